@@ -1,18 +1,67 @@
 #include "Kelvor/app/OfficeLinkSources.h"
 
+#include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/office/DiagnosticsFile.h"
 #include "Kelvor/office/ZOLKMachineConnection.h"
 #include "Kelvor/position/GPSInfo.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/units/Utilities.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "host/file/Path.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/schema/DimensionsSection.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
+
+namespace {
+
+// The diagnostics file's facts that the program's settings, devices and latest messages hold.
+SDiagnosticsFacts GatherProgramDiagnosticsFacts() {
+  SDiagnosticsFacts f;
+  ULONGLONG available = 0;
+  if (GetStorageSpace(&available, nullptr) && IsStorageSpaceAvailable(available))
+    f.m_externalFree = f.m_internalFree = available;
+  f.m_availableRam = GetAvailableVirtualMemory();
+  f.m_machineType = ReadMachineType();
+  f.m_subClassName = GetMachineSubClassName();
+  if (std::shared_ptr<const CMachine> current = GetMachine()) f.m_machineName = current->m_strMachineName;
+  f.m_mastMounting = GetCurrentMastMountingLocation();
+  f.m_leftMastType = GetMastTypeName(ReadByte(ESection::eDimensions, regid::Dimensions::LeftMastType));
+  f.m_rightMastType = GetMastTypeName(ReadByte(ESection::eDimensions, regid::Dimensions::RightMastType));
+  f.m_bWirelessComms = ReadBool(ESection::eMachineApplication, regid::MachineApplication::WirelessCommsEnabled);
+  f.m_bHasDataRadio = f.m_bWirelessComms;
+  f.m_radioType = GetWirelessCommsRadioType();
+  f.m_design = GetDesignFolderName(false);
+  f.m_bUsesDesigns = IsNotForemansTruck();
+  f.m_autoControls = QueryControlsState(3);
+  f.m_inactiveAutoControls = QueryControlsState(4);
+  f.m_manualControls = QueryControlsState(2);
+  f.m_configuredControls = QueryControlsState(0);
+  f.m_bLiftAndTilt = IsDozerFamily();
+  f.m_bTwoLiftSides = IsGraderFamily();
+  LONG minutes[5] = {0, 0, 0, 0, 0};
+  ReadOperatingHours(&minutes[0], &minutes[1], &minutes[2], &minutes[3], &minutes[4]);
+  for (int i = 0; i < 5; ++i) f.m_minutes[i] = static_cast<int>(minutes[i]);
+  std::vector<CDeviceHandlerConnectionInfo> records;
+  CollectConnectionRecords(&records);
+  for (const CDeviceHandlerConnectionInfo& r : records)
+    f.m_devices.push_back({r.m_strSystemDeviceName, r.m_bOptionFlag != 0, r.m_strStatusText,
+                           r.FormatApplicationVersion(0), r.FormatLoaderVersion(0)});
+  if (std::shared_ptr<const CMachinePosition> position = KeepLatestMessage::GetLatest<CMachinePosition>(0).Get()) {
+    const C3DCoord& focus = position->GetFocusPoint(position->m_nBladeFocus);
+    f.m_focus = SDiagnosticsPoint{focus.x, focus.y, focus.z};
+  }
+  return f;
+}
+
+}  // namespace
 
 std::shared_ptr<CThreadedModule> CreateMachineConnection(HANDLE startEvent, CKelvorRegKey* machine) {
   namespace MA = regid::MachineApplication;
@@ -56,5 +105,6 @@ std::shared_ptr<CThreadedModule> CreateMachineConnection(HANDLE startEvent, CKel
     machine->SetULong(MA::WirelessPositionReportFlag, flags, eLogNever);
     machine->SetULong(MA::WirelessPositionReportInterval, interval, eLogNever);
   };
+  SetDiagnosticsFactsSource(GatherProgramDiagnosticsFacts);
   return std::make_shared<CZOLKMachineConnection>(startEvent, std::move(s));
 }

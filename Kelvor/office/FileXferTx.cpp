@@ -278,7 +278,8 @@ void CFileXferTxList::CancelAll(int reason) {
 
 bool CFileXferTxList::ContainsPath(const std::string& path) const {
   for (const std::unique_ptr<FileXferTx>& t : m_transfers)
-    if (EqualsIgnoreCase(t->m_descriptor.m_localPath, path)) return true;
+    if (EqualsIgnoreCase(t->m_descriptor.m_localPath, path) || EqualsIgnoreCase(t->m_descriptor.m_sourcePath, path))
+      return true;
   return false;
 }
 

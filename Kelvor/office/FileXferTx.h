@@ -28,6 +28,7 @@ struct SFileSendDescriptor {
   uint32_t m_crc = 0;
   bool m_bCompressed = false;
   uint32_t m_transferId = 0;
+  std::string m_sourcePath;  // the file asked for, when a compressed copy of it travels
 };
 
 // What the list sends through and reports to (the connection).
@@ -93,6 +94,12 @@ class CFileXferTxList {
   bool HasTransferOfCategory(int category) const;
   void ListUsages(std::string& text) const;
   size_t Size() const { return m_transfers.size(); }
+  // Every transfer waits for the office's answer (its start or portion done response).
+  bool AllAwaitingAnswers() const {
+    for (const auto& t : m_transfers)
+      if (t->m_bActive && !t->m_bWaitingForReply) return false;
+    return true;
+  }
   void SendFileStatus(const SFileSendDescriptor& d, uint8_t status, uint8_t compressed = 0);
 
  private:

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/statvfs.h>
+
 #include "Kelvor/office/OfficeLog.h"
 #include "Kelvor/position/GPSInfo.h"
 #include "SharedLib/bus/Message.h"
@@ -66,6 +68,26 @@ CZOLKMachineConnection::CZOLKMachineConnection(HANDLE startEvent, SZOLKConnectio
     PublishCompletion(static_cast<EFileTxCompletionStatus>(status), id);
   };
   m_pTransmit = std::make_unique<CFileXferTxList>(std::move(link));
+  SFileRequestContext requests;
+  requests.m_isInTransfer = [this](const std::string& path) { return IsFileInTransfer(path); };
+  requests.m_sendStatus = [this](const SZOLKFileStatusDetails& details) {
+    SendReliableMessage(CZOLKFileStatusMessage(details, CZOLKMessage::kNotifyPeriod, CZOLKMessage::kRetryIntervalMs));
+  };
+  requests.m_sendFile = [this](const SFileSendDescriptor& d, bool compress, bool deleteSource) {
+    FileTransferSendFile(d, compress, deleteSource);
+  };
+  requests.m_diagnostics.m_cardPresent = m_sources.m_storageCardPresent;
+  m_pFileRequests = std::make_unique<CZOLKFileRequests>(std::move(requests));
+  SFileXferRxLink receive;
+  receive.m_sendResponse = [this](const CZOLKMessage& m) { return SendResponse(m); };
+  receive.m_sendInfo = [this](const CZOLKMessage& m) { return SendInfo(m); };
+  receive.m_isInTransfer = [this](const std::string& path) { return m_pTransmit->ContainsPath(path); };
+  receive.m_root = [this] { return m_sources.m_rootFolder ? m_sources.m_rootFolder() : std::string(); };
+  receive.m_designFolder = [this] {
+    return m_sources.m_designFolderName ? m_sources.m_designFolderName() : std::string();
+  };
+  receive.m_cardPresent = m_sources.m_storageCardPresent;
+  m_pReceive = std::make_unique<FileXferRx>(std::move(receive));
   g_pConnection = this;
 }
 
@@ -423,9 +445,27 @@ void CZOLKMachineConnection::DispatchRecord(const MacReceivedPacket& record) {
         m_pTransmit->ProcessFilePortionDoneResponse(CZOLKRelFileSentResponse(record));
       else if (m_nState > 5 && (type == zolk::eFileRequest || type == zolk::eFileRename || type == zolk::eFileDelete ||
                                 type == zolk::eDirectoryAction))
-        OfficeLog(eTraceInfo, "Office link file request %d: not built yet - ignored", type);
+        HandleFileRequest(record);
       break;
-    case kMacInfo: UpdateOfficeAddress(address, port, type); break;
+    case kMacInfo:
+      UpdateOfficeAddress(address, port, type);
+      if (m_nState > 5 && type == zolk::eFilePortion) m_pReceive->ProcessFilePortion(CZOLKFileInfo(record));
+      break;
+    default: break;
+  }
+}
+
+void CZOLKMachineConnection::HandleFileRequest(const MacReceivedPacket& record) {
+  SFileRequestContext& context = m_pFileRequests->Context();
+  context.m_root = m_sources.m_rootFolder ? m_sources.m_rootFolder() : std::string();
+  context.m_designFolder = m_sources.m_designFolderName ? m_sources.m_designFolderName() : std::string();
+  const uint32_t address = record.m_descriptor.m_address;
+  const uint16_t port = record.m_descriptor.m_port;
+  switch (record.m_descriptor.m_code) {
+    case zolk::eFileRequest: m_pFileRequests->Execute(CZOLKFileRequest(record), address, port); break;
+    case zolk::eFileRename: m_pFileRequests->Execute(CZOLKFileRename(record), address, port); break;
+    case zolk::eFileDelete: m_pFileRequests->Execute(CZOLKFileDelete(record), address, port); break;
+    case zolk::eDirectoryAction: m_pFileRequests->Execute(CZOLKDirectoryAction(record), address, port); break;
     default: break;
   }
 }
@@ -462,7 +502,9 @@ void CZOLKMachineConnection::HandleRequest(const MacReceivedPacket& record) {
       if (m_nState == 6) SetStateDirect(OfficeKnown() ? 7 : 2);
       break;
     }
-    default: break;  // 1015 and 1016 belong to the file transfers
+    case zolk::eFileStartRequest: m_pReceive->ProcessFileStartRequest(CZOLKRelFileStartRequest(record)); break;
+    case zolk::eFileSentRequest: m_pReceive->ProcessFilePortionDoneRequest(CZOLKRelFileSentRequest(record)); break;
+    default: break;
   }
 }
 
@@ -546,16 +588,33 @@ void CZOLKMachineConnection::SendFileStatus(const std::string& name, uint8_t sta
   SendReliableMessage(CZOLKFileStatusMessage(details, CZOLKMessage::kNotifyPeriod, CZOLKMessage::kRetryIntervalMs));
 }
 
-void CZOLKMachineConnection::CancelTransfers(int reason) { m_pTransmit->CancelAll(reason); }
+void CZOLKMachineConnection::CancelTransfers(int reason) {
+  m_pTransmit->CancelAll(reason);
+  m_pReceive->Reset();
+}
 
 bool CZOLKMachineConnection::IsFileInTransfer(const std::string& path) const {
-  return m_pTransmit->ContainsPath(path) || m_pTransmit->ContainsPath(path + ".zlib");
+  return m_pTransmit->ContainsPath(path) || m_pTransmit->ContainsPath(path + ".zlib") || m_pReceive->IsReceiving(path);
 }
 
 size_t CZOLKMachineConnection::GetTransferCount() const {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   return m_pTransmit->Size();
 }
+
+bool CZOLKMachineConnection::AreTransfersAwaitingAnswers() const {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return m_pTransmit->Size() != 0 && m_pTransmit->AllAwaitingAnswers();
+}
+
+namespace {
+// Bytes free to this program in a host folder; 0 when the figure cannot be read.
+uint64_t FreeBytes(const std::string& hostFolder) {
+  struct statvfs vfs {};
+  if (statvfs(hostFolder.c_str(), &vfs) != 0) return 0;
+  return static_cast<uint64_t>(vfs.f_bavail) * (vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize);
+}
+}  // namespace
 
 void CZOLKMachineConnection::FileTransferSendFile(SFileSendDescriptor d, bool compress, bool deleteSource) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -587,13 +646,36 @@ void CZOLKMachineConnection::FileTransferSendFile(SFileSendDescriptor d, bool co
   }
   d.m_sizeToSend = d.m_sizeBeforeCompression = static_cast<uint32_t>(std::filesystem::file_size(hostPath, error));
   if (compress) {
-    const std::string compressed = d.m_localPath + ".zlib";
+    if (m_sources.m_storageCardPresent && !m_sources.m_storageCardPresent()) {
+      OfficeLog(eTraceInfo, "FileTransferSendFile: No data card.");
+      PublishCompletion(eFileTxStorageRemoved, d.m_transferId);
+      m_pTransmit->SendFileStatus(d, 3);
+      return;
+    }
+    const std::string folder = std::filesystem::path(hostPath).parent_path().string();
+    const uint64_t available = m_sources.m_storageFreeBytes ? m_sources.m_storageFreeBytes(folder) : FreeBytes(folder);
+    if (available < static_cast<uint64_t>(d.m_sizeBeforeCompression) + kCompressionReserve) {
+      OfficeLog(eTraceError, "FileTransferSendFile: Not enough data card space to create compressed file.");
+      PublishCompletion(eFileTxNoRoom, d.m_transferId);
+      m_pTransmit->SendFileStatus(d, 14);
+      return;
+    }
+    // The copy lives in the transfer folder under a name of our own, so that no file of the
+    // user's is replaced by it.
+    const std::string transferFolder =
+        (m_sources.m_rootFolder ? m_sources.m_rootFolder() : std::string()) + "\\.Transfer";
+    std::filesystem::create_directories(host::MapPath(transferFolder), error);
+    char name[32];
+    std::snprintf(name, sizeof name, "\\tx%05u.zlib", static_cast<unsigned>(m_nCopyCounter++ % 100000));
+    const std::string compressed = transferFolder + name;
     if (!CompressFile(compressed.c_str(), d.m_localPath.c_str())) {
+      std::filesystem::remove(host::MapPath(compressed), error);
       PublishCompletion(eFileTxNoRoom, d.m_transferId);
       m_pTransmit->SendFileStatus(d, 7);
       return;
     }
     if (deleteSource) std::filesystem::remove(hostPath, error);
+    d.m_sourcePath = d.m_localPath;
     d.m_localPath = compressed;
     d.m_bCompressed = true;
     d.m_bDeleteAfterSending = true;

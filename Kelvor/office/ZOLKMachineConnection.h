@@ -25,7 +25,9 @@
 #include <mutex>
 #include <string>
 
+#include "Kelvor/office/FileRequests.h"
 #include "Kelvor/office/FileTransferRequest.h"
+#include "Kelvor/office/FileXferRx.h"
 #include "Kelvor/office/FileXferTx.h"
 #include "Kelvor/office/ZOLKMessages.h"
 #include "Kelvor/office/transport/Mac.h"
@@ -53,6 +55,10 @@ struct SZOLKConnectionSources {
   std::function<SZOLKPingFacts()> m_pingFacts;
   std::function<SPositionSnapshot()> m_position;
   std::function<std::string()> m_designFolderName;
+  // The storage card, asked before a compressed copy is made: whether it is there, and the bytes
+  // free in a host folder on it. Unset: always there, and the file system's own figure.
+  std::function<bool()> m_storageCardPresent;
+  std::function<uint64_t(const std::string& hostFolder)> m_storageFreeBytes;
   // The four settings: read at construction, written when they change.
   std::function<void(uint32_t* address, uint16_t* port, uint16_t* flags, uint16_t* interval)> m_readSettings;
   std::function<void(uint32_t address, uint16_t port)> m_writeOffice;
@@ -79,6 +85,8 @@ class CZOLKMachineConnection final
   // minutes at the 10 s retry interval), so that unanswered sends cannot hold every sequence
   // number for ever.
   static constexpr int kMaxSendAttempts = 60;
+  // Room the card must have beyond the file's size before a compressed copy is made.
+  static constexpr uint64_t kCompressionReserve = 512000;
   static constexpr const char* kOperatorCaption = "Incoming message";
   static constexpr const char* kOperatorPrompt = "Press OK or Esc to continue.";
 
@@ -113,6 +121,8 @@ class CZOLKMachineConnection final
   void FileTransferSendFile(SFileSendDescriptor descriptor, bool compress, bool deleteSource);
   bool IsFileInTransfer(const std::string& path) const;
   size_t GetTransferCount() const;
+  // Outgoing transfers exist and each waits for the office's answer.
+  bool AreTransfersAwaitingAnswers() const;
 
   int SendRequest(const CZOLKMessage& message);
   int SendReliableMessage(const CZOLKMessage& message);
@@ -151,6 +161,7 @@ class CZOLKMachineConnection final
   void DeleteStaleTransferFiles();
   void DispatchRecord(const MacReceivedPacket& record);
   void UpdateOfficeAddress(uint32_t address, uint16_t port, uint16_t type);
+  void HandleFileRequest(const MacReceivedPacket& record);
   void HandleRequest(const MacReceivedPacket& record);
   void RunStateStep();
   void SendPositionReport();
@@ -166,6 +177,9 @@ class CZOLKMachineConnection final
   SZOLKConnectionSources m_sources;
   mutable std::recursive_mutex m_lock;
   std::unique_ptr<CFileXferTxList> m_pTransmit;
+  std::unique_ptr<CZOLKFileRequests> m_pFileRequests;
+  std::unique_ptr<FileXferRx> m_pReceive;
+  unsigned m_nCopyCounter = 0;  // names the compressed copies of files to send
   MacInitConfig m_config;
   MacService* m_pService = nullptr;
   int m_nState = 0;

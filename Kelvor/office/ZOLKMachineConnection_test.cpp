@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,6 +57,8 @@ class Connection : public ::testing::Test {
       return snapshot;
     };
     s.m_designFolderName = [this] { return m_design; };
+    s.m_storageCardPresent = [this] { return m_bCard; };
+    s.m_storageFreeBytes = [this](const std::string&) { return m_freeBytes; };
     s.m_readSettings = [this](uint32_t* a, uint16_t* p, uint16_t* f, uint16_t* i) {
       *a = m_settings.m_address;
       *p = m_settings.m_port;
@@ -119,6 +123,8 @@ class Connection : public ::testing::Test {
   SSettings m_settings;
   std::shared_ptr<CMachinePosition> m_pPosition;
   std::string m_design = "Site A";
+  bool m_bCard = true;
+  uint64_t m_freeBytes = UINT64_MAX;
   std::unique_ptr<CZOLKMachineConnection> m_pConnection;
   SDatagram m_restart;
 };
@@ -400,30 +406,47 @@ TEST_F(Connection, TheOperatorMessageBoxOnTheScreenAndItsAnswer) {
   EXPECT_EQ(answer.Payload()[7], 1);  // OK
 }
 
+// A Python office run in a thread; Done() turns true when it has exited.
+class CPythonPeer {
+ public:
+  explicit CPythonPeer(const std::string& arguments) {
+    const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) + "/office/" + arguments + " 2>&1";
+    m_thread = std::thread([this, command] {
+      FILE* pipe = popen(command.c_str(), "r");
+      char line[512];
+      while (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) m_output += line;
+      m_status = pipe != nullptr ? pclose(pipe) : -1;
+      m_done = true;
+    });
+  }
+  ~CPythonPeer() { Join(); }
+  bool Done() const { return m_done; }
+  // Waits for the exit; the exit status and everything the office printed.
+  int Join() {
+    if (m_thread.joinable()) m_thread.join();
+    return m_status;
+  }
+  const std::string& Output() const { return m_output; }
+
+ private:
+  std::atomic<bool> m_done{false};
+  int m_status = -1;
+  std::string m_output;
+  std::thread m_thread;
+};
+
 TEST_F(Connection, RegistersAndAnswersAnOfficeWrittenInPython) {
   Make(SSettings{}, true);
   Ras(2);
   const uint16_t link = m_pConnection->GetLinkPort();
   const uint16_t management = MacGetServicePort(m_pConnection->GetManagementService());
-  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) + "/office/office_peer.py " +
-                              std::to_string(link) + " " + std::to_string(management) + " 2>&1";
-  std::atomic<bool> done{false};
-  int status = -1;
-  std::string output;
-  std::thread peer([&] {
-    FILE* pipe = popen(command.c_str(), "r");
-    char line[512];
-    while (pipe != nullptr && fgets(line, sizeof line, pipe) != nullptr) output += line;
-    status = pipe != nullptr ? pclose(pipe) : -1;
-    done = true;
-  });
+  CPythonPeer peer("office_peer.py " + std::to_string(link) + " " + std::to_string(management));
   // The receive thread delivers; the test runs the module thread's polls until the office is done.
-  while (!done) {
+  while (!peer.Done()) {
     m_pConnection->Poll();
     std::this_thread::yield();
   }
-  peer.join();
-  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(peer.Join(), 0) << peer.Output();
   EXPECT_EQ(m_pConnection->GetState(), 9);
 }
 
@@ -444,8 +467,9 @@ class FileSending : public Connection {
     std::ofstream(m_root.File(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), size);
     return bytes;
   }
-  void Request(const std::string& name, DWORD usage, DWORD id) {
+  void Request(const std::string& name, DWORD usage, DWORD id, DWORD mode = 0) {
     auto request = std::make_shared<CFileTransferRequest>();
+    request->m_dwMode = mode;
     request->m_strPath = "\\" + name;
     request->m_dwUsage = usage;
     request->m_dwTransferId = id;
@@ -474,6 +498,24 @@ class FileSending : public Connection {
     }
     ADD_FAILURE() << "no portion done request";
     return SDatagram{{0, 0, 0, 0}, 0};
+  }
+  template <class T>
+  static T Decode(const SDatagram& d) {
+    MacReceivedPacket record{};
+    const std::vector<uint8_t> payload = d.Payload();
+    record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
+    record.m_descriptor.m_pPayload = payload.data();
+    return T(record);
+  }
+  // The status byte of every file status message the office got.
+  std::vector<uint8_t> FileStatuses() {
+    std::vector<uint8_t> statuses;
+    while (auto d = m_office.Receive(50))
+      if (d->Code() == zolk::eFileStatus) {
+        const std::vector<uint8_t> p = d->Payload();
+        statuses.push_back(p[std::find(p.begin(), p.end(), 0) - p.begin() + 1]);
+      }
+    return statuses;
   }
   void Answer(const SDatagram& request, uint16_t code, const std::vector<uint8_t>& payload) {
     m_office.Send(m_pConnection->GetLinkPort(), 14, request.Sequence(), 0, code, payload);
@@ -538,13 +580,7 @@ TEST_F(FileSending, EveryRequestEndsInOneCompletionStatus) {
   std::vector<std::pair<int, LONG>> got;
   for (const CCompletion& c : completions.Messages()) got.emplace_back(c.GetEvent(), c.GetParam());
   EXPECT_EQ(got, (std::vector<std::pair<int, LONG>>{{7, 2}, {4, 3}, {3, 4}, {3, 6}}));
-  std::vector<uint8_t> statuses;
-  while (auto d = m_office.Receive(50))
-    if (d->Code() == zolk::eFileStatus) {
-      const std::vector<uint8_t> p = d->Payload();
-      statuses.push_back(p[std::find(p.begin(), p.end(), 0) - p.begin() + 1]);
-    }
-  EXPECT_EQ(statuses, (std::vector<uint8_t>{7, 11}));
+  EXPECT_EQ(FileStatuses(), (std::vector<uint8_t>{7, 11}));
   // A new office cancels the transfer with status 2.
   CMacTestPeer second;
   second.Send(m_pConnection->GetLinkPort(), 1, 0, 0, zolk::ePingMachine);
@@ -552,6 +588,184 @@ TEST_F(FileSending, EveryRequestEndsInOneCompletionStatus) {
   m_pConnection->Poll();
   EXPECT_EQ(completions.Last()->GetEvent(), eFileTxOfficeChanged);
   EXPECT_EQ(completions.Last()->GetParam(), 1);
+}
+
+TEST_F(FileSending, ACompressedSendChecksTheCardAndItsRoomFirst) {
+  struct Case {
+    const char* what;
+    bool card;
+    uint64_t free;
+    int completion;  // -1: the transfer starts
+    int fileStatus;  // -1: none
+  };
+  const Case cases[] = {
+      {"no card", false, UINT64_MAX, eFileTxStorageRemoved, 3},
+      {"room for the file but not the reserve", true, 5000 + 511999, eFileTxNoRoom, 14},
+      {"exactly the file and the reserve", true, 5000 + 512000, -1, -1},
+      {"free space cannot be read", true, 0, eFileTxNoRoom, 14},
+  };
+  ToRunning();
+  WriteFile("pass.bin", 5000);
+  DWORD id = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPublishedMessages<CCompletion> completions;
+    m_bCard = c.card;
+    m_freeBytes = c.free;
+    Request("pass.bin", 31, ++id, CFileTransferRequest::kCompress);
+    if (c.completion < 0) {
+      EXPECT_EQ(completions.Count(), 0u);
+      const SDatagram start = Next();
+      ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+      const auto request = Decode<CZOLKRelFileStartRequest>(start);
+      EXPECT_EQ(request.m_uncompressedSize, 5000u);
+      EXPECT_LT(request.m_bytesToSend, 5000u);
+      // Refused: the transfer ends and its compressed copy goes with it.
+      Answer(start, zolk::eFileStartResponse,
+             {2, static_cast<uint8_t>(request.m_transferCode >> 8), static_cast<uint8_t>(request.m_transferCode)});
+      EXPECT_EQ(completions.Last()->GetEvent(), eFileTxRefused);
+      EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
+    } else {
+      ASSERT_EQ(completions.Count(), 1u);
+      EXPECT_EQ(completions.Last()->GetEvent(), c.completion);
+      EXPECT_EQ(completions.Last()->GetParam(), static_cast<LONG>(id));
+      EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{static_cast<uint8_t>(c.fileStatus)});
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_root.File("pass.bin.zlib")));
+    EXPECT_TRUE(std::filesystem::exists(m_root.File("pass.bin")));
+  }
+}
+
+TEST_F(FileSending, ACompressedFileTravelsAsItsZlibCopyWhichGoesWhenTheTransferEnds) {
+  CPublishedMessages<CCompletion> completions;
+  ToRunning();
+  std::vector<uint8_t> bytes(20000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>("machine "[i % 8]);
+  std::ofstream(m_root.File("pass.bin"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // A file of the user's that happens to carry the name "<file>.zlib" is left alone.
+  std::ofstream(m_root.File("pass.bin.zlib"), std::ios::binary) << "mine";
+  Request("pass.bin", 31, 7, CFileTransferRequest::kCompress);
+  const SDatagram start = Next();
+  ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+  const auto request = Decode<CZOLKRelFileStartRequest>(start);
+  EXPECT_EQ(request.m_uncompressedSize, bytes.size());
+  EXPECT_TRUE(m_pConnection->IsFileInTransfer("\\pass.bin"));  // through its ".zlib" copy
+  const uint8_t hi = static_cast<uint8_t>(request.m_transferCode >> 8),
+                lo = static_cast<uint8_t>(request.m_transferCode);
+  Answer(start, zolk::eFileStartResponse, {0, hi, lo});
+  std::vector<uint8_t> sent;
+  const SDatagram done = PortionsUntilDone(sent);
+  ASSERT_EQ(sent.size(), request.m_bytesToSend);
+  EXPECT_EQ(m_crc, static_cast<uint32_t>(crc32(0, sent.data(), static_cast<uInt>(sent.size()))));
+  std::vector<uint8_t> inflated(bytes.size() + 1);
+  uLongf length = static_cast<uLongf>(inflated.size());
+  ASSERT_EQ(uncompress(inflated.data(), &length, sent.data(), static_cast<uLong>(sent.size())), Z_OK);
+  inflated.resize(length);
+  EXPECT_EQ(inflated, bytes);
+  std::vector<uint8_t> complete = {2 | 4, hi, lo};
+  PutU32(complete, request.m_bytesToSend);
+  PutU32(complete, 0);
+  Answer(done, zolk::eFileSentResponse, complete);
+  ASSERT_EQ(completions.Count(), 1u);
+  EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
+  std::ifstream mine(m_root.File("pass.bin.zlib"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mine), {}), "mine");
+  EXPECT_TRUE(std::filesystem::is_empty(m_root.File("Data/.Transfer")));  // the copy went with the transfer
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("pass.bin")));          // the source was not to be deleted
+}
+
+TEST_F(FileSending, TheOfficesFileRequestsAreServed) {
+  ToRunning();
+  std::filesystem::create_directories(m_root.File("Data/Site A"));
+  std::ofstream(m_root.File("Data/Site A/design.dsn")) << "design";
+  std::ofstream(m_root.File("Data/notes.txt")) << "notes";
+  auto text = [](const std::string& t) {
+    std::vector<uint8_t> bytes(t.begin(), t.end());
+    bytes.push_back(0);
+    return bytes;
+  };
+  std::vector<uint8_t> request = text("\\notes.txt");
+  request.push_back(11);
+  FromOffice(2, 20, 0, zolk::eFileRequest, request);
+  SDatagram start = Next();
+  for (int i = 0; i < 5 && start.Code() != zolk::eFileStartRequest; ++i) start = Next();  // acknowledgements first
+  ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+  EXPECT_EQ(Decode<CZOLKRelFileStartRequest>(start).m_name, "\\notes.txt");
+  // The loaded design's file is not deleted, whatever the letter case.
+  FromOffice(2, 21, 0, zolk::eFileDelete, text("SITE A\\design.dsn"));
+  EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{12});
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("Data/Site A/design.dsn")));
+}
+
+// Whole files to a Python office through a relay that drops and reorders portions: the office
+// checks the CRC with its own zlib and compares the file (inflated when compressed) with the source.
+TEST_F(FileSending, LargeFilesArriveWholeThroughALossyRelay) {
+  struct Case {
+    const char* what;
+    size_t size;
+    bool compressed;
+    int loss;  // percent of portions dropped, and as many held back behind the next
+    bool holes;
+  };
+  const Case cases[] = {
+      {"1 MB, no loss", 1 << 20, false, 0, false},
+      {"1 MB, 5 %", 1 << 20, false, 5, false},
+      {"1 MB, 30 %, 130 missing ranges in the first answer", 1 << 20, false, 30, true},
+      {"1 MB compressed, 30 %", 1 << 20, true, 30, false},
+      {"10 MB, 5 %", 10 << 20, false, 5, false},
+      {"10 MB compressed, 30 %", 10 << 20, true, 30, false},
+  };
+  Ras(2);
+  m_pConnection->Poll();
+  DWORD id = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPublishedMessages<CCompletion> completions;
+    std::vector<uint8_t> bytes(c.size);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Compressible text for the compressed runs, noise otherwise.
+      bytes[i] = c.compressed ? static_cast<uint8_t>("pass 0012 grade "[(i + (seed >> 28)) % 16])
+                              : static_cast<uint8_t>(seed >> 16);
+    }
+    std::ofstream(m_root.File("big.bin"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    CPythonPeer peer("office_receiver.py " + std::to_string(m_pConnection->GetLinkPort()) + " " +
+                     std::to_string(c.loss) + " " + std::to_string(id) + " " + m_root.File("big.bin") +
+                     (c.holes ? " holes" : ""));
+    bool requested = false;
+    // Real time bounds only a failing run; the tick moves 200 ms for every poll that may send.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!peer.Done() && std::chrono::steady_clock::now() < bound) {
+      if (m_pConnection->GetState() != 9 || m_pConnection->AreTransfersAwaitingAnswers())
+        MacReceivePass(5);
+      else
+        m_clock.Advance(200);
+      while (MacReceivePass(0) == 1) {
+      }
+      m_pConnection->Poll();
+      if (m_pConnection->GetState() == 9 && !requested) {
+        Request("big.bin", 31, ++id, c.compressed ? CFileTransferRequest::kCompress : 0);
+        requested = true;
+      }
+    }
+    EXPECT_EQ(peer.Join(), 0) << peer.Output();
+    while (MacReceivePass(0) == 1) {
+    }
+    m_pConnection->Poll();
+    ASSERT_EQ(completions.Count(), 1u) << peer.Output();
+    EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
+    EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
+    std::error_code error;
+    EXPECT_TRUE(!std::filesystem::exists(m_root.File("Data/.Transfer")) ||
+                std::filesystem::is_empty(m_root.File("Data/.Transfer"), error));
+    // The next office registers anew.
+    Make(SSettings{});
+    Ras(2);
+    m_pConnection->Poll();
+  }
 }
 
 }  // namespace
