@@ -61,10 +61,9 @@ bool FreeBytes(ULONGLONG* free) {
 }
 
 const SCoverageStorage& DefaultStorage() {
-  static const SCoverageStorage storage{[] { return true; }, FreeBytes,
-                                        [](CGridModel& grid, const std::wstring& path) {
-                                          return grid.OpenZXQFile(path);
-                                        }};
+  static const SCoverageStorage storage{
+      [] { return true; }, FreeBytes,
+      [](CGridModel& grid, const std::wstring& path) { return grid.OpenZXQFile(path); }};
   return storage;
 }
 
@@ -366,8 +365,8 @@ void CCoverageFileManager::CopyCompactionFile() {
 void CCoverageFileManager::ReadThresholds() {
   const BYTE passes = ReadByte(ESection::eCoverage, C::CoverageRequiredPasses);
   const double onGrade = GetVerticalOnGradeThreshold();
-  const bool changed = passes != m_nRequiredPasses ||
-                       (m_dOnGradeThreshold != kNoGradeThreshold && onGrade != m_dOnGradeThreshold);
+  const bool changed =
+      passes != m_nRequiredPasses || (m_dOnGradeThreshold != kNoGradeThreshold && onGrade != m_dOnGradeThreshold);
   m_nRequiredPasses = passes;
   m_nTargetKZQ = ReadUShort(ESection::eCoverage, C::CoverageTargetKZQ);
   m_dOnGradeThreshold = onGrade;
