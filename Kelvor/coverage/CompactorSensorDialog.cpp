@@ -36,7 +36,8 @@ std::string Fixed(double value, int decimals) {
 SCompactorReadings ReadCompactorData(const CCANSensorDiagnostics& diagnostics, DWORD tick, int slopeUnits) {
   SCompactorReadings readings;
   const std::string na = LoadResourceString(kNotAvailable);
-  const auto canopen = std::dynamic_pointer_cast<const CHarnikSensorData>(diagnostics.Get(CHarnikSensorData::kDefaultKind));
+  const auto canopen =
+      std::dynamic_pointer_cast<const CHarnikSensorData>(diagnostics.Get(CHarnikSensorData::kDefaultKind));
   const auto ob587 = std::dynamic_pointer_cast<const COB587SensorData>(diagnostics.Get(COB587SensorData::kDefaultKind));
   if (canopen) {
     readings.m_strMeter = LoadResourceString(kCANopenName);

@@ -91,9 +91,15 @@ TEST_F(CompactorSensorDialogTest, ReadingsOfEachMeterAndTheDrumSlope) {
   const WORD words[6] = {1234, static_cast<WORD>(-55), 300, 250, 0, 0};
   const SCase cases[] = {
       {"OB587", OB587(425, 0xFFFE, 0xFFFD, 250), "Brackentide OB587", {"42.5", "N/A", "6553.3", "2.50"}, "CMV:"},
-      {"OB587 without readings", OB587(0xFFFF, 0xFFFF, 0, 0), "Brackentide OB587", {"N/A", "N/A", "0.0", "0.00"},
+      {"OB587 without readings",
+       OB587(0xFFFF, 0xFFFF, 0, 0),
+       "Brackentide OB587",
+       {"N/A", "N/A", "0.0", "0.00"},
        "CMV:"},
-      {"CANopen, readings 1 and 3 valid", CANopen(words, 0x05), "Quenrix PF635", {"123.4", "N/A", "30.0", "N/A"},
+      {"CANopen, readings 1 and 3 valid",
+       CANopen(words, 0x05),
+       "Quenrix PF635",
+       {"123.4", "N/A", "30.0", "N/A"},
        "COMPACT:"},
       {"CANopen, all valid", CANopen(words, 0x0F), "Quenrix PF635", {"123.4", "-5.5", "30.0", "2.50"}, "COMPACT:"},
       {"no meter", std::make_shared<CCANSensorDiagnostics>(), "N/A", {"N/A", "N/A", "N/A", "N/A"}, ""},
@@ -123,35 +129,35 @@ TEST_F(CompactorSensorDialogTest, ReadingsOfEachMeterAndTheDrumSlope) {
 TEST_F(CompactorSensorDialogTest, TheDialogRefreshesFromTheNewestRecord) {
   KeepLatest(OB587(425, 120, 300, 150), m_timers.Now());
   CCompactorSensorDiagnosticDialog dialog;
-  CModalScript script({{"dialog", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
-                        [&] {
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Brackentide OB587");
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "42.5");
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kSlopeLabel), "Drum Slope:");
-                          CModalScript::Paint();
-                          ui::testing::PumpThroughChain();
-                          CModalScript::Paint();
-                          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                                                 "/kelvor/coverage/compactor_sensor_dialog.png");
-                          const WORD words[6] = {1000, 20, 300, 250, 0, 0};
-                          KeepLatest(CANopen(words, 0x0F), m_timers.Now());
-                          ASSERT_TRUE(m_timers.WaitForScheduled(1));
-                          m_timers.Advance(D::kRefreshMs + 1);
-                          EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
-                              [&] { return Text(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; }, 20000));
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "100.0");
-                        }},
-                       {"a stale record changes nothing",
-                        [&] { return Text(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; },
-                        [&] {
-                          KeepLatest(OB587(1, 1, 1, 1), m_timers.Now() - D::kFreshMs);
-                          ASSERT_TRUE(m_timers.WaitForScheduled(1));
-                          m_timers.Advance(D::kRefreshMs + 1);
-                          ASSERT_TRUE(m_timers.WaitForScheduled(1));  // refreshed: a new timer
-                          ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; }, 1000);
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Quenrix PF635");
-                          CModalScript::Key(VK_ESCAPE);
-                        }}});
+  CModalScript script(
+      {{"dialog", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+        [&] {
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Brackentide OB587");
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "42.5");
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kSlopeLabel), "Drum Slope:");
+          CModalScript::Paint();
+          ui::testing::PumpThroughChain();
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                 "/kelvor/coverage/compactor_sensor_dialog.png");
+          const WORD words[6] = {1000, 20, 300, 250, 0, 0};
+          KeepLatest(CANopen(words, 0x0F), m_timers.Now());
+          ASSERT_TRUE(m_timers.WaitForScheduled(1));
+          m_timers.Advance(D::kRefreshMs + 1);
+          EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+              [&] { return Text(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; }, 20000));
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "100.0");
+        }},
+       {"a stale record changes nothing", [&] { return Text(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; },
+        [&] {
+          KeepLatest(OB587(1, 1, 1, 1), m_timers.Now() - D::kFreshMs);
+          ASSERT_TRUE(m_timers.WaitForScheduled(1));
+          m_timers.Advance(D::kRefreshMs + 1);
+          ASSERT_TRUE(m_timers.WaitForScheduled(1));  // refreshed: a new timer
+          ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; }, 1000);
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Quenrix PF635");
+          CModalScript::Key(VK_ESCAPE);
+        }}});
   dialog.DoModal();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
 }
