@@ -427,9 +427,10 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
             (std::vector<std::string>{"PlanViewMap", "CrossSectionView", "ProfileView", "SplitCrossSectionView",
                                       "SplitProfileView", "AvoidanceZones", "PagingManager", "LineworkReader",
-                                      "KelvorNavigationProcessor", "NormalAlignmentBackgroundSearchThread",
-                                      "MasterAlignmentBackgroundSearchThread", "3DLineBackgroundSearchThread",
-                                      "LightbarModule", "ThreadedWorker", "FTPManagerThread", "SystemMonitorModule"}));
+                                      "KelvorNavigationProcessor", "CoverageProcessor",
+                                      "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
+                                      "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
+                                      "FTPManagerThread", "SystemMonitorModule"}));
   // The office link (its setting is on by default) and the I/O manager are made; the I/O manager
   // is activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules),

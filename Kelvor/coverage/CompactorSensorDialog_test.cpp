@@ -10,6 +10,7 @@
 #include "Kelvor/coverage/testing/CoverageResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
+#include "Kelvor/wizard/testing/KeptMessage.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
@@ -49,10 +50,7 @@ void AddSlope(CCANSensorDiagnostics& diagnostics, double angle, DWORD stamp) {
 }
 
 void KeepLatest(std::shared_ptr<const CCANSensorDiagnostics> diagnostics, DWORD tick) {
-  std::lock_guard<CCriticalSection> guard(KeepLatestMessage::GetLatest<CCANSensorDiagnostics>::GetLock());
-  auto& record = KeepLatestMessage::GetLatest<CCANSensorDiagnostics>::GetRecord();
-  record.m_pMessage = std::move(diagnostics);
-  record.m_dwTick = tick;
+  wizard::testing::KeepLatest(std::move(diagnostics), tick);
 }
 
 std::string Text(HWND dialog, int id) {

@@ -103,8 +103,7 @@ double CSwathQuad::InterpolateValue(double x, double y) {
 
 // ---- cell iterator
 
-CSwathCellIterator::CSwathCellIterator(const CGridModel& grid, int32_t minX, int32_t minY, int32_t maxX,
-                                       int32_t maxY)
+CSwathCellIterator::CSwathCellIterator(const CGridModel& grid, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY)
     : m_nCell(static_cast<int32_t>(grid.GetCellSize())),
       m_nBlock(static_cast<int32_t>(grid.GetCellSize() * grid.GetCellsPerSide())),
       m_grid(grid) {
@@ -179,14 +178,14 @@ SSwathSettings SSwathSettings::Read(int mapType) {
   s.m_bCompactor = IsCompactorFamily();
   s.m_bBetweenGuidancePoints = ReadBool(ESection::eCoverage, C::MappingBetweenVGPoints);
   s.m_bAllowBackward = ReadBool(ESection::eCoverage, C::AllowBackwardMapLogging);
-  s.m_dMinimumDistance = ReadDouble(ESection::eCoverage, mapType == 6 || mapType == 7 ? C::MinimumSwathDistanceKZQ
-                                                                                      : C::MinimumSwathDistance);
+  s.m_dMinimumDistance = ReadDouble(
+      ESection::eCoverage, mapType == 6 || mapType == 7 ? C::MinimumSwathDistanceKZQ : C::MinimumSwathDistance);
   s.m_dMaximumDistance = ReadDouble(ESection::eCoverage, C::MaximumSwathDistance);
   s.m_dwMaximumTime = ReadULong(ESection::eCoverage, C::MaximumSwathPositionTime);
   s.m_dRipperWidth = ReadDouble(ESection::eDimensions, regid::Dimensions::RipperWidth);
   s.m_dRipperBack = ReadDouble(ESection::eDimensions, regid::Dimensions::RipperBackFromBlade);
   s.m_dRipperOffset = ReadDouble(ESection::eDimensions, regid::Dimensions::RipperOffset);
-  s.m_bMinimumOnly = mapType == 3   ? ReadBool(ESection::eCoverage, C::TerrainMapMinimumElevationOnly)
+  s.m_bMinimumOnly = mapType == 3                   ? ReadBool(ESection::eCoverage, C::TerrainMapMinimumElevationOnly)
                      : mapType == 5 || mapType == 7 ? ReadBool(ESection::eCoverage, C::CutFillMapMinimumElevationOnly)
                                                     : false;
   return s;
@@ -202,9 +201,10 @@ bool CSwathBuilder::TakePosition(const CMachinePosition& position, const CVertic
     m_current.m_fifth = position.m_fifthPoint;
   } else {
     C3DCoord first = kNoPoint, second = kNoPoint;
-    const int points = position.m_pGuidanceSettings ? position.m_pGuidanceSettings->GetGuidancePointPositions(
-                                                          position.LeftPosition, position.RightPosition, &first, &second)
-                                                    : 0;
+    const int points = position.m_pGuidanceSettings
+                           ? position.m_pGuidanceSettings->GetGuidancePointPositions(
+                                 position.LeftPosition, position.RightPosition, &first, &second)
+                           : 0;
     // Without two guidance points nothing is mapped.
     m_current.m_left = points == 2 ? first : kNoPoint;
     m_current.m_right = points == 2 ? second : kNoPoint;
@@ -318,8 +318,8 @@ std::unique_ptr<SSwathRecord> CSwathBuilder::BuildSwath(const CMachinePosition& 
     if (map == 2) return nullptr;
     if ((map == 3 || map == 5) && !m_settings.m_bAllowBackward && !m_settings.m_bCompactor) return nullptr;
   }
-  if (map == 5 && !(Finite(before.m_dLeftGuidance) && Finite(before.m_dRightGuidance) &&
-                    Finite(now.m_dLeftGuidance) && Finite(now.m_dRightGuidance)))
+  if (map == 5 && !(Finite(before.m_dLeftGuidance) && Finite(before.m_dRightGuidance) && Finite(now.m_dLeftGuidance) &&
+                    Finite(now.m_dRightGuidance)))
     return nullptr;
   if ((map == 3 || map == 5) && !(Finite(now.m_dLeftElevation) && Finite(now.m_dRightElevation))) return nullptr;
 
@@ -350,16 +350,18 @@ std::unique_ptr<SSwathRecord> CSwathBuilder::BuildSwath(const CMachinePosition& 
   record->m_quadD = CSwathQuad(before.m_fourth, before.m_fifth, now.m_fourth, now.m_fifth);
   record->m_dCentreX = (before.m_left.x + before.m_right.x + now.m_left.x + now.m_right.x) / 4;
   record->m_dCentreY = (before.m_left.y + before.m_right.y + now.m_left.y + now.m_right.y) / 4;
-  record->m_quadB = CSwathQuad(WithZ(before.m_left, before.m_dLeftGuidance), WithZ(before.m_right, before.m_dRightGuidance),
-                               WithZ(now.m_left, now.m_dLeftGuidance), WithZ(now.m_right, now.m_dRightGuidance));
+  record->m_quadB =
+      CSwathQuad(WithZ(before.m_left, before.m_dLeftGuidance), WithZ(before.m_right, before.m_dRightGuidance),
+                 WithZ(now.m_left, now.m_dLeftGuidance), WithZ(now.m_right, now.m_dRightGuidance));
   record->m_quadE =
       CSwathQuad(WithZ(before.m_fourth, before.m_dFourthGuidance), WithZ(before.m_fifth, before.m_dFifthGuidance),
                  WithZ(now.m_fourth, now.m_dFourthGuidance), WithZ(now.m_fifth, now.m_dFifthGuidance));
   record->m_bSecondPair = second;
-  record->m_adExtent[0] = minX, record->m_adExtent[1] = minY, record->m_adExtent[2] = maxX, record->m_adExtent[3] = maxY;
-  record->m_pCells = std::make_unique<CSwathCellIterator>(
-      grid, static_cast<int32_t>(minX * 100), static_cast<int32_t>(minY * 100), static_cast<int32_t>(maxX * 100),
-      static_cast<int32_t>(maxY * 100));
+  record->m_adExtent[0] = minX, record->m_adExtent[1] = minY, record->m_adExtent[2] = maxX,
+  record->m_adExtent[3] = maxY;
+  record->m_pCells =
+      std::make_unique<CSwathCellIterator>(grid, static_cast<int32_t>(minX * 100), static_cast<int32_t>(minY * 100),
+                                           static_cast<int32_t>(maxX * 100), static_cast<int32_t>(maxY * 100));
   record->m_quadC =
       CSwathQuad(WithZ(before.m_left, before.m_dLeftElevation), WithZ(before.m_right, before.m_dRightElevation),
                  WithZ(now.m_left, now.m_dLeftElevation), WithZ(now.m_right, now.m_dRightElevation));

@@ -71,14 +71,14 @@ class CSwathCellIterator {
 struct SSwathRecord {
   std::unique_ptr<CSwathCellIterator> m_pCells;
   int64_t m_nTime = 0;
-  double m_adExtent[4] = {};  // min x, min y, max x, max y (m)
+  double m_adExtent[4] = {};    // min x, min y, max x, max y (m)
   CSwathQuad m_quadA, m_quadB;  // the blade edges: their heights, their guidance values
   BYTE m_nRadio = 0;
   WORD m_nKZQ = 0;
   WORD m_nRMV = 0;
   int m_nCompactionState = 2;
   double m_dCentreX = 0, m_dCentreY = 0;
-  CSwathQuad m_quadC;          // the blade edges' elevations
+  CSwathQuad m_quadC;           // the blade edges' elevations
   CSwathQuad m_quadD, m_quadE;  // the second pair: heights, guidance values
   bool m_bSecondPair = false;
 };
@@ -127,8 +127,9 @@ class CSwathBuilder {
   // The swath from the previous accepted position to this one, or nothing (a gap, too short,
   // reversing where that is not mapped, missing values, the card). Compaction data is stored
   // with the record when given.
-  std::unique_ptr<SSwathRecord> BuildSwath(const CMachinePosition& position, const CVerticalGuidanceParameters* guidance,
-                                           const CGridModel& grid, const SSwathCompaction* compaction);
+  std::unique_ptr<SSwathRecord> BuildSwath(const CMachinePosition& position,
+                                           const CVerticalGuidanceParameters* guidance, const CGridModel& grid,
+                                           const SSwathCompaction* compaction);
   // The position given is not paired with the one before (a restart of the swath).
   void MarkRestart(const CMachinePosition* position) { m_pRestart = position; }
   void Reset() { m_previous = m_current = SEdges{}; }
@@ -151,7 +152,8 @@ class CSwathBuilder {
 // Writes the record's cells (under the file lock and the render-iterator locks) for at most
 // `budgetMs` of the tick; true when the record is done (its centre becomes the last swath
 // centre and the blocks are written back), false when it must be continued.
-bool ApplySwath(CCoverageFileManager& files, SSwathRecord& record, const SSwathSettings& settings, DWORD budgetMs = 200);
+bool ApplySwath(CCoverageFileManager& files, SSwathRecord& record, const SSwathSettings& settings,
+                DWORD budgetMs = 200);
 // One cell centre (cm) with the blade quads (second = false) or the second pair's.
 void UpdateCell(CCoverageFileManager& files, SSwathRecord& record, SGridPoint centre, bool second,
                 const SSwathSettings& settings);

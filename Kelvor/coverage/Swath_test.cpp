@@ -180,12 +180,15 @@ TEST_F(SwathTest, WhenAPairMakesASwath) {
        1},
       {"5000 ms apart is a gap",
        1,
-       {{0, 0, 0, false, nullptr}, {0, 1, 5000, false, "Swath gap - Position times too far apart"},
+       {{0, 0, 0, false, nullptr},
+        {0, 1, 5000, false, "Swath gap - Position times too far apart"},
         {0, 2, 9999, true, nullptr}},
        1},
       {"a non-finite coordinate ends the swath like an absent one",
        1,
-       {{0, 0, 0, false, nullptr}, {NAN, 1, 100, false, nullptr}, {0, 2, 200, false, nullptr},
+       {{0, 0, 0, false, nullptr},
+        {NAN, 1, 100, false, nullptr},
+        {0, 2, 200, false, nullptr},
         {0, 3, 300, true, nullptr}},
        1},
   };
@@ -242,8 +245,8 @@ TEST_F(SwathTest, APassCountsTheCellsOfTheModelsQuads) {
     auto position = At(xy[0], xy[1], time += 200);
     auto record = builder.BuildSwath(*position, nullptr, *m_pFiles->GetGrid(), nullptr);
     if (!record) continue;
-    quads.push_back({record->m_quadA.Corner(0), record->m_quadA.Corner(1), record->m_quadA.Corner(2),
-                     record->m_quadA.Corner(3)});
+    quads.push_back(
+        {record->m_quadA.Corner(0), record->m_quadA.Corner(1), record->m_quadA.Corner(2), record->m_quadA.Corner(3)});
     EXPECT_TRUE(ApplySwath(*m_pFiles, *record, m_settings));
   }
   ASSERT_EQ(quads.size(), 5u);
