@@ -2,6 +2,8 @@
 
 #include <sys/statvfs.h>
 
+#include <atomic>
+
 #include <cmath>
 #include <cstring>
 
@@ -13,6 +15,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/views/CoverageServices.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/platform/Folders.h"
@@ -68,7 +71,22 @@ const SCoverageStorage& DefaultStorage() {
 }
 
 const SCoverageStorage* g_pStorage = nullptr;
-CCoverageFileManager* g_pInstance = nullptr;
+std::atomic<CCoverageFileManager*> g_pInstance{nullptr};
+
+// What the plan view asks of the open map, answered by the file manager of the moment.
+class CFileManagerServices : public CCoverageServices {
+ public:
+  CWorldRect GetOpenCoverageGridExtent() const override {
+    CWorldRect extent;
+    if (CCoverageFileManager* files = g_pInstance.load()) files->GetGridExtent(extent);
+    return extent;
+  }
+  std::string GetCoverageValueText(double x, double y, int layer) const override {
+    std::string text;
+    if (CCoverageFileManager* files = g_pInstance.load()) files->DescribeCellAt(x, y, layer, text);
+    return text;
+  }
+};
 
 bool HasStorageReserve() {
   ULONGLONG free = 0;
@@ -219,10 +237,14 @@ CCoverageFileManager::CCoverageFileManager() : m_formatter(1, 0, 1, false, true,
   ReadThresholds();
   ReadProofingState();
   g_pInstance = this;
+  // Registered once and never taken back: it answers "no map" while no manager exists.
+  static CFileManagerServices services;
+  SetCoverageServices(&services);
 }
 
 CCoverageFileManager::~CCoverageFileManager() {
-  if (g_pInstance == this) g_pInstance = nullptr;
+  CCoverageFileManager* self = this;
+  g_pInstance.compare_exchange_strong(self, nullptr);
   Close(false);
 }
 

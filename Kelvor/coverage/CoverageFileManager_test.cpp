@@ -5,6 +5,7 @@
 #include "Kelvor/coverage/CellTypes.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
+#include "Kelvor/views/CoverageServices.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedJob.h"
@@ -147,6 +148,9 @@ TEST_F(CoverageFileManagerTest, ACompactionMapIsCreatedCopiedOnCloseAndReopened)
   Manager().GetGridExtent(extent);
   EXPECT_FALSE(extent.m_bEmpty);
   EXPECT_DOUBLE_EQ(extent.m_dMaxX, 3.4);
+  // The plan view's questions are answered by the manager.
+  EXPECT_DOUBLE_EQ(GetCoverageServices().GetOpenCoverageGridExtent().m_dMaxX, 3.4);
+  EXPECT_EQ(GetCoverageServices().GetCoverageValueText(0.17, 0.17, 1), "Coverage = 2");
 
   Manager().Close(true);
   EXPECT_EQ(Manager().GetGrid(), nullptr);
