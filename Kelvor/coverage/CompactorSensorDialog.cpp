@@ -8,6 +8,7 @@
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/HarnikSensorData.h"
 #include "devices/sensors/OB587SensorData.h"
@@ -94,7 +95,7 @@ void CShowCompactorData::Refresh() {
       KeepLatestMessage::GetLatest<CCANSensorDiagnostics>::Get(CCompactorSensorDiagnosticDialog::kFreshMs);
   if (!diagnostics || !m_hDialog) return;
   const SCompactorReadings readings =
-      ReadCompactorData(*diagnostics, GetTickCount(), ReadDisplayUnitsKey("Display.Units.Crossfall", 0));
+      ReadCompactorData(*diagnostics, GetCurrentTickCount(), ReadDisplayUnitsKey("Display.Units.Crossfall", 0));
   ::SetWindowText(m_hMeter, readings.m_strMeter.c_str());
   for (int i = 0; i < 4; ++i) {
     if (!readings.m_astrNames[i].empty()) ::SetWindowText(m_ahNames[i], readings.m_astrNames[i].c_str());

@@ -20,6 +20,7 @@
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "host/file/FileSystem.h"
@@ -175,7 +176,7 @@ CCoverageFileReader::CCoverageFileReader(CCoverageFileManager& manager, std::str
       m_strPath(std::move(path)),
       m_bCreate(create),
       m_nMapType(mapType),
-      m_dwIdentifier(GetTickCount()) {}
+      m_dwIdentifier(GetCurrentTickCount()) {}
 
 CCoverageFileReader::~CCoverageFileReader() { EndThreadBeforeDestruction(); }
 

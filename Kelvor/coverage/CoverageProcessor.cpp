@@ -13,6 +13,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "devices/sensors/CompactionMessages.h"
@@ -230,7 +231,7 @@ void CCoverageProcessor::RunCompactionReport() {
 }
 
 void CCoverageProcessor::Poll() {
-  const DWORD now = GetTickCount();
+  const DWORD now = GetCurrentTickCount();
   bool due = now - m_dwLastUpdate > ReadULong(ESection::eCoverage, C::MinimumSwathPositionTime);
   const bool compactionMap = m_nMapType == 6 || m_nMapType == 7;
   if (compactionMap) {
@@ -303,7 +304,7 @@ void CCoverageProcessor::ThreadBody() {
   m_strDesign = ReadString(ESection::eNavigation, regid::Navigation::LoadedFile);
   if (!m_bMappingCapable) return;
   m_bRecording = ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus) && IsMap(m_nMapType);
-  m_dwLastUpdate = GetTickCount();
+  m_dwLastUpdate = GetCurrentTickCount();
   Reconfigure();
   while (!IsStopRequested()) {
     WaitAndProcessMessages(kLoopMs);

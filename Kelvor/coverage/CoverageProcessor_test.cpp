@@ -135,3 +135,31 @@ TEST_F(CoverageProcessorTest, AutomaticStartByTheMappingModeAndTheMeterFlags) {
   Processor().ProcessMessage(std::make_shared<const COB587FlagsMessage>(0x20));
   EXPECT_FALSE(ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus));
 }
+
+// UI event 18 while recording: no swath joins the positions from before and after it.
+TEST_F(CoverageProcessorTest, APositionModeSwitchRestartsTheSwaths) {
+  m_registry.Set(ESection::eCoverage, C::TerrainRecordingOnStatus, true);
+  OpenNow();
+  auto status = std::make_shared<CMachinePositionStatus>();
+  status->SetAccuracy(4, 5);
+  Processor().ProcessMessage(std::shared_ptr<const CMachinePositionStatus>(status));
+  Processor().ProcessMessage(std::make_shared<const COB587FlagsMessage>(0x30));
+  auto step = [&](double y) {
+    m_clock.Advance(1001);
+    KeepLatest<CMachinePosition>(Position(y), m_clock.Now());
+    KeepLatest<CCompactionData>(std::make_shared<CCompactionData>(m_clock.Now(), 400, 20, 0), m_clock.Now());
+    Processor().Poll();
+  };
+  step(0);
+  step(1);
+  Processor().ProcessMessage(Event<ESimpleUIEvent>(18));
+  step(2);
+  step(3);
+  int32_t passes = 0;
+  const auto passesAt = [&](int32_t y) {
+    return Processor().GetFiles().GetCellValue({17, y}, 1, &passes) ? passes : 0;
+  };
+  EXPECT_EQ(passesAt(51), 1);
+  EXPECT_EQ(passesAt(153), 0) << "nothing between the positions before and after the switch";
+  EXPECT_EQ(passesAt(255), 1);
+}

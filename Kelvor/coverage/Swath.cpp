@@ -14,6 +14,7 @@
 #include "SharedLib/numeric/Geometry.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/units/Utilities.h"
@@ -268,11 +269,16 @@ bool CSwathBuilder::CheckStorage() {
   return true;
 }
 
+void CSwathBuilder::MarkRestart(const CMachinePosition* position) {
+  m_bRestart = position != nullptr;
+  m_dwRestartTime = position ? position->GetTimeStamp() : 0;
+}
+
 std::unique_ptr<SSwathRecord> CSwathBuilder::BuildSwath(const CMachinePosition& position,
                                                         const CVerticalGuidanceParameters* guidance,
                                                         const CGridModel& grid, const SSwathCompaction* compaction) {
-  if (m_pRestart == &position) return nullptr;
-  m_pRestart = nullptr;
+  if (m_bRestart && position.GetTimeStamp() == m_dwRestartTime) return nullptr;
+  m_bRestart = false;
   m_previous = m_current;
   const bool acceptable = TakePosition(position, guidance);
   SEdges& now = m_current;
@@ -433,13 +439,13 @@ bool ApplySwath(CCoverageFileManager& files, SSwathRecord& record, const SSwathS
   std::lock_guard<std::recursive_mutex> guard(files.GetFileLock());
   CGridModel* grid = files.GetGrid();
   if (!grid || !record.m_pCells) return true;
-  const DWORD start = GetTickCount();
+  const DWORD start = GetCurrentTickCount();
   CGridModel::LockRenderIterators();
   SGridPoint centre;
   while (record.m_pCells->Next(centre)) {
     UpdateCell(files, record, centre, false, settings);
     if (record.m_bSecondPair) UpdateCell(files, record, centre, true, settings);
-    if (GetTickCount() - start > budgetMs) {
+    if (GetCurrentTickCount() - start > budgetMs) {
       CGridModel::UnlockRenderIterators();
       return false;
     }

@@ -130,8 +130,8 @@ class CSwathBuilder {
   std::unique_ptr<SSwathRecord> BuildSwath(const CMachinePosition& position,
                                            const CVerticalGuidanceParameters* guidance, const CGridModel& grid,
                                            const SSwathCompaction* compaction);
-  // The position given is not paired with the one before (a restart of the swath).
-  void MarkRestart(const CMachinePosition* position) { m_pRestart = position; }
+  // The position with this time stamp starts no swath (a restart of the swath); none without.
+  void MarkRestart(const CMachinePosition* position);
   void Reset() { m_previous = m_current = SEdges{}; }
   // The recording was switched off for lack of space.
   bool IsStorageFull() const { return m_bStorageFull; }
@@ -145,7 +145,8 @@ class CSwathBuilder {
 
   SSwathSettings m_settings;
   SEdges m_previous, m_current;
-  const CMachinePosition* m_pRestart = nullptr;
+  bool m_bRestart = false;
+  DWORD m_dwRestartTime = 0;
   bool m_bNoCardTold = false, m_bLowTold = false, m_bStorageFull = false;
 };
 
