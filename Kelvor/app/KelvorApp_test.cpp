@@ -431,13 +431,13 @@ TEST_F(KelvorAppTest, ModulesAreCreatedInTheFixedOrderWithTheirSettingsAndReleas
 TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
-  EXPECT_EQ(
-      ModuleNames(*m_app, CModuleLists::kNormalModules),
-      (std::vector<std::string>{"PlanViewMap", "CrossSectionView", "ProfileView", "SplitCrossSectionView",
-                                "SplitProfileView", "AvoidanceZones", "PagingManager", "LineworkReader",
-                                "KelvorNavigationProcessor", "RASManager", "NormalAlignmentBackgroundSearchThread",
-                                "MasterAlignmentBackgroundSearchThread", "3DLineBackgroundSearchThread",
-                                "LightbarModule", "ThreadedWorker", "FTPManagerThread", "SystemMonitorModule"}));
+  EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
+            (std::vector<std::string>{"PlanViewMap", "CrossSectionView", "ProfileView", "SplitCrossSectionView",
+                                      "SplitProfileView", "AvoidanceZones", "PagingManager", "LineworkReader",
+                                      "KelvorNavigationProcessor", "RASManager", "CoverageProcessor",
+                                      "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
+                                      "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
+                                      "FTPManagerThread", "SystemMonitorModule"}));
   // The office link (its setting is on by default) and the I/O manager are made; the I/O manager
   // is activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules),

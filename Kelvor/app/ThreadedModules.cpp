@@ -16,6 +16,7 @@
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/control/GNCManagerBase.h"
 #include "Kelvor/control/GNCManagerFactory.h"
+#include "Kelvor/coverage/CoverageProcessor.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -350,6 +351,12 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
         if (beeper) beeper->StopRepeating(pattern);
       };
       return std::make_shared<CAvoidanceZones>(m_threadedModules.GetStartEvent(), std::move(services));
+    }
+    case EModule::eCoverageProcessor: {
+      // Mapping needs a positioning mast; without one the processor's thread does nothing.
+      const std::shared_ptr<const CMachine> machine = GetMachine();
+      return std::make_shared<CCoverageProcessor>(m_threadedModules.GetStartEvent(),
+                                                  machine && machine->IsQJ655MastConfigured());
     }
     case EModule::eNavigationProcessor: {
       const std::shared_ptr<const CMachine> machine = GetMachine();

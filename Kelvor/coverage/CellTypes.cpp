@@ -354,6 +354,17 @@ WORD GetMapTypeCode(int mapType) {
   return mapType >= 1 && mapType <= 7 ? kCodes[mapType] : 0;
 }
 
+namespace {
+
+// The grid size settings are signed integers; a negative one counts as unset.
+uint32_t ReadGridSetting(const CRegEntryID& id) {
+  CKelvorRegKey* key = GetSectionKey(ESection::eCoverage);
+  const LONG value = key ? key->GetLong(id) : 0;
+  return value > 0 ? static_cast<uint32_t>(value) : 0;
+}
+
+}  // namespace
+
 uint32_t ReadCellSizeSettingMm(int mapType) {
   namespace C = regid::Coverage;
   const CRegEntryID* id = nullptr;
@@ -367,7 +378,7 @@ uint32_t ReadCellSizeSettingMm(int mapType) {
     case 5: id = &C::ZXQFileGeneralGridSize; break;
     default: return 0;
   }
-  return ReadULong(ESection::eCoverage, *id);
+  return ReadGridSetting(*id);
 }
 
 std::unique_ptr<CGridModel> CreateGridModel(int mapType, uint32_t cellSize, uint32_t cellsPerSide) {
@@ -386,6 +397,6 @@ std::unique_ptr<CGridModel> CreateGridModel(int mapType, uint32_t cellSize, uint
 
 std::unique_ptr<CGridModel> CreateGridModel(int mapType) {
   const uint32_t cellSize = ReadCellSizeSettingMm(mapType) / 10;
-  const uint32_t cellsPerSide = ReadULong(ESection::eCoverage, regid::Coverage::ZXQFileSizeOfBlock);
+  const uint32_t cellsPerSide = ReadGridSetting(regid::Coverage::ZXQFileSizeOfBlock);
   return CreateGridModel(mapType, cellSize ? cellSize : 1, cellsPerSide ? cellsPerSide : 10);
 }

@@ -5,6 +5,9 @@
 #include <ctime>
 
 #include "Kelvor/machine/SettingsAccess.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceCategory.h"
 #include "host/kernel/Tick.h"
 #include "settings/schema/CommonSections.h"
 
@@ -32,6 +35,10 @@ T Load(const BYTE* cell) {
   T record;
   std::memcpy(&record, cell, sizeof record);
   return record;
+}
+
+void Log(const char* format, auto... args) {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, format, args...);
 }
 
 }  // namespace
@@ -114,22 +121,65 @@ void CInFieldCompactionReportResponse::AddPassed(int32_t time, BYTE passes) {
   }
 }
 
-void CInFieldCompactionReportResponse::AddCoverageCell(const coverage_time_t_packed& cell, SGridPoint) {
-  if (cell.time > 0) AddPassed(cell.time, cell.value);
+void CInFieldCompactionReportResponse::AddCoverageCell(const coverage_time_t_packed& cell, SGridPoint position,
+                                                       const CGuidableLine* line) {
+  if (cell.time <= 0) return;
+  AddPassed(cell.time, cell.value);
+  TrackGuidanceExtremes(line, position);
 }
 
-void CInFieldCompactionReportResponse::AddKZQCell(const kzq_time_t_packed& cell, SGridPoint) {
+namespace {
+
+// The 25- and 29-byte compaction records share the fields the report reads.
+template <class T>
+void AddCompactionCell(CInFieldCompactionReportResponse& report, const T& cell, SGridPoint position,
+                       const CGuidableLine* line, auto addPassed) {
   if (cell.time <= 0) return;
-  AddKZQValue(cell.kzq, cell.rmv);
-  AddPassed(cell.time, cell.passes);
-  if (cell.previousLift != kNoValue && cell.current != kNoValue) AddLiftThickness(cell.current - cell.previousLift);
+  report.AddKZQValue(cell.kzq, cell.rmv);
+  addPassed(cell.time, cell.passes);
+  if (cell.previousLift != kNoValue && cell.current != kNoValue)
+    report.AddLiftThickness(cell.current - cell.previousLift);
+  report.TrackGuidanceExtremes(line, position);
 }
 
-void CInFieldCompactionReportResponse::AddKZQCutFillCell(const kzqcutfill_time_t_packed& cell, SGridPoint) {
-  if (cell.time <= 0) return;
-  AddKZQValue(cell.kzq, cell.rmv);
-  AddPassed(cell.time, cell.passes);
-  if (cell.previousLift != kNoValue && cell.current != kNoValue) AddLiftThickness(cell.current - cell.previousLift);
+}  // namespace
+
+void CInFieldCompactionReportResponse::AddKZQCell(const kzq_time_t_packed& cell, SGridPoint position,
+                                                  const CGuidableLine* line) {
+  AddCompactionCell(*this, cell, position, line, [this](int32_t time, BYTE passes) { AddPassed(time, passes); });
+}
+
+void CInFieldCompactionReportResponse::AddKZQCutFillCell(const kzqcutfill_time_t_packed& cell, SGridPoint position,
+                                                         const CGuidableLine* line) {
+  AddCompactionCell(*this, cell, position, line, [this](int32_t time, BYTE passes) { AddPassed(time, passes); });
+}
+
+bool CInFieldCompactionReportResponse::EvaluateGuidanceLineAt(const CGuidableLine& line, double x, double y,
+                                                              CGuidableElementLocation& result) {
+  const CIntegerSpace& space = line.GetIntegerSpace();
+  if (!std::isfinite(x) || !std::isfinite(y) || !space.ContainsWorldPoint(x, y)) return false;
+  CGuidableElementLocation location;
+  location.m_point = space.WorldToInteger(x, y);
+  EElementLocation code = eNotComputed;
+  const CGuidableElement* element =
+      line.FindBestElementAt(location.m_point, location.m_dDistance, location.m_dParameter, code);
+  if (element == nullptr || element->IsGap()) return false;
+  double parameter = 0;
+  element->Locate(location.m_point, parameter, location.m_dOffset, code);
+  line.FillGuidanceResult(element, location, code);
+  result = location;
+  return true;
+}
+
+void CInFieldCompactionReportResponse::TrackGuidanceExtremes(const CGuidableLine* line, SGridPoint position) {
+  if (line == nullptr || !m_pSettings) return;
+  CGuidableElementLocation location;
+  if (!EvaluateGuidanceLineAt(*line, position.x / m_pSettings->m_dScale, position.y / m_pSettings->m_dScale, location))
+    return;
+  const SGuidanceEntry entry{false, location.InterpolateStation(), location.m_dOffset, location.m_dDirection};
+  if (entry.m_dStation == kNoValue) return;
+  if (m_lowest.m_bEmpty || entry.m_dStation < m_lowest.m_dStation) m_lowest = entry;
+  if (m_highest.m_bEmpty || entry.m_dStation > m_highest.m_dStation) m_highest = entry;
 }
 
 void CInFieldCompactionReportResponse::AddLiftThickness(double thickness) {
@@ -137,25 +187,56 @@ void CInFieldCompactionReportResponse::AddLiftThickness(double thickness) {
   if (m_pSettings && thickness > m_pSettings->m_dOverLiftLimit) ++m_nOverLiftCells;
 }
 
-std::vector<CInFieldCompactionReportResponse::SArea> CInFieldCompactionReportResponse::Areas(
-    const std::vector<SSearchWindow>& windows, double half) const {
-  std::vector<SArea> areas;
-  if (!m_pSettings) return areas;
-  for (const SSearchWindow& w : windows)
-    areas.push_back({w.m_dMean, (w.m_nX + half) / m_pSettings->m_dScale, (w.m_nY + half) / m_pSettings->m_dScale});
-  return areas;
+void CInFieldCompactionReportResponse::AddAreas(std::vector<SArea>& areas, const std::vector<SSearchWindow>& windows,
+                                                double half, const CGuidableLine* line) {
+  if (!m_pSettings) return;
+  bool used = false;
+  for (const SSearchWindow& w : windows) {
+    const double x = (w.m_nX + half) / m_pSettings->m_dScale, y = (w.m_nY + half) / m_pSettings->m_dScale;
+    SArea area{w.m_dMean, x, y};
+    if (line != nullptr) {
+      CGuidableElementLocation location;
+      area.m_dFirst = area.m_dSecond = kNoValue;
+      if (EvaluateGuidanceLineAt(*line, x, y, location))
+        area.m_dFirst = location.InterpolateStation(), area.m_dSecond = location.m_dOffset;
+      used = true;
+    }
+    if (area.m_dFirst == kNoValue || area.m_dSecond == kNoValue) {
+      Log("Compaction Report: Null position found when looking up station offset(x=%d,y=%d)", w.m_nX, w.m_nY);
+      continue;
+    }
+    areas.push_back(area);
+  }
+  if (used) m_bStationOffset = true;
 }
 
-void CInFieldCompactionReportResponse::AddWeakAreas(const std::vector<SSearchWindow>& windows, double half) {
-  if (!m_pSettings) return;
-  const std::vector<SArea> areas = Areas(windows, half);
-  m_weakAreas.insert(m_weakAreas.end(), areas.begin(), areas.end());
+void CInFieldCompactionReportResponse::AddWeakAreas(const std::vector<SSearchWindow>& windows, double half,
+                                                    const CGuidableLine* line) {
+  AddAreas(m_weakAreas, windows, half, line);
 }
 
-void CInFieldCompactionReportResponse::AddUnderPassedAreas(const std::vector<SSearchWindow>& windows, double half) {
-  if (!m_pSettings) return;
-  const std::vector<SArea> areas = Areas(windows, half);
-  m_underPassedAreas.insert(m_underPassedAreas.end(), areas.begin(), areas.end());
+void CInFieldCompactionReportResponse::AddUnderPassedAreas(const std::vector<SSearchWindow>& windows, double half,
+                                                           const CGuidableLine* line) {
+  AddAreas(m_underPassedAreas, windows, half, line);
+}
+
+void CInFieldCompactionReportResponse::CopyFrom(const CInFieldCompactionReportResponse& other) {
+  if (this != &other) *this = other;
+}
+
+void CInFieldCompactionReportResponse::WriteLog() const {
+  Log("Compaction Report - Status = %s", m_bComplete ? "Completed" : "Aborted");
+  for (const SBand& band : m_bands)
+    Log("Compaction Report - Threshold = %d Count = %d", band.m_nThreshold, static_cast<int>(band.m_nCount));
+  for (const auto& [passes, count] : m_passCounts)
+    Log("Compaction Report - Pass Counts = %d Count = %d", passes, static_cast<int>(count));
+  constexpr size_t kLoggedAreas = 7;
+  for (size_t i = 0; i < std::min(kLoggedAreas, m_weakAreas.size()); ++i)
+    Log("Compaction Report - Low CMV Area (%d) %.2G, %.2G Ave CMV = %.2G", static_cast<int>(i), m_weakAreas[i].m_dFirst,
+        m_weakAreas[i].m_dSecond, m_weakAreas[i].m_dMean);
+  for (size_t i = 0; i < std::min(kLoggedAreas, m_underPassedAreas.size()); ++i)
+    Log("Compaction Report - Low Pass Count Area (%d) %.2G, %.2G Ave PC = %.2G", static_cast<int>(i),
+        m_underPassedAreas[i].m_dFirst, m_underPassedAreas[i].m_dSecond, m_underPassedAreas[i].m_dMean);
 }
 
 double CInFieldCompactionReportResponse::GetMeanKZQ() const {
@@ -193,7 +274,7 @@ namespace {
 
 template <class T>
 void GatherCompaction(CGridModel& grid, CInFieldCompactionReportResponse& report,
-                      const CCompactionStatisticsSettings& settings) {
+                      const CCompactionStatisticsSettings& settings, const CGuidableLine* line) {
   std::lock_guard<std::recursive_mutex> guard(grid.GetLock());
   const uint32_t n = grid.GetCellsPerSide();
   auto weak = std::make_shared<CWeakCMVAreaSearchWindowProc>(settings.m_nWeakWindow, grid.GetCellSize(), n);
@@ -215,20 +296,20 @@ void GatherCompaction(CGridModel& grid, CInFieldCompactionReportResponse& report
         const auto cell = Load<T>(block->m_pCells.get() + static_cast<size_t>(i) * sizeof(T));
         const SGridPoint position = grid.CellPosition(i, block->m_origin);
         if constexpr (sizeof(T) == sizeof(kzq_time_t_packed))
-          report.AddKZQCell(cell, position);
+          report.AddKZQCell(cell, position, line);
         else
-          report.AddKZQCutFillCell(cell, position);
+          report.AddKZQCutFillCell(cell, position, line);
       }
       blocks.AddBlock(block);
     }
   }
   const double s = grid.GetCellSize();
-  report.AddWeakAreas(weak->SelectLowest(settings.m_nWeakAreas), settings.m_nWeakWindow * 0.5 * s);
-  report.AddUnderPassedAreas(under->SelectLowest(settings.m_nUnderPassedAreas),
-                             settings.m_nUnderPassedWindow * 0.5 * s);
+  report.AddWeakAreas(weak->SelectLowest(settings.m_nWeakAreas), settings.m_nWeakWindow * 0.5 * s, line);
+  report.AddUnderPassedAreas(under->SelectLowest(settings.m_nUnderPassedAreas), settings.m_nUnderPassedWindow * 0.5 * s,
+                             line);
 }
 
-void GatherCoverage(CGridModel& grid, CInFieldCompactionReportResponse& report) {
+void GatherCoverage(CGridModel& grid, CInFieldCompactionReportResponse& report, const CGuidableLine* line) {
   std::lock_guard<std::recursive_mutex> guard(grid.GetLock());
   const uint32_t n = grid.GetCellsPerSide();
   for (const auto& [key, block] : grid.GetBlockMap()) {
@@ -239,7 +320,7 @@ void GatherCoverage(CGridModel& grid, CInFieldCompactionReportResponse& report) 
     if (!grid.LoadBlockData(*block)) continue;
     for (uint32_t i = 0; i < n * n && !grid.IsCancelled(); ++i)
       report.AddCoverageCell(Load<coverage_time_t_packed>(block->m_pCells.get() + static_cast<size_t>(i) * 5),
-                             grid.CellPosition(i, block->m_origin));
+                             grid.CellPosition(i, block->m_origin), line);
     grid.ReleaseCellsIfUnused(*block);
   }
 }
@@ -247,11 +328,11 @@ void GatherCoverage(CGridModel& grid, CInFieldCompactionReportResponse& report) 
 }  // namespace
 
 void GatherStatistics(CGridModel& grid, int mapType, CInFieldCompactionReportResponse& report,
-                      const CCompactionStatisticsSettings& settings) {
+                      const CCompactionStatisticsSettings& settings, const CGuidableLine* line) {
   switch (mapType) {
-    case 1: GatherCoverage(grid, report); break;
-    case 6: GatherCompaction<kzq_time_t_packed>(grid, report, settings); break;
-    case 7: GatherCompaction<kzqcutfill_time_t_packed>(grid, report, settings); break;
+    case 1: GatherCoverage(grid, report, line); break;
+    case 6: GatherCompaction<kzq_time_t_packed>(grid, report, settings, line); break;
+    case 7: GatherCompaction<kzqcutfill_time_t_packed>(grid, report, settings, line); break;
     default: break;
   }
 }

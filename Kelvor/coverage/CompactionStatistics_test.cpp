@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"
@@ -83,14 +87,131 @@ TEST_F(StatisticsFixture, AMapAgainstFiguresWorkedByHand) {
   EXPECT_DOUBLE_EQ(under[0].m_dMean, 1.5);
 }
 
-TEST_F(StatisticsFixture, ACancelledPassIsMarkedIncompleteAndOtherMapsGiveNothing) {
-  HANDLE cancel = CreateEvent(nullptr, TRUE, TRUE, nullptr);
-  m_grid->SetCancelEvent(cancel);
+namespace {
+
+// A line east along y = 0 from x = 0 to 1 m with stations 100 to 101 m: the lower row of the
+// fixture's cells (x 0.25 to 1.75 m) is partly beyond its end.
+std::unique_ptr<CGuidableLine> StationedLine() {
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, kLineworkHasStations, false);
+  polyline->AddPoint({0, 0});
+  polyline->AddPoint({10000, 0});
+  polyline->GetStationing()->assign({100, 101});
+  CGuidableGraphicalEntityList list(0, false);
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  return std::make_unique<CGuidableLine>(list, CIntegerSpace(), 0, true, 0, 0);
+}
+
+// A line without elements that signals the cancel event when it is asked for the n-th time.
+class CCancellingLine : public CGuidableLine {
+ public:
+  CCancellingLine(HANDLE event, int n) : CGuidableLine(CIntegerSpace()), m_hEvent(event), m_nCalls(n) {}
+  const CIntegerSpace& GetIntegerSpace() const override {
+    if (--m_nCalls == 0) SetEvent(m_hEvent);
+    return CGuidableLine::GetIntegerSpace();
+  }
+
+ private:
+  HANDLE m_hEvent;
+  mutable int m_nCalls;
+};
+
+}  // namespace
+
+// With a guidance line the areas get stations and offsets, an area beyond the line's end is
+// logged and left out, and the extremes follow the cells located on the line.
+TEST_F(StatisticsFixture, AreasAndExtremesAlongTheGuidanceLine) {
+  m_pSettings->m_dWeakAreaSize = 1;
+  m_pSettings->m_nWeakAreas = 3;
   m_pSettings->ComputeWindowSizes();
+  const auto line = StationedLine();
+  CTraceCapture capture;
   CInFieldCompactionReportResponse report(m_pSettings);
-  GatherStatistics(*m_grid, 6, report, *m_pSettings);
+  GatherStatistics(*m_grid, 6, report, *m_pSettings, line.get());
+  EXPECT_TRUE(report.m_bStationOffset);
+  const auto& weak = report.GetWeakAreas();
+  ASSERT_EQ(weak.size(), 1u);
+  EXPECT_DOUBLE_EQ(weak[0].m_dMean, 350);
+  EXPECT_NEAR(weak[0].m_dFirst, 100.5, 1e-6);
+  EXPECT_NEAR(weak[0].m_dSecond, -0.5, 1e-6);  // left of the line's direction
+  EXPECT_TRUE(capture.Contains("Compaction Report: Null position found when looking up station offset(x=100,y=0)"));
+  ASSERT_FALSE(report.m_lowest.m_bEmpty);
+  EXPECT_NEAR(report.m_lowest.m_dStation, 100.25, 1e-6);
+  EXPECT_NEAR(report.m_highest.m_dStation, 100.75, 1e-6);
+  EXPECT_NEAR(report.m_highest.m_dOffset, -0.25, 1e-6);
+
+  CInFieldCompactionReportResponse plain(m_pSettings);
+  GatherStatistics(*m_grid, 6, plain, *m_pSettings);
+  EXPECT_FALSE(plain.m_bStationOffset);
+  EXPECT_TRUE(plain.m_lowest.m_bEmpty);
+  ASSERT_EQ(plain.GetWeakAreas().size(), 2u);
+  EXPECT_DOUBLE_EQ(plain.GetWeakAreas()[1].m_dFirst, 1.5);
+}
+
+// The per-cell rules: a cell never passed gives nothing, a cell without compaction and RMV
+// values counts its passes only, and passes are capped at the required passes plus one.
+TEST_F(StatisticsFixture, CellsCountByTheirFields) {
+  m_pSettings->m_nRequiredPasses = 8;
+  struct SCase {
+    const char* m_pszName;
+    kzq_time_t_packed m_cell;
+    uint32_t m_nCompactionCells, m_nPassCells, m_nLifts;
+    int m_nCapped;
+  };
+  const SCase cases[] = {
+      {"never passed", {3, 500, 5, 0, 1.0, 1.2}, 0, 0, 0, 0},
+      {"no values", {3, 0, 0, 20, kNoValue, kNoValue}, 0, 1, 0, 3},
+      {"passed 12 times", {12, 500, 5, 20, 1.0, 1.2}, 1, 1, 1, 9},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    CInFieldCompactionReportResponse report(m_pSettings);
+    report.AddKZQCell(c.m_cell, {25, 25});
+    EXPECT_EQ(report.m_nCompactionCells, c.m_nCompactionCells);
+    EXPECT_EQ(report.m_nPassCells, c.m_nPassCells);
+    EXPECT_EQ(report.m_lift.m_nCount, c.m_nLifts);
+    if (c.m_nCapped) {
+      EXPECT_DOUBLE_EQ(report.GetPassCountPercent(c.m_nCapped), 100);
+    }
+    EXPECT_DOUBLE_EQ(report.GetPassCountPercent(12), 0);
+  }
+}
+
+TEST_F(StatisticsFixture, TheLogShowsStatusBandsPassCountsAndSevenAreas) {
+  CInFieldCompactionReportResponse report(m_pSettings);
+  report.m_bComplete = false;
+  report.AddKZQCell({2, 450, 5, 20, kNoValue, kNoValue}, {25, 25});
+  report.SetWeakAreas(std::vector<CInFieldCompactionReportResponse::SArea>(8, {250, 12.5, -3}));
+  CInFieldCompactionReportResponse copy;
+  copy.CopyFrom(report);
+  EXPECT_EQ(copy.m_pSettings, m_pSettings);
+  EXPECT_EQ(copy.GetWeakAreas().size(), 8u);
+  CTraceCapture capture;
+  copy.WriteLog();
+  EXPECT_TRUE(capture.Contains("Compaction Report - Status = Aborted"));
+  EXPECT_EQ(capture.Count("Compaction Report - Threshold = "), report.m_bands.size());
+  EXPECT_TRUE(capture.Contains("Compaction Report - Threshold = 400 Count = 1"));
+  EXPECT_TRUE(capture.Contains("Compaction Report - Pass Counts = 2 Count = 1"));
+  EXPECT_EQ(capture.Count("Compaction Report - Low CMV Area ("), 7u);
+  EXPECT_TRUE(capture.Contains("Compaction Report - Low CMV Area (0) 12, -3 Ave CMV = 2.5E+02"));
+  EXPECT_EQ(capture.Count("Low Pass Count Area"), 0u);
+}
+
+// The cancel event signalled in the middle of the first block's cells stops that block and the
+// pass: the second block is not visited and no areas are searched.
+TEST_F(StatisticsFixture, ACancelDuringThePassMarksItIncompleteAndOtherMapsGiveNothing) {
+  m_grid->SetKZQCell(900, 5, 1, kNoValue, kNoValue, 30, {225, 25});
+  HANDLE cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_grid->SetCancelEvent(cancel);
+  m_pSettings->m_dWeakAreaSize = 1;
+  m_pSettings->m_nWeakAreas = 3;
+  m_pSettings->ComputeWindowSizes();
+  const CCancellingLine line(cancel, 3);
+  CInFieldCompactionReportResponse report(m_pSettings);
+  GatherStatistics(*m_grid, 6, report, *m_pSettings, &line);
   EXPECT_FALSE(report.m_bComplete);
-  EXPECT_EQ(report.m_nCompactionCells, 0u);
+  EXPECT_EQ(report.m_nCompactionCells, 3u);
+  EXPECT_TRUE(report.GetWeakAreas().empty());
   m_grid->SetCancelEvent(nullptr);
   CloseHandle(cancel);
   CInFieldCompactionReportResponse other(m_pSettings);

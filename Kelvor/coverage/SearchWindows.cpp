@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceCategory.h"
+
 namespace {
 
 // One sequence number for every block registered or loaded as a neighbour, never reset.
@@ -38,17 +41,24 @@ int CSearchWindowProcessor::GetState(uint64_t block) const {
 
 void CSearchWindowProcessor::BeginWindow() { m_acc = {}; }
 
-void CSearchWindowProcessor::Add(WORD value) {
-  if (m_acc.m_nCount == 0 || value < m_acc.m_nMin) m_acc.m_nMin = value;
-  if (m_acc.m_nCount == 0 || value > m_acc.m_nMax) m_acc.m_nMax = value;
-  ++m_acc.m_nCount;
-  m_acc.m_nSum += value;
-  m_acc.m_nSumSquares += static_cast<uint32_t>(value) * value;
+void CAveragingWordBuffer::Add(WORD value) {
+  if (m_nCount == 0) {
+    m_nMin = m_nMax = value;
+  } else if (value < m_nMin) {
+    m_nMin = value;
+  } else if (value > m_nMax) {
+    m_nMax = value;
+  }
+  m_nSum += value;
+  m_nSumSquares += static_cast<uint32_t>(value) * value;
+  if (++m_nCount == 0)
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Averaging word buffer has too many measurements.");
 }
 
+void CSearchWindowProcessor::Add(WORD value) { m_acc.Add(value); }
+
 void CSearchWindowProcessor::EndWindow(int32_t x, int32_t y) {
-  if (m_acc.m_nCount == static_cast<uint32_t>(m_nW * m_nW))
-    m_candidates.push_back({static_cast<double>(m_acc.m_nSum) / m_acc.m_nCount, x, y});
+  if (m_acc.m_nCount == static_cast<uint32_t>(m_nW * m_nW)) m_candidates.push_back({m_acc.GetMean(), x, y});
   m_acc = {};
 }
 

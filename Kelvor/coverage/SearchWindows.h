@@ -22,6 +22,22 @@ struct SSearchWindow {
   int32_t m_nY = 0;
 };
 
+// Count, minimum, maximum, sum and sum of squares of 16-bit measurements (the sums 32-bit,
+// wrapping); a count that wraps is logged.
+class CAveragingWordBuffer {
+ public:
+  void Clear() { *this = {}; }
+  void Add(WORD value);
+  // The sum over the count; the sum itself without measurements.
+  double GetMean() const { return m_nCount ? static_cast<double>(m_nSum) / m_nCount : m_nSum; }
+
+  uint32_t m_nCount = 0;
+  WORD m_nMin = 0;
+  WORD m_nMax = 0;
+  uint32_t m_nSum = 0;
+  uint32_t m_nSumSquares = 0;
+};
+
 class CSearchWindowProcessor {
  public:
   // Progress of one block: 0 nothing, 1 interior, 2 and the top seam, 3 and the right seam, 4
@@ -57,13 +73,7 @@ class CSearchWindowProcessor {
 
   std::map<uint64_t, SProgress> m_progress;
   std::deque<SSearchWindow> m_candidates;
-  struct {
-    uint32_t m_nCount = 0;
-    WORD m_nMin = 0;
-    WORD m_nMax = 0;
-    uint32_t m_nSum = 0;
-    uint32_t m_nSumSquares = 0;
-  } m_acc;
+  CAveragingWordBuffer m_acc;
   uint64_t m_nCurrentBlock = 0;
   int m_nW;
   uint32_t m_nCellSize;

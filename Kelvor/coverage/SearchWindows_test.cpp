@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -133,4 +135,20 @@ TEST(SearchWindows, SelectionSkipsOverlappingWindows) {
   EXPECT_EQ(chosen[1].m_nX, 20);  // touches (0, 0)'s square only along an edge
   EXPECT_TRUE(p.SelectLowest(0).empty());
   EXPECT_EQ(p.SelectLowest(1).size(), 1u);
+}
+
+TEST(AveragingWordBuffer, KeepsItsFiguresAndSaysWhenTheCountWraps) {
+  CAveragingWordBuffer buffer;
+  EXPECT_DOUBLE_EQ(buffer.GetMean(), 0);
+  for (WORD v : {300, 100, 65535, 200}) buffer.Add(v);
+  EXPECT_EQ(buffer.m_nCount, 4u);
+  EXPECT_EQ(buffer.m_nMin, 100);
+  EXPECT_EQ(buffer.m_nMax, 65535);
+  EXPECT_DOUBLE_EQ(buffer.GetMean(), (300 + 100 + 65535 + 200) / 4.0);
+  CTraceCapture trace;
+  buffer.m_nCount = 0xFFFFFFFFu;
+  buffer.Add(1);
+  EXPECT_TRUE(trace.Contains("Averaging word buffer has too many measurements."));
+  buffer.Clear();
+  EXPECT_EQ(buffer.m_nCount + buffer.m_nSum + buffer.m_nMax, 0u);
 }

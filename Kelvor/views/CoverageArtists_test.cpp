@@ -92,6 +92,24 @@ TEST_F(CoverageScalesTest, TheCompactionBarRunsInEqualStepsAndIndexesPastItTakeI
   EXPECT_EQ(scale.GetColour(-3), scale.GetColour(0));
 }
 
+// The map's compaction values with the default target 500: yellow below 100, red from 100, cyan
+// from 300, green from 400, grey from 650, half grey from 900.
+TEST_F(CoverageScalesTest, CompactionValuesOfTheMapTakeTheirBands) {
+  namespace C = regid::Coverage;
+  Coverage().SetUShort(C::CoverageTargetKZQ, 500, eLogAlways);
+  const std::pair<const CRegEntryID*, WORD> percents[] = {
+      {&C::KZQScale1, 130}, {&C::KZQScale2, 80}, {&C::KZQScale3, 60}, {&C::KZQScale4, 20}};
+  for (const auto& [id, percent] : percents) Coverage().SetUShort(*id, percent, eLogAlways);
+  CKZQColorScale scale;
+  scale.Reload();
+  EXPECT_EQ(scale.GetEntryCount(), 900);
+  const std::pair<int32_t, COLORREF> cases[] = {
+      {0, kYellow},          {50, Dim(kYellow, 25)}, {100, kRed},     {299, Dim(kRed, 49)},
+      {300, kCyan},          {400, kGreen},          {650, kGrey144}, {899, Dim(kGrey144, 49)},
+      {900, Half(kGrey144)}, {5000, Half(kGrey144)}};
+  for (const auto& [value, colour] : cases) EXPECT_EQ(scale.GetColor(value), colour) << value;
+}
+
 // A coverage renderer of the test's own, on its own thread, keeping the contract of the rendering
 // context: one job per identifier, a context of size zero ends its job; each job paints its area
 // red into a bitmap of its own and, as a renderer with new cells all the time, copies it into the

@@ -19,14 +19,14 @@ constexpr int kGreyPalette = 4;
 constexpr int kMagentaPalette = 8;
 constexpr COLORREF kGrey128 = 0x808080;
 
-// Darkens the colour from full brightness at `low` towards half at `high`.
-COLORREF Shade(int32_t value, int32_t low, int32_t high, COLORREF colour) {
+}  // namespace
+
+COLORREF ShadeColour(int32_t value, int32_t low, int32_t high, COLORREF colour) {
+  if (high == low) return colour;
   const int64_t d = (int64_t{value} - low) * 50 / (int64_t{high} - low);
   auto channel = [d](int c) { return static_cast<COLORREF>(c - d * c / 100); };
   return channel(colour & 0xFF) | channel((colour >> 8) & 0xFF) << 8 | channel((colour >> 16) & 0xFF) << 16;
 }
-
-}  // namespace
 
 COLORREF CLegendColourScale::GetColour(int index) const {
   const int count = GetEntryCount();
@@ -40,9 +40,9 @@ COLORREF CLegendColourScale::ColourOfValue(int32_t value) const {
     const int32_t low = i + 1 < m_vecBands.size() ? m_vecBands[i + 1].m_nThreshold : 0;
     // An empty band (equal thresholds) is passed over.
     if (value < m_vecBands[i].m_nThreshold && low < m_vecBands[i].m_nThreshold)
-      return Shade(value, low, m_vecBands[i].m_nThreshold, m_vecBands[i].m_colour);
+      return ShadeColour(value, low, m_vecBands[i].m_nThreshold, m_vecBands[i].m_colour);
   }
-  return Shade(1, 0, 1, m_vecBands[0].m_colour);
+  return ShadeColour(1, 0, 1, m_vecBands[0].m_colour);
 }
 
 void CCoverageColorScale::Reload() {
@@ -84,4 +84,22 @@ void CCompactionLegendColourScale::Reload() {
                 {3 * h, Palette(kLowerBandPalette[1])},
                 {2 * h, Palette(kLowerBandPalette[2])},
                 {h, Palette(kLowerBandPalette[3])}};
+}
+
+void CKZQColorScale::Reload() {
+  CKelvorRegKey* key = GetCoverageRegKey();
+  namespace C = regid::Coverage;
+  // Without the coverage settings the schema's defaults.
+  auto read = [key](const CRegEntryID& id, int32_t fallback) {
+    return key != nullptr ? static_cast<int32_t>(key->GetUShort(id)) : fallback;
+  };
+  const int32_t target = read(C::CoverageTargetKZQ, 500);
+  const CRegEntryID* scales[4] = {&C::KZQScale1, &C::KZQScale2, &C::KZQScale3, &C::KZQScale4};
+  const int32_t defaults[4] = {130, 80, 60, 20};
+  m_vecBands.assign(5, CBand{0, 0});
+  for (int k = 1; k <= 4; ++k) {
+    const int32_t percent = read(*scales[k - 1], defaults[k - 1]);
+    m_vecBands[static_cast<size_t>(k)] = {percent * target / 100, Palette(kLowerBandPalette[k - 1])};
+  }
+  m_vecBands[0] = {2 * m_vecBands[1].m_nThreshold - m_vecBands[2].m_nThreshold, Palette(kGreyPalette)};
 }

@@ -11,6 +11,9 @@
 
 #include "host/gdi/GdiTypes.h"
 
+// Darkens the colour (0x00BBGGRR) from full brightness at `low` towards half at `high`.
+COLORREF ShadeColour(int32_t value, int32_t low, int32_t high, COLORREF colour);
+
 class CLegendColourScale {
  public:
   virtual ~CLegendColourScale() = default;
@@ -51,4 +54,14 @@ class CCompactionLegendColourScale : public CLegendColourScale {
 
  private:
   int m_nStep = 0;
+};
+
+// Compaction values of the map (tenths): yellow, red, cyan and green from KZQScale4 up to
+// KZQScale1 percent of CoverageTargetKZQ, grey above, half-bright grey from twice the top
+// threshold less the next.
+class CKZQColorScale : public CLegendColourScale {
+ public:
+  void Reload() override;
+  int GetEntryCount() const override { return m_vecBands.empty() ? 0 : m_vecBands[0].m_nThreshold; }
+  COLORREF GetColor(int32_t value) const { return ColourOfValue(value); }
 };

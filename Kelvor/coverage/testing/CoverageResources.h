@@ -1,7 +1,8 @@
 #pragma once
-// Test support: the map recording options dialog's template as Kelvor/resources/coverage.qrc
-// gives it. Header-only.
+// Test support: the templates of the map recording options dialog and the compaction sensor
+// dialog as Kelvor/resources/coverage.qrc gives them. Header-only.
 
+#include "Kelvor/coverage/CompactorSensorDialog.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/controls/Controls.h"
@@ -16,6 +17,24 @@ inline host::CDialogTemplate CoverageOptionsTemplate() {
        MakeControl("listbox", CCoverageOptionsDialog::kList, 5, 17, 200, 40, "",
                    WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY),
        MakeControl("static", CCoverageOptionsDialog::kDescription, 5, 62, 200, 66, "Error - String Missing!", 0)});
+}
+
+inline host::CDialogTemplate CompactorSensorTemplate() {
+  using D = CCompactorSensorDiagnosticDialog;
+  using ui::testing::MakeControl;
+  std::vector<host::CDialogControl> controls{
+      MakeControl("static", D::kMeterLabel, 7, 5, 80, 10, "Compaction Sensor:", 0),
+      MakeControl("static", D::kMeterName, 90, 5, 115, 10, "", 0)};
+  const char* labels[4] = {"Label1", "Label2", "Label3", "Label4"};
+  for (int i = 0; i < 4; ++i) {
+    controls.push_back(MakeControl("static", D::kNames[i], 7, 22 + 14 * i, 80, 10, labels[i], 0));
+    controls.push_back(MakeControl("static", D::kValues[i], 90, 22 + 14 * i, 60, 10, "", 0));
+  }
+  controls.push_back(MakeControl("static", D::kSlopeLabel, 7, 82, 80, 10, "Label4", 0));
+  controls.push_back(MakeControl("static", D::kSlopeValue, 90, 82, 60, 10, "", 0));
+  controls.push_back(MakeControl("static", D::kSlopeIcon, 152, 80, 50, 14, "\xC2\xB0", 0));
+  for (int id : {532, 534, 535}) controls.push_back(MakeControl("static", id, 7, 100 + (id - 532), 1, 1, "", 0));
+  return ui::testing::MakePageTemplate(D::kDialogId, 212, 133, "Diagnostics - Compaction Sensor", controls);
 }
 
 }  // namespace coverage::testing
