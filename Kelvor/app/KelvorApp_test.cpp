@@ -434,7 +434,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
             (std::vector<std::string>{"PlanViewMap", "CrossSectionView", "ProfileView", "SplitCrossSectionView",
                                       "SplitProfileView", "AvoidanceZones", "PagingManager", "LineworkReader",
-                                      "KelvorNavigationProcessor", "RASManager", "CoverageProcessor",
+                                      "KelvorNavigationProcessor", "CoverageProcessor", "RASManager",
                                       "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
                                       "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
                                       "FTPManagerThread", "SystemMonitorModule"}));

@@ -49,8 +49,8 @@ constexpr int kLaserReceiver = 48;
 bool IsAbsent(double value) { return !std::isfinite(value) || std::fabs(value) >= 1e300; }
 
 void PublishBenchAdjustment(double adjustment) {
-  (new CMessage<CSimpleMessage<double, unsigned int>>(MakePooled<CSimpleMessage<double, unsigned int>>(adjustment, 0u)))
-      ->Publish();
+  using CAdjustment = CSimpleMessage<double, unsigned int>;
+  (new CMessage<CAdjustment>(std::make_shared<const CAdjustment>(CAdjustment{adjustment, 0u})))->Publish();
 }
 
 void Log(LONG level, const char* text) { WriteCategoryTrace(GetDefaultTraceCategory(), level, "%s", text); }
@@ -324,7 +324,7 @@ void C3DBenchDialog::ClearBench() {
   }
   if (m_bLaserSystem) {
     if (CKelvorRegKey* lasers = GetSectionKey(ESection::eLasers)) {
-      lasers->SetCoord(regid::Lasers::BenchPoint, C3DCoord(kAbsent, kAbsent, kAbsent), eLogAlways);
+      lasers->SetCoord(regid::Lasers::BenchPoint, C3DCoord{kAbsent, kAbsent, kAbsent}, eLogAlways);
       lasers->SetDouble(regid::Lasers::ExpectedOffsetFromGPS, 0.0, eLogAlways);
     }
     PublishConfigurationChange(kLaserTransmitterChange, 0);
