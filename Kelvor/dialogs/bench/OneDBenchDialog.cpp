@@ -262,12 +262,13 @@ void C1DBenchDialog::OnCancel() {
     return;
   }
   if (m_pProcessor->IsRequestPending()) return;
-  CString text;
-  m_edit.GetWindowText(text);
-  if (std::string(text) != m_strInitialEdit) {
+  CString edited;
+  m_edit.GetWindowText(edited);
+  const std::string text(edited);
+  if (text != m_strInitialEdit) {
     const double scale = m_distance.m_dScale == 1e308 || m_distance.m_dScale == 0 ? 1.0 : m_distance.m_dScale;
     char* end = nullptr;
-    const double entered = std::strtod(std::string(text).c_str(), &end) / scale;
+    const double entered = std::strtod(text.c_str(), &end) / scale;
     const bool same = end && *end == '\0' && std::fabs(entered - m_pProcessor->GetCurrentBenchPointOffset()) < 1e-9;
     if (!same && ShowMessageBoxStrings(" ", "Are you sure you want to abandon all changes?",
                                        "Press OK to close without saving changes, or press Esc to cancel.") != IDOK)
