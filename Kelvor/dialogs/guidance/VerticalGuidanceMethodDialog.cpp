@@ -13,6 +13,7 @@
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace guidance {
 
@@ -73,7 +74,7 @@ CVerticalGuidanceMethodDialog::CVerticalGuidanceMethodDialog(int method, int lef
   const int machineType = machine->GetMachineType();
   // Blade machines guided by lift sensors alone (no 3D sensor on the blade) choose combinations.
   m_bCombinations = m_pCombos && (mastSensor == 0 || mastSensor == 4 || mastSensor == 5) &&
-                    (machineType == 23 || machineType == 24 || machineType == 29 || machineType == 38);
+                    (IsDozerFamilyType(machineType) || machineType == eGrader);
   const bool allOptions = m_options.m_allOptions && m_options.m_allOptions();
   m_bSelection = m_bCombinations && m_pCombos->IsEnabled() &&
                  (allOptions || (m_options.m_isSelected && m_options.m_isSelected(kSelectionOption)));

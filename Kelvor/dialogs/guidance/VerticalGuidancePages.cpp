@@ -19,6 +19,7 @@
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/ControlsSection.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace guidance {
 
@@ -89,7 +90,7 @@ SPageMachine ReadPageMachine() {
   machine.m_bQJLeft = HasQJ655Mast();
   machine.m_bQJRight = IsRightMastQJ655();
   machine.m_nMachineType = vg->GetMachineType();
-  machine.m_bCentreFollowsFocus = machine.m_nMachineType == 27 && GetMastSensorType() == 2 &&
+  machine.m_bCentreFollowsFocus = machine.m_nMachineType == eTowedScraper && GetMastSensorType() == 2 &&
                                   ReadByte(ESection::eControls, regid::Controls::ControlledValves) == 4 &&
                                   QueryControlsState(0) != 0;
   machine.m_bCrossSlopeSideFollowsFocus = vg->HasMastNotAtLocation4();
@@ -135,7 +136,7 @@ void CorrectSourcesForMethod(int method, const SPageMachine& m, int* left, int* 
     case 7:
       if (m.m_bCrossSlopeSideFollowsFocus)
         f != 0 ? set(S, N) : set(N, S);
-      else if (m.m_nMachineType == 23 || m.m_nMachineType == 29 || m.m_nMachineType == 38)
+      else if (IsDozerFamilyType(m.m_nMachineType))
         set(S, N);
       else if (!((l == S && r == N) || (l == N && r == S)))
         l == S ? set(S, N) : set(N, S);
