@@ -10,15 +10,12 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
-#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/RunningProgramTest.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
-#include "Kelvor/coverage/testing/CoverageResources.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
-#include "Kelvor/wizard/testing/ConfigMenuResources.h"
-#include "SharedLib/testing/PublishedMessages.h"
-#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/testing/ScreenReference.h"
@@ -26,40 +23,15 @@
 
 namespace {
 
-class CCoverageWiringApp final : public CKelvorApp {
+class CoverageOptionsWiringTest : public CRunningProgramTest<CQuietKelvorApp> {
  protected:
-  void EndProcess(UINT) override {}
-  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
-};
-
-class CoverageOptionsWiringTest : public CAppTestEnvironment<CCoverageWiringApp> {
- protected:
-  void SetUp() override {
-    CAppTestEnvironment::SetUp();
-    SetControlBoxType(2);  // 480x272
-    m_app.reset();
-    m_app = std::make_unique<CCoverageWiringApp>();
-  }
-  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
-      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
-  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
+  CoverageOptionsWiringTest() : CRunningProgramTest(2) {}  // 480x272
 };
 
 TEST_F(CoverageOptionsWiringTest, TheMapRecordingItemOpensTheOptions) {
-  wizard::testing::CConfigMenuResources menu;
-  host::SetCurrentResourceModule(ui::testing::MakeResourceModule(
-      runscreen::testing::ReadProgramStrings(),
-      {wizard::testing::ConfigMenuTemplate(), coverage::testing::CoverageOptionsTemplate()},
-      runscreen::testing::ReadProgramBitmaps()));
-  m_app->SetArguments({"-nosplash", "-simdozer"});
-  ASSERT_TRUE(m_app->DoInitInstance());
-  SetDeviceResponseMonitorServices(m_pBoxes);
-  CMainFrame* frame = m_app->GetMainFrame();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
-  ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
-  host::ResetInputState();
-  SetFocus(frame->m_hWnd);
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
+  FocusTheMainWindow();
   bool shown = false;
   ui::testing::CModalScript script(
       {{"run screen", nullptr, [] { ui::testing::CModalScript::Key(VK_MENU); }},

@@ -11,17 +11,13 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
-#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/RunningProgramTest.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/sync/ModemWizard.h"
 #include "Kelvor/sync/SyncDialogs.h"
-#include "Kelvor/sync/testing/ModemWizardResources.h"
-#include "Kelvor/sync/testing/SyncDialogResources.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
-#include "Kelvor/wizard/testing/ConfigMenuResources.h"
-#include "SharedLib/testing/PublishedMessages.h"
-#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/user/UserHost.h"
@@ -30,23 +26,9 @@ namespace {
 
 using ui::testing::CModalScript;
 
-class COfficeSyncWiringApp final : public CKelvorApp {
+class OfficeSyncWiringTest : public CRunningProgramTest<CQuietKelvorApp> {
  protected:
-  void EndProcess(UINT) override {}
-  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
-};
-
-class OfficeSyncWiringTest : public CAppTestEnvironment<COfficeSyncWiringApp> {
- protected:
-  void SetUp() override {
-    CAppTestEnvironment::SetUp();
-    SetControlBoxType(2);
-    m_app.reset();
-    m_app = std::make_unique<COfficeSyncWiringApp>();
-  }
-  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
-      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
-  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
+  OfficeSyncWiringTest() : CRunningProgramTest(2) {}  // 480x272
 };
 
 std::string StatusText() {
@@ -55,21 +37,9 @@ std::string StatusText() {
 }
 
 TEST_F(OfficeSyncWiringTest, TheMenuItemsOpenTheDialogsAndStartReachesTheManager) {
-  wizard::testing::CConfigMenuResources menu;
-  std::vector<host::CDialogTemplate> templates = FTP::testing::SyncDialogTemplates();
-  for (host::CDialogTemplate& page : modem::testing::ModemWizardTemplates()) templates.push_back(std::move(page));
-  templates.push_back(wizard::testing::ConfigMenuTemplate());
-  host::SetCurrentResourceModule(ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(), templates,
-                                                                 runscreen::testing::ReadProgramBitmaps()));
-  m_app->SetArguments({"-nosplash", "-simdozer"});
-  ASSERT_TRUE(m_app->DoInitInstance());
-  SetDeviceResponseMonitorServices(m_pBoxes);
-  CMainFrame* frame = m_app->GetMainFrame();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
-  ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
-  host::ResetInputState();
-  SetFocus(frame->m_hWnd);
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
+  FocusTheMainWindow();
   std::string started;
   std::string modemShown;
   ui::testing::CModalScript script(

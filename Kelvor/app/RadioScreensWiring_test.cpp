@@ -10,15 +10,13 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
-#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/RunningProgramTest.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
-#include "SharedLib/testing/PublishedMessages.h"
-#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/testing/ScreenReference.h"
@@ -28,36 +26,15 @@ namespace {
 
 using ui::testing::CModalScript;
 
-class CRadioScreensWiringApp final : public CKelvorApp {
+class RadioScreensWiringTest : public CRunningProgramTest<CQuietKelvorApp> {
  protected:
-  void EndProcess(UINT) override {}
-  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
-};
-
-class RadioScreensWiringTest : public CAppTestEnvironment<CRadioScreensWiringApp> {
- protected:
-  void SetUp() override {
-    CAppTestEnvironment::SetUp();
-    SetControlBoxType(2);  // 480x272
-    m_app.reset();
-    m_app = std::make_unique<CRadioScreensWiringApp>();
-  }
-  std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
-      std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
-  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
+  RadioScreensWiringTest() : CRunningProgramTest(2) {}  // 480x272
 };
 
 TEST_F(RadioScreensWiringTest, TheSetupMenuItemsOpenTheRadioScreens) {
   design::testing::CProgramResources resources;
-  m_app->SetArguments({"-nosplash", "-simdozer"});
-  ASSERT_TRUE(m_app->DoInitInstance());
-  SetDeviceResponseMonitorServices(m_pBoxes);
-  CMainFrame* frame = m_app->GetMainFrame();
-  ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
-  ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
-  host::ResetInputState();
-  SetFocus(frame->m_hWnd);
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
+  FocusTheMainWindow();
   const auto menuAlone = [] {
     return CConfigMenuDialog::GetOpenMenu() != nullptr &&
            CModalScript::FrontPage<CControlBoxRadioSettingsDialog>() == nullptr &&

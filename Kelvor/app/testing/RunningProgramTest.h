@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
@@ -18,6 +19,13 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "host/user/UserHost.h"
+
+// The program as a test runs it: no process exit, and every message box answered with OK.
+class CQuietKelvorApp final : public CKelvorApp {
+ protected:
+  void EndProcess(UINT) override {}
+  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
+};
 
 template <class App>
 class CRunningProgramTest : public CAppTestEnvironment<App> {
