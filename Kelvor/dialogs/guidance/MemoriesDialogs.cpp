@@ -290,6 +290,7 @@ void C2DHexMemoriesDialog::Step(double increment) {
 }
 
 void C2DHexMemoriesDialog::SoftkeyReleased(int index) {
+  if (m_memories.empty()) return;  // not opened yet
   switch (index) {
     case kUpKey: {
       const std::vector<SMemoryValue> before = m_memories;
@@ -356,7 +357,7 @@ BOOL C2DHexMemoriesDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void C2DHexMemoriesDialog::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
-  if (!payload) return;
+  if (!payload || m_memories.empty()) return;
   const unsigned int event = static_cast<unsigned int>(payload->GetEvent());
   if (event != (m_eKind == EKind::eDepth ? kDepthStepEvent : kSlopeStepEvent)) return;
   // The parameter is the signed number of steps.
