@@ -216,7 +216,7 @@ void C2DHexMemoriesDialog::ShowCurrent() {
   }
   if (m_eKind == EKind::eSlope)
     m_picture.SetBitmap(memory.first > 0 ? kPositiveBitmap : memory.first < 0 ? kNegativeBitmap : kLevelBitmap);
-  m_depth.SetModify(FALSE);
+  if (m_eKind == EKind::eDepth) m_depth.SetModify(FALSE);
   if (m_pGrade) m_pGrade->SetModify(FALSE);
   if (m_pCross) m_pCross->SetModify(FALSE);
   CQM_Edit& edit = GetValueEdit();
