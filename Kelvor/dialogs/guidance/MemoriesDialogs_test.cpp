@@ -21,8 +21,10 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/testing/Eventually.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
@@ -190,6 +192,8 @@ TEST_F(MemoriesDialogsTest, SlopeKeysStepTheGradeRatioOrTheAngleInDegrees) {
 }
 
 TEST_F(MemoriesDialogsTest, DualSlopeStepsOnlyTheFocusedEdit) {
+  CPublishedMessages<CSimpleMessage<EConfigurationChange, unsigned int>> changes;
+  CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>> uiEvents;
   const struct {
     const char* what;
     bool crossFocused;
@@ -217,6 +221,20 @@ TEST_F(MemoriesDialogsTest, DualSlopeStepsOnlyTheFocusedEdit) {
     EXPECT_NEAR(std::tan(stored.first), c.grade, 2e-6);
     EXPECT_NEAR(std::tan(stored.second), c.cross, 2e-6);
   }
+  // Each saving OK announces change 55; each run tells the run screen it is open (156, 0) and
+  // closed (156, 1).
+  // (The settings' own change announcements come in between.)
+  const auto announced = [&] {
+    int count = 0;
+    for (const auto& [event, parameter] : EventsAndParams(changes)) count += event == 55 && parameter == 0;
+    return count;
+  };
+  EXPECT_TRUE(host::testing::Eventually([&] { return announced() >= 4; }));
+  EXPECT_EQ(announced(), 4);
+  ASSERT_NE(uiEvents.WaitFor(8), nullptr);
+  std::vector<std::pair<unsigned int, unsigned int>> runs;
+  for (int i = 0; i < 4; ++i) runs.insert(runs.end(), {{156u, 0u}, {156u, 1u}});
+  EXPECT_EQ(EventsAndParams(uiEvents), runs);
 }
 
 TEST_F(MemoriesDialogsTest, OkStoresMovesAndEditsEscStoresNothing) {
