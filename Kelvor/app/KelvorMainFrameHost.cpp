@@ -12,6 +12,7 @@
 #include "Kelvor/dialogs/bench/OneDBenchDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/guidance/MemoriesDialogs.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
@@ -310,6 +311,16 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       dialog.DoModal();
     } else if (name == "CElectricMastDialog") {
       sensors::CElectricMastDialog dialog(static_cast<UINT>(argument), nullptr);
+      dialog.DoModal();
+    } else if (name == "C2DHexDepthMemoriesDialog") {
+      guidance::C2DHexDepthMemoriesDialog dialog(nullptr);
+      dialog.DoModal();
+    } else if (name == "C2DHexSlopeMemoriesDialog" || (name == "EditSlopeMemoriesForMethod" && argument != 14)) {
+      guidance::C2DHexSlopeMemoriesDialog dialog(nullptr);
+      dialog.DoModal();
+    } else if (name == "C2DHexDualSlopeMemoriesDialog" || name == "EditSlopeMemoriesForMethod") {
+      // Method 14 (depth and dual slope) keeps a grade and a cross slope per memory.
+      guidance::C2DHexDualSlopeMemoriesDialog dialog(nullptr);
       dialog.DoModal();
     } else if (name == "RunVerticalSetup") {
       // 0: the set-up ("V. Setup"); 1: the method dialog alone (the sensors key held).

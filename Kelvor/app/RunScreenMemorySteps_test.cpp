@@ -1,10 +1,12 @@
 // The run screen of the running program on the simulated excavator steps the current depth memory
 // on event 153: the stored memory moves by its increment and the guidance settings read the new
 // value back; while the depth memories dialog says it is open (155) the run screen leaves the
-// memories to it. (The simulated excavator guides in 3D: the slope steps of event 154, which
+// memories to it; the program's depth memories dialog, open, says so itself and takes the step.
+// (The simulated excavator guides in 3D: the slope steps of event 154, which
 // follow the 2D slope methods, are held in the dialogs library's tests.)
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -13,9 +15,14 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/dialogs/guidance/MemoriesDialogs.h"
+#include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/ModalScript.h"
 #include "settings/AppSettings.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
@@ -71,6 +78,30 @@ TEST_F(RunScreenMemoryStepsTest, EventsStepTheStoredMemoryAndTheGuidanceSettings
   Event(155, 1);
   Event(153, 1);
   EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.27, 1e-6);
+
+  // The program's depth memories dialog: open, it holds the run screen off and takes the step
+  // itself, once; OK stores it.
+  using guidance::C2DHexDepthMemoriesDialog;
+  using ui::testing::CModalScript;
+  design::testing::CProgramResources resources;
+  C2DHexDepthMemoriesDialog dialog(nullptr);
+  const auto front = [] { return CModalScript::FrontPage<C2DHexDepthMemoriesDialog>(); };
+  guidance::testing::RunScripted(
+      [&] { return dialog.DoModal(); },
+      {{"open", [&] { return front() != nullptr; },
+        [&] {
+          (new CMessage<CUIEvent>(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(153), 1u})))
+              ->Publish();
+          EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+            const auto& memories = dialog.GetMemories();
+            return memories.size() == 2 && std::abs(memories[1].first - 1.28) < 1e-6;
+          }));
+          CModalScript::Key(VK_RETURN);
+        }}});
+  mainframe_testing::PumpUI();
+  EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.28, 1e-6) << "one step, the dialog's";
+  Event(153, 1);
+  EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.29, 1e-6) << "closed, the run screen steps again";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kelvor/dialogs/guidance/testing/MemorySettings.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
@@ -77,16 +78,8 @@ class MemoryStepsTest : public host::testing::CTempRootTest {
     m_registry.reset();
     CTempRootTest::TearDown();
   }
-  static void SetIncrements(double depth, double slope) {
-    GetNavigationRegKey()->SetDouble(regid::Navigation::DepthMemoryAdjustmentIncrement, depth, eLogNever);
-    GetNavigationRegKey()->SetDouble(regid::Navigation::SlopeMemoryAdjustmentIncrement, slope, eLogNever);
-  }
-  static void SetGradeUnits(int units) {
-    store::CKeyID<int> key;
-    ASSERT_TRUE(key.Find(store::GetAppSettings(), "Display.Units.Grade"));
-    store::CChangeSet changes;
-    key.SetValue(units, &changes);
-  }
+  static void SetIncrements(double depth, double slope) { guidance::testing::SetMemoryIncrements(depth, slope); }
+  static void SetGradeUnits(int units) { guidance::testing::SetGradeUnits(units); }
 
   std::optional<CMachineTestRegistry> m_registry;
   const CVerticalGuidanceSettings m_guidance{};
