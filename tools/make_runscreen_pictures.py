@@ -428,7 +428,9 @@ def pictures():
     rows.append((20411, SMALL, toggle(1)))
     rows.append((4117, SMALL, laser(True)))
     rows.append((4118, SMALL, flip))
-    # The tick key of the wizard's sensor tree.
+    # The wizards' keys: next (forward arrow), back (backward arrow) and the sensor tree's tick.
+    rows.append((20215, SMALL, lambda p: p.arrow(0.25, 0.5, 0.75, 0.5)))
+    rows.append((20216, SMALL, lambda p: p.arrow(0.75, 0.5, 0.25, 0.5)))
     rows.append((20281, SMALL, lambda p: p.path((0.3, 0.5), (0.45, 0.75), (0.72, 0.2))))
     # The sensor combinations, by left and right source (none, cross slope, laser, sonic).
     sources = [0, 1, 3, 4]

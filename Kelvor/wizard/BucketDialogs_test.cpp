@@ -68,6 +68,12 @@ CBucketWizardPageDialog* FrontBucketPage(int page) {
   return front && front->GetPage() == page && front->IsOkEnabled() ? front : nullptr;
 }
 
+UINT SoftkeyBitmap(int position) {
+  CQM_SoftkeyPropertySheet* sheet = CModalScript::FrontSheet();
+  std::shared_ptr<CQM_SoftkeyButton> button = sheet ? sheet->GetSoftkeyButtons().GetButton(position) : nullptr;
+  return button ? button->GetBitmapId() : 0;
+}
+
 void ExpectScreen(const char* name) {
   CModalScript::Paint();
   ui::testing::PumpThroughChain();
@@ -226,21 +232,21 @@ TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
     position->CentrePosition = {0, 0, 0};
     KeepLatest<CMachinePosition>(position, m_timers.Now());
   };
-  std::string before, after;
+  UINT before = 1, after = 0;  // key 5's picture: none, then the forward arrow
   const auto pinsPage = [] {
     auto* page = CModalScript::FrontPage<CBucketWizardPageDialog>();
     return page && page->GetPage() == 5;
   };
   Script({{"pins page", pinsPage,
            [&] {
-             before = CModalScript::SoftkeyCaption(5);
+             before = SoftkeyBitmap(5);
              CModalScript::Key(VK_RETURN);  // refused: no high accuracy position
              EXPECT_TRUE(pinsPage());
              auto status = std::make_shared<CMachinePositionStatus>();
              status->SetAccuracy(4, 5);
              (new CMessage<CMachinePositionStatus>(status))->Publish();
              ui::testing::PumpThroughChain();
-             after = CModalScript::SoftkeyCaption(5);
+             after = SoftkeyBitmap(5);
              CModalScript::Key(VK_RETURN);
            }},
           {"tilt axis page",
@@ -251,8 +257,8 @@ TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
            [] { CModalScript::Key(VK_ESCAPE); }},
           {"abandon", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}},
          [&] { EXPECT_EQ(wizard.RunPage(5), CNewBucketWizard::kResultCancel); });
-  EXPECT_EQ(before, "");
-  EXPECT_EQ(after, "OK");
+  EXPECT_EQ(before, 0u);
+  EXPECT_EQ(after, 20215u);
   // The tip centre 0.9 m in front of and 1.4 m below the pivot, away from the boom pivot.
   EXPECT_NEAR(wizard.m_dPinsAngle, std::atan2(-0.9, 1.4), 1e-12);
   KeepLatest<CMachinePosition>(nullptr, 0);

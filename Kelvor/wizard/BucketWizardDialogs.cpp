@@ -27,6 +27,8 @@ namespace {
 constexpr int kHeadingFontSlot = 10;
 constexpr int kBackKey = 4;
 constexpr int kOkKey = 5;
+constexpr UINT kOkBitmap = 20215;    // the forward arrow
+constexpr UINT kBackBitmap = 20216;  // the backward arrow
 constexpr double kAbsent = 1e308;
 constexpr DWORD kMeasuringMinimumMs = 1000;
 
@@ -123,6 +125,8 @@ void CBucketWizardPageDialog::SetKey(int position, const std::string& caption, U
   if (!button) return;
   button->DeleteBitmaps();
   if (bitmap) button->SetBitmapId(bitmap);
+  // A key with both (Back) is too narrow for them side by side: its text goes above the arrow.
+  button->SetPicturePlacement(bitmap && !caption.empty() ? eSoftkeyTextAbove : eSoftkeyPictureLeft);
   button->SetCaption(caption, 0);
   if (button->m_hWnd) ::InvalidateRect(button->m_hWnd, nullptr, FALSE);
 }
@@ -194,9 +198,11 @@ void CBucketWizardPageDialog::OnAfterInit() {
   for (int i = 0; i < kEditCount; ++i)
     if (::GetDlgItem(m_hWnd, kEditIds[i])) m_edits[i].Attach(kEditIds[i], this, EditClasses(kEditIds[i]));
   InitialiseControls();
-  // The program has no arrow pictures: the keys say what they do.
-  if (m_nPage >= 2) SetKey(kBackKey, "Back", 0);
-  SetKey(kOkKey, m_nPage == 10 ? "Finish" : "OK", 0);
+  if (m_nPage >= 2) SetKey(kBackKey, "Back", kBackBitmap);
+  if (m_nPage == 10)
+    SetKey(kOkKey, "Finish", 0);
+  else
+    SetKey(kOkKey, "", kOkBitmap);
   if (m_nPage == 5 || m_nPage == 6) UpdatePositionKey();
 }
 
@@ -276,7 +282,7 @@ void CBucketWizardPageDialog::UpdatePositionKey(const CMachinePositionStatus* st
       status ? nullptr : KeepLatestMessage::GetLatest<CMachinePositionStatus>::Get(0);
   if (!status) status = newest.get();
   m_bOkEnabled = status && status->IsHighAccuracy();
-  SetKey(kOkKey, m_bOkEnabled ? "OK" : "", 0);
+  SetKey(kOkKey, "", m_bOkEnabled ? kOkBitmap : 0);
   if (!m_bOkEnabled)
     SetNote("Waiting for a high accuracy machine position.");
   else if (GetNoteText() == "Waiting for a high accuracy machine position.")

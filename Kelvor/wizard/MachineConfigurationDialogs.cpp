@@ -13,6 +13,8 @@ namespace {
 constexpr int kHeadingFontSlot = 10;
 constexpr int kBackKey = 4;
 constexpr int kForwardKey = 5;
+constexpr UINT kNextBitmap = 20215;  // the forward arrow
+constexpr UINT kBackBitmap = 20216;  // the backward arrow
 
 std::string DialogText(HWND dialog, int id) {
   char text[256] = {};
@@ -44,7 +46,7 @@ void CMachineConfigurationPageDialog::OnAfterInit() {
     ::SendDlgItemMessage(m_hWnd, kHeading, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
   m_wizard.GetPage(m_nIndex).InitialisePage();
   ShowPage();
-  if (m_nIndex != 0) SetSoftkey(kBackKey, "Back", 0);
+  if (m_nIndex != 0) SetSoftkey(kBackKey, "Back", kBackBitmap);
   if (m_nIndex == kFinishPageIndex)
     SetSoftkey(kForwardKey, "Finish", 0);
   else
@@ -57,6 +59,8 @@ void CMachineConfigurationPageDialog::SetSoftkey(int index, const std::string& c
   if (!button) return;
   button->DeleteBitmaps();
   if (bitmap) button->SetBitmapId(bitmap);
+  // A key with both (Back) is too narrow for them side by side: its text goes above the arrow.
+  button->SetPicturePlacement(bitmap && !caption.empty() ? eSoftkeyTextAbove : eSoftkeyPictureLeft);
   button->SetCaption(caption, 0);
   if (button->m_hWnd) ::InvalidateRect(button->m_hWnd, nullptr, FALSE);
 }
@@ -70,8 +74,7 @@ void CMachineConfigurationPageDialog::UpdateForwardKey() {
     shown = text.find_first_not_of(' ') != std::string::npos;
   }
   if (page.GetKind() == EMC_PageKind::eFixedSensors) shown = static_cast<CMC_FixedSensorsDialog&>(page).IsValid();
-  // The program has no arrow pictures: the forward key says what it does.
-  SetSoftkey(kForwardKey, shown ? "Next" : "", 0);
+  SetSoftkey(kForwardKey, "", shown ? kNextBitmap : 0);
 }
 
 void CMachineConfigurationPageDialog::ShowPage() {

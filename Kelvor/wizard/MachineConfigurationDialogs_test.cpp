@@ -35,6 +35,12 @@ void Look(const std::string& name) {
   host::testing::ExpectScreenMatchesFile(Reference(name));
 }
 
+UINT SoftkeyBitmap(int position) {
+  CQM_SoftkeyPropertySheet* sheet = CModalScript::FrontSheet();
+  std::shared_ptr<CQM_SoftkeyButton> button = sheet ? sheet->GetSoftkeyButtons().GetButton(position) : nullptr;
+  return button ? button->GetBitmapId() : 0;
+}
+
 // A grader named GRADER 1 on the headless screen of control box type 2.
 class MachineWizardScreens : public ::testing::Test {
  protected:
@@ -83,7 +89,9 @@ TEST_F(MachineWizardScreens, ThePagesOnTheScreen) {
                           [&] {
                             Look(reference);
                             EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Back");
-                            EXPECT_EQ(CModalScript::SoftkeyCaption(5), finish ? "Finish" : "Next");
+                            EXPECT_EQ(SoftkeyBitmap(4), 20216u);
+                            EXPECT_EQ(CModalScript::SoftkeyCaption(5), finish ? "Finish" : "");
+                            EXPECT_EQ(SoftkeyBitmap(5), finish ? 0u : 20215u);
                             page.GetDialogSheet().EndDialog(IDCANCEL);
                           }}});
     page.DoModal();
@@ -115,12 +123,6 @@ std::vector<SSensorRow> SensorRows(CTreeCtrl& tree) {
 void SelectRow(int row) {
   CModalScript::Key(VK_HOME);
   for (int i = 0; i < row; ++i) CModalScript::Key(VK_DOWN);
-}
-
-UINT SoftkeyBitmap(int position) {
-  CQM_SoftkeyPropertySheet* sheet = CModalScript::FrontSheet();
-  std::shared_ptr<CQM_SoftkeyButton> button = sheet ? sheet->GetSoftkeyButtons().GetButton(position) : nullptr;
-  return button ? button->GetBitmapId() : 0;
 }
 
 // A grader without masts: blade slope locked, no pitch; F1 ticks what is not locked, and the tree
@@ -201,7 +203,7 @@ TEST_F(MachineWizardScreens, TheFixedSensorsNoteAndNextFollowEachTick) {
                        char note[256] = {};
                        ::GetDlgItemText(page.m_hWnd, CMachineConfigurationPageDialog::kSensorNote, note, sizeof note);
                        EXPECT_EQ(note, tick.note) << "row " << tick.row;
-                       EXPECT_EQ(CModalScript::SoftkeyCaption(5), tick.next ? "Next" : "") << "row " << tick.row;
+                       EXPECT_EQ(SoftkeyBitmap(5), tick.next ? 20215u : 0u) << "row " << tick.row;
                      }});
   steps.push_back({"close", nullptr, [&] { page.GetDialogSheet().EndDialog(IDCANCEL); }});
   CModalScript script(std::move(steps));
