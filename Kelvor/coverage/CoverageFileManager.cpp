@@ -9,6 +9,7 @@
 
 #include "Kelvor/coverage/CellTypes.h"
 #include "Kelvor/coverage/CompactionStatistics.h"
+#include "Kelvor/coverage/CoverageRenderer.h"
 #include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/coverage/RenderingIterators.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -82,6 +83,7 @@ class CFileManagerServices : public CCoverageServices {
     if (CCoverageFileManager* files = g_pInstance.load()) files->GetGridExtent(extent);
     return extent;
   }
+  HANDLE GetCoverageRendererThread() const override { return GetLiveCoverageRendererThread(); }
   std::string GetCoverageValueText(double x, double y, int layer) const override {
     std::string text;
     if (CCoverageFileManager* files = g_pInstance.load()) files->DescribeCellAt(x, y, layer, text);
