@@ -167,8 +167,7 @@ void CCoverageRenderer::ReadSettings() {
   if (changed) PublishSimpleUIEvent(kUIThresholdsChanged, 0);
   m_paint.m_bProofing = ReadBool(ESection::eCoverage, C::CoverageProofingStatus);
   CKelvorRegKey* key = GetSectionKey(ESection::eCoverage);
-  m_paint.m_nProofingStart =
-      key ? static_cast<int32_t>(key->GetUInt64(C::CoverageProofingStartTime) & 0xFFFFFFFFu) : 0;
+  m_paint.m_nProofingStart = key ? static_cast<int32_t>(key->GetUInt64(C::CoverageProofingStartTime) & 0xFFFFFFFFu) : 0;
 }
 
 void CCoverageRenderer::ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) {

@@ -57,14 +57,9 @@ TEST(CoverageRendererColours, CutFillRadioRipperAndTerrain) {
   offset.m_dVerticalOffset = 0.07;
   EXPECT_EQ(CutFillPaint(-1, offset), (SCellPaint{kBlue, true}));
 
-  const std::map<int, COLORREF> radio = {{0, kBlue},
-                                         {2, kBlue},
-                                         {3, RGB(0, 128, 0)},
-                                         {4, RGB(128, 128, 0)},
-                                         {5, RGB(255, 255, 0)},
-                                         {6, kRed},
-                                         {254, kRed},
-                                         {255, kWhite}};
+  const std::map<int, COLORREF> radio = {
+      {0, kBlue}, {2, kBlue},  {3, RGB(0, 128, 0)}, {4, RGB(128, 128, 0)}, {5, RGB(255, 255, 0)},
+      {6, kRed},  {254, kRed}, {255, kWhite}};
   for (const auto& [value, colour] : radio) EXPECT_EQ(RadioPaint(value), (SCellPaint{colour, false})) << value;
   EXPECT_EQ(RipperPaint(3), (SCellPaint{RGB(192, 192, 192), true}));
   EXPECT_EQ(RipperPaint(0), (SCellPaint{kWhite, false}));
