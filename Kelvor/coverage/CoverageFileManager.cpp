@@ -253,6 +253,25 @@ CCoverageFileManager::~CCoverageFileManager() {
 
 CCoverageFileManager* CCoverageFileManager::GetInstance() { return g_pInstance; }
 
+SCoverageState ReadCoverageState() {
+  SCoverageState state;
+  CCoverageFileManager* files = g_pInstance.load();
+  if (!files) return state;
+  // The lock is held while cells are written (a grid is open) and while a map is opened (none
+  // was): without it the state follows from the last one read.
+  static std::atomic<bool> s_bLastGridOpen{false};
+  std::unique_lock<std::recursive_mutex> guard(files->GetFileLock(), std::try_to_lock);
+  if (!guard.owns_lock()) {
+    state.m_bGridOpen = s_bLastGridOpen;
+    state.m_bLoading = !state.m_bGridOpen;
+    return state;
+  }
+  state.m_bGridOpen = files->GetGrid() != nullptr;
+  state.m_bLoading = files->IsBusy();
+  s_bLastGridOpen = state.m_bGridOpen;
+  return state;
+}
+
 bool CCoverageFileManager::IsBusy() {
   std::lock_guard<std::recursive_mutex> guard(m_fileLock);
   return m_bOpening || m_pReader != nullptr;
