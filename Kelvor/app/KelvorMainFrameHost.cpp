@@ -8,7 +8,9 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
+#include "Kelvor/coverage/CoverageFileManager.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
+#include "Kelvor/coverage/KZQProofingSummaryDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
@@ -239,6 +241,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
   explicit CKelvorDisplayManagerServices(CKelvorMainFrameHost& host) : m_host(host) {}
   SSoftkeyFacts ReadFacts() override {
     SSoftkeyFacts facts = CDisplayManagerServices::ReadFacts();
+    const SCoverageState coverage = ReadCoverageState();
+    facts.m_bCoverageHasTarget = coverage.m_bGridOpen;
+    facts.m_bCoverageLoading = coverage.m_bLoading;
     // Without an operator options list nothing is restricted: the keys keep every option on.
     if (!HasOperatorOptionsList()) return facts;
     for (int option = 0; option < 256; ++option)
@@ -250,6 +255,13 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
         facts.m_selectedOptions.set(static_cast<size_t>(option), options->IsSelected(option));
     }
     return facts;
+  }
+  INT_PTR RunDialogForResult(const std::string& name, int argument) override {
+    if (name == "CKZQProofingSummaryDialog") {
+      CKZQProofingSummaryDialog dialog;
+      return dialog.DoModal();
+    }
+    return CDisplayManagerServices::RunDialogForResult(name, argument);
   }
   bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
   // Events 153 and 154 step the value of the current memory by its increment.

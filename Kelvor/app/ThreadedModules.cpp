@@ -17,6 +17,7 @@
 #include "Kelvor/control/GNCManagerBase.h"
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/coverage/CoverageProcessor.h"
+#include "Kelvor/coverage/CoverageRenderer.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -352,6 +353,7 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       };
       return std::make_shared<CAvoidanceZones>(m_threadedModules.GetStartEvent(), std::move(services));
     }
+    case EModule::eCoverageRenderer: return std::make_shared<CCoverageRenderer>(m_threadedModules.GetStartEvent());
     case EModule::eCoverageProcessor: {
       // Mapping needs a positioning mast; without one the processor's thread does nothing.
       const std::shared_ptr<const CMachine> machine = GetMachine();

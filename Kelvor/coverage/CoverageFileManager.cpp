@@ -9,6 +9,7 @@
 
 #include "Kelvor/coverage/CellTypes.h"
 #include "Kelvor/coverage/CompactionStatistics.h"
+#include "Kelvor/coverage/CoverageRenderer.h"
 #include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/coverage/RenderingIterators.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -82,6 +83,7 @@ class CFileManagerServices : public CCoverageServices {
     if (CCoverageFileManager* files = g_pInstance.load()) files->GetGridExtent(extent);
     return extent;
   }
+  HANDLE GetCoverageRendererThread() const override { return GetLiveCoverageRendererThread(); }
   std::string GetCoverageValueText(double x, double y, int layer) const override {
     std::string text;
     if (CCoverageFileManager* files = g_pInstance.load()) files->DescribeCellAt(x, y, layer, text);
@@ -250,6 +252,25 @@ CCoverageFileManager::~CCoverageFileManager() {
 }
 
 CCoverageFileManager* CCoverageFileManager::GetInstance() { return g_pInstance; }
+
+SCoverageState ReadCoverageState() {
+  SCoverageState state;
+  CCoverageFileManager* files = g_pInstance.load();
+  if (!files) return state;
+  // The lock is held while cells are written (a grid is open) and while a map is opened (none
+  // was): without it the state follows from the last one read.
+  static std::atomic<bool> s_bLastGridOpen{false};
+  std::unique_lock<std::recursive_mutex> guard(files->GetFileLock(), std::try_to_lock);
+  if (!guard.owns_lock()) {
+    state.m_bGridOpen = s_bLastGridOpen;
+    state.m_bLoading = !state.m_bGridOpen;
+    return state;
+  }
+  state.m_bGridOpen = files->GetGrid() != nullptr;
+  state.m_bLoading = files->IsBusy();
+  s_bLastGridOpen = state.m_bGridOpen;
+  return state;
+}
 
 bool CCoverageFileManager::IsBusy() {
   std::lock_guard<std::recursive_mutex> guard(m_fileLock);

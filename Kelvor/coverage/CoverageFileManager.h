@@ -83,6 +83,14 @@ class CCoverageFileReader : public CThreadedModule {
   const DWORD m_dwIdentifier;
 };
 
+// What the run screen's keys ask of the open map: whether a grid is open and whether one is
+// being opened. Never waits for the manager's lock.
+struct SCoverageState {
+  bool m_bGridOpen = false;
+  bool m_bLoading = false;
+};
+SCoverageState ReadCoverageState();
+
 class CCoverageFileManager {
  public:
   static constexpr int kOpenTries = 100;

@@ -72,6 +72,14 @@ void CRenderingIterator::UnpinAll() {
   m_blocks.clear();
 }
 
+void CRenderingIterator::Abandon() {
+  m_blocks.clear();
+  m_bPinned = false;
+  m_bStarted = false;
+  m_pGrid = nullptr;
+  m_nBlock = 0;
+}
+
 CCommonBlock* CRenderingIterator::GetCurrentBlock() const {
   return m_nBlock < m_blocks.size() ? m_blocks[m_nBlock] : nullptr;
 }

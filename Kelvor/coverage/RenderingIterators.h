@@ -56,8 +56,11 @@ class CRenderingIterator {
   virtual const BYTE* GetCellRect(RECT* rect) const;
   void SetCellSize(const CViewportTransform& screen);
   void StartBlock(CCommonBlock& block, const CViewportTransform& screen, const CIntegerSpace& space);
+  // The grid is going: forgets its blocks without touching them and is no longer started.
+  void Abandon();
 
   bool IsStarted() const { return m_bStarted; }
+  CGridModel* GetGrid() const { return m_pGrid; }
   EMode GetMode() const { return m_eMode; }
   bool IsAxisSwapped() const { return m_bAxisSwap; }
   CCommonBlock* GetCurrentBlock() const;

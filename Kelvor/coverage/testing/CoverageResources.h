@@ -1,9 +1,10 @@
 #pragma once
-// Test support: the templates of the map recording options dialog and the compaction sensor
-// dialog as Kelvor/resources/coverage.qrc gives them. Header-only.
+// Test support: the templates of the map recording options dialog, the compaction sensor dialog
+// and the proofing summary dialog as Kelvor/resources/coverage.qrc gives them. Header-only.
 
 #include "Kelvor/coverage/CompactorSensorDialog.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
+#include "Kelvor/coverage/KZQProofingSummaryDialog.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "host/controls/Controls.h"
 
@@ -35,6 +36,19 @@ inline host::CDialogTemplate CompactorSensorTemplate() {
   controls.push_back(MakeControl("static", D::kSlopeIcon, 152, 80, 50, 14, "\xC2\xB0", 0));
   for (int id : {532, 534, 535}) controls.push_back(MakeControl("static", id, 7, 100 + (id - 532), 1, 1, "", 0));
   return ui::testing::MakePageTemplate(D::kDialogId, 212, 133, "Diagnostics - Compaction Sensor", controls);
+}
+
+inline host::CDialogTemplate ProofingSummaryTemplate() {
+  using D = CKZQProofingSummaryDialog;
+  using ui::testing::MakeControl;
+  return ui::testing::MakePageTemplate(D::kDialogId, 303, 143, "Proofing Run Summary",
+                                       {MakeControl("static", D::kAreaLabel, 13, 21, 90, 8, "Total Area Covered:", 0),
+                                        MakeControl("static", D::kArea, 19, 31, 58, 8, "", 0),
+                                        MakeControl("static", D::kDurationLabel, 13, 50, 90, 8, "Duration:", 0),
+                                        MakeControl("static", D::kDuration, 19, 61, 58, 8, "", 0),
+                                        MakeControl("static", D::kLegend, 120, 14, 26, 111, "legend", 0),
+                                        MakeControl("static", D::kDisplay, 167, 14, 76, 111, "", 0),
+                                        MakeControl("static", D::kTitle, 189, 3, 40, 8, "KZQ", 0)});
 }
 
 }  // namespace coverage::testing
