@@ -432,9 +432,9 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"PlanViewMap", "CrossSectionView", "ProfileView", "SplitCrossSectionView",
-                                      "SplitProfileView", "AvoidanceZones", "PagingManager", "LineworkReader",
-                                      "KelvorNavigationProcessor", "CoverageProcessor", "RASManager",
+            (std::vector<std::string>{"CoverageRenderer", "PlanViewMap", "CrossSectionView", "ProfileView",
+                                      "SplitCrossSectionView", "SplitProfileView", "AvoidanceZones", "PagingManager",
+                                      "LineworkReader", "KelvorNavigationProcessor", "CoverageProcessor", "RASManager",
                                       "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
                                       "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
                                       "FTPManagerThread", "SystemMonitorModule"}));
