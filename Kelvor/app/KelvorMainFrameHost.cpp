@@ -11,6 +11,7 @@
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
+#include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
@@ -143,6 +144,8 @@ CMainFrameMachineFacts CKelvorMainFrameHost::GetMachineFacts() {
   }
   return facts;
 }
+
+bool CKelvorMainFrameHost::IsBenchingAvailable() { return bench::IsBenchAvailable(); }
 
 int CKelvorMainFrameHost::GetVerticalGuidanceMethod() { return ::GetVerticalGuidanceMethod(eGuidanceCurrent); }
 
