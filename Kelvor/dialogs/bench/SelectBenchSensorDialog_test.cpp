@@ -19,6 +19,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "host/testing/ScreenReference.h"
 
 namespace bench {
 namespace {
@@ -134,6 +135,9 @@ TEST_F(SelectBenchSensorDialogTest, RowsShowTheBenchValuesAndLiftGuidancePresele
                                                                            {"Right Sonic", "Not benched"}};
         EXPECT_EQ(Rows(), expected) << "a disconnected tracer is not benched, whatever is stored";
         EXPECT_EQ(Front()->GetList().GetCurSel(), 0);
+        CModalScript::Paint();
+        host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                               "/dialogs/bench/bench_selection.png");
         // A sensor state in which the value means nothing leaves the details empty; the
         // device coming back is shown at once.
         SetStatus(7);
