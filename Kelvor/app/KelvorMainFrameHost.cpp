@@ -13,6 +13,7 @@
 #include "Kelvor/coverage/KZQProofingSummaryDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
+#include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/guidance/MemoriesDialogs.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
@@ -146,6 +147,8 @@ CMainFrameMachineFacts CKelvorMainFrameHost::GetMachineFacts() {
   }
   return facts;
 }
+
+bool CKelvorMainFrameHost::IsBenchingAvailable() { return bench::IsBenchAvailable(); }
 
 int CKelvorMainFrameHost::GetVerticalGuidanceMethod() { return ::GetVerticalGuidanceMethod(eGuidanceCurrent); }
 

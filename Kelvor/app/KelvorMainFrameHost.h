@@ -37,6 +37,7 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   bool IsDemonstrationMode() override;
   bool IsOperatorOptionEnabled(int option) override;
   CMainFrameMachineFacts GetMachineFacts() override;
+  bool IsBenchingAvailable() override;
   int GetVerticalGuidanceMethod() override;
 
   bool IsShutdownInProgress() override;

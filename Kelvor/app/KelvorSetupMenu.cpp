@@ -9,6 +9,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
+#include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
@@ -58,6 +59,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     facts->m_nVerticalGuidanceMethod = method;
     facts->m_b3DGuidanceMethod = method >= 0 && method < 7;
     facts->m_bAllowsVerticalOffset = method < 12 || method > 19;
+    facts->m_bBenchSensorAvailable = bench::IsBenchAvailable();
   }
   std::string GetSoftwareVersion() override { return m_app.GetSoftwareVersionShown(); }
   std::string GetBuildDate() override { return GetBuildDateText(); }
@@ -93,6 +95,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CSelectDesignFileDialog") {
       design::CSelectDesignFileDialog dialog(m_app.GetMainFrame(), argument);
+      return dialog.DoModal();
+    }
+    if (name == "CSelectBenchSensorDialog") {
+      bench::CSelectBenchSensorDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     if (name == "CChange2DHexMemoryIncrementsDialog") {
