@@ -349,7 +349,7 @@ void CValveCalibrationLimits::Finish(DWORD now) {
     Log("%s: Pivot distance: %.15lg", name.c_str(), m_dPivotDistance);
   }
   Stop();
-  m_page.Close(1);
+  m_page.EndPage(1);
 }
 
 void CValveCalibrationLimits::OnOK(DWORD now) {
@@ -380,7 +380,7 @@ void CValveCalibrationLimits::OnEsc(DWORD now) {
   (void)now;
   if (answer != 1) return;
   Stop();
-  m_page.Close(2);
+  m_page.EndPage(2);
 }
 
 void CValveCalibrationLimits::OnReading(std::optional<double> angle, DWORD now) {

@@ -67,7 +67,7 @@ class ILimitsPage {
   virtual std::optional<double> ReadElevation() = 0;
   virtual void PublishDrive(const CValveDriveEntry& entry, DWORD validityMs) = 0;
   virtual void StorePivotDistance(double metres) = 0;
-  virtual void Close(int result) = 0;
+  virtual void EndPage(int result) = 0;
 };
 
 // The angle of the sensor's record in radians: none unless its state is 0, 5 or 19, it is less
@@ -107,6 +107,7 @@ class CValveCalibrationLimits {
   // Ends measuring and any drive (abandon, finish, destruction).
   void Stop();
 
+  const CLimitsSetup& GetSetup() const { return m_setup; }
   int GetState() const { return m_nState; }
   double GetRange() const { return m_dRange; }
   double GetPivotDistance() const { return m_dPivotDistance; }

@@ -45,7 +45,7 @@ class CFakePage : public ILimitsPage {
   std::optional<double> ReadElevation() override { return m_elevation; }
   void PublishDrive(const CValveDriveEntry& entry, DWORD validity) override { m_drives.push_back({entry, validity}); }
   void StorePivotDistance(double metres) override { m_stored.push_back(metres); }
-  void Close(int result) override { m_results.push_back(result); }
+  void EndPage(int result) override { m_results.push_back(result); }
 
   std::string m_strCaption, m_strLabel, m_strInstruction, m_strAngle;
   bool m_bElevationRow = false;
