@@ -430,8 +430,13 @@ class ElectricMastOnEmulatedMastsTest : public ::testing::Test {
     for (auto* handler : {m_leftHandler.get(), m_rightHandler.get()}) CDeviceHandlerTestBench::Serve(*handler);
   }
   // Steps of 100 ms until the condition holds, for at most `limitMs` of program time.
+  // After each step what the timeout thread and the bus hand the dialog gets a little real time
+  // to arrive: on a loaded machine it may come after the step's own dispatch.
   bool StepUntil(const std::function<bool()>& condition, DWORD limitMs) {
-    for (DWORD done = 0; done < limitMs && !condition(); done += 100) Step(100);
+    for (DWORD done = 0; done < limitMs && !condition(); done += 100) {
+      Step(100);
+      if (ui::testing::CDrivenWindowTimers::PumpUntil(condition, 50)) return true;
+    }
     return condition();
   }
   bool Moving() const { return m_left.IsMotorOn() || m_right.IsMotorOn(); }
