@@ -15,6 +15,7 @@
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/sensors/QYJDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -310,6 +311,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       dialog.DoModal();
     } else if (name == "CElectricMastDialog") {
       sensors::CElectricMastDialog dialog(static_cast<UINT>(argument), nullptr);
+      dialog.DoModal();
+    } else if (name == "CQYJDialog") {
+      sensors::CQYJDialog dialog(nullptr);
       dialog.DoModal();
     } else if (name == "RunVerticalSetup") {
       // 0: the set-up ("V. Setup"); 1: the method dialog alone (the sensors key held).
