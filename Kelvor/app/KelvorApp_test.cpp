@@ -22,6 +22,7 @@
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
+#include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -1139,18 +1140,23 @@ TEST_F(KelvorAppTest, TheElectricMastKeyOpensTheMastDialog) {
 }
 
 // On a machine guided by a total station the run screen's positioning key opens the instrument's
-// dialog; with no instrument handler running it shows no instrument keys.
-TEST_F(KelvorAppTest, ThePositioningKeyOpensTheTotalStationDialog) {
+// dialog, the tracking one's or the robotic one's; with no instrument handler running neither
+// shows instrument keys.
+TEST_F(KelvorAppTest, ThePositioningKeyOpensTheTotalStationDialogs) {
   design::testing::CProgramResources resources;
   ASSERT_TRUE(Start());
   CRegistry& registry = *m_app->GetRegistryObject();
   registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::MastSensorType, 3, eLogNever);
-  registry.GetQYJRegKey()->SetByte(regid::QYJ::QYJType, 1, eLogNever);
-  m_app->OnRecreateModulesRequest();
-  ExpectRunScreenKeyOpens<sensors::CQYJDialog>(*m_app, 20101u, [] {
+  const auto noInstrumentKeys = [] {
     for (int key = 2; key < 6; ++key) EXPECT_EQ(ui::testing::CModalScript::SoftkeyCaption(key), "") << key;
     ui::testing::CModalScript::Key(VK_ESCAPE);
-  });
+  };
+  registry.GetQYJRegKey()->SetByte(regid::QYJ::QYJType, 1, eLogNever);
+  m_app->OnRecreateModulesRequest();
+  ExpectRunScreenKeyOpens<sensors::CQYJDialog>(*m_app, 20101u, noInstrumentKeys);
+  registry.GetQYJRegKey()->SetByte(regid::QYJ::QYJType, 2, eLogNever);
+  m_app->OnRecreateModulesRequest();
+  ExpectRunScreenKeyOpens<sensors::CTamsoDialog>(*m_app, 20068u, noInstrumentKeys);
 }
 
 }  // namespace

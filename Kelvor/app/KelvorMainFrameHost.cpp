@@ -16,6 +16,7 @@
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
+#include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -314,6 +315,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       dialog.DoModal();
     } else if (name == "CQYJDialog") {
       sensors::CQYJDialog dialog(nullptr);
+      dialog.DoModal();
+    } else if (name == "CTamsoDialog") {
+      sensors::CTamsoDialog dialog(nullptr);
       dialog.DoModal();
     } else if (name == "RunVerticalSetup") {
       // 0: the set-up ("V. Setup"); 1: the method dialog alone (the sensors key held).
