@@ -1,15 +1,11 @@
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
 
-#include <cmath>
-
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
-#include "SharedLib/ui/ActionMessageWindow.h"
-#include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 
 namespace sensors {
@@ -22,21 +18,14 @@ constexpr int kSearchKey = 4;
 constexpr int kQuickSearchKey = 5;
 constexpr int kRadioPanelEvent = 78;
 constexpr int kNotLevel = 3;
-constexpr DWORD kMessageMinimumMs = 1000;
-constexpr COLORREF kMessageBackground = RGB(255, 255, 255);
 constexpr const char* kStart = "Start";
 constexpr const char* kStop = "Stop";
 constexpr const char* kPressEsc = "Press Esc to cancel.";
-constexpr const char* kPressOk = "Press OK to continue.";
 constexpr const char* kWaiting = "Waiting For QYJ";
 constexpr const char* kQuickSearching = "Quick Searching...";
 constexpr const char* kFullSearching = "Full Searching...";
-// The instrument's record carries this for a height it does not have.
-constexpr double kNoValue = 1e307;
 
 bool Failed(LONG result) { return result == eResponseFailed || result == eResponseNoAnswerInTime; }
-
-bool HasHeight(double height) { return std::fabs(height) >= 1e-9 && std::fabs(height) < kNoValue; }
 
 }  // namespace
 
@@ -73,8 +62,8 @@ std::string GetQYJStatusText(int status, int levelState) {
 }
 
 std::string GetQYJHeightSourceText(double benchHeight, double instrumentHeight) {
-  if (HasHeight(benchHeight)) return "Benching";
-  if (HasHeight(instrumentHeight)) return "QYJ";
+  if (IsInstrumentHeight(benchHeight)) return "Benching";
+  if (IsInstrumentHeight(instrumentHeight)) return "QYJ";
   return "No heights";
 }
 
@@ -122,20 +111,6 @@ void CQYJDialog::UpdateSoftkeys() {
   CSubscribingDialog::UpdateSoftkeys();
 }
 
-bool CQYJDialog::PublishInstrumentRequest(LONG kind, const std::string& text) {
-  std::shared_ptr<const CRequest> request;
-  try {
-    request = std::make_shared<const CRequest>(kind, 0, kRequestTimeoutMs);
-  } catch (const std::bad_alloc&) {
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceFatal, "QYJ dialog failed to allocate request %ld", kind);
-    return false;
-  }
-  // The first answer ends the wait: one instrument answers.
-  if (!StartRequest(request, 0, text, text.empty() ? std::string() : kPressEsc)) return false;
-  if (!text.empty()) m_bOwnMessage = false;
-  return true;
-}
-
 void CQYJDialog::SoftkeyReleased(int index) {
   if (!IsWaitMessageShown() && !IsRequestPending()) {
     CSoftkeyButtonArray* keys = GetSoftkeyButtons();
@@ -143,25 +118,20 @@ void CQYJDialog::SoftkeyReleased(int index) {
     const bool captioned = button && !button->GetCaption().empty();
     if (captioned) {
       switch (index) {
-        case kBatteryKey: PublishInstrumentRequest(eRefreshBattery, std::string()); break;
+        case kBatteryKey: PublishInstrumentRequest(eRefreshBattery, std::string(), std::string()); break;
         case kStartStopKey:
           if (m_strStartStop == kStart)
-            PublishInstrumentRequest(eStart, kWaiting);
+            PublishInstrumentRequest(eStart, kWaiting, kPressEsc);
           else
-            PublishInstrumentRequest(eStop, "Stopping QYJ ...");
+            PublishInstrumentRequest(eStop, "Stopping QYJ ...", kPressEsc);
           break;
-        case kSearchKey: PublishInstrumentRequest(eFullSearch, kFullSearching); break;
-        case kQuickSearchKey: PublishInstrumentRequest(eQuickSearch, kQuickSearching); break;
+        case kSearchKey: PublishInstrumentRequest(eFullSearch, kFullSearching, kPressEsc); break;
+        case kQuickSearchKey: PublishInstrumentRequest(eQuickSearch, kQuickSearching, kPressEsc); break;
         default: break;
       }
     }
   }
   CSubscribingDialog::SoftkeyReleased(index);
-}
-
-void CQYJDialog::ShowFailure(const std::string& title, const std::string& text) {
-  HideMessage();
-  ShowMessageBoxStrings(title, text, kPressOk);
 }
 
 void CQYJDialog::OnResponse(const std::shared_ptr<const CResponse>& response) {
@@ -193,16 +163,9 @@ void CQYJDialog::OnResponse(const std::shared_ptr<const CResponse>& response) {
     case eFullSearch:
     case eQuickSearch:
       log("QYJ dialog received response %d to search request");
-      if (Failed(result) && !m_pSearchFailureBox) {
-        CQM_MessageBox box("Machine target search failure",
-                           "Please check the QYJ has a clear line of sight to the machine target and the target "
-                           "is operating.",
-                           kPressOk);
-        // Remembered while open: tracking or bench closes it.
-        m_pSearchFailureBox = &box;
-        box.DoModal();
-        m_pSearchFailureBox = nullptr;
-      }
+      if (Failed(result))
+        ShowSearchFailure(
+            "Please check the QYJ has a clear line of sight to the machine target and the target is operating.");
       break;
     default: break;
   }
@@ -225,45 +188,15 @@ void CQYJDialog::SetStartStopSoftkey(const std::string& caption) {
   UpdateSoftkeys();
 }
 
-std::string CQYJDialog::GetMessageText() const {
-  std::string text, secondary;
-  if (IsWaitMessageShown()) GetWaitMessage()->GetTexts(&text, &secondary);
-  return text;
-}
-
-void CQYJDialog::ShowOwnMessage(const std::string& text) {
-  if (CActionMessageWindow* message = GetWaitMessage()) message->Show(text, kPressEsc, kMessageBackground);
-  m_bOwnMessage = true;
-}
-
-void CQYJDialog::HideMessage() {
-  if (IsWaitMessageShown()) GetWaitMessage()->Hide(kMessageMinimumMs);
-}
-
 void CQYJDialog::UpdateStateMessage(const CQYJInfo& info) {
-  const bool shown = IsWaitMessageShown();
-  const std::string text = GetMessageText();
   // A mast move keeps its message: the masts are stopped from it.
-  if (shown && (text == "Lowering mast(s) ..." || text == "Raising mast(s) ...")) return;
-  switch (info.m_nSearchState) {
-    case 0:
-      if (info.m_nState == 50 || info.m_nState == 51 || info.m_nState == 55) {
-        if (!shown || m_bOwnMessage) ShowOwnMessage(kWaiting);
-      } else {
-        if (shown && m_bOwnMessage) HideMessage();
-        m_bOwnMessage = false;
-      }
-      break;
-    case 1:
-      if (!shown) ShowOwnMessage(kQuickSearching);
-      break;
-    case 2:
-      if (shown && text == kQuickSearching)
-        GetWaitMessage()->Show(kFullSearching, kPressEsc, kMessageBackground);
-      else if (!shown)
-        ShowOwnMessage(kFullSearching);
-      break;
-    default: break;
+  if (IsMastMessageShown()) return;
+  if (info.m_nSearchState != 0) {
+    ShowSearchMessage(info.m_nSearchState);
+  } else if (info.m_nState == 50 || info.m_nState == 51 || info.m_nState == 55) {
+    if (!IsWaitMessageShown() || IsOwnMessage()) ShowOwnMessage(kWaiting);
+  } else {
+    ShowSearchMessage(0);
   }
 }
 
@@ -296,7 +229,7 @@ void CQYJDialog::ProcessMessage(std::shared_ptr<const CQYJInfo> info) {
       break;
   }
   UpdateStateMessage(*info);
-  if ((info->m_nState == 56 || info->m_nState == 57) && m_pSearchFailureBox) m_pSearchFailureBox->EndDialog(IDOK);
+  if (info->m_nState == 56 || info->m_nState == 57) CloseSearchFailure();
 }
 
 void CQYJDialog::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> info) {
@@ -305,21 +238,6 @@ void CQYJDialog::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionIn
     UpdateSoftkeys();
   }
   CSubscribingDialog::ProcessMessage(info);
-}
-
-bool CQYJDialog::CanClose() {
-  if (!IsWaitMessageShown()) return true;
-  if (GetMessageText().empty()) return false;
-  const std::shared_ptr<const CRequest> pending = GetPendingRequest();
-  if (pending) PublishRequestUpdate(0, pending);
-  HideMessage();
-  m_bOwnMessage = false;
-  UpdateWindow();
-  // A message that is the instrument's own wait or search: the instrument goes back to where it
-  // last tracked.
-  if (!pending) PublishInstrumentRequest(eLastTrackingPosition, std::string());
-  GetWaitMessage()->Show("Canceling ...", std::string(), kMessageBackground);
-  return false;
 }
 
 bool CQYJDialog::AutoSearchChanged() { return (m_autoSearch.GetValue() == 0) != m_bAutoSearchSetting; }
@@ -336,10 +254,7 @@ void CQYJDialog::OnOK() {
 
 void CQYJDialog::OnCancel() {
   if (!CanClose()) return;
-  if (AutoSearchChanged() &&
-      ShowMessageBoxStrings(" ", "Are you sure you want to abandon all changes?",
-                            "Press OK to close without saving changes, or press Esc to cancel.") != IDOK)
-    return;
+  if (AutoSearchChanged() && !AskAbandon()) return;
   CSubscribingDialog::OnCancel();
 }
 

@@ -13,12 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/sensors/InstrumentDialog.h"
 #include "SharedLib/ui/controls/EnumEdit.h"
 #include "devices/handlers/QYJInfo.h"
 #include "host/mfc/Ctrls.h"
-
-class CQM_MessageBox;
 
 namespace sensors {
 
@@ -27,7 +25,7 @@ std::string GetQYJStatusText(int status, int levelState);
 // Where the heights come from: the bench, the instrument's own height, or nowhere.
 std::string GetQYJHeightSourceText(double benchHeight, double instrumentHeight);
 
-class CQYJDialog : public UI::CSubscribingDialog<MaxRate<CQYJInfo>, CElectricMastDialog> {
+class CQYJDialog : public UI::CSubscribingDialog<MaxRate<CQYJInfo>, CInstrumentDialog> {
  public:
   static constexpr UINT kDialogId = 1061;
   static constexpr int kPictureControl = 20555;
@@ -42,15 +40,6 @@ class CQYJDialog : public UI::CSubscribingDialog<MaxRate<CQYJInfo>, CElectricMas
   // How old a kept status record may be when the battery reading is refreshed.
   static constexpr DWORD kBatteryRecordMaxAgeMs = 3000;
 
-  enum ERequest : LONG {
-    eFullSearch = 12,
-    eQuickSearch = 13,
-    eStart = 14,
-    eStop = 15,
-    eLastTrackingPosition = 16,
-    eRefreshBattery = 17,
-  };
-
   explicit CQYJDialog(CWnd* parent);
   ~CQYJDialog() override;
 
@@ -60,7 +49,6 @@ class CQYJDialog : public UI::CSubscribingDialog<MaxRate<CQYJInfo>, CElectricMas
   void UpdateSoftkeys() override;
   void SoftkeyReleased(int index) override;
   void OnResponse(const std::shared_ptr<const CResponse>& response) override;
-  bool CanClose() override;
   void OnOK() override;
   void OnCancel() override;
 
@@ -70,28 +58,19 @@ class CQYJDialog : public UI::CSubscribingDialog<MaxRate<CQYJInfo>, CElectricMas
 
   CCStringLabelledEnumEdit& GetAutoSearchEdit() { return m_autoSearch; }
   CProgressCtrl& GetBatteryBar() { return m_battery; }
-  bool IsSearchFailureBoxOpen() const { return m_pSearchFailureBox != nullptr; }
 
  private:
   void UpdateBatteryDisplay(int level);
   void SetStartStopSoftkey(const std::string& caption);
   void UpdateStateMessage(const CQYJInfo& info);
-  // Shows the instrument's own message over the dialog.
-  void ShowOwnMessage(const std::string& text);
-  void HideMessage();
-  std::string GetMessageText() const;
-  bool PublishInstrumentRequest(LONG kind, const std::string& text);
-  void ShowFailure(const std::string& title, const std::string& text);
   bool AutoSearchChanged();
 
   CCStringLabelledEnumEdit m_autoSearch{0, 1, 0};
   CProgressCtrl m_battery;
   bool m_bAutoSearchSetting = true;
   bool m_bSoftwareCompatible = false;
-  bool m_bOwnMessage = false;
   // Key 3's caption: "Start", "Stop" or none, shown while no request runs.
   std::string m_strStartStop;
-  CQM_MessageBox* m_pSearchFailureBox = nullptr;
 };
 
 }  // namespace sensors

@@ -1,7 +1,5 @@
 #include "Kelvor/dialogs/sensors/TamsoDialog.h"
 
-#include <cmath>
-
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/wizard/OperatorOptions.h"
@@ -22,25 +20,13 @@ constexpr int kSearchKey = 4;
 constexpr int kQuickSearchKey = 5;
 constexpr int kDefaultKey = 5;
 constexpr int kRadioPanelEvent = 78;
-constexpr LONG kFullSearch = 12;
-constexpr LONG kQuickSearch = 13;
-constexpr LONG kStart = 14;
-constexpr LONG kStop = 15;
-constexpr LONG kLastTrackingPosition = 16;
-constexpr DWORD kMessageMinimumMs = 1000;
-constexpr COLORREF kMessageBackground = RGB(255, 255, 255);
 constexpr const char* kKeyPrefix = "Machine.ZWJ.DeviceHandler.";
 constexpr const char* kWaitingForStart = "Waiting for start";
 constexpr const char* kPressEsc = "Press Esc to cancel.";
-constexpr const char* kPressOk = "Press OK to continue.";
 constexpr const char* kQuickSearching = "Quick Searching...";
 constexpr const char* kFullSearching = "Full Searching...";
-constexpr const char* kAbandonText = "Are you sure you want to abandon all changes?";
-constexpr const char* kAbandonWhatToDo = "Press OK to close without saving changes, or press Esc to cancel.";
 
 bool Failed(LONG result) { return result == eResponseFailed || result == eResponseNoAnswerInTime; }
-bool HasHeight(double height) { return std::fabs(height) >= 1e-9 && std::fabs(height) < 1e307; }
-bool AskAbandon() { return ShowMessageBoxStrings(" ", kAbandonText, kAbandonWhatToDo) == IDOK; }
 
 bool IsTargetIdOptionEnabled(int option) {
   return GetProgramOperatorOptions() == nullptr || IsOperatorOptionEnabledInList(option);
@@ -106,12 +92,13 @@ void CLurdoDialog::SoftkeyReleased(int index) {
 }
 
 void CLurdoDialog::OnOK() {
-  if (m_key.IsBound() && m_edit.GetValue() != m_key.Get()) m_key.Set(static_cast<unsigned char>(m_edit.GetValue()), nullptr);
+  if (m_key.IsBound() && m_edit.GetValue() != m_key.Get())
+    m_key.Set(static_cast<unsigned char>(m_edit.GetValue()), nullptr);
   CWindowsMessageHandlerAdapter::OnOK();
 }
 
 void CLurdoDialog::OnCancel() {
-  if (m_key.IsBound() && m_edit.GetValue() != m_key.Get() && !AskAbandon()) return;
+  if (m_key.IsBound() && m_edit.GetValue() != m_key.Get() && !CInstrumentDialog::AskAbandon()) return;
   CWindowsMessageHandlerAdapter::OnCancel();
 }
 
@@ -150,33 +137,6 @@ void CTamsoDialog::OnTamsoConnection(const CDeviceHandlerConnectionInfo* info) {
   m_strStatus = info ? info->m_strStatusText : std::string();
 }
 
-std::string CTamsoDialog::GetMessageText() const {
-  std::string text, secondary;
-  if (IsWaitMessageShown()) GetWaitMessage()->GetTexts(&text, &secondary);
-  return text;
-}
-
-void CTamsoDialog::HideMessage() {
-  if (IsWaitMessageShown()) GetWaitMessage()->Hide(kMessageMinimumMs);
-}
-
-void CTamsoDialog::UpdateStateMessage(int searchMode) {
-  const bool shown = IsWaitMessageShown();
-  const std::string text = GetMessageText();
-  // A mast move keeps its message: the masts are stopped from it.
-  if (shown && (text == "Lowering mast(s) ..." || text == "Raising mast(s) ...")) return;
-  if (searchMode == 0) {
-    if (shown && m_bOwnMessage) HideMessage();
-    m_bOwnMessage = false;
-  } else if (searchMode == 1 && !shown) {
-    GetWaitMessage()->Show(kQuickSearching, kPressEsc, kMessageBackground);
-    m_bOwnMessage = true;
-  } else if (searchMode == 2 && (!shown || text == kQuickSearching)) {
-    GetWaitMessage()->Show(kFullSearching, kPressEsc, kMessageBackground);
-    if (!shown) m_bOwnMessage = true;
-  }
-}
-
 void CTamsoDialog::UpdateDisplay() {
   if (!m_hWnd) return;
   SetDlgItemText(kStatusText, m_strStatus.c_str());
@@ -190,10 +150,11 @@ void CTamsoDialog::UpdateDisplay() {
     m_battery.SetPos(known ? status.m_nBattery : 0);
     SetDlgItemText(kExternalPowerText,
                    GetExternalPowerText(status.m_nExternalPowerState, status.m_nExternalPowerLevel).c_str());
-    SetDlgItemText(kHeightSourceText, HasHeight(status.m_dBenchHeight)        ? "Benching"
-                                      : HasHeight(status.m_dInstrumentHeight) ? "ZWJ"
-                                                                              : "No heights");
-    UpdateStateMessage(status.m_nSearchMode);
+    SetDlgItemText(kHeightSourceText, IsInstrumentHeight(status.m_dBenchHeight)        ? "Benching"
+                                      : IsInstrumentHeight(status.m_dInstrumentHeight) ? "ZWJ"
+                                                                                       : "No heights");
+    // A mast move keeps its message: the masts are stopped from it.
+    if (!IsMastMessageShown()) ShowSearchMessage(status.m_nSearchMode);
   } else {
     SetDlgItemText(kBatteryText, "N/A");
     m_battery.SetPos(0);
@@ -228,19 +189,6 @@ void CTamsoDialog::UpdateSoftkeys() {
   CSubscribingDialog::UpdateSoftkeys();
 }
 
-bool CTamsoDialog::PublishInstrumentRequest(LONG kind, const std::string& text, const std::string& secondary) {
-  std::shared_ptr<const CRequest> request;
-  try {
-    request = std::make_shared<const CRequest>(kind, 0, kRequestTimeoutMs);
-  } catch (const std::bad_alloc&) {
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceFatal, "ZWJ dialog failed to allocate request %ld", kind);
-    return false;
-  }
-  if (!StartRequest(request, 0, text, secondary)) return false;
-  m_bOwnMessage = false;
-  return true;
-}
-
 void CTamsoDialog::SoftkeyReleased(int index) {
   CSoftkeyButtonArray* keys = GetSoftkeyButtons();
   std::shared_ptr<CQM_SoftkeyButton> button = keys ? keys->GetButton(index) : nullptr;
@@ -254,21 +202,16 @@ void CTamsoDialog::SoftkeyReleased(int index) {
       }
       case kStartStopKey:
         if (m_nState == eReadyToStart)
-          PublishInstrumentRequest(kStart, "Waiting For ZWJ", kPressEsc);
+          PublishInstrumentRequest(eStart, "Waiting For ZWJ", kPressEsc);
         else
-          PublishInstrumentRequest(kStop, "Stopping ZWJ ...", std::string());
+          PublishInstrumentRequest(eStop, "Stopping ZWJ ...", std::string());
         break;
-      case kSearchKey: PublishInstrumentRequest(kFullSearch, kFullSearching, kPressEsc); break;
-      case kQuickSearchKey: PublishInstrumentRequest(kQuickSearch, kQuickSearching, kPressEsc); break;
+      case kSearchKey: PublishInstrumentRequest(eFullSearch, kFullSearching, kPressEsc); break;
+      case kQuickSearchKey: PublishInstrumentRequest(eQuickSearch, kQuickSearching, kPressEsc); break;
       default: break;
     }
   }
   CSubscribingDialog::SoftkeyReleased(index);
-}
-
-void CTamsoDialog::ShowFailure(const std::string& title, const std::string& text) {
-  HideMessage();
-  ShowMessageBoxStrings(title, text, kPressOk);
 }
 
 void CTamsoDialog::OnResponse(const std::shared_ptr<const CResponse>& response) {
@@ -277,30 +220,24 @@ void CTamsoDialog::OnResponse(const std::shared_ptr<const CResponse>& response) 
     WriteCategoryTrace(GetDefaultTraceCategory(), eTraceDebug, format, static_cast<int>(result));
   };
   switch (GetPendingRequest()->GetType()) {
-    case kStart:
+    case eStart:
       log("ZWJ dialog received response %d to start request");
       if (Failed(result))
         ShowFailure("ZWJ Start Failure",
                     "An error has occurred starting the ZWJ. The ZWJ is not initialized properly.");
       break;
-    case kStop:
+    case eStop:
       log("ZWJ dialog received response %d to eQYJStop request");
       if (Failed(result))
         ShowFailure("ZWJ Stop Failure", "An error has occurred stopping the ZWJ. The ZWJ is not shutdown properly.");
       break;
-    case kLastTrackingPosition: log("ZWJ dialog received response %d to eQYJLastTrackingPosition request"); break;
-    case kFullSearch:
-    case kQuickSearch:
+    case eLastTrackingPosition: log("ZWJ dialog received response %d to eQYJLastTrackingPosition request"); break;
+    case eFullSearch:
+    case eQuickSearch:
       log("ZWJ dialog received response %d to search request");
-      if (Failed(result) && !m_pSearchFailureBox) {
-        CQM_MessageBox box("Machine target search failure",
-                           "Please check the ZWJ has a clear line of sight to the machine target and the target "
-                           "is operating.",
-                           kPressOk);
-        m_pSearchFailureBox = &box;
-        box.DoModal();
-        m_pSearchFailureBox = nullptr;
-      }
+      if (Failed(result))
+        ShowSearchFailure(
+            "Please check the ZWJ has a clear line of sight to the machine target and the target is operating.");
       break;
     default: break;
   }
@@ -321,21 +258,6 @@ void CTamsoDialog::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnection
   CSubscribingDialog::ProcessMessage(info);
 }
 
-bool CTamsoDialog::CanClose() {
-  if (!IsWaitMessageShown()) return true;
-  if (GetMessageText().empty()) return false;
-  const std::shared_ptr<const CRequest> pending = GetPendingRequest();
-  if (pending) PublishRequestUpdate(0, pending);
-  HideMessage();
-  m_bOwnMessage = false;
-  UpdateWindow();
-  // A message that is the instrument's own search: the instrument goes back to where it last
-  // tracked.
-  if (!pending) PublishInstrumentRequest(kLastTrackingPosition, std::string(), std::string());
-  GetWaitMessage()->Show("Canceling ...", std::string(), kMessageBackground);
-  return false;
-}
-
 bool CTamsoDialog::AutoSearchChanged() {
   return m_autoSearchKey.IsBound() && (m_autoSearch.GetValue() == 0) != (m_autoSearchKey.Get() != 0);
 }
@@ -348,7 +270,7 @@ void CTamsoDialog::OnOK() {
 
 void CTamsoDialog::OnCancel() {
   if (!CanClose()) return;
-  if (AutoSearchChanged() && !AskAbandon()) return;
+  if (AutoSearchChanged() && !CInstrumentDialog::AskAbandon()) return;
   CSubscribingDialog::OnCancel();
 }
 

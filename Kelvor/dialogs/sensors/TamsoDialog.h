@@ -9,13 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/sensors/InstrumentDialog.h"
 #include "SharedLib/ui/controls/EnumEdit.h"
 #include "devices/iomanager/TamsoInfo.h"
 #include "host/mfc/Ctrls.h"
 #include "settings/KeyID.h"
-
-class CQM_MessageBox;
 
 namespace sensors {
 
@@ -55,7 +53,7 @@ class CLurdoDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
   CEnumEdit m_edit{1, 16, 1};
 };
 
-class CTamsoDialog : public UI::CSubscribingDialog<MaxRate<CTamsoInfo>, CElectricMastDialog> {
+class CTamsoDialog : public UI::CSubscribingDialog<MaxRate<CTamsoInfo>, CInstrumentDialog> {
  public:
   static constexpr UINT kDialogId = 1124;
   static constexpr int kPictureControl = 20555;
@@ -82,7 +80,6 @@ class CTamsoDialog : public UI::CSubscribingDialog<MaxRate<CTamsoInfo>, CElectri
   virtual void UpdateDisplay();
   void SoftkeyReleased(int index) override;
   void OnResponse(const std::shared_ptr<const CResponse>& response) override;
-  bool CanClose() override;
   void OnOK() override;
   void OnCancel() override;
 
@@ -95,11 +92,6 @@ class CTamsoDialog : public UI::CSubscribingDialog<MaxRate<CTamsoInfo>, CElectri
 
  private:
   void OnTamsoConnection(const CDeviceHandlerConnectionInfo* info);
-  void UpdateStateMessage(int searchMode);
-  void HideMessage();
-  std::string GetMessageText() const;
-  bool PublishInstrumentRequest(LONG kind, const std::string& text, const std::string& secondary);
-  void ShowFailure(const std::string& title, const std::string& text);
   bool AutoSearchChanged();
 
   store::CKeyIDint<int> m_autoSearchKey;
@@ -108,8 +100,6 @@ class CTamsoDialog : public UI::CSubscribingDialog<MaxRate<CTamsoInfo>, CElectri
   int m_nState = eNotConnected;
   std::string m_strStatus;
   bool m_bTargetUsable = false;
-  bool m_bOwnMessage = false;
-  CQM_MessageBox* m_pSearchFailureBox = nullptr;
 };
 
 }  // namespace sensors

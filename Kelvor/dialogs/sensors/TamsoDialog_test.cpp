@@ -64,7 +64,7 @@ TEST(TamsoTextsTest, ExternalPower) {
   const struct {
     int state, level;
     const char* text;
-  } cases[] = {{1, 0, "High"}, {1, 1, "High"}, {1, 2, "Medium"}, {1, 5, "Low"},
+  } cases[] = {{1, 0, "High"}, {1, 1, "High"}, {1, 2, "Medium"},    {1, 5, "Low"},
                {1, 6, "N/A"},  {2, 0, "N/A"},  {0, 1, "Not in use"}};
   for (const auto& c : cases) EXPECT_EQ(GetExternalPowerText(c.state, c.level), c.text) << c.state << " " << c.level;
 }
@@ -194,8 +194,7 @@ TEST_F(TamsoDialogTest, TheTargetIdStaysInTheSettingsLimits) {
          Connection(5, "Waiting for start");
          CModalScript::Key(VK_F3);
        }),
-       {"the target ID",
-        [&] { return target() != nullptr; },
+       {"the target ID", [&] { return target() != nullptr; },
         [&] {
           EXPECT_EQ(target()->GetEdit().GetValue(), 12);
           EXPECT_EQ(target()->GetEdit().GetMinimum(), 1);
