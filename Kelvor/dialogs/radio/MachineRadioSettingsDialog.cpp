@@ -61,10 +61,10 @@ int Maximum(const CRegEntryID& id) {
 CMachineRadioSettingsDialog::CMachineRadioSettingsDialog(CWnd* parent)
     : CSubscribingDialog(kDialogId, parent),
       m_bGNSS(IsGNSSSystem()),
-      m_b900MHzNetwork(
-          ReadByte(ESection::eRadio, m_bGNSS ? Radio::X900MHzGPSNetworkNumber : Radio::X900MHzQYJNetworkNumber)),
-      m_b2400MHzNetwork(
-          ReadByte(ESection::eRadio, m_bGNSS ? Radio::X2400MHzGPSNetworkNumber : Radio::X2400MHzQYJNetworkNumber)),
+      m_b900MHzNetwork(ReadByte(ESection::eRadio, m_bGNSS ? Radio::X900MHzGPSNetworkNumber
+                                                          : Radio::X900MHzQYJNetworkNumber)),
+      m_b2400MHzNetwork(ReadByte(ESection::eRadio, m_bGNSS ? Radio::X2400MHzGPSNetworkNumber
+                                                           : Radio::X2400MHzQYJNetworkNumber)),
       m_b450MHzChannel(ReadByte(ESection::eRadio, Radio::X450MHzGPSRadioChannel)),
       m_bQWKChannel(ReadByte(ESection::eRadio, Radio::X2400MHzQWKRadioChannel)),
       m_bQWKNetwork(ReadByte(ESection::eRadio, Radio::X2400MHzQWKNetworkNumber)) {}

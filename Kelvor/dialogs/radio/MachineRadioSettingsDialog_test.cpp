@@ -4,10 +4,10 @@
 
 #include <functional>
 #include <map>
-#include <memory>
-#include <string>
 #include <thread>
 #include <tuple>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
