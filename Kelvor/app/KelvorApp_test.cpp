@@ -21,6 +21,8 @@
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/sensors/QYJDialog.h"
+#include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -1097,6 +1099,31 @@ TEST_F(KelvorAppTest, TheKeypadReachesTheHotKeysOfTheRunningProgram) {
   host::ResetInputState();
 }
 
+// Presses the run-screen key of the command and runs `check` in the dialog it opens (the dialog
+// of type T), which must then close.
+template <class T, class App>
+void ExpectRunScreenKeyOpens(App& app, unsigned int command, const std::function<void()>& check) {
+  auto* display = dynamic_cast<CDisplayManager*>(app.GetDisplayManager());
+  ASSERT_NE(display, nullptr);
+  int position = -1;
+  for (int i = 0; i < 6; ++i)
+    if (const auto key = display->GetShownKey(i); key && key->GetCommand() == command) position = i;
+  ASSERT_GE(position, 0) << "no key " << command << " on the run screen";
+  host::ResetInputState();
+  SetFocus(app.GetMainFrame()->m_hWnd);
+  bool opened = false;
+  ui::testing::CModalScript script({{"the dialog", [] { return ui::testing::CModalScript::FrontPage<T>() != nullptr; },
+                                     [&] {
+                                       opened = true;
+                                       check();
+                                     }}});
+  ui::testing::CModalScript::Key(static_cast<BYTE>(VK_F1 + position));
+  mainframe_testing::PumpUI();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_TRUE(opened);
+  host::ResetInputState();
+}
+
 // The run screen's mast key on a machine with an electric mast opens the electric mast dialog;
 // with no mast handler running the dialog shows the masts as not connected (no mast keys).
 TEST_F(KelvorAppTest, TheElectricMastKeyOpensTheMastDialog) {
@@ -1106,28 +1133,30 @@ TEST_F(KelvorAppTest, TheElectricMastKeyOpensTheMastDialog) {
   registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::MastSensorType, 0, eLogNever);
   registry.GetDimensionsRegKey()->SetByte(regid::Dimensions::LeftMastType, 1, eLogNever);
   m_app->OnRecreateModulesRequest();
-  auto* display = dynamic_cast<CDisplayManager*>(m_app->GetDisplayManager());
-  ASSERT_NE(display, nullptr);
-  int position = -1;
-  for (int i = 0; i < 6; ++i)
-    if (const auto key = display->GetShownKey(i); key && key->GetCommand() == 5411u) position = i;
-  ASSERT_GE(position, 0) << "no mast key on the run screen";
-  host::ResetInputState();
-  SetFocus(m_app->GetMainFrame()->m_hWnd);
-  bool opened = false;
-  ui::testing::CModalScript script(
-      {{"the mast dialog",
-        [] { return ui::testing::CModalScript::FrontPage<sensors::CElectricMastDialog>() != nullptr; },
-        [&] {
-          opened = true;
-          EXPECT_EQ(ui::testing::CModalScript::SoftkeyCaption(0), "") << "no mast is connected";
-          ui::testing::CModalScript::Key(VK_ESCAPE);
-        }}});
-  ui::testing::CModalScript::Key(static_cast<BYTE>(VK_F1 + position));
-  mainframe_testing::PumpUI();
-  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
-  EXPECT_TRUE(opened);
-  host::ResetInputState();
+  ExpectRunScreenKeyOpens<sensors::CElectricMastDialog>(*m_app, 5411u, [] {
+    EXPECT_EQ(ui::testing::CModalScript::SoftkeyCaption(0), "") << "no mast is connected";
+    ui::testing::CModalScript::Key(VK_ESCAPE);
+  });
+}
+
+// On a machine guided by a total station the run screen's positioning key opens the instrument's
+// dialog, the tracking one's or the robotic one's; with no instrument handler running neither
+// shows instrument keys.
+TEST_F(KelvorAppTest, ThePositioningKeyOpensTheTotalStationDialogs) {
+  design::testing::CProgramResources resources;
+  ASSERT_TRUE(Start());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::MastSensorType, 3, eLogNever);
+  const auto noInstrumentKeys = [] {
+    for (int key = 2; key < 6; ++key) EXPECT_EQ(ui::testing::CModalScript::SoftkeyCaption(key), "") << key;
+    ui::testing::CModalScript::Key(VK_ESCAPE);
+  };
+  registry.GetQYJRegKey()->SetByte(regid::QYJ::QYJType, 1, eLogNever);
+  m_app->OnRecreateModulesRequest();
+  ExpectRunScreenKeyOpens<sensors::CQYJDialog>(*m_app, 20101u, noInstrumentKeys);
+  registry.GetQYJRegKey()->SetByte(regid::QYJ::QYJType, 2, eLogNever);
+  m_app->OnRecreateModulesRequest();
+  ExpectRunScreenKeyOpens<sensors::CTamsoDialog>(*m_app, 20068u, noInstrumentKeys);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/sensors/QYJDialog.h"
+#include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -336,6 +338,12 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "C2DHexDualSlopeMemoriesDialog" || name == "EditSlopeMemoriesForMethod") {
       // Method 14 (depth and dual slope) keeps a grade and a cross slope per memory.
       guidance::C2DHexDualSlopeMemoriesDialog dialog(nullptr);
+      dialog.DoModal();
+    } else if (name == "CQYJDialog") {
+      sensors::CQYJDialog dialog(nullptr);
+      dialog.DoModal();
+    } else if (name == "CTamsoDialog") {
+      sensors::CTamsoDialog dialog(nullptr);
       dialog.DoModal();
     } else if (name == "RunVerticalSetup") {
       // 0: the set-up ("V. Setup"); 1: the method dialog alone (the sensors key held).

@@ -117,7 +117,8 @@ bool CElectricMastDialog::StartRequest(std::shared_ptr<const CRequest> request, 
   if (!request || IsRequestPending()) return false;
   m_pPendingRequest = request;
   m_nOutstandingResponses = expectedResponses;
-  if (m_pWaitMessage) m_pWaitMessage->Show(text, secondary, kWaitBackground);
+  // A request without a text runs without covering the dialog.
+  if (m_pWaitMessage && !text.empty()) m_pWaitMessage->Show(text, secondary, kWaitBackground);
   // A handler that took the request and then fell silent would leave it running for good: the
   // dialog gives it up a little after the request's own time-out.
   const DWORD timeout = request->GetTimeoutMessage() ? request->GetTimeoutMessage()->GetInterval() : kRequestTimeoutMs;

@@ -88,7 +88,8 @@ class CElectricMastDialog
 
  protected:
   // Publishes the request as the pending one with the wait message over the dialog, awaiting
-  // `expectedResponses` mast answers (the first answer ends the wait when 0). False, and nothing
+  // `expectedResponses` mast answers (the first answer ends the wait when 0); an empty text shows
+  // no message. False, and nothing
   // published, while another request is pending or when there is none.
   bool StartRequest(std::shared_ptr<const CRequest> request, int expectedResponses, const std::string& text,
                     const std::string& secondary);

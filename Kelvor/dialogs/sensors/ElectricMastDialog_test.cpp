@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/dialogs/testing/DeviceRecords.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -38,27 +39,6 @@ namespace {
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Dialog = CElectricMastDialog;
-
-// The I/O manager's connection records of the two masts.
-class CMastRecords : public CMachineDeviceServices {
- public:
-  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int kind) override {
-    auto it = m_states.find(kind);
-    if (it == m_states.end()) return nullptr;
-    auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
-    record->m_nSystemDevice = kind;
-    record->m_nConnectionState = it->second;
-    return record;
-  }
-  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
-  unsigned int GetControlsState(int) override { return 0; }
-  bool IsControlsEngaged() override { return false; }
-  void SetControlsInhibitFlags(unsigned int, bool, int) override {}
-  void ReportDeviceStatusToControls(int) override {}
-  void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
-  void ResumeNormalControl() override {}
-  std::map<int, int> m_states;
-};
 
 // The mast handlers: keep every mast request and cancel update; answer when told.
 class CScriptedMasts : public CMessageTrigger {
@@ -153,7 +133,7 @@ class ElectricMastDialogTest : public ::testing::Test {
   CMachineTestRegistry m_registry{2};
   design::testing::CProgramResources m_resources;
   ui::testing::CDrivenWindowTimers m_timers;
-  std::shared_ptr<CMastRecords> m_records = std::make_shared<CMastRecords>();
+  std::shared_ptr<testing::CDeviceRecords> m_records = std::make_shared<testing::CDeviceRecords>();
   CScriptedMasts m_masts;
 };
 
@@ -463,7 +443,7 @@ class ElectricMastOnEmulatedMastsTest : public ::testing::Test {
   ui::testing::CDrivenWindowTimers m_timers{m_bench.m_bench.m_handlers.m_clock};
   ui::testing::CToolkitScreen m_screen{3};
   design::testing::CProgramResources m_resources;
-  std::shared_ptr<CMastRecords> m_records = std::make_shared<CMastRecords>();
+  std::shared_ptr<testing::CDeviceRecords> m_records = std::make_shared<testing::CDeviceRecords>();
   std::shared_ptr<testing_can::CLiftTestServices> m_services = std::make_shared<testing_can::CLiftTestServices>();
   CMast m_left{0x84, testing_can::MakeJ1939Name(139, 3, 0, 0, 131, 0, 0, 5) | 1ULL << 63};
   CMast m_right{0x85, testing_can::MakeJ1939Name(139, 3, 0, 0, 131, 1, 0, 6) | 1ULL << 63};
