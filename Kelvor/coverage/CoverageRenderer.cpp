@@ -24,7 +24,6 @@ using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 using CDeviceChange = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kLightGrey = RGB(192, 192, 192);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);

@@ -148,7 +148,6 @@ class CValveCalibrationLimits {
   bool m_bStopped = false;
   DWORD m_dwLastReading = 0;
   DWORD m_dwStateStart = 0;
-  bool m_bShowingValue = false;
   unsigned m_nCount = 0;
   double m_dSum = 0;
   double m_dSumOfSquares = 0;
