@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kelvor/dialogs/testing/DeviceRecords.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -45,22 +46,6 @@ std::string Shown(HWND dialog, int id) {
 }
 bool Visible(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != 0; }
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
-
-// The machine radio's record (device 53) as the I/O manager hands it over.
-class CRadioRecord : public CMachineDeviceServices {
- public:
-  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int kind) override {
-    return kind == Dialog::kRadioDevice ? m_pRecord : nullptr;
-  }
-  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
-  unsigned int GetControlsState(int) override { return 0; }
-  bool IsControlsEngaged() override { return false; }
-  void SetControlsInhibitFlags(unsigned int, bool, int) override {}
-  void ReportDeviceStatusToControls(int) override {}
-  void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
-  void ResumeNormalControl() override {}
-  std::shared_ptr<const CDeviceHandlerConnectionInfo> m_pRecord;
-};
 
 std::shared_ptr<CDeviceHandlerConnectionInfo> Record(int typeCode, int state) {
   auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
@@ -117,7 +102,7 @@ class CMachineRadioDialogFixture : public ::testing::Test {
   ui::testing::CToolkitScreen m_screen{3};
   CMachineTestRegistry m_registry{2};
   design::testing::CProgramResources m_resources;
-  std::shared_ptr<CRadioRecord> m_radio = std::make_shared<CRadioRecord>();
+  std::shared_ptr<sensors::testing::CDeviceRecords> m_radio = std::make_shared<sensors::testing::CDeviceRecords>();
   CPublishedMessages<CUIEvent> m_events;
   CPublishedMessages<CRequest> m_requests;
 };
@@ -174,7 +159,7 @@ TEST_F(MachineRadioSettingsDialogTest, EachRadioTypeShowsItsEditsAndOkSendsItsSe
   };
   ASSERT_TRUE(IsGNSSSystem());
   for (const auto& c : cases) {
-    m_radio->m_pRecord = Record(10, 3);
+    m_radio->m_records[Dialog::kRadioDevice] = Record(10, 3);
     wizard::testing::KeepLatest<CRadioInfo>(c.info, 0);
     const size_t before = m_requests.Count();
     std::string status, label, shownAfterKey;
@@ -219,7 +204,7 @@ TEST_F(MachineRadioSettingsDialogTest, EachRadioTypeShowsItsEditsAndOkSendsItsSe
 // Found", a radio still connecting is waited for, a value past the setting's maximum shows no
 // edit. A failed answer says so and closes the dialog; Esc after a change asks.
 TEST_F(MachineRadioSettingsDialogTest, WithoutAUsableAnswerNothingIsSentAndAFailureIsTold) {
-  m_radio->m_pRecord = Record(10, 1);
+  m_radio->m_records[Dialog::kRadioDevice] = Record(10, 1);
   std::vector<std::string> statuses;
   bool anyEdit = true;
   EXPECT_EQ(Run({Up([&] {
@@ -252,7 +237,7 @@ TEST_F(MachineRadioSettingsDialogTest, WithoutAUsableAnswerNothingIsSentAndAFail
   EXPECT_EQ(m_requests.Count(), 0u);
 
   // A failed answer, and Esc after a change.
-  m_radio->m_pRecord = Record(10, 3);
+  m_radio->m_records[Dialog::kRadioDevice] = Record(10, 3);
   wizard::testing::KeepLatest<CRadioInfo>(Info(2, 7, 7), 0);
   bool told = false;
   EXPECT_EQ(Run({Up([] { CModalScript::Key(VK_RETURN); }),
@@ -288,7 +273,7 @@ TEST_F(SerialMachineRadioTest, ASerialRadioIsDrivenByTheWorkerWhichStopsWithTheD
   testing_can::CPtyPair pty(1);
   ASSERT_TRUE(pty.IsOk());
   CTraceCapture trace;
-  m_radio->m_pRecord = Record(37, 3);
+  m_radio->m_records[Dialog::kRadioDevice] = Record(37, 3);
   using radiolink::Frame;
   const std::string id = "CORVANE795;38400,8,N,1;V2.07;";
   const auto frequency = [](DWORD hertz) {

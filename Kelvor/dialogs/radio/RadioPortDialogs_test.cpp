@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kelvor/dialogs/testing/DeviceRecords.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -30,22 +31,6 @@ std::string Shown(HWND dialog, int id) {
   ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
   return text;
 }
-
-// The GNSS receiver's record as the I/O manager would hand it over; none when not set.
-class CReceiverRecord : public CMachineDeviceServices {
- public:
-  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int kind) override {
-    return kind == 1 ? m_pRecord : nullptr;
-  }
-  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
-  unsigned int GetControlsState(int) override { return 0; }
-  bool IsControlsEngaged() override { return false; }
-  void SetControlsInhibitFlags(unsigned int, bool, int) override {}
-  void ReportDeviceStatusToControls(int) override {}
-  void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
-  void ResumeNormalControl() override {}
-  std::shared_ptr<const CDeviceHandlerConnectionInfo> m_pRecord;
-};
 
 class RadioPortDialogsTest : public ::testing::Test {
  protected:
@@ -71,7 +56,7 @@ class RadioPortDialogsTest : public ::testing::Test {
     auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
     record->m_nConnectionState = state;
     record->m_awFurtherValues[2] = gga ? 1 << 10 : 0;
-    m_receiver->m_pRecord = record;
+    m_receiver->m_records[1] = record;
   }
   template <class Dialog>
   INT_PTR Run(Dialog& dialog, std::function<void(Dialog&)> act, std::vector<CScriptStep> further = {}) {
@@ -91,7 +76,7 @@ class RadioPortDialogsTest : public ::testing::Test {
   ui::testing::CToolkitScreen m_screen{3};
   CMachineTestRegistry m_registry{2};
   design::testing::CProgramResources m_resources;
-  std::shared_ptr<CReceiverRecord> m_receiver = std::make_shared<CReceiverRecord>();
+  std::shared_ptr<sensors::testing::CDeviceRecords> m_receiver = std::make_shared<sensors::testing::CDeviceRecords>();
   CConfigurationChangeReceiver m_changes;
 };
 
@@ -236,7 +221,7 @@ TEST_F(RadioPortDialogsTest, TheControlBoxPortScreenShowsTheStoredLineAndOkWrite
   for (const auto& c : cases) {
     SetSystemTypeFlag(c.threePorts);
     WriteByte(ESection::eMachineApplication, MachineApplication::WirelessCommsRadioType, c.wireless ? 1 : 0, eLogNever);
-    m_receiver->m_pRecord = nullptr;
+    m_receiver->m_records.clear();
     if (c.receiverState >= 0) Receiver(c.receiverState, c.receiverGGA);
     Store(c.baud, c.parity, c.port, c.gga);
     m_changes.Take();

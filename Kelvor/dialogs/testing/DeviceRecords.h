@@ -1,6 +1,6 @@
 #pragma once
-// Test support: the I/O manager's connection records as a test sets them, one state per device
-// kind (a kind not set has no handler). Header-only.
+// Test support: the I/O manager's connection records as a test sets them, a whole record or one
+// state per device kind (a kind not set has no handler). Header-only.
 
 #include <map>
 #include <memory>
@@ -13,6 +13,7 @@ namespace sensors::testing {
 class CDeviceRecords : public CMachineDeviceServices {
  public:
   std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int kind) override {
+    if (auto whole = m_records.find(kind); whole != m_records.end()) return whole->second;
     auto it = m_states.find(kind);
     if (it == m_states.end()) return nullptr;
     auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
@@ -27,6 +28,7 @@ class CDeviceRecords : public CMachineDeviceServices {
   void ReportDeviceStatusToControls(int) override {}
   void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
   void ResumeNormalControl() override {}
+  std::map<int, std::shared_ptr<const CDeviceHandlerConnectionInfo>> m_records;
   std::map<int, int> m_states;
 };
 
