@@ -11,10 +11,7 @@ namespace sensors {
 namespace {
 
 constexpr COLORREF kMessageBackground = RGB(255, 255, 255);
-constexpr const char* kPressEsc = "Press Esc to cancel.";
 constexpr const char* kPressOk = "Press OK to continue.";
-constexpr const char* kQuickSearching = "Quick Searching...";
-constexpr const char* kFullSearching = "Full Searching...";
 
 }  // namespace
 

@@ -28,6 +28,17 @@ class CInstrumentDialog : public CElectricMastDialog {
     eRefreshBattery = 17,
   };
   static constexpr DWORD kMessageMinimumMs = 1000;
+  // The instrument keys and the radio panel's UI event of both dialogs.
+  static constexpr int kStartStopKey = 3;
+  static constexpr int kSearchKey = 4;
+  static constexpr int kQuickSearchKey = 5;
+  static constexpr int kRadioPanelEvent = 78;
+  static constexpr const char* kPressEsc = "Press Esc to cancel.";
+  static constexpr const char* kQuickSearching = "Quick Searching...";
+  static constexpr const char* kFullSearching = "Full Searching...";
+
+  // An instrument request that failed or was not answered in time.
+  static bool IsFailedResult(LONG result) { return result == eResponseFailed || result == eResponseNoAnswerInTime; }
 
   using CElectricMastDialog::CElectricMastDialog;
 

@@ -13,19 +13,10 @@ namespace sensors {
 namespace {
 
 constexpr int kBatteryKey = 2;
-constexpr int kStartStopKey = 3;
-constexpr int kSearchKey = 4;
-constexpr int kQuickSearchKey = 5;
-constexpr int kRadioPanelEvent = 78;
 constexpr int kNotLevel = 3;
 constexpr const char* kStart = "Start";
 constexpr const char* kStop = "Stop";
-constexpr const char* kPressEsc = "Press Esc to cancel.";
 constexpr const char* kWaiting = "Waiting For QYJ";
-constexpr const char* kQuickSearching = "Quick Searching...";
-constexpr const char* kFullSearching = "Full Searching...";
-
-bool Failed(LONG result) { return result == eResponseFailed || result == eResponseNoAnswerInTime; }
 
 }  // namespace
 
@@ -144,14 +135,14 @@ void CQYJDialog::OnResponse(const std::shared_ptr<const CResponse>& response) {
     case eStart:
       log("QYJ dialog received response %d to start request");
       if (result == eResponseDone) m_strStartStop = kStop;
-      if (Failed(result))
+      if (IsFailedResult(result))
         ShowFailure("QYJ start failure",
                     "An error has occurred starting the QYJ. The QYJ is not initialized properly.");
       break;
     case eStop:
       log("QYJ dialog received response %d to eQYJStop request");
       m_strStartStop = kStart;
-      if (Failed(result))
+      if (IsFailedResult(result))
         ShowFailure("QYJ stop failure", "An error has occurred stopping the QYJ. The QYJ is not shutdown properly.");
       break;
     case eLastTrackingPosition: log("QYJ dialog received response %d to eQYJLastTrackingPosition request"); break;
@@ -163,7 +154,7 @@ void CQYJDialog::OnResponse(const std::shared_ptr<const CResponse>& response) {
     case eFullSearch:
     case eQuickSearch:
       log("QYJ dialog received response %d to search request");
-      if (Failed(result))
+      if (IsFailedResult(result))
         ShowSearchFailure(
             "Please check the QYJ has a clear line of sight to the machine target and the target is operating.");
       break;

@@ -15,18 +15,9 @@ namespace sensors {
 namespace {
 
 constexpr int kTargetIdKey = 2;
-constexpr int kStartStopKey = 3;
-constexpr int kSearchKey = 4;
-constexpr int kQuickSearchKey = 5;
 constexpr int kDefaultKey = 5;
-constexpr int kRadioPanelEvent = 78;
 constexpr const char* kKeyPrefix = "Machine.ZWJ.DeviceHandler.";
 constexpr const char* kWaitingForStart = "Waiting for start";
-constexpr const char* kPressEsc = "Press Esc to cancel.";
-constexpr const char* kQuickSearching = "Quick Searching...";
-constexpr const char* kFullSearching = "Full Searching...";
-
-bool Failed(LONG result) { return result == eResponseFailed || result == eResponseNoAnswerInTime; }
 
 bool IsTargetIdOptionEnabled(int option) {
   return GetProgramOperatorOptions() == nullptr || IsOperatorOptionEnabledInList(option);
@@ -222,20 +213,20 @@ void CTamsoDialog::OnResponse(const std::shared_ptr<const CResponse>& response) 
   switch (GetPendingRequest()->GetType()) {
     case eStart:
       log("ZWJ dialog received response %d to start request");
-      if (Failed(result))
+      if (IsFailedResult(result))
         ShowFailure("ZWJ Start Failure",
                     "An error has occurred starting the ZWJ. The ZWJ is not initialized properly.");
       break;
     case eStop:
       log("ZWJ dialog received response %d to eQYJStop request");
-      if (Failed(result))
+      if (IsFailedResult(result))
         ShowFailure("ZWJ Stop Failure", "An error has occurred stopping the ZWJ. The ZWJ is not shutdown properly.");
       break;
     case eLastTrackingPosition: log("ZWJ dialog received response %d to eQYJLastTrackingPosition request"); break;
     case eFullSearch:
     case eQuickSearch:
       log("ZWJ dialog received response %d to search request");
-      if (Failed(result))
+      if (IsFailedResult(result))
         ShowSearchFailure(
             "Please check the ZWJ has a clear line of sight to the machine target and the target is operating.");
       break;
