@@ -31,6 +31,7 @@
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 #include "settings/KeySet.h"
 
 namespace {
@@ -93,6 +94,11 @@ class BucketDialogsTest : public ::testing::Test {
   }
   void TearDown() override {
     LetTheMessagesGo();
+    // A message that outlived its page keeps its own window until its time is up.
+    EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+      m_timers.Advance(100);
+      return host::CountLiveWindows() <= m_nWindowsBefore;
+    }));
     SetUp();
   }
 
@@ -118,6 +124,7 @@ class BucketDialogsTest : public ::testing::Test {
   }
 
   ui::testing::CDrivenWindowTimers m_timers;
+  const size_t m_nWindowsBefore = host::CountLiveWindows();
 };
 
 // A new bucket: the name page offers the next free name and refuses a blank one (it stays and
