@@ -1,6 +1,7 @@
 #include "Kelvor/wizard/BucketDialogs.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kelvor/machine/MachineMessages.h"
@@ -8,6 +9,7 @@
 #include "Kelvor/wizard/BucketWizard.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/text/Utf8Conversion.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
@@ -33,10 +35,6 @@ bool IsOffered(int option) {
 }
 
 std::string ToUtf8(const std::u16string& text) { return WideToUtf8String(text.data(), text.size()); }
-
-// The focus values in list order: left, centre, right.
-constexpr UINT kFocusTexts[] = {20308, 4295, 20309};
-constexpr BYTE kFocusValues[] = {0, 2, 1};
 
 // A changed focus: the guidance sensors chosen again for it, in one revision, then announced so
 // that the position calculation reads the focus again.
@@ -155,16 +153,10 @@ void CSelectExcavatorBucketDialog::OnCancel() {
 // ---- Bucket focus -------------------------------------------------------------------------------
 
 CBucketFocusDialog::CBucketFocusDialog() : CStandaloneDialog(kDialogId, std::make_shared<CFocusChanged>()) {
-  const BYTE stored = ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus);
-  int initial = static_cast<int>(kFocusTexts[0]);
-  for (size_t i = 0; i < std::size(kFocusValues); ++i)
-    if (kFocusValues[i] == stored) initial = static_cast<int>(kFocusTexts[i]);
-  auto list = std::make_unique<UI::CFreeListBoxEntry>(
-      kList, std::vector<UINT>(std::begin(kFocusTexts), std::end(kFocusTexts)), initial, true, true, nullptr,
-      std::function<void(int)>{}, [](int index) {
-        if (index >= 0 && static_cast<size_t>(index) < std::size(kFocusValues))
-          WriteByte(ESection::eNavigation, regid::Navigation::BladeFocus, kFocusValues[index]);
-      });
+  // Left, centre, right, with the values "BladeFocus" stores for them.
+  auto list =
+      std::make_unique<CFocusListEntry>(kList, std::vector<std::pair<UINT, int>>{{20308, 0}, {4295, 2}, {20309, 1}},
+                                        GetRegistry(), regid::Navigation::BladeFocus);
   m_pList = list.get();
   AddEntry(std::move(list));
 }

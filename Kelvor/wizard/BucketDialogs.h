@@ -10,8 +10,11 @@
 
 #include "Kelvor/wizard/BucketSelection.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
-#include "SharedLib/ui/entries/FreeListBoxEntry.h"
+#include "SharedLib/ui/entries/ListBoxEntry.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "settings/RegKey.h"
+#include "settings/dialog/ListBoxIntSettingPolicy.h"
+#include "settings/registry/Registry.h"
 
 class CSelectExcavatorBucketDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
  public:
@@ -38,16 +41,20 @@ class CSelectExcavatorBucketDialog : public CWindowsMessageHandlerAdapter<CQM_So
   bool m_bHandling = false;
 };
 
+// The focus list: a list box bound to the byte setting "BladeFocus".
+using CFocusListEntry =
+    UI::CListBoxEntry<CRegistry, CRegEntryID, UI::ListBoxIntSettingPolicy<CRegistry, CRegEntryID, unsigned char>>;
+
 class CBucketFocusDialog : public UI::CStandaloneDialog {
  public:
   static constexpr UINT kDialogId = 4402;
   static constexpr int kList = 598;
 
   CBucketFocusDialog();
-  UI::CFreeListBoxEntry& GetList() { return *m_pList; }
+  CFocusListEntry& GetList() { return *m_pList; }
 
  private:
-  UI::CFreeListBoxEntry* m_pList = nullptr;
+  CFocusListEntry* m_pList = nullptr;
 };
 
 // Builds the focus dialog and runs it modally.

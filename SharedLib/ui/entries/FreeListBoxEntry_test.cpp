@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "SharedLib/ui/entries/FunctorSoftkey.h"
-#include "SharedLib/ui/testing/StringResources.h"
+#include "SharedLib/ui/testing/ListBoxDialog.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/controls/Controls.h"
 #include "host/resources/ResourceModule.h"
@@ -24,28 +24,11 @@ class CNoProceed : public UI::CProceedObject {
 
 class FreeListBoxEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_previous = host::GetCurrentResourceModule();
-    host::SetCurrentResourceModule(
-        ui::testing::MakeStringModule({{30001, "Metric"}, {30002, "US feet"}, {30003, "International feet"}}));
-    m_dialog.CreateEx(0, nullptr, "Units", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 200), nullptr, 0);
-    ::CreateWindowEx(0, WC_LISTBOX, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | LBS_NOTIFY, 10, 10, 200, 100,
-                     m_dialog.m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kList)), nullptr, nullptr);
-  }
-  void TearDown() override {
-    m_dialog.DestroyWindow();
-    host::SetCurrentResourceModule(m_previous);
-    host::DeleteTempMaps();
-  }
-  void Open(UI::CFreeListBoxEntry& entry) {
-    CDataExchange exchange(&m_dialog, FALSE);
-    entry.DoDataExchange(&exchange);
-    entry.Initialise(&m_dialog);
-  }
+  void Open(UI::CFreeListBoxEntry& entry) { m_list.Open(entry); }
 
   ui::testing::CToolkitScreen m_screen{3};
-  std::shared_ptr<host::CResourceModule> m_previous;
-  CWnd m_dialog;
+  ui::testing::CListBoxDialog m_list{kList, {{30001, "Metric"}, {30002, "US feet"}, {30003, "International feet"}}};
+  CWnd& m_dialog = m_list.m_window;
 };
 
 TEST_F(FreeListBoxEntryTest, IdentifierModeSelectsTheInitialValueAndAssignsTheSelection) {
