@@ -1,0 +1,101 @@
+#pragma once
+// The robotic total station's scratchpad: its id, version and date, and an ordered list of
+// records (the instrument point, reference points, environmental data, search windows). Each
+// record answers its own typed accessor and null for every other kind. The scratchpad is written
+// to a file as text, one "name=value" line a field, each record opened by its kind in brackets:
+//
+//   ScratchPad ID=Dravin
+//   Version=1.0.0
+//   Date=2026-12-28
+//   Time=19:40:00
+//   [Instrument Point]
+//   Name=SouthPillar
+//   Northing=704753.285
+//   ...
+//
+// Lines end in CR LF; numbers are written in their shortest exact form.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/win/WinTypes.h"
+
+class CFileCE;
+
+class CScratchPad {
+ public:
+  class CInstrumentPoint;
+  class CReferencePoint;
+  class CEnvironmental;
+  class CSearchWindow;
+
+  class CRecordBase {
+   public:
+    virtual ~CRecordBase() = default;
+    virtual const CInstrumentPoint* AsInstrumentPoint() const { return nullptr; }
+    virtual const CReferencePoint* AsReferencePoint() const { return nullptr; }
+    virtual const CEnvironmental* AsEnvironmental() const { return nullptr; }
+    virtual const CSearchWindow* AsSearchWindow() const { return nullptr; }
+    // The record's lines, its kind line first.
+    virtual std::vector<std::string> GetLines() const = 0;
+  };
+
+  class CInstrumentPoint : public CRecordBase {
+   public:
+    const CInstrumentPoint* AsInstrumentPoint() const override { return this; }
+    std::vector<std::string> GetLines() const override;
+    std::string m_strName;
+    double m_dNorthing = 0, m_dEasting = 0, m_dElevation = 0;
+    double m_dInstrumentHeight = 0;
+    double m_dAngleCorrection = 0;
+  };
+
+  // Angles in 1/4,000,000 of a full turn; the slope distance in metres.
+  class CReferencePoint : public CRecordBase {
+   public:
+    const CReferencePoint* AsReferencePoint() const override { return this; }
+    std::vector<std::string> GetLines() const override;
+    std::string m_strName;
+    double m_dNorthing = 0, m_dEasting = 0, m_dElevation = 0;
+    long m_lHorizontalAngle = 0;
+    long m_lVerticalAngle = 0;
+    long m_lSlopeDistance = 0;
+  };
+
+  class CEnvironmental : public CRecordBase {
+   public:
+    const CEnvironmental* AsEnvironmental() const override { return this; }
+    std::vector<std::string> GetLines() const override;
+    double m_dPpm = 0;
+    double m_dHorizontalScale = 1.0;
+    double m_dTemperature = 20.0;  // degrees Celsius
+    double m_dPressure = 1013.25;  // hPa
+  };
+
+  class CSearchWindow : public CRecordBase {
+   public:
+    const CSearchWindow* AsSearchWindow() const override { return this; }
+    std::vector<std::string> GetLines() const override;
+    long m_lTop = 0, m_lBottom = 0, m_lLeft = 0, m_lRight = 0;
+    int m_nWindowNumber = 0;
+  };
+
+  CScratchPad(std::string id, int major, int minor, int build, const SYSTEMTIME& time);
+
+  void Append(std::shared_ptr<const CRecordBase> record);
+  const std::vector<std::shared_ptr<const CRecordBase>>& GetRecords() const { return m_records; }
+
+  // Writes the scratchpad to the open file; false when a write failed.
+  bool Write(CFileCE& file) const;
+
+  const std::string m_strId;
+  const int m_nMajor, m_nMinor, m_nBuild;
+  const SYSTEMTIME m_time;
+
+ private:
+  std::vector<std::shared_ptr<const CRecordBase>> m_records;
+};
+
+// Angles in radians as whole units of 1/4,000,000 of a turn, the fraction dropped.
+long RadiansToScratchPadUnits(double radians);
