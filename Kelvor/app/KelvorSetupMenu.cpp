@@ -13,6 +13,7 @@
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
+#include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -134,6 +135,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CRadioSettingsDialog") {
       CRadioSettingsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CLoadScratchPadDialog") {
+      developer::CLoadScratchPadDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     if (name == "CFTPSyncProgressDialog") {

@@ -1,6 +1,7 @@
 // The radio screens in the running program: the set-up menu's "Control Box's Radio Port", "GPS
 // Radio Port" and "Machine Radio" items open them over the program (training mode, simulated
-// dozer, small control box, the program's own resources).
+// dozer, small control box, the program's own resources); with the developer menu open, its
+// "Load/Save Scratchpad" item opens the scratchpad files.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,9 +11,11 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
+#include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
@@ -21,6 +24,8 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
 
 namespace {
 
@@ -39,9 +44,12 @@ TEST_F(RadioScreensWiringTest, TheSetupMenuItemsOpenTheRadioScreens) {
     return CConfigMenuDialog::GetOpenMenu() != nullptr &&
            CModalScript::FrontPage<CControlBoxRadioSettingsDialog>() == nullptr &&
            CModalScript::FrontPage<CRadioSettingsDialog>() == nullptr &&
-           CModalScript::FrontPage<CMachineRadioSettingsDialog>() == nullptr;
+           CModalScript::FrontPage<CMachineRadioSettingsDialog>() == nullptr &&
+           CModalScript::FrontPage<developer::CLoadScratchPadDialog>() == nullptr;
   };
-  std::string controlBoxCaption, receiverCaption, machineRadioCaption;
+  m_app->GetRegistryObject()->GetCommonApplicationRegKey()->SetULong(regid::CommonApplication::EnableDeveloperMenu,
+                                                                     GetDeveloperAccessCode(), eLogNever);
+  std::string controlBoxCaption, receiverCaption, machineRadioCaption, scratchPadCaption;
   CModalScript script(
       {{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
        {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
@@ -75,12 +83,21 @@ TEST_F(RadioScreensWiringTest, TheSetupMenuItemsOpenTheRadioScreens) {
           machineRadioCaption = caption;
           CModalScript::Key(VK_ESCAPE);
         }},
+       {"menu for the scratchpad", menuAlone, [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(9); }},
+       {"scratchpad files", [] { return CModalScript::FrontPage<developer::CLoadScratchPadDialog>() != nullptr; },
+        [&] {
+          char caption[64] = {};
+          ::GetWindowText(CModalScript::FrontSheet()->m_hWnd, caption, sizeof caption);
+          scratchPadCaption = caption;
+          CModalScript::Key(VK_ESCAPE);
+        }},
        {"menu at the end", menuAlone, [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_EQ(controlBoxCaption, "Control Box's Radio Port");
   EXPECT_EQ(receiverCaption, "GPS Radio Port");
   EXPECT_EQ(machineRadioCaption, "Machine Radio Configuration");
+  EXPECT_EQ(scratchPadCaption, "Scratchpad Management");
   host::ResetInputState();
 }
 
