@@ -27,6 +27,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/ui/dialogs/ValveLaunchers.h"
 #include "devices/iomanager/IOManager.h"
 #include "settings/registry/RegistryHooks.h"
 
@@ -145,6 +146,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       return dialog.DoModal();
     }
     if (name == "CWirelessConnectionWizard") return modem::RunModemSettingsWizard();
+    if (name == "CValveCalibrationEntry") {
+      RunValveCalibration();
+      return IDOK;
+    }
     return CConfigMenuServices::RunDialog(name, argument);
   }
   void EnableManagerMode() override {
