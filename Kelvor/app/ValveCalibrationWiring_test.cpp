@@ -32,29 +32,28 @@ TEST_F(ValveCalibrationWiringTest, TheSetupMenuItemOpensTheValvePageWhichChecksT
   ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
   FocusTheMainWindow();
   std::string seen;
-  CModalScript script(
-      {{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
-       {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
-        [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(1670); }},
-       {"the valve page",
-        [] {
-          auto* page = CModalScript::FrontPage<valves::CValveCalibrationSelectValveDialog>();
-          return (page && page->GetList().GetCount() > 0) || CModalScript::FrontBox() != nullptr;
-        },
-        [&] {
-          if (CQM_MessageBox* box = CModalScript::FrontBox())
-            seen = "box " + box->GetTitle() + ": " + box->GetMessageText();
-          else
-            seen = "page";
-          CModalScript::Key(VK_ESCAPE);
-        }},
-       {"menu again",
-        [] {
-          return CConfigMenuDialog::GetOpenMenu() != nullptr &&
-                 CModalScript::FrontPage<valves::CValveCalibrationSelectValveDialog>() == nullptr &&
-                 CModalScript::FrontBox() == nullptr;
-        },
-        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
+  CModalScript script({{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
+                       {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+                        [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(1670); }},
+                       {"the valve page",
+                        [] {
+                          auto* page = CModalScript::FrontPage<valves::CValveCalibrationSelectValveDialog>();
+                          return (page && page->GetList().GetCount() > 0) || CModalScript::FrontBox() != nullptr;
+                        },
+                        [&] {
+                          if (CQM_MessageBox* box = CModalScript::FrontBox())
+                            seen = "box " + box->GetTitle() + ": " + box->GetMessageText();
+                          else
+                            seen = "page";
+                          CModalScript::Key(VK_ESCAPE);
+                        }},
+                       {"menu again",
+                        [] {
+                          return CConfigMenuDialog::GetOpenMenu() != nullptr &&
+                                 CModalScript::FrontPage<valves::CValveCalibrationSelectValveDialog>() == nullptr &&
+                                 CModalScript::FrontBox() == nullptr;
+                        },
+                        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   // The simulated dozer has no valve module: the valve page says so and closes.

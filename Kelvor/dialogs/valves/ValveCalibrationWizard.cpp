@@ -5,6 +5,7 @@
 
 #include "Kelvor/dialogs/calibration/AngleSensorMessages.h"
 #include "Kelvor/dialogs/valves/ValveCalibrationLimitsDialog.h"
+#include "Kelvor/dialogs/valves/ValveCalibrationSideshiftDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -84,12 +85,6 @@ CSensorFacts ReadSensorFacts() {
   return facts;
 }
 
-bool ValveModuleError() {
-  if (ValveModuleConnected()) return false;
-  ShowMessageBoxStrings("Valve Module Error", "Check that the valve module is connected and configured.", kWhatToDoOk);
-  return true;
-}
-
 void PublishSensorRequest(int device, bool turned) {
   PublishRequest(new CRequest(turned ? kTurnedRequest : kNormalRequest, device, kSensorRequestTimeoutMs));
 }
@@ -164,6 +159,20 @@ std::string GetValveName(const CWizardMachine& machine, int valveCode) {
   return valveCode == kLiftOrLeftValve ? "Lift" : "Tilt";
 }
 
+bool ShowValveModuleErrorIfMissing() {
+  if (ValveModuleConnected()) return false;
+  ShowMessageBoxStrings("Valve Module Error", "Check that the valve module is connected and configured.", kWhatToDoOk);
+  return true;
+}
+
+int ShowValveSafetyWarning(bool milling) {
+  return ShowMessageBoxStrings("Safety Warning",
+                               milling
+                                   ? "WARNING: Proceeding with valve calibration will cause the drum to start moving."
+                                   : "WARNING: Proceeding with valve calibration will cause the blade to start moving.",
+                               kWhatToDoOkOrEsc);
+}
+
 CWizardServices SetWizardServices(CWizardServices services) {
   std::lock_guard<std::mutex> guard(ServicesLock());
   std::swap(Installed(), services);
@@ -223,11 +232,8 @@ void CValveCalibrationSelectTypeDialog::OnOK() {
     page.DoModal();
     return;
   }
-  const CWizardServices services = Services();
-  if (services.m_runSideshift)
-    services.m_runSideshift(this);
-  else
-    Log(eTraceWarning, "Valve calibration: the sideshift valve calibration is not in this program");
+  CValveCalibrationSideshiftDialog page(this);
+  page.DoModal();
 }
 
 // ---- Select valve -----------------------------------------------------------------------------
@@ -283,7 +289,7 @@ void CValveCalibrationSelectValveDialog::Initialise() {
   const unsigned controlled = ControlsState(0);
   if (m_machine.m_bTwoLift && (controlled & kSideshiftValve))
     if (CWnd* oil = GetDlgItem(kOilText)) oil->ShowWindow(SW_HIDE);  // the type page showed it
-  if (ValveModuleError()) return CloseWithCancel();
+  if (ShowValveModuleErrorIfMissing()) return CloseWithCancel();
   if (!m_machine.m_bTwoLift) {
     m_list.AddString("Lift");
     m_valves = {kLiftOrLeftValve};
@@ -521,11 +527,8 @@ LRESULT CValveCalibrationDialog::WindowProc(UINT message, WPARAM wParam, LPARAM 
 }
 
 void CValveCalibrationDialog::Initialise() {
-  if (ValveModuleError()) return EndPage(IDCANCEL);
-  const std::string safety = m_machine.m_bMilling
-                                 ? "WARNING: Proceeding with valve calibration will cause the drum to start moving."
-                                 : "WARNING: Proceeding with valve calibration will cause the blade to start moving.";
-  const int answer = ShowMessageBoxStrings("Safety Warning", safety, kWhatToDoOkOrEsc);
+  if (ShowValveModuleErrorIfMissing()) return EndPage(IDCANCEL);
+  const int answer = ShowValveSafetyWarning(m_machine.m_bMilling);
   if (answer == 3) return;
   if (answer != IDOK) return EndPage(IDCANCEL);
   ::SendDlgItemMessage(m_hWnd, kProgress, PBM_SETRANGE, 0, MAKELPARAM(0, 100));

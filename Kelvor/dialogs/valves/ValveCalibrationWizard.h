@@ -92,13 +92,17 @@ struct CWizardServices {
   std::function<void(int which, CWnd* page)> m_attachStatusWindows;
   // The limits page: its result and, after 1, the range (radians) and pivot distance (metres).
   std::function<int(int valveCode, int sensor, CWnd* parent, double* range, double* pivot)> m_runLimits;
-  // The manual sideshift (horizontal) valve calibration.
-  std::function<int(CWnd* parent)> m_runSideshift;
 };
 // Installs the services (start-up; tests put the previous ones back); returns those replaced.
 CWizardServices SetWizardServices(CWizardServices services);
 // The program's answers to the device, valve module and settings questions.
 CWizardServices MakeProgramWizardServices();
+
+// Shows "Valve Module Error" and answers true when the valve module is not connected.
+bool ShowValveModuleErrorIfMissing();
+// The box before the blade (the drum of a milling machine) starts moving: 1 OK, 2 Esc, 3 while
+// the program shuts down.
+int ShowValveSafetyWarning(bool milling);
 
 // The wizard's entry after the launcher's machine measurement check: the type page on a grader or
 // milling machine with a controlled sideshift (horizontal) valve, the valve page otherwise.
