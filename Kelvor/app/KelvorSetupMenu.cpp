@@ -15,6 +15,7 @@
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
+#include "Kelvor/dialogs/valves/ValveSpeedDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -146,6 +147,15 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       return dialog.DoModal();
     }
     if (name == "CWirelessConnectionWizard") return modem::RunModemSettingsWizard();
+    if (name == "CValveSpeedSelectValveDialog") {
+      valves::CValveSpeedSelectValveDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CValveSpeedDialog") {
+      // The menu's argument 1 is the tilt valve; otherwise the lift valve.
+      valves::CValveSpeedDialog dialog(argument == 1 ? valves::eSpeedTilt : valves::eSpeedLift, m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;

@@ -13,7 +13,11 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/dialogs/valves/ValveCalibrationWizard.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/dialogs/ValveLaunchers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/user/UserHost.h"
@@ -33,7 +37,17 @@ TEST_F(ValveCalibrationWiringTest, TheSetupMenuItemOpensTheValvePageWhichChecksT
   FocusTheMainWindow();
   std::string seen;
   CModalScript script({{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
-                       {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+                       // The wizard starts only on a fresh machine position status with the measurements
+                       // complete: one is given just before the item.
+                       {"menu",
+                        [] {
+                          if (!CConfigMenuDialog::GetOpenMenu()) return false;
+                          auto status = std::make_shared<CMachinePositionStatus>();
+                          status->SetSensorStatus(0, 0);
+                          (new CMessage<CMachinePositionStatus>(status))->Publish();
+                          return SubscribeMessage::GetLatest<CMachinePositionStatus>::Get(kPositionStatusMaxAgeMs) !=
+                                 nullptr;
+                        },
                         [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(1670); }},
                        {"the valve page",
                         [] {

@@ -159,6 +159,8 @@ std::string GetValveName(const CWizardMachine& machine, int valveCode) {
   return valveCode == kLiftOrLeftValve ? "Lift" : "Tilt";
 }
 
+void AttachWizardStatusWindows(int which, CWnd* page) { AttachStatusWindows(which, page); }
+
 bool ShowValveModuleErrorIfMissing() {
   if (ValveModuleConnected()) return false;
   ShowMessageBoxStrings("Valve Module Error", "Check that the valve module is connected and configured.", kWhatToDoOk);

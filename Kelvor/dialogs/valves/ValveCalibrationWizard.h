@@ -98,6 +98,8 @@ CWizardServices SetWizardServices(CWizardServices services);
 // The program's answers to the device, valve module and settings questions.
 CWizardServices MakeProgramWizardServices();
 
+// Lets the status windows follow a page through the installed services (null: the run screen).
+void AttachWizardStatusWindows(int which, CWnd* page);
 // Shows "Valve Module Error" and answers true when the valve module is not connected.
 bool ShowValveModuleErrorIfMissing();
 // The box before the blade (the drum of a milling machine) starts moving: 1 OK, 2 Esc, 3 while
