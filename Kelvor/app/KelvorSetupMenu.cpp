@@ -15,6 +15,7 @@
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
+#include "Kelvor/dialogs/tuning/PIDTuningDialogs.h"
 #include "Kelvor/dialogs/valves/ValveSpeedDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -156,6 +157,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       valves::CValveSpeedDialog dialog(argument == 1 ? valves::eSpeedTilt : valves::eSpeedLift, m_app.GetMainFrame());
       return dialog.DoModal();
     }
+    if (INT_PTR result = 0; tuning::RunTuningDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;
