@@ -16,6 +16,8 @@
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
+#include "Kelvor/dialogs/tuning/PIDTuningDialogs.h"
+#include "Kelvor/dialogs/valves/ValveSpeedDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -28,6 +30,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/ui/dialogs/ValveLaunchers.h"
 #include "devices/iomanager/IOManager.h"
 #include "settings/registry/RegistryHooks.h"
 
@@ -150,6 +153,20 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       return dialog.DoModal();
     }
     if (name == "CWirelessConnectionWizard") return modem::RunModemSettingsWizard();
+    if (name == "CValveSpeedSelectValveDialog") {
+      valves::CValveSpeedSelectValveDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CValveSpeedDialog") {
+      // The menu's argument 1 is the tilt valve; otherwise the lift valve.
+      valves::CValveSpeedDialog dialog(argument == 1 ? valves::eSpeedTilt : valves::eSpeedLift, m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (INT_PTR result = 0; tuning::RunTuningDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (name == "CValveCalibrationEntry") {
+      RunValveCalibration();
+      return IDOK;
+    }
     return CConfigMenuServices::RunDialog(name, argument);
   }
   void EnableManagerMode() override {

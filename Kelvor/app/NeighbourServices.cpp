@@ -123,6 +123,15 @@ void PlayProgramBeep(int pattern, bool once) {
   if (Hooks().m_pBeeper) Hooks().m_pBeeper->PlayBeep(pattern, once);
 }
 
+bool SwitchProgramBeepPattern(int pattern, bool on) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  CBeeper* beeper = Hooks().m_pBeeper;
+  if (!beeper) return false;
+  const bool was = beeper->IsEnabled(pattern);
+  beeper->SetEnabled(pattern, on);
+  return was;
+}
+
 void SetScreenSnapResultPublisher(
     std::function<void(const std::string& pictureFile, const std::string& description, bool success)> publisher) {
   std::lock_guard<std::mutex> guard(HookLock());

@@ -73,6 +73,8 @@ bool AllowsPopupMessages();
 void SetProgramBeeper(CBeeper* beeper);
 // `once` plays the pattern a single time whatever its settings.
 void PlayProgramBeep(int pattern, bool once = false);
+// Switches a pattern on or off (not stored); answers whether it was on. False without a beeper.
+bool SwitchProgramBeepPattern(int pattern, bool on);
 
 // ---- Screen-snap result ----
 // Publishes the result of a system screen snap: the picture file, its description and whether

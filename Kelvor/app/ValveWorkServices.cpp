@@ -4,6 +4,9 @@
 
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/dialogs/valves/ValveCalibrationWizard.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -63,6 +66,11 @@ class CProgramAutoTuneServices : public CAutoTuneServices {
   }
 };
 
+CWnd* MainFrame() {
+  CKelvorApp* app = GetKelvorApp();
+  return app ? app->GetMainFrame() : nullptr;
+}
+
 }  // namespace
 
 void RegisterValveWorkServices() {
@@ -76,7 +84,16 @@ void RegisterValveWorkServices() {
     return CPositionStatusReading{status->GetSensorStatus(0), GetCurrentTickCount()};
   };
   hooks.m_isAutoControlActive = [] { return IsAutoControlActive(); };
-  // The calibration type and valve selection dialogs come with the valve calibration wizard; the
-  // launcher logs that they are not built.
+  // The wizard chooses between its type and valve pages by the machine and its controlled valves.
+  hooks.m_runSelectTypeDialog = [] { valves::StartValveCalibration(MainFrame()); };
+  hooks.m_runSelectValveDialog = [] { valves::StartValveCalibration(MainFrame()); };
   SetValveCalibrationHooks(std::move(hooks));
+  valves::CWizardServices wizard = valves::MakeProgramWizardServices();
+  wizard.m_switchBeepPattern = [](int pattern, bool on) { return SwitchProgramBeepPattern(pattern, on); };
+  wizard.m_attachStatusWindows = [](int which, CWnd* page) {
+    CKelvorApp* app = GetKelvorApp();
+    if (CRunScreenDisplay* display = app ? app->GetDisplayManager() : nullptr)
+      display->AttachStatusWindows(which, page);
+  };
+  valves::SetWizardServices(std::move(wizard));
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Kelvor/dialogs/calibration/AngleSensorMessages.h"
+#include "Kelvor/dialogs/valves/HeldValveDrive.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -220,16 +221,7 @@ std::optional<double> CValveCalibrationDefineLimitsDialog::ReadElevation() {
 }
 
 void CValveCalibrationDefineLimitsDialog::PublishDrive(const CValveDriveEntry& entry, DWORD validityMs) {
-  try {
-    auto container = std::make_shared<CValveDriveContainer>();
-    container->Append(entry);
-    container->m_dwDriveTimeoutMs = validityMs;
-    (new CMessage<CValveDriveContainer>(std::shared_ptr<const CValveDriveContainer>(std::move(container))))
-        ->PublishSynchronous();
-  } catch (const std::bad_alloc&) {
-    // The modules' drive time-out stops what this command would have moved or stopped.
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Valve calibration drive not sent: no memory");
-  }
+  PublishValveDrive(entry, validityMs);
 }
 
 void CValveCalibrationDefineLimitsDialog::StorePivotDistance(double metres) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/dialogs/testing/ValveDriveRecorder.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageTrigger.h"
@@ -29,19 +30,6 @@ using Dialog = CValveCalibrationDefineLimitsDialog;
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 constexpr int kSlopeSensor = 30;
-
-// The valve modules' side: every drive container published.
-class CDriveRecorder : public CMessageTrigger {
- public:
-  CDriveRecorder() { SubscribeToMessage<CValveDriveContainer>(this); }
-  ~CDriveRecorder() override { UnsubscribeFromMessage<CValveDriveContainer>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CValveDriveContainer> container) override {
-    for (int i = 0; i < container->GetCount(); ++i)
-      m_drives.push_back({container->GetEntry(i), container->m_dwDriveTimeoutMs});
-  }
-  std::vector<std::pair<CValveDriveEntry, DWORD>> m_drives;
-};
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
@@ -105,7 +93,7 @@ class ValveCalibrationLimitsDialogTest : public ::testing::Test {
   CMachineTestRegistry m_registry{2};
   design::testing::CProgramResources m_resources;
   ui::testing::CDrivenWindowTimers m_timers;
-  CDriveRecorder m_recorder;
+  testing::CDriveRecorder m_recorder;
   size_t m_ticks = 0;
   bool m_bStepDone = false;
 };

@@ -1,0 +1,132 @@
+// The tuning dialogs: the soft keys' steps, the pages per machine, and a dialog headless by keys:
+// OK writes only the fields whose text changed (to every key of a field) and then announces
+// change 42; a value outside its entry's range is refused with the parameter value box and
+// nothing is written.
+
+#include "Kelvor/dialogs/tuning/PIDTuningDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/runscreen/RunScreenMessages.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/testing/ScreenReference.h"
+#include "settings/RegKey.h"
+#include "settings/schema/ControlsSection.h"
+#include "settings/schema/MachineCodes.h"
+
+namespace tuning {
+namespace {
+
+using ui::testing::CModalScript;
+namespace C = regid::Controls;
+
+TEST(TuningStepsTest, StepsWorkOnTheIntegerAndStopAtZeroGoingDown) {
+  const struct {
+    int index, value, result;
+  } cases[] = {{0, 7, 3}, {1, 7, 14}, {2, 7, 17}, {3, 7, 0}, {4, 7, 8}, {5, 0, 0}, {5, 7, 6}, {3, -20, 0}};
+  for (const auto& c : cases) EXPECT_EQ(StepTuningValue(c.index, c.value), c.result) << c.index << " " << c.value;
+}
+
+TEST(TuningPagesTest, SecondTotalStationKindAndGraderRows) {
+  CTuningFacts facts;
+  facts.m_nQYJType = 2;
+  const CTuningPage lift = *MakeTuningPage("CPIDDozerLiftQYJGainDialog", facts);
+  EXPECT_EQ(lift.m_strCaption, "Dozer PID Gains - Lift ZWJ");
+  EXPECT_EQ(lift.m_fields[0].m_keys[0], &C::PropGainRaiseLiftQWK_05Nov2007);
+  facts.m_bGrader = true;
+  const CTuningPage common = *MakeTuningPage("CPIDCommonParametersDialog", facts);
+  for (int hidden : {4227, 4228, 4229, 924, 4218, 4221})
+    EXPECT_NE(std::find(common.m_hiddenControls.begin(), common.m_hiddenControls.end(), hidden),
+              common.m_hiddenControls.end())
+        << hidden;
+  for (const CTuningField& field : common.m_fields) EXPECT_NE(field.m_nControl, 924);
+  EXPECT_EQ(common.m_fields[2].m_strLabel, "ZWJ Lift DB");
+  facts.m_nMastSensorType = 3;
+  const CTuningPage grader = *MakeTuningPage("CPIDGraderGainDialog", facts);
+  EXPECT_EQ(grader.m_fields[0].m_keys[0], &C::PropGainRaiseLiftQYJ_05Nov2007);
+  EXPECT_EQ(grader.m_fields[8].m_keys.size(), 2u);  // the sideshift kP into left and right
+  EXPECT_FALSE(MakeTuningPage("CSomethingElse", facts));
+}
+
+class CChangeRecorder : public CMessageTrigger {
+ public:
+  CChangeRecorder() { SubscribeToMessage<CConfigurationChangeMessage>(this); }
+  ~CChangeRecorder() override { UnsubscribeFromMessage<CConfigurationChangeMessage>(this); }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override {
+    m_changes.push_back(static_cast<int>(change->GetEvent()));
+  }
+  std::vector<int> m_changes;
+};
+
+CPIDTuningDialog* Front() { return CModalScript::FrontPage<CPIDTuningDialog>(); }
+void Type(int control, const char* text) { ::SetWindowText(Front()->GetEdit(control)->m_hWnd, text); }
+
+class TuningDialogTest : public ::testing::Test {
+ public:
+  INT_PTR Run(const char* dialog, std::vector<ui::testing::CScriptStep> steps) {
+    CModalScript script(std::move(steps));
+    CPIDTuningDialog page(*MakeTuningPage(dialog, ReadTuningFacts()), m_screen.GetWindow());
+    const INT_PTR result = page.DoModal();
+    EXPECT_EQ(script.GetStuckStep(), "");
+    EXPECT_TRUE(script.IsDone());
+    return result;
+  }
+  static CKelvorRegKey& Controls() { return *GetSectionKey(ESection::eControls); }
+
+  ui::testing::CToolkitScreen m_screen{3};
+  CMachineTestRegistry m_registry{eDozer};
+  design::testing::CProgramResources m_resources;
+  CChangeRecorder m_recorder;
+};
+
+TEST_F(TuningDialogTest, OkWritesOnlyChangedFieldsIntoEachOfTheirKeysThenChange42) {
+  Controls().SetValueOf<DWORD>(C::PropGainLowerTiltGeneric_05Nov2007, 150, eLogNever);
+  const INT_PTR result = Run("CPIDDozerTiltGenericGainDialog",
+                             {{"the page", [] { return Front() != nullptr; },
+                               [] {
+                                 EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Half");
+                                 CModalScript::Paint();
+                                 host::testing::ExpectScreenMatchesFileWithin(
+                                     std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/tuning/tilt_generic_gains.png", 0);
+                                 // The kD shown is left as it is; meanwhile its entry changes elsewhere.
+                                 Controls().SetValueOf<LONG>(C::DervGainRaiseTiltGeneric_05Nov2007, 77, eLogNever);
+                                 Front()->GetEdit(912)->SetFocus();
+                                 Front()->SoftkeyReleased(1);  // Double
+                                 CModalScript::Key(VK_RETURN);
+                               }}});
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Controls().GetULong(C::PropGainRaiseTiltGeneric_05Nov2007), 400u);
+  EXPECT_EQ(Controls().GetULong(C::PropGainLowerTiltGeneric_05Nov2007), 400u);
+  EXPECT_EQ(Controls().GetLong(C::DervGainRaiseTiltGeneric_05Nov2007), 77);
+  EXPECT_EQ(m_recorder.m_changes, std::vector<int>{kTuningChanged});
+}
+
+TEST_F(TuningDialogTest, AValueOutsideItsRangeIsRefusedAndNothingIsWritten) {
+  const INT_PTR result = Run(
+      "CPIDDozerTiltGenericGainDialog",
+      {{"the page", [] { return Front() != nullptr; },
+        [] {
+          Type(913, "-5");
+          Type(912, "20000");
+          CModalScript::Key(VK_RETURN);
+        }},
+       {"the range box", [] { return CModalScript::IsBoxUp("Parameter Value Error"); },
+        [] { CModalScript::Key(VK_RETURN); }},
+       {"the page again", [] { return Front() && !CModalScript::FrontBox(); }, [] { CModalScript::Key(VK_ESCAPE); }}});
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(Controls().GetULong(C::PropGainRaiseTiltGeneric_05Nov2007), 200u);
+  EXPECT_EQ(Controls().GetLong(C::DervGainRaiseTiltGeneric_05Nov2007), 0);
+  EXPECT_TRUE(m_recorder.m_changes.empty());
+}
+
+}  // namespace
+}  // namespace tuning
