@@ -43,8 +43,7 @@ std::string SlopeText(int units, double value) {
 }
 
 std::string DistanceText(const SSensorTextUnits& units, double metres) {
-  const CQM_DoubleFormatter formatter(units.m_nDistanceDecimals, units.m_nDistanceDecimals, 1, false, true, false,
-                                      1);
+  const CQM_DoubleFormatter formatter(units.m_nDistanceDecimals, units.m_nDistanceDecimals, 1, false, true, false, 1);
   const double scale = units.m_dDistanceScale == kNone ? 1.0 : units.m_dDistanceScale;
   return formatter.Format(metres * scale);
 }
@@ -77,8 +76,7 @@ std::map<int, std::string> ComputeBladeSensorTexts(const CCANSensorDiagnostics& 
     const CSensorData* r = Record(diagnostics, kind, &keep);
     if (!r) continue;
     const bool shown = r->GetStatus() <= 1 && IsFresh(*r, now);
-    texts[D::eRotationValue] =
-        shown ? AngleText(WrapAngle(sign * ReadingValue(*r), -std::numbers::pi)) : na;
+    texts[D::eRotationValue] = shown ? AngleText(WrapAngle(sign * ReadingValue(*r), -std::numbers::pi)) : na;
   }
   // Pitch (31) overwrites the pitch sensor's text (26); blade on ground (34) shows its value itself.
   for (auto [kind, value, unit, tangent] : {std::tuple{31, D::ePitchValue, D::ePitchUnit, true},
@@ -121,9 +119,8 @@ std::map<int, std::string> ComputeBladeSensorTexts(const CCANSensorDiagnostics& 
   for (auto [kind, control] : {std::pair{49, D::eLeftMastValue}, std::pair{50, D::eRightMastValue}}) {
     const CSensorData* r = Record(diagnostics, kind, &keep);
     if (!r) continue;
-    texts[control] = r->GetStatus() != eSensorDataNoData && IsFresh(*r, now)
-                         ? DistanceText(units, ReadingValue(*r))
-                         : na;
+    texts[control] =
+        r->GetStatus() != eSensorDataNoData && IsFresh(*r, now) ? DistanceText(units, ReadingValue(*r)) : na;
   }
   // Each side's sonic tracer, the newer family taking the row when both report.
   for (auto [first, second] : {std::pair{76, 78}, std::pair{77, 79}}) {
@@ -131,9 +128,8 @@ std::map<int, std::string> ComputeBladeSensorTexts(const CCANSensorDiagnostics& 
     if (!r) r = Record(diagnostics, second, &keep);
     if (!r) continue;
     const int control = r->GetKind() == 76 || r->GetKind() == 78 ? D::eLeftSonicValue : D::eRightSonicValue;
-    texts[control] = r->GetStatus() == eSensorDataValid && IsFresh(*r, now)
-                         ? DistanceText(units, ReadingValue(*r))
-                         : na;
+    texts[control] =
+        r->GetStatus() == eSensorDataValid && IsFresh(*r, now) ? DistanceText(units, ReadingValue(*r)) : na;
   }
   return texts;
 }
@@ -155,9 +151,8 @@ CCANSensorDiagnosticsDialog::SRows CCANSensorDiagnosticsDialog::ReadRows() {
   rows.m_bRightMast = IsRightMastUW755();
   rows.m_bBladeOnGround =
       HasBladeOnGroundSensor() && Is3DSystem() && !(IsDozerFamilyType(machineType) && HasBladePitchSensor());
-  rows.m_bRotation = HasBladeRotationSensor() ||
-                     (!excavator && QueryControlsState(0) != 0 &&
-                      ReadByte(ESection::eControls, regid::Controls::ValveModule) == 8);
+  rows.m_bRotation = HasBladeRotationSensor() || (!excavator && QueryControlsState(0) != 0 &&
+                                                  ReadByte(ESection::eControls, regid::Controls::ValveModule) == 8);
   rows.m_bPitch = HasBladePitchSensor() || IsDeviceOk(31);
   rows.m_bSlope = HasBladeCrossSlopeSensor() || IsDeviceOk(30);
   rows.m_bMainfall = excavator || HasMainFallSensor();

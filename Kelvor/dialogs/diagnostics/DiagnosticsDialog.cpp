@@ -382,11 +382,12 @@ void CDiagnosticsDialog::Recheck() {
   if (m_bRecheckPending) return;
   m_pRecheckTimer = StartWindowTimer(m_hWnd, kRecheckLockoutMs, true);
   m_bRecheckPending = true;
-  (new CMessage<CConfigurationChange>(MakePooled<CConfigurationChange>(
-       CConfigurationChange{static_cast<EConfigurationChange>(kRecheckChange), 0})))
+  (new CMessage<CConfigurationChange>(
+       MakePooled<CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(kRecheckChange), 0})))
       ->Publish();
   inner_manager::SetDeviceRecheckIssued();
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Diagnostics dialog - Requesting manual restart procedure.");
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo,
+                     "Diagnostics dialog - Requesting manual restart procedure.");
   (new CMessage<CManualRestart>(std::make_shared<const CManualRestart>()))->Publish();
   // Until the handlers report again, each device shows its name only.
   const int selection = m_list.GetCurSel();

@@ -19,6 +19,7 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/framework/DeviceCommand.h"
@@ -45,7 +46,9 @@ struct SRow {
   DWORD_PTR data;
   bool operator==(const SRow&) const = default;
 };
-std::ostream& operator<<(std::ostream& out, const SRow& row) { return out << "{" << row.text << ", " << row.data << "}"; }
+std::ostream& operator<<(std::ostream& out, const SRow& row) {
+  return out << "{" << row.text << ", " << row.data << "}";
+}
 
 std::vector<SRow> Rows() {
   std::vector<SRow> rows;
@@ -95,7 +98,9 @@ class DiagnosticsDialogTest : public ::testing::Test {
     WriteDeviceSet(ESection::eMachineApplication, regid::MachineApplication::UsedDevices, used, eLogNever);
     WriteDeviceSet(ESection::eMachineApplication, regid::MachineApplication::PresentDevices, present, eLogNever);
   }
-  void Record(std::shared_ptr<CDeviceHandlerConnectionInfo> info) { m_records->m_records[info->m_nSystemDevice] = info; }
+  void Record(std::shared_ptr<CDeviceHandlerConnectionInfo> info) {
+    m_records->m_records[info->m_nSystemDevice] = info;
+  }
 
   static CScriptStep Opened(std::function<void()> act) {
     return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
@@ -124,7 +129,8 @@ class DiagnosticsDialogTest : public ::testing::Test {
 // configuration uses. Device 75 never shows, 84 and 95 never as not required; a device that
 // expects to be seen only once found is left out until then.
 TEST_F(DiagnosticsDialogTest, A3DMachineListsItsHandlersThenThePresentDevicesItDoesNotUse) {
-  Machine(24, k3DSystemType, Devices({{1, 3}, {2, 8}}), Devices({{1, 3}, {2, 8}, {7, 31}, {9, 84}, {10, 95}, {11, 60}}));
+  Machine(24, k3DSystemType, Devices({{1, 3}, {2, 8}}),
+          Devices({{1, 3}, {2, 8}, {7, 31}, {9, 84}, {10, 95}, {11, 60}}));
   Record(Info(3, "GNSS Receiver", 2, 3));
   Record(Info(8, "Radio", 1, 0));  // expects to be found first
   Record(Info(75, "Hidden", 2, 3));
@@ -163,14 +169,12 @@ TEST_F(DiagnosticsDialogTest, TheBucketTiltSensorOfARigidBucketComesLastAndOnce)
   Record(Info(3, "GNSS Receiver", 2, 3));
   Record(Info(42, "Bucket Tilt", 2, 3));
   Run({Opened([&] {
-    const std::vector<SRow> expected{{"---Required", kHeader},
-                                     {"GNSS Receiver", 3},
-                                     {"---Not Required", kHeader},
-                                     {"Bucket Tilt", 42}};
+    const std::vector<SRow> expected{
+        {"---Required", kHeader}, {"GNSS Receiver", 3}, {"---Not Required", kHeader}, {"Bucket Tilt", 42}};
     EXPECT_EQ(Rows(), expected);
     // A sensors-changed event rebuilds the lower section the same way.
-    (new CMessage<CUIEvent>(std::make_shared<const CUIEvent>(
-         CUIEvent{static_cast<ESimpleUIEvent>(Dialog::kSensorsChangedEvent), 0})))
+    (new CMessage<CUIEvent>(
+         std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(Dialog::kSensorsChangedEvent), 0})))
         ->Publish();
     ASSERT_TRUE(Pump([] { return true; }));
     EXPECT_EQ(Rows(), expected);
@@ -231,6 +235,43 @@ TEST_F(DiagnosticsDialogTest, AMissingCombinationShowsItsDevicesNotFound) {
     EXPECT_NE(Line(static_cast<int>(rows.size()) - 1).find("Not Found"), std::string::npos);
     CModalScript::Key(VK_ESCAPE);
   })});
+}
+
+// Both sections on both screen sizes; versions and states come from the handlers' records.
+TEST(DiagnosticsDialogScreensTest, TheDeviceListOnBothScreens) {
+  for (const auto& [boxType, file] :
+       {std::pair{2, "device_list_480x272.png"}, std::pair{3, "device_list_800x480.png"}}) {
+    ui::testing::CToolkitScreen screen{boxType};
+    CMachineTestRegistry registry(24);
+    design::testing::CProgramResources resources;
+    ui::testing::CDrivenWindowTimers timers;
+    auto records = std::make_shared<sensors::testing::CDeviceRecords>();
+    SetMachineDeviceServices(records);
+    registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, k3DSystemType);
+    registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 1);
+    WriteDeviceSet(ESection::eMachineApplication, regid::MachineApplication::UsedDevices, Devices({{1, 1}, {2, 2}}),
+                   eLogNever);
+    WriteDeviceSet(ESection::eMachineApplication, regid::MachineApplication::PresentDevices,
+                   Devices({{1, 1}, {2, 2}, {7, 30}, {8, 60}}), eLogNever);
+    for (auto info : {Info(1, "KJ205 - Left", 2, 3), Info(2, "KJ205 - Right", 2, 3), Info(49, "UW755 - Left", 2, 0)}) {
+      info->m_softwareVersions.m_application = CSoftwareVersion(7, 2, 31);
+      records->m_records[info->m_nSystemDevice] = info;
+    }
+    CModalScript script({{"open", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
+                          [&, file = file] {
+                            ui::testing::PumpThroughChain();
+                            CModalScript::Paint();
+                            host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                                   "/dialogs/diagnostics/" + file);
+                            CModalScript::Key(VK_ESCAPE);
+                          }}});
+    {
+      Dialog dialog(screen.GetWindow());
+      dialog.DoModal();
+    }
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+    SetMachineDeviceServices(nullptr);
+  }
 }
 
 TEST(DiagnosticsTextsTest, DeviceTextsLoseTheirControlCharacters) {
