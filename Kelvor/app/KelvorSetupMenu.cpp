@@ -12,6 +12,7 @@
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
+#include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
@@ -99,6 +100,12 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CSelectDesignFileDialog") {
       design::CSelectDesignFileDialog dialog(m_app.GetMainFrame(), argument);
+      return dialog.DoModal();
+    }
+    if (name == "CDiagnosticsDialog") {
+      // One diagnostics dialog at a time, whichever way it was opened.
+      if (diagnostics::CDiagnosticsDialog::IsOpen()) return IDCANCEL;
+      diagnostics::CDiagnosticsDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     if (name == "CSelectBenchSensorDialog") {

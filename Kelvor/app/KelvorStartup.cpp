@@ -27,7 +27,9 @@
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/TrainingSampleSite.h"
 #include "Kelvor/app/ValveWorkServices.h"
+#include "Kelvor/coverage/CompactorSensorDialog.h"
 #include "Kelvor/coverage/KZQProofingSummary.h"
+#include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
@@ -499,6 +501,14 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   // The valve tune and the valve calibration launcher ask the machine and the settings through
   // these; the menus that open them come with the configuration and set-up menus.
   RegisterValveWorkServices();
+  // The diagnostics dialog opens the screens that live beside the dialogs through these; the GPS,
+  // valve and machine-controller screens are not in the program yet.
+  diagnostics::SDiagnosticsScreens screens;
+  screens.m_compactorSensors = [](CWnd*) {
+    CCompactorSensorDiagnosticDialog dialog;
+    dialog.DoModal();
+  };
+  diagnostics::SetDiagnosticsScreens(std::move(screens));
   RegisterProfileDialogServices([]() -> CRegistry* {
     CKelvorApp* app = GetKelvorApp();
     return app ? app->GetRegistryObject() : nullptr;

@@ -7,6 +7,7 @@
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/UniqueIdKinds.h"
 #include "SharedLib/trace/Trace.h"
 #include "settings/KeySet.h"
 #include "settings/schema/MachineCodes.h"
@@ -393,6 +394,15 @@ std::shared_ptr<const CDeviceHandlerConnectionInfo> FindDeviceHandlerInfo(int ki
   auto services = Services();
   return services ? services->FindConnectionRecord(kind) : nullptr;
 }
+CDeviceHandlerConnectionInfo MakeMissingDeviceInfo(int uniqueIdKind, bool missing) {
+  CDeviceHandlerConnectionInfo info;
+  info.m_nSystemDevice = uniqueIdKind;
+  info.m_nExpectation = 1;
+  info.m_strSystemDeviceName = GetUniqueIdName(uniqueIdKind, 0);
+  info.SetConnectionState(missing ? CDeviceHandlerConnectionInfo::eNotFound : CDeviceHandlerConnectionInfo::eConnected);
+  return info;
+}
+
 bool IsDeviceOk(int kind) {
   auto record = FindDeviceHandlerInfo(kind);
   return record && record->IsStateSet();

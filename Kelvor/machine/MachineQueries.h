@@ -173,6 +173,9 @@ int GetDeviceConnectionState(int uniqueIdKind);
 int GetDeviceExpectation(int uniqueIdKind);
 bool IsDeviceSoftwareAcceptable(int uniqueIdKind);
 void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>* records);
+// The stand-in record of a device whose handler has said nothing: expectation 1, the kind and its
+// name, "Connected", or "Not Found" when `missing` is set.
+CDeviceHandlerConnectionInfo MakeMissingDeviceInfo(int uniqueIdKind, bool missing);
 void SetControlsInhibitFlags(unsigned int mask, bool set, int source);
 void ReportDeviceStatusToControls(int status);
 void SelectControlMode(int mode, unsigned int parameter, const std::vector<BYTE>& data);

@@ -417,3 +417,27 @@ void OfferDesignSelection(int systemType) {
   if (ReadString(ESection::eLastDesign, LastDesign::File).empty() || !Is3DSystemType(systemType)) return;
   if (hooks.m_openDesignSelection) hooks.m_openDesignSelection();
 }
+
+int GetSensorCombination(int machineType, const CDeviceSet& used, int method, int left, int right) {
+  return Choose2DSystemType(machineType, used, method, left, right);
+}
+
+bool IsSensorCombinationSatisfied(int machineType, int combination, const CDeviceSet& present, CDeviceSet* named) {
+  if (named) *named = CDeviceSet();
+  if (combination == kNoSystemType) return false;
+  // What the combination uses when every configured device is there, less what is present.
+  const CDeviceSet machine = GetUsedDevices();
+  const CDeviceSet wanted = BuildUsedDevices(machineType, combination, machine, machine);
+  bool satisfied = IsSystemTypeSupported(machineType, combination, present, machine);
+  for (const CDeviceEntry& entry : wanted) {
+    if (present.Contains(entry.m_nDeviceCode)) continue;
+    satisfied = false;
+    if (named) named->Insert(entry);
+  }
+  return satisfied;
+}
+
+CDeviceSet GetRequiredDevices(int machineType, int combination, const CDeviceSet& present, const CDeviceSet& named) {
+  if (combination == kNoSystemType) return named;
+  return UniteDeviceSets(BuildUsedDevices(machineType, combination, present, GetUsedDevices()), named);
+}

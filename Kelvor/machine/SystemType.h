@@ -61,3 +61,13 @@ void FinishSystemTypeChange(int oldSystemType);
 bool AdjustBladeFocus(int* focus, int left, int right);
 std::string GetCurrentDesignFile();
 void OfferDesignSelection(int systemType);
+
+// The 2D sensor combinations as the device screens see them. A combination is the 2D system
+// type the vertical guidance method and the two sides' sensor types amount to with the devices
+// given (the no-system-type code when they amount to none).
+int GetSensorCombination(int machineType, const CDeviceSet& used, int method, int left, int right);
+// Whether the present devices carry the combination; `named` receives the devices the
+// combination uses that are not present.
+bool IsSensorCombinationSatisfied(int machineType, int combination, const CDeviceSet& present, CDeviceSet* named);
+// The devices the combination uses with the present devices, and the named ones besides.
+CDeviceSet GetRequiredDevices(int machineType, int combination, const CDeviceSet& present, const CDeviceSet& named);

@@ -77,6 +77,8 @@ void PublishDevicesBuilt() {
   PublishConfigurationChange(kDevicesBuiltChange);
 }
 
+void SetDeviceRecheckIssued() { g_bDevicesBuiltOnce = true; }
+
 void ResetFirstBuildForTesting() { g_bDevicesBuiltOnce = false; }
 
 }  // namespace inner_manager

@@ -39,6 +39,9 @@ void Beat(CIOManagerBase& manager, DWORD tick);
 // Configuration change 85 the first time an inner manager builds in the process, then 46.
 void PublishDevicesBuilt();
 // Forgets that an inner manager built in this process (tests only).
+// Marks that the device recheck (configuration change 85) was issued by the operator, so the
+// manager does not issue it by itself after building its devices.
+void SetDeviceRecheckIssued();
 void ResetFirstBuildForTesting();
 
 }  // namespace inner_manager

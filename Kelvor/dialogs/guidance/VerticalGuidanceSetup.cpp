@@ -1,5 +1,6 @@
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 
+#include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceMethodDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidancePages.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -133,6 +134,11 @@ bool CVGS_Setup::ChangeMethod() {
   }
   CVerticalGuidanceMethodDialog dialog(m_edited.m_nMethod, m_edited.m_nLeft, m_edited.m_nRight,
                                        m_services.GetSensorCombos(), m_pOpenPage);
+  dialog.SetDiagnosticsRunner([&dialog] {
+    if (diagnostics::CDiagnosticsDialog::IsOpen()) return;
+    diagnostics::CDiagnosticsDialog diagnosticsDialog(&dialog);
+    diagnosticsDialog.DoModal();
+  });
   if (m_onMethodDialog) m_onMethodDialog(dialog);
   if (dialog.DoModal() != IDOK) return false;
   const int method = dialog.GetSelectedMethod();

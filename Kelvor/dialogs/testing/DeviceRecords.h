@@ -21,7 +21,11 @@ class CDeviceRecords : public CMachineDeviceServices {
     record->m_nConnectionState = it->second;
     return record;
   }
-  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
+  // The whole records, in kind order.
+  void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>* records) override {
+    for (const auto& [kind, record] : m_records)
+      if (record) records->push_back(*record);
+  }
   unsigned int GetControlsState(int) override { return 0; }
   bool IsControlsEngaged() override { return false; }
   void SetControlsInhibitFlags(unsigned int, bool, int) override {}
