@@ -157,29 +157,28 @@ class ClearMapDialogTest : public ClearMapTest {
 TEST_F(ClearMapDialogTest, ConfirmResetsTheMapAndEndsWithOk) {
   Record(1, true);
   D dialog(1);
-  CModalScript script(
-      {{"shown", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
-        [&] {
-          EXPECT_EQ(CModalScript::SoftkeyCaption(D::kResetKey), "Confirm\nReset");
-          CModalScript::Key(VK_RETURN);  // only the reset ends the dialog with OK
-          ui::testing::PumpThroughChain();
-          CModalScript::Paint();
-          host::testing::ExpectScreenMatchesFileWithin(
-              std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/coverage/clear_map_dialog.png", 0);
-          CModalScript::Key(VK_F2);
-        }},
-       {"resetting", [&] { return dialog.IsResetting() && MessageText() == "Resetting ..."; },
-        [&] {
-          EXPECT_TRUE(Exists("d/Coverage2 Road 000.zxq"));
-          CModalScript::Key(VK_ESCAPE);
-          CModalScript::Key(VK_RETURN);
-          ui::testing::PumpThroughChain();
-          EXPECT_EQ(MessageText(), "Resetting ...") << "the message has its second";
-          ASSERT_TRUE(m_timers.WaitForScheduled(1));
-          m_timers.Advance(D::kMessageMinimumMs - 1);
-          EXPECT_EQ(MessageText(), "Resetting ...");
-          m_timers.Advance(2);  // a timer fires once its due tick has passed
-        }}});
+  CModalScript script({{"shown", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+                        [&] {
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(D::kResetKey), "Confirm\nReset");
+                          CModalScript::Key(VK_RETURN);  // only the reset ends the dialog with OK
+                          ui::testing::PumpThroughChain();
+                          CModalScript::Paint();
+                          host::testing::ExpectScreenMatchesFileWithin(
+                              std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/coverage/clear_map_dialog.png", 0);
+                          CModalScript::Key(VK_F2);
+                        }},
+                       {"resetting", [&] { return dialog.IsResetting() && MessageText() == "Resetting ..."; },
+                        [&] {
+                          EXPECT_TRUE(Exists("d/Coverage2 Road 000.zxq"));
+                          CModalScript::Key(VK_ESCAPE);
+                          CModalScript::Key(VK_RETURN);
+                          ui::testing::PumpThroughChain();
+                          EXPECT_EQ(MessageText(), "Resetting ...") << "the message has its second";
+                          ASSERT_TRUE(m_timers.WaitForScheduled(1));
+                          m_timers.Advance(D::kMessageMinimumMs - 1);
+                          EXPECT_EQ(MessageText(), "Resetting ...");
+                          m_timers.Advance(2);  // a timer fires once its due tick has passed
+                        }}});
   EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   FinishOpen();
