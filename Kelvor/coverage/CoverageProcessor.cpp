@@ -441,6 +441,7 @@ void CCoverageProcessor::ThreadBody() {
     if (IsStopRequested()) break;
     Poll();
   }
+  DropHistory();
   m_files.Close(false);
 }
 
