@@ -8,6 +8,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/RunScreenComposition.h"
+#include "Kelvor/coverage/ClearMapDialog.h"
 #include "Kelvor/coverage/CoverageFileManager.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/coverage/KZQProofingSummaryDialog.h"
@@ -314,6 +315,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       dialog.DoModal();
     } else if (name == "CCoverageOptionsDialog") {
       CCoverageOptionsDialog dialog;
+      dialog.DoModal();
+    } else if (name == "CClearMapDialog") {
+      CClearMapDialog dialog(argument);
       dialog.DoModal();
     } else if (name == "CSelectDesignFileDialog" && argument == design::CSelectDesignFileDialog::kAutomatic) {
       OpenStartupDesign();

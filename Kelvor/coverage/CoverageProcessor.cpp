@@ -5,11 +5,14 @@
 #include "Kelvor/coverage/CompactionStatistics.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
@@ -39,6 +42,12 @@ void Log(LONG level, const char* format, auto... args) {
 
 bool IsMap(int mapType) { return mapType != 0 && mapType != 8; }
 
+// Guidance that gives a cut or fill on either side.
+bool IsValidGuidance(const CVerticalGuidanceParameters& guidance) {
+  const auto present = [](double value) { return std::isfinite(value) && std::fabs(value) < 1e300; };
+  return present(guidance.m_dLeftCutFill) || present(guidance.m_dRightCutFill);
+}
+
 }  // namespace
 
 CCoverageProcessor::CCoverageProcessor(HANDLE startEvent, bool mappingCapable)
@@ -49,13 +58,18 @@ CCoverageProcessor::CCoverageProcessor(HANDLE startEvent, bool mappingCapable)
   ReadSettings();
 }
 
-CCoverageProcessor::~CCoverageProcessor() { EndThreadBeforeDestruction(); }
+CCoverageProcessor::~CCoverageProcessor() {
+  EndThreadBeforeDestruction();
+  DropHistory();
+}
 
 void CCoverageProcessor::OnSubscribe() {
   SubscribeToMessage<CUIEvent>(this);
   SubscribeToMessage<CConfigurationChange>(this);
   SubscribeToMessage<CDeviceChange>(this);
   SubscribeToMessage<CMachinePositionStatus>(this);
+  SubscribeToMessage<CDesignFileDetails>(this);
+  SubscribeToMessage<CRemovableStorageDeviceEvent>(this);
   SubscribeToMessage<CHarnikFlagsMessage>(this);
   SubscribeToMessage<COB587FlagsMessage>(this);
   SubscribeToMessage<CGuidableLine>(this);
@@ -65,6 +79,8 @@ void CCoverageProcessor::OnUnsubscribe() {
   UnsubscribeFromMessage<CGuidableLine>(this);
   UnsubscribeFromMessage<COB587FlagsMessage>(this);
   UnsubscribeFromMessage<CHarnikFlagsMessage>(this);
+  UnsubscribeFromMessage<CRemovableStorageDeviceEvent>(this);
+  UnsubscribeFromMessage<CDesignFileDetails>(this);
   UnsubscribeFromMessage<CMachinePositionStatus>(this);
   UnsubscribeFromMessage<CDeviceChange>(this);
   UnsubscribeFromMessage<CConfigurationChange>(this);
@@ -117,8 +133,87 @@ void CCoverageProcessor::Reconfigure() {
   UpdateMappingAllowed();
 }
 
+// With a history registration the position and guidance are those of the stored compaction
+// reading's time (now without one), so that a value lands where the drum was when it was measured.
 std::shared_ptr<const CMachinePosition> CCoverageProcessor::GetLatestPosition() const {
-  return KeepLatestMessage::GetLatest<CMachinePosition>::Get(kFreshMs);
+  if (!m_pHistory) return KeepLatestMessage::GetLatest<CMachinePosition>::Get(kFreshMs);
+  return FindMachinePosition(m_pCompaction ? m_pCompaction->m_dwTimeStamp : GetCurrentTickCount(), m_pHistory);
+}
+
+std::shared_ptr<const CVerticalGuidanceParameters> CCoverageProcessor::GetLatestGuidance() const {
+  if (!m_pHistory) return KeepLatestMessage::GetLatest<CVerticalGuidanceParameters>::Get(kFreshMs);
+  const DWORD now = GetCurrentTickCount();
+  auto guidance = FindVerticalGuidance(m_pCompaction ? m_pCompaction->m_dwTimeStamp : now, m_pHistory);
+  if (guidance && now - guidance->GetPositionTime() > kFreshMs) return nullptr;
+  return guidance;
+}
+
+void CCoverageProcessor::FollowLatency(DWORD latency) {
+  if (m_pHistory && m_dwHistoryDelay == latency) return;
+  DropHistory();
+  if (latency == 0) return;
+  m_pHistory = RegisterHistoryClient(latency, 2 * latency);
+  m_dwHistoryDelay = latency;
+}
+
+void CCoverageProcessor::DropHistory() {
+  if (!m_pHistory) return;
+  UnregisterHistoryClient(m_pHistory);
+  m_pHistory = nullptr;
+  m_dwHistoryDelay = 0;
+}
+
+bool CCoverageProcessor::HasMovedFarEnough(const C3DCoord& left, const C3DCoord& right, const C3DCoord& previousLeft,
+                                           const C3DCoord& previousRight, double threshold) {
+  const auto moved = [threshold](const C3DCoord& now, const C3DCoord& before) {
+    if (!std::isfinite(now.x) || !std::isfinite(now.y) || std::fabs(now.x) >= 1e300 || std::fabs(before.x) >= 1e300)
+      return false;
+    const double dx = now.x - before.x, dy = now.y - before.y;
+    return dx * dx + dy * dy >= threshold;
+  };
+  return moved(left, previousLeft) || moved(right, previousRight);
+}
+
+// The movement trigger: a machine that travels fast gets its update before the swath grows past
+// its largest length, whatever the update period.
+bool CCoverageProcessor::IsMovementDue() {
+  const auto newest = KeepLatestMessage::GetLatest<CMachinePosition>::Get(kFreshMs);
+  if (!newest) return false;
+  const bool pairs = m_settings.m_nMachineType == 38;
+  const C3DCoord& left = pairs ? newest->m_fourthPoint : newest->LeftPosition;
+  const C3DCoord& right = pairs ? newest->m_fifthPoint : newest->RightPosition;
+  const double d = m_settings.m_dMaximumDistance;
+  const bool due = HasMovedFarEnough(left, right, m_seenLeft, m_seenRight, d * d / 2);
+  m_seenLeft = left;
+  m_seenRight = right;
+  return due;
+}
+
+// Cut/fill priming: after a time without valid guidance the next valid guidance starts a new
+// sequence of swaths instead of one swath drawn across the gap.
+void CCoverageProcessor::PrimeCutFill(DWORD now) {
+  if (now - m_dwLastPrimingPoll <= ReadULong(ESection::eCoverage, C::MinimumUpdateTime)) return;
+  m_dwLastPrimingPoll = now;
+  const auto guidance = KeepLatestMessage::GetLatest<CVerticalGuidanceParameters>::Get(kFreshMs);
+  if (!guidance) return;
+  if (!IsValidGuidance(*guidance)) {
+    m_bPriming = true;
+    return;
+  }
+  if (m_bPriming && guidance->m_pPosition) {
+    m_builder.Prime(*guidance->m_pPosition, guidance.get());
+    m_dwLastUpdate = now;
+  }
+  m_bPriming = false;
+  m_pGoodGuidance = guidance;
+}
+
+void CCoverageProcessor::OnStorageReleased() {
+  if (!m_files.GetGrid() && !m_files.IsBusy()) return;
+  // A compaction report runs on this thread, so none is running here to be cancelled.
+  m_files.Close(false);
+  ResetSwathState();
+  SetRecording(false);
 }
 
 void CCoverageProcessor::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
@@ -177,6 +272,29 @@ void CCoverageProcessor::ProcessMessage(std::shared_ptr<const CDeviceChange> pay
 void CCoverageProcessor::ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) {
   m_pStatus = std::move(payload);
   UpdateMappingAllowed();
+}
+
+void CCoverageProcessor::ProcessMessage(std::shared_ptr<const CDesignFileDetails> payload) {
+  // A design deselected: its map goes with it.
+  if (payload && payload->m_strPath.empty() && payload->m_nKind != 0) {
+    if (m_files.GetGrid() || m_files.IsBusy()) {
+      m_files.Close(false);
+      ResetSwathState();
+      SetRecording(false);
+    }
+    if (payload->m_nKind == 1) m_pLine.reset();
+  }
+  DropHistory();
+}
+
+void CCoverageProcessor::ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> payload) {
+  if (!payload) return;
+  if (payload->m_nKind == CRemovableStorageDeviceEvent::kCardAvailable) {
+    m_files.Open(m_bRecording, m_nMapType);
+    SwitchOffIfNotOpening();
+  } else if (payload->m_nKind == CRemovableStorageDeviceEvent::kCardRemoved) {
+    OnStorageReleased();
+  }
 }
 
 void CCoverageProcessor::OnMeterFlags(DWORD flags, DWORD& stored) {
@@ -240,8 +358,10 @@ void CCoverageProcessor::Poll() {
     if (reading) {
       if (!m_pCompaction || reading->m_wFirstValue != m_pCompaction->m_wFirstValue) due = true;
       m_pCompaction = reading;
+      FollowLatency(reading->m_dwLatencyMs);
     }
   }
+  if (!due) due = IsMovementDue();
   // Compaction recording starts by itself when the meter reports the drum working.
   if (!m_bRecording && compactionMap && !m_strDesign.empty()) {
     const auto position = std::dynamic_pointer_cast<const CCompactorMachinePosition>(GetLatestPosition());
@@ -263,7 +383,15 @@ void CCoverageProcessor::Poll() {
         if (++m_nQueueFull == 1 || m_nQueueFull % 100 == 0)
           Log(eTraceInfo, "Coverage swath queue full (%d times): position left for the next swath", m_nQueueFull);
       } else {
-        auto guidance = KeepLatestMessage::GetLatest<CVerticalGuidanceParameters>::Get(kFreshMs);
+        auto guidance = GetLatestGuidance();
+        if (guidance) {
+          // Cut/fill with invalid guidance uses the last good guidance once.
+          if (IsValidGuidance(*guidance) || m_nMapType != 5) {
+            m_pGoodGuidance = guidance;
+          } else {
+            guidance = std::exchange(m_pGoodGuidance, nullptr);
+          }
+        }
         std::shared_ptr<const CMachinePosition> position = guidance ? guidance->m_pPosition : nullptr;
         if (!position) {
           guidance = nullptr;
@@ -291,6 +419,8 @@ void CCoverageProcessor::Poll() {
         }
       }
     }
+  } else if (m_nMapType == 5) {
+    PrimeCutFill(now);
   }
   if (!m_queue.empty()) {
     if (ApplySwath(m_files, *m_queue.front(), m_settings)) m_queue.pop_front();
@@ -311,6 +441,7 @@ void CCoverageProcessor::ThreadBody() {
     if (IsStopRequested()) break;
     Poll();
   }
+  DropHistory();
   m_files.Close(false);
 }
 

@@ -6,9 +6,11 @@
 // the in-field compaction report.
 //
 // Positions, guidance and compaction readings are taken from the latest-message store (at most
-// 1000 ms old, compaction readings 300 ms). At most 15 swaths wait to be written; while the queue
-// is full the position is not taken, so the next swath spans the strip (within the gap rules)
-// and nothing is lost; each such pass is counted and traced.
+// 1000 ms old, compaction readings 300 ms). On the compaction maps a reading with a latency of n
+// ms is mapped where the drum was n ms before it came: the processor keeps a position history of
+// 2n ms and takes the position and guidance of the reading's time from it. At most 15 swaths wait to be written; while
+// the queue is full the position is not taken, so the next swath spans the strip (within the gap rules) and nothing is
+// lost; each such pass is counted and traced.
 
 #include <deque>
 #include <memory>
@@ -20,6 +22,10 @@
 #include "SharedLib/threads/ThreadedModule.h"
 
 class CCompactionData;
+class CDesignFileDetails;
+class CHistoryClient;
+class CRemovableStorageDeviceEvent;
+class CVerticalGuidanceParameters;
 class CGuidableLine;
 class CHarnikFlagsMessage;
 class CMachinePositionStatus;
@@ -49,6 +55,8 @@ class CCoverageProcessor : public CThreadedModule {
   void ProcessMessage(
       std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
+  void ProcessMessage(std::shared_ptr<const CDesignFileDetails> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> payload) override;
   void ProcessMessage(std::shared_ptr<const CHarnikFlagsMessage> payload) override;
   void ProcessMessage(std::shared_ptr<const COB587FlagsMessage> payload) override;
   void ProcessMessage(std::shared_ptr<const CGuidableLine> payload) override;
@@ -65,6 +73,13 @@ class CCoverageProcessor : public CThreadedModule {
   size_t GetQueueLength() const { return m_queue.size(); }
   // Passes whose position was not taken because the queue was full.
   int GetQueueFullCount() const { return m_nQueueFull; }
+  // The delay of the position history registration, 0 without one.
+  DWORD GetHistoryDelay() const { return m_pHistory ? m_dwHistoryDelay : 0; }
+  // Whether the edges moved far enough since the previous poll for an update to be due now:
+  // either edge point moved at least sqrt(threshold) across the ground. Without a previous poll's
+  // position nothing is due.
+  static bool HasMovedFarEnough(const C3DCoord& left, const C3DCoord& right, const C3DCoord& previousLeft,
+                                const C3DCoord& previousRight, double threshold);
 
  private:
   void SetRecording(bool on);
@@ -74,6 +89,12 @@ class CCoverageProcessor : public CThreadedModule {
   void EvaluateMeterFlags(bool record);
   void RunCompactionReport();
   std::shared_ptr<const CMachinePosition> GetLatestPosition() const;
+  std::shared_ptr<const CVerticalGuidanceParameters> GetLatestGuidance() const;
+  void FollowLatency(DWORD latency);
+  void DropHistory();
+  bool IsMovementDue();
+  void PrimeCutFill(DWORD now);
+  void OnStorageReleased();
   int DecouplingThreshold() const;
 
   const bool m_bMappingCapable;
@@ -92,4 +113,10 @@ class CCoverageProcessor : public CThreadedModule {
   DWORD m_dwLastUpdate = 0;
   std::string m_strDesign;
   int m_nQueueFull = 0;
+  CHistoryClient* m_pHistory = nullptr;
+  DWORD m_dwHistoryDelay = 0;
+  C3DCoord m_seenLeft = CSwathBuilder::kNoPoint, m_seenRight = CSwathBuilder::kNoPoint;
+  std::shared_ptr<const CVerticalGuidanceParameters> m_pGoodGuidance;
+  bool m_bPriming = true;
+  DWORD m_dwLastPrimingPoll = 0;
 };

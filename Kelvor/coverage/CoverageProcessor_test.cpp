@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
@@ -64,6 +68,15 @@ class CoverageProcessorTest : public host::testing::CTempRootTest {
     Processor().ProcessMessage(Event<ESimpleUIEvent>(79, Processor().GetFiles().GetReaderIdentifier()));
     ASSERT_NE(Processor().GetFiles().GetGrid(), nullptr);
   }
+  // Recording on with the map open, a high-accuracy position status and the drum working.
+  void StartRecording() {
+    m_registry.Set(ESection::eCoverage, C::TerrainRecordingOnStatus, true);
+    OpenNow();
+    auto status = std::make_shared<CMachinePositionStatus>();
+    status->SetAccuracy(4, 5);
+    Processor().ProcessMessage(std::shared_ptr<const CMachinePositionStatus>(status));
+    Processor().ProcessMessage(std::make_shared<const COB587FlagsMessage>(0x30));
+  }
   std::shared_ptr<CCompactorMachinePosition> Position(double y, DWORD meterFlags = 0x30) {
     auto p = std::make_shared<CCompactorMachinePosition>(m_clock.Now());
     p->LeftPosition = {-1, y, 100};
@@ -82,12 +95,7 @@ class CoverageProcessorTest : public host::testing::CTempRootTest {
 // A pass on the virtual tick: one position a second, 1 m apart, with compaction readings; the
 // cells between the first and the last position hold the readings and their passes.
 TEST_F(CoverageProcessorTest, APassOfTheCompactorIsMapped) {
-  m_registry.Set(ESection::eCoverage, C::TerrainRecordingOnStatus, true);
-  OpenNow();
-  auto status = std::make_shared<CMachinePositionStatus>();
-  status->SetAccuracy(4, 5);
-  Processor().ProcessMessage(std::shared_ptr<const CMachinePositionStatus>(status));
-  Processor().ProcessMessage(std::make_shared<const COB587FlagsMessage>(0x30));  // the drum works
+  StartRecording();
   for (int i = 0; i < 5; ++i) {
     m_clock.Advance(1001);
     KeepLatest<CMachinePosition>(Position(i), m_clock.Now());
@@ -138,12 +146,7 @@ TEST_F(CoverageProcessorTest, AutomaticStartByTheMappingModeAndTheMeterFlags) {
 
 // UI event 18 while recording: no swath joins the positions from before and after it.
 TEST_F(CoverageProcessorTest, APositionModeSwitchRestartsTheSwaths) {
-  m_registry.Set(ESection::eCoverage, C::TerrainRecordingOnStatus, true);
-  OpenNow();
-  auto status = std::make_shared<CMachinePositionStatus>();
-  status->SetAccuracy(4, 5);
-  Processor().ProcessMessage(std::shared_ptr<const CMachinePositionStatus>(status));
-  Processor().ProcessMessage(std::make_shared<const COB587FlagsMessage>(0x30));
+  StartRecording();
   auto step = [&](double y) {
     m_clock.Advance(1001);
     KeepLatest<CMachinePosition>(Position(y), m_clock.Now());
@@ -162,4 +165,96 @@ TEST_F(CoverageProcessorTest, APositionModeSwitchRestartsTheSwaths) {
   EXPECT_EQ(passesAt(51), 1);
   EXPECT_EQ(passesAt(153), 0) << "nothing between the positions before and after the switch";
   EXPECT_EQ(passesAt(255), 1);
+}
+
+// A reading with a latency is mapped where the drum was that long before it came: positions are
+// kept in the history every 100 ms while the machine drives at 1 m/s, readings come each second.
+// With 300 ms each swath lies 0.3 m behind the one without; a latency of 0 drops the history.
+TEST_F(CoverageProcessorTest, ACompactionLatencyMapsTheReadingAtThePositionOfItsTime) {
+  struct SCell {
+    DWORD m_dwLatency;
+    int32_t m_nY;      // cm
+    int32_t m_nValue;  // 0: not mapped
+  };
+  const SCell cells[] = {{0, 51, 402},    {0, 187, 403},   {0, 391, 405}, {300, 51, 0},
+                         {300, 187, 404}, {300, 357, 405}, {300, 391, 0}};
+  for (const DWORD latency : {0u, 300u}) {
+    SCOPED_TRACE(testing::Message() << "latency " << latency);
+    m_pProcessor.reset();
+    MakeFolder("d");
+    StartRecording();
+    for (int step = 1; step <= 50; ++step) {
+      m_clock.Advance(100);
+      auto position = Position((step - 10) * 0.1);
+      RecordMachinePosition(position);
+      KeepLatest<CMachinePosition>(position, m_clock.Now());
+      if (step % 10 != 0) continue;
+      KeepLatest<CCompactionData>(std::make_shared<CCompactionData>(m_clock.Now(), 400 + step / 10, 20, latency),
+                                  m_clock.Now());
+      Processor().Poll();
+      EXPECT_EQ(Processor().GetHistoryDelay(), latency);
+    }
+    for (const SCell& cell : cells) {
+      if (cell.m_dwLatency != latency) continue;
+      int32_t value = 0;
+      const bool mapped = Processor().GetFiles().GetCellValue({17, cell.m_nY}, 0, &value) && value > 0;
+      EXPECT_EQ(mapped ? value : 0, cell.m_nValue) << "y " << cell.m_nY;
+    }
+    EXPECT_EQ(HasPositionHistory(), latency != 0);
+    Processor().GetFiles().Close(false);
+    std::filesystem::remove_all(Host("d"));
+  }
+  // Back to no latency: the history goes.
+  m_clock.Advance(100);
+  KeepLatest<CCompactionData>(std::make_shared<CCompactionData>(m_clock.Now(), 1, 20, 0), m_clock.Now());
+  Processor().Poll();
+  EXPECT_EQ(Processor().GetHistoryDelay(), 0u);
+  EXPECT_FALSE(HasPositionHistory());
+}
+
+// A deselected design and a card about to be taken over close the map and end the recording; a
+// card that is back reopens the map. The design's removal drops the position history too.
+TEST_F(CoverageProcessorTest, DesignRemovedAndStorageMessagesCloseTheMap) {
+  m_registry.Set(ESection::eCoverage, C::TerrainRecordingOnStatus, true);
+  OpenNow();
+  m_clock.Advance(100);
+  KeepLatest<CCompactionData>(std::make_shared<CCompactionData>(m_clock.Now(), 400, 20, 300), m_clock.Now());
+  Processor().Poll();
+  ASSERT_EQ(Processor().GetHistoryDelay(), 300u);
+  auto details = std::make_shared<CDesignFileDetails>();
+  details->m_nKind = 1;
+  Processor().ProcessMessage(std::shared_ptr<const CDesignFileDetails>(details));
+  EXPECT_EQ(Processor().GetFiles().GetGrid(), nullptr);
+  EXPECT_FALSE(ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus));
+  EXPECT_EQ(Processor().GetHistoryDelay(), 0u);
+
+  m_registry.Set(ESection::eCoverage, C::TerrainRecordingOnStatus, true);
+  OpenNow();
+  Processor().ProcessMessage(
+      std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardRemoved));
+  EXPECT_EQ(Processor().GetFiles().GetGrid(), nullptr);
+  EXPECT_FALSE(ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus));
+  Processor().ProcessMessage(
+      std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardAvailable));
+  EXPECT_TRUE(Processor().GetFiles().IsBusy()) << "the map opens again";
+}
+
+// The movement trigger: either edge moving at least the root of the threshold makes an update due.
+TEST(CoverageMovementTrigger, EitherEdgeMovingFarEnough) {
+  const C3DCoord none = CSwathBuilder::kNoPoint;
+  const struct {
+    C3DCoord m_left, m_right, m_previousLeft, m_previousRight;
+    bool m_bDue;
+  } cases[] = {
+      {{0, 7.1, 0}, {2, 0, 0}, {0, 0, 0}, {2, 0, 0}, true},  // 7.1^2 >= 50
+      {{0, 7.0, 0}, {2, 7.0, 0}, {0, 0, 0}, {2, 0, 0}, false},
+      {{0, 0, 0}, {2, -7.1, 9}, {0, 0, 0}, {2, 0, 0}, true},
+      {{0, 0, 100}, {2, 0, -100}, {0, 0, 0}, {2, 0, 0}, false},  // height is no movement
+      {{0, 9, 0}, {2, 9, 0}, none, none, false},                 // no previous poll
+      {none, none, {0, 0, 0}, {2, 0, 0}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CCoverageProcessor::HasMovedFarEnough(c.m_left, c.m_right, c.m_previousLeft, c.m_previousRight, 50),
+              c.m_bDue)
+        << c.m_left.y << " " << c.m_right.y;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -385,4 +388,50 @@ TEST_F(GridFileTest, FlushAllGivesUpWhenTheWritesNeverFinish) {
   grid.reset();
   m_jobs.RunAll();
   EXPECT_EQ(CGridModel::GetGlobalOutstandingWrites(), 0);
+}
+
+// The program killed while it writes a map: a child process writes one block after another,
+// each written back whole, and is killed from its own second thread once 20 have been written,
+// while it is writing the next ones. The file opens as a grid with every written block; a block
+// of the writes the kill cut short is there whole or not at all.
+TEST_F(GridFileTest, AKillDuringWritesLeavesAFileWithEveryWrittenBlock) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  constexpr int kWritten = 20;
+  const auto cell = [](int k) { return SGridPoint{k * 340 + 17, 17}; };
+  const auto value = [](int k) { return static_cast<BYTE>(1 + k % 200); };
+  EXPECT_EXIT(
+      {
+        auto grid = CreateGridModel(1, 34, 10);
+        grid->SetJobPublisher(SHeldJobs::RunAtOnce());
+        if (!grid->Create(L"\\kill.zxq", L"Brindlemar coverage grid")) std::_Exit(1);
+        std::atomic<int> written{0};
+        std::thread killer([&written] {
+          while (written.load() < kWritten) std::this_thread::yield();
+          raise(SIGKILL);
+        });
+        for (int k = 0;; ++k) {
+          if (!grid->SetCoverageCell(value(k), 100, cell(k)) || !grid->FlushAll()) std::_Exit(2);
+          ++written;
+        }
+      },
+      testing::KilledBySignal(SIGKILL), "");
+  auto grid = Make(1);
+  ASSERT_EQ(grid->OpenZXQFile(L"\\kill.zxq"), EZXQOpenResult::eOpened);
+  int present = 0;
+  for (int k = 0; k < 10000; ++k) {
+    BYTE found = 0;
+    int64_t time = 0;
+    if (!grid->GetCoverageCell(cell(k), &found, &time) || found == 0) {
+      EXPECT_GE(k, kWritten) << "a written block is missing";
+      continue;
+    }
+    ++present;
+    EXPECT_EQ(found, value(k)) << "block " << k;
+    EXPECT_EQ(time, 100) << "block " << k;
+  }
+  EXPECT_GE(present, kWritten);
+  grid->Close();
+  const std::vector<std::string> lines = ReadWithPython(Host("kill.zxq"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "exit 0") << "the independent reader takes the file";
 }

@@ -132,6 +132,10 @@ class CSwathBuilder {
                                            const SSwathCompaction* compaction);
   // The position with this time stamp starts no swath (a restart of the swath); none without.
   void MarkRestart(const CMachinePosition* position);
+  // Makes the position the current edge state without a swath: the next swath starts from it.
+  void Prime(const CMachinePosition& position, const CVerticalGuidanceParameters* guidance) {
+    TakePosition(position, guidance);
+  }
   void Reset() { m_previous = m_current = SEdges{}; }
   // The recording was switched off for lack of space.
   bool IsStorageFull() const { return m_bStorageFull; }

@@ -1,7 +1,8 @@
 #pragma once
-// Test support: the templates of the map recording options dialog, the compaction sensor dialog
-// and the proofing summary dialog as Kelvor/resources/coverage.qrc gives them. Header-only.
+// Test support: the templates of the map recording options dialog, the compaction sensor dialog,
+// the proofing summary dialog and the map reset dialog as Kelvor/resources/coverage.qrc gives them. Header-only.
 
+#include "Kelvor/coverage/ClearMapDialog.h"
 #include "Kelvor/coverage/CompactorSensorDialog.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/coverage/KZQProofingSummaryDialog.h"
@@ -49,6 +50,15 @@ inline host::CDialogTemplate ProofingSummaryTemplate() {
                                         MakeControl("static", D::kLegend, 120, 14, 26, 111, "legend", 0),
                                         MakeControl("static", D::kDisplay, 167, 14, 76, 111, "", 0),
                                         MakeControl("static", D::kTitle, 189, 3, 40, 8, "KZQ", 0)});
+}
+
+inline host::CDialogTemplate ClearMapTemplate() {
+  using D = CClearMapDialog;
+  using ui::testing::MakeControl;
+  return ui::testing::MakePageTemplate(
+      D::kDialogId, 210, 133, "Confirm Reset Map",
+      {MakeControl("static", D::kPicture, 5, 5, 90, 104, "", 0),
+       MakeControl("static", D::kText, 100, 5, 105, 104, "\n\nPlease confirm the map reset.", 0)});
 }
 
 }  // namespace coverage::testing
