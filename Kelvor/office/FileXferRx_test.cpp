@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
