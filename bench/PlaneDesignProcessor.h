@@ -37,7 +37,8 @@ inline std::unique_ptr<CKelvorNavigationProcessor> MakePlaneDesignProcessor() {
   design.m_dMainfallAngle = 0.02;
   design.m_dLeftAngle = design.m_dRightAngle = -0.01;
   if (!CYVQFileWriter().WriteYVQDesign(&design, "\\JXData\\bench.yvq")) return nullptr;
-  auto processor = std::make_unique<CKelvorNavigationProcessor>(nullptr, false, std::make_shared<CPlaneBenchServices>());
+  auto processor =
+      std::make_unique<CKelvorNavigationProcessor>(nullptr, false, std::make_shared<CPlaneBenchServices>());
   auto details = std::make_shared<CDesignFileDetails>();
   details->m_nKind = 3;
   details->m_strPath = "\\JXData\\bench.yvq";

@@ -36,7 +36,7 @@ namespace {
 constexpr int kFolders = 1000;
 constexpr int kFilesPerFolder = 10;
 constexpr size_t kCyclesAlone = 4000000;  // about as many as the run lasts
-constexpr size_t kWarmUpCycles = 1000;     // left out of the figures
+constexpr size_t kWarmUpCycles = 1000;    // left out of the figures
 
 CDrivenTickClock g_clock;
 
@@ -77,13 +77,15 @@ std::vector<double> TimeCycles(CKelvorNavigationProcessor& processor, More more)
     position->RightPosition = {1.8, std::fmod(y, 1000), 100.3};
     position->BladeOrientation = position->MachOrientation = 0;
     position->VelocityHorizontalSize = 1.5;
-    const auto message = std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
+    const auto message =
+        std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
     const auto start = std::chrono::steady_clock::now();
     processor.QueueMessage(message);
     processor.ProcessNextMessage();
     const auto end = std::chrono::steady_clock::now();
     planes += processor.IsDesignPlaneAvailable() ? 1 : 0;
-    if (times.size() < times.capacity()) times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    if (times.size() < times.capacity())
+      times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
   if (planes == 0) times.clear();  // no cycle reached the design: nothing was measured
   return times;
@@ -119,7 +121,8 @@ void BM_GuidanceCycleDuringA10000FileRun(benchmark::State& state) {
   for (int f = 0; f < kFolders; ++f) {
     const std::string folder = root.Local() + "/Folder " + std::to_string(f);
     std::filesystem::create_directories(folder);
-    for (int i = 0; i < kFilesPerFolder; ++i) std::ofstream(folder + "/file " + std::to_string(i) + ".txt") << f << ' ' << i;
+    for (int i = 0; i < kFilesPerFolder; ++i)
+      std::ofstream(folder + "/file " + std::to_string(i) + ".txt") << f << ' ' << i;
   }
   FTP::testing::COfficeServer server;
   std::filesystem::create_directories(server.Root() + "/WQX/org/fs/M1/Site Machine Data");

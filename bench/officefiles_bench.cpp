@@ -99,8 +99,7 @@ class CLossyPair {
       const std::unique_ptr<CZOLKFileInfo> held = std::move(m_pHeld);
       m_pRx->ProcessFilePortion(*held);
     }
-    if (m.Code() == zolk::eFileSentRequest)
-      m_pRx->ProcessFilePortionDoneRequest(CZOLKRelFileSentRequest(m.Record()));
+    if (m.Code() == zolk::eFileSentRequest) m_pRx->ProcessFilePortionDoneRequest(CZOLKRelFileSentRequest(m.Record()));
     return 0;
   }
   int Queue(const CZOLKMessage& m) { return m_answers.Queue(m); }
