@@ -79,6 +79,12 @@ CZOLKMachineConnection::CZOLKMachineConnection(HANDLE startEvent, SZOLKConnectio
     FileTransferSendFile(d, compress, deleteSource);
   };
   requests.m_requestSnapshot = [this](const SFileSendDescriptor& d) {
+    // The snapshot file is written anew for each request: not while one of its kind is being sent.
+    if (m_pTransmit->HasTransferOfCategory(TransferCategory(d.m_usage))) {
+      OfficeLog(eTraceInfo, "Screen snapshot request refused: a file of its kind is being sent");
+      SendFileStatus("screensnap.bmp", 7, 29);
+      return;
+    }
     m_pendingSnapshot = d;
     m_bSnapshotPending = true;
     using CUiEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;

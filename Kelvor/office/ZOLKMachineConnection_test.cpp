@@ -763,6 +763,10 @@ TEST_F(FileSending, AScreenSnapshotRequestSendsTheSnapshotOrItsFailure) {
   EXPECT_TRUE(m_pConnection->IsFileInTransfer("\\snap.gif"));
   snapshot(CScreenSnapResult::kSaved);  // nothing is awaited any more
   EXPECT_EQ(m_pConnection->GetTransferCount(), 1u);
+  // While it is being sent, another request is refused before the file could be written over.
+  FromOffice(2, 31, 0, zolk::eFileRequest, request);
+  EXPECT_EQ(events.Count(), 1u);
+  EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{7});
   Answer(start, zolk::eFileStartResponse,
          {2, static_cast<uint8_t>(started.m_transferCode >> 8), static_cast<uint8_t>(started.m_transferCode)});
   EXPECT_TRUE(std::filesystem::exists(m_root.File("snap.gif")));
@@ -770,7 +774,7 @@ TEST_F(FileSending, AScreenSnapshotRequestSendsTheSnapshotOrItsFailure) {
   // Failures answer the office with a status for "screensnap.bmp".
   const std::pair<int, uint8_t> failures[] = {{1, 3}, {2, 14}, {3, 11}, {9, 11}};
   for (const auto& [result, status] : failures) {
-    FromOffice(2, static_cast<uint8_t>(31 + result), 0, zolk::eFileRequest, request);
+    FromOffice(2, static_cast<uint8_t>(32 + result), 0, zolk::eFileRequest, request);
     snapshot(result);
     EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{status}) << result;
   }
