@@ -14,53 +14,20 @@
 #include <stdlib.h>
 
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
-#include "NavigationEngineLib/engines/PlaneDesign.h"
-#include "NavigationEngineLib/engines/YVQDesignFile.h"
-#include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "bench/PlaneDesignProcessor.h"
 #include "host/file/SystemRoot.h"
 
 namespace {
-
-class CBenchServices : public CNavigationProcessorServices {
- public:
-  CNavigationMachineFacts GetMachineFacts() override {
-    CNavigationMachineFacts facts;
-    facts.m_dBladeWidth = 3.6;
-    return facts;
-  }
-  void ReadVerticalGuidanceValues(const CMachinePosition&, double, CVerticalGuidanceValues& values) override {
-    values.m_nMethod = 2;
-    values.m_adInsets[0] = 0.2;
-    values.m_adInsets[1] = 0.2;
-    values.m_bOverCutProtection = true;
-  }
-};
 
 // A dual slope plane design file in a data folder of its own, loaded through the program's
 // engine.
 std::unique_ptr<CKelvorNavigationProcessor> MakeLoadedProcessor(const std::string& folder) {
   host::SetSystemRoot(folder);
   std::filesystem::create_directories(folder + "/JXData");
-  SetRootFolder("\\JXData");
-  CPlaneDesign design(ePlaneDualSlopeByAzimuth);
-  design.m_strName = "bench";
-  design.m_dOriginNorthing = design.m_dOriginEasting = 0;
-  design.m_dOriginElevation = 100;
-  design.m_dAzimuth = 0.3;
-  design.m_dMainfallAngle = 0.02;
-  design.m_dLeftAngle = design.m_dRightAngle = -0.01;
-  if (!CYVQFileWriter().WriteYVQDesign(&design, "\\JXData\\bench.yvq")) return nullptr;
-  auto processor = std::make_unique<CKelvorNavigationProcessor>(nullptr, false, std::make_shared<CBenchServices>());
-  auto details = std::make_shared<CDesignFileDetails>();
-  details->m_nKind = 3;
-  details->m_strPath = "\\JXData\\bench.yvq";
-  processor->ProcessMessage(std::shared_ptr<const CDesignFileDetails>(details));
-  while (processor->IsLoading()) processor->RunLoadTurn();
-  return processor;
+  return MakePlaneDesignProcessor();
 }
 
 std::shared_ptr<CMessage<CMachinePosition>> MakePositionMessage(double y) {
@@ -76,7 +43,7 @@ std::shared_ptr<CMessage<CMachinePosition>> MakePositionMessage(double y) {
 // An idle processor: most positions are dropped by the rule.
 void BM_QueueingRuleIdle(benchmark::State& state) {
   CDrivenTickClock clock;
-  CKelvorNavigationProcessor processor(nullptr, false, std::make_shared<CBenchServices>());
+  CKelvorNavigationProcessor processor(nullptr, false, std::make_shared<CPlaneBenchServices>());
   const auto message = MakePositionMessage(0);
   for (auto _ : state) {
     clock.Advance(100);

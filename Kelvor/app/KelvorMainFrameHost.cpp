@@ -77,6 +77,14 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
       : m_app(app), m_pFrame(frame), m_saver(frame ? frame->m_hWnd : nullptr, branch, revision, manufacturer) {}
 
   std::string DescribeRunScreen() override { return m_saver.BuildScreenDescription(*this, GetMachineSubClassName()); }
+  int SaveOfficeSnapshot(const std::string& folder, std::string* path) override {
+    if (m_saver.CheckSpace(folder) != CScreenSnapSaver::kSaved) return CScreenSnapSaver::kNotEnoughSpace;
+    if (m_saver.Save(*this, "", "screensnap", GetMachineSubClassName(), folder, false, CScreenSnapSaver::kImageOnly) !=
+        CScreenSnapSaver::kSaved)
+      return CScreenSnapSaver::kWriteFailed;
+    *path = folder + "\\screensnap.gif";
+    return CScreenSnapSaver::kSaved;
+  }
 
  private:
   HWND GetTopManagedWindow(int* kind) override {

@@ -176,6 +176,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd>, public CShut
   void ShowMessageWindowIfAllowed(bool alsoCheckZone);
   void ShowPendingDialogs();
   void HandleOwnUIEvent(unsigned int event, unsigned int parameter);
+  void SaveSnapshotForOffice();
   void HandleDesignLoadError(unsigned int parameter);
   void CheckReceiverConfiguration();
   void RunAntennaCheck();

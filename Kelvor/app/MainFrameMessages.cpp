@@ -7,6 +7,7 @@
 
 #include "Kelvor/app/MainFrame.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/ScreenSnapResult.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -17,6 +18,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "ShellLib/SystemSnap.h"
+#include "host/file/FileSystem.h"
 #include "host/file/FindFile.h"
 
 namespace {
@@ -337,6 +339,20 @@ void CMainFrame::ProcessMessage(std::shared_ptr<const CUIEventMessage> payload) 
   if (m_monitor && !m_pApp->IsDemonstrationMode()) m_monitor->OnSimpleUIEvent(event, parameter);
 }
 
+// The office's snapshot request: the screen as a GIF in the data root, and the result for the
+// office link, which sends the file.
+void CMainFrame::SaveSnapshotForOffice() {
+  using SystemSnap::CScreenSnapResult;
+  const std::string folder = GetRootFolder();
+  const DWORD attributes = GetFileAttributes(folder.c_str());
+  std::string path;
+  const int result = attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)
+                         ? CScreenSnapResult::kNoStorage
+                     : m_pSnapSaver ? m_pSnapSaver->SaveOfficeSnapshot(folder, &path)
+                                    : CScreenSnapResult::kWriteFailed;
+  (new CMessage<CScreenSnapResult>(MakePooled<CScreenSnapResult>(result, path, "screensnap.gif")))->Publish();
+}
+
 void CMainFrame::HandleOwnUIEvent(unsigned int event, unsigned int parameter) {
   for (const EventBoxRow& row : kEventBoxes) {
     if (row.m_nEvent != event) continue;
@@ -407,6 +423,7 @@ void CMainFrame::HandleOwnUIEvent(unsigned int event, unsigned int parameter) {
       if (m_pProgressWindow) m_pProgressWindow->Show(false);
       ShowMessageWindowIfAllowed(true);
       break;
+    case 100: SaveSnapshotForOffice(); break;
     case 106:
       m_pApp->ResizeMessageCounterRings(parameter == 1 ? 100 : 30);
       break;

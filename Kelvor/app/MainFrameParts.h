@@ -47,6 +47,9 @@ class CMainFrameSnapshotSaver {
   virtual ~CMainFrameSnapshotSaver() = default;
   // The description of the run screen (the display manager's lines and the machine sub class).
   virtual std::string DescribeRunScreen() = 0;
+  // A snapshot the office asked for (UI event 100), saved in `folder` as "screensnap.gif": a
+  // result code of SystemSnap::CScreenSnapResult and, when saved, the file's path.
+  virtual int SaveOfficeSnapshot(const std::string& /*folder*/, std::string* /*path*/) { return 3; }
 };
 
 class CDeviceHandlerConnectionInfo;

@@ -16,6 +16,7 @@
 #include "host/file/Path.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/schema/ControlsSection.h"
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
@@ -46,6 +47,21 @@ SDiagnosticsFacts GatherProgramDiagnosticsFacts() {
   f.m_configuredControls = QueryControlsState(0);
   f.m_bLiftAndTilt = IsDozerFamily();
   f.m_bTwoLiftSides = IsGraderFamily();
+  f.m_bLightbars = ReadByte(ESection::eMachineApplication, regid::MachineApplication::Lightbar) != 0;
+  f.m_channel450 = ReadByte(ESection::eRadio, regid::Radio::X450MHzGPSRadioChannel);
+  if (f.m_bLiftAndTilt || f.m_bTwoLiftSides) {
+    // The blade's settings exist on blade machines only.
+    namespace D = regid::Dimensions;
+    if (f.m_bTwoLiftSides) {
+      f.m_boltHole = ReadByte(ESection::eDimensions, D::CurrentBoltHole);
+      f.m_referenceBoltHole = ReadByte(ESection::eDimensions, D::ReferenceBoltHole);
+    }
+    f.m_bladeHeight = ReadDouble(ESection::eDimensions, D::BladeHeight);
+    f.m_bladeWidth = ReadDouble(ESection::eDimensions, D::BladeWidth);
+    f.m_edgeDepth = ReadDouble(ESection::eDimensions, D::CuttingEdgeDepth);
+    f.m_ripperBack = ReadDouble(ESection::eDimensions, D::RipperBackFromBlade);
+    f.m_valvePivot = ReadDouble(ESection::eControls, regid::Controls::ValvePivotDistance);
+  }
   LONG minutes[5] = {0, 0, 0, 0, 0};
   ReadOperatingHours(&minutes[0], &minutes[1], &minutes[2], &minutes[3], &minutes[4]);
   for (int i = 0; i < 5; ++i) f.m_minutes[i] = static_cast<int>(minutes[i]);

@@ -77,11 +77,12 @@ bool WriteEntries(std::FILE* file, const fs::path& hostFolder, const std::string
   return true;
 }
 
-uint64_t FreeBytes(const SDiagnosticsFileQueries& q, const std::string& hostRoot, bool* known) {
+// The bytes free on the card holding the root folder (a Windows path).
+uint64_t FreeBytes(const SDiagnosticsFileQueries& q, const std::string& root, bool* known) {
   *known = true;
   if (q.m_freeBytes) return q.m_freeBytes();
   ULONGLONG available = 0;
-  if (!GetDiskFreeSpaceEx(hostRoot.c_str(), &available, nullptr, nullptr)) *known = false;
+  if (!GetDiskFreeSpaceEx(root.c_str(), &available, nullptr, nullptr)) *known = false;
   return available;
 }
 
@@ -189,7 +190,10 @@ void CZOLKFileRequests::Execute(const CZOLKFileRequest& request, uint32_t addres
       if (m_context.m_sendFile) m_context.m_sendFile(d, true, true);
       return;
     }
-    case 29: OfficeLog(eTraceInfo, "Office link screen snapshot request: not built yet - ignored"); return;
+    case 29:
+      // The snapshot goes when the shell reports it saved.
+      if (m_context.m_requestSnapshot) m_context.m_requestSnapshot(d);
+      return;
     default:
       OfficeLog(eTraceWarning, "Wireless received unknown file request '%s' %d from %s", request.m_name.c_str(),
                 static_cast<int>(request.m_usage), FormatIPv4AndPort(address, port).c_str());
@@ -210,7 +214,7 @@ int CZOLKFileRequests::CreateFileListFile(SFileSendDescriptor* d) {
     return 3;
   }
   bool known = false;
-  const uint64_t available = FreeBytes(m_context.m_diagnostics, hostRoot, &known);
+  const uint64_t available = FreeBytes(m_context.m_diagnostics, m_context.m_root, &known);
   if (!known) {
     OfficeLog(eTraceError, "CreateFileListFile: Failed to get card space.");
     return 14;

@@ -21,6 +21,8 @@ struct SFileRequestContext {
   std::function<bool(const std::string& path)> m_isInTransfer;
   std::function<void(const SZOLKFileStatusDetails&)> m_sendStatus;
   std::function<void(const SFileSendDescriptor&, bool compress, bool deleteSource)> m_sendFile;
+  // Keeps the descriptor of a screen snapshot request and asks the shell for the snapshot.
+  std::function<void(const SFileSendDescriptor&)> m_requestSnapshot;
   SDiagnosticsFileQueries m_diagnostics;
 };
 

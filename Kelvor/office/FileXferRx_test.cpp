@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "Kelvor/office/FileXferTx.h"
+#include "Kelvor/office/testing/ReceiverAnswers.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/TemporaryFolder.h"
@@ -122,24 +122,8 @@ class BackToBack : public ::testing::Test {
     }
   }
   // Answers wait until the sender's own call has returned, as they would on the wire.
-  int ToSender(const CZOLKMessage& m) {
-    const MacPacketDescriptor& d = m.Record().m_descriptor;
-    m_pending.push_back({m.Code(), std::vector<uint8_t>(d.m_pPayload, d.m_pPayload + d.m_payloadLength)});
-    return 0;
-  }
-  void DeliverAnswers() {
-    while (!m_pending.empty()) {
-      const auto [code, payload] = m_pending.front();
-      m_pending.pop_front();
-      MacReceivedPacket record{};
-      record.m_category = kMacResponse;
-      record.m_descriptor.m_code = code;
-      record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
-      record.m_descriptor.m_pPayload = payload.data();
-      if (code == zolk::eFileStartResponse) m_pTx->ProcessFileStartResponse(CZOLKRelFileStartResponse(record));
-      if (code == zolk::eFileSentResponse) m_pTx->ProcessFilePortionDoneResponse(CZOLKRelFileSentResponse(record));
-    }
-  }
+  int ToSender(const CZOLKMessage& m) { return m_answers.Queue(m); }
+  void DeliverAnswers() { m_answers.DeliverTo(*m_pTx); }
   std::vector<uint8_t> WriteSource(const std::string& name, size_t size, bool compressible) {
     std::vector<uint8_t> bytes(size);
     uint32_t seed = 99;
@@ -188,7 +172,7 @@ class BackToBack : public ::testing::Test {
   std::unique_ptr<FileXferRx> m_pRx;
   std::unique_ptr<CFileXferTxList> m_pTx;
   std::vector<int> m_completions;
-  std::deque<std::pair<uint16_t, std::vector<uint8_t>>> m_pending;
+  office_testing::CReceiverAnswers m_answers;
   std::vector<uint16_t> m_statusMessages;
 };
 

@@ -10,6 +10,7 @@
 #include "Kelvor/position/GPSInfo.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/ScreenSnapResult.h"
 #include "SharedLib/compression/Compression.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -25,6 +26,7 @@ constexpr unsigned kRasLinkActivity = 5;
 constexpr unsigned kRasRegistered = 6;
 constexpr unsigned kRasPinged = 7;
 constexpr unsigned kDesignChange = 6;
+constexpr unsigned kScreenSnapRequest = 100;
 constexpr uint32_t kActivityPeriodMs = 2000;
 constexpr uint32_t kMovementMinimumMs = 5000;
 constexpr DWORD kPollPeriodMs = 100;
@@ -75,6 +77,19 @@ CZOLKMachineConnection::CZOLKMachineConnection(HANDLE startEvent, SZOLKConnectio
   };
   requests.m_sendFile = [this](const SFileSendDescriptor& d, bool compress, bool deleteSource) {
     FileTransferSendFile(d, compress, deleteSource);
+  };
+  requests.m_requestSnapshot = [this](const SFileSendDescriptor& d) {
+    // The snapshot file is written anew for each request: not while one of its kind is being sent.
+    if (m_pTransmit->HasTransferOfCategory(TransferCategory(d.m_usage))) {
+      OfficeLog(eTraceInfo, "Screen snapshot request refused: a file of its kind is being sent");
+      SendFileStatus("screensnap.bmp", 7, 29);
+      return;
+    }
+    m_pendingSnapshot = d;
+    m_bSnapshotPending = true;
+    using CUiEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+    (new CMessage<CUiEvent>(MakePooled<CUiEvent>(CUiEvent{static_cast<ESimpleUIEvent>(kScreenSnapRequest), 0})))
+        ->Publish();
   };
   requests.m_diagnostics.m_cardPresent = m_sources.m_storageCardPresent;
   m_pFileRequests = std::make_unique<CZOLKFileRequests>(std::move(requests));
@@ -399,8 +414,9 @@ void CZOLKMachineConnection::RunStateStep() {
       break;
     }
     case 7:
-      // The machine's file list goes to the office here (usage 30).
-      OfficeLog(eTraceInfo, "Office link file list (usage 30): not built yet - not sent");
+      // The machine's file list goes to the office, as if the office had asked for it.
+      RunFileRequest(CZOLKFileRequest(m_dwOfficeAddress, m_wOfficePort, std::string(), 30), m_dwOfficeAddress,
+                     m_wOfficePort);
       AdvanceUnless(8, 8);
       break;
     case 8:
@@ -455,14 +471,25 @@ void CZOLKMachineConnection::DispatchRecord(const MacReceivedPacket& record) {
   }
 }
 
-void CZOLKMachineConnection::HandleFileRequest(const MacReceivedPacket& record) {
+void CZOLKMachineConnection::UpdateFileRequestContext() {
   SFileRequestContext& context = m_pFileRequests->Context();
   context.m_root = m_sources.m_rootFolder ? m_sources.m_rootFolder() : std::string();
   context.m_designFolder = m_sources.m_designFolderName ? m_sources.m_designFolderName() : std::string();
+}
+
+void CZOLKMachineConnection::RunFileRequest(const CZOLKFileRequest& request, uint32_t address, uint16_t port) {
+  UpdateFileRequestContext();
+  // A new request replaces any snapshot still awaited.
+  m_bSnapshotPending = false;
+  m_pFileRequests->Execute(request, address, port);
+}
+
+void CZOLKMachineConnection::HandleFileRequest(const MacReceivedPacket& record) {
+  UpdateFileRequestContext();
   const uint32_t address = record.m_descriptor.m_address;
   const uint16_t port = record.m_descriptor.m_port;
   switch (record.m_descriptor.m_code) {
-    case zolk::eFileRequest: m_pFileRequests->Execute(CZOLKFileRequest(record), address, port); break;
+    case zolk::eFileRequest: RunFileRequest(CZOLKFileRequest(record), address, port); break;
     case zolk::eFileRename: m_pFileRequests->Execute(CZOLKFileRename(record), address, port); break;
     case zolk::eFileDelete: m_pFileRequests->Execute(CZOLKFileDelete(record), address, port); break;
     case zolk::eDirectoryAction: m_pFileRequests->Execute(CZOLKDirectoryAction(record), address, port); break;
@@ -709,8 +736,27 @@ void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CMessageBoxDet
   m_bOperatorBoxShown = false;
 }
 
-void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const SystemSnap::CScreenSnapResult>) {
-  // Screen snapshots are asked for by the office's file requests, which are not built yet.
+void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const SystemSnap::CScreenSnapResult> payload) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  if (!payload || m_nState == 0 || !m_bSnapshotPending) return;
+  m_bSnapshotPending = false;
+  SFileSendDescriptor d = m_pendingSnapshot;
+  if (payload->m_nResult == SystemSnap::CScreenSnapResult::kSaved) {
+    d.m_localPath = payload->m_strPath;
+    d.m_officeName = payload->m_strName;
+    d.m_bDeleteAfterSending = false;
+    FileTransferSendFile(d, false, false);
+    return;
+  }
+  OfficeLog(eTraceInfo, "Failed to create screen snap");
+  uint8_t status = 11;
+  switch (payload->m_nResult) {
+    case 1: status = 3; break;
+    case 2: status = 14; break;
+    case 3: status = 11; break;
+    default: OfficeLog(eTraceFatal, "Unknown screen snap result!"); break;
+  }
+  SendFileStatus("screensnap.bmp", status, 29);
 }
 
 void CZOLKMachineConnection::ProcessMessage(

@@ -162,6 +162,8 @@ class CZOLKMachineConnection final
   void DispatchRecord(const MacReceivedPacket& record);
   void UpdateOfficeAddress(uint32_t address, uint16_t port, uint16_t type);
   void HandleFileRequest(const MacReceivedPacket& record);
+  void UpdateFileRequestContext();
+  void RunFileRequest(const CZOLKFileRequest& request, uint32_t address, uint16_t port);
   void HandleRequest(const MacReceivedPacket& record);
   void RunStateStep();
   void SendPositionReport();
@@ -204,6 +206,7 @@ class CZOLKMachineConnection final
   std::atomic<uint32_t> m_dwSendsGivenUp{0};
   std::atomic<uint32_t> m_dwQueueOverflows{0};
   bool m_bGpsSubscribed = false;
+  SFileSendDescriptor m_pendingSnapshot;  // the office request that asked for a screen snapshot
   bool m_bSnapshotPending = false;
 };
 

@@ -13,6 +13,7 @@
 #include <zlib.h>
 #include <fstream>
 #include "Kelvor/office/transport/testing/MacTestPeer.h"
+#include "SharedLib/bus/ScreenSnapResult.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -41,8 +42,17 @@ struct SSettings {
 
 class Connection : public ::testing::Test {
  protected:
-  void SetUp() override { Make(SSettings{}); }
-  void TearDown() override { m_pConnection.reset(); }
+  void SetUp() override {
+    // The data root "\\Data" lies in a folder of the test's own: the file list is written there.
+    m_savedRoot = host::GetSystemRoot();
+    host::SetSystemRoot(m_root.Path());
+    std::filesystem::create_directories(m_root.File("Data"));
+    Make(SSettings{});
+  }
+  void TearDown() override {
+    m_pConnection.reset();
+    host::SetSystemRoot(m_savedRoot);
+  }
 
   void Make(SSettings settings, bool thread = false) {
     m_pConnection.reset();
@@ -108,15 +118,85 @@ class Connection : public ::testing::Test {
     ASSERT_EQ(m_pConnection->GetState(), 7);
     m_restart = Next();
     EXPECT_EQ(m_restart.Code(), zolk::eRestartRequest);
-    m_pConnection->Poll();  // 8
+    m_pConnection->Poll();  // the file list step: its transfer starts, 8
+    const SDatagram start = NextSkippingReports();
+    ASSERT_EQ(start.Code(), zolk::eFileStartRequest) << ::testing::PrintToString(start.Payload());
     m_pConnection->Poll();  // design folder report: 9
-    SDatagram status = Next();
-    while (status.Code() == zolk::ePositionReport) status = Next();  // reports already on
+    const SDatagram status = NextSkippingReports();
     EXPECT_EQ(status.Code(), zolk::eFileStatus);
     m_office.Send(m_pConnection->GetLinkPort(), 13, status.Sequence(), 0, zolk::eFileStatus);  // acknowledge
     MacReceivePass(1000);
     ASSERT_EQ(m_pConnection->GetState(), 9);
+    ReceiveFileList(start);
   }
+  SDatagram NextSkippingReports() {
+    SDatagram d = Next();
+    while (d.Code() == zolk::ePositionReport) d = Next();  // reports may be on already
+    return d;
+  }
+  // Takes the file list the machine offers when it registers; its inflated text goes into
+  // m_fileList.
+  void ReceiveFileList(const SDatagram& start) {
+    const auto request = Decode<CZOLKRelFileStartRequest>(start);
+    EXPECT_EQ(request.m_name, "filelist.txt");
+    const uint8_t hi = static_cast<uint8_t>(request.m_transferCode >> 8),
+                  lo = static_cast<uint8_t>(request.m_transferCode);
+    Answer(start, zolk::eFileStartResponse, {0, hi, lo});
+    std::vector<uint8_t> sent;
+    const SDatagram done = PortionsUntilDone(sent);
+    std::vector<uint8_t> complete = {2 | 4, hi, lo};
+    PutU32(complete, static_cast<uint32_t>(sent.size()));
+    PutU32(complete, 0);
+    Answer(done, zolk::eFileSentResponse, complete);
+    std::vector<uint8_t> inflated(request.m_uncompressedSize + 1);
+    uLongf length = static_cast<uLongf>(inflated.size());
+    ASSERT_EQ(uncompress(inflated.data(), &length, sent.data(), static_cast<uLong>(sent.size())), Z_OK);
+    m_fileList.assign(inflated.begin(), inflated.begin() + static_cast<std::ptrdiff_t>(length));
+    EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
+  }
+  // Polls every 200 ms until a portion done request comes; the portions go into `file`, the
+  // office's other datagrams are left aside.
+  SDatagram PortionsUntilDone(std::vector<uint8_t>& file) {
+    for (int i = 0; i < 200; ++i) {
+      m_clock.Advance(200);
+      m_pConnection->Poll();
+      while (auto d = m_office.Receive(20)) {
+        if (d->Code() == zolk::eFileSentRequest) return *d;
+        if (d->Code() != zolk::eFilePortion) continue;
+        MacReceivedPacket record{};
+        record.m_category = kMacInfo;
+        const std::vector<uint8_t> payload = d->Payload();
+        record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
+        record.m_descriptor.m_pPayload = payload.data();
+        const CZOLKFileInfo portion(record);
+        EXPECT_LE(payload.size(), 371u);
+        if (file.size() < portion.m_offset + portion.m_data.size())
+          file.resize(portion.m_offset + portion.m_data.size());
+        std::copy(portion.m_data.begin(), portion.m_data.end(), file.begin() + portion.m_offset);
+        m_crc = portion.m_crc != 0 ? portion.m_crc : m_crc;
+      }
+    }
+    ADD_FAILURE() << "no portion done request";
+    return SDatagram{{0, 0, 0, 0}, 0};
+  }
+  template <class T>
+  static T Decode(const SDatagram& d) {
+    MacReceivedPacket record{};
+    const std::vector<uint8_t> payload = d.Payload();
+    record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
+    record.m_descriptor.m_pPayload = payload.data();
+    return T(record);
+  }
+  void Answer(const SDatagram& request, uint16_t code, const std::vector<uint8_t>& payload) {
+    m_office.Send(m_pConnection->GetLinkPort(), 14, request.Sequence(), 0, code, payload);
+    MacReceivePass(1000);
+    m_pConnection->Poll();
+  }
+
+  host::testing::CTemporaryFolder m_root{"office-files"};
+  std::string m_savedRoot;
+  uint32_t m_crc = 0;
+  std::string m_fileList;
 
   CDrivenTickClock m_clock;
   CMacTestPeer m_office;
@@ -131,7 +211,14 @@ class Connection : public ::testing::Test {
 
 TEST_F(Connection, RegistersWithAnOfficeLearnedFromAPingAndRuns) {
   CPublishedMessages<CRasEvent> ras;
+  std::filesystem::create_directories(m_root.File("Data/Site A"));
+  std::ofstream(m_root.File("Data/Site A/plan.dsn")) << "plan";
   ToRunning();
+  // Registered, the machine sent its file list (compressed) before the design folder report.
+  EXPECT_EQ(m_fileList.substr(0, 16), "FILELIST v1.01\r\n");
+  EXPECT_NE(m_fileList.find("\r\n\\Data\\Site A|"), std::string::npos) << m_fileList;
+  EXPECT_NE(m_fileList.find("\r\n\\Data\\Site A\\plan.dsn|"), std::string::npos) << m_fileList;
+  EXPECT_TRUE(std::filesystem::is_empty(m_root.File("Data/.Transfer")));  // the compressed copy went
   EXPECT_EQ(m_settings.m_address, kLoopback);
   EXPECT_EQ(m_settings.m_port, m_office.Port());
   EXPECT_EQ(m_restart.Payload(), (std::vector<uint8_t>{'\\', 'D', 'a', 't', 'a', 0}));
@@ -147,6 +234,7 @@ TEST_F(Connection, RegistersWithAnOfficeLearnedFromAPingAndRuns) {
   EXPECT_EQ(Next().Code(), zolk::ePingMachineResponse);
   EXPECT_EQ(m_pConnection->GetState(), 8);  // 7, and the same poll's file list step
   EXPECT_EQ(ras.Last()->GetParam(), 0u);    // flags byte 0: flag 0
+  EXPECT_EQ(Decode<CZOLKRelFileStartRequest>(NextSkippingReports()).m_name, "filelist.txt");
 }
 
 TEST_F(Connection, StatesFollowTheirEventsAndTheStateRule) {
@@ -237,6 +325,9 @@ TEST_F(Connection, PositionReportsByTimeAndByDistance) {
 TEST_F(Connection, MovementModeWithAStoredIntervalOfZeroReportsEveryFiveSeconds) {
   Make(SSettings{0, 0, 5, 0});  // reports on, movement mode, interval 0: from the settings only
   ToRunning();                  // its polls in states 7 and 8 have reported already
+  // Taking the file list moved the tick: one report now, the next ones every 5 s from it.
+  m_clock.Advance(5000);
+  m_pConnection->Poll();
   while (m_office.Receive(50)) {
   }
   for (int report = 0; report < 3; ++report) {
@@ -452,15 +543,6 @@ TEST_F(Connection, RegistersAndAnswersAnOfficeWrittenInPython) {
 
 class FileSending : public Connection {
  protected:
-  void SetUp() override {
-    m_savedRoot = host::GetSystemRoot();
-    host::SetSystemRoot(m_root.Path());
-    Connection::SetUp();
-  }
-  void TearDown() override {
-    Connection::TearDown();
-    host::SetSystemRoot(m_savedRoot);
-  }
   std::vector<uint8_t> WriteFile(const std::string& name, size_t size) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
@@ -475,38 +557,6 @@ class FileSending : public Connection {
     request->m_dwTransferId = id;
     m_pConnection->ProcessMessage(request);
   }
-  // Polls every 200 ms until a portion done request comes; the portions go into `file`.
-  SDatagram PortionsUntilDone(std::vector<uint8_t>& file) {
-    for (int i = 0; i < 200; ++i) {
-      m_clock.Advance(200);
-      m_pConnection->Poll();
-      while (auto d = m_office.Receive(20)) {
-        if (d->Code() == zolk::eFileSentRequest) return *d;
-        if (d->Code() != zolk::eFilePortion) continue;
-        MacReceivedPacket record{};
-        record.m_category = kMacInfo;
-        const std::vector<uint8_t> payload = d->Payload();
-        record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
-        record.m_descriptor.m_pPayload = payload.data();
-        const CZOLKFileInfo portion(record);
-        EXPECT_LE(payload.size(), 371u);
-        if (file.size() < portion.m_offset + portion.m_data.size())
-          file.resize(portion.m_offset + portion.m_data.size());
-        std::copy(portion.m_data.begin(), portion.m_data.end(), file.begin() + portion.m_offset);
-        m_crc = portion.m_crc != 0 ? portion.m_crc : m_crc;
-      }
-    }
-    ADD_FAILURE() << "no portion done request";
-    return SDatagram{{0, 0, 0, 0}, 0};
-  }
-  template <class T>
-  static T Decode(const SDatagram& d) {
-    MacReceivedPacket record{};
-    const std::vector<uint8_t> payload = d.Payload();
-    record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
-    record.m_descriptor.m_pPayload = payload.data();
-    return T(record);
-  }
   // The status byte of every file status message the office got.
   std::vector<uint8_t> FileStatuses() {
     std::vector<uint8_t> statuses;
@@ -517,15 +567,6 @@ class FileSending : public Connection {
       }
     return statuses;
   }
-  void Answer(const SDatagram& request, uint16_t code, const std::vector<uint8_t>& payload) {
-    m_office.Send(m_pConnection->GetLinkPort(), 14, request.Sequence(), 0, code, payload);
-    MacReceivePass(1000);
-    m_pConnection->Poll();
-  }
-
-  host::testing::CTemporaryFolder m_root{"office-files"};
-  std::string m_savedRoot;
-  uint32_t m_crc = 0;
 };
 
 TEST_F(FileSending, AFileGoesInPortionsWithItsMissingRangeResentAndEndsWithStatus0) {
@@ -698,6 +739,54 @@ TEST_F(FileSending, TheOfficesFileRequestsAreServed) {
   EXPECT_TRUE(std::filesystem::exists(m_root.File("Data/Site A/design.dsn")));
 }
 
+TEST_F(FileSending, AScreenSnapshotRequestSendsTheSnapshotOrItsFailure) {
+  using CUiEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  using SystemSnap::CScreenSnapResult;
+  CPublishedMessages<CUiEvent> events;
+  ToRunning();
+  WriteFile("snap.gif", 900);
+  const std::vector<uint8_t> request = {'s', 0, 29};
+  auto snapshot = [this](int result) {
+    m_pConnection->ProcessMessage(std::make_shared<CScreenSnapResult>(result, "\\snap.gif", "snap.gif"));
+  };
+  // The request asks the shell for a snapshot; the saved one goes as "screensnap.bmp", kept.
+  FromOffice(2, 30, 0, zolk::eFileRequest, request);
+  ASSERT_EQ(events.Count(), 1u);
+  EXPECT_EQ(static_cast<unsigned>(events.Last()->GetEvent()), 100u);
+  snapshot(CScreenSnapResult::kSaved);
+  SDatagram start = Next();
+  for (int i = 0; i < 5 && start.Code() != zolk::eFileStartRequest; ++i) start = Next();  // acknowledgements first
+  ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+  const auto started = Decode<CZOLKRelFileStartRequest>(start);
+  EXPECT_EQ(started.m_name, "screensnap.bmp");
+  EXPECT_EQ(started.m_bytesToSend, 900u);
+  EXPECT_TRUE(m_pConnection->IsFileInTransfer("\\snap.gif"));
+  snapshot(CScreenSnapResult::kSaved);  // nothing is awaited any more
+  EXPECT_EQ(m_pConnection->GetTransferCount(), 1u);
+  // While it is being sent, another request is refused before the file could be written over.
+  FromOffice(2, 31, 0, zolk::eFileRequest, request);
+  EXPECT_EQ(events.Count(), 1u);
+  EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{7});
+  Answer(start, zolk::eFileStartResponse,
+         {2, static_cast<uint8_t>(started.m_transferCode >> 8), static_cast<uint8_t>(started.m_transferCode)});
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("snap.gif")));
+
+  // Failures answer the office with a status for "screensnap.bmp".
+  const std::pair<int, uint8_t> failures[] = {{1, 3}, {2, 14}, {3, 11}, {9, 11}};
+  for (const auto& [result, status] : failures) {
+    FromOffice(2, static_cast<uint8_t>(32 + result), 0, zolk::eFileRequest, request);
+    snapshot(result);
+    EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{status}) << result;
+  }
+  // Another file request in between forgets the snapshot that was asked for.
+  FromOffice(2, 50, 0, zolk::eFileRequest, request);
+  FromOffice(2, 51, 0, zolk::eFileRequest, {'x', 0, 33});
+  FileStatuses();
+  snapshot(CScreenSnapResult::kSaved);
+  EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
+  EXPECT_TRUE(Quiet());
+}
+
 // Whole files to a Python office through a relay that drops and reorders portions: the office
 // checks the CRC with its own zlib and compares the file (inflated when compressed) with the source.
 TEST_F(FileSending, LargeFilesArriveWholeThroughALossyRelay) {
@@ -755,8 +844,11 @@ TEST_F(FileSending, LargeFilesArriveWholeThroughALossyRelay) {
     while (MacReceivePass(0) == 1) {
     }
     m_pConnection->Poll();
-    ASSERT_EQ(completions.Count(), 1u) << peer.Output();
-    EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
+    // The file list offered at registration is refused by this office and ends without an id.
+    std::vector<int> ours;
+    for (const CCompletion& c : completions.Messages())
+      if (c.GetParam() == static_cast<LONG>(id)) ours.push_back(c.GetEvent());
+    EXPECT_EQ(ours, std::vector<int>{eFileTxDelivered}) << peer.Output();
     EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
     std::error_code error;
     EXPECT_TRUE(!std::filesystem::exists(m_root.File("Data/.Transfer")) ||

@@ -4,9 +4,11 @@
 
 #include <cmath>
 
+#include "Kelvor/position/AntennaPositionDetails.h"
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
 #include "SharedLib/numeric/RotationSolver.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/DeviceError.h"
 
@@ -494,6 +496,25 @@ TEST_F(ExcavatorStick, TheInternalAngleComesFromTheCalibrationBucketsMeasureUp) 
   EXPECT_NEAR(calculator->GetInternalAngleDGB(), 11 * kPi / 6, 1e-12);
   EXPECT_TRUE(capture.Contains("Internal angle DGB = 330 degrees"));
   EXPECT_FALSE(capture.Contains("couldn't be calculated"));
+}
+
+TEST_F(ExcavatorCalculator, EachDualAntennaCycleSendsItsAntennaPair) {
+  CPublishedMessages<CAntennaPositionDetails> pairs;
+  CExcavatorConfiguration config = m_config;
+  config.m_facts.m_b2DSetup = false;
+  config.m_facts.m_bGNSSSetup = true;
+  CTestExcavatorCalculator single(Collaborators(), config);
+  Cycle(single);
+  EXPECT_EQ(pairs.Count(), 0u);  // one antenna: no pair
+  config.m_facts.m_bDualAntenna = true;
+  CTestExcavatorCalculator dual(Collaborators(), config);
+  Cycle(dual);
+  Cycle(dual);
+  ASSERT_EQ(pairs.Count(), 2u);
+  const CAntennaPositionDetails& pair = *pairs.Last();
+  EXPECT_EQ(pair.m_dScaleFactor, 1.0);
+  EXPECT_EQ(pair.m_anFirstPrecision[0], 4095);  // a reading without a fix carries no precision figures
+  EXPECT_EQ(pair.m_accumulator.m_first.m_dwCount, 0u);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/position/AntennaPositionDetails.h"
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/numeric/RotationSolver.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -78,6 +80,8 @@ void CExcavatorMachinePositionCalculator::PrepareCycleInputs(DWORD now, bool ben
     }
     if (f.m_bDualAntenna) {
       m_gnss.SetAccuracyEstimates(first, second);
+      // Every pair of antenna readings the cycle takes goes out for the accuracy statistics.
+      (new CMessage<CAntennaPositionDetails>(MakePooled<CAntennaPositionDetails>(first, second, 1.0)))->Publish();
     } else {
       m_gnss.SetAccuracyEstimates(first);
     }

@@ -30,6 +30,7 @@
 #include "devices/framework/PolledTimer.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
 #include "devices/j1939handler/J1939DeviceStates.h"
+#include "devices/radio/BaseRadioModeStatus.h"
 
 class CRadioDeviceHandler : public CJ1939DeviceHandler {
  public:
@@ -60,8 +61,14 @@ class CRadioDeviceHandler : public CJ1939DeviceHandler {
     m_bCapability = capability;
     m_bMode = mode;
   }
-  // Protocol 6 is possible when bit 7 of the capability byte is set.
-  bool IsProtocolSupported(int protocol) const { return protocol == 6 && (m_bCapability & 0x80) != 0; }
+  // Whether the unit can run a protocol, by the availability bits of its capability byte (the
+  // mode status's byte 1).
+  bool IsProtocolSupported(int protocol) const {
+    CBaseRadioModeStatus status;
+    status.m_bytes[1] = m_bCapability;
+    int32_t wanted = protocol;
+    return status.CheckWantedProtocol(wanted) != CBaseRadioModeStatus::kCannotRun;
+  }
   int GetCurrentMode() const { return m_bMode & 0x0F; }
   int GetWantedProtocol() const { return m_nWantedProtocol; }
   int GetRadioType() const { return m_nRadioType; }

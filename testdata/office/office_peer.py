@@ -46,9 +46,20 @@ check(payload[:6] == bytes([4, 1, 3, 11, 30, 1]), f"ping response fields {payloa
 check(payload[6:].split(b"\0")[:3] == [b"SN1", b"44572", b"Dozer"], f"ping texts {payload.hex()}")
 kind, sequence, _, _, payload, _, _ = until(1000)
 check(kind == 1 and payload == b"\\Data\0", f"restart request {payload!r}")
+
+
+def refuse_file_list():
+    # Registered, the machine offers its file list (refused here), then reports the design folder.
+    kind, sequence, mark, _, payload, _, _ = until(1015)
+    check(kind == 1 and payload[0] & 1 and payload[4:].split(b"\0")[0] == b"filelist.txt", f"file list {payload!r}")
+    send(LINK, 14, sequence, mark, 1018, bytes([2]) + payload[2:4])
+
+
+refuse_file_list()  # learned from the ping, the machine went straight on
 send(LINK, 14, sequence, 0, 1001)
 send(LINK, 1, 1, 0, 1022)
 until(1023)
+refuse_file_list()
 until(1004)
 
 # The same request twice with the same mark: answered once; a new mark: answered again (the

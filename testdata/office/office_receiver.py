@@ -37,11 +37,17 @@ def message(code, payload):
 
 
 def receive():
-    data = udp.recv(2048)
-    kind, sequence, mark, code = data[0] & 15, data[1] >> 2, data[1] & 3, struct.unpack(">H", data[2:4])[0]
-    if kind == 2:  # messages are acknowledged
-        send(13, sequence, mark, code)
-    return kind, sequence, mark, code, data[4:]
+    while True:
+        data = udp.recv(2048)
+        kind, sequence, mark, code = data[0] & 15, data[1] >> 2, data[1] & 3, struct.unpack(">H", data[2:4])[0]
+        if kind == 2:  # messages are acknowledged
+            send(13, sequence, mark, code)
+        payload = data[4:]
+        # The file list the machine sends when it registers is not what this office waits for.
+        if code == 1015 and payload[0] & 1 and payload[4:].split(b"\0")[0] == b"filelist.txt":
+            send(14, sequence, mark, 1018, bytes([2]) + payload[2:4])
+            continue
+        return kind, sequence, mark, code, payload
 
 
 def until(code):

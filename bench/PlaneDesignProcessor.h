@@ -1,0 +1,48 @@
+#pragma once
+// Bench support: the grade program's navigation processor with a dual slope plane design loaded
+// from "\JXData\bench.yvq" below the current system root (the folder must exist), and its
+// services (a 3.6 m blade, plane guidance with 0.2 m insets and over-cut protection).
+
+#include <memory>
+
+#include "Kelvor/navigation/KelvorNavigationProcessor.h"
+#include "NavigationEngineLib/engines/PlaneDesign.h"
+#include "NavigationEngineLib/engines/YVQDesignFile.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "SharedLib/platform/Folders.h"
+
+class CPlaneBenchServices : public CNavigationProcessorServices {
+ public:
+  CNavigationMachineFacts GetMachineFacts() override {
+    CNavigationMachineFacts facts;
+    facts.m_dBladeWidth = 3.6;
+    return facts;
+  }
+  void ReadVerticalGuidanceValues(const CMachinePosition&, double, CVerticalGuidanceValues& values) override {
+    values.m_nMethod = 2;
+    values.m_adInsets[0] = 0.2;
+    values.m_adInsets[1] = 0.2;
+    values.m_bOverCutProtection = true;
+  }
+};
+
+// Null when the design could not be written.
+inline std::unique_ptr<CKelvorNavigationProcessor> MakePlaneDesignProcessor() {
+  SetRootFolder("\\JXData");
+  CPlaneDesign design(ePlaneDualSlopeByAzimuth);
+  design.m_strName = "bench";
+  design.m_dOriginNorthing = design.m_dOriginEasting = 0;
+  design.m_dOriginElevation = 100;
+  design.m_dAzimuth = 0.3;
+  design.m_dMainfallAngle = 0.02;
+  design.m_dLeftAngle = design.m_dRightAngle = -0.01;
+  if (!CYVQFileWriter().WriteYVQDesign(&design, "\\JXData\\bench.yvq")) return nullptr;
+  auto processor =
+      std::make_unique<CKelvorNavigationProcessor>(nullptr, false, std::make_shared<CPlaneBenchServices>());
+  auto details = std::make_shared<CDesignFileDetails>();
+  details->m_nKind = 3;
+  details->m_strPath = "\\JXData\\bench.yvq";
+  processor->ProcessMessage(std::shared_ptr<const CDesignFileDetails>(details));
+  while (processor->IsLoading()) processor->RunLoadTurn();
+  return processor;
+}
