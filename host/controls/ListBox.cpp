@@ -43,6 +43,19 @@ HFONT FontOf(HWND hwnd) {
   return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+// The average character width of the list box's font, as the platform reckons it for dialog
+// units: the width of the 52 letters, halved per 26, rounded.
+int AverageCharWidth(HWND hwnd) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  HDC hdc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(hdc, FontOf(hwnd));
+  SIZE size{};
+  GetTextExtentPoint32(hdc, kLetters, 52, &size);
+  SelectObject(hdc, old);
+  ReleaseDC(hwnd, hdc);
+  return std::max<int>(1, (size.cx / 26 + 1) / 2);
+}
+
 int ItemHeight(HWND hwnd, CListBoxState* s) {
   if (s->itemHeight > 0) return s->itemHeight;
   HDC hdc = GetDC(hwnd);
@@ -458,13 +471,15 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!s) return FALSE;
       s->tabStops.clear();
       const auto* stops = reinterpret_cast<const int*>(lParam);
-      // Tab stops come in dialog units (a quarter of the base width each).
+      // Tab stops come in quarters of the average character width of the list box's font.
       if (wParam == 0)
         ;
       else if (!stops)
         return FALSE;
-      else
-        for (WPARAM i = 0; i < wParam; ++i) s->tabStops.push_back(stops[i] * 6 / 4);
+      else {
+        const int average = AverageCharWidth(hwnd);
+        for (WPARAM i = 0; i < wParam; ++i) s->tabStops.push_back(stops[i] * average / 4);
+      }
       Redraw(hwnd, s);
       return TRUE;
     }

@@ -32,6 +32,7 @@
 #include "devices/testing/LiftSensorTestBench.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 
 namespace sensors {
 namespace {
@@ -253,6 +254,9 @@ TEST_F(ElectricMastDialogTest, ASilentMastIsGivenUpAtTheTimeOut) {
         CModalScript::Key(VK_F1);
         m_masts.Answer(0);  // one mast answers, the other falls silent
         ASSERT_TRUE(Pump([] { return Front()->GetOutstandingResponses() == 1; }));
+        // The give-up timer reaches the timer thread on its own time: moving the tick on before
+        // it is scheduled would leave it waiting for a tick that never comes.
+        ASSERT_TRUE(m_timers.WaitForScheduled(1));
         m_timers.Advance(10999);
         Settle();
         EXPECT_TRUE(Front()->IsRequestPending());
@@ -271,14 +275,18 @@ TEST_F(ElectricMastDialogTest, ASilentMastIsGivenUpAtTheTimeOut) {
 
 TEST_F(ElectricMastDialogTest, ShutdownAndDestructionCancelARunningRequestFirst) {
   ConnectMasts(2);
+  const size_t windowsBefore = host::CountLiveWindows();
   const INT_PTR result = Run({Opened([&] {
     CModalScript::Key(VK_F1);
     ::PostMessage(Front()->GetDialogSheet().m_hWnd, UWM_SHUTDOWN, 0, 0);
   })});
   EXPECT_EQ(result, 3);
-  // The wait message goes at the end of its minimum time, after the dialog.
-  ASSERT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
-  host::PumpMessages();
+  // The wait message goes at the end of its minimum time, after the dialog; its timer may reach
+  // the timer thread only after the dialog has gone.
+  ASSERT_TRUE(Pump([&] {
+    m_timers.Advance(100);
+    return host::CountLiveWindows() <= windowsBefore;
+  }));
   ASSERT_EQ(m_masts.m_updates.size(), 1u);
   EXPECT_EQ(m_masts.m_updates[0], (std::pair<LONG, DWORD>{0, m_masts.m_requests[0]->GetId()}));
   // A late answer reaches no dialog and moves nothing.
