@@ -13,6 +13,7 @@
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
+#include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -103,6 +104,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CChange2DHexMemoryIncrementsDialog") {
       guidance::CChange2DHexMemoryIncrementsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CLevelAndSlopingPlanesDialog") {
+      lite::CLevelAndSlopingPlanesDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     if (name.rfind("CVerticalGuidanceSetup ", 0) == 0) {
