@@ -11,6 +11,7 @@
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/guidance/IncrementSwitchDialog.h"
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
@@ -104,6 +105,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CChange2DHexMemoryIncrementsDialog") {
       guidance::CChange2DHexMemoryIncrementsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CChangeVerticalOffsetAdjustmentDialog") {
+      guidance::CChangeVerticalOffsetAdjustmentDialog dialog;
       return dialog.DoModal();
     }
     if (name == "CLevelAndSlopingPlanesDialog") {

@@ -11,8 +11,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -86,9 +88,10 @@ class CSharedDoubleEntry : public CDoubleEntryBase {
   using Setting = SDoubleSetting<Store, Key>;
   static constexpr double kNone = 1e308;
 
+  // changed: told when OK applied a changed value, may be null.
   CSharedDoubleEntry(int editId, int unitsId, Store& store, const Key& key, bool unsignedInput, bool required,
-                     UINT rangeMessageId, CFocusCallback* focus)
-      : CDoubleEntryBase(rangeMessageId, editId, unitsId, nullptr, 0xFFFF),
+                     UINT rangeMessageId, CFocusCallback* focus, std::shared_ptr<CSomethingChanged> changed = nullptr)
+      : CDoubleEntryBase(rangeMessageId, editId, unitsId, std::move(changed), 0xFFFF),
         m_store(store),
         m_key(key),
         m_bUnsigned(unsignedInput),
@@ -148,8 +151,8 @@ class CDistanceEditEntry : public CSharedDoubleEntry<Store, Key> {
  public:
   using Base = CSharedDoubleEntry<Store, Key>;
   CDistanceEditEntry(int editId, int unitsId, Store& store, const Key& key, bool unsignedInput, bool required,
-                     UINT rangeMessageId, CFocusCallback* focus)
-      : Base(editId, unitsId, store, key, unsignedInput, required, rangeMessageId, focus) {
+                     UINT rangeMessageId, CFocusCallback* focus, std::shared_ptr<CSomethingChanged> changed = nullptr)
+      : Base(editId, unitsId, store, key, unsignedInput, required, rangeMessageId, focus, std::move(changed)) {
     this->m_formatter.UpdateFromDistanceUnits();
   }
 
@@ -174,8 +177,9 @@ class CSlopeEditEntry : public CSharedDoubleEntry<Store, Key> {
  public:
   using Base = CSharedDoubleEntry<Store, Key>;
   CSlopeEditEntry(int editId, int unitsId, Store& store, const Key& key, int slopeUnits, bool unsignedInput,
-                  bool required, UINT rangeMessageId, CFocusCallback* focus)
-      : Base(editId, unitsId, store, key, unsignedInput, required, rangeMessageId, focus),
+                  bool required, UINT rangeMessageId, CFocusCallback* focus,
+                  std::shared_ptr<CSomethingChanged> changed = nullptr)
+      : Base(editId, unitsId, store, key, unsignedInput, required, rangeMessageId, focus, std::move(changed)),
         m_nUnits(slopeUnits),
         m_slope(static_cast<ESlopeUnits>(slopeUnits)) {
     this->m_formatter.m_dScale = 1.0;
