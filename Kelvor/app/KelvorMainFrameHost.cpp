@@ -340,6 +340,7 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       lite::SetDirectionMethodRunner(
           [this](UINT text) { return RunDialogForResult("C2DHexBenchRotationDialog", static_cast<int>(text)); });
       lite::OpenLiteMemoryEditor(name == "CLevelAndSlopingPlanesDialog" ? 16 : argument);
+      lite::SetDirectionMethodRunner(nullptr);
     } else if (name == "C2DHexSlopeMemoriesDialog" || (name == "EditSlopeMemoriesForMethod" && argument != 14)) {
       guidance::C2DHexSlopeMemoriesDialog dialog(nullptr);
       dialog.DoModal();
