@@ -16,6 +16,7 @@
 #include "settings/RegEntry.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/testing/DoubleEntryDialogTest.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -23,23 +24,21 @@ namespace {
 using ui::testing::CMessageBoxAnswer;
 using ui::testing::MakeStringModule;
 
-constexpr int kEdit = 101, kUnits = 102;
+constexpr int kEdit = settings::testing::CDoubleEntryDialogTest::kEdit;
+constexpr int kUnits = settings::testing::CDoubleEntryDialogTest::kUnits;
 constexpr UINT kRangeText = 1265;
 CRegEntryID kHOffset("HOffsetAdjustmentForTest");
 CRegEntryID kMissing("NoSuchIncrement");
 
 // A dialog with an edit and a unit static, a store key of 0 to 0.125 m and a registry entry of
 // 0 to 15 m.
-class NumericEditEntriesTest : public ::testing::Test {
+class NumericEditEntriesTest : public settings::testing::CDoubleEntryDialogTest {
  protected:
   void SetUp() override {
-    m_screenSize.emplace(320, 240);
-    host::ResetInputState();
+    CDoubleEntryDialogTest::SetUp();
     host::SetCurrentResourceModule(MakeStringModule({{kRangeText, "The increment must be between %1 and %2."},
                                                      {20300, "Parameter Value Error"},
                                                      {20509, "Press OK to continue."}}));
-    m_savedDistanceUnits = GetDistanceUnits();
-    SetDistanceUnitsForTest(1);
     m_key.Initialise(store::GetAppSettings(), "Test.NumericEntries.Increment",
                      store::MakeKeyAttributes(0.01, 0, 0.125, 1e308, 1e308));
     m_key.SetValue(0.01, nullptr);
@@ -48,46 +47,14 @@ class NumericEditEntriesTest : public ::testing::Test {
     m_pEntry =
         m_registry.GetMachineRegKey()->CreateSubKey("Application")->AddEntry<double>(kHOffset, 0.1, 0, 15, 0, 15);
     m_root.CreateAndValidate(false);
-    ASSERT_TRUE(m_dialog.CreateEx(0, nullptr, "Dialog", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 100), nullptr, 0));
-    m_dialog.SetActiveWindow();
-  }
-  void TearDown() override {
-    m_dialog.DestroyWindow();
-    host::SetCurrentResourceModule(nullptr);
-    host::DeleteTempMaps();
-    host::ResetInputState();
-    SetDistanceUnitsForTest(m_savedDistanceUnits);
-  }
-  void Open(UI::CDoubleEntryBase& entry) {
-    for (const auto& [windowClass, x, id] : {std::tuple{WC_EDIT, 10, kEdit}, std::tuple{WC_STATIC, 120, kUnits}})
-      if (!::GetDlgItem(m_dialog.m_hWnd, id)) {
-        ASSERT_NE(::CreateWindowEx(0, windowClass, "", WS_CHILD | WS_VISIBLE, x, 10, 100, 20, m_dialog.m_hWnd,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr),
-                  nullptr);
-      }
-    CDataExchange exchange(&m_dialog, FALSE);
-    entry.DoDataExchange(&exchange);
-    entry.Initialise(&m_dialog);
-  }
-  static std::string TextOf(CWnd& window) {
-    CString text;
-    window.GetWindowText(text);
-    return std::string(text);
-  }
-  static void Type(UI::CDoubleEntryBase& entry, const char* text) {
-    entry.GetEdit().SetWindowText(text);
-    entry.GetEdit().SetModify(TRUE);
   }
 
-  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
-  int m_savedDistanceUnits = 1;
   store::CKeyID<double> m_key;
   store::CKeyID<double> m_angle;
   CTemporaryHive m_hive;
   CKelvorRegKey m_root{"Kelvor", nullptr};
   CRegistry m_registry{&m_root};
   CRegEntry<double>* m_pEntry = nullptr;
-  CWnd m_dialog;
 };
 
 using CStoreDistance = UI::CDistanceEditEntry<store::CAppSettings, store::CKeyID<double>>;
