@@ -19,6 +19,8 @@
 #include "Kelvor/dialogs/guidance/MemoriesDialogs.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
+#include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
+#include "Kelvor/dialogs/lite/PlaneDirectionDialog.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
 #include "Kelvor/dialogs/sensors/TamsoDialog.h"
@@ -344,6 +346,13 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "C2DHexDepthMemoriesDialog") {
       guidance::C2DHexDepthMemoriesDialog dialog(nullptr);
       dialog.DoModal();
+    } else if (name == "CLevelAndSlopingPlanesDialog" ||
+               (name == "EditSlopeMemoriesForMethod" && argument >= 16 && argument <= 19)) {
+      // The 3D-Lite memory editors; the plane direction's second method is the bench rotation.
+      lite::SetDirectionMethodRunner(
+          [this](UINT text) { return RunDialogForResult("C2DHexBenchRotationDialog", static_cast<int>(text)); });
+      lite::OpenLiteMemoryEditor(name == "CLevelAndSlopingPlanesDialog" ? 16 : argument);
+      lite::SetDirectionMethodRunner(nullptr);
     } else if (name == "C2DHexSlopeMemoriesDialog" || (name == "EditSlopeMemoriesForMethod" && argument != 14)) {
       guidance::C2DHexSlopeMemoriesDialog dialog(nullptr);
       dialog.DoModal();

@@ -13,8 +13,10 @@
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
+#include "Kelvor/dialogs/guidance/IncrementSwitchDialog.h"
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
+#include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/dialogs/tuning/PIDTuningDialogs.h"
@@ -114,6 +116,14 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CChange2DHexMemoryIncrementsDialog") {
       guidance::CChange2DHexMemoryIncrementsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CChangeVerticalOffsetAdjustmentDialog") {
+      guidance::CChangeVerticalOffsetAdjustmentDialog dialog;
+      return dialog.DoModal();
+    }
+    if (name == "CLevelAndSlopingPlanesDialog") {
+      lite::CLevelAndSlopingPlanesDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     if (name.rfind("CVerticalGuidanceSetup ", 0) == 0) {

@@ -18,6 +18,7 @@
 #include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/vguidance/LiteMemories.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMethodTable.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/format/SlopeFormatter.h"
@@ -186,9 +187,10 @@ INT_PTR CDisplayManagerServices::RunDialogForResult(const std::string& name, int
   return IDCANCEL;
 }
 
-bool CDisplayManagerServices::Advance3DLiteSlopeMemory() {
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "3D Lite slope memories: not built yet");
-  return false;
+void CDisplayManagerServices::SelectNextLspMemory() {
+  store::CChangeSet set;
+  ::SelectNextLspMemory(&set);
+  set.Commit();
 }
 
 int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {

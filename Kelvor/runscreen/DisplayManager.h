@@ -85,8 +85,8 @@ class CDisplayManagerServices {
   virtual INT_PTR RunDialogForResult(const std::string& name, int argument);
   // Whether the 2D excavator's bench rotation dialog may open now.
   virtual bool IsBenchRotationAvailable() { return true; }
-  // Steps the 3D Lite slope memory (wrapping past the last); false when nothing changed.
-  virtual bool Advance3DLiteSlopeMemory();
+  // Steps the 3D Lite plane memory (wrapping past the last) in one settings change and announces it.
+  virtual void SelectNextLspMemory();
   // The information window of a screen and a graphical view; none by default.
   virtual CDisplayWindow* GetInformationWindow(int /*window*/) { return nullptr; }
   virtual CDisplayWindow* GetView(ERunScreenView) { return nullptr; }

@@ -356,8 +356,8 @@ void CDisplayManager::SoftkeyReleased(int index) {
     case 4286:
       if (!m_facts.m_bIs3DLite)
         host.StepSlopeMemory(1);
-      else if (host.Advance3DLiteSlopeMemory())
-        PublishConfigurationChange(static_cast<EConfigurationChange>(57), 0);
+      else
+        host.SelectNextLspMemory();
       break;
     case 4287:
       // Without a card: "No Data Card", "Please insert a data card to continue.", "Or press Esc

@@ -15,6 +15,8 @@
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "NavigationEngineLib/guidance/2DHexProfile.h"
 #include "NavigationEngineLib/guidance/ActiveProfile.h"
+#include "NavigationEngineLib/vguidance/LiteMemories.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
@@ -109,9 +111,9 @@ class CTestServices final : public CDisplayManagerServices {
   bool IsChildControlInSecondMode() override { return m_bSecondMode; }
   bool m_bSecondMode = false;
   std::vector<bool> m_displayModes;
-  bool Advance3DLiteSlopeMemory() override {
+  void SelectNextLspMemory() override {
     m_dialogs.push_back("3D Lite slope step");
-    return true;
+    CDisplayManagerServices::SelectNextLspMemory();
   }
   std::string m_strLastDesign, m_strLastSignature, m_strSignatureNow;
   COLORREF m_crStatusBar = RGB(0, 0, 0);
@@ -1164,11 +1166,17 @@ TEST_F(RunScreenDisplayManagerTest, TheProfileKeyNeedsACardAndTheSlopeKeyOfA3DLi
   SSoftkeyFacts facts = Excavator2D(13);
   facts.m_bIs3DLite = true;
   Make(facts);
+  // Two plane memories, the first current: the key steps to the second.
+  DeclareVerticalGuidanceSettingsKeys();
+  GetVerticalGuidanceKeys().LevelAndSlopingPlaneMemory.SetValue("0:0.01,0,0:0.02,0,0", nullptr);
+  GetVerticalGuidanceKeys().CurrentLevelAndSlopingPlaneMemoryIndex.SetValue(0, nullptr);
   ASSERT_EQ(m_manager->GetShownKey(3), m_manager->GetKey(S::eSlope));
   m_services->m_dialogs.clear();
   m_bus.m_changes.clear();
   m_manager->SoftkeyReleased(3);
-  EXPECT_EQ(m_bus.m_changes, std::vector<int>{57});
+  // The plane announced, then the settings change of its commit.
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{57, 18}));
+  EXPECT_EQ(GetLspMemoryIndex(), 1);
   m_manager->SoftkeyPressed(3);
   ASSERT_EQ(m_bus.m_timers.size(), 1u);
   m_bus.m_timers[0]->OnTimeout();

@@ -85,6 +85,14 @@ void Declare(store::CAppSettings& s, CVerticalGuidanceKeys& k) {
   Init(k.CurrentDepthMemoryIdx, "Display.VGSettings.2DMemories.CurrentDepthMemoryIdx", Open(0));
   Init(k.CurrentSlopeMemoryIdx, "Display.VGSettings.2DMemories.CurrentSlopeMemoryIdx", Open(0));
   Init(k.CurrentDualSlopeMemoryIdx, "Display.VGSettings.2DMemories.CurrentDualSlopeMemoryIdx", Open(0));
+  Init(k.CurrentLevelAndSlopingPlaneMemoryIndex, "Display.VGSettings.3DLite.Memories.CurrentLevelAndSlopingPlaneMemoryIndex", Open(0));
+  Init(k.LevelAndSlopingPlaneMemory, "Display.VGSettings.3DLite.Memories.LevelAndSlopingPlaneMemory", store::MakeTextKeyAttributes(""));
+  Init(k.CurrentAlignmentsWithProfileMemoryIndex, "Display.VGSettings.3DLite.Memories.CurrentAlignmentsWithProfileMemoryIndex", Open(0));
+  Init(k.AlignmentsWithProfileMemory, "Display.VGSettings.3DLite.Memories.AlignmentsWithProfileMemory", store::MakeTextKeyAttributes(""));
+  Init(k.CurrentPadsOrPitsMemoryIndex, "Display.VGSettings.3DLite.Memories.CurrentPadsOrPitsMemoryIndex", Open(0));
+  Init(k.PadsOrPitsMemory, "Display.VGSettings.3DLite.Memories.PadsOrPitsMemory", store::MakeTextKeyAttributes(""));
+  Init(k.CurrentFoundationsAndFootingsMemoryIndex, "Display.VGSettings.3DLite.Memories.CurrentFoundationsAndFootingsMemoryIndex", Open(0));
+  Init(k.FoundationsAndFootingsMemory, "Display.VGSettings.3DLite.Memories.FoundationsAndFootingsMemory", store::MakeTextKeyAttributes(""));
   Init(k.LaserCatcherEnabled, "Display.VGSettings.Hex.LaserCatcherEnabled", Open(1));
   Init(k.CabRotationEnabled, "Display.VGSettings.Hex.CabRotationEnabled", Open(1));
   Init(k.TargetCrossSlope, "Operation.VGSettings.General.TargetCrossSlope", Limits(0, -kHalfPi, kHalfPi));

@@ -41,6 +41,15 @@ struct CVerticalGuidanceKeys {
   store::CKeyID<int> CurrentDepthMemoryIdx;
   store::CKeyID<int> CurrentSlopeMemoryIdx;
   store::CKeyID<int> CurrentDualSlopeMemoryIdx;
+  // The 3D-Lite target memories: a current index and a list text per kind (LiteMemories.h).
+  store::CKeyID<int> CurrentLevelAndSlopingPlaneMemoryIndex;
+  store::CKeyID<std::string> LevelAndSlopingPlaneMemory;
+  store::CKeyID<int> CurrentAlignmentsWithProfileMemoryIndex;
+  store::CKeyID<std::string> AlignmentsWithProfileMemory;
+  store::CKeyID<int> CurrentPadsOrPitsMemoryIndex;
+  store::CKeyID<std::string> PadsOrPitsMemory;
+  store::CKeyID<int> CurrentFoundationsAndFootingsMemoryIndex;
+  store::CKeyID<std::string> FoundationsAndFootingsMemory;
   store::CKeyID<int> LaserCatcherEnabled;
   store::CKeyID<int> CabRotationEnabled;
   store::CKeyID<double> TargetCrossSlope;

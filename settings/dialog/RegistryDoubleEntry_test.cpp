@@ -15,6 +15,7 @@
 #include "settings/RegEntry.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/testing/DoubleEntryDialogTest.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -22,65 +23,29 @@ namespace {
 using ui::testing::CMessageBoxAnswer;
 using ui::testing::MakeStringModule;
 
-constexpr int kEdit = 101, kUnits = 102;
+constexpr int kEdit = settings::testing::CDoubleEntryDialogTest::kEdit;
+constexpr int kUnits = settings::testing::CDoubleEntryDialogTest::kUnits;
 constexpr UINT kRangeText = 5426;
 CRegEntryID kAdjustment("LinkedElevationOffsetAdjustment");
 CRegEntryID kMissing("NoSuchAdjustment");
 
 // A dialog with an edit and a unit static over the program's registry object, whose tree holds
 // the adjustment entry in a section of its own (limits -100 to 100 m, as the electric mast's).
-class RegistryDoubleEntryTest : public ::testing::Test {
+class RegistryDoubleEntryTest : public settings::testing::CDoubleEntryDialogTest {
  protected:
   void SetUp() override {
-    m_screenSize.emplace(320, 240);
-    host::ResetInputState();
+    CDoubleEntryDialogTest::SetUp();
     host::SetCurrentResourceModule(MakeStringModule({{kRangeText, "Must be between %1 and %2."}}));
-    m_savedDistanceUnits = GetDistanceUnits();
-    SetDistanceUnitsForTest(1);
     m_pEntry = m_registry.GetMachineRegKey()
                    ->CreateSubKey("ElectricMast")
                    ->AddEntry<double>(kAdjustment, 0.0, -100.0, 100.0, -100.0, 100.0);
     m_root.CreateAndValidate(false);
-    ASSERT_TRUE(m_dialog.CreateEx(0, nullptr, "Dialog", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 100), nullptr, 0));
-    m_dialog.SetActiveWindow();
-  }
-  void TearDown() override {
-    m_dialog.DestroyWindow();
-    host::SetCurrentResourceModule(nullptr);
-    host::DeleteTempMaps();
-    host::ResetInputState();
-    SetDistanceUnitsForTest(m_savedDistanceUnits);
-  }
-  // Plain controls, as a dialog template makes them (an entry's controls go with the entry).
-  void Open(UI::CDoubleEntryBase& entry) {
-    for (const auto& [windowClass, x, id] : {std::tuple{WC_EDIT, 10, kEdit}, std::tuple{WC_STATIC, 120, kUnits}})
-      if (!::GetDlgItem(m_dialog.m_hWnd, id)) {
-        ASSERT_NE(::CreateWindowEx(0, windowClass, "", WS_CHILD | WS_VISIBLE, x, 10, 100, 20, m_dialog.m_hWnd,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr),
-                  nullptr);
-      }
-    CDataExchange exchange(&m_dialog, FALSE);
-    entry.DoDataExchange(&exchange);
-    entry.Initialise(&m_dialog);
-  }
-  static std::string TextOf(CWnd& window) {
-    CString text;
-    window.GetWindowText(text);
-    return std::string(text);
-  }
-  static void Type(UI::CDoubleEntryBase& entry, const char* text) {
-    entry.GetEdit().SetWindowText(text);
-    entry.GetEdit().SetModify(TRUE);
-    entry.GetEdit().m_bFresh = false;
   }
 
-  std::optional<host::testing::CScreenSizeForTest> m_screenSize;
-  int m_savedDistanceUnits = 1;
   CTemporaryHive m_hive;
   CKelvorRegKey m_root{"Kelvor", nullptr};
   CRegistry m_registry{&m_root};
   CRegEntry<double>* m_pEntry = nullptr;
-  CWnd m_dialog;
 };
 
 using CEntry = UI::CDoubleEntry<CRegistry, CRegEntryID>;

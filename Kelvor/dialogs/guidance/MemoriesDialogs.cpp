@@ -51,14 +51,23 @@ std::string RowName(const char* name, unsigned int number, bool padded) {
   return text;
 }
 
+}  // namespace
+
 // The slope formatter shows magnitudes: a falling grade gets its sign in front.
-std::string SignedSlope(const CSlope_Edit& edit, double angle, const std::string& symbol) {
+std::string FormatSignedSlope(const CSlope_Edit& edit, double angle, const std::string& symbol) {
   const double slope = std::tan(angle);
   const std::string magnitude = edit.FormatSlope(slope);
   return (slope < 0 && magnitude.find_first_of("123456789") != std::string::npos ? "-" : "") + magnitude + symbol;
 }
 
-}  // namespace
+void SetMemoryDialogSoftkey(CSoftkeyButtonArray* keys, int index, const std::string& caption, UINT bitmap) {
+  std::shared_ptr<CQM_SoftkeyButton> button = keys ? keys->GetButton(index) : nullptr;
+  if (!button) return;
+  button->DeleteBitmaps();
+  if (bitmap) button->SetBitmapId(bitmap);
+  button->SetCaption(caption, 0);
+  if (button->m_hWnd) ::InvalidateRect(button->m_hWnd, nullptr, FALSE);
+}
 
 C2DHexMemoriesDialog::C2DHexMemoriesDialog(EKind kind, UINT templateId, CWnd* parent)
     : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(templateId, parent), m_eKind(kind), m_nGradeUnits(GradeUnits()) {
@@ -147,13 +156,7 @@ void C2DHexMemoriesDialog::OnBeforeDestroy() {
 }
 
 void C2DHexMemoriesDialog::SetSoftkey(int index, const std::string& caption, UINT bitmap) {
-  CSoftkeyButtonArray* keys = GetSoftkeyButtons();
-  std::shared_ptr<CQM_SoftkeyButton> button = keys ? keys->GetButton(index) : nullptr;
-  if (!button) return;
-  button->DeleteBitmaps();
-  if (bitmap) button->SetBitmapId(bitmap);
-  button->SetCaption(caption, 0);
-  if (button->m_hWnd) ::InvalidateRect(button->m_hWnd, nullptr, FALSE);
+  SetMemoryDialogSoftkey(GetSoftkeyButtons(), index, caption, bitmap);
 }
 
 void C2DHexMemoriesDialog::LabelStepKeys() {
@@ -184,10 +187,11 @@ void C2DHexMemoriesDialog::Rebuild() {
       row = m_list.AddItem(RowName("Depth", number, true),
                            m_formatter.Format(m_memories[i].first * scale) + units.m_strLabel);
     } else if (m_eKind == EKind::eSlope) {
-      row = m_list.AddItem(RowName("Slope", number, true), SignedSlope(*m_pGrade, m_memories[i].first, symbol));
+      row = m_list.AddItem(RowName("Slope", number, true), FormatSignedSlope(*m_pGrade, m_memories[i].first, symbol));
     } else {
-      row = m_dualList.AddRow({RowName("D. Slope", number, false), SignedSlope(*m_pGrade, m_memories[i].first, symbol),
-                               SignedSlope(*m_pCross, m_memories[i].second, symbol)});
+      row = m_dualList.AddRow({RowName("D. Slope", number, false),
+                               FormatSignedSlope(*m_pGrade, m_memories[i].first, symbol),
+                               FormatSignedSlope(*m_pCross, m_memories[i].second, symbol)});
       if (row < 0)
         WriteCategoryTrace(GetDefaultTraceCategory(), eTraceFatal, "Wrong list index: %d", static_cast<int>(i));
     }

@@ -30,6 +30,12 @@ namespace guidance {
 // One memory: a depth (metres) or a grade angle (radians); the dual slope's cross-slope angle second.
 using SMemoryValue = std::pair<double, double>;
 
+// What the memory lists share: a slope angle as the edit's formatter shows it (a magnitude) with
+// the sign of a falling slope in front and the unit symbol after it; and one soft key of a memory
+// dialog set to a caption and a bitmap (0 for none).
+std::string FormatSignedSlope(const CSlope_Edit& edit, double angle, const std::string& symbol);
+void SetMemoryDialogSoftkey(CSoftkeyButtonArray* keys, int index, const std::string& caption, UINT bitmap);
+
 class C2DHexMemoriesDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
  public:
   enum class EKind { eDepth, eSlope, eDualSlope };

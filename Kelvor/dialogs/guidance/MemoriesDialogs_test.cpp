@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kelvor/dialogs/guidance/testing/ListRows.h"
 #include "Kelvor/dialogs/guidance/testing/MemorySettings.h"
 #include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
@@ -92,16 +93,7 @@ class MemoriesDialogsTest : public ::testing::Test {
         },
         std::move(steps));
   }
-  static std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    CListBox& list = Front()->GetList();
-    for (int i = 0; i < list.GetCount(); ++i) {
-      CString text;
-      list.GetText(i, text);
-      rows.emplace_back(static_cast<const char*>(text));
-    }
-    return rows;
-  }
+  static std::vector<std::string> Rows() { return testing::ListRows(Front()->GetList()); }
   static std::string EditText(CWnd& edit) {
     CString text;
     edit.GetWindowText(text);

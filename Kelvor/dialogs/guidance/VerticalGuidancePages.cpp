@@ -516,6 +516,13 @@ void CVGS_PlainDialog::OnAfterInit() {
   if (m_nMethod == 12 || m_nMethod == 13) SetSoftkey(1, "Depth\nMemories");
   if (m_nMethod == 13) SetSoftkey(2, edited == 14 ? "D. Slope\nMemories" : "Slope\nMemories");
   if (m_nMethod == 15) SetSoftkey(1, "Select\nProfile");
+  if (m_nMethod == 16) {
+    // The level and sloping planes: the excavator's depth memories come first.
+    m_nMachineType = ReadPageMachine().m_nMachineType;
+    const bool excavator = m_nMachineType == 25 || m_nMachineType == 37;
+    SetSoftkey(1, excavator ? "Depth\nMemories" : "Slope\nMemories");
+    SetSoftkey(2, excavator ? "Slope\nMemories" : "Depth\nMemories");
+  }
 }
 
 void CVGS_PlainDialog::SoftkeyReleased(int index) {
@@ -526,6 +533,13 @@ void CVGS_PlainDialog::SoftkeyReleased(int index) {
   }
   if (m_nMethod == 13 && index == 2) {
     services.RunDialog(Edited().m_nMethod == 14 ? "C2DHexDualSlopeMemoriesDialog" : "C2DHexSlopeMemoriesDialog");
+    return;
+  }
+  if (m_nMethod == 16 && (index == 1 || index == 2)) {
+    const bool excavator = m_nMachineType == 25 || m_nMachineType == 37;
+    const bool blade = m_nMachineType == 23 || m_nMachineType == 24 || m_nMachineType == 29 || m_nMachineType == 38;
+    if (excavator) services.RunDialog(index == 1 ? "C2DHexDepthMemoriesDialog" : "CLevelAndSlopingPlanesDialog");
+    if (blade) services.RunDialog(index == 1 ? "CLevelAndSlopingPlanesDialog" : "CVerticalOffsetDialog");
     return;
   }
   if (m_nMethod == 15 && index == 1) {

@@ -179,6 +179,7 @@ class CVGS_PlainDialog : public CVGS_BaseDialog {
 
  private:
   int m_nMethod;
+  int m_nMachineType = 0;  // read when the page opens
 };
 
 }  // namespace guidance

@@ -422,3 +422,39 @@ TEST_F(VerticalGuidanceSetupTest, Screens) {
 
 }  // namespace
 }  // namespace guidance
+
+namespace guidance {
+namespace {
+
+TEST_F(VerticalGuidanceSetupTest, TheLevelAndSlopingPlanesPageLeadsToTheMemoryDialogsOfTheMachine) {
+  const struct {
+    int machineType;
+    const char* key2;
+    const char* key3;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {23, "Slope\nMemories", "Depth\nMemories", {"CLevelAndSlopingPlanesDialog", "CVerticalOffsetDialog"}},
+      {25, "Depth\nMemories", "Slope\nMemories", {"C2DHexDepthMemoriesDialog", "CLevelAndSlopingPlanesDialog"}},
+      {30, "Slope\nMemories", "Depth\nMemories", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.machineType);
+    m_machine.m_b3DSystem = false;
+    m_machine.m_nMachineType = c.machineType;
+    Store(WithMethod(16, 0, 0));
+    m_setup.Init(true);
+    m_services.m_calls.clear();
+    using Page = CVGS_PlainDialog;
+    RunScript([&] { return m_setup.Run(); }, {Up<Page>("level and sloping planes", [&] {
+                EXPECT_EQ(CModalScript::SoftkeyCaption(1), c.key2);
+                EXPECT_EQ(CModalScript::SoftkeyCaption(2), c.key3);
+                Front<Page>()->SoftkeyReleased(1);
+                Front<Page>()->SoftkeyReleased(2);
+                CModalScript::Key(VK_ESCAPE);
+              })});
+    EXPECT_EQ(m_services.m_calls, c.opened);
+  }
+}
+
+}  // namespace
+}  // namespace guidance
