@@ -254,9 +254,10 @@ TEST_F(ElectricMastDialogTest, ASilentMastIsGivenUpAtTheTimeOut) {
         CModalScript::Key(VK_F1);
         m_masts.Answer(0);  // one mast answers, the other falls silent
         ASSERT_TRUE(Pump([] { return Front()->GetOutstandingResponses() == 1; }));
-        // The give-up timer reaches the timer thread on its own time: moving the tick on before
-        // it is scheduled would leave it waiting for a tick that never comes.
-        ASSERT_TRUE(m_timers.WaitForScheduled(1));
+        // The give-up timer (and the wait message's) reach the timer thread on their own time:
+        // moving the tick on before they are scheduled would leave them waiting for a tick that
+        // never comes.
+        ASSERT_TRUE(m_timers.WaitForScheduled(2));
         m_timers.Advance(10999);
         Settle();
         EXPECT_TRUE(Front()->IsRequestPending());
