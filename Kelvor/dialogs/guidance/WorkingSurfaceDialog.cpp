@@ -63,7 +63,8 @@ CVerticalOffsetFromDialog::CVerticalOffsetFromDialog(CWnd* parent, int& kind, BY
     for (int index = 0; index < m_pSurfaces->GetEntryCount(); ++index)
       if (m_pSurfaces->GetEntry(index).m_nType == eOffsetReferenceSurface) m_listed.push_back(index);
   m_bReferenceSurfaces = !m_listed.empty();
-  if (const auto style = KeepLatestMessage::GetLatest<CLiftStyleFromRoad>(0).Get()) m_nLiftStyle = static_cast<unsigned int>(style->GetEvent());
+  if (const auto style = KeepLatestMessage::GetLatest<CLiftStyleFromRoad>(0).Get())
+    m_nLiftStyle = static_cast<unsigned int>(style->GetEvent());
 }
 
 CVerticalOffsetFromDialog::~CVerticalOffsetFromDialog() { m_pSurfaces.reset(); }

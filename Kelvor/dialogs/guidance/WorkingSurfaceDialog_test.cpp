@@ -85,7 +85,10 @@ TEST_F(WorkingSurfaceDialogTest, DecimalPointsLineUp) {
   const struct {
     const char* text;
     const char* aligned;
-  } cases[] = {{"1.250 m", "      1.250 m"}, {"-12.500 m", "   -12.500 m"}, {"12345.0 m", "12345.0 m"}, {"3 m", "          3 m"}};
+  } cases[] = {{"1.250 m", "      1.250 m"},
+               {"-12.500 m", "   -12.500 m"},
+               {"12345.0 m", "12345.0 m"},
+               {"3 m", "          3 m"}};
   for (const auto& c : cases) EXPECT_EQ(AlignDecimalPoint(c.text), c.aligned) << c.text;
 }
 
