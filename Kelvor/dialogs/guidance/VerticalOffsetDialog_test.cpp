@@ -27,6 +27,7 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/handlers/LiftRequests.h"
+#include "host/testing/ScreenReference.h"
 #include "settings/AppSettings.h"
 #include "settings/schema/CommonSections.h"
 
@@ -463,6 +464,40 @@ TEST_F(VerticalOffsetDialogTest, WorkingSurfaceKeyStoresTheKind) {
                     })}),
             IDCANCEL);
   EXPECT_EQ(m_settings.GetVerticalOffsetAppliedTo(), eSurfaceVerticalOffset);
+}
+
+}  // namespace
+}  // namespace guidance
+
+namespace guidance {
+namespace {
+
+// The screens: three lines (two offsets and a vertical lift), the working surface dialog over it,
+// and the mast message.
+TEST_F(VerticalOffsetDialogTest, Screens) {
+  const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/guidance/";
+  Configure(eVGM3DLift, G, L, eSurfaceVerticalOffset);
+  m_fakes.Machine().m_bRightUW755 = true;
+  Run({Up("three lines",
+          [&] {
+            CModalScript::Paint();
+            host::testing::ExpectScreenMatchesFile(folder + "vertical_offset_three_lines.png");
+            CModalScript::Key(VK_F1);
+          }),
+       {"working surface", [] { return CModalScript::FrontPage<CVerticalOffsetFromDialog>() != nullptr; },
+        [&] {
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(folder + "working_surface_vertical_lift.png");
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       Up("mast message", [&] {
+         Front()->GetEdit(Dialog::eLineB).SetWindowText("0.050");
+         CModalScript::Key(VK_RETURN);
+         CModalScript::Paint();
+         host::testing::ExpectScreenMatchesFile(folder + "vertical_offset_adjusting_masts.png");
+         m_devices.Answer(eResponseDone);
+         ASSERT_TRUE(Pump([] { return !Front() || !Front()->IsRequestPending(); }));
+       })});
 }
 
 }  // namespace
