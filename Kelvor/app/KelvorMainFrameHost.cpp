@@ -16,9 +16,11 @@
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/guidance/HorizontalOffsetDialog.h"
 #include "Kelvor/dialogs/guidance/MemoriesDialogs.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
+#include "Kelvor/dialogs/guidance/VerticalOffsetDialog.h"
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/lite/PlaneDirectionDialog.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
@@ -359,6 +361,12 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "C2DHexDualSlopeMemoriesDialog" || name == "EditSlopeMemoriesForMethod") {
       // Method 14 (depth and dual slope) keeps a grade and a cross slope per memory.
       guidance::C2DHexDualSlopeMemoriesDialog dialog(nullptr);
+      dialog.DoModal();
+    } else if (name == "CHorizontalSetupDialog") {
+      guidance::CHorizontalSetupDialog dialog(nullptr);
+      dialog.DoModal();
+    } else if (name == "CVerticalOffsetDialog") {
+      guidance::CVerticalOffsetDialog dialog;
       dialog.DoModal();
     } else if (name == "CQYJDialog") {
       sensors::CQYJDialog dialog(nullptr);
