@@ -24,8 +24,6 @@ namespace {
 using ui::testing::CMessageBoxAnswer;
 using ui::testing::MakeStringModule;
 
-constexpr int kEdit = settings::testing::CDoubleEntryDialogTest::kEdit;
-constexpr int kUnits = settings::testing::CDoubleEntryDialogTest::kUnits;
 constexpr UINT kRangeText = 1265;
 CRegEntryID kHOffset("HOffsetAdjustmentForTest");
 CRegEntryID kMissing("NoSuchIncrement");

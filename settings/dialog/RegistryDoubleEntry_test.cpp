@@ -23,8 +23,6 @@ namespace {
 using ui::testing::CMessageBoxAnswer;
 using ui::testing::MakeStringModule;
 
-constexpr int kEdit = settings::testing::CDoubleEntryDialogTest::kEdit;
-constexpr int kUnits = settings::testing::CDoubleEntryDialogTest::kUnits;
 constexpr UINT kRangeText = 5426;
 CRegEntryID kAdjustment("LinkedElevationOffsetAdjustment");
 CRegEntryID kMissing("NoSuchAdjustment");

@@ -25,7 +25,6 @@ namespace valves {
 
 namespace {
 
-constexpr UINT kInitialise = WM_APP + 72;
 constexpr int kNoSource = 0;
 
 void Log(int level, const char* text) { WriteCategoryTrace(GetDefaultTraceCategory(), level, "%s", text); }
