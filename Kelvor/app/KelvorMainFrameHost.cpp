@@ -19,6 +19,7 @@
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/sensors/GPSDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
 #include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
@@ -344,6 +345,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       dialog.DoModal();
     } else if (name == "CTamsoDialog") {
       sensors::CTamsoDialog dialog(nullptr);
+      dialog.DoModal();
+    } else if (name == "CGPSDialog") {
+      sensors::CGPSDialog dialog(nullptr);
       dialog.DoModal();
     } else if (name == "RunVerticalSetup") {
       // 0: the set-up ("V. Setup"); 1: the method dialog alone (the sensors key held).

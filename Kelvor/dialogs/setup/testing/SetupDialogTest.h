@@ -20,6 +20,8 @@
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "settings/KeyID.h"
+#include "settings/schema/DisplayUnits.h"
 
 namespace setup::testing {
 
@@ -81,6 +83,16 @@ class CSetupDialogTest : public ::testing::Test {
   void SetControls(bool on) {
     m_records->m_nControls = on ? 4 : 0;
     WriteBool(ESection::eMachineApplication, regid::MachineApplication::ConfigAllowsAutos, on, eLogNever);
+  }
+  // The display distance units (0 US survey feet, 1 metres, 2 international feet).
+  static void SetDistanceUnits(int units) {
+    store::CAppSettings& settings = store::GetAppSettings();
+    DeclareUnitsStoreKeys(settings);
+    store::CChangeSet changes;
+    store::CKeyID<int> key;
+    ASSERT_TRUE(key.Find(settings, "Display.Units.Distance"));
+    key.SetValue(units, &changes);
+    changes.Commit();
   }
   static void EndSheet(CQM_SoftkeyDialog& dialog, INT_PTR result) { dialog.GetDialogSheet().EndDialog(result); }
   std::vector<int> Changes() {
