@@ -15,6 +15,8 @@
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
+#include "Kelvor/dialogs/setup/BladeWearDialog.h"
+#include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -145,6 +147,14 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       return dialog.DoModal();
     }
     if (name == "CWirelessConnectionWizard") return modem::RunModemSettingsWizard();
+    if (name == "CBladeWearDialog") {
+      setup::CBladeWearDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CZB655ConnectionsDialog") {
+      setup::CZB655ConnectionsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
     return CConfigMenuServices::RunDialog(name, argument);
   }
   void EnableManagerMode() override {
