@@ -87,9 +87,11 @@ void CGPSDialog::LoadPicture() {
 
 bool CGPSDialog::HasLaserKeys() const {
   if (!IsLaserAugmentedSystem()) return false;
-  const int method = CVerticalGuidanceSettings().GetVerticalGuidanceMethod();
+  const int method = ReadGuidanceMethod();
   return method >= 0 && method <= kLast3DMethod;
 }
+
+int CGPSDialog::ReadGuidanceMethod() const { return CVerticalGuidanceSettings().GetVerticalGuidanceMethod(); }
 
 void CGPSDialog::UpdateSoftkeys() {
   CSoftkeyButtonArray* keys = GetSoftkeyButtons();

@@ -58,6 +58,8 @@ class CGPSDialog : public CElectricMastDialog {
   // The two dialogs it opens; tests replace them.
   virtual void RunLaserTransmitterSetup();
   virtual void RunAccuracyLimits(int mode);
+  // The vertical guidance method in use (0 to 19).
+  virtual int ReadGuidanceMethod() const;
 
  private:
   bool HasLaserKeys() const;

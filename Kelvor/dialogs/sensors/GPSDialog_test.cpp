@@ -9,7 +9,6 @@
 #include "Kelvor/dialogs/setup/testing/SetupDialogTest.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/wizard/OperatorOptions.h"
-#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "host/testing/ScreenReference.h"
 
@@ -27,9 +26,11 @@ class CTestGPSDialog : public CGPSDialog {
   using CGPSDialog::CGPSDialog;
   std::function<void(int)> m_onLimits;
   int m_nLaserSetups = 0;
+  int m_nMethod = 0;  // a 3D method
 
  protected:
   void RunLaserTransmitterSetup() override { ++m_nLaserSetups; }
+  int ReadGuidanceMethod() const override { return m_nMethod; }
   void RunAccuracyLimits(int mode) override {
     if (m_onLimits) m_onLimits(mode);
   }
@@ -127,7 +128,6 @@ TEST_F(GPSDialogTest, OnlyOneModeInUseOffersNoStepAndEditingAwayTheShownModeMove
 
 TEST_F(GPSDialogTest, LaserKeysOnALaserAugmented3DMachineSwitchGuidanceAndOpenTheSetup) {
   WriteByte(ESection::eMachineApplication, MachineApplication::SystemType, 27, eLogNever);
-  CVerticalGuidanceSettings().SetVerticalGuidanceMethod(0, nullptr);
   WriteBool(ESection::eLasers, Lasers::UsedForGuidance, false, eLogNever);
   CTestGPSDialog dialog(nullptr);
   std::vector<std::string> captions;
