@@ -21,6 +21,7 @@
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/sensors/GPSDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
 #include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
@@ -1157,6 +1158,20 @@ TEST_F(KelvorAppTest, ThePositioningKeyOpensTheTotalStationDialogs) {
   registry.GetQYJRegKey()->SetByte(regid::QYJ::QYJType, 2, eLogNever);
   m_app->OnRecreateModulesRequest();
   ExpectRunScreenKeyOpens<sensors::CTamsoDialog>(*m_app, 20068u, noInstrumentKeys);
+}
+
+// On a GNSS machine the positioning key opens the GNSS dialog on the stored accuracy mode.
+TEST_F(KelvorAppTest, ThePositioningKeyOfAGNSSMachineOpensTheGPSDialog) {
+  design::testing::CProgramResources resources;
+  ASSERT_TRUE(Start());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::MastSensorType, 2, eLogNever);
+  registry.GetGPSRegKey()->SetByte(regid::GPS::GPSAccuracyCurrentMode, 0, eLogNever);
+  m_app->OnRecreateModulesRequest();
+  ExpectRunScreenKeyOpens<sensors::CGPSDialog>(*m_app, 2829u, [] {
+    EXPECT_EQ(ui::testing::CModalScript::FrontPage<sensors::CGPSDialog>()->GetShownMode(), 0);
+    ui::testing::CModalScript::Key(VK_ESCAPE);
+  });
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/lite/PlaneDirectionDialog.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/sensors/GPSDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
 #include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
@@ -373,6 +374,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       dialog.DoModal();
     } else if (name == "CTamsoDialog") {
       sensors::CTamsoDialog dialog(nullptr);
+      dialog.DoModal();
+    } else if (name == "CGPSDialog") {
+      sensors::CGPSDialog dialog(nullptr);
       dialog.DoModal();
     } else if (name == "RunVerticalSetup") {
       // 0: the set-up ("V. Setup"); 1: the method dialog alone (the sensors key held).

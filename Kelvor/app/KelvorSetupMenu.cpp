@@ -19,6 +19,8 @@
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
+#include "Kelvor/dialogs/setup/BladeWearDialog.h"
+#include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 #include "Kelvor/dialogs/tuning/PIDTuningDialogs.h"
 #include "Kelvor/dialogs/valves/ValveSpeedDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -183,6 +185,14 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;
+    }
+    if (name == "CBladeWearDialog") {
+      setup::CBladeWearDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CZB655ConnectionsDialog") {
+      setup::CZB655ConnectionsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
     }
     return CConfigMenuServices::RunDialog(name, argument);
   }

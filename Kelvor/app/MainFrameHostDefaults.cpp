@@ -5,6 +5,7 @@
 #include "Kelvor/app/FlashingWindowAdapter.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameHost.h"
+#include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 #include "Kelvor/position/AppFile.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "NavigationEngineLib/surface/GridOutline.h"
@@ -112,7 +113,10 @@ void CMainFrameHost::FitChildControlToClient(bool) {}
 bool CMainFrameHost::IsChildControlInSecondMode() { return false; }
 void CMainFrameHost::RunSettingsEditor() { LogNotBuilt("The settings editor"); }
 void CMainFrameHost::RunDirectionSelectionDialog() { LogNotBuilt("The direction selection dialog"); }
-void CMainFrameHost::RunSonicTracerConnectionsDialog() { LogNotBuilt("The sonic tracer connections dialog"); }
+void CMainFrameHost::RunSonicTracerConnectionsDialog() {
+  setup::CZB655ConnectionsDialog dialog(nullptr);
+  dialog.DoModal();
+}
 // The standard box stands in for the storage-card variant, so the operator still sees the text.
 int CMainFrameHost::ShowStorageCardMessageBox(const std::string& title, const std::string& text,
                                               const std::string& whatToDo) {
