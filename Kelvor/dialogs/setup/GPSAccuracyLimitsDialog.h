@@ -17,7 +17,7 @@
 #include "SharedLib/ui/controls/EnumEdit.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"
 
-class CRegEntryID;
+struct CRegEntryID;
 
 // A distance edit with one special value shown as a text instead of a number ("Unused" for 0).
 class CEditDoubleWithSpecialValue : public CQM_Edit {

@@ -159,7 +159,7 @@ LRESULT CZB655ConnectionsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM 
   return CSubscribingDialog::WindowProc(message, wParam, lParam);
 }
 
-void CZB655ConnectionsDialog::Close(int result) {
+void CZB655ConnectionsDialog::CloseWith(int result) {
   if (m_pMessage) m_pMessage->Hide(kMessageMinimumMs);
   m_bRestartRequested = false;
   m_pRestartTimer.reset();
@@ -172,7 +172,7 @@ void CZB655ConnectionsDialog::Close(int result) {
 
 void CZB655ConnectionsDialog::OnOK() {
   if (m_pRequest) return;
-  Close(IDOK);
+  CloseWith(IDOK);
 }
 
 void CZB655ConnectionsDialog::OnCancel() {
@@ -180,7 +180,7 @@ void CZB655ConnectionsDialog::OnCancel() {
     PublishRequestUpdate(0, m_pRequest);
     m_pRequest.reset();
   }
-  Close(IDCANCEL);
+  CloseWith(IDCANCEL);
 }
 
 }  // namespace setup

@@ -63,7 +63,7 @@ class CZB655ConnectionsDialog
   void ReadPresence();
   void Refresh(bool force);
   void EndRequest();
-  void Close(int result);
+  void CloseWith(int result);
 
   CDiagramStatic m_diagram;
   std::unique_ptr<CActionMessageWindow> m_pMessage;
