@@ -1,13 +1,29 @@
+#include "Kelvor/dialogs/diagnostics/ArmDimensionsDiagnosticsDialog.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
+#include "Kelvor/dialogs/diagnostics/ExcavatorCANSensorDiagnosticsDialog.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace diagnostics {
 namespace {
-void NotBuilt(const char* name) { WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s: not built yet", name); }
+void NotBuilt(const char* name) {
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s: not built yet", name);
+}
 }  // namespace
 void RunTotalStationDiagnostics(bool, CWnd*) { NotBuilt("COperatorQYJDiagnosticsDialog"); }
-void RunExcavatorSensorDiagnostics(CWnd*) { NotBuilt("CExcavatorCANSensorDiagnosticsDialog"); }
+void RunExcavatorSensorDiagnostics(CWnd* parent) {
+  CExcavatorCANSensorDiagnosticsDialog dialog(parent);
+  dialog.DoModal();
+}
 void RunExcavatorPositionsDiagnostics(CWnd*) { NotBuilt("CExcavatorPositionsDiagnosticsDialog"); }
-void RunArmLengthsDiagnostics(CWnd*) { NotBuilt("CArmDimensionsDiagnosticsDialog"); }
+void RunArmLengthsDiagnostics(CWnd* parent) {
+  if (IsExcavatorVABoom()) {
+    CVABoomArmDimensionsDiagnosticsDialog dialog(parent);
+    dialog.DoModal();
+  } else {
+    CArmDimensionsDiagnosticsDialog dialog(parent);
+    dialog.DoModal();
+  }
+}
 void RunMachineVectorDiagnostics(CWnd*) { NotBuilt("CMachineVectorDiagnosticsDialog"); }
 }  // namespace diagnostics
