@@ -1,6 +1,7 @@
 #include "Kelvor/dialogs/diagnostics/ArmDimensionsDiagnosticsDialog.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/diagnostics/ExcavatorCANSensorDiagnosticsDialog.h"
+#include "Kelvor/dialogs/diagnostics/MachineVectorDiagnosticsDialog.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/trace/Trace.h"
 
@@ -25,5 +26,8 @@ void RunArmLengthsDiagnostics(CWnd* parent) {
     dialog.DoModal();
   }
 }
-void RunMachineVectorDiagnostics(CWnd*) { NotBuilt("CMachineVectorDiagnosticsDialog"); }
+void RunMachineVectorDiagnostics(CWnd* parent) {
+  CMachineVectorDiagnosticsDialog dialog(parent);
+  dialog.DoModal();
+}
 }  // namespace diagnostics
