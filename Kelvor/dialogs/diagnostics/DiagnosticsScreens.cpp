@@ -2,8 +2,10 @@
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/diagnostics/ExcavatorCANSensorDiagnosticsDialog.h"
 #include "Kelvor/dialogs/diagnostics/MachineVectorDiagnosticsDialog.h"
+#include "Kelvor/dialogs/diagnostics/OperatorQYJDiagnosticsDialog.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/trace/Trace.h"
+#include "settings/schema/DisplayUnits.h"
 
 namespace diagnostics {
 namespace {
@@ -11,7 +13,18 @@ void NotBuilt(const char* name) {
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s: not built yet", name);
 }
 }  // namespace
-void RunTotalStationDiagnostics(bool, CWnd*) { NotBuilt("COperatorQYJDiagnosticsDialog"); }
+void RunTotalStationDiagnostics(bool qyj, CWnd* parent) {
+  constexpr UINT kZWJCaption = 20069;
+  CDistanceUnitsDescriptor distance;
+  MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &distance);
+  if (qyj) {
+    CKelvorOperatorQYJDiagnosticsDialog dialog(CKelvorOperatorQYJDiagnosticsDialog::kCaption, 1, distance, parent);
+    dialog.DoModal();
+  } else {
+    COperatorQYJDiagnosticsDialog dialog(kZWJCaption, 0, distance, parent);
+    dialog.DoModal();
+  }
+}
 void RunExcavatorSensorDiagnostics(CWnd* parent) {
   CExcavatorCANSensorDiagnosticsDialog dialog(parent);
   dialog.DoModal();
