@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/units/Utilities.h"
@@ -88,6 +90,16 @@ void CVABoomArmDimensionsDiagnosticsDialog::ShowUnits(const std::string& label) 
 void CVABoomArmDimensionsDiagnosticsDialog::Update(const SArmLengths& lengths) {
   CArmDimensionsDiagnosticsDialog::Update(lengths);
   ShowDistance(eABLength, lengths.m_dABLength);
+}
+
+void RunArmLengthsDiagnostics(CWnd* parent) {
+  if (IsExcavatorVABoom()) {
+    CVABoomArmDimensionsDiagnosticsDialog dialog(parent);
+    dialog.DoModal();
+  } else {
+    CArmDimensionsDiagnosticsDialog dialog(parent);
+    dialog.DoModal();
+  }
 }
 
 }  // namespace diagnostics

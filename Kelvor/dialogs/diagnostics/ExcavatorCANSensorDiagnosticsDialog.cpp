@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
@@ -216,6 +217,11 @@ void CExcavatorCANSensorDiagnosticsDialog::ProcessMessage(std::shared_ptr<const 
     const int line = m_aLine[key.first];
     if (line >= 0) SetText(kLineControls[line][kColumnControl[key.second]], text);
   }
+}
+
+void RunExcavatorSensorDiagnostics(CWnd* parent) {
+  CExcavatorCANSensorDiagnosticsDialog dialog(parent);
+  dialog.DoModal();
 }
 
 }  // namespace diagnostics

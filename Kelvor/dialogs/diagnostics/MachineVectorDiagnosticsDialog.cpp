@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Kelvor/dialogs/design/DialogParts.h"
+#include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/numeric/Numeric.h"
@@ -111,6 +112,11 @@ void CMachineVectorDiagnosticsDialog::Show(EMachineVector vector) {
   ShowValue(eY, v.y);
   ShowValue(eZ, v.z);
   ShowValue(eDistance, IsCoordInvalid(v) ? kNoValue : Length(v));
+}
+
+void RunMachineVectorDiagnostics(CWnd* parent) {
+  CMachineVectorDiagnosticsDialog dialog(parent);
+  dialog.DoModal();
 }
 
 }  // namespace diagnostics

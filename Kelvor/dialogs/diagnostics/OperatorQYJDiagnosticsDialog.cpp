@@ -10,6 +10,7 @@
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "settings/schema/DisplayUnits.h"
 
 namespace diagnostics {
 namespace {
@@ -215,6 +216,19 @@ void CKelvorOperatorQYJDiagnosticsDialog::Update(const CQYJInfo* info) {
   GetStationPage().m_strTitle = stationTitle + " " + CleanName(s.m_strId);
   GetBacksightPage().m_strTitle = backsightTitle + " " + CleanName(info->m_strReferenceId);
   RefreshPages();
+}
+
+void RunTotalStationDiagnostics(bool qyj, CWnd* parent) {
+  constexpr UINT kZWJCaption = 20069;
+  CDistanceUnitsDescriptor distance;
+  MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &distance);
+  if (qyj) {
+    CKelvorOperatorQYJDiagnosticsDialog dialog(CKelvorOperatorQYJDiagnosticsDialog::kCaption, 1, distance, parent);
+    dialog.DoModal();
+  } else {
+    COperatorQYJDiagnosticsDialog dialog(kZWJCaption, 0, distance, parent);
+    dialog.DoModal();
+  }
 }
 
 }  // namespace diagnostics
