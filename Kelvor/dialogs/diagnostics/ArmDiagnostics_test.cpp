@@ -199,8 +199,17 @@ TEST_F(ArmSensorTextsTest, RotationNeedsAFreshGoodReading) {
 
 // --- the screens --------------------------------------------------------------------------------
 
+// The record the screen tests show: a body sensor rolled past half a turn and a fresh boom sensor.
+void PublishArmRecord(DWORD now) {
+  auto record = Record();
+  Body(*record, 44, 0.05, 3.5);
+  Typical(*record, 36, 0.0, 0, now);
+  (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(record)))->Publish();
+}
+
 class ArmDiagnosticsScreenTest : public ::testing::Test {
  protected:
+  explicit ArmDiagnosticsScreenTest(LONG screenType = 2) : m_screen(screenType) {}
   void Run(std::function<void()> opener, std::vector<CScriptStep> steps) {
     CModalScript script(std::move(steps));
     opener();
@@ -209,19 +218,27 @@ class ArmDiagnosticsScreenTest : public ::testing::Test {
   }
   template <class T>
   static CScriptStep Opened(std::function<void()> act) {
-    return {"the screen is up", [] { return CModalScript::FrontPage<T>() != nullptr; }, std::move(act)};
+    return {"the screen is up",
+            [] { return CModalScript::FrontPage<T>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+            std::move(act)};
   }
 
-  ui::testing::CToolkitScreen m_screen{2};
+  ui::testing::CToolkitScreen m_screen;
   CMachineTestRegistry m_registry{25};
   design::testing::CProgramResources m_resources;
   ui::testing::CDrivenWindowTimers m_timers;
+};
+
+class ArmDiagnosticsLargeScreenTest : public ArmDiagnosticsScreenTest {
+ protected:
+  ArmDiagnosticsLargeScreenTest() : ArmDiagnosticsScreenTest(3) {}
 };
 
 // A rigid bucket's excavator with a body sensor and an arm interface that reports outputs shows boom, stick, bucket,
 // pitch and roll; the arm angles arrive at most once a second. Nothing the screen does sends a request.
 TEST_F(ArmDiagnosticsScreenTest, TheArmSensorScreenBindsItsRowsAndShowsTheNewestRecord) {
   m_registry.SetByte(ESection::eDimensions, regid::Dimensions::ArmSensorType, 2);
+  m_registry.SetByte(ESection::eDimensions, regid::Dimensions::ExcavatorBodySensor, 0);
   CPublishedMessages<CRequest> requests;
   using S = CExcavatorCANSensorDiagnosticsDialog;
   const auto line = [](int row) { return CModalScript::FrontPage<S>()->GetLine(static_cast<EArmSensorRow>(row)); };
@@ -238,10 +255,7 @@ TEST_F(ArmDiagnosticsScreenTest, TheArmSensorScreenBindsItsRowsAndShowsTheNewest
          EXPECT_TRUE(Shown(S::kOutputHeader));
          EXPECT_EQ(Text(S::kLineControls[2][2]), "m") << "the bucket sensor of arm sensor type 2 measures a length";
          m_timers.Advance(1);
-         auto record = Record();
-         Body(*record, 44, 0.05, 3.5);
-         Typical(*record, 36, 0.0, 0, m_timers.Now());
-         (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(record)))->Publish();
+         PublishArmRecord(m_timers.Now());
          // A blade machine's record is not this screen's.
          (new CMessage<CCANSensorDiagnostics>(std::make_shared<const CCANSensorDiagnostics>()))->Publish();
        }),
@@ -251,10 +265,28 @@ TEST_F(ArmDiagnosticsScreenTest, TheArmSensorScreenBindsItsRowsAndShowsTheNewest
           EXPECT_EQ(Text(S::kLineControls[3][3]), "2.9");
           CModalScript::Paint();
           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                                 "/dialogs/diagnostics/arm_sensors.png");
+                                                 "/dialogs/diagnostics/arm_sensors_480x272.png");
           CModalScript::Key(VK_ESCAPE);
         }}});
   EXPECT_EQ(requests.Count(), 0u);
+}
+
+TEST_F(ArmDiagnosticsLargeScreenTest, TheArmSensorScreenOnTheLargeScreen) {
+  m_registry.SetByte(ESection::eDimensions, regid::Dimensions::ArmSensorType, 2);
+  m_registry.SetByte(ESection::eDimensions, regid::Dimensions::ExcavatorBodySensor, 0);
+  using S = CExcavatorCANSensorDiagnosticsDialog;
+  Run([&] { RunExcavatorSensorDiagnostics(m_screen.GetWindow()); },
+      {Opened<S>([&] {
+         m_timers.Advance(1);
+         PublishArmRecord(m_timers.Now());
+       }),
+       {"the record shows", [] { return Text(S::kLineControls[4][3]) == "-159.5"; },
+        [&] {
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                 "/dialogs/diagnostics/arm_sensors_800x480.png");
+          CModalScript::Key(VK_ESCAPE);
+        }}});
 }
 
 // With a sensor interface that reports angles only (arm sensor type 1), the outputs of the arm rows and their header

@@ -59,6 +59,7 @@ std::shared_ptr<CQYJInfo> Record() {
 
 class OperatorQYJDiagnosticsTest : public ::testing::Test {
  protected:
+  explicit OperatorQYJDiagnosticsTest(LONG screenType = 2) : m_screen(screenType) {}
   void Run(std::vector<CScriptStep> steps) {
     CModalScript script(std::move(steps));
     RunTotalStationDiagnostics(true, m_screen.GetWindow());
@@ -69,10 +70,15 @@ class OperatorQYJDiagnosticsTest : public ::testing::Test {
     (new CMessage<CQYJInfo>(std::shared_ptr<const CQYJInfo>(std::move(info))))->Publish();
   }
 
-  ui::testing::CToolkitScreen m_screen{2};
+  ui::testing::CToolkitScreen m_screen;
   CMachineTestRegistry m_registry{25};
   design::testing::CProgramResources m_resources;
   ui::testing::CDrivenWindowTimers m_timers;
+};
+
+class OperatorQYJDiagnosticsLargeScreenTest : public OperatorQYJDiagnosticsTest {
+ protected:
+  OperatorQYJDiagnosticsLargeScreenTest() : OperatorQYJDiagnosticsTest(3) {}
 };
 
 TEST_F(OperatorQYJDiagnosticsTest, TrackingFlagsReadAsTheirStrongestState) {
@@ -105,7 +111,7 @@ TEST_F(OperatorQYJDiagnosticsTest, TheRecordFillsThePagesAndNothingBeforeIt) {
           EXPECT_EQ(Text(20174), "mm");
           CModalScript::Paint();
           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                                 "/dialogs/diagnostics/total_station_target.png");
+                                                 "/dialogs/diagnostics/total_station_target_480x272.png");
           CModalScript::Key(VK_F2);
         }},
        {"the station page", [] { return CModalScript::FrontPage<CQYJStationDiagnosticsPage>() != nullptr; },
@@ -125,6 +131,18 @@ TEST_F(OperatorQYJDiagnosticsTest, TheRecordFillsThePagesAndNothingBeforeIt) {
           CModalScript::Key(VK_ESCAPE);
         }}});
   EXPECT_EQ(requests.Count(), 0u);
+}
+
+TEST_F(OperatorQYJDiagnosticsLargeScreenTest, TheTargetPageOnTheLargeScreen) {
+  Run({{"the target page is up", [] { return Front() && CModalScript::FrontPage<CQYJTargetDiagnosticsPage>(); },
+        [] { Publish(Record()); }},
+       {"the record shows", [] { return Text(20152) == "Tracking"; },
+        [] {
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                 "/dialogs/diagnostics/total_station_target_800x480.png");
+          CModalScript::Key(VK_ESCAPE);
+        }}});
 }
 
 }  // namespace
