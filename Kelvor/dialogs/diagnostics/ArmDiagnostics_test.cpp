@@ -319,6 +319,9 @@ TEST_F(ArmDiagnosticsScreenTest, TheArmLengthsScreenShowsEachPositionRecord) {
           EXPECT_EQ(Text(S::eAGLength), "5.099");
           EXPECT_EQ(Text(S::eAGHeight), "-1.000");
           EXPECT_EQ(Text(S::eBJLength), kNA);
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                 "/dialogs/diagnostics/arm_lengths_480x272.png");
           CModalScript::Key(VK_ESCAPE);
         }}});
 }

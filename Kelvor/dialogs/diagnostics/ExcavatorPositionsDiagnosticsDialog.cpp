@@ -99,9 +99,13 @@ std::array<std::string, 6> ComputeArmPointTexts(const CExcavatorMachinePosition&
 
 void CArmPositionsPage::OnAfterInit() {
   CQM_PropertyPage::OnAfterInit();
+  ShowUnits();
+  ResetValues();
+}
+
+void CArmPositionsPage::ShowUnits() {
   for (int unit : kUnits) SetText(unit, m_strUnit);
   for (int unit : kSecondUnits) SetText(unit, m_strUnit);
-  ResetValues();
 }
 
 void CArmPositionsPage::SetText(int control, const std::string& text) {
@@ -150,6 +154,8 @@ void CExcavatorPositionsDiagnosticsDialog::OnSheetInitialised() {
   for (CArmPositionsPage* page : {&m_standard, &m_vaBoom}) {
     page->m_strUnit = distance.m_strLabel;
     page->m_strNotAvailable = LoadResourceString(kNotAvailable);
+    page->ShowUnits();
+    page->ResetValues();
   }
   Select(m_point);
   m_pTimer = StartWindowTimer(m_hWnd, kFlashStepMs, true);

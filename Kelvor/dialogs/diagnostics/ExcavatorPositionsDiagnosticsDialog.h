@@ -52,6 +52,7 @@ class CArmPositionsPage : public CQM_PropertyPage {
   void SetText(int control, const std::string& text);
   void Show(int control, bool shown);
   void ResetValues();
+  void ShowUnits();
 
   std::string m_strUnit;
   std::string m_strNotAvailable;

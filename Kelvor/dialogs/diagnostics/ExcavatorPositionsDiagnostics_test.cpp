@@ -20,6 +20,7 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/framework/Request.h"
+#include "host/testing/ScreenReference.h"
 #include "settings/schema/MachineSections.h"
 
 namespace diagnostics {
@@ -134,7 +135,13 @@ TEST_F(ExcavatorPositionsScreenTest, A2DExcavatorShowsEveryPositionAndRestoresTh
           EXPECT_EQ(Front()->GetPoint(), eBucketCentre);
           Publish(Position(false));
         }},
-       {"the bucket centre shows", [] { return Text(138) == "14.000"; }, [&] { CModalScript::Key(VK_ESCAPE); }}});
+       {"the bucket centre shows", [] { return Text(138) == "14.000"; },
+        [&] {
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                 "/dialogs/diagnostics/arm_positions_480x272.png");
+          CModalScript::Key(VK_ESCAPE);
+        }}});
   EXPECT_EQ(m_modes, (std::vector<int>{2, 0}));
   EXPECT_EQ(requests.Count(), 0u);
   ASSERT_EQ(events.Count(), 1u);

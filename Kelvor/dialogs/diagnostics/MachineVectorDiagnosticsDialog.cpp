@@ -75,12 +75,11 @@ C3DCoord ComputeMachineVector(const SMeasureupVectors& m, EMachineVector vector)
   return GetInvalidCoord();
 }
 
-CMachineVectorDiagnosticsDialog::CMachineVectorDiagnosticsDialog(CWnd* parent) : CStandaloneDialog(kDialogId) {
-  m_pParentWnd = parent;
-}
+CMachineVectorDiagnosticsDialog::CMachineVectorDiagnosticsDialog(CWnd* parent)
+    : CWindowsMessageHandlerAdapter(kDialogId, parent) {}
 
 void CMachineVectorDiagnosticsDialog::OnAfterInit() {
-  CStandaloneDialog::OnAfterInit();
+  CWindowsMessageHandlerAdapter::OnAfterInit();
   m_measureup = SMeasureupVectors::Read();
   m_formatter.UpdateFromDistanceUnits();
   CDistanceUnitsDescriptor distance;

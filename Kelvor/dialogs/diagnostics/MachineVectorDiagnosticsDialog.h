@@ -8,7 +8,8 @@
 #include <string>
 
 #include "SharedLib/numeric/Coord.h"
-#include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "SharedLib/ui/SoftkeyPropertySheet.h"
+#include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"
 
 namespace diagnostics {
@@ -34,7 +35,7 @@ C3DCoord ComputeMachineVector(const SMeasureupVectors& measureup, EMachineVector
 // The vector q as measured with the machine turned by 180 degrees, given the roll at measure-up.
 C3DCoord ReverseVector(const C3DCoord& q, double roll);
 
-class CMachineVectorDiagnosticsDialog : public UI::CStandaloneDialog {
+class CMachineVectorDiagnosticsDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
  public:
   static constexpr UINT kDialogId = 1003;
   static constexpr int kGroup = 239;

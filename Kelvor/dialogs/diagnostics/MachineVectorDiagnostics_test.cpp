@@ -15,6 +15,7 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/testing/ScreenReference.h"
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/ExcavatorDimensions.h"
 #include "settings/schema/MachineSections.h"
@@ -126,10 +127,16 @@ TEST_F(MachineVectorScreenTest, ARightReceiverAloneReadsTheRightMeasureup) {
          EXPECT_EQ(Text(Dialog::eX), "0.000");
          EXPECT_EQ(Text(Dialog::eZ), "-2.000");
          EXPECT_EQ(Text(Dialog::eDistance), "2.828");
-         // A mast never measured leaves the values empty.
-         SetCoord(RightMeasureupMast, GetInvalidCoord());
-         CModalScript::Key(VK_ESCAPE);
        }),
+       {"the keys are drawn", [] { return true; },
+        [] {
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                 "/dialogs/diagnostics/machine_vectors_480x272.png");
+          // A mast never measured leaves the values empty.
+          SetCoord(RightMeasureupMast, GetInvalidCoord());
+          CModalScript::Key(VK_ESCAPE);
+        }},
        {"opened again over the unmeasured mast",
         [] { return CModalScript::FrontPage<Dialog>() && Text(Dialog::eX).empty(); },
         [] {
