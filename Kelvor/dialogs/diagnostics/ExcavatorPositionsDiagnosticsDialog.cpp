@@ -130,7 +130,6 @@ CExcavatorPositionsDiagnosticsDialog::CExcavatorPositionsDiagnosticsDialog(CWnd*
   m_point = m_bVABoom ? eBoomPins : eBoomPin;
   AddPage(&m_standard);
   AddPage(&m_vaBoom);
-  SetActivePage(m_bVABoom ? 1 : 0);
 }
 
 CExcavatorPositionsDiagnosticsDialog::~CExcavatorPositionsDiagnosticsDialog() {

@@ -21,6 +21,8 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/framework/Request.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
 #include "settings/schema/MachineSections.h"
 
 namespace diagnostics {
@@ -173,6 +175,34 @@ TEST_F(ExcavatorPositionsScreenTest, A3DExcavatorFlashesAveragingUntilThePositio
           CModalScript::Key(VK_ESCAPE);
         }}});
   EXPECT_TRUE(m_modes.empty());
+}
+
+// A variable-angle boom opens on the two-pin page and shows both pins.
+TEST_F(ExcavatorPositionsScreenTest, AVariableAngleBoomShowsBothBoomPins) {
+  store::CKeyID<int> boomType;
+  if (!boomType.Find(store::GetAppSettings(), "Machine.Application.Hex.VABoomType"))
+    boomType.Initialise(store::GetAppSettings(), "Machine.Application.Hex.VABoomType",
+                        store::MakeIntegerKeyAttributes(0, 0, 9));
+  boomType.SetValue(1, nullptr);
+  auto position = Position(true);
+  position->VABoomPivotPosition = {20, 21, 22};
+  Run({{"the two-pin page is up", [] { return CModalScript::FrontPage<CArmPositionsPage>() != nullptr; },
+        [&] {
+          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Boom\nPins");
+          EXPECT_EQ(Front()->GetPoint(), eBoomPins);
+          EXPECT_EQ(Text(CArmPositionsPage::kSecondGroup), "VA Boom Pin Position");
+          Publish(position);
+        }},
+       {"both pins show", [] { return Text(143) == "22.000"; },
+        [&] {
+          EXPECT_EQ(Text(138), "2.000");
+          EXPECT_EQ(Text(141), "21.000");
+          CModalScript::Key(VK_F2);
+          EXPECT_EQ(Front()->GetPoint(), eStickPin);
+          EXPECT_EQ(Text(CArmPositionsPage::kGroup), "Stick Pin Position");
+          CModalScript::Key(VK_ESCAPE);
+        }}});
+  boomType.SetValue(0, nullptr);
 }
 
 }  // namespace
