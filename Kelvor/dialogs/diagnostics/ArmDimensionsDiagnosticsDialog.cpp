@@ -44,8 +44,8 @@ SArmLengths ComputeArmLengths(const CMachinePosition* position) {
   return lengths;
 }
 
-CArmDimensionsDiagnosticsDialog::CArmDimensionsDiagnosticsDialog(CWnd* parent, UINT dialogId)
-    : CSubscribingDialog(dialogId) {
+CArmDimensionsDiagnosticsDialog::CArmDimensionsDiagnosticsDialog(CWnd* parent, UINT dialogId, UINT pictureBitmap)
+    : CSubscribingDialog(dialogId), m_nPictureBitmap(pictureBitmap) {
   m_pParentWnd = parent;
 }
 
@@ -55,6 +55,8 @@ void CArmDimensionsDiagnosticsDialog::OnAfterInit() {
   CDistanceUnitsDescriptor distance;
   MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &distance);
   ShowUnits(distance.m_strLabel);
+  if (!m_picture.m_hWnd) m_picture.SubclassDlgItem(kPicture, this);
+  m_picture.SetBitmap(m_nPictureBitmap);
   Update(SArmLengths{});
 }
 
@@ -80,7 +82,7 @@ void CArmDimensionsDiagnosticsDialog::ProcessMessage(std::shared_ptr<const CMach
 }
 
 CVABoomArmDimensionsDiagnosticsDialog::CVABoomArmDimensionsDiagnosticsDialog(CWnd* parent)
-    : CArmDimensionsDiagnosticsDialog(parent, kDialogId) {}
+    : CArmDimensionsDiagnosticsDialog(parent, kDialogId, kPictureBitmap) {}
 
 void CVABoomArmDimensionsDiagnosticsDialog::ShowUnits(const std::string& label) {
   CArmDimensionsDiagnosticsDialog::ShowUnits(label);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/ui/BitmapFloatingPage.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/SubscribingDialog.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"
@@ -41,7 +42,11 @@ class CArmDimensionsDiagnosticsDialog
     eABLength = 575,
   };
 
-  explicit CArmDimensionsDiagnosticsDialog(CWnd* parent = nullptr, UINT dialogId = kDialogId);
+  static constexpr int kPicture = 315;
+  static constexpr UINT kPictureBitmap = 308;
+
+  explicit CArmDimensionsDiagnosticsDialog(CWnd* parent = nullptr, UINT dialogId = kDialogId,
+                                           UINT pictureBitmap = kPictureBitmap);
 
   void OnAfterInit() override;
   using UI::CStandaloneDialog::ProcessMessage;
@@ -54,11 +59,14 @@ class CArmDimensionsDiagnosticsDialog
 
  private:
   CDialogDistanceValueScalerFormatter m_formatter;
+  CBitmapFloatingPage m_picture;
+  UINT m_nPictureBitmap;
 };
 
 class CVABoomArmDimensionsDiagnosticsDialog : public CArmDimensionsDiagnosticsDialog {
  public:
   static constexpr UINT kDialogId = 4344;
+  static constexpr UINT kPictureBitmap = 4129;
   explicit CVABoomArmDimensionsDiagnosticsDialog(CWnd* parent = nullptr);
 
  protected:
