@@ -19,6 +19,7 @@
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
+#include "Kelvor/dialogs/sensors/LaserDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
 #include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
@@ -322,9 +323,18 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       design::CSelectDesignFileDialog dialog(nullptr, argument);
       dialog.DoModal();
     } else if (name == "C1DBenchDialog") {
-      const bool left = argument != 0;
+      // 1 the left side, 2 the right.
+      const bool left = argument == 1;
       const CVerticalGuidanceSettings guidance;
       bench::C1DBenchDialog dialog(left, left ? guidance.GetLeftSensorType() : guidance.GetRightSensorType(), nullptr);
+      dialog.DoModal();
+    } else if (name == "CLaserDialog") {
+      // 0 no side chosen yet (the laser key), 1 the left bench key, 2 the right.
+      sensors::CLaserDialog dialog(nullptr);
+      const CVerticalGuidanceSettings guidance;
+      if (argument == 1 || argument == 2)
+        dialog.SetBenchSensor(argument == 1,
+                              argument == 1 ? guidance.GetLeftSensorType() : guidance.GetRightSensorType());
       dialog.DoModal();
     } else if (name == "CElectricMastDialog") {
       sensors::CElectricMastDialog dialog(static_cast<UINT>(argument), nullptr);
