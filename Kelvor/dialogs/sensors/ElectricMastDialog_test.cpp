@@ -37,11 +37,10 @@
 namespace sensors {
 namespace {
 
+using testing::PublishMastStates;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
-using testing::PublishMastStates;
 using Dialog = CElectricMastDialog;
-
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
@@ -61,7 +60,6 @@ INT_PTR RunScripted(CWnd* parent, std::vector<CScriptStep> steps) {
   EXPECT_TRUE(script.IsDone());
   return result;
 }
-
 
 class ElectricMastDialogTest : public ::testing::Test {
  protected:

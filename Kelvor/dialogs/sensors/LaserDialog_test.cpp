@@ -39,9 +39,9 @@
 namespace sensors {
 namespace {
 
+using testing::PublishMastStates;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
-using testing::PublishMastStates;
 using Dialog = CLaserDialog;
 
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
@@ -57,8 +57,6 @@ bool Shown(int id) {
   CWnd* control = Front()->GetDlgItem(id);
   return control && control->IsWindowVisible();
 }
-
-
 
 void PublishStrike(double metres, int device) {
   (new CMessage<CRawLaserStrike>(std::make_shared<const CRawLaserStrike>(metres, device)))->Publish();
@@ -159,16 +157,16 @@ TEST_F(LaserDialogTest, TheMastReceiverStrikesOnTheSideThatCarriesIt) {
   m_registry.SetByte(ESection::eDimensions, regid::Dimensions::CurrentRightMastType, 3);
   m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 5);
   ASSERT_TRUE(IsQJ655MastFitted(2));
-  const INT_PTR result = Run({{"the dialog is up", [] { return Front() != nullptr; },
-                               [] {
-                                 EXPECT_TRUE(dynamic_cast<CQJ655LaserStrikeControl*>(
-                                     &Front()->GetRightStrikeControl()) != nullptr);
-                                 EXPECT_FALSE(Shown(Dialog::kOffsetLabel));
-                                 PublishStrike(0.2, Dialog::kMastReceiver);
-                                 ASSERT_TRUE(Pump([] { return Front()->GetRightStrikeControl().GetRepaintRequests() > 0; }));
-                                 EXPECT_EQ(Front()->GetLeftStrikeControl().GetRepaintRequests(), 0);
-                                 CModalScript::Key(VK_ESCAPE);
-                               }}});
+  const INT_PTR result =
+      Run({{"the dialog is up", [] { return Front() != nullptr; },
+            [] {
+              EXPECT_TRUE(dynamic_cast<CQJ655LaserStrikeControl*>(&Front()->GetRightStrikeControl()) != nullptr);
+              EXPECT_FALSE(Shown(Dialog::kOffsetLabel));
+              PublishStrike(0.2, Dialog::kMastReceiver);
+              ASSERT_TRUE(Pump([] { return Front()->GetRightStrikeControl().GetRepaintRequests() > 0; }));
+              EXPECT_EQ(Front()->GetLeftStrikeControl().GetRepaintRequests(), 0);
+              CModalScript::Key(VK_ESCAPE);
+            }}});
   EXPECT_EQ(result, IDCANCEL);
 }
 
@@ -237,13 +235,14 @@ TEST_F(LaserDialogTest, TheBenchKeyOpensTheChosenBenchOrTheChoice) {
       steps.push_back({"the calibration box", [] { return CModalScript::IsBoxUp("No Linked UW755 Calibration"); },
                        [] { CModalScript::Key(VK_RETURN); }});
     else if (opens == "choice")
-      steps.push_back({"the choice", [] { return CModalScript::FrontPage<bench::CSelectBenchSensorDialog>() != nullptr; },
+      steps.push_back({"the choice",
+                       [] { return CModalScript::FrontPage<bench::CSelectBenchSensorDialog>() != nullptr; },
                        [] { CModalScript::Key(VK_ESCAPE); }});
     else
       steps.push_back({"the bench", [] { return CModalScript::FrontPage<bench::C1DBenchDialog>() != nullptr; },
                        [] { CModalScript::Key(VK_ESCAPE); }});
-    steps.push_back({"back in the laser dialog", [] { return Front() != nullptr; },
-                     [] { CModalScript::Key(VK_ESCAPE); }});
+    steps.push_back(
+        {"back in the laser dialog", [] { return Front() != nullptr; }, [] { CModalScript::Key(VK_ESCAPE); }});
     Run(std::move(steps), [&](Dialog& dialog) {
       if (c.chosen) dialog.SetBenchSensor(false, 3);
     });
@@ -293,7 +292,8 @@ TEST_F(LaserDialogTest, ReturnToBenchDrivesBothMastsUntilEsc) {
                EXPECT_EQ(request->GetTimeoutMessage()->GetInterval(), 10000u);
                EXPECT_TRUE(request->m_bLeft && request->m_bRight);
                EXPECT_EQ(Front()->GetOutstandingResponses(), 2);
-               EXPECT_EQ(Front()->GetWaitText(), "Returning mast(s) to bench height ...\nPress Esc to stop the mast(s).");
+               EXPECT_EQ(Front()->GetWaitText(),
+                         "Returning mast(s) to bench height ...\nPress Esc to stop the mast(s).");
                // Enter and the key again do nothing while the masts move.
                CModalScript::Key(VK_RETURN);
                CModalScript::Key(VK_F6);
