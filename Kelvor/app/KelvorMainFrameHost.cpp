@@ -11,6 +11,7 @@
 #include "Kelvor/coverage/CoverageFileManager.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/coverage/KZQProofingSummaryDialog.h"
+#include "Kelvor/dialogs/bench/BenchRotationDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
@@ -328,6 +329,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       const CVerticalGuidanceSettings guidance;
       bench::C1DBenchDialog dialog(left, left ? guidance.GetLeftSensorType() : guidance.GetRightSensorType(), nullptr);
       dialog.DoModal();
+    } else if (name == "C2DHexBenchRotationDialog") {
+      // The argument is the caption string: 226 the bench rotation, 252 the set direction.
+      bench::RunBenchRotationDialog(static_cast<UINT>(argument));
     } else if (name == "CLaserDialog") {
       // 0 no side chosen yet (the laser key), 1 the left bench key, 2 the right.
       sensors::CLaserDialog dialog(nullptr);

@@ -6,7 +6,10 @@ Strike displays (light grey (192, 192, 192) becomes the dialog face): strike-arr
 receiver's window) and receiver-501.png (the mast receiver's taller window). The direction keys
 direction-forward-551.png and direction-reverse-550.png (black on the key grey). The bench
 rotation pictures on white: rotation-5488.png (a machine turning to face its slope) and
-rotation-5612.png (the same facing the mainfall)."""
+rotation-5612.png (the same facing the mainfall). The slope glyphs of the slope texts, black on
+the dialog face: slope-grade-20266.png, slope-neggrade-20617.png (a grade rising and falling
+ahead), slope-cross-20267.png, slope-negcross-20618.png (a cross slope falling right and left) and
+slope-level-20258.png."""
 import os
 import struct
 import zlib
@@ -117,3 +120,16 @@ def machine_on_slope(name, cross):
 
 machine_on_slope("rotation-5488.png", False)
 machine_on_slope("rotation-5612.png", True)
+
+
+def glyph(name, draw):
+    px = canvas(14, 14, LIGHT)
+    draw(px)
+    save(px, name)
+
+
+glyph("slope-grade-20266.png", lambda px: (triangle_v(px, 7, 1, 7, 5, BLACK), rect(px, 6, 7, 9, 13, BLACK)))
+glyph("slope-neggrade-20617.png", lambda px: (triangle_v(px, 7, 12, 6, 5, BLACK), rect(px, 6, 1, 9, 7, BLACK)))
+glyph("slope-cross-20267.png", lambda px: (triangle_h(px, 12, 6, 7, 5, BLACK), rect(px, 1, 6, 7, 9, BLACK)))
+glyph("slope-negcross-20618.png", lambda px: (triangle_h(px, 1, 7, 7, 5, BLACK), rect(px, 7, 6, 13, 9, BLACK)))
+glyph("slope-level-20258.png", lambda px: rect(px, 1, 6, 13, 9, BLACK))
