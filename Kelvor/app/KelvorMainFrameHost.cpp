@@ -19,6 +19,7 @@
 #include "Kelvor/dialogs/guidance/MemoriesDialogs.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
+#include "Kelvor/dialogs/sensors/DirectionSelectionDialog.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/dialogs/sensors/LaserDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
@@ -153,6 +154,11 @@ CMainFrameMachineFacts CKelvorMainFrameHost::GetMachineFacts() {
 }
 
 bool CKelvorMainFrameHost::IsBenchingAvailable() { return bench::IsBenchAvailable(); }
+// From the run screen's direction key and from the main window when it asks for the direction.
+void CKelvorMainFrameHost::RunDirectionSelectionDialog() {
+  sensors::CDirectionSelectionDialog dialog(nullptr);
+  dialog.DoModal();
+}
 
 int CKelvorMainFrameHost::GetVerticalGuidanceMethod() { return ::GetVerticalGuidanceMethod(eGuidanceCurrent); }
 

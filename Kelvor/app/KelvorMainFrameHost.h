@@ -38,6 +38,7 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   bool IsOperatorOptionEnabled(int option) override;
   CMainFrameMachineFacts GetMachineFacts() override;
   bool IsBenchingAvailable() override;
+  void RunDirectionSelectionDialog() override;
   int GetVerticalGuidanceMethod() override;
 
   bool IsShutdownInProgress() override;

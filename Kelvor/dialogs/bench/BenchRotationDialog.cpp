@@ -33,9 +33,7 @@ constexpr UINT kSlopeBitmap = 5488;
 constexpr UINT kSetDirectionBitmap = 5612;
 constexpr unsigned int kDirectionChanged = 62;
 
-void Log(const char* format, int value) {
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, format, value);
-}
+void Log(const char* format, int value) { WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, format, value); }
 
 }  // namespace
 

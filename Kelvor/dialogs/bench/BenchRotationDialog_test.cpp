@@ -210,25 +210,25 @@ TEST_F(BenchRotationDialogTest, OnA3DLiteMachineInAPlaneMethodOkSetsTheDirection
 }
 
 TEST_F(BenchRotationDialogTest, AFailureIsShownAndOkSendsAgainAndEscCancelsTheRequest) {
-  const INT_PTR result = Run(226, {
-                                      Opened([&] {
-                                        CModalScript::Key(VK_RETURN);
-                                        m_handler.Answer(eResponseFailed);
-                                      }),
-                                      {"the failure", [] { return CModalScript::IsBoxUp("Bench Rotation"); },
-                                       [] {
-                                         EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
-                                                   "The bench rotation failed.");
-                                         CModalScript::Key(VK_RETURN);
-                                       }},
-                                      {"open again", [] { return Front() != nullptr; },
-                                       [&] {
-                                         EXPECT_FALSE(Front()->IsRequestSent());
-                                         CModalScript::Key(VK_RETURN);
-                                         ASSERT_EQ(m_handler.m_requests.size(), 2u) << "OK works again";
-                                         CModalScript::Key(VK_ESCAPE);
-                                       }},
-                                  });
+  const INT_PTR result =
+      Run(226, {
+                   Opened([&] {
+                     CModalScript::Key(VK_RETURN);
+                     m_handler.Answer(eResponseFailed);
+                   }),
+                   {"the failure", [] { return CModalScript::IsBoxUp("Bench Rotation"); },
+                    [] {
+                      EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "The bench rotation failed.");
+                      CModalScript::Key(VK_RETURN);
+                    }},
+                   {"open again", [] { return Front() != nullptr; },
+                    [&] {
+                      EXPECT_FALSE(Front()->IsRequestSent());
+                      CModalScript::Key(VK_RETURN);
+                      ASSERT_EQ(m_handler.m_requests.size(), 2u) << "OK works again";
+                      CModalScript::Key(VK_ESCAPE);
+                    }},
+               });
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(m_handler.m_updates.size(), 1u);
   EXPECT_EQ(m_handler.m_updates[0], std::make_pair(LONG{0}, m_handler.m_requests[1]->GetId()));
@@ -239,10 +239,10 @@ TEST_F(BenchRotationDialogTest, TheDirectionMethodKeyLeavesWithItsResult) {
   EXPECT_EQ(Run(252, {Opened([] { CModalScript::Key(VK_F6); })}), Dialog::kMethodChosen);
   // The bench rotation has no such key.
   EXPECT_EQ(Run(226, {Opened([] {
-              CModalScript::Key(VK_F6);
-              ASSERT_TRUE(Front() != nullptr);
-              CModalScript::Key(VK_ESCAPE);
-            })}),
+                  CModalScript::Key(VK_F6);
+                  ASSERT_TRUE(Front() != nullptr);
+                  CModalScript::Key(VK_ESCAPE);
+                })}),
             IDCANCEL);
 }
 
