@@ -20,13 +20,11 @@
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
-#include "Kelvor/dialogs/sensors/DirectionSelectionDialog.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
 #include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/position/GPSInfo.h"
@@ -1159,27 +1157,6 @@ TEST_F(KelvorAppTest, ThePositioningKeyOpensTheTotalStationDialogs) {
   registry.GetQYJRegKey()->SetByte(regid::QYJ::QYJType, 2, eLogNever);
   m_app->OnRecreateModulesRequest();
   ExpectRunScreenKeyOpens<sensors::CTamsoDialog>(*m_app, 20068u, noInstrumentKeys);
-}
-
-// When the position calculation asks for the direction of travel (and allows the question), the
-// main window opens the direction dialog; its forward key answers and closes it.
-TEST_F(KelvorAppTest, TheMainWindowAsksForTheDirectionInTheDirectionDialog) {
-  design::testing::CProgramResources resources;
-  ASSERT_TRUE(Start());
-  bool opened = false;
-  ui::testing::CModalScript script(
-      {{"the direction dialog",
-        [] { return ui::testing::CModalScript::FrontPage<sensors::CDirectionSelectionDialog>() != nullptr; },
-        [&] {
-          opened = true;
-          ui::testing::CModalScript::Key(VK_F2);
-        }}});
-  PublishSimpleUIEvent(21, 0);
-  PublishSimpleUIEvent(19, 0);
-  mainframe_testing::PumpUI();
-  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
-  EXPECT_TRUE(opened);
-  EXPECT_FALSE(sensors::CDirectionSelectionDialog::IsOpen());
 }
 
 }  // namespace

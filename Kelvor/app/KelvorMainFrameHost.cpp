@@ -154,11 +154,6 @@ CMainFrameMachineFacts CKelvorMainFrameHost::GetMachineFacts() {
 }
 
 bool CKelvorMainFrameHost::IsBenchingAvailable() { return bench::IsBenchAvailable(); }
-// From the run screen's direction key and from the main window when it asks for the direction.
-void CKelvorMainFrameHost::RunDirectionSelectionDialog() {
-  sensors::CDirectionSelectionDialog dialog(nullptr);
-  dialog.DoModal();
-}
 
 int CKelvorMainFrameHost::GetVerticalGuidanceMethod() { return ::GetVerticalGuidanceMethod(eGuidanceCurrent); }
 
@@ -316,7 +311,10 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     if (name == "CConfigMenuDialog") {
       m_host.RunConfigMenuWithCommand(argument);
     } else if (name == "CDirectionSelectionDialog") {
-      m_host.RunDirectionSelectionDialog();
+      // The operator's direction key. The main window's own question for the direction keeps
+      // the host's default.
+      sensors::CDirectionSelectionDialog dialog(nullptr);
+      dialog.DoModal();
     } else if (name == "CProfileSelectionDialog") {
       CProfileSelectionDialog dialog;
       dialog.DoModal();

@@ -38,7 +38,6 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   bool IsOperatorOptionEnabled(int option) override;
   CMainFrameMachineFacts GetMachineFacts() override;
   bool IsBenchingAvailable() override;
-  void RunDirectionSelectionDialog() override;
   int GetVerticalGuidanceMethod() override;
 
   bool IsShutdownInProgress() override;

@@ -104,7 +104,8 @@ void CDirectionSelectionDialog::OnCancel() {
   CSubscribingDialog::OnCancel();
 }
 
-void CDirectionSelectionDialog::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> event) {
+void CDirectionSelectionDialog::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> event) {
   if (event && static_cast<unsigned int>(event->GetEvent()) == kCloseEvent) GetDialogSheet().EndDialog(IDCANCEL);
 }
 

@@ -15,9 +15,8 @@
 
 namespace sensors {
 
-class CDirectionSelectionDialog
-    : public UI::CSubscribingDialog<MaxRate<CSimpleMessage<ESimpleUIEvent, unsigned int>>,
-                                    CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
+class CDirectionSelectionDialog : public UI::CSubscribingDialog<MaxRate<CSimpleMessage<ESimpleUIEvent, unsigned int>>,
+                                                                CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
  public:
   static constexpr UINT kDialogId = 1104;
   static constexpr int kHeading = 869;
