@@ -12,10 +12,12 @@
 #include "Kelvor/coverage/CoverageFileManager.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/coverage/KZQProofingSummaryDialog.h"
+#include "Kelvor/dialogs/bench/BenchRotationDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchDialog.h"
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
+#include "Kelvor/dialogs/diagnostics/ExcavatorPositionsDiagnosticsDialog.h"
 #include "Kelvor/dialogs/guidance/HorizontalOffsetDialog.h"
 #include "Kelvor/dialogs/guidance/MemoriesDialogs.h"
 #include "Kelvor/dialogs/guidance/MemorySteps.h"
@@ -23,8 +25,10 @@
 #include "Kelvor/dialogs/guidance/VerticalOffsetDialog.h"
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/lite/PlaneDirectionDialog.h"
+#include "Kelvor/dialogs/sensors/DirectionSelectionDialog.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/dialogs/sensors/GPSDialog.h"
+#include "Kelvor/dialogs/sensors/LaserDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
 #include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
@@ -139,9 +143,15 @@ CKelvorMainFrameHost::CKelvorMainFrameHost(CKelvorApp& app)
   SetQuickBenchFactory([](CBenchingOwner* owner, int sensorType, bool left) -> std::shared_ptr<CQuickBench> {
     return std::make_shared<bench::C1DBenchProcessor>(owner, nullptr, sensorType, left, true);
   });
+  // The arm positions screen moves the main window's flashing message over itself (mode 2) and
+  // back (mode 0).
+  diagnostics::SetMainFlashingWindowModeSwitch([this](int mode) {
+    if (CMainFrame* frame = m_app.GetMainFrame()) frame->PlaceMessageWindow(mode == 2);
+  });
 }
 CKelvorMainFrameHost::~CKelvorMainFrameHost() {
   SetQuickBenchFactory(nullptr);
+  diagnostics::SetMainFlashingWindowModeSwitch(nullptr);
   design::SetDesignDialogServices({});
 }
 
@@ -280,6 +290,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       CKZQProofingSummaryDialog dialog;
       return dialog.DoModal();
     }
+    // The plane direction dialog's second method: its result 8 switches back to the first.
+    if (name == "C2DHexBenchRotationDialog") return bench::RunBenchRotationDialog(static_cast<UINT>(argument));
     return CDisplayManagerServices::RunDialogForResult(name, argument);
   }
   bool IsShutdownRequested() override { return m_host.IsShutdownInProgress(); }
@@ -322,7 +334,10 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     if (name == "CConfigMenuDialog") {
       m_host.RunConfigMenuWithCommand(argument);
     } else if (name == "CDirectionSelectionDialog") {
-      m_host.RunDirectionSelectionDialog();
+      // The operator's direction key. The main window's own question for the direction keeps
+      // the host's default.
+      sensors::CDirectionSelectionDialog dialog(nullptr);
+      dialog.DoModal();
     } else if (name == "CProfileSelectionDialog") {
       CProfileSelectionDialog dialog;
       dialog.DoModal();
@@ -339,9 +354,21 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       design::CSelectDesignFileDialog dialog(nullptr, argument);
       dialog.DoModal();
     } else if (name == "C1DBenchDialog") {
-      const bool left = argument != 0;
+      // 1 the left side, 2 the right.
+      const bool left = argument == 1;
       const CVerticalGuidanceSettings guidance;
       bench::C1DBenchDialog dialog(left, left ? guidance.GetLeftSensorType() : guidance.GetRightSensorType(), nullptr);
+      dialog.DoModal();
+    } else if (name == "C2DHexBenchRotationDialog") {
+      // The argument is the caption string: 226 the bench rotation, 252 the set direction.
+      bench::RunBenchRotationDialog(static_cast<UINT>(argument));
+    } else if (name == "CLaserDialog") {
+      // 0 no side chosen yet (the laser key), 1 the left bench key, 2 the right.
+      sensors::CLaserDialog dialog(nullptr);
+      const CVerticalGuidanceSettings guidance;
+      if (argument == 1 || argument == 2)
+        dialog.SetBenchSensor(argument == 1,
+                              argument == 1 ? guidance.GetLeftSensorType() : guidance.GetRightSensorType());
       dialog.DoModal();
     } else if (name == "CElectricMastDialog") {
       sensors::CElectricMastDialog dialog(static_cast<UINT>(argument), nullptr);

@@ -442,9 +442,10 @@ void CDisplayManager::OnLongPress(int position) {
     case 20581: {
       const bool left = key->GetCommand() == 20580;
       if (!CanBench(left, false)) break;
-      // A laser side benches in the laser dialog, preset to that side.
+      // A laser side benches in the laser dialog, preset to that side (1 left, 2 right; 0 is
+      // the laser key's own opening, with no side chosen).
       const int source = left ? m_facts.m_nLeftSource : m_facts.m_nRightSource;
-      host.RunDialog(source == 3 ? "CLaserDialog" : "C1DBenchDialog", left ? 1 : 0);
+      host.RunDialog(source == 3 ? "CLaserDialog" : "C1DBenchDialog", left ? 1 : 2);
       break;
     }
     default: break;

@@ -1003,11 +1003,14 @@ TEST_F(RunScreenDisplayManagerTest, BenchingIsRefusedWithItsReasonAndALaserSideB
     double calibration;
     const char* release;    // what a release of the left bench key does
     const char* longPress;  // and its long press
+    bool right = false;     // the right bench key instead
   } cases[] = {
       {7, false, 0, "box 20102 3394", ""},
       {10, true, 1e308, "box 4041 4041", ""},  // a linked electric mast without its calibration
       {10, true, 0.02, "C1DBenchProcessor 1", "CLaserDialog 1"},
       {9, false, 1e308, "C1DBenchProcessor 1", "CLaserDialog 1"},
+      // The right side's preset differs from the laser key's "no side" (0).
+      {9, false, 1e308, "C1DBenchProcessor 0", "CLaserDialog 2", true},
   };
   for (const Case& c : cases) {
     SSoftkeyFacts facts;
@@ -1019,11 +1022,12 @@ TEST_F(RunScreenDisplayManagerTest, BenchingIsRefusedWithItsReasonAndALaserSideB
     facts.m_bLeftElectricMast = c.leftElectricMast;
     facts.m_dLinkedCalibrationOffset = c.calibration;
     Make(facts);
-    const auto key = m_manager->GetKey(S::eBenchLeft);
-    ASSERT_TRUE(m_manager->PlaceSoftkey(key, true) || m_manager->GetShownKey(4) == key);
+    const auto key = m_manager->GetKey(c.right ? S::eBenchRight : S::eBenchLeft);
+    const int position = c.right ? 5 : 4;
+    ASSERT_TRUE(m_manager->PlaceSoftkey(key, true) || m_manager->GetShownKey(position) == key);
     m_services->m_dialogs.clear();
-    m_manager->SoftkeyReleased(4);
-    m_manager->SoftkeyPressed(4);
+    m_manager->SoftkeyReleased(position);
+    m_manager->SoftkeyPressed(position);
     ASSERT_FALSE(m_bus.m_timers.empty());
     m_bus.m_timers.back()->OnTimeout();
     DeliverEvents();

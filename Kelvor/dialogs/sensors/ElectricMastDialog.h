@@ -96,6 +96,9 @@ class CElectricMastDialog
   // Stops the pending request's handlers and forgets it.
   void CancelPendingRequest();
   CActionMessageWindow* GetWaitMessage() const { return m_pWaitMessage.get(); }
+  // The masts' newest reading states (no sensor data until one arrives).
+  int GetLeftMastState() const { return m_nLeftMastState; }
+  int GetRightMastState() const { return m_nRightMastState; }
   CBitmapFloatingPage& GetPicture() { return m_picture; }
 
  private:

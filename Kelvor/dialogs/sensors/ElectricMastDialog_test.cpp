@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Kelvor/dialogs/testing/DeviceRecords.h"
+#include "Kelvor/dialogs/testing/MastHandlers.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -37,35 +38,10 @@
 namespace sensors {
 namespace {
 
+using testing::PublishMastStates;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Dialog = CElectricMastDialog;
-
-// The mast handlers: keep every mast request and cancel update; answer when told.
-class CScriptedMasts : public CMessageTrigger {
- public:
-  CScriptedMasts() {
-    SubscribeToMessage<CRequest>(this);
-    SubscribeToMessage<CRequestUpdate>(this);
-  }
-  ~CScriptedMasts() override {
-    UnsubscribeFromMessage<CRequest>(this);
-    UnsubscribeFromMessage<CRequestUpdate>(this);
-  }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CRequest> request) override {
-    if (request->GetType() < Dialog::kRaise || request->GetType() > Dialog::kReturnToBench) return;
-    // Taken: the handler answers from now on, so the request's own time-out goes.
-    request->GetTimeoutMessage()->Cancel();
-    m_requests.push_back(request);
-  }
-  void ProcessMessage(std::shared_ptr<const CRequestUpdate> update) override {
-    m_updates.push_back({update->m_lUpdateKind, update->m_pRequest ? update->m_pRequest->GetId() : 0});
-  }
-  void Answer(LONG status) const { RespondToRequest(m_requests.back(), status); }
-  std::vector<std::shared_ptr<const CRequest>> m_requests;
-  std::vector<std::pair<LONG, DWORD>> m_updates;  // kind, request id
-};
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
@@ -84,16 +60,6 @@ INT_PTR RunScripted(CWnd* parent, std::vector<CScriptStep> steps) {
   EXPECT_EQ(script.GetStuckStep(), "");
   EXPECT_TRUE(script.IsDone());
   return result;
-}
-
-void PublishMastStates(int left, int right) {
-  auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
-  for (auto [device, state] : {std::pair{Dialog::kLeftMast, left}, std::pair{Dialog::kRightMast, right}}) {
-    CTypicalSensorData reading(device, 0.3, 0, 0);
-    reading.SetStatus(state);
-    diagnostics->Set(reading);
-  }
-  (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(diagnostics)))->Publish();
 }
 
 class ElectricMastDialogTest : public ::testing::Test {
@@ -135,7 +101,7 @@ class ElectricMastDialogTest : public ::testing::Test {
   design::testing::CProgramResources m_resources;
   ui::testing::CDrivenWindowTimers m_timers;
   std::shared_ptr<testing::CDeviceRecords> m_records = std::make_shared<testing::CDeviceRecords>();
-  CScriptedMasts m_masts;
+  testing::CScriptedMasts m_masts;
 };
 
 TEST_F(ElectricMastDialogTest, RaiseAndLowerWaitForEveryConnectedMast) {
