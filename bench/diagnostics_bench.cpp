@@ -43,7 +43,8 @@ void BM_SubscribeAtRateDropPath(benchmark::State& state) {
   }
   const auto allocations = bench_heap::HeapAllocations() - before;
   limiter.Stop();
-  state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+  state.counters["allocations"] =
+      benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SubscribeAtRateDropPath)->Unit(benchmark::kNanosecond);
 

@@ -18,8 +18,8 @@
 
 namespace {
 
-using ui::testing::CModalScript;
 using diagnostics::CDiagnosticsDialog;
+using ui::testing::CModalScript;
 
 class DiagnosticsWiringTest : public CRunningProgramTest<CQuietKelvorApp> {
  protected:
