@@ -4,11 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/testing/DeviceRecords.h"
@@ -16,11 +13,10 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SubscribeAtRate.h"
-#include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "bench/DialogBench.h"
 #include "bench/HeapAllocations.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
-#include "host/resources/ResourceModule.h"
 #include "settings/schema/MachineSections.h"
 
 namespace {
@@ -48,31 +44,9 @@ void BM_SubscribeAtRateDropPath(benchmark::State& state) {
 }
 BENCHMARK(BM_SubscribeAtRateDropPath)->Unit(benchmark::kNanosecond);
 
-int g_nClosed = 0;
-
-// Paints what waits and ends the dialog in front, once the dialog's loop has started.
-LRESULT CloseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_APP) return DefWindowProc(hwnd, message, wParam, lParam);
-  MSG msg;
-  for (int i = 0; i < 10000 && PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessage(&msg);
-  if (auto* sheet = dynamic_cast<CQM_SoftkeyPropertySheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()))) {
-    ++g_nClosed;
-    sheet->EndDialog(IDCANCEL);
-  } else {
-    PostMessage(hwnd, WM_APP, 0, 0);
-  }
-  return 0;
-}
-
 void BM_OpenDeviceListOf60Devices(benchmark::State& state) {
-  std::ifstream in(QUENRIX_PROGRAM_RESOURCES, std::ios::binary);
-  const std::vector<char> bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string error;
-  host::SetCurrentResourceModule(host::CResourceModule::FromBundle(bundle.data(), bundle.size(), &error));
-  if (!error.empty()) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  const bench_dialogs::CProgramResources resources(state, QUENRIX_PROGRAM_RESOURCES);
+  if (!resources.IsLoaded()) return;
   ui::testing::CToolkitScreen screen{3};
   CMachineTestRegistry registry{24};
   auto records = std::make_shared<sensors::testing::CDeviceRecords>();
@@ -90,20 +64,16 @@ void BM_OpenDeviceListOf60Devices(benchmark::State& state) {
     present.Insert(CDeviceEntry(kind, 0, 65536 * kind, kind));
   }
   WriteDeviceSet(ESection::eMachineApplication, regid::MachineApplication::PresentDevices, present, eLogNever);
-  WNDCLASS wc{};
-  wc.lpfnWndProc = CloseProc;
-  wc.lpszClassName = "DiagnosticsBenchClose";
-  RegisterClass(&wc);
-  HWND closer = CreateWindowEx(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  const bench_dialogs::CDialogCloser closer;
+  const int closedBefore = bench_dialogs::CDialogCloser::Closed();
   for (auto _ : state) {
     diagnostics::CDiagnosticsDialog dialog(screen.GetWindow());
-    PostMessage(closer, WM_APP, 0, 0);
+    closer.Arm();
     benchmark::DoNotOptimize(dialog.DoModal());
   }
-  DestroyWindow(closer);
-  state.counters["painted"] = benchmark::Counter(g_nClosed, benchmark::Counter::kAvgIterations);
+  state.counters["painted"] =
+      benchmark::Counter(bench_dialogs::CDialogCloser::Closed() - closedBefore, benchmark::Counter::kAvgIterations);
   SetMachineDeviceServices(nullptr);
-  host::SetCurrentResourceModule(nullptr);
 }
 BENCHMARK(BM_OpenDeviceListOf60Devices)->Unit(benchmark::kMillisecond);
 

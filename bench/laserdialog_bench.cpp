@@ -5,11 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "Kelvor/dialogs/sensors/LaserDialog.h"
 #include "Kelvor/dialogs/testing/DeviceRecords.h"
@@ -19,7 +16,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
-#include "host/resources/ResourceModule.h"
+#include "bench/DialogBench.h"
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/MachineSections.h"
 
@@ -52,14 +49,8 @@ LRESULT StrikeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void BM_LaserDialogLiveStrikes(benchmark::State& state) {
-  std::ifstream in(QUENRIX_PROGRAM_RESOURCES, std::ios::binary);
-  const std::vector<char> bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string error;
-  host::SetCurrentResourceModule(host::CResourceModule::FromBundle(bundle.data(), bundle.size(), &error));
-  if (!error.empty()) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
+  const bench_dialogs::CProgramResources resources(state, QUENRIX_PROGRAM_RESOURCES);
+  if (!resources.IsLoaded()) return;
   ui::testing::CToolkitScreen screen{3};
   CMachineTestRegistry registry{2};
   DeclareVerticalGuidanceSettingsKeys();
@@ -94,7 +85,6 @@ void BM_LaserDialogLiveStrikes(benchmark::State& state) {
   g_pState = nullptr;
   DestroyWindow(driver);
   SetMachineDeviceServices(nullptr);
-  host::SetCurrentResourceModule(nullptr);
 }
 BENCHMARK(BM_LaserDialogLiveStrikes)->Unit(benchmark::kMicrosecond);
 
