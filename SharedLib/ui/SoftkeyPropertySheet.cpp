@@ -1,8 +1,8 @@
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 
 #include <strings.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <cstring>
 
 #include "SharedLib/bitmap/Fonts.h"
@@ -100,6 +100,10 @@ CQM_SoftkeyPropertySheet::~CQM_SoftkeyPropertySheet() {
   if (m_hBackground) DeleteObject(m_hBackground);
   for (CQM_PropertyPage* page : m_pages)
     if (page->GetSheet() == this) page->SetSheet(nullptr);
+}
+
+void CQM_SoftkeyPropertySheet::ForgetPage(CQM_PropertyPage* page) {
+  m_pages.erase(std::remove(m_pages.begin(), m_pages.end(), page), m_pages.end());
 }
 
 void CQM_SoftkeyPropertySheet::AddPage(CQM_PropertyPage* page) {
@@ -368,6 +372,7 @@ CQM_PropertyPage::CQM_PropertyPage(UINT dialogId)
     : CDialog(dialogId, nullptr), m_nDialogId(dialogId), m_strTitle(BuiltInTitle(dialogId)) {}
 
 CQM_PropertyPage::~CQM_PropertyPage() {
+  if (m_pSheet) m_pSheet->ForgetPage(this);
   for (HGDIOBJ object : m_gdiObjects) DeleteObject(object);
 }
 

@@ -37,6 +37,9 @@ class CQM_SoftkeyPropertySheet : public CDialog, public CQM_WindowManager {
   ~CQM_SoftkeyPropertySheet() override;
 
   void AddPage(CQM_PropertyPage* page);
+  // A page that goes before its sheet (a member of a derived sheet) takes itself out of the list,
+  // so that the sheet's destructor never looks at a page that is gone.
+  void ForgetPage(CQM_PropertyPage* page);
   // The end code: 1 OK, 2 Cancel, 3 shutdown; -1 when the sheet could not be made.
   INT_PTR DoModal() override;
   // 0 when the current page refuses to be left (or the page is not in the list).
