@@ -127,6 +127,7 @@ TEST_F(CompactorSensorDialogTest, ReadingsOfEachMeterAndTheDrumSlope) {
 TEST_F(CompactorSensorDialogTest, TheDialogRefreshesFromTheNewestRecord) {
   KeepLatest(OB587(425, 120, 300, 150), m_timers.Now());
   CCompactorSensorDiagnosticDialog dialog;
+  bool refreshed = false;
   CModalScript script(
       {{"dialog", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
         [&] {
@@ -145,8 +146,10 @@ TEST_F(CompactorSensorDialogTest, TheDialogRefreshesFromTheNewestRecord) {
           EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
               [&] { return Text(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; }, 20000));
           EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "100.0");
+          refreshed = true;
         }},
-       {"a stale record changes nothing", [&] { return Text(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; },
+       // Its own flag, not the text: pumping inside the step above may already look at this step.
+       {"a stale record changes nothing", [&] { return refreshed; },
         [&] {
           KeepLatest(OB587(1, 1, 1, 1), m_timers.Now() - D::kFreshMs);
           ASSERT_TRUE(m_timers.WaitForScheduled(1));
