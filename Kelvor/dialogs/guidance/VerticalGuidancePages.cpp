@@ -519,7 +519,7 @@ void CVGS_PlainDialog::OnAfterInit() {
   if (m_nMethod == 16) {
     // The level and sloping planes: the excavator's depth memories come first.
     m_nMachineType = ReadPageMachine().m_nMachineType;
-    const bool excavator = m_nMachineType == 25 || m_nMachineType == 37;
+    const bool excavator = IsExcavatorFamilyType(m_nMachineType);
     SetSoftkey(1, excavator ? "Depth\nMemories" : "Slope\nMemories");
     SetSoftkey(2, excavator ? "Slope\nMemories" : "Depth\nMemories");
   }
@@ -536,8 +536,8 @@ void CVGS_PlainDialog::SoftkeyReleased(int index) {
     return;
   }
   if (m_nMethod == 16 && (index == 1 || index == 2)) {
-    const bool excavator = m_nMachineType == 25 || m_nMachineType == 37;
-    const bool blade = m_nMachineType == 23 || m_nMachineType == 24 || m_nMachineType == 29 || m_nMachineType == 38;
+    const bool excavator = IsExcavatorFamilyType(m_nMachineType);
+    const bool blade = IsDozerFamilyType(m_nMachineType) || m_nMachineType == eGrader;
     if (excavator) services.RunDialog(index == 1 ? "C2DHexDepthMemoriesDialog" : "CLevelAndSlopingPlanesDialog");
     if (blade) services.RunDialog(index == 1 ? "CLevelAndSlopingPlanesDialog" : "CVerticalOffsetDialog");
     return;

@@ -50,8 +50,7 @@ const SKind& Kind(int kind) {
 
 bool DozerTypes() {
   const int type = ReadMachineType();
-  return type == eDozer || type == eRubberTyreDozer || type == 38 ||
-         (type == eTowedScraper && GetMastSensorType() == 2);
+  return IsDozerFamilyType(type) || (type == eTowedScraper && GetMastSensorType() == 2);
 }
 
 double ReadGain(const std::string& name) {
