@@ -7,6 +7,10 @@
 #include "host/gdi/GdiTypes.h"
 #include "host/user/WinUser.h"
 
+// The list box font's average character width as tab stops count it (a tab unit is a quarter of
+// it): the width of "A" to "Z" and "a" to "z" / 26, + 1, / 2.
+int GetListBoxAverageCharacterWidth(HWND listBox);
+
 // --- Records of owner drawing and notifications ------------------------------------------------
 
 constexpr UINT ODT_LISTBOX = 2;

@@ -43,19 +43,6 @@ HFONT FontOf(HWND hwnd) {
   return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-// The average character width of the list box's font, as the platform reckons it for dialog
-// units: the width of the 52 letters, halved per 26, rounded.
-int AverageCharWidth(HWND hwnd) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  HDC hdc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(hdc, FontOf(hwnd));
-  SIZE size{};
-  GetTextExtentPoint32(hdc, kLetters, 52, &size);
-  SelectObject(hdc, old);
-  ReleaseDC(hwnd, hdc);
-  return std::max<int>(1, (size.cx / 26 + 1) / 2);
-}
-
 int ItemHeight(HWND hwnd, CListBoxState* s) {
   if (s->itemHeight > 0) return s->itemHeight;
   HDC hdc = GetDC(hwnd);
@@ -477,7 +464,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       else if (!stops)
         return FALSE;
       else {
-        const int average = AverageCharWidth(hwnd);
+        const int average = GetListBoxAverageCharacterWidth(hwnd);
         for (WPARAM i = 0; i < wParam; ++i) s->tabStops.push_back(stops[i] * average / 4);
       }
       Redraw(hwnd, s);
@@ -525,3 +512,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace host
+
+int GetListBoxAverageCharacterWidth(HWND listBox) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  HDC hdc = GetDC(listBox);
+  HGDIOBJ old = SelectObject(hdc, host::FontOf(listBox));
+  SIZE size{};
+  GetTextExtentPoint32(hdc, kLetters, 52, &size);
+  SelectObject(hdc, old);
+  ReleaseDC(listBox, hdc);
+  return (size.cx / 26 + 1) / 2;
+}

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-
 // A device context of the list box with its font selected.
 class CListBoxDc {
  public:
@@ -33,13 +31,6 @@ class CListBoxDc {
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
-
-int GetListBoxAverageCharacterWidth(HWND listBox) {
-  CListBoxDc dc(listBox);
-  SIZE size{};
-  GetTextExtentPoint32(dc.Get(), kAlphabet, 52, &size);
-  return (size.cx / 26 + 1) / 2;
-}
 
 int PixelsToTabUnits(int pixels, int averageWidth) {
   if (averageWidth <= 0) return 0;

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/controls/Controls.h"  // GetListBoxAverageCharacterWidth
 #include "host/mfc/Ctrls.h"
 
-// The list box font's average character width as tab units count it: the width of "A" to "Z"
-// and "a" to "z" / 26, + 1, / 2.
-int GetListBoxAverageCharacterWidth(HWND listBox);
 // Pixels in list-box tab units: (pixels x 4 - 2) / average width; 0 without a positive width.
 int PixelsToTabUnits(int pixels, int averageWidth);
 // The longest start of the text, ending at a whole UTF-8 character, that is at most `width`
