@@ -106,12 +106,8 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       design::CSelectDesignFileDialog dialog(m_app.GetMainFrame(), argument);
       return dialog.DoModal();
     }
-    if (name == "CDiagnosticsDialog") {
-      // One diagnostics dialog at a time, whichever way it was opened.
-      if (diagnostics::CDiagnosticsDialog::IsOpen()) return IDCANCEL;
-      diagnostics::CDiagnosticsDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
+    // One diagnostics dialog at a time, whichever way it was opened.
+    if (name == "CDiagnosticsDialog") return diagnostics::RunDiagnosticsDialog(m_app.GetMainFrame());
     if (name == "CSelectBenchSensorDialog") {
       bench::CSelectBenchSensorDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();

@@ -42,10 +42,6 @@ std::mutex g_screensLock;
 SDiagnosticsScreens g_screens;
 CDiagnosticsDialog* g_pOpen = nullptr;
 
-void Log(LONG level, const char* format, const std::string& text, int value = 0) {
-  WriteCategoryTrace(GetDefaultTraceCategory(), level, format, text.c_str(), value);
-}
-
 // The bucket tilt sensor counts where the tilt sits on the quick hitch or on the bucket.
 bool IsBucketTiltSensorCounted() {
   const int style = GetCurrentExcavatorBucket().TiltMechanismStyle();
@@ -117,6 +113,12 @@ CDiagnosticsDialog::~CDiagnosticsDialog() {
 }
 
 bool CDiagnosticsDialog::IsOpen() { return g_pOpen != nullptr; }
+
+INT_PTR RunDiagnosticsDialog(CWnd* parent) {
+  if (CDiagnosticsDialog::IsOpen()) return IDCANCEL;
+  CDiagnosticsDialog dialog(parent);
+  return dialog.DoModal();
+}
 
 void CDiagnosticsDialog::OnBeforeInit() {
   CSubscribingDialog::OnBeforeInit();
@@ -261,11 +263,12 @@ int CDiagnosticsDialog::InsertHeader(UINT textId, int index) {
 
 void CDiagnosticsDialog::AddOrUpdate(const CDeviceHandlerConnectionInfo& info, bool notRequired) {
   const int device = info.m_nSystemDevice;
-  Log(eTraceDebug, "Try to Add: %s(%d)", info.m_strSystemDeviceName, device);
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceDebug, "Try to Add: %s(%d)", info.m_strSystemDeviceName.c_str(),
+                     device);
   if (device == kNeverListed) return;
   int index = FindRow(static_cast<DWORD_PTR>(device));
   if (index >= 0) {
-    Log(eTraceDebug, "Removing: %d", std::to_string(device));
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceDebug, "Removing: %d", device);
     m_list.DeleteString(static_cast<UINT>(index));
   } else {
     // A device new to the list joins the section above the not-required rows, which the update
@@ -279,7 +282,7 @@ void CDiagnosticsDialog::AddOrUpdate(const CDeviceHandlerConnectionInfo& info, b
     m_deferred = info;
     return;
   }
-  Log(eTraceDebug, "Adding: %s", info.m_strSystemDeviceName);
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceDebug, "Adding: %s", info.m_strSystemDeviceName.c_str());
   InsertRow(info, index);
 }
 
@@ -314,7 +317,8 @@ void CDiagnosticsDialog::UpdateNotRequired() {
   // The held-back device stays held: every update rebuilds this section, so it is appended again
   // each time rather than lost after the first.
   if (m_deferred) {
-    Log(eTraceInfo, "Adding: %s to Unused Devices", m_deferred->m_strSystemDeviceName);
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Adding: %s to Unused Devices",
+                       m_deferred->m_strSystemDeviceName.c_str());
     InsertRow(*m_deferred, -1);
   }
   if (headerRow >= 0 && m_list.GetCount() == rowsBefore) {

@@ -31,6 +31,9 @@ struct SDiagnosticsScreens {
 };
 void SetDiagnosticsScreens(SDiagnosticsScreens screens);
 
+// Opens the diagnostics dialog modally, unless one is open already (then IDCANCEL at once).
+INT_PTR RunDiagnosticsDialog(CWnd* parent);
+
 // The diagnostics screens of this folder that the main dialog opens (modal, destroyed on return).
 void RunTotalStationDiagnostics(bool qyj, CWnd* parent);
 void RunExcavatorSensorDiagnostics(CWnd* parent);
