@@ -158,6 +158,7 @@ void BM_PositionToCells(benchmark::State& state) {
       map.grid->FlushIdleBlocks(false);  // the processor's idle pass: blocks untouched for 3 s go to the file
       ++cells;
     }
+    builder.Recycle(std::move(record));
     for (auto& it : iterators) {
       if (!it->BeginUpdates(map.grid, CRenderingIterator::eCellPass, view.screen, view.space)) continue;
       RECT rect;

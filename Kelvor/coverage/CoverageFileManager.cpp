@@ -17,10 +17,13 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/views/CoverageServices.h"
+#include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
@@ -116,6 +119,21 @@ void SetCoverageStorage(const SCoverageStorage* storage) { g_pStorage = storage;
 const SCoverageStorage& GetCoverageStorage() { return g_pStorage ? *g_pStorage : DefaultStorage(); }
 
 bool IsCoverageStorageLow() { return !HasStorageReserve(); }
+
+double GetVerticalOffsetForMapping() {
+  const CVerticalGuidanceSettings settings;
+  const double offset = settings.Get3DVerticalOffset();
+  switch (settings.GetVerticalOffsetAppliedTo()) {
+    case eSurfacePerpendicularOffset: return offset + settings.GetPerpendicularLift();
+    case eSurfaceVerticalOffset: return offset + settings.GetVerticalLift();
+    case eSurfaceReference: {
+      const auto list = KeepLatestMessage::GetLatest<CReferenceSurfaceList>(0).Get();
+      const CReferenceSurfaceEntry* entry = list ? settings.GetReferenceSurfaceEntry(*list) : nullptr;
+      return entry ? offset + entry->m_dOffset : offset;
+    }
+    default: return offset;
+  }
+}
 
 const char* GetMapTypeName(int mapType) {
   static const char* const kNames[] = {"Coverage2", "Ripper2", "Terrain2", "Radio2", "CutFill2", "KZQ2", "ElvKZQ2"};
@@ -427,9 +445,9 @@ void CCoverageFileManager::ReadProofingState() {
 }
 
 void CCoverageFileManager::SetVerticalOffset(double value) {
-  if (value == m_dVerticalOffset) return;
+  if (value == GetVerticalOffset()) return;
+  m_dVerticalOffset.store(value, std::memory_order_relaxed);
   if (m_nMapType == 5 || m_nMapType == 7) PublishSimpleUIEvent(kUIThresholdsChanged, 0);
-  m_dVerticalOffset = value;
 }
 
 void CCoverageFileManager::AdvanceLayerNumber(int mapType) {

@@ -13,6 +13,7 @@
 //
 // Lock order: the file lock, then the grid lock; the centre lock alone or before the file lock.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,6 +49,11 @@ const SCoverageStorage& GetCoverageStorage();
 constexpr ULONGLONG kCoverageStorageReserve = 409600;
 // True when the card cannot take another kCoverageStorageReserve bytes.
 bool IsCoverageStorageLow();
+
+// The vertical offset that cut/fill values are stored relative to (metres): the 3D vertical offset,
+// plus the perpendicular or vertical lift when the offset works on that lift, plus the selected
+// reference surface's offset of the newest surface list when it works on the reference surface.
+double GetVerticalOffsetForMapping();
 
 // "Coverage2", "Ripper2", "Terrain2", "Radio2", "CutFill2", "KZQ2", "ElvKZQ2" for map types 1 to
 // 7; empty for others.
@@ -147,7 +153,7 @@ class CCoverageFileManager {
   BYTE GetRequiredPasses() const { return m_nRequiredPasses; }
   WORD GetTargetKZQ() const { return m_nTargetKZQ; }
   double GetOnGradeThreshold() const { return m_dOnGradeThreshold; }
-  double GetVerticalOffset() const { return m_dVerticalOffset; }
+  double GetVerticalOffset() const { return m_dVerticalOffset.load(std::memory_order_relaxed); }
   bool IsProofing() const { return m_bProofing; }
   int32_t GetProofingStartTime() const { return m_nProofingStart; }
 
@@ -166,7 +172,7 @@ class CCoverageFileManager {
   BYTE m_nRequiredPasses = 8;
   WORD m_nTargetKZQ = 500;
   double m_dOnGradeThreshold = kNoGradeThreshold;
-  double m_dVerticalOffset = 0;
+  std::atomic<double> m_dVerticalOffset{0};  // set by the processor, read by the renderer
   bool m_bProofing = false;
   int32_t m_nProofingStart = 0;
   std::optional<std::pair<double, double>> m_lastCentre;

@@ -10,6 +10,7 @@
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
@@ -54,6 +55,7 @@ CCoverageProcessor::CCoverageProcessor(HANDLE startEvent, bool mappingCapable)
     : CThreadedModule(startEvent), m_bMappingCapable(mappingCapable), m_builder(m_settings) {
   m_nMapType = ReadByte(ESection::eCoverage, C::TerrainRecordingMode);
   m_nCompactionMode = ReadByte(ESection::eCoverage, C::CompactionMappingMode);
+  m_b3DGuidanceMethod = CVerticalGuidanceSettings().Is3DGuidanceMethod();
   ResetSwathState();
   ReadSettings();
 }
@@ -90,6 +92,7 @@ void CCoverageProcessor::OnUnsubscribe() {
 void CCoverageProcessor::ReadSettings() {
   m_settings = SSwathSettings::Read(m_nMapType);
   m_builder.SetSettings(m_settings);
+  m_files.SetVerticalOffset(GetVerticalOffsetForMapping());
 }
 
 void CCoverageProcessor::ResetSwathState() { m_builder.Reset(); }
@@ -252,6 +255,18 @@ void CCoverageProcessor::ProcessMessage(std::shared_ptr<const CConfigurationChan
         m_files.Close(false);
       }
       Reconfigure();
+      break;
+    }
+    case 18: {
+      m_files.SetVerticalOffset(GetVerticalOffsetForMapping());
+      // Between a 3D and a 2D method the map's values change meaning: reconfigure as for a
+      // recording configuration change.
+      const bool is3D = CVerticalGuidanceSettings().Is3DGuidanceMethod();
+      if (is3D != m_b3DGuidanceMethod) {
+        m_b3DGuidanceMethod = is3D;
+        m_files.OnDeviceConfigurationChange(1);
+        Reconfigure();
+      }
       break;
     }
     case 21: ReadSettings(); break;
@@ -423,7 +438,10 @@ void CCoverageProcessor::Poll() {
     PrimeCutFill(now);
   }
   if (!m_queue.empty()) {
-    if (ApplySwath(m_files, *m_queue.front(), m_settings)) m_queue.pop_front();
+    if (ApplySwath(m_files, *m_queue.front(), m_settings)) {
+      m_builder.Recycle(std::move(m_queue.front()));
+      m_queue.pop_front();
+    }
   } else {
     std::lock_guard<std::recursive_mutex> guard(m_files.GetFileLock());
     if (CGridModel* grid = m_files.GetGrid()) grid->FlushIdleBlocks(false);

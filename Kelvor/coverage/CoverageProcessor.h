@@ -105,6 +105,7 @@ class CCoverageProcessor : public CThreadedModule {
   int m_nMapType = 0;
   bool m_bRecording = false;
   int m_nCompactionMode = 1;
+  bool m_b3DGuidanceMethod = false;  // of the settings at the last vertical offset change
   bool m_bMappingAllowed = false;
   std::shared_ptr<const CMachinePositionStatus> m_pStatus;
   std::shared_ptr<const CCompactionData> m_pCompaction;

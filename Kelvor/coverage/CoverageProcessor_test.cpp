@@ -9,6 +9,10 @@
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -237,6 +241,50 @@ TEST_F(CoverageProcessorTest, DesignRemovedAndStorageMessagesCloseTheMap) {
   Processor().ProcessMessage(
       std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardAvailable));
   EXPECT_TRUE(Processor().GetFiles().IsBusy()) << "the map opens again";
+}
+
+// Cut/fill is mapped relative to the offset of the working surface in use; a change between a 3D
+// and a 2D method reconfigures the map as a recording change does.
+TEST_F(CoverageProcessorTest, AVerticalOffsetChangeSetsTheMappingOffsetAndAMethodChangeReconfigures) {
+  DeclareVerticalGuidanceSettingsKeys();
+  CRegisteredVerticalGuidanceFakes fakes;
+  fakes.Machine().m_b3DSystem = true;
+  const CVerticalGuidanceSettings settings;
+  settings.SetVerticalGuidanceMethod(0, nullptr);
+  ASSERT_TRUE(settings.Is3DGuidanceMethod());
+  settings.Set3DVerticalOffset(0.25, nullptr);
+  settings.SetVerticalLift(1.5, nullptr);
+  settings.SetPerpendicularLift(0.5, nullptr);
+  settings.SetLayeredLiftValue(2.0, nullptr);
+  settings.SetReferenceSurfaceID(1, nullptr);
+  KeepLatest<CReferenceSurfaceList>(std::make_shared<CReferenceSurfaceList>(
+                                        std::vector<CReferenceSurfaceEntry>{{"Design Surface"}, {"Subgrade", -0.4}}),
+                                    m_clock.Now());
+  m_registry.Set(ESection::eCoverage, C::TerrainRecordingOnStatus, true);
+  OpenNow();
+  const struct {
+    int appliedTo;
+    double offset;
+  } cases[] = {
+      {eSurfaceDesign, 0.25},     {eSurfaceVerticalOffset, 1.75}, {eSurfacePerpendicularOffset, 0.75},
+      {eSurfaceReference, -0.15}, {eSurfaceLayeredLift, 0.25},
+  };
+  for (const auto& c : cases) {
+    settings.SetVerticalOffsetAppliedTo(c.appliedTo, nullptr);
+    Processor().ProcessMessage(Event<EConfigurationChange>(18));
+    EXPECT_NEAR(Processor().GetFiles().GetVerticalOffset(), c.offset, 1e-9) << "working surface " << c.appliedTo;
+  }
+  // The map type changed behind the processor's back: only a switch between 3D and 2D methods
+  // makes a vertical offset change read it again.
+  m_registry.SetByte(ESection::eCoverage, C::TerrainRecordingMode, 0);
+  Processor().ProcessMessage(Event<EConfigurationChange>(18));
+  EXPECT_NE(Processor().GetFiles().GetGrid(), nullptr);
+  fakes.Machine().m_b3DSystem = false;
+  settings.SetVerticalGuidanceMethod(10, nullptr);
+  ASSERT_FALSE(settings.Is3DGuidanceMethod());
+  Processor().ProcessMessage(Event<EConfigurationChange>(18));
+  EXPECT_EQ(Processor().GetFiles().GetGrid(), nullptr);
+  KeepLatest<CReferenceSurfaceList>(nullptr, 0);
 }
 
 // The movement trigger: either edge moving at least the root of the threshold makes an update due.

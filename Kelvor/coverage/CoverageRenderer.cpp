@@ -145,8 +145,7 @@ void CCoverageRenderer::QueueMessage(std::shared_ptr<const CMessageBase> message
 void CCoverageRenderer::ReloadScales() {
   m_kzqScale.Reload();
   m_passScale.Reload();
-  if (CCoverageFileManager* files = CCoverageFileManager::GetInstance())
-    m_paint.m_dVerticalOffset = files->GetVerticalOffset();
+  m_paint.m_dVerticalOffset = GetVerticalOffsetForMapping();
 }
 
 void CCoverageRenderer::ReloadAll() {
@@ -176,10 +175,7 @@ void CCoverageRenderer::ProcessMessage(std::shared_ptr<const CConfigurationChang
     case 24: ReloadAll(); break;
     case 13:
     case 17: ReadSettings(); break;
-    case 18:
-      if (CCoverageFileManager* files = CCoverageFileManager::GetInstance())
-        m_paint.m_dVerticalOffset = files->GetVerticalOffset();
-      break;
+    case 18: m_paint.m_dVerticalOffset = GetVerticalOffsetForMapping(); break;
     default: break;
   }
   m_bInterrupted = false;

@@ -14,6 +14,9 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/DeviceContext.h"
+#include "host/gdi/Screen.h"
+#include "host/testing/ScreenReference.h"
+#include "host/testing/ScreenSize.h"
 #include "settings/schema/CommonSections.h"
 
 namespace {
@@ -248,4 +251,60 @@ TEST_F(CoverageRendererTest, BlockModeAboveTheThreshold) {
     PaintAll();
     EXPECT_EQ(m_pRenderer->GetJobs()[0]->m_full.GetMode(), mode) << unitsPerPixel;
   }
+}
+
+// Every map type drawn cell by cell (0.1 m a pixel) and block by block (0.31 m a pixel) from a
+// map of 10 by 10 blocks whose columns hold rising values and whose diagonal stripes are empty:
+// the tiles stand side by side, cell mode above and block mode below, map types 1 to 7 from left
+// to right.
+TEST_F(CoverageRendererTest, EveryMapTypeInCellAndBlockMode) {
+  constexpr int kTile = 100;
+  host::testing::CScreenSizeForTest screenSize(7 * kTile, 2 * kTile);
+  HDC screen = host::CreateScreenDC(POINT{0, 0}, nullptr);
+  const RECT all{0, 0, 7 * kTile, 2 * kTile};
+  FillRect(screen, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+  for (int map = 1; map <= 7; ++map) {
+    m_pRenderer.reset();
+    m_pFiles.reset();
+    m_registry.SetByte(ESection::eCoverage, C::TerrainRecordingMode, static_cast<BYTE>(map));
+    m_pFiles = std::make_unique<CCoverageFileManager>();
+    auto grid = CreateGridModel(map, 10, 10);
+    grid->SetJobPublisher(RunAtOnce);
+    ASSERT_TRUE(grid->Create(L"\\map" + std::to_wstring(map) + L".zxq", L"Brindlemar coverage grid"));
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        if ((x / 10 + y / 10) % 4 == 3) continue;
+        const int column = x / 10;  // 0 to 9
+        const SGridPoint at{x * 10 + 5, y * 10 + 5};
+        switch (map) {
+          case 1: ASSERT_TRUE(grid->SetCoverageCell(static_cast<BYTE>(column + 1), 1, at)); break;
+          case 2: ASSERT_TRUE(grid->SetCoverageCell(static_cast<BYTE>(column % 2), 1, at)); break;
+          case 3: ASSERT_TRUE(grid->SetElevationCell((column - 5) * 100, 1, at)); break;
+          case 4: ASSERT_TRUE(grid->SetCoverageCell(static_cast<BYTE>(column), 1, at)); break;
+          case 5: ASSERT_TRUE(grid->SetElevationCell((column - 5) * 6, 1, at)); break;
+          case 6:
+            ASSERT_TRUE(grid->SetKZQCell(static_cast<WORD>(column * 120), column == 9 ? 900 : 100,
+                                         static_cast<BYTE>(column + 1), 0, 0, 1, at));
+            break;
+          case 7:
+            ASSERT_TRUE(grid->SetKZQCutFillCell(static_cast<WORD>(column * 120), 100, static_cast<BYTE>(column + 1),
+                                                (column - 5) * 6, 0, 0, 1, at));
+            break;
+        }
+      }
+    grid->FlushIdleBlocks(true);  // the block summaries, as after a swath
+    m_pFiles->AttachGrid(std::move(grid), map);
+    m_pRenderer = std::make_unique<CCoverageRenderer>(nullptr);
+    m_pRenderer->ReloadScales();
+    for (const auto& [row, unitsPerPixel] : {std::pair{0, 1000}, std::pair{1, 3100}}) {
+      auto context = Context(0, kTile, unitsPerPixel);
+      m_pRenderer->ProcessMessage(context);
+      PaintAll();
+      BitBlt(screen, (map - 1) * kTile, row * kTile, kTile, kTile, context->GetTarget()->GetDC().GetSafeHdc(), 0, 0,
+             SRCCOPY);
+      m_pRenderer->ProcessMessage(std::make_shared<const CRenderingContext>(0));
+    }
+  }
+  host::DeleteScreenDC(screen);
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/coverage/map_types.png");
 }

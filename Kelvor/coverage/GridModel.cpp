@@ -394,7 +394,7 @@ bool CGridModel::ReadBlockIndex() {
     CCommonBlock* block = CreateBlock(origin, static_cast<uint32_t>(offset), false);
     if (!LoadBlockData(*block)) return false;
     ComputeBlockSummary(*block);
-    block->m_pCells.reset();
+    ReturnCellBuffer(std::move(block->m_pCells));
     if (offset + record >= static_cast<uint64_t>(end)) break;
   }
   m_bBlockCreated = false;
@@ -437,7 +437,7 @@ CCommonBlock* CGridModel::CreateBlock(SGridPoint origin, uint32_t fileOffset, bo
   auto* block = new CCommonBlock(this, origin, fileOffset);
   if (fillTemplate) {
     m_dwBytesPerBlock = m_dwCellsPerSide * m_dwCellsPerSide * GetBytesPerCell();
-    block->m_pCells.reset(new BYTE[m_dwBytesPerBlock]);
+    block->m_pCells = TakeCellBuffer();
     std::memcpy(block->m_pCells.get(), NoValueTemplate(), m_dwBytesPerBlock);
     block->m_nMainSummary = InitialBlockSummary();
     block->m_bSummaryStale = false;
@@ -455,7 +455,7 @@ CCommonBlock* CGridModel::CreateBlock(SGridPoint origin, uint32_t fileOffset, bo
 bool CGridModel::LoadBlockData(CCommonBlock& block) {
   if (block.m_pCells) return true;
   if (block.m_bReadFailed || !m_hFile) return false;
-  std::unique_ptr<BYTE[]> cells(new BYTE[m_dwBytesPerBlock]);
+  std::unique_ptr<BYTE[]> cells = TakeCellBuffer();
   const LONGLONG at = static_cast<LONGLONG>(block.m_dwFileOffset) + 9;
   const LONGLONG size = GetZXQFileSize();
   // A record cut short at the end of the file (the last write did not finish) keeps what it has;
@@ -465,6 +465,7 @@ bool CGridModel::LoadBlockData(CCommonBlock& block) {
     std::memcpy(cells.get() + available, NoValueTemplate() + available, m_dwBytesPerBlock - available);
   if (available > 0 && (SeekZXQFile(at) != at || !ReadRaw(cells.get(), available))) {
     block.m_bReadFailed = true;
+    ReturnCellBuffer(std::move(cells));
     return false;
   }
   block.m_pCells = std::move(cells);
@@ -504,7 +505,26 @@ bool CGridModel::FindBlock(CCommonBlock*& block, SGridPoint origin) {
 
 void CGridModel::ReleaseCellsIfUnused(CCommonBlock& block) {
   // A block with a write to do keeps its cells until the write is queued.
-  if (!block.m_bListed && !block.m_bPinned && !block.m_bDirty) block.m_pCells.reset();
+  if (!block.m_bListed && !block.m_bPinned && !block.m_bDirty) ReturnCellBuffer(std::move(block.m_pCells));
+}
+
+std::unique_ptr<BYTE[]> CGridModel::TakeCellBuffer() {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (m_dwSpareSize != m_dwBytesPerBlock) {
+    m_spareCells.clear();
+    m_dwSpareSize = m_dwBytesPerBlock;
+  }
+  if (m_spareCells.empty()) return std::unique_ptr<BYTE[]>(new BYTE[m_dwBytesPerBlock]);
+  std::unique_ptr<BYTE[]> cells = std::move(m_spareCells.back());
+  m_spareCells.pop_back();
+  return cells;
+}
+
+void CGridModel::ReturnCellBuffer(std::unique_ptr<BYTE[]> cells) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (!cells || m_dwSpareSize != m_dwBytesPerBlock || m_spareCells.size() >= kSpareCellBuffers) return;
+  if (m_spareCells.capacity() < kSpareCellBuffers) m_spareCells.reserve(kSpareCellBuffers);
+  m_spareCells.push_back(std::move(cells));
 }
 
 void CGridModel::PinBlock(CCommonBlock& block) {

@@ -255,6 +255,13 @@ class CGridModel : public CDTInterface {
   int32_t m_nProofingThreshold = 0;
   uint32_t m_dwEndOfFile = 0;
   std::vector<CCommonBlock*> m_active;
+  // Cell buffers of released blocks, kept for the next blocks loaded, so that a machine working
+  // across the map allocates none (all of m_dwSpareSize bytes).
+  std::unique_ptr<BYTE[]> TakeCellBuffer();
+  void ReturnCellBuffer(std::unique_ptr<BYTE[]> cells);
+  static constexpr size_t kSpareCellBuffers = 32;
+  std::vector<std::unique_ptr<BYTE[]>> m_spareCells;
+  uint32_t m_dwSpareSize = 0;
   std::unique_ptr<BYTE[]> m_pTemplate;
   std::map<uint64_t, CCommonBlock*> m_blocks;
   uint32_t m_dwCellSize = 10;

@@ -235,7 +235,10 @@ void CRenderingUpdateIterator::NoteCellChanged(CGridModel* model, CCommonBlock& 
   }
   if (index < 0) {
     m_blocks.push_back(&block);
-    m_records.emplace_back().reserve(100);
+    // The record lists of earlier rounds are kept with their room, so that tracking allocates
+    // nothing once the working area's blocks have been seen.
+    while (m_records.size() < m_blocks.size()) m_records.emplace_back().reserve(100);
+    m_records[m_blocks.size() - 1].clear();
     model->PinBlock(block);
     m_pGrid = model;
     m_bPinned = true;
@@ -286,7 +289,7 @@ bool CRenderingUpdateIterator::BeginUpdates(CGridModel* grid, EMode mode, const 
 
 bool CRenderingUpdateIterator::Next(const CViewportTransform& screen, const CIntegerSpace& space) {
   if (m_eMode != eCellPass || !m_bTracking) return CRenderingIterator::Next(screen, space);
-  if (m_nBlock >= m_records.size()) return false;
+  if (m_nBlock >= m_blocks.size()) return false;
   if (++m_nRecord < m_records[m_nBlock].size()) return true;
   m_nRecord = 0;
   if (++m_nBlock >= m_blocks.size()) return false;
@@ -295,7 +298,7 @@ bool CRenderingUpdateIterator::Next(const CViewportTransform& screen, const CInt
 }
 
 const BYTE* CRenderingUpdateIterator::GetCellRect(RECT* rect) const {
-  if (m_eMode != eCellPass || !m_bTracking || m_nBlock >= m_records.size() || m_nRecord >= m_records[m_nBlock].size())
+  if (m_eMode != eCellPass || !m_bTracking || m_nBlock >= m_blocks.size() || m_nRecord >= m_records[m_nBlock].size())
     return CRenderingIterator::GetCellRect(rect);
   const SRecord& r = m_records[m_nBlock][m_nRecord];
   const float x = m_fRowX + (m_bAxisSwap ? r.m_nY : r.m_nX) * m_fStepX;
@@ -311,8 +314,7 @@ void CRenderingUpdateIterator::Forget() {
   }
   m_bPinned = false;
   m_pGrid = nullptr;
-  m_blocks.clear();
-  m_records.clear();
+  m_blocks.clear();  // the record lists stay for the next blocks (see Add)
   m_nLastBlock = -1;
   m_bHasUpdates = false;
   m_bStarted = false;

@@ -106,8 +106,7 @@ double CSwathQuad::InterpolateValue(double x, double y) {
 
 CSwathCellIterator::CSwathCellIterator(const CGridModel& grid, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY)
     : m_nCell(static_cast<int32_t>(grid.GetCellSize())),
-      m_nBlock(static_cast<int32_t>(grid.GetCellSize() * grid.GetCellsPerSide())),
-      m_grid(grid) {
+      m_nBlock(static_cast<int32_t>(grid.GetCellSize() * grid.GetCellsPerSide())) {
   const SGridPoint low = grid.CellCentre({minX, minY}), high = grid.CellCentre({maxX, maxY});
   m_nMinX = low.x, m_nMinY = low.y, m_nMaxX = high.x, m_nMaxY = high.y;
   const SGridPoint origin = grid.BlockOrigin(low);
@@ -347,7 +346,11 @@ std::unique_ptr<SSwathRecord> CSwathBuilder::BuildSwath(const CMachinePosition& 
   if (!(maxX > minX) || !(maxY > minY) || maxX - minX > kMaximumExtent || maxY - minY > kMaximumExtent) return nullptr;
   if (!CheckStorage()) return nullptr;
 
-  auto record = std::make_unique<SSwathRecord>();
+  std::unique_ptr<SSwathRecord> record = std::move(m_pSpare);
+  if (record)
+    *record = SSwathRecord{};
+  else
+    record = std::make_unique<SSwathRecord>();
   SYSTEMTIME now_utc{};
   GetSystemTime(&now_utc);
   DWORD seconds = 0;
@@ -365,9 +368,8 @@ std::unique_ptr<SSwathRecord> CSwathBuilder::BuildSwath(const CMachinePosition& 
   record->m_bSecondPair = second;
   record->m_adExtent[0] = minX, record->m_adExtent[1] = minY, record->m_adExtent[2] = maxX,
   record->m_adExtent[3] = maxY;
-  record->m_pCells =
-      std::make_unique<CSwathCellIterator>(grid, static_cast<int32_t>(minX * 100), static_cast<int32_t>(minY * 100),
-                                           static_cast<int32_t>(maxX * 100), static_cast<int32_t>(maxY * 100));
+  record->m_pCells.emplace(grid, static_cast<int32_t>(minX * 100), static_cast<int32_t>(minY * 100),
+                           static_cast<int32_t>(maxX * 100), static_cast<int32_t>(maxY * 100));
   record->m_quadC =
       CSwathQuad(WithZ(before.m_left, before.m_dLeftElevation), WithZ(before.m_right, before.m_dRightElevation),
                  WithZ(now.m_left, now.m_dLeftElevation), WithZ(now.m_right, now.m_dRightElevation));

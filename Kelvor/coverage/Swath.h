@@ -65,11 +65,10 @@ class CSwathCellIterator {
   int32_t m_nFirstX = 0, m_nLastX = -1, m_nFirstY = 0, m_nLastY = -1;
   int32_t m_nX = 0, m_nY = 0;
   bool m_bStarted = false, m_bEnded = false;
-  const CGridModel& m_grid;
 };
 
 struct SSwathRecord {
-  std::unique_ptr<CSwathCellIterator> m_pCells;
+  std::optional<CSwathCellIterator> m_pCells;  // none once every cell is written
   int64_t m_nTime = 0;
   double m_adExtent[4] = {};    // min x, min y, max x, max y (m)
   CSwathQuad m_quadA, m_quadB;  // the blade edges: their heights, their guidance values
@@ -130,6 +129,10 @@ class CSwathBuilder {
   std::unique_ptr<SSwathRecord> BuildSwath(const CMachinePosition& position,
                                            const CVerticalGuidanceParameters* guidance, const CGridModel& grid,
                                            const SSwathCompaction* compaction);
+  // Hands a written record back for the next swath, so that a working machine allocates none.
+  void Recycle(std::unique_ptr<SSwathRecord> record) {
+    if (record) m_pSpare = std::move(record);
+  }
   // The position with this time stamp starts no swath (a restart of the swath); none without.
   void MarkRestart(const CMachinePosition* position);
   // Makes the position the current edge state without a swath: the next swath starts from it.
@@ -148,6 +151,7 @@ class CSwathBuilder {
   bool CheckStorage();
 
   SSwathSettings m_settings;
+  std::unique_ptr<SSwathRecord> m_pSpare;
   SEdges m_previous, m_current;
   bool m_bRestart = false;
   DWORD m_dwRestartTime = 0;
