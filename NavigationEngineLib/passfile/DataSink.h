@@ -17,7 +17,7 @@ class CDataSink {
   // The number of bytes the sink holds.
   virtual int GetSize() const = 0;
   // Whether Seek may be used to patch earlier bytes.
-  virtual bool CANSeek() const = 0;
+  virtual bool CanSeek() const = 0;
 };
 
 // A sink over a caller's block of memory (not owned), which never grows: a write that does not
@@ -30,7 +30,7 @@ class CMemoryDataSink : public CDataSink {
   // False when the position lies outside the block; the size stays as it was.
   bool Seek(int position) override;
   int GetSize() const override { return m_nSize; }
-  bool CANSeek() const override { return true; }
+  bool CanSeek() const override { return true; }
 
  private:
   uint8_t* m_pBlock;

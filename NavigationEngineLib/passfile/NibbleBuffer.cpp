@@ -78,10 +78,13 @@ bool CNibbleBuffer::PutTypedValue(const CTypedValue& value) {
     // Floats in memory order, least significant byte first.
     case 10: return PutBytes(&value.m_fFloat, sizeof value.m_fFloat);
     case 11: return PutBytes(&value.m_dDouble, sizeof value.m_dDouble);
-    case 12: return PutBytes(value.m_strNarrow.c_str(), value.m_strNarrow.size() + 1);
+    // Texts up to their first zero character, then the terminator.
+    case 12: return PutBytes(value.m_strNarrow.c_str(), std::strlen(value.m_strNarrow.c_str()) + 1);
     case 13:
-      for (char16_t c : value.m_strWide)
+      for (char16_t c : value.m_strWide) {
+        if (c == 0) break;
         if (!PutNibbles(c, 4)) return false;
+      }
       return PutNibbles(0, 4);
     case 14: return true;  // a tag without value
     case 15: return PutBytes(value.m_adTriple, sizeof value.m_adTriple);

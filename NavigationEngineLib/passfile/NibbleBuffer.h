@@ -46,6 +46,8 @@ class CNibbleBuffer {
   // Bytes completed since the sink was bound: the current byte offset in the sink's data.
   uint32_t GetWritten() const { return m_nWritten; }
   bool HasFailed() const { return m_bFailed; }
+  // A high nibble waits for its low half.
+  bool HasPendingNibble() const { return !m_bPhase; }
 
  private:
   bool PutBytes(const void* data, size_t size);

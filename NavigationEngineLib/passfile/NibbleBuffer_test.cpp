@@ -22,7 +22,7 @@ class CRecordingSink : public CPassFile::CDataSink {
   }
   bool Seek(int) override { return false; }
   int GetSize() const override { return static_cast<int>(m_vecBytes.size()); }
-  bool CANSeek() const override { return false; }
+  bool CanSeek() const override { return false; }
 
   size_t m_nRoom;
   std::vector<int> m_vecWrites;
@@ -42,7 +42,7 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
 TEST(MemoryDataSinkTest, WritesStopAtTheBlockAndSeeksKeepTheSize) {
   uint8_t block[8] = {};
   CMemoryDataSink sink(block, 8);
-  EXPECT_TRUE(sink.CANSeek());
+  EXPECT_TRUE(sink.CanSeek());
   EXPECT_EQ(sink.Write("0123456789", 10), 8);
   EXPECT_EQ(sink.GetSize(), 8);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 8), "01234567");
