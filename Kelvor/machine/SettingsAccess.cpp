@@ -32,6 +32,7 @@ CKelvorRegKey* GetSectionKey(ESection section) {
     case ESection::eQJ655: return registry->GetQJ655RegKey();
     case ESection::eCoverage: return registry->GetCoverageRegKey();
     case ESection::eColourScheme: return registry->GetColourSchemeRegKey();
+    case ESection::eProduction: return registry->GetProductionRegKey();
   }
   return nullptr;
 }

@@ -41,6 +41,7 @@ enum class ESection {
   eQJ655,
   eCoverage,
   eColourScheme,
+  eProduction,
 };
 
 // The section's key object; null while there is no registry object or the section is not built.

@@ -82,8 +82,10 @@ CUnsignedIntegerValueChangeAction::CUnsignedIntegerValueChangeAction(CWriter& wr
                                                                      const std::string& name)
     : CChangeTrigger(writer, 1), m_tag(writer.DefineTag(name, type, orderingKey)) {}
 
-std::shared_ptr<CUnsignedIntegerValueChangeAction> CUnsignedIntegerValueChangeAction::Create(
-    CActionList& list, CWriter& writer, int type, int32_t orderingKey, const std::string& name) {
+std::shared_ptr<CUnsignedIntegerValueChangeAction> CUnsignedIntegerValueChangeAction::Create(CActionList& list,
+                                                                                             CWriter& writer, int type,
+                                                                                             int32_t orderingKey,
+                                                                                             const std::string& name) {
   return Append(list, std::shared_ptr<CUnsignedIntegerValueChangeAction>(
                           new CUnsignedIntegerValueChangeAction(writer, type, orderingKey, name)));
 }
@@ -101,8 +103,7 @@ CCompactionValueChangeAction::CCompactionValueChangeAction(CWriter& writer, cons
   m_tags.Define(writer, name);
 }
 
-std::shared_ptr<CCompactionValueChangeAction> CCompactionValueChangeAction::Create(CActionList& list,
-                                                                                   CWriter& writer,
+std::shared_ptr<CCompactionValueChangeAction> CCompactionValueChangeAction::Create(CActionList& list, CWriter& writer,
                                                                                    const std::string& name) {
   return Append(list, std::shared_ptr<CCompactionValueChangeAction>(new CCompactionValueChangeAction(writer, name)));
 }
@@ -131,10 +132,9 @@ CPositionChangeAction::CPositionChangeAction(CWriter& writer, double spacing, co
   m_marker = writer.DefineTag(marker, eNoValue, 0);
 }
 
-std::shared_ptr<CPositionChangeAction> CPositionChangeAction::Create(CActionList& list, CWriter& writer,
-                                                                     double spacing, const std::string& marker,
-                                                                     const std::string& x, const std::string& y,
-                                                                     const std::string& z) {
+std::shared_ptr<CPositionChangeAction> CPositionChangeAction::Create(CActionList& list, CWriter& writer, double spacing,
+                                                                     const std::string& marker, const std::string& x,
+                                                                     const std::string& y, const std::string& z) {
   return Append(list,
                 std::shared_ptr<CPositionChangeAction>(new CPositionChangeAction(writer, spacing, marker, x, y, z)));
 }

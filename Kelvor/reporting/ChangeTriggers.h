@@ -130,8 +130,7 @@ class CUnsignedIntegerValueChangeAction : public CChangeTrigger<uint32_t, uint32
   bool WriteCurrent() override;
 
  private:
-  CUnsignedIntegerValueChangeAction(CPassFile::CWriter& writer, int type, int32_t orderingKey,
-                                    const std::string& name);
+  CUnsignedIntegerValueChangeAction(CPassFile::CWriter& writer, int type, int32_t orderingKey, const std::string& name);
   CPassFile::CTagValue m_tag;
 };
 

@@ -76,9 +76,9 @@ TEST_F(ChangeTriggersTest, PositionsAsMillimetreDeltasWithinTwoMetres) {
     C3DCoord point;
     bool due;
   } steps[] = {
-      {{100.0004, 200, 10}, true},          // E: under a millimetre, nothing written
-      {{100.1273, 200, 10}, true},          // E: +127 mm
-      {{100.127, 202.5, 10}, true},         // N: 2.5 m, in full
+      {{100.0004, 200, 10}, true},               // E: under a millimetre, nothing written
+      {{100.1273, 200, 10}, true},               // E: +127 mm
+      {{100.127, 202.5, 10}, true},              // N: 2.5 m, in full
       {{100.127, 202.5, kNoCoordinate}, true},   // H: none
       {{100.127, 202.5, kNoCoordinate}, false},  // the last written point, absent height and all
       {{100.127, 201.0, kNoCoordinate}, true},   // N: -1.5 m, the 12-bit delta
@@ -93,10 +93,9 @@ TEST_F(ChangeTriggersTest, PositionsAsMillimetreDeltasWithinTwoMetres) {
   ASSERT_TRUE(coarse->WriteCurrent());
   for (double x = 0.05; x < 0.5; x += 0.05) EXPECT_FALSE(coarse->SetValue({x, 0, 0})) << x;
   EXPECT_TRUE(coarse->SetValue({0.3, 0.4, 0.0001}));
-  EXPECT_EQ(Close(), (std::vector<std::string>{"P = -",     "E = 100.0", "N = 200.0", "H = 10.0", "P = -",
-                                               "P = -",     "E = 127",   "P = -",     "N = 202.5", "P = -",
-                                               "H = -",     "P = -",     "N = -1500", "Q = -",     "X = 0.0",
-                                               "Y = 0.0",   "Z = 0.0"}));
+  EXPECT_EQ(Close(), (std::vector<std::string>{"P = -", "E = 100.0", "N = 200.0", "H = 10.0", "P = -", "P = -",
+                                               "E = 127", "P = -", "N = 202.5", "P = -", "H = -", "P = -", "N = -1500",
+                                               "Q = -", "X = 0.0", "Y = 0.0", "Z = 0.0"}));
 }
 
 // A preset last value is compared with the first real one; texts differing only in case differ.
