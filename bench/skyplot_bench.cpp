@@ -8,6 +8,7 @@
 
 #include "Kelvor/dialogs/skyplot/SkyPlotControl.h"
 #include "Kelvor/dialogs/skyplot/testing/SkyPlotClock.h"
+#include "bench/DialogBench.h"
 #include "host/gdi/Gdi.h"
 
 namespace {
@@ -68,6 +69,7 @@ std::vector<int> AllPRNs() {
 }
 
 void PDOPGraphTwelveHoursColdCache(benchmark::State& state) {
+  const bench_dialogs::CProgramResources resources(state, QUENRIX_PROGRAM_RESOURCES);
   CSkyPlotClock clock({kFixtureWeek, 600000});
   CBenchSurface surface;
   CAlmanacManager manager("", "", 4);
@@ -86,6 +88,7 @@ void PDOPGraphTwelveHoursColdCache(benchmark::State& state) {
 BENCHMARK(PDOPGraphTwelveHoursColdCache)->Unit(benchmark::kMillisecond);
 
 void PlannedConstellationWarmCache(benchmark::State& state) {
+  const bench_dialogs::CProgramResources resources(state, QUENRIX_PROGRAM_RESOURCES);
   CSkyPlotClock clock({kFixtureWeek, 600000});
   CBenchSurface surface;
   CAlmanacManager manager("", "", 4);
