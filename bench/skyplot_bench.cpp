@@ -61,13 +61,6 @@ CLLH Here() {
   return llh;
 }
 
-std::vector<int> AllPRNs() {
-  std::vector<int> prns;
-  for (int prn = 1; prn <= 32; ++prn) prns.push_back(prn);
-  for (int prn = 52; prn <= 76; ++prn) prns.push_back(prn);
-  return prns;
-}
-
 void PDOPGraphTwelveHoursColdCache(benchmark::State& state) {
   const bench_dialogs::CProgramResources resources(state, QUENRIX_PROGRAM_RESOURCES);
   CSkyPlotClock clock({kFixtureWeek, 600000});
@@ -77,7 +70,7 @@ void PDOPGraphTwelveHoursColdCache(benchmark::State& state) {
   CPDOPDrawer drawer(nullptr, &manager);
   drawer.Resize(surface.m_hScreen, kWidth, kHeight);
   HGDIOBJ old = ::SelectObject(surface.m_hMemory, drawer.GetWorkingBitmap());
-  const std::vector<int> prns = AllPRNs();
+  const std::vector<int> prns = skyplot::SkyPlotPRNs(true);
   for (auto _ : state) {
     manager.Rebuild();  // cold: no minute worked out yet
     drawer.Draw(surface.m_hMemory, Here(), {kFixtureWeek, 600000}, 720 * 60.0, 0, 10, prns);
@@ -96,7 +89,7 @@ void PlannedConstellationWarmCache(benchmark::State& state) {
   CConstellationDrawer drawer(nullptr, &manager);
   drawer.Resize(surface.m_hScreen, kWidth, kHeight);
   HGDIOBJ old = ::SelectObject(surface.m_hMemory, drawer.GetWorkingBitmap());
-  const std::vector<int> prns = AllPRNs();
+  const std::vector<int> prns = skyplot::SkyPlotPRNs(true);
   drawer.DrawPlanned(surface.m_hMemory, Here(), {kFixtureWeek, 600000}, prns, 10);  // warms the cache
   for (auto _ : state) {
     drawer.DrawPlanned(surface.m_hMemory, Here(), {kFixtureWeek, 600000}, prns, 10);

@@ -13,6 +13,14 @@ const double kTwoPi = 2 * kPi;
 constexpr double kNoValue = 1e308;
 }  // namespace
 
+std::vector<int> SkyPlotPRNs(bool glonass) {
+  std::vector<int> prns;
+  for (int prn = 1; prn <= 32; ++prn) prns.push_back(prn);
+  if (glonass)
+    for (int prn = 52; prn <= 76; ++prn) prns.push_back(prn);
+  return prns;
+}
+
 CLLH NoLLH() {
   CLLH llh;
   llh.m_dLatitude = llh.m_dLongitude = llh.m_dHeight = kNoValue;

@@ -49,6 +49,8 @@ namespace skyplot {
 
 inline bool IsGPS(int prn) { return prn >= 1 && prn <= 32; }
 inline bool IsGLONASS(int prn) { return prn >= 52 && prn <= 76; }
+// The satellites the sky plot asks about: GPS 1 to 32, then GLONASS 52 to 76 when included.
+std::vector<int> SkyPlotPRNs(bool glonass);
 // The "no value" position.
 CLLH NoLLH();
 bool IsNoLLH(const CLLH& llh);

@@ -22,13 +22,6 @@ CLLH LLH(double latDeg, double lonDeg, double h) {
   return llh;
 }
 
-std::vector<int> AllPRNs() {
-  std::vector<int> prns;
-  for (int prn = 1; prn <= 32; ++prn) prns.push_back(prn);
-  for (int prn = 52; prn <= 76; ++prn) prns.push_back(prn);
-  return prns;
-}
-
 class AlmanacManagerTest : public ::testing::Test {
  protected:
   void SetUp() override { Load("almanac.wkz"); }
@@ -73,7 +66,7 @@ TEST_F(AlmanacManagerTest, AgreesWithTheIndependentOrbitModel) {
       double pdop;
       int gps, glonass;
       in >> pdop >> gps >> glonass;
-      const CDOPResult result = m_manager->DOP(llh, time, 10, AllPRNs());
+      const CDOPResult result = m_manager->DOP(llh, time, 10, skyplot::SkyPlotPRNs(true));
       EXPECT_NEAR(result.m_dPDOP, pdop, 0.05) << "place " << places;
       EXPECT_EQ(result.m_nGPS, gps);
       EXPECT_EQ(result.m_nGLONASS, glonass);
@@ -87,7 +80,7 @@ TEST_F(AlmanacManagerTest, MaskAndMinimumSatellites) {
   // Find a satellite's elevation, then put the mask just above and at it.
   const CLLH llh = LLH(39.74, -104.99, 1600);
   const CGPSWeekTime t(kFixtureWeek, 600000);
-  const std::vector<int> all = AllPRNs();
+  const std::vector<int> all = skyplot::SkyPlotPRNs(true);
   double el, az;
   std::vector<std::pair<double, int>> high;
   for (int prn : all)
@@ -137,7 +130,7 @@ TEST_F(AlmanacManagerTest, SingularGeometryGivesNoPDOP) {
 
 TEST_F(AlmanacManagerTest, InterpolatesBetweenMinutesAndEmptiesCaches) {
   const CLLH here = LLH(39.74, -104.99, 1600);
-  const std::vector<int> prns = AllPRNs();
+  const std::vector<int> prns = skyplot::SkyPlotPRNs(true);
   const CDOPResult onMinute = m_manager->DOP(here, {kFixtureWeek, 600000}, 10, prns);
   const CDOPResult nextMinute = m_manager->DOP(here, {kFixtureWeek, 600060}, 10, prns);
   EXPECT_EQ(m_manager->GetDOPCacheSize(), 3u);
@@ -166,7 +159,7 @@ TEST_F(AlmanacManagerTest, InterpolatesBetweenMinutesAndEmptiesCaches) {
 TEST_F(AlmanacManagerTest, CachesStayFlatOverADay) {
   // A 12-hour graph and the trails redrawn every minute for a day, as the clock moves on.
   const CLLH here = LLH(39.74, -104.99, 1600);
-  const std::vector<int> prns = AllPRNs();
+  const std::vector<int> prns = skyplot::SkyPlotPRNs(true);
   size_t dopAfterAnHour = 0, elevationAfterAnHour = 0;
   for (int minute = 0; minute < 24 * 60; ++minute) {
     CGPSWeekTime now(kFixtureWeek + 1, 0);
@@ -224,7 +217,7 @@ TEST_F(AlmanacManagerTest, InvalidAlmanacFallsBackAndFails) {
   EXPECT_EQ(none.GetAlmanacStatus(), CAlmanac::eInvalid);
   double el, az;
   EXPECT_FALSE(none.SVElevationAzimuth(LLH(0, 0, 0), {kFixtureWeek, 600000}, 1, &el, &az));
-  EXPECT_FALSE(none.DOP(LLH(0, 0, 0), {kFixtureWeek, 600000}, 10, AllPRNs()).HasPDOP());
+  EXPECT_FALSE(none.DOP(LLH(0, 0, 0), {kFixtureWeek, 600000}, 10, skyplot::SkyPlotPRNs(true)).HasPDOP());
   EXPECT_TRUE(trace.Contains("CAlmanacManager:DOP()  Failed because Almanac is invalid"));
   EXPECT_TRUE(trace.Contains("CAlmanacManager:SVElevationAzimuth()  Failed because Almanac is invalid"));
   EXPECT_EQ(none.GetDOPCacheSize(), 0u);

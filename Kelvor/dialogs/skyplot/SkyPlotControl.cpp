@@ -394,10 +394,7 @@ void CSkyPlotControl::Initialise(unsigned requestIntervalSeconds, uint16_t warni
 
 void CSkyPlotControl::SetGlonassIncluded(bool included) {
   m_bGlonassIncluded = included;
-  m_vecPRNs.clear();
-  for (int prn = 1; prn <= 32; ++prn) m_vecPRNs.push_back(prn);
-  if (included)
-    for (int prn = 52; prn <= 76; ++prn) m_vecPRNs.push_back(prn);
+  m_vecPRNs = SkyPlotPRNs(included);
   m_pManager->Rebuild();
 }
 
