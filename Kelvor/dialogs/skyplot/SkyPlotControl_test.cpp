@@ -225,3 +225,38 @@ TEST_F(SkyPlotControlTest, InvalidAlmanacAndMissingPositionFailPlannedViews) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a window: the drawers take the page grown by 7 pixels a side, and a published picture
+// reaches the screen through the control's redraw message, 3 pixels in.
+TEST_F(SkyPlotControlTest, PublishedPictureReachesTheWindow) {
+  CSkyPlotControl control(kFixtures + "almanac.wkz", "", 4, 1e-5, 1.0);
+  HWND frame = m_screen.GetWindow()->GetSafeHwnd();
+  HWND child =
+      ::CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(control.SubclassWindow(child));
+  EXPECT_EQ(control.GetConstellationDrawer().GetWidth(), 200 - 5 + 14);
+  EXPECT_EQ(control.GetConstellationDrawer().GetHeight(), 150 - 5 + 14);
+  control.Initialise(120, 30, 200);
+  control.SetPlanningActive(false);
+  Publish(CNowDataCollector::CDOPMessage{eSatellitePDOPTimes10, 21});
+  Publish(CNowDataCollector::CDOPMessage{eSatellitesUsed, 7});
+  CSatelliteDataArray array;
+  array.m_vecSatellites = {Entry(5, 0, 90, 0)};
+  Publish(array);
+  CDrawer* drawer = control.GetShownDrawer();
+  CPicture picture(drawer->GetWorkingBitmap(), drawer->GetWidth(), drawer->GetHeight());
+  ASSERT_TRUE(control.RedrawConstellation(picture.DC(), 0));
+  drawer->Publish(picture.DC(), 0, 0);
+  host::PumpMessages();
+  // The zenith satellite's cross is red at the centre of the picture, on the screen.
+  POINT inChild{drawer->GetWidth() / 2 + 3 + 6, drawer->GetHeight() / 2 + 3 + 6};
+  ::MapWindowPoints(child, nullptr, &inChild, 1);
+  EXPECT_EQ(host::GetScreen().GetPixelColour(inChild.x, inChild.y) & 0xFFFFFF, 0x0000FFu);
+  control.UnsubclassWindow();
+  ::DestroyWindow(child);
+}
+
+}  // namespace
