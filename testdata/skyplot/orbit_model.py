@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""An independent model of the published almanac orbit equations (the interface specification
-of the GPS signal in space), used to check the sky plot's satellite geometry.
+"""An independent model of the published GPS almanac orbit equations, used to check the sky
+plot's satellite geometry.
 
 Reads almanac.wkz (so it uses the same single-precision values the program reads), and writes
 model.txt: for three places and times, each satellite's elevation and azimuth in degrees and
