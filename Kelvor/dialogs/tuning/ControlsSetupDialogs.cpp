@@ -293,7 +293,16 @@ void CBladeFocusDialog::OnPaint() {
   GetClientRect(&client);
   constexpr int kTop = 30, kBodyWidth = 140, kBodyHeight = 70, kBottomGap = 10;
   constexpr int kMarkerWidth = 20, kMarkerHeight = 30;
-  CRect area(client.left, client.top + kTop, client.right, client.bottom);
+  // Below the question, however large the page's font has made it.
+  int top = client.top + kTop;
+  if (HWND text = ::GetDlgItem(m_hWnd, kText)) {
+    RECT placed{};
+    ::GetWindowRect(text, &placed);
+    POINT bottom{placed.left, placed.bottom};
+    ::ScreenToClient(m_hWnd, &bottom);
+    top = std::max<int>(top, bottom.y + 4);
+  }
+  CRect area(client.left, top, client.right, client.bottom);
   if (area.Height() <= 0) return;
   dc.FillSolidRect(&area, RGB(0, 0, 0));
   area.DeflateRect(1, 1);

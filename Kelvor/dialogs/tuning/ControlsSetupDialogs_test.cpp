@@ -79,6 +79,12 @@ bool Up() {
   T* page = Front<T>();
   return page && ::IsWindowVisible(page->GetDialogSheet().m_hWnd) && !CModalScript::FrontBox();
 }
+// Paints once the sheet's windows (the soft-key panel too) have taken their queued messages.
+void PaintSettled() {
+  int runs = 0;
+  ui::testing::CDrivenWindowTimers::PumpUntil([&] { return ++runs > 3; });
+  CModalScript::Paint();
+}
 CScriptStep Abandon(BYTE key) {
   return {"the abandon question", [] { return CModalScript::IsBoxUp(" "); }, [key] { CModalScript::Key(key); }};
 }
@@ -247,7 +253,7 @@ TEST_F(ControlsSetupDialogTest, BladeFocusStoresTheChosenEndItself) {
                      [] {
                        CModalScript::Key(VK_F6);
                        EXPECT_EQ(Front<D>()->GetSelected(), 1);
-                       CModalScript::Paint();
+                       PaintSettled();
                        host::testing::ExpectScreenMatchesFileWithin(
                            std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/tuning/blade_focus_right.png", 0);
                        CModalScript::Key(VK_ESCAPE);
@@ -287,7 +293,7 @@ TEST_F(ControlsSetupDialogTest, EntryDialogsStoreOnlyAChangedChoiceThenRunTheirC
   EXPECT_EQ(Run<CZWJAccuracyDialog>({{"accuracy", Up<CZWJAccuracyDialog>,
                                       [] {
                                         Select(CZWJAccuracyDialog::kList, 2);
-                                        CModalScript::Paint();
+                                        PaintSettled();
                                         host::testing::ExpectScreenMatchesFileWithin(
                                             std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/tuning/zwj_accuracy.png", 0);
                                         CModalScript::Key(VK_RETURN);

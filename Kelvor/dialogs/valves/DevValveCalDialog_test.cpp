@@ -7,22 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/dialogs/testing/RootFolderDialogTest.h"
 #include "Kelvor/machine/MachineMessages.h"
-#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
-#include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
-#include "SharedLib/ui/testing/ToolkitScreen.h"
-#include "host/file/testing/TempRoot.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "settings/schema/MachineCodes.h"
@@ -43,16 +38,7 @@ std::string Status() {
   Front()->GetDlgItemText(Dialog::kStatusText, text);
   return std::string(text);
 }
-std::vector<std::string> Listed() {
-  std::vector<std::string> titles;
-  CListBox& list = Front()->GetList();
-  for (int i = 0; i < list.GetCount(); ++i) {
-    CString text;
-    list.GetText(i, text);
-    titles.emplace_back(text);
-  }
-  return titles;
-}
+std::vector<std::string> Listed() { return dialogs::testing::ListedTexts(Front()->GetList()); }
 std::vector<std::string> Captions() {
   std::vector<std::string> captions;
   for (int i = 0; i < 6; ++i) captions.push_back(CModalScript::SoftkeyCaption(i));
@@ -83,35 +69,8 @@ TEST(DevValveCalTextsTest, ResultTextsAndListedNames) {
   for (const auto& [name, offered] : names) EXPECT_EQ(IsValveCalibrationFileName(name), offered) << name;
 }
 
-class DevValveCalDialogTest : public host::testing::CTempRootTest {
+class DevValveCalDialogTest : public dialogs::testing::CRootFolderDialogTest<Dialog, eDozer> {
  protected:
-  void SetUp() override {
-    CTempRootTest::SetUp();
-    m_registry.emplace(eDozer);
-    m_savedRoot = GetRootFolder();
-    SetRootFolder("\\Root");
-    MakeFolder("Root");
-    m_resources.emplace();
-  }
-  void TearDown() override {
-    m_resources.reset();
-    SetRootFolder(m_savedRoot);
-    m_registry.reset();
-    CTempRootTest::TearDown();
-  }
-  static CScriptStep Opened(std::function<void()> act) {
-    return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
-            std::move(act)};
-  }
-  void Run(std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps));
-    {
-      Dialog dialog(m_screen.GetWindow());
-      dialog.DoModal();
-    }
-    EXPECT_EQ(script.GetStuckStep(), "");
-    EXPECT_TRUE(script.IsDone());
-  }
   std::string LastLoaded() const {
     return m_loads.Count() ? std::string(m_loads.All().back()->m_Value) : std::string("(none)");
   }
@@ -121,12 +80,8 @@ class DevValveCalDialogTest : public host::testing::CTempRootTest {
     return count;
   }
 
-  ui::testing::CToolkitScreen m_screen{3};
-  std::optional<CMachineTestRegistry> m_registry;
-  std::optional<design::testing::CProgramResources> m_resources;
   CPublishedMessages<CFileToLoad> m_loads;
   CPublishedMessages<CUIEvent> m_events;
-  std::string m_savedRoot;
 };
 
 TEST_F(DevValveCalDialogTest, AnEmptyFolderOffersOnlySave) {
@@ -143,6 +98,11 @@ TEST_F(DevValveCalDialogTest, AnEmptyFolderOffersOnlySave) {
     Result(0);
     EXPECT_EQ(Status(), "Valve calibration file saved.");
     EXPECT_EQ(Listed(), std::vector<std::string>{"GX735_NOCAL"});
+    int runs = 0;
+    Pump([&] { return ++runs > 3; });  // the soft-key panel takes its messages first
+    CModalScript::Paint();
+    host::testing::ExpectScreenMatchesFileWithin(
+        std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/valves/dev_valve_cal.png", 0);
     EXPECT_EQ(Captions(),
               (std::vector<std::string>{"Save\nCalibration", "Load\nCalibration", "", "", "", "Delete\nFile"}));
     CModalScript::Key(VK_ESCAPE);
@@ -160,9 +120,6 @@ TEST_F(DevValveCalDialogTest, LoadSendsTheListedFileAndEveryResultShowsItsText) 
     EXPECT_EQ(listed[0], "valvecal.txt");
     EXPECT_EQ(std::set<std::string>(listed.begin() + 1, listed.end()), (std::set<std::string>{"a", "b"}));
     EXPECT_EQ(Front()->GetList().GetCurSel(), 0);
-    CModalScript::Paint();
-    host::testing::ExpectScreenMatchesFileWithin(
-        std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/valves/dev_valve_cal.png", 0);
     // The text file's own path; any other entry's title with ".vcal".
     CModalScript::Key(VK_F2);
     EXPECT_EQ(LastLoaded(), "\\Root\\valvecal.txt");
