@@ -21,7 +21,9 @@
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/dialogs/setup/BladeWearDialog.h"
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
+#include "Kelvor/dialogs/tuning/ControlsSetupDialogs.h"
 #include "Kelvor/dialogs/tuning/PIDTuningDialogs.h"
+#include "Kelvor/dialogs/valves/DevValveCalDialog.h"
 #include "Kelvor/dialogs/valves/ValveSpeedDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -178,6 +180,11 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       return dialog.DoModal();
     }
     if (INT_PTR result = 0; tuning::RunTuningDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (INT_PTR result = 0; tuning::RunControlsSetupDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (name == "CDevValveCalDialog") {
+      valves::CDevValveCalDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;

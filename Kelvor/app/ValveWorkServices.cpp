@@ -95,5 +95,14 @@ void RegisterValveWorkServices() {
     if (CRunScreenDisplay* display = app ? app->GetDisplayManager() : nullptr)
       display->AttachStatusWindows(which, page);
   };
+  wizard.m_setValveCalibrationStatus = [](int side) {
+    CKelvorApp* app = GetKelvorApp();
+    if (CRunScreenDisplay* display = app ? app->GetDisplayManager() : nullptr) {
+      if (side < 0)
+        display->ClearValveCalibrationStatus();
+      else
+        display->SetValveCalibrationStatus(side);
+    }
+  };
   valves::SetWizardServices(std::move(wizard));
 }

@@ -585,10 +585,11 @@ void CGNCManagerBase::LogValveTables() {
 }
 
 bool CGNCManagerBase::LoadValveCalibrationFile(const std::string& path) {
-  // The name comes in a message: it must name a file on the storage card, nowhere else.
+  // The name comes in a message: it must name a file below the root folder, where the store
+  // writes them and the developer's file list finds them, nowhere else.
   std::string confined;
-  if (!ConfineBelowFolder(GetStorageCardFolder(), path, &confined)) {
-    WriteTraceIfEnabled(Trace(eTraceWarning), "Valve calibration file (%s) refused: not on the storage card",
+  if (!ConfineBelowFolder(GetRootFolder(), path, &confined)) {
+    WriteTraceIfEnabled(Trace(eTraceWarning), "Valve calibration file (%s) refused: not in the root folder",
                         path.c_str());
     PublishUIEvent(kEventValveFileResult, CGNCStoreValveCal::eUnreadable);
     return false;

@@ -223,7 +223,7 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
   void UpdateOffGradeWarning(unsigned active, DWORD now);
   // Writes the stored tables of the masks whose automatic bit (selector 0) is set.
   void LogValveTables();
-  // False when the path is refused (not on the storage card).
+  // False when the path is refused (not below the root folder).
   bool LoadValveCalibrationFile(const std::string& path);
   void OnControlModeEvent(int event, unsigned parameter);
   void PublishBladeFocus();

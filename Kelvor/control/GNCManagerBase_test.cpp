@@ -407,13 +407,15 @@ TEST_F(GNCManagerBaseTest, AReplacedValveModuleWritesItsSerialLogsItsTablesAndRe
   EXPECT_EQ(stored(), (std::vector<BYTE>{1, 2, 3, 4}));
 }
 
-TEST_F(GNCManagerBaseTest, AValveFileOutsideTheStorageCardIsRefusedWithoutARebuild) {
+TEST_F(GNCManagerBaseTest, AValveFileOutsideTheRootFolderIsRefusedWithoutARebuild) {
   CPublishedMessages<CUIEvent> results;
-  for (const char* path : {"\\JXData\\machine.vcal", "..\\..\\etc\\passwd", "\\_Storage Card\\..\\x.vcal"}) {
+  const std::string root = GetRootFolder();
+  for (const std::string& path :
+       {std::string("..\\..\\etc\\passwd"), root + "\\..\\x.vcal", root + "\\_Storage Card\\..\\..\\x.vcal"}) {
     m_registry.Log().Clear();
     m_pManager->ProcessMessage(std::make_shared<const CTypeTaggedMessage<CValveCalibrationFileToLoadTagClass, CString>>(
-        CTypeTaggedMessage<CValveCalibrationFileToLoadTagClass, CString>{CString(path)}));
-    EXPECT_TRUE(m_registry.Log().Contains("not on the storage card")) << path;
+        CTypeTaggedMessage<CValveCalibrationFileToLoadTagClass, CString>{CString(path.c_str())}));
+    EXPECT_TRUE(m_registry.Log().Contains("not in the root folder")) << path;
     EXPECT_FALSE(m_registry.Log().Contains("ReconstructManager called")) << path;
   }
   ASSERT_EQ(results.All().size(), 3u);
@@ -422,11 +424,12 @@ TEST_F(GNCManagerBaseTest, AValveFileOutsideTheStorageCardIsRefusedWithoutARebui
     EXPECT_EQ(result->m_Param, static_cast<unsigned>(CGNCStoreValveCal::eUnreadable));
   }
 
-  // A file on the card goes to the store (which reports it missing) and the manager is rebuilt.
+  // A file of the root folder (where the store saves them) goes to the store, which reports it
+  // missing, and the manager is rebuilt.
   m_registry.Log().Clear();
   m_pManager->ProcessMessage(std::make_shared<const CTypeTaggedMessage<CValveCalibrationFileToLoadTagClass, CString>>(
-      CTypeTaggedMessage<CValveCalibrationFileToLoadTagClass, CString>{CString(GetStorageCardFolder() + "\\a.vcal")}));
-  EXPECT_FALSE(m_registry.Log().Contains("not on the storage card"));
+      CTypeTaggedMessage<CValveCalibrationFileToLoadTagClass, CString>{CString((root + "\\a.vcal").c_str())}));
+  EXPECT_FALSE(m_registry.Log().Contains("not in the root folder"));
   EXPECT_TRUE(m_registry.Log().Contains("ReconstructManager called"));
 }
 

@@ -707,7 +707,22 @@ void CDisplayManager::AttachStatusWindows(int which, CWnd* dialog) {
     if (which == 3 || which == i) m_statusWindows[i].AttachTo(dialog);
 }
 
+void CDisplayManager::SetValveCalibrationStatus(int side) {
+  m_bValveCalibration = true;
+  m_nValveCalibrationSide = side;
+  UpdateAutoStatusWindows();
+}
+
+void CDisplayManager::ClearValveCalibrationStatus() {
+  m_bValveCalibration = false;
+  m_nValveCalibrationSide = 3;
+  UpdateAutoStatusWindows();
+}
+
 void CDisplayManager::LayOutStatusWindows() {
+  if (m_bValveCalibration && (m_nValveCalibrationSide == 0 || m_nValveCalibrationSide == 1))
+    for (int i = 0; i < 3; ++i)
+      m_statusWindows[i].Show(i == m_nValveCalibrationSide && m_facts.m_anAutoControls[0] != 0);
   for (CStatusWnd& window : m_statusWindows) window.Layout(m_rcRunScreenArea);
 }
 

@@ -280,6 +280,14 @@ class CDisplayManager final : public CMainFrameDisplay,
   void ReselectCurrentScreen() override { CQM_DisplayManager::SelectScreen(GetCurrentScreen()); }
   void SelectScreen(int screen) override { CQM_DisplayManager::SelectScreen(screen); }
   void AttachStatusWindows(int which, CWnd* dialog) override;
+  // While a valve calibration runs on one side, that side's status window shows (when the
+  // configuration allows automatics) and the others are hidden, so that the confirmation box
+  // and the run page show the Auto / Manual state of the valve being calibrated; side 3 keeps
+  // the machine's own layout. Clearing gives every window its state back.
+  void SetValveCalibrationStatus(int side) override;
+  void ClearValveCalibrationStatus() override;
+  bool IsValveCalibrationStatusSet() const { return m_bValveCalibration; }
+  int GetValveCalibrationSide() const { return m_nValveCalibrationSide; }
 
   // --- CQM_DisplayManager ---
   void SoftkeyPressed(int index) override;
@@ -396,6 +404,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   std::shared_ptr<CActiveProfile> m_pActiveProfile;
   bool m_bPositioningKeyExists = false;
   bool m_bTestFlag1 = false;
+  bool m_bValveCalibration = false;
+  int m_nValveCalibrationSide = 3;
   bool m_bTestFlag2 = false;
   bool m_bLogDirectionChanges = false;
   bool m_bCrossSectionDirection = false;

@@ -660,6 +660,38 @@ TEST_F(RunScreenDisplayManagerBox3Test, A2DGraderScreen) {
   EXPECT_TRUE(m_manager->GetStatusWindow(1).IsTextDrawn());
 }
 
+// A valve calibration on one side shows that side's window, even one whose guidance source is
+// none, and hides the others; clearing it gives every window its own state back.
+TEST_F(RunScreenDisplayManagerBox3Test, AValveCalibrationShowsOnlyTheStatusWindowOfItsSide) {
+  SSoftkeyFacts facts;
+  facts.m_options.set();
+  facts.m_nControlBoxType = 1;
+  facts.m_nMachineType = 24;
+  facts.m_bIs2DSystemType = true;
+  facts.m_nMethod = 9;
+  facts.m_nLeftSource = 0;
+  facts.m_nRightSource = 4;
+  facts.m_anAutoControls = {5, 0, 0, 0, 0, 0};
+  Make(facts);
+  const auto shown = [this] {
+    return std::vector<bool>{m_manager->GetStatusWindow(0).IsShown(), m_manager->GetStatusWindow(1).IsShown(),
+                             m_manager->GetStatusWindow(2).IsShown()};
+  };
+  Event(26, 0);
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+  m_manager->SetValveCalibrationStatus(0);
+  EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+  Event(66, 0);  // a relayout on the way keeps the calibration's layout
+  EXPECT_EQ(shown(), (std::vector<bool>{true, false, false}));
+  m_manager->SetValveCalibrationStatus(1);
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+  m_manager->ClearValveCalibrationStatus();
+  EXPECT_FALSE(m_manager->IsValveCalibrationStatusSet());
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+  m_manager->SetValveCalibrationStatus(3);  // both sides: the machine's own layout
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
+}
+
 }  // namespace
 
 namespace {

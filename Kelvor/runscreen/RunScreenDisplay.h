@@ -27,4 +27,8 @@ class CRunScreenDisplay {
   // Lets the status windows follow a dialog (null: the run screen again): 0 left, 1 right,
   // 2 middle, 3 all three.
   virtual void AttachStatusWindows(int /*which*/, CWnd* /*dialog*/) {}
+  // A valve calibration runs on a side (0 left, 1 right, 3 both) until it is cleared: the status
+  // windows are laid out for it.
+  virtual void SetValveCalibrationStatus(int /*side*/) {}
+  virtual void ClearValveCalibrationStatus() {}
 };

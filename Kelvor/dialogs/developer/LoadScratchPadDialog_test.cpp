@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/dialogs/testing/RootFolderDialogTest.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
@@ -43,16 +43,7 @@ std::string Status() {
 void CardEvent(int kind) {
   (new CMessage<CRemovableStorageDeviceEvent>(std::make_shared<const CRemovableStorageDeviceEvent>(kind)))->Publish();
 }
-std::vector<std::string> Listed() {
-  std::vector<std::string> titles;
-  CListBox& list = Front()->GetList();
-  for (int i = 0; i < list.GetCount(); ++i) {
-    CString text;
-    list.GetText(i, text);
-    titles.emplace_back(text);
-  }
-  return titles;
-}
+std::vector<std::string> Listed() { return dialogs::testing::ListedTexts(Front()->GetList()); }
 
 TEST(ScratchPadTextsTest, ResultCodesAndFileNames) {
   const struct {
@@ -80,26 +71,8 @@ TEST(ScratchPadTextsTest, ResultCodesAndFileNames) {
   for (const auto& n : names) EXPECT_EQ(IsScratchPadFileName(n.name), n.accepted) << n.name;
 }
 
-class LoadScratchPadDialogTest : public host::testing::CTempRootTest {
+class LoadScratchPadDialogTest : public dialogs::testing::CRootFolderDialogTest<Dialog, 2> {
  protected:
-  void SetUp() override {
-    CTempRootTest::SetUp();
-    m_registry.emplace(2);
-    m_savedRoot = GetRootFolder();
-    SetRootFolder("\\Root");
-    MakeFolder("Root");
-    m_resources.emplace();
-  }
-  void TearDown() override {
-    m_resources.reset();
-    SetRootFolder(m_savedRoot);
-    m_registry.reset();
-    CTempRootTest::TearDown();
-  }
-  static CScriptStep Opened(std::function<void()> act) {
-    return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
-            std::move(act)};
-  }
   static CScriptStep Backsight(BYTE key) {
     return {"the backsight question",
             [] {
@@ -107,15 +80,6 @@ class LoadScratchPadDialogTest : public host::testing::CTempRootTest {
               return box && box->GetTitle().empty();
             },
             [key] { CModalScript::Key(key); }};
-  }
-  void Run(std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps));
-    {
-      Dialog dialog(m_screen.GetWindow());
-      dialog.DoModal();
-    }
-    EXPECT_EQ(script.GetStuckStep(), "");
-    EXPECT_TRUE(script.IsDone());
   }
   std::shared_ptr<const CRequestWithFilename> LastRequest() {
     return std::dynamic_pointer_cast<const CRequestWithFilename>(m_requests.Last());
@@ -129,12 +93,8 @@ class LoadScratchPadDialogTest : public host::testing::CTempRootTest {
     }));
   }
 
-  ui::testing::CToolkitScreen m_screen{3};
-  std::optional<CMachineTestRegistry> m_registry;
-  std::optional<design::testing::CProgramResources> m_resources;
   ui::testing::CDrivenWindowTimers m_timers;
   CPublishedMessages<CRequest> m_requests;
-  std::string m_savedRoot;
 };
 
 // One save request however often F1 is pressed, named by the UTC stamp; an answer to another

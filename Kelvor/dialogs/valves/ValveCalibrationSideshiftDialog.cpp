@@ -212,6 +212,7 @@ void CValveCalibrationSideshiftDialog::OnBeforeDestroy() {
 void CValveCalibrationSideshiftDialog::OnShutdown() {
   Halt();
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnShutdown();
+  if (CQM_SoftkeyPropertySheet* sheet = GetSheet(); sheet && sheet->m_hWnd) sheet->EndDialog(kClosedByFramework);
 }
 
 }  // namespace valves

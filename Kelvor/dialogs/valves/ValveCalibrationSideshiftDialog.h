@@ -39,6 +39,9 @@ class CValveCalibrationSideshiftDialog : public CWindowsMessageHandlerAdapter<CQ
   static constexpr int kSideshiftSlot = 2;
   static constexpr int kCalibrationsChanged = 96;
   static constexpr DWORD kTimerMs = 100;
+  // The page's result when the framework closes every page (the shutdown's close-all chain);
+  // 1 after OK, 2 after Esc.
+  static constexpr INT_PTR kClosedByFramework = 8;
 
   explicit CValveCalibrationSideshiftDialog(CWnd* parent);
   ~CValveCalibrationSideshiftDialog() override;

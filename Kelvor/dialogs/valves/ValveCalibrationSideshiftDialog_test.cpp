@@ -17,6 +17,7 @@
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -180,6 +181,23 @@ TEST_F(SideshiftDialogTest, EscAfterChangesAsksAndStoresNothing) {
   CValveCalibrationData record;
   EXPECT_FALSE(StoredRecord(&record));
   EXPECT_EQ(ReadByte(ESection::eControls, regid::Controls::MinimumDriveForSideshiftLeft_05Nov2007), 0);
+  EXPECT_TRUE(m_handlers.m_events.empty());
+}
+
+// The framework closing every page (the shutdown's close-all chain) during a held test: the
+// drive stops, nothing is stored, and the page's result is 8.
+TEST_F(SideshiftDialogTest, ClosedByTheFrameworkStopsTheDriveAndEndsWithEight) {
+  const INT_PTR result = Run(
+      {{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); }, [] { CModalScript::Key(VK_RETURN); }},
+       {"the page", Ready, [&] {
+          Front()->SoftkeyPressed(Dialog::kTestKey);
+          ASSERT_EQ(m_recorder.m_drives.size(), 1u);
+          ::SendMessage(Front()->GetDialogSheet().m_hWnd, UWM_SHUTDOWN, 0, 0);
+          EXPECT_EQ(m_recorder.m_drives.back(), (Drive{{3, 1, 0, 0}, 0}));
+        }}});
+  EXPECT_EQ(result, Dialog::kClosedByFramework);
+  CValveCalibrationData record;
+  EXPECT_FALSE(StoredRecord(&record));
   EXPECT_TRUE(m_handlers.m_events.empty());
 }
 

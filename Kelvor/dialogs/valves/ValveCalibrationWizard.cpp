@@ -74,6 +74,11 @@ void AttachStatusWindows(int which, CWnd* page) {
   const CWizardServices services = Services();
   if (services.m_attachStatusWindows) services.m_attachStatusWindows(which, page);
 }
+void SetValveCalibrationStatus(int side) {
+  const CWizardServices services = Services();
+  if (services.m_setValveCalibrationStatus) services.m_setValveCalibrationStatus(side);
+}
+constexpr int kClearStatus = -1;
 
 CSensorFacts ReadSensorFacts() {
   const CWizardServices services = Services();
@@ -476,6 +481,8 @@ CValveCalibrationDialog::CValveCalibrationDialog(const CWizardMachine& machine, 
 CValveCalibrationDialog::~CValveCalibrationDialog() {
   CancelRequest();
   m_pTimer.reset();
+  if (m_bAttached) AttachStatusWindows(3, nullptr);
+  if (m_bStatusSet) SetValveCalibrationStatus(kClearStatus);
 }
 
 void CValveCalibrationDialog::OnAfterInit() {
@@ -487,6 +494,9 @@ void CValveCalibrationDialog::OnBeforeDestroy() {
   CancelRequest();
   m_pTimer.reset();
   if (m_bAttached) AttachStatusWindows(3, nullptr);
+  m_bAttached = false;
+  if (m_bStatusSet) SetValveCalibrationStatus(kClearStatus);
+  m_bStatusSet = false;
   CSubscribingDialog::OnBeforeDestroy();
 }
 
@@ -544,6 +554,10 @@ void CValveCalibrationDialog::Initialise() {
   ShowPercent(0);
   int side = 3;
   if (m_machine.m_bTwoLift && !m_machine.m_bDozerKind) side = m_nValve == kLiftOrLeftValve ? 0 : 1;
+  if (m_machine.m_bDozerKind || m_machine.m_bTwoLift) {
+    SetValveCalibrationStatus(side);
+    m_bStatusSet = true;
+  }
   CWnd* sheet = GetSheet();
   AttachStatusWindows(side, sheet);
   m_bAttached = true;

@@ -90,6 +90,8 @@ struct CWizardServices {
   std::function<bool(int pattern, bool on)> m_switchBeepPattern;
   // Lets the status windows follow a page (null: the run screen): 0 left, 1 right, 3 all.
   std::function<void(int which, CWnd* page)> m_attachStatusWindows;
+  // The run screen's valve calibration status: its side (0 left, 1 right, 3 both), -1 to clear.
+  std::function<void(int side)> m_setValveCalibrationStatus;
   // The limits page: its result and, after 1, the range (radians) and pivot distance (metres).
   std::function<int(int valveCode, int sensor, CWnd* parent, double* range, double* pivot)> m_runLimits;
 };
@@ -252,6 +254,7 @@ class CValveCalibrationDialog
   bool m_bCancelling = false;
   bool m_bEnded = false;
   bool m_bAttached = false;
+  bool m_bStatusSet = false;
 };
 
 }  // namespace valves

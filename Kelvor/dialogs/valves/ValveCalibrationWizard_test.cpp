@@ -113,6 +113,7 @@ class ValveCalibrationWizardTest : public ::testing::Test {
       *pivot = kNoValue;
       return IDOK;
     };
+    services.m_setValveCalibrationStatus = [this](int side) { m_status.push_back(side); };
     m_previous = SetWizardServices(std::move(services));
   }
   void TearDown() override { SetWizardServices(std::move(m_previous)); }
@@ -166,6 +167,7 @@ class ValveCalibrationWizardTest : public ::testing::Test {
   unsigned m_nControlled = 5, m_nInAuto = 5;
   std::vector<std::string> m_beeps;
   std::vector<std::pair<int, int>> m_limits;
+  std::vector<int> m_status;  // the run screen's valve calibration status: the side, -1 cleared
 };
 
 TEST_F(ValveCalibrationWizardTest, CalibratesTheChosenValveOnEachMachineKind) {
@@ -175,17 +177,19 @@ TEST_F(ValveCalibrationWizardTest, CalibratesTheChosenValveOnEachMachineKind) {
     int valve;
     std::string caption;
     std::vector<std::string> list;
+    int side;  // of the run screen's valve calibration status
   } cases[] = {
-      {eDozer, 1, 1, "Tilt Valve Calibration", {"Lift", "Tilt"}},
-      {eScraper, 0, 4, "Left Valve Calibration", {"Left", "Right"}},
-      {eGrader, 1, 1, "Right Valve Calibration", {"Left", "Right"}},
-      {eMillerPlaner, 0, 4, "Left Valve Calibration", {"Left", "Right"}},
+      {eDozer, 1, 1, "Tilt Valve Calibration", {"Lift", "Tilt"}, 3},
+      {eScraper, 0, 4, "Left Valve Calibration", {"Left", "Right"}, 0},
+      {eGrader, 1, 1, "Right Valve Calibration", {"Left", "Right"}, 1},
+      {eMillerPlaner, 0, 4, "Left Valve Calibration", {"Left", "Right"}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption + " on machine type " + std::to_string(c.type));
     m_registry.SetMachineType(c.type);
     m_handlers.m_requests.clear();
     m_handlers.m_events.clear();
+    m_status.clear();
     std::vector<CScriptStep> steps = {{"the valve page", ValvePageReady, [&] {
                                          CListBox& list =
                                              CModalScript::FrontPage<CValveCalibrationSelectValveDialog>()->GetList();
@@ -229,6 +233,8 @@ TEST_F(ValveCalibrationWizardTest, CalibratesTheChosenValveOnEachMachineKind) {
     EXPECT_EQ(SensorRequests(), (std::vector<std::string>{"10@30", "10@30"}));
     const std::vector<std::string> events = {"70:" + std::to_string(c.valve), "96:0", "71:0", "66:0"};
     EXPECT_EQ(m_handlers.m_events, events);
+    // Set for the calibrated side while the run page is up, cleared when it goes.
+    EXPECT_EQ(m_status, (std::vector<int>{c.side, -1}));
   }
   EXPECT_EQ(m_beeps.front(), "18 off");
   EXPECT_EQ(m_beeps.back(), "18 on");
