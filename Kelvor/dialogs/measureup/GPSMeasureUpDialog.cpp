@@ -172,6 +172,7 @@ CCORGPSMeasureUpEntry::CCORGPSMeasureUpEntry(std::string heading, const std::str
   m_nPointsBeforeFitting = ReadDimension(D::GPSMachineMeasurementSingleRotationBufferToUseRotation, 15, 10, 30);
   m_dRMSTolerance = ReadDimension(D::GPSMachineMeasurementSingleRotationRMSTolerance_20081118, 0.025, 0.001, 1.0);
   m_dAddThreshold = ReadDimension(D::GPSMachineMeasurementSingleRotationAddThreshold, 0.035, 0.0, 0.1);
+  m_halfTurns = CSwingCounter(m_dMinimumArc, kPi, "GPS COR");
   SetText(Replace(textFormat, "%1", std::to_string(m_nHalfTurnsRequired / 2)));
 }
 
@@ -179,10 +180,8 @@ void CCORGPSMeasureUpEntry::Reset() {
   CGPSMeasureUpEntry::Reset();
   m_points.clear();
   m_last = GetInvalidCoord();
-  m_dSwingStart = m_dExtreme = kNone;
   m_nPercent = 0;
-  m_nHalfTurns = 0;
-  m_bDirection = false;
+  m_halfTurns.Reset();
 }
 
 std::string CCORGPSMeasureUpEntry::GetMeasuringText() const {
@@ -210,39 +209,12 @@ int CCORGPSMeasureUpEntry::ProcessGNSSObservation(const CAntennaPositionDetails&
       const FittedCircle3D fit = FitCircle3D(m_points, true, &m_scratch);
       if (fit.m_circle.m_dRadius != kNone && std::isfinite(fit.m_circle.m_dRadius) && IsFinitePoint(fit.m_centre)) {
         const auto heading = [&fit](const C3DCoord& q) { return PlanarHeading(q - fit.m_centre); };
-        if (m_dSwingStart == kNone) {
-          m_dSwingStart = heading(m_points.front());
-        } else if (m_dExtreme == kNone) {
-          const double u = heading(m_points.back());
-          const double turned = AngularDifference(u, m_dSwingStart);
-          if (turned != kNone && turned > m_dMinimumArc) {
-            m_dExtreme = u;
-            m_bDirection = WrapAngle(u - m_dSwingStart, -kPi) > 0;
-          }
-        } else {
-          const double u = heading(m_points.back());
-          if (u != kNone) {
-            const double w = WrapAngle(m_bDirection ? u - m_dExtreme : m_dExtreme - u, -kPi);
-            if (w < -m_dMinimumArc) {
-              Log(eTraceInfo, "Hex Measureup (GPS COR): Changing direction from %d to %d", m_bDirection ? 1 : 0,
-                  m_bDirection ? 0 : 1);
-              m_dSwingStart = m_dExtreme;
-              m_bDirection = !m_bDirection;
-              m_dExtreme = u;
-            } else if (w > 0) {
-              m_dExtreme = u;
-            }
-          }
-          double b = WrapAngle(m_bDirection ? m_dExtreme - m_dSwingStart : m_dSwingStart - m_dExtreme, 0);
-          if (b == kNone) b = 0;
-          if (b > kPi) {
-            ++m_nHalfTurns;
-            Log(eTraceInfo, "Hex Measureup (GPS COR): Swing %d completed", m_nHalfTurns);
-            m_dSwingStart = m_dExtreme;
-            b = 0;
-          }
-          *percent = m_nPercent = static_cast<int>((b / kPi + m_nHalfTurns) / m_nHalfTurnsRequired * 100);
-          if (m_nHalfTurns >= m_nHalfTurnsRequired) {
+        double b = 0;
+        bool completed = false;
+        if (m_halfTurns.Update(heading(m_points.front()), heading(m_points.back()), &b, &completed)) {
+          const int halfTurns = m_halfTurns.GetSwings();
+          *percent = m_nPercent = static_cast<int>((b / kPi + halfTurns) / m_nHalfTurnsRequired * 100);
+          if (halfTurns >= m_nHalfTurnsRequired) {
             if (!(fit.m_dResidual <= m_dRMSTolerance)) {
               Log(eTraceInfo, "Hex GPS Measure-up: circle fit RMS too high");
               *failureText = "Center of rotation measurement error too high. Ensure the machine is on stable ground.";
@@ -258,7 +230,7 @@ int CCORGPSMeasureUpEntry::ProcessGNSSObservation(const CAntennaPositionDetails&
       }
     }
   }
-  *actionText = Replace(Replace("Rotation %1 of %2", "%1", std::to_string(m_nHalfTurns / 2 + 1)), "%2",
+  *actionText = Replace(Replace("Rotation %1 of %2", "%1", std::to_string(m_halfTurns.GetSwings() / 2 + 1)), "%2",
                         std::to_string(m_nHalfTurnsRequired / 2));
   return eInProgress;
 }

@@ -79,8 +79,8 @@ class CCORGPSMeasureUpEntry : public CGPSMeasureUpEntry {
   int ProcessGNSSObservation(const CAntennaPositionDetails& reading, int* percent, std::string* failureText,
                              std::string* actionText) override;
   int GetHalfTurnsRequired() const { return m_nHalfTurnsRequired; }
-  int GetHalfTurns() const { return m_nHalfTurns; }
-  bool GetDirection() const { return m_bDirection; }
+  int GetHalfTurns() const { return m_halfTurns.GetSwings(); }
+  bool GetDirection() const { return m_halfTurns.GetDirection(); }
 
  private:
   double m_dPrecisionLimit;
@@ -89,10 +89,8 @@ class CCORGPSMeasureUpEntry : public CGPSMeasureUpEntry {
   int m_nPointsBeforeFitting;
   double m_dRMSTolerance;
   double m_dAddThreshold;
-  bool m_bDirection = false;
-  double m_dSwingStart = 1e308, m_dExtreme = 1e308;
+  CSwingCounter m_halfTurns;
   int m_nPercent = 0;
-  int m_nHalfTurns = 0;
   C3DCoord m_last = GetInvalidCoord();
   CORPointBuffer m_points;
   CircleFit3DScratch m_scratch;

@@ -180,6 +180,7 @@ CCORQYJMeasureUpEntry::CCORQYJMeasureUpEntry(std::string heading, const std::str
   m_dRequiredArc = ReadSetting(D::QYJMachineMeasurementSingleRotationRequiredArc, 230.0, 0.0, 360.0) * kDegrees;
   m_nRequiredSwings = ReadSetting(D::QYJMachineMeasurementSingleRotationRequiredSwings, 4, 1, 20);
   m_nPointsBeforeFitting = ReadSetting(D::QYJMachineMeasurementSingleRotationBufferToUseRotation, 15, 10, 30);
+  m_swings = CSwingCounter(m_dMinimumArc, m_dRequiredArc, "ZWJ COR");
   // The page's text names the swing its settings ask for.
   const std::string arc = std::to_string(static_cast<int>(m_dRequiredArc / kDegrees + 0.5));
   SetText(Replace(Replace(textFormat, "%1", arc), "%2", std::to_string(m_nRequiredSwings)));
@@ -189,10 +190,8 @@ void CCORQYJMeasureUpEntry::Reset() {
   CQYJMeasureUpEntry::Reset();
   m_points.clear();
   m_last = GetInvalidCoord();
-  m_nSwings = 0;
   m_nLastPercent = 0;
-  m_bDirection = false;
-  m_dSwingStart = m_dExtreme = kNone;
+  m_swings.Reset();
 }
 
 std::string CCORQYJMeasureUpEntry::GetMeasuringText() const {
@@ -204,7 +203,7 @@ std::string CCORQYJMeasureUpEntry::GetMeasuringText() const {
 }
 
 std::string CCORQYJMeasureUpEntry::RotationLine() const {
-  return Replace(Replace("Rotation %1 of %2", "%1", std::to_string(m_nSwings + 1)), "%2",
+  return Replace(Replace("Rotation %1 of %2", "%1", std::to_string(m_swings.GetSwings() + 1)), "%2",
                  std::to_string(m_nRequiredSwings));
 }
 
@@ -226,41 +225,13 @@ int CCORQYJMeasureUpEntry::ProcessQYJReading(const CQYJSensorData* reading, int*
       const FittedCircle3D fit = FitCircle3D(m_points, true, &m_scratch);
       if (fit.m_circle.m_dRadius != kNone && std::isfinite(fit.m_circle.m_dRadius) && IsFinitePoint(fit.m_centre)) {
         const auto heading = [&fit](const C3DCoord& q) { return PlanarHeading(q - fit.m_centre); };
-        if (m_dSwingStart == kNone) {
-          m_dSwingStart = heading(m_points.front());
-        } else if (m_dExtreme == kNone) {
-          const double u = heading(m_points.back());
-          const double turned = AngularDifference(u, m_dSwingStart);
-          if (turned != kNone && turned > m_dMinimumArc) {
-            m_dExtreme = u;
-            m_bDirection = WrapAngle(u - m_dSwingStart, -kPi) > 0;
-          }
-        } else {
-          const double u = heading(m_points.back());
-          if (u != kNone) {
-            const double w = WrapAngle(m_bDirection ? u - m_dExtreme : m_dExtreme - u, -kPi);
-            if (w < -m_dMinimumArc) {
-              Info("Hex Measureup (ZWJ COR): Changing direction from %d to %d", m_bDirection ? 1 : 0,
-                   m_bDirection ? 0 : 1);
-              m_dSwingStart = m_dExtreme;
-              m_bDirection = !m_bDirection;
-              m_dExtreme = u;
-            } else if (w > 0) {
-              m_dExtreme = u;
-            }
-          }
-          double progress = WrapAngle(m_bDirection ? m_dExtreme - m_dSwingStart : m_dSwingStart - m_dExtreme, 0);
-          if (progress == kNone) progress = 0;
-          if (progress > m_dRequiredArc) {
-            ++m_nSwings;
-            Info("Hex Measureup (ZWJ COR): Swing %d completed", m_nSwings);
-            m_dSwingStart = m_dExtreme;
-            progress = 0;
-            PlayMeasureUpBeep(kSwingBeepPattern);
-          }
-          *percent = m_nLastPercent =
-              static_cast<int>((progress / m_dRequiredArc + m_nSwings) / m_nRequiredSwings * 100);
-          if (m_nSwings >= m_nRequiredSwings) {
+        double progress = 0;
+        bool completed = false;
+        if (m_swings.Update(heading(m_points.front()), heading(m_points.back()), &progress, &completed)) {
+          if (completed) PlayMeasureUpBeep(kSwingBeepPattern);
+          const int swings = m_swings.GetSwings();
+          *percent = m_nLastPercent = static_cast<int>((progress / m_dRequiredArc + swings) / m_nRequiredSwings * 100);
+          if (swings >= m_nRequiredSwings) {
             if (!(fit.m_dResidual <= m_dRMSTolerance)) {
               Info("ZWJ Hex Machine Vector Measure-up: circle fit RMS too high");
               *failureText = "Center of rotation measurement error too high. Ensure the machine is on stable ground.";

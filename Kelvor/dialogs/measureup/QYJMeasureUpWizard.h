@@ -92,10 +92,10 @@ class CCORQYJMeasureUpEntry : public CQYJMeasureUpEntry {
                         std::string* actionText) override;
 
   int GetRequiredSwings() const { return m_nRequiredSwings; }
-  int GetSwingsCompleted() const { return m_nSwings; }
+  int GetSwingsCompleted() const { return m_swings.GetSwings(); }
   double GetRequiredArc() const { return m_dRequiredArc; }
   size_t GetPointCount() const { return m_points.size(); }
-  bool GetDirection() const { return m_bDirection; }
+  bool GetDirection() const { return m_swings.GetDirection(); }
 
  private:
   std::string RotationLine() const;
@@ -106,10 +106,7 @@ class CCORQYJMeasureUpEntry : public CQYJMeasureUpEntry {
   double m_dRequiredArc;   // radians
   int m_nRequiredSwings;
   int m_nPointsBeforeFitting;
-  bool m_bDirection = false;
-  int m_nSwings = 0;
-  double m_dSwingStart = 1e308;
-  double m_dExtreme = 1e308;
+  CSwingCounter m_swings;
   int m_nLastPercent = 0;
   C3DCoord m_last = GetInvalidCoord();
   CORPointBuffer m_points;
