@@ -477,7 +477,7 @@ void CSingle3DHexQYJMeasureUpWizard::ProcessReading(const CQYJSensorData* readin
   }
 }
 
-bool CSingle3DHexQYJMeasureUpWizard::AreResultsStorable() const {
+CBodyMeasureUp CSingle3DHexQYJMeasureUpWizard::GetBodyMeasureUp() const {
   CBodyMeasureUp values;
   values.m_mast = m_pNormalPosition->GetResult();
   values.m_boomPin = m_pBoomPin->GetResult();
@@ -486,20 +486,14 @@ bool CSingle3DHexQYJMeasureUpWizard::AreResultsStorable() const {
   values.m_mastOffset = C3DCoord{0, 0, 0};
   values.m_dPitch = GetBodyPitch();
   values.m_dRoll = GetBodyRoll();
-  return IsBodyMeasureUpStorable(values);
+  return values;
 }
+
+bool CSingle3DHexQYJMeasureUpWizard::AreResultsStorable() const { return IsBodyMeasureUpStorable(GetBodyMeasureUp()); }
 
 void CSingle3DHexQYJMeasureUpWizard::StoreResults(store::CChangeSet* changes) {
   C3DMeasureUpWizard::StoreResults(changes);
-  CBodyMeasureUp values;
-  values.m_mast = m_pNormalPosition->GetResult();
-  values.m_boomPin = m_pBoomPin->GetResult();
-  values.m_bucketTooth = m_pBucketTooth->GetResult();
-  values.m_centreOfRotation = m_pCentreOfRotation->GetResult();
-  values.m_mastOffset = C3DCoord{0, 0, 0};
-  values.m_dPitch = GetBodyPitch();
-  values.m_dRoll = GetBodyRoll();
-  WriteBodyMeasureUp(GetCurrentMastMountingLocation() == 1, values, kNone);
+  WriteBodyMeasureUp(GetCurrentMastMountingLocation() == 1, GetBodyMeasureUp(), kNone);
 }
 
 }  // namespace measureup

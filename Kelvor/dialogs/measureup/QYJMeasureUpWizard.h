@@ -113,6 +113,12 @@ class CCORQYJMeasureUpEntry : public CQYJMeasureUpEntry {
   CircleFit3DScratch m_scratch;
 };
 
+// The measured body points and the body's pitch and roll of one side (Left or Right).
+struct CBodyMeasureUp {
+  C3DCoord m_mast, m_boomPin, m_bucketTooth, m_centreOfRotation, m_mastOffset;
+  double m_dPitch = 1e308, m_dRoll = 1e308;
+};
+
 class CSingle3DHexQYJMeasureUpWizard : public C3DMeasureUpWizard {
  public:
   static constexpr int kQYJKey = 5;  // F6: the instrument dialog
@@ -146,6 +152,7 @@ class CSingle3DHexQYJMeasureUpWizard : public C3DMeasureUpWizard {
 
  private:
   static bool HasInstrumentKey();
+  CBodyMeasureUp GetBodyMeasureUp() const;
   void Subscribe();
   void Unsubscribe();
 
@@ -161,11 +168,6 @@ class CSingle3DHexQYJMeasureUpWizard : public C3DMeasureUpWizard {
   CCORQYJMeasureUpEntry* m_pCentreOfRotation = nullptr;
 };
 
-// The measured body points and the body's pitch and roll of one side (Left or Right).
-struct CBodyMeasureUp {
-  C3DCoord m_mast, m_boomPin, m_bucketTooth, m_centreOfRotation, m_mastOffset;
-  double m_dPitch = 1e308, m_dRoll = 1e308;
-};
 // Whether every point and both angles are finite values.
 bool IsBodyMeasureUpStorable(const CBodyMeasureUp& values);
 // Writes one side's measure-up (left when `left`), clearing its default flag; a side that still
