@@ -13,6 +13,7 @@
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
+#include "Kelvor/dialogs/excavator/MachineDimensionsDialog.h"
 #include "Kelvor/dialogs/guidance/IncrementSwitchDialog.h"
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
@@ -110,6 +111,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     // One diagnostics dialog at a time, whichever way it was opened.
     if (name == "CDiagnosticsDialog") return diagnostics::RunDiagnosticsDialog(m_app.GetMainFrame());
+    if (name == "CMachineDimensionsDialog") return excavator::RunMachineDimensionsDialog(m_app.GetMainFrame());
     if (name == "CSelectBenchSensorDialog") {
       bench::CSelectBenchSensorDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();

@@ -30,6 +30,7 @@
 #include "Kelvor/coverage/CompactorSensorDialog.h"
 #include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
+#include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
@@ -501,6 +502,8 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   // The valve tune and the valve calibration launcher ask the machine and the settings through
   // these; the menus that open them come with the configuration and set-up menus.
   RegisterValveWorkServices();
+  // The total-station measure-up beeps at each completed swing.
+  measureup::SetMeasureUpBeep([](int pattern) { PlayProgramBeep(pattern); });
   // The diagnostics dialog opens the screens that live beside the dialogs through these; the GPS,
   // valve and machine-controller screens are not in the program yet.
   diagnostics::SDiagnosticsScreens screens;

@@ -40,6 +40,10 @@ class CAntennaPositionDetails {
   C3DCoord m_secondPosition;
   uint32_t m_dwFirstStatus;
   uint32_t m_dwSecondStatus;
+  // The position types (0 none, 3 autonomous, 4 DGPS, 5 float, 6 RTK fixed, 7 SBAS, 8 location,
+  // 9 out of geoid range); 0 for a reading without a position.
+  int32_t m_nFirstPositionType;
+  int32_t m_nSecondPositionType;
   int32_t m_nReserved = 0;
   uint32_t m_adwUnset[2] = {0, 0};
   int16_t m_anFirstPrecision[2];

@@ -2,6 +2,7 @@
 
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/position/ArmModuleCalibration.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -142,14 +143,26 @@ double CArmSensorCalibration::SensorZeroOffset(const CKV655CalibrationObservatio
   return ObservationsNotBuilt(observations.m_observations, sensorName);
 }
 
-double CArmSensorCalibration::ModuleBoomOffset(const CArmModuleObservations& observations, double) {
-  return ObservationsNotBuilt(observations, "Arm module boom");
+// Without observations the module's readings stand as they are; with observations of which
+// none gives an offset there is no offset, and so no arm angle to guide with.
+double CArmSensorCalibration::ModuleBoomOffset(const CArmModuleObservations& observations, double ab) {
+  double offset = kNoValue;
+  if (observations.empty()) return 0;
+  n7w3::ComputeBoomOffset(observations, ab, &offset);
+  return offset;
 }
 
-double CArmSensorCalibration::ModuleStickOffset(const CArmModuleObservations& observations, double, double) {
-  return ObservationsNotBuilt(observations, "Arm module stick");
+double CArmSensorCalibration::ModuleStickOffset(const CArmModuleObservations& observations, double ab, double bg) {
+  double offset = kNoValue;
+  if (observations.empty()) return 0;
+  n7w3::ComputeStickOffset(observations, ab, bg, &offset);
+  return offset;
 }
 
-double CArmSensorCalibration::ModuleBucketEncoderOffset(const CArmModuleObservations& observations, double) {
-  return ObservationsNotBuilt(observations, "Arm module bucket encoder");
+double CArmSensorCalibration::ModuleBucketEncoderOffset(const CArmModuleObservations& observations,
+                                                        double maxRamLength) {
+  double offset = kNoValue;
+  if (observations.empty()) return 0;
+  n7w3::ComputeBucketOffset(observations, maxRamLength, &offset);
+  return offset;
 }

@@ -84,7 +84,8 @@ CExcavatorConfiguration ReadExcavatorConfiguration();
 void ReadTerrainRecording(CExcavatorDimensions* dimensions);
 
 // The zero offsets of the arm sensors from their stored calibration observations, which the
-// sensor calibration dialogs own; 0 when there are no observations.
+// sensor calibration dialogs own; 0 when there are no observations. The module's offsets are
+// 1e308 when observations are held but none of them gives one.
 class CArmSensorCalibration {
  public:
   virtual ~CArmSensorCalibration() = default;

@@ -139,6 +139,8 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   double GetTiltPointAngle() const { return m_dTiltPointAngle; }
   bool IsTiltSetupMode() const { return m_bTiltSetupMode; }
   bool IsGyroSwitchOn() const { return m_bGyroSwitch; }
+  // A body measure-up is open (UI event 78): a single antenna's readings go out too.
+  bool m_bMeasureUpOpen = false;
   bool IsGNSSAveraging() const { return m_bGNSSAveraging; }
   bool IsTotalStationAveraging() const { return m_bTotalStationAveraging; }
   DWORD GetRequiredAverageCount() const { return m_dwRequiredCount; }

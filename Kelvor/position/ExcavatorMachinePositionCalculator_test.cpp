@@ -505,13 +505,21 @@ TEST_F(ExcavatorCalculator, EachDualAntennaCycleSendsItsAntennaPair) {
   config.m_facts.m_bGNSSSetup = true;
   CTestExcavatorCalculator single(Collaborators(), config);
   Cycle(single);
-  EXPECT_EQ(pairs.Count(), 0u);  // one antenna: no pair
+  EXPECT_EQ(pairs.Count(), 0u);   // one antenna: no pair
+  single.OnSimpleUIEvent(78, 1);  // unless a body measure-up is open
+  Cycle(single);
+  ASSERT_EQ(pairs.Count(), 1u);
+  single.OnSimpleUIEvent(78, 0);
+  Cycle(single);
+  EXPECT_EQ(pairs.Count(), 1u);
+  pairs.Clear();
   config.m_facts.m_bDualAntenna = true;
   CTestExcavatorCalculator dual(Collaborators(), config);
   Cycle(dual);
   Cycle(dual);
   ASSERT_EQ(pairs.Count(), 2u);
   const CAntennaPositionDetails& pair = *pairs.Last();
+  EXPECT_EQ(pair.m_nFirstPositionType, 0) << "no position";
   EXPECT_EQ(pair.m_dScaleFactor, 1.0);
   EXPECT_EQ(pair.m_anFirstPrecision[0], 4095);  // a reading without a fix carries no precision figures
   EXPECT_EQ(pair.m_accumulator.m_first.m_dwCount, 0u);

@@ -84,6 +84,9 @@ void CExcavatorMachinePositionCalculator::PrepareCycleInputs(DWORD now, bool ben
       (new CMessage<CAntennaPositionDetails>(MakePooled<CAntennaPositionDetails>(first, second, 1.0)))->Publish();
     } else {
       m_gnss.SetAccuracyEstimates(first);
+      // The body measure-up takes the one antenna's readings while it is open.
+      if (m_bMeasureUpOpen)
+        (new CMessage<CAntennaPositionDetails>(MakePooled<CAntennaPositionDetails>(first, second, 1.0)))->Publish();
     }
   }
   m_masterPosition = GetZeroCoord();

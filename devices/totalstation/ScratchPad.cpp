@@ -80,3 +80,41 @@ bool CScratchPad::Write(CFileCE& file) const {
   }
   return true;
 }
+
+namespace {
+
+// The next record after `*record` (from the start when null) whose accessor answers.
+template <class T, class Accessor>
+bool FindNextOfKind(const std::vector<std::shared_ptr<const CScratchPad::CRecordBase>>& records, const T** record,
+                    Accessor accessor) {
+  bool passed = *record == nullptr;
+  for (const auto& candidate : records) {
+    const T* typed = candidate ? (candidate.get()->*accessor)() : nullptr;
+    if (!typed) continue;
+    if (passed) {
+      *record = typed;
+      return true;
+    }
+    if (typed == *record) passed = true;
+  }
+  *record = nullptr;
+  return false;
+}
+
+}  // namespace
+
+bool CScratchPad::FindNextEnvironmental(const CEnvironmental** record) const {
+  return FindNextOfKind(m_records, record, &CRecordBase::AsEnvironmental);
+}
+bool CScratchPad::FindNextHexDual3DBodyMeasureUp(const CHexDual3DBodyMeasureUp** record) const {
+  return FindNextOfKind(m_records, record, &CRecordBase::AsHexDual3DBodyMeasureUp);
+}
+bool CScratchPad::FindNextHexSingle3DBodyMeasureUp(const CHexSingle3DBodyMeasureUp** record) const {
+  return FindNextOfKind(m_records, record, &CRecordBase::AsHexSingle3DBodyMeasureUp);
+}
+bool CScratchPad::FindNextHex2DBodyMeasureUp(const CHex2DBodyMeasureUp** record) const {
+  return FindNextOfKind(m_records, record, &CRecordBase::AsHex2DBodyMeasureUp);
+}
+bool CScratchPad::FindNextHexArmMeasureUp(const CHexArmMeasureUp** record) const {
+  return FindNextOfKind(m_records, record, &CRecordBase::AsHexArmMeasureUp);
+}

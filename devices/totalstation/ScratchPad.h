@@ -29,6 +29,10 @@ class CScratchPad {
   class CReferencePoint;
   class CEnvironmental;
   class CSearchWindow;
+  class CHexDual3DBodyMeasureUp;
+  class CHexSingle3DBodyMeasureUp;
+  class CHex2DBodyMeasureUp;
+  class CHexArmMeasureUp;
 
   class CRecordBase {
    public:
@@ -37,6 +41,10 @@ class CScratchPad {
     virtual const CReferencePoint* AsReferencePoint() const { return nullptr; }
     virtual const CEnvironmental* AsEnvironmental() const { return nullptr; }
     virtual const CSearchWindow* AsSearchWindow() const { return nullptr; }
+    virtual const CHexDual3DBodyMeasureUp* AsHexDual3DBodyMeasureUp() const { return nullptr; }
+    virtual const CHexSingle3DBodyMeasureUp* AsHexSingle3DBodyMeasureUp() const { return nullptr; }
+    virtual const CHex2DBodyMeasureUp* AsHex2DBodyMeasureUp() const { return nullptr; }
+    virtual const CHexArmMeasureUp* AsHexArmMeasureUp() const { return nullptr; }
     // The record's lines, its kind line first.
     virtual std::vector<std::string> GetLines() const = 0;
   };
@@ -81,10 +89,42 @@ class CScratchPad {
     int m_nWindowNumber = 0;
   };
 
+  // The excavator measure-up records of the instrument's own measure-up program. Only their
+  // kinds are known here: they are kept as the instrument sent them and have no lines of their
+  // own in a written scratchpad.
+  class CHexDual3DBodyMeasureUp : public CRecordBase {
+   public:
+    const CHexDual3DBodyMeasureUp* AsHexDual3DBodyMeasureUp() const override { return this; }
+    std::vector<std::string> GetLines() const override { return {}; }
+  };
+  class CHexSingle3DBodyMeasureUp : public CRecordBase {
+   public:
+    const CHexSingle3DBodyMeasureUp* AsHexSingle3DBodyMeasureUp() const override { return this; }
+    std::vector<std::string> GetLines() const override { return {}; }
+  };
+  class CHex2DBodyMeasureUp : public CRecordBase {
+   public:
+    const CHex2DBodyMeasureUp* AsHex2DBodyMeasureUp() const override { return this; }
+    std::vector<std::string> GetLines() const override { return {}; }
+  };
+  class CHexArmMeasureUp : public CRecordBase {
+   public:
+    const CHexArmMeasureUp* AsHexArmMeasureUp() const override { return this; }
+    std::vector<std::string> GetLines() const override { return {}; }
+  };
+
   CScratchPad(std::string id, int major, int minor, int build, const SYSTEMTIME& time);
 
   void Append(std::shared_ptr<const CRecordBase> record);
   const std::vector<std::shared_ptr<const CRecordBase>>& GetRecords() const { return m_records; }
+
+  // The record finders: with null, the first record of that kind; otherwise the next one after
+  // the given record. True with the record, or false and null when there is none.
+  bool FindNextEnvironmental(const CEnvironmental** record) const;
+  bool FindNextHexDual3DBodyMeasureUp(const CHexDual3DBodyMeasureUp** record) const;
+  bool FindNextHexSingle3DBodyMeasureUp(const CHexSingle3DBodyMeasureUp** record) const;
+  bool FindNextHex2DBodyMeasureUp(const CHex2DBodyMeasureUp** record) const;
+  bool FindNextHexArmMeasureUp(const CHexArmMeasureUp** record) const;
 
   // Writes the scratchpad to the open file; false when a write failed.
   bool Write(CFileCE& file) const;

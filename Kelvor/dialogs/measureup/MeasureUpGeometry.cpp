@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace measureup {
@@ -71,6 +72,52 @@ void CObservationAverage::Reset() {
 C3DCoord CObservationAverage::GetMean() const {
   if (m_nCount == 0) return GetInvalidCoord();
   return m_sum * (1.0 / static_cast<double>(m_nCount));
+}
+
+void CSwingCounter::Reset() {
+  m_bDirection = false;
+  m_dStart = m_dExtreme = kNone;
+  m_nSwings = 0;
+}
+
+bool CSwingCounter::Update(double firstHeading, double lastHeading, double* progress, bool* completed) {
+  *completed = false;
+  *progress = 0;
+  if (m_dStart == kNone) {
+    m_dStart = firstHeading;
+    return false;
+  }
+  if (m_dExtreme == kNone) {
+    const double turned = AngularDifference(lastHeading, m_dStart);
+    if (turned == kNone || turned <= m_dMinimumArc) return false;
+    m_dExtreme = lastHeading;
+    m_bDirection = WrapAngle(lastHeading - m_dStart, -kPi) > 0;
+    return false;
+  }
+  if (IsUsable(lastHeading)) {
+    const double w = WrapAngle(m_bDirection ? lastHeading - m_dExtreme : m_dExtreme - lastHeading, -kPi);
+    if (w < -m_dMinimumArc) {
+      WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Hex Measureup (%s): Changing direction from %d to %d",
+                         m_pszName, m_bDirection ? 1 : 0, m_bDirection ? 0 : 1);
+      m_dStart = m_dExtreme;
+      m_bDirection = !m_bDirection;
+      m_dExtreme = lastHeading;
+    } else if (w > 0) {
+      m_dExtreme = lastHeading;
+    }
+  }
+  double b = WrapAngle(m_bDirection ? m_dExtreme - m_dStart : m_dStart - m_dExtreme, 0);
+  if (b == kNone) b = 0;
+  if (b > m_dSwingArc) {
+    ++m_nSwings;
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Hex Measureup (%s): Swing %d completed", m_pszName,
+                       m_nSwings);
+    m_dStart = m_dExtreme;
+    b = 0;
+    *completed = true;
+  }
+  *progress = b;
+  return true;
 }
 
 }  // namespace measureup

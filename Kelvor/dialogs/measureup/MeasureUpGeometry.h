@@ -30,6 +30,30 @@ class CHeadingRotationTracker {
   double m_dRotation = 1e308;
 };
 
+// The swings of the body about the centre fitted to its points, from the plan headings of the
+// first and the newest point: the swing starts at the first point, its direction is known once
+// the body has turned by more than the minimum arc, a turn back by more than that arc reverses
+// it, and a swing is complete when it has covered the swing arc. name goes into the log lines.
+class CSwingCounter {
+ public:
+  CSwingCounter() : CSwingCounter(0, kPi, "") {}
+  CSwingCounter(double minimumArc, double swingArc, const char* name)
+      : m_dMinimumArc(minimumArc), m_dSwingArc(swingArc), m_pszName(name) {}
+  // After a fit: false while the start or the direction is still being found; otherwise true
+  // with the angle covered by the current swing (radians) and whether a swing just completed.
+  bool Update(double firstHeading, double lastHeading, double* progress, bool* completed);
+  void Reset();
+  int GetSwings() const { return m_nSwings; }
+  bool GetDirection() const { return m_bDirection; }
+
+ private:
+  double m_dMinimumArc, m_dSwingArc;
+  const char* m_pszName;
+  bool m_bDirection = false;
+  double m_dStart = 1e308, m_dExtreme = 1e308;
+  int m_nSwings = 0;
+};
+
 // The mean of a page's observations; an observation that is not finite is refused, never
 // averaged in.
 class CObservationAverage {

@@ -9,6 +9,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -49,7 +50,7 @@ void C3DMeasureUpEntry::Reset() {
 }
 
 DWORD C3DMeasureUpEntry::StartOrReadClock() {
-  const DWORD now = GetTickCount();
+  const DWORD now = GetCurrentTickCount();
   if (m_dwClockStart == 0) {
     m_dwClockStart = m_dwLastReading = now;
     return 0;
@@ -60,7 +61,7 @@ DWORD C3DMeasureUpEntry::StartOrReadClock() {
 
 void C3DMeasureUpEntry::PauseClock() {
   if (m_dwClockStart == 0 || m_dwLastReading == 0) return;
-  const DWORD now = GetTickCount();
+  const DWORD now = GetCurrentTickCount();
   m_dwClockStart += now - m_dwLastReading;
   m_dwLastReading = now;
 }
@@ -263,6 +264,13 @@ void C3DMeasureUpWizard::NextEntry() {
   ++m_nCurrent;
   Log("Hex Measureup: Entering dialog %d", static_cast<int>(m_nCurrent));
   if (m_nCurrent >= m_entries.size()) {
+    if (!AreResultsStorable()) {
+      WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "Hex Measureup: Results not valid, nothing stored");
+      ShowMessageBoxStrings("Error", "The measure-up results are not valid. Nothing was stored.", kPressOk);
+      LeaveOpenEvent();
+      CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnCancel();
+      return;
+    }
     {
       store::CChangeSet changes;
       StoreResults(&changes);

@@ -89,6 +89,7 @@ class C3DMeasureUpEntry {
   void LogMeasuredVector() const;
   void SetMeasured(const C3DCoord& point) { m_measured = point; }
   void SetPoleHeight(double metres) { m_dPoleHeight = metres; }
+  void SetText(std::string text) { m_strText = std::move(text); }
   double GetPoleHeight() const { return m_dPoleHeight; }
 
   const std::string& GetCaption() const { return m_strCaption; }
@@ -158,6 +159,9 @@ class C3DMeasureUpWizard : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   // Reads the body's pitch and roll from the newest sensor diagnostics of the last second; true.
   // Subclasses decide what an unknown angle means.
   virtual bool CheckFirstPage();
+  // Whether the results may be stored; past the last page a wizard whose results are not (a
+  // point or angle that is no finite value) says so, stores nothing and ends with Cancel.
+  virtual bool AreResultsStorable() const { return true; }
   virtual void StoreResults(store::CChangeSet* changes);
   virtual void OnTimerTick() = 0;
   // 1 success, 2 failure (the page stays, its entry reset).
