@@ -54,6 +54,11 @@ class BeeperDialogTest : public CPreferencesTest {
     facts.m_bPositioningMast = facts.m_bAutomaticControls = facts.m_bMastSensor1Or2 = true;
     return facts;
   }
+  BeeperDialogTest() {
+    // No key-click hook is left behind by the dialog's end of editing.
+    m_beeper.SetEnabled(CBeeper::eKeySwitch, false);
+    m_beeper.Save();
+  }
   CStoringBeeper m_beeper;
 };
 
@@ -97,24 +102,26 @@ TEST_F(BeeperDialogTest, AGroupShowsItsSwitchAndAnUnswitchableEventIsGreyed) {
         CModalScript::Key(VK_RETURN);
       })});
   EXPECT_FALSE(m_beeper.IsEnabled(CBeeper::eMessageAppears));
-  EXPECT_EQ(m_beeper.m_nSaves, 2);
+  EXPECT_EQ(m_beeper.m_nSaves, 3);
 }
 
 TEST_F(BeeperDialogTest, EscAfterChangesRestoresTheFlagsAndTheVolume) {
   const BYTE volume = m_beeper.GetVolume();
+  const bool onGrade = m_beeper.IsEnabled(CBeeper::eOnGrade);
   Run([&] { return D(m_beeper, ThreeDGrader()).DoModal(); },
       {Up("open",
           [&] {
             Front()->HighlightEvent(CBeeper::eOnGrade);
             Front()->SoftkeyReleased(D::kSwitchKey);
             Front()->SoftkeyReleased(D::kVolumeKey);
-            EXPECT_FALSE(m_beeper.IsEnabled(CBeeper::eOnGrade));
+            EXPECT_NE(m_beeper.GetVolume(), volume);
+            EXPECT_NE(m_beeper.IsEnabled(CBeeper::eOnGrade), onGrade);
             CModalScript::Key(VK_ESCAPE);
           }),
        Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
-  EXPECT_TRUE(m_beeper.IsEnabled(CBeeper::eOnGrade));
+  EXPECT_EQ(m_beeper.IsEnabled(CBeeper::eOnGrade), onGrade);
   EXPECT_EQ(m_beeper.GetVolume(), volume);
-  EXPECT_EQ(m_beeper.m_nSaves, 1);
+  EXPECT_EQ(m_beeper.m_nSaves, 2);
 }
 
 TEST_F(BeeperDialogTest, TestPlaysTheHighlightedSoundOnce) {

@@ -22,6 +22,9 @@ namespace preferences {
 
 namespace {
 
+// The edit's number as typed, not rounded.
+constexpr double kNotRounded = 1e308;
+
 constexpr UINT kLightbarRangeText = 28110;  // "The lightbar tolerance must be between %1 and %2."
 constexpr UINT kGradeRangeText = 28111;     // "The on-grade tolerance must be between %1 and %2."
 constexpr int kLightbarScalesChanged = 13;
@@ -102,7 +105,7 @@ std::string CScaleDialogBase::UnitText() const {
 double CScaleDialogBase::GetValue(int scale) const {
   const SScale& s = m_scales[scale];
   if (!s.m_bPresent || !s.m_edit.m_hWnd) return 1e308;
-  return GetDoubleFromWindow(const_cast<CQM_Edit*>(&s.m_edit), &m_formatter.m_dScale, nullptr);
+  return GetDoubleFromWindow(const_cast<CQM_Edit*>(&s.m_edit), &m_formatter.m_dScale, &kNotRounded);
 }
 
 void CScaleDialogBase::OnAfterInit() {
@@ -139,7 +142,7 @@ void CScaleDialogBase::SetCutFillTexts(int cut, int onGrade, int fill, double me
 }
 
 void CScaleDialogBase::Refresh() {
-  if (!m_bInitialised) return;
+  if (!m_bInitialised || m_nEdited < 0) return;
   const SScale& edited = m_scales[m_nEdited];
   const double v = GetValue(m_nEdited);
   const double maximum = EntryMaximum(edited.m_szEntry);
@@ -152,7 +155,7 @@ bool CScaleDialogBase::ValidateEdited() {
   if (!scale.m_bPresent || !scale.m_edit.m_hWnd) return true;
   const double minimum = EntryMinimum(scale.m_szEntry);
   const double maximum = EntryMaximum(scale.m_szEntry);
-  return ValidateEditAgainstLimits(&scale.m_edit, m_nRangeText, nullptr, nullptr, &minimum, &maximum, m_formatter,
+  return ValidateEditAgainstLimits(&scale.m_edit, m_nRangeText, &minimum, &maximum, &minimum, &maximum, m_formatter,
                                    false, false);
 }
 
@@ -257,8 +260,8 @@ void CLightbarScalesDialog::SoftkeyReleased(int index) {
 }
 
 void CLightbarScalesDialog::Refresh() {
-  CScaleDialogBase::Refresh();
   if (m_nEdited < 0) return;
+  CScaleDialogBase::Refresh();
   const double v = GetValue(m_nEdited);
   const auto row = [this, v](double factor) { return v == 1e308 ? std::string() : "<" + Format(factor * v); };
   const double external[6] = {0.5, 1, 1.5, 2, 4, 8};

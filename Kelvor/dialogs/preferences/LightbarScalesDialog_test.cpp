@@ -51,16 +51,16 @@ TEST_F(LightbarScalesDialogTest, TheRowsOfAScaleAndTheCutFillTexts) {
     SLightbarFacts facts;
     std::vector<std::string> rows;
   } cases[] = {
-      {"external: six rows", External(), {"<0.025", "<0.05", "<0.075", "<0.10", "<0.20", "<0.40"}},
-      {"internal: four rows", internal, {"<0.05", "<0.10", "<0.20", "<0.40", "", ""}},
+      {"external: six rows", External(), {"<0.025", "<0.050", "<0.075", "<0.100", "<0.200", "<0.400"}},
+      {"internal: four rows", internal, {"<0.050", "<0.100", "<0.200", "<0.400", "", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Run([&] { return D(c.facts).DoModal(); }, {Up("open", [&] {
           EXPECT_EQ(Rows(D::kRowValues), c.rows);
           EXPECT_EQ(Rows(D::kRowValues2), c.rows);
-          EXPECT_EQ(Text(D::kCut), "Cut >0.05 m");
-          EXPECT_EQ(Text(D::kFill), "Fill >0.05 m");
+          EXPECT_EQ(Text(D::kCut), "Cut >0.050 m");
+          EXPECT_EQ(Text(D::kFill), "Fill >0.050 m");
           EXPECT_EQ(Text(D::kOnGrade), "On Grade");
           EXPECT_EQ(Visible(D::kRowValues[5]), !c.facts.m_bInternalLightbar);
           CModalScript::Key(VK_ESCAPE);
@@ -74,13 +74,13 @@ TEST_F(LightbarScalesDialogTest, HalfAndDoubleAreOfferedOnlyWithinTheEntrysMaxim
   Run([&] { return D(External()).DoModal(); }, {Up("open", [] {
         EXPECT_EQ(Front()->GetEditedScale(), D::kVertical);
         EXPECT_EQ(CModalScript::SoftkeyCaption(D::kDoubleKey), "");
-        EXPECT_EQ(CModalScript::SoftkeyCaption(D::kHalfKey), "Half\nSet 3.50");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(D::kHalfKey), "Half\nSet 3.500");
         ASSERT_TRUE(Front()->SwitchScale(D::kHorizontal));
         EXPECT_EQ(Text(D::kLabel), "Horizontal Tolerance");
         EXPECT_FALSE(Visible(D::kCut));
         EXPECT_EQ(CModalScript::SoftkeyCaption(D::kDoubleKey), "");
-        EXPECT_EQ(CModalScript::SoftkeyCaption(D::kHalfKey), "Half\nSet 10.00");
-        EXPECT_EQ(CModalScript::SoftkeyCaption(D::kDefaultKey), "Default\nSet 0.10");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(D::kHalfKey), "Half\nSet 10.000");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(D::kDefaultKey), "Default\nSet 0.100");
         Front()->SoftkeyReleased(D::kHalfKey);
         CModalScript::Key(VK_RETURN);
       })});
@@ -124,8 +124,8 @@ TEST_F(LightbarScalesDialogTest, TheOnGradeToleranceWritesItsEntryAndAnnounces17
   facts.m_bVerticalIsGradeTolerance = true;
   Run([&] { return CGradeToleranceDialog(facts).DoModal(); },
       {Up("open", [] {
-        EXPECT_EQ(Text(CGradeToleranceDialog::kCut), "Cut >0.30 m");
-        EXPECT_EQ(CModalScript::SoftkeyCaption(CScaleDialogBase::kDoubleKey), "Double\nSet 0.60");
+        EXPECT_EQ(Text(CGradeToleranceDialog::kCut), "Cut >0.300 m");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(CScaleDialogBase::kDoubleKey), "Double\nSet 0.600");
         CModalScript::FrontPage<CGradeToleranceDialog>()->SoftkeyReleased(CScaleDialogBase::kDoubleKey);
         CModalScript::Key(VK_RETURN);
       })});

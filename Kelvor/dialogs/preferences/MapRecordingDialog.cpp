@@ -25,6 +25,9 @@ namespace preferences {
 
 namespace {
 
+// The edit's number as typed, not rounded.
+constexpr double kNotRounded = 1e308;
+
 namespace C = regid::Coverage;
 namespace Dim = regid::Dimensions;
 
@@ -302,7 +305,7 @@ void CCoverageDialog::OnOK() {
   bool stored = false;
   if (m_bHasRipper && m_ripper.GetModify()) {
     WriteDouble(ESection::eDimensions, Dim::RipperWidth,
-                GetDoubleFromWindow(&m_ripper, &m_formatter.m_dScale, nullptr), eLogIfChanged);
+                GetDoubleFromWindow(&m_ripper, &m_formatter.m_dScale, &kNotRounded), eLogIfChanged);
     PublishConfigurationChange(kRipperWidthStored, 0);
     stored = true;
   }
