@@ -77,7 +77,8 @@ std::optional<INT_PTR> RunPreferenceDialog(const std::string& name, int argument
   }
   if (name == "CClearMapDialog") return CClearMapDialog(argument).DoModal();
   if (name == "CKZQColorDialog") return CKZQColorDialog().DoModal();
-  if (name == "CAvoidanceZoneConfigurationDialog") return CAvoidanceZoneConfigurationDialog(ReadMachineType()).DoModal();
+  if (name == "CAvoidanceZoneConfigurationDialog")
+    return CAvoidanceZoneConfigurationDialog(ReadMachineType()).DoModal();
   if (name == "CCrossSectionDirectionDialog") return CCrossSectionDirectionDialog().DoModal();
   return std::nullopt;
 }

@@ -92,7 +92,9 @@ class CCheckedLabelledDoubleEntry : public CDoubleEntry<TRegistry, TEntryID> {
     if (this->HasChanged()) registry_entry::Write(this->FindEntry(), GetShownValue());
   }
   // The edit's value in metres, rounded as the formatter shows it; 1e308 when there is none.
-  double GetShownValue() const { return registry_entry::RoundToShownDecimals(this->GetCurrentValue(), this->m_formatter); }
+  double GetShownValue() const {
+    return registry_entry::RoundToShownDecimals(this->GetCurrentValue(), this->m_formatter);
+  }
 
  private:
   int m_nLabelId;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Kelvor/machine/MachineMessages.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -11,7 +12,6 @@
 #include "settings/RegKey.h"
 #include "settings/dialog/RegEntryTree.h"
 #include "settings/dialog/ValueEdit.h"
-#include "SharedLib/app/RegistryAccessor.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DisplayUnits.h"
 #include "settings/schema/MachineSections.h"

@@ -124,13 +124,16 @@ std::string GetBeeperEventDescription(int event, const std::string& tool) {
 }
 
 CConfigureBuzzerDialog::CConfigureBuzzerDialog(CBeeper& beeper, SBeeperFacts facts)
-    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, nullptr), m_beeper(beeper), m_facts(std::move(facts)) {}
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, nullptr),
+      m_beeper(beeper),
+      m_facts(std::move(facts)) {}
 
 CConfigureBuzzerDialog::~CConfigureBuzzerDialog() = default;
 
 void CConfigureBuzzerDialog::DoDataExchange(CDataExchange* exchange) {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::DoDataExchange(exchange);
   DDX_Control(exchange, kTree, m_tree);
+  DDX_Control(exchange, kHelp, m_help);
 }
 
 int CConfigureBuzzerDialog::ImageFor(int event) const {
@@ -162,7 +165,7 @@ void CConfigureBuzzerDialog::OnAfterInit() {
   }
   for (HTREEITEM item = m_tree.GetRootItem(); item; item = m_tree.GetNextSiblingItem(item))
     if (m_tree.ItemHasChildren(item)) m_tree.Expand(item, TVE_EXPAND);
-  ::SetDlgItemText(m_hWnd, kHelp, "Use %up and %down to select the item.\nPress Test to hear the sound.");
+  m_help.SetWindowText("Use %up and %down to select the item.\nPress Test to hear the sound.");
   m_bInitialised = true;
   if (HTREEITEM first = m_tree.GetRootItem()) m_tree.SelectItem(first);
   m_tree.SetFocus();

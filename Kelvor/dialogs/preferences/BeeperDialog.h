@@ -14,6 +14,7 @@
 #include "SharedLib/toolkit/Beeper.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
+#include "SharedLib/ui/controls/IconStatic.h"
 #include "host/mfc/Ctrls.h"
 
 namespace preferences {
@@ -75,6 +76,7 @@ class CConfigureBuzzerDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyD
   CBeeper& m_beeper;
   SBeeperFacts m_facts;
   CTreeCtrl m_tree;
+  CIconStatic m_help;
   CQM_ImageList m_images;
   std::map<int, HTREEITEM> m_items;
   bool m_bInitialised = false;

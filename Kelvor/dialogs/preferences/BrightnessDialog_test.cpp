@@ -43,21 +43,20 @@ class BrightnessDialogTest : public CPreferencesTest {
 };
 
 TEST_F(BrightnessDialogTest, EachChangeIsSetAtOnceAndEscConfirmedPutsTheStartingLevelsBack) {
-  Run([] { return D(AllLights()).DoModal(); },
-      {Up("open",
-          [] {
-            EXPECT_EQ(Text(D::kEdit), "10");
-            Press(VK_UP);
-            Press(VK_UP);
-            EXPECT_EQ(GetBacklightLevel(), 12);
-            EXPECT_EQ(Display(), 12);
-            Front()->SoftkeyReleased(D::eLightbar);
-            EXPECT_EQ(Text(D::kLabel), "Internal lightbar brightness:");
-            Front()->SoftkeyReleased(D::kMaximumKey);
-            EXPECT_EQ(Lightbar(), 15);
-            CModalScript::Key(VK_ESCAPE);
-          }),
-       Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+  Run([] { return D(AllLights()).DoModal(); }, {Up("open",
+                                                   [] {
+                                                     EXPECT_EQ(Text(D::kEdit), "10");
+                                                     Press(VK_UP);
+                                                     Press(VK_UP);
+                                                     EXPECT_EQ(GetBacklightLevel(), 12);
+                                                     EXPECT_EQ(Display(), 12);
+                                                     Front()->SoftkeyReleased(D::eLightbar);
+                                                     EXPECT_EQ(Text(D::kLabel), "Internal lightbar brightness:");
+                                                     Front()->SoftkeyReleased(D::kMaximumKey);
+                                                     EXPECT_EQ(Lightbar(), 15);
+                                                     CModalScript::Key(VK_ESCAPE);
+                                                   }),
+                                                Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(GetBacklightLevel(), 10);
   EXPECT_EQ(Display(), 10);
   EXPECT_EQ(Lightbar(), 8);

@@ -66,8 +66,9 @@ void CKZQColorDialog::OnAfterInit() {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnAfterInit();
   SetWindowText(BrandText(kCaption, "Adjust KZQ Color Scales").c_str());
   ::SetDlgItemText(m_hWnd, kText,
-                   BrandText(kTextId, "Enter the percentages of the target KZQ value that each color boundary "
-                                      "represents.")
+                   BrandText(kTextId,
+                             "Enter the percentages of the target KZQ value that each color boundary "
+                             "represents.")
                        .c_str());
   ::SetDlgItemText(m_hWnd, kLegend, "");
   for (int i = 0; i < 4; ++i) {

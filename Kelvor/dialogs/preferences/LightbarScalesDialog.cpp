@@ -6,6 +6,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/wizard/OperatorOptions.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -14,7 +15,6 @@
 #include "devices/framework/Request.h"
 #include "settings/dialog/RegistryDoubleEntry.h"
 #include "settings/dialog/ValueEdit.h"
-#include "SharedLib/app/RegistryAccessor.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DisplayUnits.h"
 
@@ -163,7 +163,8 @@ void CScaleDialogBase::OnOK() {
   if (!ValidateEdited()) return;
   bool stored = false;
   for (SScale& scale : m_scales)
-    if (scale.m_bPresent && scale.m_edit.m_hWnd && StoreEditToRegEntry(&scale.m_edit, scale.m_szEntry, m_formatter, true))
+    if (scale.m_bPresent && scale.m_edit.m_hWnd &&
+        StoreEditToRegEntry(&scale.m_edit, scale.m_szEntry, m_formatter, true))
       stored = true;
   if (stored) {
     PublishConfigurationChange(m_nConfigurationChange, 0);
@@ -174,9 +175,10 @@ void CScaleDialogBase::OnOK() {
 
 void CScaleDialogBase::OnCancel() {
   bool modified = false;
-  for (SScale& scale : m_scales) modified = modified || (scale.m_bPresent && scale.m_edit.m_hWnd && scale.m_edit.GetModify());
-  if (modified && ShowMessageBoxStrings(UI::kAbandonChangesTitle, UI::kAbandonChangesText,
-                                        UI::kAbandonChangesWhatToDo) != IDOK)
+  for (SScale& scale : m_scales)
+    modified = modified || (scale.m_bPresent && scale.m_edit.m_hWnd && scale.m_edit.GetModify());
+  if (modified &&
+      ShowMessageBoxStrings(UI::kAbandonChangesTitle, UI::kAbandonChangesText, UI::kAbandonChangesWhatToDo) != IDOK)
     return;
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnCancel();
 }
@@ -214,7 +216,8 @@ void CLightbarScalesDialog::OnAfterInit() {
   if (m_facts.m_bInternalLightbar) {
     // Four rows: the last two go, the pictures of the others move right.
     for (int row = 4; row < 6; ++row)
-      for (int id : {kRowPictures[row], kRowValues[row], kRowValues2[row], kRowUnits[row]}) ShowControl(this, id, false);
+      for (int id : {kRowPictures[row], kRowValues[row], kRowValues2[row], kRowUnits[row]})
+        ShowControl(this, id, false);
     for (int row = 0; row < 4; ++row) {
       HWND picture = ::GetDlgItem(m_hWnd, kRowPictures[row]);
       RECT rect{};

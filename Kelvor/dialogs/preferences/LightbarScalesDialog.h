@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
-#include "SharedLib/ui/Edit.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"
 
 namespace preferences {

@@ -98,8 +98,7 @@ TEST_F(LightbarScalesDialogTest, OkWithoutChangePublishesNothingAndAValueOutOfRa
             Type(D::kVerticalEdit, "13");
             CModalScript::Key(VK_RETURN);
           }),
-       Box("range", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }),
-       Up("still open", [] {
+       Box("range", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
          Type(D::kVerticalEdit, "0.07");
          CModalScript::Key(VK_RETURN);
        })});
@@ -122,8 +121,7 @@ TEST_F(LightbarScalesDialogTest, TheOnGradeToleranceWritesItsEntryAndAnnounces17
   WriteDouble(ESection::eGradeTolerance, regid::GradeTolerance::GradeToleranceThreshold, 0.3, eLogNever);
   SLightbarFacts facts;
   facts.m_bVerticalIsGradeTolerance = true;
-  Run([&] { return CGradeToleranceDialog(facts).DoModal(); },
-      {Up("open", [] {
+  Run([&] { return CGradeToleranceDialog(facts).DoModal(); }, {Up("open", [] {
         EXPECT_EQ(Text(CGradeToleranceDialog::kCut), "Cut >0.300 m");
         EXPECT_EQ(CModalScript::SoftkeyCaption(CScaleDialogBase::kDoubleKey), "Double\nSet 0.600");
         CModalScript::FrontPage<CGradeToleranceDialog>()->SoftkeyReleased(CScaleDialogBase::kDoubleKey);

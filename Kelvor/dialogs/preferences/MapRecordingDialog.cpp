@@ -9,6 +9,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/wizard/OperatorOptions.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -16,7 +17,6 @@
 #include "SharedLib/units/Utilities.h"
 #include "host/controls/Controls.h"
 #include "settings/RegKey.h"
-#include "SharedLib/app/RegistryAccessor.h"
 #include "settings/dialog/RegEntryTree.h"
 #include "settings/dialog/ValueEdit.h"
 #include "settings/schema/DisplayUnits.h"
@@ -31,7 +31,7 @@ constexpr double kNotRounded = 1e308;
 namespace C = regid::Coverage;
 namespace Dim = regid::Dimensions;
 
-constexpr UINT kLiftRangeText = 25;     // "Target lift thickness must be between %1 and %2."
+constexpr UINT kLiftRangeText = 25;       // "Target lift thickness must be between %1 and %2."
 constexpr UINT kRipperRangeText = 28112;  // "The ripped width must be between %1 and %2."
 constexpr int kRipperWidthStored = 1;
 constexpr int kRipperModeChosen = 21;
@@ -152,7 +152,8 @@ void CCoverageDialog::OnAfterInit() {
   ::SetDlgItemText(m_hWnd, kRipperUnit, units.m_strLabel.c_str());
   if (m_bHasRipper) {
     double width = ReadDouble(ESection::eDimensions, Dim::RipperWidth);
-    if (CRegEntry<double>* entry = FindEntry<double>(ESection::eDimensions, Dim::RipperWidth); entry && entry->HasLimits())
+    if (CRegEntry<double>* entry = FindEntry<double>(ESection::eDimensions, Dim::RipperWidth);
+        entry && entry->HasLimits())
       width = std::min(std::max(width, entry->GetMin()), entry->GetMax());
     SetDoubleToWindow(&m_ripper, width, m_formatter, &m_formatter.m_dScale, true);
     m_ripper.SetModify(FALSE);
@@ -215,9 +216,10 @@ void CCoverageDialog::Refresh() {
   if (mode == 7) SetChoice(kMinimumChoice7, m_bCutFillMinimum);
   if (mode == kRecordPoints) SetChoice(kPointsChoice, m_nPointsDisplay);
   CRegistry* registry = GetRegistry();
-  auto* reportingEntry = registry ? dynamic_cast<CRegEntry<bool>*>(FindRegEntryInTree(
-                                        registry->GetRootRegKey(), regid::Production::ProductionReportingStatus.m_pszName))
-                                  : nullptr;
+  auto* reportingEntry = registry
+                             ? dynamic_cast<CRegEntry<bool>*>(FindRegEntryInTree(
+                                   registry->GetRootRegKey(), regid::Production::ProductionReportingStatus.m_pszName))
+                             : nullptr;
   const bool reporting = reportingEntry && reportingEntry->GetValue();
   ShowControl(this, kWarning, mode != 0 && mode != kRecordPoints && !reporting);
 }
@@ -232,8 +234,8 @@ void CCoverageDialog::RememberChoices() {
 
 bool CCoverageDialog::ValidateRipperWidth() {
   if (!m_bHasRipper) return true;
-  return ValidateEditAgainstRegEntry(&m_ripper, kRipperRangeText, GetSectionKey(ESection::eDimensions), Dim::RipperWidth,
-                                     m_formatter, false);
+  return ValidateEditAgainstRegEntry(&m_ripper, kRipperRangeText, GetSectionKey(ESection::eDimensions),
+                                     Dim::RipperWidth, m_formatter, false);
 }
 
 bool CCoverageDialog::HighlightMode(int mode) {
@@ -285,18 +287,18 @@ void CCoverageDialog::OnOK() {
   const long passes = std::isnan(passesNumber) ? -1 : std::lround(passesNumber);
   const long target = std::isnan(targetNumber) ? -1 : std::lround(targetNumber * 10);
   if (passes < passesLimits.first || passes > passesLimits.second) {
-    ShowMessageBoxStrings("Parameter Value Error",
-                          WithLimits("Required passes value must be between %1 and %2.", passesLimits.first,
-                                     passesLimits.second),
-                          "Press OK to continue.");
+    ShowMessageBoxStrings(
+        "Parameter Value Error",
+        WithLimits("Required passes value must be between %1 and %2.", passesLimits.first, passesLimits.second),
+        "Press OK to continue.");
     m_passes.SetFocus();
     return;
   }
   if (target < targetLimits.first || target > targetLimits.second) {
-    ShowMessageBoxStrings("Parameter Value Error",
-                          WithLimits("Target KZQ value must be between %1 and %2.", targetLimits.first / 10,
-                                     targetLimits.second / 10),
-                          "Press OK to continue.");
+    ShowMessageBoxStrings(
+        "Parameter Value Error",
+        WithLimits("Target KZQ value must be between %1 and %2.", targetLimits.first / 10, targetLimits.second / 10),
+        "Press OK to continue.");
     m_target.SetFocus();
     return;
   }

@@ -24,7 +24,7 @@ namespace preferences {
 struct SMapRecordingFacts {
   std::function<bool(int)> m_optionEnabled;         // null: every option on
   std::function<unsigned int(int)> m_softkeyState;  // null: 0
-  bool m_bRipperMapping = false;  // the machine has the ripper-mapping capability
+  bool m_bRipperMapping = false;                    // the machine has the ripper-mapping capability
   bool m_bMastSensor1Or2 = false;
   // The openers of the map recording options and of the reset dialog of a mode (the program's).
   std::function<void()> m_openOptions;

@@ -139,16 +139,17 @@ TEST_F(MapRecordingDialogTest, APointsDisplayChangeIsHeldUntilOk) {
 }
 
 TEST_F(MapRecordingDialogTest, ResetOpensForTheHighlightedModeButNotForNone) {
-  RunWith({Up("open", [this] {
-    for (int mode : Front()->GetListedModes()) {
-      Front()->HighlightMode(mode);
-      EXPECT_EQ(CModalScript::SoftkeyCaption(D::kResetKey), mode == 0 ? "" : "Reset Map");
-      Front()->SoftkeyReleased(D::kResetKey);
-    }
-    Front()->SoftkeyReleased(D::kOptionsKey);
-    EXPECT_EQ(m_options, 1);
-    CModalScript::Key(VK_ESCAPE);
-  }),
+  RunWith({Up("open",
+              [this] {
+                for (int mode : Front()->GetListedModes()) {
+                  Front()->HighlightMode(mode);
+                  EXPECT_EQ(CModalScript::SoftkeyCaption(D::kResetKey), mode == 0 ? "" : "Reset Map");
+                  Front()->SoftkeyReleased(D::kResetKey);
+                }
+                Front()->SoftkeyReleased(D::kOptionsKey);
+                EXPECT_EQ(m_options, 1);
+                CModalScript::Key(VK_ESCAPE);
+              }),
            Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(m_resets, (std::vector<int>{1, 3, 5, 6, 7, 8}));
   EXPECT_EQ(Stored(C::TerrainRecordingMode), 6);

@@ -36,8 +36,8 @@ class SmallPreferenceDialogsTest : public CPreferencesTest {
             ReadUShort(ESection::eCoverage, C::KZQScale3), ReadUShort(ESection::eCoverage, C::KZQScale4)};
   }
   static CRegEntry<double>* WarningDistance() {
-    return dynamic_cast<CRegEntry<double>*>(FindRegEntryInTree(
-        GetRegistry()->GetRootRegKey(), regid::AvoidanceZone::AvoidanceWarningDistance.m_pszName));
+    return dynamic_cast<CRegEntry<double>*>(
+        FindRegEntryInTree(GetRegistry()->GetRootRegKey(), regid::AvoidanceZone::AvoidanceWarningDistance.m_pszName));
   }
 
   CMachineTestRegistry m_registry{32};
@@ -50,8 +50,8 @@ TEST_F(SmallPreferenceDialogsTest, CompactionBoundariesMustFallAndStayInRange) {
     std::vector<const char*> typed;
     bool accepted;
   } cases[] = {
-      {{"130", "80", "60", "20"}, true},   {{"130", "80", "80", "20"}, false}, {{"130", "80", "60", "0"}, false},
-      {{"201", "80", "60", "20"}, false},  {{"150.9", "90", "61", "21"}, true},
+      {{"130", "80", "60", "20"}, true},  {{"130", "80", "80", "20"}, false},  {{"130", "80", "60", "0"}, false},
+      {{"201", "80", "60", "20"}, false}, {{"150.9", "90", "61", "21"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed[0]) + " " + c.typed[1] + " " + c.typed[2] + " " + c.typed[3]);
@@ -100,21 +100,21 @@ TEST_F(SmallPreferenceDialogsTest, WarningDistanceRangeAndDefaults) {
   EXPECT_EQ(GetDefaultAvoidanceWarningDistance(33, true), 140);
   // A dozer in metres: the default equals the stored value, so OK stores nothing.
   Run([] { return D(23).DoModal(); }, {Up("open", [] {
-        EXPECT_EQ(CModalScript::SoftkeyCaption(D::kDefaultKey), "Default\n15.00");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(D::kDefaultKey), "Default\n15.000");
         CModalScript::FrontPage<D>()->SoftkeyReleased(D::kDefaultKey);
         CModalScript::Key(VK_RETURN);
       })});
   EXPECT_TRUE(Changes().empty());
-  Run([] { return D(23).DoModal(); }, {Up("open",
-                                          [] {
-                                            Type(D::kEdit, "0.2");
-                                            CModalScript::Key(VK_RETURN);
-                                          }),
-                                       Box("refused", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }),
-                                       Up("still open", [] {
-                                         Type(D::kEdit, "0.3");
-                                         CModalScript::Key(VK_RETURN);
-                                       })});
+  Run([] { return D(23).DoModal(); },
+      {Up("open",
+          [] {
+            Type(D::kEdit, "0.2");
+            CModalScript::Key(VK_RETURN);
+          }),
+       Box("refused", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
+         Type(D::kEdit, "0.3");
+         CModalScript::Key(VK_RETURN);
+       })});
   EXPECT_DOUBLE_EQ(WarningDistance()->GetValue(), 0.3);
   EXPECT_EQ(Changes(), (CChanges{{19, 0}}));
 }

@@ -29,8 +29,8 @@ struct STextItemsFacts {
   std::array<bool, kTextViewCount> m_abOffered{};
   bool m_bPositioningMast = false;
   bool m_bExcavator = false;
-  bool m_bCrossSlopeMode = false;   // the machine works in cross-slope mode
-  bool m_bMastAtLocation4 = false;  // positioning mast mounted at location 4
+  bool m_bCrossSlopeMode = false;     // the machine works in cross-slope mode
+  bool m_bMastAtLocation4 = false;    // positioning mast mounted at location 4
   bool m_bNoDimensionSuffix = false;  // control box type 2
   // Whether an item can be offered; 0 always is. Null: every item but the ones never offered.
   std::function<bool(int)> m_available;

@@ -128,7 +128,9 @@ TEST_F(TextItemsDialogTest, AnItemTheConfigurationCannotShowIsDroppedFromEveryVi
   STextItemsFacts facts = ThreeD();
   facts.m_available = [](int item) { return item != 20; };
   RunDialog(facts, {Up("open", [] {
+              Front()->GetItems().SelectView(5);
               EXPECT_EQ(Image(1), 2);
+              EXPECT_EQ(Front()->GetItems().GetSelection(5), (std::vector<int>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
               for (const std::string& text : TreeTexts()) EXPECT_NE(text, "Laser Strike");
               CModalScript::Key(VK_RETURN);
             })});

@@ -8,7 +8,6 @@
 #include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/schema/DisplayUnits.h"
 
-
 namespace preferences {
 
 namespace {
@@ -70,8 +69,8 @@ CUnitsDialog::CUnitsDialog(const SUnitsFacts& facts) : UI::CStandaloneDialog(kDi
   const auto setting = [](const char* name) { return std::make_unique<CStoreIntSetting>(IntKey(name)); };
   const std::map<int, UINT> slopes = {{0, 20237}, {1, 20238}, {2, 20239}, {3, 20241}};
   if (option(72))
-    add(20222, std::make_unique<CEnumItem<EDistanceUnitsChoice>>(20222, setting("Display.Units.Distance"),
-                                                                 std::map<int, UINT>{{0, 20224}, {1, 20225}, {2, 20226}}));
+    add(20222, std::make_unique<CEnumItem<EDistanceUnitsChoice>>(
+                   20222, setting("Display.Units.Distance"), std::map<int, UINT>{{0, 20224}, {1, 20225}, {2, 20226}}));
   if (facts.m_bPositioningMast && option(73))
     add(20223, std::make_unique<CEnumItem<ESpeedUnitsChoice>>(
                    20223, setting("Display.Units.Speed"),

@@ -41,7 +41,6 @@ class CGenericListEnumSettingItem : public CGenericListIntSettingItem {
   CChoices m_choices;
 };
 
-
 template <class E>
 inline std::string CGenericListEnumSettingItem<E>::FormatValue() {
   const auto found = m_choices.find(m_nCurrent);

@@ -128,8 +128,17 @@ TEST_F(UnitsDialogTest, Screens) {
   facts.m_bTemperature = true;
   for (LONG type : {2, 3}) {
     UseScreen(type);
-    Run([&] { return CUnitsDialog(facts).DoModal(); },
-        {Up("open", [type] {
+    Run([&] { return CUnitsDialog(facts).DoModal(); }, {Up("open", [type] {
+          // A fixed time of day for the UTC offset's local time.
+          auto* dialog = CModalScript::FrontPage<CUnitsDialog>();
+          for (int i = 0; i < dialog->GetList().GetItemCount(); ++i)
+            if (auto* zone = dynamic_cast<UI::CGenericListDoubleSettingIncrementalItem*>(dialog->GetList().GetItem(i)))
+              zone->SetClock([] {
+                SYSTEMTIME noon{};
+                noon.wHour = 12;
+                return noon;
+              });
+          ::InvalidateRect(::GetDlgItem(dialog->m_hWnd, CUnitsDialog::kList), nullptr, TRUE);
           ExpectScreen(type == 2 ? "units_480.png" : "units_800.png");
           CModalScript::Key(VK_ESCAPE);
         })});

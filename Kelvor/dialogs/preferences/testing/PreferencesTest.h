@@ -15,6 +15,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -25,9 +26,14 @@ using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
 inline CWnd* FrontWnd() { return CModalScript::FrontPage<CWnd>(); }
-// A step that runs once the dialog is in front and no box covers it.
+// A step that runs once the dialog is in front, shown, and no box covers it.
 inline CScriptStep Up(const char* name, std::function<void()> act) {
-  return {name, [] { return FrontWnd() && !CModalScript::FrontBox(); }, std::move(act)};
+  return {name,
+          [] {
+            return FrontWnd() && !CModalScript::FrontBox() && CModalScript::FrontSheet() &&
+                   ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+          },
+          std::move(act)};
 }
 // A step that runs once the box of that title is up.
 inline CScriptStep Box(const char* name, const std::string& title, std::function<void()> act) {
@@ -46,6 +52,8 @@ inline void Type(int id, const char* text) {
 inline std::string ReferenceFolder() { return std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/preferences/"; }
 // Paints and compares the screen with the reference picture.
 inline void ExpectScreen(const std::string& name) {
+  // What is posted to the sheet and its soft-key panel first, then everything painted.
+  ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; });
   CModalScript::Paint();
   host::testing::ExpectScreenMatchesFile(ReferenceFolder() + name);
 }
@@ -53,7 +61,9 @@ inline void ExpectScreen(const std::string& name) {
 class CPreferencesTest : public ::testing::Test {
  protected:
   CPreferencesTest() { SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(&m_changes); }
-  ~CPreferencesTest() override { UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(&m_changes); }
+  ~CPreferencesTest() override {
+    UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(&m_changes);
+  }
 
   INT_PTR Run(const std::function<INT_PTR()>& run, std::vector<CScriptStep> steps) {
     m_changes.Take();
