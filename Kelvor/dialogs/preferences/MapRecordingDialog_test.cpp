@@ -23,21 +23,7 @@ using CDeviceChange = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned i
 
 D* Front() { return CModalScript::FrontPage<D>(); }
 
-class CDeviceChangeReceiver : public CQueuedMessageHandler {
- public:
-  using CQueuedMessageHandler::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CDeviceChange> payload) override {
-    m_seen.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
-  }
-  std::vector<std::pair<int, unsigned int>> Take() {
-    while (ProcessNextMessage()) {
-    }
-    return std::exchange(m_seen, {});
-  }
-
- private:
-  std::vector<std::pair<int, unsigned int>> m_seen;
-};
+using CDeviceChangeReceiver = CSimpleMessageReceiver<EDeviceConfigurationChangeEvent>;
 
 class MapRecordingDialogTest : public CPreferencesTest {
  protected:
