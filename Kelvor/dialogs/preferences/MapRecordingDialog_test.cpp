@@ -104,6 +104,24 @@ TEST_F(MapRecordingDialogTest, OkWithoutChangeAnnouncesNothingAndANewModeIsStore
   EXPECT_EQ(m_devices.Take(), (std::vector<std::pair<int, unsigned int>>{{1, 500}}));
 }
 
+TEST_F(MapRecordingDialogTest, TheLiftThicknessIsCheckedAndStoredAsShown) {
+  WriteDouble(ESection::eCoverage, C::MaxLiftThickness, 0.2, eLogNever);
+  RunWith({Up("open",
+              [] {
+                EXPECT_EQ(Text(D::kLiftEdit), "0.200");
+                Type(D::kLiftEdit, "11");
+                CModalScript::Key(VK_RETURN);
+              }),
+           Box("refused", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
+             Type(D::kLiftEdit, "0.3456");
+             CModalScript::Key(VK_RETURN);
+           })});
+  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eCoverage, C::MaxLiftThickness), 0.346);
+  EXPECT_EQ(Changes(), (std::vector<std::pair<int, unsigned int>>{{27, 0}}));
+  // Nothing else was stored: no device configuration change.
+  EXPECT_TRUE(m_devices.Take().empty());
+}
+
 TEST_F(MapRecordingDialogTest, APointsDisplayChangeIsHeldUntilOk) {
   for (const bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "Esc");
