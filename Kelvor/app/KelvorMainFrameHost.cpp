@@ -7,8 +7,8 @@
 #include "Kelvor/app/KelvorSetupMenu.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/PreferenceDialogs.h"
 #include "Kelvor/app/RunScreenComposition.h"
-#include "Kelvor/coverage/ClearMapDialog.h"
 #include "Kelvor/coverage/CoverageFileManager.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/coverage/KZQProofingSummaryDialog.h"
@@ -344,9 +344,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CCoverageOptionsDialog") {
       CCoverageOptionsDialog dialog;
       dialog.DoModal();
-    } else if (name == "CClearMapDialog") {
-      CClearMapDialog dialog(argument);
-      dialog.DoModal();
+    } else if (name == "CClearMapDialog" || name == "CAdjustBrightnessDialog") {
+      RunPreferenceDialog(name, argument);
     } else if (name == "CSelectDesignFileDialog" && argument == design::CSelectDesignFileDialog::kAutomatic) {
       OpenStartupDesign();
     } else if (name == "CSelectDesignFileDialog") {

@@ -7,8 +7,8 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/PreferenceDialogs.h"
 #include "Kelvor/app/ProductIdentity.h"
-#include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
@@ -101,6 +101,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     return false;
   }
   INT_PTR RunDialog(const std::string& name, int argument) override {
+    if (const std::optional<INT_PTR> result = RunPreferenceDialog(name, argument)) return *result;
     if (name == "CCheckAvaiableMemory") {
       CCheckAvaiableMemory dialog(m_app.GetMainFrame());
       return dialog.DoModal();
@@ -140,12 +141,6 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       };
       services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
       return guidance::RunVerticalGuidanceSetup(entry, services);
-    }
-    // The map recording item opens the map recording options until the map recording dialog,
-    // which leads to them, is in the program.
-    if (name == "CCoverageDialog") {
-      CCoverageOptionsDialog dialog;
-      return dialog.DoModal();
     }
     if (name == "CControlBoxRadioSettingsDialog") {
       CControlBoxRadioSettingsDialog dialog(m_app.GetMainFrame());

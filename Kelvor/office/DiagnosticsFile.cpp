@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "Kelvor/office/OfficeLog.h"
+#include "SharedLib/numeric/ScaleFactor.h"
 
 namespace {
 
@@ -51,10 +52,7 @@ std::string Narrow(const std::string& text) {
   return out;
 }
 
-int ValveSpeedPercent(double factor) {
-  if (factor == 0) return 0;
-  return static_cast<uint8_t>(static_cast<int>(std::lround((std::cbrt(factor) - 0.5) * 100)));
-}
+int ValveSpeedPercent(double factor) { return ScaleFactorToPercent(factor); }
 
 std::string MetresOrNotSet(const std::optional<double>& value) {
   if (!value) return "Not Set";

@@ -11,6 +11,7 @@ namespace {
 std::atomic<LONG> g_lControlBoxType{1};
 std::atomic<BYTE> g_bBacklightLevel{15};
 std::atomic<BYTE> g_bKeypadBacklightLevel{3};
+std::atomic<BYTE> g_bInternalLightbarLevel{0};
 
 LONG Type() { return g_lControlBoxType.load(std::memory_order_relaxed); }
 
@@ -75,6 +76,8 @@ BYTE GetBacklightLevel() { return g_bBacklightLevel.load(); }
 void SetBacklightLevel(BYTE level) { g_bBacklightLevel.store(level); }
 BYTE GetKeypadBacklightLevel() { return g_bKeypadBacklightLevel.load(); }
 void SetKeypadBacklightLevel(BYTE level) { g_bKeypadBacklightLevel.store(level); }
+BYTE GetInternalLightbarLevel() { return g_bInternalLightbarLevel.load(); }
+void SetInternalLightbarLevel(BYTE level) { g_bInternalLightbarLevel.store(level); }
 bool HasKeypadBacklight() { return Type() == 2 || Type() == 3; }
 bool HasInternalLightbar() { return Type() == 2 || Type() == 3; }
 bool HasExternalLightbarOption() { return Type() != 2; }

@@ -37,6 +37,10 @@ void SetBacklightLevel(BYTE level);
 BYTE GetKeypadBacklightLevel();
 void SetKeypadBacklightLevel(BYTE level);
 bool HasKeypadBacklight();
+// The level the platform last set on the internal lightbar (its brightness keys change it with
+// the backlight); 0 when it reports none.
+BYTE GetInternalLightbarLevel();
+void SetInternalLightbarLevel(BYTE level);
 bool HasInternalLightbar();
 bool HasExternalLightbarOption();
 

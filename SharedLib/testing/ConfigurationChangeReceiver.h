@@ -1,6 +1,6 @@
 #pragma once
-// Records the configuration changes (kind, parameter) published to it; a test subscribes it and
-// takes what arrived.
+// Records the simple messages of one event type with an unsigned parameter (kind, parameter)
+// published to it, configuration changes by default; a test subscribes it and takes what arrived.
 
 #include <memory>
 #include <utility>
@@ -9,10 +9,11 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
 
-class CConfigurationChangeReceiver : public CQueuedMessageHandler {
+template <class E>
+class CSimpleMessageReceiver : public CQueuedMessageHandler {
  public:
   using CQueuedMessageHandler::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override {
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<E, unsigned int>> payload) override {
     m_seen.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
   }
   // Handles what is queued, then hands over everything seen since the last call.
@@ -25,3 +26,5 @@ class CConfigurationChangeReceiver : public CQueuedMessageHandler {
  private:
   std::vector<std::pair<int, unsigned int>> m_seen;
 };
+
+using CConfigurationChangeReceiver = CSimpleMessageReceiver<EConfigurationChange>;

@@ -1,5 +1,7 @@
 #include "settings/dialog/RegistryDoubleEntry.h"
 
+#include <cmath>
+
 #include "settings/RegEntry.h"
 #include "settings/dialog/RegEntryTree.h"
 
@@ -15,6 +17,14 @@ CRegEntry<double>* FindDouble(const CKelvorRegKey* root, const char* name) {
 }
 
 double ReadOrZero(CRegEntry<double>* entry) { return entry ? entry->GetValue() : 0.0; }
+
+double RoundToShownDecimals(double metres, const CDialogDistanceValueScalerFormatter& formatter) {
+  if (metres == 1e308) return metres;
+  const double scale = formatter.m_dScale == 1e308 ? 1.0 : formatter.m_dScale;
+  const int decimals = formatter.m_nMaxDecimals < 0 ? 6 : formatter.m_nMaxDecimals;
+  const double factor = std::pow(10.0, decimals);
+  return std::round(metres * scale * factor) / factor / scale;
+}
 
 void Write(CRegEntry<double>* entry, double value) {
   if (entry) entry->SetValue(value, eLogIfChanged);

@@ -18,6 +18,8 @@ namespace registry_entry {
 // first); null when there is none or it holds another type.
 CRegEntry<double>* FindDouble(const CKelvorRegKey* root, const char* name);
 double ReadOrZero(CRegEntry<double>* entry);
+// The value (metres) rounded to the decimals the formatter shows in the display unit; 1e308 stays.
+double RoundToShownDecimals(double metres, const CDialogDistanceValueScalerFormatter& formatter);
 void Write(CRegEntry<double>* entry, double value);
 // The edit against the entry's limits: the validation message with the limits in display units
 // and the focus on the edit when the value lies outside them. No entry: accepted.
@@ -63,6 +65,40 @@ class CDoubleEntry : public CDoubleEntryBase {
  private:
   TRegistry& m_registry;
   TEntryID m_entryId;
+};
+
+// A registry-bound entry with a label, shown, hidden and bound with the edit and unit, that
+// writes the value as shown: rounded to the decimals the formatter shows, so that the stored value
+// is the one the operator saw.
+template <class TRegistry, class TEntryID>
+class CCheckedLabelledDoubleEntry : public CDoubleEntry<TRegistry, TEntryID> {
+  using Base = CDoubleEntry<TRegistry, TEntryID>;
+
+ public:
+  CCheckedLabelledDoubleEntry(UINT validationTextId, int labelId, int editId, int unitsId,
+                              std::shared_ptr<CSomethingChanged> changed, int decimals, TRegistry& registry,
+                              const TEntryID& entryId)
+      : Base(validationTextId, editId, unitsId, std::move(changed), decimals, registry, entryId), m_nLabelId(labelId) {}
+
+  void Show(bool show) override {
+    Base::Show(show);
+    if (m_label.m_hWnd) m_label.ShowWindow(show ? SW_SHOW : SW_HIDE);
+  }
+  void DoDataExchange(CDataExchange* exchange) override {
+    Base::DoDataExchange(exchange);
+    DDX_Control(exchange, m_nLabelId, m_label);
+  }
+  void Apply() override {
+    if (this->HasChanged()) registry_entry::Write(this->FindEntry(), GetShownValue());
+  }
+  // The edit's value in metres, rounded as the formatter shows it; 1e308 when there is none.
+  double GetShownValue() const {
+    return registry_entry::RoundToShownDecimals(this->GetCurrentValue(), this->m_formatter);
+  }
+
+ private:
+  int m_nLabelId;
+  CStatic m_label;
 };
 
 // An amount added to the stored value on OK. The edit takes digits, a sign and the decimal point.

@@ -1,0 +1,163 @@
+// The compaction colour scale, avoidance warning distance and display direction dialogs headless:
+// their checks, what OK writes and announces, and Esc.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Kelvor/dialogs/preferences/AvoidanceDistanceDialog.h"
+#include "Kelvor/dialogs/preferences/CompactionColoursDialog.h"
+#include "Kelvor/dialogs/preferences/DisplayDirectionDialog.h"
+#include "Kelvor/dialogs/preferences/testing/PreferencesTest.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "NavigationEngineLib/testing/MetricDistanceUnits.h"
+#include "settings/RegKey.h"
+#include "settings/dialog/RegEntryTree.h"
+#include "settings/registry/Registry.h"
+
+namespace preferences {
+namespace {
+
+using namespace testing;
+namespace C = regid::Coverage;
+using CChanges = std::vector<std::pair<int, unsigned int>>;
+
+class SmallPreferenceDialogsTest : public CPreferencesTest {
+ protected:
+  SmallPreferenceDialogsTest() {
+    const WORD defaults[4] = {130, 80, 60, 20};
+    const CRegEntryID* entries[4] = {&C::KZQScale1, &C::KZQScale2, &C::KZQScale3, &C::KZQScale4};
+    for (int i = 0; i < 4; ++i) WriteUShort(ESection::eCoverage, *entries[i], defaults[i], eLogNever);
+  }
+  static std::vector<int> Scales() {
+    return {ReadUShort(ESection::eCoverage, C::KZQScale1), ReadUShort(ESection::eCoverage, C::KZQScale2),
+            ReadUShort(ESection::eCoverage, C::KZQScale3), ReadUShort(ESection::eCoverage, C::KZQScale4)};
+  }
+  static CRegEntry<double>* WarningDistance() {
+    return dynamic_cast<CRegEntry<double>*>(
+        FindRegEntryInTree(GetRegistry()->GetRootRegKey(), regid::AvoidanceZone::AvoidanceWarningDistance.m_pszName));
+  }
+
+  CMachineTestRegistry m_registry{32};
+  CMetricDistanceUnits m_metres;
+};
+
+TEST_F(SmallPreferenceDialogsTest, CompactionBoundariesMustFallAndStayInRange) {
+  using D = CKZQColorDialog;
+  const struct {
+    std::vector<const char*> typed;
+    bool accepted;
+  } cases[] = {
+      {{"130", "80", "60", "20"}, true},  {{"130", "80", "80", "20"}, false},  {{"130", "80", "60", "0"}, false},
+      {{"201", "80", "60", "20"}, false}, {{"150.9", "90", "61", "21"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed[0]) + " " + c.typed[1] + " " + c.typed[2] + " " + c.typed[3]);
+    std::vector<CScriptStep> steps = {Up("open", [&c] {
+      for (int i = 0; i < 4; ++i) Type(D::kEdits[i], c.typed[static_cast<size_t>(i)]);
+      CModalScript::Key(VK_RETURN);
+    })};
+    if (!c.accepted) {
+      steps.push_back(Box("refused", "KZQ Scale Error", [] { CModalScript::Key(VK_RETURN); }));
+      steps.push_back(Up("still open", [] { CModalScript::Key(VK_ESCAPE); }));
+      steps.push_back(Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); }));
+    }
+    Run([] { return D().DoModal(); }, std::move(steps));
+    if (c.accepted && std::string(c.typed[0]) == "150.9") {
+      EXPECT_EQ(Scales(), (std::vector<int>{150, 90, 61, 21}));
+      EXPECT_EQ(Changes(), (CChanges{{22, 0}}));
+    } else {
+      EXPECT_EQ(Scales(), (std::vector<int>{130, 80, 60, 20}));
+      EXPECT_TRUE(Changes().empty());
+    }
+  }
+}
+
+TEST_F(SmallPreferenceDialogsTest, DefaultsOnStoredDefaultsStoreNothing) {
+  using D = CKZQColorDialog;
+  WriteUShort(ESection::eCoverage, C::KZQScale2, 90, eLogNever);
+  Run([] { return D().DoModal(); }, {Up("open", [] {
+        CModalScript::FrontPage<D>()->SoftkeyReleased(D::kDefaultKey);
+        EXPECT_EQ(Text(D::kEdits[1]), "80");
+        CModalScript::Key(VK_RETURN);
+      })});
+  EXPECT_EQ(Scales(), (std::vector<int>{130, 80, 60, 20}));
+  Run([] { return D().DoModal(); }, {Up("open", [] {
+        CModalScript::FrontPage<D>()->SoftkeyReleased(D::kDefaultKey);
+        CModalScript::Key(VK_RETURN);
+      })});
+  EXPECT_TRUE(Changes().empty());
+}
+
+TEST_F(SmallPreferenceDialogsTest, WarningDistanceRangeAndDefaults) {
+  using D = CAvoidanceZoneConfigurationDialog;
+  ASSERT_NE(WarningDistance(), nullptr);
+  WarningDistance()->SetValue(15, eLogNever);
+  EXPECT_EQ(GetDefaultAvoidanceWarningDistance(26, false), 230);
+  EXPECT_EQ(GetDefaultAvoidanceWarningDistance(23, true), 15);
+  EXPECT_EQ(GetDefaultAvoidanceWarningDistance(33, true), 140);
+  // A dozer in metres: the default equals the stored value, so OK stores nothing.
+  Run([] { return D(23).DoModal(); }, {Up("open", [] {
+        EXPECT_EQ(CModalScript::SoftkeyCaption(D::kDefaultKey), "Default\n15.000");
+        CModalScript::FrontPage<D>()->SoftkeyReleased(D::kDefaultKey);
+        CModalScript::Key(VK_RETURN);
+      })});
+  EXPECT_TRUE(Changes().empty());
+  Run([] { return D(23).DoModal(); },
+      {Up("open",
+          [] {
+            Type(D::kEdit, "0.2");
+            CModalScript::Key(VK_RETURN);
+          }),
+       Box("refused", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
+         Type(D::kEdit, "0.3");
+         CModalScript::Key(VK_RETURN);
+       })});
+  EXPECT_DOUBLE_EQ(WarningDistance()->GetValue(), 0.3);
+  EXPECT_EQ(Changes(), (CChanges{{19, 0}}));
+}
+
+TEST_F(SmallPreferenceDialogsTest, DisplayDirectionAlwaysAnnounces16) {
+  using D = CCrossSectionDirectionDialog;
+  m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::CrossSectionDirection, true);
+  Run([] { return D().DoModal(); }, {Up("open", [] { CModalScript::Key(VK_RETURN); })});
+  EXPECT_EQ(Changes(), (CChanges{{16, 0}}));
+  Run([] { return D().DoModal(); }, {Up("open", [] {
+        ::SendDlgItemMessage(FrontWnd()->m_hWnd, D::kList, LB_SETCURSEL, 1, 0);
+        CModalScript::Key(VK_RETURN);
+      })});
+  EXPECT_FALSE(ReadBool(ESection::eMachineApplication, regid::MachineApplication::CrossSectionDirection));
+  EXPECT_EQ(Changes(), (CChanges{{16, 0}}));
+  Run([] { return D().DoModal(); }, {Up("open",
+                                        [] {
+                                          ::SendDlgItemMessage(FrontWnd()->m_hWnd, D::kList, LB_SETCURSEL, 0, 0);
+                                          CModalScript::Key(VK_ESCAPE);
+                                        }),
+                                     Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+  EXPECT_FALSE(ReadBool(ESection::eMachineApplication, regid::MachineApplication::CrossSectionDirection));
+  EXPECT_TRUE(Changes().empty());
+}
+
+TEST_F(SmallPreferenceDialogsTest, Screens) {
+  for (LONG type : {2, 3}) {
+    UseScreen(type);
+    const std::string size = type == 2 ? "480" : "800";
+    Run([] { return CKZQColorDialog().DoModal(); }, {Up("open", [&] {
+          ExpectScreen("compaction_colours_" + size + ".png");
+          CModalScript::Key(VK_ESCAPE);
+        })});
+    Run([] { return CAvoidanceZoneConfigurationDialog(26).DoModal(); }, {Up("open", [&] {
+          ExpectScreen("avoidance_distance_" + size + ".png");
+          CModalScript::Key(VK_ESCAPE);
+        })});
+    Run([] { return CCrossSectionDirectionDialog().DoModal(); }, {Up("open", [&] {
+          ExpectScreen("display_direction_" + size + ".png");
+          CModalScript::Key(VK_ESCAPE);
+        })});
+  }
+}
+
+}  // namespace
+}  // namespace preferences
