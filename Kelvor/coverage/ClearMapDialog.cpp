@@ -22,21 +22,28 @@ std::string Text(UINT id, const char* fallback) {
 
 }  // namespace
 
-void ResetRecordedMap(int mode) {
+bool ResetRecordedMap(int mode) {
   if (mode == kRecordPoints) {
     // The recorded points are kept apart from the coverage maps, which stay as they are.
     WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s", "Map reset for recorded points");
-    return;
+    return true;
   }
   CCoverageFileManager* files = CCoverageFileManager::GetInstance();
-  if (!files) return;
+  if (!files) {
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Map reset for recording mode %d: no map manager",
+                       mode);
+    return false;
+  }
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Map reset for recording mode %d", mode);
   files->Close(true);
-  files->ArchiveMapFile(mode, true);
+  const bool archived = files->ArchiveMapFile(mode, true);
+  if (!archived)
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Map reset for recording mode %d failed: the map stays",
+                       mode);
   const int stored = ReadByte(ESection::eCoverage, C::TerrainRecordingMode);
-  files->AdvanceLayerNumber(stored);
-  if (stored == 0 || stored == kRecordPoints) return;
-  files->Open(ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus), stored);
+  if (archived) files->AdvanceLayerNumber(stored);
+  if (stored != 0 && stored != kRecordPoints) files->Open(ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus), stored);
+  return archived;
 }
 
 CClearMapDialog::CClearMapDialog(int mode, CWnd* parent)
@@ -76,7 +83,16 @@ void CClearMapDialog::SoftkeyReleased(int index) {
   m_bResetting = true;
   m_pMessage = std::make_unique<CActionMessageWindow>(this);
   m_pMessage->Show(Text(kResettingText, "Resetting ..."), std::string());
-  ResetRecordedMap(m_nMode);
+  if (!ResetRecordedMap(m_nMode)) {
+    // Never shown as done when the map is still there.
+    m_pMessage->Show("The map could not be reset.", std::string());
+    m_pMessage->WhenRemoved([this] {
+      m_bResetting = false;
+      OnCancel();
+    });
+    m_pMessage->Hide(kFailureMessageMs);
+    return;
+  }
   m_pMessage->WhenRemoved([this] {
     m_bReset = true;
     OnOK();

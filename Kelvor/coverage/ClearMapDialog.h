@@ -1,8 +1,8 @@
 #pragma once
 // "Confirm Reset Map": discards the recorded map of one recording mode. "Confirm\nReset" (soft key
 // 1) shows "Resetting ..." over the dialog, resets the map (ResetRecordedMap) and ends the dialog
-// with OK once the message has been up for at least kMessageMinimumMs; Esc closes without
-// resetting. Enter does nothing (only the reset ends the dialog with OK), nor do keys pressed while
+// with OK once the message has been up for at least kMessageMinimumMs; a reset that failed says
+// so instead and ends the dialog with Cancel. Esc closes without resetting. Enter does nothing (only the reset ends the dialog with OK), nor do keys pressed while
 // the reset runs. UI thread only.
 
 #include <memory>
@@ -17,9 +17,10 @@ class CActionMessageWindow;
 // file and gets a copy and a new lift), the stored map of `mode` is moved to its archive name
 // (modes 0, 6, 7 and 8 have none), the in-field report's layer number goes up by one when the
 // stored mode is a compaction map, and the map of the stored mode is opened again (created when
-// recording is on). Mode 8 keeps no coverage map: the coverage maps are left alone. Nothing
-// without the process-wide file manager.
-void ResetRecordedMap(int mode);
+// recording is on). Mode 8 keeps no coverage map: the coverage maps are left alone. False, with
+// nothing done, without the process-wide file manager, and false when the map could not be moved
+// to its archive name (it stays where it was, and is opened again).
+bool ResetRecordedMap(int mode);
 
 class CClearMapDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
  public:
@@ -31,6 +32,7 @@ class CClearMapDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> 
   static constexpr UINT kResetCaption = 2498;
   static constexpr UINT kResettingText = 20570;
   static constexpr DWORD kMessageMinimumMs = 1000;
+  static constexpr DWORD kFailureMessageMs = 3000;
 
   explicit CClearMapDialog(int mode, CWnd* parent = nullptr);
   ~CClearMapDialog() override;

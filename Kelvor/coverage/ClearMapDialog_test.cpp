@@ -196,3 +196,28 @@ TEST_F(ClearMapDialogTest, EscapeLeavesTheMap) {
   EXPECT_FALSE(Exists("d/Coverage2 Road 000.zxq"));
   EXPECT_TRUE(CellWritten());
 }
+
+// A map that cannot go to its archive name (every number up to 999 taken) stays; the dialog says
+// so and ends with Cancel instead of showing the reset as done.
+TEST_F(ClearMapDialogTest, AFailedResetIsReportedAndEndsWithCancel) {
+  Record(1, true);
+  for (int n = 0; n <= 999; ++n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "d/Coverage2 Road %03d.zxq", n);
+    WriteHost(name, "older");
+  }
+  D dialog(1);
+  CModalScript script({{"shown", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+                        [] { CModalScript::Key(VK_F2); }},
+                       {"failed", [&] { return MessageText() == "The map could not be reset."; },
+                        [&] {
+                          ASSERT_TRUE(m_timers.WaitForScheduled(1));
+                          m_timers.Advance(D::kFailureMessageMs + 1);
+                        }}});
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  FinishOpen();
+  EXPECT_TRUE(CellWritten()) << "the map is still there";
+  EXPECT_EQ(ReadHost("d/Coverage2 Road 999.zxq"), "older");
+  EXPECT_FALSE(ResetRecordedMap(1));
+}

@@ -393,10 +393,10 @@ void CCoverageFileManager::Close(bool copy) {
   m_lastCentre.reset();
 }
 
-void CCoverageFileManager::ArchiveMapFile(int mapType, bool withDesign) {
-  if (mapType == 0 || mapType == 6 || mapType == 7 || mapType == 8) return;
+bool CCoverageFileManager::ArchiveMapFile(int mapType, bool withDesign) {
+  if (mapType == 0 || mapType == 6 || mapType == 7 || mapType == 8) return true;
   std::lock_guard<std::recursive_mutex> guard(m_fileLock);
-  ArchiveFile(GetMapFilePath(mapType, withDesign));
+  return ArchiveFile(GetMapFilePath(mapType, withDesign));
 }
 
 void CCoverageFileManager::ArchiveAllMapFiles() {

@@ -116,7 +116,8 @@ class CCoverageFileManager {
   void StopReader();
   void AttachGrid(std::unique_ptr<CGridModel> grid, int mapType);
   bool IsBusy();
-  void ArchiveMapFile(int mapType, bool withDesign);
+  // False when the map file is there and could not be moved to its archive name.
+  bool ArchiveMapFile(int mapType, bool withDesign);
   void ArchiveAllMapFiles();
   void CopyCompactionFile();
   void ReadThresholds();
