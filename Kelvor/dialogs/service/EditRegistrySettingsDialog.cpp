@@ -290,10 +290,10 @@ void CEditRegistrySettingsDialog::OnOK() {
     for (CRegistryEntry* entry : m_modified) entry->WriteBack();
     Info("--- End of modified registry entries");
     m_modified.clear();
-    shutDown = ShowMessageBoxStrings(" ", "Registry settings have been updated.",
-                                     "The new settings will take effect after you turn the Control Box off and back "
-                                     "on again.\nPress OK to turn the Control Box off now, or press Esc to continue.") ==
-               IDOK;
+    shutDown =
+        ShowMessageBoxStrings(" ", "Registry settings have been updated.",
+                              "The new settings will take effect after you turn the Control Box off and back "
+                              "on again.\nPress OK to turn the Control Box off now, or press Esc to continue.") == IDOK;
   }
   if (m_services.m_backupRegistry)
     m_services.m_backupRegistry();

@@ -137,7 +137,8 @@ TEST_F(EditRegistrySettingsTest, RefusedValueStoresNothingAndEnterWritesInOrderT
 
 TEST_F(EditRegistrySettingsTest, ForcedCloseAndEscWriteNothing) {
   const int left = Left();
-  const INT_PTR result = Run({{"the value", [] { return Front() && !Front()->GetRows().empty(); }, [] {
+  const INT_PTR result = Run({{"the value", [] { return Front() && !Front()->GetRows().empty(); },
+                               [] {
                                  OpenControls("LeftProgrammableValveNumber");
                                  Type(Dialog::kEditValue, "5");
                                  ::SetFocus(::GetDlgItem(Front()->m_hWnd, Dialog::kList));
@@ -147,9 +148,9 @@ TEST_F(EditRegistrySettingsTest, ForcedCloseAndEscWriteNothing) {
   EXPECT_EQ(result, 3);
   EXPECT_EQ(Left(), left);
   // Esc with no change closes without a question.
-  EXPECT_EQ(Run({{"the root", [] { return Front() && !Front()->GetRows().empty(); },
-                  [] { CModalScript::Key(VK_ESCAPE); }}}),
-            IDCANCEL);
+  EXPECT_EQ(
+      Run({{"the root", [] { return Front() && !Front()->GetRows().empty(); }, [] { CModalScript::Key(VK_ESCAPE); }}}),
+      IDCANCEL);
   EXPECT_EQ(m_nBackups, 0);
 }
 

@@ -30,8 +30,8 @@ class KelvorCANViewerTest : public ::testing::Test {
   void SetUp() override { SetApplicationRegistry(&m_registry.Registry()); }
   void TearDown() override { SetApplicationRegistry(nullptr); }
   void Offer(size_t capacity, int event = CCANViewerDialog::kBufferOffered) {
-    (new CMessage<CCANBufferingMessage>(MakePooled<CCANBufferingMessage>(CCANBufferingMessage{
-         std::make_shared<CCANFrameBuffer>(capacity), static_cast<ECANBufferingEvent>(event)})))
+    (new CMessage<CCANBufferingMessage>(MakePooled<CCANBufferingMessage>(
+         CCANBufferingMessage{std::make_shared<CCANFrameBuffer>(capacity), static_cast<ECANBufferingEvent>(event)})))
         ->Publish();
     host::PumpMessages();
   }

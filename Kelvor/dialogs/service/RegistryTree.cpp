@@ -35,14 +35,30 @@ template <class F>
 bool WithTyped(CRegEntryBase* entry, F&& f) {
   if (!entry) return false;
   switch (entry->GetTypeCode()) {
-    case 1: if (auto* e = Typed<bool>(entry)) return f(*e), true; break;
-    case 2: if (auto* e = Typed<BYTE>(entry)) return f(*e), true; break;
-    case 3: if (auto* e = Typed<LONG>(entry)) return f(*e), true; break;
-    case 4: if (auto* e = Typed<DWORD>(entry)) return f(*e), true; break;
-    case 5: if (auto* e = Typed<WORD>(entry)) return f(*e), true; break;
-    case 6: if (auto* e = Typed<double>(entry)) return f(*e), true; break;
-    case 7: if (auto* e = Typed<std::string>(entry)) return f(*e), true; break;
-    case 11: if (auto* e = Typed<C3DCoord>(entry)) return f(*e), true; break;
+    case 1:
+      if (auto* e = Typed<bool>(entry)) return f(*e), true;
+      break;
+    case 2:
+      if (auto* e = Typed<BYTE>(entry)) return f(*e), true;
+      break;
+    case 3:
+      if (auto* e = Typed<LONG>(entry)) return f(*e), true;
+      break;
+    case 4:
+      if (auto* e = Typed<DWORD>(entry)) return f(*e), true;
+      break;
+    case 5:
+      if (auto* e = Typed<WORD>(entry)) return f(*e), true;
+      break;
+    case 6:
+      if (auto* e = Typed<double>(entry)) return f(*e), true;
+      break;
+    case 7:
+      if (auto* e = Typed<std::string>(entry)) return f(*e), true;
+      break;
+    case 11:
+      if (auto* e = Typed<C3DCoord>(entry)) return f(*e), true;
+      break;
     default: break;
   }
   return false;
@@ -104,15 +120,23 @@ std::string CRegistryEntry::GetValueText() const {
   return std::visit(
       [](const auto& v) -> std::string {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) return std::string();
-        else if constexpr (std::is_same_v<T, bool>) return Format("%d", v ? 1 : 0);
-        else if constexpr (std::is_same_v<T, BYTE> || std::is_same_v<T, WORD>) return Format("%d", int(v));
-        else if constexpr (std::is_same_v<T, LONG>) return Format("%d", int(v));
+        if constexpr (std::is_same_v<T, std::monostate>)
+          return std::string();
+        else if constexpr (std::is_same_v<T, bool>)
+          return Format("%d", v ? 1 : 0);
+        else if constexpr (std::is_same_v<T, BYTE> || std::is_same_v<T, WORD>)
+          return Format("%d", int(v));
+        else if constexpr (std::is_same_v<T, LONG>)
+          return Format("%d", int(v));
         // An unsigned value shows as a signed one, as the editor has always shown it.
-        else if constexpr (std::is_same_v<T, DWORD>) return Format("%d", static_cast<int>(v));
-        else if constexpr (std::is_same_v<T, double>) return Format("%.15lg", v);
-        else if constexpr (std::is_same_v<T, std::string>) return v;
-        else return Format("%.15lg\t%.15lg\t%.15lg", v.x, v.y, v.z);
+        else if constexpr (std::is_same_v<T, DWORD>)
+          return Format("%d", static_cast<int>(v));
+        else if constexpr (std::is_same_v<T, double>)
+          return Format("%.15lg", v);
+        else if constexpr (std::is_same_v<T, std::string>)
+          return v;
+        else
+          return Format("%.15lg\t%.15lg\t%.15lg", v.x, v.y, v.z);
       },
       m_copy);
 }
@@ -171,7 +195,8 @@ std::string CRegistryEntry::GetInfoText() const {
 }
 
 unsigned CRegistryEntry::GetCharacterClasses() const {
-  const bool unsignedRange = m_pEntry && m_pEntry->HasLimits() && !GetMinimumText().empty() && GetMinimumText()[0] != '-';
+  const bool unsignedRange =
+      m_pEntry && m_pEntry->HasLimits() && !GetMinimumText().empty() && GetMinimumText()[0] != '-';
   switch (GetTypeCode()) {
     case 1:
     case 2:
@@ -234,7 +259,8 @@ void LogAllRegistryValues(CRegistry& registry) {
   AppendTraceText(text, "%s", "Registry: *** All registry values follow ***");
   AppendRegistryKeyValues(registry.GetRootRegKey(), std::string(), text);
   std::vector<std::string> modules;
-  if (CAnonymousRegKey* module = registry.GetValveModuleRegKey(); module && registry.ListValveCalibrationModules(&modules)) {
+  if (CAnonymousRegKey* module = registry.GetValveModuleRegKey();
+      module && registry.ListValveCalibrationModules(&modules)) {
     for (const std::string& name : modules) {
       module->Bind(name.c_str());
       AppendRegistryKeyValues(module, name + "\\", text);

@@ -101,9 +101,9 @@ EEditResult ParseRegistryEdit(const CRegistryEntry& entry, const std::string tex
       if (!ParseDecimalNumber(texts[0], &value.x) || !ParseDecimalNumber(texts[1], &value.y) ||
           !ParseDecimalNumber(texts[2], &value.z))
         return EEditResult::eRefused;
-      if (const C3DCoord* old = std::get_if<C3DCoord>(&copy);
-          old && std::fabs(value.x - old->x) < kDoubleTolerance && std::fabs(value.y - old->y) < kDoubleTolerance &&
-          std::fabs(value.z - old->z) < kDoubleTolerance)
+      if (const C3DCoord* old = std::get_if<C3DCoord>(&copy); old && std::fabs(value.x - old->x) < kDoubleTolerance &&
+                                                              std::fabs(value.y - old->y) < kDoubleTolerance &&
+                                                              std::fabs(value.z - old->z) < kDoubleTolerance)
         return EEditResult::eNoChange;
       if (!entry.IsInRange(value)) return EEditResult::eRefused;
       *candidate = value;

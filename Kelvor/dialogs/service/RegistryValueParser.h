@@ -20,6 +20,7 @@ bool ParseWholeNumber(const std::string& text, long long* value);
 bool ParseDecimalNumber(const std::string& text, double* value);
 
 // texts: the value's text in [1], x and z of a coordinate in [0] and [2].
-EEditResult ParseRegistryEdit(const CRegistryEntry& entry, const std::string texts[3], CRegistryEntry::CCopy* candidate);
+EEditResult ParseRegistryEdit(const CRegistryEntry& entry, const std::string texts[3],
+                              CRegistryEntry::CCopy* candidate);
 
 }  // namespace service

@@ -101,10 +101,9 @@ void CValveDiagnosticsDialog::OnAfterInit() {
 }
 
 void CValveDiagnosticsDialog::Initialise() {
-  const int answer =
-      ShowMessageBoxStrings("Safety Warning",
-                            "WARNING: Proceeding will enable direct control of the hydraulic valves using the softkeys.",
-                            "Press OK to continue, or press Esc to cancel.");
+  const int answer = ShowMessageBoxStrings(
+      "Safety Warning", "WARNING: Proceeding will enable direct control of the hydraulic valves using the softkeys.",
+      "Press OK to continue, or press Esc to cancel.");
   if (answer == IDCANCEL) return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnCancel();
   if (answer == 3) return;
 
@@ -132,8 +131,8 @@ void CValveDiagnosticsDialog::Initialise() {
   namespace C = regid::Controls;
   const int type = ReadMachineType();
   const int module = ReadByte(ESection::eControls, C::ValveModule);
-  const bool autoManualSwitch = (module == 4 || module == 8) && IsControlAllowedByConfiguration() &&
-                                type != eExcavator && type != eBackhoeLoader;
+  const bool autoManualSwitch =
+      (module == 4 || module == 8) && IsControlAllowedByConfiguration() && type != eExcavator && type != eBackhoeLoader;
   if (autoManualSwitch) {
     ::SetDlgItemText(m_hWnd, kSwitchReminder, "Ensure that the Auto / Manual switch is in the Auto position.");
     CWnd* sheet = GetSheet();

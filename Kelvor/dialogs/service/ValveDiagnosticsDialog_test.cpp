@@ -173,8 +173,7 @@ TEST_F(ValveDiagnosticsDialogTest, EscAtTheSafetyWarningClosesAtOnceAndDrivesNot
 TEST_F(ValveDiagnosticsDialogTest, HeldKeyDrivesTheValveAndReleaseStopsIt) {
   const INT_PTR result = Run(
       {{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); }, [] { CModalScript::Key(VK_RETURN); }},
-       {"the keys", Ready,
-        [&] {
+       {"the keys", Ready, [&] {
           EXPECT_NE(Text(Dialog::kTimeoutText).find("maximum of 1.0 secs"), std::string::npos) << Text(20545);
           EXPECT_EQ(Text(Dialog::kSliderValue), "100");
           for (int i = 0; i < 4; ++i) EXPECT_NE(CModalScript::SoftkeyCaption(i), "");
@@ -256,8 +255,7 @@ TEST_F(ValveDiagnosticsDialogTest, EveryWayOutStopsTheValveAtOnce) {
     DWORD ended = 0;
     Run({{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); },
           [] { CModalScript::Key(VK_RETURN); }},
-         {"the drive", Ready,
-          [&] {
+         {"the drive", Ready, [&] {
             Front()->SoftkeyPressed(0);
             ASSERT_EQ(m_module.GetDrive(1), 250);
             ended = m_bench.m_clock.Now();
