@@ -272,9 +272,8 @@ BOOL CEditRegistrySettingsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     m_bEditTouched = true;
     m_bEditPending = true;
   }
-  if ((id == kEditX || id == kEditValue || id == kEditZ) && code == EN_KILLFOCUS && m_bEditTouched &&
-      ::GetFocus() == m_list.m_hWnd)
-    CommitEdit();
+  // The focus moving from an edit to the list commits the edit.
+  if (id == kList && code == LBN_SETFOCUS && m_bEditTouched) CommitEdit();
   return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnCommand(wParam, lParam);
 }
 

@@ -236,7 +236,7 @@ TEST_F(ValveDiagnosticsDialogTest, EveryWayOutStopsTheValveAtOnce) {
       {"window closed", [&](Dialog* d) { ::PostMessage(sheet(d), WM_CLOSE, 0, 0); }},
       {"close-all dialogs", [&](Dialog* d) { ::PostMessage(sheet(d), UWM_SHUTDOWN, 0, 0); }},
       {"second key", [](Dialog* d) { d->SoftkeyPressed(2); }},
-      {"dialog destroyed", [&](Dialog* d) { ::DestroyWindow(sheet(d)); }},
+      {"dialog destroyed", [](Dialog* d) { ::DestroyWindow(d->m_hWnd); }},
       {"program shutdown",
        [](Dialog*) {
          if (CWnd* top = CQM_WindowManager::GetTopManagedCWnd())
@@ -262,12 +262,14 @@ TEST_F(ValveDiagnosticsDialogTest, EveryWayOutStopsTheValveAtOnce) {
             row.end(Front());
             ASSERT_TRUE(Pump([&] { return m_module.GetDrive(1) == 0; }));
             m_bStepDone = true;
-            if (Front()) CModalScript::Key(VK_ESCAPE);
+            if (CModalScript::FrontSheet()) CModalScript::Key(VK_ESCAPE);
           }}});
     EXPECT_TRUE(m_bStepDone);
     EXPECT_EQ(m_module.GetDrive(1), 0);
     ASSERT_FALSE(Commands().empty());
-    const CCommand& stop = Commands().back().m_nValve == 1 ? Commands().back() : Commands()[Commands().size() - 2];
+    CCommand stop{};
+    for (const CCommand& command : Commands())
+      if (command.m_nValve == 1) stop = command;
     EXPECT_EQ(stop.m_nDrive, 0);
     EXPECT_LE(stop.m_dwTick - ended, 100u);
   }
