@@ -50,6 +50,8 @@ void PutBack(CKelvorRegKey* key, const SKeptValues& kept) {
   for (const auto& [name, value] : kept.m_values)
     for (CRegEntryBase* entry : entries)
       if (entry->GetName() && name == entry->GetName()) {
+        // The cache still holds the value the deleted key had: written again all the same.
+        entry->MarkNotLoaded();
         CRegistryEntry copy(entry, name);
         copy.SetCopy(value);
         copy.WriteBack();
@@ -205,10 +207,13 @@ bool CEditRegistrySettingsDialog::CommitEdit(bool* stored) {
   CRegistryEntry::CCopy candidate;
   const EEditResult result = ParseRegistryEdit(*entry, texts, &candidate);
   if (result == EEditResult::eRefused) {
-    // A value outside the entry's type or range is refused; nothing is stored.
+    // A value outside the entry's type or range is refused; nothing is stored. The focus coming
+    // back to the list when the box goes commits nothing.
+    m_bInBox = true;
     ShowMessageBoxStrings("Parameter Value Error", "Value out of range.", "Press OK to continue.");
-    m_edits[1].SetSel(0, -1);
     m_edits[1].SetFocus();
+    m_edits[1].SetSel(0, -1);
+    m_bInBox = false;
     m_bEditTouched = true;
     return false;
   }
@@ -273,7 +278,7 @@ BOOL CEditRegistrySettingsDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
     m_bEditPending = true;
   }
   // The focus moving from an edit to the list commits the edit.
-  if (id == kList && code == LBN_SETFOCUS && m_bEditTouched) CommitEdit();
+  if (id == kList && code == LBN_SETFOCUS && m_bEditTouched && !m_bInBox) CommitEdit();
   return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnCommand(wParam, lParam);
 }
 
@@ -352,9 +357,10 @@ void CEditRegistrySettingsDialog::RestoreDefaults() {
   if (!path.empty() && path.back() == '\\') path.pop_back();
   DeleteAllSubkeys(path, "Persistent");
   m_registry.BuildSections(machineType, true);
+  // Written once validation has made the keys again.
+  m_registry.ValidateEntries(true);
   PutBack(m_registry.GetMachineRegKey(), machine);
   PutBack(m_registry.GetMachineApplicationRegKey(), application);
-  m_registry.ValidateEntries(true);
   Call(m_services.m_reloadMachineConfiguration);
   {
     store::CChangeSet changes;

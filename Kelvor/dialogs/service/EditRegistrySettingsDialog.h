@@ -86,6 +86,7 @@ class CEditRegistrySettingsDialog : public CWindowsMessageHandlerAdapter<CQM_Sof
   CRegistryItem* m_pSelected = nullptr;
   bool m_bEditTouched = false;
   bool m_bEditPending = true;
+  bool m_bInBox = false;
   CListBox m_list;
   CQM_Edit m_edits[3];
 };

@@ -82,8 +82,13 @@ class EditRegistrySettingsTest : public ::testing::Test {
 
 TEST_F(EditRegistrySettingsTest, RefusedValueStoresNothingAndEnterWritesInOrderThenAsksToShutDown) {
   const int left = Left(), right = Right();
-  Run({{"the root", [] { return Front() && !Front()->GetRows().empty(); },
+  Run({{"the root",
+        [] {
+          return Front() && !Front()->GetRows().empty() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd) &&
+                 CModalScript::SoftkeyCaption(Dialog::kRestoreKey) == "Restore\nDefaults";
+        },
         [&] {
+          ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; });
           // The root shows its keys; no parent key there.
           EXPECT_EQ(CModalScript::SoftkeyCaption(Dialog::kParentKey), "");
           EXPECT_EQ(CModalScript::SoftkeyCaption(Dialog::kRestoreKey), "Restore\nDefaults");
