@@ -31,6 +31,8 @@
 #include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
+#include "Kelvor/dialogs/service/RegistryTree.h"
+#include "Kelvor/dialogs/service/ValveDiagnosticsDialog.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
@@ -109,16 +111,6 @@ void CreateFolder(const std::string& folder) {
     if (!IsFolder(parent)) CreateDirectory(parent.c_str(), nullptr);
   }
   CreateDirectory(folder.c_str(), nullptr);
-}
-
-void LogKeyValues(CKelvorRegKey* key) {
-  std::vector<CRegEntryBase*> entries;
-  key->AppendEntries(&entries);
-  const std::string path = key->GetFullName(false);
-  for (CRegEntryBase* entry : entries)
-    AppLog(eTraceInfo, "Registry: %s\\%s = %s", path.c_str(), entry->GetName(), entry->GetValueText().substr(0, 200).c_str());
-  for (CKelvorRegKey* child : key->GetChildren())
-    if (child->IsNamed()) LogKeyValues(child);
 }
 
 }  // namespace
@@ -511,6 +503,7 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
     CCompactorSensorDiagnosticDialog dialog;
     dialog.DoModal();
   };
+  screens.m_valves = [](CWnd* parent) { service::RunValveDiagnostics(parent); };
   diagnostics::SetDiagnosticsScreens(std::move(screens));
   RegisterProfileDialogServices([]() -> CRegistry* {
     CKelvorApp* app = GetKelvorApp();
@@ -554,9 +547,7 @@ bool CKelvorStartup::InitialiseBeeper() {
 }
 
 bool CKelvorStartup::LogRegistryValues() {
-  AppLog(eTraceInfo, "Registry: *** All registry values follow ***");
-  LogKeyValues(m_app.m_pRegistry->GetRootRegKey());
-  AppLog(eTraceInfo, "Registry: ***   End of registry values   ***");
+  service::LogAllRegistryValues(*m_app.m_pRegistry);
   return true;
 }
 

@@ -3,8 +3,10 @@
 
 #include "Kelvor/app/CommandLineInfo.h"
 #include "Kelvor/app/FlashingWindowAdapter.h"
+#include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameHost.h"
+#include "Kelvor/dialogs/service/EditRegistrySettingsDialog.h"
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 #include "Kelvor/position/AppFile.h"
 #include "Kelvor/runscreen/DisplayManager.h"
@@ -111,7 +113,22 @@ void CMainFrameHost::RefreshConfigMenu() {}
 void CMainFrameHost::RunConfigMenu() { LogNotBuilt("The configuration menu"); }
 void CMainFrameHost::FitChildControlToClient(bool) {}
 bool CMainFrameHost::IsChildControlInSecondMode() { return false; }
-void CMainFrameHost::RunSettingsEditor() { LogNotBuilt("The settings editor"); }
+void CMainFrameHost::RunSettingsEditor() {
+  service::SRegistryEditorServices services;
+  services.m_beginReconfiguration = [] {
+    if (CKelvorApp* app = GetKelvorApp()) app->BeginReconfiguration(2355, 0);
+  };
+  services.m_reloadMachineConfiguration = [] {
+    if (CKelvorApp* app = GetKelvorApp()) app->ReloadMachineConfiguration(true, 1);
+  };
+  services.m_recreateThreadedModules = [] {
+    if (CKelvorApp* app = GetKelvorApp()) app->RecreateThreadedModules();
+  };
+  services.m_requestShutdown = [] {
+    if (CKelvorApp* app = GetKelvorApp()) app->StartShutdown(false);
+  };
+  service::RunRegistrySettingsEditor(nullptr, std::move(services));
+}
 void CMainFrameHost::RunDirectionSelectionDialog() { LogNotBuilt("The direction selection dialog"); }
 void CMainFrameHost::RunSonicTracerConnectionsDialog() {
   setup::CZB655ConnectionsDialog dialog(nullptr);

@@ -4,6 +4,7 @@
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorMainFrameHost.h"
+#include "Kelvor/dialogs/service/KelvorCANViewerDialog.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -11,7 +12,6 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
-#include "devices/canviewer/CANViewerDialog.h"
 #include "host/kernel/Event.h"
 #include "host/user/WinUser.h"
 
@@ -99,7 +99,7 @@ void CKelvorApp::TakeScreenSnap(int kind) {
 }
 
 void CKelvorApp::OpenCANTrafficViewer() {
-  CCANViewerDialog viewer(m_pMainWnd);
+  service::CKelvorCANViewerDialog viewer(m_pMainWnd);
   viewer.DoModal();
 }
 

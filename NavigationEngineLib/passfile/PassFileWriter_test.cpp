@@ -53,8 +53,8 @@ class CStreamSink : public CDataSink {
 // The lines the independent reader prints for the file.
 std::vector<std::string> ReadWithPython(const std::vector<uint8_t>& file) {
   const std::string path = host::testing::MakeTemporaryFolder("passfile") + "/file.pass";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) +
                               "/../NavigationEngineLib/passfile/testing/read_pass_file.py '" + path + "' 2>&1";
   std::vector<std::string> lines;
@@ -99,7 +99,9 @@ TEST(PassFileWriterTest, TagNumbersTakeTheirPackedWidths) {
   EXPECT_EQ(writer.GetRecordCount(), 0u);
   ASSERT_TRUE(writer.Close());
   // No records: the header, then the dictionary's terminator at offset 8.
-  EXPECT_EQ(Hex(sink.GetData().data(), sink.GetData().size()), "10000114000000080" "0");
+  EXPECT_EQ(Hex(sink.GetData().data(), sink.GetData().size()),
+            "10000114000000080"
+            "0");
 }
 
 // Numbering, dictionary entries, value encodings and the padding before the dictionary.
@@ -116,7 +118,8 @@ TEST(PassFileWriterTest, DictionaryAndValueEncodings) {
     const CTagValue& tag;
     int number;
   } numbers[] = {{twiceA, 0}, {twiceB, 1}, {word, 2}, {one, 3}, {flag, 4}, {point, 5}};
-  for (const auto& n : numbers) EXPECT_EQ(n.tag.GetDefinition()->m_nNumber, n.number) << n.tag.GetDefinition()->m_strName;
+  for (const auto& n : numbers)
+    EXPECT_EQ(n.tag.GetDefinition()->m_nNumber, n.number) << n.tag.GetDefinition()->m_strName;
 
   CDeferredFileDataSink sink;
   ASSERT_TRUE(writer.Open(&sink, 1, 1, 4));
@@ -129,14 +132,24 @@ TEST(PassFileWriterTest, DictionaryAndValueEncodings) {
   ASSERT_TRUE(writer.Close());
   const std::vector<uint8_t>& file = sink.GetData();
   // B: tag 3, then 1.0 least significant byte first; A: tag 2, 0x1234; C: tag 4, 1; a pad nibble.
-  EXPECT_EQ(Records(file), "B000000000000F03F" "A1234" "C1");
+  EXPECT_EQ(Records(file),
+            "B000000000000F03F"
+            "A1234"
+            "C1");
   // Used tags only, latest defined first; a type of 15 or more as F and the packed rest.
   const uint32_t offset = DictionaryOffset(file);
   EXPECT_EQ(Hex(file.data() + offset, file.size() - offset),
-            "464C414700" "F9" "C"   // FLAG, type 16, number 4
-            "574F524400" "7" "A"    // WORD, type 7, number 2
-            "4F4E4500" "B" "B"      // ONE, type 11, number 3
-            "00" "0");              // the end, and a nibble to the byte
+            "464C414700"
+            "F9"
+            "C"  // FLAG, type 16, number 4
+            "574F524400"
+            "7"
+            "A"  // WORD, type 7, number 2
+            "4F4E4500"
+            "B"
+            "B"  // ONE, type 11, number 3
+            "00"
+            "0");  // the end, and a nibble to the byte
 }
 
 // Every type through the independent reader; texts end at their first zero character.
@@ -145,10 +158,10 @@ TEST(PassFileWriterTest, AnIndependentReaderReadsEveryType) {
   const struct {
     const char* name;
     int type;
-  } defined[] = {{"S4", eSigned4},    {"U4", eUnsigned4},   {"S8", eSigned8},     {"U8", eUnsigned8},
-                 {"S12", eSigned12},  {"U12", eUnsigned12}, {"S16", eSigned16},   {"U16", eUnsigned16},
-                 {"S32", eSigned32},  {"U32", eUnsigned32}, {"FLOAT", eFloat},    {"DOUBLE", eDouble},
-                 {"TEXT", eNarrowText}, {"WIDE", eWideText}, {"EVENT", eNoValue}, {"XYZ", eCoordinate},
+  } defined[] = {{"S4", eSigned4},      {"U4", eUnsigned4},   {"S8", eSigned8},    {"U8", eUnsigned8},
+                 {"S12", eSigned12},    {"U12", eUnsigned12}, {"S16", eSigned16},  {"U16", eUnsigned16},
+                 {"S32", eSigned32},    {"U32", eUnsigned32}, {"FLOAT", eFloat},   {"DOUBLE", eDouble},
+                 {"TEXT", eNarrowText}, {"WIDE", eWideText},  {"EVENT", eNoValue}, {"XYZ", eCoordinate},
                  {"BOOL", eBoolean}};
   std::vector<CTagValue> tags;
   for (size_t i = 0; i < std::size(defined); ++i)
@@ -172,11 +185,15 @@ TEST(PassFileWriterTest, AnIndependentReaderReadsEveryType) {
     ASSERT_GT(lines.size(), 17u);
     EXPECT_EQ(lines.back(), "exit 0") << lines[lines.size() - 2];
     const std::vector<std::string> records(lines.end() - 18, lines.end() - 1);
-    const std::vector<std::string> expected = {
-        "S4 = -3",           "U4 = 1",        "S8 = -3",          "U8 = 67",    "S12 = -3",      "U12 = 581",
-        "S16 = -3",          "U16 = 16967",   "S32 = -3",         "U32 = 1000009",  "FLOAT = 0.5",
-        "DOUBLE = -1234.5678", "TEXT = 'HAUL'", "WIDE = 'Stra\u00dfe'", "EVENT = -",
-        "XYZ = (1.5, -2.25, 1000000000.0)", "BOOL = 1"};
+    const std::vector<std::string> expected = {"S4 = -3",       "U4 = 1",
+                                               "S8 = -3",       "U8 = 67",
+                                               "S12 = -3",      "U12 = 581",
+                                               "S16 = -3",      "U16 = 16967",
+                                               "S32 = -3",      "U32 = 1000009",
+                                               "FLOAT = 0.5",   "DOUBLE = -1234.5678",
+                                               "TEXT = 'HAUL'", "WIDE = 'Stra\u00dfe'",
+                                               "EVENT = -",     "XYZ = (1.5, -2.25, 1000000000.0)",
+                                               "BOOL = 1"};
     EXPECT_EQ(records, expected) << (seekable ? "seekable" : "stream");
   }
 }

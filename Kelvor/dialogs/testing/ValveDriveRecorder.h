@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "devices/framework/ValveDriveContainer.h"
 
