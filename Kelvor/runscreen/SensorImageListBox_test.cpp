@@ -112,7 +112,8 @@ TEST(MethodCodeTest, DecodingUndoesTheKeyAndMendsFieldsOutOfRange) {
     for (int left = 0; left <= 4; ++left)
       for (int right = 0; right <= 4; ++right) {
         int m = -1, l = -1, r = -1;
-        const bool valid = DecodeVerticalGuidanceMethodCode(CSensorImageListBox::MakeKey(method, left, right), &m, &l, &r);
+        const bool valid =
+            DecodeVerticalGuidanceMethodCode(CSensorImageListBox::MakeKey(method, left, right), &m, &l, &r);
         EXPECT_EQ(std::tie(m, l, r), std::tie(method, left, right)) << method << " " << left << " " << right;
         EXPECT_EQ(valid, method != 9 || (left != 0 && right != 0)) << method << " " << left << " " << right;
       }

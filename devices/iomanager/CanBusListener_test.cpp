@@ -287,7 +287,9 @@ TEST_F(CanBusListenerTest, TracerModeRequestsGiveTheModeToTheFirstConnectedTrace
 // An emulated tracer on the bus: it hears every frame detection sends and answers on the bus.
 class CTracerOnTheBus : public CCANPortRxClient {
  public:
-  explicit CTracerOnTheBus(testing_can::CMemoryCANNetwork::Node& node) : m_node(node) { m_node.router->AddClient(this); }
+  explicit CTracerOnTheBus(testing_can::CMemoryCANNetwork::Node& node) : m_node(node) {
+    m_node.router->AddClient(this);
+  }
   ~CTracerOnTheBus() { m_node.router->RemoveClient(this); }
   void OnFrameReceived(const CCANFrame& frame) override { Send(m_tracer.OnFrame(frame)); }
   void OnPortStatus(const CCANPortStatus&) override {}

@@ -83,9 +83,10 @@ std::vector<CCANFrame> CEmulatedZB655::OnFrame(const CCANFrame& frame) {
       break;
     case 0x99: {  // message identifier: the new identifier times 8, least significant byte first
       if (frame.length != 6 || !m_bSelected) return {};
-      const uint32_t id = (static_cast<uint32_t>(frame.data[2]) | (static_cast<uint32_t>(frame.data[3]) << 8) |
-                           (static_cast<uint32_t>(frame.data[4]) << 16) | (static_cast<uint32_t>(frame.data[5]) << 24)) /
-                          8;
+      const uint32_t id =
+          (static_cast<uint32_t>(frame.data[2]) | (static_cast<uint32_t>(frame.data[3]) << 8) |
+           (static_cast<uint32_t>(frame.data[4]) << 16) | (static_cast<uint32_t>(frame.data[5]) << 24)) /
+          8;
       if (id != kCommandId && id != kLeftId && id != kRightId) return {};
       m_uIdentifier = id == kLeftId ? 1 : id == kRightId ? 2 : 0;
       m_bSelected = false;

@@ -47,8 +47,8 @@ class CEmulatedZB655 {
   int m_nBenches = 0;
   std::vector<uint8_t> m_commands;  // data byte 1 of every command, in order
   std::vector<uint32_t> m_setpointCodes;
-  bool m_bSelected = false;      // its serial came with the last member-address command
-  int m_nMemberAddress = -1;     // the member address that command gave
+  bool m_bSelected = false;   // its serial came with the last member-address command
+  int m_nMemberAddress = -1;  // the member address that command gave
 };
 
 }  // namespace testing_zb655
