@@ -93,8 +93,8 @@ void SStoreIntPolicy::Write(void*, const std::string& key, int value) { WriteSto
 
 CStoreKeySwitchDialog::CStoreKeySwitchDialog(const std::string& key, int change)
     : CStandaloneDialog(kDialogId, std::make_shared<CSwitchChanged>(change)) {
-  auto list = std::make_unique<CStoreKeyListEntry>(kList, std::vector<std::pair<UINT, int>>{{kYesText, 1}, {kNoText, 0}},
-                                                   nullptr, key);
+  auto list = std::make_unique<CStoreKeyListEntry>(
+      kList, std::vector<std::pair<UINT, int>>{{kYesText, 1}, {kNoText, 0}}, nullptr, key);
   m_pList = list.get();
   AddEntry(std::move(list));
 }

@@ -43,8 +43,7 @@ class CLightbarConnectionsDialog : public CWindowsMessageHandlerAdapter<CQM_Soft
   static constexpr unsigned int kAddressC = 35;
   static constexpr int kInversionChange = 13;
 
-  explicit CLightbarConnectionsDialog(CWnd* parent,
-                                      SLightbarConnectionsFacts facts = ReadLightbarConnectionsFacts());
+  explicit CLightbarConnectionsDialog(CWnd* parent, SLightbarConnectionsFacts facts = ReadLightbarConnectionsFacts());
 
   ~CLightbarConnectionsDialog() override;
 

@@ -42,8 +42,10 @@ void COptionsConfigDialog::OnAfterInit() {
   CWindowsMessageHandlerAdapter::OnAfterInit();
   if (CSoftkeyButtonArray* keys = GetSoftkeyButtons()) {
     if (auto key = keys->GetButton(eToggle)) key->SetBitmapId(kToggleIcon);
-    const std::pair<int, const char*> captions[] = {
-        {eDisableAll, "Disable\nAll"}, {eEnableAll, "Enable\nAll"}, {eDefaultAll, "Default\nAll"}, {eDefault, "Default"}};
+    const std::pair<int, const char*> captions[] = {{eDisableAll, "Disable\nAll"},
+                                                    {eEnableAll, "Enable\nAll"},
+                                                    {eDefaultAll, "Default\nAll"},
+                                                    {eDefault, "Default"}};
     for (const auto& [index, text] : captions)
       if (auto key = keys->GetButton(index)) key->SetCaption(std::string(text), 0);
   }
@@ -57,7 +59,8 @@ void COptionsConfigDialog::OnAfterInit() {
     if (record.m_nId == kExcavatorOnlyOption && !excavatorKind) continue;
     const size_t level = record.m_bLevel;
     HTREEITEM parent = TVI_ROOT;
-    if (level > 0) parent = level - 1 < lastAtLevel.size() && lastAtLevel[level - 1] ? lastAtLevel[level - 1] : TVI_ROOT;
+    if (level > 0)
+      parent = level - 1 < lastAtLevel.size() && lastAtLevel[level - 1] ? lastAtLevel[level - 1] : TVI_ROOT;
     const std::string text = LoadBrandedString(static_cast<uint32_t>(record.m_nTextId));
     HTREEITEM item = m_tree.InsertItem(text.c_str(), 0, 1, parent, TVI_LAST);
     if (!item) continue;
