@@ -5,9 +5,9 @@
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 
 #include "Kelvor/dialogs/setup/testing/SetupDialogTest.h"
+#include "Kelvor/dialogs/testing/MastHandlers.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
@@ -40,31 +40,6 @@ class ZB655ConnectionsDialogTest : public testing::CSetupDialogTest {
     return ui::testing::CDrivenWindowTimers::PumpUntil(condition);
   }
   ui::testing::CDrivenWindowTimers m_timers;
-};
-
-// The handler side: every set request taken (its own time-out gone) and every update kept.
-class CScriptedTracers : public CMessageTrigger {
- public:
-  CScriptedTracers() {
-    SubscribeToMessage<CRequest>(this);
-    SubscribeToMessage<CRequestUpdate>(this);
-  }
-  ~CScriptedTracers() override {
-    UnsubscribeFromMessage<CRequest>(this);
-    UnsubscribeFromMessage<CRequestUpdate>(this);
-  }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CRequest> request) override {
-    if (request->GetType() != Dialog::kSetLeft && request->GetType() != Dialog::kSetRight) return;
-    request->GetTimeoutMessage()->Cancel();
-    m_requests.push_back(request);
-  }
-  void ProcessMessage(std::shared_ptr<const CRequestUpdate> update) override {
-    m_updates.push_back({update->m_lUpdateKind, update->m_pRequest ? update->m_pRequest->GetId() : 0});
-  }
-  void Answer(LONG status) const { RespondToRequest(m_requests.back(), status); }
-  std::vector<std::shared_ptr<const CRequest>> m_requests;
-  std::vector<std::pair<LONG, DWORD>> m_updates;  // kind, request id
 };
 
 TEST_F(ZB655ConnectionsDialogTest, KeysFollowTheTracersPresent) {
@@ -119,7 +94,7 @@ TEST_F(ZB655ConnectionsDialogTest, ASecondDialogClosesItselfAtOnce) {
 
 TEST_F(ZB655ConnectionsDialogTest, ASetRestartsTheHandlersAndShowsTheTracerUnderItsSide) {
   Present({31});
-  CScriptedTracers tracers;
+  sensors::testing::CScriptedRequests tracers{Dialog::kSetLeft, Dialog::kSetRight};
   CPublishedMessages<CManualRestart> restarts;
   CTraceCapture trace;
   Dialog dialog(nullptr);
@@ -162,7 +137,7 @@ TEST_F(ZB655ConnectionsDialogTest, ASetRestartsTheHandlersAndShowsTheTracerUnder
 
 TEST_F(ZB655ConnectionsDialogTest, AFailedSetShowsItsBoxAndAllowsAnotherTry) {
   Present({31});
-  CScriptedTracers tracers;
+  sensors::testing::CScriptedRequests tracers{Dialog::kSetLeft, Dialog::kSetRight};
   CPublishedMessages<CManualRestart> restarts;
   Dialog dialog(nullptr);
   bool failed = false;
@@ -198,7 +173,7 @@ TEST_F(ZB655ConnectionsDialogTest, AFailedSetShowsItsBoxAndAllowsAnotherTry) {
 
 TEST_F(ZB655ConnectionsDialogTest, ASetWithoutAnswerEndsAtItsTimeOutAndEscCancelsARunningOne) {
   Present({31});
-  CScriptedTracers tracers;
+  sensors::testing::CScriptedRequests tracers{Dialog::kSetLeft, Dialog::kSetRight};
   {
     Dialog dialog(nullptr);
     EXPECT_EQ(
