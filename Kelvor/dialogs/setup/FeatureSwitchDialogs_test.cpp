@@ -69,8 +69,8 @@ TEST_F(FeatureSwitchDialogsTest, ProductionReportingStoresAndAnnouncesOnlyAChang
 }
 
 TEST_F(FeatureSwitchDialogsTest, StoreKeySwitchesStoreTheChoiceWithTheirAnnouncements) {
-  using LaserCatcherSupportDialog::CLaserCatcherSupportDialog;
   using CabRotationSupportDialog::CCabRotationSupportDialog;
+  using LaserCatcherSupportDialog::CLaserCatcherSupportDialog;
   // Laser catcher from "No" to "Yes": the key becomes 1, then changes 71 and 18.
   WriteStoreInt(LaserCatcherSupportDialog::kKey, 0);
   Changes();

@@ -49,8 +49,8 @@ class OptionsConfigDialogTest : public testing::CSetupDialogTest {
 
   // Group 1 holds 2, which holds 4 (the not-offered 3 between them moves 4 up to 2); 148 is never
   // shown; 192 only on excavators and backhoe loaders; 5 is a second group.
-  std::vector<SOperatorOptionRecord> m_records{Record(1, 0, 2301), Record(2, 1, 3054),   Record(3, 1, 0),
-                                               Record(4, 2, 1103), Record(148, 1, 3046), Record(192, 0, 3047),
+  std::vector<SOperatorOptionRecord> m_records{Record(1, 0, 2301),  Record(2, 1, 3054),   Record(3, 1, 0),
+                                               Record(4, 2, 1103),  Record(148, 1, 3046), Record(192, 0, 3047),
                                                Record(5, 0, 20082), Record(229, 0, 0)};
   std::vector<BYTE> m_flags, m_defaults;
 };
@@ -59,56 +59,58 @@ TEST_F(OptionsConfigDialogTest, TheTreeShowsTheOfferedOptionsWithTheirMarks) {
   for (int machine : {23, 25}) {
     SCOPED_TRACE(machine);
     Dialog dialog(nullptr, &m_flags, m_defaults, m_records, machine);
-    EXPECT_EQ(Run<Dialog>(dialog,
-                          [&](Dialog& d) {
-                            const std::vector<int> roots = machine == 25 ? std::vector<int>{1, 192, 5} : std::vector<int>{1, 5};
-                            EXPECT_EQ(Children(d, nullptr), roots);
-                            EXPECT_EQ(Children(d, d.FindItem(1)), std::vector<int>{2});
-                            EXPECT_EQ(Children(d, d.FindItem(2)), std::vector<int>{4});
-                            EXPECT_EQ(d.FindItem(148), nullptr);
-                            EXPECT_EQ(std::string(d.GetTree().GetItemText(d.FindItem(2))), "Set\nRight");
-                            EXPECT_EQ(Image(d, 1), 23);
-                            EXPECT_EQ(Image(d, 2), 1);
-                            EXPECT_EQ(Image(d, 4), 23);
-                            EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Disable\nAll");
-                            EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Default");
-                            CModalScript::Key(VK_RETURN);
-                          }),
+    EXPECT_EQ(Run<Dialog>(
+                  dialog,
+                  [&](Dialog& d) {
+                    const std::vector<int> roots = machine == 25 ? std::vector<int>{1, 192, 5} : std::vector<int>{1, 5};
+                    EXPECT_EQ(Children(d, nullptr), roots);
+                    EXPECT_EQ(Children(d, d.FindItem(1)), std::vector<int>{2});
+                    EXPECT_EQ(Children(d, d.FindItem(2)), std::vector<int>{4});
+                    EXPECT_EQ(d.FindItem(148), nullptr);
+                    EXPECT_EQ(std::string(d.GetTree().GetItemText(d.FindItem(2))), "Set\nRight");
+                    EXPECT_EQ(Image(d, 1), 23);
+                    EXPECT_EQ(Image(d, 2), 1);
+                    EXPECT_EQ(Image(d, 4), 23);
+                    EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Disable\nAll");
+                    EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Default");
+                    CModalScript::Key(VK_RETURN);
+                  }),
               IDOK);
   }
 }
 
 TEST_F(OptionsConfigDialogTest, KeysSetOneOptionOrAWholeBranch) {
   Dialog dialog(nullptr, &m_flags, m_defaults, m_records, 23);
-  EXPECT_EQ(Run<Dialog>(dialog,
-                        [&](Dialog& d) {
-                          // Disable all on the top group: every option below it at any depth, the
-                          // default-following mark cleared; the other group untouched.
-                          m_flags[5] = 0x01;
-                          Select(d, 1);
-                          CModalScript::Key(VK_F3);
-                          EXPECT_EQ(m_flags[1], 0);
-                          EXPECT_EQ(m_flags[2], 0);
-                          EXPECT_EQ(m_flags[4], 0);
-                          EXPECT_EQ(m_flags[5], 1);
-                          EXPECT_EQ(Image(d, 4), 1);
-                          CModalScript::Key(VK_F4);  // enable all
-                          EXPECT_EQ(std::vector<BYTE>({m_flags[1], m_flags[2], m_flags[4]}), std::vector<BYTE>({1, 1, 1}));
-                          EXPECT_EQ(Image(d, 4), 23);
-                          CModalScript::Key(VK_F5);  // default all: only 2 is on by default
-                          EXPECT_EQ(std::vector<BYTE>({m_flags[1], m_flags[2], m_flags[4]}), std::vector<BYTE>({0, 1, 0}));
-                          // One option alone: the toggle, then its default.
-                          Select(d, 4);
-                          m_flags[4] = 0x02;
-                          CModalScript::Key(VK_F2);
-                          EXPECT_EQ(m_flags[4], 0x01);
-                          m_flags[4] |= 0x04;  // other bits stay
-                          CModalScript::Key(VK_F6);
-                          EXPECT_EQ(m_flags[4], 0x04);
-                          EXPECT_EQ(m_flags[2], 1);
-                          CModalScript::Key(VK_RETURN);
-                        }),
-            IDOK);
+  EXPECT_EQ(
+      Run<Dialog>(dialog,
+                  [&](Dialog& d) {
+                    // Disable all on the top group: every option below it at any depth, the
+                    // default-following mark cleared; the other group untouched.
+                    m_flags[5] = 0x01;
+                    Select(d, 1);
+                    CModalScript::Key(VK_F3);
+                    EXPECT_EQ(m_flags[1], 0);
+                    EXPECT_EQ(m_flags[2], 0);
+                    EXPECT_EQ(m_flags[4], 0);
+                    EXPECT_EQ(m_flags[5], 1);
+                    EXPECT_EQ(Image(d, 4), 1);
+                    CModalScript::Key(VK_F4);  // enable all
+                    EXPECT_EQ(std::vector<BYTE>({m_flags[1], m_flags[2], m_flags[4]}), std::vector<BYTE>({1, 1, 1}));
+                    EXPECT_EQ(Image(d, 4), 23);
+                    CModalScript::Key(VK_F5);  // default all: only 2 is on by default
+                    EXPECT_EQ(std::vector<BYTE>({m_flags[1], m_flags[2], m_flags[4]}), std::vector<BYTE>({0, 1, 0}));
+                    // One option alone: the toggle, then its default.
+                    Select(d, 4);
+                    m_flags[4] = 0x02;
+                    CModalScript::Key(VK_F2);
+                    EXPECT_EQ(m_flags[4], 0x01);
+                    m_flags[4] |= 0x04;  // other bits stay
+                    CModalScript::Key(VK_F6);
+                    EXPECT_EQ(m_flags[4], 0x04);
+                    EXPECT_EQ(m_flags[2], 1);
+                    CModalScript::Key(VK_RETURN);
+                  }),
+      IDOK);
 }
 
 TEST_F(OptionsConfigDialogTest, EscAsksOnlyAfterAChangeAndTheQuestionCanKeepTheDialog) {
@@ -118,20 +120,21 @@ TEST_F(OptionsConfigDialogTest, EscAsksOnlyAfterAChangeAndTheQuestionCanKeepTheD
   }
   bool kept = false;
   Dialog dialog(nullptr, &m_flags, m_defaults, m_records, 23);
-  EXPECT_EQ(Run<Dialog>(dialog,
-                        [&](Dialog& d) {
-                          Select(d, 5);
-                          CModalScript::Key(VK_F2);
-                          CModalScript::Key(VK_ESCAPE);
-                        },
-                        {Box(" ", [] { CModalScript::Key(VK_ESCAPE); }),
-                         {"kept", [&] { return !kept && CModalScript::FrontPage<Dialog>() && !CModalScript::FrontBox(); },
-                          [&] {
-                            kept = true;
-                            CModalScript::Key(VK_ESCAPE);
-                          }},
-                         Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
-            IDCANCEL);
+  EXPECT_EQ(
+      Run<Dialog>(dialog,
+                  [&](Dialog& d) {
+                    Select(d, 5);
+                    CModalScript::Key(VK_F2);
+                    CModalScript::Key(VK_ESCAPE);
+                  },
+                  {Box(" ", [] { CModalScript::Key(VK_ESCAPE); }),
+                   {"kept", [&] { return !kept && CModalScript::FrontPage<Dialog>() && !CModalScript::FrontBox(); },
+                    [&] {
+                      kept = true;
+                      CModalScript::Key(VK_ESCAPE);
+                    }},
+                   Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
+      IDCANCEL);
   EXPECT_TRUE(kept);
 }
 
@@ -148,7 +151,7 @@ TEST_F(OptionsConfigDialogTest, TheProgramsTablePictured) {
                           ASSERT_NE(first, nullptr);
                           d.GetTree().Expand(first, TVE_EXPAND);
                           ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; });
-                              CModalScript::Paint();
+                          CModalScript::Paint();
                           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                                  "/kelvor/dialogs/options_config_tree.png");
                           CModalScript::Key(VK_RETURN);
