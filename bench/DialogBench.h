@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
@@ -70,6 +72,48 @@ class CDialogCloser {
     } else {
       PostMessage(hwnd, WM_APP, 0, 0);
     }
+    return 0;
+  }
+
+  HWND m_hWnd = nullptr;
+};
+
+// Runs `loop` inside the modal loop of the soft-key dialog in front once that loop has started
+// (the timed loop of a benchmark that feeds a dialog live messages), then ends the dialog. Post
+// with Arm before the dialog runs.
+class CInsideModal {
+ public:
+  explicit CInsideModal(std::function<void(CQM_SoftkeyPropertySheet&)> loop) {
+    Loop() = std::move(loop);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "BenchInsideModal";
+    RegisterClass(&wc);
+    m_hWnd = CreateWindowEx(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  }
+  ~CInsideModal() {
+    DestroyWindow(m_hWnd);
+    Loop() = nullptr;
+  }
+  CInsideModal(const CInsideModal&) = delete;
+  CInsideModal& operator=(const CInsideModal&) = delete;
+
+  void Arm() const { PostMessage(m_hWnd, WM_APP, 0, 0); }
+
+ private:
+  static std::function<void(CQM_SoftkeyPropertySheet&)>& Loop() {
+    static std::function<void(CQM_SoftkeyPropertySheet&)> loop;
+    return loop;
+  }
+  static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProc(hwnd, message, wParam, lParam);
+    auto* sheet = dynamic_cast<CQM_SoftkeyPropertySheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+    if (!sheet) {
+      PostMessage(hwnd, WM_APP, 0, 0);
+      return 0;
+    }
+    if (Loop()) Loop()(*sheet);
+    sheet->EndDialog(IDCANCEL);
     return 0;
   }
 

@@ -22,32 +22,6 @@
 
 namespace {
 
-benchmark::State* g_pState = nullptr;
-sensors::CLaserDialog* g_pDialog = nullptr;
-
-// Runs the timed loop inside the dialog's own modal loop, then ends the dialog.
-LRESULT StrikeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message != WM_APP) return DefWindowProc(hwnd, message, wParam, lParam);
-  auto* sheet = dynamic_cast<CQM_SoftkeyPropertySheet*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
-  if (!sheet) {
-    PostMessage(hwnd, WM_APP, 0, 0);
-    return 0;
-  }
-  int n = 0;
-  for (auto _ : *g_pState) {
-    // Left and right receivers in turn, each moving a few millimetres a strike.
-    const bool left = (n & 1) == 0;
-    const double metres = 0.001 * ((n / 2) % 50) - 0.025;
-    g_pDialog->ProcessMessage(std::make_shared<const CRawLaserStrike>(
-        metres, left ? sensors::CLaserDialog::kLeftReceiver : sensors::CLaserDialog::kRightReceiver));
-    CLaserStrikeControl& control = left ? g_pDialog->GetLeftStrikeControl() : g_pDialog->GetRightStrikeControl();
-    ::UpdateWindow(control.m_hWnd);
-    ++n;
-  }
-  sheet->EndDialog(IDCANCEL);
-  return 0;
-}
-
 void BM_LaserDialogLiveStrikes(benchmark::State& state) {
   const bench_dialogs::CProgramResources resources(state, QUENRIX_PROGRAM_RESOURCES);
   if (!resources.IsLoaded()) return;
@@ -69,21 +43,24 @@ void BM_LaserDialogLiveStrikes(benchmark::State& state) {
   for (int mast : {sensors::CLaserDialog::kLeftMast, sensors::CLaserDialog::kRightMast})
     records->m_states[mast] = CDeviceHandlerConnectionInfo::eConnected;
   SetMachineDeviceServices(records);
-  WNDCLASS wc{};
-  wc.lpfnWndProc = StrikeProc;
-  wc.lpszClassName = "LaserDialogBenchStrikes";
-  RegisterClass(&wc);
-  HWND driver = CreateWindowEx(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   {
     sensors::CLaserDialog dialog(screen.GetWindow());
-    g_pDialog = &dialog;
-    g_pState = &state;
-    PostMessage(driver, WM_APP, 0, 0);
+    const bench_dialogs::CInsideModal strikes([&](CQM_SoftkeyPropertySheet&) {
+      int n = 0;
+      for (auto _ : state) {
+        // Left and right receivers in turn, each moving a few millimetres a strike.
+        const bool left = (n & 1) == 0;
+        const double metres = 0.001 * ((n / 2) % 50) - 0.025;
+        dialog.ProcessMessage(std::make_shared<const CRawLaserStrike>(
+            metres, left ? sensors::CLaserDialog::kLeftReceiver : sensors::CLaserDialog::kRightReceiver));
+        CLaserStrikeControl& control = left ? dialog.GetLeftStrikeControl() : dialog.GetRightStrikeControl();
+        ::UpdateWindow(control.m_hWnd);
+        ++n;
+      }
+    });
+    strikes.Arm();
     dialog.DoModal();
   }
-  g_pDialog = nullptr;
-  g_pState = nullptr;
-  DestroyWindow(driver);
   SetMachineDeviceServices(nullptr);
 }
 BENCHMARK(BM_LaserDialogLiveStrikes)->Unit(benchmark::kMicrosecond);

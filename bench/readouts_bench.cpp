@@ -1,28 +1,39 @@
 // The guidance read-outs: one paint of the first information screen with 10 lines at 800 x 480
 // (snapshot, update, draw, copy), with a warm font cache and from a cold one; the line set's
-// snapshot; and the lightbar from a guidance message to the frame bytes of its units.
+// snapshot; the lightbar from a guidance message to the frame bytes of its units; and the age of
+// the vertical guidance when the lightbar module's thread shows it.
 //
 // Goals: the warm paint under 1 ms (the cold first paint is reported); RefreshLatest under 2 us;
 // the lightbar under 5 ms per message, and three units at 10 Hz using under half of the 38400
 // baud link ("link_share" counter: the share of the link's bytes per second, 10 bits a byte).
+// The guidance age ("age_p99_ms", "age_mean_ms") is what the module's own latency figures hold:
+// the program tick of the update step less the guidance's time stamp, guidance at 10 Hz; the
+// module updates every 200 ms, so about 200 ms is the most it can be.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
 #include "Kelvor/runscreen/KelvorInformationDisplayWindow.h"
 #include "Kelvor/runscreen/LightbarController.h"
+#include "Kelvor/runscreen/LightbarModule.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/threads/ModuleLists.h"
 #include "host/gdi/Gdi.h"
 #include "host/gdi/Screen.h"
 
@@ -161,5 +172,32 @@ void BM_LightbarGuidanceToFrames(benchmark::State& state) {
   state.counters["link_share"] = bytesPerMessage * 10 / 3840.0;
 }
 BENCHMARK(BM_LightbarGuidanceToFrames)->Unit(benchmark::kMicrosecond);
+
+// One iteration: one guidance message stamped with the program tick, published to the module on
+// its thread, then the rest of the 100 ms until the next message.
+void BM_LightbarGuidanceAge(benchmark::State& state) {
+  CMachineTestRegistry registry(23);
+  SLightbarMachine machine;
+  machine.m_nLightbarKind = 1;
+  CModuleLists lists;
+  auto module = std::make_shared<CLightbarModule>(
+      lists.GetStartEvent(), machine, [](bool, BYTE) { return std::make_unique<CFrameCountingLightbar>(); });
+  lists.AddModule(module, CModuleLists::kNormalModules);
+  lists.StartAllThreads();
+  for (auto _ : state) {
+    auto g = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, GetCurrentTickCount());
+    g->m_dLeftCutFill = 0.01;
+    (new CMessage<CVerticalGuidanceParameters>(std::shared_ptr<const CVerticalGuidanceParameters>(g)))->Publish();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  lists.DeleteModules(CModuleLists::kNormalModules);  // the thread has stopped: its figures are still
+  const SLightbarLatency& latency = module->GetLatency();
+  std::vector<DWORD> ages(latency.m_last.begin(), latency.m_last.end());
+  std::sort(ages.begin(), ages.end());
+  state.counters["ages_seen"] = static_cast<double>(latency.m_dwCount);
+  state.counters["age_mean_ms"] = latency.m_dwCount ? latency.m_dSum / latency.m_dwCount : 0;
+  state.counters["age_p99_ms"] = ages.empty() ? 0 : ages[std::min(ages.size() - 1, (ages.size() * 99) / 100)];
+}
+BENCHMARK(BM_LightbarGuidanceAge)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

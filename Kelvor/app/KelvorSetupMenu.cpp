@@ -21,6 +21,9 @@
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
 #include "Kelvor/dialogs/setup/BladeWearDialog.h"
+#include "Kelvor/dialogs/setup/FeatureSwitchDialogs.h"
+#include "Kelvor/dialogs/setup/LightbarConnectionsDialog.h"
+#include "Kelvor/dialogs/setup/OptionsConfigDialog.h"
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 #include "Kelvor/dialogs/tuning/ControlsSetupDialogs.h"
 #include "Kelvor/dialogs/tuning/PIDTuningDialogs.h"
@@ -194,6 +197,22 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       setup::CZB655ConnectionsDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
+    if (name == "CLightbarConnectionsDialog") {
+      setup::CLightbarConnectionsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CProductionReportingDialog") {
+      setup::CProductionReportingDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CLaserCatcherSupportDialog") {
+      setup::LaserCatcherSupportDialog::CLaserCatcherSupportDialog dialog;
+      return dialog.DoModal();
+    }
+    if (name == "CCabRotationSupportDialog") {
+      setup::CabRotationSupportDialog::CCabRotationSupportDialog dialog;
+      return dialog.DoModal();
+    }
     return CConfigMenuServices::RunDialog(name, argument);
   }
   void EnableManagerMode() override {
@@ -209,6 +228,13 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
   bool IsChildControlInSecondMode() override {
     const CMainFrame* frame = m_app.GetMainFrame();
     return frame && frame->IsChildControlInSecondMode();
+  }
+  bool RunOptionsDialog(std::vector<BYTE>* flags) override {
+    std::vector<BYTE> defaults;
+    m_options.SetDefaults(&defaults);
+    setup::COptionsConfigDialog dialog(m_app.GetMainFrame(), flags, defaults, m_options.GetRecords(),
+                                       ReadStoredMachineType());
+    return dialog.DoModal() == IDOK;
   }
   bool AreMachineMeasurementsMissing() override {
     const std::shared_ptr<const CMachinePositionStatus> status =

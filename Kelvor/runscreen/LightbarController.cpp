@@ -5,6 +5,7 @@
 
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 
@@ -74,6 +75,15 @@ int CLightbarController::GuidanceState() const {
 
 void CLightbarController::RecomputeGuidanceState() {
   if (m_nState == eNoGuidance || m_nState == eLowAccuracy || m_nState == eNormalGuidance) m_nState = GuidanceState();
+}
+
+bool CLightbarController::GetGuidanceAge(DWORD* ticks) const {
+  if (!m_pVertical) {
+    *ticks = 0;
+    return false;
+  }
+  *ticks = GetCurrentTickCount() - m_pVertical->GetPositionTime();
+  return true;
 }
 
 void CLightbarController::SetVerticalGuidance(std::shared_ptr<const CVerticalGuidanceParameters> guidance,

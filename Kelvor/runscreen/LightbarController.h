@@ -65,6 +65,10 @@ class CLightbarController {
   void SetFacts(const SLightbarFacts& facts) { m_facts = facts; }
   void SendUnitAddress(BYTE address) { m_pLightbar->SendUnitAddress(address); }
 
+  // The program tick now less the time stamp of the newest vertical guidance; false and 0 while
+  // none has come.
+  bool GetGuidanceAge(DWORD* ticks) const;
+
   int GetState() const { return m_nState; }
   bool IsGuidanceAvailable() const { return m_bGuidanceAvailable; }
   bool IsValveTest() const { return m_bValveTest; }

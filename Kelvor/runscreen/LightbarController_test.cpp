@@ -301,6 +301,54 @@ TEST(LightbarModuleTest, TheExternalLightbarSendsItsFramesOnTheSerialPort) {
   EXPECT_EQ(pty.Receive(expected.size() + 1), expected);
 }
 
+TEST_F(LightbarControllerTest, TheGuidanceAgeCountsFromTheNewestGuidanceTimeStamp) {
+  Make();
+  DWORD age = 77;
+  EXPECT_FALSE(m_controller->GetGuidanceAge(&age));
+  EXPECT_EQ(age, 0u);
+  m_clock.Advance(1000);
+  const DWORD stamp = m_clock.Now() - 120;  // computed from a position 120 ms old
+  m_controller->SetVerticalGuidance(std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, stamp),
+                                    m_clock.Now());
+  m_clock.Advance(30);
+  EXPECT_TRUE(m_controller->GetGuidanceAge(&age));
+  EXPECT_EQ(age, 150u);
+}
+
+// The latency figures take one age for each update step that follows new vertical guidance.
+TEST(LightbarModuleTest, TheLatencyFiguresKeepTheLastFortyAgesAndTheirTotals) {
+  CDrivenTickClock clock;
+  CMachineTestRegistry registry(23);
+  clock.Advance(10000);
+  std::vector<std::string> sent;
+  SLightbarMachine machine;
+  machine.m_nLightbarKind = 1;
+  CLightbarModule module(nullptr, machine, [&sent](bool, BYTE) { return std::make_unique<CRecordingLightbar>(&sent); });
+  ASSERT_NE(module.GetController(), nullptr);
+  module.Step(clock.Now());
+  EXPECT_EQ(module.GetLatency().m_dwCount, 0u);  // no guidance yet
+  double sum = 0, squares = 0;
+  for (DWORD i = 0; i < 45; ++i) {
+    const DWORD age = 10 + (i * 7) % 50;  // 10 to 59
+    module.ProcessMessage(std::shared_ptr<const CVerticalGuidanceParameters>(
+        std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, clock.Now() - age)));
+    module.Step(clock.Now());
+    module.Step(clock.Now());  // nothing new: nothing added
+    sum += age;
+    squares += static_cast<double>(age) * age;
+    clock.Advance(CLightbarModule::kPeriodMs);
+  }
+  const SLightbarLatency& latency = module.GetLatency();
+  EXPECT_EQ(latency.m_dwCount, 45u);
+  ASSERT_EQ(latency.m_last.size(), SLightbarLatency::kKept);
+  EXPECT_EQ(latency.m_last.front(), 10u + (5 * 7) % 50);  // the sixth age is the oldest kept
+  EXPECT_EQ(latency.m_last.back(), 10u + (44 * 7) % 50);
+  EXPECT_DOUBLE_EQ(latency.m_dSum, sum);
+  EXPECT_DOUBLE_EQ(latency.m_dSumOfSquares, squares);
+  EXPECT_EQ(latency.m_dwMinimum, 10u);
+  EXPECT_EQ(latency.m_dwMaximum, 59u);
+}
+
 TEST(LightbarModuleTest, WithoutAnInterfaceTheModuleHasNoController) {
   SLightbarMachine machine;
   machine.m_nLightbarKind = 1;

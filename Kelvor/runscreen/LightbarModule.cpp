@@ -1,5 +1,7 @@
 #include "Kelvor/runscreen/LightbarModule.h"
 
+#include <algorithm>
+
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -158,8 +160,22 @@ void CLightbarModule::ThreadBody() {
   }
 }
 
+void SLightbarLatency::Add(DWORD ticks) {
+  m_last.push_back(ticks);
+  m_dwMinimum = m_dwCount == 0 ? ticks : std::min(m_dwMinimum, ticks);
+  m_dwMaximum = m_dwCount == 0 ? ticks : std::max(m_dwMaximum, ticks);
+  ++m_dwCount;
+  m_dSum += ticks;
+  m_dSumOfSquares += static_cast<double>(ticks) * ticks;
+}
+
 void CLightbarModule::Step(DWORD now) {
-  if (m_pController) m_pController->Update(now);
+  if (!m_pController) return;
+  m_pController->Update(now);
+  if (!m_bNewVertical) return;
+  m_bNewVertical = false;
+  DWORD age = 0;
+  if (m_pController->GetGuidanceAge(&age)) m_latency.Add(age);
 }
 
 void CLightbarModule::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
@@ -182,7 +198,9 @@ void CLightbarModule::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
 }
 
 void CLightbarModule::ProcessMessage(std::shared_ptr<const CVerticalGuidanceParameters> payload) {
-  if (payload && m_pController) m_pController->SetVerticalGuidance(std::move(payload), GetCurrentTickCount());
+  if (!payload || !m_pController) return;
+  m_pController->SetVerticalGuidance(std::move(payload), GetCurrentTickCount());
+  m_bNewVertical = true;
 }
 
 void CLightbarModule::ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters> payload) {

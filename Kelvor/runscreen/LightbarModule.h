@@ -5,6 +5,7 @@
 // messages as they arrive and runs the controller every 200 ms. When the interface does not open the
 // module has no controller and its handlers do nothing.
 
+#include <boost/circular_buffer.hpp>
 #include <functional>
 #include <memory>
 
@@ -26,6 +27,20 @@ struct SLightbarMachine {
   SLightbarFacts m_facts;
 };
 SLightbarMachine ReadLightbarMachine();
+
+// How old the vertical guidance was when the lightbars showed it (program ticks): the last 40
+// ages and the running figures of all of them.
+struct SLightbarLatency {
+  static constexpr size_t kKept = 40;
+  void Add(DWORD ticks);
+
+  boost::circular_buffer<DWORD> m_last{kKept};  // oldest first
+  DWORD m_dwCount = 0;
+  double m_dSum = 0;
+  double m_dSumOfSquares = 0;
+  DWORD m_dwMinimum = 0;  // meaningful once the count is not 0
+  DWORD m_dwMaximum = 0;
+};
 
 class CLightbarModule final : public CThreadedModule {
  public:
@@ -56,8 +71,10 @@ class CLightbarModule final : public CThreadedModule {
 
   // The scale, intensity, inversion and beyond-range patterns of every unit from the settings.
   void ReadLightbarSettings();
-  // One pass of the controller, as the thread runs it after each wait.
+  // One pass of the controller, as the thread runs it after each wait; a pass that follows new
+  // vertical guidance adds its age to the latency figures.
   void Step(DWORD now);
+  const SLightbarLatency& GetLatency() const { return m_latency; }
 
   CLightbarController* GetController() const { return m_pController.get(); }
   const CLightbarUnit* GetUnit(int index) const { return m_apUnits[index].get(); }
@@ -66,4 +83,6 @@ class CLightbarModule final : public CThreadedModule {
   SLightbarMachine m_machine;
   std::unique_ptr<CLightbarUnit> m_apUnits[4];  // left vertical, horizontal, right vertical, forward/back
   std::unique_ptr<CLightbarController> m_pController;
+  bool m_bNewVertical = false;
+  SLightbarLatency m_latency;
 };

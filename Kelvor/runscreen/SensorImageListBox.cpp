@@ -108,6 +108,25 @@ void CSensorImageListBox::BuildImages(CImageList* target) {
   }
 }
 
+bool DecodeVerticalGuidanceMethodCode(DWORD code, int* method, int* left, int* right) {
+  constexpr DWORD kMethods = 20;
+  constexpr DWORD kLastSource = 4;
+  constexpr int kOutOfRangeMethod = 11;
+  constexpr int kIndependentLifts = 9;
+  const DWORD m = code >> 16, r = (code >> 8) & 0xFF, l = code & 0xFF;
+  *method = m < kMethods ? static_cast<int>(m) : kOutOfRangeMethod;
+  *left = l <= kLastSource ? static_cast<int>(l) : 0;
+  *right = r <= kLastSource ? static_cast<int>(r) : 0;
+  const bool inRange = m < kMethods && l <= kLastSource && r <= kLastSource;
+  return inRange && (*method != kIndependentLifts || (*left != 0 && *right != 0));
+}
+
+int CSensorImageListBox::GetItemMethod(HTREEITEM item, int* left, int* right) const {
+  int method = 0;
+  DecodeVerticalGuidanceMethodCode(static_cast<DWORD>(GetItemData(item)), &method, left, right);
+  return method;
+}
+
 void CSensorImageListBox::ExportImageSet(SensorImageSet* set) const {
   if (!set) return;
   set->m_keys = m_keys;

@@ -21,6 +21,12 @@ struct SensorImageSet {
   std::map<DWORD, int> m_index;
 };
 
+// Unpacks a method code (a key of the vertical guidance method pictures): the method from bits 16
+// and up (11 when not below 20), the left source from bits 0 to 7 and the right one from bits 8
+// to 15 (0 when above 4). False when a field was out of range, and for method 9 (independent
+// lifts) unless both sources are set.
+bool DecodeVerticalGuidanceMethodCode(DWORD code, int* method, int* left, int* right);
+
 // The operator's device selection (the preferences keep it): which devices are switched on.
 class CSensorDeviceSelection {
  public:
@@ -54,6 +60,8 @@ class CSensorImageListBox : public CTreeCtrl {
   bool IsItemChecked(HTREEITEM item) const;
   // Each top-level item's check becomes its device's state in the selection.
   void StoreChecks(CSensorDeviceSelection* selection) const;
+  // The method and the two sources of an item of the tree (the decoder's answer is not kept).
+  int GetItemMethod(HTREEITEM item, int* left, int* right) const;
   void ExportImageSet(SensorImageSet* set) const;
   bool ImportImageSet(const SensorImageSet* set);
 

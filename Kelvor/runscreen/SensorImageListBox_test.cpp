@@ -104,3 +104,51 @@ TEST(SensorImageListBoxTest, DevicesAreCheckedAsTheSelectionHasThemAndTheirCheck
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MethodCodeTest, DecodingUndoesTheKeyAndMendsFieldsOutOfRange) {
+  for (int method = 0; method < 20; ++method)
+    for (int left = 0; left <= 4; ++left)
+      for (int right = 0; right <= 4; ++right) {
+        int m = -1, l = -1, r = -1;
+        const bool valid =
+            DecodeVerticalGuidanceMethodCode(CSensorImageListBox::MakeKey(method, left, right), &m, &l, &r);
+        EXPECT_EQ(std::tie(m, l, r), std::tie(method, left, right)) << method << " " << left << " " << right;
+        EXPECT_EQ(valid, method != 9 || (left != 0 && right != 0)) << method << " " << left << " " << right;
+      }
+  const struct {
+    DWORD code;
+    int method, left, right;
+  } cases[] = {
+      {CSensorImageListBox::MakeKey(20, 1, 2), 11, 1, 2},
+      {0xFFFF0000u, 11, 0, 0},
+      {CSensorImageListBox::MakeKey(3, 5, 2), 3, 0, 2},
+      {CSensorImageListBox::MakeKey(3, 1, 0xFF), 3, 1, 0},
+  };
+  for (const auto& c : cases) {
+    int m = -1, l = -1, r = -1;
+    EXPECT_FALSE(DecodeVerticalGuidanceMethodCode(c.code, &m, &l, &r)) << std::hex << c.code;
+    EXPECT_EQ(std::tie(m, l, r), std::tie(c.method, c.left, c.right)) << std::hex << c.code;
+  }
+}
+
+TEST(MethodCodeTest, AnItemGivesItsMethodEvenWhenTheDecoderCallsItIncomplete) {
+  ui::testing::CToolkitScreen screen(1);
+  RegisterStandardControls();
+  CSensorImageListBox list(false);
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), screen.GetWindow(), 1));
+  list.AddSensor(3, 0, 9);
+  list.AddSensor(4, 4, 25);
+  HTREEITEM oneSided = list.InsertDevice(0, 9, 3, 0, nullptr);
+  HTREEITEM outOfRange = list.InsertDevice(0, 25, 4, 4, nullptr);
+  int left = -1, right = -1;
+  EXPECT_EQ(list.GetItemMethod(oneSided, &left, &right), 9);
+  EXPECT_EQ(left, 3);
+  EXPECT_EQ(right, 0);
+  EXPECT_EQ(list.GetItemMethod(outOfRange, &left, &right), 11);
+  EXPECT_EQ(left, 4);
+  EXPECT_EQ(right, 4);
+}
+
+}  // namespace

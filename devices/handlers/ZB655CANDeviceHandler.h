@@ -7,6 +7,11 @@
 // the sonic lift vertical offset. A second sonic sensor answering for the same side puts the
 // handler in conflict, which stops its readings.
 //
+// Setting a tracer's side (requests 54 and 55 of the connections dialog) is not this handler's:
+// the CAN bus listener answers them and has detection give the connected tracer its new
+// identifier (serial number query, member address, message identifier), after which the tracer
+// comes back on the bus under its side and this handler's manual restart finds it there.
+//
 // Heights are metres; 1e308 is none. Commands go out on the sensors' factory identifier and name
 // the sensor through its identifier byte (0 single, 1 left, 2 right) where the command has one.
 

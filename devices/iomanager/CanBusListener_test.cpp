@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "SharedLib/app/RegistryAccessor.h"
@@ -16,6 +17,7 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/j1939/ControlBoxStack.h"
+#include "devices/testing/EmulatedZB655.h"
 #include "devices/testing/MemoryCANNetwork.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "host/registry/Registry.h"
@@ -280,6 +282,57 @@ TEST_F(CanBusListenerTest, TracerModeRequestsGiveTheModeToTheFirstConnectedTrace
   responses.Clear();
   m_listener->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CTracerModeRequest>(57)));
   EXPECT_TRUE(responses.All().empty());
+}
+
+// An emulated tracer on the bus: it hears every frame detection sends and answers on the bus.
+class CTracerOnTheBus : public CCANPortRxClient {
+ public:
+  explicit CTracerOnTheBus(testing_can::CMemoryCANNetwork::Node& node) : m_node(node) {
+    m_node.router->AddClient(this);
+  }
+  ~CTracerOnTheBus() { m_node.router->RemoveClient(this); }
+  void OnFrameReceived(const CCANFrame& frame) override { Send(m_tracer.OnFrame(frame)); }
+  void OnPortStatus(const CCANPortStatus&) override {}
+  void Measure() { Send(m_tracer.Measure()); }
+  testing_zb655::CEmulatedZB655 m_tracer{0};  // on its factory identifier
+
+ private:
+  void Send(const std::vector<CCANFrame>& frames) {
+    for (const CCANFrame& frame : frames) {
+      unsigned sent = 0;
+      m_node.router->Send(&frame, 1, &sent);
+    }
+  }
+  testing_can::CMemoryCANNetwork::Node& m_node;
+};
+
+TEST_F(CanBusListenerTest, ASetSideRequestMovesTheConnectedTracerToThatSide) {
+  m_listener = MakeListener();
+  Connect();
+  CTracerOnTheBus tracer(*m_sensorNode);
+  auto measureFor = [&](int ms) {
+    for (int t = 0; t < ms; t += 50) {
+      tracer.Measure();
+      Run(50);
+    }
+  };
+  measureFor(300);
+  ASSERT_EQ(m_run->Present().ToText(), "((31, 26))");  // found on its factory identifier
+
+  CPublishedMessages<CResponse> responses;
+  for (const auto& [kind, side, present] :
+       {std::tuple{LONG{54}, 1, "((27, 26))"}, std::tuple{LONG{55}, 2, "((28, 26))"}}) {
+    auto request = std::make_shared<const CTracerModeRequest>(kind);
+    m_listener->ProcessMessage(std::shared_ptr<const CRequest>(request));
+    ASSERT_EQ(responses.Count(), kind == 54 ? 1u : 2u);
+    EXPECT_EQ(responses.Last()->m_dwRequestId, request->GetId());
+    EXPECT_EQ(responses.Last()->m_lStatus, eResponseDone);
+    // Serial number, member address with that serial, then the new identifier.
+    measureFor(600);
+    EXPECT_EQ(tracer.m_tracer.m_uIdentifier, side) << kind;
+    EXPECT_EQ(tracer.m_tracer.m_nMemberAddress, side) << kind;
+    EXPECT_EQ(m_run->Present().ToText(), present) << kind;
+  }
 }
 
 TEST_F(CanBusListenerTest, ADamagedStoredSetReadsAsWhatDecodesAndIsReplaced) {

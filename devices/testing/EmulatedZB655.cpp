@@ -74,6 +74,25 @@ std::vector<CCANFrame> CEmulatedZB655::OnFrame(const CCANFrame& frame) {
       answers.push_back(Frame({0x82, frame.data[2], frame.data[3], frame.data[4], frame.data[5]}));
       break;
     }
+    case 0x83:  // member address: [serial low, serial high, member address]
+      if (frame.length != 5) return {};
+      m_bSelected = frame.data[2] == m_aSerial[0] && frame.data[3] == m_aSerial[1];
+      if (!m_bSelected) return {};
+      m_nMemberAddress = frame.data[4];
+      answers.push_back(Frame({0x83}));
+      break;
+    case 0x99: {  // message identifier: the new identifier times 8, least significant byte first
+      if (frame.length != 6 || !m_bSelected) return {};
+      const uint32_t id =
+          (static_cast<uint32_t>(frame.data[2]) | (static_cast<uint32_t>(frame.data[3]) << 8) |
+           (static_cast<uint32_t>(frame.data[4]) << 16) | (static_cast<uint32_t>(frame.data[5]) << 24)) /
+          8;
+      if (id != kCommandId && id != kLeftId && id != kRightId) return {};
+      m_uIdentifier = id == kLeftId ? 1 : id == kRightId ? 2 : 0;
+      m_bSelected = false;
+      answers.push_back(Frame({0x99}));
+      break;
+    }
     case 0x00:  // the LED command: the sensor measures once
       if (frame.length == 3) answers = Measure();
       break;

@@ -3,6 +3,9 @@
 // number, deadband, auto-report and reporting-rate commands, measures once on the LED command,
 // benches where it stands, takes a setpoint and measures on every Measure call: reading A is the
 // distance to the surface less its setpoint, reading B the distance itself, both in millimetres.
+// It takes a new side as detection gives one: the member-address command that carries its serial
+// number selects it (another serial deselects it), and the message-identifier command then moves
+// a selected sensor to the identifier given, on which it answers from then on.
 // The test gives it every frame the handler sent and puts its answers on the bus. Faults are set
 // by the test: commands it does not answer, a bench that finds no surface, status bits.
 
@@ -44,6 +47,8 @@ class CEmulatedZB655 {
   int m_nBenches = 0;
   std::vector<uint8_t> m_commands;  // data byte 1 of every command, in order
   std::vector<uint32_t> m_setpointCodes;
+  bool m_bSelected = false;   // its serial came with the last member-address command
+  int m_nMemberAddress = -1;  // the member address that command gave
 };
 
 }  // namespace testing_zb655

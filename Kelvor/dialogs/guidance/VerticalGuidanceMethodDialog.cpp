@@ -219,7 +219,9 @@ void CVerticalGuidanceMethodDialog::FillMethodTree() {
 }
 
 SSensorTriple CVerticalGuidanceMethodDialog::TripleOfKey(DWORD key) {
-  return {static_cast<int>(key >> 16), static_cast<int>(key & 0xFF), static_cast<int>((key >> 8) & 0xFF)};
+  SSensorTriple triple{};
+  DecodeVerticalGuidanceMethodCode(key, &triple.m_nMethod, &triple.m_nLeft, &triple.m_nRight);
+  return triple;
 }
 
 void CVerticalGuidanceMethodDialog::FillCombinationList() {

@@ -77,6 +77,12 @@ class CVerticalGuidanceMethodDialog : public CWindowsMessageHandlerAdapter<CQM_S
   std::vector<bool> GetListedTicks() const;
   CTreeCtrl& GetList();
   CVerticalGuidanceFloatingPage& GetPage() { return m_page; }
+  // The display manager's pictures of the method combinations (not owned; it outlives the
+  // dialog). Null keeps the set held.
+  void SetMethodImageSet(const SensorImageSet* set) {
+    if (set) m_pMethodImageSet = set;
+  }
+  const SensorImageSet* GetMethodImageSet() const { return m_pMethodImageSet; }
   // Runs the diagnostics screen (soft key 6 of the selection variant); tests replace it.
   void SetDiagnosticsRunner(std::function<void()> run) { m_runDiagnostics = std::move(run); }
 
@@ -120,6 +126,7 @@ class CVerticalGuidanceMethodDialog : public CWindowsMessageHandlerAdapter<CQM_S
   std::unique_ptr<CConfigListBox> m_pMethodList;
   std::unique_ptr<CSensorImageListBox> m_pComboList;
   std::unique_ptr<CImageList> m_pImages;
+  const SensorImageSet* m_pMethodImageSet = nullptr;
   CVerticalGuidanceFloatingPage m_page;
   std::function<void()> m_runDiagnostics;
   CScopedSubscription<CDeviceHandlerConnectionInfo> m_connections;

@@ -181,6 +181,15 @@ TEST_F(VerticalGuidanceMethodDialogTest, MethodListOffersTheMachinesMethodsInNum
   }
 }
 
+TEST_F(VerticalGuidanceMethodDialogTest, AGivenMethodImageSetStaysWhenNoneFollows) {
+  CVerticalGuidanceMethodDialog dialog(7, 1, 0, nullptr, nullptr);
+  EXPECT_EQ(dialog.GetMethodImageSet(), nullptr);
+  SensorImageSet set;
+  dialog.SetMethodImageSet(&set);
+  dialog.SetMethodImageSet(nullptr);
+  EXPECT_EQ(dialog.GetMethodImageSet(), &set);
+}
+
 TEST_F(VerticalGuidanceMethodDialogTest, BladeMachineListsItsCombinationsLeavingSwitchedOffOnesOut) {
   const std::vector<SSensorTriple> offered{{7, S, N}, {7, N, S}, {8, T, S}, {9, L, L}, {11, T, N}};
   MakeBladeMachine(offered, true);

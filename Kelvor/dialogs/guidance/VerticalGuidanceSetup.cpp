@@ -135,6 +135,7 @@ bool CVGS_Setup::ChangeMethod() {
   CVerticalGuidanceMethodDialog dialog(m_edited.m_nMethod, m_edited.m_nLeft, m_edited.m_nRight,
                                        m_services.GetSensorCombos(), m_pOpenPage);
   dialog.SetDiagnosticsRunner([&dialog] { diagnostics::RunDiagnosticsDialog(&dialog); });
+  dialog.SetMethodImageSet(m_services.GetMethodImageSet());
   if (m_onMethodDialog) m_onMethodDialog(dialog);
   if (dialog.DoModal() != IDOK) return false;
   const int method = dialog.GetSelectedMethod();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Kelvor/runscreen/SensorComboList.h"
+#include "Kelvor/runscreen/SensorImageListBox.h"
 #include "Kelvor/runscreen/VerticalGuidanceFloatingPage.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/numeric/Coord.h"
@@ -60,6 +61,8 @@ class CVGS_Services {
   virtual void RunDialog(const std::string& name) = 0;
   // The machine's sensor combinations for the method dialog; null when there are none.
   virtual CSensorComboList* GetSensorCombos() = 0;
+  // The main window's pictures of the method combinations; null without a main window.
+  virtual const SensorImageSet* GetMethodImageSet() { return nullptr; }
 };
 
 class CVGS_BaseDialog;

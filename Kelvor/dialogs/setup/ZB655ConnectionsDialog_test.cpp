@@ -1,15 +1,19 @@
-// The sonic tracer connections dialog headless: the keys by the tracers present, and a second
-// dialog closing itself.
+// The sonic tracer connections dialog headless: the keys by the tracers present, a second dialog
+// closing itself, and the set with the tracers' side played by the test: answered, failed, never
+// answered, and given up by Esc. Time moves only by the driven window-timer tick.
 
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 
 #include "Kelvor/dialogs/setup/testing/SetupDialogTest.h"
+#include "Kelvor/dialogs/testing/MastHandlers.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "devices/framework/DeviceCommand.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 
 namespace setup {
 namespace {
@@ -24,6 +28,16 @@ class ZB655ConnectionsDialogTest : public testing::CSetupDialogTest {
     CDeviceSet set;
     for (int device : devices) set.insert(CDeviceEntry(device, Dialog::kTracerModel, -1, 95));
     SetPresentDevices(set);
+  }
+  // Moves the tick on in small steps until the condition holds.
+  bool AdvanceUntil(const std::function<bool()>& condition) {
+    return ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+      m_timers.Advance(100);
+      return condition();
+    });
+  }
+  static bool Pump(const std::function<bool()>& condition) {
+    return ui::testing::CDrivenWindowTimers::PumpUntil(condition);
   }
   ui::testing::CDrivenWindowTimers m_timers;
 };
@@ -46,6 +60,12 @@ TEST_F(ZB655ConnectionsDialogTest, KeysFollowTheTracersPresent) {
                           [&](Dialog&) {
                             left = CModalScript::SoftkeyCaption(0);
                             right = CModalScript::SoftkeyCaption(5);
+                            if (&c == &cases[0]) {
+                              Pump([] { return true; });
+                              CModalScript::Paint();
+                              host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                                     "/kelvor/dialogs/zb655_connections.png");
+                            }
                             CModalScript::Key(VK_RETURN);
                           }),
               IDOK);
@@ -70,6 +90,130 @@ TEST_F(ZB655ConnectionsDialogTest, ASecondDialogClosesItselfAtOnce) {
   EXPECT_EQ(second, IDCANCEL);
   // The flag goes with the dialog that set it.
   EXPECT_FALSE(Dialog::IsOpen());
+}
+
+TEST_F(ZB655ConnectionsDialogTest, ASetRestartsTheHandlersAndShowsTheTracerUnderItsSide) {
+  Present({31});
+  sensors::testing::CScriptedRequests tracers{Dialog::kSetLeft, Dialog::kSetRight};
+  CPublishedMessages<CManualRestart> restarts;
+  CTraceCapture trace;
+  Dialog dialog(nullptr);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          CModalScript::Key(VK_F6);
+                          ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 1; }));
+                          const auto& request = tracers.m_requests[0];
+                          EXPECT_EQ(request->GetType(), Dialog::kSetRight);
+                          EXPECT_EQ(request->GetArgument(), 0);
+                          EXPECT_EQ(request->GetTimeoutMessage()->GetInterval(), 10000u);
+                          EXPECT_TRUE(d.IsRequestCurrent());
+                          EXPECT_TRUE(d.IsMessageShown());
+                          // Neither another set nor Enter while the set runs.
+                          CModalScript::Key(VK_F1);
+                          CModalScript::Key(VK_RETURN);
+                          Pump([] { return true; });
+                          EXPECT_EQ(tracers.m_requests.size(), 1u);
+                          ASSERT_NE(CModalScript::FrontPage<Dialog>(), nullptr);
+
+                          // A response to another request is not this one's.
+                          PublishResponseFor(request->GetId() + 1000, 0);
+                          tracers.Answer(0);
+                          ASSERT_TRUE(Pump([&] { return d.IsRestartRequested(); }));
+                          EXPECT_EQ(restarts.Count(), 1u);
+                          EXPECT_EQ(trace.Count("ZB655 Connections dialog - Requesting manual restart procedure."), 1u);
+                          // The restart wait ends the request; the tracer comes back as right.
+                          ASSERT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent(); }));
+                          EXPECT_FALSE(d.IsRestartRequested());
+                          Present({28});
+                          PublishSimpleUIEvent(Dialog::kPresentDevicesChanged, 0);
+                          ASSERT_TRUE(Pump([] { return CModalScript::SoftkeyCaption(5).empty(); }));
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set\nLeft");
+                          ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
+                          CModalScript::Key(VK_RETURN);
+                        }),
+            IDOK);
+  EXPECT_TRUE(tracers.m_updates.empty()) << "an answered set is not cancelled";
+}
+
+TEST_F(ZB655ConnectionsDialogTest, AFailedSetShowsItsBoxAndAllowsAnotherTry) {
+  Present({31});
+  sensors::testing::CScriptedRequests tracers{Dialog::kSetLeft, Dialog::kSetRight};
+  CPublishedMessages<CManualRestart> restarts;
+  Dialog dialog(nullptr);
+  bool failed = false;
+  EXPECT_EQ(
+      Run<Dialog>(dialog,
+                  [&](Dialog&) {
+                    CModalScript::Key(VK_F1);
+                    ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 1; }));
+                    EXPECT_EQ(tracers.m_requests[0]->GetType(), Dialog::kSetLeft);
+                    failed = true;
+                    tracers.Answer(1);
+                  },
+                  {Box("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
+                   {"back after the box",
+                    [&] { return failed && CModalScript::FrontPage<Dialog>() != nullptr && !CModalScript::FrontBox(); },
+                    [&] {
+                      Dialog& d = *CModalScript::FrontPage<Dialog>();
+                      EXPECT_FALSE(d.IsRequestCurrent());
+                      EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set\nLeft");
+                      EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set\nRight");
+                      // The message has its minimum time, then another set goes out.
+                      ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
+                      CModalScript::Key(VK_F1);
+                      ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 2; }));
+                      tracers.Answer(0);
+                      ASSERT_TRUE(Pump([&] { return d.IsRestartRequested(); }));
+                      ASSERT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent() && !d.IsMessageShown(); }));
+                      CModalScript::Key(VK_RETURN);
+                    }}}),
+      IDOK);
+  EXPECT_EQ(restarts.Count(), 1u);
+}
+
+TEST_F(ZB655ConnectionsDialogTest, ASetWithoutAnswerEndsAtItsTimeOutAndEscCancelsARunningOne) {
+  Present({31});
+  sensors::testing::CScriptedRequests tracers{Dialog::kSetLeft, Dialog::kSetRight};
+  {
+    Dialog dialog(nullptr);
+    EXPECT_EQ(
+        Run<Dialog>(dialog,
+                    [&](Dialog& d) {
+                      CModalScript::Key(VK_F1);
+                      ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 1; }));
+                      // Still running just before the time-out, over after it.
+                      ASSERT_TRUE(AdvanceUntil(
+                          [&] { return m_timers.Now() - tracers.m_requests[0]->GetCreatedTick() >= 10000; }));
+                      EXPECT_TRUE(d.IsRequestCurrent());
+                      ASSERT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent(); }));
+                      ASSERT_EQ(tracers.m_updates.size(), 1u);
+                      EXPECT_EQ(tracers.m_updates[0], (std::pair<LONG, DWORD>{0, tracers.m_requests[0]->GetId()}));
+                      // A late answer changes nothing.
+                      tracers.Answer(0);
+                      Pump([] { return true; });
+                      EXPECT_FALSE(d.IsRestartRequested());
+                      ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
+                      CModalScript::Key(VK_RETURN);
+                    }),
+        IDOK);
+  }
+  tracers.m_updates.clear();
+  const size_t windows = host::CountLiveWindows();
+  {
+    Dialog dialog(nullptr);
+    EXPECT_EQ(Run<Dialog>(dialog,
+                          [&](Dialog&) {
+                            CModalScript::Key(VK_F6);
+                            ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 2; }));
+                            CModalScript::Key(VK_ESCAPE);
+                          }),
+              IDCANCEL);
+    ASSERT_EQ(tracers.m_updates.size(), 1u);
+    EXPECT_EQ(tracers.m_updates[0], (std::pair<LONG, DWORD>{0, tracers.m_requests[1]->GetId()}));
+  }
+  // The "Setting" message outlives the dialog for the rest of its minimum time.
+  EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
+  EXPECT_TRUE(Pump([&] { return host::CountLiveWindows() <= windows; }));
 }
 
 }  // namespace

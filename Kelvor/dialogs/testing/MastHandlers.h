@@ -1,7 +1,8 @@
 #pragma once
-// Test support of the mast dialogs: the electric masts' handlers played by the test (every mast
-// request taken, its own time-out gone, every cancel update kept, answered when told) and the
-// masts' reading states as the I/O manager reports them. Header-only.
+// Test support of the dialogs that send requests: the handlers of a range of request kinds played
+// by the test (every request taken, its own time-out gone, every cancel update kept, answered when
+// told), the electric masts' ones among them, and the masts' reading states as the I/O manager
+// reports them. Header-only.
 
 #include <memory>
 #include <utility>
@@ -16,20 +17,21 @@
 
 namespace sensors::testing {
 
-class CScriptedMasts : public CMessageTrigger {
+// The handlers of one range of request kinds played by the test: every such request taken (its
+// own time-out gone), every cancel update kept, answered when told.
+class CScriptedRequests : public CMessageTrigger {
  public:
-  CScriptedMasts() {
+  CScriptedRequests(LONG firstKind, LONG lastKind) : m_lFirst(firstKind), m_lLast(lastKind) {
     SubscribeToMessage<CRequest>(this);
     SubscribeToMessage<CRequestUpdate>(this);
   }
-  ~CScriptedMasts() override {
+  ~CScriptedRequests() override {
     UnsubscribeFromMessage<CRequest>(this);
     UnsubscribeFromMessage<CRequestUpdate>(this);
   }
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CRequest> request) override {
-    if (request->GetType() < CElectricMastDialog::kRaise || request->GetType() > CElectricMastDialog::kReturnToBench)
-      return;
+    if (request->GetType() < m_lFirst || request->GetType() > m_lLast) return;
     // Taken: the handler answers from now on, so the request's own time-out goes.
     request->GetTimeoutMessage()->Cancel();
     m_requests.push_back(request);
@@ -40,6 +42,15 @@ class CScriptedMasts : public CMessageTrigger {
   void Answer(LONG status) const { RespondToRequest(m_requests.back(), status); }
   std::vector<std::shared_ptr<const CRequest>> m_requests;
   std::vector<std::pair<LONG, DWORD>> m_updates;  // kind, request id
+
+ private:
+  const LONG m_lFirst;
+  const LONG m_lLast;
+};
+
+class CScriptedMasts : public CScriptedRequests {
+ public:
+  CScriptedMasts() : CScriptedRequests(CElectricMastDialog::kRaise, CElectricMastDialog::kReturnToBench) {}
 };
 
 inline void PublishMastStates(int left, int right) {
