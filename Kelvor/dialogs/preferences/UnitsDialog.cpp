@@ -67,10 +67,10 @@ CUnitsDialog::CUnitsDialog(const SUnitsFacts& facts) : UI::CStandaloneDialog(kDi
     m_pList->AddItem(std::move(item));
   };
   const auto setting = [](const char* name) { return std::make_unique<CStoreIntSetting>(IntKey(name)); };
-  const std::map<int, UINT> slopes = {{0, 20237}, {1, 20238}, {2, 20239}, {3, 20241}};
+  const std::map<int, UINT> slopes = {{0, 20232}, {1, 20238}, {2, 20239}, {3, 20241}};
   if (option(72))
     add(20222, std::make_unique<CEnumItem<EDistanceUnitsChoice>>(
-                   20222, setting("Display.Units.Distance"), std::map<int, UINT>{{0, 20224}, {1, 20225}, {2, 20226}}));
+                   20222, setting("Display.Units.Distance"), std::map<int, UINT>{{0, 20217}, {1, 20219}, {2, 20218}}));
   if (facts.m_bPositioningMast && option(73))
     add(20223, std::make_unique<CEnumItem<ESpeedUnitsChoice>>(
                    20223, setting("Display.Units.Speed"),

@@ -30,8 +30,8 @@ class CFixedSetting : public UI::CSettingObjectBase<int> {
 
 enum class ETestChoice {};
 using CItem = UI::CGenericListEnumSettingItem<ETestChoice>;
-const CItem::CChoices kSlopes = {{0, 20237}, {1, 20238}, {2, 20239}, {3, 20241}};
-const CItem::CChoices kDistances = {{0, 20224}, {1, 20225}, {2, 20226}};
+const CItem::CChoices kSlopes = {{0, 20232}, {1, 20238}, {2, 20239}, {3, 20241}};
+const CItem::CChoices kDistances = {{0, 20217}, {1, 20219}, {2, 20218}};
 
 class UnitsDialogTest : public CPreferencesTest {
  protected:
