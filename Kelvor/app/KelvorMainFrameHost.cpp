@@ -334,7 +334,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     if (name == "CConfigMenuDialog") {
       m_host.RunConfigMenuWithCommand(argument);
     } else if (name == "CDirectionSelectionDialog") {
-      // The operator's direction key; the main window asks through RunDirectionSelectionDialog.
+      // The operator's direction key. The main window's own question for the direction keeps
+      // the host's default.
       sensors::CDirectionSelectionDialog dialog(nullptr);
       dialog.DoModal();
     } else if (name == "CProfileSelectionDialog") {

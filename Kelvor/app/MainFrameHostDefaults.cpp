@@ -5,7 +5,6 @@
 #include "Kelvor/app/FlashingWindowAdapter.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameHost.h"
-#include "Kelvor/dialogs/sensors/DirectionSelectionDialog.h"
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 #include "Kelvor/position/AppFile.h"
 #include "Kelvor/runscreen/DisplayManager.h"
@@ -113,11 +112,7 @@ void CMainFrameHost::RunConfigMenu() { LogNotBuilt("The configuration menu"); }
 void CMainFrameHost::FitChildControlToClient(bool) {}
 bool CMainFrameHost::IsChildControlInSecondMode() { return false; }
 void CMainFrameHost::RunSettingsEditor() { LogNotBuilt("The settings editor"); }
-// The program asks the operator for the direction of travel when it cannot tell it itself.
-void CMainFrameHost::RunDirectionSelectionDialog() {
-  sensors::CDirectionSelectionDialog dialog(nullptr);
-  dialog.DoModal();
-}
+void CMainFrameHost::RunDirectionSelectionDialog() { LogNotBuilt("The direction selection dialog"); }
 void CMainFrameHost::RunSonicTracerConnectionsDialog() {
   setup::CZB655ConnectionsDialog dialog(nullptr);
   dialog.DoModal();

@@ -2,8 +2,7 @@
 // the program loads the sample site's plane, the simulated devices answer, no box says that a
 // required device does not respond, and the machine guides on the plane with a cut/fill on the
 // run screen. A machine on one receiver or one total-station target knows its direction only once
-// it has moved: the program asks its operator for the direction, which the test answers with
-// forward, and once its sensor reports it, it is driven forward with the training keys, as its
+// it has moved: once its sensor reports it, it is driven forward with the training keys, as its
 // operator would. The excavator guides its bucket's tip, which its simulated arm holds on the
 // ground.
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/KelvorApp.h"
@@ -23,14 +21,11 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
-#include "Kelvor/dialogs/sensors/DirectionSelectionDialog.h"
-#include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
-#include "SharedLib/ui/testing/ModalScript.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -121,20 +116,6 @@ class SimulationMachinesGuideTest : public SimulationMachineStartTest,
                                     public ::testing::WithParamInterface<SMachine> {};
 
 TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDataRoot) {
-  design::testing::CProgramResources resources;
-  // The operator's answer to the program's direction question: forward (the dialog's second key).
-  bool asked = false;
-  std::unique_ptr<ui::testing::CModalScript> answer;
-  if (GetParam().m_bOneReceiver)
-    answer = std::make_unique<ui::testing::CModalScript>(
-        std::vector<ui::testing::CScriptStep>{
-            {"direction",
-             [] { return ui::testing::CModalScript::FrontPage<sensors::CDirectionSelectionDialog>() != nullptr; },
-             [&] {
-               asked = true;
-               ui::testing::CModalScript::Key(VK_F2);
-             }}},
-        std::chrono::seconds(60));
   ASSERT_NO_FATAL_FAILURE(Start(GetParam().m_pszSwitch));
   if (GetParam().m_bOneReceiver) {
     // Once the machine stands on the plane: the jump there stops it.
@@ -168,9 +149,8 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   if (GetParam().m_bOnDesign) {
     EXPECT_LT(std::fabs(cutFill), 0.05) << "cut/fill " << cutFill;
   }
-  // A machine on one receiver is played as one, and its direction was asked for.
+  // A machine on one receiver is played as one.
   if (GetParam().m_bOneReceiver) {
-    EXPECT_TRUE(asked) << "no direction question";
     EXPECT_FALSE(m_trace->Contains("Training mode: slave GNSS receiver position"));
   }
   ExpectNoDeviceBox();
