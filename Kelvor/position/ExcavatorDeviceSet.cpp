@@ -1,8 +1,8 @@
 #include "Kelvor/position/ExcavatorDeviceSet.h"
 
 #include "Kelvor/machine/MachineQueries.h"
-#include "Kelvor/machine/SwitchWiring.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/SwitchWiring.h"
 #include "Kelvor/position/IntegratedHexManager.h"
 #include "SharedLib/platform/KeyboardSwitches.h"
 #include "SharedLib/trace/Trace.h"

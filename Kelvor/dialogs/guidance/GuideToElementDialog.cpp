@@ -366,7 +366,8 @@ void CGuideToElementDialog::OnOK() {
   const bool autoSelect = code == kAutoSelect;
   if (key && key->GetBool(regid::OnlineGuidance::AutoSelectElement) != autoSelect) {
     key->SetBool(regid::OnlineGuidance::AutoSelectElement, autoSelect, eLogAlways);
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Autoselect alignment mode %s", autoSelect ? "ON" : "OFF");
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Autoselect alignment mode %s",
+                       autoSelect ? "ON" : "OFF");
   }
   if (autoSelect) code = kNone;
   PublishEmptyGuidableLine(0);

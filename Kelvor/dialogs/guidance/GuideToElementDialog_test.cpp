@@ -193,12 +193,11 @@ class GuideToElementDialogTest : public ::testing::Test {
   INT_PTR Run(std::function<void()> act, std::vector<CScriptStep> more = {}) {
     Dialog dialog(m_screen.GetWindow());
     dialog.SetNamedAlignments(&m_alignments);
-    more.insert(more.begin(), {"up",
-                               [] {
-                                 return Front() && !CModalScript::FrontBox() &&
-                                        ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd);
-                               },
-                               std::move(act)});
+    more.insert(
+        more.begin(),
+        {"up",
+         [] { return Front() && !CModalScript::FrontBox() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
+         std::move(act)});
     return testing::RunScripted([&] { return dialog.DoModal(); }, std::move(more));
   }
 
