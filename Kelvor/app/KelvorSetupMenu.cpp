@@ -14,9 +14,11 @@
 #include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/excavator/MachineDimensionsDialog.h"
+#include "Kelvor/dialogs/guidance/HorizontalOffsetDialog.h"
 #include "Kelvor/dialogs/guidance/IncrementSwitchDialog.h"
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
+#include "Kelvor/dialogs/guidance/VerticalOffsetDialog.h"
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
@@ -126,6 +128,14 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CChangeVerticalOffsetAdjustmentDialog") {
       guidance::CChangeVerticalOffsetAdjustmentDialog dialog;
+      return dialog.DoModal();
+    }
+    if (name == "CVerticalOffsetDialog") {
+      guidance::CVerticalOffsetDialog dialog;
+      return dialog.DoModal();
+    }
+    if (name == "CHorizontalSetupDialog") {
+      guidance::CHorizontalSetupDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     if (name == "CLevelAndSlopingPlanesDialog") {

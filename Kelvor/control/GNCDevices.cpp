@@ -1,6 +1,7 @@
 #include "Kelvor/control/GNCDevices.h"
 
 #include "Kelvor/machine/MachineDeviceList.h"
+#include "Kelvor/machine/SwitchWiring.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/FerncrestDeviceHandler.h"
 #include "devices/framework/IOSwitchesDeviceHandler.h"
@@ -191,7 +192,7 @@ void CGNCDevices::CreateSwitchHandler() {
   } else {
     m_pKeyboardGear = MakeSharedOutput<int>();
     handler = Fill(m_roles.pKeyboardSwitches,
-                   std::make_unique<CIOSwitchesDeviceHandler>(ForwardTo(m_pKeyboardGear), 0, CIOSwitchesWiring{},
+                   std::make_unique<CIOSwitchesDeviceHandler>(ForwardTo(m_pKeyboardGear), 0, GetMachineSwitchWiring(),
                                                               m_facts.m_pSwitchInputs));
     if (handler) m_sinks.MachineGear.Attach(*m_pKeyboardGear, kNoStatusSlot);
   }

@@ -2,6 +2,7 @@
 
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/SwitchWiring.h"
 #include "Kelvor/position/IntegratedHexManager.h"
 #include "SharedLib/platform/KeyboardSwitches.h"
 #include "SharedLib/trace/Trace.h"
@@ -236,10 +237,11 @@ CExcavatorDeviceSetLinks CExcavatorSetBuilder::Build() {
   Add(SingleAxis(32, cb.onBucketTiltData,
                  Record(42, MinimumVersion(1, 10), MinimumVersion(1, 0), 251, "KV655 - Bucket Tilt", 0),
                  CJointFilterSettings{}));
-  AddPositioning();                                                                                             // 4
-  if (c.m_nSystemType >= 27 && c.m_nSystemType <= 31) Add(MakeQJ655DeviceHandler(c, s, cb.onLaserData));        // 5
-  if (c.m_bKeyboardSwitches) Add(std::make_unique<CIOSwitchesDeviceHandler>(nullptr, 0, CIOSwitchesWiring{}));  // 6
-  AddCabRotation();  // 7 and 8
+  AddPositioning();                                                                                       // 4
+  if (c.m_nSystemType >= 27 && c.m_nSystemType <= 31) Add(MakeQJ655DeviceHandler(c, s, cb.onLaserData));  // 5
+  if (c.m_bKeyboardSwitches)
+    Add(std::make_unique<CIOSwitchesDeviceHandler>(nullptr, 0, GetMachineSwitchWiring()));  // 6
+  AddCabRotation();                                                                         // 7 and 8
   return std::move(m_links);
 }
 

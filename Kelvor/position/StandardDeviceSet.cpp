@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Kelvor/machine/SwitchWiring.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/corrections/KQRSerialInputWorker.h"
@@ -372,7 +373,7 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
     if (c.m_bCANSwitches)
       Add(std::make_unique<CCANSwitchesDeviceHandler>(s, c.m_bForceInterlockToAutoAllowed));
     else
-      Add(std::make_unique<CIOSwitchesDeviceHandler>(cb.onMachineGear, 0, CIOSwitchesWiring{}));
+      Add(std::make_unique<CIOSwitchesDeviceHandler>(cb.onMachineGear, 0, GetMachineSwitchWiring()));
   }
   return std::move(m_links);
 }

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "SharedLib/format/FormatterTexts.h"
 #include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "settings/KeyID.h"
@@ -32,8 +33,10 @@ class CFocusCallback {
   virtual void FocusLost() = 0;
 };
 
-// A ratio as typed, "rise:run" or a plain number; 1e308 when it is neither or the run is 0.
+// A ratio as typed, "rise:run" or a plain number, or the level text a ratio of 0 shows as; 1e308
+// when it is none of these or the run is 0.
 inline double ParseRatioText(const std::string& text) {
+  if (text == formatter_texts::Level()) return 0;
   const auto number = [](const std::string& part, double* value) {
     char* end = nullptr;
     *value = std::strtod(part.c_str(), &end);
@@ -145,15 +148,21 @@ class CSharedDoubleEntry : public CDoubleEntryBase {
   CFocusCallback* m_pFocus;
 };
 
-// Metres in the display distance unit, with the unit's decimals.
+// Metres in the display distance unit, with the unit's decimals. Without the apply flag the entry
+// checks its edit on OK but never writes: its dialog writes the value itself.
 template <class Store, class Key>
 class CDistanceEditEntry : public CSharedDoubleEntry<Store, Key> {
  public:
   using Base = CSharedDoubleEntry<Store, Key>;
   CDistanceEditEntry(int editId, int unitsId, Store& store, const Key& key, bool unsignedInput, bool required,
-                     UINT rangeMessageId, CFocusCallback* focus, std::shared_ptr<CSomethingChanged> changed = nullptr)
-      : Base(editId, unitsId, store, key, unsignedInput, required, rangeMessageId, focus, std::move(changed)) {
+                     UINT rangeMessageId, CFocusCallback* focus, std::shared_ptr<CSomethingChanged> changed = nullptr,
+                     bool apply = true)
+      : Base(editId, unitsId, store, key, unsignedInput, required, rangeMessageId, focus, std::move(changed)),
+        m_bApply(apply) {
     this->m_formatter.UpdateFromDistanceUnits();
+  }
+  void Apply() override {
+    if (m_bApply) Base::Apply();
   }
 
  protected:
@@ -168,6 +177,9 @@ class CDistanceEditEntry : public CSharedDoubleEntry<Store, Key> {
     const double scale = this->m_formatter.m_dScale == Base::kNone ? 1.0 : this->m_formatter.m_dScale;
     return this->m_formatter.Format(metres * scale);
   }
+
+ private:
+  bool m_bApply;
 };
 
 // A slope angle in a slope unit: 0 and 5 a rise:run ratio, 1 and 2 percent (1 and 2 decimals),
@@ -187,6 +199,19 @@ class CSlopeEditEntry : public CSharedDoubleEntry<Store, Key> {
     this->m_formatter.UpdateRoundingOffset();
   }
   bool HasChanged() override { return Text() != m_strLoaded; }
+  // Called before the edit handles a typed character (the dialog passes its WM_CHAR on). A ratio
+  // is typed as its run: an edit that reads as a level slope becomes "1: ", caret at the end, so
+  // the digits that follow give "1:run". Tab, an empty edit and the other units are left alone.
+  void OnCharacter(UINT character) {
+    if (!IsRatio() || character == '\t' || !this->GetEdit().m_hWnd) return;
+    const std::string text = Text();
+    if (text.empty()) return;
+    const double ratio = ParseRatioText(text);
+    if (ratio == Base::kNone || std::fabs(ratio) >= 1e-9) return;
+    this->GetEdit().SetText("1: ");
+    this->GetEdit().SetModify(TRUE);
+    this->GetEdit().SetSel(3, 3);
+  }
 
  protected:
   void Initialise(CWnd* dialog) override {

@@ -174,4 +174,55 @@ TEST_F(NumericEditEntriesTest, TheFocusCallbackHearsTheEditsFocus) {
   EXPECT_EQ(m_key.GetValue(), 0.01);
 }
 
+// A level ratio is typed as its run: the first character turns the edit into "1: ".
+TEST_F(NumericEditEntriesTest, ARatioIsTypedAsItsRunAfterOne) {
+  const auto typeCharacter = [](CStoreSlope& entry, char character) {
+    entry.OnCharacter(static_cast<UINT>(character));
+    ::SendMessage(entry.GetEdit().m_hWnd, WM_CHAR, static_cast<WPARAM>(character), 1);
+  };
+  m_angle.SetValue(0, nullptr);
+  {
+    CStoreSlope entry(kEdit, kUnits, store::GetAppSettings(), m_angle, 0, true, true, kRangeText, nullptr);
+    Open(entry);
+    EXPECT_TRUE(entry.CanProceed()) << "a level slope as shown is a value";
+    entry.OnCharacter('\t');
+    EXPECT_NE(TextOf(entry.GetEdit()), "1: ") << "Tab is not typing";
+    typeCharacter(entry, '2');
+    typeCharacter(entry, '0');
+    EXPECT_EQ(TextOf(entry.GetEdit()), "1: 20");
+    EXPECT_TRUE(entry.CanProceed());
+    entry.Apply();
+    EXPECT_NEAR(m_angle.GetValue(), std::atan(0.05), 1e-9);
+  }
+  // Not for an empty edit, a slope that is not level or a unit other than a ratio.
+  const struct {
+    int units;
+    const char* text;
+  } untouched[] = {{0, ""}, {0, "1:20"}, {5, "0.05"}, {1, "0.0"}, {3, "0.00"}};
+  for (const auto& c : untouched) {
+    SCOPED_TRACE(c.text);
+    CStoreSlope entry(kEdit, kUnits, store::GetAppSettings(), m_angle, c.units, true, true, kRangeText, nullptr);
+    Open(entry);
+    Type(entry, c.text);
+    entry.OnCharacter('1');
+    EXPECT_EQ(TextOf(entry.GetEdit()), c.text);
+  }
+}
+
+// Without the apply flag the entry checks its value on OK and leaves the writing to its dialog.
+TEST_F(NumericEditEntriesTest, ADistanceWithoutTheApplyFlagChecksButNeverWrites) {
+  CStoreDistance entry(kEdit, kUnits, store::GetAppSettings(), m_key, true, true, kRangeText, nullptr, nullptr, false);
+  Open(entry);
+  Type(entry, "0.2");
+  {
+    CMessageBoxAnswer answer(VK_RETURN);
+    EXPECT_FALSE(entry.CanProceed());
+  }
+  Type(entry, "0.05");
+  EXPECT_TRUE(entry.CanProceed());
+  EXPECT_TRUE(entry.HasChanged());
+  entry.Apply();
+  EXPECT_EQ(m_key.GetValue(), 0.01);
+}
+
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include "Kelvor/dialogs/design/DialogParts.h"
 #include "Kelvor/dialogs/design/LineDialogs.h"
+#include "Kelvor/dialogs/guidance/GuideToElementDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "Kelvor/views/PlanViewMap.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/units/Utilities.h"
@@ -31,6 +34,8 @@ constexpr LONG kNoLine = 0x7FFFFFFF;
 constexpr int kNamedKind = 2;
 constexpr unsigned int kOffsetChanged = 2;
 constexpr unsigned int kDesignLoaded = 6;
+constexpr unsigned int kLineChanged = 7;
+constexpr int kAlignmentOption = 94;
 constexpr unsigned int kLineworkUnusable = 62;
 
 std::string DlgText(HWND dialog, int control) {
@@ -70,6 +75,7 @@ void CHorizontalSetupDialog::OnAfterInit() {
   m_dIncrement = metres ? 0.01 : 0.05;
   char plus[32] = {};
   std::snprintf(plus, sizeof plus, metres ? "+%#.3f" : "+%#.2f", m_dIncrement);
+  LabelAlignmentKey();
   design::SetDesignSoftkey(*this, 1, LoadResourceString(GetBrandStringId(2308)));
   design::SetDesignSoftkey(*this, 2, LoadResourceString(20286));
   design::SetDesignSoftkey(*this, 3, plus);
@@ -81,6 +87,15 @@ void CHorizontalSetupDialog::OnAfterInit() {
   LoadTexts();
   LoadOffset();
   m_edit.SetFocus();
+}
+
+void CHorizontalSetupDialog::LabelAlignmentKey() {
+  if (!design::IsDesignOptionEnabled(kAlignmentOption)) {
+    design::SetDesignSoftkey(*this, 0, std::string());
+    return;
+  }
+  design::SetDesignSoftkey(*this, 0, LoadResourceString(1186) + GetSelectedElementText(),
+                           design::GetDesignOptionColour(kAlignmentOption));
 }
 
 void CHorizontalSetupDialog::LoadTexts() {
@@ -130,6 +145,13 @@ void CHorizontalSetupDialog::SoftkeyReleased(int index) {
   CRegEntry<double>* entry = OffsetEntry();
   const auto accepted = [entry](double metres) { return !entry || entry->IsInRange(metres); };
   switch (index) {
+    case 0:
+      // The guide dialog draws the plan view; without a machine symbol there is nothing to pick on.
+      if (design::IsDesignOptionEnabled(kAlignmentOption) && HasPlanViewSymbol(ReadMachineType())) {
+        CGuideToElementDialog guide(this);
+        guide.DoModal();
+      }
+      return;
     case 1: {
       const double half = GetMachineDimension(regid::Dimensions::BladeWidth) / 2;
       ApplyThroughSetter(m_edit, GetEditValue(m_edit) < 0 ? -half : half, accepted);
@@ -177,6 +199,8 @@ void CHorizontalSetupDialog::ProcessMessage(
   const unsigned int code = static_cast<unsigned int>(change->GetEvent());
   if (code == kOffsetChanged) {
     LoadOffset();
+  } else if (code == kLineChanged) {
+    LabelAlignmentKey();
   } else if (code == kDesignLoaded && !HasDesignModel()) {
     CSubscribingDialog::OnCancel();
   }

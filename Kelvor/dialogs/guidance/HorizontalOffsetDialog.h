@@ -44,6 +44,7 @@ class CHorizontalSetupDialog : public UI::CSubscribingDialog<CHorizontalOffsetMe
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> change) override;
 
  private:
+  void LabelAlignmentKey();
   void LoadTexts();
   void LoadOffset();
   void UpdateSide();

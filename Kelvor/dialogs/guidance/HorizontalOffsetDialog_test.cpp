@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/dialogs/guidance/GuideToElementDialog.h"
 #include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -61,7 +63,11 @@ class HorizontalOffsetDialogTest : public ::testing::Test {
   }
   INT_PTR Run(std::function<void()> act, std::vector<CScriptStep> more = {}) {
     Dialog dialog(m_screen.GetWindow());
-    more.insert(more.begin(), {"up", [] { return Front() && !CModalScript::FrontBox(); }, std::move(act)});
+    more.insert(
+        more.begin(),
+        {"up",
+         [] { return Front() && !CModalScript::FrontBox() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
+         std::move(act)});
     return testing::RunScripted([&] { return dialog.DoModal(); }, std::move(more));
   }
 
@@ -186,6 +192,35 @@ TEST_F(HorizontalOffsetDialogTest, EscAsksOnlyAfterAnEditAndOkRefusesOutOfRange)
   EXPECT_EQ(message.rfind("The horizontal offset must be between ", 0), 0u) << message;
 }
 
+// Key 1 names the guided line and opens the guide to alignment; the choice made there relabels
+// the key without closing this dialog.
+TEST_F(HorizontalOffsetDialogTest, TheAlignmentKeyNamesTheLineAndTheGuideChangesIt) {
+  Store(0.0);
+  SetSelectedElementID(-2, 0);
+  std::string before, after;
+  EXPECT_EQ(Run(
+                [&] {
+                  before = CModalScript::SoftkeyCaption(0);
+                  CModalScript::Key(VK_F1);
+                },
+                {{"guide", [] { return CModalScript::FrontPage<CGuideToElementDialog>() != nullptr; },
+                  [] {
+                    auto* guide = CModalScript::FrontPage<CGuideToElementDialog>();
+                    guide->GetList().SetCurSel(guide->GetList().GetCount() - 1);  // [None]
+                    CModalScript::Key(VK_RETURN);
+                  }},
+                 {"relabelled", [] { return Front() && CModalScript::SoftkeyCaption(0) == "Alignment:\nNone"; },
+                  [&] {
+                    after = CModalScript::SoftkeyCaption(0);
+                    CModalScript::Key(VK_ESCAPE);
+                  }}}),
+            IDCANCEL);
+  EXPECT_EQ(before, "Alignment:\n-2");
+  EXPECT_EQ(after, "Alignment:\nNone");
+  int kind = 0;
+  EXPECT_EQ(GetSelectedElementID(&kind), 0x7FFFFFFF);
+}
+
 }  // namespace
 }  // namespace guidance
 
@@ -196,6 +231,7 @@ TEST_F(HorizontalOffsetDialogTest, Screen) {
   Store(-1.25);
   SetSelectedElementID(2, 0);
   Run([] {
+    ui::testing::PumpThroughChain();
     CModalScript::Paint();
     host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                            "/dialogs/guidance/horizontal_offset.png");

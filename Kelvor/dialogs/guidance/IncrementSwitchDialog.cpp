@@ -5,6 +5,7 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SwitchWiring.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
@@ -57,8 +58,7 @@ SIncrementSwitchMachine ReadIncrementSwitchMachine() {
   SIncrementSwitchMachine m;
   m.m_bDozer = IsDozerFamily();
   m.m_bNoMastSensor = GetMastSensorType() == 0;
-  // No machine of this build takes the increment switch for the horizontal offset.
-  m.m_bHorizontalOffsetMachine = false;
+  m.m_bHorizontalOffsetMachine = IsHorizontalOffsetIncrementMachine();
   m.m_bCrossSlopeMachine = !IsUsingBladeCrossSlopeSensor();
   const CVerticalGuidanceSettings guidance;
   m.m_bSlopeMethodPossible = guidance.IsVerticalGuidanceMethodOffered(7) || guidance.IsVerticalGuidanceMethodOffered(8);
@@ -168,6 +168,15 @@ BOOL CChangeVerticalOffsetAdjustmentDialog::OnCommand(WPARAM wParam, LPARAM lPar
     }
   }
   return UI::CStandaloneDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CChangeVerticalOffsetAdjustmentDialog::PreTranslateMessage(MSG* message) {
+  // A slope row in a ratio unit sees each typed character before its edit does.
+  if (message->message == WM_CHAR)
+    for (UI::CDoubleEntryBase* entry : m_pEntries)
+      if (auto* slope = dynamic_cast<CStoreSlope*>(entry); slope && slope->GetEdit().m_hWnd == message->hwnd)
+        slope->OnCharacter(static_cast<UINT>(message->wParam));
+  return UI::CStandaloneDialog::PreTranslateMessage(message);
 }
 
 void CChangeVerticalOffsetAdjustmentDialog::ShowDefaultKey(int editId, const std::string& text) {

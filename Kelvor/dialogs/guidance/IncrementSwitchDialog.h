@@ -49,6 +49,7 @@ class CChangeVerticalOffsetAdjustmentDialog : public UI::CStandaloneDialog {
 
   // The edits' focus notifications reach their rows' default keys.
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG* message) override;
   // Soft key 6 shows "Default" and the text, and writes the text into the edit when pressed; or is blank.
   void ShowDefaultKey(int editId, const std::string& text);
   void BlankDefaultKey();
