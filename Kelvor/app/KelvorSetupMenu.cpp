@@ -10,6 +10,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
+#include "Kelvor/dialogs/calibration/CalibrationMenus.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
@@ -178,6 +179,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       return dialog.DoModal();
     }
     if (INT_PTR result = 0; tuning::RunTuningDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (INT_PTR result = 0; calibration::RunCalibrationDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;
