@@ -229,12 +229,14 @@ bool CBoltHoleEdit::SetDefinedValue(int n) {
 
 void CBoltHoleEdit::ShowValue() { ShowText(IsBoltHoleMeasured(m_nValue) ? std::to_string(m_nValue) : kNotAvailable); }
 
-CBladePitchDialog::CBladePitchDialog(CWnd* parent) : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent) {
+CBladePitchDialog::CBladePitchDialog(CWnd* parent)
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent) {
   for (int n = 1; n <= 7 && !m_bUsable; ++n) m_bUsable = IsBoltHoleMeasured(n);
 }
 
 void CBladePitchDialog::DoDataExchange(CDataExchange* exchange) {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::DoDataExchange(exchange);
+  if (m_edit.m_hWnd) return;
   DDX_Control(exchange, kEdit, m_edit);
   DDX_Control(exchange, kPicture, m_picture);
 }

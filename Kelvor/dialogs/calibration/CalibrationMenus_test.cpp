@@ -48,11 +48,13 @@ TEST(CalibrationMenusTest, SensorRowsFollowTheMachineTheSensorsInUseAndTheOption
        [](SensorCalMenuFacts& f) { f.m_bMainfallInUse = f.m_bSlopeInUse = f.m_bRotationInUse = false; },
        {3, 6, 7}},
       {"linked needs mast sensor type 5", [](SensorCalMenuFacts& f) { f.m_nMastSensorType = 4; }, {1, 2, 3, 4, 5, 6}},
-      {"options off", [](SensorCalMenuFacts& f) { f.m_enabledOptions = {169, 173}; }, {2, 6}},
-      {"only an electric mast",
+      {"options off",
        [](SensorCalMenuFacts& f) {
-         f.m_bBladeSensorCapability = f.m_bBothMastsUW755 = false;
+         f.m_enabledOptions = {169, 173};
        },
+       {2, 6}},
+      {"only an electric mast",
+       [](SensorCalMenuFacts& f) { f.m_bBladeSensorCapability = f.m_bBothMastsUW755 = false; },
        {6}},
       {"nothing", [](SensorCalMenuFacts& f) { f = SensorCalMenuFacts{}; }, {}},
   };
@@ -79,9 +81,10 @@ class CalibrationDialogsTest : public ::testing::Test {
   void Measure(int n) {
     namespace d = regid::Dimensions;
     WriteBool(ESection::eDimensions, d::BoltHoleDefined_n[n - 1], true, eLogNever);
-    for (const CRegEntryID* id : {&d::LeftMastTopHeightAboveBolts_n[n - 1], &d::LeftAntennaBackFromCuttingEdgeBolts_n[n - 1],
-                                  &d::LeftAntennaInFromBladeTip_n[n - 1], &d::RightMastTopHeightAboveBolts_n[n - 1],
-                                  &d::RightAntennaBackFromCuttingEdgeBolts_n[n - 1], &d::RightAntennaInFromBladeTip_n[n - 1]})
+    for (const CRegEntryID* id :
+         {&d::LeftMastTopHeightAboveBolts_n[n - 1], &d::LeftAntennaBackFromCuttingEdgeBolts_n[n - 1],
+          &d::LeftAntennaInFromBladeTip_n[n - 1], &d::RightMastTopHeightAboveBolts_n[n - 1],
+          &d::RightAntennaBackFromCuttingEdgeBolts_n[n - 1], &d::RightAntennaInFromBladeTip_n[n - 1]})
       WriteDouble(ESection::eDimensions, *id, 0.5, eLogNever);
   }
 
@@ -106,8 +109,8 @@ TEST_F(CalibrationDialogsTest, ValveChoiceShowsRestoreOnlyForTheTuneAndRefusesAT
        }},
       {"refused",
        [] {
-         return CModalScript::IsBoxUp("Warning") &&
-                CModalScript::FrontBox()->GetMessageText() == "Complete a valve calibration before attempting a valve tune.";
+         return CModalScript::IsBoxUp("Warning") && CModalScript::FrontBox()->GetMessageText() ==
+                                                        "Complete a valve calibration before attempting a valve tune.";
        },
        [] { CModalScript::Key(VK_RETURN); }},
       {"back in the choice", [&] { return front() != nullptr; },

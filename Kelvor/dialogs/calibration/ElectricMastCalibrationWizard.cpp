@@ -5,6 +5,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMethodTable.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/ActionMessageWindowProgressHandler.h"
@@ -13,7 +14,6 @@
 #include "SharedLib/units/Utilities.h"
 #include "devices/handlers/LiftRequests.h"
 #include "settings/access/SettingsAccessors.h"
-#include "SharedLib/app/RegistryAccessor.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/DisplayUnits.h"
@@ -97,6 +97,7 @@ CCalibrateElectricMastWizard::~CCalibrateElectricMastWizard() {
 
 void CCalibrateElectricMastWizard::DoDataExchange(CDataExchange* exchange) {
   CSubscribingDialog::DoDataExchange(exchange);
+  if (m_picture.m_hWnd) return;
   DDX_Control(exchange, kPicture, m_picture);
   DDX_Control(exchange, kPressForward, m_pressForward);
 }

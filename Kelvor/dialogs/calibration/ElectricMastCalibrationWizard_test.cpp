@@ -15,6 +15,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceMethodTable.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MessageTrigger.h"
@@ -36,7 +37,9 @@ using ui::testing::CScriptStep;
 using Wizard = CCalibrateElectricMastWizard;
 
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
-void Settle() { Pump([] { return true; }); }
+void Settle() {
+  Pump([] { return true; });
+}
 Wizard* Front() { return CModalScript::FrontPage<Wizard>(); }
 bool Shown() { return ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); }
 CScriptStep Opened(std::function<void()> act) {
@@ -61,7 +64,8 @@ class CMastHandlers : public CMessageTrigger {
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CRequest> request) override {
     const LONG kind = request->GetType();
-    if (kind != LiftRequest::kLower && kind != LiftRequest::kBottomCalibration && kind != LiftRequest::kLinkedCalibration)
+    if (kind != LiftRequest::kLower && kind != LiftRequest::kBottomCalibration &&
+        kind != LiftRequest::kLinkedCalibration)
       return;
     request->GetTimeoutMessage()->Cancel();
     m_requests.push_back(request);
@@ -94,9 +98,12 @@ class ElectricMastCalibrationWizardTest : public ::testing::Test {
     SetMasts(1, 1);
   }
   void TearDown() override {
-    Pump([this] {
+    // A message outlives its page until the end of its minimum time.
+    int advanced = 0;
+    Pump([&] {
       m_timers.Advance(100);
-      return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
+      advanced += 100;
+      return advanced > 1500 && !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
     });
     SetMachineDeviceServices(nullptr);
   }
@@ -210,12 +217,15 @@ TEST_F(ElectricMastCalibrationWizardTest, EscStopsEachStepAndALostAnswerIsGivenU
         m_timers.Advance(2000);
         Settle();
         EXPECT_EQ(m_masts.m_requests.size(), 1u) << "no calibration after Esc in the pause";
-        // Calibrating with one answer lost: given up after the request's time-out.
+        // Calibrating with one answer lost: given up after the request's time-out (the box
+        // opens from inside this pump; the script answers it there).
+        m_masts.m_requests.clear();
         LowerAndPause(2);
         m_masts.Answer(0);
+        const size_t updates = m_masts.m_updates.size();
         ASSERT_TRUE(Pump([&] {
           m_timers.Advance(500);
-          return CModalScript::FrontBox() != nullptr;
+          return m_masts.m_updates.size() > updates;
         }));
       }),
       Box("Electric mast failure"),
@@ -240,8 +250,20 @@ TEST_F(ElectricMastCalibrationWizardTest, ShutdownMidMoveStopsTheMasts) {
   EXPECT_EQ(m_masts.m_updates.back(), m_masts.m_requests[0]->GetId());
 }
 
+// A mast in use whose handler is not connected.
+class CMissingMasts : public bench::testing::CBenchDevices {
+ public:
+  std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int kind) override {
+    auto record = std::make_shared<CDeviceHandlerConnectionInfo>(*CBenchDevices::FindConnectionRecord(kind));
+    record->m_nExpectation = 2;
+    return record;
+  }
+};
+
 TEST_F(ElectricMastCalibrationWizardTest, AMissingMastOrReceiverEndsTheWizardBeforeAnythingMoves) {
-  m_devices->m_connected = false;
+  auto missing = std::make_shared<CMissingMasts>();
+  missing->m_connected = false;
+  SetMachineDeviceServices(missing);
   EXPECT_EQ(Run({Box("Sensor Calibration Error")}), IDCANCEL);
   EXPECT_TRUE(m_masts.m_requests.empty());
 }
@@ -258,6 +280,8 @@ TEST_F(ElectricMastCalibrationWizardTest, TheLinkedModeSetsItsMethodForTheRunAnd
   m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 5);
   WriteDouble(ESection::eDimensions, d::LinkedCalibrationOffset_n[0], 0.012, eLogNever);
   WriteDouble(ESection::eDimensions, d::LinkedElevationOffsetAdjustment, 0.3, eLogNever);
+  // Where this machine offers the linked laser method, the wizard sets it for its run.
+  const bool linkedOffered = IsVerticalGuidanceMethodAvailable(10, 3, 3);
   int methodDuringRun = -1;
   for (const bool finish : {false, true}) {
     SCOPED_TRACE(finish ? "finished" : "cancelled on the finish page");
@@ -289,7 +313,7 @@ TEST_F(ElectricMastCalibrationWizardTest, TheLinkedModeSetsItsMethodForTheRunAnd
         },
         true);
     EXPECT_EQ(result, finish ? IDOK : IDCANCEL);
-    EXPECT_EQ(methodDuringRun, 10);
+    EXPECT_EQ(methodDuringRun, linkedOffered ? 10 : 9);
     EXPECT_EQ(guidance.GetVerticalGuidanceMethod(), 9) << "the method is given back";
     const double offset = ReadDouble(ESection::eDimensions, d::LinkedCalibrationOffset_n[0]);
     EXPECT_DOUBLE_EQ(offset, finish ? 0.034 : 0.012);

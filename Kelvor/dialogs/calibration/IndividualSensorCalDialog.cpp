@@ -94,8 +94,8 @@ void CIndividualSensorCalDialog::FormatReading(int device, double reading, std::
       *unit = "%";
       if (IsAbsent(reading)) break;
       *value = Percent(std::tan(reading));
-      *unit += device == kBladeSlopeSensor ? GetSlopeGlyphForText(reading, *value)
-                                           : GetPitchGlyphForText(reading, *value);
+      *unit +=
+          device == kBladeSlopeSensor ? GetSlopeGlyphForText(reading, *value) : GetPitchGlyphForText(reading, *value);
       return;
     default:
       *unit = "°";
@@ -119,6 +119,7 @@ CIndividualSensorCalDialog::~CIndividualSensorCalDialog() { Release(); }
 
 void CIndividualSensorCalDialog::DoDataExchange(CDataExchange* exchange) {
   CSubscribingDialog::DoDataExchange(exchange);
+  if (m_picture.m_hWnd) return;
   DDX_Control(exchange, kPicture, m_picture);
   DDX_Control(exchange, kReadingUnit, m_readingUnit);
   if (m_pEntry) m_pEntry->DoDataExchange(exchange);

@@ -30,15 +30,14 @@ struct IndividualSensorVariant {
   int m_nDevice = 0;
   std::string m_strCaption;
   std::string m_strInstructions;
-  std::string m_strUnit;         // "°" or "%"
-  std::string m_strEntryLabel;   // empty: no measured slope entry
-  int m_nEntryGlyphMode = 0;     // 0 slope glyph, 1 pitch glyph
+  std::string m_strUnit;        // "°" or "%"
+  std::string m_strEntryLabel;  // empty: no measured slope entry
+  int m_nEntryGlyphMode = 0;    // 0 slope glyph, 1 pitch glyph
   UINT m_nBitmap = 0;
 };
 
-class CIndividualSensorCalDialog
-    : public UI::CSubscribingDialog<MaxRate<CResponse, MaxRate<CCANSensorDiagnostics>>,
-                                    CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
+class CIndividualSensorCalDialog : public UI::CSubscribingDialog<MaxRate<CResponse, MaxRate<CCANSensorDiagnostics>>,
+                                                                 CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
  public:
   static constexpr UINT kDialogId = 1048;
   static constexpr int kInstructions = 194;

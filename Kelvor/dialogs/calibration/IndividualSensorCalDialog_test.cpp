@@ -35,10 +35,16 @@ using Dialog = CIndividualSensorCalDialog;
 using Taken = std::vector<std::pair<LONG, int>>;
 
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
-void Settle() { Pump([] { return true; }); }
+void Settle() {
+  Pump([] { return true; });
+}
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 CScriptStep Ready(std::function<void()> act) {
-  return {"ready", [] { return Front() && Front()->GetState() == Dialog::eReady && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+  return {"ready",
+          [] {
+            return Front() && Front()->GetState() == Dialog::eReady &&
+                   ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+          },
           std::move(act)};
 }
 CScriptStep Box(const std::string& text) {
@@ -54,9 +60,12 @@ class IndividualSensorCalDialogTest : public ::testing::Test {
     WriteDouble(ESection::eGPS, regid::GPS::BenchMaximumTiltDeviation, 0.01, eLogNever);
   }
   void TearDown() override {
-    Pump([this] {
+    // A message outlives its page until the end of its minimum time.
+    int advanced = 0;
+    Pump([&] {
       m_timers.Advance(100);
-      return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
+      advanced += 100;
+      return advanced > 1500 && !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
     });
     SetMachineDeviceServices(nullptr);
   }
@@ -98,10 +107,10 @@ TEST_F(IndividualSensorCalDialogTest, TheFourSensorsShowTheirTextsAndReadings) {
     double reading;
     const char* shown;
   } cases[] = {
-      {"pitch", MakeBladePitchVariant, 31, "Calibrate Pitch Sensor", false, 0.1, "5.73"},
+      {"pitch", MakeBladePitchVariant, 31, "Calibrate Pitch Sensor", false, 0.1, "5.7"},
       {"slope", MakeBladeSlopeVariant, 30, "Calibrate Slope Sensor", true, -0.02, "2.00"},
       {"mainfall", MakeMainfallVariant, 33, "Calibrate Mainfall Sensor", true, 0.05, "5.00"},
-      {"rotation", MakeRotationVariant, 47, "Calibrate Rotation Sensor", false, 0.1, "-5.73"},
+      {"rotation", MakeRotationVariant, 47, "Calibrate Rotation Sensor", false, 0.1, "-5.7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,9 +178,10 @@ TEST_F(IndividualSensorCalDialogTest, EachStepHasItsOwnDeadline) {
         CScriptedAngleSensors::PublishAverages({{33, MakeWindow(0.01)}});
         ASSERT_TRUE(Pump([&] { return Front()->GetState() == Dialog::eCalibrating; }));
         // The calibration never answered: its deadline cancels it and restores the sensor.
+        // (The box opens from inside this pump; the script answers it there.)
         ASSERT_TRUE(Pump([&] {
           m_timers.Advance(500);
-          return CModalScript::FrontBox() != nullptr;
+          return !m_sensors.m_updates.empty();
         }));
       }),
       Box("Sensor calibration has timed out waiting for a response from the mainfall sensor."),

@@ -26,7 +26,9 @@ void Log(const char* format, double value = 0) {
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceDebug, format, value);
 }
 
-int Show(const MessageTexts& texts) { return ShowMessageBoxStrings(texts.m_strTitle, texts.m_strText, texts.m_strWhatToDo); }
+int Show(const MessageTexts& texts) {
+  return ShowMessageBoxStrings(texts.m_strTitle, texts.m_strText, texts.m_strWhatToDo);
+}
 
 std::array<bool, kWizardSensors> MachineSensors() {
   std::array<bool, kWizardSensors> enabled{};
@@ -151,7 +153,7 @@ CSensorCalibrationBase::~CSensorCalibrationBase() = default;
 
 void CSensorCalibrationBase::DoDataExchange(CDataExchange* exchange) {
   CSubscribingDialog::DoDataExchange(exchange);
-  if (m_nPage < 3) {
+  if (m_nPage < 3 && !m_picture.m_hWnd) {
     DDX_Control(exchange, kPicture, m_picture);
     DDX_Control(exchange, kPressForward, m_pressForward);
     m_bHasPicture = true;
@@ -418,7 +420,8 @@ void CSensorCalibFinishedDialog::OnOK() {
       case eWizardMainfall: Log("Calibrate machine pitch %g", value); break;
       default: Log("Calibrate eCalibrateBladeRotation %g", value); break;
     }
-    m_requests[index] = std::make_shared<const CCalibrateSensorRequest>(kCalibrateRequest, GetSensorDeviceId(index), value);
+    m_requests[index] =
+        std::make_shared<const CCalibrateSensorRequest>(kCalibrateRequest, GetSensorDeviceId(index), value);
     PublishSharedRequest(m_requests[index]);
   }
   m_bSent = true;

@@ -37,7 +37,9 @@ using Taken = std::vector<std::pair<LONG, int>>;
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
 
 CSensorCalibrationBase* Page() { return CModalScript::FrontPage<CSensorCalibrationBase>(); }
-bool OnPage(int page) { return Page() && Page()->GetPage() == page && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); }
+bool OnPage(int page) {
+  return Page() && Page()->GetPage() == page && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+}
 CScriptStep At(int page, std::function<void()> act) {
   return {"page " + std::to_string(page), [page] { return OnPage(page); }, std::move(act)};
 }
@@ -54,9 +56,12 @@ class SensorCalibrationWizardTest : public ::testing::Test {
     WriteDouble(ESection::eGPS, regid::GPS::BenchMaximumTiltDeviation, 0.01, eLogNever);
   }
   void TearDown() override {
-    Pump([this] {
+    // A message outlives its page until the end of its minimum time.
+    int advanced = 0;
+    Pump([&] {
       m_timers.Advance(100);
-      return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
+      advanced += 100;
+      return advanced > 1500 && !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
     });
     SetMachineDeviceServices(nullptr);
   }
@@ -120,7 +125,8 @@ TEST_F(SensorCalibrationWizardTest, AWholeRunZeroesOnceMeasuresEachPositionAndSe
            EXPECT_EQ(m_sensors.Taken({kZeroRequest}), (Taken{{44, 30}, {44, 33}, {44, 47}}))
                << "blade slope, mainfall, rotation; the pitch sensor is not in the wizard";
            EXPECT_EQ(m_sensors.Taken({kSensorDataRequest}).size(), 1u);
-           CScriptedAngleSensors::PublishAverages({{33, MakeWindow(0.02)}, {30, MakeWindow(0.01)}, {47, MakeWindow(-0.1)}});
+           CScriptedAngleSensors::PublishAverages(
+               {{33, MakeWindow(0.02)}, {30, MakeWindow(0.01)}, {47, MakeWindow(-0.1)}});
            ASSERT_TRUE(Pump([&] { return !m_sensors.Taken({kValidateRequest}).empty(); }));
            EXPECT_DOUBLE_EQ(m_sensors.SentValue(kValidateRequest, 47), -0.1);
          }),
@@ -135,7 +141,10 @@ TEST_F(SensorCalibrationWizardTest, AWholeRunZeroesOnceMeasuresEachPositionAndSe
          [&] {
            Measure({{33, MakeWindow(0.02)}, {30, MakeWindow(0.01)}, {47, MakeWindow(-0.1)}});
          }),
-      At(1, [&] { Measure({{33, MakeWindow(0.5)}, {30, MakeWindow(0.03)}, {47, MakeWindow(0.4)}}); }),
+      At(1,
+         [&] {
+           Measure({{33, MakeWindow(0.5)}, {30, MakeWindow(0.03)}, {47, MakeWindow(0.4)}});
+         }),
       At(2,
          [&] {
            EXPECT_EQ(Page()->GetTitle(), "Align Machine");
@@ -161,7 +170,10 @@ TEST_F(SensorCalibrationWizardTest, AWholeRunZeroesOnceMeasuresEachPositionAndSe
 TEST_F(SensorCalibrationWizardTest, EveryWayOutAfterAZeroGivesTheSensorsTheirCalibrationBack) {
   // Esc on page 1: one question for the run, then page 0 closes without asking again.
   INT_PTR result = Run({
-      At(0, [&] { Measure({{33, MakeWindow(0.02)}, {30, MakeWindow(0.01)}, {47, MakeWindow(0)}}); }),
+      At(0,
+         [&] {
+           Measure({{33, MakeWindow(0.02)}, {30, MakeWindow(0.01)}, {47, MakeWindow(0)}});
+         }),
       At(1, [] { CModalScript::Key(VK_ESCAPE); }),
       Box(" "),
   });
@@ -189,8 +201,14 @@ TEST_F(SensorCalibrationWizardTest, AFailedSaveRestartsAndZeroesAgain) {
   const std::array<bool, kWizardSensors> slopeOnly = {false, true, false, false};
   const INT_PTR result = Run(
       {
-          At(0, [&] { Measure({{30, MakeWindow(0.01)}}); }),
-          At(1, [&] { Measure({{30, MakeWindow(0.03)}}); }),
+          At(0,
+             [&] {
+               Measure({{30, MakeWindow(0.01)}});
+             }),
+          At(1,
+             [&] {
+               Measure({{30, MakeWindow(0.03)}});
+             }),
           At(3, [] { CModalScript::Key(VK_RETURN); }),
           {"saving failed",
            [] {
@@ -223,7 +241,14 @@ TEST_F(SensorCalibrationWizardTest, AMeasurementIsRefusedWithoutDataAndWithTooMu
            m_timers.Advance(2900);
            Pump([] { return true; });
            EXPECT_FALSE(CModalScript::FrontBox()) << "not before 3000 ms";
-           m_timers.Advance(200);
+           // Past 3000 ms the next diagnostics end the wait (so does the page's own deadline); the
+           // box opens from inside this pump and the script answers it there.
+           auto* page = static_cast<CSensorCalibrationMeasuringPage*>(Page());
+           ASSERT_TRUE(Pump([&] {
+             m_timers.Advance(100);
+             CScriptedAngleSensors::PublishAverages({{33, MakeWindow(0.02)}, {30, MakeWindow(0.01)}});
+             return !page->IsMeasuring();
+           }));
          }),
       {"no data",
        [] {

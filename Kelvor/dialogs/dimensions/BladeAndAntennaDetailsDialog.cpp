@@ -30,9 +30,8 @@ constexpr const char* kPressOk = "Press OK to continue.";
 bool IsControlsEntry(const CRegEntryID* entry) {
   return entry == &regid::Controls::AFrameDistance || entry == &regid::Controls::ValvePivotDistance;
 }
-ESection SectionOf(const CRegEntryID* entry) { return IsControlsEntry(entry) ? ESection::eControls : ESection::eDimensions; }
-std::string StoreName(const CRegEntryID* entry) {
-  return std::string(IsControlsEntry(entry) ? "Machine.Controls." : "Machine.Dimensions.") + entry->m_pszName;
+ESection SectionOf(const CRegEntryID* entry) {
+  return IsControlsEntry(entry) ? ESection::eControls : ESection::eDimensions;
 }
 CRegEntry<double>* Limits(const CRegEntryID* entry) {
   CKelvorRegKey* key = GetSectionKey(SectionOf(entry));
@@ -54,7 +53,9 @@ std::string Fixed(double value, int decimals) {
 }
 
 bool IsCompactor(int type) { return type == eSoilCompactor || type == eAsphaltCompactor; }
-bool HasRipperPage(int type) { return type != 26 && type != 27 && type != 28 && type != 32 && type != 36 && type != 39; }
+bool HasRipperPage(int type) {
+  return type != 26 && type != 27 && type != 28 && type != 32 && type != 36 && type != 39;
+}
 bool HasCuttingEdge(int type) { return type != 26 && type != 27 && type != 28 && !IsCompactor(type); }
 
 // ---- the pages ----
@@ -72,20 +73,21 @@ class CAntennaDetailsPage : public CDimensionRowsPage {
     m_nHelp = 506;
     m_strHelp = type == eForemansTruck ? "Measure while parked on level ground."
                                        : "Measure while parked on level ground with the blade horizontal.";
-    const std::string height = target ? "Machine target height:"
+    const std::string height = target        ? "Machine target height:"
                                : m_bReceiver ? (IsCompactor(type) ? "Height - bottom of drum to top of mast mount:"
                                                                   : "Height - cutting edge to top of mast mount:")
                                              : "Ground plane height:";
-    m_strHeightRange = target ? "The machine target height must be between %1 and %2."
+    m_strHeightRange = target        ? "The machine target height must be between %1 and %2."
                        : m_bReceiver ? "The receiver height must be between %1 and %2."
                                      : "The ground plane height must be between %1 and %2.";
-    m_rows = {{436, 503, 154, type == eForemansTruck ? "Back from front bumper:"
-                                                     : "Back - cutting edge bolts to center of mast mount:",
-               &d::LeftAntennaBackFromCuttingEdgeBolts_n[0],
-               "The back from cutting edge measurement must be between %1 and %2.", true},
-              {437, 504, 155, type == eForemansTruck ? "In from left front bumper:"
-                                                     : "In - left blade tip to center of mast mount:",
-               &d::LeftAntennaInFromBladeTip_n[0], "The in from blade tip measurement must be between %1 and %2.", true}};
+    m_rows = {
+        {436, 503, 154,
+         type == eForemansTruck ? "Back from front bumper:" : "Back - cutting edge bolts to center of mast mount:",
+         &d::LeftAntennaBackFromCuttingEdgeBolts_n[0],
+         "The back from cutting edge measurement must be between %1 and %2.", true},
+        {437, 504, 155,
+         type == eForemansTruck ? "In from left front bumper:" : "In - left blade tip to center of mast mount:",
+         &d::LeftAntennaInFromBladeTip_n[0], "The in from blade tip measurement must be between %1 and %2.", true}};
     m_strHeightLabel = height;
   }
 
@@ -187,34 +189,33 @@ std::unique_ptr<CDimensionRowsPage> MakePage(EDimensionPage kind, CWnd* parent) 
                           {{302, 235, 236, "Cutting edge height:", &d::CuttingEdgeDepth,
                             "The cutting edge height must be between %1 and %2."}});
     case eRipperPage:
-      return MakeRowsPage(1013, parent, 20545, "Ripper Dimensions", 701,
-                          truck ? "If the vehicle has rippers, enter this dimension.\nIf the vehicle does not have "
-                                  "rippers, leave this at zero."
-                                : "If the machine has rippers, enter this dimension.\nIf the machine does not have "
-                                  "rippers, leave this at zero.",
-                          {{683, 647, 648, truck ? "Ripper back from front bumper:" : "Ripper back from cutting edge:",
-                            &d::RipperBackFromBlade, "The distance back from cutting edge must be between %1 and %2.",
-                            true}});
+      return MakeRowsPage(
+          1013, parent, 20545, "Ripper Dimensions", 701,
+          truck ? "If the vehicle has rippers, enter this dimension.\nIf the vehicle does not have "
+                  "rippers, leave this at zero."
+                : "If the machine has rippers, enter this dimension.\nIf the machine does not have "
+                  "rippers, leave this at zero.",
+          {{683, 647, 648, truck ? "Ripper back from front bumper:" : "Ripper back from cutting edge:",
+            &d::RipperBackFromBlade, "The distance back from cutting edge must be between %1 and %2.", true}});
     default: {
       const bool drum = IsCompactor(type) || type == eMillerPlaner;
       const bool forward = type == 23 || type == 29 || type == 30 || type == 31 || type == 34 || type == 38;
-      const std::string front = truck ? "Distance from the front of the vehicle to the bumper:"
-                                : drum ? "Distance from the front of the machine to the center of the drum:"
+      const std::string front = truck     ? "Distance from the front of the vehicle to the bumper:"
+                                : drum    ? "Distance from the front of the machine to the center of the drum:"
                                 : forward ? "Distance to any part of the machine forward of the cutting edge:"
                                           : "Distance from the front of the machine to the cutting edge:";
-      const std::string back = truck ? "Distance from the back of the vehicle to the bumper:"
+      const std::string back = truck  ? "Distance from the back of the vehicle to the bumper:"
                                : drum ? "Distance from the back of the machine to the center of the drum:"
                                       : "Distance from the back of the machine to the cutting edge:";
-      return MakeRowsPage(
-          1102, parent, 20545, "Machine Body Dimensions", 868,
-          truck ? "Enter dimensions of the vehicle to be used for avoidance zone calculations."
-                : "Enter dimensions of the machine body to be used for avoidance zone calculations.",
-          {{866, 867, 869, front, &d::MachineFrontForwardOfBlade,
-            truck ? "The distance in front of bumper must be between %1 and %2."
-                  : "The distance in front of cutting edge must be between %1 and %2."},
-           {685, 647, 648, back, &d::MachineBodyBackFromBlade,
-            truck ? "The distance back from bumper must be between %1 and %2."
-                  : "The distance back from cutting edge must be between %1 and %2."}});
+      return MakeRowsPage(1102, parent, 20545, "Machine Body Dimensions", 868,
+                          truck ? "Enter dimensions of the vehicle to be used for avoidance zone calculations."
+                                : "Enter dimensions of the machine body to be used for avoidance zone calculations.",
+                          {{866, 867, 869, front, &d::MachineFrontForwardOfBlade,
+                            truck ? "The distance in front of bumper must be between %1 and %2."
+                                  : "The distance in front of cutting edge must be between %1 and %2."},
+                           {685, 647, 648, back, &d::MachineBodyBackFromBlade,
+                            truck ? "The distance back from bumper must be between %1 and %2."
+                                  : "The distance back from cutting edge must be between %1 and %2."}});
     }
   }
 }
@@ -239,7 +240,7 @@ bool CutEdgeToHorizontalVertical(double angleDegrees, double height, double* hor
 std::vector<DimensionPageChoice> GetDimensionPages(int machineType, int mountingLocation, int mastSensorType) {
   std::vector<DimensionPageChoice> pages;
   if (mountingLocation == 4) {
-    pages.push_back({eAntennaPage, mastSensorType == 3   ? "Machine\nTarget"
+    pages.push_back({eAntennaPage, mastSensorType == 3                          ? "Machine\nTarget"
                                    : mastSensorType == 1 || mastSensorType == 2 ? "Receiver"
                                                                                 : "Antenna"});
     pages.push_back({eBladePage, machineType == eForemansTruck ? "Vehicle" : "Blade"});
@@ -275,11 +276,16 @@ void CDimensionRowsPage::OnAfterInit() {
   if (m_nHeading) SetText(m_nHeading, m_strHeading);
   if (m_nHelp) SetText(m_nHelp, m_strHelp);
   const std::string unit = GetDistanceUnitText();
+  const double scale = m_formatter.m_dScale >= 1e307 || m_formatter.m_dScale == 0 ? 1.0 : m_formatter.m_dScale;
+  m_shown.clear();
   for (const DimensionRow& row : m_rows) {
     SetText(row.m_nLabel, row.m_strLabel);
     SetText(row.m_nUnit, unit);
-    ShowDistance(row.m_nEdit, StoreName(row.m_pEntry));
+    const double value = ReadDouble(SectionOf(row.m_pEntry), *row.m_pEntry);
+    m_shown.push_back(value == kNoValue ? std::string() : m_formatter.Format(value * scale));
+    SetText(row.m_nEdit, m_shown.back());
   }
+  m_bFilled = true;
 }
 
 double CDimensionRowsPage::ReadMetres(UINT edit) const {
@@ -294,8 +300,8 @@ double CDimensionRowsPage::ReadMetres(UINT edit) const {
 bool CDimensionRowsPage::CheckRow(const DimensionRow& row) {
   CRegEntry<double>* limits = Limits(row.m_pEntry);
   const double value = ReadMetres(row.m_nEdit);
-  const bool inRange = value != kNoValue && (!limits || !limits->HasLimits() ||
-                                             (value >= limits->GetMin() && value <= limits->GetMax()));
+  const bool inRange = value != kNoValue &&
+                       (!limits || !limits->HasLimits() || (value >= limits->GetMin() && value <= limits->GetMax()));
   if (inRange) return true;
   const double scale = m_formatter.m_dScale >= 1e307 ? 1.0 : m_formatter.m_dScale;
   const std::string low = limits ? m_formatter.Format(limits->GetMin() * scale) : "";
@@ -314,16 +320,22 @@ bool CDimensionRowsPage::Validate() {
 
 bool CDimensionRowsPage::HasChanges() {
   if (AreValuesReadOnly() || !m_hWnd) return false;
-  // The base keeps each shown text: a changed text is a change.
-  for (const DimensionRow& row : m_rows) {
-    const double shown = ReadDouble(SectionOf(row.m_pEntry), *row.m_pEntry);
-    const double scale = m_formatter.m_dScale >= 1e307 ? 1.0 : m_formatter.m_dScale;
-    if (GetText(row.m_nEdit) != m_formatter.Format(shown * scale)) return true;
-  }
+  for (size_t index = 0; index < m_rows.size() && index < m_shown.size(); ++index)
+    if (GetText(m_rows[index].m_nEdit) != m_shown[index]) return true;
   return false;
 }
 
-void CDimensionRowsPage::Apply() { SaveChanges(); }
+void CDimensionRowsPage::Apply() {
+  SaveChanges();
+  if (AreValuesReadOnly() || !m_hWnd) return;
+  // Only a value whose text changed is written: one shown rounded in feet keeps its precision.
+  for (size_t index = 0; index < m_rows.size() && index < m_shown.size(); ++index) {
+    const DimensionRow& row = m_rows[index];
+    if (GetText(row.m_nEdit) == m_shown[index]) continue;
+    const double value = ReadMetres(row.m_nEdit);
+    if (value != kNoValue) WriteDouble(SectionOf(row.m_pEntry), *row.m_pEntry, value);
+  }
+}
 
 bool CDimensionRowsPage::PageCheck(int mode) {
   if (!m_hWnd) return mode != 1 ? true : false;  // a page never shown takes no part
@@ -336,9 +348,13 @@ bool CDimensionRowsPage::PageCheck(int mode) {
 
 // ---- the cutting edge ----
 
-CCuttingEdgePage::CCuttingEdgePage(UINT dialogId, CWnd* parent, UINT hEdit, UINT vEdit, UINT heightEdit,
-                                   UINT angleEdit, bool publish)
-    : CDimensionRowsPage(dialogId, parent), m_nH(hEdit), m_nV(vEdit), m_nHeight(heightEdit), m_nAngle(angleEdit),
+CCuttingEdgePage::CCuttingEdgePage(UINT dialogId, CWnd* parent, UINT hEdit, UINT vEdit, UINT heightEdit, UINT angleEdit,
+                                   bool publish)
+    : CDimensionRowsPage(dialogId, parent),
+      m_nH(hEdit),
+      m_nV(vEdit),
+      m_nHeight(heightEdit),
+      m_nAngle(angleEdit),
       m_bPublish(publish) {
   const int type = ReadMachineType();
   if (publish) {
@@ -383,7 +399,8 @@ void CCuttingEdgePage::OnAfterInit() {
 void CCuttingEdgePage::ShowForm() {
   const bool hv = m_bHorizontalForm;
   for (UINT id : {m_nH, m_nV}) ::ShowWindow(::GetDlgItem(m_hWnd, static_cast<int>(id)), hv ? SW_SHOW : SW_HIDE);
-  for (UINT id : {m_nHeight, m_nAngle}) ::ShowWindow(::GetDlgItem(m_hWnd, static_cast<int>(id)), hv ? SW_HIDE : SW_SHOW);
+  for (UINT id : {m_nHeight, m_nAngle})
+    ::ShowWindow(::GetDlgItem(m_hWnd, static_cast<int>(id)), hv ? SW_HIDE : SW_SHOW);
   SetText(437, hv ? "Cutting edge horizontal distance:" : "Cutting edge height:");
   SetText(481, hv ? "Cutting edge vertical distance:" : "Cutting edge angle:");
   SetText(155, GetDistanceUnitText());
@@ -520,8 +537,9 @@ void CBladeAndAntennaDetailsDialog::AddChoice(EDimensionPage kind) {
 }
 
 CDimensionRowsPage* CBladeAndAntennaDetailsDialog::GetRowsPage(int index) const {
-  return index >= 0 && index < static_cast<int>(m_pages.size()) ? dynamic_cast<CDimensionRowsPage*>(m_pages[index].get())
-                                                                  : nullptr;
+  return index >= 0 && index < static_cast<int>(m_pages.size())
+             ? dynamic_cast<CDimensionRowsPage*>(m_pages[index].get())
+             : nullptr;
 }
 
 void CBladeAndAntennaDetailsDialog::OnSheetInitialised() {
@@ -553,7 +571,8 @@ void CBladeAndAntennaDetailsDialog::OnOK() {
     for (int index = 0; index < GetPageCount(); ++index) {
       auto* page = GetRowsPage(index);
       if (page && !page->PageCheck(0)) {
-        SetActivePage(index);
+        // The page that failed is shown (leaving the current one checks nothing again).
+        if (index != GetActiveIndex()) ShowFailedPage(index);
         return;
       }
     }
@@ -566,6 +585,14 @@ void CBladeAndAntennaDetailsDialog::OnOK() {
     m_bApplied = true;
   }
   EndDialog(IDOK);
+}
+
+void CBladeAndAntennaDetailsDialog::ShowFailedPage(int index) {
+  auto* current = dynamic_cast<CDimensionRowsPage*>(GetActivePage());
+  if (current) current->SetChecking(false);
+  SetActivePage(index);
+  if (current) current->SetChecking(true);
+  UpdateFormKey();
 }
 
 void CBladeAndAntennaDetailsDialog::OnCancel() {

@@ -27,8 +27,15 @@ bool CutEdgeFromHorizontalVertical(double horizontal, double vertical, double* a
 bool CutEdgeToHorizontalVertical(double angleDegrees, double height, double* horizontal, double* vertical);
 
 // The pages of the full sheet, in soft-key order.
-enum EDimensionPage { eAntennaPage, eBladePage, eGraderBladePage, eGraderCuttingEdgePage, eMillerToolPage, eRipperPage,
-                      eMachineBodyPage };
+enum EDimensionPage {
+  eAntennaPage,
+  eBladePage,
+  eGraderBladePage,
+  eGraderCuttingEdgePage,
+  eMillerToolPage,
+  eRipperPage,
+  eMachineBodyPage
+};
 struct DimensionPageChoice {
   EDimensionPage m_ePage;
   std::string m_strCaption;
@@ -57,7 +64,9 @@ class CDimensionRowsPage : public CBladeAndAntennaPropertyPage {
   virtual bool Validate();
   virtual void Apply();
   virtual bool HasChanges();
-  bool OnKillActive() override { return !m_hWnd || Validate(); }
+  // Leaving a page the operator has seen checks it.
+  bool OnKillActive() override { return !m_hWnd || !m_bFilled || !m_bChecking || Validate(); }
+  void SetChecking(bool checking) { m_bChecking = checking; }
   // The page's F6 (the cutting-edge form); false when it has none.
   virtual bool SwitchForm() { return false; }
   virtual std::string GetFormCaption() const { return std::string(); }
@@ -72,6 +81,9 @@ class CDimensionRowsPage : public CBladeAndAntennaPropertyPage {
   double ReadMetres(UINT edit) const;
 
   std::vector<DimensionRow> m_rows;
+  std::vector<std::string> m_shown;  // each row's text as shown
+  bool m_bFilled = false;
+  bool m_bChecking = true;
   std::string m_strHeading;
   UINT m_nHeading = 0;
   std::string m_strHelp;
@@ -122,6 +134,7 @@ class CBladeAndAntennaDetailsDialog : public CWindowsMessageHandlerAdapter<CQM_S
 
  private:
   void AddChoice(EDimensionPage page);
+  void ShowFailedPage(int index);
   void UpdateFormKey();
 
   std::vector<std::unique_ptr<CQM_PropertyPage>> m_pages;

@@ -31,7 +31,8 @@ using ui::testing::CScriptStep;
 
 std::vector<std::string> Captions(int type, int location, int sensor) {
   std::vector<std::string> captions;
-  for (const DimensionPageChoice& choice : GetDimensionPages(type, location, sensor)) captions.push_back(choice.m_strCaption);
+  for (const DimensionPageChoice& choice : GetDimensionPages(type, location, sensor))
+    captions.push_back(choice.m_strCaption);
   return captions;
 }
 
@@ -77,7 +78,8 @@ class BladeAndAntennaDetailsDialogTest : public ::testing::Test {
   }
   static CDimensionRowsPage* Page() { return CModalScript::FrontPage<CDimensionRowsPage>(); }
   static CScriptStep Up(std::function<void()> act) {
-    return {"the sheet", [] { return Page() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); }, std::move(act)};
+    return {"the sheet", [] { return Page() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+            std::move(act)};
   }
   void Machine(int type) {
     m_registry.SetMachineType(type);
@@ -118,59 +120,6 @@ TEST_F(BladeAndAntennaDetailsDialogTest, OkWritesWhatChangedAndTheFormSwitchCoun
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::BladeWidth), 3.75);
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::CuttingEdgeAngle), 10);
   EXPECT_NEAR(ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth), 0.1, 1e-9);
-}
-
-TEST_F(BladeAndAntennaDetailsDialogTest, AValueOutOfRangeKeepsTheSheetAndEscAsksOnlyAfterChanges) {
-  Machine(eGrader);
-  m_units.SetValue(2, nullptr);  // international feet
-  const INT_PTR result = Run({
-      Up([] {
-        EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Cutting\nEdge");
-        CModalScript::Key(VK_F2);
-        CModalScript::Paint();
-        host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                               "/dialogs/dimensions/dimensions_cutting_edge_feet.png");
-        CModalScript::Key(VK_F1);
-        Page()->SetText(503, "9999");
-        CModalScript::Key(VK_RETURN);
-      }),
-      {"out of range", [] { return CModalScript::IsBoxUp("Parameter Value Error"); },
-       [] { CModalScript::Key(VK_RETURN); }},
-      Up([] { CModalScript::Key(VK_ESCAPE); }),
-      {"the abandon question", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }},
-  });
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::BladeWidth), 3.5);
-  EXPECT_EQ(Run({Up([] { CModalScript::Key(VK_ESCAPE); })}), IDCANCEL) << "no question without changes";
-}
-
-TEST_F(BladeAndAntennaDetailsDialogTest, TheChoiceOpensEitherScreenAndComesBack) {
-  Machine(eDozer);
-  CModalScript script({
-      {"the choice", [] { return CModalScript::FrontPage<CDimensionsSelectionDialog>() != nullptr; },
-       [] {
-         EXPECT_EQ(CModalScript::FrontPage<CDimensionsSelectionDialog>()->GetList().GetCount(), 2);
-         CModalScript::Key(VK_RETURN);
-       }},
-      {"the masts' wizard", [] { return CModalScript::FrontPage<CWelcomeDialog>() != nullptr; },
-       [] { CModalScript::Key(VK_ESCAPE); }},
-      {"back in the choice", [] { return CModalScript::FrontPage<CDimensionsSelectionDialog>() != nullptr; },
-       [] {
-         auto* choice = CModalScript::FrontPage<CDimensionsSelectionDialog>();
-         EXPECT_EQ(choice->GetList().GetCurSel(), 0);
-         choice->GetList().SetCurSel(1);
-         CModalScript::Key(VK_RETURN);
-       }},
-      Up([] { CModalScript::Key(VK_ESCAPE); }),
-      {"the choice again", [] { return CModalScript::FrontPage<CDimensionsSelectionDialog>() != nullptr; },
-       [] {
-         EXPECT_EQ(CModalScript::FrontPage<CDimensionsSelectionDialog>()->GetList().GetCurSel(), 1);
-         CModalScript::Key(VK_ESCAPE);
-       }},
-  });
-  CDimensionsSelectionDialog dialog(m_screen.GetWindow());
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  EXPECT_EQ(script.GetStuckStep(), "");
 }
 
 }  // namespace

@@ -293,7 +293,9 @@ void CMeasurementsDialog::BuildList() {
       const bool centre = slot == 0 ? (location == 3 || location == 7) : (location == 3 || location == 6);
       std::string header = several ? Replace(slot == 0 ? "Bolt hole %1, left mast" : "Bolt hole %1, right mast", "%1",
                                              std::to_string(hole))
-                                   : (centre ? "Center mast" : slot == 0 ? "Left mast" : "Right mast");
+                                   : (centre      ? "Center mast"
+                                      : slot == 0 ? "Left mast"
+                                                  : "Right mast");
       if (type == 1) header += " lowered";
       m_items.push_back({0, header});
       const UINT flags = 1 | (slot == 0 ? 2u : 0u);
@@ -309,7 +311,8 @@ void CMeasurementsDialog::BuildList() {
                                                                   : "In from blade tip ( - = out)";
             break;
           case eKindLeanIn:
-            label = location == 3 ? "Mast lean towards right blade tip ( - = left)" : "Mast lean in from blade tip ( - = out)";
+            label = location == 3 ? "Mast lean towards right blade tip ( - = left)"
+                                  : "Mast lean in from blade tip ( - = out)";
             break;
           default: label = "Mast lean back ( - = forward)"; break;
         }
@@ -318,9 +321,10 @@ void CMeasurementsDialog::BuildList() {
     }
   }
   for (const SItem& item : m_items) {
-    const int kind = item.m_nCode == 0 ? CCustomListMastPositionsItem::kHeading : CCustomListMastPositionsItem::kValueAt60;
-    m_list.AddItem(std::make_unique<CCustomListMastPositionsItem>(kind, item.m_strLabel, ValueText(item.m_nCode),
-                                                                  item.m_nCode));
+    const int kind =
+        item.m_nCode == 0 ? CCustomListMastPositionsItem::kHeading : CCustomListMastPositionsItem::kValueAt60;
+    m_list.AddItem(
+        std::make_unique<CCustomListMastPositionsItem>(kind, item.m_strLabel, ValueText(item.m_nCode), item.m_nCode));
   }
   m_list.UpdateScrollBar();
 }
@@ -370,8 +374,9 @@ void CMeasurementsDialog::Select(int index) {
     const int kind = KindOf(code);
     ::SetDlgItemText(m_hWnd, kValueLabel, (m_items[index].m_strLabel + ":").c_str());
     const double value = m_record.Get(kind, SlotOf(code), HoleOf(code));
-    const std::string text =
-        value == kNoValue ? std::string() : kind >= eKindLeanIn ? Fixed(value, 2) : m_distance.Format(value * Scale(kind));
+    const std::string text = value == kNoValue     ? std::string()
+                             : kind >= eKindLeanIn ? Fixed(value, 2)
+                                                   : m_distance.Format(value * Scale(kind));
     m_edit.SetWindowText(text.c_str());
     m_edit.SendMessage(EM_SETMODIFY, FALSE, 0);
     ::SetDlgItemText(m_hWnd, kUnit, kind >= eKindLeanIn ? "°" : UnitLabel().c_str());
@@ -384,8 +389,8 @@ void CMeasurementsDialog::Select(int index) {
 bool CMeasurementsDialog::CheckInFromBladeTip(double value, double width) {
   const int location = m_record.GetMountingLocation();
   const auto ask = [&](const char* text, double low, double high) {
-    const std::string message =
-        Replace(Replace(text, "%1", m_distance.Format(low * Scale(eKindIn))), "%2", m_distance.Format(high * Scale(eKindIn)));
+    const std::string message = Replace(Replace(text, "%1", m_distance.Format(low * Scale(eKindIn))), "%2",
+                                        m_distance.Format(high * Scale(eKindIn)));
     return ShowMessageBoxStrings("Warning", message, kAcceptOrReenter) == IDOK;
   };
   if (location == 1 || location == 2 || location == 5 || location == 6 || location == 7) {
@@ -423,12 +428,12 @@ bool CMeasurementsDialog::ValidateAndStore(int kind, int hole, int slot, bool qu
         if (width != 0 && width != kNoValue) accepted = CheckInFromBladeTip(v, width);
       } else if (limited && entry->IsOutsideWarningRange(stored)) {
         const int decimals = kind >= eKindLeanIn ? 2 : 3;
-        const std::string message =
-            Replace(Replace(Replace("You have entered a value of %1 for this item but it usually lies between the range "
-                                    "%2 and %3.",
-                                    "%1", Fixed(v * Scale(kind), decimals)),
-                            "%2", Fixed((entry->GetWarnLow() - s) * Scale(kind), decimals)),
-                    "%3", Fixed((entry->GetWarnHigh() - s) * Scale(kind), decimals));
+        const std::string message = Replace(
+            Replace(Replace("You have entered a value of %1 for this item but it usually lies between the range "
+                            "%2 and %3.",
+                            "%1", Fixed(v * Scale(kind), decimals)),
+                    "%2", Fixed((entry->GetWarnLow() - s) * Scale(kind), decimals)),
+            "%3", Fixed((entry->GetWarnHigh() - s) * Scale(kind), decimals));
         accepted = ShowMessageBoxStrings("Warning", message, kAcceptOrReenter) == IDOK;
       }
       if (!accepted) {
@@ -479,10 +484,12 @@ void CMeasurementsDialog::SelectKind(int kind) {
   const int count = static_cast<int>(m_items.size());
   for (int step = 0; step < count; ++step) {
     const int index = (std::max(m_nSelected, 0) + step) % count;
-    if (m_items[index].m_nCode != 0 && m_items[index].m_nCode != kHeightPointItem && KindOf(m_items[index].m_nCode) == kind)
+    if (m_items[index].m_nCode != 0 && m_items[index].m_nCode != kHeightPointItem &&
+        KindOf(m_items[index].m_nCode) == kind)
       return Select(index);
   }
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "Failed to find an entry of type %d in the list box", kind);
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "Failed to find an entry of type %d in the list box",
+                     kind);
 }
 
 void CMeasurementsDialog::UpdateMastSoftkeys() {
@@ -528,12 +535,9 @@ void CMeasurementsDialog::SoftkeyReleased(int index) {
     }
     case 2:
     case 3:
-      if (sensors::CanMoveElectricMasts(m_bLeftUsable, m_bRightUsable, m_nLeftState, m_nRightState))
-        Move(index == 2);
+      if (sensors::CanMoveElectricMasts(m_bLeftUsable, m_bRightUsable, m_nLeftState, m_nRightState)) Move(index == 2);
       return;
-    case kBackKey:
-      CommitCurrentItem(true);
-      return End(4);
+    case kBackKey: CommitCurrentItem(true); return End(4);
     case kForwardKey: return OnOK();
     default: return;
   }
@@ -558,10 +562,10 @@ void CMeasurementsDialog::OnOK() {
       if (!m_record.IsSelected(hole)) continue;
       const double sum = AddOrNoValue(m_record.Get(eKindIn, 0, hole), m_record.Get(eKindIn, 1, hole));
       if (sum == kNoValue || width - 1e-9 > sum) continue;
-      const std::string text =
-          Replace("The sum of the left and right in from blade tip measurements is usually less than the blade width "
-                  "(%1).",
-                  "%1", m_distance.Format(width * Scale(eKindIn)) + " " + UnitLabel());
+      const std::string text = Replace(
+          "The sum of the left and right in from blade tip measurements is usually less than the blade width "
+          "(%1).",
+          "%1", m_distance.Format(width * Scale(eKindIn)) + " " + UnitLabel());
       if (ShowMessageBoxStrings("Warning", text, kAcceptOrReenter) != IDOK) return SelectKind(eKindIn);
       break;
     }

@@ -28,9 +28,9 @@
 namespace dimensions {
 
 // What a page of the wizard shares: its number, the record, the chain and Esc.
-class CMastWizardPage
-    : public UI::CSubscribingDialog<MaxRate<CResponse, MaxRate<CDeviceHandlerConnectionInfo, MaxRate<CCANSensorDiagnostics>>>,
-                                    CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
+class CMastWizardPage : public UI::CSubscribingDialog<
+                            MaxRate<CResponse, MaxRate<CDeviceHandlerConnectionInfo, MaxRate<CCANSensorDiagnostics>>>,
+                            CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
  public:
   static constexpr int kHeading = 20587;
   static constexpr int kBackKey = 4;

@@ -112,11 +112,12 @@ void CMastMeasurements::Load() {
   m_nFirstMastType = ReadByte(ESection::eDimensions, d::LeftMastType);
   m_nSecondMastType = ReadByte(ESection::eDimensions, d::RightMastType);
   const std::shared_ptr<const CMachine> machine = GetMachine();
-  m_nMountingLocation = machine ? machine->m_nMastMountingLocation
-                                : ReadByte(ESection::eDimensions, d::MastMountingLocation);
+  m_nMountingLocation =
+      machine ? machine->m_nMastMountingLocation : ReadByte(ESection::eDimensions, d::MastMountingLocation);
   const int holes = m_facts.m_bSeveralBoltHoles ? kBoltHoles : 1;
   for (int n = 1; n <= kBoltHoles; ++n)
-    m_abSelected[n] = m_facts.m_bSeveralBoltHoles ? ReadBool(ESection::eDimensions, d::BoltHoleDefined_n[n - 1]) : n == 1;
+    m_abSelected[n] =
+        m_facts.m_bSeveralBoltHoles ? ReadBool(ESection::eDimensions, d::BoltHoleDefined_n[n - 1]) : n == 1;
   m_nHeightPoint = ReadByte(ESection::eDimensions, d::KJ205MeasureupMethod);
   const double offset = GetHeightPointOffset();
   for (int n = 1; n <= holes; ++n)
@@ -134,7 +135,8 @@ void CMastMeasurements::Save() const {
   int holes = 1;
   if (type == eGrader || type == eMillerPlaner) {
     if (m_facts.m_bSeveralBoltHoles) {
-      for (int n = 1; n <= kBoltHoles; ++n) WriteBool(ESection::eDimensions, d::BoltHoleDefined_n[n - 1], m_abSelected[n]);
+      for (int n = 1; n <= kBoltHoles; ++n)
+        WriteBool(ESection::eDimensions, d::BoltHoleDefined_n[n - 1], m_abSelected[n]);
       holes = kBoltHoles;
     } else {
       for (int n = 1; n <= kBoltHoles; ++n) WriteBool(ESection::eDimensions, d::BoltHoleDefined_n[n - 1], n == 1);

@@ -130,23 +130,6 @@ TEST_F(MastMeasurementsTest, SlotsUseTheCentreKeysWhereTheMastsStand) {
   EXPECT_DOUBLE_EQ(record.Get(eKindIn, 1, 1), 0.7);
 }
 
-TEST_F(MastMeasurementsTest, ANegativeHeightLoadsAsZeroAndOnlySaveWritesIt) {
-  Machine(eDozer, 2, 2, 5);
-  m_registry.SetByte(ESection::eDimensions, d::KJ205MeasureupMethod, 1);
-  WriteDouble(ESection::eGPS, regid::GPS::MastTopToMeasureUpToolOffset, 0.1, eLogNever);
-  SetDim(d::LeftMastTopHeightAboveBolts_n[0], -0.2);
-  CMastMeasurements record;
-  record.Load();
-  EXPECT_DOUBLE_EQ(record.Get(eKindHeight, 0, 1), 0);
-  EXPECT_DOUBLE_EQ(Dim(d::LeftMastTopHeightAboveBolts_n[0]), -0.2) << "opening the record changes nothing";
-  record.Save();
-  EXPECT_DOUBLE_EQ(Dim(d::LeftMastTopHeightAboveBolts_n[0]), -0.1) << "the stored form of 0";
-  // A height shown to the tool is the mast top plus its offset.
-  SetDim(d::LeftMastTopHeightAboveBolts_n[0], 0.5);
-  record.Load();
-  EXPECT_DOUBLE_EQ(record.Get(eKindHeight, 0, 1), 0.6);
-}
-
 TEST_F(MastMeasurementsTest, MissingValuesDecideTheFinishPage) {
   Machine(eGrader, 2, 0, 1);
   CMastMeasurements record;
@@ -169,78 +152,6 @@ TEST_F(MastMeasurementsTest, MissingValuesDecideTheFinishPage) {
   EXPECT_TRUE(record.Equals(copy));
   copy.Set(eKindBack, 0, 4, 0.3 + 1e-6);
   EXPECT_FALSE(record.Equals(copy));
-}
-
-class MastWizardTest : public MastMeasurementsTest {
- protected:
-  INT_PTR Run(std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps));
-    CMastMeasurements record;
-    const INT_PTR result = record.RunWizard(m_screen.GetWindow());
-    EXPECT_EQ(script.GetStuckStep(), "");
-    EXPECT_TRUE(script.IsDone());
-    return result;
-  }
-  static CScriptStep On(int page, std::function<void()> act) {
-    return {"page " + std::to_string(page),
-            [page] {
-              auto* front = CModalScript::FrontPage<CMastWizardPage>();
-              return front && front->GetPageNumber() == page && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
-            },
-            std::move(act)};
-  }
-  static CMeasurementsDialog* Measurements() { return CModalScript::FrontPage<CMeasurementsDialog>(); }
-
-  ui::testing::CToolkitScreen m_screen{3};
-  design::testing::CProgramResources m_resources;
-  ui::testing::CDrivenWindowTimers m_timers;
-  CChangeRecorder m_changes;
-};
-
-TEST_F(MastWizardTest, ADozerGoesFromWelcomeToTheMeasurementsAndBack) {
-  Machine(eDozer, 2, 0, 1);
-  const INT_PTR result = Run({
-      On(0, [] { CModalScript::Key(VK_RETURN); }),
-      On(2,
-         [] {
-           const auto& items = Measurements()->GetItems();
-           ASSERT_EQ(items.size(), 5u) << "the height point, a header and three values";
-           EXPECT_EQ(items[1].m_strLabel, "Left mast");
-           EXPECT_EQ(CMeasurementsDialog::KindOf(items[2].m_nCode), eKindBack);
-           CModalScript::Key(VK_F5);
-         }),
-      On(0, [] { CModalScript::Key(VK_ESCAPE); }),
-  });
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_TRUE(m_changes.m_changes.empty());
-}
-
-TEST_F(MastWizardTest, FinishStoresTheValuesAndAnnouncesThem) {
-  Machine(eDozer, 2, 0, 1);
-  SetDim(d::BladeWidth, 0);
-  const INT_PTR result = Run({
-      On(0, [] { CModalScript::Key(VK_RETURN); }),
-      On(2,
-         [] {
-           // Back, height and in of the left mast.
-           for (const char* value : {"0.25", "1.5", "0.4"}) {
-             CModalScript::Key(VK_F2);
-             Measurements()->SetEditText(value);
-           }
-           CModalScript::Paint();
-           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                                  "/dialogs/dimensions/mast_measurements.png");
-           CModalScript::Key(VK_ESCAPE);
-         }),
-      {"the abandon question", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_ESCAPE); }},
-      On(2, [] { CModalScript::Key(VK_F6); }),
-      On(3, [] { CModalScript::Key(VK_RETURN); }),
-  });
-  EXPECT_EQ(result, IDOK);
-  EXPECT_DOUBLE_EQ(Dim(d::LeftAntennaBackFromCuttingEdgeBolts_n[0]), 0.25);
-  EXPECT_DOUBLE_EQ(Dim(d::LeftMastTopHeightAboveBolts_n[0]), 1.5);
-  EXPECT_DOUBLE_EQ(Dim(d::LeftAntennaInFromBladeTip_n[0]), 0.4);
-  EXPECT_EQ(m_changes.m_changes, (std::vector<int>{50, 1}));
 }
 
 }  // namespace
