@@ -10,6 +10,7 @@
 #include "Kelvor/app/PreferenceDialogs.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
+#include "Kelvor/dialogs/calibration/CalibrationMenus.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
@@ -195,6 +196,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       valves::CDevValveCalDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
+    if (INT_PTR result = 0; calibration::RunCalibrationDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;
