@@ -17,7 +17,7 @@
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "host/mfc/Ctrls.h"
 
-class CRegEntryID;
+struct CRegEntryID;
 
 namespace dimensions {
 

@@ -13,7 +13,7 @@
 
 #include "host/mfc/Wnd.h"
 
-class CRegEntryID;
+struct CRegEntryID;
 
 namespace dimensions {
 
