@@ -31,14 +31,16 @@ void FourSensorReadOut(benchmark::State& state) {
   for (auto make : {calibration::MakeMainfallVariant, calibration::MakeBladeSlopeVariant,
                     calibration::MakeBladePitchVariant, calibration::MakeRotationVariant})
     dialogs.push_back(std::make_unique<calibration::CIndividualSensorCalDialog>(make(), nullptr));
-  const std::vector<std::shared_ptr<const CCANSensorDiagnostics>> messages = {FourSensors(0.0123), FourSensors(-0.0456)};
+  const std::vector<std::shared_ptr<const CCANSensorDiagnostics>> messages = {FourSensors(0.0123),
+                                                                              FourSensors(-0.0456)};
   std::string value, unit;
   size_t count = 0;
   for (auto _ : state) {
     const auto& message = messages[count++ % 2];
     for (const auto& dialog : dialogs) {
       dialog->ProcessMessage(message);
-      const auto reading = std::dynamic_pointer_cast<const CTypicalSensorData>(message->Get(dialog->GetVariant().m_nDevice));
+      const auto reading =
+          std::dynamic_pointer_cast<const CTypicalSensorData>(message->Get(dialog->GetVariant().m_nDevice));
       calibration::CIndividualSensorCalDialog::FormatReading(dialog->GetVariant().m_nDevice, reading->m_dValue, &value,
                                                              &unit);
     }

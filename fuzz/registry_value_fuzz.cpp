@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   const std::pair<const char*, const char*> rows[] = {
-      {"byte_too_big", "300"}, {"hex", "0x10"},        {"octal", "-010"},      {"unsigned_max", "4294967295"},
-      {"small", "1.5e-9"},     {"blanks", " 12 "},     {"trailing", "12abc"}, {"nan", "nan"},
-      {"overflow", "1e999"}};
+      {"byte_too_big", "300"},        {"hex", "0x10"},     {"octal", "-010"},
+      {"unsigned_max", "4294967295"}, {"small", "1.5e-9"}, {"blanks", " 12 "},
+      {"trailing", "12abc"},          {"nan", "nan"},      {"overflow", "1e999"}};
   for (const auto& [name, text] : rows) seeds.Add(name, std::string_view(text));
 }

@@ -30,8 +30,7 @@ bool ResetRecordedMap(int mode) {
   }
   CCoverageFileManager* files = CCoverageFileManager::GetInstance();
   if (!files) {
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Map reset for recording mode %d: no map manager",
-                       mode);
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Map reset for recording mode %d: no map manager", mode);
     return false;
   }
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Map reset for recording mode %d", mode);
@@ -42,7 +41,8 @@ bool ResetRecordedMap(int mode) {
                        mode);
   const int stored = ReadByte(ESection::eCoverage, C::TerrainRecordingMode);
   if (archived) files->AdvanceLayerNumber(stored);
-  if (stored != 0 && stored != kRecordPoints) files->Open(ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus), stored);
+  if (stored != 0 && stored != kRecordPoints)
+    files->Open(ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus), stored);
   return archived;
 }
 

@@ -2,8 +2,8 @@
 // "Confirm Reset Map": discards the recorded map of one recording mode. "Confirm\nReset" (soft key
 // 1) shows "Resetting ..." over the dialog, resets the map (ResetRecordedMap) and ends the dialog
 // with OK once the message has been up for at least kMessageMinimumMs; a reset that failed says
-// so instead and ends the dialog with Cancel. Esc closes without resetting. Enter does nothing (only the reset ends the dialog with OK), nor do keys pressed while
-// the reset runs. UI thread only.
+// so instead and ends the dialog with Cancel. Esc closes without resetting. Enter does nothing (only the reset ends the
+// dialog with OK), nor do keys pressed while the reset runs. UI thread only.
 
 #include <memory>
 
