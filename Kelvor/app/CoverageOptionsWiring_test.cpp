@@ -1,6 +1,6 @@
 // The map recording options in the running program: the set-up menu's "Map Recording" item,
-// opened from the run screen, shows the dialog over the program (training mode, simulated
-// dozer, small control box).
+// opened from the run screen, shows the map recording dialog, whose first key opens the options
+// over the program (training mode, simulated dozer, small control box).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
+#include "Kelvor/dialogs/preferences/MapRecordingDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
@@ -28,7 +29,7 @@ class CoverageOptionsWiringTest : public CRunningProgramTest<CQuietKelvorApp> {
   CoverageOptionsWiringTest() : CRunningProgramTest(2) {}  // 480x272
 };
 
-TEST_F(CoverageOptionsWiringTest, TheMapRecordingItemOpensTheOptions) {
+TEST_F(CoverageOptionsWiringTest, TheMapRecordingItemOpensTheDialogWhoseFirstKeyOpensTheOptions) {
   design::testing::CProgramResources resources;
   ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
   FocusTheMainWindow();
@@ -37,6 +38,12 @@ TEST_F(CoverageOptionsWiringTest, TheMapRecordingItemOpensTheOptions) {
       {{"run screen", nullptr, [] { ui::testing::CModalScript::Key(VK_MENU); }},
        {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
         [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(2488); }},
+       {"map recording",
+        [] {
+          return ui::testing::CModalScript::FrontPage<preferences::CCoverageDialog>() != nullptr &&
+                 !ui::testing::CModalScript::SoftkeyCaption(preferences::CCoverageDialog::kOptionsKey).empty();
+        },
+        [] { ui::testing::CModalScript::Key(VK_F1); }},
        {"options", [] { return ui::testing::CModalScript::FrontPage<CCoverageOptionsDialog>() != nullptr; },
         [&] {
           shown = true;
@@ -48,10 +55,16 @@ TEST_F(CoverageOptionsWiringTest, TheMapRecordingItemOpensTheOptions) {
               host::GetScreen().GetWidth() * host::GetScreen().GetHeight() / 50);
           ui::testing::CModalScript::Key(VK_ESCAPE);
         }},
+       {"map recording again",
+        [] {
+          return ui::testing::CModalScript::FrontPage<CCoverageOptionsDialog>() == nullptr &&
+                 ui::testing::CModalScript::FrontPage<preferences::CCoverageDialog>() != nullptr;
+        },
+        [] { ui::testing::CModalScript::Key(VK_ESCAPE); }},
        {"menu again",
         [] {
           return CConfigMenuDialog::GetOpenMenu() != nullptr &&
-                 ui::testing::CModalScript::FrontPage<CCoverageOptionsDialog>() == nullptr;
+                 ui::testing::CModalScript::FrontPage<preferences::CCoverageDialog>() == nullptr;
         },
         [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();

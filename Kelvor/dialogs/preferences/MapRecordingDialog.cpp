@@ -198,12 +198,15 @@ void CCoverageDialog::OnAfterInit() {
 void CCoverageDialog::Refresh() {
   const int mode = m_nMode;
   ::SetDlgItemText(m_hWnd, kDescription, mode >= 0 && mode <= 8 ? kModes[mode].m_szDescription : "");
-  if (CSoftkeyButtonArray* keys = GetSoftkeyButtons())
+  if (CSoftkeyButtonArray* keys = GetSoftkeyButtons()) {
+    // The toolkit passes on no key without a caption, so the options key carries one.
+    if (auto button = keys->GetButton(kOptionsKey)) button->SetCaption("Options", 0);
     if (auto button = keys->GetButton(kResetKey)) {
       const bool offered = mode != 0 && (!m_facts.m_optionEnabled || m_facts.m_optionEnabled(kResetMapOption));
       const unsigned int state = m_facts.m_softkeyState ? m_facts.m_softkeyState(kResetMapOption) : 0;
       button->SetCaption(offered ? "Reset Map" : "", state == 255 ? RGB(128, 128, 128) : 0);
     }
+  }
   for (int id : {kPassesLabel, kPassesEdit}) ShowControl(this, id, ShowsPasses(mode));
   for (int id : {kTargetLabel, kTargetEdit}) ShowControl(this, id, IsCompaction(mode));
   if (m_pLift) m_pLift->Show(IsCompaction(mode));
