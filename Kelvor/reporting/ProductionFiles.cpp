@@ -90,8 +90,8 @@ std::string SafeNamePart(const std::string& text) {
   std::string safe;
   for (unsigned char c : text) {
     if (safe.size() >= kMaxNamePart) break;
-    const bool bad = c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
-                     c == '<' || c == '>' || c == '|';
+    const bool bad = c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' ||
+                     c == '"' || c == '<' || c == '>' || c == '|';
     safe += bad ? '_' : static_cast<char>(c);
   }
   // No part may be a path step of its own.

@@ -51,9 +51,10 @@ TEST_F(ProductionFilesTest, FileNamesAvoidDuplicatesAndStayInTheirFolder) {
     names.push_back(m_store.MakeFileName("SN1", "Dozer 7", t));
     WriteHost(Relative(names.back()));
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"\\.Pass-Data\\SN1--Dozer 7--260304\\SN1--Dozer 7--260304050607.zps",
-                                             "\\.Pass-Data\\SN1--Dozer 7--260304\\SN1--Dozer 7--260304050607_0.zps",
-                                             "\\.Pass-Data\\SN1--Dozer 7--260304\\SN1--Dozer 7--260304050607_1.zps"}));
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "\\.Pass-Data\\SN1--Dozer 7--260304\\SN1--Dozer 7--260304050607.zps",
+                       "\\.Pass-Data\\SN1--Dozer 7--260304\\SN1--Dozer 7--260304050607_0.zps",
+                       "\\.Pass-Data\\SN1--Dozer 7--260304\\SN1--Dozer 7--260304050607_1.zps"}));
   WriteHost(".Pass-Archive/SN1--Dozer 7--260304/SN1--Dozer 7--260304050608.zps");
   EXPECT_EQ(m_store.MakeFileName("SN1", "Dozer 7", At(2026, 3, 4, 5, 6, 8)),
             "\\.Pass-Data\\SN1--Dozer 7--260304\\SN1--Dozer 7--260304050608_0.zps");
