@@ -150,8 +150,8 @@ void CProductionReportingThread::DefineTags() {
     m_left = CPositionChangeAction::Create(m_actions, w, spacing(), "LEFT", "EASTING", "NORTHING", "ELEVATION");
     m_right = CPositionChangeAction::Create(m_actions, w, spacing(), "RIGHT", "EASTING", "NORTHING", "ELEVATION");
     if (m_nMachineType == 38) {
-      m_leftTrack = CPositionChangeAction::Create(m_actions, w, spacing(), "LEFTTRACK", "EASTINGTRACK",
-                                                  "NORTHINGTRACK", "ELEVATIONTRACK");
+      m_leftTrack = CPositionChangeAction::Create(m_actions, w, spacing(), "LEFTTRACK", "EASTINGTRACK", "NORTHINGTRACK",
+                                                  "ELEVATIONTRACK");
       m_rightTrack = CPositionChangeAction::Create(m_actions, w, spacing(), "RIGHTTRACK", "EASTINGTRACK",
                                                    "NORTHINGTRACK", "ELEVATIONTRACK");
     }
@@ -418,7 +418,8 @@ bool CProductionReportingThread::WriteCompactorIdentity() {
 }
 
 bool CProductionReportingThread::WriteEndOfProofing() {
-  return WritePlain(m_endProofingTime, static_cast<int32_t>(ReadULong(ESection::eCoverage, C::kCoverageProofingStartGPSTime))) &
+  return WritePlain(m_endProofingTime,
+                    static_cast<int32_t>(ReadULong(ESection::eCoverage, C::kCoverageProofingStartGPSTime))) &
          WritePlain(m_endProofingWeek, ReadUShort(ESection::eCoverage, C::kCoverageProofingStartGPSWeek));
 }
 
@@ -499,9 +500,12 @@ bool CProductionReportingThread::FlushOutput() {
   }
   Log(eTraceInfo, "Publishing pass file write. Filename = %s  Size = %d.", name.c_str(), m_sink.GetSize());
   m_lWriteStatus.store(eWritePending);
-  auto* job = new CFileCreateJob(name, const_cast<BYTE*>(m_sink.GetData().data()),
-                                 static_cast<DWORD>(m_sink.GetSize()), this, CWriteJob::kCopyBuffer);
-  if (m_services.m_publishJob) {
+  auto* job = new CFileCreateJob(name, const_cast<BYTE*>(m_sink.GetData().data()), static_cast<DWORD>(m_sink.GetSize()),
+                                 this, CWriteJob::kCopyBuffer);
+  if (m_bWriteInline) {
+    job->Run();
+    delete job;
+  } else if (m_services.m_publishJob) {
     m_services.m_publishJob(job);
   } else {
     PublishThreadedJob(job);
@@ -670,14 +674,11 @@ void CProductionReportingThread::ProcessMessage(
   }
 }
 
-void CProductionReportingThread::ProcessMessage(
-    std::shared_ptr<const CSimpleMessage<EInterlockState, unsigned int>>) {
+void CProductionReportingThread::ProcessMessage(std::shared_ptr<const CSimpleMessage<EInterlockState, unsigned int>>) {
   UpdateControlStates();
 }
 
-void CProductionReportingThread::ProcessMessage(std::shared_ptr<const CValveDriveContainer>) {
-  UpdateControlStates();
-}
+void CProductionReportingThread::ProcessMessage(std::shared_ptr<const CValveDriveContainer>) { UpdateControlStates(); }
 
 void CProductionReportingThread::ProcessMessage(std::shared_ptr<const CAvoidanceZoneEntities> payload) {
   m_pZones = std::move(payload);
@@ -779,7 +780,10 @@ void CProductionReportingThread::OnFastSystemShutdown(DWORD startTick) {
   if (m_bProofingActive && m_writer.IsOpen()) WriteEndOfProofing();
   if (m_writer.IsOpen()) {
     WritePlain(m_shutdown);
+    // The worker thread is frozen with the others by now: the last file is written here.
+    m_bWriteInline = true;
     FlushOutput();
+    m_bWriteInline = false;
   }
 }
 

@@ -166,6 +166,7 @@ class CProductionReportingThread : public CThreadedModule, private CWriteJob::CN
   DWORD m_dwLatency = 750;
   std::shared_ptr<const CAvoidanceZoneEntities> m_pZones;
   bool m_bLowCardReported = false;
+  bool m_bWriteInline = false;  // during the fast exit
 };
 
 }  // namespace reporting

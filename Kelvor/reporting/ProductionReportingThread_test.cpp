@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/PositionHistory.h"
+#include "Kelvor/reporting/testing/PassFileRecords.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -26,22 +26,7 @@ using Records = std::vector<std::string>;
 namespace C = regid::Coverage;
 namespace P = regid::Production;
 
-// The records of a file as the independent pass-file reader prints them ("NAME = value").
-Records ReadRecords(const std::string& path) {
-  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) +
-                              "/../NavigationEngineLib/passfile/testing/read_pass_file.py '" + path + "' 2>&1";
-  Records records;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return records;
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe)) {
-    std::string line(buffer);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (line.find(" = ") != std::string::npos || line.rfind("error", 0) == 0) records.push_back(line);
-  }
-  pclose(pipe);
-  return records;
-}
+using reporting::testing::ReadPassFileRecords;
 
 size_t Count(const Records& records, const std::string& record) {
   return static_cast<size_t>(std::count(records.begin(), records.end(), record));
@@ -105,6 +90,7 @@ class ProductionReportingThreadTest : public host::testing::CTempRootTest {
       p->m_bGNSSDetailsPresent = 1;
       p->m_nLeftPositionType = fixMode;
       p->m_nMachineGear = gear;
+      p->m_anCompactionState[1] = m_nFlagsB;
       auto status = std::make_shared<CMachinePositionStatus>();
       status->SetAccuracy(4, 5);
       p->SetStatus(status);
@@ -126,7 +112,7 @@ class ProductionReportingThreadTest : public host::testing::CTempRootTest {
         if (entry.is_regular_file()) paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
     std::vector<Records> files;
-    for (const auto& path : paths) files.push_back(ReadRecords(path));
+    for (const auto& path : paths) files.push_back(ReadPassFileRecords(path));
     return files;
   }
 
@@ -136,6 +122,7 @@ class ProductionReportingThreadTest : public host::testing::CTempRootTest {
   std::string m_strSerial = "SN77";
   ULONGLONG m_nFreeBytes = 1ULL << 40;
   int m_nJobs = 0;
+  int32_t m_nFlagsB = 0;
   bool m_bFirst = true;
 };
 
@@ -213,8 +200,8 @@ TEST_F(ProductionReportingThreadTest, TimeStepsAndAbsoluteTime) {
   const struct {
     DWORD step;
     std::string expected;  // empty: the absolute time
-  } cases[] = {{2, "TIME = 0"}, {49, "TIME = 0"}, {50, "TIME = 1"}, {149, "TIME = 1"},
-               {150, "TIME = 2"}, {1549, "TIME = 15"}, {1550, ""}, {40000, ""}};
+  } cases[] = {{2, "TIME = 0"},   {49, "TIME = 0"},    {50, "TIME = 1"}, {149, "TIME = 1"},
+               {150, "TIME = 2"}, {1549, "TIME = 15"}, {1550, ""},       {40000, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     std::filesystem::remove_all(Host(".Pass-Data"));
@@ -253,6 +240,48 @@ TEST_F(ProductionReportingThreadTest, GearAndLostFix) {
   EXPECT_EQ(Count(f, "LEFT = -"), 3u) << "start, lost fix, fix again";
   EXPECT_EQ(Count(f, "EASTING = -"), 2u) << "one none each for the left and the right point";
   EXPECT_EQ(Count(f, "GPS_MODE = 0"), 1u);
+}
+
+// The gear codes of the position's gears, and the mode-2 flags from the second flags word.
+TEST_F(ProductionReportingThreadTest, GearCodesAndCompactorFlags) {
+  const struct {
+    int gear;
+    int32_t flags;
+    std::string gearRecord, flagsRecord;
+  } steps[] = {{-5, 0x01, "GEAR = 11", "FLAGS = 1"},
+               {-4, 0x03, "GEAR = 10", "FLAGS = 3"},
+               {-3, 0x0C, "GEAR = 9", "FLAGS = 12"},
+               {-2, 0x10, "GEAR = 8", "FLAGS = 15"},
+               {-1, 0x1F, "GEAR = 2", ""},
+               {0, 0x00, "GEAR = 0", "FLAGS = 0"},
+               {1, 0x00, "GEAR = 1", ""},
+               {2, 0x00, "GEAR = 4", ""},
+               {3, 0x00, "GEAR = 5", ""},
+               {4, 0x00, "GEAR = 6", ""},
+               {5, 0x00, "GEAR = 7", ""},
+               {6, 0x00, "GEAR = 12", ""},
+               {99, 0x00, "GEAR = 13", ""}};
+  Drive(0);
+  for (const auto& step : steps) {
+    m_clock.Advance(1000);
+    m_nFlagsB = step.flags;
+    Drive(0, 4, step.gear);
+  }
+  Thread().EndThread();
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  Records gears, flags;
+  for (const auto& r : files[0]) {
+    if (r.rfind("GEAR = ", 0) == 0) gears.push_back(r);
+    if (r.rfind("FLAGS = ", 0) == 0) flags.push_back(r);
+  }
+  Records expectedGears{}, expectedFlags{"FLAGS = 0"};  // the start block's flags
+  for (const auto& step : steps) {
+    expectedGears.push_back(step.gearRecord);
+    if (!step.flagsRecord.empty()) expectedFlags.push_back(step.flagsRecord);
+  }
+  EXPECT_EQ(gears, expectedGears);
+  EXPECT_EQ(flags, expectedFlags);
 }
 
 // Without a machine ID no interval flush happens; the shutdown flush discards the records.
@@ -305,7 +334,9 @@ TEST_F(ProductionReportingThreadTest, ShutdownsRunsAndFullCard) {
   Drive(0);
   m_clock.Advance(1000);
   Drive(1);
+  const int jobs = m_nJobs;
   Thread().OnFastSystemShutdown(m_clock.Now());
+  EXPECT_EQ(m_nJobs, jobs) << "the worker is frozen: the file is written at once";
   Thread().TakeUpWriteStatus();
   ASSERT_EQ(Files().size(), 1u);
   EXPECT_EQ(Count(Files()[0], "SHUTDOWN = -"), 1u);
