@@ -435,12 +435,26 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   m_app->m_bRealModules = true;
   ASSERT_TRUE(Start());
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
-            (std::vector<std::string>{"CoverageRenderer", "PlanViewMap", "CrossSectionView", "ProfileView",
-                                      "SplitCrossSectionView", "SplitProfileView", "AvoidanceZones", "PagingManager",
-                                      "LineworkReader", "KelvorNavigationProcessor", "CoverageProcessor", "RASManager",
-                                      "NormalAlignmentBackgroundSearchThread", "MasterAlignmentBackgroundSearchThread",
-                                      "3DLineBackgroundSearchThread", "LightbarModule", "ThreadedWorker",
-                                      "FTPManagerThread", "SystemMonitorModule"}));
+            (std::vector<std::string>{"CoverageRenderer",
+                                      "ProductionReporting",
+                                      "PlanViewMap",
+                                      "CrossSectionView",
+                                      "ProfileView",
+                                      "SplitCrossSectionView",
+                                      "SplitProfileView",
+                                      "AvoidanceZones",
+                                      "PagingManager",
+                                      "LineworkReader",
+                                      "KelvorNavigationProcessor",
+                                      "CoverageProcessor",
+                                      "RASManager",
+                                      "NormalAlignmentBackgroundSearchThread",
+                                      "MasterAlignmentBackgroundSearchThread",
+                                      "3DLineBackgroundSearchThread",
+                                      "LightbarModule",
+                                      "ThreadedWorker",
+                                      "FTPManagerThread",
+                                      "SystemMonitorModule"}));
   // The office link (its setting is on by default) and the I/O manager are made; the I/O manager
   // is activated with the normal modules: its inner manager runs.
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kPersistentModules),

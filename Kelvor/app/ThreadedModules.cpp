@@ -25,6 +25,7 @@
 #include "Kelvor/navigation/KelvorNavigationServices.h"
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
+#include "Kelvor/reporting/ProductionReportingThread.h"
 #include "Kelvor/runscreen/LightbarModule.h"
 #include "Kelvor/sync/FTPManager.h"
 #include "Kelvor/sync/RASManager.h"
@@ -359,6 +360,13 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       const std::shared_ptr<const CMachine> machine = GetMachine();
       return std::make_shared<CCoverageProcessor>(m_threadedModules.GetStartEvent(),
                                                   machine && machine->IsQJ655MastConfigured());
+    }
+    case EModule::eProductionReporting: {
+      reporting::SProductionReportingServices services;
+      services.m_accuracyLimit = [] { return GetCurrentGPSAccuracyLimit(); };
+      services.m_strVersion = GetSoftwareVersion();
+      return std::make_shared<reporting::CProductionReportingThread>(m_threadedModules.GetStartEvent(),
+                                                                     arguments.m_dwReportMask, std::move(services));
     }
     case EModule::eNavigationProcessor: {
       const std::shared_ptr<const CMachine> machine = GetMachine();

@@ -82,6 +82,8 @@ class CChangeTrigger : public CTagfileWriterChangeAction {
     m_bHasLast = true;
   }
   void ClearChanged() override { m_bChanged = false; }
+  // Makes the current value due whatever its difference (the points of a pair go together).
+  void MarkChanged() { m_bChanged = true; }
   bool HasChanged() const override { return m_bChanged; }
   const TValue& GetLastValue() const { return m_last; }
   const TValue& GetCurrentValue() const { return m_current; }

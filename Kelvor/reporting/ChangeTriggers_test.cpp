@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "Kelvor/reporting/testing/PassFileRecords.h"
 #include "host/testing/TemporaryFolder.h"
 
 namespace {
@@ -16,19 +17,7 @@ std::vector<std::string> Records(const CDeferredFileDataSink& sink) {
   const std::string path = host::testing::MakeTemporaryFolder("triggers") + "/file.pass";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(sink.GetData().data()), static_cast<std::streamsize>(sink.GetSize()));
-  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) +
-                              "/../NavigationEngineLib/passfile/testing/read_pass_file.py '" + path + "' 2>&1";
-  std::vector<std::string> records;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return records;
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe)) {
-    std::string line(buffer);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (line.find(" = ") != std::string::npos || line.rfind("error", 0) == 0) records.push_back(line);
-  }
-  pclose(pipe);
-  return records;
+  return reporting::testing::ReadPassFileRecords(path);
 }
 
 class ChangeTriggersTest : public ::testing::Test {
