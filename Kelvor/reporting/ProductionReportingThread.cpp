@@ -414,13 +414,17 @@ bool CProductionReportingThread::WriteTimeRecords(DWORD tick) {
 
 bool CProductionReportingThread::WriteCompactorIdentity() {
   if (!m_bCompactor) return true;
-  return WritePlain(m_sensorType) & WritePlain(m_jumpThreshold);
+  // Each record is written whatever became of the one before, in this order.
+  const bool type = WritePlain(m_sensorType);
+  const bool threshold = WritePlain(m_jumpThreshold);
+  return type && threshold;
 }
 
 bool CProductionReportingThread::WriteEndOfProofing() {
-  return WritePlain(m_endProofingTime,
-                    static_cast<int32_t>(ReadULong(ESection::eCoverage, C::kCoverageProofingStartGPSTime))) &
-         WritePlain(m_endProofingWeek, ReadUShort(ESection::eCoverage, C::kCoverageProofingStartGPSWeek));
+  const bool time = WritePlain(m_endProofingTime,
+                               static_cast<int32_t>(ReadULong(ESection::eCoverage, C::kCoverageProofingStartGPSTime)));
+  const bool week = WritePlain(m_endProofingWeek, ReadUShort(ESection::eCoverage, C::kCoverageProofingStartGPSWeek));
+  return time && week;
 }
 
 bool CProductionReportingThread::WriteStartBlock(DWORD tick, bool run) {
@@ -490,7 +494,9 @@ bool CProductionReportingThread::FlushOutput() {
     reopen();
     return false;
   }
-  bool ok = WritePlain(m_serial) & WritePlain(m_machineIdTag) & WritePlain(m_version) & WritePlain(m_machineType);
+  bool ok = true;
+  for (CPassFile::CTagValue* identity : {&m_serial, &m_machineIdTag, &m_version, &m_machineType})
+    ok = WritePlain(*identity) && ok;
   // A file whose records or dictionary could not all be written is never put on the card.
   ok &= m_writer.Close();
   if (!ok) {
