@@ -127,8 +127,9 @@ class CProductionReportingThread : public CThreadedModule, private CWriteJob::CN
 
   const DWORD m_dwMask;
   SProductionReportingServices m_services;
-  CPassFile::CWriter m_writer;
+  // The sink outlives the writer, whose destructor hands it what is still buffered.
   CDeferredFileDataSink m_sink;
+  CPassFile::CWriter m_writer;
   CActionList m_actions;
   CProductionFileStore m_files;
 
