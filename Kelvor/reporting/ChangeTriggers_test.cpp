@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 
-#include "Kelvor/reporting/testing/PassFileRecords.h"
+#include "NavigationEngineLib/passfile/testing/PassFileReader.h"
 #include "host/testing/TemporaryFolder.h"
 
 namespace {
@@ -17,7 +16,7 @@ std::vector<std::string> Records(const CDeferredFileDataSink& sink) {
   const std::string path = host::testing::MakeTemporaryFolder("triggers") + "/file.pass";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(sink.GetData().data()), static_cast<std::streamsize>(sink.GetSize()));
-  return reporting::testing::ReadPassFileRecords(path);
+  return passfile::testing::ReadPassFileRecords(path);
 }
 
 class ChangeTriggersTest : public ::testing::Test {

@@ -7,8 +7,8 @@
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/PositionHistory.h"
-#include "Kelvor/reporting/testing/PassFileRecords.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
+#include "NavigationEngineLib/passfile/testing/PassFileReader.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -26,7 +26,7 @@ using Records = std::vector<std::string>;
 namespace C = regid::Coverage;
 namespace P = regid::Production;
 
-using reporting::testing::ReadPassFileRecords;
+using passfile::testing::ReadPassFileRecords;
 
 size_t Count(const Records& records, const std::string& record) {
   return static_cast<size_t>(std::count(records.begin(), records.end(), record));

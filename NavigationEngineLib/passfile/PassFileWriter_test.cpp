@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <vector>
 
+#include "NavigationEngineLib/passfile/testing/PassFileReader.h"
 #include "host/testing/TemporaryFolder.h"
 
 namespace {
@@ -55,19 +55,7 @@ std::vector<std::string> ReadWithPython(const std::vector<uint8_t>& file) {
   const std::string path = host::testing::MakeTemporaryFolder("passfile") + "/file.pass";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) +
-                              "/../NavigationEngineLib/passfile/testing/read_pass_file.py '" + path + "' 2>&1";
-  std::vector<std::string> lines;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return lines;
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe)) {
-    std::string line(buffer);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    lines.push_back(line);
-  }
-  lines.push_back("exit " + std::to_string(pclose(pipe)));
-  return lines;
+  return passfile::testing::ReadPassFileLines(path);
 }
 
 }  // namespace
