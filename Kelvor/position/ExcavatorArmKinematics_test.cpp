@@ -230,7 +230,7 @@ TEST_F(ExcavatorCatcher, CodesTwoAndFourCountAsOnCatcherAndBenchThePoint) {
   auto second = CatcherCycle(*calculator, 100, 4.7);
   ExpectNear(calculator->GetCatcherPoint(), second->StickLaserCatcherPosition);
   EXPECT_EQ(m_sink.m_vecBeeps, (std::vector<int>{1}));
-  EXPECT_EQ(m_sink.m_vecChanges, (std::vector<CExcavatorMessageSink::Simple>{{69, 0}}));
+  EXPECT_EQ(m_sink.ChangesBesidesGuidanceSettings(), (std::vector<CExcavatorMessageSink::Simple>{{69, 0}}));
 
   // The point lives 3 s after the catcher last benched it.
   CatcherCycle(*calculator, 200, 0);
