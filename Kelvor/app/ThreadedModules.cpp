@@ -11,6 +11,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/OfficeLinkSources.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
+#include "Kelvor/app/PositionOutputSources.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/TrainingKeys.h"
 #include "Kelvor/control/GNCDevices.h"
@@ -435,6 +436,10 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
           ERunScreenView::eSplitProfileView,
           std::make_shared<CSplitProfileView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
     case EModule::eFTPManager: return std::make_shared<FTP::CFTPManagerThread>(m_threadedModules.GetStartEvent());
+    case EModule::eNMEAInterface:
+      return CreateNMEAOutput(m_threadedModules.GetStartEvent(), *m_pRegistry->GetNMEAInterfaceRegKey());
+    case EModule::eSnowMobileInterface:
+      return CreateSnowGroomerOutput(m_threadedModules.GetStartEvent(), *m_pRegistry->GetNMEAInterfaceRegKey());
     case EModule::eRemoteAccessManager: return std::make_shared<RAS::CRASManager>(m_threadedModules.GetStartEvent());
     default: return std::nullopt;
   }

@@ -295,6 +295,7 @@ CRegEntryID Parity("Parity");
 CRegEntryID StopBits("StopBits");
 CRegEntryID SnowmobileReportingInterval("SnowmobileReportingInterval");
 CRegEntryID SnowmobileBaudRate("SnowmobileBaudRate");
+CRegEntryID SnowmobileCommPort("SnowmobileCommPort");
 }  // namespace regid::NMEAInterface
 
 namespace {
@@ -307,6 +308,8 @@ const SchemaRow kNMEAInterfaceRows[] = {
     {&NMEAInterface::StopBits, ERegType::Byte, 0},
     {&NMEAInterface::SnowmobileReportingInterval, ERegType::Int32, 1000, Limits(0, kInt32Max, 0, kInt32Max)},
     {&NMEAInterface::SnowmobileBaudRate, ERegType::UInt32, 38400},
+    // The snow groomer record's port (COM1 = 1).
+    {&NMEAInterface::SnowmobileCommPort, ERegType::Byte, 3},
 };
 }  // namespace
 

@@ -166,6 +166,7 @@ extern CRegEntryID Parity;
 extern CRegEntryID StopBits;
 extern CRegEntryID SnowmobileReportingInterval;
 extern CRegEntryID SnowmobileBaudRate;
+extern CRegEntryID SnowmobileCommPort;
 }  // namespace regid::NMEAInterface
 
 namespace regid::Lightbars {
