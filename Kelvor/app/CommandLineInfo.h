@@ -12,16 +12,7 @@
 #include <string>
 #include <vector>
 
-// The remote keypad tool's link for one thread of the tool (given in hexadecimal on the command
-// line). The tool itself belongs to the remote access subsystem.
-class CGlindorInterface {
- public:
-  explicit CGlindorInterface(unsigned int threadId) : m_threadId(threadId) {}
-  unsigned int GetThreadId() const { return m_threadId; }
-
- private:
-  unsigned int m_threadId;
-};
+#include "Kelvor/sync/RemoteKeypadLink.h"
 
 class CKelvorCommandLineInfo {
  public:

@@ -163,6 +163,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
 
   // ---- The UI thread's message filter (UIThreadMessageFilter.cpp) ----
   BOOL PreTranslateMessage(MSG* pMsg) override;
+  // The remote keypad tool's link, when the command line names the tool: its commands reach this
+  // (the UI) thread.
+  void StartRemoteKeypadLink();
   // The operator's hardware shutdown request (Alt+F11).
   void OnGPIOShutdownRequest();
 

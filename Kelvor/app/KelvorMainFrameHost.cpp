@@ -200,6 +200,14 @@ void CKelvorMainFrameHost::OnConfigurationChange(const std::shared_ptr<const CCo
 
 // ---- The set-up menu ----
 bool CKelvorMainFrameHost::ConfigMenuExists() { return CConfigMenuDialog::GetOpenMenu() != nullptr; }
+bool CKelvorMainFrameHost::HasRemoteKeypadTool() { return m_app.GetCommandLineInfo().m_pGlindor != nullptr; }
+void CKelvorMainFrameHost::SendToRemoteKeypadTool(const std::string& text) {
+  if (CGlindorInterface* link = m_app.GetCommandLineInfo().m_pGlindor.get()) link->SendToGlindor(text);
+}
+void CKelvorMainFrameHost::TellRemoteKeypadConfigMenuOpening() {
+  if (CGlindorInterface* link = m_app.GetCommandLineInfo().m_pGlindor.get()) link->OnMenuKey();
+}
+
 bool CKelvorMainFrameHost::IsConfigMenuTopWindow() {
   CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
   return menu && menu->GetDialogSheet().m_hWnd && m_app.GetTopManagedWindow() == menu->GetDialogSheet().m_hWnd;

@@ -56,6 +56,10 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   void PlayBeep(int pattern) override;
   void BeeperTick() override;
 
+  bool HasRemoteKeypadTool() override;
+  void SendToRemoteKeypadTool(const std::string& text) override;
+  void TellRemoteKeypadConfigMenuOpening() override;
+
   bool ConfigMenuExists() override;
   bool IsConfigMenuTopWindow() override;
   bool IsConfigMenuBusy() override;

@@ -327,6 +327,7 @@ bool CKelvorStartup::LogUIThread() {
     WriteTrace(threading, "Main UI Thread id = 0x%08X (Stack base address: 0x%08X, Stack size: 0x%08X)\n",
                m_app.m_dwUIThreadId, static_cast<DWORD>(GetStackBaseAddr(GetCurrentThread())),
                static_cast<DWORD>(GetStackSize(GetCurrentThread())));
+  m_app.StartRemoteKeypadLink();
   return true;
 }
 

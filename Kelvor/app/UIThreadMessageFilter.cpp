@@ -10,8 +10,10 @@
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "host/file/Path.h"
 #include "host/kernel/Event.h"
 #include "host/user/WinUser.h"
 
@@ -123,7 +125,10 @@ bool CKelvorApp::OnAltHotKey(UINT key) {
         }
         break;
       case eSnapOrRemoteSnap:
-        TakeScreenSnap(static_cast<int>(row.m_nArgument));
+        if (row.m_nKey == 'B' && m_pCommandLine && m_pCommandLine->m_pGlindor)
+          m_pCommandLine->m_pGlindor->SendToGlindor("SNAP");
+        else
+          TakeScreenSnap(static_cast<int>(row.m_nArgument));
         break;
       case eSnapAndMarkAltCombination:
         TakeScreenSnap(static_cast<int>(row.m_nArgument));
@@ -163,12 +168,26 @@ bool CKelvorApp::OnAltHotKey(UINT key) {
   return false;
 }
 
+void CKelvorApp::StartRemoteKeypadLink() {
+  CGlindorInterface* link = m_pCommandLine ? m_pCommandLine->m_pGlindor.get() : nullptr;
+  if (!link) return;
+  SRemoteKeypadHooks hooks;
+  hooks.m_requestShutdown = [this] { StartShutdown(false); };
+  hooks.m_setControlsInhibit = [](unsigned int mask, bool automatic) {
+    SetControlsInhibitFlags(mask, automatic, static_cast<int>(GetCurrentTickCount()));
+  };
+  hooks.m_postKey = [](UINT message, WPARAM key, LPARAM flags) { PostMessage(GetFocus(), message, key, flags); };
+  link->Start(host::MapPath(GetRootFolder()), std::move(hooks));
+}
+
 BOOL CKelvorApp::PreTranslateMessage(MSG* pMsg) {
   if (!m_nShutdownEmulatorMessage) {
     m_nShutdownEmulatorMessage = RegisterWindowMessage(kShutdownEmulatorMessageName);
     m_nApplicationManagerShutdownMessage = RegisterWindowMessage(kApplicationManagerShutdownMessageName);
   }
   const UINT message = pMsg->message;
+
+  if (m_pCommandLine && m_pCommandLine->m_pGlindor && m_pCommandLine->m_pGlindor->FilterMessage(*pMsg)) return TRUE;
 
   if (message == kSuspendUIThreadMessage && !pMsg->hwnd) {
     ParkUIThread();

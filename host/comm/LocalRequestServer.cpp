@@ -63,20 +63,27 @@ std::unique_ptr<CLocalRequestServer> CLocalRequestServer::Listen(const std::stri
 
 std::unique_ptr<CLocalRequestServer> CLocalRequestServer::Listen(const std::string& path, Handler handler,
                                                                  uid_t allowedUser) {
+  return Listen(path, std::move(handler), allowedUser, 0);
+}
+
+std::unique_ptr<CLocalRequestServer> CLocalRequestServer::Listen(const std::string& path, Handler handler,
+                                                                 uid_t allowedUser, pid_t allowedProcess) {
+  if (allowedUser == kThisUser) allowedUser = geteuid();
   if (!handler) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   int fd = -1, wake = -1;
   if (!ListenOnOwnerOnlySocket(path, true, &fd, &wake)) return nullptr;
-  return std::make_unique<CLocalRequestServer>(path, std::move(handler), allowedUser, fd, wake);
+  return std::make_unique<CLocalRequestServer>(path, std::move(handler), allowedUser, allowedProcess, fd, wake);
 }
 
-CLocalRequestServer::CLocalRequestServer(std::string path, Handler handler, uid_t allowedUser, int listenFd,
-                                         int wakeFd)
+CLocalRequestServer::CLocalRequestServer(std::string path, Handler handler, uid_t allowedUser, pid_t allowedProcess,
+                                         int listenFd, int wakeFd)
     : m_path(std::move(path)),
       m_handler(std::move(handler)),
       m_allowedUser(allowedUser),
+      m_allowedProcess(allowedProcess),
       m_listenFd(listenFd),
       m_wakeFd(wakeFd) {
   m_thread = std::thread([this] { Run(); });
@@ -119,7 +126,7 @@ void CLocalRequestServer::Run() {
       if (fd < 0) continue;
       uid_t uid = 0;
       pid_t pid = 0;
-      if (!PeerUser(fd, &uid, &pid) || uid != m_allowedUser) {
+      if (!PeerUser(fd, &uid, &pid) || uid != m_allowedUser || (m_allowedProcess != 0 && pid != m_allowedProcess)) {
         ++m_refused;
         Log(ELogLevel::Warning, "Local requests: refused process %d of user %u on %s", static_cast<int>(pid),
             static_cast<unsigned>(uid), m_path.c_str());

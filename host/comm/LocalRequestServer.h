@@ -33,6 +33,10 @@ class CLocalRequestServer {
   static std::unique_ptr<CLocalRequestServer> Listen(const std::string& path, Handler handler);
   // The same, letting in only peers of the given user.
   static std::unique_ptr<CLocalRequestServer> Listen(const std::string& path, Handler handler, uid_t allowedUser);
+  // The same, letting in only the one process of the given user (for a peer named beforehand).
+  static constexpr uid_t kThisUser = static_cast<uid_t>(-1);
+  static std::unique_ptr<CLocalRequestServer> Listen(const std::string& path, Handler handler, uid_t allowedUser,
+                                                     pid_t allowedProcess);
   // Stops the thread, closes every connection and removes the socket file.
   ~CLocalRequestServer();
   CLocalRequestServer(const CLocalRequestServer&) = delete;
@@ -42,7 +46,8 @@ class CLocalRequestServer {
   // Peers turned away because another user ran them.
   size_t CountRefused() const { return m_refused.load(); }
 
-  CLocalRequestServer(std::string path, Handler handler, uid_t allowedUser, int listenFd, int wakeFd);
+  CLocalRequestServer(std::string path, Handler handler, uid_t allowedUser, pid_t allowedProcess, int listenFd,
+                      int wakeFd);
 
  private:
   void Run();
@@ -50,6 +55,7 @@ class CLocalRequestServer {
   const std::string m_path;
   const Handler m_handler;
   const uid_t m_allowedUser;
+  const pid_t m_allowedProcess;  // 0: any process of the user
   const int m_listenFd;
   const int m_wakeFd;
   std::atomic<size_t> m_refused{0};
