@@ -23,6 +23,8 @@
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
+#include "Kelvor/dialogs/service/ParamEditDialogs.h"
+#include "Kelvor/dialogs/service/TindrellSettingsDialog.h"
 #include "Kelvor/dialogs/setup/BladeWearDialog.h"
 #include "Kelvor/dialogs/setup/FeatureSwitchDialogs.h"
 #include "Kelvor/dialogs/setup/LightbarConnectionsDialog.h"
@@ -192,6 +194,8 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (INT_PTR result = 0; tuning::RunTuningDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (INT_PTR result = 0; tuning::RunControlsSetupDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (name == "CTindrellSettingsEditor") return service::RunTindrellSettingsDialog();
+    if (name == "CParamEditSelectDeviceDlg") return service::RunParamEditSelectDeviceDialog();
     if (name == "CDevValveCalDialog") {
       valves::CDevValveCalDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();

@@ -28,6 +28,7 @@
 
 #include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/threads/SubscribingObject.h"
+#include "devices/framework/ParamEditQuery.h"
 #include "devices/iomanager/CanBusListener.h"
 #include "devices/iomanager/GNCManager.h"
 #include "devices/iomanager/IOManagerBase.h"
@@ -131,6 +132,8 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   bool IsMachineTypeChanged() const { return m_bMachineTypeChanged; }
   // The bus listener while the port is open, else null.
   CCanBusListener* GetBusListener() const { return m_pBusListener.get(); }
+  // Where a device's handler registers its parameter reader.
+  CParamEditQueryResponder& GetParamEditQueries() { return m_paramEditQueries; }
   // The priority level last asked for (101 running, 250 idle), 0 before the first.
   LONG GetPriorityLevel() const { return m_lPriorityLevel.load(); }
 
@@ -181,4 +184,6 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   std::atomic<LONG> m_lPriorityLevel{0};
   std::atomic<bool> m_bParked{false};
   CCANFrame m_aReceiveBuffer[kReceiveBatch];  // filled by the port: receiving allocates nothing
+  // Answers the technician's parameter queries for as long as the I/O manager lives.
+  CParamEditQueryResponder m_paramEditQueries;
 };

@@ -7,6 +7,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/ui/controls/TwoColumnListBox.h"
 #include "host/controls/Controls.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
@@ -108,8 +109,15 @@ bool CEditRegistrySettingsDialog::Fill() {
   // By name, in code-unit order (case counts).
   std::stable_sort(entries.begin(), entries.end(),
                    [](const CRegistryEntry* a, const CRegistryEntry* b) { return a->GetName() < b->GetName(); });
+  // A name too wide for the list shows its end, as many characters as its start would fit.
+  RECT client{};
+  ::GetClientRect(m_list.m_hWnd, &client);
+  const int width = client.right - client.left - 20;
   for (CRegistryEntry* entry : entries) {
-    const int row = m_list.AddString(entry->GetName().c_str());
+    const std::string& name = entry->GetName();
+    const size_t fit = CutTextToWidth(m_list.m_hWnd, name, width).size();
+    const std::string shown = fit < name.size() ? name.substr(name.size() - fit) : name;
+    const int row = m_list.AddString(shown.c_str());
     m_list.SetItemDataPtr(row, entry);
   }
   if (m_list.GetCount() > 0) {
@@ -119,6 +127,16 @@ bool CEditRegistrySettingsDialog::Fill() {
     SetKey(kSubkeyKey, EAction::eNone, "");
   }
   return true;
+}
+
+std::vector<std::string> CEditRegistrySettingsDialog::GetShownRows() const {
+  std::vector<std::string> rows;
+  for (int i = 0; i < m_list.GetCount(); ++i) {
+    CString text;
+    m_list.GetText(i, text);
+    rows.emplace_back(text);
+  }
+  return rows;
 }
 
 std::vector<std::string> CEditRegistrySettingsDialog::GetRows() const {
@@ -252,6 +270,11 @@ void CEditRegistrySettingsDialog::Default() {
   entry->CopyDefault();
   MarkModified(entry);
   ShowValue(*entry);
+  // The caret at the end of each edit, so that typing goes on from the default.
+  for (CQM_Edit& edit : m_edits) {
+    const int length = edit.GetWindowTextLength();
+    edit.SetSel(length, length);
+  }
   m_bEditTouched = false;
 }
 
@@ -362,16 +385,18 @@ void CEditRegistrySettingsDialog::RestoreDefaults() {
   PutBack(m_registry.GetMachineRegKey(), machine);
   PutBack(m_registry.GetMachineApplicationRegKey(), application);
   Call(m_services.m_reloadMachineConfiguration);
-  {
-    store::CChangeSet changes;
-    for (const store::CKeyIDBase& key : store::GetAppSettings().FindKeys("*")) key.SetToDefault(&changes);
-  }
+  RestoreStoreDefaults(store::GetAppSettings());
   Call(m_services.m_recreateThreadedModules);
   // Rebuilt for what follows (OK with nothing modified closes the dialog).
   m_pRoot = std::make_unique<CRegistryBranch>(m_registry.GetRootRegKey(), std::string(), true);
   m_stack.push_back(m_pRoot.get());
   m_bEditPending = false;
   OnOK();
+}
+
+void RestoreStoreDefaults(store::CAppSettings& settings) {
+  store::CChangeSet changes;
+  for (const store::CKeyIDBase& key : settings.FindKeys("*")) key.SetToDefault(&changes);
 }
 
 void RunRegistrySettingsEditor(CWnd* parent, SRegistryEditorServices services) {

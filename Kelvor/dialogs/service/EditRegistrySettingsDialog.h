@@ -18,6 +18,9 @@
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 
 class CRegistry;
+namespace store {
+class CAppSettings;
+}
 
 namespace service {
 
@@ -55,9 +58,11 @@ class CEditRegistrySettingsDialog : public CWindowsMessageHandlerAdapter<CQM_Sof
   void SoftkeyPressed(int index) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-  // The branch shown and the rows' texts.
+  // The branch shown and the rows' full names.
   const CRegistryBranch* GetCurrentBranch() const { return m_stack.empty() ? nullptr : m_stack.back(); }
   std::vector<std::string> GetRows() const;
+  // The texts as the list shows them (long names cut to their end).
+  std::vector<std::string> GetShownRows() const;
   const std::vector<CRegistryEntry*>& GetModified() const { return m_modified; }
   // Selects the row whose text is the given one; false when there is none.
   bool SelectRow(const std::string& text);
@@ -90,6 +95,9 @@ class CEditRegistrySettingsDialog : public CWindowsMessageHandlerAdapter<CQM_Sof
   CListBox m_list;
   CQM_Edit m_edits[3];
 };
+
+// Every key of the settings store back to its default, in one change set (one revision).
+void RestoreStoreDefaults(store::CAppSettings& settings);
 
 // Runs the editor modally over the application's registry (Alt+F6).
 void RunRegistrySettingsEditor(CWnd* parent, SRegistryEditorServices services);

@@ -159,6 +159,41 @@ TEST_F(EditRegistrySettingsTest, ForcedCloseAndEscWriteNothing) {
   EXPECT_EQ(m_nBackups, 0);
 }
 
+TEST_F(EditRegistrySettingsTest, ANameTooWideShowsItsEndAndDefaultLeavesTheCaretAtTheEnd) {
+  Run({{"the root", [] { return Front() && !Front()->GetRows().empty(); },
+        [] {
+          // A narrow list, so that the values' names run past its edge.
+          HWND list = ::GetDlgItem(Front()->m_hWnd, Dialog::kList);
+          RECT r{};
+          ::GetWindowRect(list, &r);
+          ::MapWindowPoints(nullptr, Front()->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+          ::MoveWindow(list, r.left, r.top, 140, r.bottom - r.top, TRUE);
+          OpenControls("LeftProgrammableValveNumber");
+          const std::vector<std::string> full = Front()->GetRows(), shown = Front()->GetShownRows();
+          ASSERT_EQ(full.size(), shown.size());
+          int cut = 0;
+          for (size_t i = 0; i < full.size(); ++i) {
+            if (full[i] == shown[i]) continue;
+            ++cut;
+            ASSERT_FALSE(shown[i].empty()) << full[i];
+            EXPECT_TRUE(full[i].ends_with(shown[i])) << full[i] << " shown as " << shown[i];
+          }
+          EXPECT_GT(cut, 0);
+          // Still selected by its full name.
+          ASSERT_TRUE(Front()->SelectRow("Machine\\Controls\\LeftProgrammableValveNumber"));
+          Type(Dialog::kEditValue, "5");
+          Front()->SoftkeyPressed(Dialog::kDefaultKey);
+          HWND edit = ::GetDlgItem(Front()->m_hWnd, Dialog::kEditValue);
+          const int length = ::GetWindowTextLength(edit);
+          EXPECT_GT(length, 0);
+          const DWORD selection = static_cast<DWORD>(::SendMessage(edit, EM_GETSEL, 0, 0));
+          EXPECT_EQ(LOWORD(selection), length);
+          EXPECT_EQ(HIWORD(selection), length);
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       {"the abandon question", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}});
+}
+
 TEST_F(EditRegistrySettingsTest, RestoreDefaultsKeepsTheMachineTypeAndConfiguration) {
   m_registry.SetMachineType(eDozer);
   m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 2);

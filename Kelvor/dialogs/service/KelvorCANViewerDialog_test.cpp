@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/testing/BenchHandlers.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -19,6 +21,7 @@
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "settings/schema/MachineCodes.h"
 
@@ -79,6 +82,25 @@ TEST_F(KelvorCANViewerTest, BigLoggingGoesAtOnceAndFollowsTheBufferShown) {
     Offer(163840);
     EXPECT_TRUE(m_pViewer->IsBigLogging());
     EXPECT_EQ(Caption(CKelvorCANViewerDialog::kBigLoggingKey), "");
+  });
+}
+
+TEST_F(KelvorCANViewerTest, DiagnosticsKeyIsBlankAndSilentWhileADiagnosticsDialogIsOpen) {
+  // The viewer opened over the diagnostics main dialog (Alt+Enter while it is up).
+  auto diagnostics = std::make_unique<diagnostics::CDiagnosticsDialog>(nullptr);
+  ASSERT_TRUE(diagnostics::CDiagnosticsDialog::IsOpen());
+  Run([&] {
+    EXPECT_EQ(Caption(CKelvorCANViewerDialog::kDiagnosticsKey), "");
+    m_pViewer->SoftkeyPressed(CKelvorCANViewerDialog::kDiagnosticsKey);
+    host::PumpMessages();
+    // Nothing opened over the viewer, nothing published, and the key stays blank.
+    EXPECT_EQ(ui::testing::CModalScript::FrontPage<CKelvorCANViewerDialog>(), m_pViewer);
+    EXPECT_TRUE(m_handlers.m_events.empty());
+    EXPECT_EQ(Caption(CKelvorCANViewerDialog::kDiagnosticsKey), "");
+    // Once the diagnostics dialog has gone, the next refresh offers the key again.
+    diagnostics.reset();
+    Offer(20480);
+    EXPECT_EQ(Caption(CKelvorCANViewerDialog::kDiagnosticsKey), "Diagnostics");
   });
 }
 
