@@ -437,6 +437,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
             (std::vector<std::string>{"CoverageRenderer",
                                       "ProductionReporting",
+                                      "SnowmobileInterfaceThread",
                                       "PlanViewMap",
                                       "CrossSectionView",
                                       "ProfileView",
