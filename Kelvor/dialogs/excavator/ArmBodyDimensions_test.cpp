@@ -160,6 +160,7 @@ TEST_F(ArmBodyDimensionsTest, AChangedLengthDiscardsTheCalibrationsMadeWithIt) {
   const INT_PTR result = Run({
       SheetUp("stick page",
               [] {
+                ui::testing::PumpThroughChain();
                 CModalScript::Paint();
                 host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                        "/dialogs/excavator/stick_dimensions.png");

@@ -88,7 +88,7 @@ CN7W3AddObservationDialogBase::~CN7W3AddObservationDialogBase() { m_diagnostics.
 
 void CN7W3AddObservationDialogBase::OnAfterInit() {
   CArmSensorAddObservationDialog::OnAfterInit();
-  GetDialogSheet().SetWindowText(GetTitle().c_str());
+  SetWindowText(GetTitle().c_str());  // the sheet takes the page's text
   m_pMessage = std::make_unique<CActionMessageWindow>(this);
 }
 
@@ -267,7 +267,7 @@ void CN7W3CalibrationObservationsDialog::DoDataExchange(CDataExchange* exchange)
 void CN7W3CalibrationObservationsDialog::OnAfterInit() {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnAfterInit();
   m_observations = ReadArmModuleObservations(GetKeyPrefix());
-  GetDialogSheet().SetWindowText(GetTitle().c_str());
+  SetWindowText(GetTitle().c_str());  // the sheet takes the page's text
   ::SetDlgItemText(m_hWnd, kFirstHeading, GetColumnHeading().c_str());
   char text[256] = {};
   ::GetDlgItemText(m_hWnd, kSpreadText, text, sizeof text);
@@ -367,7 +367,9 @@ void CN7W3CalibrationObservationsDialog::SoftkeyReleased(int index) {
 }
 
 void CN7W3CalibrationObservationsDialog::OnOK() {
-  if (GetAllowedSpread() < m_dSpread) {
+  // The errors are turned from radians into degrees: a spread that is the allowed one but for
+  // rounding is within it.
+  if (m_dSpread - GetAllowedSpread() > 1e-9) {
     std::string text, whatToDo;
     if (m_eJoint == EArmJoint::eBucket) {
       text = "WARNING: The calibration errors differ by " + m_distance.WithUnit(m_dSpread) + ".";

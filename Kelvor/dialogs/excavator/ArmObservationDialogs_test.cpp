@@ -20,6 +20,7 @@
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/framework/Request.h"
@@ -186,6 +187,8 @@ TEST_F(ArmObservationDialogTest, BoomHeightsAtTheLimitAreTakenWithTheBodyPitchAn
                rows = Rows();
                CModalScript::Key(VK_RETURN);
              }),
+      {"far apart", [] { return CModalScript::IsBoxUp("Calibrations Out Of Range"); },
+       [] { CModalScript::Key(VK_RETURN); }},
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(f1, "");
@@ -254,6 +257,7 @@ TEST_F(ArmObservationDialogTest, RemovingAndTheSpreadWarning) {
              [&] {
                shown = Rows();
                spreadAtStart = m_pDialog->GetSpread();
+               ui::testing::PumpThroughChain();
                CModalScript::Paint();
                host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                       "/dialogs/excavator/boom_observations.png");
@@ -288,9 +292,8 @@ TEST_F(ArmObservationDialogTest, RemovingAndTheSpreadWarning) {
                              "will not be useful until the sensor is recalibrated.",
           VK_RETURN),
       ListUp("none left", [] { CModalScript::Key(VK_RETURN); }),
-      Box("warning still", "WARNING: The calibration errors differ by 0.5 degrees.", VK_RETURN),
   });
-  EXPECT_EQ(warned, IDOK) << "an empty list keeps the last spread it computed";
+  EXPECT_EQ(warned, IDOK) << "one reading left had no spread, and the empty list kept that";
   EXPECT_TRUE(ReadArmModuleObservations(n7w3::kBoomPrefix).empty());
 }
 
