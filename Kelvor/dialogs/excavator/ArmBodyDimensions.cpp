@@ -40,10 +40,9 @@ std::shared_ptr<UI::CSomethingChanged> Call(void (*reset)()) { return std::make_
 std::unique_ptr<UI::CStoreDoubleEntry> Store(const char* name, int edit, int units, UINT text,
                                              std::shared_ptr<UI::CSomethingChanged> changed = nullptr,
                                              bool signedInput = false) {
-  return std::make_unique<UI::CStoreDoubleEntry>(text, edit, units, std::move(changed), kDecimals,
-                                                 store::GetAppSettings(),
-                                                 UI::FindStoreDoubleKey(std::string("Machine.Dimensions.Hex.") + name),
-                                                 signedInput);
+  return std::make_unique<UI::CStoreDoubleEntry>(
+      text, edit, units, std::move(changed), kDecimals, store::GetAppSettings(),
+      UI::FindStoreDoubleKey(std::string("Machine.Dimensions.Hex.") + name), signedInput);
 }
 
 using CRegistryDoubleEntry = UI::CDoubleEntry<CRegistry, CRegEntryID>;
@@ -100,9 +99,8 @@ void ResetDefaultMeasureUpValues() {
   const Side sides[] = {
       {D::LeftMeasureupDefault, D::LeftMeasureupMast, D::LeftMeasureupBoomPivotRHS, D::LeftMeasureupBucketTipCentre,
        D::LeftMeasureupCentreOfRotation, D::LeftMeasureupMastOffset, D::LeftMeasureupPitch, D::LeftMeasureupRoll},
-      {D::RightMeasureupDefault, D::RightMeasureupMast, D::RightMeasureupBoomPivotRHS,
-       D::RightMeasureupBucketTipCentre, D::RightMeasureupCentreOfRotation, D::RightMeasureupMastOffset,
-       D::RightMeasureupPitch, D::RightMeasureupRoll},
+      {D::RightMeasureupDefault, D::RightMeasureupMast, D::RightMeasureupBoomPivotRHS, D::RightMeasureupBucketTipCentre,
+       D::RightMeasureupCentreOfRotation, D::RightMeasureupMastOffset, D::RightMeasureupPitch, D::RightMeasureupRoll},
   };
   if (CKelvorRegKey* key = GetSectionKey(ESection::eDimensions)) {
     for (const Side& side : sides) {
@@ -148,8 +146,8 @@ std::vector<std::unique_ptr<CPage>> AddArmBodyPages(UI::CPropertySheet& sheet) {
     if (CRegistry* registry = GetRegistry()) {
       auto extended = std::make_unique<CRegistryDoubleEntry>(2182, 3518, 153, Call(ResetStickCalibration), kDecimals,
                                                              *registry, D::EStickExtendedLength_BG);
-      auto range =
-          std::make_unique<CRegistryDoubleEntry>(138, 3519, 154, nullptr, kDecimals, *registry, D::EStickExtensionRange);
+      auto range = std::make_unique<CRegistryDoubleEntry>(138, 3519, 154, nullptr, kDecimals, *registry,
+                                                          D::EStickExtensionRange);
       auto check = std::make_unique<CEStickConsistencyCheck>(retracted, extended.get(), range.get());
       extendedPage.AddEntry(std::move(extended)).AddEntry(std::move(range)).AddEntry(std::move(check));
     }
@@ -200,8 +198,10 @@ std::vector<std::unique_ptr<UI::CWizardPage>> MakeBucketLinkagePages() {
   std::vector<std::unique_ptr<UI::CWizardPage>> pages;
   const auto add = [&](UINT dialogId, const char* heading, std::shared_ptr<UI::CSomethingChanged> changed) {
     pages.push_back(std::make_unique<UI::CWizardPage>(dialogId, std::move(changed)));
-    if (heading) pages.back()->AddEntry(std::make_unique<UI::CSetControlText>(kHeading, std::string(heading), kHeadingFont));
-    else pages.back()->AddEntry(std::make_unique<UI::CSetControlFont>(kHeading, kHeadingFont));
+    if (heading)
+      pages.back()->AddEntry(std::make_unique<UI::CSetControlText>(kHeading, std::string(heading), kHeadingFont));
+    else
+      pages.back()->AddEntry(std::make_unique<UI::CSetControlFont>(kHeading, kHeadingFont));
     if (pages.size() > 1) pages.front()->AppendPage(pages.back().get());
     return pages.back().get();
   };

@@ -10,6 +10,7 @@
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/units/Utilities.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/N7W3ArmSensorData.h"
@@ -18,7 +19,6 @@
 #include "host/kernel/Tick.h"
 #include "settings/dialog/ValueEdit.h"
 #include "settings/schema/DisplayUnits.h"
-#include "SharedLib/units/Utilities.h"
 
 namespace excavator {
 
@@ -117,8 +117,9 @@ void CN7W3AddObservationDialogBase::StartReading() {
   const double lower = GetLowerLimit(), upper = GetUpperLimit();
   if (measured - upper > 1e-9 || measured - lower < -1e-9) {
     std::string text = "The measured value is out of range. \nThe value should be between %1 and %2 %3.";
-    text = ReplaceFirst(ReplaceFirst(ReplaceFirst(text, "%1", m_distance.Number(lower)), "%2", m_distance.Number(upper)),
-                        "%3", m_distance.m_strUnit);
+    text =
+        ReplaceFirst(ReplaceFirst(ReplaceFirst(text, "%1", m_distance.Number(lower)), "%2", m_distance.Number(upper)),
+                     "%3", m_distance.m_strUnit);
     ShowError(text);
     GetEdit().SetFocus();
     return;
@@ -295,8 +296,8 @@ CArmJointDimensions CN7W3CalibrationObservationsDialog::ReadDimensions() const {
 
 void CN7W3CalibrationObservationsDialog::RefreshList() {
   m_list.ResetContent();
-  const CObservationRows rows = BuildObservationRows(
-      m_eJoint, m_observations, ReadDimensions(), [this](double metres) { return m_distance.WithUnit(metres); });
+  const CObservationRows rows = BuildObservationRows(m_eJoint, m_observations, ReadDimensions(),
+                                                     [this](double metres) { return m_distance.WithUnit(metres); });
   // A computation that fails keeps the last spread.
   if (rows.m_bHasSpread) m_dSpread = rows.m_dSpread;
   int last = -1;
@@ -416,9 +417,9 @@ bool CN7W3CalibrationObservationsDialog_Stick::AddObservation() {
   CN7W3AddStickObservationDialog dialog(&observation, this);
   if (dialog.DoModal() != IDOK) return false;
   if (n7w3::StickAngleAtB(observation.m_dHeight, Dimension("BoomLength_AB"), Dimension("StickLength_BG")) == 1e308) {
-    ShowMessageBoxStrings(
-        kErrorTitle,
-        "This measurement gives an invalid calibration angle.  Check the measurement and try again.", kContinue);
+    ShowMessageBoxStrings(kErrorTitle,
+                          "This measurement gives an invalid calibration angle.  Check the measurement and try again.",
+                          kContinue);
     return false;
   }
   observation.m_dBodyPitch = 1e308;

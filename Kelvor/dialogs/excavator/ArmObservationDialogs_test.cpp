@@ -92,7 +92,8 @@ class ArmObservationDialogTest : public ::testing::Test {
   }
   // The add dialog is up: types the distance and presses Calibrate.
   static CScriptStep Type(const char* name, const char* distance) {
-    return {name, [] { return Adding() && !Adding()->IsReading() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+    return {name,
+            [] { return Adding() && !Adding()->IsReading() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
             [distance] {
               Adding()->GetEdit().SetWindowText(distance);
               Adding()->GetEdit().SetModify(TRUE);
@@ -103,8 +104,7 @@ class ArmObservationDialogTest : public ::testing::Test {
     return {name, [] { return Adding() && Adding()->IsReading(); }, std::move(act)};
   }
   static CScriptStep Box(const char* name, std::string text, BYTE key) {
-    return {name,
-            [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
+    return {name, [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
             [key] { CModalScript::Key(key); }};
   }
   template <class T>
@@ -248,8 +248,8 @@ TEST_F(ArmObservationDialogTest, RemovingAndTheSpreadWarning) {
   // Stored boom readings 0.4 degrees apart save without a warning; one more reading widens the
   // spread past it, and the warning's Esc keeps the list open.
   const double reading = 0.3;
-  n7w3::WriteObservations(n7w3::kBoomPrefix, {{reading, 2.0, 0.0}, {reading + 0.4 * kDeg, 2.0, 0.0}, {reading, 2.0, 0.0}},
-                          true, nullptr);
+  n7w3::WriteObservations(n7w3::kBoomPrefix,
+                          {{reading, 2.0, 0.0}, {reading + 0.4 * kDeg, 2.0, 0.0}, {reading, 2.0, 0.0}}, true, nullptr);
   std::vector<std::string> shown, afterRemove;
   double spreadAtStart = -1;
   const INT_PTR result = Run<CN7W3CalibrationObservationsDialog_Boom>({
@@ -269,8 +269,9 @@ TEST_F(ArmObservationDialogTest, RemovingAndTheSpreadWarning) {
                afterRemove = Rows();
                CModalScript::Key(VK_F1);
              }),
-      Box("remove all", "Are you sure you want to remove all the readings from the list? Bucket tip positions will "
-                        "not be useful until the sensor is recalibrated.",
+      Box("remove all",
+          "Are you sure you want to remove all the readings from the list? Bucket tip positions will "
+          "not be useful until the sensor is recalibrated.",
           VK_ESCAPE),
       ListUp("kept", [] { CModalScript::Key(VK_RETURN); }),
   });
@@ -288,8 +289,9 @@ TEST_F(ArmObservationDialogTest, RemovingAndTheSpreadWarning) {
       ListUp("kept open", [] { CModalScript::Key(VK_F5); }),
       Box("remove one", "Are you sure you want to remove this reading from the list?", VK_RETURN),
       ListUp("one left", [] { CModalScript::Key(VK_F5); }),
-      Box("remove the last", "Are you sure you want to remove the last reading from the list? Bucket tip positions "
-                             "will not be useful until the sensor is recalibrated.",
+      Box("remove the last",
+          "Are you sure you want to remove the last reading from the list? Bucket tip positions "
+          "will not be useful until the sensor is recalibrated.",
           VK_RETURN),
       ListUp("none left", [] { CModalScript::Key(VK_RETURN); }),
   });
