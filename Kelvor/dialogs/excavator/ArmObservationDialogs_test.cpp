@@ -157,7 +157,7 @@ class ArmObservationDialogTest : public ::testing::Test {
 TEST_F(ArmObservationDialogTest, BoomHeightsAtTheLimitAreTakenWithTheBodyPitchAndOkWritesThem) {
   const CAveragingDoubleBuffer pitch = Window(0.02, 0.001);
   std::vector<std::string> rows;
-  std::string f1, f5;
+  std::string f1, f5, addCaption;
   const INT_PTR result = Run<CN7W3CalibrationObservationsDialog_Boom>({
       ListUp("empty list",
              [&] {
@@ -173,6 +173,9 @@ TEST_F(ArmObservationDialogTest, BoomHeightsAtTheLimitAreTakenWithTheBodyPitchAn
       Type("exactly AB", "5.000"),
       Reading("first reading",
               [&] {
+                char caption[64] = {};
+                ::GetWindowText(CModalScript::FrontSheet()->m_hWnd, caption, sizeof caption);
+                addCaption = caption;
                 // The module's average alone does not finish the boom: its body pitch comes later.
                 PublishAverages(Window(0.3, 0.001), nullptr);
                 ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; });
@@ -193,6 +196,7 @@ TEST_F(ArmObservationDialogTest, BoomHeightsAtTheLimitAreTakenWithTheBodyPitchAn
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(f1, "");
   EXPECT_EQ(f5, "");
+  EXPECT_EQ(addCaption, "Boom Sensor Calibration");
   EXPECT_EQ(DataRequestTargets(), (std::vector<LONG>{2, 2})) << "two seconds of averaging each";
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].substr(0, rows[0].find('\t')), "5.000 m");
