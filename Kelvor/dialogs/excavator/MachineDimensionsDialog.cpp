@@ -1,5 +1,6 @@
 #include "Kelvor/dialogs/excavator/MachineDimensionsDialog.h"
 
+#include "Kelvor/dialogs/excavator/ArmBodyDimensions.h"
 #include "Kelvor/dialogs/measureup/GPSMeasureUpDialog.h"
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/measureup/TamsoHexMeasureUpDialog.h"
@@ -67,7 +68,7 @@ void CMachineDimensionsDialog::OnOK() {
   m_list.SetFocus();
 }
 
-INT_PTR RunMachineDimensionsScreen(UINT item, CWnd* /*parent*/) {
+INT_PTR RunMachineDimensionsScreen(UINT item, CWnd* parent) {
   switch (item) {
     case eBodyVector:
       switch (ChooseBodyVectorMeasureUp()) {
@@ -84,9 +85,10 @@ INT_PTR RunMachineDimensionsScreen(UINT item, CWnd* /*parent*/) {
           return wizard.DoModal();
         }
       }
+    case eArmBody: return RunArmBodyMeasurementsSheet(parent);
+    case eBucketLinkage: return RunBucketLinkageWizard(parent);
     case eTransfer: return measureup::RunTamsoHexMeasureUp(nullptr);
     default:
-      // The arm and body sheet and the bucket linkage wizard are not in this program yet.
       WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "Machine Dimensions: screen %u is not available",
                          item);
       return IDCANCEL;

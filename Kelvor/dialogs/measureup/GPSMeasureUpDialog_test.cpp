@@ -25,6 +25,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/Progress.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/handlers/GNSSMeasureUpRequest.h"
@@ -275,6 +276,7 @@ TEST_F(GPSWizardTest, WrongModeAfterProgressResendsAfterThreeAndEscPutsTheReceiv
                   Wizard()->ProcessReading(Details({1, 2, 3}, 6, true));
                   for (int i = 0; i < 3; ++i) Wizard()->ProcessReading(Details({1, 2, 3}, 6, false));
                   EXPECT_EQ(ModeRequests().size(), 2u) << "resent after three wrong-mode readings";
+                  ui::testing::PumpThroughChain();
                   CModalScript::Paint();
                   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                          "/dialogs/measureup/gnss_progress.png");
