@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "Kelvor/dialogs/skyplot/testing/SkyPlotClock.h"
+#include "Kelvor/dialogs/skyplot/testing/SkyPlotInputs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/app/RegistryAccessor.h"
@@ -36,20 +37,8 @@ using CDeviceCommand = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
 const std::string kPictures = std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/skyplot/";
 const double kPi = 4 * std::atan(1.0);
 
-template <class T>
-void Publish(const T& value) {
-  (new CMessage<T>(std::make_shared<const T>(value)))->Publish();
-}
-
-CSatelliteData Entry(int prn, int system, int elevation, int azimuth, bool flag = false) {
-  CSatelliteData e;
-  e.m_prn = prn;
-  e.m_eSatType = system;
-  e.m_dElevation = static_cast<int16_t>(elevation);
-  e.m_dAzimuth = static_cast<uint16_t>(azimuth);
-  e.m_bFlag = flag;
-  return e;
-}
+using skyplot::testing::Entry;
+using skyplot::testing::Publish;
 
 void NowData(int pdopTimes10, int used) {
   Publish(CNowDataCollector::CDOPMessage{eSatellitePDOPTimes10, static_cast<unsigned>(pdopTimes10)});
