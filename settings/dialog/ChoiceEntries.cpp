@@ -1,7 +1,5 @@
 #include "settings/dialog/ChoiceEntries.h"
 
-#include <algorithm>
-
 #include "host/mfc/Wnd.h"
 #include "settings/RegEntry.h"
 
@@ -57,8 +55,7 @@ void CIntegerEnumEditEntry::Initialise(CWnd* dialog) {
   CRegEntry<BYTE>* entry = m_pKey ? m_pKey->GetByteEntry(m_id) : nullptr;
   m_nStored = entry ? entry->GetValue() : 0;
   if (entry && entry->HasLimits()) {
-    // A stored value beyond the limit still shows, so that an untouched edit writes nothing.
-    m_edit.SetMaximum(std::max<int>(entry->GetMax(), m_nStored));
+    m_edit.SetMaximum(entry->GetMax());
   }
   if (!m_edit.SetValue(m_nStored)) m_edit.ShowValue();
 }
