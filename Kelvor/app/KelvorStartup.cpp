@@ -30,6 +30,7 @@
 #include "Kelvor/coverage/CompactorSensorDialog.h"
 #include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
+#include "Kelvor/dialogs/diagnostics/OperatorGPSDiagnosticsDialog.h"
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/service/RegistryTree.h"
 #include "Kelvor/dialogs/service/ValveDiagnosticsDialog.h"
@@ -497,9 +498,10 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   RegisterValveWorkServices();
   // The total-station measure-up beeps at each completed swing.
   measureup::SetMeasureUpBeep([](int pattern) { PlayProgramBeep(pattern); });
-  // The diagnostics dialog opens the screens that live beside the dialogs through these; the GPS,
-  // valve and machine-controller screens are not in the program yet.
+  // The diagnostics dialog opens the screens that live beside the dialogs through these; the
+  // machine-controller screens are not in the program yet.
   diagnostics::SDiagnosticsScreens screens;
+  screens.m_gps = [](CWnd* parent) { diagnostics::RunOperatorGPSDiagnostics(parent); };
   screens.m_compactorSensors = [](CWnd*) {
     CCompactorSensorDiagnosticDialog dialog;
     dialog.DoModal();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Kelvor/dialogs/skyplot/testing/SkyPlotClock.h"
+#include "Kelvor/dialogs/skyplot/testing/SkyPlotInputs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -19,20 +20,8 @@ const std::string kPictures = std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/skyp
 const double kPi = 4 * std::atan(1.0);
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
-template <class T>
-void Publish(const T& value) {
-  (new CMessage<T>(std::make_shared<const T>(value)))->Publish();
-}
-
-CSatelliteData Entry(int prn, int system, int elevation, int azimuth, bool flag = false) {
-  CSatelliteData e;
-  e.m_prn = prn;
-  e.m_eSatType = system;
-  e.m_dElevation = static_cast<int16_t>(elevation);
-  e.m_dAzimuth = static_cast<uint16_t>(azimuth);
-  e.m_bFlag = flag;
-  return e;
-}
+using skyplot::testing::Entry;
+using skyplot::testing::Publish;
 
 // A drawn picture, read back pixel by pixel.
 class CPicture {
