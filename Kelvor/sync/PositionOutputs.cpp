@@ -113,7 +113,8 @@ std::vector<std::string> MakeNMEALines(const C3DCoord& bucketPoint, const C3DCoo
   if (azimuth < 0) azimuth += 2 * kPi;
   if (azimuth >= 2 * kPi) azimuth -= 2 * kPi;
   lines.push_back(FrameSentence(Format("$GPHDT,%.3f,T", azimuth * 180.0 / kPi), true));
-  lines.push_back(FrameSentence(Format("%+.3f, ,%+.3f", std::sqrt(dx * dx + dy * dy), boomPivot.z - bucketPoint.z), false));
+  lines.push_back(
+      FrameSentence(Format("%+.3f, ,%+.3f", std::sqrt(dx * dx + dy * dy), boomPivot.z - bucketPoint.z), false));
   return lines;
 }
 
@@ -129,8 +130,8 @@ double SnowGroomerVerticalOffset(const SGuidanceFacet& facet, const C3DCoord& ce
 }
 
 std::string MakeSnowGroomerRecord(const C3DCoord& centre, double offset, const SUtcTime& time) {
-  return Format("%02d:%02d:%02d %.3f %.3f %.3f %.3f", time.hour, time.minute, time.second, centre.y, centre.x,
-                centre.z, offset);
+  return Format("%02d:%02d:%02d %.3f %.3f %.3f %.3f", time.hour, time.minute, time.second, centre.y, centre.x, centre.z,
+                offset);
 }
 
 bool OpenOutputPort(CQM_CommPort& port, const SPortSettings& settings, const std::string& threadName,
@@ -209,9 +210,8 @@ std::string CNMEAInterfaceThread::SendOutput() {
   if (excavator == nullptr) return {};
   const std::optional<SGNSSFigures> gnss = m_sources.m_gnss ? m_sources.m_gnss() : std::nullopt;
   const int quality = SolutionQuality(position->m_bGNSSDetailsPresent != 0, position->m_nLeftPositionType);
-  const std::vector<std::string> lines =
-      MakeNMEALines(position->CentrePosition, excavator->BoomPivotPosition, quality, gnss,
-                    SplitToCentiseconds(m_sources.m_utcMilliseconds()));
+  const std::vector<std::string> lines = MakeNMEALines(position->CentrePosition, excavator->BoomPivotPosition, quality,
+                                                       gnss, SplitToCentiseconds(m_sources.m_utcMilliseconds()));
   std::string sent;
   for (const std::string& line : lines) {
     // A failed write is left: the next output writes again.

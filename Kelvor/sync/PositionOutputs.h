@@ -52,8 +52,8 @@ int SolutionQuality(bool present, int solutionType);
 
 // The GNSS figures the position sentence carries.
 struct SGNSSFigures {
-  int satellites = 0;     // in use
-  int dopTenths = 0;      // dilution of precision in tenths
+  int satellites = 0;  // in use
+  int dopTenths = 0;   // dilution of precision in tenths
 };
 
 // The three framed lines for the boom pivot B and the bucket point A: position sentence, heading
@@ -132,8 +132,8 @@ class CSnowMobileInterfaceThread final : public CThreadedModule {
   // The wait between two looks for a new position when the interval is 0.
   static constexpr DWORD kNewPositionPollMs = 20;
 
-  CSnowMobileInterfaceThread(HANDLE startEvent, positionoutput::SSources sources,
-                             positionoutput::SPortSettings port, DWORD intervalMs);
+  CSnowMobileInterfaceThread(HANDLE startEvent, positionoutput::SSources sources, positionoutput::SPortSettings port,
+                             DWORD intervalMs);
   ~CSnowMobileInterfaceThread() override;
 
   std::string GetThreadName() const override { return "SnowmobileInterfaceThread"; }

@@ -75,11 +75,11 @@ TEST(PositionOutputTime, RoundedBeforeItIsSplit) {
       {951825600000, {2000, 2, 29, 12, 0, 0, 0}, {2000, 2, 29, 12, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    for (const auto& [got, want] : {std::pair{SplitToCentiseconds(c.ms), c.centis},
-                                    std::pair{SplitToSeconds(c.ms), c.seconds}}) {
-      EXPECT_EQ((std::vector<int>{got.year, got.month, got.day, got.hour, got.minute, got.second, got.centisecond}),
-                (std::vector<int>{want.year, want.month, want.day, want.hour, want.minute, want.second,
-                                  want.centisecond}))
+    for (const auto& [got, want] :
+         {std::pair{SplitToCentiseconds(c.ms), c.centis}, std::pair{SplitToSeconds(c.ms), c.seconds}}) {
+      EXPECT_EQ(
+          (std::vector<int>{got.year, got.month, got.day, got.hour, got.minute, got.second, got.centisecond}),
+          (std::vector<int>{want.year, want.month, want.day, want.hour, want.minute, want.second, want.centisecond}))
           << c.ms;
     }
   }
@@ -111,8 +111,8 @@ TEST(NMEALines, FieldsHeadingsAndQuality) {
 TEST(NMEALines, AnIndependentDecoderTakesEveryChecksum) {
   if (!HaveGpsdecode()) GTEST_SKIP() << "gpsdecode (gpsd-clients) is not installed";
   std::string bytes;
-  for (const auto& line : MakeNMEALines({90, 200, 30}, {100, 200, 30}, 4, SGNSSFigures{11, 9},
-                                        SplitToCentiseconds(kNoon + 59999)))
+  for (const auto& line :
+       MakeNMEALines({90, 200, 30}, {100, 200, 30}, 4, SGNSSFigures{11, 9}, SplitToCentiseconds(kNoon + 59999)))
     bytes += line;
   const std::string decoded = Gpsdecode(bytes);
   EXPECT_EQ(Count(decoded, "bad checksum"), 0u) << decoded;
@@ -130,8 +130,7 @@ TEST(SnowGroomerRecord, OffsetFromTheFacetOrTheVerticalErrors) {
   EXPECT_NEAR(SnowGroomerVerticalOffset(level, {3, 4, 9.75}), 0.25, 1e-12);    // below it
   const SGuidanceFacet downward{{0, 0, 10}, {0, 0, -1}, kNoValue, kNoValue};
   EXPECT_NEAR(SnowGroomerVerticalOffset(downward, {3, 4, 9.75}), 0.25, 1e-12);
-  EXPECT_NEAR(SnowGroomerVerticalOffset({{0, 0, 10}, {kNoValue, kNoValue, kNoValue}, 0.5, 0.7}, {3, 4, 9}), 0.6,
-              1e-12);
+  EXPECT_NEAR(SnowGroomerVerticalOffset({{0, 0, 10}, {kNoValue, kNoValue, kNoValue}, 0.5, 0.7}, {3, 4, 9}), 0.6, 1e-12);
   EXPECT_NEAR(SnowGroomerVerticalOffset({{kNoValue, 0, 10}, {0, 0, 1}, 0.5, 0.7}, {3, 4, 9}), 0.6, 1e-12);
   EXPECT_EQ(SnowGroomerVerticalOffset({{kNoValue, 0, 10}, {0, 0, 1}, 0.5, kNoValue}, {3, 4, 9}), kNoValue);
 

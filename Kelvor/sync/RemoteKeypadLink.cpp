@@ -25,9 +25,8 @@ struct SControlsWord {
   bool automatic;
 };
 constexpr SControlsWord kControlsWords[] = {
-    {"AUTO", 5, true},           {"MANUAL", 5, false},          {"AUTO left", 4, true},
-    {"AUTO right", 1, true},     {"MANUAL left", 4, false},     {"MANUAL right", 1, false},
-    {"AUTO sideshift", 2, true}, {"MANUAL sideshift", 2, false},
+    {"AUTO", 5, true},         {"MANUAL", 5, false},       {"AUTO left", 4, true},      {"AUTO right", 1, true},
+    {"MANUAL left", 4, false}, {"MANUAL right", 1, false}, {"AUTO sideshift", 2, true}, {"MANUAL sideshift", 2, false},
 };
 
 struct SEventWord {
@@ -36,7 +35,7 @@ struct SEventWord {
   unsigned int parameter;
 };
 constexpr SEventWord kEventWords[] = {
-    {"MENU", 10, 0},    {"INCREMENT", 24, 5}, {"DECREMENT", 25, 5},   {"ZOOM_IN", 5, 0},
+    {"MENU", 10, 0},    {"INCREMENT", 24, 5},   {"DECREMENT", 25, 5}, {"ZOOM_IN", 5, 0},
     {"ZOOM_OUT", 6, 0}, {"ZOOM_MACHINE", 7, 0}, {"ZOOM_ALL", 8, 0},
 };
 
@@ -45,8 +44,8 @@ struct SKeyWord {
   WPARAM key;
 };
 constexpr SKeyWord kKeyWords[] = {
-    {"ESC", VK_ESCAPE}, {"OK", VK_RETURN},     {"TAB", VK_TAB},     {"UP", VK_UP},
-    {"DOWN", VK_DOWN},  {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},
+    {"ESC", VK_ESCAPE}, {"OK", VK_RETURN}, {"TAB", VK_TAB},     {"UP", VK_UP},
+    {"DOWN", VK_DOWN},  {"LEFT", VK_LEFT}, {"RIGHT", VK_RIGHT},
 };
 
 // The words the operator's Alt letters report.
@@ -55,9 +54,8 @@ struct SLetterWord {
   const char* word;
 };
 constexpr SLetterWord kLetterWords[] = {
-    {'A', "AUTO"},         {'D', "DECREMENT"},      {'I', "INCREMENT"},   {'J', "MANUAL left"},
-    {'K', "MANUAL right"}, {'L', "AUTO sideshift"}, {'M', "MANUAL"},      {'P', "MANUAL sideshift"},
-    {'Q', "AUTO left"},    {'W', "AUTO right"},
+    {'A', "AUTO"},           {'D', "DECREMENT"}, {'I', "INCREMENT"},        {'J', "MANUAL left"}, {'K', "MANUAL right"},
+    {'L', "AUTO sideshift"}, {'M', "MANUAL"},    {'P', "MANUAL sideshift"}, {'Q', "AUTO left"},   {'W', "AUTO right"},
 };
 
 // "SOFTKEY n" with n from 1 to 6 written plainly; 0 for anything else.

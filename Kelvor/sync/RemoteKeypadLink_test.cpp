@@ -10,11 +10,11 @@
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/SimpleMessage.h"
-#include "host/testing/TemporaryFolder.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/comm/LocalRequestServer.h"
 #include "host/kernel/Process.h"
 #include "host/kernel/Thread.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace {
 

@@ -209,17 +209,32 @@ TEST_F(TamsoTransferTest, AnOlderScratchpadIsNotThisTransfers) {
 }
 
 TEST_F(TamsoTransferTest, AStepWithoutAnAnswerEndsAtItsTimeOutAndOffersAnotherTry) {
+  bool boxSeen = false;
+  // Past the step's time-out. The dialog's polling timer is registered as it opens and may reach
+  // the timer thread only after the tick has jumped, due one interval later: the tick moves on
+  // until the step's box has come up.
+  const auto timeOut = [this, &boxSeen] {
+    boxSeen = false;
+    m_timers.Advance(CWaitForMessage::kRequestTimeoutMs + 200);
+    ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+      if (boxSeen || CModalScript::FrontBox()) return true;
+      m_timers.Advance(200);
+      return false;
+    }));
+  };
   const INT_PTR result = Run({
-      Step("Radio", [this] { m_timers.Advance(10200); }),
+      Step("Radio", timeOut),
       {"radio failed", [] { return CModalScript::IsBoxUp("Hello1"); },
-       [] {
+       [&] {
+         boxSeen = true;
          EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "Failed to configure to Radio");
          CModalScript::Key(VK_RETURN);
        }},
       Step("Radio", [] { Connect(53, 3); }),
-      Step("Tamso", [this] { m_timers.Advance(10200); }),
+      Step("Tamso", timeOut),
       {"instrument failed", [] { return CModalScript::IsBoxUp("Hello1"); },
-       [] {
+       [&] {
+         boxSeen = true;
          EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "Failed to connect to ZWJ");
          CModalScript::Key(VK_ESCAPE);
        }},
