@@ -28,6 +28,7 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/handlers/LiftRequests.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 #include "settings/AppSettings.h"
 #include "settings/schema/CommonSections.h"
 
@@ -111,13 +112,18 @@ class VerticalOffsetDialogTest : public ::testing::Test {
     key.SetValue(code, nullptr);
   }
   INT_PTR Run(std::vector<CScriptStep> steps) {
+    const size_t windows = host::CountLiveWindows();
     INT_PTR result = 0;
     {
       Dialog dialog;
       result = testing::RunScripted([&] { return dialog.DoModal(); }, std::move(steps));
     }
-    // A message still within its minimum time goes at the end of it.
-    EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
+    // A message still within its minimum time goes at the end of it. Its timer may reach the
+    // timer thread only now, so the tick moves on until the message window has gone.
+    EXPECT_TRUE(Pump([this, windows] {
+      m_timers.Advance(100);
+      return host::CountLiveWindows() <= windows;
+    }));
     Settle();
     return result;
   }
