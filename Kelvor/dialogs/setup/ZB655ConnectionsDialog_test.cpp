@@ -211,9 +211,12 @@ TEST_F(ZB655ConnectionsDialogTest, ASetWithoutAnswerEndsAtItsTimeOutAndEscCancel
     ASSERT_EQ(tracers.m_updates.size(), 1u);
     EXPECT_EQ(tracers.m_updates[0], (std::pair<LONG, DWORD>{0, tracers.m_requests[1]->GetId()}));
   }
-  // The "Setting" message outlives the dialog for the rest of its minimum time.
-  EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
-  EXPECT_TRUE(Pump([&] { return host::CountLiveWindows() <= windows; }));
+  // The "Setting" message outlives the dialog for the rest of its minimum time; its timer may
+  // reach the timer thread late, so the tick moves on until the message has gone.
+  EXPECT_TRUE(Pump([&] {
+    m_timers.Advance(100);
+    return host::CountLiveWindows() <= windows;
+  }));
 }
 
 }  // namespace
