@@ -30,6 +30,7 @@
 #include "Kelvor/coverage/CompactorSensorDialog.h"
 #include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
+#include "Kelvor/dialogs/kwobl/KWOBLMeasureUpExchange.h"
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/service/RegistryTree.h"
 #include "Kelvor/dialogs/service/ValveDiagnosticsDialog.h"
@@ -505,6 +506,8 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   };
   screens.m_valves = [](CWnd* parent) { service::RunValveDiagnostics(parent); };
   diagnostics::SetDiagnosticsScreens(std::move(screens));
+  // Every KWOBL dozer manager keeps the controller's measure-up in step through this.
+  kwobl::RegisterKWOBLMeasureUpExchange();
   RegisterProfileDialogServices([]() -> CRegistry* {
     CKelvorApp* app = GetKelvorApp();
     return app ? app->GetRegistryObject() : nullptr;
