@@ -31,6 +31,7 @@
 #include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/kwobl/KWOBLMeasureUpExchange.h"
+#include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/service/RegistryTree.h"
 #include "Kelvor/dialogs/service/ValveDiagnosticsDialog.h"
@@ -497,14 +498,15 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   RegisterValveWorkServices();
   // The total-station measure-up beeps at each completed swing.
   measureup::SetMeasureUpBeep([](int pattern) { PlayProgramBeep(pattern); });
-  // The diagnostics dialog opens the screens that live beside the dialogs through these; the GPS,
-  // valve and machine-controller screens are not in the program yet.
+  // The diagnostics dialog opens the screens that live beside the dialogs through these; the GPS
+  // screen is not in the program yet.
   diagnostics::SDiagnosticsScreens screens;
   screens.m_compactorSensors = [](CWnd*) {
     CCompactorSensorDiagnosticDialog dialog;
     dialog.DoModal();
   };
   screens.m_valves = [](CWnd* parent) { service::RunValveDiagnostics(parent); };
+  screens.m_kwoblSensors = [](CWnd* parent) { kwobl::RunKWOBLSensorDiagnostics(parent); };
   diagnostics::SetDiagnosticsScreens(std::move(screens));
   // Every KWOBL dozer manager keeps the controller's measure-up in step through this.
   kwobl::RegisterKWOBLMeasureUpExchange();
