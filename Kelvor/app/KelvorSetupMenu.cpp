@@ -16,6 +16,7 @@
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/excavator/MachineDimensionsDialog.h"
 #include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
+#include "Kelvor/dialogs/units/UnitsDialogs.h"
 #include "Kelvor/dialogs/guidance/HorizontalOffsetDialog.h"
 #include "Kelvor/dialogs/guidance/IncrementSwitchDialog.h"
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
@@ -199,6 +200,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (INT_PTR result = 0; calibration::RunCalibrationDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (INT_PTR result = 0; kwobl::RunKWOBLDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (INT_PTR result = 0; units::RunUnitsDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;

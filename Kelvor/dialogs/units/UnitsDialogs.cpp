@@ -1,0 +1,16 @@
+#include "Kelvor/dialogs/units/UnitsDialogs.h"
+
+#include "Kelvor/dialogs/units/IvraConfigDialog.h"
+
+namespace units {
+
+bool RunUnitsDialog(const std::string& name, CWnd* parent, INT_PTR* result) {
+  if (name == "CIvraConfigDialog") {
+    CIvraConfigDialog dialog(parent, 0);
+    *result = dialog.DoModal();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace units
