@@ -32,6 +32,7 @@
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/kwobl/KWOBLMeasureUpExchange.h"
 #include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
+#include "Kelvor/dialogs/units/DemoMenuDialog.h"
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/service/RegistryTree.h"
 #include "Kelvor/dialogs/service/ValveDiagnosticsDialog.h"
@@ -510,6 +511,10 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   diagnostics::SetDiagnosticsScreens(std::move(screens));
   // Every KWOBL dozer manager keeps the controller's measure-up in step through this.
   kwobl::RegisterKWOBLMeasureUpExchange();
+  // A change of the demonstration playback mode shuts the program down (no restart).
+  units::SetDemoShutdownAction([] {
+    if (CKelvorApp* app = GetKelvorApp()) app->StartShutdown(false);
+  });
   RegisterProfileDialogServices([]() -> CRegistry* {
     CKelvorApp* app = GetKelvorApp();
     return app ? app->GetRegistryObject() : nullptr;

@@ -1,5 +1,6 @@
 #include "Kelvor/dialogs/units/UnitsDialogs.h"
 
+#include "Kelvor/dialogs/units/DemoMenuDialog.h"
 #include "Kelvor/dialogs/units/EvaluateFontsDialog.h"
 #include "Kelvor/dialogs/units/IvraConfigDialog.h"
 
@@ -8,6 +9,11 @@ namespace units {
 bool RunUnitsDialog(const std::string& name, CWnd* parent, INT_PTR* result) {
   if (name == "CIvraConfigDialog") {
     CIvraConfigDialog dialog(parent, 0);
+    *result = dialog.DoModal();
+    return true;
+  }
+  if (name == "CDemoMenuDialog") {
+    CDemoMenuDialog dialog(nullptr, false);
     *result = dialog.DoModal();
     return true;
   }
