@@ -32,6 +32,7 @@
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/kwobl/KWOBLMeasureUpExchange.h"
 #include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
+#include "Kelvor/dialogs/units/DebugLogging.h"
 #include "Kelvor/dialogs/units/DemoMenuDialog.h"
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/service/RegistryTree.h"
@@ -546,7 +547,7 @@ bool CKelvorStartup::DisplayBrightness() {
 }
 
 bool CKelvorStartup::DebugLogging() {
-  LogNotBuilt("Debug logging settings");
+  units::ApplyDebugLoggingSettings("Display.DebugLogging");
   return true;
 }
 
