@@ -16,6 +16,8 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
 
 namespace units {
 namespace {
