@@ -16,6 +16,7 @@
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/excavator/MachineDimensionsDialog.h"
 #include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
+#include "Kelvor/dialogs/units/SelectLanguageDialog.h"
 #include "Kelvor/dialogs/units/UnitsDialogs.h"
 #include "Kelvor/dialogs/guidance/HorizontalOffsetDialog.h"
 #include "Kelvor/dialogs/guidance/IncrementSwitchDialog.h"
@@ -201,6 +202,8 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     if (INT_PTR result = 0; calibration::RunCalibrationDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (INT_PTR result = 0; kwobl::RunKWOBLDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (INT_PTR result = 0; units::RunUnitsDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (name == "CSelectLanguageDialog")
+      return units::RunSelectLanguageDialog(GetSelectedLanguage(m_app.GetRegistryKeyName()), m_app.GetMainFrame());
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;

@@ -34,6 +34,7 @@
 #include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
 #include "Kelvor/dialogs/units/DebugLogging.h"
 #include "Kelvor/dialogs/units/DemoMenuDialog.h"
+#include "Kelvor/dialogs/units/SelectLanguageDialog.h"
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/service/RegistryTree.h"
 #include "Kelvor/dialogs/service/ValveDiagnosticsDialog.h"
@@ -515,6 +516,10 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   // A change of the demonstration playback mode shuts the program down (no restart).
   units::SetDemoShutdownAction([] {
     if (CKelvorApp* app = GetKelvorApp()) app->StartShutdown(false);
+  });
+  // A new language takes effect at the restart that follows its choice.
+  units::SetLanguageRestartAction([] {
+    if (CKelvorApp* app = GetKelvorApp()) app->RestartProgram();
   });
   RegisterProfileDialogServices([]() -> CRegistry* {
     CKelvorApp* app = GetKelvorApp();
