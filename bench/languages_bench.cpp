@@ -20,8 +20,8 @@ namespace {
 void WritePackage(const std::string& path, const std::string& name, const std::string& bundle) {
   zipFile zip = zipOpen(path.c_str(), APPEND_STATUS_CREATE);
   const std::string manifest = "<languagePackage name=\"" + name + "\" code=\"xx\" bundle=\"xx.qrb\" version=\"1\"/>";
-  for (const auto& [entry, data] : {std::pair<std::string, const std::string*>{"manifest.xml", &manifest},
-                                    {"xx.qrb", &bundle}}) {
+  for (const auto& [entry, data] :
+       {std::pair<std::string, const std::string*>{"manifest.xml", &manifest}, {"xx.qrb", &bundle}}) {
     zip_fileinfo info{};
     zipOpenNewFileInZip(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION);
     zipWriteInFileInZip(zip, data->data(), static_cast<unsigned>(data->size()));

@@ -125,7 +125,8 @@ void CKWOBLMeasureUpExchange::OnConfigurationChange(unsigned event) {
 
 void CKWOBLMeasureUpExchange::OnInfoEditBroadcast(uint16_t first, uint16_t last, BYTE source) {
   if (source == m_stack.GetOwnAddress()) return;
-  WriteTraceIfEnabled(kInfo, "KWOBL - Received INFO_EDIT_BROADCAST with StartID - 0x%x, EndID - 0x%x, SourceAddr - 0x%x",
+  WriteTraceIfEnabled(kInfo,
+                      "KWOBL - Received INFO_EDIT_BROADCAST with StartID - 0x%x, EndID - 0x%x, SourceAddr - 0x%x",
                       first, last, source);
   StartExchange(first, last);
 }
@@ -305,8 +306,8 @@ void CKWOBLMeasureUpExchange::ScheduleRetry() {
 }
 
 void RegisterKWOBLMeasureUpExchange() {
-  SetKWOBLMeasureUpFactory([](CJ1939_ControlBoxHandlerStack& stack, CK7W3CrelvaneCANDeviceHandler* controller)
-                               -> std::shared_ptr<CKWOBLMachineMeasureUpTTT> {
+  SetKWOBLMeasureUpFactory([](CJ1939_ControlBoxHandlerStack& stack,
+                              CK7W3CrelvaneCANDeviceHandler* controller) -> std::shared_ptr<CKWOBLMachineMeasureUpTTT> {
     CK7W3Identification* identification = controller ? controller->GetIdentification() : nullptr;
     if (!identification) return std::make_shared<CKWOBLMachineMeasureUpTTT>();
     return std::make_shared<CKWOBLMeasureUpExchange>(stack, *identification);

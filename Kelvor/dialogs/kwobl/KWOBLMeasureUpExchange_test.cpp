@@ -164,10 +164,10 @@ class KWOBLMeasureUpExchangeTest : public ::testing::Test {
 TEST_F(KWOBLMeasureUpExchangeTest, ABroadcastIsReadInFullIntoOneBatch) {
   ASSERT_NE(m_pExchange, nullptr);
   EXPECT_EQ(m_pManager->GetMeasureUp()->GetControllerAddress(), kController);
-  m_controller.m_mapWords[1] = 1250;   // blade height 1.25 m
-  m_controller.m_mapWords[2] = 4100;   // blade width 4.1 m
-  m_controller.m_mapWords[7] = 80;     // cutting edge 0.08 m
-  m_controller.m_mapWords[14] = 32267; // 0.5 m forward of the pivot
+  m_controller.m_mapWords[1] = 1250;    // blade height 1.25 m
+  m_controller.m_mapWords[2] = 4100;    // blade width 4.1 m
+  m_controller.m_mapWords[7] = 80;      // cutting edge 0.08 m
+  m_controller.m_mapWords[14] = 32267;  // 0.5 m forward of the pivot
   m_controller.m_mapWords[15] = 2500;
   Broadcast();
   // Sixteen of the seventeen replies: nothing is stored yet.
@@ -184,7 +184,8 @@ TEST_F(KWOBLMeasureUpExchangeTest, ABroadcastIsReadInFullIntoOneBatch) {
   EXPECT_EQ(ReadString(ESection::eMachineApplication, regid::MachineApplication::MachineName), "D6 North");
   EXPECT_TRUE(m_bench.Log().Contains(
       "KWOBL - Received INFO_EDIT_BROADCAST with StartID - 0x1, EndID - 0x11, SourceAddr - 0x2a"));
-  EXPECT_TRUE(m_bench.Log().Contains("KWOBL - Info Range Reply received for range 1 - 17, Error - 0, Num of params - 17"));
+  EXPECT_TRUE(
+      m_bench.Log().Contains("KWOBL - Info Range Reply received for range 1 - 17, Error - 0, Num of params - 17"));
   EXPECT_TRUE(m_controller.m_edits.empty());
 }
 

@@ -33,7 +33,8 @@ INT_PTR OpenDetailsPage(int page, CWnd* parent) {
 // ---- The chooser ----
 
 CDimensionsSelectionDialogKWOBL::CDimensionsSelectionDialogKWOBL(CWnd* parent, CDetailsPageOpener opener)
-    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent), m_opener(opener ? opener : OpenDetailsPage) {}
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent),
+      m_opener(opener ? opener : OpenDetailsPage) {}
 
 void CDimensionsSelectionDialogKWOBL::DoDataExchange(CDataExchange* exchange) {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::DoDataExchange(exchange);
@@ -76,9 +77,7 @@ void CAntennatoTrackDetailsPage::OnAfterInit() {
   }
   if (!m_bKWOBL) return;
   ::SetDlgItemText(m_hWnd, kGroup, LoadResourceString(5623).c_str());
-  ::SetDlgItemText(
-      m_hWnd, kInstruction,
-      LoadResourceString(5630).c_str());
+  ::SetDlgItemText(m_hWnd, kInstruction, LoadResourceString(5630).c_str());
   SetValuesReadOnly(true);
   for (int edit : kEdits) {
     if (HWND window = ::GetDlgItem(m_hWnd, edit)) {

@@ -41,8 +41,7 @@ class CTickCrossSoftkey : public UI::CSoftkeyEntry {
 
 class CSerialOutputSoftkey : public UI::CSoftkeyEntry {
  public:
-  explicit CSerialOutputSoftkey(SSerialOutputState& state)
-      : CSoftkeyEntry(state.GetLabel(), 0, 0), m_state(state) {}
+  explicit CSerialOutputSoftkey(SSerialOutputState& state) : CSoftkeyEntry(state.GetLabel(), 0, 0), m_state(state) {}
   void Released(CWnd&) override {
     m_state.Press();
     if (GetButton()) GetButton()->SetCaption(m_state.GetLabel(), 0);

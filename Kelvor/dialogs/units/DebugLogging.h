@@ -11,11 +11,11 @@
 #include <string>
 #include <utility>
 
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/entries/SoftkeyEntry.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "host/mfc/Ctrls.h"
-#include "SharedLib/bitmap/Fonts.h"
 
 namespace units {
 

@@ -107,8 +107,10 @@ class DebugLoggingDialogTest : public DebugLoggingTest {
 TEST_F(DebugLoggingDialogTest, OkStoresTheTickedCategoriesAndAppliesThem) {
   SetTraceThreshold(m_pAlpha, 0);  // shown ticked
   CModalScript script({
-      {"the list", [] { return CModalScript::FrontPage<CDebugLoggingDialog>() &&
-                               ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+      {"the list",
+       [] {
+         return CModalScript::FrontPage<CDebugLoggingDialog>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+       },
        [] {
          auto& dialog = *CModalScript::FrontPage<CDebugLoggingDialog>();
          EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Serial:\nDisabled");

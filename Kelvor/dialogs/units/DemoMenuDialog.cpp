@@ -124,7 +124,8 @@ void CDemoMenuDialog::LabelKeys() {
   if (std::shared_ptr<CQM_SoftkeyButton> key = keys->GetButton(0)) key->SetCaption(kAutoPlay, 0);
   const bool on = GetSectionKey(ESection::eCommonApplication) &&
                   ReadBool(ESection::eCommonApplication, regid::CommonApplication::DemonstrationModeOn);
-  if (std::shared_ptr<CQM_SoftkeyButton> key = keys->GetButton(5)) key->SetCaption(on ? kDisablePlayback : kEnablePlayback, 0);
+  if (std::shared_ptr<CQM_SoftkeyButton> key = keys->GetButton(5))
+    key->SetCaption(on ? kDisablePlayback : kEnablePlayback, 0);
 }
 
 int CDemoMenuDialog::GetSelectedNumber() const {

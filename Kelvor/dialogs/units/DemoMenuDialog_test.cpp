@@ -112,11 +112,13 @@ TEST_F(DemoMenuDialogTest, TheSlidesAreListedByNumberAndTheViewerWraps) {
   // A second file with number 2: the first one found stays.
   WriteHost("Card/Demonstration/2_Other.bmp", BitmapFile(8, 8, 0));
   CModalScript script({
-      {"the list", [] { return CModalScript::FrontPage<CDemoMenuDialog>() &&
-                               ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+      {"the list",
+       [] {
+         return CModalScript::FrontPage<CDemoMenuDialog>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+       },
        [] {
          auto& dialog = *CModalScript::FrontPage<CDemoMenuDialog>();
-         EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Cut", "Fill"}) );
+         EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Cut", "Fill"}));
          EXPECT_EQ(dialog.GetSlides().size(), 2u);
          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "AutoPlay");
          EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Enable\nPlayback");

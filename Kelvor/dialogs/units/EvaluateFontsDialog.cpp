@@ -31,11 +31,16 @@ bool IsUtf8(const char* text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   while (*p) {
     int follow = 0;
-    if (*p < 0x80) follow = 0;
-    else if ((*p & 0xE0) == 0xC0 && *p >= 0xC2) follow = 1;
-    else if ((*p & 0xF0) == 0xE0) follow = 2;
-    else if ((*p & 0xF8) == 0xF0 && *p <= 0xF4) follow = 3;
-    else return false;
+    if (*p < 0x80)
+      follow = 0;
+    else if ((*p & 0xE0) == 0xC0 && *p >= 0xC2)
+      follow = 1;
+    else if ((*p & 0xF0) == 0xE0)
+      follow = 2;
+    else if ((*p & 0xF8) == 0xF0 && *p <= 0xF4)
+      follow = 3;
+    else
+      return false;
     ++p;
     for (int i = 0; i < follow; ++i, ++p)
       if ((*p & 0xC0) != 0x80) return false;
@@ -65,9 +70,10 @@ std::string ParseFontEvaluationText(const std::string& xml, const std::string& p
     if (!spec) return WithPath("Error reading <font> element in font evaluation file %s, XML not valid", path);
     const char* text = spec->GetText();
     if (!text || !IsUtf8(text))
-      return WithPath("Error reading <font> element in font evaluation file %s, UTF-8 to unicode conversion failed "
-                      "with error %u",
-                      path, kNoUnicodeTranslation);
+      return WithPath(
+          "Error reading <font> element in font evaluation file %s, UTF-8 to unicode conversion failed "
+          "with error %u",
+          path, kNoUnicodeTranslation);
     list->m_astrSpecs[index] = text;
   }
   return std::string();

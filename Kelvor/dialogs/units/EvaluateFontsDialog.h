@@ -73,7 +73,8 @@ class CEvaluateFontDialog : public UI::CStandaloneDialog {
 
 class CIncFontSizeSoftkey : public UI::CSoftkeyEntry {
  public:
-  explicit CIncFontSizeSoftkey(CEvaluateFontDialog& dialog) : CSoftkeyEntry(std::string(), 20549, 0), m_dialog(dialog) {}
+  explicit CIncFontSizeSoftkey(CEvaluateFontDialog& dialog)
+      : CSoftkeyEntry(std::string(), 20549, 0), m_dialog(dialog) {}
   void Released(CWnd&) override { m_dialog.SetFontSize(m_dialog.GetFontSize() + 1); }
 
  private:
@@ -82,7 +83,8 @@ class CIncFontSizeSoftkey : public UI::CSoftkeyEntry {
 
 class CDecFontSizeSoftkey : public UI::CSoftkeyEntry {
  public:
-  explicit CDecFontSizeSoftkey(CEvaluateFontDialog& dialog) : CSoftkeyEntry(std::string(), 20550, 0), m_dialog(dialog) {}
+  explicit CDecFontSizeSoftkey(CEvaluateFontDialog& dialog)
+      : CSoftkeyEntry(std::string(), 20550, 0), m_dialog(dialog) {}
   void Released(CWnd&) override { m_dialog.SetFontSize(m_dialog.GetFontSize() - 1); }
 
  private:

@@ -53,7 +53,8 @@ TEST(FontEvaluationFileTest, TheFirstFiveFontsAreReadAndEachFaultIsNamed) {
       {"<Fonts><SampleText>x</SampleText><Font><FontSpec></FontSpec></Font></Fonts>",
        "Error reading <font> element in font evaluation file F, UTF-8 to unicode conversion failed with error 1113"},
   };
-  for (const auto& fault : faults) EXPECT_EQ(ParseFontEvaluationText(fault.xml, "F", &list), fault.message) << fault.xml;
+  for (const auto& fault : faults)
+    EXPECT_EQ(ParseFontEvaluationText(fault.xml, "F", &list), fault.message) << fault.xml;
 }
 
 TEST(FontEvaluationFileTest, OnlyALiteralPercentIIsReplaced) {
@@ -99,8 +100,10 @@ TEST_F(EvaluateFontsDialogTest, TwoFontsShowTwoRowsAndTheKeysChangeTheSize) {
             "<Fonts><SampleText>Grade 1.25 m</SampleText><Font><FontSpec>Sans:%i:0:0:0</FontSpec></Font>"
             "<Font><FontSpec>Sans:%i:700:0:0</FontSpec></Font></Fonts>");
   CModalScript script({
-      {"the fonts", [] { return CModalScript::FrontPage<CEvaluateFontDialog>() &&
-                                ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+      {"the fonts",
+       [] {
+         return CModalScript::FrontPage<CEvaluateFontDialog>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+       },
        [] {
          auto* dialog = CModalScript::FrontPage<CEvaluateFontDialog>();
          EXPECT_EQ(Text(3524), "Sans");
@@ -116,7 +119,8 @@ TEST_F(EvaluateFontsDialogTest, TwoFontsShowTwoRowsAndTheKeysChangeTheSize) {
          EXPECT_EQ(Text(CEvaluateFontDialog::kSize), "13");
          EXPECT_EQ(dialog->GetFontEntry(1)->GetFontText(), "Sans:13:700:0:0");
          CModalScript::Paint();
-         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/units/evaluate_fonts.png");
+         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                "/dialogs/units/evaluate_fonts.png");
          // Eleven presses smaller from 13 give 2; there is no lower bound.
          for (int i = 0; i < 14; ++i) CModalScript::Key(VK_F2);
          EXPECT_EQ(dialog->GetFontSize(), -1);
@@ -132,7 +136,8 @@ TEST_F(EvaluateFontsDialogTest, AMissingFileIsSaidAndNoDialogShown) {
   CModalScript script({
       {"the message", [] { return CModalScript::FrontBox() != nullptr; },
        [] {
-         EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "Couldn't find font evaluation file \\Card\\EvaluateFonts.xml");
+         EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+                   "Couldn't find font evaluation file \\Card\\EvaluateFonts.xml");
          CModalScript::Key(VK_RETURN);
        }},
   });

@@ -125,7 +125,8 @@ TEST_F(IvraConfigDialogTest, ARefusedChangeWarnsOnceAndLetsTheOperatorTryAgain) 
        }},
       {"the radio's loss taken", [this] { return m_trace.Contains("No Radio is not connected."); },
        [&] {
-         secondBox = CModalScript::FrontBox() && Front()->GetLastWarning() != "The radio unit failed to change radio module.";
+         secondBox =
+             CModalScript::FrontBox() && Front()->GetLastWarning() != "The radio unit failed to change radio module.";
          CModalScript::Key(VK_RETURN);
        }},
       {"back to the bands", [] { return Front() && !CModalScript::FrontBox(); }, [] { CModalScript::Key(VK_ESCAPE); }},

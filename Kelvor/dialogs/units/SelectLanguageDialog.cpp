@@ -63,8 +63,7 @@ std::string GetLanguagesFolder() { return GetRootFolder() + "\\Languages\\"; }
 std::vector<SLanguagePackage> ListLanguagePackages(const std::string& folder) {
   std::vector<std::string> names;
   CQM_FindAndAppendFiles_t<std::vector<std::string>> finder(names);
-  finder.FindFiles(folder.substr(0, folder.size() - (folder.empty() || folder.back() != '\\' ? 0 : 1)), "*.zip",
-                   false);
+  finder.FindFiles(folder.substr(0, folder.size() - (folder.empty() || folder.back() != '\\' ? 0 : 1)), "*.zip", false);
   std::vector<SLanguagePackage> packages;
   for (const std::string& name : names) {
     // A plain name directly in the folder, nothing that could lead outside it.

@@ -68,7 +68,8 @@ class SelectLanguageTest : public host::testing::CTempRootTest {
     if (!bundle.empty()) entries.emplace_back(code + ".qrb", bundle);
     for (const auto& [entry, data] : entries) {
       zip_fileinfo info{};
-      zipOpenNewFileInZip(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION);
+      zipOpenNewFileInZip(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                          Z_DEFAULT_COMPRESSION);
       zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size()));
       zipCloseFileInZip(zip);
     }
@@ -105,14 +106,18 @@ class SelectLanguageDialogTest : public SelectLanguageTest {
 TEST_F(SelectLanguageDialogTest, OkHandsThePickToTheApplicationAndAsksForTheRestart) {
   const auto resourcesBefore = host::GetCurrentResourceModule();
   CModalScript script({
-      {"the list", [] { return CModalScript::FrontPage<CSelectLanguageDialog>() &&
-                               ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+      {"the list",
+       [] {
+         return CModalScript::FrontPage<CSelectLanguageDialog>() &&
+                ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+       },
        [] {
          auto& dialog = *CModalScript::FrontPage<CSelectLanguageDialog>();
          EXPECT_EQ(dialog.GetPackages().size(), 2u);
          EXPECT_EQ(dialog.GetSelectedRow(), 1);  // nothing stored: "English"
          CModalScript::Paint();
-         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/units/select_language.png");
+         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                "/dialogs/units/select_language.png");
          dialog.SelectRow(0);
          CModalScript::Key(VK_RETURN);
        }},

@@ -1,6 +1,7 @@
 #pragma once
 // The configuration menu's unit-service dialogs of this folder, by the names the menu gives them
-// ("CIvraConfigDialog", "CFontEvaluationScreen", "CDemoMenuDialog", "CDebugLoggingEditor"): runs it and gives its result; false for any other name. UI thread only.
+// ("CIvraConfigDialog", "CFontEvaluationScreen", "CDemoMenuDialog", "CDebugLoggingEditor"): runs it and gives its
+// result; false for any other name. UI thread only.
 
 #include <string>
 
