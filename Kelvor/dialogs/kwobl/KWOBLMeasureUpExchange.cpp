@@ -105,6 +105,7 @@ void CKWOBLMeasureUpExchange::RequestParameterInfoRange(int first, int last) {
 }
 
 void CKWOBLMeasureUpExchange::Tick(DWORD now) {
+  if (m_bSendEditsDue) SendFlaggedEdits();
   m_pHandler->DoPeriodicProcessing(now);
   if (m_bRetryDue && static_cast<LONG>(now - m_dwRetryAt) >= 0 && !m_bInfoActive) {
     m_bRetryDue = false;
@@ -199,17 +200,27 @@ void CKWOBLMeasureUpExchange::FinishExchange() {
 }
 
 void CKWOBLMeasureUpExchange::ReconcileEditable() {
+  // The edits go out at the next step: the reply that ended the exchange is still being handled
+  // by the client, which forgets that parameter's request when the reply's callback returns.
+  m_bSendEditsDue = false;
   if (ReadStoreInt(kMachineNameChanged)) {
-    SendMachineName();
+    m_bSendEditsDue = true;
   } else if (m_bHaveName) {
     WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, m_strReceivedName);
   }
   if (ReadStoreInt(kBladeWearChanged)) {
-    SendWord(kBladeWearParameter, ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth));
+    m_bSendEditsDue = true;
   } else if (m_bHaveEdgeDepth) {
     double value = 0;
     if (CheckedValue(kBladeWearParameter, m_wRawEdgeDepth, &value)) m_vecBatch.push_back({kBladeWearParameter, value});
   }
+}
+
+void CKWOBLMeasureUpExchange::SendFlaggedEdits() {
+  m_bSendEditsDue = false;
+  if (ReadStoreInt(kMachineNameChanged)) SendMachineName();
+  if (ReadStoreInt(kBladeWearChanged))
+    SendWord(kBladeWearParameter, ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth));
 }
 
 void CKWOBLMeasureUpExchange::OnEditResult(const CParameterValue& parameter, uint8_t error) {

@@ -80,6 +80,7 @@ class CKWOBLMeasureUpExchange final : public CKWOBLMachineMeasureUpTTT {
   void OnRequestTimeout(const ParameterEditing::SFailureNotice& notice);
   void FinishExchange();
   void ReconcileEditable();
+  void SendFlaggedEdits();
   void ReportFault();
   void ScheduleRetry();
   bool SendWord(uint16_t id, double value);
@@ -101,6 +102,7 @@ class CKWOBLMeasureUpExchange final : public CKWOBLMachineMeasureUpTTT {
   bool m_bHaveName = false;
   std::vector<SBatchValue> m_vecBatch;
   std::vector<uint8_t> m_vecNameOut;  // the block of a machine-name edit, kept while it is sent
+  bool m_bSendEditsDue = false;
   bool m_bRetryDue = false;
   DWORD m_dwRetryAt = 0;
 };

@@ -140,8 +140,10 @@ class KWOBLMeasureUpExchangeTest : public ::testing::Test {
     m_pManager.reset();
     SetKWOBLMeasureUpFactory(std::move(m_previous));
   }
+  // The controller's traffic goes on meanwhile (its node would be lost after 5 s of silence).
   void Run(DWORD ms) {
     for (DWORD done = 0; done < ms; done += 10) {
+      if (done % 500 == 0) m_bench.m_bench.Receive(J1939::MakeIdentifier(6, 0xFF00, 0xFF, kController), {1, 2, 3});
       m_bench.m_bench.Run(10);
       m_pManager->RunControlCycle(m_bench.m_clock.Now());
     }
@@ -212,7 +214,9 @@ TEST_F(KWOBLMeasureUpExchangeTest, EditedValuesAreWrittenBackNotOverwritten) {
   WriteStoreInt(CKWOBLMeasureUpExchange::kMachineNameChanged, 1);
   Broadcast();
   m_controller.Serve();
-  // The end of the exchange sent both edits (parameter 7 as 50 mm, 17 as the name) ...
+  // The end of the exchange sends both edits at the next step (parameter 7 as 50 mm, 17 as the
+  // name) ...
+  Run(10);
   const std::vector<Bytes> edits = m_controller.Serve();
   ASSERT_EQ(edits.size(), 2u);
   EXPECT_EQ(edits[0], (Bytes{0xC0, 17, 0, 7, 'D', '6', 0}));
@@ -271,11 +275,12 @@ TEST_F(KWOBLMeasureUpExchangeTest, AnExchangeThatTimesOutKeepsTheLastGoodValuesA
   m_controller.Serve();
   ASSERT_NEAR(ReadDouble(ESection::eDimensions, d::BladeWidth), 4.1, 1e-9);
 
-  // The controller answers the range and five values, then falls silent.
+  // The controller answers the range and five values, then falls silent (the client waits 500 ms
+  // for each of the seventeen replies announced).
   m_controller.m_mapWords[2] = 3000;
   Broadcast();
   m_controller.Serve(true, 5);
-  Run(2000);
+  Run(17 * ParameterEditing::CHandler::kRetryMs + 100);
   m_controller.Serve(false);
   EXPECT_FALSE(m_pExchange->IsInfoActive());
   EXPECT_EQ(Events(), std::vector<int>{5});
