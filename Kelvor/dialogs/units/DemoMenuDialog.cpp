@@ -240,6 +240,10 @@ void CDemoMenuDialog::ViewerKey(UINT key) {
   }
 }
 
+void CDemoMenuDialog::OnSlideTimer() {
+  if (m_bAutomatic && GetCurrentTickCount() - m_dwLastChange > kSlideMs) Step(true);
+}
+
 void CDemoMenuDialog::Paint(HWND window) {
   PAINTSTRUCT paint;
   HDC dc = ::BeginPaint(window, &paint);
@@ -262,7 +266,7 @@ LRESULT CDemoMenuDialog::ViewerProc(HWND window, UINT message, WPARAM wParam, LP
 
 LRESULT CDemoMenuDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kWindowTimerMessage && MatchesWindowTimer(m_pTimer, wParam)) {
-    if (GetCurrentTickCount() - m_dwLastChange > kSlideMs) Step(true);
+    OnSlideTimer();
     return 0;
   }
   return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::WindowProc(message, wParam, lParam);

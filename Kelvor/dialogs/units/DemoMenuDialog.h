@@ -58,6 +58,8 @@ class CDemoMenuDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> 
   bool OpenViewer();
   void ViewerKey(UINT key);
   void CloseViewer();
+  // The automatic show's 200 ms tick: the next slide once the shown one has stood 5 s.
+  void OnSlideTimer();
   HWND GetViewer() const { return m_hViewer; }
   bool IsQuitPosted() const { return m_bQuit; }
 

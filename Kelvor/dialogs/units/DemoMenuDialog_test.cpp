@@ -143,30 +143,28 @@ TEST_F(DemoMenuDialogTest, TheSlidesAreListedByNumberAndTheViewerWraps) {
 }
 
 TEST_F(DemoMenuDialogTest, TheAutomaticShowStepsEveryFiveSecondsAndEndsAfterTheLast) {
-  // The viewer is the active window during the show: the steps look at the dialog itself.
+  // The viewer is the active window during the show: the steps look at the dialog itself, and
+  // give it the show's ticks after moving the clock on.
   CDemoMenuDialog dialog(nullptr, true);
-  int seen = 0;
   CModalScript script({
       {"the first slide", [&] { return dialog.GetViewer() != nullptr; },
        [&] {
          dialog.ViewerKey(VK_RIGHT);  // keys do not step an automatic show
          EXPECT_EQ(dialog.GetSelectedNumber(), 2);
          m_timers.Advance(CDemoMenuDialog::kSlideMs - 100);
-       }},
-      {"not yet", [&] { return dialog.GetViewer() != nullptr; },
-       [&] {
+         dialog.OnSlideTimer();
          EXPECT_EQ(dialog.GetSelectedNumber(), 2);
-         m_timers.Advance(300);
-       }},
-      {"the second slide", [&] { return dialog.GetSelectedNumber() == 10; },
-       [&] {
-         ++seen;
-         m_timers.Advance(CDemoMenuDialog::kSlideMs + 200);
+         m_timers.Advance(200);
+         dialog.OnSlideTimer();
+         EXPECT_EQ(dialog.GetSelectedNumber(), 10);
+         // After the last slide an automatic show opened so ends.
+         m_timers.Advance(CDemoMenuDialog::kSlideMs + 100);
+         dialog.OnSlideTimer();
+         EXPECT_TRUE(dialog.IsQuitPosted());
        }},
   });
   EXPECT_EQ(dialog.DoModal(), 0);
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
-  EXPECT_EQ(seen, 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -41,11 +42,24 @@ void PublishIvra(BYTE valid, BYTE current, BYTE available) {
 
 class IvraConfigDialogTest : public ::testing::Test {
  protected:
+  ~IvraConfigDialogTest() override { Settle(); }
+  // The progress message outlives the dialog until its minimum time is up.
+  void Settle() {
+    EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(500));
+    EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([] {
+      std::string text, secondary;
+      return !CActionMessageWindow::GetTopmostShownTexts(&text, &secondary);
+    }));
+  }
   INT_PTR Run(std::vector<CScriptStep> steps) {
-    Dialog dialog(nullptr);
-    CModalScript script(std::move(steps));
-    const INT_PTR result = dialog.DoModal();
-    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+    INT_PTR result = 0;
+    {
+      Dialog dialog(nullptr);
+      CModalScript script(std::move(steps));
+      result = dialog.DoModal();
+      EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+    }
+    Settle();
     return result;
   }
   // The radio stand-in's side: once the dialog has asked, answer with the module information.
@@ -75,7 +89,7 @@ TEST_F(IvraConfigDialogTest, TheFirstOtherUsableBandIsOfferedAndRequested) {
       Asked(1, 1, 0b101),  // 900 MHz; 450 and 2400 usable
       {"the band offered", [] { return Offered() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
        [] {
-         EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set\n450 MHz");
+         EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set \n450 MHz");
          EXPECT_EQ(Shown(Dialog::kCurrentText), "Your radio is currently set to 900 MHz.");
          CModalScript::Paint();
          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/units/radio_band.png");

@@ -95,7 +95,10 @@ void SetLanguageRestartAction(std::function<void()> action) { RestartAction() = 
 CSelectLanguageDialog::CSelectLanguageDialog(std::string currentLibrary, CWnd* parent)
     : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent),
       m_strCurrent(std::move(currentLibrary)),
-      m_list(::GetSysColor(COLOR_WINDOW)) {}
+      m_list(::GetSysColor(COLOR_WINDOW)) {
+  // The template's list control is of this class (a repeated registration changes nothing).
+  RegisterCustomListWindowClass();
+}
 
 CSelectLanguageDialog::~CSelectLanguageDialog() = default;
 
