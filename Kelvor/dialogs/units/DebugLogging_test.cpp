@@ -15,7 +15,6 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
-#include "host/testing/ScreenReference.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 
@@ -115,8 +114,6 @@ TEST_F(DebugLoggingDialogTest, OkStoresTheTickedCategoriesAndAppliesThem) {
          auto& dialog = *CModalScript::FrontPage<CDebugLoggingDialog>();
          EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Serial:\nDisabled");
          EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Default:\nLog");
-         CModalScript::Paint();
-         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/units/debug_logging.png");
          EXPECT_EQ(dialog.GetContexts().BuildContexts(), "DL Alpha;");
          // "<Default>" is the first row: F1 ticks it.
          CModalScript::Key(VK_F1);

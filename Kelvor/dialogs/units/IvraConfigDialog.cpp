@@ -64,10 +64,11 @@ void CIvraConfigDialog::OnAfterInit() {
   PublishSharedRequest(std::make_shared<const CRequest>(kGetModule, 0, kRequestTimeoutMs));
 }
 
+// Only the band key: the page window itself stays enabled, so that its timer and Esc still reach
+// it while the dialog waits for the radio.
 void CIvraConfigDialog::EnableControls(bool enable) {
   if (CSoftkeyButtonArray* keys = GetSoftkeyButtons())
     if (std::shared_ptr<CQM_SoftkeyButton> key = keys->GetButton(0)) key->EnableWindow(enable);
-  if (m_hWnd) ::EnableWindow(m_hWnd, enable);
 }
 
 void CIvraConfigDialog::HideMessage() {

@@ -21,6 +21,7 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 
 namespace units {
 namespace {
@@ -46,9 +47,13 @@ class IvraConfigDialogTest : public ::testing::Test {
   // The progress message outlives the dialog until its minimum time is up.
   void Settle() {
     EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(500));
-    EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([] {
+    EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([this] {
       std::string text, secondary;
-      return !CActionMessageWindow::GetTopmostShownTexts(&text, &secondary);
+      if (!CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) &&
+          host::CountLiveWindows() > m_nWindowsBefore)
+        m_timers.Advance(100);
+      return !CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) &&
+             host::CountLiveWindows() <= m_nWindowsBefore;
     }));
   }
   INT_PTR Run(std::vector<CScriptStep> steps) {
@@ -70,7 +75,7 @@ class IvraConfigDialogTest : public ::testing::Test {
   static CScriptStep Warning(const char* text) {
     return {"the warning", [] { return CModalScript::IsBoxUp("Radio Type Warning"); },
             [text] {
-              EXPECT_EQ(Front()->GetLastWarning(), text);
+              EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), text);
               CModalScript::Key(VK_RETURN);
             }};
   }
@@ -82,6 +87,7 @@ class IvraConfigDialogTest : public ::testing::Test {
   ui::testing::CDrivenWindowTimers m_timers;
   CPublishedMessages<CRequest> m_requests;
   CTraceCapture m_trace;
+  const size_t m_nWindowsBefore = host::CountLiveWindows();
 };
 
 TEST_F(IvraConfigDialogTest, TheFirstOtherUsableBandIsOfferedAndRequested) {
@@ -106,15 +112,16 @@ TEST_F(IvraConfigDialogTest, TheFirstOtherUsableBandIsOfferedAndRequested) {
   EXPECT_TRUE(m_trace.Contains("Ivra Radio Module successfully changed"));
 }
 
-TEST_F(IvraConfigDialogTest, NothingToChooseOrNoAnswerWarnsAndCloses) {
+TEST_F(IvraConfigDialogTest, NothingToChooseWarnsAndCloses) {
   // 2400 MHz with only 2400 MHz usable.
   EXPECT_EQ(Run({Asked(1, 2, 0b100), Warning("No band configurable radio found.  You must attach a band "
                                              "configurable radio before using this tool.")}),
             IDOK);
-  // No answer: after 5000 ms the same warning.
-  m_requests.Clear();
+}
+
+TEST_F(IvraConfigDialogTest, NoAnswerWithinFiveSecondsWarnsAndCloses) {
   EXPECT_EQ(Run({{"asked", [this] { return Front() && m_requests.Count() == 1; },
-                  [this] { m_timers.Advance(Dialog::kFirstAnswerMs); }},
+                  [this] { m_timers.Advance(Dialog::kFirstAnswerMs + 100); }},
                  Warning("No band configurable radio found.  You must attach a band configurable radio before using "
                          "this tool.")}),
             IDOK);
@@ -130,7 +137,7 @@ TEST_F(IvraConfigDialogTest, ARefusedChangeWarnsOnceAndLetsTheOperatorTryAgain) 
        [this] { PublishResponseFor(m_requests.Last()->GetId(), 3); }},
       {"the refusal", [] { return CModalScript::IsBoxUp("Radio Type Warning"); },
        [] {
-         EXPECT_EQ(Front()->GetLastWarning(), "The radio unit failed to change radio module.");
+         EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "The radio unit failed to change radio module.");
          // The radio drops out while the warning is up: no second warning over it.
          auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
          record->m_nSystemDevice = 53;
@@ -139,8 +146,8 @@ TEST_F(IvraConfigDialogTest, ARefusedChangeWarnsOnceAndLetsTheOperatorTryAgain) 
        }},
       {"the radio's loss taken", [this] { return m_trace.Contains("No Radio is not connected."); },
        [&] {
-         secondBox =
-             CModalScript::FrontBox() && Front()->GetLastWarning() != "The radio unit failed to change radio module.";
+         secondBox = !CModalScript::FrontBox() ||
+                     CModalScript::FrontBox()->GetMessageText() != "The radio unit failed to change radio module.";
          CModalScript::Key(VK_RETURN);
        }},
       {"back to the bands", [] { return Front() && !CModalScript::FrontBox(); }, [] { CModalScript::Key(VK_ESCAPE); }},
