@@ -121,7 +121,11 @@ TEST_F(IvraConfigDialogTest, NothingToChooseWarnsAndCloses) {
 
 TEST_F(IvraConfigDialogTest, NoAnswerWithinFiveSecondsWarnsAndCloses) {
   EXPECT_EQ(Run({{"asked", [this] { return Front() && m_requests.Count() == 1; },
-                  [this] { m_timers.Advance(Dialog::kFirstAnswerMs + 100); }},
+                  [this] {
+                    // The guard timer may still be on its way to the timer thread: the tick moves
+                    // on until it (and any other) has fired.
+                    EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(1000));
+                  }},
                  Warning("No band configurable radio found.  You must attach a band configurable radio before using "
                          "this tool.")}),
             IDOK);
