@@ -49,8 +49,7 @@ class IvraConfigDialogTest : public ::testing::Test {
     EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(500));
     EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([this] {
       std::string text, secondary;
-      if (!CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) &&
-          host::CountLiveWindows() > m_nWindowsBefore)
+      if (!CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) && host::CountLiveWindows() > m_nWindowsBefore)
         m_timers.Advance(100);
       return !CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) &&
              host::CountLiveWindows() <= m_nWindowsBefore;
