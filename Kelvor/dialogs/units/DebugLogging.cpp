@@ -191,8 +191,7 @@ std::string CContextList::BuildContexts() const {
 
 // ---- The dialog ----
 
-CDebugLoggingDialog::CDebugLoggingDialog(std::string baseName, int highestPort)
-    : UI::CStandaloneDialog(kDialogId), m_strBase(std::move(baseName)) {
+CDebugLoggingDialog::CDebugLoggingDialog(int highestPort) : UI::CStandaloneDialog(kDialogId) {
   m_serial.m_nHighestPort = highestPort;
   auto contexts = std::make_unique<CContextList>();
   m_pContexts = contexts.get();
@@ -204,7 +203,7 @@ CDebugLoggingDialog::CDebugLoggingDialog(std::string baseName, int highestPort)
 }
 
 void RunDebugLoggingDialog(const std::string& baseName, int highestPort) {
-  CDebugLoggingDialog dialog(baseName, highestPort);
+  CDebugLoggingDialog dialog(highestPort);
   if (dialog.DoModal() != IDOK) return;
   SDebugLoggingChoice choice;
   choice.m_strContexts = dialog.GetContexts().BuildContexts();

@@ -79,7 +79,7 @@ class CDebugLoggingDialog : public UI::CStandaloneDialog {
  public:
   static constexpr UINT kDialogId = 20672;
 
-  CDebugLoggingDialog(std::string baseName, int highestPort);
+  explicit CDebugLoggingDialog(int highestPort);
 
   CContextList& GetContexts() { return *m_pContexts; }
   SSerialOutputState& GetSerial() { return m_serial; }
@@ -87,7 +87,6 @@ class CDebugLoggingDialog : public UI::CStandaloneDialog {
   void ToggleFiltered() { m_bFiltered = !m_bFiltered; }
 
  private:
-  std::string m_strBase;
   CContextList* m_pContexts = nullptr;
   SSerialOutputState m_serial;
   bool m_bFiltered = false;
