@@ -20,6 +20,7 @@
 #include "Kelvor/dialogs/guidance/MemoryIncrementsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceSetup.h"
 #include "Kelvor/dialogs/guidance/VerticalOffsetDialog.h"
+#include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
@@ -32,6 +33,8 @@
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 #include "Kelvor/dialogs/tuning/ControlsSetupDialogs.h"
 #include "Kelvor/dialogs/tuning/PIDTuningDialogs.h"
+#include "Kelvor/dialogs/units/SelectLanguageDialog.h"
+#include "Kelvor/dialogs/units/UnitsDialogs.h"
 #include "Kelvor/dialogs/valves/DevValveCalDialog.h"
 #include "Kelvor/dialogs/valves/ValveSpeedDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -201,6 +204,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       return dialog.DoModal();
     }
     if (INT_PTR result = 0; calibration::RunCalibrationDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (INT_PTR result = 0; kwobl::RunKWOBLDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (INT_PTR result = 0; units::RunUnitsDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (name == "CSelectLanguageDialog")
+      return units::RunSelectLanguageDialog(GetSelectedLanguage(m_app.GetRegistryKeyName()), m_app.GetMainFrame());
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;

@@ -31,9 +31,14 @@
 #include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/diagnostics/OperatorGPSDiagnosticsDialog.h"
+#include "Kelvor/dialogs/kwobl/KWOBLMeasureUpExchange.h"
+#include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/service/RegistryTree.h"
 #include "Kelvor/dialogs/service/ValveDiagnosticsDialog.h"
+#include "Kelvor/dialogs/units/DebugLogging.h"
+#include "Kelvor/dialogs/units/DemoMenuDialog.h"
+#include "Kelvor/dialogs/units/SelectLanguageDialog.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
@@ -498,8 +503,7 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   RegisterValveWorkServices();
   // The total-station measure-up beeps at each completed swing.
   measureup::SetMeasureUpBeep([](int pattern) { PlayProgramBeep(pattern); });
-  // The diagnostics dialog opens the screens that live beside the dialogs through these; the
-  // machine-controller screens are not in the program yet.
+  // The diagnostics dialog opens the screens that live beside the dialogs through these.
   diagnostics::SDiagnosticsScreens screens;
   screens.m_gps = [](CWnd* parent) { diagnostics::RunOperatorGPSDiagnostics(parent); };
   screens.m_compactorSensors = [](CWnd*) {
@@ -507,7 +511,18 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
     dialog.DoModal();
   };
   screens.m_valves = [](CWnd* parent) { service::RunValveDiagnostics(parent); };
+  screens.m_kwoblSensors = [](CWnd* parent) { kwobl::RunKWOBLSensorDiagnostics(parent); };
   diagnostics::SetDiagnosticsScreens(std::move(screens));
+  // Every KWOBL dozer manager keeps the controller's measure-up in step through this.
+  kwobl::RegisterKWOBLMeasureUpExchange();
+  // A change of the demonstration playback mode shuts the program down (no restart).
+  units::SetDemoShutdownAction([] {
+    if (CKelvorApp* app = GetKelvorApp()) app->StartShutdown(false);
+  });
+  // A new language takes effect at the restart that follows its choice.
+  units::SetLanguageRestartAction([] {
+    if (CKelvorApp* app = GetKelvorApp()) app->RestartProgram();
+  });
   RegisterProfileDialogServices([]() -> CRegistry* {
     CKelvorApp* app = GetKelvorApp();
     return app ? app->GetRegistryObject() : nullptr;
@@ -539,7 +554,7 @@ bool CKelvorStartup::DisplayBrightness() {
 }
 
 bool CKelvorStartup::DebugLogging() {
-  LogNotBuilt("Debug logging settings");
+  units::ApplyDebugLoggingSettings("Display.DebugLogging");
   return true;
 }
 

@@ -40,11 +40,27 @@ CHandler::CHandler(CJ1939_Stack& stack, CJ1939DeviceHandler* host, EditReplyCall
       m_failure(std::move(failure)),
       m_nVariant(variant),
       m_stack(stack),
-      m_pHost(host) {
+      m_pPeer(host ? &host->GetStack() : nullptr),
+      m_strHostName(host ? host->GetName() : std::string()) {
   m_pRawStack = std::make_shared<CCAN_Stack>(stack.GetRouter(), [this](const CCANFrame& frame) { OnCANFrame(frame); });
-  if (m_pHost) {
+  if (m_pPeer) {
     WriteTraceIfEnabled(kInfo, "Parameter Editing - v1.2 client is created for the host device %s", HostName().c_str());
   }
+}
+
+CHandler::CHandler(CJ1939_Stack& stack, CJ1939_RemoteDeviceHandlerStack& peer, std::string name,
+                   EditReplyCallback editReply, InfoReplyCallback infoReply, InfoRangeReplyCallback infoRangeReply,
+                   FailureCallback failure, int variant)
+    : m_editReply(std::move(editReply)),
+      m_infoReply(std::move(infoReply)),
+      m_infoRangeReply(std::move(infoRangeReply)),
+      m_failure(std::move(failure)),
+      m_nVariant(variant),
+      m_stack(stack),
+      m_pPeer(&peer),
+      m_strHostName(std::move(name)) {
+  m_pRawStack = std::make_shared<CCAN_Stack>(stack.GetRouter(), [this](const CCANFrame& frame) { OnCANFrame(frame); });
+  WriteTraceIfEnabled(kInfo, "Parameter Editing - v1.2 client is created for the host device %s", HostName().c_str());
 }
 
 CHandler::~CHandler() {
@@ -53,7 +69,7 @@ CHandler::~CHandler() {
   m_mapParameters.clear();
 }
 
-std::string CHandler::HostName() const { return m_pHost ? m_pHost->GetName() : std::string(); }
+std::string CHandler::HostName() const { return m_strHostName; }
 
 void CHandler::AddParameter(CParameterValue* parameter) {
   if (!parameter) return;
@@ -88,8 +104,8 @@ bool CHandler::SendParameterRequest(uint8_t code, const CParameterValue& value, 
 }
 
 bool CHandler::SendParameterMessage(uint8_t code, const CParameterValue& parameter) {
-  if (!m_pHost) return false;
-  CJ1939_RemoteDeviceHandlerStack& stack = m_pHost->GetStack();
+  if (!m_pPeer) return false;
+  CJ1939_RemoteDeviceHandlerStack& stack = *m_pPeer;
   CJ1939Message message;
   stack.InitMessageHeader(message, kPgnProprietaryA, stack.GetPeerAddress());
   std::vector<uint8_t> bytes{code};
@@ -101,7 +117,7 @@ bool CHandler::SendParameterMessage(uint8_t code, const CParameterValue& paramet
 }
 
 bool CHandler::SendRangeMessage(uint16_t firstId, uint16_t lastId) {
-  CJ1939_RemoteDeviceHandlerStack& stack = m_pHost->GetStack();
+  CJ1939_RemoteDeviceHandlerStack& stack = *m_pPeer;
   CJ1939Message message;
   stack.InitMessageHeader(message, kPgnProprietaryA, stack.GetPeerAddress());
   std::vector<uint8_t> bytes{eInfoRangeRequest};
@@ -112,7 +128,7 @@ bool CHandler::SendRangeMessage(uint16_t firstId, uint16_t lastId) {
 }
 
 bool CHandler::SendParameterInfoRangeRequest(uint16_t firstId, uint16_t lastId) {
-  if (!m_pHost || !SendRangeMessage(firstId, lastId)) return false;
+  if (!m_pPeer || !SendRangeMessage(firstId, lastId)) return false;
   m_lstRanges.push_back(SRangeRequest{firstId, lastId, 0, CPolledTimer(GetCurrentTickCount(), kRetryMs)});
   WriteTraceIfEnabled(kInfo, "Parameter Editing - SendParameterInfoRangeRequest for 0x%x - 0x%x", firstId, lastId);
   return true;
@@ -120,8 +136,7 @@ bool CHandler::SendParameterInfoRangeRequest(uint16_t firstId, uint16_t lastId) 
 
 bool CHandler::IsFromHostDevice(uint8_t source) const {
   // Replies and requests are the host device's only: a frame from any other node is not taken.
-  return m_pHost && m_pHost->GetStack().GetPeerAddress() < J1939::kNullAddress &&
-         source == m_pHost->GetStack().GetPeerAddress();
+  return m_pPeer && m_pPeer->GetPeerAddress() < J1939::kNullAddress && source == m_pPeer->GetPeerAddress();
 }
 
 bool CHandler::IsAwaitedReply(uint16_t id, bool requestedOnly) {

@@ -23,6 +23,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "devices/can/CANStack.h"
 #include "devices/framework/ParameterValue.h"
@@ -71,6 +72,10 @@ class CHandler : public CProxyThreadedSubscriber<CIOManagerProxy> {
   // replies come as multi-frame messages; variant 1: host-side edit replies repeat the value.
   CHandler(CJ1939_Stack& stack, CJ1939DeviceHandler* host, EditReplyCallback editReply, InfoReplyCallback infoReply,
            InfoRangeReplyCallback infoRangeReply, FailureCallback failure, int variant);
+  // The same with the device followed by a remote-device stack of the owner's (which outlives
+  // the handler) in place of a device handler; `name` names the device in the log.
+  CHandler(CJ1939_Stack& stack, CJ1939_RemoteDeviceHandlerStack& peer, std::string name, EditReplyCallback editReply,
+           InfoReplyCallback infoReply, InfoRangeReplyCallback infoRangeReply, FailureCallback failure, int variant);
   ~CHandler() override;
 
   // Takes ownership; an id already in the table keeps its first parameter (the new one is deleted).
@@ -140,7 +145,8 @@ class CHandler : public CProxyThreadedSubscriber<CIOManagerProxy> {
   std::list<SExpectedRange> m_lstExpected;
   std::shared_ptr<CCAN_Stack> m_pRawStack;
   CJ1939_Stack& m_stack;
-  CJ1939DeviceHandler* m_pHost;
+  CJ1939_RemoteDeviceHandlerStack* m_pPeer;
+  std::string m_strHostName;
 };
 
 }  // namespace ParameterEditing

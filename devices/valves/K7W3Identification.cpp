@@ -51,6 +51,7 @@ bool CK7W3Identification::RequestIdentification() {
 }
 
 void CK7W3Identification::OnMessageReceived(const CJ1939Message& message) {
+  if (m_observer) m_observer(message);
   // The stack hands on only what the followed controller sent.
   if (message.GetPGN() != J1939::kPgnSoftwareIdentification) return;
   std::string text;

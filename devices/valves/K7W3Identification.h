@@ -8,6 +8,7 @@
 // changes address is asked again. I/O manager thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,11 @@ class CK7W3Identification final : public CJ1939CallbackImplementorBase {
   void SetRequired(bool required) { m_pStack->SetRequired(required); }
   bool IsIdentified() const { return m_bIdentified; }
   uint8_t GetControllerAddress() const;
+  // The stack that follows the controller, for others that talk to it over the same connection.
+  CJ1939_RemoteDeviceHandlerStack& GetStack() { return *m_pStack; }
+  // Sees every message of the controller before the identification does; empty for none.
+  using MessageObserver = std::function<void(const CJ1939Message&)>;
+  void SetMessageObserver(MessageObserver observer) { m_observer = std::move(observer); }
 
   // CJ1939CallbackImplementorBase
   bool IsOwnDevice(const J1939_NAME& name) override;
@@ -46,6 +52,7 @@ class CK7W3Identification final : public CJ1939CallbackImplementorBase {
   std::string m_strName;
   uint8_t m_byFunction;
   std::unique_ptr<CJ1939_RemoteDeviceHandlerStack> m_pStack;
+  MessageObserver m_observer;
   bool m_bIdentified = false;
   bool m_bRequested = false;
   DWORD m_dwLastRequest = 0;

@@ -48,6 +48,7 @@ class CMachineInterfaceDeviceHandler : public CValveModuleDeviceHandler {
   }
   // Null on the kinds that do not follow a K7W3 controller.
   const CK7W3Identification* GetIdentification() const { return m_pIdentification.get(); }
+  CK7W3Identification* GetIdentification() { return m_pIdentification.get(); }
 
  protected:
   // The K7W3 kinds: follow the controller of this NAME function for its software identification.

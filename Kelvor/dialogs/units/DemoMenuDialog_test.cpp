@@ -1,0 +1,171 @@
+// The demonstration slides: which files are slides and in what order they are listed, the
+// viewer's keys and wrap, the automatic show's 5 s step, and a slide full screen.
+
+#include "Kelvor/dialogs/units/DemoMenuDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/platform/Layout.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/file/testing/TempRoot.h"
+#include "host/testing/ScreenReference.h"
+
+namespace units {
+namespace {
+
+using ui::testing::CModalScript;
+
+// A 24-bit bitmap file of the size, in bands of the colour and white.
+std::string BitmapFile(int width, int height, uint32_t colour) {
+  const int row = (width * 3 + 3) & ~3;
+  const uint32_t size = 54 + row * height;
+  std::string file(size, '\0');
+  auto put = [&file](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, size, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, width, 4);
+  put(22, height, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) put(54 + y * row + x * 3, (y / 16) % 2 ? 0xFFFFFF : colour, 3);
+  return file;
+}
+
+TEST(DemoSlidesTest, SlideNamesAndTitles) {
+  const struct {
+    const char* path;
+    bool slide;
+    int number;
+    const char* title;
+  } cases[] = {
+      {"\\Card\\Demonstration\\2_Cut.bmp", true, 2, "Cut"},
+      {"\\Card\\Demonstration\\10_Fill.BMP", true, 10, "Fill"},
+      {"3_Site overview.Bmp", true, 3, "Site overview"},
+      {"12x_a_b.bmp", true, 12, "a_b"},
+      {"0_Intro.bmp", false, 0, ""},
+      {"Intro.bmp", false, 0, ""},
+      {"_Intro.bmp", false, 0, ""},
+      {"4_Pic.png", false, 0, ""},
+      {"4_Pic", false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    int number = 0;
+    std::string title;
+    EXPECT_EQ(ParseSlideName(c.path, &number, &title), c.slide) << c.path;
+    if (!c.slide) continue;
+    EXPECT_EQ(number, c.number) << c.path;
+    EXPECT_EQ(title, c.title) << c.path;
+  }
+  EXPECT_EQ(GetFileTitle("\\a.b\\name.tar.gz"), "name.tar");
+  EXPECT_EQ(GetFileTitle("plain"), "plain");
+}
+
+class DemoMenuDialogTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_savedRoot = GetRootFolder();
+    SetRootFolder("\\Card");
+    const int w = GetScreenWidth(), h = GetScreenHeight();
+    WriteHost("Card/Demonstration/2_Cut.bmp", BitmapFile(w, h, 0x2060C0));
+    WriteHost("Card/Demonstration/10_Fill.BMP", BitmapFile(w, h, 0xC04020));
+    WriteHost("Card/Demonstration/0_Intro.bmp", BitmapFile(8, 8, 0));
+    WriteHost("Card/Demonstration/Intro.bmp", BitmapFile(8, 8, 0));
+  }
+  void TearDown() override {
+    SetRootFolder(m_savedRoot);
+    CTempRootTest::TearDown();
+  }
+  static std::vector<std::string> Rows(CDemoMenuDialog& dialog) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < dialog.GetList().GetCount(); ++i) {
+      CString text;
+      dialog.GetList().GetText(i, text);
+      rows.emplace_back(text);
+    }
+    return rows;
+  }
+
+  std::string m_savedRoot;
+  ui::testing::CToolkitScreen m_screen{3};
+  CMachineTestRegistry m_registry{2};
+  design::testing::CProgramResources m_resources;
+  ui::testing::CDrivenWindowTimers m_timers;
+};
+
+TEST_F(DemoMenuDialogTest, TheSlidesAreListedByNumberAndTheViewerWraps) {
+  // A second file with number 2: the first one found stays.
+  WriteHost("Card/Demonstration/2_Other.bmp", BitmapFile(8, 8, 0));
+  CModalScript script({
+      {"the list",
+       [] {
+         return CModalScript::FrontPage<CDemoMenuDialog>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+       },
+       [] {
+         auto& dialog = *CModalScript::FrontPage<CDemoMenuDialog>();
+         EXPECT_EQ(Rows(dialog), (std::vector<std::string>{"Cut", "Fill"}));
+         EXPECT_EQ(dialog.GetSlides().size(), 2u);
+         EXPECT_EQ(CModalScript::SoftkeyCaption(0), "AutoPlay");
+         EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Enable\nPlayback");
+         ASSERT_TRUE(dialog.OpenViewer());
+         CModalScript::Paint();
+         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/units/demo_slide.png");
+         dialog.ViewerKey(VK_RIGHT);
+         EXPECT_EQ(dialog.GetSelectedNumber(), 10);
+         dialog.ViewerKey(VK_RIGHT);  // past the last: the first again
+         EXPECT_EQ(dialog.GetSelectedNumber(), 2);
+         dialog.ViewerKey(VK_LEFT);  // before the first: the last
+         EXPECT_EQ(dialog.GetSelectedNumber(), 10);
+         dialog.ViewerKey(VK_ESCAPE);
+         EXPECT_TRUE(dialog.IsQuitPosted());
+         dialog.CloseViewer();
+         dialog.GetDialogSheet().EndDialog(IDCANCEL);
+       }},
+  });
+  CDemoMenuDialog dialog(nullptr, false);
+  dialog.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
+
+TEST_F(DemoMenuDialogTest, TheAutomaticShowStepsEveryFiveSecondsAndEndsAfterTheLast) {
+  // The viewer is the active window during the show: the steps look at the dialog itself, and
+  // give it the show's ticks after moving the clock on.
+  CDemoMenuDialog dialog(nullptr, true);
+  CModalScript script({
+      {"the first slide", [&] { return dialog.GetViewer() != nullptr; },
+       [&] {
+         dialog.ViewerKey(VK_RIGHT);  // keys do not step an automatic show
+         EXPECT_EQ(dialog.GetSelectedNumber(), 2);
+         m_timers.Advance(CDemoMenuDialog::kSlideMs - 100);
+         dialog.OnSlideTimer();
+         EXPECT_EQ(dialog.GetSelectedNumber(), 2);
+         m_timers.Advance(200);
+         dialog.OnSlideTimer();
+         EXPECT_EQ(dialog.GetSelectedNumber(), 10);
+         // After the last slide an automatic show opened so ends.
+         m_timers.Advance(CDemoMenuDialog::kSlideMs + 100);
+         dialog.OnSlideTimer();
+         EXPECT_TRUE(dialog.IsQuitPosted());
+       }},
+  });
+  EXPECT_EQ(dialog.DoModal(), 0);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
+
+}  // namespace
+}  // namespace units
