@@ -28,6 +28,7 @@
 #include "Kelvor/dialogs/setup/LightbarConnectionsDialog.h"
 #include "Kelvor/dialogs/setup/OptionsConfigDialog.h"
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
+#include "Kelvor/dialogs/sensors/SensorTools.h"
 #include "Kelvor/dialogs/tuning/ControlsSetupDialogs.h"
 #include "Kelvor/dialogs/tuning/PIDTuningDialogs.h"
 #include "Kelvor/dialogs/valves/DevValveCalDialog.h"
@@ -205,6 +206,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       setup::CBladeWearDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
+    if (INT_PTR result = 0; sensors::RunSensorToolDialog(name, &result)) return result;
     if (name == "CZB655ConnectionsDialog") {
       setup::CZB655ConnectionsDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();

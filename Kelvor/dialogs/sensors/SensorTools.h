@@ -1,0 +1,16 @@
+#pragma once
+// The openers of the sensor and mast tools by the names the set-up menu and the run-screen keys
+// ask for: "CDipReductionDialogImpl", "CBladeOnGroundAdjustDialog",
+// "CLinkedElectricMastAdjustmentDialog" and "Lift elevation offset dialog" (the linked elevation
+// adjustment). UI thread only.
+
+#include <string>
+
+#include "host/win/WinTypes.h"
+
+namespace sensors {
+
+// Runs the tool of that name modally and answers true with its result; false for other names.
+bool RunSensorToolDialog(const std::string& name, INT_PTR* result);
+
+}  // namespace sensors
