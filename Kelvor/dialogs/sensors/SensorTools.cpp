@@ -2,6 +2,7 @@
 
 #include "Kelvor/dialogs/sensors/BladeOnGroundAdjustDialog.h"
 #include "Kelvor/dialogs/sensors/DipReductionDialog.h"
+#include "Kelvor/dialogs/sensors/ElevationOffsetDialog.h"
 #include "Kelvor/dialogs/sensors/LinkedElevationAdjustmentDialog.h"
 #include "host/user/WinUser.h"
 
@@ -13,6 +14,9 @@ bool RunSensorToolDialog(const std::string& name, INT_PTR* result) {
     ran = RunDipReductionDialog();
   } else if (name == "CBladeOnGroundAdjustDialog") {
     CBladeOnGroundAdjustDialog dialog(nullptr);
+    ran = dialog.DoModal();
+  } else if (name == "CElevationOffsetDlg") {
+    CElevationOffsetDlg dialog(nullptr);
     ran = dialog.DoModal();
   } else if (name == "CLinkedElectricMastAdjustmentDialog" || name == "Lift elevation offset dialog") {
     RunLinkedElevationAdjustmentDialog();
