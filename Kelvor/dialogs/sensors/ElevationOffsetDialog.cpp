@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Kelvor/machine/MachineQueries.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -215,8 +216,9 @@ void CElevationOffsetDlg::ProcessMessage(std::shared_ptr<const CSimpleMessage<ES
 }
 
 bool CElevationOffsetDlg::IsMastCase(bool* left, bool* right) const {
-  *left = m_sides[eLeft].m_nSource == kLaser && IsLeftMastUW755();
-  *right = m_sides[eRight].m_nSource == kLaser && IsRightMastUW755();
+  const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();
+  *left = machine && m_sides[eLeft].m_nSource == kLaser && machine->IsLeftMastUW755();
+  *right = machine && m_sides[eRight].m_nSource == kLaser && machine->IsRightMastUW755();
   return *left || *right;
 }
 
@@ -337,10 +339,12 @@ void CElevationOffsetDlg::CancelRequest() {
 
 void CElevationOffsetDlg::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> info) {
   if (!info || !m_pRequest || info->m_nConnectionState == CDeviceHandlerConnectionInfo::eConnected) return;
-  if (info->m_nSystemDevice == kLeftMast && m_sides[eLeft].m_nSource == kLaser && IsLeftMastUW755()) {
+  bool leftMast = false, rightMast = false;
+  IsMastCase(&leftMast, &rightMast);
+  if (info->m_nSystemDevice == kLeftMast && leftMast) {
     Log("UW755 left not configured - canceling request");
     CancelRequest();
-  } else if (info->m_nSystemDevice == kRightMast && m_sides[eRight].m_nSource == kLaser && IsRightMastUW755()) {
+  } else if (info->m_nSystemDevice == kRightMast && rightMast) {
     Log("UW755 right not configured - canceling request");
     CancelRequest();
   }
