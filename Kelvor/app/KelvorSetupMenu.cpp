@@ -206,7 +206,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       setup::CBladeWearDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
-    if (INT_PTR result = 0; sensors::RunSensorToolDialog(name, &result)) return result;
+    if (INT_PTR result = 0; sensors::RunSensorToolDialog(name, &result, [this](bool lost) {
+          if (CMainFrame* frame = m_app.GetMainFrame()) frame->FitChildControlToClient(lost);
+        }))
+      return result;
     if (name == "CZB655ConnectionsDialog") {
       setup::CZB655ConnectionsDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();

@@ -4,13 +4,17 @@
 #include "Kelvor/dialogs/sensors/DipReductionDialog.h"
 #include "Kelvor/dialogs/sensors/ElevationOffsetDialog.h"
 #include "Kelvor/dialogs/sensors/LinkedElevationAdjustmentDialog.h"
+#include "Kelvor/dialogs/sensors/MeasureModeDialog.h"
 #include "host/user/WinUser.h"
 
 namespace sensors {
 
-bool RunSensorToolDialog(const std::string& name, INT_PTR* result) {
+bool RunSensorToolDialog(const std::string& name, INT_PTR* result, const std::function<void(bool)>& positionLost) {
   INT_PTR ran = IDOK;
-  if (name == "CDipReductionDialogImpl") {
+  if (name == "CMeasureModeDialog") {
+    MeasureModeDialog::CMeasureModeDialog dialog(positionLost);
+    ran = dialog.DoModal();
+  } else if (name == "CDipReductionDialogImpl") {
     ran = RunDipReductionDialog();
   } else if (name == "CBladeOnGroundAdjustDialog") {
     CBladeOnGroundAdjustDialog dialog(nullptr);
