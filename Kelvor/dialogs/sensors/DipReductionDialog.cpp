@@ -26,8 +26,9 @@ CRegEntry<double>* DoubleEntry(CKelvorRegKey* key, const CRegEntryID& entry) {
   return key ? key->GetDoubleEntry(entry) : nullptr;
 }
 
-// The edit's scale: the value as stored.
+// The edit's scale: the value as stored, read unrounded.
 constexpr double kNoScaling = 1.0;
+constexpr double kUnrounded = 1e308;
 
 }  // namespace
 
@@ -95,7 +96,7 @@ std::string CDoubleEditEntry::Text() {
 
 void CDoubleEditEntry::Initialise(CWnd* dialog) {
   UI::CEntry::Initialise(dialog);
-  const CRegEntry<double>* value = DoubleEntry(m_pKey, m_entry);
+  CRegEntry<double>* value = DoubleEntry(m_pKey, m_entry);
   if (m_edit.m_hWnd && value) SetDoubleToWindow(&m_edit, value->GetValue(), m_formatter, &kNoScaling, true);
   m_strShown = Text();
 }
@@ -113,7 +114,7 @@ bool CDoubleEditEntry::CanProceed() {
 
 void CDoubleEditEntry::Apply() {
   if (!HasChanged() || !m_pKey) return;
-  const double value = GetDoubleFromWindow(&m_edit, &kNoScaling, nullptr);
+  const double value = GetDoubleFromWindow(&m_edit, &kNoScaling, &kUnrounded);
   if (value != 1e308) m_pKey->SetDouble(m_entry, value, eLogIfChanged);
 }
 
@@ -164,7 +165,7 @@ CDipReductionDialogImpl::CDipReductionDialogImpl(CKelvorRegKey* controls)
                                                       kRangeText, kThreshold);
   m_pThreshold = threshold.get();
   AddEntry(std::move(threshold));
-  const CRegEntry<double>* stored = DoubleEntry(controls, regid::Controls::HighRotationDipReductionThreshold);
+  CRegEntry<double>* stored = DoubleEntry(controls, regid::Controls::HighRotationDipReductionThreshold);
   AddEntry(std::make_unique<CStaticTextReplace>(kExplanation, stored ? stored->GetDefault() : 4.4));
   AddBlankSoftkeys(5);
   AddSoftkey(UI::MakeFunctorSoftkey(LoadResourceStringOrEmpty(kDefaultsCaption), [this] { SetDefaults(); }, 0));
@@ -182,9 +183,9 @@ void CDipReductionDialogImpl::EnableThreshold(bool enable) {
 }
 
 void CDipReductionDialogImpl::SetDefaults() {
-  if (const CRegEntry<double>* threshold = DoubleEntry(m_pControls, regid::Controls::HighRotationDipReductionThreshold))
+  if (CRegEntry<double>* threshold = DoubleEntry(m_pControls, regid::Controls::HighRotationDipReductionThreshold))
     m_pThreshold->ShowValue(threshold->GetDefault());
-  const CRegEntry<bool>* choice = m_pControls ? m_pControls->GetBoolEntry(regid::Controls::BladeSlopeDipReduction) : nullptr;
+  CRegEntry<bool>* choice = m_pControls ? m_pControls->GetBoolEntry(regid::Controls::BladeSlopeDipReduction) : nullptr;
   const bool yes = choice && choice->GetDefault();
   m_pChoice->Select(yes);
   if (yes) EnableThreshold(true);

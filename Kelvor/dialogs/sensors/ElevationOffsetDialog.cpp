@@ -210,7 +210,7 @@ void CElevationOffsetDlg::ProcessMessage(std::shared_ptr<const CSimpleMessage<ES
   if (!event || m_pRequest) return;
   const unsigned code = static_cast<unsigned>(event->GetEvent());
   if (code != kOffsetUp && code != kOffsetDown) return;
-  const unsigned sides = event->GetParameter();
+  const unsigned sides = event->GetParam();
   if (m_nMethod == kLinkedLasers || (m_nSide == eLeft && (sides & 4)) || (m_nSide == eRight && (sides & 1)))
     Step(code == kOffsetUp ? m_dStep : -m_dStep);
 }

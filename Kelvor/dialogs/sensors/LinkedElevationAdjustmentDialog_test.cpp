@@ -28,8 +28,9 @@ class LinkedElevationAdjustmentDialogTest : public setup::testing::CSetupDialogT
     CWnd* page = CModalScript::FrontPage<CWnd>();
     return page ? page->m_hWnd : nullptr;
   }
-  // Runs the dialog with the act once it is up.
+  // Runs the dialog with the act once it is up; the changes seen before it are dropped.
   void RunWith(std::function<void()> act) {
+    Changes();
     bool acted = false;
     CModalScript script({{"up", [] { return Page() != nullptr && !CModalScript::FrontBox(); },
                           [&] {
@@ -101,6 +102,7 @@ TEST_F(LinkedElevationAdjustmentDialogTest, AnUntouchedZeroAndEscChangeAndSendNo
   Stored()->SetValue(0.015, eLogNever);
   RunWith([] { CModalScript::Key(VK_RETURN); });
   bool asked = false;
+  Changes();
   {
     CModalScript script({{"up", [] { return Page() != nullptr && !CModalScript::FrontBox(); },
                           [] {

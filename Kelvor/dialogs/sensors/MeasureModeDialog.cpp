@@ -241,7 +241,7 @@ void CMeasureModeDialog::OnAfterInit() {
   MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &units);
   for (int id : {kHorizontalUnits, kSlopeDistanceUnits, kHeightUnits}) SetDlgItemText(id, units.m_strLabel.c_str());
   m_drawing.SetUnits(units.m_dFactor, units.m_strLabel);
-  const int style = GetCurrentExcavatorBucket().TiltMechanismStyle;
+  const int style = GetCurrentExcavatorBucket().TiltMechanismStyle();
   m_bTiltShown = style == 0 || style == 1;
   for (int id : {kTilt, kTiltUnits, kTiltLabel})
     if (CWnd* control = GetDlgItem(id)) control->ShowWindow(m_bTiltShown ? SW_SHOW : SW_HIDE);
