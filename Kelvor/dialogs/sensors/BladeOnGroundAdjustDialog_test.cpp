@@ -12,6 +12,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 #include "settings/schema/SensorSections.h"
 
 namespace sensors {
@@ -29,6 +30,7 @@ std::string Reference(const char* name) {
 class BladeOnGroundAdjustDialogTest : public setup::testing::CSetupDialogTest {
  protected:
   void SetUp() override {
+    m_nWindows = host::CountLiveWindows();
     m_records->m_states[Dialog::kMainfall] = CDeviceHandlerConnectionInfo::eConnected;
     m_records->m_states[Dialog::kBladeOnGround] = CDeviceHandlerConnectionInfo::eConnected;
     WriteDouble(ESection::eKV755Tilt, regid::KV755Tilt::BOGThresholdValue, 0.04886, eLogNever);
@@ -40,6 +42,11 @@ class BladeOnGroundAdjustDialogTest : public setup::testing::CSetupDialogTest {
     diagnostics->Set(CTypicalSensorData(Dialog::kBladeOnGround, blade, 0, 0));
     (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(diagnostics)))->Publish();
   }
+  // The message window outlives the dialog for the rest of its minimum time.
+  void TearDown() override {
+    EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
+    EXPECT_TRUE(Pump([this] { return host::CountLiveWindows() <= m_nWindows; }));
+  }
   static bool Pump(const std::function<bool()>& condition) {
     return ui::testing::CDrivenWindowTimers::PumpUntil(condition);
   }
@@ -50,6 +57,7 @@ class BladeOnGroundAdjustDialogTest : public setup::testing::CSetupDialogTest {
   }
   static double Stored() { return ReadDouble(ESection::eKV755Tilt, regid::KV755Tilt::BOGThresholdValue); }
   ui::testing::CDrivenWindowTimers m_timers;
+  size_t m_nWindows = 0;
   calibration::testing::CScriptedAngleSensors m_sensors;
 };
 

@@ -160,7 +160,8 @@ void CElevationOffsetDlg::ShowSide() {
 bool CElevationOffsetDlg::ReadEdit(bool quiet) {
   CDialogDistanceValueScalerFormatter formatter;
   const double minimum = -kLimit, maximum = kLimit;
-  if (ValidateEditAgainstLimits(&m_offset, kRangeText, nullptr, nullptr, &minimum, &maximum, formatter, false, quiet)) {
+  if (ValidateEditAgainstLimits(&m_offset, kRangeText, &minimum, &maximum, &minimum, &maximum, formatter, false,
+                                quiet)) {
     m_sides[m_nSide].m_dOffset = GetEditValue(m_offset);
     return true;
   }
@@ -240,8 +241,8 @@ void CElevationOffsetDlg::ApplyToMasts(bool* started) {
     // A mast that cannot move refuses the change before anything is written.
     if ((leftMast && !IsDeviceConnected(kLeftMast)) || (rightMast && !IsDeviceConnected(kRightMast))) {
       Log("Can't continue as the UW's are in a bad way.");
-      ShowMessageBox(1502, 1503, 20509);
       Revert();
+      ShowMessageBox(1502, 1503, 20509);
       *started = true;  // the dialog stays open
       return;
     }
@@ -297,15 +298,16 @@ void CElevationOffsetDlg::FinishRequest() {
     CSubscribingDialog::OnCancel();
     return;
   }
+  // The offsets at opening are back before the operator reads why.
   if (m_bInvalid) {
     Log("Invalid offset response");
-    ShowMessageBox(1502, 3430, 20509);
     Revert();
+    ShowMessageBox(1502, 3430, 20509);
     return;
   }
   if (m_bFailed) {
-    ShowMessageBox(1502, 1503, 20509);
     Revert();
+    ShowMessageBox(1502, 1503, 20509);
     return;
   }
   CSubscribingDialog::OnOK();

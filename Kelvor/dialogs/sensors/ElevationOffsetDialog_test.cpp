@@ -17,6 +17,7 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "devices/handlers/LiftRequests.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 #include "settings/AppSettings.h"
 
 namespace sensors {
@@ -31,6 +32,7 @@ class ElevationOffsetDialogTest : public setup::testing::CSetupDialogTest {
  protected:
   void SetUp() override {
     DeclareVerticalGuidanceSettingsKeys();
+    m_nWindows = host::CountLiveWindows();
     store::CChangeSet changes;
     m_settings.SetVerticalGuidanceMethod(eVGMLiftLiftIndependent, &changes);
     m_settings.SetLeftSensorType(L, &changes);
@@ -43,6 +45,11 @@ class ElevationOffsetDialogTest : public setup::testing::CSetupDialogTest {
     m_fakes.Machine().m_bLeftUW755 = m_fakes.Machine().m_bRightUW755 = true;
     m_records->m_states[Dialog::kLeftMast] = CDeviceHandlerConnectionInfo::eConnected;
     m_records->m_states[Dialog::kRightMast] = CDeviceHandlerConnectionInfo::eConnected;
+  }
+  // The masts' messages outlive the dialog for the rest of their minimum time.
+  void TearDown() override {
+    EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
+    EXPECT_TRUE(Pump([this] { return host::CountLiveWindows() <= m_nWindows; }));
   }
   static bool Pump(const std::function<bool()>& condition) {
     return ui::testing::CDrivenWindowTimers::PumpUntil(condition);
@@ -76,6 +83,7 @@ class ElevationOffsetDialogTest : public setup::testing::CSetupDialogTest {
   CMetricDistanceUnits m_metres;
   CRegisteredVerticalGuidanceFakes m_fakes;
   ui::testing::CDrivenWindowTimers m_timers;
+  size_t m_nWindows = 0;
   testing::CScriptedRequests m_masts{LiftRequest::kVerticalOffset, LiftRequest::kVerticalOffset};
   CVerticalGuidanceSettings m_settings;
 };
@@ -184,10 +192,14 @@ TEST_F(ElevationOffsetDialogTest, AnswersThatNeverComeFailAtTheRequestTimeOut) {
                         },
                         {{"timed out", [&] { return sent; },
                           [&] {
+                            Dialog& d = *CModalScript::FrontPage<Dialog>();
                             EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
                               m_timers.Advance(200);
-                              return CModalScript::IsBoxUp("Electric mast failure");
+                              return !d.IsRequestPending();
                             }));
+                          }},
+                         {"failed", [] { return CModalScript::IsBoxUp("Electric mast failure"); },
+                          [&] {
                             ExpectOffsets(0.1, 0.2);
                             CModalScript::Key(VK_RETURN);
                           }},
