@@ -38,6 +38,11 @@ bool Absent(const C3DCoord& p) { return p.y == kNone || p.z == kNone; }
 bool Near(const C3DCoord& a, const C3DCoord& b) {
   return std::fabs(a.x - b.x) < 0.01 && std::fabs(a.y - b.y) < 0.01 && std::fabs(a.z - b.z) < 0.01;
 }
+// No sensor reason blocks automatic control and the vertical accuracy is better than low.
+bool IsGoodEnoughForAuto(const CMachinePositionStatus* status) {
+  constexpr int kLowVertical = 2;
+  return status && status->AllowsControl() && status->GetVerticalAccuracy() > kLowVertical;
+}
 int ReadUnits(const char* name, int fallback) {
   store::CKeyID<int> key;
   return key.Find(store::GetAppSettings(), name) ? key.GetValue() : fallback;
@@ -245,7 +250,6 @@ void CMeasureModeDialog::OnAfterInit() {
   m_bTiltShown = style == 0 || style == 1;
   for (int id : {kTilt, kTiltUnits, kTiltLabel})
     if (CWnd* control = GetDlgItem(id)) control->ShowWindow(m_bTiltShown ? SW_SHOW : SW_HIDE);
-  m_pMessage = std::make_unique<CActionMessageWindow>(this);
   Recompute();
   ShowAngle(kTilt, kTiltUnits, kNone, m_nCrossUnits, false);
 }
@@ -260,7 +264,7 @@ void CMeasureModeDialog::ProcessMessage(std::shared_ptr<const CMachinePosition> 
   if (!position) return;
   const std::shared_ptr<const CMachinePositionStatus>& status = position->GetStatus();
   const C3DCoord& focus = position->GetFocusPoint(position->m_nBladeFocus);
-  if (status && status->AllowsControl() && !Absent(focus)) {
+  if (IsGoodEnoughForAuto(status.get()) && !Absent(focus)) {
     if (!Absent(m_points.current) && Near(focus, m_points.current)) return;
     m_points.current = focus;
     // The other end of the bucket's edge: along the edge from the tip by the edge's length.
@@ -375,10 +379,9 @@ void CMeasureModeDialog::SaveSlope() {
   }
   std::string text = LoadResourceStringOrEmpty(kSlopeSaved);
   if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(memories.size()));
-  if (m_pMessage) {
-    m_pMessage->Show(text, std::string());
-    m_pMessage->Hide(kSavedMessageMs);
-  }
+  m_pMessage = std::make_unique<CActionMessageWindow>(this);
+  m_pMessage->Show(text, std::string());
+  m_pMessage->Hide(kSavedMessageMs);
   m_drawing.SetFocus();
   Invalidate();
 }

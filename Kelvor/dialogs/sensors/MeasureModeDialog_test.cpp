@@ -15,6 +15,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 #include "settings/AppSettings.h"
 
 namespace MeasureModeDialog {
@@ -50,8 +51,14 @@ class MeasureModeDialogTest : public setup::testing::CSetupDialogTest {
       values.push_back(Shown(d.m_hWnd, id));
     return values;
   }
+  // The saved-slope message outlives the dialog for the rest of its minimum time.
+  void TearDown() override {
+    EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(100));
+    EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([this] { return host::CountLiveWindows() <= m_nWindows; }));
+  }
   ui::testing::CDrivenWindowTimers m_timers;
   std::vector<bool> m_lost;
+  size_t m_nWindows = host::CountLiveWindows();
 };
 
 TEST_F(MeasureModeDialogTest, TheWorkedExampleFromTheOriginAndSaveSlope) {
@@ -87,7 +94,7 @@ TEST_F(MeasureModeDialogTest, TheWorkedExampleFromTheOriginAndSaveSlope) {
   std::vector<double> after;
   settings.GetSlopeMemories(&after);
   ASSERT_EQ(after.size(), before.size() + 1);
-  EXPECT_NEAR(after.back(), std::atan2(0.1, 1.0), 1e-9);
+  EXPECT_NEAR(after.back(), std::atan2(0.1, 1.0), 1e-6);  // as the memory list keeps it
   EXPECT_EQ(settings.GetCurrentSlopeMemoryIndex(), static_cast<int>(after.size()) - 1);
   EXPECT_TRUE(m_lost.empty());
 }
