@@ -11,6 +11,7 @@
 #include "Kelvor/dialogs/testing/ScriptedAngleSensors.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "settings/schema/SensorSections.h"
@@ -30,6 +31,9 @@ std::string Reference(const char* name) {
 class BladeOnGroundAdjustDialogTest : public setup::testing::CSetupDialogTest {
  protected:
   void SetUp() override {
+    // The action message's two fonts.
+    SetFontFromSpec(5, "Tahoma:16:1:0:0");
+    SetFontFromSpec(6, "Tahoma:12:0:0:0");
     m_nWindows = host::CountLiveWindows();
     m_records->m_states[Dialog::kMainfall] = CDeviceHandlerConnectionInfo::eConnected;
     m_records->m_states[Dialog::kBladeOnGround] = CDeviceHandlerConnectionInfo::eConnected;

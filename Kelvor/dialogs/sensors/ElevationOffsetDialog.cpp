@@ -64,6 +64,7 @@ bool CElevationOffsetDlg::IsMessageShown() const { return m_pMessage && m_pMessa
 
 void CElevationOffsetDlg::OnAfterInit() {
   CSubscribingDialog::OnAfterInit();
+  m_pMessage = std::make_unique<CActionMessageWindow>(this);
   const CVerticalGuidanceSettings settings;
   m_nDistanceUnits = GetDistanceUnits();
   CDistanceUnitsDescriptor units;
@@ -179,7 +180,7 @@ void CElevationOffsetDlg::Step(double displayUnits) {
 }
 
 void CElevationOffsetDlg::SoftkeyReleased(int index) {
-  if (m_pRequest || IsMessageShown()) return;
+  if (m_pRequest) return;
   const bool twoSides = GetSoftkeyButtons() && GetSoftkeyButtons()->GetButton(0) &&
                         !GetSoftkeyButtons()->GetButton(0)->GetCaption().empty();
   switch (index) {
@@ -228,11 +229,11 @@ void CElevationOffsetDlg::OnOK() {
     CSubscribingDialog::OnOK();
     return;
   }
-  if (IsMessageShown() || m_pRequest) return;
+  if (m_pRequest) return;
   if (!ReadEdit(false)) return;
   bool started = false;
   ApplyToMasts(&started);
-  if (!started && !IsMessageShown()) CSubscribingDialog::OnOK();
+  if (!started) CSubscribingDialog::OnOK();
 }
 
 void CElevationOffsetDlg::ApplyToMasts(bool* started) {
@@ -353,7 +354,7 @@ void CElevationOffsetDlg::ProcessMessage(std::shared_ptr<const CDeviceHandlerCon
 }
 
 void CElevationOffsetDlg::OnCancel() {
-  if (m_pMessage) {
+  if (m_pRequest) {
     if (!m_bCancelling) CancelRequest();
     return;
   }
@@ -382,17 +383,12 @@ LRESULT CElevationOffsetDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
 }
 
 void CElevationOffsetDlg::ShowMessage(UINT text, UINT secondary) {
-  if (!m_pMessage) m_pMessage = std::make_unique<CActionMessageWindow>(this);
-  if (secondary)
-    m_pMessage->ShowTexts(text, secondary);
-  else
-    m_pMessage->ShowText(text);
+  if (!m_pMessage) return;
+  m_pMessage->Show(LoadResourceString(text), secondary ? LoadResourceString(secondary) : std::string());
 }
 
 void CElevationOffsetDlg::DeleteMessage() {
-  if (!m_pMessage) return;
-  m_pMessage->Hide(kMessageMinimumMs);
-  m_pMessage.reset();
+  if (m_pMessage) m_pMessage->Hide(kMessageMinimumMs);
 }
 
 }  // namespace sensors

@@ -16,6 +16,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "devices/handlers/LiftRequests.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "settings/AppSettings.h"
@@ -31,6 +32,9 @@ constexpr int L = eGuidanceSourceLaser;
 class ElevationOffsetDialogTest : public setup::testing::CSetupDialogTest {
  protected:
   void SetUp() override {
+    // The action message's two fonts.
+    SetFontFromSpec(5, "Tahoma:16:1:0:0");
+    SetFontFromSpec(6, "Tahoma:12:0:0:0");
     DeclareVerticalGuidanceSettingsKeys();
     m_nWindows = host::CountLiveWindows();
     store::CChangeSet changes;
@@ -55,7 +59,7 @@ class ElevationOffsetDialogTest : public setup::testing::CSetupDialogTest {
     return ui::testing::CDrivenWindowTimers::PumpUntil(condition);
   }
   // Types the left offset and presses OK: the mast request goes out.
-  void Send(Dialog& d, const char* offset) {
+  void Send(Dialog& d, const char* offset, const char* screen = nullptr) {
     d.GetOffsetEdit().SetWindowText(offset);
     d.GetOffsetEdit().SetModify(TRUE);
     CModalScript::Key(VK_RETURN);
@@ -66,6 +70,13 @@ class ElevationOffsetDialogTest : public setup::testing::CSetupDialogTest {
     EXPECT_DOUBLE_EQ(request->m_dOffset, std::stod(offset));
     EXPECT_EQ(d.GetExpectedResponses(), 2);
     EXPECT_TRUE(d.IsMessageShown());
+    if (screen) {
+      // The message flashes: its shown phase.
+      m_timers.Advance(600);
+      Pump([] { return true; });
+      CModalScript::Paint();
+      host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/dialogs/" + screen);
+    }
   }
   void ExpectOffsets(double left, double right) {
     EXPECT_DOUBLE_EQ(m_settings.GetLeftLaserLiftVerticalOffset(), left);
@@ -97,11 +108,7 @@ TEST_F(ElevationOffsetDialogTest, WithTwoMastsOkWaitsForBothAnswersAndKeepsTheNe
                           EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Right");
                           EXPECT_EQ(Shown(d.m_hWnd, Dialog::kReference), "1.000");
                           EXPECT_EQ(Shown(d.m_hWnd, Dialog::kOffset), "0.100");
-                          Send(d, "0.5");
-                          Pump([] { return true; });
-                          CModalScript::Paint();
-                          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                                                 "/kelvor/dialogs/elevation_offset_masts.png");
+                          Send(d, "0.5", "elevation_offset_masts.png");
                           Answer(eResponseDone);
                           Pump([] { return true; });
                           EXPECT_EQ(d.GetExpectedResponses(), 1);

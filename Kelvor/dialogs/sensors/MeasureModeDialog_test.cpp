@@ -14,6 +14,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "settings/AppSettings.h"
@@ -28,6 +29,9 @@ using Dialog = CMeasureModeDialog;
 class MeasureModeDialogTest : public setup::testing::CSetupDialogTest {
  protected:
   void SetUp() override {
+    // The action message's two fonts.
+    SetFontFromSpec(5, "Tahoma:16:1:0:0");
+    SetFontFromSpec(6, "Tahoma:12:0:0:0");
     DeclareVerticalGuidanceSettingsKeys();
     SetDistanceUnits(1);
     store::CKeyID<int> grade;
