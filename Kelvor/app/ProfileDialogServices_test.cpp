@@ -97,7 +97,10 @@ TEST_F(ProfileDialogServicesTest, APointRecordedAtTheBucketIsDrawnAndSaved) {
   std::shared_ptr<CProfileEditingModel> profile = CreateProfileEditingModel("Trench");
   {
     CProfileEditor editor(profile);
-    CModalScript script({{"up", editorUp, [&] { position({0, 10, 100}); }},
+    CModalScript script({{"up", editorUp,
+                          [&] {
+                            position({0, 10, 100});
+                          }},
                          {"use bucket", [&] { return editorUp() && CModalScript::SoftkeyCaption(5) == "Use\nBucket"; },
                           [] { CModalScript::Key(VK_F6); }},
                          {"origin message",

@@ -161,9 +161,7 @@ void CBladeOnGroundAdjustDialog::OnOK() {
 
 void CBladeOnGroundAdjustDialog::OnCancel() {
   if (m_bClosing) return;
-  if (m_nState == eMeasured && m_bMeasured &&
-      ShowMessageBox(kCaption, kAbandonText, kAbandonLine) != IDOK)
-    return;
+  if (m_nState == eMeasured && m_bMeasured && ShowMessageBox(kCaption, kAbandonText, kAbandonLine) != IDOK) return;
   switch (m_nState) {
     case eWaiting:
     case eMeasured: CloseWith(IDCANCEL); break;

@@ -10,8 +10,8 @@
 #include "Kelvor/dialogs/setup/testing/SetupDialogTest.h"
 #include "Kelvor/dialogs/testing/ScriptedAngleSensors.h"
 #include "Kelvor/machine/SettingsAccess.h"
-#include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "settings/schema/SensorSections.h"
@@ -102,29 +102,30 @@ TEST_F(BladeOnGroundAdjustDialogTest, FourteenMainfallReadingsAreTooFewAndNameTh
   Dialog dialog(nullptr);
   bool averaged = false;
   std::string text, line;
-  EXPECT_EQ(Run<Dialog>(dialog,
-                        [&](Dialog&) {
-                          Readings(0.01, 0.07);
-                          Pump([] { return true; });
-                          CModalScript::Key(VK_F6);
-                          ASSERT_TRUE(Pump([&] { return m_sensors.m_requests.size() == 1; }));
-                          averaged = true;
-                          calibration::testing::CScriptedAngleSensors::PublishAverages(
-                              {{Dialog::kMainfall, MakeWindow(0.01, 14)}, {Dialog::kBladeOnGround, MakeWindow(0.07, 15)}});
-                        },
-                        {{"too few", [&] { return averaged && CModalScript::IsBoxUp("Sensor Calibration Error"); },
-                          [&] {
-                            text = CModalScript::FrontBox()->GetMessageText();
-                            line = CModalScript::FrontBox()->GetWhatToDoText();
-                            CModalScript::Key(VK_RETURN);
-                          }},
-                         Back<Dialog>([&] {
-                           Dialog& d = *CModalScript::FrontPage<Dialog>();
-                           EXPECT_EQ(d.GetState(), Dialog::eWaiting);
-                           EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set Off \nGround");
-                           CModalScript::Key(VK_ESCAPE);
-                         })}),
-            IDCANCEL);
+  EXPECT_EQ(
+      Run<Dialog>(dialog,
+                  [&](Dialog&) {
+                    Readings(0.01, 0.07);
+                    Pump([] { return true; });
+                    CModalScript::Key(VK_F6);
+                    ASSERT_TRUE(Pump([&] { return m_sensors.m_requests.size() == 1; }));
+                    averaged = true;
+                    calibration::testing::CScriptedAngleSensors::PublishAverages(
+                        {{Dialog::kMainfall, MakeWindow(0.01, 14)}, {Dialog::kBladeOnGround, MakeWindow(0.07, 15)}});
+                  },
+                  {{"too few", [&] { return averaged && CModalScript::IsBoxUp("Sensor Calibration Error"); },
+                    [&] {
+                      text = CModalScript::FrontBox()->GetMessageText();
+                      line = CModalScript::FrontBox()->GetWhatToDoText();
+                      CModalScript::Key(VK_RETURN);
+                    }},
+                   Back<Dialog>([&] {
+                     Dialog& d = *CModalScript::FrontPage<Dialog>();
+                     EXPECT_EQ(d.GetState(), Dialog::eWaiting);
+                     EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set Off \nGround");
+                     CModalScript::Key(VK_ESCAPE);
+                   })}),
+      IDCANCEL);
   EXPECT_NE(text.find("Not enough sensor data available."), std::string::npos) << text;
   EXPECT_NE(line.find("Check the mainfall sensor connection."), std::string::npos) << line;
   EXPECT_DOUBLE_EQ(Stored(), 0.04886);
@@ -136,7 +137,8 @@ TEST_F(BladeOnGroundAdjustDialogTest, AMissingSensorClosesTheDialogAfterItsMessa
   Dialog dialog(nullptr);
   CModalScript script({{"not connected", [] { return CModalScript::IsBoxUp("Sensor Calibration Error"); },
                         [&] {
-                          text = CModalScript::FrontBox()->GetMessageText() + CModalScript::FrontBox()->GetWhatToDoText();
+                          text =
+                              CModalScript::FrontBox()->GetMessageText() + CModalScript::FrontBox()->GetWhatToDoText();
                           CModalScript::Key(VK_RETURN);
                         }}});
   EXPECT_EQ(dialog.DoModal(), IDOK);

@@ -168,7 +168,8 @@ CDipReductionDialogImpl::CDipReductionDialogImpl(CKelvorRegKey* controls)
   CRegEntry<double>* stored = DoubleEntry(controls, regid::Controls::HighRotationDipReductionThreshold);
   AddEntry(std::make_unique<CStaticTextReplace>(kExplanation, stored ? stored->GetDefault() : 4.4));
   AddBlankSoftkeys(5);
-  AddSoftkey(UI::MakeFunctorSoftkey(LoadResourceStringOrEmpty(kDefaultsCaption), [this] { SetDefaults(); }, 0));
+  AddSoftkey(UI::MakeFunctorSoftkey(
+      LoadResourceStringOrEmpty(kDefaultsCaption), [this] { SetDefaults(); }, 0));
 }
 
 CDipReductionDialogImpl::~CDipReductionDialogImpl() = default;

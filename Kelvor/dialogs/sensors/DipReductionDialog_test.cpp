@@ -44,7 +44,8 @@ TEST_F(DipReductionDialogTest, TheThresholdKeepsWithinOneAndTenDegreesPerSecond)
                           EXPECT_EQ(Shown(d.m_hWnd, Dialog::kThreshold), "6");
                           // The explanation names the default, whatever is stored.
                           const std::string explanation = Shown(d.m_hWnd, Dialog::kExplanation);
-                          EXPECT_NE(explanation.find("greater than 4.4 degrees per second."), std::string::npos) << explanation;
+                          EXPECT_NE(explanation.find("greater than 4.4 degrees per second."), std::string::npos)
+                              << explanation;
                           Replace(d, "0.5");
                           typed = true;
                           CModalScript::Key(VK_RETURN);

@@ -260,7 +260,8 @@ void CElevationOffsetDlg::ApplyToMasts(bool* started) {
     ShowMessage(1650, 20086);
     m_nExpected = leftMast && rightMast ? 2 : 1;
     m_bCancelling = m_bInvalid = m_bFailed = false;
-    const double offset = leftMast ? settings.GetLeftLaserLiftVerticalOffset() : settings.GetRightLaserLiftVerticalOffset();
+    const double offset =
+        leftMast ? settings.GetLeftLaserLiftVerticalOffset() : settings.GetRightLaserLiftVerticalOffset();
     m_pRequest = std::make_shared<const CVerticalOffsetRequest>(kMastRequest, offset, kRequestTimeoutMs);
     // Answers that never come end as a failure at the request's time-out.
     m_pRequestTimer = StartWindowTimer(m_hWnd, kRequestTimeoutMs, false);
@@ -269,8 +270,7 @@ void CElevationOffsetDlg::ApplyToMasts(bool* started) {
   } else if (m_sides[eLeft].m_nSource == kLaser || m_sides[eRight].m_nSource == kLaser) {
     const bool left = m_sides[eLeft].m_nSource == kLaser;
     PublishRequest(new CVerticalOffsetRequest(
-        kReceiverRequest,
-        left ? settings.GetLeftLaserLiftVerticalOffset() : settings.GetRightLaserLiftVerticalOffset(),
+        kReceiverRequest, left ? settings.GetLeftLaserLiftVerticalOffset() : settings.GetRightLaserLiftVerticalOffset(),
         kRequestTimeoutMs));
   }
 }

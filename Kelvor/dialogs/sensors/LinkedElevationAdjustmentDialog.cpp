@@ -7,9 +7,9 @@
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
-#include "SharedLib/units/Utilities.h"
 #include "SharedLib/ui/entries/SoftkeyEntry.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "SharedLib/units/Utilities.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/DisplayUnits.h"
@@ -90,10 +90,9 @@ void RunLinkedElevationAdjustmentDialog() {
   if (const size_t at = zero.find("%1"); at != std::string::npos) zero.replace(at, 2, formatter.Format(0));
 
   const double limit = RoundToDisplayPrecision(SLinkedElevationLayout::kLimit, units);
-  auto entry = std::make_unique<CLinkedAdjustmentEntry>(SLinkedElevationLayout::kRangeText,
-                                                        SLinkedElevationLayout::kEdit, SLinkedElevationLayout::kUnits,
-                                                        nullptr, *registry, regid::Dimensions::LinkedElevationOffsetAdjustment,
-                                                        -limit, limit);
+  auto entry = std::make_unique<CLinkedAdjustmentEntry>(
+      SLinkedElevationLayout::kRangeText, SLinkedElevationLayout::kEdit, SLinkedElevationLayout::kUnits, nullptr,
+      *registry, regid::Dimensions::LinkedElevationOffsetAdjustment, -limit, limit);
   auto change = std::make_shared<CChangeHandler>(*registry);
   change->SetEntry(entry.get());
   CLinkedAdjustmentEntry& amount = *entry;

@@ -49,8 +49,9 @@ int ReadUnits(const char* name, int fallback) {
 }
 
 // The bucket outline in thousandths of the edge, from the second point (0) to the tip (1000).
-constexpr POINT kBucket[] = {{0, -66},   {-50, -50}, {-30, 140}, {-77, 330}, {0, 550},   {130, 660}, {352, 638}, {550, 506},
-                             {770, 242}, {1000, 0},  {748, 88},  {450, 80},  {286, 66},  {154, 20},  {0, -66}};
+constexpr POINT kBucket[] = {{0, -66},   {-50, -50}, {-30, 140}, {-77, 330}, {0, 550},
+                             {130, 660}, {352, 638}, {550, 506}, {770, 242}, {1000, 0},
+                             {748, 88},  {450, 80},  {286, 66},  {154, 20},  {0, -66}};
 
 class CKey : public UI::CSoftkeyEntry {
  public:
@@ -171,7 +172,8 @@ void CMeasurementControl::Draw(CDC& dc, const CRect& area) const {
   CRect label(left, bottom - 20, left + std::max(length, 40), bottom - 6);
   dc.DrawText(text, -1, &label, DT_CENTER | DT_SINGLELINE);
   std::snprintf(text, sizeof text, "%.1lf%s", sub, m_strUnit.c_str());
-  CRect subLabel(left + 2, bottom - static_cast<int>(sub * perUnit) - 14, left + 60, bottom - static_cast<int>(sub * perUnit));
+  CRect subLabel(left + 2, bottom - static_cast<int>(sub * perUnit) - 14, left + 60,
+                 bottom - static_cast<int>(sub * perUnit));
   dc.DrawText(text, -1, &subLabel, DT_LEFT | DT_SINGLELINE);
 
   if (bucket) {
@@ -300,7 +302,8 @@ void CMeasureModeDialog::ProcessMessage(std::shared_ptr<const CMachinePosition> 
 
 void CMeasureModeDialog::Recompute() {
   double horizontal = 0, slopeDistance = 0, height = 0;
-  const bool atOrigin = Absent(m_points.origin) || (!Absent(m_points.current) && Near(m_points.current, m_points.origin));
+  const bool atOrigin =
+      Absent(m_points.origin) || (!Absent(m_points.current) && Near(m_points.current, m_points.origin));
   if (atOrigin && !m_bLost) {
     SetSaveKey(false);
     m_dSlope = 0;

@@ -180,40 +180,39 @@ TEST_F(ZB655ConnectionsDialogTest, AnAnsweredSetStillHeldByTheHandlersCountsAsFa
   Dialog dialog(nullptr);
   bool failed = false;
   DWORD answered = 0;
-  EXPECT_EQ(
-      Run<Dialog>(dialog,
-                  [&](Dialog& d) {
-                    CModalScript::Key(VK_F6);
-                    ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 1; }));
-                    holders.assign(3, tracers.m_requests[0]);
-                    tracers.Answer(0);
-                    ASSERT_TRUE(Pump([&] { return d.IsRestartRequested(); }));
-                    answered = m_timers.Now();
-                    // The completion checks every 3500 ms find it held; Enter stays ignored.
-                    ASSERT_TRUE(AdvanceUntil([&] { return m_timers.Now() - answered >= 7100; }));
-                    EXPECT_TRUE(d.IsRequestCurrent());
-                    CModalScript::Key(VK_RETURN);
-                    Pump([] { return true; });
-                    ASSERT_NE(CModalScript::FrontPage<Dialog>(), nullptr);
-                    failed = true;
-                  },
-                  {{"given up", [&] { return failed; },
-                    [&] {
-                      Dialog& d = *CModalScript::FrontPage<Dialog>();
-                      EXPECT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent(); }));
-                    }},
-                   Box("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
-                   {"usable again",
-                    [&] { return CModalScript::FrontPage<Dialog>() != nullptr && !CModalScript::FrontBox(); },
-                    [&] {
-                      Dialog& d = *CModalScript::FrontPage<Dialog>();
-                      EXPECT_FALSE(d.IsRequestCurrent());
-                      EXPECT_FALSE(d.IsRestartRequested());
-                      EXPECT_GE(m_timers.Now() - answered, Dialog::kCompletionLimitMs);
-                      ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
-                      CModalScript::Key(VK_RETURN);
-                    }}}),
-      IDOK);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          CModalScript::Key(VK_F6);
+                          ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 1; }));
+                          holders.assign(3, tracers.m_requests[0]);
+                          tracers.Answer(0);
+                          ASSERT_TRUE(Pump([&] { return d.IsRestartRequested(); }));
+                          answered = m_timers.Now();
+                          // The completion checks every 3500 ms find it held; Enter stays ignored.
+                          ASSERT_TRUE(AdvanceUntil([&] { return m_timers.Now() - answered >= 7100; }));
+                          EXPECT_TRUE(d.IsRequestCurrent());
+                          CModalScript::Key(VK_RETURN);
+                          Pump([] { return true; });
+                          ASSERT_NE(CModalScript::FrontPage<Dialog>(), nullptr);
+                          failed = true;
+                        },
+                        {{"given up", [&] { return failed; },
+                          [&] {
+                            Dialog& d = *CModalScript::FrontPage<Dialog>();
+                            EXPECT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent(); }));
+                          }},
+                         Box("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
+                         {"usable again",
+                          [&] { return CModalScript::FrontPage<Dialog>() != nullptr && !CModalScript::FrontBox(); },
+                          [&] {
+                            Dialog& d = *CModalScript::FrontPage<Dialog>();
+                            EXPECT_FALSE(d.IsRequestCurrent());
+                            EXPECT_FALSE(d.IsRestartRequested());
+                            EXPECT_GE(m_timers.Now() - answered, Dialog::kCompletionLimitMs);
+                            ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
+                            CModalScript::Key(VK_RETURN);
+                          }}}),
+            IDOK);
 }
 
 TEST_F(ZB655ConnectionsDialogTest, ATracerChangeDuringASetIsDrawnWhenTheSetCompletes) {
