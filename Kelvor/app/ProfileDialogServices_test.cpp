@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
@@ -12,12 +13,14 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/ui/dialogs/ProfileDialogs.h"
 #include "SharedLib/ui/dialogs/ProfileModel.h"
+#include "SharedLib/ui/dialogs/ProfileNameDialog.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 
 namespace {
 
@@ -95,6 +98,7 @@ TEST_F(ProfileDialogServicesTest, APointRecordedAtTheBucketIsDrawnAndSaved) {
   };
   const auto editorUp = [] { return CModalScript::FrontPage<CProfileEditor>() && !CModalScript::FrontBox(); };
   std::shared_ptr<CProfileEditingModel> profile = CreateProfileEditingModel("Trench");
+  const size_t windows = host::CountLiveWindows();
   {
     CProfileEditor editor(profile);
     CModalScript script({{"up", editorUp,
@@ -118,20 +122,30 @@ TEST_F(ProfileDialogServicesTest, APointRecordedAtTheBucketIsDrawnAndSaved) {
                             ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; });
                             CModalScript::Key(VK_F6);
                             EXPECT_EQ(profile->GetPointCount(), 1);
+                            // The origin message stays for its minimum time.
+                            const DWORD start = timers.Now();
                             ui::testing::CDrivenWindowTimers::PumpUntil([&] {
                               timers.Advance(100);
-                              return !CModalScript::FrontPage<CProfileEditor>()->IsOriginMessageShown();
+                              return timers.Now() - start > 1500;
                             });
                             CModalScript::Paint();
                             host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                                    "/kelvor/dialogs/profile_recorded_point.png");
                             CModalScript::Key(VK_RETURN);
-                          }}});
+                          }},
+                         {"name", [] { return CModalScript::FrontPage<CVGS_ProfileNameDialog>() != nullptr; },
+                          [] { CModalScript::Key(VK_RETURN); }}});
     EXPECT_EQ(editor.DoModal(), IDOK);
     EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   }
-  EXPECT_NE(std::string::npos, ReadHost("JXData/.Profile/Trench.profile").find("<coord x=\"2.000\" y=\"-1.000\"/>"))
-      << ReadHost("JXData/.Profile/Trench.profile");
+  // The origin message goes at the end of its minimum time.
+  EXPECT_TRUE(timers.AdvanceUntilNoneScheduled(100));
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return host::CountLiveWindows() <= windows; }));
+  // Saved under the name the name dialog proposed.
+  std::string saved;
+  for (const auto& file : std::filesystem::directory_iterator(Host("JXData/.Profile")))
+    saved += ReadHost("JXData/.Profile/" + file.path().filename().string());
+  EXPECT_NE(std::string::npos, saved.find("<coord x=\"2.000\" y=\"-1.000\"/>")) << saved;
   SetProfileDialogServices(previous);
   SetRootFolder(savedRoot);
 }
