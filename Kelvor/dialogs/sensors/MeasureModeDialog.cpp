@@ -199,24 +199,20 @@ void CMeasurementControl::Draw(CDC& dc, const CRect& area) const {
     dc.MoveTo(from.x, from.y);
     dc.LineTo(to.x, to.y);
   }
-  if (!Absent(o)) {
-    CPen green(PS_SOLID, 1, RGB(0, 160, 0));
-    CBrush greenFill(RGB(0, 160, 0));
-    dc.SelectObject(&green);
-    CBrush* oldBrush = dc.SelectObject(&greenFill);
-    const POINT p = screenPoint(o.y, o.z);
+  // A filled circle of radius 3 pixels at a point.
+  const auto dot = [&](const C3DCoord& point, COLORREF edge, COLORREF fill) {
+    if (Absent(point)) return;
+    CPen pen(PS_SOLID, 1, edge);
+    CBrush brush(fill);
+    dc.SelectObject(&pen);
+    CBrush* oldBrush = dc.SelectObject(&brush);
+    const POINT p = screenPoint(point.y, point.z);
     dc.Ellipse(p.x - 3, p.y - 3, p.x + 4, p.y + 4);
     dc.SelectObject(oldBrush);
-  }
-  if (!Absent(c)) {
-    CPen black(PS_SOLID, 1, RGB(0, 0, 0));
-    CBrush redFill(RGB(255, 0, 0));
-    dc.SelectObject(&black);
-    CBrush* oldBrush = dc.SelectObject(&redFill);
-    const POINT p = screenPoint(c.y, c.z);
-    dc.Ellipse(p.x - 3, p.y - 3, p.x + 4, p.y + 4);
-    dc.SelectObject(oldBrush);
-  }
+    dc.SelectObject(&red);
+  };
+  dot(o, RGB(0, 160, 0), RGB(0, 160, 0));
+  dot(c, RGB(0, 0, 0), RGB(255, 0, 0));
   dc.SelectObject(oldPen);
 }
 
