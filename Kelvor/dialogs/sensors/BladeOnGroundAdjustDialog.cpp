@@ -142,7 +142,7 @@ void CBladeOnGroundAdjustDialog::OnOK() {
     if (m_dMainfall != 1e308 && m_dBladeOnGround != 1e308) {
       if (CSoftkeyButtonArray* keys = GetSoftkeyButtons())
         if (auto key = keys->GetButton(kFinishKey)) key->SetCaption(std::string(), 0);
-      if (m_pMessage) m_pMessage->ShowText(kCalibrating);
+      if (m_pMessage) m_pMessage->Show(LoadResourceString(kCalibrating), std::string());
       m_pTimer = StartWindowTimer(m_hWnd, kMeasuringMs, false);
       StartMeasurement();
       SetState(eMeasuring);
