@@ -30,6 +30,7 @@
 #include "Kelvor/dialogs/sensors/GPSDialog.h"
 #include "Kelvor/dialogs/sensors/LaserDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
+#include "Kelvor/dialogs/sensors/SensorTools.h"
 #include "Kelvor/dialogs/sensors/TamsoDialog.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/Machine.h"
@@ -403,6 +404,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CVerticalOffsetDialog") {
       guidance::CVerticalOffsetDialog dialog;
       dialog.DoModal();
+    } else if (INT_PTR result = 0; sensors::RunSensorToolDialog(name, &result)) {
+      // The elevation offset and the lift elevation offset keys.
     } else if (name == "CQYJDialog") {
       sensors::CQYJDialog dialog(nullptr);
       dialog.DoModal();

@@ -24,6 +24,7 @@
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/radio/MachineRadioSettingsDialog.h"
 #include "Kelvor/dialogs/radio/RadioPortDialogs.h"
+#include "Kelvor/dialogs/sensors/SensorTools.h"
 #include "Kelvor/dialogs/service/ParamEditDialogs.h"
 #include "Kelvor/dialogs/service/TindrellSettingsDialog.h"
 #include "Kelvor/dialogs/setup/BladeWearDialog.h"
@@ -216,6 +217,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       setup::CBladeWearDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
+    if (INT_PTR result = 0; sensors::RunSensorToolDialog(name, &result, [this](bool lost) {
+          if (CMainFrame* frame = m_app.GetMainFrame()) frame->FitChildControlToClient(lost);
+        }))
+      return result;
     if (name == "CZB655ConnectionsDialog") {
       setup::CZB655ConnectionsDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();

@@ -1,9 +1,9 @@
 #include "Kelvor/app/ProfileDialogServices.h"
 
-#include <atomic>
 #include <string>
 
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/dialogs/profiles/Drawn2DHexProfile.h"
 #include "Kelvor/runscreen/DrawableProfile.h"
 #include "Kelvor/runscreen/ProfileDrawer.h"
 #include "NavigationEngineLib/guidance/2DHexProfile.h"
@@ -11,50 +11,29 @@
 #include "settings/access/SettingsExport.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
-#include "settings/schema/DisplayUnits.h"
 
 namespace {
 
-// Logs once per run that an editing step the dialogs offer is not built.
-void LogNotBuilt(std::atomic<bool>& logged, const char* what) {
-  if (!logged.exchange(true)) AppLog(eTraceInfo, "2D excavator profile %s: not built yet - ignored", what);
-}
-
-std::atomic<bool> g_editingLogged{false};
-
-// A copy of the engine's profile as the run screen's profile drawers read it. The bucket is not
-// known to the dialogs' profile yet.
+// The dialogs' profile as the run screen's profile drawers read it, with the bucket.
 class CDrawnHexProfile final : public CDrawableProfile {
  public:
-  explicit CDrawnHexProfile(const C2DHexProfile& profile) : m_profile(profile) {
-    CDistanceUnitsDescriptor units;
-    MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &units);
-    m_dFactor = units.m_dFactor > 0 ? units.m_dFactor : 1.0;
-  }
+  explicit CDrawnHexProfile(const CDrawn2DHexProfile& profile) : m_profile(profile) {}
 
   std::string GetName() const override { return m_profile.GetName(); }
   void SetName(const std::string& name) override { m_profile.SetName(name); }
   size_t GetSegmentCount() const override { return m_profile.GetPieceCount(); }
   CProfileVector GetSegment(size_t k) const override { return m_profile.GetPieces().at(k - 1); }
   size_t GetActiveIndex() const override { return static_cast<size_t>(m_profile.GetCursor()); }
-  void SetActiveIndex(size_t index) override {
-    while (GetActiveIndex() < index && m_profile.StepForward()) {
-    }
-    while (GetActiveIndex() > index && m_profile.StepBack()) {
-    }
-  }
+  void SetActiveIndex(size_t index) override { m_profile.SetCursor(static_cast<uint32_t>(index)); }
   bool IsAtStart() const override { return m_profile.IsAtStart(); }
-  CProfileVector GetBucketPosition() const override { return {kNoValue, kNoValue}; }
-  CProfileVector GetReferenceOrigin() const override { return {}; }
-  double GetUnitsFactor() const override { return m_dFactor; }
-  void AddSegmentFromDisplay(double dx, double dy) override {
-    m_profile.InsertAtCursor({dx / m_dFactor, dy / m_dFactor});
-  }
-  void ClearSegments() override { m_profile = C2DHexProfile(m_profile.GetName()); }
+  CProfileVector GetBucketPosition() const override { return m_profile.GetCurrentPosition(); }
+  CProfileVector GetReferenceOrigin() const override { return m_profile.GetReference(); }
+  double GetUnitsFactor() const override { return m_profile.GetUnitsFactor(); }
+  void AddSegmentFromDisplay(double dx, double dy) override { m_profile.InsertSegmentFromDisplay({dx, dy}, false); }
+  void ClearSegments() override { m_profile = CDrawn2DHexProfile(m_profile.GetName()); }
 
  private:
-  C2DHexProfile m_profile;
-  double m_dFactor = 1.0;
+  CDrawn2DHexProfile m_profile;
 };
 
 // The dialogs' profile over the guidance engine's profile and its file.
@@ -67,25 +46,32 @@ class CHexProfileEditingModel final : public CProfileEditingModel {
   bool Load(const std::string& path) override {
     C2DHexProfile loaded;
     if (!C2DHexProfile::LoadProfile(path, loaded)) return false;
-    m_profile = loaded;
+    // The stored profile only: the bucket and its origin stay as they are.
+    static_cast<C2DHexProfile&>(m_profile) = loaded;
     return true;
   }
-  bool Save(const std::string& path) override { return C2DHexProfile::SaveProfile(path, m_profile); }
+  bool Save(const std::string& path) override {
+    // Guidance digs to what is saved: a vertex that is no number is never written.
+    if (!m_profile.HasFiniteVertices()) {
+      AppLog(eTraceWarning, "2D excavator profile \"%s\" has a vertex that is not a number - not saved",
+             m_profile.GetName().c_str());
+      return false;
+    }
+    return C2DHexProfile::SaveProfile(path, m_profile);
+  }
   int GetPointCount() const override { return static_cast<int>(m_profile.GetPieceCount()); }
   bool CanMirror() const override { return m_profile.HasPoints(); }
   void Mirror() override { m_profile.AppendMirror(false); }
   void SelectNextPoint() override { m_profile.StepInDirection(); }
   void SelectPreviousPoint() override { m_profile.StepAgainstDirection(); }
-  void InsertPoint() override { LogNotBuilt(g_editingLogged, "point editing"); }
-  bool CanDeleteSelectedPoint() const override { return false; }
-  void DeleteSelectedPoint() override { LogNotBuilt(g_editingLogged, "point editing"); }
-  bool AddPointAtBucket() override {
-    LogNotBuilt(g_editingLogged, "point editing");
-    return false;
-  }
-  void MoveSelectedPoint(double, double) override { LogNotBuilt(g_editingLogged, "point editing"); }
-  void SetOrigin(const C3DCoord&) override {}
-  void SetBucketPosition(const C3DCoord&) override {}
+  void InsertPoint() override { m_profile.SplitOrExtend(); }
+  bool CanDeleteSelectedPoint() const override { return m_profile.GetCursor() > 0; }
+  void DeleteSelectedPoint() override { m_profile.DeleteCursorVertex(); }
+  bool AddPointAtBucket() override { return m_profile.RecordCurrentPosition(); }
+  // The editor's arrow steps are metres.
+  void MoveSelectedPoint(double dx, double dy) override { m_profile.MoveCursorVertex({dx, dy}, true); }
+  void SetOrigin(const C3DCoord& bucket) override { m_profile.SetOriginPosition(bucket); }
+  void SetBucketPosition(const C3DCoord& bucket) override { m_profile.UpdateCurrentPosition(bucket); }
   std::shared_ptr<CProfileEditingModel> Clone() const override {
     return std::make_shared<CHexProfileEditingModel>(*this);
   }
@@ -104,7 +90,7 @@ class CHexProfileEditingModel final : public CProfileEditingModel {
   std::string Describe() const override { return m_profile.GetName(); }
 
  private:
-  C2DHexProfile m_profile;
+  CDrawn2DHexProfile m_profile;
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The program's answers to the 2D excavator profile dialogs: the active profile and bucket focus
 // settings, the settings backup, and the profiles themselves: the guidance engine's 2D excavator
-// profile with its file. Of the editing, a profile can be stepped through and mirrored; recording
-// points with the bucket, moving and deleting them, and drawing the profile are not built yet.
+// profile with its file, edited through the drawn profile (points recorded at the bucket, split,
+// moved and deleted) and drawn with the bucket.
 
 #include <memory>
 #include <string>

@@ -81,6 +81,15 @@ class C2DHexProfile {
   static bool DeserialiseProfile(const std::string& path, const tinyxml2::XMLElement& root, C2DHexProfile& profile,
                                  bool& nameFixed);
 
+ protected:
+  // For editors that keep the profile's rules themselves.
+  std::deque<CProfileVector>& MutablePieces() { return m_pieces; }
+  void SetDirection(int32_t direction) { m_nDirection = direction < 0 ? -1 : 1; }
+  void PlaceCursor(int32_t cursor) {
+    m_nCursor = cursor;
+    m_bAtStart = cursor == 0;
+  }
+
  private:
   int32_t m_nDirection = 1;
   std::deque<CProfileVector> m_pieces;

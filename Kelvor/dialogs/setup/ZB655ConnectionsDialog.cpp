@@ -4,6 +4,8 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -61,7 +63,9 @@ void CZB655ConnectionsDialog::OnAfterInit() {
   m_bOwnsOpenFlag = true;
   ReadPresence();
   m_pMessage = std::make_unique<CActionMessageWindow>(this);
-  Refresh(true);
+  // The first drawing always draws.
+  m_abShown[0] = !m_abPresent[0];
+  RefreshConnectionState();
 }
 
 bool CZB655ConnectionsDialog::IsMessageShown() const { return m_pMessage && m_pMessage->IsShown(); }
@@ -72,23 +76,53 @@ void CZB655ConnectionsDialog::ReadPresence() {
   for (int i = 0; i < 3; ++i) m_abPresent[i] = present.Find(devices[i], kTracerModel) != nullptr;
 }
 
-void CZB655ConnectionsDialog::Refresh(bool force) {
+void CZB655ConnectionsDialog::RefreshConnectionState() {
+  // A change made while a set runs is drawn when the set is over.
   if (m_pRequest) return;
-  if (!force && m_bShownOnce && m_abPresent[0] == m_abShown[0] && m_abPresent[1] == m_abShown[1] &&
-      m_abPresent[2] == m_abShown[2])
-    return;
+  if (m_abPresent[0] == m_abShown[0] && m_abPresent[1] == m_abShown[1] && m_abPresent[2] == m_abShown[2]) return;
   for (int i = 0; i < 3; ++i) m_abShown[i] = m_abPresent[i];
-  m_bShownOnce = true;
   const bool left = m_abPresent[0], right = m_abPresent[1], unassigned = m_abPresent[2];
   m_diagram.SetDiagram(left && right ? 480 : !left && !right ? 479 : left ? 477 : 478);
   CSoftkeyButtonArray* keys = GetSoftkeyButtons();
   if (!keys) return;
   auto leftKey = keys->GetButton(kLeftKey);
   auto rightKey = keys->GetButton(kRightKey);
-  if (leftKey) leftKey->SetCaption(std::string(), 0);
   if (rightKey) rightKey->SetCaption(std::string(), 0);
+  if (leftKey) leftKey->SetCaption(std::string(), 0);
   if (rightKey && !right && (left || unassigned)) rightKey->SetCaption(kSetRightCaption, 0);
   if (leftKey && !left && (right || unassigned)) leftKey->SetCaption(kSetLeftCaption, 0);
+}
+
+void CZB655ConnectionsDialog::StopWaitingForResponse() {
+  m_pRestartTimer.reset();
+  UnsubscribeFromMessage<CResponse>(this);
+}
+
+void CZB655ConnectionsDialog::OnThreadedTimer(WPARAM) {
+  if (!m_pRequest) return;
+  if (m_pRequest.use_count() > kReleasedHolders) {
+    if (GetCurrentTickCount() - m_dwWaitStart < kCompletionLimitMs) return;
+    // Still held long after its answer: the set counts as failed, and the dialog is usable again.
+    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceWarning}, "%s",
+               "ZB655 Connections dialog - Set request still held after its answer; counted as failed.");
+    m_bRestartRequested = false;
+    m_pRestartTimer.reset();
+    EndRequest();
+    ShowFailure();
+    RefreshConnectionState();
+    return;
+  }
+  EndRequest();
+  RefreshConnectionState();
+  m_bRestartRequested = false;
+  m_pRestartTimer.reset();
+}
+
+void CZB655ConnectionsDialog::ShowFailure() {
+  if (m_bFailureBoxOpen) return;
+  m_bFailureBoxOpen = true;
+  ShowMessageBox(kErrorTitle, kErrorText, kPressOk);
+  m_bFailureBoxOpen = false;
 }
 
 void CZB655ConnectionsDialog::SoftkeyReleased(int index) {
@@ -113,47 +147,39 @@ void CZB655ConnectionsDialog::ProcessMessage(std::shared_ptr<const CResponse> re
   m_bResponseHandled = true;
   if (response->m_lStatus != 0) {
     EndRequest();
-    if (!m_bFailureBoxOpen) {
-      m_bFailureBoxOpen = true;
-      ShowMessageBox(kErrorTitle, kErrorText, kPressOk);
-      m_bFailureBoxOpen = false;
-    }
-    Refresh(true);
+    ShowFailure();
+    RefreshConnectionState();
     return;
   }
   m_pTimeoutTimer.reset();
   if (!m_bRestartRequested) {
-    m_pRestartTimer = StartWindowTimer(m_hWnd, kRestartWaitMs, false);
+    m_pRestartTimer = StartWindowTimer(m_hWnd, kRestartWaitMs, true);
+    m_dwWaitStart = GetCurrentTickCount();
     m_bRestartRequested = true;
     (new CMessage<CManualRestart>(std::make_shared<const CManualRestart>()))->Publish();
     WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "%s",
                "ZB655 Connections dialog - Requesting manual restart procedure.");
   }
-  Refresh(false);
+  RefreshConnectionState();
 }
 
 void CZB655ConnectionsDialog::ProcessMessage(
     std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> event) {
   if (!event || static_cast<unsigned int>(event->GetEvent()) != kPresentDevicesChanged) return;
   ReadPresence();
-  Refresh(false);
+  RefreshConnectionState();
 }
 
 LRESULT CZB655ConnectionsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kWindowTimerMessage && MatchesWindowTimer(m_pRestartTimer, wParam)) {
-    // The set has been answered and the handlers restarted: the request is over, whoever else
-    // still holds a copy of it (a handler's queue would otherwise keep the dialog from closing).
-    if (m_pRequest) EndRequest();
-    m_bRestartRequested = false;
-    m_pRestartTimer.reset();
-    Refresh(true);
-    return 0;
-  }
   if (message == kWindowTimerMessage && MatchesWindowTimer(m_pTimeoutTimer, wParam)) {
     // A set without an answer ends here: the handlers stop it and the dialog can close again.
     if (m_pRequest) PublishRequestUpdate(0, m_pRequest);
     EndRequest();
-    Refresh(true);
+    RefreshConnectionState();
+    return 0;
+  }
+  if (message == kWindowTimerMessage) {
+    OnThreadedTimer(wParam);
     return 0;
   }
   return CSubscribingDialog::WindowProc(message, wParam, lParam);
@@ -162,8 +188,8 @@ LRESULT CZB655ConnectionsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM 
 void CZB655ConnectionsDialog::CloseWith(int result) {
   if (m_pMessage) m_pMessage->Hide(kMessageMinimumMs);
   m_bRestartRequested = false;
-  m_pRestartTimer.reset();
   m_pTimeoutTimer.reset();
+  StopWaitingForResponse();
   if (result == IDOK)
     CSubscribingDialog::OnOK();
   else

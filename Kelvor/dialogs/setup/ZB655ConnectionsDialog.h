@@ -1,11 +1,13 @@
 #pragma once
 // "ZB655 Connections": the operator connects one sonic tracer at a time and sets it as the left
 // or the right one. The set request goes to the tracer's handler; on success every handler runs
-// its manual restart and the dialog waits 3500 ms for the tracer to come back under its side.
-// Responses are taken only for the request that is current, and nothing is sent again by itself.
-// A set that gets no answer ends at its time-out (a cancel update to the handlers) instead of
-// holding the dialog open, and Esc while a set runs cancels it and closes. One dialog at a time.
-// UI thread only.
+// its manual restart and the dialog checks every 3500 ms whether the handlers have let go of the
+// request (at most three holders left, the dialog's own among them) before it draws the tracer
+// under its new side. Responses are taken only for the request that is current, and nothing is
+// sent again by itself. A set that gets no answer ends at its time-out (a cancel update to the
+// handlers), and one that is answered but still held 10 s later counts as failed, so the dialog
+// never stays unusable; Esc while a set runs cancels it and closes. One dialog at a time. UI
+// thread only.
 
 #include <memory>
 
@@ -32,6 +34,10 @@ class CZB655ConnectionsDialog
   static constexpr LONG kSetRight = 55;
   static constexpr DWORD kRequestTimeoutMs = 10000;
   static constexpr DWORD kRestartWaitMs = 3500;
+  // The handlers' last holders of an answered set must be gone within this time.
+  static constexpr DWORD kCompletionLimitMs = 10000;
+  // Holders of the set request, the dialog's own included, at which it counts as released.
+  static constexpr long kReleasedHolders = 3;
   static constexpr DWORD kMessageMinimumMs = 1000;
   static constexpr int kLeftDevice = 27;
   static constexpr int kRightDevice = 28;
@@ -54,6 +60,14 @@ class CZB655ConnectionsDialog
   void ProcessMessage(std::shared_ptr<const CResponse> response) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> event) override;
 
+  // Draws which sides hold a tracer and labels the keys that apply; nothing while a set runs or
+  // when nothing changed since the last drawing.
+  void RefreshConnectionState();
+  // Stops the completion timer and the answers to the set.
+  void StopWaitingForResponse();
+  // The completion timer's check: ends an answered set once the handlers have let go of it.
+  void OnThreadedTimer(WPARAM timer);
+
   bool IsRequestCurrent() const { return m_pRequest != nullptr; }
   bool IsRestartRequested() const { return m_bRestartRequested; }
   bool IsMessageShown() const;
@@ -61,8 +75,8 @@ class CZB655ConnectionsDialog
 
  private:
   void ReadPresence();
-  void Refresh(bool force);
   void EndRequest();
+  void ShowFailure();
   void CloseWith(int result);
 
   CDiagramStatic m_diagram;
@@ -73,7 +87,7 @@ class CZB655ConnectionsDialog
   bool m_bRestartRequested = false;
   bool m_abPresent[3] = {};
   bool m_abShown[3] = {};
-  bool m_bShownOnce = false;
+  DWORD m_dwWaitStart = 0;
   bool m_bResponseHandled = false;
   bool m_bFailureBoxOpen = false;
   bool m_bOwnsOpenFlag = false;

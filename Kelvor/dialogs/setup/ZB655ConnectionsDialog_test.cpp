@@ -4,6 +4,8 @@
 
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 
+#include <vector>
+
 #include "Kelvor/dialogs/setup/testing/SetupDialogTest.h"
 #include "Kelvor/dialogs/testing/MastHandlers.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -169,6 +171,71 @@ TEST_F(ZB655ConnectionsDialogTest, AFailedSetShowsItsBoxAndAllowsAnotherTry) {
                     }}}),
       IDOK);
   EXPECT_EQ(restarts.Count(), 1u);
+}
+
+TEST_F(ZB655ConnectionsDialogTest, AnAnsweredSetStillHeldByTheHandlersCountsAsFailedAfterTenSeconds) {
+  Present({31});
+  sensors::testing::CScriptedRequests tracers{Dialog::kSetLeft, Dialog::kSetRight};
+  std::vector<std::shared_ptr<const CRequest>> holders;  // handlers that keep the set
+  Dialog dialog(nullptr);
+  bool failed = false;
+  DWORD answered = 0;
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          CModalScript::Key(VK_F6);
+                          ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 1; }));
+                          holders.assign(3, tracers.m_requests[0]);
+                          tracers.Answer(0);
+                          ASSERT_TRUE(Pump([&] { return d.IsRestartRequested(); }));
+                          answered = m_timers.Now();
+                          // The completion checks every 3500 ms find it held; Enter stays ignored.
+                          ASSERT_TRUE(AdvanceUntil([&] { return m_timers.Now() - answered >= 7100; }));
+                          EXPECT_TRUE(d.IsRequestCurrent());
+                          CModalScript::Key(VK_RETURN);
+                          Pump([] { return true; });
+                          ASSERT_NE(CModalScript::FrontPage<Dialog>(), nullptr);
+                          failed = true;
+                        },
+                        {{"given up", [&] { return failed; },
+                          [&] {
+                            Dialog& d = *CModalScript::FrontPage<Dialog>();
+                            EXPECT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent(); }));
+                          }},
+                         Box("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
+                         {"usable again",
+                          [&] { return CModalScript::FrontPage<Dialog>() != nullptr && !CModalScript::FrontBox(); },
+                          [&] {
+                            Dialog& d = *CModalScript::FrontPage<Dialog>();
+                            EXPECT_FALSE(d.IsRequestCurrent());
+                            EXPECT_FALSE(d.IsRestartRequested());
+                            EXPECT_GE(m_timers.Now() - answered, Dialog::kCompletionLimitMs);
+                            ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
+                            CModalScript::Key(VK_RETURN);
+                          }}}),
+            IDOK);
+}
+
+TEST_F(ZB655ConnectionsDialogTest, ATracerChangeDuringASetIsDrawnWhenTheSetCompletes) {
+  Present({31});
+  sensors::testing::CScriptedRequests tracers{Dialog::kSetLeft, Dialog::kSetRight};
+  Dialog dialog(nullptr);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          CModalScript::Key(VK_F1);
+                          ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 1; }));
+                          Present({27});
+                          PublishSimpleUIEvent(Dialog::kPresentDevicesChanged, 0);
+                          Pump([] { return true; });
+                          // Deferred while the set runs.
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set\nLeft");
+                          tracers.Answer(0);
+                          ASSERT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent(); }));
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set\nRight");
+                          ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
+                          CModalScript::Key(VK_RETURN);
+                        }),
+            IDOK);
 }
 
 TEST_F(ZB655ConnectionsDialogTest, ASetWithoutAnswerEndsAtItsTimeOutAndEscCancelsARunningOne) {
