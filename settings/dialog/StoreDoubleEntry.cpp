@@ -6,11 +6,10 @@ namespace UI {
 
 CDoubleEntry<store::CAppSettings, store::CKeyID<double>>::CDoubleEntry(UINT validationTextId, int editId, int unitsId,
                                                                        std::shared_ptr<CSomethingChanged> changed,
-                                                                       int decimals, store::CAppSettings& settings,
+                                                                       int decimals, store::CAppSettings& /*settings*/,
                                                                        const store::CKeyID<double>& key,
                                                                        bool signedInput)
     : CDoubleEntryBase(validationTextId, editId, unitsId, std::move(changed), decimals),
-      m_settings(settings),
       m_key(key),
       m_bSigned(signedInput) {}
 

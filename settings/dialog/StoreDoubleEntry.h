@@ -29,7 +29,7 @@ class CDoubleEntry<store::CAppSettings, store::CKeyID<double>> : public CDoubleE
   double GetValueOrStored();
 
  private:
-  store::CAppSettings& m_settings;
+  // The key is bound to its store: the settings argument names that store for the template.
   store::CKeyID<double> m_key;
   bool m_bSigned;
 };
