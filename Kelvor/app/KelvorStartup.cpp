@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "Kelvor/app/ToolDialogs.h"
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/DesignMemoryEstimate.h"
@@ -33,6 +34,7 @@
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/service/RegistryTree.h"
 #include "Kelvor/dialogs/service/ValveDiagnosticsDialog.h"
+#include "Kelvor/dialogs/tools/ProgramSelectionDialog.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
@@ -44,6 +46,7 @@
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
+#include "SharedLib/platform/ProgramSelection.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -140,6 +143,7 @@ class CKelvorStartup {
   bool CheckDisplayFirmware();
   bool RegisterShutdownManager();
   bool CreateFolders();
+  bool SelectProgram();
   bool FileSystemTidier();
   bool InitialiseRegistryVersions();
   bool ChooseRegistryKey();
@@ -211,6 +215,7 @@ constexpr SStartupStep kStartupSteps[] = {
     {"CheckDisplayFirmware", &CKelvorStartup::CheckDisplayFirmware},
     {"RegisterShutdownManager", &CKelvorStartup::RegisterShutdownManager},
     {"CreateFolders", &CKelvorStartup::CreateFolders},
+    {"SelectProgram", &CKelvorStartup::SelectProgram},
     {"FileSystemTidier", &CKelvorStartup::FileSystemTidier},
     {"InitialiseRegistryVersions", &CKelvorStartup::InitialiseRegistryVersions},
     {"ChooseRegistryKey", &CKelvorStartup::ChooseRegistryKey},
@@ -378,6 +383,19 @@ bool CKelvorStartup::CreateFolders() {
   return true;
 }
 
+// The operator may hand the unit to a utility or an OEM application; start-up goes on unless a
+// started program ended this process.
+bool CKelvorStartup::SelectProgram() {
+  tools::SProgramSelectionFacts facts;
+  facts.m_bUtilitySelection = IsUtilityFolderOffered() && IsUtilitySelectionEnabled();
+  facts.m_bOEMPrompt = IsOEMApplicationOffered();
+  facts.m_bDirectSwitch = m_commandLine.m_bDirect;
+  facts.m_strDiskFolder = GetDiskFolder();
+  facts.m_strRootFolder = GetRootFolder();
+  tools::RunStartupProgramSelection(facts, tools::MakeProgramSelectionServices());
+  return true;
+}
+
 bool CKelvorStartup::FileSystemTidier() {
   AppLog(eTraceInfo, "FS Tidier: Starting scan");
   { CQM_FileSystemTidier tidier(GetDiskFolder()); }
@@ -496,6 +514,8 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   RegisterValveWorkServices();
   // The total-station measure-up beeps at each completed swing.
   measureup::SetMeasureUpBeep([](int pattern) { PlayProgramBeep(pattern); });
+  // The configuration menu's favourite modes.
+  RegisterToolDialogs();
   // The diagnostics dialog opens the screens that live beside the dialogs through these; the GPS,
   // valve and machine-controller screens are not in the program yet.
   diagnostics::SDiagnosticsScreens screens;
