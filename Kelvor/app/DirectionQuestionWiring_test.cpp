@@ -52,21 +52,21 @@ TEST_F(DirectionQuestionWiringTest, TheDirectionKeyOpensTheDialogAndReverseIsTol
   CPublishedMessages<CUIEvent> events;
   CPublishedMessages<CConfigurationChangeMessage> changes;
   bool opened = false;
-  CModalScript script(
-      {{"run screen", nullptr, [position] { CModalScript::Key(static_cast<BYTE>(VK_F1 + position)); }},
-       {"direction", [] { return CModalScript::FrontPage<CDirectionSelectionDialog>() != nullptr; },
-        [&] {
-          opened = true;
-          CModalScript::Key(static_cast<BYTE>(VK_F1 + CDirectionSelectionDialog::kReverseKey));
-        }}},
-      std::chrono::seconds(20));
+  CModalScript script({{"run screen", nullptr, [position] { CModalScript::Key(static_cast<BYTE>(VK_F1 + position)); }},
+                       {"direction", [] { return CModalScript::FrontPage<CDirectionSelectionDialog>() != nullptr; },
+                        [&] {
+                          opened = true;
+                          CModalScript::Key(static_cast<BYTE>(VK_F1 + CDirectionSelectionDialog::kReverseKey));
+                        }}},
+                      std::chrono::seconds(20));
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_TRUE(opened);
   EXPECT_FALSE(CDirectionSelectionDialog::IsOpen());
   const auto told = events.Collect([](const CUIEvent& e) { return static_cast<int>(e.GetEvent()); });
   EXPECT_NE(std::find(told.begin(), told.end(), CDirectionSelectionDialog::kReverseEvent), told.end());
-  const auto stored = changes.Collect([](const CConfigurationChangeMessage& c) { return static_cast<int>(c.GetEvent()); });
+  const auto stored =
+      changes.Collect([](const CConfigurationChangeMessage& c) { return static_cast<int>(c.GetEvent()); });
   EXPECT_NE(std::find(stored.begin(), stored.end(), CDirectionSelectionDialog::kDirectionLockChanged), stored.end());
   host::ResetInputState();
 }

@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "Kelvor/app/ToolDialogs.h"
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/DesignMemoryEstimate.h"
@@ -26,6 +25,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/ProfileDialogServices.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/ToolDialogs.h"
 #include "Kelvor/app/TrainingSampleSite.h"
 #include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/coverage/CompactorSensorDialog.h"
@@ -46,12 +46,12 @@
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
-#include "SharedLib/platform/ProgramSelection.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/Process.h"
+#include "SharedLib/platform/ProgramSelection.h"
 #include "SharedLib/threads/ThreadStack.h"
 #include "SharedLib/threads/ThreadingTrace.h"
 #include "SharedLib/time/VirtualClock.h"

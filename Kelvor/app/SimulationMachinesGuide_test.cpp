@@ -161,13 +161,13 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   ExpectNoDeviceBox();
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, SimulationMachinesGuideTest,
-                         ::testing::Values(SMachine{"Grader", "-simgrader", false},
-                                           SMachine{"SingleReceiverDozer", "-simdozersingle", true},
-                                           SMachine{"Compactor", "-simjqucompactor", true},
-                                           SMachine{"TotalStationGrader", "-simqyjgrader", true, kTracking, false, true},
-                                           SMachine{"Excavator", "-simexcavator", false, kTwoReceivers, true}),
-                         [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
+INSTANTIATE_TEST_SUITE_P(
+    Switches, SimulationMachinesGuideTest,
+    ::testing::Values(SMachine{"Grader", "-simgrader", false}, SMachine{"SingleReceiverDozer", "-simdozersingle", true},
+                      SMachine{"Compactor", "-simjqucompactor", true},
+                      SMachine{"TotalStationGrader", "-simqyjgrader", true, kTracking, false, true},
+                      SMachine{"Excavator", "-simexcavator", false, kTwoReceivers, true}),
+    [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
 
 // The excavator's arm: its dimensions and current bucket are written, so no bucket or dimension
 // error is logged; its arm and body sensors report; and no blade or ripper entry is asked for.

@@ -28,7 +28,8 @@ tools::SModeFavouritesFacts ReadModeFavouritesFacts() {
 }
 
 void RegisterToolDialogs() {
-  SetModeFavouritesDialogRunner([](int* selected) { return tools::RunModeFavourites(ReadModeFavouritesFacts, selected); });
+  SetModeFavouritesDialogRunner(
+      [](int* selected) { return tools::RunModeFavourites(ReadModeFavouritesFacts, selected); });
 }
 
 std::optional<INT_PTR> RunToolDialog(const std::string& name, int /*argument*/) {

@@ -109,8 +109,7 @@ std::string CLevelArtist::FormatBarValue(double radians, int slopeUnits) {
 
 void CLevelArtist::Draw(CDC& dc) {
   const RECT canvas = GetCanvasRect();
-  const SLevelLayout layout =
-      ComputeLevelLayout(canvas.left, canvas.right, canvas.bottom - canvas.top, m_dAspect);
+  const SLevelLayout layout = ComputeLevelLayout(canvas.left, canvas.right, canvas.bottom - canvas.top, m_dAspect);
   const RECT& level = layout.m_level;
   SelectPenAndBrush(dc, kLevelPen, kLevelBrush, 1);
   dc.Ellipse(&level);
@@ -139,7 +138,8 @@ void CLevelArtist::DrawBar(CDC& dc, const SLevelLayout& layout, bool vertical, d
   const int* bar = vertical ? layout.m_anPitchBar : layout.m_anRollBar;
   const int left = bar[0], top = bar[1], centre = bar[2], length = bar[3];
   const int thickness = layout.m_nBarThickness, corner = layout.m_nCornerRadius;
-  const RECT box = vertical ? RECT{left, top, left + thickness, top + length} : RECT{left, top, left + length, top + thickness};
+  const RECT box =
+      vertical ? RECT{left, top, left + thickness, top + length} : RECT{left, top, left + length, top + thickness};
   SelectPenAndBrush(dc, kBlack, kLevelBrush, 1);
   dc.RoundRect(box.left, box.top, box.right, box.bottom, corner, corner);
   RestorePenAndBrush(dc);

@@ -65,8 +65,9 @@ class CLevelArtist : public CNonThreadedForegroundArtist {
   double m_dRoll = 0;
 };
 
-class CLevelView : public CSubscribingObject<MaxRate<CSimpleMessage<ESimpleUIEvent, unsigned int>, MaxRate<CMachinePosition>>,
-                                             CKelvorThreadedGraphicalDisplayWindow> {
+class CLevelView
+    : public CSubscribingObject<MaxRate<CSimpleMessage<ESimpleUIEvent, unsigned int>, MaxRate<CMachinePosition>>,
+                                CKelvorThreadedGraphicalDisplayWindow> {
  public:
   static constexpr DWORD kWaitMs = 200;
 

@@ -111,14 +111,14 @@ void CModeFavoritesDialogImpl::OnOK() {
 }
 
 void CModeFavoritesDialogImpl::OnCancel() {
-  if (m_bChanged &&
-      ReadBool(ESection::eCommonApplication, regid::CommonApplication::SupportFavouriteVGMethods) &&
+  if (m_bChanged && ReadBool(ESection::eCommonApplication, regid::CommonApplication::SupportFavouriteVGMethods) &&
       ShowMessageBox(kTitle, kAbandonText, kAbandonWhatToDo) != IDOK)
     return;
   CSubscribingDialog::OnCancel();
 }
 
-void CModeFavoritesDialogImpl::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> event) {
+void CModeFavoritesDialogImpl::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> event) {
   if (event && static_cast<unsigned int>(event->GetEvent()) == kDevicesChanged && m_tree.m_hWnd) Fill();
 }
 

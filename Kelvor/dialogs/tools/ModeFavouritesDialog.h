@@ -20,15 +20,14 @@
 namespace tools {
 
 struct SModeFavouritesFacts {
-  std::vector<int> m_available;  // the system types available for the machine type, in order
+  std::vector<int> m_available;   // the system types available for the machine type, in order
   int m_nMachineSystemType = 46;  // the machine type's own system type (46: none)
   int m_nCurrent = 46;            // the current system type
   std::function<std::string(int systemType)> m_name;
 };
 
-class CModeFavoritesDialogImpl
-    : public UI::CSubscribingDialog<MaxRate<CSimpleMessage<ESimpleUIEvent, unsigned int>>,
-                                    CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
+class CModeFavoritesDialogImpl : public UI::CSubscribingDialog<MaxRate<CSimpleMessage<ESimpleUIEvent, unsigned int>>,
+                                                               CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
  public:
   static constexpr UINT kDialogId = 6018;
   static constexpr int kTree = 813;

@@ -68,7 +68,8 @@ class ModeFavouritesDialogTest : public ::testing::Test {
     GetSectionKey(ESection::eCommonApplication)->SetBlob(regid::CommonApplication::FavouriteModeList, blob, eLogNever);
   }
   static std::vector<BYTE> Stored() {
-    const CRegistryBlob blob = GetSectionKey(ESection::eCommonApplication)->GetBlob(regid::CommonApplication::FavouriteModeList);
+    const CRegistryBlob blob =
+        GetSectionKey(ESection::eCommonApplication)->GetBlob(regid::CommonApplication::FavouriteModeList);
     return blob.GetData() ? std::vector<BYTE>(blob.GetData(), blob.GetData() + blob.GetSize()) : std::vector<BYTE>();
   }
   static void Support(bool on) {

@@ -78,7 +78,8 @@ CScriptStep Press(int item, BYTE key) {
           }};
 }
 CScriptStep Answer(BYTE key, bool* asked) {
-  return {"the abandon question", [] { return CModalScript::IsBoxUp(" "); }, [key, asked] {
+  return {"the abandon question", [] { return CModalScript::IsBoxUp(" "); },
+          [key, asked] {
             *asked = true;
             CModalScript::Key(key);
           }};
@@ -93,7 +94,12 @@ TEST_F(PlanViewOptionsDialogTest, OnlyAConfirmedChangeIsWrittenAndAnnouncedOnce)
     std::vector<int> m_changes;
   } cases[] = {
       {"OK untouched", {{0, VK_RETURN}}, IDOK, true, false, {}},
-      {"a double toggle, Esc without a question", {{0, kToggle}, {0, kToggle}, {0, VK_ESCAPE}}, IDCANCEL, true, false, {}},
+      {"a double toggle, Esc without a question",
+       {{0, kToggle}, {0, kToggle}, {0, VK_ESCAPE}},
+       IDCANCEL,
+       true,
+       false,
+       {}},
       {"autopan toggled, OK", {{1, kToggle}, {1, VK_RETURN}}, IDOK, true, true, {38}},
       {"both toggled, OK", {{0, kToggle}, {1, kToggle}, {1, VK_RETURN}}, IDOK, false, true, {38}},
   };

@@ -40,8 +40,8 @@ class CSelectEXEDialog : public CDialog {
 
   // An empty folder: the OEM prompt over the alternative folder (the root folder); otherwise the
   // utilities in the folder.
-  CSelectEXEDialog(const std::string& folder, const std::string& alternativeFolder,
-                   SProgramSelectionServices services, CWnd* parent = nullptr);
+  CSelectEXEDialog(const std::string& folder, const std::string& alternativeFolder, SProgramSelectionServices services,
+                   CWnd* parent = nullptr);
 
   BOOL OnInitDialog() override;
   void OnOK() override;

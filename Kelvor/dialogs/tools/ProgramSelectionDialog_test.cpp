@@ -92,14 +92,12 @@ TEST_F(ProgramSelectionTest, TheOEMPromptNeedsTwoCandidatesForAList) {
   WriteHost("Root/Kelvor.exe");  // no OEM candidate
   bool listed = true;
   // One candidate: Tab keeps the prompt, Enter runs this program on.
-  Run(false, true,
-      {{"the prompt", Up,
-        [&] {
-          EXPECT_EQ(Caption(), "Running from Storage Card");
-          CModalScript::Key(VK_TAB);
-          listed = Front()->IsListShown();
-          CModalScript::Key(VK_RETURN);
-        }}});
+  Run(false, true, {{"the prompt", Up, [&] {
+                       EXPECT_EQ(Caption(), "Running from Storage Card");
+                       CModalScript::Key(VK_TAB);
+                       listed = Front()->IsListShown();
+                       CModalScript::Key(VK_RETURN);
+                     }}});
   EXPECT_FALSE(listed);
   EXPECT_TRUE(m_trace.Contains("Running..."));
   EXPECT_TRUE(m_launched.empty());
@@ -107,19 +105,17 @@ TEST_F(ProgramSelectionTest, TheOEMPromptNeedsTwoCandidatesForAList) {
   // Two: Tab shows both; the chosen one starts with "/direct" and this process ends.
   WriteHost("Root/two.auto.exe");
   std::vector<std::string> names;
-  Run(false, true,
-      {{"the prompt", Up,
-        [&] {
-          CModalScript::Key(VK_TAB);
-          names = Listed();
-          EXPECT_EQ(Caption(), "Select OEM Application");
-          CModalScript::Paint();
-          host::testing::ExpectScreenMatchesFileWithin(
-              std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/tools/program_selection.png", 0);
-          EXPECT_TRUE(m_launched.empty());  // nothing before OK
-          Front()->GetList().SetCurSel(1);
-          CModalScript::Key(VK_RETURN);
-        }}});
+  Run(false, true, {{"the prompt", Up, [&] {
+                       CModalScript::Key(VK_TAB);
+                       names = Listed();
+                       EXPECT_EQ(Caption(), "Select OEM Application");
+                       CModalScript::Paint();
+                       host::testing::ExpectScreenMatchesFileWithin(
+                           std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/tools/program_selection.png", 0);
+                       EXPECT_TRUE(m_launched.empty());  // nothing before OK
+                       Front()->GetList().SetCurSel(1);
+                       CModalScript::Key(VK_RETURN);
+                     }}});
   ASSERT_EQ(names.size(), 2u);
   EXPECT_EQ(m_launched, (std::vector<std::string>{"\\Root\\" + names[1] + " /direct"}));
   EXPECT_EQ(m_nExits, 1);
