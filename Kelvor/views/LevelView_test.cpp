@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/position/MachinePosition.h"
 #include "host/gdi/Gdi.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"
 #include "host/resources/ResourceModule.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
-#include "SharedLib/position/MachinePosition.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
+#include "settings/testing/StoreValues.h"
 
 namespace level {
 namespace {
@@ -32,8 +35,8 @@ TEST(LevelGeometry, TheBarOffsetFollowsTheFullScaleAndStopsBeforeTheBarEnd) {
     double m_dValue;
     int m_nOffset;
   } cases[] = {
-      {"0.1 rad", 0.1, 9},                 // trunc(70 / 0.7854 * 0.1 + 0.5)
-      {"-0.1 rad", -0.1, -8},              // the half rounds towards zero
+      {"0.1 rad", 0.1, 9},                     // trunc(70 / 0.7854 * 0.1 + 0.5)
+      {"-0.1 rad", -0.1, -8},                  // the half rounds towards zero
       {"60 degrees stops", 60 * kDegree, 64},  // (140 - 10 - 1) / 2
       {"-90 degrees stops", -90 * kDegree, -64},
       {"missing", kNoValue, 0},
@@ -81,7 +84,7 @@ TEST(LevelGeometry, TheLayoutPlacesTheBarsBesideAndBelowTheLevel) {
   EXPECT_EQ(l.m_nCentreY, 84);
   EXPECT_EQ(l.m_anPitchBar[0], 280);  // cx + b + 10
   EXPECT_EQ(l.m_anPitchBar[3], 140);
-  EXPECT_EQ(l.m_anRollBar[1], 164);   // cy + a + 10
+  EXPECT_EQ(l.m_anRollBar[1], 164);  // cy + a + 10
   EXPECT_EQ(l.m_nCornerRadius, 9);
   EXPECT_EQ(l.m_nBarThickness, 13);
 }
@@ -104,6 +107,11 @@ class LevelViewTest : public ::testing::Test {
     m_pPreviousResources = host::GetCurrentResourceModule();
     host::SetCurrentResourceModule(host::CResourceModule::FromBundle(bundle.data(), bundle.size(), &error));
     EXPECT_TRUE(error.empty()) << error;
+    // The bars read in percent with one decimal, whatever an earlier test left.
+    store::CKeyID<int> units;
+    if (!units.Find(store::GetAppSettings(), "Display.Units.Crossfall"))
+      units.Initialise(store::GetAppSettings(), "Display.Units.Crossfall", store::MakeIntegerKeyAttributes(1, 0, 6));
+    units.SetValue(1, nullptr);
   }
   ~LevelViewTest() override {
     host::SetCurrentResourceModule(m_pPreviousResources);
@@ -111,6 +119,7 @@ class LevelViewTest : public ::testing::Test {
     CloseHandle(m_hStart);
   }
 
+  CStoreValuesForTest m_storeValues;  // the units as they were afterwards
   std::shared_ptr<host::CResourceModule> m_pPreviousResources;
 
   host::testing::CScreenSizeForTest m_screenSize;
