@@ -25,7 +25,6 @@
 #include "Kelvor/dialogs/guidance/VerticalOffsetDialog.h"
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/lite/PlaneDirectionDialog.h"
-#include "Kelvor/dialogs/sensors/DirectionSelectionDialog.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/dialogs/sensors/GPSDialog.h"
 #include "Kelvor/dialogs/sensors/LaserDialog.h"
@@ -343,10 +342,8 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     if (name == "CConfigMenuDialog") {
       m_host.RunConfigMenuWithCommand(argument);
     } else if (name == "CDirectionSelectionDialog") {
-      // The operator's direction key. The main window's own question for the direction keeps
-      // the host's default.
-      sensors::CDirectionSelectionDialog dialog(nullptr);
-      dialog.DoModal();
+      // The operator's direction key: the same dialog as the main window's own question.
+      m_host.RunDirectionSelectionDialog();
     } else if (name == "CProfileSelectionDialog") {
       CProfileSelectionDialog dialog;
       dialog.DoModal();

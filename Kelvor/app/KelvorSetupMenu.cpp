@@ -9,6 +9,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/PreferenceDialogs.h"
 #include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/ToolDialogs.h"
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/calibration/CalibrationMenus.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
@@ -114,6 +115,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
   }
   INT_PTR RunDialog(const std::string& name, int argument) override {
     if (const std::optional<INT_PTR> result = RunPreferenceDialog(name, argument)) return *result;
+    if (const std::optional<INT_PTR> result = RunToolDialog(name, argument)) return *result;
     if (name == "CCheckAvaiableMemory") {
       CCheckAvaiableMemory dialog(m_app.GetMainFrame());
       return dialog.DoModal();

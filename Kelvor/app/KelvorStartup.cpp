@@ -25,6 +25,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/ProfileDialogServices.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/ToolDialogs.h"
 #include "Kelvor/app/TrainingSampleSite.h"
 #include "Kelvor/app/ValveWorkServices.h"
 #include "Kelvor/coverage/CompactorSensorDialog.h"
@@ -36,6 +37,7 @@
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
 #include "Kelvor/dialogs/service/RegistryTree.h"
 #include "Kelvor/dialogs/service/ValveDiagnosticsDialog.h"
+#include "Kelvor/dialogs/tools/ProgramSelectionDialog.h"
 #include "Kelvor/dialogs/units/DebugLogging.h"
 #include "Kelvor/dialogs/units/DemoMenuDialog.h"
 #include "Kelvor/dialogs/units/SelectLanguageDialog.h"
@@ -55,6 +57,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/Process.h"
+#include "SharedLib/platform/ProgramSelection.h"
 #include "SharedLib/threads/ThreadStack.h"
 #include "SharedLib/threads/ThreadingTrace.h"
 #include "SharedLib/time/VirtualClock.h"
@@ -146,6 +149,7 @@ class CKelvorStartup {
   bool CheckDisplayFirmware();
   bool RegisterShutdownManager();
   bool CreateFolders();
+  bool SelectProgram();
   bool FileSystemTidier();
   bool InitialiseRegistryVersions();
   bool ChooseRegistryKey();
@@ -217,6 +221,7 @@ constexpr SStartupStep kStartupSteps[] = {
     {"CheckDisplayFirmware", &CKelvorStartup::CheckDisplayFirmware},
     {"RegisterShutdownManager", &CKelvorStartup::RegisterShutdownManager},
     {"CreateFolders", &CKelvorStartup::CreateFolders},
+    {"SelectProgram", &CKelvorStartup::SelectProgram},
     {"FileSystemTidier", &CKelvorStartup::FileSystemTidier},
     {"InitialiseRegistryVersions", &CKelvorStartup::InitialiseRegistryVersions},
     {"ChooseRegistryKey", &CKelvorStartup::ChooseRegistryKey},
@@ -385,6 +390,19 @@ bool CKelvorStartup::CreateFolders() {
   return true;
 }
 
+// The operator may hand the unit to a utility or an OEM application; start-up goes on unless a
+// started program ended this process.
+bool CKelvorStartup::SelectProgram() {
+  tools::SProgramSelectionFacts facts;
+  facts.m_bUtilitySelection = IsUtilityFolderOffered() && IsUtilitySelectionEnabled();
+  facts.m_bOEMPrompt = IsOEMApplicationOffered();
+  facts.m_bDirectSwitch = m_commandLine.m_bDirect;
+  facts.m_strDiskFolder = GetDiskFolder();
+  facts.m_strRootFolder = GetRootFolder();
+  tools::RunStartupProgramSelection(facts, tools::MakeProgramSelectionServices());
+  return true;
+}
+
 bool CKelvorStartup::FileSystemTidier() {
   AppLog(eTraceInfo, "FS Tidier: Starting scan");
   { CQM_FileSystemTidier tidier(GetDiskFolder()); }
@@ -503,6 +521,8 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   RegisterValveWorkServices();
   // The total-station measure-up beeps at each completed swing.
   measureup::SetMeasureUpBeep([](int pattern) { PlayProgramBeep(pattern); });
+  // The configuration menu's favourite modes.
+  RegisterToolDialogs();
   // The diagnostics dialog opens the screens that live beside the dialogs through these.
   diagnostics::SDiagnosticsScreens screens;
   screens.m_gps = [](CWnd* parent) { diagnostics::RunOperatorGPSDiagnostics(parent); };

@@ -6,6 +6,7 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/MainFrameHost.h"
+#include "Kelvor/dialogs/sensors/DirectionSelectionDialog.h"
 #include "Kelvor/dialogs/service/EditRegistrySettingsDialog.h"
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 #include "Kelvor/position/AppFile.h"
@@ -129,7 +130,12 @@ void CMainFrameHost::RunSettingsEditor() {
   };
   service::RunRegistrySettingsEditor(nullptr, std::move(services));
 }
-void CMainFrameHost::RunDirectionSelectionDialog() { LogNotBuilt("The direction selection dialog"); }
+// The program's own question when the travel direction is unknown: the operator answers it with
+// the dialog's forward or reverse key (a direction dialog already open takes the answer instead).
+void CMainFrameHost::RunDirectionSelectionDialog() {
+  sensors::CDirectionSelectionDialog dialog(nullptr);
+  dialog.DoModal();
+}
 void CMainFrameHost::RunSonicTracerConnectionsDialog() {
   setup::CZB655ConnectionsDialog dialog(nullptr);
   dialog.DoModal();

@@ -3,8 +3,9 @@
 // required device does not respond, and the machine guides on the plane with a cut/fill on the
 // run screen. A machine on one receiver or one total-station target knows its direction only once
 // it has moved: once its sensor reports it, it is driven forward with the training keys, as its
-// operator would. The excavator guides its bucket's tip, which its simulated arm holds on the
-// ground.
+// operator would, and the program's question for the direction is answered forward (the test
+// environment answers it). The excavator guides its bucket's tip, which its simulated arm holds
+// on the ground.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -44,6 +45,8 @@ struct SMachine {
   const char* m_pszReporting = "Training mode: master GNSS receiver position";
   // Its guided point is held on the plane: a cut/fill within 5 cm.
   bool m_bOnDesign = false;
+  // The program asks the operator for the direction before the machine has moved.
+  bool m_bAsksDirection = false;
 };
 
 constexpr char kTwoReceivers[] = "Training mode: master GNSS receiver position";
@@ -153,16 +156,18 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   if (GetParam().m_bOneReceiver) {
     EXPECT_FALSE(m_trace->Contains("Training mode: slave GNSS receiver position"));
   }
+  EXPECT_EQ(m_questions->GetDirectionQuestions() > 0, GetParam().m_bAsksDirection)
+      << m_questions->GetDirectionQuestions() << " direction questions";
   ExpectNoDeviceBox();
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, SimulationMachinesGuideTest,
-                         ::testing::Values(SMachine{"Grader", "-simgrader", false},
-                                           SMachine{"SingleReceiverDozer", "-simdozersingle", true},
-                                           SMachine{"Compactor", "-simjqucompactor", true},
-                                           SMachine{"TotalStationGrader", "-simqyjgrader", true, kTracking},
-                                           SMachine{"Excavator", "-simexcavator", false, kTwoReceivers, true}),
-                         [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
+INSTANTIATE_TEST_SUITE_P(
+    Switches, SimulationMachinesGuideTest,
+    ::testing::Values(SMachine{"Grader", "-simgrader", false}, SMachine{"SingleReceiverDozer", "-simdozersingle", true},
+                      SMachine{"Compactor", "-simjqucompactor", true},
+                      SMachine{"TotalStationGrader", "-simqyjgrader", true, kTracking, false, true},
+                      SMachine{"Excavator", "-simexcavator", false, kTwoReceivers, true}),
+    [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
 
 // The excavator's arm: its dimensions and current bucket are written, so no bucket or dimension
 // error is logged; its arm and body sensors report; and no blade or ripper entry is asked for.

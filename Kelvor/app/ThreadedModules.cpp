@@ -36,6 +36,7 @@
 #include "Kelvor/training/TrainingSettings.h"
 #include "Kelvor/training/TrainingTotalStation.h"
 #include "Kelvor/training/TrainingUnsimulatedDevices.h"
+#include "Kelvor/views/LevelView.h"
 #include "Kelvor/views/PlanViewMap.h"
 #include "Kelvor/views/SectionViews.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZones.h"
@@ -418,6 +419,11 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
                                                 ReadPlanViewMachine(), std::move(hooks));
       m_runScreenViews[static_cast<size_t>(ERunScreenView::ePlanView)] = {map, map.get()};
       return map;
+    }
+    case EModule::eLevelView: {
+      auto level = std::make_shared<level::CLevelView>(m_threadedModules.GetStartEvent());
+      m_runScreenViews[static_cast<size_t>(ERunScreenView::eLevelView)] = {level, level.get()};
+      return level;
     }
     case EModule::eStandaloneCrossSectionView:
       return AddRunScreenView(

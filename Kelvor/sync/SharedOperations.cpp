@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -77,26 +78,70 @@ char* WideToAnsiBuffer(char* buffer, const char* text, size_t bufferSize, unsign
   return buffer;
 }
 
-int RunModeFavouritesDialog(int* /*selected*/) {
-  // The favourite modes dialog belongs to the operator preferences, which are not built yet.
+namespace {
+
+std::function<int(int*)>& ModeFavouritesRunner() {
+  static std::function<int(int*)> runner;
+  return runner;
+}
+
+std::vector<uint32_t>& ProgramFavouriteModeList() {
+  static std::vector<uint32_t> list;
+  return list;
+}
+
+bool AreFavouriteModesSupported() {
+  return ReadBool(ESection::eCommonApplication, regid::CommonApplication::SupportFavouriteVGMethods);
+}
+
+}  // namespace
+
+int RunModeFavouritesDialog(int* selected) {
+  if (ModeFavouritesRunner()) return ModeFavouritesRunner()(selected);
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "%s is not in this build yet",
                      "The favourite modes dialog");
   return IDCANCEL;
 }
 
+void SetModeFavouritesDialogRunner(std::function<int(int* selected)> runner) {
+  ModeFavouritesRunner() = std::move(runner);
+}
+
+std::vector<uint32_t> ParseModeFavourites(const uint8_t* data, size_t size) {
+  std::vector<uint32_t> list;
+  if (!data || size < 8 || size % 4 != 0) return list;
+  auto word = [data](size_t at) {
+    return static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+           static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+  };
+  if (word(0) != kModeFavouritesTag) return list;
+  for (size_t at = 4; at + 4 <= size; at += 4) list.push_back(word(at));
+  return list;
+}
+
 const std::vector<uint32_t>& GetFavouriteModeList() {
-  static std::vector<uint32_t> list;
+  std::vector<uint32_t>& list = ProgramFavouriteModeList();
   list.clear();
   CKelvorRegKey* key = GetSectionKey(ESection::eCommonApplication);
-  if (!key) return list;
+  if (!key || !AreFavouriteModesSupported()) return list;
   const CRegistryBlob blob = key->GetBlob(regid::CommonApplication::FavouriteModeList);
-  const BYTE* bytes = blob.GetData();
-  // Whole little-endian words only; a trailing part word is not an entry.
-  for (LONG at = 0; bytes && at + 4 <= blob.GetSize(); at += 4) {
-    list.push_back(static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
-                   static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24);
-  }
+  list = ParseModeFavourites(blob.GetData(), blob.GetSize() > 0 ? static_cast<size_t>(blob.GetSize()) : 0);
   return list;
+}
+
+void SaveFavouriteModeList(const std::vector<uint32_t>& excluded) {
+  ProgramFavouriteModeList() = excluded;
+  CKelvorRegKey* key = GetSectionKey(ESection::eCommonApplication);
+  if (!key || !AreFavouriteModesSupported()) return;
+  std::vector<BYTE> bytes;
+  auto append = [&bytes](uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<BYTE>(value >> shift));
+  };
+  append(kModeFavouritesTag);
+  for (uint32_t type : excluded) append(type);
+  CRegistryBlob blob;
+  blob.SetData(static_cast<LONG>(bytes.size()), bytes.data());
+  key->SetBlob(regid::CommonApplication::FavouriteModeList, blob, eLogAlways);
 }
 
 bool ShouldPromptForRecordedPoint(CRecordedPointPrompt& prompt) {

@@ -23,11 +23,21 @@ constexpr unsigned int kCodePageLatin1 = 1252;
 // page (no default character is used) or the code page is unknown.
 char* WideToAnsiBuffer(char* buffer, const char* text, size_t bufferSize, unsigned int codePage);
 
-// The favourite modes dialog; its result (1 OK), the chosen value in *selected on OK.
+// The favourite modes dialog; its result (1 OK), the chosen value in *selected on OK. The program
+// registers the dialog; without one the call is logged and answers Cancel.
 int RunModeFavouritesDialog(int* selected);
-// Reloads the favourite mode list from the settings (FavouriteModeList: one little-endian 32-bit
-// system type code a word) and returns the process-wide list. UI thread.
+void SetModeFavouritesDialogRunner(std::function<int(int* selected)> runner);
+// The modes the mode soft key leaves out, as "FavouriteModeList" stores them: little-endian
+// 32-bit words, the format tag 269 first, then the excluded system type codes. Any other blob
+// (a part word, another tag, nothing after the tag) excludes nothing.
+constexpr uint32_t kModeFavouritesTag = 269;
+std::vector<uint32_t> ParseModeFavourites(const uint8_t* data, size_t size);
+// Reloads the excluded modes from the settings (nothing when "SupportFavouriteVGMethods" is
+// clear) and returns the process-wide list. UI thread.
 const std::vector<uint32_t>& GetFavouriteModeList();
+// Makes the list the process-wide one and, when "SupportFavouriteVGMethods" is set, stores it
+// with its tag. UI thread.
+void SaveFavouriteModeList(const std::vector<uint32_t>& excluded);
 
 // The point recording's one-shot request to prompt for the next recorded point.
 struct CRecordedPointPrompt {

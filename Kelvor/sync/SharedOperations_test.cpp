@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/TemporaryFolder.h"
@@ -81,15 +82,36 @@ TEST_F(SharedOperationsTest, MastTerrainRecordingNeedsAllFourConditions) {
   }
 }
 
-TEST_F(SharedOperationsTest, FavouriteModesAreTheStoredWholeWords) {
+TEST_F(SharedOperationsTest, FavouriteModesAreTheTaggedStoredWordsWhileSupported) {
   CKelvorRegKey* key = GetSectionKey(ESection::eCommonApplication);
   ASSERT_NE(key, nullptr);
   EXPECT_TRUE(GetFavouriteModeList().empty());
-  const BYTE stored[] = {27, 0, 0, 0, 0x07, 0x01, 0x01, 0x00, 9};
-  CRegistryBlob blob;
-  blob.SetData(sizeof stored, stored);
-  key->SetBlob(regid::CommonApplication::FavouriteModeList, blob, eLogNever);
-  EXPECT_EQ(GetFavouriteModeList(), (std::vector<uint32_t>{27, 0x00010107}));
+  auto store = [key](std::vector<BYTE> bytes) {
+    CRegistryBlob blob;
+    blob.SetData(static_cast<LONG>(bytes.size()), bytes.data());
+    key->SetBlob(regid::CommonApplication::FavouriteModeList, blob, eLogNever);
+  };
+  struct Case {
+    const char* m_pszName;
+    std::vector<BYTE> m_bytes;
+    std::vector<uint32_t> m_list;
+  } cases[] = {
+      {"tag and two modes", {13, 1, 0, 0, 27, 0, 0, 0, 0x07, 0x01, 0x01, 0x00}, {27, 0x00010107}},
+      {"another tag", {27, 0, 0, 0, 0x07, 0x01, 0x01, 0x00}, {}},
+      {"the tag alone", {13, 1, 0, 0}, {}},
+      {"a part word", {13, 1, 0, 0, 27, 0, 0, 0, 9}, {}},
+  };
+  for (const Case& c : cases) {
+    store(c.m_bytes);
+    EXPECT_EQ(GetFavouriteModeList(), c.m_list) << c.m_pszName;
+  }
+  // Written back with the tag; without support nothing is read or written.
+  SaveFavouriteModeList({5, 6});
+  EXPECT_EQ(GetFavouriteModeList(), (std::vector<uint32_t>{5, 6}));
+  WriteBool(ESection::eCommonApplication, regid::CommonApplication::SupportFavouriteVGMethods, false, eLogNever);
+  EXPECT_TRUE(GetFavouriteModeList().empty());
+  SaveFavouriteModeList({7});
+  EXPECT_EQ(key->GetBlob(regid::CommonApplication::FavouriteModeList).GetSize(), 12);
 }
 
 }  // namespace

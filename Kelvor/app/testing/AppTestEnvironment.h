@@ -6,10 +6,14 @@
 // the key click off and the program's root folder as it was (start-up sets both), the control
 // box type as it was, and the settings store's values as they were (the store outlives the
 // program object: a program started by the next test would find the values this one left).
+// While the test runs, the program's own questions are answered and no window waits for an
+// answer nobody gives (CAnsweredQuestions).
 
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "Kelvor/app/testing/AnsweredQuestions.h"
 
 #include "SharedLib/platform/Beeper.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -43,10 +47,12 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
     InitialiseRegistryVersions();
     SetShutdownStarted(false);
     m_app = std::make_unique<App>();
+    m_questions.emplace(sensors::CDirectionSelectionDialog::kForwardKey, std::chrono::seconds(60));
   }
 
   void TearDown() override {
     BeforeExit();
+    m_questions.reset();
     m_app->ExitInstance();
     m_app.reset();
     EnableKeyClick(false);  // start-up switches the key click on; the program keeps it to its end
@@ -68,6 +74,7 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
   std::optional<CTemporaryHive> m_hive;
   std::optional<CTraceCapture> m_trace;
   std::unique_ptr<App> m_app;
+  std::optional<CAnsweredQuestions> m_questions;
 
  private:
   // The main window sizes the screen to the display; the next test finds it as it was.

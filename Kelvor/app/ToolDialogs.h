@@ -1,0 +1,22 @@
+#pragma once
+// The operator's tool screens as the set-up menu opens them by name: guidance hours, the plan
+// view options and the favourite modes, each given what it follows from the running program. UI thread only.
+
+#include <optional>
+#include <string>
+
+#include "Kelvor/dialogs/tools/ModeFavouritesDialog.h"
+#include "Kelvor/dialogs/tools/OperatingHoursDialog.h"
+#include "host/win/WinTypes.h"
+
+// The counters of the program's counter file (all zero when it is missing or bad).
+tools::COperatingMinutes ReadOperatingMinutes();
+
+// Hands the configuration menu's favourite modes the dialog over the program's modes.
+void RegisterToolDialogs();
+// The modes the favourite modes dialog offers: the machine's usable 3D system types, its best 2D
+// one, and the current system type.
+tools::SModeFavouritesFacts ReadModeFavouritesFacts();
+
+// The dialog's result, or nothing when the name is not a tool screen.
+std::optional<INT_PTR> RunToolDialog(const std::string& name, int argument);
