@@ -34,6 +34,7 @@
 #include "Kelvor/dialogs/valves/ValveSpeedDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/reporting/RecordPointDialog.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/sync/ModemWizard.h"
 #include "Kelvor/sync/SyncDialogs.h"
@@ -108,6 +109,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
   }
   INT_PTR RunDialog(const std::string& name, int argument) override {
     if (const std::optional<INT_PTR> result = RunPreferenceDialog(name, argument)) return *result;
+    if (name == "CRecordPointDialog") {
+      reporting::RecordPointCommand(true);
+      return IDOK;
+    }
     if (name == "CCheckAvaiableMemory") {
       CCheckAvaiableMemory dialog(m_app.GetMainFrame());
       return dialog.DoModal();
