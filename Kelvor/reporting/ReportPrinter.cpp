@@ -167,7 +167,10 @@ std::unique_ptr<tSerialPrinterDriverBase> CReportPrinter::CreateDriver() {
   std::snprintf(port, sizeof port, "COM%u:", static_cast<unsigned>(ReadByte(ESection::eCoverage, C::InFieldReportPort)));
   std::string portName = port;
   long baud = static_cast<long>(ReadULong(ESection::eCoverage, C::InFieldReportBaud));
-  long dpi = static_cast<long>(static_cast<int32_t>(ReadULong(ESection::eCoverage, C::InFieldReportDPI)));
+  CKelvorRegKey* coverage = GetSectionKey(ESection::eCoverage);
+  long dpi = coverage && HasSettingsEntry(ESection::eCoverage, C::InFieldReportDPI)
+                 ? static_cast<long>(coverage->GetLong(C::InFieldReportDPI))
+                 : -1;
   m_bByteOrderMark = ReadBool(ESection::eCoverage, C::InFieldReportBOM);
   for (const std::string& entry : m_configuration) {
     const std::vector<std::string> fields = Split(entry, '=', true);

@@ -2,7 +2,7 @@
 """Reads a report bitmap file on its own (one bit a pixel, rows bottom up), checks its header
 against the expected height, and writes the picture as a PNG for looking at.
 
-    read_bmp.py REPORT.BMP <height> <out.png>
+    read_bmp.py REPORT.BMP <height, 0 for any> <out.png>
 """
 import struct
 import sys
@@ -16,7 +16,7 @@ def main():
     size, _, offset, info, width, rows, planes, bits = struct.unpack_from("<IIIIiiHH", data, 2)
     row_bytes = ((width + 31) // 32) * 4
     assert offset == 62 and info == 40 and planes == 1 and bits == 1, (offset, info, planes, bits)
-    assert rows == height, "height %d, expected %d" % (rows, height)
+    assert height == 0 or rows == height, "height %d, expected %d" % (rows, height)
     assert size == len(data) == rows * row_bytes + 62, (size, len(data))
     assert data[54:62] == b"\xff\xff\xff\x00\x00\x00\x00\x00", "palette"
     # Top to bottom: the file's last row first. Bit set is black (colour 1).
