@@ -175,9 +175,9 @@ bool tESCPOS_PrinterDriver::Setup(const std::string& printerType, int* width, in
   int dpi = kResolution;
   if (printerType == "ESCPOS-SPRT-T8" || printerType == "ESCPOS-GSv00") m_mode = EBandMode::eRaster;
   if (printerType == "ESCPOS-TSP650" && m_nResolution < 0) m_nResolution = 180;
-  // The band is sized from the resolution: a template cannot ask for more than 4 times the dots.
+  // The band is sized from the resolution: a template can ask for 50 to 812 dots per inch.
   if (m_nResolution > 0) {
-    m_nResolution = std::min(m_nResolution, 4 * kResolution);
+    m_nResolution = std::clamp(m_nResolution, 50, 4 * kResolution);
     m_nWidth = m_nResolution * kWidth / kResolution;
     dpi = m_nResolution;
   }
