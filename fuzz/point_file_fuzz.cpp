@@ -30,7 +30,8 @@ std::vector<reporting::CStoredPoint> Read(reporting::CPointStoreFile& file, cons
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   seeds.Add("metric", "PointID,Northing(m),Easting(m),Elevation(m),Point Code\r\nPT1,10.5,20.25,3,EDGE\r\n");
   seeds.Add("mixed", "PointID,Northing(ft),Easting(m),Elevation(FT),Point Code\r\nA1,10,20,30,X\r\nshort,1\r\n");
-  seeds.Add("quoted", "PointID,Northing(m),Easting(m),Elevation(m),Point Code\r\n\"a,b\",1,2,3,\"say \"\"x\"\"\r\nnext\"\r\n");
+  seeds.Add("quoted",
+            "PointID,Northing(m),Easting(m),Elevation(m),Point Code\r\n\"a,b\",1,2,3,\"say \"\"x\"\"\r\nnext\"\r\n");
   seeds.Add("no units", "PointID,Northing,Easting,Elevation,Point Code\r\nA,1,2,3,\r\n");
 }
 

@@ -12,8 +12,9 @@
 #include "fuzz/FuzzSupport.h"
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
-  seeds.Add("report", "; in-field report\n$CFG$PRT=ESCPOS-GSv00;COM4:;9600;180\n$CFG$TXT=BOM\n$BIG$%MACHINE%\n$=\n"
-                      "$REP$$ICO$%RANGE%\\t%VALUE%\n$IF$%HEAD%\n$TAB$20;40\n$BAR$Area 45.5%\n$IMG$ x x\n$///\n%IDS=20509%\n");
+  seeds.Add("report",
+            "; in-field report\n$CFG$PRT=ESCPOS-GSv00;COM4:;9600;180\n$CFG$TXT=BOM\n$BIG$%MACHINE%\n$=\n"
+            "$REP$$ICO$%RANGE%\\t%VALUE%\n$IF$%HEAD%\n$TAB$20;40\n$BAR$Area 45.5%\n$IMG$ x x\n$///\n%IDS=20509%\n");
   seeds.Add("test print", "$CFG$PRT=BMP\nline 1\nline 2\nline 3\nline 4\n");
 }
 
@@ -31,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<reporting::SReportTextLine> lines;
     printer.Render(&lines, nullptr, macros);
     for (const reporting::SReportTextLine& line : lines)
-      if (line.m_strText.size() > reporting::CTemplateMacros::kMaxExpandedLine || line.m_nIcon < 0 ||
-          line.m_nIcon > 10)
+      if (line.m_strText.size() > reporting::CTemplateMacros::kMaxExpandedLine || line.m_nIcon < 0 || line.m_nIcon > 10)
         std::abort();
     std::unique_ptr<reporting::tSerialPrinterDriverBase> driver = printer.CreateDriver();
     if (!driver || driver->GetBaudRate() < 300 || driver->GetBaudRate() > 921600) std::abort();

@@ -38,8 +38,7 @@ bool IsValidTime(int64_t time) { return time != 0 && time != 2147483647; }
 
 }  // namespace
 
-CInFieldReportMacros::CInFieldReportMacros(std::shared_ptr<const CInFieldCompactionReportResponse> report,
-                                           SFacts facts)
+CInFieldReportMacros::CInFieldReportMacros(std::shared_ptr<const CInFieldCompactionReportResponse> report, SFacts facts)
     : m_pReport(std::move(report)), m_facts(std::move(facts)) {
   const int units = m_facts.m_nDistanceUnits >= 0 ? m_facts.m_nDistanceUnits : GetDistanceUnits();
   MakeDistanceUnitsDescriptor(units, false, &m_units);
@@ -56,8 +55,7 @@ std::string CInFieldReportMacros::Distance(double metres, int decimals) const {
 }
 
 std::string CInFieldReportMacros::StationText(double metres) const {
-  const int format = m_facts.m_nStationFormat >= 0 ? m_facts.m_nStationFormat
-                                                   : ReadStoreInt("Display.Units.Station");
+  const int format = m_facts.m_nStationFormat >= 0 ? m_facts.m_nStationFormat : ReadStoreInt("Display.Units.Station");
   Formatters::Station station(static_cast<EStationFormatType>(format));
   station.m_nMaxDecimals = station.m_nMinDecimals = 1;
   station.UpdateRoundingOffset();
@@ -73,15 +71,17 @@ void CInFieldReportMacros::AddSettingsMacros() {
   AddGlobalMacro("Target Lift Thickness", Distance(ReadDouble(ESection::eCoverage, C::MaxLiftThickness), 3));
   AddGlobalMacro("Layer", Format("%i", ReadByte(ESection::eCoverage, C::InFieldReportLayerNumber)));
   AddGlobalMacro("Max Filter Areas", Format("%i", ReadByte(ESection::eCoverage, C::InFieldReportNumberOfAreas)));
-  AddGlobalMacro("Low KZQ Filter Area", Format("%.1f %s\xC2\xB2", ReadDouble(ESection::eCoverage, C::InFieldReportAreaSize) * square,
-                                               m_units.m_strLabel.c_str()));
+  AddGlobalMacro("Low KZQ Filter Area",
+                 Format("%.1f %s\xC2\xB2", ReadDouble(ESection::eCoverage, C::InFieldReportAreaSize) * square,
+                        m_units.m_strLabel.c_str()));
   AddGlobalMacro("Low Pass Filter Area",
                  Format("%.1f %s\xC2\xB2", ReadDouble(ESection::eCoverage, C::InFieldReportAreaSizePassCount) * square,
                         m_units.m_strLabel.c_str()));
 }
 
 void CInFieldReportMacros::AddFixedMacros() {
-  AddGlobalMacro("Serial Number", m_facts.m_strSerial.empty() ? GetControlBoxSerial().m_strSerial : m_facts.m_strSerial);
+  AddGlobalMacro("Serial Number",
+                 m_facts.m_strSerial.empty() ? GetControlBoxSerial().m_strSerial : m_facts.m_strSerial);
   AddGlobalMacro("\\t", "\t");
   AddGlobalMacro("Units", m_units.m_strLabel);
   AddGlobalMacro("KZQ", m_facts.m_strKZQName.empty() ? LoadBrandedString(kKZQ) : m_facts.m_strKZQName);
@@ -130,8 +130,10 @@ void CInFieldReportMacros::AddReportDataMacros(const CInFieldCompactionReportRes
   };
   AddGlobalMacro("Start Station", station(report.m_lowest));
   AddGlobalMacro("End Station", station(report.m_highest));
-  AddGlobalMacro("Total Area", Format("%s %s\xC2\xB2", OneDecimal(report.GetCoveredArea() * m_units.m_dFactor * m_units.m_dFactor).c_str(),
-                                      m_units.m_strLabel.c_str()));
+  AddGlobalMacro(
+      "Total Area",
+      Format("%s %s\xC2\xB2", OneDecimal(report.GetCoveredArea() * m_units.m_dFactor * m_units.m_dFactor).c_str(),
+             m_units.m_strLabel.c_str()));
   AddGlobalMacro("Avg Pass Count", Format("%.1f", report.GetMeanPassCount()));
   AddGlobalMacro("Avg KZQ", OneDecimal(report.GetMeanKZQ() / 10));
   const SRunningStatistics& lift = report.m_lift;
@@ -141,7 +143,8 @@ void CInFieldReportMacros::AddReportDataMacros(const CInFieldCompactionReportRes
   AddGlobalMacro("Avg Lift Thickness", liftText(lift.m_nCount ? lift.m_dSum / lift.m_nCount : kNoValue));
   AddGlobalMacro("Max Lift Thickness", liftText(lift.m_dMax));
   AddGlobalMacro("Min Lift Thickness", liftText(lift.m_dMin));
-  AddGlobalMacro("Over Lift Percent", Format("%3.0f%%", ReadDouble(ESection::eCoverage, C::InFieldReportOverLiftPercent)));
+  AddGlobalMacro("Over Lift Percent",
+                 Format("%3.0f%%", ReadDouble(ESection::eCoverage, C::InFieldReportOverLiftPercent)));
   AddGlobalMacro("Low Pass Filter Passes", Format("%i", ReadByte(ESection::eCoverage, C::InFieldReportPassCount)));
   AddGlobalMacro("Over Lift Ratio",
                  Format("%3.0f%%", lift.m_nCount ? 100.0 * report.m_nOverLiftCells / lift.m_nCount : 0.0));
@@ -175,7 +178,9 @@ void CInFieldReportMacros::AddBandMacros(const CInFieldCompactionReportResponse&
   int t[4];
   for (int g = 0; g < 4; ++g) t[g] = static_cast<int>(ReadUShort(ESection::eCoverage, *scales[g]) * m_nTarget / 100.0);
   for (int g = 0; g <= 4; ++g) {
-    std::string range = g == 0 ? Format(" <%2d", t[0]) : g == 4 ? Format(" >%2d", t[3]) : Format("%2d-%2d", t[g - 1], t[g]);
+    std::string range = g == 0   ? Format(" <%2d", t[0])
+                        : g == 4 ? Format(" >%2d", t[3])
+                                 : Format("%2d-%2d", t[g - 1], t[g]);
     AddMacro("KZQ Percent Range", g, range + "$#=" + std::to_string(5 - g));
     AddMacro("KZQ Percent Value", g, Format("%3.0f%%", report.GetBinPercent(static_cast<size_t>(4 - g))));
   }

@@ -23,8 +23,7 @@ using Lines = std::vector<std::string>;
 class InFieldReportMacrosTest : public ::testing::Test {
  protected:
   InFieldReportMacrosTest() {
-    host::SetCurrentResourceModule(
-        ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(), {}, {}));
+    host::SetCurrentResourceModule(ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(), {}, {}));
     m_facts.m_nDistanceUnits = 1;
     m_facts.m_dUtcOffsetHours = 0;
     m_facts.m_nStationFormat = 1;

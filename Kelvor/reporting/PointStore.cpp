@@ -176,9 +176,9 @@ std::string SafePointFileNamePart(const std::string& text) { return SafeNamePart
 
 SPointColumnUnit MakePointColumnUnit(int distanceUnits) {
   CDistanceUnitsDescriptor descriptor;
-  MakeDistanceUnitsDescriptor(distanceUnits == eUsSurveyFeet || distanceUnits == eInternationalFeet ? distanceUnits
-                                                                                                     : eMetres,
-                              true, &descriptor);
+  MakeDistanceUnitsDescriptor(
+      distanceUnits == eUsSurveyFeet || distanceUnits == eInternationalFeet ? distanceUnits : eMetres, true,
+      &descriptor);
   return {descriptor.m_dFactor, descriptor.m_strLabel};
 }
 
@@ -210,7 +210,8 @@ std::string CPointStoreFile::MakePointLine(const CStoredPoint& point) const {
   const double values[3] = {point.m_dNorthing, point.m_dEasting, point.m_dElevation};
   std::string line = QuotePointFileField(point.m_strName);
   for (int i = 0; i < 3; ++i)
-    line += "," + (values[i] == kNoValue ? formatter.Format(kNoValue) : formatter.Format(values[i] * m_units[i].m_dFactor));
+    line +=
+        "," + (values[i] == kNoValue ? formatter.Format(kNoValue) : formatter.Format(values[i] * m_units[i].m_dFactor));
   return line + "," + QuotePointFileField(point.m_strCode);
 }
 
@@ -280,8 +281,7 @@ CPointStoreFile::ELoad CPointStoreFile::LoadOrCreate(std::vector<CStoredPoint>* 
     // A file that is there but cannot be read holds the operator's points: it is not replaced.
     if (::GetFileAttributes(m_strPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
       m_bWritable = false;
-      Log(eTraceError, "point file %s exists but cannot be read: left as it is, no points recorded",
-          m_strPath.c_str());
+      Log(eTraceError, "point file %s exists but cannot be read: left as it is, no points recorded", m_strPath.c_str());
       return ELoad::eUnreadable;
     }
   }

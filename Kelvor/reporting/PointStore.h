@@ -36,9 +36,7 @@ struct CStoredPoint {
   double m_dNorthing = kNoValue;
   double m_dElevation = kNoValue;
 
-  bool HasCoordinates() const {
-    return m_dEasting != kNoValue && m_dNorthing != kNoValue && m_dElevation != kNoValue;
-  }
+  bool HasCoordinates() const { return m_dEasting != kNoValue && m_dNorthing != kNoValue && m_dElevation != kNoValue; }
 };
 
 // A point name as text prefix, number and digit count: PT12 is PT, 12, 2; A is A, 1, 0; the empty

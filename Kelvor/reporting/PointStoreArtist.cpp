@@ -61,8 +61,8 @@ void CPointStoreArtist::Draw(CDC& dc) {
     return;
   }
   const RECT screen = GetView().GetScreenRect();
-  const double viewWidth = (screen.right - screen.left) * static_cast<double>(GetView().GetUnitsPerPixel()) *
-                           CIntegerSpace::kUnit;
+  const double viewWidth =
+      (screen.right - screen.left) * static_cast<double>(GetView().GetUnitsPerPixel()) * CIntegerSpace::kUnit;
   m_bNames = mode >= 2 && ReadDouble(ESection::eCoverage, C::RecordedPointsDisplayCutoff) > viewWidth;
   m_nRadius = m_bNames ? 5 : 4;
   const int r = m_nRadius;

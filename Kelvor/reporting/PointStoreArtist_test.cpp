@@ -54,8 +54,8 @@ class PointStoreArtistTest : public host::testing::CTempRootTest {
     }
     m_window.Attach(host::CreateScreenDC(POINT{0, 0}, nullptr));
     m_pCanvas = std::make_unique<CCanvasUnion>(&m_window, CRect(0, 0, kWidth, kHeight));
-    m_pArtist = std::make_unique<CPointStoreArtist>(m_pCanvas.get(), GetDefaultTraceCategory(),
-                                                    [this] { return m_pStore; });
+    m_pArtist =
+        std::make_unique<CPointStoreArtist>(m_pCanvas.get(), GetDefaultTraceCategory(), [this] { return m_pStore; });
   }
   void TearDown() override {
     m_pArtist.reset();
@@ -102,8 +102,8 @@ TEST_F(PointStoreArtistTest, DisplayModesAndTheCutoff) {
     bool names;
     int radius;
   };
-  for (const Case& c : std::vector<Case>{{1, 1000, false, 4}, {1, 3000, false, 4}, {2, 1000, true, 5},
-                                         {2, 3000, false, 4}, {0, 1000, false, 0}}) {
+  for (const Case& c : std::vector<Case>{
+           {1, 1000, false, 4}, {1, 3000, false, 4}, {2, 1000, true, 5}, {2, 3000, false, 4}, {0, 1000, false, 0}}) {
     SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " at " << c.unitsPerPixel);
     const int black = Draw(c.mode, c.unitsPerPixel);
     EXPECT_EQ(m_pArtist->DrewNames(), c.names);

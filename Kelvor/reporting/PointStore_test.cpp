@@ -47,9 +47,7 @@ class PointStoreTest : public host::testing::CTempRootTest {
     CTempRootTest::TearDown();
   }
 
-  void SetUnits(int units) {
-    WriteStoreInt("Display.Units.Distance", units);
-  }
+  void SetUnits(int units) { WriteStoreInt("Display.Units.Distance", units); }
   void SetPosition(double x, double y, double z, bool highAccuracy) {
     auto position = std::make_shared<CMachinePosition>(0, 2);
     position->m_nBladeFocus = 2;
@@ -180,7 +178,8 @@ TEST_F(PointStoreTest, PointFilesLoadInTheirHeaderUnits) {
   const std::vector<Case> cases = {
       {"mixed units", 1,
        "PointID,Northing(ft),Easting(m),Elevation(FT),Point Code\r\nA1,10,20,30,X\r\nshort,1,2\r\nB,1,n/a,3,Y\r\n", 1,
-       10 * kFt, 20, 30 * kUsFt, "A2,656.168,100.000,98.425,", "PointID,Northing(ft),Easting(m),Elevation(FT),Point Code"},
+       10 * kFt, 20, 30 * kUsFt, "A2,656.168,100.000,98.425,",
+       "PointID,Northing(ft),Easting(m),Elevation(FT),Point Code"},
       {"no units", 1, "PointID,Northing,Easting,Elevation,Point Code\r\nA1,10,20,30,X\r\n", 0, 0, 0, 0,
        "1,200.000,100.000,30.000,", "PointID,Northing,Easting,Elevation,Point Code"},
       {"us survey feet", 0, "", 0, 0, 0, 0, "1,656.167,328.083,98.425,",
@@ -324,7 +323,8 @@ TEST_F(PointStoreTest, TheModuleFollowsMapTypeDesignAndCard) {
   EXPECT_TRUE(Store().IsPromptPending());
   EXPECT_EQ(Store().GetFilePath(), "\\d\\Points_Dozer_001.csv");
 
-  Processor().ProcessMessage(std::make_shared<CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardRemoved));
+  Processor().ProcessMessage(
+      std::make_shared<CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardRemoved));
   EXPECT_EQ(Store().GetFilePath(), "");
   Processor().ProcessMessage(
       std::make_shared<CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardAvailable));
@@ -361,8 +361,10 @@ TEST_F(PointStoreTest, ThreadsShareTheStore) {
   int recorded = 0;
   for (int i = 0; i < 50; ++i) {
     int reason = 0;
-    if (Store().RecordPoint(&reason)) ++recorded;
-    else EXPECT_EQ(reason, CPointStore::eInsufficientAccuracy);  // refused while a load runs
+    if (Store().RecordPoint(&reason))
+      ++recorded;
+    else
+      EXPECT_EQ(reason, CPointStore::eInsufficientAccuracy);  // refused while a load runs
   }
   module.join();
   stop = true;

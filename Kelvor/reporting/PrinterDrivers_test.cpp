@@ -267,8 +267,9 @@ TEST_F(BitmapDriverTest, TheBitmapFileHoldsThePrintout) {
   EXPECT_EQ(opened, std::vector<std::string>{"\\REPORT.BMP"});
 
   const std::string png = std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/points/report_bitmap.png";
-  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) + "/../Kelvor/reporting/testing/read_bmp.py " +
-                              Host("REPORT.BMP") + " 108 " + Host("drawn.png");
+  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) +
+                              "/../Kelvor/reporting/testing/read_bmp.py " + Host("REPORT.BMP") + " 108 " +
+                              Host("drawn.png");
   ASSERT_EQ(std::system(command.c_str()), 0);
   if (getenv("QUENRIX_UPDATE_REFERENCES")) {
     std::filesystem::copy_file(Host("drawn.png"), png, std::filesystem::copy_options::overwrite_existing);

@@ -32,8 +32,8 @@ constexpr UINT kYes = 20082;
 constexpr UINT kNo = 20083;
 constexpr char kRecentNames[] = "Recent\nNames";
 constexpr char kRecentCodes[] = "Recent\nCodes";
-constexpr UINT kTextClasses = eClassSpace | eClassUpper | eClassLower | eClassDigits | eClassPunctuation |
-                              eClassSign | eClassDecimalPoint;
+constexpr UINT kTextClasses =
+    eClassSpace | eClassUpper | eClassLower | eClassDigits | eClassPunctuation | eClassSign | eClassDecimalPoint;
 
 std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -199,8 +199,8 @@ void CPointStoreMRU::CListSoftkey::Pressed(CWnd&) {
 
 CPointStoreMRU::CPointStoreMRU(EMode mode, std::vector<std::string> list)
     : UI::CStandaloneDialog(kDialogId), m_mode(mode), m_list(std::move(list)) {
-  auto entry = std::make_unique<UI::CFreeListBoxEntry>(kList, std::vector<UINT>{}, UI::CFreeListBoxEntry::kNoItem,
-                                                       false, true);
+  auto entry =
+      std::make_unique<UI::CFreeListBoxEntry>(kList, std::vector<UINT>{}, UI::CFreeListBoxEntry::kNoItem, false, true);
   m_pList = entry.get();
   AddEntry(std::move(entry));
 }

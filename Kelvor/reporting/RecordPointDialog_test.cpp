@@ -47,11 +47,10 @@ std::shared_ptr<host::CResourceModule> PointResources() {
             MakeControl("edit", CRecordPointDialog::kPrompt, 150, 46, 52, 14, "", WS_TABSTOP | WS_BORDER),
             MakeControl("static", CRecordPointDialog::kHint, 5, 80, 200, 30,
                         "Press and hold the Record Point softkey to return to this screen.", 0)}),
-       ui::testing::MakePageTemplate(
-           CPointStoreMRU::kDialogId, 210, 133, "Valve Calibration",
-           {MakeControl("listbox", CPointStoreMRU::kList, 10, 6, 190, 92, "",
-                        WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY),
-            MakeControl("static", CPointStoreMRU::kText, 10, 106, 190, 20, "", SS_CENTER)})},
+       ui::testing::MakePageTemplate(CPointStoreMRU::kDialogId, 210, 133, "Valve Calibration",
+                                     {MakeControl("listbox", CPointStoreMRU::kList, 10, 6, 190, 92, "",
+                                                  WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY),
+                                      MakeControl("static", CPointStoreMRU::kText, 10, 106, 190, 20, "", SS_CENTER)})},
       runscreen::testing::ReadProgramBitmaps());
 }
 
@@ -124,11 +123,11 @@ TEST_F(RecordPointDialogTest, NamesAreCheckedWhenTheDialogIsConfirmed) {
   struct Case {
     std::string typed, message, freeName;
   };
-  for (const Case& c : std::vector<Case>{
-           {"  ", "The point name cannot be blank.", ""},
-           {std::string(21, 'A'), "The point name cannot be longer than 20 characters.", ""},
-           {"PT5", "Point name PT5 is already in use. The next available point name is PT7.", "PT7"},
-           {" PT8 ", "", ""}}) {
+  for (const Case& c :
+       std::vector<Case>{{"  ", "The point name cannot be blank.", ""},
+                         {std::string(21, 'A'), "The point name cannot be longer than 20 characters.", ""},
+                         {"PT5", "Point name PT5 is already in use. The next available point name is PT7.", "PT7"},
+                         {" PT8 ", "", ""}}) {
     std::string freeName;
     EXPECT_EQ(CRecordPointDialog::CNameEntry::Validate(c.typed, *m_pStore, &freeName), c.message) << c.typed;
     EXPECT_EQ(freeName, c.freeName);
@@ -198,7 +197,8 @@ TEST_F(RecordPointDialogTest, NoAccuracyShowsTheErrorBox) {
   SetPosition(false);
   CRecordPointDialog dialog(m_pStore);
   bool seen = false;
-  CModalScript script({{"error box", [] { return CModalScript::IsBoxUp("Error Recording Point"); }, [&] {
+  CModalScript script({{"error box", [] { return CModalScript::IsBoxUp("Error Recording Point"); },
+                        [&] {
                           seen = CModalScript::FrontBox() != nullptr;
                           CModalScript::Key(VK_RETURN);
                         }}});

@@ -86,9 +86,9 @@ struct CReportPrinter::SBand {
       if (m_hOldBitmap) ::SelectObject(m_hDC, m_hOldBitmap);
       ::DeleteDC(m_hDC);
     }
-    for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_hBitmap), static_cast<HGDIOBJ>(m_hNormal),
-                           static_cast<HGDIOBJ>(m_hSmall), static_cast<HGDIOBJ>(m_hHatch),
-                           static_cast<HGDIOBJ>(m_hPattern), static_cast<HGDIOBJ>(m_hPen)})
+    for (HGDIOBJ object :
+         {static_cast<HGDIOBJ>(m_hBitmap), static_cast<HGDIOBJ>(m_hNormal), static_cast<HGDIOBJ>(m_hSmall),
+          static_cast<HGDIOBJ>(m_hHatch), static_cast<HGDIOBJ>(m_hPattern), static_cast<HGDIOBJ>(m_hPen)})
       if (object) ::DeleteObject(object);
   }
   bool IsWhite(int x, int y) const { return (m_pBits[static_cast<size_t>(y) * m_nWidth + x] & 0x00FFFFFF) > 0x7F7F7F; }
@@ -137,11 +137,11 @@ SParsedReportLine CReportPrinter::ParseLineCodes(const std::string& line) {
   };
   using K = EReportLineKind;
   static const SCode kCodes[] = {
-      {"$IMG$", "", K::eImage, 0, true},        {"$PRT$", "", K::eRaw, 0, true},
-      {"$TAB$", "", K::eTabs, 0, true},         {"$BAR$", "", K::eBar, 0, false},
-      {"$BIG$", "", K::eText, 1, false},        {"$SML$", "", K::eText, 2, false},
-      {"$REV$", "", K::eText, 3, false},        {"$-", "-", K::eSingleRule, 0, false},
-      {"$=", "=", K::eDoubleRule, 0, false},    {"$.", ".", K::eDottedRule, 0, false},
+      {"$IMG$", "", K::eImage, 0, true},     {"$PRT$", "", K::eRaw, 0, true},
+      {"$TAB$", "", K::eTabs, 0, true},      {"$BAR$", "", K::eBar, 0, false},
+      {"$BIG$", "", K::eText, 1, false},     {"$SML$", "", K::eText, 2, false},
+      {"$REV$", "", K::eText, 3, false},     {"$-", "-", K::eSingleRule, 0, false},
+      {"$=", "=", K::eDoubleRule, 0, false}, {"$.", ".", K::eDottedRule, 0, false},
       {"$/", "/", K::eFeed, 0, false},
   };
   bool emptied = false, feed = false;
@@ -164,7 +164,8 @@ std::unique_ptr<tSerialPrinterDriverBase> CReportPrinter::CreateDriver() {
   m_strPrinterType = ReadString(ESection::eCoverage, C::InFieldReportPrinter);
   if (m_strPrinterType.empty()) m_strPrinterType = "BMP";
   char port[32];
-  std::snprintf(port, sizeof port, "COM%u:", static_cast<unsigned>(ReadByte(ESection::eCoverage, C::InFieldReportPort)));
+  std::snprintf(port, sizeof port,
+                "COM%u:", static_cast<unsigned>(ReadByte(ESection::eCoverage, C::InFieldReportPort)));
   std::string portName = port;
   long baud = static_cast<long>(ReadULong(ESection::eCoverage, C::InFieldReportBaud));
   CKelvorRegKey* coverage = GetSectionKey(ESection::eCoverage);

@@ -53,8 +53,7 @@ class CReportPrinter {
   bool Render(std::vector<SReportTextLine>* lines, tSerialPrinterDriverBase* driver, const CTemplateMacros& macros);
   // "<folder>\<machine>_<kind>Report_<UTC time>.txt" beside the loaded design (or on the card),
   // written through a working file; false when it cannot be written. `path` receives the name.
-  bool WriteReportFile(const std::string& kind, const std::vector<SReportTextLine>& lines,
-                       std::string* path = nullptr);
+  bool WriteReportFile(const std::string& kind, const std::vector<SReportTextLine>& lines, std::string* path = nullptr);
 
   const std::vector<std::string>& GetConfiguration() const { return m_configuration; }
   const std::vector<std::string>& GetReportLines() const { return m_lines; }

@@ -144,16 +144,16 @@ bool CTemplateMacros::Expand(const std::string& line, std::string* out, const st
   const int n = static_cast<int>(CountPercents(work) / 2);
   for (int group = 0; group < kMaxGroups; ++group) {
     CPieces copy = work;
-    const int count = ReplaceInPieces(&copy, [this, group](const std::string& text, size_t at, size_t* length,
-                                                           std::string* value) {
-      for (const SMacro& macro : m_macros) {
-        if (macro.m_nGroup != group || !StartsWithAt(text, at, macro.m_strKey)) continue;
-        *length = macro.m_strKey.size();
-        *value = macro.m_strValue;
-        return true;
-      }
-      return false;
-    });
+    const int count =
+        ReplaceInPieces(&copy, [this, group](const std::string& text, size_t at, size_t* length, std::string* value) {
+          for (const SMacro& macro : m_macros) {
+            if (macro.m_nGroup != group || !StartsWithAt(text, at, macro.m_strKey)) continue;
+            *length = macro.m_strKey.size();
+            *value = macro.m_strValue;
+            return true;
+          }
+          return false;
+        });
     if (count == n) {
       if (!out->empty()) *out += separator;
       *out += Join(copy, &separator);
