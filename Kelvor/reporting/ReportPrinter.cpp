@@ -8,6 +8,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/reporting/PrinterDrivers.h"
+#include "Kelvor/reporting/ProductionFiles.h"
 #include "Kelvor/reporting/TemplateMacros.h"
 #include "SharedLib/file/SafeFile.h"
 #include "SharedLib/log/ProgramLog.h"
@@ -253,12 +254,9 @@ bool CReportPrinter::WriteReportFile(const std::string& kind, const std::vector<
     folder = slash == std::string::npos ? design : design.substr(0, slash);
   }
   const std::string machine = m_strMachinePart.empty() ? MachinePart() : m_strMachinePart;
-  std::string name = machine + "_" + kind + "Report_" + GetUtcTimestampString() + ".txt";
-  for (char& c : name)
-    if (c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|' ||
-        static_cast<unsigned char>(c) < 0x20)
-      c = '_';
-  for (size_t at = name.find(".."); at != std::string::npos; at = name.find("..")) name.replace(at, 2, "__");
+  // The machine name comes from CAN text: it can name no other folder.
+  const std::string name =
+      SafeNamePart(machine) + "_" + SafeNamePart(kind) + "Report_" + GetUtcTimestampString() + ".txt";
   const std::string file = folder + "\\" + name;
   if (path) *path = file;
   CSafeFile out(4096);
