@@ -24,7 +24,8 @@ CInFieldReportSession::CInFieldReportSession(SInFieldReportServices services) : 
 
 bool CInFieldReportSession::Generate(DWORD now) {
   if (m_services.m_gridBusy && m_services.m_gridBusy()) {
-    if (m_services.m_message) m_services.m_message(Text(20199, "Loading"), Text(20055, "Loading design. Please wait ..."));
+    if (m_services.m_message)
+      m_services.m_message(Text(20199, "Loading"), Text(20055, "Loading design. Please wait ..."));
     return false;
   }
   if (m_bGenerating) return false;
@@ -56,7 +57,8 @@ void CInFieldReportSession::OnReport(const std::shared_ptr<const CInFieldCompact
     return;
   }
   CProcessPositionRequest request;
-  for (const auto& area : m_pReport->GetWeakAreas()) request.m_vecFirst.push_back({area.m_dMean, area.m_dFirst, area.m_dSecond});
+  for (const auto& area : m_pReport->GetWeakAreas())
+    request.m_vecFirst.push_back({area.m_dMean, area.m_dFirst, area.m_dSecond});
   for (const auto& area : m_pReport->GetUnderPassedAreas())
     request.m_vecSecond.push_back({area.m_dMean, area.m_dFirst, area.m_dSecond});
   m_bWaitingForPositions = true;

@@ -22,7 +22,7 @@
 namespace reporting {
 
 struct SInFieldReportServices {
-  std::function<bool()> m_gridBusy;      // the coverage processor is opening a grid
+  std::function<bool()> m_gridBusy;       // the coverage processor is opening a grid
   std::function<void()> m_requestReport;  // configuration change 86
   std::function<void(const CProcessPositionRequest&)> m_requestPositions;
   std::function<void()> m_cancelStatistics;  // the grid's cancel event

@@ -22,7 +22,8 @@ class InFieldReportTest : public host::testing::CTempRootTest {
     MakeFolder("d");
     WriteString(ESection::eNavigation, regid::Navigation::LoadedFile, "\\d\\Road.dxf", eLogNever);
     WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "R7", eLogNever);
-    m_templates["Compactor"] = "Report %MACHINE%\n$IF$%LOW_KZQ_STN_HEAD%Stations\n$REP$%LOW_KZQ_IDX% %LOW_KZQ_AVG%\nthird\nfourth";
+    m_templates["Compactor"] =
+        "Report %MACHINE%\n$IF$%LOW_KZQ_STN_HEAD%Stations\n$REP$%LOW_KZQ_IDX% %LOW_KZQ_AVG%\nthird\nfourth";
     reporting::SInFieldReportServices s;
     s.m_gridBusy = [this] { return m_bBusy; };
     s.m_requestReport = [this] { ++m_nRequests; };
