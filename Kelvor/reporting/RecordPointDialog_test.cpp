@@ -170,7 +170,9 @@ TEST_F(RecordPointDialogTest, TheDialogComesWhenPromptedOrAsked) {
   run(true);
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(m_pStore->GetPointCount(), 3u);
-  EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(CRecordPointDialog::kTransientMs));
+  // The third recording's message goes a second after it was shown.
+  ASSERT_TRUE(m_timers.WaitForScheduled(1));
+  m_timers.Advance(CRecordPointDialog::kTransientMs + 1);
   EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([] { return MessageText().empty(); }));
 }
 
