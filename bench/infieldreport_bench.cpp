@@ -33,8 +33,8 @@ void BM_InFieldReport(benchmark::State& state) {
   std::unique_ptr<CGridModel> grid = CreateGridModel(6, 50, 64);
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x)
-      grid->SetKZQCell(static_cast<WORD>(100 + (x * 7 + y * 13) % 600), 5, static_cast<BYTE>(1 + (x + y) % 9),
-                       kNoValue, kNoValue, 1000 + x, {25 + 50 * x, 25 + 50 * y});
+      grid->SetKZQCell(static_cast<WORD>(100 + (x * 7 + y * 13) % 600), 5, static_cast<BYTE>(1 + (x + y) % 9), kNoValue,
+                       kNoValue, 1000 + x, {25 + 50 * x, 25 + 50 * y});
   auto settings = std::make_shared<CCompactionStatisticsSettings>();
   settings->m_dScale = 100;
   settings->m_nCellSize = 50;

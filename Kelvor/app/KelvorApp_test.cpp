@@ -447,6 +447,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
                                       "LineworkReader",
                                       "KelvorNavigationProcessor",
                                       "CoverageProcessor",
+                                      "PointStoreProcessor",
                                       "RASManager",
                                       "NormalAlignmentBackgroundSearchThread",
                                       "MasterAlignmentBackgroundSearchThread",
