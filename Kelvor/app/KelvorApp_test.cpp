@@ -450,6 +450,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
                                       "LineworkReader",
                                       "KelvorNavigationProcessor",
                                       "CoverageProcessor",
+                                      "PointStoreProcessor",
                                       "RASManager",
                                       "NormalAlignmentBackgroundSearchThread",
                                       "MasterAlignmentBackgroundSearchThread",

@@ -36,6 +36,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/navigation/LastDesignReload.h"
+#include "Kelvor/reporting/RecordPointDialog.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
@@ -350,6 +351,9 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
     } else if (name == "CCoverageOptionsDialog") {
       CCoverageOptionsDialog dialog;
       dialog.DoModal();
+    } else if (name == "CRecordPointDialog") {
+      // 1 the soft key held down: the dialog whatever the prompt setting says.
+      reporting::RecordPointCommand(argument != 0);
     } else if (name == "CClearMapDialog" || name == "CAdjustBrightnessDialog") {
       RunPreferenceDialog(name, argument);
     } else if (name == "CSelectDesignFileDialog" && argument == design::CSelectDesignFileDialog::kAutomatic) {

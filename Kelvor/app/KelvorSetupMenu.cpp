@@ -41,6 +41,7 @@
 #include "Kelvor/dialogs/valves/ValveSpeedDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/reporting/RecordPointDialog.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/sync/ModemWizard.h"
 #include "Kelvor/sync/SyncDialogs.h"
@@ -116,6 +117,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
   INT_PTR RunDialog(const std::string& name, int argument) override {
     if (const std::optional<INT_PTR> result = RunPreferenceDialog(name, argument)) return *result;
     if (const std::optional<INT_PTR> result = RunToolDialog(name, argument)) return *result;
+    if (name == "CRecordPointDialog") {
+      reporting::RecordPointCommand(true);
+      return IDOK;
+    }
     if (name == "CCheckAvaiableMemory") {
       CCheckAvaiableMemory dialog(m_app.GetMainFrame());
       return dialog.DoModal();

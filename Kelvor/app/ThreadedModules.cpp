@@ -26,6 +26,8 @@
 #include "Kelvor/navigation/KelvorNavigationServices.h"
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
+#include "Kelvor/reporting/PointStoreArtist.h"
+#include "Kelvor/reporting/PointStoreProcessor.h"
 #include "Kelvor/reporting/ProductionReportingThread.h"
 #include "Kelvor/runscreen/LightbarModule.h"
 #include "Kelvor/sync/FTPManager.h"
@@ -363,6 +365,12 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       return std::make_shared<CCoverageProcessor>(m_threadedModules.GetStartEvent(),
                                                   machine && machine->IsQJ655MastConfigured());
     }
+    case EModule::ePointStoreProcessor: {
+      // Recorded points are kept where mapping is possible, as the coverage processor decides.
+      const std::shared_ptr<const CMachine> machine = GetMachine();
+      return std::make_shared<reporting::CPointStoreProcessor>(m_threadedModules.GetStartEvent(),
+                                                               machine && machine->IsQJ655MastConfigured());
+    }
     case EModule::eProductionReporting: {
       reporting::SProductionReportingServices services;
       services.m_accuracyLimit = [] { return GetCurrentGPSAccuracyLimit(); };
@@ -414,6 +422,9 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
       hooks.m_nextLineworkEntry = [this]() -> std::shared_ptr<const CPagedLineworkEntities> {
         const std::shared_ptr<CLWKReaderThread>& reader = GetLWKReaderThread();
         return reader ? reader->PopOutput() : nullptr;
+      };
+      hooks.m_makePointArtist = [](CCanvasUnion* canvas, TraceCategory* trace) -> CNonThreadedArtist* {
+        return new reporting::CPointStoreArtist(canvas, trace);
       };
       auto map = std::make_shared<CPlanViewMap>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance,
                                                 ReadPlanViewMachine(), std::move(hooks));

@@ -92,6 +92,8 @@ struct SPlanViewMapHooks {
   std::function<std::shared_ptr<const CPagedLineworkEntities>()> m_nextLineworkEntry;
   // The named alignments; null: the process's collection.
   CNamedAlignmentCollection* m_pNamedAlignments = nullptr;
+  // Makes the artist of the recorded points (a foreground artist the map owns); null: none.
+  std::function<CNonThreadedArtist*(CCanvasUnion* canvas, TraceCategory* trace)> m_makePointArtist;
 };
 
 using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
