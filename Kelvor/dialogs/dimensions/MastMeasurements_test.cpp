@@ -314,5 +314,48 @@ TEST_F(MastWizardTest, TheHeightPointStepsInItsOfferedOrder) {
   EXPECT_EQ(down, qyj ? (std::vector<int>{2, 1, 0, 4, 3}) : (std::vector<int>{3, 2, 1, 4, 3}));
 }
 
+// The measurements list per mast type and mounting location, and a grader with several bolt-hole
+// positions going through the bolt-holes page first: a heading per hole and mast.
+TEST_F(MastWizardTest, TheListHoldsTheValuesOfEachMastTypeAndBoltHole) {
+  const struct {
+    const char* name;
+    int type, left, right, location;
+    std::vector<std::string> headings;
+    size_t values;
+  } cases[] = {
+      {"an electric mast", eDozer, 1, 0, 1, {"Left mast lowered"}, 5},
+      {"two fixed masts", eDozer, 2, 2, 5, {"Left mast", "Right mast"}, 6},
+      {"a centre mast", eDozer, 2, 0, 3, {"Center mast"}, 3},
+      {"a grader at holes 1 and 3",
+       eGrader,
+       2,
+       2,
+       5,
+       {"Bolt hole 1, left mast", "Bolt hole 1, right mast", "Bolt hole 3, left mast", "Bolt hole 3, right mast"},
+       12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine(c.type, c.left, c.right, c.location);
+    for (int n = 1; n <= 7; ++n)
+      if (HasSettingsEntry(ESection::eDimensions, d::BoltHoleDefined_n[n - 1])) SetFlag(n, n == 1 || n == 3);
+    std::vector<std::string> headings;
+    size_t values = 0;
+    std::vector<CScriptStep> steps{On(0, [] { CModalScript::Key(VK_RETURN); })};
+    if (c.type == eGrader) steps.push_back(On(1, [] { CModalScript::Key(VK_RETURN); }));
+    steps.push_back(On(2, [&] {
+      for (const auto& item : Measurements()->GetItems()) {
+        if (item.m_nCode == 0) headings.push_back(item.m_strLabel);
+        if (item.m_nCode != 0 && item.m_nCode != CMeasurementsDialog::kHeightPointItem) ++values;
+      }
+      CModalScript::Key(VK_ESCAPE);  // unwinds the whole chain
+    }));
+    EXPECT_EQ(Run(std::move(steps)), IDCANCEL);
+    EXPECT_EQ(headings, c.headings);
+    EXPECT_EQ(values, c.values);
+  }
+  EXPECT_TRUE(m_changes.m_changes.empty()) << "nothing stored without Finish";
+}
+
 }  // namespace
 }  // namespace dimensions
