@@ -44,8 +44,8 @@ class ElectricMastCalibrationOnEmulatedMastsTest : public ::testing::Test {
   void SetUp() override {
     DeclareVerticalGuidanceSettingsKeys();
     namespace d = regid::Dimensions;
-    for (const CRegEntryID* type : {&d::LeftMastType, &d::RightMastType, &d::CurrentLeftMastType,
-                                    &d::CurrentRightMastType})
+    for (const CRegEntryID* type :
+         {&d::LeftMastType, &d::RightMastType, &d::CurrentLeftMastType, &d::CurrentRightMastType})
       m_registry.SetByte(ESection::eDimensions, *type, 1);
     m_masts.Step(1500);
     ASSERT_TRUE(m_masts.AreConnected());
@@ -75,7 +75,8 @@ class ElectricMastCalibrationOnEmulatedMastsTest : public ::testing::Test {
   }
   // The first page with its keys, the masts' readings in.
   CScriptStep Opened(std::function<void()> act) {
-    return {"the first page", [] { return Shown(); }, [this, act] {
+    return {"the first page", [] { return Shown(); },
+            [this, act] {
               m_masts.Step(200);
               act();
             }};
@@ -143,10 +144,8 @@ TEST_F(ElectricMastCalibrationOnEmulatedMastsTest, NoDriveCommandAfterTheWizardL
          self->m_masts.RunBus(kGiveUpMs + 500);
        },
        true, IDCANCEL},
-      {"shutdown",
-       [](Self*) { ::PostMessage(CModalScript::FrontSheet()->m_hWnd, UWM_SHUTDOWN, 0, 0); }, false, 3},
-      {"the wizard destroyed",
-       [](Self*) { CModalScript::FrontSheet()->EndDialog(IDABORT); }, false, IDABORT},
+      {"shutdown", [](Self*) { ::PostMessage(CModalScript::FrontSheet()->m_hWnd, UWM_SHUTDOWN, 0, 0); }, false, 3},
+      {"the wizard destroyed", [](Self*) { CModalScript::FrontSheet()->EndDialog(IDABORT); }, false, IDABORT},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

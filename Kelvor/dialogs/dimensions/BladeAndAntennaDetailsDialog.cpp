@@ -325,7 +325,8 @@ bool CDimensionRowsPage::CheckUsualRange(const DimensionRow& row, double value, 
   if (!limits || value == kNoValue || !limits->IsOutsideWarningRange(value)) return true;
   const double low = limits->GetWarnLow() == kNoValue ? limits->GetMin() : limits->GetWarnLow();
   const double high = limits->GetWarnHigh() == kNoValue ? limits->GetMax() : limits->GetWarnHigh();
-  std::string question = "You have entered a value of %1 for this item but it usually lies between the range %2 and %3.";
+  std::string question =
+      "You have entered a value of %1 for this item but it usually lies between the range %2 and %3.";
   for (auto [placeholder, shown] : {std::pair<const char*, double>{"%1", value}, {"%2", low}, {"%3", high}}) {
     const size_t at = question.find(placeholder);
     if (at != std::string::npos) question.replace(at, 2, m_formatter.Format(shown * scale));

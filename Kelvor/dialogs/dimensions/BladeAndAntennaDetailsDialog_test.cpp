@@ -14,13 +14,13 @@
 #include "Kelvor/dialogs/dimensions/MastMeasurementWizard.h"
 #include "Kelvor/dialogs/testing/PaintSettled.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
-#include "Kelvor/machine/MachineMessages.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -88,7 +88,8 @@ class BladeAndAntennaDetailsDialogTest : public ::testing::Test {
   static CCuttingEdgePage* EdgePage() { return CModalScript::FrontPage<CCuttingEdgePage>(); }
   // A box with that title answered with a key; `count` counts how often it came up.
   static CScriptStep Box(const std::string& title, UINT key, int* count = nullptr) {
-    return {"box " + title, [title] { return CModalScript::IsBoxUp(title); }, [key, count] {
+    return {"box " + title, [title] { return CModalScript::IsBoxUp(title); },
+            [key, count] {
               if (count) ++*count;
               CModalScript::Key(key);
             }};
@@ -192,8 +193,7 @@ TEST_F(BladeAndAntennaDetailsDialogTest, RangeAndUsualRangeChecksOnOk) {
          CModalScript::Key(VK_RETURN);
        }},
       Box("Warning", VK_ESCAPE, &warnings),
-      {"the sheet after the question", [&] { return warnings == 1 && Page(); },
-       [] { CModalScript::Key(VK_RETURN); }},
+      {"the sheet after the question", [&] { return warnings == 1 && Page(); }, [] { CModalScript::Key(VK_RETURN); }},
       Box("Warning", VK_RETURN, &warnings),
   });
   EXPECT_EQ(result, IDOK);

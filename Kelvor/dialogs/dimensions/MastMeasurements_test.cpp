@@ -284,7 +284,6 @@ TEST_F(MastWizardTest, FinishStoresTheValuesAndAnnouncesThem) {
   EXPECT_EQ(m_changes.m_changes, (std::vector<int>{50, 1}));
 }
 
-
 TEST_F(MastWizardTest, TheHeightPointStepsInItsOfferedOrder) {
   Machine(eDozer, 2, 0, 1);
   std::vector<int> up, down;
