@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "Kelvor/dialogs/dimensions/MastMeasurementWizard.h"
+#include "Kelvor/dialogs/testing/DeviceRecords.h"
+#include "Kelvor/dialogs/testing/MastHandlers.h"
 #include "Kelvor/dialogs/testing/PaintSettled.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
@@ -354,6 +356,44 @@ TEST_F(MastWizardTest, TheListHoldsTheValuesOfEachMastTypeAndBoltHole) {
     EXPECT_EQ(values, c.values);
   }
   EXPECT_TRUE(m_changes.m_changes.empty()) << "nothing stored without Finish";
+}
+
+// Electric masts on the measurements page: Raise sends the masts' request, Esc stops it with a
+// cancel update and keeps the page; once the masts have answered, Esc leaves the unchanged record.
+TEST_F(MastWizardTest, RaiseOnTheListIsStoppedByEsc) {
+  Machine(eDozer, 1, 1, 5);
+  auto records = std::make_shared<sensors::testing::CDeviceRecords>();
+  records->m_states[CMeasurementsDialog::kLeftMast] = CDeviceHandlerConnectionInfo::eConnected;
+  records->m_states[CMeasurementsDialog::kRightMast] = CDeviceHandlerConnectionInfo::eConnected;
+  SetMachineDeviceServices(records);
+  sensors::testing::CScriptedMasts masts;
+  const INT_PTR result = Run({
+      On(0, [] { CModalScript::Key(VK_RETURN); }),
+      On(2,
+         [&] {
+           sensors::testing::PublishMastStates(0, 0);
+           ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+               [] { return CModalScript::SoftkeyCaption(2) == "Raise\nMast(s)"; }));
+           CModalScript::Key(VK_F3);
+           ASSERT_EQ(masts.m_requests.size(), 1u);
+           EXPECT_EQ(masts.m_requests[0]->GetType(), 25);
+           EXPECT_TRUE(Measurements()->IsMoving());
+           CModalScript::Key(VK_ESCAPE);
+           ASSERT_EQ(masts.m_updates.size(), 1u);
+           EXPECT_EQ(masts.m_updates[0].second, masts.m_requests[0]->GetId()) << "the masts are stopped";
+           masts.Answer(2);
+           masts.Answer(2);
+           int advanced = 0;
+           ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+             m_timers.Advance(100);
+             return (advanced += 100) > 1500 && !Measurements()->IsMoving();
+           }));
+           CModalScript::Key(VK_ESCAPE);
+         }),
+  });
+  SetMachineDeviceServices(nullptr);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(m_changes.m_changes.empty());
 }
 
 }  // namespace
