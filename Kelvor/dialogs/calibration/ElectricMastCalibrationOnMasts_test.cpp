@@ -49,10 +49,12 @@ class ElectricMastCalibrationOnEmulatedMastsTest : public ::testing::Test {
       m_registry.SetByte(ESection::eDimensions, *type, 1);
     m_masts.Step(1500);
     ASSERT_TRUE(m_masts.AreConnected());
+    m_nLiveWindows = host::CountLiveWindows();
   }
   void TearDown() override {
-    // A message outlives its page until the end of its minimum time.
-    m_masts.StepUntil([] { return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr); }, 3000);
+    // A message outlives its page until the end of its minimum time: its window goes once the
+    // tick has passed that and the window has taken the timer's message.
+    m_masts.StepUntil([this] { return host::CountLiveWindows() <= m_nLiveWindows; }, 3000);
   }
   void Reset() {
     for (auto* mast : {&m_masts.m_left, &m_masts.m_right}) {
@@ -87,6 +89,7 @@ class ElectricMastCalibrationOnEmulatedMastsTest : public ::testing::Test {
   ui::testing::CDrivenWindowTimers m_timers{m_masts.m_bench.m_bench.m_handlers.m_clock};
   ui::testing::CToolkitScreen m_screen{3};
   design::testing::CProgramResources m_resources;
+  size_t m_nLiveWindows = 0;
 };
 
 TEST_F(ElectricMastCalibrationOnEmulatedMastsTest, AWholeRunLowersBothMastsPausesAndCalibratesThem) {

@@ -326,6 +326,12 @@ class ElectricMastOnEmulatedMastsTest : public ::testing::Test {
     m_registry.SetByte(ESection::eDimensions, regid::Dimensions::RightMastType, 1);
     Step(1500);
     ASSERT_TRUE(m_pair.AreConnected());
+    m_nLiveWindows = host::CountLiveWindows();
+  }
+  // A message outlives its dialog until the end of its minimum time: its window goes once the
+  // tick has passed that and the window has taken the timer's message.
+  void TearDown() override {
+    StepUntil([this] { return host::CountLiveWindows() <= m_nLiveWindows; }, 3000);
   }
   void Step(DWORD milliseconds) { m_pair.Step(milliseconds); }
   void RunBus(DWORD milliseconds) { m_pair.RunBus(milliseconds); }
@@ -349,6 +355,7 @@ class ElectricMastOnEmulatedMastsTest : public ::testing::Test {
   design::testing::CProgramResources m_resources;
   CMast& m_left = m_pair.m_left;
   CMast& m_right = m_pair.m_right;
+  size_t m_nLiveWindows = 0;
 };
 
 TEST_F(ElectricMastOnEmulatedMastsTest, RaiseAndLowerDriveBothMastsToTheirLimits) {
