@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kelvor/dialogs/testing/BenchHandlers.h"
+#include "Kelvor/dialogs/testing/PaintSettled.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -151,7 +152,7 @@ TEST_F(ElectricMastCalibrationWizardTest, LowerPauseCalibrateThenFinishWaitsForE
     const INT_PTR result = Run({
         Opened([&] {
           if (named == 2) {
-            CModalScript::Paint();
+            dialogs::testing::PaintSettled();
             host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                    "/dialogs/calibration/electric_mast_welcome.png");
           }

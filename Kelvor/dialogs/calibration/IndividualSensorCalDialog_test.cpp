@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kelvor/dialogs/testing/BenchHandlers.h"
+#include "Kelvor/dialogs/testing/PaintSettled.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/dialogs/testing/ScriptedAngleSensors.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -133,7 +134,7 @@ TEST_F(IndividualSensorCalDialogTest, ATypedSlopeIsTakenOffTheMeanAndSuccessClos
         Reading(30, 0.05);
         EXPECT_EQ(Front()->GetReadingText(), "5.00");
         Front()->GetEntry()->SetSlope(0.02);
-        CModalScript::Paint();
+        dialogs::testing::PaintSettled();
         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                "/dialogs/calibration/single_sensor_slope.png");
         CalibrateUntilMeasuring();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Kelvor/dialogs/testing/BenchHandlers.h"
+#include "Kelvor/dialogs/testing/PaintSettled.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/dialogs/testing/ScriptedAngleSensors.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -116,7 +117,7 @@ TEST_F(SensorCalibrationWizardTest, AWholeRunZeroesOnceMeasuresEachPositionAndSe
       At(0,
          [&] {
            EXPECT_EQ(Page()->GetInstructions().substr(0, 33), "1. Park on a smooth hard surface.");
-           CModalScript::Paint();
+           dialogs::testing::PaintSettled();
            host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                   "/dialogs/calibration/sensor_wizard_welcome.png");
            CModalScript::Key(VK_RETURN);

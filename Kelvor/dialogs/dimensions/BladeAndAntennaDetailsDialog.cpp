@@ -9,6 +9,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/VZQDetailsPage.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "settings/RegEntry.h"
@@ -24,7 +25,9 @@ namespace {
 namespace d = regid::Dimensions;
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kValueError = "Parameter Value Error";
+constexpr int kBoltHoleEdit = 637;
 constexpr const char* kPressOk = "Press OK to continue.";
+constexpr const char* kAcceptOrReenter = "Press OK to accept this value or press Esc to re-enter the value.";
 
 // The settings section and store prefix of an entry shown on these pages.
 bool IsControlsEntry(const CRegEntryID* entry) {
@@ -300,13 +303,39 @@ double CDimensionRowsPage::ReadMetres(UINT edit) const {
 bool CDimensionRowsPage::CheckRow(const DimensionRow& row) {
   CRegEntry<double>* limits = Limits(row.m_pEntry);
   const double value = ReadMetres(row.m_nEdit);
-  const bool inRange = value != kNoValue &&
-                       (!limits || !limits->HasLimits() || (value >= limits->GetMin() && value <= limits->GetMax()));
-  if (inRange) return true;
+  // An entry that may hold no value takes an empty edit.
+  const bool inRange = (value != kNoValue && (!limits || !limits->HasLimits() || limits->IsInRange(value))) ||
+                       (value == kNoValue && GetText(row.m_nEdit).empty() && limits && limits->IsInRange(value));
   const double scale = m_formatter.m_dScale >= 1e307 ? 1.0 : m_formatter.m_dScale;
+  if (inRange) return CheckUsualRange(row, value, scale);
   const std::string low = limits ? m_formatter.Format(limits->GetMin() * scale) : "";
   const std::string high = limits ? m_formatter.Format(limits->GetMax() * scale) : "";
   ShowMessageBoxStrings(kValueError, Replace2(row.m_strRange, low, high), kPressOk);
+  if (CWnd* edit = GetDlgItem(static_cast<int>(row.m_nEdit))) edit->SetFocus();
+  return false;
+}
+
+bool CDimensionRowsPage::CheckUsualRange(const DimensionRow& row, double value, double scale) {
+  // Asked of a value the operator typed, once for each text accepted.
+  const size_t index = static_cast<size_t>(&row - m_rows.data());
+  const std::string text = GetText(row.m_nEdit);
+  if (index >= m_shown.size() || text == m_shown[index]) return true;
+  if (index < m_accepted.size() && m_accepted[index] == text) return true;
+  CRegEntry<double>* limits = Limits(row.m_pEntry);
+  if (!limits || value == kNoValue || !limits->IsOutsideWarningRange(value)) return true;
+  const double low = limits->GetWarnLow() == kNoValue ? limits->GetMin() : limits->GetWarnLow();
+  const double high = limits->GetWarnHigh() == kNoValue ? limits->GetMax() : limits->GetWarnHigh();
+  std::string question =
+      "You have entered a value of %1 for this item but it usually lies between the range %2 and %3.";
+  for (auto [placeholder, shown] : {std::pair<const char*, double>{"%1", value}, {"%2", low}, {"%3", high}}) {
+    const size_t at = question.find(placeholder);
+    if (at != std::string::npos) question.replace(at, 2, m_formatter.Format(shown * scale));
+  }
+  if (ShowMessageBoxStrings("Warning", question, kAcceptOrReenter) == IDOK) {
+    m_accepted.resize(m_rows.size());
+    m_accepted[index] = text;
+    return true;
+  }
   if (CWnd* edit = GetDlgItem(static_cast<int>(row.m_nEdit))) edit->SetFocus();
   return false;
 }
@@ -338,7 +367,7 @@ void CDimensionRowsPage::Apply() {
 }
 
 bool CDimensionRowsPage::PageCheck(int mode) {
-  if (!m_hWnd) return mode != 1 ? true : false;  // a page never shown takes no part
+  if (!m_hWnd) return true;  // a page never shown takes no part
   switch (mode) {
     case 0: return Validate();
     case 1: return !HasChanges();
@@ -374,6 +403,13 @@ CCuttingEdgePage::CCuttingEdgePage(UINT dialogId, CWnd* parent, UINT hEdit, UINT
 
 void CCuttingEdgePage::OnAfterInit() {
   CDimensionRowsPage::OnAfterInit();
+  if (!m_bPublish) {
+    if (!m_boltHole.m_hWnd) m_boltHole.SubclassDlgItem(kBoltHoleEdit, this);
+    const int hole = ReadByte(ESection::eDimensions, d::ReferenceBoltHole);
+    m_nShownBoltHole = hole >= 1 && hole <= 7 ? hole : 1;
+    m_boltHole.SetValue(m_nShownBoltHole);
+    m_boltHole.ShowValue();
+  }
   if (!m_nH) {
     SetText(m_nHelp, " ");
     for (UINT id : {437u, 481u, 510u, 509u, 260u, 258u, 155u, 163u})
@@ -476,16 +512,45 @@ bool CCuttingEdgePage::Validate() {
   return true;
 }
 
+bool CCuttingEdgePage::IsEdgeChanged() {
+  if (!m_nH || !m_hWnd) return false;
+  return m_bConverted || GetText(m_nH) != m_strShownH || GetText(m_nV) != m_strShownV ||
+         GetText(m_nHeight) != m_strShownHeight || GetText(m_nAngle) != m_strShownAngle;
+}
+
 bool CCuttingEdgePage::HasChanges() {
-  if (CDimensionRowsPage::HasChanges() || m_bConverted) return true;
-  if (!m_nH) return false;
-  return GetText(m_nH) != m_strShownH || GetText(m_nV) != m_strShownV || GetText(m_nHeight) != m_strShownHeight ||
-         GetText(m_nAngle) != m_strShownAngle;
+  if (CDimensionRowsPage::HasChanges() || IsEdgeChanged()) return true;
+  return GetBoltHoleEdit() && m_boltHole.GetValue() != m_nShownBoltHole;
+}
+
+bool CCuttingEdgePage::IsBladeWidthTyped() const {
+  for (size_t index = 0; index < m_rows.size() && index < m_shown.size(); ++index)
+    if (m_rows[index].m_pEntry == &d::BladeWidth) return GetText(m_rows[index].m_nEdit) != m_shown[index];
+  return false;
 }
 
 void CCuttingEdgePage::Apply() {
+  const bool widthTyped = m_bPublish && !AreValuesReadOnly() && IsBladeWidthTyped();
   CDimensionRowsPage::Apply();
-  if (!m_nH || !HasChanges()) return;
+  if (widthTyped) {
+    // Guidance points set in from the blade's ends must still fit on the new blade.
+    const double width = ReadDouble(ESection::eDimensions, d::BladeWidth);
+    bool adjusted = false;
+    {
+      store::CChangeSet changes;
+      adjusted = CVerticalGuidanceSettings().ResetMethodIfInsetsTooWide(width, &changes);
+    }
+    if (adjusted && ReadMachineType() != eForemansTruck)
+      ShowMessageBoxStrings("Warning",
+                            "The vertical guidance point inset value has been adjusted because it was too large for "
+                            "the new blade width.",
+                            kPressOk);
+  }
+  if (GetBoltHoleEdit() && m_boltHole.GetValue() != m_nShownBoltHole)
+    WriteByte(ESection::eDimensions, d::ReferenceBoltHole, static_cast<BYTE>(m_boltHole.GetValue()));
+  // The edge is written only when the operator touched it: a form read back from rounded feet
+  // would otherwise move it.
+  if (!IsEdgeChanged()) return;
   double angle = kNoValue, height = kNoValue;
   if (!ReadEdge(&angle, &height)) return;
   if (std::fabs(angle - ReadDouble(ESection::eDimensions, d::CuttingEdgeAngle)) > 1e-9) {

@@ -15,6 +15,7 @@
 #include "Kelvor/machine/BladeAndAntennaPropertyPage.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
+#include "SharedLib/ui/controls/EnumEdit.h"
 #include "host/mfc/Ctrls.h"
 
 struct CRegEntryID;
@@ -78,10 +79,14 @@ class CDimensionRowsPage : public CBladeAndAntennaPropertyPage {
   void OnAfterInit() override;
   // Reads an edit in display units as metres; false with a message for a value out of range.
   bool CheckRow(const DimensionRow& row);
+  // A typed value inside the hard range but outside the usual one: the operator's question (OK
+  // accepts it; the answer holds for that text).
+  bool CheckUsualRange(const DimensionRow& row, double value, double scale);
   double ReadMetres(UINT edit) const;
 
   std::vector<DimensionRow> m_rows;
-  std::vector<std::string> m_shown;  // each row's text as shown
+  std::vector<std::string> m_shown;     // each row's text as shown
+  std::vector<std::string> m_accepted;  // each row's text accepted outside the usual range
   bool m_bFilled = false;
   bool m_bChecking = true;
   std::string m_strHeading;
@@ -100,17 +105,23 @@ class CCuttingEdgePage : public CDimensionRowsPage {
   void Apply() override;
   bool HasChanges() override;
   bool IsHorizontalForm() const { return m_bHorizontalForm; }
+  // The grader's measurement bolt hole (1 to 7); null on the blade page.
+  CEnumEdit* GetBoltHoleEdit() { return m_bPublish || !m_hWnd ? nullptr : &m_boltHole; }
 
  protected:
   void OnAfterInit() override;
   void ShowForm();
   bool ReadEdge(double* angle, double* height);
+  bool IsBladeWidthTyped() const;
+  bool IsEdgeChanged();
 
   UINT m_nH, m_nV, m_nHeight, m_nAngle;
   bool m_bPublish;
   bool m_bHorizontalForm = true;
   bool m_bConverted = false;
   std::string m_strShownH, m_strShownV, m_strShownHeight, m_strShownAngle;
+  CEnumEdit m_boltHole{1, 7, 1};
+  int m_nShownBoltHole = 1;
 };
 
 class CBladeAndAntennaDetailsDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyPropertySheet> {

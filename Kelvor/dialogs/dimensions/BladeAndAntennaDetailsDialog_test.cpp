@@ -12,8 +12,15 @@
 #include <vector>
 
 #include "Kelvor/dialogs/dimensions/MastMeasurementWizard.h"
+#include "Kelvor/dialogs/testing/PaintSettled.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -64,6 +71,7 @@ TEST(BladeAndAntennaPagesTest, CuttingEdgeForms) {
 class BladeAndAntennaDetailsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    DeclareVerticalGuidanceSettingsKeys();
     m_units.Initialise(store::GetAppSettings(), "Display.Units.Distance", store::MakeIntegerKeyAttributes(1, 0, 5));
     m_nPreviousUnits = m_units.GetValue();
   }
@@ -77,6 +85,15 @@ class BladeAndAntennaDetailsDialogTest : public ::testing::Test {
     return result;
   }
   static CDimensionRowsPage* Page() { return CModalScript::FrontPage<CDimensionRowsPage>(); }
+  static CCuttingEdgePage* EdgePage() { return CModalScript::FrontPage<CCuttingEdgePage>(); }
+  // A box with that title answered with a key; `count` counts how often it came up.
+  static CScriptStep Box(const std::string& title, UINT key, int* count = nullptr) {
+    return {"box " + title, [title] { return CModalScript::IsBoxUp(title); },
+            [key, count] {
+              if (count) ++*count;
+              CModalScript::Key(key);
+            }};
+  }
   static CScriptStep Up(std::function<void()> act) {
     return {"the sheet", [] { return Page() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
             std::move(act)};
@@ -106,7 +123,7 @@ TEST_F(BladeAndAntennaDetailsDialogTest, OkWritesWhatChangedAndTheFormSwitchCoun
         EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Ripper");
         EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Edge:\nH. / V.");
         EXPECT_EQ(Page()->GetText(503), "3.500");
-        CModalScript::Paint();
+        dialogs::testing::PaintSettled();
         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                "/dialogs/dimensions/dimensions_blade_metres.png");
         Page()->SetText(503, "3.75");
@@ -120,6 +137,147 @@ TEST_F(BladeAndAntennaDetailsDialogTest, OkWritesWhatChangedAndTheFormSwitchCoun
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::BladeWidth), 3.75);
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::CuttingEdgeAngle), 10);
   EXPECT_NEAR(ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth), 0.1, 1e-9);
+}
+
+// A grader in feet: the cutting-edge page shows the measurement bolt hole, which OK writes; Esc
+// after any change asks, and Esc at the question keeps the sheet.
+TEST_F(BladeAndAntennaDetailsDialogTest, TheGraderCuttingEdgePageKeepsItsBoltHoleAndEscAfterAChangeAsks) {
+  Machine(eGrader);
+  m_registry.SetByte(ESection::eDimensions, d::ReferenceBoltHole, 3);
+  m_units.SetValue(2, nullptr);  // feet
+  int questions = 0;
+  const INT_PTR result = Run({
+      Up([] {
+        EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Blade");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Cutting\nEdge");
+        CModalScript::Key(VK_F2);
+      }),
+      {"the cutting-edge page", [] { return EdgePage() && EdgePage()->GetBoltHoleEdit(); },
+       [] {
+         CEnumEdit* hole = EdgePage()->GetBoltHoleEdit();
+         EXPECT_EQ(hole->GetValue(), 3);
+         EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Edge:\nH. / V.");
+         dialogs::testing::PaintSettled();
+         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                "/dialogs/dimensions/dimensions_grader_edge_feet.png");
+         hole->SetValue(5);
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      Box(" ", VK_ESCAPE, &questions),
+      {"the sheet kept", [&] { return questions == 1 && EdgePage(); }, [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(ReadByte(ESection::eDimensions, d::ReferenceBoltHole), 5);
+  EXPECT_NEAR(ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth), 0.1, 1e-9) << "the edge untouched";
+}
+
+// Esc right after opening closes without a question; a value out of range shows its box once and
+// keeps the sheet; a width outside the usual range asks, Esc there keeps the sheet, OK takes it.
+TEST_F(BladeAndAntennaDetailsDialogTest, RangeAndUsualRangeChecksOnOk) {
+  Machine(eDozer);
+  m_units.SetValue(1, nullptr);
+  EXPECT_EQ(Run({Up([] { CModalScript::Key(VK_ESCAPE); })}), IDCANCEL);
+
+  int errors = 0;
+  int warnings = 0;
+  const INT_PTR result = Run({
+      Up([] {
+        Page()->SetText(503, "120");  // beyond the hard limit
+        CModalScript::Key(VK_RETURN);
+      }),
+      Box("Parameter Value Error", VK_RETURN, &errors),
+      {"the sheet after the error", [&] { return errors == 1 && Page(); },
+       [] {
+         Page()->SetText(503, "20");  // beyond the usual width
+         CModalScript::Key(VK_RETURN);
+       }},
+      Box("Warning", VK_ESCAPE, &warnings),
+      {"the sheet after the question", [&] { return warnings == 1 && Page(); }, [] { CModalScript::Key(VK_RETURN); }},
+      Box("Warning", VK_RETURN, &warnings),
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(errors, 1) << "one box for one value out of range";
+  EXPECT_EQ(warnings, 2);
+  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::BladeWidth), 20);
+}
+
+// A narrower blade that no longer holds the guidance points' insets: the method falls back to the
+// centre point and the operator is told.
+TEST_F(BladeAndAntennaDetailsDialogTest, ANarrowerBladeAdjustsTheGuidancePointInsets) {
+  Machine(eDozer);
+  m_units.SetValue(1, nullptr);
+  CRegisteredVerticalGuidanceFakes fakes;
+  fakes.Machine().m_b3DSystem = true;
+  const CVerticalGuidanceSettings guidance;
+  {
+    store::CChangeSet set;
+    guidance.SetVerticalGuidanceMethod(eVGM3DCustomTwo, &set);
+    guidance.SetCrossSlopeFocusInset(2.0, &set);
+    guidance.SetCrossSlopeNonFocusInset(1.0, &set);
+  }
+  ASSERT_EQ(CVerticalGuidanceSettings().GetVerticalGuidanceMethod(), eVGM3DCustomTwo);
+  int boxes = 0;
+  const INT_PTR result = Run({
+      Up([] {
+        Page()->SetText(503, "2.5");
+        CModalScript::Key(VK_RETURN);
+      }),
+      Box("Warning", VK_RETURN, &boxes),
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(CVerticalGuidanceSettings().GetVerticalGuidanceMethod(), eVGM3DCentre);
+  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::BladeWidth), 2.5);
+}
+
+// The choice opens the masts' wizard or the sheet, and comes back to its list with the same item
+// selected whether the screen ended with Esc or OK.
+TEST_F(BladeAndAntennaDetailsDialogTest, TheSelectionComesBackToItsListAfterEitherScreen) {
+  Machine(eDozer);
+  m_units.SetValue(1, nullptr);
+  using Selection = CDimensionsSelectionDialog;
+  const auto list = [] { return CModalScript::FrontPage<Selection>(); };
+  const auto listShown = [list] { return list() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); };
+  int sheets = 0;
+  int wizards = 0;
+  CModalScript script({
+      {"the list", listShown,
+       [list] {
+         CListBox& items = list()->GetList();
+         ASSERT_EQ(items.GetCount(), 2);
+         EXPECT_EQ(items.GetItemData(0), static_cast<DWORD_PTR>(Selection::kMasts));
+         EXPECT_EQ(items.GetItemData(1), static_cast<DWORD_PTR>(Selection::kDimensions));
+         EXPECT_EQ(items.GetCurSel(), 0);
+         items.SetCurSel(1);
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"the sheet", [] { return Page() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+       [&] {
+         ++sheets;
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"the list again", [&] { return sheets == 1 && listShown(); },
+       [list] {
+         EXPECT_EQ(list()->GetList().GetCurSel(), 1);
+         list()->GetList().SetCurSel(0);
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"the masts' wizard", [] { return CModalScript::FrontPage<CWelcomeDialog>() != nullptr; },
+       [&] {
+         ++wizards;
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"the list at last", [&] { return wizards == 1 && listShown(); },
+       [list] {
+         EXPECT_EQ(list()->GetList().GetCurSel(), 0);
+         CModalScript::Key(VK_ESCAPE);
+       }},
+  });
+  Selection selection(m_screen.GetWindow());
+  EXPECT_EQ(selection.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.GetStuckStep(), "");
+  EXPECT_TRUE(script.IsDone());
 }
 
 }  // namespace

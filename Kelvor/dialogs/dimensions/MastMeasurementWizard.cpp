@@ -245,8 +245,25 @@ void CBoltHolesDialog::SoftkeyReleased(int index) {
 
 // ---- measurements ----
 
+void CHeightPointEdit::Step(int steps) {
+  std::vector<int> order;
+  for (int point : kOrder)
+    if (point >= m_nMinimum && point <= m_nMaximum) order.push_back(point);
+  if (order.empty()) return;
+  const auto found = std::find(order.begin(), order.end(), m_nValue);
+  const int count = static_cast<int>(order.size());
+  int at = found == order.end() ? 0 : static_cast<int>(found - order.begin()) + steps;
+  if (at >= count) at = m_bWrap ? 0 : count - 1;
+  if (at < 0) at = m_bWrap ? count - 1 : 0;
+  m_nValue = order[at];
+  ShowValue();
+}
+
 CMeasurementsDialog::CMeasurementsDialog(CMastMeasurements& record, CWnd* parent)
-    : CMastWizardPage(kDialogId, 2, record, parent), m_list(RGB(255, 255, 255)), m_pointEdit(0, 4, 1) {}
+    : CMastWizardPage(kDialogId, 2, record, parent), m_list(RGB(255, 255, 255)) {
+  // The page's template holds a list of that class: without it the page is never made.
+  RegisterCustomListWindowClass();
+}
 
 CMeasurementsDialog::~CMeasurementsDialog() {
   if (m_pRequest) PublishRequestUpdate(0, m_pRequest);

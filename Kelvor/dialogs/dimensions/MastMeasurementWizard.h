@@ -91,6 +91,20 @@ class CBoltHolesDialog : public CMastWizardPage {
   CImageList m_images;
 };
 
+// The height point choice, stepped in the order the points are offered: the receiver's lower
+// housing (3), the centre of either target (4, then 0 where the machine supports it), the
+// measure-up tool (1), the mast top (2). Points below the minimum are skipped.
+class CHeightPointEdit : public CCStringLabelledEnumEdit {
+ public:
+  static constexpr int kOrder[] = {3, 4, 0, 1, 2};
+  CHeightPointEdit() : CCStringLabelledEnumEdit(0, 4, 1) {}
+  void Increment(int steps) override { Step(steps); }
+  void Decrement(int steps) override { Step(-steps); }
+
+ private:
+  void Step(int steps);
+};
+
 class CMeasurementsDialog : public CMastWizardPage {
  public:
   static constexpr UINT kDialogId = 20561;
@@ -130,7 +144,7 @@ class CMeasurementsDialog : public CMastWizardPage {
   // Commits the shown editor; false leaves the item selected.
   bool CommitCurrentItem(bool quiet);
   void SetEditText(const std::string& text);
-  CCStringLabelledEnumEdit& GetPointEdit() { return m_pointEdit; }
+  CHeightPointEdit& GetPointEdit() { return m_pointEdit; }
   bool IsMoving() const { return m_pRequest != nullptr; }
   const std::shared_ptr<const CRequest>& GetHeldRequest() const { return m_pRequest; }
 
@@ -151,7 +165,7 @@ class CMeasurementsDialog : public CMastWizardPage {
   std::vector<SItem> m_items;
   CCustomList m_list;
   CQM_Edit m_edit;
-  CCStringLabelledEnumEdit m_pointEdit;
+  CHeightPointEdit m_pointEdit;
   int m_nSelected = -1;
   CDialogDistanceValueScalerFormatter m_distance;
   std::unique_ptr<CActionMessageWindow> m_message;

@@ -8,14 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Kelvor/dialogs/dimensions/MastMeasurementWizard.h"
+#include "Kelvor/dialogs/testing/DeviceRecords.h"
+#include "Kelvor/dialogs/testing/MastHandlers.h"
+#include "Kelvor/dialogs/testing/PaintSettled.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/DimensionConverter.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
@@ -152,6 +158,242 @@ TEST_F(MastMeasurementsTest, MissingValuesDecideTheFinishPage) {
   EXPECT_TRUE(record.Equals(copy));
   copy.Set(eKindBack, 0, 4, 0.3 + 1e-6);
   EXPECT_FALSE(record.Equals(copy));
+}
+
+TEST_F(MastMeasurementsTest, ANegativeHeightShowsAsZeroAndIsWrittenOnlyBySave) {
+  Machine(eDozer, 2, 0, 1);
+  // Measured to the measure-up tool, which stands 0.5 above the mast top: the stored top height
+  // 0.3 shows as -0.2.
+  m_registry.SetByte(ESection::eDimensions, d::KJ205MeasureupMethod, 1);
+  WriteDouble(ESection::eGPS, regid::GPS::MastTopToMeasureUpToolOffset, -0.5, eLogNever);
+  SetDim(d::LeftMastTopHeightAboveBolts_n[0], 0.3);
+  CMastMeasurements record;
+  record.Load();
+  EXPECT_DOUBLE_EQ(record.Get(eKindHeight, 0, 1), 0.0) << "shown as 0";
+  EXPECT_DOUBLE_EQ(Dim(d::LeftMastTopHeightAboveBolts_n[0]), 0.3) << "loading writes nothing";
+  record.Save();
+  EXPECT_DOUBLE_EQ(Dim(d::LeftMastTopHeightAboveBolts_n[0]), 0.5) << "the clamped height, stored as the mast top";
+}
+
+// A dozer's fixed left mast with a target, measured to the measure-up tool: what the record
+// saves gives the dimension converter the blade tips computed by hand.
+TEST_F(MastMeasurementsTest, TheSavedRecordGivesTheConverterTheBladeTips) {
+  Machine(eDozer, 2, 0, 1);
+  m_registry.SetByte(ESection::eDimensions, d::CurrentLeftMastType, 2);
+  m_registry.SetByte(ESection::eDimensions, d::CurrentRightMastType, 0);
+  m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 3);
+  m_registry.SetByte(ESection::eDimensions, d::KJ205MeasureupMethod, 1);
+  WriteDouble(ESection::eGPS, regid::GPS::MastTopToMeasureUpToolOffset, 0.05, eLogNever);
+  SetDim(d::BladeWidth, 3.6);
+  SetDim(d::CuttingEdgeDepth, 0);
+  RecreateMachine();
+  CMastMeasurements record;
+  record.Load();
+  record.Set(eKindHeight, 0, 1, 1.25);  // to the tool: the mast top stands 1.20 above the bolts
+  record.Set(eKindIn, 0, 1, 0.30);
+  record.Set(eKindBack, 0, 1, 0.40);
+  record.Save();
+  EXPECT_DOUBLE_EQ(Dim(d::LeftMastTopHeightAboveBolts_n[0]), 1.20);
+
+  CDozerStandardDimensionConverter converter;
+  C3DCoord left, right, axis, antennas;
+  double width = 0, leftIn = 0, rightIn = 0, cosine = 0, forward = 0;
+  converter.ConvertDimensions(&left, &right, &width, &leftIn, &rightIn, &cosine, &forward, &axis, &antennas);
+  ASSERT_TRUE(converter.IsValid());
+  ASSERT_TRUE(converter.IsReferenceOnLeft());
+  // From the target centre: the tip 0.30 out to the left, 0.40 forward (the mast stands back
+  // from the bolts), and the mast top height plus the target's offset down.
+  const double down = 1.20 + GetMastTopToTargetOffset();
+  EXPECT_NEAR(left.x, -0.30, 1e-9);
+  EXPECT_NEAR(left.y, 0.40, 1e-9);
+  EXPECT_NEAR(left.z, -down, 1e-9);
+  EXPECT_NEAR(right.x, 3.30, 1e-9);
+  EXPECT_NEAR(right.y, 0.40, 1e-9);
+  EXPECT_NEAR(right.z, -down, 1e-9);
+}
+
+class MastWizardTest : public MastMeasurementsTest {
+ protected:
+  INT_PTR Run(std::vector<CScriptStep> steps) {
+    CModalScript script(std::move(steps));
+    CMastMeasurements record;
+    const INT_PTR result = record.RunWizard(m_screen.GetWindow());
+    EXPECT_EQ(script.GetStuckStep(), "");
+    EXPECT_TRUE(script.IsDone());
+    return result;
+  }
+  static CScriptStep On(int page, std::function<void()> act) {
+    return {"page " + std::to_string(page),
+            [page] {
+              auto* front = CModalScript::FrontPage<CMastWizardPage>();
+              // The measurements page has its list once it has initialised.
+              return front && front->GetPageNumber() == page && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd) &&
+                     (page != 2 || !Measurements()->GetItems().empty());
+            },
+            std::move(act)};
+  }
+  static CMeasurementsDialog* Measurements() { return CModalScript::FrontPage<CMeasurementsDialog>(); }
+
+  ui::testing::CToolkitScreen m_screen{3};
+  design::testing::CProgramResources m_resources;
+  ui::testing::CDrivenWindowTimers m_timers;
+  CChangeRecorder m_changes;
+};
+
+TEST_F(MastWizardTest, ADozerGoesFromWelcomeToTheMeasurementsAndBack) {
+  Machine(eDozer, 2, 0, 1);
+  const INT_PTR result = Run({
+      On(0, [] { CModalScript::Key(VK_RETURN); }),
+      On(2,
+         [] {
+           const auto& items = Measurements()->GetItems();
+           ASSERT_EQ(items.size(), 5u) << "the height point, a header and three values";
+           EXPECT_EQ(items[1].m_strLabel, "Left mast");
+           EXPECT_EQ(CMeasurementsDialog::KindOf(items[2].m_nCode), eKindBack);
+           CModalScript::Key(VK_F5);
+         }),
+      On(0, [] { CModalScript::Key(VK_ESCAPE); }),
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(m_changes.m_changes.empty());
+}
+
+TEST_F(MastWizardTest, FinishStoresTheValuesAndAnnouncesThem) {
+  Machine(eDozer, 2, 0, 1);
+  SetDim(d::BladeWidth, 0);
+  const INT_PTR result = Run({
+      On(0, [] { CModalScript::Key(VK_RETURN); }),
+      On(2,
+         [] {
+           // Back, height and in of the left mast.
+           for (const char* value : {"0.25", "1.5", "0.4"}) {
+             CModalScript::Key(VK_F2);
+             Measurements()->SetEditText(value);
+           }
+           dialogs::testing::PaintSettled();
+           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                  "/dialogs/dimensions/mast_measurements.png");
+           CModalScript::Key(VK_ESCAPE);
+         }),
+      {"the abandon question", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_ESCAPE); }},
+      On(2, [] { CModalScript::Key(VK_F6); }),
+      On(3, [] { CModalScript::Key(VK_RETURN); }),
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_DOUBLE_EQ(Dim(d::LeftAntennaBackFromCuttingEdgeBolts_n[0]), 0.25);
+  EXPECT_DOUBLE_EQ(Dim(d::LeftMastTopHeightAboveBolts_n[0]), 1.5);
+  EXPECT_DOUBLE_EQ(Dim(d::LeftAntennaInFromBladeTip_n[0]), 0.4);
+  EXPECT_EQ(m_changes.m_changes, (std::vector<int>{50, 1}));
+}
+
+TEST_F(MastWizardTest, TheHeightPointStepsInItsOfferedOrder) {
+  Machine(eDozer, 2, 0, 1);
+  std::vector<int> up, down;
+  const INT_PTR result = Run({
+      On(0, [] { CModalScript::Key(VK_RETURN); }),
+      On(2,
+         [&] {
+           CHeightPointEdit& edit = Measurements()->GetPointEdit();
+           edit.m_bWrap = true;
+           edit.SetValue(3);
+           for (int i = 0; i < 5; ++i) {
+             up.push_back(edit.GetValue());
+             edit.Increment(1);
+           }
+           for (int i = 0; i < 5; ++i) {
+             edit.Decrement(1);
+             down.push_back(edit.GetValue());
+           }
+           edit.SetValue(2);  // the stored point again: Esc asks nothing
+           CModalScript::Key(VK_ESCAPE);
+         }),
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  // Without support for the first target its centre (0) is not offered.
+  const bool qyj = GetMachine() && GetMachine()->m_bAllowQYJSupport;
+  EXPECT_EQ(up, qyj ? (std::vector<int>{3, 4, 0, 1, 2}) : (std::vector<int>{3, 4, 1, 2, 3}));
+  EXPECT_EQ(down, qyj ? (std::vector<int>{2, 1, 0, 4, 3}) : (std::vector<int>{3, 2, 1, 4, 3}));
+}
+
+// The measurements list per mast type and mounting location, and a grader with several bolt-hole
+// positions going through the bolt-holes page first: a heading per hole and mast.
+TEST_F(MastWizardTest, TheListHoldsTheValuesOfEachMastTypeAndBoltHole) {
+  const struct {
+    const char* name;
+    int type, left, right, location;
+    std::vector<std::string> headings;
+    size_t values;
+  } cases[] = {
+      {"an electric mast", eDozer, 1, 0, 1, {"Left mast lowered"}, 5},
+      {"two fixed masts", eDozer, 2, 2, 5, {"Left mast", "Right mast"}, 6},
+      {"a centre mast", eDozer, 2, 0, 3, {"Center mast"}, 3},
+      {"a grader at holes 1 and 3",
+       eGrader,
+       2,
+       2,
+       5,
+       {"Bolt hole 1, left mast", "Bolt hole 1, right mast", "Bolt hole 3, left mast", "Bolt hole 3, right mast"},
+       12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine(c.type, c.left, c.right, c.location);
+    for (int n = 1; n <= 7; ++n)
+      if (HasSettingsEntry(ESection::eDimensions, d::BoltHoleDefined_n[n - 1])) SetFlag(n, n == 1 || n == 3);
+    std::vector<std::string> headings;
+    size_t values = 0;
+    std::vector<CScriptStep> steps{On(0, [] { CModalScript::Key(VK_RETURN); })};
+    if (c.type == eGrader) steps.push_back(On(1, [] { CModalScript::Key(VK_RETURN); }));
+    steps.push_back(On(2, [&] {
+      for (const auto& item : Measurements()->GetItems()) {
+        if (item.m_nCode == 0) headings.push_back(item.m_strLabel);
+        if (item.m_nCode != 0 && item.m_nCode != CMeasurementsDialog::kHeightPointItem) ++values;
+      }
+      CModalScript::Key(VK_ESCAPE);  // unwinds the whole chain
+    }));
+    EXPECT_EQ(Run(std::move(steps)), IDCANCEL);
+    EXPECT_EQ(headings, c.headings);
+    EXPECT_EQ(values, c.values);
+  }
+  EXPECT_TRUE(m_changes.m_changes.empty()) << "nothing stored without Finish";
+}
+
+// Electric masts on the measurements page: Raise sends the masts' request, Esc stops it with a
+// cancel update and keeps the page; once the masts have answered, Esc leaves the unchanged record.
+TEST_F(MastWizardTest, RaiseOnTheListIsStoppedByEsc) {
+  Machine(eDozer, 1, 1, 5);
+  auto records = std::make_shared<sensors::testing::CDeviceRecords>();
+  records->m_states[CMeasurementsDialog::kLeftMast] = CDeviceHandlerConnectionInfo::eConnected;
+  records->m_states[CMeasurementsDialog::kRightMast] = CDeviceHandlerConnectionInfo::eConnected;
+  SetMachineDeviceServices(records);
+  sensors::testing::CScriptedMasts masts;
+  const INT_PTR result = Run({
+      On(0, [] { CModalScript::Key(VK_RETURN); }),
+      On(2,
+         [&] {
+           sensors::testing::PublishMastStates(0, 0);
+           ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+               [] { return CModalScript::SoftkeyCaption(2) == "Raise\nMast(s)"; }));
+           CModalScript::Key(VK_F3);
+           ASSERT_EQ(masts.m_requests.size(), 1u);
+           EXPECT_EQ(masts.m_requests[0]->GetType(), 25);
+           EXPECT_TRUE(Measurements()->IsMoving());
+           CModalScript::Key(VK_ESCAPE);
+           ASSERT_EQ(masts.m_updates.size(), 1u);
+           EXPECT_EQ(masts.m_updates[0].second, masts.m_requests[0]->GetId()) << "the masts are stopped";
+           masts.Answer(2);
+           masts.Answer(2);
+           int advanced = 0;
+           ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+             m_timers.Advance(100);
+             return (advanced += 100) > 1500 && !Measurements()->IsMoving();
+           }));
+           CModalScript::Key(VK_ESCAPE);
+         }),
+  });
+  SetMachineDeviceServices(nullptr);
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(m_changes.m_changes.empty());
 }
 
 }  // namespace

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "Kelvor/dialogs/testing/DeviceRecords.h"
+#include "Kelvor/dialogs/testing/EmulatedMastPair.h"
 #include "Kelvor/dialogs/testing/MastHandlers.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -27,11 +27,6 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
-#include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
-#include "devices/sensors/TypicalSensorData.h"
-#include "devices/testing/EmulatedElectricMast.h"
-#include "devices/testing/LiftSensorTestBench.h"
-#include "devices/testing/SimulatedJ1939Sensor.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
@@ -324,85 +319,25 @@ TEST_F(ElectricMastDialogTest, Screens) {
 // and one registry holds what the dialog and the handlers read.
 class ElectricMastOnEmulatedMastsTest : public ::testing::Test {
  public:
-  using CMast = testing_can::CEmulatedElectricMast;
-  static constexpr uint8_t kStop = 1;
+  using CMast = testing::CEmulatedMastPair::CMast;
 
   void SetUp() override {
     m_registry.SetByte(ESection::eDimensions, regid::Dimensions::LeftMastType, 1);
     m_registry.SetByte(ESection::eDimensions, regid::Dimensions::RightMastType, 1);
-    SetMachineDeviceServices(m_records);
-    SetDeviceHandlerServices(m_services);
-    CLiftSensorMachineFacts facts;
-    facts.m_nCurrentLeftMastType = facts.m_nCurrentRightMastType = 1;
-    SetLiftSensorMachineFacts([facts] { return facts; });
-    for (CMast* mast : {&m_left, &m_right}) {
-      mast->m_dSpeed = 0.5;
-      m_bench.Add(*mast);
-    }
-    auto keep = [this](const CSensorData& reading) { m_readings[reading.GetKind()] = reading.GetStatus(); };
-    m_leftHandler =
-        std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(m_bench.m_bench.m_controlBox, 1, 1500, keep, false);
-    m_rightHandler =
-        std::make_unique<CUW755RightCrelvaneCANSensorHandler>(m_bench.m_bench.m_controlBox, 2, 1500, keep, false);
-    m_left.Claim();
-    m_right.Claim();
     Step(1500);
-    ASSERT_TRUE(Connected(*m_leftHandler) && Connected(*m_rightHandler));
+    ASSERT_TRUE(m_pair.AreConnected());
+    m_nLiveWindows = host::CountLiveWindows();
   }
+  // A message outlives its dialog until the end of its minimum time: its window goes once the
+  // tick has passed that and the window has taken the timer's message.
   void TearDown() override {
-    m_leftHandler.reset();
-    m_rightHandler.reset();
-    SetLiftSensorMachineFacts(nullptr);
-    SetDeviceHandlerServices(nullptr);
-    SetMachineDeviceServices(nullptr);
+    StepUntil([this] { return host::CountLiveWindows() <= m_nLiveWindows; }, 3000);
   }
-  static bool Connected(const CUW755CrelvaneCANSensorHandler& handler) {
-    return handler.GetConnectionInfo().m_nConnectionState == CDeviceHandlerConnectionInfo::eConnected;
-  }
-  // The bus and the handlers on by `milliseconds` of program time, then what the handlers
-  // published handed to the dialog: their connection records and their readings' states.
-  void Step(DWORD milliseconds) {
-    RunBus(milliseconds);
-    m_records->m_states[Dialog::kLeftMast] = m_leftHandler->GetConnectionInfo().m_nConnectionState;
-    m_records->m_states[Dialog::kRightMast] = m_rightHandler->GetConnectionInfo().m_nConnectionState;
-    if (!m_readings.empty()) {
-      auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
-      for (auto [device, state] : m_readings) {
-        CTypicalSensorData reading(device, 0, 0, 0);
-        reading.SetStatus(state);
-        diagnostics->Set(reading);
-      }
-      (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(diagnostics)))->Publish();
-    }
-    Settle();
-  }
-  // The bus and the handlers alone: what they publish waits for the dialog's next look.
-  void RunBus(DWORD milliseconds) {
-    for (DWORD done = 0; done < milliseconds; done += 100) {
-      for (auto* handler : {m_leftHandler.get(), m_rightHandler.get()}) CDeviceHandlerTestBench::Serve(*handler);
-      m_bench.Run(std::min<DWORD>(100, milliseconds - done));
-    }
-    for (auto* handler : {m_leftHandler.get(), m_rightHandler.get()}) CDeviceHandlerTestBench::Serve(*handler);
-  }
-  // Steps of 100 ms until the condition holds, for at most `limitMs` of program time.
-  // After each step what the timeout thread and the bus hand the dialog gets a little real time
-  // to arrive: on a loaded machine it may come after the step's own dispatch.
-  bool StepUntil(const std::function<bool()>& condition, DWORD limitMs) {
-    for (DWORD done = 0; done < limitMs && !condition(); done += 100) {
-      Step(100);
-      if (ui::testing::CDrivenWindowTimers::PumpUntil(condition, 50)) return true;
-    }
-    return condition();
-  }
-  bool Moving() const { return m_left.IsMotorOn() || m_right.IsMotorOn(); }
-  // Every command that makes a mast move: a move other than stop, or a set-point.
-  int DriveCommands() const {
-    int count = 0;
-    for (const CMast* mast : {&m_left, &m_right})
-      count += static_cast<int>(mast->m_vecMoves.size()) - mast->CountMoves(kStop) +
-               static_cast<int>(mast->m_vecSetPoints.size());
-    return count;
-  }
+  void Step(DWORD milliseconds) { m_pair.Step(milliseconds); }
+  void RunBus(DWORD milliseconds) { m_pair.RunBus(milliseconds); }
+  bool StepUntil(const std::function<bool()>& condition, DWORD limitMs) { return m_pair.StepUntil(condition, limitMs); }
+  bool Moving() const { return m_pair.Moving(); }
+  int DriveCommands() const { return m_pair.DriveCommands(); }
   // The dialog is up with its mast keys, once the masts' readings have reached it.
   CScriptStep Opened(std::function<void()> act) {
     return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
@@ -414,16 +349,13 @@ class ElectricMastOnEmulatedMastsTest : public ::testing::Test {
   INT_PTR Run(std::vector<CScriptStep> steps) { return RunScripted(m_screen.GetWindow(), std::move(steps)); }
 
   CMachineTestRegistry m_registry{2};
-  testing_can::CCrelvaneDeviceBench m_bench;
-  ui::testing::CDrivenWindowTimers m_timers{m_bench.m_bench.m_handlers.m_clock};
+  testing::CEmulatedMastPair m_pair;
+  ui::testing::CDrivenWindowTimers m_timers{m_pair.m_bench.m_bench.m_handlers.m_clock};
   ui::testing::CToolkitScreen m_screen{3};
   design::testing::CProgramResources m_resources;
-  std::shared_ptr<testing::CDeviceRecords> m_records = std::make_shared<testing::CDeviceRecords>();
-  std::shared_ptr<testing_can::CLiftTestServices> m_services = std::make_shared<testing_can::CLiftTestServices>();
-  CMast m_left{0x84, testing_can::MakeJ1939Name(139, 3, 0, 0, 131, 0, 0, 5) | 1ULL << 63};
-  CMast m_right{0x85, testing_can::MakeJ1939Name(139, 3, 0, 0, 131, 1, 0, 6) | 1ULL << 63};
-  std::map<int, int> m_readings;  // the newest reading's state by mast device
-  std::unique_ptr<CUW755CrelvaneCANSensorHandler> m_leftHandler, m_rightHandler;
+  CMast& m_left = m_pair.m_left;
+  CMast& m_right = m_pair.m_right;
+  size_t m_nLiveWindows = 0;
 };
 
 TEST_F(ElectricMastOnEmulatedMastsTest, RaiseAndLowerDriveBothMastsToTheirLimits) {
