@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "Kelvor/dialogs/dimensions/MastMeasurements.h"
+#include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -578,6 +579,12 @@ CBladeAndAntennaDetailsDialog::CBladeAndAntennaDetailsDialog(int pageKind)
     : CWindowsMessageHandlerAdapter<CQM_SoftkeyPropertySheet>(kCaption, nullptr), m_bCaptions(false) {
   switch (pageKind) {
     case 0: AddChoice(eAntennaPage); break;
+    case 1: {
+      auto page = std::make_unique<kwobl::CAntennatoTrackDetailsPage>(this, IsKWOBLTTT());
+      AddPage(page.get());
+      m_pages.push_back(std::move(page));
+      break;
+    }
     case 2: AddChoice(eBladePage); break;
     case 3: {
       auto page = std::make_unique<CVZQDetailsPage>(this);
@@ -587,7 +594,7 @@ CBladeAndAntennaDetailsDialog::CBladeAndAntennaDetailsDialog(int pageKind)
     }
     case 4: AddChoice(eMachineBodyPage); break;
     case 5: AddChoice(eRipperPage); break;
-    default: break;  // the antenna-to-track page belongs to the KWOBL dimensions; others none
+    default: break;
   }
 }
 

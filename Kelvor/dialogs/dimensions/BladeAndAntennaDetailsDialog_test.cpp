@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kelvor/dialogs/dimensions/MastMeasurementWizard.h"
+#include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
 #include "Kelvor/dialogs/testing/PaintSettled.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -137,6 +138,20 @@ TEST_F(BladeAndAntennaDetailsDialogTest, OkWritesWhatChangedAndTheFormSwitchCoun
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::BladeWidth), 3.75);
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::CuttingEdgeAngle), 10);
   EXPECT_NEAR(ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth), 0.1, 1e-9);
+}
+
+// Page kind 1 hosts the machine controller's antenna-to-track page on its own.
+TEST_F(BladeAndAntennaDetailsDialogTest, PageKindOneHostsTheAntennaToTrackPage) {
+  Machine(eDozer);
+  CModalScript script({{"the track page",
+                        [] {
+                          return CModalScript::FrontPage<kwobl::CAntennatoTrackDetailsPage>() &&
+                                 ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+                        },
+                        [] { CModalScript::Key(VK_ESCAPE); }}});
+  CBladeAndAntennaDetailsDialog sheet(1);
+  EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.GetStuckStep(), "");
 }
 
 // A grader in feet: the cutting-edge page shows the measurement bolt hole, which OK writes; Esc
