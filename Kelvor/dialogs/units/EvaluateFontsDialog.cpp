@@ -115,15 +115,15 @@ CSetControlFontFromString::CSetControlFontFromString(int control, std::string fo
 
 void CSetControlFontFromString::Initialise(CWnd* dialog) {
   CEntry::Initialise(dialog);
-  Apply();
+  ApplyFont();
 }
 
 void CSetControlFontFromString::SetFontText(std::string fontText) {
   m_strFontText = std::move(fontText);
-  Apply();
+  ApplyFont();
 }
 
-void CSetControlFontFromString::Apply() {
+void CSetControlFontFromString::ApplyFont() {
   CWnd* dialog = GetDialog();
   HWND control = dialog && dialog->m_hWnd ? ::GetDlgItem(dialog->m_hWnd, m_nControl) : nullptr;
   if (!control) return;

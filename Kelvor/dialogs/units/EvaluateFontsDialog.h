@@ -45,7 +45,7 @@ class CSetControlFontFromString : public UI::CEntry {
   bool HasOwnFont() const { return m_font.m_hObject != nullptr; }
 
  private:
-  void Apply();
+  void ApplyFont();
 
   int m_nControl;
   std::string m_strFontText;
