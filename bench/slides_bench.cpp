@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "Kelvor/dialogs/testing/BitmapFile.h"
 #include "SharedLib/bitmap/BitmapFile.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/TemporaryFolder.h"
@@ -16,24 +17,7 @@
 namespace {
 
 std::string BitmapFile(int width, int height) {
-  const int row = (width * 3 + 3) & ~3;
-  const uint32_t size = 54 + row * height;
-  std::string file(size, '\0');
-  auto put = [&file](size_t at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put(2, size, 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, width, 4);
-  put(22, height, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) put(54 + y * row + x * 3, static_cast<uint32_t>(x * 3 + y * 7) & 0xFFFFFF, 3);
-  return file;
+  return dialogs::testing::BitmapFile(width, height, [](int x, int y) { return static_cast<uint32_t>(x * 3 + y * 7); });
 }
 
 LRESULT ViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/dialogs/testing/BitmapFile.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/platform/Folders.h"
@@ -24,26 +25,10 @@ namespace {
 
 using ui::testing::CModalScript;
 
-// A 24-bit bitmap file of the size, in bands of the colour and white.
+// A bitmap file of the size, in bands of the colour and white.
 std::string BitmapFile(int width, int height, uint32_t colour) {
-  const int row = (width * 3 + 3) & ~3;
-  const uint32_t size = 54 + row * height;
-  std::string file(size, '\0');
-  auto put = [&file](size_t at, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put(2, size, 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, width, 4);
-  put(22, height, 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) put(54 + y * row + x * 3, (y / 16) % 2 ? 0xFFFFFF : colour, 3);
-  return file;
+  return dialogs::testing::BitmapFile(width, height,
+                                      [colour](int, int y) { return (y / 16) % 2 ? 0xFFFFFFu : colour; });
 }
 
 TEST(DemoSlidesTest, SlideNamesAndTitles) {
