@@ -7,9 +7,9 @@
 // modal loop would), and a window that the key opens runs the following steps from inside its
 // loop.
 //
-// A step that is not ready within the time limit (real time) fails the script: from then on the
-// helper ends every modal window it finds (Esc for boxes, EndDialog for the rest) so that the test
-// returns and reports the step that stuck. Header-only, for the tests of every library above the
+// A step that is not ready within the time limit (real time), or whose act stops at a fatal
+// failure, fails the script: from then on the helper ends every modal window it finds (Esc for
+// boxes, EndDialog for the rest) so that the test returns and reports the step that stuck. Header-only, for the tests of every library above the
 // toolkit.
 
 #include <gtest/gtest.h>
@@ -131,6 +131,13 @@ class CModalScript {
       ++m_nNext;
       m_started = std::chrono::steady_clock::now();
       if (step.m_act) step.m_act();
+      // A step whose act stopped at a fatal failure (an ASSERT) did not finish its job, often the
+      // key that closes the window: the script unwinds instead of leaving the window up forever.
+      if (::testing::Test::HasFatalFailure() && !m_bFailed) {
+        m_bFailed = true;
+        m_strStuck = step.m_strName;
+        PostMessage(m_hwnd, WM_APP, 0, 0);
+      }
     } else if (std::chrono::steady_clock::now() - m_started > m_limit) {
       m_bFailed = true;
       m_strStuck = step.m_strName;
