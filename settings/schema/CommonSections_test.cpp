@@ -33,7 +33,7 @@ const Section kSections[] = {
     {"CrossSection", DeclareCrossSectionSection, 2, "VOEFactor", "ShowOtherAntenna"},
     {"Coverage", DeclareCoverageSection, 55, "SwitchToBlockRenderingThreshold", "CutFillMapMinimumElevationOnly"},
     {"Production", DeclareProductionSection, 4, "ProductionReportingStatus", "SendFilesToServer"},
-    {"NMEAInterface", DeclareNMEAInterfaceSection, 8, "InterfaceStatus", "SnowmobileBaudRate"},
+    {"NMEAInterface", DeclareNMEAInterfaceSection, 9, "InterfaceStatus", "SnowmobileCommPort"},
     {"Lightbars", DeclareLightbarsSection, 4, "LightbarCommPort", "HorizontalThreshold"},
     {"GradeTolerance", DeclareGradeToleranceSection, 1, "GradeToleranceThreshold", "GradeToleranceThreshold"},
     {"Navigation", DeclareNavigationSection, 24, "DCJumpThreshold", "ElectricMastsLastBenchSide"},
