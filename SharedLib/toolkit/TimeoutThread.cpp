@@ -1,5 +1,6 @@
 #include "SharedLib/toolkit/TimeoutThread.h"
 
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/time/VirtualTick.h"
 
 CQM_TimeoutThread::CQM_TimeoutThread() : CSubscribingObject(nullptr) {}
@@ -19,15 +20,28 @@ ULONGLONG CQM_TimeoutThread::Now() {
   return m_ullWraps + tick;
 }
 
+void CQM_TimeoutThread::QueueMessage(std::shared_ptr<const CMessageBase> message) {
+  if (dynamic_cast<const CMessage<CRegisterTimeoutMessage>*>(message.get()))
+    m_nQueued.fetch_add(1, std::memory_order_acq_rel);
+  CSubscribingObject::QueueMessage(std::move(message));
+}
+
 void CQM_TimeoutThread::ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) {
-  Register(std::move(payload));
+  Register(std::move(payload), true);
+  if (m_nQueued.load(std::memory_order_acquire) > 0) m_nQueued.fetch_sub(1, std::memory_order_acq_rel);
   // The new entry may be due before the one the thread is waiting for.
   RequestEndWait();
 }
 
-void CQM_TimeoutThread::Register(std::shared_ptr<const CRegisterTimeoutMessage> registration) {
+void CQM_TimeoutThread::Register(std::shared_ptr<const CRegisterTimeoutMessage> registration, bool fromPublication) {
   if (!registration) return;
-  ULONGLONG due = Now() + registration->GetInterval();
+  ULONGLONG due = Now();
+  DWORD published = 0;
+  if (fromPublication && registration->GetPublishedTick(&published)) {
+    const DWORD lag = m_dwLastTick - published;
+    if (lag < 0x80000000u && lag <= due) due -= lag;
+  }
+  due += registration->GetInterval();
   while (!m_mapSchedule.emplace(due, registration).second) ++due;
   m_nPending.store(m_mapSchedule.size(), std::memory_order_release);
 }
@@ -54,7 +68,7 @@ void CQM_TimeoutThread::ThreadBody() {
     m_dwFired.fetch_add(1, std::memory_order_acq_rel);
     const bool cancelled = registration->IsCancelled();
     if (!cancelled) registration->OnTimeout();
-    if (!cancelled && !registration->IsOneShot()) Register(std::move(registration));
+    if (!cancelled && !registration->IsOneShot()) Register(std::move(registration), false);
     m_nPending.store(m_mapSchedule.size(), std::memory_order_release);
   }
 }

@@ -32,21 +32,27 @@ class CQM_TimeoutThread : public CQM_TimeoutThreadBase,
   std::string GetThreadName() const override { return "TimeoutThread"; }
   DWORD GetThreadNumber() const override { return kThreadNumber; }
 
+  // Counts a registration on its way to the thread (on the publishing thread).
+  void QueueMessage(std::shared_ptr<const CMessageBase> message) override;
   using CThreadedModule::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) override;
   void ThreadBody() override;
 
   // Timeouts fired (cancelled ones included) since the thread body started. Any thread.
   DWORD GetFiredCount() const { return m_dwFired.load(std::memory_order_acquire); }
-  // Registrations in the schedule. Any thread.
-  size_t GetPendingCount() const { return m_nPending.load(std::memory_order_acquire); }
+  // Registrations in the schedule or queued for it. Any thread.
+  size_t GetPendingCount() const {
+    return m_nPending.load(std::memory_order_acquire) + m_nQueued.load(std::memory_order_acquire);
+  }
 
  protected:
   // The time source: the program tick.
   virtual DWORD GetTime() const;
 
  private:
-  void Register(std::shared_ptr<const CRegisterTimeoutMessage> registration);
+  // A new registration is due its interval after it was published; a periodic one again after it
+  // fired.
+  void Register(std::shared_ptr<const CRegisterTimeoutMessage> registration, bool fromPublication);
   // The program tick now, widened to 64 bits across its wraps (module thread only).
   ULONGLONG Now();
 
@@ -56,4 +62,5 @@ class CQM_TimeoutThread : public CQM_TimeoutThreadBase,
   bool m_bTickRead = false;
   std::atomic<DWORD> m_dwFired{0};
   std::atomic<size_t> m_nPending{0};
+  std::atomic<size_t> m_nQueued{0};
 };

@@ -9,8 +9,8 @@
 //
 // A step that is not ready within the time limit (real time), or whose act stops at a fatal
 // failure, fails the script: from then on the helper ends every modal window it finds (Esc for
-// boxes, EndDialog for the rest) so that the test returns and reports the step that stuck. Header-only, for the tests of every library above the
-// toolkit.
+// boxes, EndDialog for the rest) so that the test returns and reports the step that stuck. Header-only, for the tests
+// of every library above the toolkit.
 
 #include <gtest/gtest.h>
 
