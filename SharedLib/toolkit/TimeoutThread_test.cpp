@@ -224,3 +224,22 @@ TEST(TimeoutThreadAdvanceTest, AnAdvanceBetweenReadingTheTickAndWaitingStillFire
   EXPECT_TRUE(Eventually([&] { return log.Size() == 1; }));
   EXPECT_TRUE(thread.Die(1000));
 }
+
+// A registration counts from its publication: the tick may jump past its due time before the
+// thread has taken it from its queue, and it still fires on that jump alone. Until it is taken
+// it counts as pending, so a test waiting for the schedule to empty does not stop early.
+TEST(TimeoutThreadAdvanceTest, ARegistrationIsDueFromItsPublicationAndPendingOnItsWay) {
+  CDrivenTickClock clock;
+  CQM_TimeoutThread thread;
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(IsSignalled(thread.GetReadyEvent(), 10000));
+  CFireLog log;
+  for (int round = 0; round < 20; ++round) {
+    PublishRegisterTimeout(std::make_shared<CTestTimeout>(log, round, 100));
+    EXPECT_GE(thread.GetPendingCount(), 1u);
+    clock.Advance(101);
+    ASSERT_TRUE(Eventually([&] { return log.Size() == static_cast<size_t>(round + 1); })) << round;
+    EXPECT_TRUE(Eventually([&] { return thread.GetPendingCount() == 0; }));
+  }
+  EXPECT_TRUE(thread.Die(1000));
+}
