@@ -13,6 +13,7 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   seeds.Add("zero", std::string("0_Intro.bmp"));
   seeds.Add("no_number", std::string("Intro.bmp"));
   seeds.Add("long_number", std::string("99999999999999999999_x.bmp"));
+  seeds.Add("leading_zero", std::string("010_Fill.bmp"));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string fileTitle = units::GetFileTitle(path);
   const size_t underscore = fileTitle.find('_');
   if (number <= 0 || underscore == std::string::npos || title != fileTitle.substr(underscore + 1)) std::abort();
-  if (std::to_string(number) != fileTitle.substr(0, std::to_string(number).size())) std::abort();
+  // The number is the leading digits' value: leading zeros add nothing ("010_x" is slide 10).
+  const size_t digits = fileTitle.find_first_not_of('0');
+  if (std::to_string(number) != fileTitle.substr(digits, std::to_string(number).size())) std::abort();
   return 0;
 }
