@@ -1,6 +1,6 @@
 // The font evaluation file (EvaluateFonts.xml) through its reader: the input is the file's text.
 // A file that reads must give a sample of at most 99 characters and at most five
-// specifications, the empty ones after the others; formatting each with a size must leave every
+// font descriptions, the empty ones after the others; formatting each with a size must leave every
 // "%" that does not start "%i" as it was.
 
 #include <cstdlib>

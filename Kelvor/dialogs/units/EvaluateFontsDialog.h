@@ -1,9 +1,9 @@
 #pragma once
-// "Evaluate Fonts": a tool for judging fonts on the display. It reads up to five font
-// specifications and a sample text from EvaluateFonts.xml in the program's root folder and shows
+// "Evaluate Fonts": a tool for judging fonts on the display. It reads up to five
+// font descriptions and a sample text from EvaluateFonts.xml in the program's root folder and shows
 // the sample once in each font; two soft keys make all of them larger or smaller together.
 //
-// A specification is a font text ("face:height:weight:italic:charset") in which the point size
+// A font description is a text ("face:height:weight:italic:charset") in which the point size
 // stands as "%i". Only that literal "%i" is replaced by the size: the file's text is never used
 // as a format, so any other "%" stays text. UI thread only.
 
@@ -20,7 +20,7 @@ namespace EvaluateFontsDialog {
 
 constexpr int kFontCount = 5;
 
-// What the file gives: the sample text and up to five specifications (empty when absent).
+// What the file gives: the sample text and up to five font descriptions (empty when absent).
 struct SFontList {
   std::string m_strSampleText;
   std::array<std::string, kFontCount> m_astrSpecs;
@@ -30,9 +30,9 @@ struct SFontList {
 std::string ParseFontEvaluationText(const std::string& xml, const std::string& path, SFontList* list);
 // The file in the root folder: false, with its message in `message`, when it cannot be used.
 bool LoadFontEvaluationFile(SFontList* list, std::string* message);
-// Every "%i" of the specification replaced by the size; nothing else changes.
+// Every "%i" of the font description replaced by the size; nothing else changes.
 std::string FormatFontSpec(const std::string& spec, int size);
-// The name a row shows: the specification up to its first ":".
+// The name a row shows: the font description up to its first ":".
 std::string FontNameOf(const std::string& spec);
 
 // Gives its control the standard dialog font, then (when the text parses) a font of its own.

@@ -1,5 +1,5 @@
 // The font evaluation tool: the XML file read (two fonts shown, a sixth ignored, each fault with
-// its message), the point size put into the specifications as a literal "%i" only, and the
+// its message), the point size put into the font descriptions as a literal "%i" only, and the
 // dialog headless with its size keys.
 
 #include "Kelvor/dialogs/units/EvaluateFontsDialog.h"
