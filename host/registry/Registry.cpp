@@ -263,6 +263,11 @@ class CHive {
   }
   std::string GetPath() const { return m_bPathSet ? m_strPath : std::string(); }
 
+  void SetDurable(bool durable) {
+    m_bDurable = durable;
+    if (m_pDb) sqlite3_exec(m_pDb, SynchronousPragma(), nullptr, nullptr, nullptr);
+  }
+
   void Close() {
     m_bTransaction = false;  // closing the database rolls it back
     for (sqlite3_stmt*& statement : m_statements) {
@@ -511,7 +516,8 @@ class CHive {
     sqlite3_finalize(statement);
     if (rc != SQLITE_ROW) return Fail(rc, "journal mode");
     if (!wal) Log(ELogLevel::Warning, "registry: %s cannot use a WAL journal", m_strOpenPath.c_str());
-    rc = sqlite3_exec(m_pDb, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(m_pDb, SynchronousPragma(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(m_pDb, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return Fail(rc, "settings");
 
     rc = RetryWhileBusy([this] { return sqlite3_exec(m_pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); });
@@ -551,8 +557,15 @@ class CHive {
     return rc == SQLITE_OK ? ERROR_SUCCESS : Fail(rc, "schema");
   }
 
+  // With a WAL journal, NORMAL flushes at checkpoints only: a commit survives the program's crash,
+  // not necessarily a power cut.
+  const char* SynchronousPragma() const {
+    return m_bDurable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
+  }
+
   std::string m_strPath;
   bool m_bPathSet = false;
+  bool m_bDurable = true;
   std::string m_strOpenPath;
   sqlite3* m_pDb = nullptr;
   sqlite3_stmt* m_statements[kStatementCount] = {};
@@ -918,6 +931,12 @@ std::string GetRegistryHivePath() {
   CHive& hive = Hive();
   CHiveGuard guard(hive);
   return hive.GetPath();
+}
+
+void SetRegistryDurableCommits(bool durable) {
+  CHive& hive = Hive();
+  CHiveGuard guard(hive);
+  hive.SetDurable(durable);
 }
 
 void CloseRegistryHive() {

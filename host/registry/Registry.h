@@ -122,6 +122,12 @@ void CloseRegistryHive();
 // The path last given to SetRegistryHivePath; empty while the default is in force.
 std::string GetRegistryHivePath();
 
+// Whether a commit returns only once it is on the disk (the default), or as soon as the operating
+// system holds it: then a crash of the program still loses nothing, a power cut may lose the last
+// commits. Test programs, which never outlive a power cut, turn it off to save a disk flush a
+// write. Applies to the open hive at once and to every hive opened later.
+void SetRegistryDurableCommits(bool durable);
+
 // One transaction for the calls this thread makes until it ends: the writes are saved together
 // with one durable save at the commit, or none of them (rollback, or a process killed before the
 // commit). A failed call inside takes back only what it did itself. The registry calls of other

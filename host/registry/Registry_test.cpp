@@ -935,6 +935,8 @@ class CRecordingVfs {
 
 TEST_F(RegistryTest, APowerCutOnAFirstStartLosesNoCommittedValue) {
   constexpr int kValues = 3;
+  // The test programs run with commits that skip the disk flush; the product's are durable.
+  host::SetRegistryDurableCommits(true);
   {
     host::testing::CPowerCutRecorder recorder(m_strFolder);
     {
@@ -962,6 +964,7 @@ TEST_F(RegistryTest, APowerCutOnAFirstStartLosesNoCommittedValue) {
     });
     EXPECT_GT(recorder.ImageCount(), static_cast<size_t>(kValues));
   }
+  host::SetRegistryDurableCommits(false);
   host::SetRegistryHivePath(m_strHive);
 }
 

@@ -108,6 +108,9 @@ class CProcessStateCheck : public ::testing::EmptyTestEventListener {
 };
 
 [[maybe_unused]] const bool g_installed = [] {
+  // Tests write the settings hive many times over; none outlives a power cut, so none needs to
+  // wait for the disk at each commit.
+  SetRegistryDurableCommits(false);
   AddProcessStateProbe(&ReadHostState);
   ::testing::UnitTest::GetInstance()->listeners().Append(new CProcessStateCheck);
   return true;
