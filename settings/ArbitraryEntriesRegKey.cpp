@@ -4,6 +4,7 @@
 #include "SharedLib/trace/TraceText.h"
 #include "settings/KeyText.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/SecretNames.h"
 
 namespace {
 constexpr size_t kPartCharacters = 1000;
@@ -101,8 +102,11 @@ void CArbitraryEntriesRegKey::DumpToTrace(TraceText& text) {
   for (const std::string& name : names) {
     std::vector<BYTE> data;
     if (!ReadPart(m_hKey, name, &data)) continue;
-    const std::string value = WideDataToByteText(data.data(), static_cast<DWORD>(data.size()));
-    AppendTraceLine(text, "%s = %s", RegistryNameToByteText(name).substr(0, 255).c_str(), value.substr(0, 255).c_str());
+    const std::string keyName = RegistryNameToByteText(name);
+    const std::string value = IsSecretRegistryName(keyName)
+                                  ? std::string("***")
+                                  : WideDataToByteText(data.data(), static_cast<DWORD>(data.size()));
+    AppendTraceLine(text, "%s = %s", keyName.substr(0, 255).c_str(), value.substr(0, 255).c_str());
   }
   Close();
 }

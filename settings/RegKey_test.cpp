@@ -338,10 +338,14 @@ TEST_F(RegistryTree, StoreKeysMirroredAsTextValues) {
   mirror->Load(third, nullptr);
   EXPECT_TRUE(m_trace.Contains("AppSettings - Error in parsing data for key Display.Bad"));
 
+  // A secret's value never reaches the dump.
+  SetRaw(path, "Display.SyncPassword", {'h', 0, 'u', 0, 'n', 0, 't', 0, 0, 0}, REG_SZ);
   TraceText dump(GetDefaultTraceCategory(), eTraceInfo);
   mirror->DumpToTrace(dump);
   EXPECT_NE(dump.m_buffer.m_text.find("--App Settings"), std::string::npos);
   EXPECT_NE(dump.m_buffer.m_text.find("Display.Number =  min='0'"), std::string::npos);
+  EXPECT_NE(dump.m_buffer.m_text.find("Display.SyncPassword = ***"), std::string::npos);
+  EXPECT_EQ(dump.m_buffer.m_text.find("hunt"), std::string::npos);
   ReleaseTraceText(dump);
   EXPECT_TRUE(appSettings->Validate());
 }

@@ -1,26 +1,17 @@
 #include "Kelvor/wizard/RegistryValueSnapshot.h"
 
 #include <strings.h>
-#include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "host/registry/Registry.h"
 #include "host/text/Utf.h"
+#include "settings/SecretNames.h"
 
 namespace {
 
 struct SNoCase {
   bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
 };
-
-bool HoldsSecret(const std::string& name) {
-  std::string lower = name;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"password", "passphrase", "secret"})
-    if (lower.find(word) != std::string::npos) return true;
-  return lower.size() >= 3 && lower.compare(lower.size() - 3, 3, "pin") == 0;
-}
 
 std::string ValueText(DWORD type, const std::vector<BYTE>& data) {
   if (type == REG_DWORD && data.size() == 4)
@@ -49,7 +40,7 @@ std::string CRegistryValueSnapshot::Describe() const {
     std::string key = value.m_strKey.size() > m_strKeyPath.size() ? value.m_strKey.substr(m_strKeyPath.size() + 1) : "";
     if (!text.empty()) text += "\n";
     text += key + "\\" + value.m_strName + " = " +
-            (HoldsSecret(value.m_strName) ? std::string("****") : ValueText(value.m_dwType, value.m_data));
+            (IsSecretRegistryName(value.m_strName) ? std::string("****") : ValueText(value.m_dwType, value.m_data));
   }
   return text;
 }

@@ -19,7 +19,7 @@ class CRegistryValueSnapshot {
   bool Restore() const;
   // Every value one a line, "key\name = value" (numbers in decimal, texts as text, other data in
   // hex), the key below the snapshot's own. The value of a name that holds a secret (a password,
-  // PIN, passphrase or secret) shows as "****": the lines go to the program log.
+  // access code, PIN or key) shows as "****": the lines go to the program log.
   std::string Describe() const;
 
  private:

@@ -95,18 +95,6 @@ void AppendRegistryKeyValues(CKelvorRegKey* key, const std::string& prefix, Trac
   }
 }
 
-bool IsSecretRegistryName(const std::string& name) {
-  std::string lower(name);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  const auto ends = [&](const std::string& tail) {
-    return lower.size() >= tail.size() && lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  for (const char* part : {"password", "passcode", "passphrase", "accesscode", "secret", "scramblekey", "privatekey",
-                           "accesskey", "licencekey", "licensekey", "unlockcode"})
-    if (lower.find(part) != std::string::npos) return true;
-  return ends("pin");
-}
-
 // ---- CRegistryEntry ----
 
 CRegistryEntry::CRegistryEntry(CRegEntryBase* entry, std::string name)

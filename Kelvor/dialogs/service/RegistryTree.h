@@ -13,6 +13,7 @@
 
 #include "SharedLib/numeric/Coord.h"
 #include "host/win/WinTypes.h"
+#include "settings/SecretNames.h"
 
 class CKelvorRegKey;
 class CRegEntryBase;
@@ -83,9 +84,6 @@ class CRegistryBranch : public CRegistryItem {
   CKelvorRegKey* m_pKey;
   std::string m_strPath;
 };
-
-// Whether a value of that name holds a secret that the log never shows.
-bool IsSecretRegistryName(const std::string& name);
 
 // Adds a continuation line "<prefix><name> = <value>" per value of the key and its named
 // sub-keys (sub-keys first), leaving out empty texts and "Version", "Manufacturer", "Product".

@@ -152,12 +152,5 @@ TEST_F(RegistryTreeTest, DumpMatchesTheReferenceWrittenByHand) {
   EXPECT_EQ(dump.find("hunter2"), std::string::npos);
 }
 
-TEST(RegistrySecretsTest, SecretNames) {
-  for (const char* name : {"WQXSyncPassword", "WirelessCommsPin", "PasswordScrambleKey", "RemoteAccessCode"})
-    EXPECT_TRUE(IsSecretRegistryName(name)) << name;
-  for (const char* name : {"LineSelectPageKey", "Spindle", "MachineType", "RecordedPointsNextCode"})
-    EXPECT_FALSE(IsSecretRegistryName(name)) << name;
-}
-
 }  // namespace
 }  // namespace service
