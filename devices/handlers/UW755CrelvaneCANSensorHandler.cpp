@@ -402,8 +402,8 @@ void CUW755CrelvaneCANSensorHandler::ClearCurrentRequest() {
 // The right mast carries the linked adjustment: a lower mast lifts the right side of the blade
 // under the beam. Its bench moves with it, so that it stays benched at the new position; the
 // left mast keeps its own. Only linked guidance follows the two masts together.
-int CUW755CrelvaneCANSensorHandler::TakeLinkedAdjustment(const std::shared_ptr<const CLinkedEMAdjustmentRequest>& request,
-                                                         DWORD tick) {
+int CUW755CrelvaneCANSensorHandler::TakeLinkedAdjustment(
+    const std::shared_ptr<const CLinkedEMAdjustmentRequest>& request, DWORD tick) {
   if (GetSide() != 1 || !CLiftGuidanceView::IsLiftLiftLinked()) return 0;
   const std::string handlerName = GetName();
   const char* name = handlerName.c_str();

@@ -46,11 +46,11 @@ class ElectricMastTest : public ::testing::Test {
   void Make() {
     auto callback = [this](const CSensorData& r) { readings.push_back(static_cast<const CTypicalSensorData&>(r)); };
     if (right)
-      handler = std::make_unique<CUW755RightCrelvaneCANSensorHandler>(bench.m_bench.m_controlBox, 1, 1500, callback,
-                                                                      false);
+      handler =
+          std::make_unique<CUW755RightCrelvaneCANSensorHandler>(bench.m_bench.m_controlBox, 1, 1500, callback, false);
     else
-      handler = std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(bench.m_bench.m_controlBox, 1, 1500, callback,
-                                                                     false);
+      handler =
+          std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(bench.m_bench.m_controlBox, 1, 1500, callback, false);
   }
   // Made, claimed and identified; the mast broadcasts from then on.
   void Connect() {

@@ -14,9 +14,7 @@ namespace testing_zb655 {
 
 class CZB655OnTheBus : public CCANPortRxClient {
  public:
-  explicit CZB655OnTheBus(testing_can::CMemoryCANNetwork::Node& node) : m_node(node) {
-    m_node.router->AddClient(this);
-  }
+  explicit CZB655OnTheBus(testing_can::CMemoryCANNetwork::Node& node) : m_node(node) { m_node.router->AddClient(this); }
   virtual ~CZB655OnTheBus() { m_node.router->RemoveClient(this); }
   CZB655OnTheBus(const CZB655OnTheBus&) = delete;
   CZB655OnTheBus& operator=(const CZB655OnTheBus&) = delete;

@@ -19,8 +19,8 @@
 #include "devices/iomanager/CanBusListener.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/j1939/ControlBoxStack.h"
-#include "devices/testing/ZB655OnTheBus.h"
 #include "devices/testing/MemoryCANNetwork.h"
+#include "devices/testing/ZB655OnTheBus.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
@@ -301,8 +301,8 @@ TEST_F(ZB655ConnectionsDialogTest, ASetWithoutAnswerEndsAtItsTimeOutAndEscCancel
 class CTracerBus {
  public:
   explicit CTracerBus(ui::testing::CDrivenWindowTimers& timers) : m_timers(timers) {
-    m_stack = std::make_shared<CJ1939_ControlBoxHandlerStack>(m_listenerNode.router, 2, 0xF7, "",
-                                                              CSoftwareVersionRecord{});
+    m_stack =
+        std::make_shared<CJ1939_ControlBoxHandlerStack>(m_listenerNode.router, 2, 0xF7, "", CSoftwareVersionRecord{});
     m_listener.Connect(m_stack);
   }
   ~CTracerBus() {
