@@ -11,6 +11,7 @@
 
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/views/LevelView.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "host/user/UserHost.h"
@@ -43,6 +44,7 @@ class LevelViewTrainingTest : public CRunningProgramTest<CQuietKelvorApp> {
 };
 
 TEST_F(LevelViewTrainingTest, TheLevelScreenFollowsThePitchAndRollKeys) {
+  design::testing::CProgramResources resources;
   ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simexcavator"}));
   m_app->GetDisplayManager()->SelectScreen(4);
   FocusTheMainWindow();
