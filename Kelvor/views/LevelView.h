@@ -6,6 +6,7 @@
 // "N/A" without an indicator, and the bubble counts a single missing value as 0. CLevelView
 // draws on its own thread ("LevelView") from the newest machine position.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -61,8 +62,9 @@ class CLevelArtist : public CNonThreadedForegroundArtist {
   void DrawBubble(CDC& dc, const RECT& box);
 
   const double m_dAspect;
-  double m_dPitch = 0;
-  double m_dRoll = 0;
+  // Set and drawn on the view's thread; atomic so that another thread may read what is shown.
+  std::atomic<double> m_dPitch{0};
+  std::atomic<double> m_dRoll{0};
 };
 
 class CLevelView

@@ -40,9 +40,13 @@ class CActionMessage : public CWnd {
 
   void Show(const std::string& text, const std::string& secondary, COLORREF background) {
     m_pRemovalTimer.reset();  // showing again withdraws a pending removal
+    // The message has no background of its own, and a window painted after it came up is
+    // clipped by it: what still waits to be painted under it is painted first, or the message
+    // would show the screen as it was before (black before the first painting).
+    if (!m_bShown && m_hParent && ::IsWindow(m_hParent)) RepaintLevel(::GetAncestor(m_hParent, GA_ROOT));
     m_window.MessageToDisplay(text, secondary, 0, background, 0);
     m_window.Show(true);
-    RepaintLevel();
+    RepaintLevel(m_window.m_hWnd);
     std::vector<CActionMessage*>& shown = ShownMessages();
     if (std::find(shown.begin(), shown.end(), this) == shown.end()) shown.push_back(this);
     m_bShown = true;
@@ -107,11 +111,11 @@ class CActionMessage : public CWnd {
     std::vector<CActionMessage*>& shown = ShownMessages();
     shown.erase(std::remove(shown.begin(), shown.end(), this), shown.end());
   }
-  // Paints every window of the message's level, bottom-most first, so that the message and what
+  // Paints every window of the level of `member`, bottom-most first, so that the message and what
   // lies under it are on the screen before the caller's work holds the UI thread.
-  void RepaintLevel() {
-    if (!m_window.m_hWnd) return;
-    for (HWND each = ::GetWindow(m_window.m_hWnd, GW_HWNDLAST); each; each = ::GetWindow(each, GW_HWNDPREV))
+  static void RepaintLevel(HWND member) {
+    if (!member) return;
+    for (HWND each = ::GetWindow(member, GW_HWNDLAST); each; each = ::GetWindow(each, GW_HWNDPREV))
       if (::IsWindowVisible(each)) ::RedrawWindow(each, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   }
 

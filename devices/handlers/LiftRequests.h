@@ -2,7 +2,8 @@
 // The requests of the benching, mast and calibration dialogs that the electric mast and laser
 // receiver handlers take, and the mast's answer. Kinds by code:
 //   11 firmware upgrade      25 raise to the top      26 lower to the bottom  27 return to bench
-//   28 bottom calibration    29 linked calibration    30 bench transfer       31 receiver address
+//   28 bottom calibration    29 linked calibration    30 bench transfer or linked adjustment
+//   31 receiver address
 //   32 vertical offset       33 the same, done at once 34 bench left          35 bench right
 //   43 average               62 receiver vertical offset                      70 find the strike
 
@@ -55,6 +56,17 @@ class CBenchRequest : public CRequest {
   CBenchRequest(LONG type, double heightDifference, DWORD timeoutMs)
       : CRequest(type, 0, timeoutMs), m_dHeightDifference(heightDifference) {}
   const double m_dHeightDifference;
+};
+
+// The linked elevation adjustment grew by the increment (metres): the right mast moves so that
+// the right side of the blade rises by it relative to the left (negative: lowers). It shares its
+// kind with the bench transfer; the handler tells the two apart by their class.
+class CLinkedEMAdjustmentRequest : public CRequest {
+ public:
+  static constexpr LONG kKind = LiftRequest::kBenchTransfer;
+  static constexpr DWORD kTimeoutMs = 10000;
+  explicit CLinkedEMAdjustmentRequest(double increment) : CRequest(kKind, 0, kTimeoutMs), m_dIncrement(increment) {}
+  const double m_dIncrement;
 };
 
 // A new laser lift vertical offset (metres).

@@ -1,6 +1,7 @@
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
 
 #include <cmath>
+#include <string>
 
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -394,7 +395,62 @@ void CUW755CrelvaneCANSensorHandler::ClearCurrentRequest() {
   }
   if (m_pCurrentRequest && m_pCurrentRequest->GetType() == LiftRequest::kFindStrike) EndFindStrike();
   m_pBenchTransfer.reset();
+  m_pLinkedAdjustment.reset();
   CCrelvaneCANSensorDeviceHandler::ClearCurrentRequest();
+}
+
+// The right mast carries the linked adjustment: a lower mast lifts the right side of the blade
+// under the beam. Its bench moves with it, so that it stays benched at the new position; the
+// left mast keeps its own. Only linked guidance follows the two masts together.
+int CUW755CrelvaneCANSensorHandler::TakeLinkedAdjustment(
+    const std::shared_ptr<const CLinkedEMAdjustmentRequest>& request, DWORD tick) {
+  if (GetSide() != 1 || !CLiftGuidanceView::IsLiftLiftLinked()) return 0;
+  const std::string handlerName = GetName();
+  const char* name = handlerName.c_str();
+  const int id = static_cast<int>(request->GetId());
+  m_dTarget = kNone;
+  if (!IsBenched() || !std::isfinite(request->m_dIncrement)) {
+    WriteTraceIfEnabled(kError, "%s: (Req. ID = %d) Can't apply the linked elevation adjustment - mast not Benched",
+                        name, id);
+    Answer(request, eResponseFailed);
+    return 2;
+  }
+  const double target = m_dBenchSetPoint - m_dAppliedVerticalOffset - request->m_dIncrement;
+  if (target < m_dBottomOffset || (m_dMaxExtension != kNone && target > m_dMaxExtension)) {
+    WriteTraceIfEnabled(kError,
+                        "%s: (Req. ID = %d) Can't apply the linked elevation adjustment (%f) - it results in a "
+                        "setpoint (%f) outside of mast limits",
+                        name, id, request->m_dIncrement, target);
+    Answer(request, eLiftOutOfMastRange);
+    return 2;
+  }
+  if (!BenchHere(target)) {
+    Answer(request, eResponseFailed);
+    return 2;
+  }
+  m_pLinkedAdjustment = request;
+  m_dTarget = target;
+  SendSetPoint(target);
+  InvalidateReading(tick);
+  return 1;
+}
+
+bool CUW755CrelvaneCANSensorHandler::ServiceSetPoint(DWORD tick, int requestId, const char* change) {
+  if (!HasData()) return false;
+  if (m_dTarget != kNone && std::fabs(m_reading.m_dValue - m_dTarget) < kOnTarget) {
+    SetBenched(true);
+    m_bOffsetRefused = false;
+    Answer(eResponseDone, true);
+    return true;
+  }
+  if (MovedRecently(tick)) return false;
+  SetBenched(false);
+  WriteTraceIfEnabled(kError,
+                      "%s: (Req. ID = %d) Failed to adjust mast set-point to match change in %s - mast appears to "
+                      "have stalled short of desired set-point (%f)",
+                      GetName().c_str(), requestId, change, m_dTarget);
+  Answer(eResponseFailed);
+  return true;
 }
 
 int CUW755CrelvaneCANSensorHandler::OnHandleRequest(const std::shared_ptr<const CRequest>& request) {
@@ -516,6 +572,8 @@ int CUW755CrelvaneCANSensorHandler::HandleCommonRequest(const std::shared_ptr<co
       InvalidateReading(tick);
       return 1;
     case LiftRequest::kBenchTransfer: {
+      if (auto linked = std::dynamic_pointer_cast<const CLinkedEMAdjustmentRequest>(request))
+        return TakeLinkedAdjustment(linked, tick);
       auto bench = std::dynamic_pointer_cast<const CBenchRequest>(request);
       CKelvorRegKey* navigation = Section(&CRegistry::GetNavigationRegKey);
       const int lastSide = navigation ? navigation->GetByte(regid::Navigation::ElectricMastsLastBenchSide) : -1;
@@ -801,23 +859,7 @@ bool CUW755CrelvaneCANSensorHandler::IsSubclassRequestComplete(DWORD tick) {
       return false;
     case LiftRequest::kLower: return ServiceLower(tick, id, false);
     case LiftRequest::kReturnToBench:
-    case LiftRequest::kVerticalOffset:
-      if (!HasData()) return false;
-      if (m_dTarget != kNone && std::fabs(m_reading.m_dValue - m_dTarget) < kOnTarget) {
-        SetBenched(true);
-        m_bOffsetRefused = false;
-        Answer(eResponseDone, true);
-        return true;
-      }
-      if (MovedRecently(tick)) return false;
-      SetBenched(false);
-      WriteTraceIfEnabled(
-          kError,
-          "%s: (Req. ID = %d) Failed to adjust mast set-point to match change in Vertical Offset - mast "
-          "appears to have stalled short of desired set-point (%f)",
-          GetName().c_str(), id, m_dTarget);
-      Answer(eResponseFailed);
-      return true;
+    case LiftRequest::kVerticalOffset: return ServiceSetPoint(tick, id, "Vertical Offset");
     case LiftRequest::kBottomCalibration: {
       if (!HasData()) return false;
       if ((m_reading.m_bFlags & 1) && m_nCalibrationCount >= kCalibrationCount) {
@@ -860,6 +902,7 @@ bool CUW755CrelvaneCANSensorHandler::IsSubclassRequestComplete(DWORD tick) {
       return true;
     }
     case LiftRequest::kBenchTransfer: {
+      if (m_pLinkedAdjustment) return ServiceSetPoint(tick, id, "Linked Elevation Adjustment");
       if (!IsBenched() || !m_pBenchTransfer) {
         Answer(eResponseFailed);
         return true;

@@ -133,6 +133,10 @@ class CUW755CrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   void CheckFindStrike();
   void EvaluateStatus(DWORD tick, int previous);
   bool ServiceLower(DWORD tick, LONG requestId, bool calibration);
+  // Accepts (1), answers (2) or leaves to others (0) a linked elevation adjustment.
+  int TakeLinkedAdjustment(const std::shared_ptr<const CLinkedEMAdjustmentRequest>& request, DWORD tick);
+  // Waits for the mast at its set-point target and answers: on it, or stalled short of it.
+  bool ServiceSetPoint(DWORD tick, int requestId, const char* change);
   bool ServiceOwnBench(DWORD tick);
   bool ServiceOtherBench(DWORD tick);
 
@@ -166,6 +170,7 @@ class CUW755CrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   int m_nSearchState = 0;  // 0 none, 1 found or stopped, 15 raising, 17 lowering
   int m_nReversals = 0;
   std::shared_ptr<const CBenchRequest> m_pBenchTransfer;
+  std::shared_ptr<const CLinkedEMAdjustmentRequest> m_pLinkedAdjustment;
   CAveragingDoubleBuffer m_average;
   bool m_bMoveCommanded = false;  // a move or set-point went out and no stop since
   int m_nStallResends = 0;        // lowers sent again since the mast last moved

@@ -44,9 +44,13 @@ class ElectricMastTest : public ::testing::Test {
  public:
   void SetUp() override { bench.Add(mast); }
   void Make() {
-    handler = std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(
-        bench.m_bench.m_controlBox, 1, 1500,
-        [this](const CSensorData& r) { readings.push_back(static_cast<const CTypicalSensorData&>(r)); }, false);
+    auto callback = [this](const CSensorData& r) { readings.push_back(static_cast<const CTypicalSensorData&>(r)); };
+    if (right)
+      handler =
+          std::make_unique<CUW755RightCrelvaneCANSensorHandler>(bench.m_bench.m_controlBox, 1, 1500, callback, false);
+    else
+      handler =
+          std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(bench.m_bench.m_controlBox, 1, 1500, callback, false);
   }
   // Made, claimed and identified; the mast broadcasts from then on.
   void Connect() {
@@ -81,11 +85,12 @@ class ElectricMastTest : public ::testing::Test {
   }
   // The mast holds still at `position`; a laser receiver of model 6 is on it.
   void BenchAt(double position) {
-    lift.AddLaserReceiver(51, 6);
+    const int receiver = right ? 52 : 51;
+    lift.AddLaserReceiver(receiver, 6);
     mast.m_dBeam = position;
-    auto request = Request(LiftRequest::kBenchLeft);
+    auto request = Request(right ? LiftRequest::kBenchRight : LiftRequest::kBenchLeft);
     bench.Run(1300);  // the mast follows the beam
-    handler->OnLaserData(CLiftSensorData(51, 0.001, 0.5, 0, 0));
+    handler->OnLaserData(CLiftSensorData(receiver, 0.001, 0.5, 0, 0));
     bench.Run(1200);
     ASSERT_EQ(AnswersTo(request), std::vector<LONG>{0});
   }
@@ -97,6 +102,7 @@ class ElectricMastTest : public ::testing::Test {
   CEmulatedElectricMast mast{kMastAddress, kMastName};
   std::vector<CTypicalSensorData> readings;
   std::unique_ptr<Mast> handler;
+  bool right = false;  // Make makes the right mast's handler
 };
 
 TEST_F(ElectricMastTest, PositionMessagesDecodeToExtensionAndFlags) {
@@ -319,6 +325,50 @@ TEST_F(ElectricMastTest, LinkedCalibrationAndBenchTransfer) {
   EXPECT_EQ(AnswersTo(transfer), std::vector<LONG>{0});
   EXPECT_NEAR(handler->GetBenchSetPoint(), 0.45, 1e-6);
   EXPECT_NEAR(mast.m_dPosition, 0.45, 1e-4);
+}
+
+// The linked elevation adjustment shares its kind with the bench transfer: only the right mast
+// takes it, in linked guidance, and moves with its bench by the increment.
+TEST_F(ElectricMastTest, ALinkedAdjustmentMovesTheRightMastAndItsBenchByTheIncrement) {
+  right = true;
+  Connect();
+  BenchAt(0.4);
+  lift.SetInt("Display.VGSettings.General.InsetMethodEntry2D", 10);
+  auto raise = std::make_shared<const CLinkedEMAdjustmentRequest>(0.02);  // the right side up 2 cm
+  Give(raise);
+  bench.Run(3000);
+  EXPECT_EQ(AnswersTo(raise), std::vector<LONG>{0});
+  EXPECT_TRUE(emResponses.m_mapBenched[raise->GetId()]);
+  EXPECT_NEAR(mast.m_dPosition, 0.38, 1e-4) << "a lower mast lifts the blade under the beam";
+  EXPECT_NEAR(handler->GetBenchSetPoint(), 0.38, 1e-6);
+  EXPECT_NEAR(lift.m_registry.GetNavigationRegKey()->GetDouble(regid::Navigation::RightElectricMastExtensionAt1DBench),
+              0.38 + 0.065024, 1e-6);
+
+  // Beyond the mast's bottom: refused as out of range, nothing moves.
+  auto tooFar = std::make_shared<const CLinkedEMAdjustmentRequest>(0.5);
+  Give(tooFar);
+  EXPECT_EQ(AnswersTo(tooFar), std::vector<LONG>{17});
+  // Without linked guidance the masts do not move together: left to others, unanswered.
+  lift.SetInt("Display.VGSettings.General.InsetMethodEntry2D", 0);
+  auto unlinked = std::make_shared<const CLinkedEMAdjustmentRequest>(0.01);
+  Give(unlinked);
+  bench.Run(1000);
+  EXPECT_TRUE(AnswersTo(unlinked).empty());
+  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
+  EXPECT_NEAR(mast.m_dPosition, 0.38, 1e-4);
+
+  // The left mast keeps its position in linked guidance too.
+  lift.SetInt("Display.VGSettings.General.InsetMethodEntry2D", 10);
+  handler.reset();
+  right = false;
+  Make();
+  Connect();
+  BenchAt(0.38);
+  auto onTheLeft = std::make_shared<const CLinkedEMAdjustmentRequest>(0.02);
+  Give(onTheLeft);
+  bench.Run(1000);
+  EXPECT_TRUE(AnswersTo(onTheLeft).empty());
+  EXPECT_NEAR(mast.m_dPosition, 0.38, 1e-4);
 }
 
 TEST_F(ElectricMastTest, AverageDeliversTheStatisticsOfItsSeconds) {

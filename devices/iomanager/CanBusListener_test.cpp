@@ -17,9 +17,9 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/j1939/ControlBoxStack.h"
-#include "devices/testing/EmulatedZB655.h"
 #include "devices/testing/MemoryCANNetwork.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
+#include "devices/testing/ZB655OnTheBus.h"
 #include "host/registry/Registry.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/MachineSections.h"
@@ -284,32 +284,10 @@ TEST_F(CanBusListenerTest, TracerModeRequestsGiveTheModeToTheFirstConnectedTrace
   EXPECT_TRUE(responses.All().empty());
 }
 
-// An emulated tracer on the bus: it hears every frame detection sends and answers on the bus.
-class CTracerOnTheBus : public CCANPortRxClient {
- public:
-  explicit CTracerOnTheBus(testing_can::CMemoryCANNetwork::Node& node) : m_node(node) {
-    m_node.router->AddClient(this);
-  }
-  ~CTracerOnTheBus() { m_node.router->RemoveClient(this); }
-  void OnFrameReceived(const CCANFrame& frame) override { Send(m_tracer.OnFrame(frame)); }
-  void OnPortStatus(const CCANPortStatus&) override {}
-  void Measure() { Send(m_tracer.Measure()); }
-  testing_zb655::CEmulatedZB655 m_tracer{0};  // on its factory identifier
-
- private:
-  void Send(const std::vector<CCANFrame>& frames) {
-    for (const CCANFrame& frame : frames) {
-      unsigned sent = 0;
-      m_node.router->Send(&frame, 1, &sent);
-    }
-  }
-  testing_can::CMemoryCANNetwork::Node& m_node;
-};
-
 TEST_F(CanBusListenerTest, ASetSideRequestMovesTheConnectedTracerToThatSide) {
   m_listener = MakeListener();
   Connect();
-  CTracerOnTheBus tracer(*m_sensorNode);
+  testing_zb655::CZB655OnTheBus tracer(*m_sensorNode);
   auto measureFor = [&](int ms) {
     for (int t = 0; t < ms; t += 50) {
       tracer.Measure();

@@ -10,6 +10,7 @@
 
 #include "Kelvor/dialogs/setup/testing/SetupDialogTest.h"
 #include "Kelvor/dialogs/testing/MastHandlers.h"
+#include "Kelvor/machine/MachineMessages.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -233,6 +234,31 @@ TEST_F(ElevationOffsetDialogTest, TheSignKeyNegatesAShownOffsetAndIgnoresAnEmpty
                           d.GetOffsetEdit().SetWindowText("0.1");
                           CModalScript::Key(VK_ESCAPE);
                         }),
+            IDCANCEL);
+}
+
+// Linked lasers: one offset for both sides under the linked picture, no side keys, and the
+// machine's offset switches step it whichever side they name.
+TEST_F(ElevationOffsetDialogTest, LinkedLasersShowTheirPictureAndTakeEitherSidesSwitch) {
+  store::CChangeSet changes;
+  m_settings.SetVerticalGuidanceMethod(eVGMLiftLiftLinked, &changes);
+  changes.Commit();
+  Dialog dialog(nullptr);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kSideCaption), "Linked Lasers");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(1), "");
+                          Pump([] { return true; });
+                          CModalScript::Paint();
+                          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                                 "/kelvor/dialogs/elevation_offset_linked.png");
+                          PublishSimpleUIEvent(Dialog::kOffsetUp, 1);  // the right side's switch
+                          Pump([] { return true; });
+                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kOffset), "0.110");
+                          CModalScript::Key(VK_ESCAPE);
+                        },
+                        {Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
             IDCANCEL);
 }
 

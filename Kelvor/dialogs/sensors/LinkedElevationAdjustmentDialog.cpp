@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "Kelvor/runscreen/DiagramStatic.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/entries/ControlEntries.h"
 #include "SharedLib/ui/entries/SoftkeyEntry.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/units/Utilities.h"
@@ -97,12 +99,15 @@ void RunLinkedElevationAdjustmentDialog() {
   change->SetEntry(entry.get());
   CLinkedAdjustmentEntry& amount = *entry;
 
+  CDiagramStatic picture;  // outlives the dialog's window
+  picture.SetDiagram(SLinkedElevationLayout::kPictureBitmap);
   UI::CStandaloneDialog dialog(SLinkedElevationLayout::kDialogId, change);
   dialog.AddBlankSoftkeys(2);
   dialog.AddSoftkey(std::make_unique<CAdjustSoftkey>(std::string(), kNegatePicture, amount, eLinkedNegate, step));
   dialog.AddSoftkey(std::make_unique<CAdjustSoftkey>(add, 0, amount, eLinkedAdd, step));
   dialog.AddSoftkey(std::make_unique<CAdjustSoftkey>(subtract, 0, amount, eLinkedSubtract, step));
   dialog.AddSoftkey(std::make_unique<CAdjustSoftkey>(zero, 0, amount, eLinkedZero, step));
+  dialog.AddEntry(std::make_unique<UI::CGenericControl>(SLinkedElevationLayout::kPicture, &picture));
   dialog.AddEntry(std::move(entry));
   dialog.DoModal();
 }

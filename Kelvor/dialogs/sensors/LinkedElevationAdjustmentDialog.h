@@ -8,21 +8,12 @@
 
 #include <memory>
 
-#include "devices/framework/Request.h"
+#include "devices/handlers/LiftRequests.h"
 #include "settings/RegKey.h"
 #include "settings/dialog/RegistryDoubleEntry.h"
 #include "settings/registry/Registry.h"
 
 namespace sensors {
-
-// The mast handler's request to move the right side by the increment (metres).
-class CLinkedEMAdjustmentRequest : public CRequest {
- public:
-  static constexpr LONG kKind = 30;
-  static constexpr DWORD kTimeoutMs = 10000;
-  explicit CLinkedEMAdjustmentRequest(double increment) : CRequest(kKind, 0, kTimeoutMs), m_dIncrement(increment) {}
-  const double m_dIncrement;
-};
 
 using CLinkedAdjustmentEntry = UI::CDoubleAdjustmentEntryThatAllowsSetting<CRegistry, CRegEntryID>;
 
@@ -33,6 +24,8 @@ struct SLinkedElevationLayout {
   static constexpr unsigned kDialogId = 5414;
   static constexpr int kEdit = 3537;
   static constexpr int kUnits = 3536;
+  static constexpr int kPicture = 3538;
+  static constexpr unsigned kPictureBitmap = 5324;  // the blade from behind, its right side raised
   static constexpr unsigned kRangeText = 5426;
   static constexpr double kLimit = 0.03;  // metres either side
 };

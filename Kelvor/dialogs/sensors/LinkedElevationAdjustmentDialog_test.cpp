@@ -10,6 +10,8 @@
 #include "Kelvor/dialogs/setup/testing/SetupDialogTest.h"
 #include "Kelvor/dialogs/testing/MastHandlers.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "host/testing/ScreenReference.h"
 #include "settings/schema/DimensionsSection.h"
 
 namespace sensors {
@@ -65,6 +67,14 @@ TEST_F(LinkedElevationAdjustmentDialogTest, StepsOfOneMillimetreStopAtTheLimitAn
     EXPECT_EQ(Shown(Page(), SLinkedElevationLayout::kUnits), "m");
     for (int i = 0; i < 31; ++i) CModalScript::Key(VK_F4);
     EXPECT_EQ(Shown(Page(), SLinkedElevationLayout::kEdit), "0.030");
+    // The soft-key panel is on the screen once the sheet shows.
+    ui::testing::CDrivenWindowTimers::PumpUntil([] {
+      CQM_SoftkeyPropertySheet* sheet = CModalScript::FrontSheet();
+      return sheet && ::IsWindowVisible(sheet->m_hWnd);
+    });
+    CModalScript::Paint();
+    host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                           "/kelvor/dialogs/linked_elevation_adjustment.png");
     CModalScript::Key(VK_F3);  // negate
     EXPECT_EQ(Shown(Page(), SLinkedElevationLayout::kEdit), "-0.030");
     CModalScript::Key(VK_F5);  // one more down would pass the limit

@@ -265,6 +265,7 @@ void CMeasureModeDialog::ProcessMessage(std::shared_ptr<const CMachinePosition> 
   if (IsGoodEnoughForAuto(status.get()) && !Absent(focus)) {
     if (!Absent(m_points.current) && Near(focus, m_points.current)) return;
     m_points.current = focus;
+    m_bPositionSeen = true;
     // The other end of the bucket's edge: along the edge from the tip by the edge's length.
     const auto* excavator = dynamic_cast<const CExcavatorMachinePosition*>(position.get());
     const C3DCoord t1 = position->CentrePosition;
@@ -361,6 +362,8 @@ void CMeasureModeDialog::StepFocus() {
 }
 
 void CMeasureModeDialog::TakeOrigin() {
+  // Until the first position the current point is only a placeholder: no origin is taken there.
+  if (!m_bPositionSeen) return;
   m_points.origin = m_points.current;
   Recompute();
 }

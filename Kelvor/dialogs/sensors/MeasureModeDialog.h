@@ -1,10 +1,11 @@
 #pragma once
 // "Measure Mode": the blade or bucket as a measuring tool. "Origin" takes the current point as
-// the start; while the machine moves the dialog shows the slope, the horizontal and slope
-// distances and the height from the origin to the current point, draws both points with the
-// bucket and a scale bar, and "Save Slope" keeps the measured slope as a new slope memory. A lost
-// position shows "N/A" and puts the main window into its position-lost state until a good one
-// comes back. Only the machine's working plane (y horizontal, z up) is used. UI thread only.
+// the start (none before the first position); while the machine moves the dialog shows the
+// slope, the horizontal and slope distances and the height from the origin to the current point,
+// draws both points with the bucket and a scale bar, and "Save Slope" keeps the measured slope as
+// a new slope memory. A lost position shows "N/A" and puts the main window into its position-lost
+// state until a good one comes back. Only the machine's working plane (y horizontal, z up) is
+// used. UI thread only.
 
 #include <functional>
 #include <memory>
@@ -87,6 +88,7 @@ class CMeasureModeDialog : public UI::CSubscribingDialog<MaxRate<CMachinePositio
   double m_dSlope = 1e308;
   double m_dTilt = 1e308;
   bool m_bLost = false;
+  bool m_bPositionSeen = false;  // a good position has given the current point
   bool m_bSaveKey = false;
   bool m_bTiltShown = false;
   int m_nGradeUnits = 1;

@@ -103,6 +103,22 @@ TEST_F(MeasureModeDialogTest, TheWorkedExampleFromTheOriginAndSaveSlope) {
   EXPECT_TRUE(m_lost.empty());
 }
 
+// Before the first position there is no point to start from: Origin takes none.
+TEST_F(MeasureModeDialogTest, OriginBeforeTheFirstPositionTakesNone) {
+  Dialog dialog;
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          CModalScript::Key(VK_F2);
+                          Position({0, 6, 2.1});
+                          EXPECT_EQ(Values(d), (std::vector<std::string>{"0.0", "0.000", "0.000", "0.000"}));
+                          CModalScript::Key(VK_F2);
+                          Position({0, 7, 2.2});
+                          EXPECT_EQ(Values(d)[1], "-1.000");
+                          CModalScript::Key(VK_ESCAPE);
+                        }),
+            IDCANCEL);
+}
+
 TEST_F(MeasureModeDialogTest, ALostPositionShowsNotAvailableAndTellsTheMainWindow) {
   Dialog dialog([this](bool lost) { m_lost.push_back(lost); });
   EXPECT_EQ(Run<Dialog>(dialog,

@@ -4,6 +4,8 @@
 
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Kelvor/dialogs/setup/testing/SetupDialogTest.h"
@@ -14,6 +16,11 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "devices/framework/DeviceCommand.h"
+#include "devices/iomanager/CanBusListener.h"
+#include "devices/iomanager/IOManager.h"
+#include "devices/j1939/ControlBoxStack.h"
+#include "devices/testing/MemoryCANNetwork.h"
+#include "devices/testing/ZB655OnTheBus.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
@@ -284,6 +291,103 @@ TEST_F(ZB655ConnectionsDialogTest, ASetWithoutAnswerEndsAtItsTimeOutAndEscCancel
     m_timers.Advance(100);
     return host::CountLiveWindows() <= windows;
   }));
+}
+
+// The bus side of a set as the program has it: the CAN bus listener, which answers the set
+// requests and has detection give the tracer its new identifier, on a memory CAN bus with an
+// emulated sonic tracer that the test plugs in. The test thread plays the I/O manager thread:
+// Run hands the listener what the bus queued for it (the requests among them), delivers the
+// frames and beats on the driven tick.
+class CTracerBus {
+ public:
+  explicit CTracerBus(ui::testing::CDrivenWindowTimers& timers) : m_timers(timers) {
+    m_stack =
+        std::make_shared<CJ1939_ControlBoxHandlerStack>(m_listenerNode.router, 2, 0xF7, "", CSoftwareVersionRecord{});
+    m_listener.Connect(m_stack);
+  }
+  ~CTracerBus() {
+    m_tracer.reset();
+    m_listener.Connect(nullptr);
+  }
+  void PlugInTracer() { m_tracer.emplace(m_sensorNode); }
+  // 10 ms epochs; a plugged-in tracer measures every 50 ms.
+  void Run(int ms) {
+    for (int t = 0; t < ms; t += 10) {
+      if (m_tracer && t % 50 == 0) m_tracer->Measure();
+      m_timers.Advance(10);
+      m_net.Epoch();
+      m_net.Pump();
+      while (m_listener.ProcessNextMessage()) {
+      }
+      m_listener.ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(m_timers.Now()));
+      m_net.Pump();
+    }
+  }
+  const testing_zb655::CEmulatedZB655* Tracer() const { return m_tracer ? &m_tracer->m_tracer : nullptr; }
+
+ private:
+  ui::testing::CDrivenWindowTimers& m_timers;
+  CIOManager m_ioManager;  // the listener's proxy thread, never started: Run plays it
+  testing_can::CMemoryCANNetwork m_net;
+  testing_can::CMemoryCANNetwork::Node& m_listenerNode = m_net.AddNode();
+  testing_can::CMemoryCANNetwork::Node& m_sensorNode = m_net.AddNode();
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_stack;
+  CCanBusListener m_listener{[] { return CPresentDeviceFacts{}; }};
+  std::optional<testing_zb655::CZB655OnTheBus> m_tracer;
+};
+
+std::string ShownDiagram(const Dialog& d) {
+  auto* diagram = dynamic_cast<CDiagramStatic*>(CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, Dialog::kDiagram)));
+  std::string kind, bitmap;
+  if (diagram) diagram->Describe(&kind, &bitmap);
+  return bitmap;
+}
+
+TEST_F(ZB655ConnectionsDialogTest, OnTheBusATracerPluggedInIsSetToTheRightAndShownThere) {
+  Present({});
+  CTracerBus bus(m_timers);
+  bus.Run(CCanBusListener::kStartupPeriodMs + 500);  // from now on the listener announces changes
+  CTraceCapture trace;
+  Dialog dialog(nullptr);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          // No tracer: the empty picture and no keys.
+                          EXPECT_EQ(ShownDiagram(d), "479");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(5), "");
+                          // One on its factory identifier: either side may be set.
+                          bus.PlugInTracer();
+                          bus.Run(300);
+                          ASSERT_TRUE(Pump([] { return CModalScript::SoftkeyCaption(5) == "Set\nRight"; }));
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set\nLeft");
+                          EXPECT_EQ(ShownDiagram(d), "479");
+
+                          CModalScript::Key(VK_F6);
+                          const DWORD pressed = m_timers.Now();
+                          bus.Run(600);
+                          Pump([] { return true; });
+                          EXPECT_TRUE(d.IsRestartRequested()) << "the listener answered the set";
+                          EXPECT_EQ(bus.Tracer()->m_uIdentifier, 2) << "the tracer moved to the right";
+                          // "Setting" for at least its minimum time, and the set holds until the
+                          // handlers have let go of the request.
+                          EXPECT_TRUE(d.IsMessageShown());
+                          EXPECT_TRUE(d.IsRequestCurrent());
+                          // The completion timer reaches the timer thread in its own time.
+                          EXPECT_TRUE(Pump([&] {
+                            bus.Run(100);
+                            return !d.IsRequestCurrent();
+                          }));
+                          EXPECT_GE(m_timers.Now() - pressed, Dialog::kRestartWaitMs);
+                          EXPECT_FALSE(trace.Contains("still held after its answer"));
+                          // Drawn under its new side: only the left may still be set.
+                          EXPECT_EQ(ShownDiagram(d), "478");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set\nLeft");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(5), "");
+                          ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
+                          CModalScript::Key(VK_RETURN);
+                        }),
+            IDOK);
+  EXPECT_EQ(GetPresentDevices().ToText(), "((28, 26))");
 }
 
 }  // namespace
