@@ -216,25 +216,14 @@ void CXJVQDecoder::ConvertRecord(BYTE type, const BYTE* data, int length) {
       }
       break;
     }
-    case eXJVQMasterDiagnostics:
-      ParseDiagnostics(data, length, &m_master);
-      break;
-    case eXJVQSlaveDiagnostics:
-      ParseDiagnostics(data, length, &m_slave);
-      break;
-    case eXJVQAccuracyStats:
-      ParseAccuracy(data, length, &m_accuracy);
-      break;
-    case eXJVQSimulatedSensors:
-      ParseSimulated(data, length, &m_simulated);
-      break;
+    case eXJVQMasterDiagnostics: ParseDiagnostics(data, length, &m_master); break;
+    case eXJVQSlaveDiagnostics: ParseDiagnostics(data, length, &m_slave); break;
+    case eXJVQAccuracyStats: ParseAccuracy(data, length, &m_accuracy); break;
+    case eXJVQSimulatedSensors: ParseSimulated(data, length, &m_simulated); break;
     case 11:
     case 12:
-    case 255:
-      break;
-    default:
-      WriteTraceIfEnabled(kInfo, "Decode skips data of type 0x%x", static_cast<unsigned>(type));
-      break;
+    case 255: break;
+    default: WriteTraceIfEnabled(kInfo, "Decode skips data of type 0x%x", static_cast<unsigned>(type)); break;
   }
 }
 

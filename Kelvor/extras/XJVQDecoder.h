@@ -33,7 +33,7 @@ constexpr BYTE kXJVQPacketType = 0x40;
 constexpr int kXJVQMaxPages = 4;
 constexpr int kXJVQPageHeader = 3;
 constexpr int kXJVQMaxPageBytes = CDataCollectorPacket::kMaxData - kXJVQPageHeader;  // 252
-constexpr int kXJVQMaxReportBytes = kXJVQMaxPages * kXJVQMaxPageBytes;              // 1008
+constexpr int kXJVQMaxReportBytes = kXJVQMaxPages * kXJVQMaxPageBytes;               // 1008
 constexpr uint32_t kMillisecondsPerWeek = 604800000;
 // A held attitude is presented with later reports while it is at most this old.
 constexpr uint32_t kAttitudeHoldMs = 599;
@@ -80,7 +80,7 @@ struct SXJVQAttitude {
   uint32_t m_dwTimeOfWeekMs = 0;
   BYTE m_bFlags = 0;  // bit 6: the second antenna's flag
   BYTE m_bSatellites = 0;
-  BYTE m_bMode = 0;  // calculation mode 0..4
+  BYTE m_bMode = 0;     // calculation mode 0..4
   double m_dPitch = 0;  // radians
   double m_dYaw = 0;    // radians, clockwise from grid north
   double m_dRoll = 0;

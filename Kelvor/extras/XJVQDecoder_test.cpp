@@ -72,16 +72,18 @@ TEST(XJVQDecoder, ChecksRecordsAndKeepsTheOthers) {
                    "Error parsing received XJVQ PositionTime data...skipping to next record"});
   cases.push_back({"time 1 ms past the week", ReportBuilder().PositionTime(kMillisecondsPerWeek + 1).PDOP(1.0f), false,
                    true, 10, "PositionTime data...skipping"});
-  cases.push_back({"time at the week's end", ReportBuilder().PositionTime(kMillisecondsPerWeek), true, false, 0, nullptr});
+  cases.push_back(
+      {"time at the week's end", ReportBuilder().PositionTime(kMillisecondsPerWeek), true, false, 0, nullptr});
   cases.push_back({"PDOP 0.04", ReportBuilder().PositionTime(5000).PDOP(0.04f), true, true, 0, nullptr});
   cases.push_back({"PDOP negative", ReportBuilder().PositionTime(5000).PDOP(-2.5f), true, true, 25, nullptr});
   cases.push_back({"PDOP infinite", ReportBuilder().PositionTime(5000).PDOP(inf), true, false, 0,
                    "Error parsing received XJVQ PDOPInfo data...skipping to next record"});
   cases.push_back({"PDOP NaN", ReportBuilder().PositionTime(5000).PDOP(nan), true, false, 0, "PDOPInfo data"});
   cases.push_back({"PDOP 6553.5", ReportBuilder().PositionTime(5000).PDOP(6553.5f), true, true, 65535, nullptr});
-  cases.push_back({"PDOP beyond 16 bits", ReportBuilder().PositionTime(5000).PDOP(6553.7f), true, false, 0, "PDOPInfo"});
-  cases.push_back({"stray byte at the end", ReportBuilder().PositionTime(5000).PDOP(3.0f).Raw({0x01}), true, true, 30,
-                   nullptr});
+  cases.push_back(
+      {"PDOP beyond 16 bits", ReportBuilder().PositionTime(5000).PDOP(6553.7f), true, false, 0, "PDOPInfo"});
+  cases.push_back(
+      {"stray byte at the end", ReportBuilder().PositionTime(5000).PDOP(3.0f).Raw({0x01}), true, true, 30, nullptr});
   cases.push_back({"short PositionTime", ReportBuilder().U32(5000).End(eXJVQPositionTime).PDOP(3.0f), false, true, 30,
                    "PositionTime data"});
   cases.push_back({"unknown type", ReportBuilder().U8(1).End(0x77).PositionTime(5000), true, false, 0,

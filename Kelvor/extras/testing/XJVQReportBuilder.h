@@ -49,7 +49,9 @@ class ReportBuilder {
   ReportBuilder& PositionTime(uint32_t timeMs, unsigned satellites = 8, BYTE flags1 = 1, BYTE flags2 = 5) {
     return U32(timeMs).U16(1800).U8(satellites).U8(flags1).U8(flags2).U8(0).End(eXJVQPositionTime);
   }
-  ReportBuilder& Zone(double x, double y, double h) { return Zeros(16).Double(x).Double(y).Double(h).End(eXJVQZonePosition); }
+  ReportBuilder& Zone(double x, double y, double h) {
+    return Zeros(16).Double(x).Double(y).Double(h).End(eXJVQZonePosition);
+  }
   ReportBuilder& Velocity() { return U8(0).Single(1).Single(2).Single(3).Single(4).End(eXJVQVelocityData); }
   ReportBuilder& PDOP(float pdop) { return Single(pdop).Single(1).Single(1).Single(1).End(eXJVQPDOPInfo); }
   ReportBuilder& Attitude(uint32_t timeMs, BYTE mode = 3) {
