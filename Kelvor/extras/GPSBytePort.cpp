@@ -104,7 +104,8 @@ void CGPSSerialLinePort::Unblock() {
   m_port.Purge(PURGE_RXABORT | PURGE_TXABORT);
 }
 
-CGPSServerPort::CGPSServerPort(std::string host, unsigned short port) : m_strHost(std::move(host)), m_nPort(port), m_socket(port) {
+CGPSServerPort::CGPSServerPort(std::string host, unsigned short port)
+    : m_strHost(std::move(host)), m_nPort(port), m_socket(port) {
   m_socket.Create(m_strHost.c_str());
   m_socket.SetReceiveTimeout(0);
 }

@@ -110,7 +110,8 @@ CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
     m_pWorker = std::make_unique<CGPSSerialWorker>(*m_pPort, m_packetizer);
     if (startWorker) {
       m_bWorkerStarted = m_pWorker->Start();
-      if (!m_bWorkerStarted) WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Unable to start GPSSerialWorker thread");
+      if (!m_bWorkerStarted)
+        WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Unable to start GPSSerialWorker thread");
     }
   }
   // Recording always starts off.
@@ -220,8 +221,8 @@ bool CGPSSerialDeviceHandler::ParseIdent(const std::string& text) {
   const size_t point = number.find('.');
   unsigned major = 0, minor = 0;
   char rest = 0;
-  if (point == std::string::npos ||
-      std::sscanf(number.c_str(), "%u.%u%c", &major, &minor, &rest) != 2 || major > 255 || minor > 255) {
+  if (point == std::string::npos || std::sscanf(number.c_str(), "%u.%u%c", &major, &minor, &rest) != 2 || major > 255 ||
+      minor > 255) {
     WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: error parsing version field in ID packet response");
     return false;
   }
@@ -249,7 +250,8 @@ void CGPSSerialDeviceHandler::DoPeriodicProcessing(DWORD tick) {
 void CGPSSerialDeviceHandler::CheckConnection(DWORD tick) {
   if (m_bConfigurationPending) CheckConfiguration(tick);
   if (m_bConnected && !m_bReconnecting && tick - m_dwLastPacketTick > kNoDataReconnectMs) {
-    WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: No data received for 10 seconds - attempting to reconnect State=%d",
+    WriteTraceIfEnabled(kInfo,
+                        "CGPSSerialDeviceHandler: No data received for 10 seconds - attempting to reconnect State=%d",
                         static_cast<int>(m_eState));
     Enter(eStart, tick);
     m_bReconnecting = true;
@@ -340,8 +342,7 @@ void CGPSSerialDeviceHandler::CheckConnection(DWORD tick) {
       if (inState >= kRestartDelayMs) Enter(eStart, tick);
       break;
     case eConnected:
-    case eResetSent:
-      break;
+    case eResetSent: break;
   }
 }
 
@@ -363,12 +364,14 @@ bool CGPSSerialDeviceHandler::OnInitiateDeviceConfiguration(DWORD tick, bool use
     packets = BuilderPackets();
   }
   if (!m_pPort || !m_pPort->IsOpen()) {
-    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: OnInitiateDeviceConfiguration() failed - serial port not open");
+    WriteTraceIfEnabled(kError,
+                        "CGPSSerialDeviceHandler: OnInitiateDeviceConfiguration() failed - serial port not open");
     return false;
   }
   for (const CDataCollectorPacket& packet : packets) {
     if (!Send(packet.m_bType, packet.m_abData, packet.m_bLength)) {
-      WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: OnInitiateDeviceConfiguration() failed to transmit APPFILE packet");
+      WriteTraceIfEnabled(kError,
+                          "CGPSSerialDeviceHandler: OnInitiateDeviceConfiguration() failed to transmit APPFILE packet");
       return false;
     }
   }
@@ -568,7 +571,8 @@ void CGPSSerialDeviceHandler::HandlePacket(const CDataCollectorPacket& packet, D
         if (m_hooks.applicationEvent) m_hooks.applicationEvent(events[subType], value);
         if (subType >= 3) m_bMonitoringUpgrade = false;
       } else {
-        WriteTraceIfEnabled(kWarning, "CGPSSerialDeviceHandler: Unknown type of Rx Slave f/w upgrade status info received");
+        WriteTraceIfEnabled(kWarning,
+                            "CGPSSerialDeviceHandler: Unknown type of Rx Slave f/w upgrade status info received");
       }
       break;
     }

@@ -36,10 +36,10 @@ namespace extras {
 
 // Settings the handler reads (their defaults are the store's).
 struct SGPSSerialSettings {
-  int m_nBaudRateCode = 5;                 // RcvrPortBaudRate
-  double m_dBenchHeightAdjustment = 0;     // BenchHeightAdjustment, metres; 1e308 none
-  DWORD m_dwAccuracyMaxAgeMs = 1500;       // GPSAccuracyErrorStatsMaxMillisecAge
-  DWORD m_dwDiagnosticsPeriodMs = 0;       // GPSDiagnosticsLoggingFrequencyInSeconds × 1000
+  int m_nBaudRateCode = 5;              // RcvrPortBaudRate
+  double m_dBenchHeightAdjustment = 0;  // BenchHeightAdjustment, metres; 1e308 none
+  DWORD m_dwAccuracyMaxAgeMs = 1500;    // GPSAccuracyErrorStatsMaxMillisecAge
+  DWORD m_dwDiagnosticsPeriodMs = 0;    // GPSDiagnosticsLoggingFrequencyInSeconds × 1000
   int m_nMachineType = 0;
 };
 
@@ -116,8 +116,8 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   static constexpr DWORD kWorkerDieMs = 1000;
 
   // Takes the port; startWorker false leaves the receive thread unstarted (PumpPort reads).
-  CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> port, const SGPSSerialSettings& settings,
-                          SGPSSerialHooks hooks, bool startWorker = true);
+  CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> port, const SGPSSerialSettings& settings, SGPSSerialHooks hooks,
+                          bool startWorker = true);
   ~CGPSSerialDeviceHandler() override;
 
   // The framework's steps.
@@ -136,6 +136,8 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   // Reads the port once on the caller's thread (a handler without its receive thread): the bytes
   // read.
   size_t PumpPort() { return m_pWorker && !m_bWorkerStarted ? m_pWorker->ReadOnce() : 0; }
+  // Adds received bytes as the receive thread would (benchmarks and tests without a port).
+  void FeedForTesting(const BYTE* bytes, size_t n) { m_packetizer.AddBytes(bytes, n); }
   // A position with every coordinate absent, stamped with the output time counter.
   void PublishEmptyPosition(DWORD tick);
 

@@ -106,7 +106,8 @@ class GPSSerialHandlerTest : public ::testing::Test {
 TEST_F(GPSSerialHandlerTest, IdentifiesConfiguresAndPublishesPositions) {
   Beat();
   const auto first = Sent(2);
-  ASSERT_EQ(Types(first), (std::vector<BYTE>{CGPSSerialDeviceHandler::kAppFile, CGPSSerialDeviceHandler::kIdentRequest}));
+  ASSERT_EQ(Types(first),
+            (std::vector<BYTE>{CGPSSerialDeviceHandler::kAppFile, CGPSSerialDeviceHandler::kIdentRequest}));
   EXPECT_EQ(first[0].m_bLength, 13);
   EXPECT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eWaitIdent);
 
@@ -150,9 +151,11 @@ TEST_F(GPSSerialHandlerTest, SilentReceiverGetsTheBreakSequenceAndThePause) {
     DWORD baud;
   };
   const Step steps[] = {
-      {1999, H::eWaitIdent, CBR_38400}, {1, H::eBreakHeld, CBR_9600},         {499, H::eBreakHeld, CBR_9600},
-      {1, H::eWaitBreakResponse, CBR_9600}, {4999, H::eWaitBreakResponse, CBR_9600}, {1, H::eRestartDelay, CBR_38400},
-      {29999, H::eRestartDelay, CBR_38400}, {1, H::eStart, CBR_38400},       {0, H::eWaitIdent, CBR_38400},
+      {1999, H::eWaitIdent, CBR_38400},        {1, H::eBreakHeld, CBR_9600},
+      {499, H::eBreakHeld, CBR_9600},          {1, H::eWaitBreakResponse, CBR_9600},
+      {4999, H::eWaitBreakResponse, CBR_9600}, {1, H::eRestartDelay, CBR_38400},
+      {29999, H::eRestartDelay, CBR_38400},    {1, H::eStart, CBR_38400},
+      {0, H::eWaitIdent, CBR_38400},
   };
   for (const Step& step : steps) {
     Beat(step.advance);
@@ -161,7 +164,8 @@ TEST_F(GPSSerialHandlerTest, SilentReceiverGetsTheBreakSequenceAndThePause) {
     m_pPort->GetLine(&line);
     EXPECT_EQ(line.m_dwBaudRate, step.baud) << m_bench.m_clock.Now();
   }
-  EXPECT_TRUE(m_trace.Contains("No response to ident request after 2 seconds. Initiating break sequence. Baud:9600bps"));
+  EXPECT_TRUE(
+      m_trace.Contains("No response to ident request after 2 seconds. Initiating break sequence. Baud:9600bps"));
   EXPECT_TRUE(m_trace.Contains("CGPSSerialDeviceHandler: No response to break sequence after 5 seconds."));
   EXPECT_EQ(Types(Sent(2)), (std::vector<BYTE>{H::kAppFile, H::kIdentRequest}));
 }
@@ -235,8 +239,9 @@ TEST_F(GPSSerialHandlerTest, ConfigurationEndsFailedAfterThreeRetries) {
       }
       if (round < 3) ++sends;
     }
-    EXPECT_EQ(m_trace.Count(c.nak ? "NAK appfile response received ... retrying" : "No appfile response after 10 "
-                                                                                  "seconds...retrying"),
+    EXPECT_EQ(m_trace.Count(c.nak ? "NAK appfile response received ... retrying"
+                                  : "No appfile response after 10 "
+                                    "seconds...retrying"),
               3u);
     EXPECT_EQ(m_trace.Count("Configuring the Serial Receiver connection."), static_cast<size_t>(sends));
     EXPECT_TRUE(m_trace.Contains("Configuration Failed - (GPSSerialRx)."));
