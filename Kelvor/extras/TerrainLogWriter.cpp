@@ -33,7 +33,9 @@ void PutDouble(uint8_t* p, double v) {
 
 bool Fits(int64_t v) { return v >= -kMaxOffset && v <= kMaxOffset; }
 
-int16_t Held(int64_t v) { return static_cast<int16_t>(v > kMaxOffset ? kMaxOffset : v < -kMaxOffset ? -kMaxOffset : v); }
+int16_t Held(int64_t v) {
+  return static_cast<int16_t>(v > kMaxOffset ? kMaxOffset : v < -kMaxOffset ? -kMaxOffset : v);
+}
 
 }  // namespace
 
@@ -120,8 +122,8 @@ bool CTerrainLogWriter::AddSample(const STerrainSample& sample) {
                          ToUnits(sample.m_point2.m_dEasting - sample.m_point1.m_dEasting, 1000),
                          ToUnits(sample.m_point2.m_dElevation - sample.m_point1.m_dElevation, 1000)};
   const bool newOrigin = early || !m_bHasOrigin || sample.m_wWeek != m_wOriginWeek || step < 0 ||
-                         step > kTerrainMaxTimeStep || !Fits(p1[0]) || !Fits(p1[1]) || !Fits(p1[2]) ||
-                         !Fits(p2[0]) || !Fits(p2[1]) || !Fits(p2[2]);
+                         step > kTerrainMaxTimeStep || !Fits(p1[0]) || !Fits(p1[1]) || !Fits(p1[2]) || !Fits(p2[0]) ||
+                         !Fits(p2[1]) || !Fits(p2[2]);
   int64_t timeStep = step;
   if (newOrigin) {
     m_bHasOrigin = true;

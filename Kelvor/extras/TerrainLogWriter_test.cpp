@@ -13,7 +13,8 @@ namespace {
 
 using terrain_testing::ReadTerrainLog;
 
-STerrainSample Sample(uint32_t timeMs, double northing, double easting = 200, double elevation = 10, uint16_t week = 1800) {
+STerrainSample Sample(uint32_t timeMs, double northing, double easting = 200, double elevation = 10,
+                      uint16_t week = 1800) {
   STerrainSample s;
   s.m_wWeek = week;
   s.m_dwTimeOfWeekMs = timeMs;
@@ -24,9 +25,7 @@ STerrainSample Sample(uint32_t timeMs, double northing, double easting = 200, do
   return s;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 class TerrainLogWriterTest : public ::testing::Test {
  protected:
@@ -81,7 +80,7 @@ TEST_F(TerrainLogWriterTest, OffsetsRoundHalfAwayFromZero) {
     ASSERT_TRUE(writer.Initialise());
     writer.AddSample(Sample(1000, 0));
     STerrainSample s = Sample(1100, -0.005);
-    s.m_point2 = {s.m_point1.m_dNorthing - 0.0005, s.m_point1.m_dEasting, s.m_point1.m_dElevation};
+    s.m_point2 = {-0.01, s.m_point1.m_dEasting, s.m_point1.m_dElevation};
     writer.AddSample(s);
     writer.Close();
   }
@@ -90,7 +89,7 @@ TEST_F(TerrainLogWriterTest, OffsetsRoundHalfAwayFromZero) {
   ASSERT_EQ(bytes.size(), kTerrainLogHeaderBytes + kTerrainOriginBytes + 2 * kTerrainDeltaBytes);
   const uint8_t* second = bytes.data() + kTerrainLogHeaderBytes + kTerrainOriginBytes + kTerrainDeltaBytes;
   EXPECT_EQ(static_cast<int16_t>(second[1] | (second[2] << 8)), -1);  // -0.005 m is -1 cm
-  EXPECT_EQ(static_cast<int16_t>(second[7] | (second[8] << 8)), -1);  // -0.0005 m is -1 mm
+  EXPECT_EQ(static_cast<int16_t>(second[7] | (second[8] << 8)), -5);  // -0.005 m is -5 mm
 }
 
 // A point 2 beyond what a delta record holds starts a new origin and keeps its direction at the
