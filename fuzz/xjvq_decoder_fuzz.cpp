@@ -25,7 +25,8 @@ std::vector<uint8_t> Seed(const ReportBuilder& report) {
 
 void CheckDecoded(const extras::CXJVQDecoder& decoder) {
   const auto& time = decoder.GetPositionTime();
-  if (time.m_bPresent && (time.m_dwTimeOfWeekMs > extras::kMillisecondsPerWeek || time.m_bSatellites > 12)) std::abort();
+  if (time.m_bPresent && (time.m_dwTimeOfWeekMs > extras::kMillisecondsPerWeek || time.m_bSatellites > 12))
+    std::abort();
   const auto& zone = decoder.GetZonePosition();
   if (zone.m_bPresent && !(std::isfinite(zone.m_dX) && std::isfinite(zone.m_dY) && std::isfinite(zone.m_dHeight))) {
     std::abort();
