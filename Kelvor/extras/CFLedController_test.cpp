@@ -33,18 +33,18 @@ void RunSteps(const char* name, std::initializer_list<Step> steps) {
 
 TEST(CFLedController, SteadyAndFlashingSources) {
   RunSteps("steady source 7", {{kOn, 7, true}, {0, 0, true}, {0, 0, true}, {kOff, 7, false}, {0, 0, false}});
-  RunSteps("flashing source 10, then steady 3 over it",
-      {{kOn, 10, true},
-       {0, 0, false},
-       {0, 0, true},
-       {0, 0, false},
-       {kOn, 3, true},  // forced on by the announcement
-       {0, 0, true},
-       {0, 0, true},
-       {kOff, 3, true},
-       {0, 0, false},  // flashing resumes
-       {kOff, 10, false}});
-  RunSteps("every flashing source", {{kOn, 11, true}, {kOn, 12, true}, {kOff, 11, true}, {0, 0, false}, {kOff, 12, false}});
+  RunSteps("flashing source 10, then steady 3 over it", {{kOn, 10, true},
+                                                         {0, 0, false},
+                                                         {0, 0, true},
+                                                         {0, 0, false},
+                                                         {kOn, 3, true},  // forced on by the announcement
+                                                         {0, 0, true},
+                                                         {0, 0, true},
+                                                         {kOff, 3, true},
+                                                         {0, 0, false},  // flashing resumes
+                                                         {kOff, 10, false}});
+  RunSteps("every flashing source",
+           {{kOn, 11, true}, {kOn, 12, true}, {kOff, 11, true}, {0, 0, false}, {kOff, 12, false}});
   RunSteps("other events", {{1, 0, false}, {2, 7, false}, {kOn, 0, true}, {1, 0, true}});
   RunSteps("an end with no start", {{kOff, 5, false}, {kOn, 5, true}, {kOff, 5, false}});
 }

@@ -9,6 +9,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "SharedLib/app/RegistryAccessor.h"
+#include "settings/RegKey.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/SensorSections.h"
+
 namespace extras {
 namespace {
 
@@ -39,8 +44,9 @@ std::string Degrees(double radians) {
 }  // namespace
 
 CEncoderLookupTable::CEncoderLookupTable(std::vector<SEncoderLookupEntry> entries) : m_entries(std::move(entries)) {
-  std::stable_sort(m_entries.begin(), m_entries.end(),
-                   [](const SEncoderLookupEntry& a, const SEncoderLookupEntry& b) { return a.m_rawCount < b.m_rawCount; });
+  std::stable_sort(m_entries.begin(), m_entries.end(), [](const SEncoderLookupEntry& a, const SEncoderLookupEntry& b) {
+    return a.m_rawCount < b.m_rawCount;
+  });
 }
 
 double CEncoderLookupTable::Lookup(int tick) const {
@@ -111,6 +117,30 @@ std::vector<std::string> EncoderTestMessages(const std::string& path, const std:
   if (!b.m_bCompared && !b.m_bRangeMismatch) messages.push_back("Boom table range too short to compare");
   if (!s.m_bCompared && !s.m_bRangeMismatch) messages.push_back("Stick table range too short to compare");
   return messages;
+}
+
+std::vector<SEncoderLookupEntry> UnpackEncoderLookupTable(const CRegistryBlob& blob) {
+  const double unit = kPi / 180.0 / 45.0;
+  std::vector<SEncoderLookupEntry> table;
+  const BYTE* p = blob.GetData();
+  for (LONG at = 0; p && at + 4 <= blob.GetSize(); at += 4) {
+    SEncoderLookupEntry entry;
+    entry.m_rawCount = p[at] | (p[at + 1] << 8);
+    entry.m_angle = static_cast<int16_t>(p[at + 2] | (p[at + 3] << 8)) * unit;
+    table.push_back(entry);
+  }
+  return table;
+}
+
+std::vector<std::string> RunEncoderTest(const std::string& dataFolder) {
+  std::vector<SEncoderLookupEntry> boom, stick;
+  if (CRegistry* registry = GetRegistry()) {
+    if (CKelvorRegKey* key = registry->GetPB83RegKey()) {
+      boom = UnpackEncoderLookupTable(key->GetBlob(regid::PB83::BoomEncoderLookupTable));
+      stick = UnpackEncoderLookupTable(key->GetBlob(regid::PB83::StickEncoderLookupTable));
+    }
+  }
+  return EncoderTestMessages(dataFolder + "/PB83Tables.xml", boom, stick);
 }
 
 }  // namespace extras

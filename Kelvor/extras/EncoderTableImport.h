@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kelvor/position/AntennaPositionDetails.h"
+#include "settings/RegistryBlob.h"
 
 namespace extras {
 
@@ -48,5 +49,13 @@ SEncoderDeviation CompareEncoderTables(const CEncoderLookupTable& file, const CE
 // The message boxes the test shows: each a text under the title "Encoder Test".
 std::vector<std::string> EncoderTestMessages(const std::string& path, const std::vector<SEncoderLookupEntry>& boom,
                                              const std::vector<SEncoderLookupEntry>& stick);
+
+// The configured table of a settings blob (the packing of PackEncoderLookupTable: per point the
+// low 16 bits of the count and of the angle in 1/45 degree, little-endian).
+std::vector<SEncoderLookupEntry> UnpackEncoderLookupTable(const CRegistryBlob& blob);
+
+// The encoder test against the configured tables of the settings, with "PB83Tables.xml" of the
+// data folder: the message box texts to show.
+std::vector<std::string> RunEncoderTest(const std::string& dataFolder);
 
 }  // namespace extras

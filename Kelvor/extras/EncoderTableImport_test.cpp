@@ -27,7 +27,8 @@ std::string TablesXml(const char* lineEnd, int stickEnd = 1000) {
 }
 
 std::vector<SEncoderLookupEntry> Table(int first, int last, double degreesPerTick, double offsetDegrees = 0) {
-  return {{first, (first * degreesPerTick + offsetDegrees) * kDegree}, {last, (last * degreesPerTick + offsetDegrees) * kDegree}};
+  return {{first, (first * degreesPerTick + offsetDegrees) * kDegree},
+          {last, (last * degreesPerTick + offsetDegrees) * kDegree}};
 }
 
 class EncoderTest : public ::testing::Test {
@@ -103,7 +104,8 @@ TEST_F(EncoderTest, MessagesNameDeviationsMismatchesAndWhatCouldNotBeCompared) {
   auto messages = EncoderTestMessages(path, Table(0, 1000, 0.1), Table(300, 1000, 0.1));
   ASSERT_EQ(messages.size(), 2u);
   double values[4] = {1, 1, 1, 1};
-  ASSERT_EQ(std::sscanf(messages[0].c_str(), "Boom deviation = %lf\xC2\xB0:%lf\xC2\xB0\nStick deviation = %lf\xC2\xB0:%lf\xC2\xB0",
+  ASSERT_EQ(std::sscanf(messages[0].c_str(),
+                        "Boom deviation = %lf\xC2\xB0:%lf\xC2\xB0\nStick deviation = %lf\xC2\xB0:%lf\xC2\xB0",
                         &values[0], &values[1], &values[2], &values[3]),
             4);
   for (double v : values) EXPECT_NEAR(v, 0, 1e-5);
@@ -118,6 +120,18 @@ TEST_F(EncoderTest, MessagesNameDeviationsMismatchesAndWhatCouldNotBeCompared) {
   messages = EncoderTestMessages(m_folder.File("absent.xml"), {}, {});
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Encoder tables could not be read from"), std::string::npos);
+}
+
+TEST(EncoderLookupTable, ConfiguredBlobUnpacksAsItWasPacked) {
+  const std::vector<SEncoderLookupEntry> table = {{100, 10 * kDegree}, {900, -20 * kDegree}};
+  CRegistryBlob blob;
+  PackEncoderLookupTable(table, blob);
+  const auto unpacked = UnpackEncoderLookupTable(blob);
+  ASSERT_EQ(unpacked.size(), 2u);
+  EXPECT_EQ(unpacked[1].m_rawCount, 900);
+  EXPECT_NEAR(unpacked[0].m_angle, 10 * kDegree, kDegree / 45);
+  // The packing rounds a negative angle up by as much as one unit.
+  EXPECT_NEAR(unpacked[1].m_angle, -20 * kDegree, 2 * kDegree / 45);
 }
 
 }  // namespace

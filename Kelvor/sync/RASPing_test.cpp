@@ -73,8 +73,9 @@ TEST_F(RASPingTest, OtherHandlesAndMissingResultsAreOnlyDropped) {
 
 TEST(RASPingStatus, TextsOfTheCodes) {
   const std::pair<uint32_t, const char*> cases[] = {
-      {0, "Success"}, {11001, "Buffer too small"}, {11003, "Destination host unreachable"},
-      {11004, "11004"}, {11010, "Request timed out"}, {11012, "Bad route"}, {42, "42"}};
+      {0, "Success"},   {11001, "Buffer too small"},  {11003, "Destination host unreachable"},
+      {11004, "11004"}, {11010, "Request timed out"}, {11012, "Bad route"},
+      {42, "42"}};
   for (const auto& [code, text] : cases) EXPECT_EQ(PingStatusText(code), text) << code;
 }
 
