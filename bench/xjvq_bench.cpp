@@ -53,7 +53,6 @@ class CIdlePort : public extras::CGPSBytePort {
 
 void BM_ReportBytesToPublishedPositions(benchmark::State& state) {
   CDeviceHandlerTestBench bench;
-  CPacketizer packetizer;
   int positions = 0;
   extras::SGPSSerialHooks hooks;
   hooks.position = [&positions](const CGPSPositionData&) { ++positions; };

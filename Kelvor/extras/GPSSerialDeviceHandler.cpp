@@ -646,7 +646,7 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
   CGPSPositionData first(1, quality > 0 ? 0 : 1, tick);
   first.m_dwReceiverTime = m_dwOutputTime;
   first.m_nQuality = quality;
-  if (zone.m_bPresent) first.m_position = C3DCoord(zone.m_dX, zone.m_dY, zone.m_dHeight + heightAdjustment);
+  if (zone.m_bPresent) first.m_position = C3DCoord{zone.m_dX, zone.m_dY, zone.m_dHeight + heightAdjustment};
   first.m_wErrorEstimate1 = accuracyFresh ? m_accuracy.m_awValues[0] : 4095;
   first.m_wErrorEstimate2 = accuracyFresh ? m_accuracy.m_awValues[1] : 4095;
   first.m_bPositionFlag = (time.m_bFlags1 & 1) != 0;
@@ -656,8 +656,8 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
     CGPSPositionData second(2, quality > 0 ? 0 : 1, tick);
     second.m_dwReceiverTime = m_dwOutputTime;
     second.m_nQuality = quality;
-    second.m_position = C3DCoord(zone.m_dX + h * std::sin(attitude.m_dYaw), zone.m_dY + h * std::cos(attitude.m_dYaw),
-                                 zone.m_dHeight + std::sin(attitude.m_dPitch) * attitude.m_dRange + heightAdjustment);
+    second.m_position = C3DCoord{zone.m_dX + h * std::sin(attitude.m_dYaw), zone.m_dY + h * std::cos(attitude.m_dYaw),
+                                 zone.m_dHeight + std::sin(attitude.m_dPitch) * attitude.m_dRange + heightAdjustment};
     second.m_bPositionFlag = (attitude.m_bFlags & 0x40) != 0;
     if (m_hooks.position) m_hooks.position(second);
   }

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 // Whether the path lies inside the folder, once both are made absolute and normal.
 bool IsBelow(const fs::path& path, const fs::path& folder) {
-  const fs::path relative = fs::absolute(path).lexically_normal().lexically_relative(fs::absolute(folder).lexically_normal());
+  const fs::path relative =
+      fs::absolute(path).lexically_normal().lexically_relative(fs::absolute(folder).lexically_normal());
   return !relative.empty() && *relative.begin() != "..";
 }
 
@@ -91,7 +92,8 @@ void CTerrainLogRecorder::StartUp(bool cardPresent, const std::string& designFil
     StartLogging(designFile);
     return;
   }
-  WriteTraceIfEnabled(kInfo, "Terrain Logging Disabled for %s.", TerrainLogFileName(designFile, m_strDataFolder).c_str());
+  WriteTraceIfEnabled(kInfo, "Terrain Logging Disabled for %s.",
+                      TerrainLogFileName(designFile, m_strDataFolder).c_str());
   WriteTraceIfEnabled(kInfo, "Terrain Logging turned off at startup. No data card inserted.");
   HandleError(kNoCardError);
 }
