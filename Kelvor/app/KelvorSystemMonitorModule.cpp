@@ -1,5 +1,7 @@
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
 
+#include <filesystem>
+
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/app/RegistryAccessor.h"
@@ -124,7 +126,23 @@ void CKelvorSystemMonitorModule::OnGpsErrorLogResponse(DWORD requestId, int resu
   if (m_nExpectedReplies <= 0) FinishSystemSnap();
 }
 
+void CKelvorSystemMonitorModule::AnnounceCardActivity(int event, unsigned source) {
+  std::lock_guard<std::mutex> guard(m_ledLock);
+  m_cardLed.OnHardwareEvent(event, source);
+}
+
+bool CKelvorSystemMonitorModule::IsCardLedOn() const {
+  std::lock_guard<std::mutex> guard(m_ledLock);
+  return m_cardLed.IsLedOn();
+}
+
 void CKelvorSystemMonitorModule::OnPeriodicCheck() {
+  // Flashing sources blink once a pass, while the card's folder is there.
+  std::error_code noFolder;
+  if (!m_strRootFolder.empty() && std::filesystem::is_directory(m_strRootFolder, noFolder)) {
+    std::lock_guard<std::mutex> guard(m_ledLock);
+    m_cardLed.Tick();
+  }
   if (!m_bGpsRequestPending || GetCurrentTickCount() - m_dwGpsRequestTick < kGpsReplyTimeoutMs) return;
   WriteTraceIfEnabled(Line(3), "%s Didn't get all the expected replies to the GPS error log request",
                       GetThreadName().c_str());

@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "Kelvor/extras/CFLedController.h"
 #include "ShellLib/SystemMonitorModule.h"
 
 // What the monitor needs of the application, the machine and the settings files; each may be
@@ -68,6 +70,11 @@ class CKelvorSystemMonitorModule : public CSystemMonitorModule {
   void ReadCpuUsageSettings();
   void ApplyCpuUsageSettings(bool reporting, DWORD logPeriodSeconds, DWORD framePeriodSeconds);
 
+  // A storage-card activity of a source started (3) or ended (4): the card LED follows it. Any
+  // thread.
+  void AnnounceCardActivity(int event, unsigned source);
+  bool IsCardLedOn() const;
+
   bool IsGpsRequestPending() const { return m_bGpsRequestPending; }
   int GetExpectedGpsReplies() const { return m_nExpectedReplies; }
 
@@ -79,4 +86,6 @@ class CKelvorSystemMonitorModule : public CSystemMonitorModule {
   DWORD m_dwGpsRequestId = 0;
   DWORD m_dwGpsRequestTick = 0;
   int m_nExpectedReplies = 0;
+  mutable std::mutex m_ledLock;  // announcements come from any thread
+  extras::CCFLedController m_cardLed;
 };

@@ -288,4 +288,25 @@ TEST(KelvorSystemMonitor, OperatingModeFollowsTheControlsState) {
   SetMachineDeviceServices(nullptr);
 }
 
+// The card LED follows the announcements and blinks for a flashing source once a pass, only while
+// the card's folder is there.
+TEST(KelvorSystemMonitor, CardLedBlinksOnItsPassesWhileTheCardFolderExists) {
+  CMachineTestRegistry registry(23);
+  const std::string folder = std::filesystem::temp_directory_path().string() + "/quenrix-cardled";
+  std::filesystem::create_directories(folder);
+  CKelvorSystemMonitorModule monitor(nullptr, folder, nullptr, CKelvorSystemMonitorHooks{});
+  monitor.AnnounceCardActivity(3, 10);
+  EXPECT_TRUE(monitor.IsCardLedOn());
+  monitor.OnPeriodicCheck();
+  EXPECT_FALSE(monitor.IsCardLedOn());
+  monitor.OnPeriodicCheck();
+  EXPECT_TRUE(monitor.IsCardLedOn());
+  std::filesystem::remove_all(folder);
+  monitor.OnPeriodicCheck();
+  EXPECT_TRUE(monitor.IsCardLedOn());
+  monitor.AnnounceCardActivity(4, 10);
+  EXPECT_FALSE(monitor.IsCardLedOn());
+  monitor.EndThreadBeforeDestruction();
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/dialogs/service/KelvorCANViewerDialog.h"
+#include "Kelvor/extras/EncoderTableImport.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -30,6 +31,7 @@ enum EHotKeyAction {
   eClearInhibitMask,
   ePublishUIEvent,
   eStorageEvent,  // argument: the event code on control box types 2 and 3; on type 1 it is +2
+  eEncoderTest,   // an excavator's encoder tables against the data folder's reference copy
 };
 
 struct SHotKeyRow {
@@ -61,6 +63,7 @@ constexpr SHotKeyRow kAltHotKeys[] = {
     {'D', ePublishUIEvent, 149, nullptr, true},
     {'X', eStorageEvent, 1, nullptr, true},
     {'V', eStorageEvent, 0, nullptr, true},
+    {'T', eEncoderTest, 0, nullptr, true},
 };
 
 // The parameter of the UI events the hot keys publish.
@@ -162,6 +165,13 @@ bool CKelvorApp::OnAltHotKey(UINT key) {
         PublishRemovableStorageEvent(static_cast<LONG>(row.m_nArgument) + (type == 2 || type == 3 ? 0 : 2));
         break;
       }
+      case eEncoderTest:
+        // Until the diagnostics dialog opens it, the developer's key runs the test on excavators.
+        if (ReadMachineType() == 25) {
+          for (const std::string& text : extras::RunEncoderTest(host::MapPath(GetRootFolder())))
+            ShowMessageBox("Encoder Test", text, "Press Enter to continue");
+        }
+        break;
     }
     return row.m_bConsumed;
   }

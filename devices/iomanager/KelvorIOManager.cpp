@@ -6,6 +6,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/controlbox/FerncrestDeviceHandler.h"
+#include "devices/iomanager/SerialHandlerFactory.h"
 #include "settings/AppSettings.h"
 #include "settings/schema/MachineCodes.h"
 
@@ -67,6 +68,9 @@ void CKelvorIOManager::Start() {
   while (!m_vecDeviceHandlers.empty()) m_vecDeviceHandlers.pop_back();
   m_vecDeviceHandlers.push_back(std::make_unique<CKelvorFerncrestDeviceHandler>(m_pControlBox->GetStack()));
   RunDeviceSetUp();
+  if (const CSerialHandlerFactory serial = GetSerialHandlerFactory()) {
+    for (auto& handler : serial(m_nMachineType)) AddDeviceHandler(std::move(handler));
+  }
   m_strPositionCalculator = PositionCalculatorFor(m_nMachineType);
   // The calculator appends its device set; the devices-built change that follows (46) gives it its
   // first cycle.

@@ -21,6 +21,7 @@
 #include "devices/controlbox/FerncrestDeviceHandler.h"
 #include "devices/firmware/AutomaticControlInhibit.h"
 #include "devices/iomanager/IOManager.h"
+#include "devices/iomanager/SerialHandlerFactory.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/TestEpochModule.h"
 #include "devices/testing/TestFrames.h"
@@ -127,6 +128,25 @@ TEST_F(KelvorIOManagerTest, FirstBuildOfTheProcessPublishes85AndEveryBuild46) {
   EXPECT_EQ(published, (std::vector<int>{85, 46, 46}));
   EXPECT_TRUE(m_trace.Contains("Crelvane system - expecting positions on CAN"));
   EXPECT_TRUE(m_trace.Contains("CDozerMachinePositionCalculator: not built yet"));
+}
+
+TEST_F(KelvorIOManagerTest, SerialHandlersOfTheFactoryJoinEveryStart) {
+  std::vector<int> machineTypes;
+  SetSerialHandlerFactory([&machineTypes](int machineType) {
+    machineTypes.push_back(machineType);
+    std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
+    handlers.push_back(std::make_unique<CDeviceHandlerBase>(CDeviceHandlerConnectionInfo()));
+    return handlers;
+  });
+  auto manager = Make();
+  manager->Start();
+  const size_t withSerial = manager->GetDeviceHandlerCount();
+  manager->Stop();
+  SetSerialHandlerFactory(nullptr);
+  manager->Start();
+  EXPECT_EQ(manager->GetDeviceHandlerCount() + 1, withSerial);
+  manager->Stop();
+  EXPECT_EQ(machineTypes, std::vector<int>{23});
 }
 
 TEST_F(KelvorIOManagerTest, DeviceRequestsAreAnsweredOnceAndTheirTimeOutsCancelled) {

@@ -1,0 +1,686 @@
+#include "Kelvor/extras/GPSSerialDeviceHandler.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "devices/framework/StringDiagnosticResponse.h"
+#include "devices/handlers/ApplicationFileBuilder.h"
+#include "devices/handlers/ReceiverStatusDecoder.h"
+#include "host/comm/SerialPort.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Wait.h"
+
+namespace extras {
+namespace {
+
+const TraceHandle kError{GetDefaultTraceCategory(), eTraceError};
+const TraceHandle kWarning{GetDefaultTraceCategory(), eTraceWarning};
+const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
+
+constexpr size_t kReadChunk = 1024;
+constexpr double kAbsent = 1e308;
+constexpr int kExcavator = 25;
+
+// Sent before every ident request unless a reconnect is in progress.
+const BYTE kIdentAppFile[] = {0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x07, 0x04, 0x00, 0x00, 0x00, 0x00};
+
+CDeviceHandlerConnectionInfo MakeInfo() {
+  return CDeviceHandlerConnectionInfo(1, CSoftwareVersionPair{}, 255, "GPSSerialRx", 2, false, 0);
+}
+
+// Every line-setting step is for a serial line only.
+bool IsSerialLine(const CGPSBytePort& port) { return port.GetKind() == EGPSPortKind::eSerialLine; }
+
+// A status packet: the flags (2 bytes), the reboot reason, the crash code (4 bytes) and one more
+// code, big-endian; what the packet does not hold stays 0.
+CGPSReceiverStatus ReadStatusPacket(const CDataCollectorPacket& packet) {
+  BYTE b[8] = {};
+  std::memcpy(b, packet.m_abData, packet.m_bLength < sizeof b ? packet.m_bLength : sizeof b);
+  CGPSReceiverStatus status;
+  status.m_wStatusFlags = static_cast<uint16_t>((b[0] << 8) | b[1]);
+  status.m_bRebootReason = b[2];
+  status.m_dwCrashCode = (static_cast<uint32_t>(b[3]) << 24) | (static_cast<uint32_t>(b[4]) << 16) |
+                         (static_cast<uint32_t>(b[5]) << 8) | b[6];
+  status.m_bOtherCode = b[7];
+  return status;
+}
+
+}  // namespace
+
+// ---- receive thread ------------------------------------------------------------------------------
+
+CGPSSerialWorker::CGPSSerialWorker(CGPSBytePort& port, CPacketizer& packetizer)
+    : CWorkerThread(nullptr), m_port(port), m_packetizer(packetizer) {
+  m_hDataEvent = CreateEvent(nullptr, FALSE, FALSE, "IOManager_DeviceDataReceived");
+  if (!m_hDataEvent) WriteTraceIfEnabled(kError, "Failed to create device data received event.");
+}
+
+CGPSSerialWorker::~CGPSSerialWorker() {
+  EndThreadBeforeDestruction();
+  if (m_hDataEvent) CloseHandle(m_hDataEvent);
+}
+
+size_t CGPSSerialWorker::ReadOnce() {
+  if (!m_port.IsOpen()) return 0;
+  if (!m_port.IsConnected() && !m_port.Reconnect()) return 0;
+  BYTE buffer[kReadChunk];
+  const size_t n = m_port.Read(buffer, sizeof buffer);
+  if (n == 0) {
+    if (m_port.GetKind() == EGPSPortKind::eNetwork && !m_port.IsConnected() && !m_bReportedDisconnect) {
+      WriteTraceIfEnabled(kWarning, "Receiver socket %s disconnected", m_port.GetRemoteName().c_str());
+      m_bReportedDisconnect = true;
+    }
+    return 0;
+  }
+  m_bReportedDisconnect = false;
+  if (m_packetizer.AddBytes(buffer, n) && m_hDataEvent) SetEvent(m_hDataEvent);
+  return n;
+}
+
+DWORD CGPSSerialWorker::ThreadFunction() {
+  while (!IsStopRequested()) {
+    if (WaitForSingleObject(GetStopEvent(), 10) == WAIT_OBJECT_0) break;
+    if (!m_port.IsOpen()) {
+      if (WaitForSingleObject(GetStopEvent(), 100) == WAIT_OBJECT_0) break;
+      continue;
+    }
+    ReadOnce();
+  }
+  return 0;
+}
+
+// ---- handler --------------------------------------------------------------------------------------
+
+CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> port, const SGPSSerialSettings& settings,
+                                                 SGPSSerialHooks hooks, bool startWorker)
+    : CDeviceHandlerDEPRECATED(0, MakeInfo()),
+      m_pPort(std::move(port)),
+      m_settings(settings),
+      m_hooks(std::move(hooks)),
+      m_dwStateTick(GetCurrentTickCount()),
+      m_dwLastPacketTick(GetCurrentTickCount()) {
+  if (m_pPort && m_pPort->GetKind() == EGPSPortKind::eNetwork) {
+    WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: GPS Server is %s, Port %u", m_pPort->GetRemoteName().c_str(),
+                        m_pPort->GetRemotePort());
+  }
+  if (m_pPort) {
+    m_pWorker = std::make_unique<CGPSSerialWorker>(*m_pPort, m_packetizer);
+    if (startWorker) {
+      m_bWorkerStarted = m_pWorker->Start();
+      if (!m_bWorkerStarted)
+        WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Unable to start GPSSerialWorker thread");
+    }
+  }
+  // Recording always starts off.
+  if (m_hooks.applicationEvent) m_hooks.applicationEvent(9, 0);
+}
+
+CGPSSerialDeviceHandler::~CGPSSerialDeviceHandler() {
+  // A receive thread that was never started has nothing to end.
+  if (m_pWorker && m_bWorkerStarted) {
+    if (m_pWorker->Die(kWorkerDieMs)) {
+      WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: GPSSerialWorker Thread destroyed");
+    } else {
+      WriteTraceIfEnabled(kWarning, "CGPSSerialDeviceHandler: GPSSerialWorker Thread timed out on Die() request.");
+      // Freeing the port or the packetizer under a running thread would have it read freed
+      // memory: its port calls fail from now on, and it is waited for before anything goes.
+      if (m_pPort) m_pPort->Unblock();
+      m_pWorker->EndThreadBeforeDestruction();
+    }
+  }
+  m_pWorker.reset();
+  m_pPort.reset();
+}
+
+void CGPSSerialDeviceHandler::Enter(EState state, DWORD tick) {
+  m_eState = state;
+  m_dwStateTick = tick;
+}
+
+void CGPSSerialDeviceHandler::Restart(DWORD tick) {
+  m_bReconnecting = false;
+  m_bConnected = false;
+  OnPollTimeout();
+  Enter(eRestartDelay, tick);
+}
+
+bool CGPSSerialDeviceHandler::Send(BYTE type, const BYTE* data, BYTE length) {
+  if (!m_pPort || !m_pPort->IsOpen()) return false;
+  CDataCollectorPacket packet(type, length);
+  if (length > 0) std::memcpy(packet.m_abData, data, length);
+  BYTE frame[CDataCollectorPacket::kMaxData + CDataCollectorPacket::kFrameOverhead];
+  const int n = packet.ToFrame(frame);
+  size_t written = 0;
+  return m_pPort->Write(frame, static_cast<size_t>(n), &written) && written == static_cast<size_t>(n);
+}
+
+void CGPSSerialDeviceHandler::SendFixedAppFile(const BYTE* data, BYTE length) { Send(kAppFile, data, length); }
+
+void CGPSSerialDeviceHandler::RevertPortSettings() {
+  if (!IsSerialLine(*m_pPort)) return;
+  SGPSLineSettings line;
+  m_pPort->GetLine(&line);
+  const DWORD rate = BaudRateForCode(m_settings.m_nBaudRateCode);
+  if (line.m_dwBaudRate == rate && line.m_bParity == NOPARITY) return;
+  m_pPort->SetLine(SGPSLineSettings{rate, NOPARITY});
+  WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Revert port settings to receiver. Baud:%lubps, Parity %d",
+                      static_cast<unsigned long>(rate), 0);
+}
+
+bool CGPSSerialDeviceHandler::ParseAndSetPortSettings(const std::string& field) {
+  unsigned port = 0;
+  unsigned long baud = 0;
+  char parity = 'N';
+  if (std::sscanf(field.c_str(), "PORT,%u,%*u,%lu,8,1,%c,F", &port, &baud, &parity) < 3) {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Error parsing port settings in break sequence response");
+    return false;
+  }
+  // A rate the receiver may not ask for (a garbled text, or a server's) leaves the line alone.
+  if (!IsListedBaudRate(static_cast<DWORD>(baud))) return false;
+  const BYTE parityCode = parity == 'O' ? ODDPARITY : parity == 'E' ? EVENPARITY : NOPARITY;
+  if (!IsSerialLine(*m_pPort)) return true;
+  SGPSLineSettings line;
+  m_pPort->GetLine(&line);
+  if (line.m_dwBaudRate == baud && line.m_bParity == parityCode) return true;
+  if (!m_pPort->SetLine(SGPSLineSettings{static_cast<DWORD>(baud), parityCode})) return false;
+  WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: ParseAndSetPortSettings() Baud:%lubps, Parity %c", baud, parity);
+  return true;
+}
+
+bool CGPSSerialDeviceHandler::ParseIdent(const std::string& text) {
+  std::vector<std::string> fields;
+  size_t begin = 0;
+  for (size_t at; (at = text.find(';', begin)) != std::string::npos; begin = at + 1) {
+    fields.push_back(text.substr(begin, at - begin));
+  }
+  if (fields.size() < 3) {
+    WriteTraceIfEnabled(kError,
+                        "CGPSSerialDeviceHandler: Error parsing ID packet response...insufficient field delimiters "
+                        "(semicolons) found! Ignoring ID response packet");
+    return false;
+  }
+  const std::string& product = fields[0];
+  WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Receiver type \"%s\" in ID packet response", product.c_str());
+  int type = 0;
+  if (product == "PRODUCT,KJSERIES") {
+    type = 6;
+  } else if (product == "PRODUCT,KJ205") {
+    type = 10;
+  } else {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: unknown GPS receiver type reported in ID packet response");
+    return false;
+  }
+  const std::string& version = fields[2];
+  const size_t first = version.find(',');
+  const size_t second = first == std::string::npos ? std::string::npos : version.find(',', first + 1);
+  const std::string number =
+      second == std::string::npos ? std::string() : version.substr(first + 1, second - first - 1);
+  const size_t point = number.find('.');
+  unsigned major = 0, minor = 0;
+  char rest = 0;
+  if (point == std::string::npos || std::sscanf(number.c_str(), "%u.%u%c", &major, &minor, &rest) != 2 || major > 255 ||
+      minor > 255) {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: error parsing version field in ID packet response");
+    return false;
+  }
+  if (!ParseAndSetPortSettings(fields[1])) {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: error parsing/changing baud rate per ID packet response");
+    return false;
+  }
+  m_nReceiverType = type;
+  m_bVersionMajor = static_cast<BYTE>(major);
+  m_bVersionMinor = static_cast<BYTE>(minor);
+  return true;
+}
+
+bool CGPSSerialDeviceHandler::TakeIdent(std::string* text) {
+  if (!m_bIdentHeld) return false;
+  *text = m_strIdent;
+  return true;
+}
+
+void CGPSSerialDeviceHandler::DoPeriodicProcessing(DWORD tick) {
+  ProcessReceivedData(tick);
+  CDeviceHandlerDEPRECATED::DoPeriodicProcessing(tick);
+}
+
+void CGPSSerialDeviceHandler::CheckConnection(DWORD tick) {
+  if (m_bConfigurationPending) CheckConfiguration(tick);
+  if (m_bConnected && !m_bReconnecting && tick - m_dwLastPacketTick > kNoDataReconnectMs) {
+    WriteTraceIfEnabled(kInfo,
+                        "CGPSSerialDeviceHandler: No data received for 10 seconds - attempting to reconnect State=%d",
+                        static_cast<int>(m_eState));
+    Enter(eStart, tick);
+    m_bReconnecting = true;
+  }
+  if (m_bConnected && !m_bReconnecting) return;
+
+  const DWORD inState = tick - m_dwStateTick;
+  const LONG request = m_pCurrentRequest ? m_pCurrentRequest->GetType() : 0;
+  std::string ident;
+  switch (m_eState) {
+    case eStart:
+      if (!m_pPort || !m_pPort->IsOpen()) {
+        Restart(tick);
+        break;
+      }
+      m_bIdentHeld = false;
+      m_strIdent.clear();
+      if (!m_bReconnecting) SendFixedAppFile(kIdentAppFile, sizeof kIdentAppFile);
+      m_pPort->PurgeReceive();
+      if (Send(kIdentRequest, nullptr, 0)) {
+        WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Send ident request, waiting for response...");
+        Enter(eWaitIdent, tick);
+      } else {
+        WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Failed to transmit ident packet.");
+        Restart(tick);
+      }
+      break;
+    case eWaitIdent:
+      if (TakeIdent(&ident)) {
+        if (!ParseIdent(ident)) {
+          Restart(tick);
+          break;
+        }
+        if (m_hooks.receiverKind) m_hooks.receiverKind(m_nReceiverType == 6 ? 0 : m_nReceiverType == 10 ? 2 : 255);
+        m_bReconnecting = false;
+        m_bConnected = true;
+        Enter(eConnected, tick);
+        OnSoftwareVersionsReceived(
+            CSoftwareVersionPair{CSoftwareVersion(CSoftwareVersion::kNoBuild, m_bVersionMajor, m_bVersionMinor),
+                                 CSoftwareVersion()},
+            tick, true);
+        break;
+      }
+      if (!IsSerialLine(*m_pPort) || inState < kIdentWaitMs) break;
+      if (request == eRequestHardReset) {
+        Enter(eStart, tick);
+        break;
+      }
+      m_pPort->SetBreak();
+      m_pPort->SetLine(SGPSLineSettings{CBR_9600, NOPARITY});
+      WriteTraceIfEnabled(kInfo,
+                          "CGPSSerialDeviceHandler: No response to ident request after 2 seconds. Initiating break "
+                          "sequence. Baud:%lubps, Parity %d",
+                          static_cast<unsigned long>(CBR_9600), 0);
+      Enter(eBreakHeld, tick);
+      break;
+    case eBreakHeld:
+      if (inState < (request == eRequestReconnect ? kBreakMsOnReconnect : kBreakMs)) break;
+      m_pPort->PurgeReceive();
+      m_pPort->ClearBreak();
+      m_bIdentHeld = false;
+      Enter(eWaitBreakResponse, tick);
+      break;
+    case eWaitBreakResponse:
+      if (TakeIdent(&ident)) {
+        if (ParseIdent(ident)) {
+          const BYTE baudCode = static_cast<BYTE>(m_settings.m_nBaudRateCode);
+          const BYTE appFile[] = {0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x02, 0x06, 0x00, baudCode,
+                                  0x00, 0x00, 0x00, 0x00, 0x07, 0x04, 0x00, 0x00, 0x00, 0x00};
+          SendFixedAppFile(appFile, sizeof appFile);
+          RevertPortSettings();
+          Enter(eSettle, tick);
+        } else {
+          RevertPortSettings();
+          Restart(tick);
+        }
+        break;
+      }
+      if (inState < kBreakResponseMs) break;
+      WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: No response to break sequence after 5 seconds.");
+      RevertPortSettings();
+      Restart(tick);
+      break;
+    case eSettle:
+      if (inState >= kSettleMs) Enter(eStart, tick);
+      break;
+    case eRestartDelay:
+      if (inState >= kRestartDelayMs) Enter(eStart, tick);
+      break;
+    case eConnected:
+    case eResetSent: break;
+  }
+}
+
+std::vector<CDataCollectorPacket> CGPSSerialDeviceHandler::BuilderPackets() const {
+  CApplicationFileBuilder builder;
+  return builder.Build(m_nReceiverType, CApplicationFileBuilder::kUnitMaster, 0, 13, false);
+}
+
+bool CGPSSerialDeviceHandler::OnInitiateDeviceConfiguration(DWORD tick, bool useQueued) {
+  WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Configuring the Serial Receiver connection.");
+  std::vector<CDataCollectorPacket> packets;
+  if (useQueued) {
+    packets.swap(m_queued);
+    if (packets.empty()) {
+      WriteTraceIfEnabled(kWarning, "CGPSSerialDeviceHandler:  Reconfiguring, but no APPFILE packets to send");
+      return false;
+    }
+  } else {
+    packets = BuilderPackets();
+  }
+  if (!m_pPort || !m_pPort->IsOpen()) {
+    WriteTraceIfEnabled(kError,
+                        "CGPSSerialDeviceHandler: OnInitiateDeviceConfiguration() failed - serial port not open");
+    return false;
+  }
+  for (const CDataCollectorPacket& packet : packets) {
+    if (!Send(packet.m_bType, packet.m_abData, packet.m_bLength)) {
+      WriteTraceIfEnabled(kError,
+                          "CGPSSerialDeviceHandler: OnInitiateDeviceConfiguration() failed to transmit APPFILE packet");
+      return false;
+    }
+  }
+  m_dwConfigurationTick = tick;
+  m_bAppFileResponsePending = true;
+  m_bConfigurationAcknowledged = false;
+  return true;
+}
+
+void CGPSSerialDeviceHandler::CheckConfiguration(DWORD tick) {
+  if (m_bAppFileResponsePending) {
+    if (tick - m_dwConfigurationTick <= kConfigurationWaitMs) return;
+    if (m_nRetries < kConfigurationRetries) {
+      ++m_nRetries;
+      WriteTraceIfEnabled(kWarning, "CGPSSerialDeviceHandler: No appfile response after 10 seconds...retrying");
+      if (!OnInitiateDeviceConfiguration(tick, false)) OnConfigurationResult(false);
+      return;
+    }
+    m_bAppFileResponsePending = false;
+    m_nRetries = 0;
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: No appfile response after 10 seconds...transfer failed");
+    OnConfigurationResult(false);
+    return;
+  }
+  if (!m_bConfigurationAcknowledged && m_nRetries < kConfigurationRetries) {
+    WriteTraceIfEnabled(kWarning, "CGPSSerialDeviceHandler: NAK appfile response received ... retrying");
+    ++m_nRetries;
+    if (!OnInitiateDeviceConfiguration(tick, false)) OnConfigurationResult(false);
+    return;
+  }
+  OnConfigurationResult(m_bConfigurationAcknowledged);
+  m_nRetries = 0;
+}
+
+void CGPSSerialDeviceHandler::OnManualRestart(DWORD tick) {
+  if (m_eState != eResetSent) return;
+  WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Manual restart due to timeout when doing a reset");
+  m_bResetAckPending = false;
+  m_bResetRefused = false;
+  m_bConnected = false;
+  Enter(eStart, tick);
+}
+
+void CGPSSerialDeviceHandler::OnDeviceCommand(int code, DWORD tick, double benchHeight) {
+  switch (code) {
+    case 18: m_settings.m_dBenchHeightAdjustment = benchHeight; break;
+    case 30:
+    case 31:
+    case 32:
+      // The builder keeps one list for the receiver; a reconfiguration and a reset resend it.
+      if (m_bConnected && IsSoftwareVersionAcceptable()) {
+        const auto packets = BuilderPackets();
+        m_queued.insert(m_queued.end(), packets.begin(), packets.end());
+      }
+      break;
+    default: break;
+  }
+  if (!m_queued.empty()) RestartConfiguration(tick);
+}
+
+int CGPSSerialDeviceHandler::OnHandleRequest(const std::shared_ptr<const CRequest>& request) {
+  const LONG kind = request->GetType();
+  if (kind != eRequestStaticKinematic && (kind < eRequestPositionLine || kind > eRequestHardReset)) return 0;
+  if (!m_bConnected) {
+    PublishResponse(new CStringDiagnosticResponse(request->GetId(), 5, "ignored"));
+    return 2;
+  }
+  const DWORD tick = GetCurrentTickCount();
+  m_bResponseHeld = false;
+  m_strResponse.clear();
+  switch (kind) {
+    case eRequestStaticKinematic: {
+      const bool kinematic = request->GetArgument() != 0;
+      WriteTraceIfEnabled(kInfo, kinematic ? "Sending request to go kinematic" : "Sending request to go static");
+      const BYTE data[] = {static_cast<BYTE>(kinematic ? 2 : 1), 0};
+      Send(kStaticKinematic, data, sizeof data);
+      RespondToRequest(request, eResponseDone);
+      return 2;
+    }
+    case eRequestPositionLine:
+    case eRequestDiagnosticsLine: m_dwRequestTimeoutMs = 5000; return 1;
+    case eRequestReconnect:
+      m_dwRequestTimeoutMs = 15000;
+      Enter(eStart, tick);
+      m_bReconnecting = true;
+      return 1;
+    default: {
+      m_dwRequestTimeoutMs = 20000;
+      const BYTE data[] = {0xFF, static_cast<BYTE>(kind == eRequestSoftReset ? 0 : 3), 'R', 'E', 'S', 'E', 'T'};
+      if (Send(kReset, data, sizeof data)) {
+        WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Sent reset request, waiting for response...");
+        Enter(eResetSent, tick);
+        m_dwLastPacketTick = tick;
+        m_bReconnecting = false;
+        m_bAppFileResponsePending = false;
+        m_bResetAckPending = true;
+        m_bResetRefused = false;
+      } else {
+        WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Failed to transmit reset packet.");
+        m_bResetAckPending = false;
+        m_bResetRefused = true;
+      }
+      return 1;
+    }
+  }
+}
+
+void CGPSSerialDeviceHandler::CompleteRequest(LONG status, const std::string& text) {
+  PublishResponse(new CStringDiagnosticResponse(m_pCurrentRequest->GetId(), status, text));
+}
+
+bool CGPSSerialDeviceHandler::IsRequestComplete(DWORD tick) {
+  const LONG kind = m_pCurrentRequest->GetType();
+  if (kind >= eRequestPositionLine && kind <= eRequestReconnect) {
+    if (!m_bResponseHeld) return false;
+    CompleteRequest(30, m_strResponse);
+    m_bResponseHeld = false;
+    m_strResponse.clear();
+    return true;
+  }
+  if (kind == eRequestSoftReset || kind == eRequestHardReset) {
+    if (m_bResetAckPending) return false;
+    if (m_bResetRefused) {
+      m_bResetRefused = false;
+      CompleteRequest(31, {});
+      return true;
+    }
+    if (kind == eRequestSoftReset && m_eState == eResetSent) Enter(m_bConnected ? eConnected : eStart, tick);
+    if (m_eState != eConnected) return false;
+    CompleteRequest(eResponseDone, {});
+    return true;
+  }
+  return true;
+}
+
+void CGPSSerialDeviceHandler::HandleAnswer(bool ack, bool nak) {
+  if (!ack && !nak) return;
+  if (m_bResetAckPending) {
+    m_bResetRefused = nak;
+    m_bResetAckPending = false;
+    if (m_pCurrentRequest && m_pCurrentRequest->GetType() == eRequestHardReset) {
+      m_bConnected = false;
+      Enter(eStart, GetCurrentTickCount());
+    }
+  } else if (m_bAppFileResponsePending) {
+    m_bAppFileResponsePending = false;
+    m_bConfigurationAcknowledged = ack;
+  }
+}
+
+void CGPSSerialDeviceHandler::ProcessReceivedData(DWORD tick) {
+  CDataCollectorPacket packet;
+  for (;;) {
+    const bool found = m_packetizer.FindValidPacket(&packet);
+    const bool ack = m_packetizer.WasAckSeen();
+    const bool nak = m_packetizer.WasNakSeen();
+    if (!found && !ack && !nak) break;
+    m_dwLastPacketTick = tick;
+    NoteDataReceived(tick);
+    HandleAnswer(ack, nak);
+    if (found) HandlePacket(packet, tick);
+  }
+}
+
+void CGPSSerialDeviceHandler::HandlePacket(const CDataCollectorPacket& packet, DWORD tick) {
+  switch (packet.m_bType) {
+    case kXJVQPacketType:
+      m_decoder.AddPage(packet);
+      if (m_decoder.IsComplete()) ProcessReport(tick);
+      break;
+    case kIdentResponse: {
+      const std::string text(reinterpret_cast<const char*>(packet.m_abData), packet.m_bLength);
+      if (!m_bIdentHeld) {
+        m_strIdent = text;
+        m_bIdentHeld = true;
+      }
+      if (m_pCurrentRequest && m_pCurrentRequest->GetType() == eRequestReconnect) {
+        m_strResponse = text;
+        m_bResponseHeld = true;
+      }
+      break;
+    }
+    case kSlaveUpgradeStarted:
+      if (m_hooks.applicationEvent) m_hooks.applicationEvent(62, 0);
+      m_bMonitoringUpgrade = true;
+      break;
+    case kSlaveUpgradeStatus: {
+      if (!m_bMonitoringUpgrade) {
+        WriteTraceIfEnabled(kInfo,
+                            "CGPSSerialDeviceHandler: Slave f/w upgrade status message received while not monitoring "
+                            "upgrade.");
+      }
+      const BYTE subType = packet.m_bLength > 0 ? packet.m_abData[0] : 0;
+      const BYTE value = packet.m_bLength > 1 ? packet.m_abData[1] : 0;
+      const int events[] = {0, 65, 66, 63, 64};
+      if (subType >= 1 && subType <= 4) {
+        if (m_hooks.applicationEvent) m_hooks.applicationEvent(events[subType], value);
+        if (subType >= 3) m_bMonitoringUpgrade = false;
+      } else {
+        WriteTraceIfEnabled(kWarning,
+                            "CGPSSerialDeviceHandler: Unknown type of Rx Slave f/w upgrade status info received");
+      }
+      break;
+    }
+    case kStatusBits: {
+      const CGPSReceiverStatus status = ReadStatusPacket(packet);
+      const uint16_t answer = DecodeReceiverStatus(status, "Master", false);
+      if (answer == 0) break;
+      const BYTE data[] = {0xFF, 2, static_cast<BYTE>(answer >> 8), static_cast<BYTE>(answer)};
+      if (Send(kStatusResponse, data, sizeof data)) {
+        WriteTraceIfEnabled(kInfo, "Responded to Rx status message.");
+      } else {
+        WriteTraceIfEnabled(kError, "ReceiverComms: Error sending receiver status response.");
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
+  if (!m_decoder.Decode()) return;
+  if (!m_bFirstReportSeen) {
+    const BYTE data[] = {0xFF, 3, 0, 0};
+    Send(kStatusResponse, data, sizeof data);
+    m_bFirstReportSeen = true;
+  }
+  const SXJVQSimulatedSensors& simulated = m_decoder.GetSimulatedSensors();
+  if (m_settings.m_nMachineType == kExcavator && simulated.m_bPresent && m_hooks.trainingFrame) {
+    const auto lo = [](uint16_t v) { return static_cast<BYTE>(v & 0xFF); };
+    const auto hi = [](uint16_t v) { return static_cast<BYTE>(v >> 8); };
+    const uint16_t* v = simulated.m_awValues;
+    const BYTE first[] = {4, 0, lo(v[0]), hi(v[0])};
+    const BYTE second[] = {4, lo(v[1]), hi(v[1]), 0};
+    const BYTE third[] = {4, lo(v[2]), hi(v[2]), 0};
+    const BYTE fourth[] = {4, lo(v[3]), hi(v[3]), 0};
+    m_hooks.trainingFrame(0x1555555D, first);
+    m_hooks.trainingFrame(0x155555C4, second);
+    m_hooks.trainingFrame(0x155555C5, third);
+    m_hooks.trainingFrame(0x155555C3, fourth);
+  }
+
+  const SXJVQPositionTime& time = m_decoder.GetPositionTime();
+  const SXJVQZonePosition& zone = m_decoder.GetZonePosition();
+  const SXJVQAttitude& attitude = m_decoder.GetAttitude();
+  int quality = 0;
+  if (time.m_bPresent && zone.m_bPresent && m_decoder.GetVelocity().m_bPresent) {
+    if (!(time.m_bFlags1 & 1)) {
+      quality = 2;
+    } else if (!(time.m_bFlags2 & 1)) {
+      quality = 3;
+    } else if (time.m_bFlags2 & 4) {
+      quality = 6;
+    } else if (time.m_bFlags2 & 2) {
+      quality = 5;
+    } else {
+      quality = 4;
+    }
+  }
+  if (!IsDeviceReady()) quality = 0;
+  if (m_decoder.GetAccuracy().m_bPresent) {
+    m_accuracy = m_decoder.GetAccuracy();
+    m_dwAccuracyTick = tick;
+    m_bAccuracyHeld = true;
+  }
+  const bool accuracyFresh = m_bAccuracyHeld && tick - m_dwAccuracyTick <= m_settings.m_dwAccuracyMaxAgeMs;
+  if (m_bAccuracyHeld && tick - m_dwAccuracyTick > 2999) quality = 0;
+  if (m_decoder.GetMasterDiagnostics().m_bPresent) m_nLinkLevel = m_decoder.GetMasterDiagnostics().m_nLinkLevel;
+
+  const double bench = m_settings.m_dBenchHeightAdjustment;
+  const double heightAdjustment = bench >= kAbsent ? 0.0 : bench;
+  CGPSPositionData first(1, quality > 0 ? 0 : 1, tick);
+  first.m_dwReceiverTime = m_dwOutputTime;
+  first.m_nQuality = quality;
+  if (zone.m_bPresent) first.m_position = C3DCoord{zone.m_dX, zone.m_dY, zone.m_dHeight + heightAdjustment};
+  first.m_wErrorEstimate1 = accuracyFresh ? m_accuracy.m_awValues[0] : 4095;
+  first.m_wErrorEstimate2 = accuracyFresh ? m_accuracy.m_awValues[1] : 4095;
+  first.m_bPositionFlag = (time.m_bFlags1 & 1) != 0;
+  if (m_hooks.position) m_hooks.position(first);
+  if (attitude.m_bPresent && zone.m_bPresent) {
+    const double h = std::cos(attitude.m_dPitch) * attitude.m_dRange;
+    CGPSPositionData second(2, quality > 0 ? 0 : 1, tick);
+    second.m_dwReceiverTime = m_dwOutputTime;
+    second.m_nQuality = quality;
+    second.m_position = C3DCoord{zone.m_dX + h * std::sin(attitude.m_dYaw), zone.m_dY + h * std::cos(attitude.m_dYaw),
+                                 zone.m_dHeight + std::sin(attitude.m_dPitch) * attitude.m_dRange + heightAdjustment};
+    second.m_bPositionFlag = (attitude.m_bFlags & 0x40) != 0;
+    if (m_hooks.position) m_hooks.position(second);
+  }
+  m_dwOutputTime += kOutputIncrementMs;
+}
+
+void CGPSSerialDeviceHandler::PublishEmptyPosition(DWORD tick) {
+  CGPSPositionData empty(1, 1, tick);
+  empty.m_dwReceiverTime = m_dwOutputTime;
+  if (m_hooks.position) m_hooks.position(empty);
+  m_dwOutputTime += kOutputIncrementMs;
+}
+
+CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned short port, SGPSSerialSettings settings,
+                                                  SGPSSerialHooks hooks) {
+  return [host = std::move(host), port, settings, hooks = std::move(hooks)](int machineType) {
+    SGPSSerialSettings forMachine = settings;
+    forMachine.m_nMachineType = machineType;
+    std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
+    handlers.push_back(
+        std::make_unique<CGPSSerialDeviceHandler>(std::make_unique<CGPSServerPort>(host, port), forMachine, hooks));
+    return handlers;
+  };
+}
+
+}  // namespace extras

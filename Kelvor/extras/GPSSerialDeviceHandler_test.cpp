@@ -1,0 +1,306 @@
+#include "Kelvor/extras/GPSSerialDeviceHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Kelvor/extras/testing/XJVQReportBuilder.h"
+#include "SharedLib/testing/PtyPair.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "devices/framework/StringDiagnosticResponse.h"
+#include "devices/testing/DeviceHandlerTestBench.h"
+#include "host/comm/SerialPort.h"
+
+namespace extras {
+namespace {
+
+constexpr int kPortNumber = 41;
+const char kIdent[] = "PRODUCT,KJSERIES;PORT,1,38400,38400,8,1,N,F;VERSION,3.20,X;";
+
+std::string Frame(BYTE type, const std::string& data) {
+  CDataCollectorPacket packet(type, static_cast<BYTE>(data.size()));
+  std::memcpy(packet.m_abData, data.data(), data.size());
+  BYTE frame[CDataCollectorPacket::kMaxData + CDataCollectorPacket::kFrameOverhead];
+  const int n = packet.ToFrame(frame);
+  return std::string(reinterpret_cast<const char*>(frame), static_cast<size_t>(n));
+}
+
+std::string Frame(const CDataCollectorPacket& packet) {
+  return Frame(packet.m_bType, std::string(reinterpret_cast<const char*>(packet.m_abData), packet.m_bLength));
+}
+
+// A receiver scripted by the test on the master side of a pseudo-terminal, and the handler on its
+// slave side. The handler has no receive thread: the test reads the port for it (Deliver), and the
+// program tick moves only by the bench.
+class GPSSerialHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_pty.Ok());
+    auto port = std::make_unique<CGPSSerialLinePort>(kPortNumber, SGPSLineSettings{CBR_38400, NOPARITY});
+    ASSERT_TRUE(port->IsOpen());
+    m_pPort = port.get();
+    SGPSSerialHooks hooks;
+    hooks.position = [this](const CGPSPositionData& p) { m_positions.push_back(p); };
+    hooks.receiverKind = [this](int kind) { m_kinds.push_back(kind); };
+    m_pHandler = std::make_unique<CGPSSerialDeviceHandler>(std::move(port), SGPSSerialSettings{}, hooks, false);
+  }
+
+  // The frames the handler sent since the last call (waiting for at least `atLeast` of them).
+  std::vector<CDataCollectorPacket> Sent(size_t atLeast = 0) {
+    std::vector<CDataCollectorPacket> packets;
+    for (int round = 0; round < 200; ++round) {
+      const auto bytes = m_pty.ReceiveAvailable();
+      m_sent.AddBytes(bytes.data(), bytes.size());
+      CDataCollectorPacket packet;
+      while (m_sent.FindValidPacket(&packet)) packets.push_back(packet);
+      if (packets.size() >= atLeast) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return packets;
+  }
+  static std::vector<BYTE> Types(const std::vector<CDataCollectorPacket>& packets) {
+    std::vector<BYTE> types;
+    for (const auto& p : packets) types.push_back(p.m_bType);
+    return types;
+  }
+
+  // The receiver sends the bytes; the handler reads and handles them at the current tick.
+  void Deliver(const std::string& bytes) {
+    m_pty.Send(bytes);
+    size_t seen = 0;
+    for (int round = 0; round < 2000 && seen < bytes.size(); ++round) {
+      const size_t n = m_pHandler->PumpPort();
+      seen += n;
+      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(seen, bytes.size());
+    m_pHandler->ProcessReceivedData(m_bench.m_clock.Now());
+  }
+
+  void Beat(DWORD ms = 0) { m_bench.Heartbeat(ms); }
+
+  // Start to connected: ident request answered, configuration acknowledged.
+  void Connect() {
+    Beat();
+    Sent(2);
+    Deliver(Frame(CGPSSerialDeviceHandler::kIdentResponse, kIdent));
+    Beat();
+    ASSERT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eConnected);
+    Sent(1);
+    Deliver(std::string(1, static_cast<char>(kPacketAck)));
+    Beat();
+  }
+
+  CTraceCapture m_trace;
+  CDeviceHandlerTestBench m_bench;
+  CPtyPair m_pty{kPortNumber};
+  CGPSSerialLinePort* m_pPort = nullptr;
+  std::unique_ptr<CGPSSerialDeviceHandler> m_pHandler;
+  CPacketizer m_sent;
+  std::vector<CGPSPositionData> m_positions;
+  std::vector<int> m_kinds;
+};
+
+TEST_F(GPSSerialHandlerTest, IdentifiesConfiguresAndPublishesPositions) {
+  Beat();
+  const auto first = Sent(2);
+  ASSERT_EQ(Types(first),
+            (std::vector<BYTE>{CGPSSerialDeviceHandler::kAppFile, CGPSSerialDeviceHandler::kIdentRequest}));
+  EXPECT_EQ(first[0].m_bLength, 13);
+  EXPECT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eWaitIdent);
+
+  Deliver(Frame(CGPSSerialDeviceHandler::kIdentResponse, kIdent));
+  Beat();
+  EXPECT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eConnected);
+  EXPECT_EQ(m_pHandler->GetReceiverTypeCode(), 6);
+  EXPECT_EQ(m_pHandler->GetVersionMajor(), 3);
+  EXPECT_EQ(m_pHandler->GetVersionMinor(), 20);
+  EXPECT_EQ(m_kinds, std::vector<int>{0});
+  const auto configuration = Sent(1);
+  ASSERT_FALSE(configuration.empty());
+  for (const auto& p : configuration) EXPECT_EQ(p.m_bType, CGPSSerialDeviceHandler::kAppFile);
+  Deliver(std::string(1, static_cast<char>(kPacketAck)));
+  Beat();
+  EXPECT_TRUE(m_trace.Contains("Configuration Successful - (GPSSerialRx)."));
+
+  xjvq_testing::ReportBuilder report;
+  report.PositionTime(5000, 9, 1, 5).Zone(1000, 2000, 50).Velocity().Attitude(5000, 3);
+  std::string bytes;
+  for (const auto& page : report.Pages()) bytes += Frame(page);
+  Deliver(bytes);
+  ASSERT_EQ(m_positions.size(), 2u);
+  EXPECT_EQ(m_positions[0].GetKind(), 1);
+  EXPECT_EQ(m_positions[0].m_nQuality, 6);
+  EXPECT_DOUBLE_EQ(m_positions[0].m_position.x, 1000);
+  EXPECT_EQ(m_positions[1].GetKind(), 2);
+  EXPECT_NEAR(m_positions[1].m_position.z, 50 + std::sin(0.1) * 1.5, 1e-9);
+  EXPECT_EQ(m_pHandler->GetOutputTime(), CGPSSerialDeviceHandler::kOutputIncrementMs);
+  // The first report is announced to the receiver.
+  EXPECT_EQ(Types(Sent(1)), std::vector<BYTE>{CGPSSerialDeviceHandler::kStatusResponse});
+}
+
+TEST_F(GPSSerialHandlerTest, SilentReceiverGetsTheBreakSequenceAndThePause) {
+  using H = CGPSSerialDeviceHandler;
+  Beat();
+  EXPECT_EQ(Types(Sent(2)), (std::vector<BYTE>{H::kAppFile, H::kIdentRequest}));
+  struct Step {
+    DWORD advance;
+    H::EState state;
+    DWORD baud;
+  };
+  const Step steps[] = {
+      {1999, H::eWaitIdent, CBR_38400},        {1, H::eBreakHeld, CBR_9600},
+      {499, H::eBreakHeld, CBR_9600},          {1, H::eWaitBreakResponse, CBR_9600},
+      {4999, H::eWaitBreakResponse, CBR_9600}, {1, H::eRestartDelay, CBR_38400},
+      {29999, H::eRestartDelay, CBR_38400},    {1, H::eStart, CBR_38400},
+      {0, H::eWaitIdent, CBR_38400},
+  };
+  for (const Step& step : steps) {
+    Beat(step.advance);
+    EXPECT_EQ(m_pHandler->GetState(), step.state) << m_bench.m_clock.Now();
+    SGPSLineSettings line;
+    m_pPort->GetLine(&line);
+    EXPECT_EQ(line.m_dwBaudRate, step.baud) << m_bench.m_clock.Now();
+  }
+  EXPECT_TRUE(
+      m_trace.Contains("No response to ident request after 2 seconds. Initiating break sequence. Baud:9600bps"));
+  EXPECT_TRUE(m_trace.Contains("CGPSSerialDeviceHandler: No response to break sequence after 5 seconds."));
+  EXPECT_EQ(Types(Sent(2)), (std::vector<BYTE>{H::kAppFile, H::kIdentRequest}));
+}
+
+TEST_F(GPSSerialHandlerTest, IdentTextsThatCannotBeUsedRestart) {
+  struct Case {
+    const char* text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"PRODUCT,KJSERIES;PORT,1,38400,38400,8,1,N,F;VERSION,3.20,X",
+       "insufficient field delimiters (semicolons) found! Ignoring ID response packet"},
+      {"PRODUCT,OTHER;PORT,1,38400,38400,8,1,N,F;VERSION,3.20,X;", "unknown GPS receiver type reported"},
+      {"PRODUCT,KJ205;PORT,1,38400,38400,8,1,N,F;VERSION,320,X;", "error parsing version field in ID packet response"},
+      {"PRODUCT,KJ205;PORT,1;VERSION,3.20,X;", "Error parsing port settings in break sequence response"},
+      // A rate no RcvrPortBaudRate code lists is refused, not set.
+      {"PRODUCT,KJ205;PORT,1,38400,300,8,1,N,F;VERSION,3.20,X;", "error parsing/changing baud rate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    m_trace.Clear();
+    EXPECT_FALSE(m_pHandler->ParseIdent(c.text));
+    EXPECT_TRUE(m_trace.Contains(c.logged));
+  }
+  SGPSLineSettings line;
+  m_pPort->GetLine(&line);
+  EXPECT_EQ(line.m_dwBaudRate, CBR_38400);
+
+  Beat();
+  Sent(2);
+  Deliver(Frame(CGPSSerialDeviceHandler::kIdentResponse, cases[1].text));
+  Beat();
+  EXPECT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eRestartDelay);
+}
+
+TEST_F(GPSSerialHandlerTest, PortFieldSetsTheLine) {
+  EXPECT_TRUE(m_pHandler->ParseIdent("PRODUCT,KJ205;PORT,1,38400,115200,8,1,N,F;VERSION,3.20,X;"));
+  SGPSLineSettings line;
+  m_pPort->GetLine(&line);
+  EXPECT_EQ(line.m_dwBaudRate, CBR_115200);
+  EXPECT_EQ(line.m_bParity, NOPARITY);
+  EXPECT_TRUE(m_trace.Contains("ParseAndSetPortSettings() Baud:115200bps, Parity N"));
+  EXPECT_TRUE(m_pHandler->ParseIdent("PRODUCT,KJ205;PORT,1,38400,19200,8,1,E,F;VERSION,3.20,X;"));
+  m_pPort->GetLine(&line);
+  EXPECT_EQ(line.m_dwBaudRate, CBR_19200);
+  EXPECT_EQ(line.m_bParity, EVENPARITY);
+  EXPECT_EQ(m_pHandler->GetReceiverTypeCode(), 10);
+}
+
+TEST_F(GPSSerialHandlerTest, ConfigurationEndsFailedAfterThreeRetries) {
+  struct Case {
+    const char* name;
+    bool nak;
+  };
+  for (const Case c : {Case{"NAK", true}, Case{"silence", false}}) {
+    SCOPED_TRACE(c.name);
+    m_pHandler.reset();
+    SetUp();
+    m_trace.Clear();
+    Beat();
+    Sent(2);
+    Deliver(Frame(CGPSSerialDeviceHandler::kIdentResponse, kIdent));
+    Beat();
+    int sends = 1;
+    for (int round = 0; round < 4; ++round) {
+      if (c.nak) {
+        Deliver(std::string(1, static_cast<char>(kPacketNak)));
+        Beat();
+      } else {
+        Beat(CGPSSerialDeviceHandler::kConfigurationWaitMs + 1);
+      }
+      if (round < 3) ++sends;
+    }
+    EXPECT_EQ(m_trace.Count(c.nak ? "NAK appfile response received ... retrying"
+                                  : "No appfile response after 10 "
+                                    "seconds...retrying"),
+              3u);
+    EXPECT_EQ(m_trace.Count("Configuring the Serial Receiver connection."), static_cast<size_t>(sends));
+    EXPECT_TRUE(m_trace.Contains("Configuration Failed - (GPSSerialRx)."));
+  }
+}
+
+TEST_F(GPSSerialHandlerTest, RequestsWhileNotConnectedAreIgnored) {
+  CPublishedMessages<CResponse> responses;
+  auto request = std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestPositionLine, 0, 10000);
+  PublishSharedRequest(request);
+  CDeviceHandlerTestBench::Serve(*m_pHandler);
+  ASSERT_EQ(responses.Count(), 1u);
+  const auto* text = dynamic_cast<const CStringDiagnosticResponse*>(responses.WaitFor(1).get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->m_lStatus, 5);
+  EXPECT_EQ(text->m_strText, "ignored");
+}
+
+TEST_F(GPSSerialHandlerTest, SilenceWhileConnectedReconnectsWithoutTheAppFile) {
+  Connect();
+  Beat(CGPSSerialDeviceHandler::kNoDataReconnectMs + 1);
+  EXPECT_TRUE(m_trace.Contains("No data received for 10 seconds - attempting to reconnect State=6"));
+  EXPECT_EQ(Types(Sent(1)), std::vector<BYTE>{CGPSSerialDeviceHandler::kIdentRequest});
+}
+
+// A port whose read blocks until it is unblocked: a receive thread that cannot end on its own.
+class CStuckPort : public CGPSBytePort {
+ public:
+  bool IsOpen() const override { return true; }
+  EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
+  size_t Read(BYTE*, size_t) override {
+    m_bReading = true;
+    while (!m_bUnblocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_bReading = false;
+    return 0;
+  }
+  bool Write(const BYTE*, size_t, size_t* written) override {
+    *written = 0;
+    return false;
+  }
+  bool GetLine(SGPSLineSettings*) const override { return false; }
+  bool SetLine(const SGPSLineSettings&) override { return false; }
+  void Unblock() override { m_bUnblocked = true; }
+  static std::atomic<bool> m_bReading;
+  std::atomic<bool> m_bUnblocked{false};
+};
+std::atomic<bool> CStuckPort::m_bReading{false};
+
+TEST(GPSSerialHandlerTeardown, StuckReceiveThreadIsUnblockedAndJoinedBeforeThePortGoes) {
+  CTraceCapture trace;
+  CDeviceHandlerTestBench bench;
+  {
+    CGPSSerialDeviceHandler handler(std::make_unique<CStuckPort>(), SGPSSerialSettings{}, SGPSSerialHooks{});
+    for (int i = 0; i < 2000 && !CStuckPort::m_bReading; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(CStuckPort::m_bReading);
+  }
+  EXPECT_FALSE(CStuckPort::m_bReading);
+  EXPECT_TRUE(trace.Contains("CGPSSerialDeviceHandler: GPSSerialWorker Thread timed out on Die() request."));
+}
+
+}  // namespace
+}  // namespace extras
