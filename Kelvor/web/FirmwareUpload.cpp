@@ -294,8 +294,8 @@ bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::str
   std::string fresh;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    fresh = host::JoinHostPath(diskFolder, kFreshFolderPrefix + std::to_string(stamp) + "_" +
-                                               std::to_string(s_counter.fetch_add(1)));
+    fresh = host::JoinHostPath(
+        diskFolder, kFreshFolderPrefix + std::to_string(stamp) + "_" + std::to_string(s_counter.fetch_add(1)));
     if (fs::create_directory(fresh, error)) break;
     fresh.clear();
   }
@@ -310,14 +310,16 @@ bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::str
   if (!result.m_bSourceOpened) Log(eTraceError, "Firmware upload: the stored upload %s cannot be read", uploadFile);
   if (ok) {
     bool found = false;
-    const std::string upgrade = host::JoinHostPath(diskFolder, host::ResolveEntryName(diskFolder, kUpgradeFolder, &found));
+    const std::string upgrade =
+        host::JoinHostPath(diskFolder, host::ResolveEntryName(diskFolder, kUpgradeFolder, &found));
     fs::create_directories(upgrade, error);
     if (!fs::is_directory(upgrade, error)) {
       Log(eTraceError, "Firmware upload: %s is not a folder", upgrade);
       ok = false;
     }
     for (size_t i = 0; ok && i < result.m_written.size(); ++i) {
-      fs::rename(host::JoinHostPath(fresh, result.m_written[i]), host::JoinHostPath(upgrade, result.m_written[i]), error);
+      fs::rename(host::JoinHostPath(fresh, result.m_written[i]), host::JoinHostPath(upgrade, result.m_written[i]),
+                 error);
       if (error) {
         Log(eTraceError, "Firmware upload: cannot move \"%s\" into the upgrade folder", result.m_written[i]);
         ok = false;

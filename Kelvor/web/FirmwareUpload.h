@@ -28,8 +28,8 @@ class CWWWUploadWorkerThread;
 // The upload state the status document shows; every read and write takes m_lock.
 struct CUploadState {
   std::mutex m_lock;
-  std::string m_strStatusText;                       // empty until the first upload
-  std::vector<std::string> m_uploadedFileNames;      // every name completed, in order
+  std::string m_strStatusText;                        // empty until the first upload
+  std::vector<std::string> m_uploadedFileNames;       // every name completed, in order
   std::shared_ptr<CWWWUploadWorkerThread> m_pActive;  // set while an upload is received or unpacked
   int64_t m_nContentLength = 0;                       // of the upload in progress; -1 when absent
 };
@@ -84,8 +84,7 @@ SExtractResult ExtractUploadedFile(const std::string& sourcePath, const std::str
 // The whole job of the worker over host paths: clears fresh folders a dead worker left, extracts
 // into a new one and, when that came out whole, moves its files into diskFolder/Upgrade. True
 // when the upload's files are in place; *sentName gets the part's name as sent.
-bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::string& diskFolder,
-                                   std::string* sentName);
+bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::string& diskFolder, std::string* sentName);
 
 // The worker thread of one upload (made suspended; its maker sets the state's m_pActive and
 // "Waiting for start" under the lock): unpacks it, records the result in the state and releases

@@ -54,7 +54,9 @@ std::string MakeTar(const std::string& folder, const std::vector<std::string>& e
       "t=tarfile.open(sys.argv[2],'w',format=tarfile.USTAR_FORMAT)\n"
       "for i,l in enumerate(open(sys.argv[1]).read().splitlines()):\n"
       "  k,n,s=l.split(' ');s=int(s);ti=tarfile.TarInfo(n)\n"
-      "  ti.type={'f':tarfile.REGTYPE,'d':tarfile.DIRTYPE,'l':tarfile.SYMTYPE,'h':tarfile.LNKTYPE,'c':tarfile.CHRTYPE}[k]\n"
+      "  "
+      "ti.type={'f':tarfile.REGTYPE,'d':tarfile.DIRTYPE,'l':tarfile.SYMTYPE,'h':tarfile.LNKTYPE,'c':tarfile.CHRTYPE}[k]"
+      "\n"
       "  if k in 'lh': ti.linkname='/etc/passwd'\n"
       "  ti.size=s if k=='f' else 0\n"
       "  t.addfile(ti,io.BytesIO(bytes([97+i%26])*ti.size) if k=='f' else None)\n"
@@ -69,7 +71,8 @@ std::string MakeTar(const std::string& folder, const std::vector<std::string>& e
 std::string Multipart(const std::string& disposition, const std::string& content) {
   return "--XyZ\r\nContent-Disposition: form-data; name=\"file\"" + disposition +
          "\r\nContent-Type: application/octet-stream\r\n\r\n" + content +
-         "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"other\"; filename=\"second.bin\"\r\n\r\nsecond\r\n--XyZ--\r\n";
+         "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"other\"; "
+         "filename=\"second.bin\"\r\n\r\nsecond\r\n--XyZ--\r\n";
 }
 
 TEST(FirmwareUploadNames, FileNameParameterAndTargetMode) {
@@ -90,9 +93,12 @@ TEST(FirmwareUploadNames, FileNameParameterAndTargetMode) {
     const char* name;
     int mode;
   } targets[] = {
-      {"C:\\Users\\op\\fw.bin", "fw.bin", CUploadFileWriter::ePlain}, {"x.TAR", "x.TAR", CUploadFileWriter::eTarHeader},
-      {"x.tar", "x.tar", CUploadFileWriter::eTarHeader},              {".tar", ".tar", CUploadFileWriter::ePlain},
-      {"dir/set.tar", "set.tar", CUploadFileWriter::eTarHeader},      {"", "", CUploadFileWriter::ePlain},
+      {"C:\\Users\\op\\fw.bin", "fw.bin", CUploadFileWriter::ePlain},
+      {"x.TAR", "x.TAR", CUploadFileWriter::eTarHeader},
+      {"x.tar", "x.tar", CUploadFileWriter::eTarHeader},
+      {".tar", ".tar", CUploadFileWriter::ePlain},
+      {"dir/set.tar", "set.tar", CUploadFileWriter::eTarHeader},
+      {"", "", CUploadFileWriter::ePlain},
   };
   for (const Target& t : targets) {
     CUploadFileWriter writer;
@@ -148,8 +154,8 @@ TEST(FirmwareUploadExtract, EntriesThatWouldLeaveTheFolderOrAreNotPlainFilesAreR
   CTemporaryFolder folder;
   fs::create_directory(folder.File("target"));
   fs::create_directory(folder.File("target/dir"));
-  for (const char* entry : {"f ../escape.bin 10", "f /abs.bin 10", "f dir/inner.bin 10", "l link 0",
-                                   "h hard 0", "c device 0"}) {
+  for (const char* entry :
+       {"f ../escape.bin 10", "f /abs.bin 10", "f dir/inner.bin 10", "l link 0", "h hard 0", "c device 0"}) {
     fs::remove(folder.File("target/fine.bin"));
     const std::string tar = MakeTar(folder.Path(), {entry, "f fine.bin 3"});
     WriteFile(folder.File("body"), Multipart("; filename=\"set.tar\"", tar));
@@ -208,7 +214,8 @@ TEST_F(UpgradeFolderMerge, AWorkerKilledMidUnpackLeavesTheEarlierFiles) {
   }
   {
     std::ofstream fifo(Upload(), std::ios::binary);
-    fifo << "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"same.bin\"\r\n\r\n" << std::string(70000, 'n');
+    fifo << "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"same.bin\"\r\n\r\n"
+         << std::string(70000, 'n');
     fifo.flush();
     EXPECT_TRUE(Eventually([&] {
       for (const auto& entry : fs::directory_iterator(m_disk.Path()))

@@ -234,8 +234,8 @@ void CKelvorwwwThread::HandleStatusJson(mg_connection* connection) {
     names += "\"" + JsonEscape(name) + "\"";
   }
   const std::string body = "{\r\n" + m_strStatusLines + "\"Upload\" : { \"Status\" : \"" + JsonEscape(status) +
-                           "\", \"Uploaded\" : [ " + names + " ], \"Active\" : " +
-                           (m_pUpload->m_pActive ? "1" : "0") + " }\r\n}";
+                           "\", \"Uploaded\" : [ " + names + " ], \"Active\" : " + (m_pUpload->m_pActive ? "1" : "0") +
+                           " }\r\n}";
   SendOK(connection, "text/plain", body.data(), body.size());
 }
 
@@ -275,7 +275,8 @@ void CKelvorwwwThread::HandleReboot(mg_connection* connection) {
 int CKelvorwwwThread::ReceiveUploadBody(mg_connection* connection, const mg_request_info* request) {
   if (request->content_length < 0) return 411;
   if (static_cast<uint64_t>(request->content_length) > m_options.m_maxUploadBytes) {
-    Log(eTraceError, "Firmware upload refused: larger than the limit of %s bytes", std::to_string(m_options.m_maxUploadBytes));
+    Log(eTraceError, "Firmware upload refused: larger than the limit of %s bytes",
+        std::to_string(m_options.m_maxUploadBytes));
     return 413;
   }
   if (const char* expect = mg_get_header(connection, "Expect")) {

@@ -39,9 +39,9 @@ struct SWebServices {
 };
 
 struct SKelvorWebOptions {
-  SWebServerOptions m_server;   // document folder: the internal disk's "www"
-  std::string m_uploadFile;     // host path of the raw upload body, outside the document folder
-  std::string m_diskFolder;     // host path of the internal disk (the "Upgrade" folder's parent)
+  SWebServerOptions m_server;  // document folder: the internal disk's "www"
+  std::string m_uploadFile;    // host path of the raw upload body, outside the document folder
+  std::string m_diskFolder;    // host path of the internal disk (the "Upgrade" folder's parent)
   uint64_t m_maxUploadBytes = 256ull << 20;
 };
 

@@ -93,8 +93,7 @@ class WebServer : public ::testing::Test {
 
   SAnswer Curl(const std::string& arguments) {
     const std::string body = m_disk.File("answer");
-    const std::string code =
-        Shell("curl -s -o " + body + " -w '%{http_code}' " + arguments + " 2>/dev/null");
+    const std::string code = Shell("curl -s -o " + body + " -w '%{http_code}' " + arguments + " 2>/dev/null");
     SAnswer answer{std::atoi(code.c_str()), ReadFile(body)};
     fs::remove(body);
     return answer;
@@ -104,8 +103,8 @@ class WebServer : public ::testing::Test {
   // A member of the status document as Python's JSON parser reads it.
   std::string JsonMember(const std::string& expression) {
     WriteFile(m_disk.File("status.json"), Status());
-    WriteFile(m_disk.File("member.py"), "import json,sys\nd=json.load(open(sys.argv[1]))\nprint(" + expression +
-                                            ", end='')\n");
+    WriteFile(m_disk.File("member.py"),
+              "import json,sys\nd=json.load(open(sys.argv[1]))\nprint(" + expression + ", end='')\n");
     return Shell("python3 " + m_disk.File("member.py") + " " + m_disk.File("status.json"));
   }
 
@@ -139,8 +138,8 @@ TEST(WebText, EscapingPercentageAndOrigin) {
       {nullptr, "http://10.42.42.5", nullptr, false},
   };
   for (const Origin& o : origins)
-    EXPECT_EQ(IsSameOriginRequest(o.host, o.origin, o.referer), o.same) << (o.origin ? o.origin : "") << " "
-                                                                         << (o.referer ? o.referer : "");
+    EXPECT_EQ(IsSameOriginRequest(o.host, o.origin, o.referer), o.same)
+        << (o.origin ? o.origin : "") << " " << (o.referer ? o.referer : "");
 }
 
 TEST_F(WebServer, RequestPathsTheStatusDocumentAndThePages) {
@@ -153,15 +152,15 @@ TEST_F(WebServer, RequestPathsTheStatusDocumentAndThePages) {
   } cases[] = {
       {"/__status.JSON", 200, "{\r\n\"Manufacturer\""},
       {"/__Status.json?x=1&y=2", 200, "{\r\n"},
-      {"/__Status.jsonx", 200, "a file"},      // one more character: a file of the folder
-      {"/__ScreenSnap.gif", 503, ""},           // no main window
-      {"/__Reboot", 405, ""},                   // a form post only
+      {"/__Status.jsonx", 200, "a file"},  // one more character: a file of the folder
+      {"/__ScreenSnap.gif", 503, ""},      // no main window
+      {"/__Reboot", 405, ""},              // a form post only
       {"/__FileUpload", 405, ""},
-      {"/bad.shtml", 403, ""},                  // any directive but the known includes
+      {"/bad.shtml", 403, ""},  // any directive but the known includes
       {"/other.shtml", 403, ""},
-      {"/run.cgi", 200, "#!/bin/sh"},           // served as a file, never run
-      {"/", 200, "<html>"},                     // the folder's index page
-      {"/sub/", 403, ""},                       // no folder listing
+      {"/run.cgi", 200, "#!/bin/sh"},  // served as a file, never run
+      {"/", 200, "<html>"},            // the folder's index page
+      {"/sub/", 403, ""},              // no folder listing
       {"/missing.html", 404, ""},
   };
   for (const Case& c : cases) {
@@ -170,6 +169,9 @@ TEST_F(WebServer, RequestPathsTheStatusDocumentAndThePages) {
     EXPECT_EQ(answer.m_body.substr(0, c.bodyStart.size()), c.bodyStart) << c.path;
   }
   EXPECT_TRUE(trace.Contains("www request : /__status.JSON"));
+  // 127.0.0.2 is on the loopback interface but not the loopback address: no answer at all.
+  const std::string outside = "http://127.0.0.2:" + std::to_string(m_pServer->GetListeningPort());
+  EXPECT_EQ(Curl("--max-time 5 " + outside + "/__Status.json").m_code, 0);
   EXPECT_EQ(m_nReboots, 0);
 
   // Before the first upload: an empty status, brackets with two blanks, not active; every value
@@ -223,10 +225,10 @@ TEST_F(WebServer, TheSnapshotIsTheMainWindowsGif) {
   const SAnswer snap = Get("/__ScreenSnap.gif");
   ASSERT_EQ(snap.m_code, 200);
   WriteFile(picture, snap.m_body);
-  const std::string decoded =
-      Shell("/usr/bin/python3 -c 'from PIL import Image; import sys; i=Image.open(sys.argv[1]).convert(\"RGB\"); "
-          "print(Image.open(sys.argv[1]).format, i.size, i.getpixel((0,3)), i.getpixel((7,3)), end=\"\")' " +
-          picture);
+  const std::string decoded = Shell(
+      "/usr/bin/python3 -c 'from PIL import Image; import sys; i=Image.open(sys.argv[1]).convert(\"RGB\"); "
+      "print(Image.open(sys.argv[1]).format, i.size, i.getpixel((0,3)), i.getpixel((7,3)), end=\"\")' " +
+      picture);
   EXPECT_EQ(decoded, "GIF (8, 4) (255, 128, 0) (0, 0, 0)");
   EXPECT_TRUE(fs::exists(m_disk.File("www/screensnap.gif")));
   m_services.m_saveScreenImage = nullptr;
@@ -237,9 +239,9 @@ TEST_F(WebServer, RebootAndUploadOnlyFromTheUnitsOwnPages) {
   EXPECT_EQ(Curl("-X POST -H 'Origin: http://evil.example' " + m_url + "/__Reboot").m_code, 403);
   EXPECT_EQ(Curl("-X POST -e http://evil.example/x " + m_url + "/__Reboot").m_code, 403);
   WriteFile(m_disk.File("fw.bin"), "firmware");
-  EXPECT_EQ(Curl("-H 'Origin: http://evil.example' -F file=@" + m_disk.File("fw.bin") + " " + m_url + "/__FileUpload")
-                .m_code,
-            403);
+  EXPECT_EQ(
+      Curl("-H 'Origin: http://evil.example' -F file=@" + m_disk.File("fw.bin") + " " + m_url + "/__FileUpload").m_code,
+      403);
   EXPECT_EQ(m_nReboots, 0);
   EXPECT_FALSE(fs::exists(m_disk.File("Upgrade")));
   EXPECT_EQ(Curl("-X POST -H 'Origin: " + m_url + "' " + m_url + "/__Reboot").m_code, 204);
@@ -252,8 +254,9 @@ TEST_F(WebServer, AnUploadEndsInTheUpgradeFolderAndTheStatusTellsTheResult) {
   // A client that sends its full path: the file is stored under its bare name, the list shows the
   // name as sent (backslashes read back through the JSON parser).
   WriteFile(m_disk.File("fw.bin"), "firmware");
-  EXPECT_EQ(Curl("-F 'file=@" + m_disk.File("fw.bin") + ";filename=C:\\fw\\unit.bin' " + m_url + "/__FileUpload").m_code,
-            204);
+  EXPECT_EQ(
+      Curl("-F 'file=@" + m_disk.File("fw.bin") + ";filename=C:\\fw\\unit.bin' " + m_url + "/__FileUpload").m_code,
+      204);
   ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Status']") == "Upload complete."; }));
   EXPECT_EQ(ReadFile(m_disk.File("Upgrade/unit.bin")), "firmware");
   EXPECT_EQ(JsonMember("d['Upload']['Uploaded'][0]"), "C:\\fw\\unit.bin");
@@ -267,8 +270,9 @@ TEST_F(WebServer, AnUploadEndsInTheUpgradeFolderAndTheStatusTellsTheResult) {
   EXPECT_EQ(Curl("-H 'Transfer-Encoding: chunked' --data-binary x " + m_url + "/__FileUpload").m_code, 411);
   EXPECT_EQ(Curl("-H 'Expect: something' --data-binary x " + m_url + "/__FileUpload").m_code, 417);
   // An archive with a link in it is refused whole.
-  const std::string script = "import tarfile,io\nt=tarfile.open('" + m_disk.File("bad.tar") +
-                             "','w')\ni=tarfile.TarInfo('l');i.type=tarfile.SYMTYPE;i.linkname='/etc';t.addfile(i)\nt.close()\n";
+  const std::string script =
+      "import tarfile,io\nt=tarfile.open('" + m_disk.File("bad.tar") +
+      "','w')\ni=tarfile.TarInfo('l');i.type=tarfile.SYMTYPE;i.linkname='/etc';t.addfile(i)\nt.close()\n";
   WriteFile(m_disk.File("maketar.py"), script);
   Shell("python3 " + m_disk.File("maketar.py"));
   EXPECT_EQ(Curl("-F file=@" + m_disk.File("bad.tar") + " " + m_url + "/__FileUpload").m_code, 204);
@@ -287,7 +291,8 @@ TEST_F(WebServer, ASecondUploadWhileOneRunsIsRefused) {
             "import os,socket,sys,time\n"
             "s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
             "b=open(sys.argv[2],'rb').read()\n"
-            "s.sendall(b'POST /__FileUpload HTTP/1.1\\r\\nHost: x\\r\\nContent-Length: %d\\r\\n\\r\\n'%len(b)+b[:len(b)//2])\n"
+            "s.sendall(b'POST /__FileUpload HTTP/1.1\\r\\nHost: x\\r\\nContent-Length: "
+            "%d\\r\\n\\r\\n'%len(b)+b[:len(b)//2])\n"
             "while not os.path.exists(sys.argv[3]): time.sleep(0.01)\n"
             "s.sendall(b[len(b)//2:])\n"
             "open(sys.argv[4],'w').write(s.recv(100).split(b' ')[1].decode())\n");
@@ -315,8 +320,8 @@ TEST_F(WebServer, ABrowserUploadsThroughThePagesAndReboots) {
   Start();
   WriteFile(m_disk.File("unit-upgrade.bin"), std::string(8 << 20, 'u'));
   const std::string output = m_disk.File("browser.txt");
-  const int status = std::system(("/usr/bin/python3 " QUENRIX_WEB_SOURCE_DIR "/testing/browser_check.py " + m_url + " " +
-                                  m_disk.File("unit-upgrade.bin") + " > " + output + " 2>&1")
+  const int status = std::system(("/usr/bin/python3 " QUENRIX_WEB_SOURCE_DIR "/testing/browser_check.py " + m_url +
+                                  " " + m_disk.File("unit-upgrade.bin") + " > " + output + " 2>&1")
                                      .c_str());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << ReadFile(output);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
