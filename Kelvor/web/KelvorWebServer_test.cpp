@@ -169,9 +169,8 @@ TEST_F(WebServer, RequestPathsTheStatusDocumentAndThePages) {
     EXPECT_EQ(answer.m_body.substr(0, c.bodyStart.size()), c.bodyStart) << c.path;
   }
   EXPECT_TRUE(trace.Contains("www request : /__status.JSON"));
-  // 127.0.0.2 is on the loopback interface but not the loopback address: no answer at all.
-  const std::string outside = "http://127.0.0.2:" + std::to_string(m_pServer->GetListeningPort());
-  EXPECT_EQ(Curl("--max-time 5 " + outside + "/__Status.json").m_code, 0);
+  // A client at 127.0.0.2 (on the loopback interface, but not the loopback address) gets no answer.
+  EXPECT_EQ(Curl("--max-time 5 --interface 127.0.0.2 " + m_url + "/__Status.json").m_code, 0);
   EXPECT_EQ(m_nReboots, 0);
 
   // Before the first upload: an empty status, brackets with two blanks, not active; every value
