@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Kelvor/web/KelvorWebServer.h"
+#include "Kelvor/web/testing/WebTesting.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/TemporaryFolder.h"
 
@@ -19,15 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Run(const std::string& command) {
-  std::string output;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
 
 // wrk's latency figure ("1.23ms", "850.00us", "1.02s") in milliseconds.
 double Milliseconds(const std::string& text) {
@@ -65,7 +57,7 @@ void StatusUnderLoad(benchmark::State& state, bool uploading) {
     std::system(("sh " + script + " &").c_str());
   }
   for (auto _ : state) {
-    const std::string report = Run("wrk -t2 -c16 -d3s --latency " + url + "/__Status.json 2>&1");
+    const std::string report = web_testing::Shell("wrk -t2 -c16 -d3s --latency " + url + "/__Status.json 2>&1");
     const size_t rate = report.find("Requests/sec:");
     const size_t p99 = report.find(" 99% ");
     if (rate == std::string::npos || p99 == std::string::npos) {
@@ -80,10 +72,12 @@ void StatusUnderLoad(benchmark::State& state, bool uploading) {
   std::ofstream(disk.File("stop")) << "";
   if (uploading) host::testing::Eventually([&] { return fs::exists(disk.File("done")); }, 120000);
   if (uploading)
-    host::testing::Eventually([&] {
-      std::lock_guard<std::mutex> lock(server.GetUploadState()->m_lock);
-      return !server.GetUploadState()->m_pActive;
-    }, 60000);
+    host::testing::Eventually(
+        [&] {
+          std::lock_guard<std::mutex> lock(server.GetUploadState()->m_lock);
+          return !server.GetUploadState()->m_pActive;
+        },
+        60000);
   server.Die(5000);
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "Kelvor/web/testing/WebTesting.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/TemporaryFolder.h"
 
@@ -23,17 +24,10 @@ namespace fs = std::filesystem;
 using host::testing::CTemporaryFolder;
 using host::testing::Eventually;
 using namespace www;
+using web_testing::ReadFile;
+using web_testing::WriteFile;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> names;

@@ -15,6 +15,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
+#include "Kelvor/web/testing/WebTesting.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/TemporaryFolder.h"
 
@@ -24,27 +25,12 @@ namespace fs = std::filesystem;
 using host::testing::CTemporaryFolder;
 using host::testing::Eventually;
 using namespace www;
+using web_testing::ReadFile;
+using web_testing::WriteFile;
+using web_testing::Shell;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
 
 struct SAnswer {
   int m_code = 0;
