@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // wrk's latency figure ("1.23ms", "850.00us", "1.02s") in milliseconds.
 double Milliseconds(const std::string& text) {
   const double value = std::atof(text.c_str());

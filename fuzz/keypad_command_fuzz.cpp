@@ -1,7 +1,7 @@
 // The remote keypad link's command words as the tool sends them: each input is one datagram to the
 // program's socket, answered once the UI thread has carried it out. A word that is not printable
-// text of at most 255 characters must be dropped (an empty one is not even answered), and only a word that is exactly one of the
-// link's commands may press a key, shut the program down or change the controls.
+// text of at most 255 characters must be dropped (an empty one is not even answered), and only a word that is exactly
+// one of the link's commands may press a key, shut the program down or change the controls.
 
 #include <atomic>
 #include <cstdlib>
@@ -35,10 +35,28 @@ struct SLink {
 };
 
 bool IsCommand(const std::string& word) {
-  static const std::set<std::string> kCommands = {
-      "EXIT", "ESC", "OK", "TAB", "UP", "DOWN", "LEFT", "RIGHT", "AUTO", "MANUAL", "AUTO left", "AUTO right",
-      "MANUAL left", "MANUAL right", "AUTO sideshift", "MANUAL sideshift", "SOFTKEY 1", "SOFTKEY 2", "SOFTKEY 3",
-      "SOFTKEY 4", "SOFTKEY 5", "SOFTKEY 6"};
+  static const std::set<std::string> kCommands = {"EXIT",
+                                                  "ESC",
+                                                  "OK",
+                                                  "TAB",
+                                                  "UP",
+                                                  "DOWN",
+                                                  "LEFT",
+                                                  "RIGHT",
+                                                  "AUTO",
+                                                  "MANUAL",
+                                                  "AUTO left",
+                                                  "AUTO right",
+                                                  "MANUAL left",
+                                                  "MANUAL right",
+                                                  "AUTO sideshift",
+                                                  "MANUAL sideshift",
+                                                  "SOFTKEY 1",
+                                                  "SOFTKEY 2",
+                                                  "SOFTKEY 3",
+                                                  "SOFTKEY 4",
+                                                  "SOFTKEY 5",
+                                                  "SOFTKEY 6"};
   return kCommands.count(word) > 0;
 }
 

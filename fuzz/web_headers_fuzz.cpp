@@ -13,8 +13,9 @@
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   using namespace std::string_literals;
-  seeds.Add("disposition", "Content-Disposition: form-data; name=\"f\"; filename=\"a b.tar\"\r\n\0"
-                           "10.42.42.5\0http://10.42.42.5\0http://10.42.42.5/upload.html"s);
+  seeds.Add("disposition",
+            "Content-Disposition: form-data; name=\"f\"; filename=\"a b.tar\"\r\n\0"
+            "10.42.42.5\0http://10.42.42.5\0http://10.42.42.5/upload.html"s);
   seeds.Add("quoted", "x; name=\" filename=e\"; filename=ok\r\n\0h\0null\0"s);
   seeds.Add("page", "\0\0\0\0<!--#include virtual=\"Title.txt\" --><!--#include file=\"../x\" -->"s);
 }

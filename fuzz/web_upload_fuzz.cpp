@@ -23,7 +23,10 @@ std::string TarEntry(const std::string& name, char type, const std::string& data
   std::snprintf(header + 100, 8, "%07o", 0644);
   std::snprintf(header + 124, 12, "%011o", static_cast<unsigned>(data.size()));
   header[156] = type;
-  std::memcpy(header + 257, "ustar\0" "00", 8);
+  std::memcpy(header + 257,
+              "ustar\0"
+              "00",
+              8);
   std::memset(header + 148, ' ', 8);
   unsigned sum = 0;
   for (unsigned char c : header) sum += c;

@@ -27,8 +27,6 @@ using namespace www;
 using web_testing::ReadFile;
 using web_testing::WriteFile;
 
-
-
 std::set<std::string> Names(const std::string& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());

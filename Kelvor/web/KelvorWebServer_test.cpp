@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
+#include "Kelvor/web/testing/WebTesting.h"
 #include "SharedLib/bitmap/GifSaver.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
-#include "Kelvor/web/testing/WebTesting.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/TemporaryFolder.h"
 
@@ -26,11 +26,8 @@ using host::testing::CTemporaryFolder;
 using host::testing::Eventually;
 using namespace www;
 using web_testing::ReadFile;
-using web_testing::WriteFile;
 using web_testing::Shell;
-
-
-
+using web_testing::WriteFile;
 
 struct SAnswer {
   int m_code = 0;
