@@ -287,6 +287,7 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   std::shared_ptr<CThreadedModule> CreateSystemMonitorModule();
   bool CreateModulesOfList(const SThreadedModuleRow* rows, size_t count, int kind);
   // Keeps the section view as the run screen's view of that slot.
+  std::shared_ptr<CThreadedModule> CreateWebFrontEnd();
   std::shared_ptr<CThreadedModule> AddRunScreenView(ERunScreenView view, const std::shared_ptr<CSectionView>& window);
   SModuleArguments GatherModuleArguments() const;
   // Asks what to do with settings of a newer release: true when the operator chose to reset them

@@ -458,6 +458,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
                                       "LightbarModule",
                                       "ThreadedWorker",
                                       "FTPManagerThread",
+                                      "wwwThread",
                                       "SystemMonitorModule"}));
   // The office link (its setting is on by default) and the I/O manager are made; the I/O manager
   // is activated with the normal modules: its inner manager runs.
@@ -478,7 +479,8 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   };
   for (int i = 0; i < 10000 && !activated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(activated());
-  EXPECT_TRUE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: not built yet - not created"));
+  // The web interface is made; without its pages on the disk it serves nothing.
+  EXPECT_FALSE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: not built yet - not created"));
   EXPECT_FALSE(HasLine(*m_trace, "CPlaybackThread"));
 }
 

@@ -12,6 +12,7 @@
 #include "Kelvor/app/OfficeLinkSources.h"
 #include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/app/PositionOutputSources.h"
+#include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/TrainingKeys.h"
 #include "Kelvor/control/GNCDevices.h"
@@ -41,6 +42,7 @@
 #include "Kelvor/views/LevelView.h"
 #include "Kelvor/views/PlanViewMap.h"
 #include "Kelvor/views/SectionViews.h"
+#include "Kelvor/web/KelvorWebServer.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZones.h"
 #include "NavigationEngineLib/guidance/alignmentsearch/AlignmentBackgroundSearchThread.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
@@ -50,6 +52,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -71,6 +74,7 @@
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/MachineSections.h"
+#include "settings/schema/ProgramFacts.h"
 
 namespace {
 
@@ -458,8 +462,38 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
     case EModule::eSnowMobileInterface:
       return CreateSnowGroomerOutput(m_threadedModules.GetStartEvent(), *m_pRegistry->GetNMEAInterfaceRegKey());
     case EModule::eRemoteAccessManager: return std::make_shared<RAS::CRASManager>(m_threadedModules.GetStartEvent());
+    case EModule::eWebFrontEnd: return CreateWebFrontEnd();
     default: return std::nullopt;
   }
+}
+
+// The web interface on the port of its setting, answering with the program's identity, the main
+// window's snapshot and the orderly shutdown.
+std::shared_ptr<CThreadedModule> CKelvorApp::CreateWebFrontEnd() {
+  const DWORD port = m_pRegistry->GetCommonApplicationRegKey()->GetULong(regid::CommonApplication::WebServerPort);
+  www::SWebServices services;
+  services.m_identity = [this] {
+    www::SWebIdentity identity;
+    identity.m_manufacturer = GetManufacturer();
+    identity.m_display = GetControlBoxModelName(GetBrandCode());
+    identity.m_product = GetProductName();
+    identity.m_serial = GetControlBoxSerial().m_strSerial;
+    identity.m_osVersion = GetOSName();
+    identity.m_softwareVersion = GetSoftwareVersion();
+    identity.m_extendedVersion = GetSoftwareVersion() + " (" + kSourceRevision + ")";
+    return identity;
+  };
+  // The main window writes the picture on its own thread; the request waits for it.
+  services.m_saveScreenImage = [](const std::string&, const std::string& name) {
+    CWnd* window = AfxGetMainWnd();
+    if (window == nullptr || window->m_hWnd == nullptr) return false;
+    const std::string folder = GetDiskFolder() + "\\www";
+    return ::SendMessage(window->m_hWnd, WM_SAVE_SCREEN_IMAGE, reinterpret_cast<WPARAM>(folder.c_str()),
+                         reinterpret_cast<LPARAM>(name.c_str())) != FALSE;
+  };
+  services.m_requestReboot = [this] { StartShutdown(true); };
+  return std::make_shared<www::CKelvorwwwThread>(
+      m_threadedModules.GetStartEvent(), www::MakeKelvorWebOptions(static_cast<unsigned>(port)), std::move(services));
 }
 
 std::shared_ptr<CThreadedModule> CKelvorApp::AddRunScreenView(ERunScreenView view,

@@ -21,6 +21,7 @@
 #include "NavigationEngineLib/vguidance/LiteMemories.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMethodTable.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bitmap/GifSaver.h"
 #include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -946,9 +947,11 @@ void CDisplayManager::OnSnapshotCompressionComplete() {
   m_bSnapshotInProgress = false;
 }
 
-bool CDisplayManager::SaveScreenImage(const std::string&, const std::string&) {
-  Log(eTraceWarning, "Saving a screen image: the run screen's snapshots are not built yet");
-  return false;
+// The screen as it stands, image only, as <folder>\<name>.gif (the web interface's snapshot).
+bool CDisplayManager::SaveScreenImage(const std::string& folder, const std::string& baseName) {
+  CQM_GifSaver gif;
+  if (!gif.CaptureScreen(std::string())) return false;
+  return gif.WriteGif((folder + "\\" + baseName + ".gif").c_str());
 }
 
 void CDisplayManager::CloseOpenPopup() {}

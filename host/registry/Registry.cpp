@@ -559,9 +559,7 @@ class CHive {
 
   // With a WAL journal, NORMAL flushes at checkpoints only: a commit survives the program's crash,
   // not necessarily a power cut.
-  const char* SynchronousPragma() const {
-    return m_bDurable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL";
-  }
+  const char* SynchronousPragma() const { return m_bDurable ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL"; }
 
   std::string m_strPath;
   bool m_bPathSet = false;

@@ -75,6 +75,7 @@ CRegEntryID UseGradeProtection("UseGradeProtection");
 CRegEntryID KeypadBacklightIntensity("KeypadBacklightIntensity");
 CRegEntryID HOffsetAdjustment("HOffsetAdjustment");
 CRegEntryID MemoryTestReserveMB("MemoryTestReserveMB");
+CRegEntryID WebServerPort("WebServerPort");
 }  // namespace regid::CommonApplication
 
 namespace {
@@ -121,6 +122,8 @@ const SchemaRow kCommonApplicationRows[] = {
     {&CommonApplication::HOffsetAdjustment, ERegType::Double, 0.1, Limits(0, 15, 0, 15)},
     // The available memory, in MB, that the developer's memory test leaves untouched.
     {&CommonApplication::MemoryTestReserveMB, ERegType::UInt32, 512, Limits(64, 1048576, 64, 1048576)},
+    // The TCP port of the web interface.
+    {&CommonApplication::WebServerPort, ERegType::UInt32, 80, Limits(1, 65535, 1, 65535)},
 };
 }  // namespace
 

@@ -85,6 +85,7 @@ extern CRegEntryID UseGradeProtection;
 extern CRegEntryID KeypadBacklightIntensity;
 extern CRegEntryID HOffsetAdjustment;
 extern CRegEntryID MemoryTestReserveMB;
+extern CRegEntryID WebServerPort;
 }  // namespace regid::CommonApplication
 
 namespace regid::CrossSection {

@@ -1,0 +1,315 @@
+#include "Kelvor/web/KelvorWebServer.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Kelvor/web/testing/WebTesting.h"
+#include "SharedLib/bitmap/GifSaver.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
+#include "host/testing/TemporaryFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host::testing::CTemporaryFolder;
+using host::testing::Eventually;
+using namespace www;
+using web_testing::ReadFile;
+using web_testing::Shell;
+using web_testing::WriteFile;
+
+struct SAnswer {
+  int m_code = 0;
+  std::string m_body;
+};
+
+class WebServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(m_disk.File("www"));
+    WriteFile(m_disk.File("www/index.shtml"),
+              "<html><!--#include virtual=\"Title.txt\" --><!--#include file=\"Summary.txt\" -->"
+              "<pre><!--#include virtual=\"/Diag.txt\" --></pre></html>");
+    WriteFile(m_disk.File("www/bad.shtml"), "<!--#exec cmd=\"id\" -->");
+    WriteFile(m_disk.File("www/other.shtml"), "<!--#include virtual=\"page.html\" -->");
+    WriteFile(m_disk.File("www/__Status.jsonx"), "a file");
+    fs::create_directory(m_disk.File("www/sub"));
+    WriteFile(m_disk.File("www/run.cgi"), "#!/bin/sh\necho ran\n");
+    fs::permissions(m_disk.File("www/run.cgi"), fs::perms::owner_all);
+    m_options.m_server = {m_disk.File("www"), "0"};
+    m_options.m_uploadFile = m_disk.File("uploaded");
+    m_options.m_diskFolder = m_disk.Path();
+    m_options.m_maxUploadBytes = 1 << 20;
+    m_services.m_identity = [this] { return m_identity; };
+    m_services.m_requestReboot = [this] { ++m_nReboots; };
+    m_services.m_writeDiagnostics = [this](std::FILE* file) {
+      std::fprintf(file, "report %d<br>\r\n", ++m_nDiagnostics);
+    };
+  }
+  void TearDown() override {
+    if (m_pServer && m_pServer->GetListeningPort() != 0) {
+      EXPECT_TRUE(Eventually([&] { return Status().find("\"Active\" : 0") != std::string::npos; }));
+    }
+    if (m_pServer) {
+      EXPECT_TRUE(m_pServer->Die(5000));
+    }
+    m_pServer.reset();
+  }
+
+  void Start() {
+    m_pServer = std::make_unique<CKelvorwwwThread>(nullptr, m_options, m_services);
+    ASSERT_TRUE(m_pServer->Start());
+    ASSERT_TRUE(Eventually([&] { return m_pServer->GetListeningPort() != 0; }));
+    m_url = "http://127.0.0.1:" + std::to_string(m_pServer->GetListeningPort());
+  }
+
+  SAnswer Curl(const std::string& arguments) {
+    const std::string body = m_disk.File("answer");
+    const std::string code = Shell("curl -s -o " + body + " -w '%{http_code}' " + arguments + " 2>/dev/null");
+    SAnswer answer{std::atoi(code.c_str()), ReadFile(body)};
+    fs::remove(body);
+    return answer;
+  }
+  SAnswer Get(const std::string& path) { return Curl("'" + m_url + path + "'"); }
+  std::string Status() { return Get("/__Status.json").m_body; }
+  // A member of the status document as Python's JSON parser reads it.
+  std::string JsonMember(const std::string& expression) {
+    WriteFile(m_disk.File("status.json"), Status());
+    WriteFile(m_disk.File("member.py"),
+              "import json,sys\nd=json.load(open(sys.argv[1]))\nprint(" + expression + ", end='')\n");
+    return Shell("python3 " + m_disk.File("member.py") + " " + m_disk.File("status.json"));
+  }
+
+  CTemporaryFolder m_disk;
+  SKelvorWebOptions m_options;
+  SWebServices m_services;
+  SWebIdentity m_identity{"Maker", "Display 10", "Pro\"duct\\X", "12345", "Linux", "11.10", "11.10 (44572)"};
+  std::atomic<int> m_nReboots{0}, m_nDiagnostics{0};
+  std::unique_ptr<CKelvorwwwThread> m_pServer;
+  std::string m_url;
+};
+
+TEST(WebText, EscapingPercentageAndOrigin) {
+  EXPECT_EQ(JsonEscape("a\"b\\c\r\n\x01"), "a\\\"b\\\\c\\u000d\\u000a\\u0001");
+  struct Case {
+    uint64_t size;
+    int64_t length;
+    int percent;
+  } cases[] = {{0, 100, 0}, {50, 100, 50}, {99, 100, 99}, {100, 100, 100}, {150, 100, 100}, {10, -1, 0}, {10, 0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(UploadPercentage(c.size, c.length), c.percent) << c.size << "/" << c.length;
+  struct Origin {
+    const char *host, *origin, *referer;
+    bool same;
+  } origins[] = {
+      {"10.42.42.5", nullptr, nullptr, true},
+      {"10.42.42.5", "http://10.42.42.5", nullptr, true},
+      {"10.42.42.5:8080", nullptr, "http://10.42.42.5:8080/upload.html?x", true},
+      {"10.42.42.5", "http://evil.example", nullptr, false},
+      {"10.42.42.5", "http://10.42.42.5", "http://evil.example/page", false},
+      {"10.42.42.5", "null", nullptr, false},
+      {nullptr, "http://10.42.42.5", nullptr, false},
+  };
+  for (const Origin& o : origins)
+    EXPECT_EQ(IsSameOriginRequest(o.host, o.origin, o.referer), o.same)
+        << (o.origin ? o.origin : "") << " " << (o.referer ? o.referer : "");
+}
+
+TEST_F(WebServer, RequestPathsTheStatusDocumentAndThePages) {
+  CTraceCapture trace;
+  Start();
+  struct Case {
+    std::string path;
+    int code;
+    std::string bodyStart;
+  } cases[] = {
+      {"/__status.JSON", 200, "{\r\n\"Manufacturer\""},
+      {"/__Status.json?x=1&y=2", 200, "{\r\n"},
+      {"/__Status.jsonx", 200, "a file"},  // one more character: a file of the folder
+      {"/__ScreenSnap.gif", 503, ""},      // no main window
+      {"/__Reboot", 405, ""},              // a form post only
+      {"/__FileUpload", 405, ""},
+      {"/bad.shtml", 403, ""},  // any directive but the known includes
+      {"/other.shtml", 403, ""},
+      {"/run.cgi", 200, "#!/bin/sh"},  // served as a file, never run
+      {"/", 200, "<html>"},            // the folder's index page
+      {"/sub/", 403, ""},              // no folder listing
+      {"/missing.html", 404, ""},
+  };
+  for (const Case& c : cases) {
+    const SAnswer answer = Get(c.path);
+    EXPECT_EQ(answer.m_code, c.code) << c.path;
+    EXPECT_EQ(answer.m_body.substr(0, c.bodyStart.size()), c.bodyStart) << c.path;
+  }
+  EXPECT_TRUE(trace.Contains("www request : /__status.JSON"));
+  // A client at 127.0.0.2 (on the loopback interface, but not the loopback address) gets no answer.
+  EXPECT_EQ(Curl("--max-time 5 --interface 127.0.0.2 " + m_url + "/__Status.json").m_code, 0);
+  EXPECT_EQ(m_nReboots, 0);
+
+  // Before the first upload: an empty status, brackets with two blanks, not active; every value
+  // reads back through a JSON parser as it was, quotes and backslashes included.
+  const std::string status = Status();
+  EXPECT_NE(status.find("\"Upload\" : { \"Status\" : \"\", \"Uploaded\" : [  ], \"Active\" : 0 }\r\n}"),
+            std::string::npos)
+      << status;
+  EXPECT_EQ(JsonMember("d['Product']"), "Pro\"duct\\X");
+  EXPECT_EQ(JsonMember("d['Upload']['Uploaded']"), "[]");
+  const std::string head = Shell("curl -s -D - -o /dev/null " + m_url + "/__Status.json");
+  EXPECT_NE(head.find("Cache-Control: no-cache"), std::string::npos);
+}
+
+TEST_F(WebServer, IncludeFilesAreWrittenAsThePageIsServed) {
+  WriteFile(m_disk.File("www/Summary.txt"), "kept summary");
+  WriteFile(m_disk.File("www/Title.txt"), "stale title");
+  Start();
+  const SAnswer first = Get("/index.shtml");
+  EXPECT_EQ(first.m_code, 200);
+  EXPECT_NE(first.m_body.find("<h1>Pro\"duct\\X</h1> \n Version: 11.10 (44572)\n"), std::string::npos) << first.m_body;
+  EXPECT_NE(first.m_body.find("kept summary"), std::string::npos);
+  EXPECT_NE(first.m_body.find("report 1<br>"), std::string::npos);
+  m_identity.m_product = "Renamed";
+  const SAnswer second = Get("/index.shtml");
+  EXPECT_NE(second.m_body.find("<h1>Pro\"duct"), std::string::npos);  // once per server start
+  EXPECT_NE(second.m_body.find("report 2<br>"), std::string::npos);   // every include
+  fs::remove(m_disk.File("www/Summary.txt"));
+  EXPECT_NE(Get("/index.shtml").m_body.find("<h2>Welcome to the Renamed Web Server</h2>"), std::string::npos);
+  // No half-written or temporary file is left in the folder.
+  for (const auto& entry : fs::directory_iterator(m_disk.File("www")))
+    EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+}
+
+TEST_F(WebServer, TheSnapshotIsTheMainWindowsGif) {
+  std::atomic<int> calls{0};
+  m_services.m_saveScreenImage = [&](const std::string& folder, const std::string& name) {
+    CQM_GifSaver gif;
+    gif.m_nWidth = 8;
+    gif.m_nHeight = 4;
+    gif.m_abPixels.assign(8 * 4, 0);
+    for (int x = 0; x < 4; ++x) gif.m_abPixels[x] = 1;  // the bottom row's left half
+    gif.m_adwPalette = {0x000000, 0xFF8000};
+    gif.m_bHasImage = true;
+    const std::vector<BYTE> bytes = gif.EncodeGif();
+    WriteFile(folder + "/" + name + ".gif", std::string(bytes.begin(), bytes.end()));
+    return ++calls > 0 && !bytes.empty();
+  };
+  Start();
+  const std::string picture = m_disk.File("snap.gif");
+  const SAnswer snap = Get("/__ScreenSnap.gif");
+  ASSERT_EQ(snap.m_code, 200);
+  WriteFile(picture, snap.m_body);
+  const std::string decoded = Shell(
+      "/usr/bin/python3 -c 'from PIL import Image; import sys; i=Image.open(sys.argv[1]).convert(\"RGB\"); "
+      "print(Image.open(sys.argv[1]).format, i.size, i.getpixel((0,3)), i.getpixel((7,3)), end=\"\")' " +
+      picture);
+  EXPECT_EQ(decoded, "GIF (8, 4) (255, 128, 0) (0, 0, 0)");
+  EXPECT_TRUE(fs::exists(m_disk.File("www/screensnap.gif")));
+  m_services.m_saveScreenImage = nullptr;
+}
+
+TEST_F(WebServer, RebootAndUploadOnlyFromTheUnitsOwnPages) {
+  Start();
+  EXPECT_EQ(Curl("-X POST -H 'Origin: http://evil.example' " + m_url + "/__Reboot").m_code, 403);
+  EXPECT_EQ(Curl("-X POST -e http://evil.example/x " + m_url + "/__Reboot").m_code, 403);
+  WriteFile(m_disk.File("fw.bin"), "firmware");
+  EXPECT_EQ(
+      Curl("-H 'Origin: http://evil.example' -F file=@" + m_disk.File("fw.bin") + " " + m_url + "/__FileUpload").m_code,
+      403);
+  EXPECT_EQ(m_nReboots, 0);
+  EXPECT_FALSE(fs::exists(m_disk.File("Upgrade")));
+  EXPECT_EQ(Curl("-X POST -H 'Origin: " + m_url + "' " + m_url + "/__Reboot").m_code, 204);
+  EXPECT_EQ(m_nReboots, 1);
+}
+
+TEST_F(WebServer, AnUploadEndsInTheUpgradeFolderAndTheStatusTellsTheResult) {
+  CTraceCapture trace;
+  Start();
+  // A client that sends its full path: the file is stored under its bare name, the list shows the
+  // name as sent (backslashes read back through the JSON parser).
+  WriteFile(m_disk.File("fw.bin"), "firmware");
+  EXPECT_EQ(
+      Curl("-F 'file=@" + m_disk.File("fw.bin") + ";filename=C:\\fw\\unit.bin' " + m_url + "/__FileUpload").m_code,
+      204);
+  ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Status']") == "Upload complete."; }));
+  EXPECT_EQ(ReadFile(m_disk.File("Upgrade/unit.bin")), "firmware");
+  EXPECT_EQ(JsonMember("d['Upload']['Uploaded'][0]"), "C:\\fw\\unit.bin");
+  EXPECT_FALSE(fs::exists(m_disk.File("www/uploaded")));  // the body never lies in the document folder
+  EXPECT_TRUE(trace.Contains("Starting firmware upload worker thread"));
+
+  // Too large, and without a length: refused with the reason, and the status says so.
+  WriteFile(m_disk.File("big.bin"), std::string((1 << 20) + 1, 'b'));
+  EXPECT_EQ(Curl("--data-binary @" + m_disk.File("big.bin") + " " + m_url + "/__FileUpload").m_code, 413);
+  EXPECT_EQ(JsonMember("d['Upload']['Status']"), "Upload Failed!");
+  EXPECT_EQ(Curl("-H 'Transfer-Encoding: chunked' --data-binary x " + m_url + "/__FileUpload").m_code, 411);
+  EXPECT_EQ(Curl("-H 'Expect: something' --data-binary x " + m_url + "/__FileUpload").m_code, 417);
+  // An archive with a link in it is refused whole.
+  const std::string script =
+      "import tarfile,io\nt=tarfile.open('" + m_disk.File("bad.tar") +
+      "','w')\ni=tarfile.TarInfo('l');i.type=tarfile.SYMTYPE;i.linkname='/etc';t.addfile(i)\nt.close()\n";
+  WriteFile(m_disk.File("maketar.py"), script);
+  Shell("python3 " + m_disk.File("maketar.py"));
+  EXPECT_EQ(Curl("-F file=@" + m_disk.File("bad.tar") + " " + m_url + "/__FileUpload").m_code, 204);
+  ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Active']") == "0"; }));
+  EXPECT_EQ(JsonMember("d['Upload']['Status']"), "Upload Failed!");
+  EXPECT_EQ(JsonMember("d['Upload']['Uploaded']"), "['C:\\\\fw\\\\unit.bin']");
+}
+
+// While the first upload's body is still coming, its percentage runs in the status, and a second
+// upload is answered 503 and leaves the first alone.
+TEST_F(WebServer, ASecondUploadWhileOneRunsIsRefused) {
+  Start();
+  const std::string part = "--B\r\nContent-Disposition: form-data; filename=\"slow.bin\"\r\n\r\n";
+  WriteFile(m_disk.File("body"), part + std::string(20480 - part.size() - 7, 's') + "\r\n--B--");
+  WriteFile(m_disk.File("sender.py"),
+            "import os,socket,sys,time\n"
+            "s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
+            "b=open(sys.argv[2],'rb').read()\n"
+            "s.sendall(b'POST /__FileUpload HTTP/1.1\\r\\nHost: x\\r\\nContent-Length: "
+            "%d\\r\\n\\r\\n'%len(b)+b[:len(b)//2])\n"
+            "while not os.path.exists(sys.argv[3]): time.sleep(0.01)\n"
+            "s.sendall(b[len(b)//2:])\n"
+            "open(sys.argv[4],'w').write(s.recv(100).split(b' ')[1].decode())\n");
+  std::system(("python3 " + m_disk.File("sender.py") + " " + std::to_string(m_pServer->GetListeningPort()) + " " +
+               m_disk.File("body") + " " + m_disk.File("go") + " " + m_disk.File("code") + " &")
+                  .c_str());
+  ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Status']") == "Uploading. 50%"; }));
+  WriteFile(m_disk.File("fw.bin"), "second");
+  EXPECT_EQ(Curl("-F file=@" + m_disk.File("fw.bin") + " " + m_url + "/__FileUpload").m_code, 503);
+  EXPECT_EQ(JsonMember("d['Upload']['Active']"), "1");
+  WriteFile(m_disk.File("go"), "");
+  ASSERT_TRUE(Eventually([&] { return ReadFile(m_disk.File("code")) == "204"; }));
+  ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Status']") == "Upload complete."; }));
+  EXPECT_EQ(ReadFile(m_disk.File("Upgrade/slow.bin")), std::string(20480 - part.size() - 7, 's'));
+  EXPECT_FALSE(fs::exists(m_disk.File("Upgrade/fw.bin")));
+}
+
+// A browser (headless chromium) on the program's own pages: the start page, an upload followed to
+// its end, and the reboot form. Skipped, saying why, where no browser can be driven.
+TEST_F(WebServer, ABrowserUploadsThroughThePagesAndReboots) {
+  for (const auto& page : fs::directory_iterator(QUENRIX_WEB_SOURCE_DIR "/pages"))
+    fs::copy_file(page.path(), m_disk.File("www/" + page.path().filename().string()),
+                  fs::copy_options::overwrite_existing);
+  m_options.m_maxUploadBytes = 64 << 20;
+  Start();
+  WriteFile(m_disk.File("unit-upgrade.bin"), std::string(8 << 20, 'u'));
+  const std::string output = m_disk.File("browser.txt");
+  const int status = std::system(("/usr/bin/python3 " QUENRIX_WEB_SOURCE_DIR "/testing/browser_check.py " + m_url +
+                                  " " + m_disk.File("unit-upgrade.bin") + " > " + output + " 2>&1")
+                                     .c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << ReadFile(output);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
+  std::printf("%s", ReadFile(output).c_str());
+  EXPECT_TRUE(Eventually([&] { return m_nReboots == 1; }));
+  EXPECT_EQ(fs::file_size(m_disk.File("Upgrade/unit-upgrade.bin")), 8u << 20);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "Kelvor/web/WebServer.h"
+
+#include <civetweb.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "SharedLib/trace/Trace.h"
+#include "host/file/Path.h"
+
+namespace www {
+namespace {
+
+// Only the machine's network and the loopback address; a list that starts with "+" refuses
+// everybody it does not name.
+constexpr char kAccessList[] = "+10.42.42.0/24,+127.0.0.1";
+
+void Log(LONG level, const char* format, const char* text = "") {
+  WriteCategoryTrace(GetDefaultTraceCategory(), level, format, text);
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const char* tail) {
+  const size_t n = std::strlen(tail);
+  return text.size() >= n && host::EqualsIgnoreCase(text.substr(text.size() - n), tail);
+}
+
+bool IsIncludePage(const std::string& uri) {
+  return EndsWithIgnoringCase(uri, ".shtml") || EndsWithIgnoringCase(uri, ".shtm");
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+// The quoted value after `key=` (or a bare quoted value when key is empty) at the start of text.
+bool QuotedValue(const std::string& text, const std::string& key, std::string* value) {
+  std::string rest = text;
+  if (!key.empty()) {
+    if (rest.compare(0, key.size() + 1, key + "=") != 0) return false;
+    rest = rest.substr(key.size() + 1);
+  }
+  if (rest.size() < 2 || rest[0] != '"') return false;
+  const size_t end = rest.find('"', 1);
+  if (end == std::string::npos) return false;
+  for (size_t i = end + 1; i < rest.size(); ++i)
+    if (rest[i] != ' ' && rest[i] != '\t' && rest[i] != '\r' && rest[i] != '\n') return false;
+  *value = rest.substr(1, end - 1);
+  return true;
+}
+
+}  // namespace
+
+bool ResolveSSIIncludes(const std::string& page, const std::string& pagePath, const std::string& documentRoot,
+                        std::vector<std::string>* includes) {
+  for (size_t at = page.find("<!--#"); at != std::string::npos; at = page.find("<!--#", at + 1)) {
+    const size_t end = page.find("-->", at);
+    if (end == std::string::npos) return false;
+    std::string directive = page.substr(at + 5, end - at - 5);
+    if (directive.compare(0, 7, "include") != 0) return false;
+    directive = directive.substr(7);
+    const size_t first = directive.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || first == 0) return false;
+    directive = directive.substr(first);
+    std::string value, resolved;
+    if (QuotedValue(directive, "virtual", &value)) {
+      // Relative to the document folder, with or without a leading slash.
+      const size_t start = value.find_first_not_of('/');
+      if (start == std::string::npos || !host::ConfineHostPath(documentRoot, value.substr(start), &resolved))
+        return false;
+    } else if (QuotedValue(directive, "file", &value) || QuotedValue(directive, "", &value)) {
+      // Relative to the page, and still inside the document folder.
+      if (!host::ConfineHostPath(FolderOf(pagePath), value, &resolved)) return false;
+      if (resolved.compare(0, documentRoot.size() + 1, documentRoot + "/") != 0) return false;
+    } else {
+      return false;
+    }
+    includes->push_back(resolved);
+  }
+  return true;
+}
+
+CwwwThread::CwwwThread(HANDLE startProcessingEvent, SWebServerOptions options)
+    : CSubscribingObject(startProcessingEvent), m_options(std::move(options)) {}
+
+CwwwThread::~CwwwThread() {
+  EndThreadBeforeDestruction();
+  if (m_pContext) mg_stop(m_pContext);
+}
+
+int CwwwThread::HandleRequest(mg_connection*, const mg_request_info*) { return 1; }
+int CwwwThread::BeforeSSIInclude(mg_connection*, const std::string&) { return 1; }
+void CwwwThread::InitialiseContent() {}
+
+void CwwwThread::ThreadBody() {
+  std::error_code error;
+  if (m_options.m_documentFolder.empty() || !std::filesystem::is_directory(m_options.m_documentFolder, error)) {
+    Log(eTraceInfo, "Web server template files missing.  Failed to start server.");
+    return;
+  }
+  mg_callbacks callbacks{};
+  callbacks.begin_request = &CwwwThread::BeginRequest;
+  callbacks.log_message = &CwwwThread::LogMessage;
+  // No folder listings and no scripts; includes are checked before a page is served.
+  const char* options[] = {"listening_ports",
+                           m_options.m_port.c_str(),
+                           "access_control_list",
+                           kAccessList,
+                           "document_root",
+                           m_options.m_documentFolder.c_str(),
+                           "enable_directory_listing",
+                           "no",
+                           "cgi_pattern",
+                           "",
+                           "ssi_pattern",
+                           "**.shtml$|**.shtm$",
+                           nullptr};
+  m_pContext = mg_start(&callbacks, this, options);
+  if (!m_pContext) {
+    Log(eTraceInfo, "Failed to start web server");
+    return;
+  }
+  const char* root = mg_get_option(m_pContext, "document_root");
+  m_strWebRootFolder = root ? std::string(root).substr(0, 1023) : std::string();
+  mg_server_port ports[4] = {};
+  if (mg_get_server_ports(m_pContext, 4, ports) > 0) m_nPort = ports[0].port;
+  InitialiseContent();
+  while (!IsStopRequested()) WaitAndProcessMessages(kWaitMs);
+  m_nPort = 0;
+  mg_stop(m_pContext);
+  m_pContext = nullptr;
+}
+
+int CwwwThread::BeginRequest(mg_connection* connection) {
+  auto* self = static_cast<CwwwThread*>(mg_get_user_data(mg_get_context(connection)));
+  return self ? self->OnRequest(connection) : 0;
+}
+
+// The server's own error lines go nowhere, as its access log does.
+int CwwwThread::LogMessage(const mg_connection*, const char*) { return 1; }
+
+int CwwwThread::OnRequest(mg_connection* connection) {
+  const mg_request_info* request = mg_get_request_info(connection);
+  if (!request) return 0;
+  if (HandleRequest(connection, request) == 1) return 1;
+  if (request->local_uri && IsIncludePage(request->local_uri) && !PrepareIncludePage(connection, request)) return 403;
+  return 0;
+}
+
+bool CwwwThread::PrepareIncludePage(mg_connection* connection, const mg_request_info* request) {
+  std::string path;
+  if (!host::ConfineHostPath(m_strWebRootFolder, request->local_uri + 1, &path)) return true;  // the server's 404
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;
+  std::ostringstream page;
+  page << in.rdbuf();
+  std::vector<std::string> includes;
+  bool allowed = ResolveSSIIncludes(page.str(), path, m_strWebRootFolder, &includes);
+  for (size_t i = 0; allowed && i < includes.size(); ++i) allowed = BeforeSSIInclude(connection, includes[i]) != 0;
+  if (allowed) return true;
+  Log(eTraceWarning, "www page refused: %s holds a directive other than the known includes", request->local_uri);
+  mg_printf(connection,
+            "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  return false;
+}
+
+}  // namespace www

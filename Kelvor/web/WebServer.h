@@ -1,0 +1,81 @@
+#pragma once
+// The web server module: a threaded module whose thread starts the embedded HTTP server on the
+// document folder, waits until it is told to stop, and stops the server. Requests reach the
+// module's hooks on the server's connection threads, several at once:
+//
+//   HandleRequest     every request first: 1 answered, 0 let the server serve the URI as a file;
+//   BeforeSSIInclude  before a server-side-include page is served, once for every file it
+//                     includes, with the resolved host path: 0 refuses the page (403);
+//   InitialiseContent once the server runs, before the first request is answered.
+//
+// Only the machine's network (10.42.42.0/24) and the loopback address may connect; the server
+// lists no folders and runs no scripts, and an include page may hold nothing but includes of files
+// inside the document folder.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/threads/SubscribingObject.h"
+#include "SharedLib/threads/ThreadedModule.h"
+
+struct mg_connection;
+struct mg_context;
+struct mg_request_info;
+
+namespace www {
+
+struct SWebServerOptions {
+  std::string m_documentFolder;  // host path of the pages
+  std::string m_port = "80";     // the listening port; "0" takes a free one
+};
+
+// The include directives of a page: the resolved host path of every file it includes, or false
+// when the page holds any other directive or an include that leaves the document folder.
+bool ResolveSSIIncludes(const std::string& page, const std::string& pagePath, const std::string& documentRoot,
+                        std::vector<std::string>* includes);
+
+class CwwwThread
+    : public CSubscribingObject<MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>>, CThreadedModule> {
+ public:
+  static constexpr DWORD kThreadNumber = 70;
+  static constexpr DWORD kWaitMs = 500;
+
+  CwwwThread(HANDLE startProcessingEvent, SWebServerOptions options);
+  ~CwwwThread() override;
+
+  std::string GetThreadName() const override { return "wwwThread"; }
+  DWORD GetThreadNumber() const override { return kThreadNumber; }
+  void ThreadBody() override;
+
+  using CThreadedModule::ProcessMessage;
+  // Configuration changes re-create the module; the message itself is not needed.
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>>) override {}
+
+  virtual int HandleRequest(mg_connection* connection, const mg_request_info* request);
+  virtual int BeforeSSIInclude(mg_connection* connection, const std::string& includePath);
+  virtual void InitialiseContent();
+
+  // The port the server listens on once it runs (0 before, or when it did not start).
+  int GetListeningPort() const { return m_nPort.load(); }
+  // The document folder as the server reads it back.
+  const std::string& GetWebRootFolder() const { return m_strWebRootFolder; }
+
+ protected:
+  mg_context* GetContext() const { return m_pContext; }
+
+ private:
+  static int BeginRequest(mg_connection* connection);
+  static int LogMessage(const mg_connection* connection, const char* message);
+  int OnRequest(mg_connection* connection);
+  // For a server-side-include page: prepares its includes; false when it was refused (answered).
+  bool PrepareIncludePage(mg_connection* connection, const mg_request_info* request);
+
+  const SWebServerOptions m_options;
+  mg_context* m_pContext = nullptr;
+  std::string m_strWebRootFolder;
+  std::atomic<int> m_nPort{0};
+};
+
+}  // namespace www

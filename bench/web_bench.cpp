@@ -1,0 +1,89 @@
+// The web interface under load: wrk fetches the status document from the server on loopback, with
+// the server idle and while a 100 MB upload is posted and unpacked. Reported per run: the requests
+// per second and the 99th-percentile latency that wrk measured (its own figures, counters
+// "requests_per_s" and "p99_ms"). Without wrk the runs are skipped, saying so.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Kelvor/web/KelvorWebServer.h"
+#include "Kelvor/web/testing/WebTesting.h"
+#include "host/testing/Eventually.h"
+#include "host/testing/TemporaryFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// wrk's latency figure ("1.23ms", "850.00us", "1.02s") in milliseconds.
+double Milliseconds(const std::string& text) {
+  const double value = std::atof(text.c_str());
+  if (text.find("us") != std::string::npos) return value / 1000;
+  if (text.find("ms") != std::string::npos) return value;
+  return value * 1000;
+}
+
+void StatusUnderLoad(benchmark::State& state, bool uploading) {
+  if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
+    state.SkipWithError("wrk is not installed (tools/setup --bench installs it)");
+    return;
+  }
+  host::testing::CTemporaryFolder disk("web-bench");
+  fs::create_directory(disk.File("www"));
+  www::SKelvorWebOptions options;
+  options.m_server = {disk.File("www"), "0"};
+  options.m_uploadFile = disk.File("uploaded");
+  options.m_diskFolder = disk.Path();
+  www::SWebServices services;
+  services.m_identity = [] { return www::SWebIdentity{"Maker", "Display", "Product", "1234", "Linux", "1.0", "1.0"}; };
+  www::CKelvorwwwThread server(nullptr, options, services);
+  if (!server.Start() || !host::testing::Eventually([&] { return server.GetListeningPort() != 0; })) {
+    state.SkipWithError("the web server did not start");
+    return;
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.GetListeningPort());
+  if (uploading) {
+    const std::string script = disk.File("uploads.sh");
+    std::ofstream(script) << "head -c 100000000 /dev/zero > " << disk.File("big.bin") << "\n"
+                          << "while [ -d " << disk.Path() << " ] && [ ! -e " << disk.File("stop")
+                          << " ]; do curl -s -o /dev/null -F file=@" << disk.File("big.bin") << " " << url
+                          << "/__FileUpload; done\ntouch " << disk.File("done") << "\n";
+    std::system(("sh " + script + " &").c_str());
+  }
+  for (auto _ : state) {
+    const std::string report = web_testing::Shell("wrk -t2 -c16 -d3s --latency " + url + "/__Status.json 2>&1");
+    const size_t rate = report.find("Requests/sec:");
+    const size_t p99 = report.find(" 99% ");
+    if (rate == std::string::npos || p99 == std::string::npos) {
+      state.SkipWithError("wrk gave no figures");
+      break;
+    }
+    state.counters["requests_per_s"] = std::atof(report.c_str() + rate + 13);
+    std::string latency = report.substr(p99 + 5);
+    latency = latency.substr(latency.find_first_not_of(' '));
+    state.counters["p99_ms"] = Milliseconds(latency.substr(0, latency.find_first_of(" \n")));
+  }
+  std::ofstream(disk.File("stop")) << "";
+  if (uploading) host::testing::Eventually([&] { return fs::exists(disk.File("done")); }, 120000);
+  if (uploading)
+    host::testing::Eventually(
+        [&] {
+          std::lock_guard<std::mutex> lock(server.GetUploadState()->m_lock);
+          return !server.GetUploadState()->m_pActive;
+        },
+        60000);
+  server.Die(5000);
+}
+
+void BM_StatusDocumentIdle(benchmark::State& state) { StatusUnderLoad(state, false); }
+void BM_StatusDocumentDuringUpload(benchmark::State& state) { StatusUnderLoad(state, true); }
+
+BENCHMARK(BM_StatusDocumentIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_StatusDocumentDuringUpload)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
