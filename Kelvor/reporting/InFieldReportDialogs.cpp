@@ -17,8 +17,8 @@
 #include "SharedLib/ui/entries/FunctorSoftkey.h"
 #include "SharedLib/ui/entries/SetControlText.h"
 #include "settings/dialog/ChoiceEntries.h"
-#include "settings/schema/DisplayUnits.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DisplayUnits.h"
 
 namespace reporting {
 
@@ -53,9 +53,11 @@ void CColourAnnotatedList::Initialise(CWnd* dialog) {
   bool icons = false;
   for (const SReportTextLine& line : m_lines) icons = icons || line.m_nIcon != 0;
   m_nImageWidth = icons ? 16 : 1;
-  if (m_images.Create(kImages, m_nImageWidth, 0, kMask) && m_listTree.m_hWnd) m_listTree.SetImageList(&m_images, TVSIL_NORMAL);
+  if (m_images.Create(kImages, m_nImageWidth, 0, kMask) && m_listTree.m_hWnd)
+    m_listTree.SetImageList(&m_images, TVSIL_NORMAL);
   if (!m_listTree.m_hWnd) return;
-  for (size_t i = 0; i < m_lines.size(); ++i) InsertItem(m_lines[i].m_strText.c_str(), i, ImageOf(m_lines[i].m_nIcon), false);
+  for (size_t i = 0; i < m_lines.size(); ++i)
+    InsertItem(m_lines[i].m_strText.c_str(), i, ImageOf(m_lines[i].m_nIcon), false);
   if (HTREEITEM first = m_listTree.GetRootItem()) m_listTree.SelectItem(first);
 }
 
@@ -86,7 +88,8 @@ CInFieldReportDialog::CInFieldReportDialog(const std::vector<SReportTextLine>& l
   auto list = std::make_unique<CColourAnnotatedList>(kList, m_lines);
   m_pList = list.get();
   AddEntry(std::move(list));
-  AddSoftkey(UI::MakeFunctorSoftkey(Text(kPrintReportText, "Print\nReport"), [this] { OnPrintReport(); }, 0));
+  AddSoftkey(UI::MakeFunctorSoftkey(
+      Text(kPrintReportText, "Print\nReport"), [this] { OnPrintReport(); }, 0));
 }
 
 CInFieldReportDialog::~CInFieldReportDialog() = default;
@@ -139,10 +142,10 @@ CInFieldReportSettingsDialog::CInFieldReportSettingsDialog(SInFieldReportService
   AddEntry(std::make_unique<CRegistryArea>(kUnderPassedSize, kUnderPassedUnits, registry,
                                            C::InFieldReportAreaSizePassCount, kAreaRangeText, units));
   AddEntry(ByteEdit(kPassCount, C::InFieldReportPassCount));
-  AddSoftkey(UI::MakeFunctorSoftkey(Text(kTestPrinterText, "Test\nPrinter"), [this] { OnTestPrinter(); },
-                                    softkeyCommand));
-  AddSoftkey(UI::MakeFunctorSoftkey(Text(kGenerateText, "Generate\nReport"), [this] { OnGenerateReport(); },
-                                    softkeyCommand));
+  AddSoftkey(UI::MakeFunctorSoftkey(
+      Text(kTestPrinterText, "Test\nPrinter"), [this] { OnTestPrinter(); }, softkeyCommand));
+  AddSoftkey(UI::MakeFunctorSoftkey(
+      Text(kGenerateText, "Generate\nReport"), [this] { OnGenerateReport(); }, softkeyCommand));
 }
 
 CInFieldReportSettingsDialog::~CInFieldReportSettingsDialog() {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "Kelvor/reporting/InFieldReport.h"
+#include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/ui/controls/TickCrossList.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/SubscribingDialog.h"
-#include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/mfc/Ctrls.h"
 #include "host/mfc/GdiObject.h"
@@ -57,7 +57,9 @@ class CAreaEditEntry : public UI::CSharedDoubleEntry<Store, Key> {
     const double value = this->GetCurrentValue();
     return std::isfinite(value) ? value : Base::kNone;
   }
-  std::string FormatLimit(double stored) override { return this->m_formatter.Format(stored * this->m_formatter.m_dScale); }
+  std::string FormatLimit(double stored) override {
+    return this->m_formatter.Format(stored * this->m_formatter.m_dScale);
+  }
 
  private:
   CDistanceUnitsDescriptor m_units;
@@ -156,11 +158,11 @@ using CInFieldReportMessages =
 class CInFieldReportSettingsDialog : public UI::CSubscribingDialog<CInFieldReportMessages, UI::CStandaloneDialog> {
  public:
   static constexpr UINT kDialogId = 5476;
-  static constexpr int kLayer = 3468, kWeakAreas = 3469, kWeakAreaSize = 5486, kWeakUnits = 3474,
-                       kOverLift = 3484, kOverLiftUnits = 3541, kUnderPassedAreas = 3480, kUnderPassedSize = 3481,
+  static constexpr int kLayer = 3468, kWeakAreas = 3469, kWeakAreaSize = 5486, kWeakUnits = 3474, kOverLift = 3484,
+                       kOverLiftUnits = 3541, kUnderPassedAreas = 3480, kUnderPassedSize = 3481,
                        kUnderPassedUnits = 3537, kPassCount = 3482, kLowKZQHead = 3535;
-  static constexpr UINT kGenerateText = 5481, kTestPrinterText = 5482, kAreaRangeText = 5483,
-                        kPercentRangeText = 5520, kLowKZQText = 5567;
+  static constexpr UINT kGenerateText = 5481, kTestPrinterText = 5482, kAreaRangeText = 5483, kPercentRangeText = 5520,
+                        kLowKZQText = 5567;
   static constexpr int kReportOption = 230;
   static constexpr int kRestrictedCommand = 255;
   static constexpr DWORD kTickMs = 1000;

@@ -48,26 +48,25 @@ std::shared_ptr<host::CResourceModule> ReportResources() {
   const UINT edit = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
   return ui::testing::MakeResourceModule(
       runscreen::testing::ReadProgramStrings(),
-      {ui::testing::MakePageTemplate(
-           D::kDialogId, 256, 126, "In-Field Reporting",
-           {MakeControl("static", 3470, 4, 8, 128, 10, "Current Layer Number:", 0),
-            MakeControl("edit", D::kLayer, 134, 6, 36, 14, "", edit),
-            MakeControl("static", 3540, 4, 26, 128, 10, "Over Lift Ratio Threshold:", 0),
-            MakeControl("edit", D::kOverLift, 134, 24, 36, 14, "", edit),
-            MakeControl("static", D::kOverLiftUnits, 172, 26, 16, 10, "%", 0),
-            MakeControl("button", 3471, 2, 42, 252, 82, "Filter Settings", BS_GROUPBOX),
-            MakeControl("static", D::kLowKZQHead, 134, 54, 58, 10, "", 0),
-            MakeControl("static", 3536, 194, 54, 60, 10, "Low Pass Count", 0),
-            MakeControl("static", 3472, 6, 70, 126, 10, "Number of areas to identify:", 0),
-            MakeControl("edit", D::kWeakAreas, 134, 68, 36, 14, "", edit),
-            MakeControl("edit", D::kUnderPassedAreas, 196, 68, 36, 14, "", edit),
-            MakeControl("static", 3473, 6, 88, 126, 10, "Area size:", 0),
-            MakeControl("edit", D::kWeakAreaSize, 134, 86, 36, 14, "", edit),
-            MakeControl("static", D::kWeakUnits, 172, 88, 22, 10, "", 0),
-            MakeControl("edit", D::kUnderPassedSize, 196, 86, 36, 14, "", edit),
-            MakeControl("static", D::kUnderPassedUnits, 234, 88, 20, 10, "", 0),
-            MakeControl("static", 3539, 6, 106, 126, 10, "Pass Count:", 0),
-            MakeControl("edit", D::kPassCount, 196, 104, 36, 14, "", edit)}),
+      {ui::testing::MakePageTemplate(D::kDialogId, 256, 126, "In-Field Reporting",
+                                     {MakeControl("static", 3470, 4, 8, 128, 10, "Current Layer Number:", 0),
+                                      MakeControl("edit", D::kLayer, 134, 6, 36, 14, "", edit),
+                                      MakeControl("static", 3540, 4, 26, 128, 10, "Over Lift Ratio Threshold:", 0),
+                                      MakeControl("edit", D::kOverLift, 134, 24, 36, 14, "", edit),
+                                      MakeControl("static", D::kOverLiftUnits, 172, 26, 16, 10, "%", 0),
+                                      MakeControl("button", 3471, 2, 42, 252, 82, "Filter Settings", BS_GROUPBOX),
+                                      MakeControl("static", D::kLowKZQHead, 134, 54, 58, 10, "", 0),
+                                      MakeControl("static", 3536, 194, 54, 60, 10, "Low Pass Count", 0),
+                                      MakeControl("static", 3472, 6, 70, 126, 10, "Number of areas to identify:", 0),
+                                      MakeControl("edit", D::kWeakAreas, 134, 68, 36, 14, "", edit),
+                                      MakeControl("edit", D::kUnderPassedAreas, 196, 68, 36, 14, "", edit),
+                                      MakeControl("static", 3473, 6, 88, 126, 10, "Area size:", 0),
+                                      MakeControl("edit", D::kWeakAreaSize, 134, 86, 36, 14, "", edit),
+                                      MakeControl("static", D::kWeakUnits, 172, 88, 22, 10, "", 0),
+                                      MakeControl("edit", D::kUnderPassedSize, 196, 86, 36, 14, "", edit),
+                                      MakeControl("static", D::kUnderPassedUnits, 234, 88, 20, 10, "", 0),
+                                      MakeControl("static", 3539, 6, 106, 126, 10, "Pass Count:", 0),
+                                      MakeControl("edit", D::kPassCount, 196, 104, 36, 14, "", edit)}),
        ui::testing::MakePageTemplate(CInFieldReportDialog::kDialogId, 256, 113, "In-Field Report",
                                      {MakeControl("SysTreeView32", CInFieldReportDialog::kList, 2, 2, 252, 109, "",
                                                   WS_TABSTOP | WS_BORDER | WS_VSCROLL | TVS_SHOWSELALWAYS)})},
@@ -174,18 +173,17 @@ class InFieldReportDialogsTest : public host::testing::CTempRootTest {
 
 // Tabs to the next multiple of 8, trailing blanks and trailing empty lines gone, icons kept.
 TEST(InFieldReportDialog, LinesAreLaidOutForTheList) {
-  const std::vector<SReportTextLine> lines =
-      CInFieldReportDialog::PrepareLines({{"Area:\t12.0 m", 0},
-                                          {"12345678\tx", 0},
-                                          {"\tlead", 3},
-                                          {"trailing  \t ", 2},
-                                          {"", 0},
-                                          {"last", 0},
-                                          {"  ", 0},
-                                          {"\t", 0},
-                                          {"", 0}});
-  const std::vector<SReportTextLine> expected{{"Area:   12.0 m", 0}, {"12345678        x", 0}, {"        lead", 3},
-                                              {"trailing", 2},       {"", 0},                  {"last", 0}};
+  const std::vector<SReportTextLine> lines = CInFieldReportDialog::PrepareLines({{"Area:\t12.0 m", 0},
+                                                                                 {"12345678\tx", 0},
+                                                                                 {"\tlead", 3},
+                                                                                 {"trailing  \t ", 2},
+                                                                                 {"", 0},
+                                                                                 {"last", 0},
+                                                                                 {"  ", 0},
+                                                                                 {"\t", 0},
+                                                                                 {"", 0}});
+  const std::vector<SReportTextLine> expected{
+      {"Area:   12.0 m", 0}, {"12345678        x", 0}, {"        lead", 3}, {"trailing", 2}, {"", 0}, {"last", 0}};
   EXPECT_EQ(lines, expected);
   EXPECT_TRUE(CInFieldReportDialog::PrepareLines({{" ", 0}, {"", 4}}).empty());
   for (const auto& [icon, image] : std::vector<std::pair<int, int>>{{0, 0}, {1, 2}, {5, 10}, {9, 18}, {10, 0}, {-1, 0}})
@@ -304,8 +302,8 @@ TEST_F(InFieldReportDialogsTest, GeneratingAndCancelling) {
           EXPECT_FALSE(dialog.GetSession().IsGenerating());
           CModalScript::Key(VK_F2);
           EXPECT_EQ(m_nRequests, 2);
-          dialog.ProcessMessage(std::make_shared<const CRemovableStorageDeviceEvent>(
-              CRemovableStorageDeviceEvent::kCardDoorOpened));
+          dialog.ProcessMessage(
+              std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardDoorOpened));
           EXPECT_EQ(m_nCancels, 2);
           dialog.ProcessMessage(std::shared_ptr<const CInFieldCompactionReportResponse>(incomplete));
           second = true;
@@ -317,13 +315,14 @@ TEST_F(InFieldReportDialogsTest, GeneratingAndCancelling) {
   EXPECT_EQ(m_nPositionRequests, 0);
 }
 
-// A whole report of the fixture map: the settings dialog and the report list on the screen,
-// the report file, and the printout to "REPORT.BMP" against the reviewed picture.
+// A test page, then a whole report of the fixture map: the settings dialog and the report list
+// on the screen, the report file, and the printout to "REPORT.BMP" against the reviewed picture.
 TEST_F(InFieldReportDialogsTest, AWholeReportOfAFixtureMap) {
   const auto report = FixtureReport();
   ASSERT_TRUE(report->m_bComplete);
   ASSERT_FALSE(report->GetWeakAreas().empty());
-  host::SetShellOpenHandler([](const std::string&) { return true; });
+  int opened = 0;
+  host::SetShellOpenHandler([&](const std::string&) { return ++opened > 0; });
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(m_root);
   CInFieldReportSettingsDialog dialog(Services(), 0, eMetres);
@@ -354,6 +353,8 @@ TEST_F(InFieldReportDialogsTest, AWholeReportOfAFixtureMap) {
                         [&] {
                           Paint();
                           host::testing::ExpectScreenMatchesFile(kFolder + "infield_reporting.png");
+                          CModalScript::Key(VK_F1);  // the test page
+                          EXPECT_EQ(opened, 1);
                           CModalScript::Key(VK_F2);
                           dialog.ProcessMessage(std::shared_ptr<const CInFieldCompactionReportResponse>(report));
                           EXPECT_EQ(m_nPositionRequests, 1);
@@ -372,6 +373,7 @@ TEST_F(InFieldReportDialogsTest, AWholeReportOfAFixtureMap) {
   EXPECT_EQ(file.rfind("\\d\\", 0), 0u) << file;
   EXPECT_NE(file.find("_CompactorReport_"), std::string::npos) << file;
 
+  EXPECT_EQ(opened, 2) << "the test page and the report";
   ASSERT_TRUE(Exists("REPORT.BMP"));
   const std::string png = kFolder + "infield_report_print.png";
   const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) +
