@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "Kelvor/coverage/GridModel.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/reporting/testing/ReportPicture.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -73,11 +71,6 @@ std::shared_ptr<host::CResourceModule> ReportResources() {
       runscreen::testing::ReadProgramBitmaps());
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class InFieldReportDialogsTest : public host::testing::CTempRootTest {
  protected:
   void SetUp() override {
@@ -86,7 +79,7 @@ class InFieldReportDialogsTest : public host::testing::CTempRootTest {
     MakeFolder("d");
     WriteString(ESection::eNavigation, regid::Navigation::LoadedFile, "\\d\\Road.dxf", eLogNever);
     WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "R7", eLogNever);
-    m_templates["Compactor"] = ReadFile(kFolder + "Compactor.rpt");
+    m_templates["Compactor"] = reporting::testing::ReadWholeFile(kFolder + "Compactor.rpt");
   }
   void TearDown() override {
     // Wait messages go once their minimum time has passed on the program tick.
@@ -375,12 +368,6 @@ TEST_F(InFieldReportDialogsTest, AWholeReportOfAFixtureMap) {
 
   EXPECT_EQ(opened, 2) << "the test page and the report";
   ASSERT_TRUE(Exists("REPORT.BMP"));
-  const std::string png = kFolder + "infield_report_print.png";
-  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) +
-                              "/../Kelvor/reporting/testing/read_bmp.py " + Host("REPORT.BMP") + " 0 " +
-                              Host("drawn.png");
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  if (getenv("QUENRIX_UPDATE_REFERENCES"))
-    std::filesystem::copy_file(Host("drawn.png"), png, std::filesystem::copy_options::overwrite_existing);
-  EXPECT_EQ(ReadHost("drawn.png"), ReadFile(png));
+  reporting::testing::ExpectReportBitmapMatches(Host("REPORT.BMP"), Host("drawn.png"),
+                                                kFolder + "infield_report_print.png");
 }
