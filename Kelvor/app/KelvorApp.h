@@ -206,6 +206,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   bool IsReconfigurationPending() const { return m_bReconfigurationPending; }
   bool IsShutdownRequested() const { return m_bShutdownRequested; }
   const std::string& GetRegistryKeyName() const { return m_strRegistryKey; }
+  // The language package in use; empty for the built-in resources.
+  const std::string& GetLanguageResource() const { return m_strLanguageResource; }
 
   // The build's branch stamp; the untested-build warning is shown when it names another branch.
   static bool IsUntestedBuild(const std::string& buildBranch);

@@ -4,6 +4,7 @@
 
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/CheckAvaiableMemory.h"
+#include "Kelvor/app/InFieldReportLauncher.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
@@ -121,6 +122,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       reporting::RecordPointCommand(true);
       return IDOK;
     }
+    if (name == "CInFieldReportSettingsDialog") return RunInFieldReport(m_app);
     if (name == "CCheckAvaiableMemory") {
       CCheckAvaiableMemory dialog(m_app.GetMainFrame());
       return dialog.DoModal();

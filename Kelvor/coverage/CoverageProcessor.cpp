@@ -1,6 +1,7 @@
 #include "Kelvor/coverage/CoverageProcessor.h"
 
 #include <cmath>
+#include <mutex>
 
 #include "Kelvor/coverage/CompactionStatistics.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -41,6 +42,10 @@ void Log(LONG level, const char* format, auto... args) {
   WriteCategoryTrace(GetDefaultTraceCategory(), level, format, args...);
 }
 
+// The cancel event of the running compaction report, null while none runs.
+std::mutex g_reportCancelLock;
+HANDLE g_hReportCancel = nullptr;
+
 bool IsMap(int mapType) { return mapType != 0 && mapType != 8; }
 
 // Guidance that gives a cut or fill on either side.
@@ -50,6 +55,13 @@ bool IsValidGuidance(const CVerticalGuidanceParameters& guidance) {
 }
 
 }  // namespace
+
+bool CancelCompactionReport() {
+  std::lock_guard<std::mutex> guard(g_reportCancelLock);
+  if (!g_hReportCancel) return false;
+  SetEvent(g_hReportCancel);
+  return true;
+}
 
 CCoverageProcessor::CCoverageProcessor(HANDLE startEvent, bool mappingCapable)
     : CThreadedModule(startEvent), m_bMappingCapable(mappingCapable), m_builder(m_settings) {
@@ -349,6 +361,10 @@ void CCoverageProcessor::RunCompactionReport() {
   }
   HANDLE cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   grid->SetCancelEvent(cancel);
+  {
+    std::lock_guard<std::mutex> guard(g_reportCancelLock);
+    g_hReportCancel = cancel;
+  }
   auto settings = std::make_shared<CCompactionStatisticsSettings>();
   settings->m_nCellSize = grid->GetCellSize();
   settings->ComputeWindowSizes();
@@ -359,6 +375,10 @@ void CCoverageProcessor::RunCompactionReport() {
   report->WriteLog();
   (new CMessage<CInFieldCompactionReportResponse>(std::shared_ptr<const CInFieldCompactionReportResponse>(report)))
       ->Publish();
+  {
+    std::lock_guard<std::mutex> guard(g_reportCancelLock);
+    g_hReportCancel = nullptr;
+  }
   grid->SetCancelEvent(nullptr);
   CloseHandle(cancel);
 }

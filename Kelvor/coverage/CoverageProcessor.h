@@ -31,6 +31,11 @@ class CHarnikFlagsMessage;
 class CMachinePositionStatus;
 class COB587FlagsMessage;
 
+// Signals the cancel event of the in-field compaction report that is running, so that its
+// statistics pass stops and answers with an incomplete report; false when none is running.
+// Any thread.
+bool CancelCompactionReport();
+
 class CCoverageProcessor : public CThreadedModule {
  public:
   static constexpr size_t kQueueLimit = 15;

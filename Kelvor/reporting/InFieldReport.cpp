@@ -18,6 +18,8 @@ std::string Replace(std::string text, const std::string& with) {
   return text;
 }
 
+std::string PressOK() { return Text(20509, "Press OK to continue."); }
+
 }  // namespace
 
 CInFieldReportSession::CInFieldReportSession(SInFieldReportServices services) : m_services(std::move(services)) {}
@@ -25,14 +27,18 @@ CInFieldReportSession::CInFieldReportSession(SInFieldReportServices services) : 
 bool CInFieldReportSession::Generate(DWORD now) {
   if (m_services.m_gridBusy && m_services.m_gridBusy()) {
     if (m_services.m_message)
-      m_services.m_message(Text(20199, "Loading"), Text(20055, "Loading design. Please wait ..."));
+      m_services.m_message(Text(20199, "Loading"), Text(20055, "Loading design. Please wait ..."),
+                           Text(20052, "Or press Esc to cancel."));
     return false;
   }
+  if (m_services.m_applySettings && !m_services.m_applySettings()) return false;
   if (m_bGenerating) return false;
   m_bGenerating = true;
   m_bWaitingForPositions = false;
+  m_bCancelled = false;
   m_dwAsked = now;
-  if (m_services.m_showWait) m_services.m_showWait(Text(5484, "Generating Report..."));
+  if (m_services.m_showWait)
+    m_services.m_showWait(Text(5484, "Generating Report..."), Text(20086, "Press Esc to cancel."));
   if (m_services.m_requestReport) m_services.m_requestReport();
   return true;
 }
@@ -40,12 +46,13 @@ bool CInFieldReportSession::Generate(DWORD now) {
 void CInFieldReportSession::Finish() {
   m_bGenerating = false;
   m_bWaitingForPositions = false;
+  m_bCancelled = false;
   if (m_services.m_hideWait) m_services.m_hideWait();
 }
 
 void CInFieldReportSession::OnReport(const std::shared_ptr<const CInFieldCompactionReportResponse>& report) {
   if (!m_bGenerating || m_bWaitingForPositions) return;
-  if (!report || !report->m_bComplete) {
+  if (!report || !report->m_bComplete || m_bCancelled) {
     Finish();
     return;
   }
@@ -88,12 +95,14 @@ void CInFieldReportSession::OnTick(DWORD now) {
                      m_bWaitingForPositions ? "station answer" : "statistics", static_cast<unsigned>(kAnswerTimeoutMs));
   if (!m_bWaitingForPositions && m_services.m_cancelStatistics) m_services.m_cancelStatistics();
   Finish();
-  if (m_services.m_message) m_services.m_message(" ", "The report could not be generated in time. Please try again.");
+  if (m_services.m_message)
+    m_services.m_message(" ", "The report could not be generated in time. Please try again.", PressOK());
 }
 
 bool CInFieldReportSession::Cancel() {
   if (!m_bGenerating) return false;
   if (m_services.m_cancelStatistics) m_services.m_cancelStatistics();
+  m_bCancelled = true;
   if (m_bWaitingForPositions) Finish();
   return true;
 }
@@ -116,7 +125,8 @@ void CInFieldReportSession::ProduceReport(bool testPrint) {
   std::string name;
   const std::string text = LoadTemplate(testPrint, &name);
   if (text.empty()) {
-    if (m_services.m_message) m_services.m_message(" ", Replace(Text(5473, "Cannot find %1 report template."), name));
+    if (m_services.m_message)
+      m_services.m_message(" ", Replace(Text(5473, "Cannot find %1 report template."), name), PressOK());
     return;
   }
   m_pPrinter = std::make_unique<CReportPrinter>(text, testPrint);
@@ -128,7 +138,7 @@ void CInFieldReportSession::ProduceReport(bool testPrint) {
     return;
   }
   if (!m_pPrinter->WriteReportFile("Compactor", lines, &m_strReportFile)) {
-    if (m_services.m_message) m_services.m_message(" ", Text(5474, "Cannot write report file."));
+    if (m_services.m_message) m_services.m_message(" ", Text(5474, "Cannot write report file."), PressOK());
     return;
   }
   if (m_services.m_showReport) m_services.m_showReport(lines);
@@ -139,10 +149,10 @@ bool CInFieldReportSession::Print() {
   std::unique_ptr<tSerialPrinterDriverBase> driver = m_pPrinter->CreateDriver();
   if (!driver->Open(nullptr)) {
     if (m_services.m_message)
-      m_services.m_message(" ", Replace(Text(5472, "Cannot open printer on %1."), driver->GetPortName()));
+      m_services.m_message(" ", Replace(Text(5472, "Cannot open printer on %1."), driver->GetPortName()), PressOK());
     return false;
   }
-  if (m_services.m_showWait) m_services.m_showWait(Text(5485, "Printing Report..."));
+  if (m_services.m_showWait) m_services.m_showWait(Text(5485, "Printing Report..."), Text(20358, "Please wait ..."));
   m_pPrinter->Render(nullptr, driver.get(), *m_pMacros);
   // A driver with output still pending is asked again, at most 11 times.
   int polls = 0;

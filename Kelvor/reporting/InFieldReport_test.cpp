@@ -30,8 +30,10 @@ class InFieldReportTest : public host::testing::CTempRootTest {
     s.m_requestPositions = [this](const CProcessPositionRequest& r) { m_positions.push_back(r); };
     s.m_cancelStatistics = [this] { ++m_nCancels; };
     s.m_loadTemplate = [this](const std::string& name) { return m_templates[name]; };
-    s.m_message = [this](const std::string&, const std::string& text) { m_messages.push_back(text); };
-    s.m_showWait = [this](const std::string& text) { m_waits.push_back(text); };
+    s.m_message = [this](const std::string&, const std::string& text, const std::string&) {
+      m_messages.push_back(text);
+    };
+    s.m_showWait = [this](const std::string& text, const std::string&) { m_waits.push_back(text); };
     s.m_hideWait = [this] { m_waits.push_back("off"); };
     s.m_showReport = [this](const std::vector<reporting::SReportTextLine>& lines) {
       for (const auto& line : lines) m_shown.push_back(line.m_strText);
@@ -87,7 +89,7 @@ TEST_F(InFieldReportTest, AReportFromRequestToScreen) {
 }
 
 // Overdue answers end the run with a message and the next Generate goes out; an incomplete
-// answer ends it quietly; Esc stops the statistics.
+// answer ends it quietly; Esc stops the statistics and no report follows.
 TEST_F(InFieldReportTest, OverdueAndCancelledRuns) {
   ASSERT_TRUE(m_pSession->Generate(1000));
   m_pSession->OnTick(1000 + CInFieldReportSession::kAnswerTimeoutMs - 1);
@@ -113,6 +115,14 @@ TEST_F(InFieldReportTest, OverdueAndCancelledRuns) {
   m_pSession->OnReport(cancelled);
   EXPECT_FALSE(m_pSession->IsGenerating());
   EXPECT_FALSE(m_pSession->Cancel());
+  EXPECT_TRUE(m_shown.empty());
+
+  // Esc before the statistics pass had started: its complete answer makes no report either.
+  ASSERT_TRUE(m_pSession->Generate(500000));
+  EXPECT_TRUE(m_pSession->Cancel());
+  m_pSession->OnReport(Answer());
+  EXPECT_FALSE(m_pSession->IsGenerating());
+  EXPECT_EQ(m_positions.size(), 1u);
   EXPECT_TRUE(m_shown.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "Kelvor/reporting/PrinterDrivers.h"
 #include "Kelvor/reporting/ReportPrinter.h"
 #include "Kelvor/reporting/TemplateMacros.h"
+#include "Kelvor/reporting/testing/ReportPicture.h"
 #include "host/file/ShellOpen.h"
 #include "host/file/testing/TempRoot.h"
 #include "settings/schema/CommonSections.h"
@@ -207,13 +208,6 @@ TEST_F(ReportPictureTest, AReportOnPaper) {
   ASSERT_TRUE(driver->Open(nullptr));
   printer.Render(nullptr, driver.get(), macros);
   host::SetShellOpenHandler(nullptr);
-  const std::string png = std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/points/report_print.png";
-  const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) +
-                              "/../Kelvor/reporting/testing/read_bmp.py " + Host("REPORT.BMP") + " 0 " +
-                              Host("drawn.png");
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  if (getenv("QUENRIX_UPDATE_REFERENCES"))
-    std::filesystem::copy_file(Host("drawn.png"), png, std::filesystem::copy_options::overwrite_existing);
-  std::ifstream in(png, std::ios::binary);
-  EXPECT_EQ(ReadHost("drawn.png"), std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  reporting::testing::ExpectReportBitmapMatches(Host("REPORT.BMP"), Host("drawn.png"),
+                                                std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/points/report_print.png");
 }

@@ -1,0 +1,24 @@
+#include "Kelvor/app/InFieldReportLauncher.h"
+
+#include <string>
+
+#include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/ReportTemplate.h"
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/reporting/InFieldReportDialogs.h"
+#include "settings/schema/CommonSections.h"
+
+INT_PTR RunInFieldReport(const CKelvorApp& app) {
+  using reporting::CInFieldReportSettingsDialog;
+  const std::string language = GetLanguageName(app.GetLanguageResource());
+  const int command = HasOperatorOptionsList() && !IsOperatorOptionSelected(CInFieldReportSettingsDialog::kReportOption)
+                          ? CInFieldReportSettingsDialog::kRestrictedCommand
+                          : 0;
+  return reporting::RunInFieldReportSettingsDialog(
+      [language](const std::string& name) {
+        return FindReportTemplate(name, language, ReadString(ESection::eNavigation, regid::Navigation::LoadedFile));
+      },
+      command);
+}
