@@ -3,9 +3,9 @@
 #include <tinyxml2.h>
 
 #include <cctype>
-#include <cstdarg>
 #include <cfloat>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,7 +30,8 @@ std::string AsciiOf(const std::u16string& text) {
 
 std::u16string Widen(const std::string& text) {
   std::u16string out;
-  for (size_t i = 0; i < text.size() && i < kMaxText; ++i) out += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+  for (size_t i = 0; i < text.size() && i < kMaxText; ++i)
+    out += static_cast<char16_t>(static_cast<unsigned char>(text[i]));
   return out;
 }
 

@@ -137,9 +137,7 @@ class CNodeWithMinMaxNullDefault : public CNode<double, eNodeDouble>, public CDe
     return std::unique_ptr<CNodeBase>(new CNodeWithMinMaxNullDefault(*this));
   }
   bool HasLimits() const override { return true; }
-  bool Validate(const double& value) const override {
-    return (m_min <= value && value <= m_max) || value == m_null;
-  }
+  bool Validate(const double& value) const override { return (m_min <= value && value <= m_max) || value == m_null; }
   bool FromString(const std::u16string& text) override;
   std::u16string ToString() const override;
 

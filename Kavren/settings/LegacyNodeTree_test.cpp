@@ -99,8 +99,9 @@ TEST_F(LegacyTreeTest, SiblingsOfOneNameKeepTheFirstAndCommentsAreSkipped) {
 }
 
 TEST_F(LegacyTreeTest, AFailingChildStopsTheReading) {
-  EXPECT_FALSE(Read("<_ type='1' name='Root' value='none'><_ type='4' name='a' value='1'/>"
-                    "<_ type='3' name='b' value='300'/><_ type='4' name='c' value='1'/></_>"));
+  EXPECT_FALSE(
+      Read("<_ type='1' name='Root' value='none'><_ type='4' name='a' value='1'/>"
+           "<_ type='3' name='b' value='300'/><_ type='4' name='c' value='1'/></_>"));
   EXPECT_NE(nullptr, FindLegacyNode(m_tree, "a"));
   EXPECT_EQ(nullptr, FindLegacyNode(m_tree, "c"));
 }

@@ -75,6 +75,8 @@ void OnMoldSelectionCommit(store::CChangeSet& changeSet) {
   workingCopy.KeySet(*store).CopyValuesFrom(record.KeySet(*store), &changeSet, store::LATEST_REVISION);
 }
 
-std::vector<std::string> ListMoldNames(store::CAppSettings& store) { return store::ListChildKeyNames(store, kMoldsPath); }
+std::vector<std::string> ListMoldNames(store::CAppSettings& store) {
+  return store::ListChildKeyNames(store, kMoldsPath);
+}
 
 }  // namespace kavren

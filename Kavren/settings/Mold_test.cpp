@@ -46,13 +46,21 @@ TEST_F(MoldTest, ChangeSetsKeepTheWorkingCopyInStepWithTheName) {
     C3DCoord backPoint;
     bool wetDry;
   } kCases[] = {
-      {"select B", [&](store::CChangeSet& s) { Keys().KerbCurrentMoldName.SetValue("B", &s); }, "B", {2, 0, 0},
-       {0, 2, 0}, true},
+      {"select B",
+       [&](store::CChangeSet& s) { Keys().KerbCurrentMoldName.SetValue("B", &s); },
+       "B",
+       {2, 0, 0},
+       {0, 2, 0},
+       true},
       {"clear", [&](store::CChangeSet& s) { Keys().KerbCurrentMoldName.SetValue("", &s); }, "", none, none, false},
-      {"rename to the other mould", [&](store::CChangeSet& s) { Keys().KerbCurrentMoldName.SetValue("B", &s); }, "B",
-       {2, 0, 0}, {0, 2, 0}, true},
-      {"a new name", [&](store::CChangeSet& s) { Keys().KerbCurrentMoldName.SetValue("New mould", &s); },
-       "New mould", none, none, false},
+      {"rename to the other mould",
+       [&](store::CChangeSet& s) { Keys().KerbCurrentMoldName.SetValue("B", &s); },
+       "B",
+       {2, 0, 0},
+       {0, 2, 0},
+       true},
+      {"a new name", [&](store::CChangeSet& s) { Keys().KerbCurrentMoldName.SetValue("New mould", &s); }, "New mould",
+       none, none, false},
       {"A's points and its selection together: the committed points",
        [&](store::CChangeSet& s) {
          CMold a("A");
@@ -60,14 +68,20 @@ TEST_F(MoldTest, ChangeSetsKeepTheWorkingCopyInStepWithTheName) {
          a.Point1.SetValue(C3DCoord{9, 9, 9}, &s);
          Keys().KerbCurrentMoldName.SetValue("A", &s);
        },
-       "A", {1, 0, 0}, {0, 1, 0}, false},
+       "A",
+       {1, 0, 0},
+       {0, 1, 0},
+       false},
       {"a change that leaves the name alone",
        [&](store::CChangeSet& s) {
          CMold a("A");
          a.Initialise(Store());
          a.BackPoint.SetValue(C3DCoord{5, 5, 5}, &s);
        },
-       "A", {1, 0, 0}, {0, 1, 0}, false},
+       "A",
+       {1, 0, 0},
+       {0, 1, 0},
+       false},
   };
   MakeMoulds();
   for (const auto& c : kCases) {

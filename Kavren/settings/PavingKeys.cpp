@@ -122,8 +122,7 @@ void DeclareCrossSectionViewKeys(store::CAppSettings& s, CPavingKeys& k) {
                                              Nullable(NumberKey(2, 1, 10)));
   k.CrossSectionViewAutoPanMargin.Initialise(s, "Display.CrossSectionView.AutoPanMargin",
                                              Nullable(NumberKey(0.05, 0, 1)));
-  k.CrossSectionViewDefaultZoom.Initialise(s, "Display.CrossSectionView.DefaultZoom",
-                                           Nullable(NumberKey(25, 1, 100)));
+  k.CrossSectionViewDefaultZoom.Initialise(s, "Display.CrossSectionView.DefaultZoom", Nullable(NumberKey(25, 1, 100)));
   k.CrossSectionViewZoomMargin.Initialise(s, "Display.CrossSectionView.ZoomMargin", Nullable(NumberKey(0.05, 0, 1)));
   k.CrossSectionViewDisplayDesignPlaneApproximations.Initialise(
       s, "Display.CrossSectionView.DisplayDesignPlaneApproximations", Flag(false));
@@ -198,8 +197,7 @@ void DeclareKerbPositioningKeys(store::CAppSettings& s, CPavingKeys& k) {
 
   const std::string y = "Machine.CurbMachine.Positioning.YawKalmanFilter.";
   k.YawAngleMeasurementVariance.Initialise(s, y + "AngleMeasurementVariance", NumberKey(DegreesSquared(240)));
-  k.YawAngularRateMeasurementVariance.Initialise(s, y + "AngularRateMeasurementVariance",
-                                                 NumberKey(DegreesSquared(3)));
+  k.YawAngularRateMeasurementVariance.Initialise(s, y + "AngularRateMeasurementVariance", NumberKey(DegreesSquared(3)));
   k.YawAngleProcessVariance.Initialise(s, y + "AngleProcessVariance", NumberKey(DegreesSquared(1)));
   k.YawAngularRateProcessVariance.Initialise(s, y + "AngularRateProcessVariance", NumberKey(DegreesSquared(10)));
   k.YawBiasProcessVariance.Initialise(s, y + "BiasProcessVariance", NumberKey(DegreesSquared(0.003)));
@@ -239,7 +237,8 @@ void DeclareKerbControllerKeys(store::CAppSettings& s, CPavingKeys& k, int model
 // ---- Paver ----
 
 void DeclarePaverFilterKeys(store::CAppSettings& s, CPavingKeys& k) {
-  k.PaverKV855XSlopeCutoff.Initialise(s, "Machine.Paver.Filters.KV855XSlopeCutoff", Nullable(NumberKey(0.2, 0.01, 100)));
+  k.PaverKV855XSlopeCutoff.Initialise(s, "Machine.Paver.Filters.KV855XSlopeCutoff",
+                                      Nullable(NumberKey(0.2, 0.01, 100)));
   k.PaverDisplayPositionFilterLength.Initialise(s, "Machine.Paver.Filters.DisplayPositionFilterLength",
                                                 NumberKey(10, 1, 10000));
 }
@@ -345,8 +344,7 @@ void DeclarePaverControllersKeys(store::CAppSettings& s, CPavingKeys& k) {
   k.VECThresholdToAddDataSpeed.Initialise(s, v + "ThresholdToAddData.Speed", NumberKey(0.1));
   k.VECThresholdToAdjustDeadband.Initialise(s, v + "ThresholdToAdjust.Deadband", NumberKey(0.001));
   k.VECThresholdToAdjustMinDataSamples.Initialise(s, v + "ThresholdToAdjust.MinDataSamples", NumberKey(30));
-  k.VECThresholdToAdjustMinDistanceTravelled.Initialise(s, v + "ThresholdToAdjust.MinDistanceTravelled",
-                                                        NumberKey(3));
+  k.VECThresholdToAdjustMinDistanceTravelled.Initialise(s, v + "ThresholdToAdjust.MinDistanceTravelled", NumberKey(3));
   k.VECThresholdToAdjustMaxVarianceUnderMast.Initialise(s, v + "ThresholdToAdjust.MaxVarianceUnderMast",
                                                         NumberKey(0.0001));
   k.VECThresholdToAdjustMaxVarianceTrailingEdge.Initialise(s, v + "ThresholdToAdjust.MaxVarianceTrailingEdge",
@@ -479,8 +477,7 @@ void SelectKerbControllerKeys(int model) {
       k.CurrentFrontSteering = k.KerbFrontSteeringMillerFormlessM1000;
       k.CurrentRearSteering = k.KerbRearSteeringMillerFormlessM1000;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -507,10 +504,9 @@ void RestoreMachineDefaults(store::CAppSettings& s) {
 void ClearDailyCalibration() {
   const CPavingKeys& k = GetPavingKeys();
   store::CChangeSet changeSet;
-  for (const store::CKeyID<C3DCoord>* key :
-       {&k.KerbDailyMachineBodyPoint, &k.KerbDailyMachineFrontTargetStrikePoint,
-        &k.KerbDailyMachineRearTargetStrikePointShifted, &k.KerbDailyMoldPoint1, &k.KerbDailyMoldPoint2,
-        &k.KerbDailyMoldPoint3})
+  for (const store::CKeyID<C3DCoord>* key : {&k.KerbDailyMachineBodyPoint, &k.KerbDailyMachineFrontTargetStrikePoint,
+                                             &k.KerbDailyMachineRearTargetStrikePointShifted, &k.KerbDailyMoldPoint1,
+                                             &k.KerbDailyMoldPoint2, &k.KerbDailyMoldPoint3})
     key->SetValue(GetInvalidCoord(), &changeSet);
 }
 

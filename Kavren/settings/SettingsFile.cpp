@@ -2,12 +2,12 @@
 
 #include <tinyxml2.h>
 
+#include <strings.h>
 #include <chrono>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <strings.h>
+#include <map>
 
 #include <mutex>
 
@@ -49,8 +49,8 @@ std::string SaveTimeText() {
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  const long milliseconds = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  const long milliseconds =
+      static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char buffer[64];
@@ -243,7 +243,10 @@ void ReadSettingsData(store::CAppSettings& store, const tinyxml2::XMLElement& el
     attributes.minwarning = NumberAttribute(*child, "minwarning");
     attributes.maxwarning = NumberAttribute(*child, "maxwarning");
     attributes.defaultstr = TextAttribute(*child, "defaultstr");
-    store::LoadKeyFromText(store, full, attributes, type, value, nullptr);
+    // Committed at once, without a log line of its own: the values are logged together (the
+    // developer access code masked) once the load is done.
+    store::CChangeSet quiet(true);
+    store::LoadKeyFromText(store, full, attributes, type, value, &quiet);
   }
 }
 
@@ -307,8 +310,7 @@ bool LoadPersistentSettings(store::CAppSettings& store, const std::string& given
   if (!read || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
     // The parser knows the line of a fault but not its column.
     WriteTraceIfEnabled(Level(eTraceError), "Could not load settings file %s: %s (line %d, col %d)", path.c_str(),
-                        read ? document.ErrorStr() : "the file cannot be read", read ? document.ErrorLineNum() : 0,
-                        0);
+                        read ? document.ErrorStr() : "the file cannot be read", read ? document.ErrorLineNum() : 0, 0);
     result = false;
   } else {
     const tinyxml2::XMLElement* root = document.RootElement();

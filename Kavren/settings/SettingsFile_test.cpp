@@ -279,14 +279,15 @@ TEST_F(SettingsFileTest, SavesFromTwoThreadsEachWriteAWholeFile) {
 TEST_F(SettingsFileTest, TheDeveloperAccessCodeStaysOutOfTheLog) {
   DeclareKeys(Store());
   GetPavingKeys().EnableDeveloperMenu.SetValue(472913, nullptr);
+  ASSERT_TRUE(SavePersistentSettings(Store(), Path()));
+  NewStore();
   CTraceCapture capture;
-  LogAllValues(Store());
+  ASSERT_TRUE(LoadPersistentSettings(Store(), Path()));
+  EXPECT_EQ(472913, GetPavingKeys().EnableDeveloperMenu.GetValue());
   EXPECT_TRUE(capture.Contains("All settings values follow"));
   EXPECT_TRUE(capture.Contains("Display.Application.EnableDeveloperMenu = (masked)"));
   EXPECT_TRUE(capture.Contains("Display.Brightness = min='0'"));
-  for (const std::string& line : capture.Lines())
-    if (line.find("472913") != std::string::npos && line.find("is set to") == std::string::npos)
-      ADD_FAILURE() << line;
+  EXPECT_FALSE(capture.Contains("472913"));
 }
 
 TEST(ManufacturerTest, NameFromTheResourcesReadOnce) {
