@@ -343,6 +343,7 @@ bool LoadPersistentSettings(store::CAppSettings& store, const std::string& given
 }
 
 int CManufacturer::Get() {
+  std::lock_guard<std::mutex> lock(m_lock);
   if (m_nManufacturer >= 0) return m_nManufacturer;
   const std::string name = m_loadName ? m_loadName() : std::string();
   if (strcasecmp(name.c_str(), "Brackentide") == 0) {

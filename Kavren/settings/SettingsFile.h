@@ -19,6 +19,7 @@
 // ".old"; a save that fails leaves the file as it was.
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "settings/AppSettings.h"
@@ -64,6 +65,7 @@ class CManufacturer {
   std::string GetProductName() { return Get() == 1 ? "Velmantic" : "Quillo"; }
 
  private:
+  std::mutex m_lock;
   std::function<std::string()> m_loadName;
   int m_nManufacturer = -1;
 };
