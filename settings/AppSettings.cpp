@@ -281,6 +281,26 @@ void CAppSettings::AddPostCommitCallback(PostCommitCallback callback, const char
   m_postCommitTags.push_back(tag);
 }
 
+void CAppSettings::RemovePreCommitCallback(const char* tag) {
+  std::lock_guard<std::mutex> lock(m_callbackLock);
+  for (size_t i = 0; i < m_preCommitTags.size(); ++i)
+    if (std::strcmp(m_preCommitTags[i], tag) == 0) {
+      m_preCommitTags.erase(m_preCommitTags.begin() + static_cast<std::ptrdiff_t>(i));
+      m_preCommit.erase(m_preCommit.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
+void CAppSettings::RemovePostCommitCallback(const char* tag) {
+  std::lock_guard<std::mutex> lock(m_callbackLock);
+  for (size_t i = 0; i < m_postCommitTags.size(); ++i)
+    if (std::strcmp(m_postCommitTags[i], tag) == 0) {
+      m_postCommitTags.erase(m_postCommitTags.begin() + static_cast<std::ptrdiff_t>(i));
+      m_postCommit.erase(m_postCommit.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+}
+
 void CAppSettings::LogKeyChange(TraceText& text, const CKeyEntry& entry) const {
   const char* name = entry.name.load(std::memory_order_acquire);
   const KeyValue& value = entry.committed.load()->value;

@@ -112,6 +112,9 @@ class CAppSettings {
   // The tag is compared by content and kept by pointer: it must live as long as the store.
   void AddPreCommitCallback(PreCommitCallback callback, const char* tag);
   void AddPostCommitCallback(PostCommitCallback callback, const char* tag);
+  // Takes the callback of that tag out of its list (nothing when there is none).
+  void RemovePreCommitCallback(const char* tag);
+  void RemovePostCommitCallback(const char* tag);
 
   // Frees committed values that no read as of revision (or later) can reach: every key keeps
   // the value that applied at that revision and everything newer.

@@ -206,13 +206,18 @@ bool SetKeyFromText(CAppSettings& store, const std::string& name, const std::str
     if (!FindAttribute(text, "__type__", &type) || !FindAttribute(text, "__value__", &value)) return false;
   }
   if (type.empty()) return false;
+  CKeyAttributes attributes;
+  if (!ReadKeyAttributes(text, &attributes)) return false;
+  return LoadKeyFromText(store, name, attributes, type, value, changeSet);
+}
+
+bool LoadKeyFromText(CAppSettings& store, const std::string& name, const CKeyAttributes& attributes,
+                     const std::string& type, const std::string& value, CChangeSet* changeSet) {
   // A key keeps the type it has: a handle of the text's type would store a value of the wrong
   // type in it.
   const DWORD code = TypeCodeOfWord(type);
   const LONG existing = store.FindEntry(name.c_str(), 0);
   if (code != 0 && existing >= 0 && store.Entry(existing)->type != code) return false;
-  CKeyAttributes attributes;
-  if (!ReadKeyAttributes(text, &attributes)) return false;
   ApplyKeyText(store, name, type, value, attributes, changeSet);
   return true;
 }
@@ -230,6 +235,10 @@ std::vector<std::string> Components(const std::string& name) {
   }
 }
 
+std::string ElementName(const CXmlKeyFormat& format, const std::string& component) {
+  return format.elementName ? format.elementName(component) : component;
+}
+
 std::string Indent(int level, size_t position) {
   const int depth = std::min<int>(10, level - 1 + static_cast<int>(position));
   return std::string(static_cast<size_t>(std::max(0, depth)) * 4, ' ');
@@ -237,7 +246,8 @@ std::string Indent(int level, size_t position) {
 
 }  // namespace
 
-std::string FormatKeysAsXml(LONG revision, std::vector<CKeyIDBase>* keys, int level) {
+std::string FormatKeysAsXml(LONG revision, std::vector<CKeyIDBase>* keys, int level, const CXmlKeyFormat& format) {
+  const std::string end = format.lineEnd;
   std::sort(keys->begin(), keys->end(), CompareKeyNames);
   std::string out;
   std::vector<std::string> open;  // the container components of the previous name
@@ -247,17 +257,18 @@ std::string FormatKeysAsXml(LONG revision, std::vector<CKeyIDBase>* keys, int le
     size_t common = 0;
     while (common < open.size() && common < containers && open[common] == parts[common]) ++common;
     while (open.size() > common) {
-      out += Indent(level, open.size() - 1) + "</" + open.back() + ">\n";
+      out += Indent(level, open.size() - 1) + "</" + ElementName(format, open.back()) + ">" + end;
       open.pop_back();
     }
     for (size_t k = common; k < containers; ++k) {
-      out += Indent(level, k) + "<" + parts[k] + ">\n";
+      out += Indent(level, k) + "<" + ElementName(format, parts[k]) + ">" + end;
       open.push_back(parts[k]);
     }
-    out += Indent(level, containers) + "<" + parts.back() + " " + FormatKeyText(key, revision) + "/>\n";
+    out += Indent(level, containers) + "<" + ElementName(format, parts.back()) + " " + FormatKeyText(key, revision) +
+           "/>" + end;
   }
   while (!open.empty()) {
-    out += Indent(level, open.size() - 1) + "</" + open.back() + ">\n";
+    out += Indent(level, open.size() - 1) + "</" + ElementName(format, open.back()) + ">" + end;
     open.pop_back();
   }
   return out;

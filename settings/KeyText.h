@@ -32,9 +32,21 @@ bool ReadKeyAttributes(const std::string& text, CKeyAttributes* attributes);
 // stored default becomes the key's current default. False when the text is malformed or the key
 // of that name has another type (it is left as it was).
 bool SetKeyFromText(CAppSettings& store, const std::string& name, const std::string& text, CChangeSet* changeSet);
+// The same from its parts: the type word ("int", "double", "string", "coord"; any other is
+// skipped, and so is a key of that name with another type), the value text and the attributes.
+bool LoadKeyFromText(CAppSettings& store, const std::string& name, const CKeyAttributes& attributes,
+                     const std::string& type, const std::string& value, CChangeSet* changeSet);
+
+// How the elements are written: the element name of a dotted component (the component itself
+// when null) and the end of each line.
+struct CXmlKeyFormat {
+  std::string (*elementName)(const std::string& component) = nullptr;
+  const char* lineEnd = "\n";
+};
 
 // The keys as nested elements, one per dotted component; sorts the list by name.
-std::string FormatKeysAsXml(LONG revision, std::vector<CKeyIDBase>* keys, int level);
+std::string FormatKeysAsXml(LONG revision, std::vector<CKeyIDBase>* keys, int level,
+                            const CXmlKeyFormat& format = CXmlKeyFormat());
 void WriteKeysAsXml(FILE* file, LONG revision, std::vector<CKeyIDBase>* keys, int level);
 
 }  // namespace store

@@ -56,13 +56,17 @@ tinyxml2::XMLElement* CBackedUpXmlDocument::LoadWithBackup() {
 bool CBackedUpXmlDocument::SaveWithBackup() {
   tinyxml2::XMLPrinter printer;
   Print(&printer);
+  return SaveTextWithBackup(std::string(printer.CStr(), printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+}
+
+bool CBackedUpXmlDocument::SaveTextWithBackup(const std::string& text) {
   const std::string temporary = m_strPath + ".tmp";
   const std::string old = m_strPath + ".old";
   HANDLE file = CreateFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = static_cast<DWORD>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+  const DWORD size = static_cast<DWORD>(text.size());
   DWORD written = 0;
-  bool ok = WriteFile(file, printer.CStr(), size, &written, nullptr) && written == size;
+  bool ok = WriteFile(file, text.data(), size, &written, nullptr) && written == size;
   // On the disk before any rename builds on it.
   ok = FlushFileBuffers(file) && ok;
   CloseHandle(file);

@@ -22,6 +22,9 @@ class CBackedUpXmlDocument : public tinyxml2::XMLDocument {
   // False when the new content could not be written whole (nothing else is touched then) or
   // the temporary could not take the path.
   bool SaveWithBackup();
+  // The same for a text made elsewhere (a file whose exact layout is fixed): the document itself
+  // is not looked at.
+  bool SaveTextWithBackup(const std::string& text);
 
   bool IsLoadedFromBackup() const { return m_bLoadedFromBackup; }
   const std::string& GetPath() const { return m_strPath; }
