@@ -19,7 +19,7 @@
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/CalibrationRequests.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "host/kernel/Tick.h"
+#include "SharedLib/time/VirtualTick.h"
 
 namespace excavator {
 
@@ -99,11 +99,11 @@ void CCalibratePitchRollSensorDialogBase::HideProgress() {
 }
 
 void CCalibratePitchRollSensorDialogBase::RestartHeadingTimeout() {
-  m_dwHeadingDeadline = GetTickCount() + kHeadingTimeoutMs;
+  m_dwHeadingDeadline = GetCurrentTickCount() + kHeadingTimeoutMs;
 }
 
 std::shared_ptr<const CRequest> CCalibratePitchRollSensorDialogBase::MakeDataRequest() {
-  m_dwDataRequestTick = GetTickCount();
+  m_dwDataRequestTick = GetCurrentTickCount();
   std::shared_ptr<const CRequest> request = calibration::MakeSensorDataRequest();
   PublishSharedRequest(request);
   return request;
@@ -154,7 +154,7 @@ void CCalibratePitchRollSensorDialogBase::ShowMessage(ECloseAction action, const
 
 void CCalibratePitchRollSensorDialogBase::OnTick() {
   if (m_bEnded) return;
-  if (m_pLatest && GetTickCount() - m_dwLatestTick <= kTickMs) {
+  if (m_pLatest && GetCurrentTickCount() - m_dwLatestTick <= kTickMs) {
     for (int device = 0; device < CSensorData::kKindCount; ++device) {
       std::shared_ptr<const CSensorData> record = m_pLatest->Get(device);
       if (record && AcceptsSensorKind(device) && ShowSensorReading(*record) == 2) break;
@@ -222,7 +222,7 @@ void CCalibratePitchRollSensorDialogBase::ProcessMessage(std::shared_ptr<const C
 void CCalibratePitchRollSensorDialogBase::ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> diagnostics) {
   if (!diagnostics || m_bEnded) return;
   m_pLatest = diagnostics;
-  m_dwLatestTick = GetTickCount();
+  m_dwLatestTick = GetCurrentTickCount();
   if (!m_bAwaitingAveraged) return;
   for (int device = 0; device < CSensorData::kKindCount; ++device) {
     std::shared_ptr<const CSensorData> record = diagnostics->Get(device);
@@ -236,7 +236,7 @@ void CCalibratePitchRollSensorDialogBase::ProcessMessage(std::shared_ptr<const C
   const double north = positions->m_secondPosition.y - positions->m_firstPosition.y;
   const bool usable = positions->m_nFirstPositionType >= 3 && positions->m_nSecondPositionType == 6 &&
                       std::isfinite(east) && std::isfinite(north) && (east != 0 || north != 0);
-  if (!usable && static_cast<LONG>(GetTickCount() - m_dwHeadingDeadline) < 0) return;
+  if (!usable && static_cast<LONG>(GetCurrentTickCount() - m_dwHeadingDeadline) < 0) return;
   if (m_bTakeReference) {
     m_bTakeReference = false;
     m_tracker.Reset();

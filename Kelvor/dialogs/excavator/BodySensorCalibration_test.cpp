@@ -145,6 +145,11 @@ TEST_F(BodySensorCalibrationTest, DualAxisOffsetsAreHalfTheSumAndTheNoiseLimitHo
                      instruction = Front()->GetItemText(Base::kInstruction);
                      rollShown = Front()->GetItemText(Base::kRow2Value);
                      if (row.stored) {
+                       // The progress message has its minimum time before it goes.
+                       ui::testing::CDrivenWindowTimers::PumpUntil([this] {
+                         m_timers.Advance(100);
+                         return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
+                       });
                        ui::testing::PumpThroughChain();
                        CModalScript::Paint();
                        host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
@@ -228,19 +233,16 @@ TEST_F(BodySensorCalibrationTest, KV83WithKV755SendsTheRollOffsetAndCancelRestor
                        }),
              Measuring("first roll",
                        [] {
-                         CScriptedAngleSensors::PublishAverages({{32, MakeWindow(0.03)}});
+                         testing::PublishAverages({{32, MakeWindow(0.03)}});
                        }),
-             Measuring("pitch first position",
-                       [this] {
-                         ASSERT_NE(m_handlers.Last(CCANCalibrateKV83Request::kKind), nullptr);
-                         m_handlers.Answer(CCANCalibrateKV83Request::kKind, 13);
-                       }),
+             {"pitch first position",
+              [this] { return Up() && Front()->IsMeasuring() && m_handlers.Last(CCANCalibrateKV83Request::kKind); },
+              [this] { m_handlers.Answer(CCANCalibrateKV83Request::kKind, 13); }},
              SecondStep("rotated", [] { CModalScript::Key(VK_F1); }),
              Measuring("pitch second position", [this] { m_handlers.Answer(CCANCalibrateKV83Request::kKind, 0); }),
-             Measuring("second roll",
-                       [] {
-                         CScriptedAngleSensors::PublishAverages({{32, MakeWindow(-0.01)}});
-                       }),
+             {"second roll",
+              [this] { return Up() && Front()->IsMeasuring() && m_sensors.Taken({calibration::kSensorDataRequest}).size() == 2; },
+              [] { testing::PublishAverages({{32, MakeWindow(-0.01)}}); }},
              Box("The body sensor(s) calibration was successful."),
          });
   EXPECT_EQ(result, IDOK);
@@ -256,7 +258,7 @@ TEST_F(BodySensorCalibrationTest, KV83WithKV755SendsTheRollOffsetAndCancelRestor
                       readings();
                       TickAndCalibrate();
                     }),
-          Measuring("noisy", [] { CScriptedAngleSensors::PublishAverages({{32, MakeWindow(0, 16, 0.001)}}); }),
+          Measuring("noisy", [] { testing::PublishAverages({{32, MakeWindow(0, 16, 0.001)}}); }),
           Box("Sensor Calibration Error"), FirstStep("again", [] { CModalScript::Key(VK_ESCAPE); })});
   EXPECT_EQ(cancelled, IDCANCEL);
   EXPECT_EQ(m_sensors.Taken({calibration::kZeroRequest, calibration::kCalibrateRequest,

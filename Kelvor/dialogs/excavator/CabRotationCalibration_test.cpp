@@ -324,6 +324,7 @@ TEST_F(CabRotationCalibrationTest, EveryWayOutEndsTheRun) {
       InState(4,
               [this] {
                 Serve();
+                Status(2);
                 EXPECT_TRUE(m_handler->IsCalibrationRunning());
                 Front()->Close();
               },

@@ -1,6 +1,7 @@
 #include "Kelvor/dialogs/excavator/EStickCalibration.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Kelvor/dialogs/calibration/SensorCalibration.h"
@@ -16,7 +17,7 @@
 #include "devices/framework/DeviceInfoResponse.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "host/kernel/Tick.h"
+#include "SharedLib/time/VirtualTick.h"
 
 namespace HexEStickCalibrationDialog {
 
@@ -25,6 +26,18 @@ constexpr LONG kDeviceListRequest = 67;
 constexpr int kBoldFont = 4;
 
 void Box(const char* text) { ShowMessageBoxStrings(" ", text, "Press OK to continue."); }
+
+// A page of this wizard: an entry's refusal ends the OK cycle and keeps the page, so that the
+// operator's next OK starts the step again.
+class CEStickPage : public UI::CWizardPage {
+ public:
+  using UI::CWizardPage::CWizardPage;
+  void StayOnPage() { EndProceedCycle(); }
+};
+
+void StayOnPage(CWnd* dialog) {
+  if (auto* page = dynamic_cast<CEStickPage*>(dialog)) page->StayOnPage();
+}
 }  // namespace
 
 CCheckSensorConnectedEntry::CCheckSensorConnectedEntry()
@@ -36,9 +49,15 @@ std::shared_ptr<const CRequest> CCheckSensorConnectedEntry::MakeRequest() {
   return std::make_shared<const CRequest>(kDeviceListRequest, 0, 10000);
 }
 
+void CCheckSensorConnectedEntry::Proceed(UI::CProceedObject* proceed) {
+  m_pProceed = proceed;
+  UI::CRequestEntryBase::Proceed(proceed);
+}
+
 void CCheckSensorConnectedEntry::ProcessMessage(std::shared_ptr<const CResponse> response) {
   const std::shared_ptr<const CRequest>& request = GetRequest();
-  if (response && request && response->m_dwRequestId == request->GetId() && response->m_lStatus == eResponseDone) {
+  const bool answer = response && request && response->m_dwRequestId == request->GetId();
+  if (answer && response->m_lStatus == eResponseDone) {
     bool connected = false;
     if (const auto* list = dynamic_cast<const CDeviceInfoResponse*>(response.get()))
       for (const CDeviceHandlerConnectionInfo& record : list->m_records)
@@ -46,7 +65,10 @@ void CCheckSensorConnectedEntry::ProcessMessage(std::shared_ptr<const CResponse>
     // A list without the sensor connected is this check's failure.
     if (!connected) response = std::make_shared<const CResponse>(response->m_dwRequestId, eResponseFailed);
   }
+  const bool failed = answer && response->m_lStatus != eResponseDone && response->m_lStatus != kProgressResult;
   UI::CRequestEntryBase::ProcessMessage(response);
+  // The page stays after the error box and takes the operator's next OK as a new check.
+  if (failed && std::exchange(m_pProceed, nullptr)) StayOnPage(GetDialog());
 }
 
 void CTriggerSensorAveragingEntry::Proceed(UI::CProceedObject* proceed) {
@@ -85,7 +107,7 @@ void CWaitforAveragedSensorDataEntry::Proceed(UI::CProceedObject* proceed) {
     return;
   }
   m_nState = eWaiting;
-  m_dwSince = GetTickCount();
+  m_dwSince = GetCurrentTickCount();
   m_pProceed = proceed;
   if (!m_pMessage) m_pMessage = std::make_unique<CActionMessageWindow>(GetDialog());
   m_pMessage->Show("Calibrating...", std::string());
@@ -115,7 +137,7 @@ void CWaitforAveragedSensorDataEntry::ProcessMessage(std::shared_ptr<const CCANS
   }
   if (refused) {
     Box(refused);
-    if (proceed) proceed->Abort();
+    if (proceed) StayOnPage(GetDialog());
     return;
   }
   m_nState = eAccepted;
@@ -132,7 +154,7 @@ int StartEStickCalibration(CWnd* /*parent*/) {
   using UI::CWizardPage;
   std::vector<std::unique_ptr<CWizardPage>> pages;
   for (int i = 0; i < 4; ++i) {
-    pages.push_back(std::make_unique<CWizardPage>(kPageId));
+    pages.push_back(std::make_unique<CEStickPage>(kPageId));
     pages.back()->AddEntry(std::make_unique<UI::CSetCaption>(std::string("E-Stick Sensor Calibration")));
   }
   pages[0]

@@ -26,11 +26,15 @@ constexpr double kReferenceTolerance = 0.1;
 class CCheckSensorConnectedEntry : public UI::CRequestEntryBase {
  public:
   CCheckSensorConnectedEntry();
+  void Proceed(UI::CProceedObject* proceed) override;
   using UI::CRequestEntryBase::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CResponse> response) override;
 
  protected:
   std::shared_ptr<const CRequest> MakeRequest() override;
+
+ private:
+  UI::CProceedObject* m_pProceed = nullptr;
 };
 
 // Starts a new averaging of the sensors and goes on at once.

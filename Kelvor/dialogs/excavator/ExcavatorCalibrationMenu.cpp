@@ -16,7 +16,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "host/kernel/Tick.h"
+#include "SharedLib/time/VirtualTick.h"
 
 namespace excavator {
 
@@ -219,7 +219,7 @@ void CKV655SensorDirectionsDialog::SoftkeyReleased(int index) {
 void CKV655SensorDirectionsDialog::ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> diagnostics) {
   if (!diagnostics || !m_hWnd) return;
   static constexpr std::pair<ESensor, int> kDevices[] = {{eBoom, 36}, {eVABoom, 37}, {eStick, 39}, {eBucket, 41}};
-  const DWORD now = GetTickCount();
+  const DWORD now = GetCurrentTickCount();
   for (const auto& [sensor, device] : kDevices) {
     const int row = RowOf(sensor);
     if (row < 0) continue;

@@ -14,7 +14,7 @@
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "host/kernel/Tick.h"
+#include "SharedLib/time/VirtualTick.h"
 
 namespace excavator {
 
@@ -111,7 +111,7 @@ void CKV655CalibrationBase::Measure() {
     return;
   }
   m_dHeight = height;
-  m_dwRequestTick = GetTickCount();
+  m_dwRequestTick = GetCurrentTickCount();
   m_pRequest = calibration::MakeSensorDataRequest();
   PublishSharedRequest(m_pRequest);
   m_diagnostics.Set(this);

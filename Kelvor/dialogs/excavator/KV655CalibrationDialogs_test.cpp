@@ -12,6 +12,7 @@
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/dialogs/testing/ScriptedAngleSensors.h"
+#include "Kelvor/dialogs/testing/ScriptedBodyAndArmSensors.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -116,11 +117,11 @@ TEST_F(KV655CalibrationDialogTest, ABoomReadingIsAddedShownAndStored) {
       Type("beyond the pin distance", "5.001"),
       Box("The measured value is out of range. \nThe value should be between -5.000 and 5.000 m."),
       Type("two metres", "2"),
-      Measuring("noisy", [] { CScriptedAngleSensors::PublishAverages({{36, MakeWindow(0.5, 16, 0.0004)}}); }),
+      Measuring("noisy", [] { testing::PublishAverages({{36, MakeWindow(0.5, 16, 0.0004)}}); }),
       Box("Too much movement to take a reading for calibration."),
       ListUp("none added", [] { CModalScript::Key(VK_F6); }),
       Type("again", "2"),
-      Measuring("steady", [] { CScriptedAngleSensors::PublishAverages({{36, MakeWindow(0.5)}}); }),
+      Measuring("steady", [] { testing::PublishAverages({{36, MakeWindow(0.5)}}); }),
       ListUp("one row",
              [&] {
                rows = Rows();
@@ -179,7 +180,7 @@ TEST_F(KV655CalibrationDialogTest, ExtendedStickReadingsAndTheSpreadWarning) {
          CModalScript::Key(VK_F6);
        }},
       // Extended, height -1 counts as +1 with the half turn: the same member angle as curled at 1.
-      Measuring("extended", [] { CScriptedAngleSensors::PublishAverages({{39, MakeWindow(1.0 + kPi + 0.5 * kDeg)}}); }),
+      Measuring("extended", [] { testing::PublishAverages({{39, MakeWindow(1.0 + kPi + 0.5 * kDeg)}}); }),
       ListUp("two rows",
              [&] {
                rows = Rows();

@@ -3,20 +3,21 @@
 // calibration (kind 6) and the arm angle sensor's device id (kind 4) as their handlers answer
 // them, in least form. Each request taken has its own time-out cancelled and is kept; the test
 // says when and with what each is answered. Updates are kept in order. The sensors' records are
-// published as the diagnostics carry them. Header-only.
+// published as the diagnostics carry them, stamped with the program tick. Header-only.
 
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/CalibrationRequests.h"
 #include "devices/sensors/PitchRollSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "host/kernel/Tick.h"
+#include "SharedLib/time/VirtualTick.h"
 
 namespace excavator::testing {
 
@@ -67,12 +68,25 @@ inline void PublishAngles(const std::vector<std::pair<int, double>>& readings) {
   for (const auto& [device, radians] : readings) {
     CTypicalSensorData reading(device, radians, 0, 0);
     reading.SetStatus(eSensorDataValid);
-    reading.SetTimeStamp(GetTickCount());
+    reading.SetTimeStamp(GetCurrentTickCount());
     diagnostics->Set(reading);
   }
   (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(diagnostics)))->Publish();
 }
 inline void PublishAngle(int device, double radians) { PublishAngles({{device, radians}}); }
+
+// Averaged windows of single-axis sensors, completed now (status 2), in one record.
+inline void PublishAverages(const std::vector<std::pair<int, CAveragingDoubleBuffer>>& windows) {
+  auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+  for (const auto& [device, window] : windows) {
+    CTypicalSensorData reading(device, window.m_dwCount ? window.GetMean() : 1e308, 0, 0);
+    reading.SetStatus(eSensorDataAveraged);
+    reading.SetTimeStamp(GetCurrentTickCount());
+    reading.m_average = window;
+    diagnostics->Set(reading);
+  }
+  (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(diagnostics)))->Publish();
+}
 
 // A pitch and roll record (device 44 or 92): live values, or completed windows when given.
 inline void PublishPitchRoll(int device, double pitch, double roll, const CAveragingDoubleBuffer* pitchWindow = nullptr,
@@ -81,7 +95,7 @@ inline void PublishPitchRoll(int device, double pitch, double roll, const CAvera
   CPitchRollSensorData record;
   record.SetKind(device);
   record.SetStatus(pitchWindow ? eSensorDataAveraged : eSensorDataValid);
-  record.SetTimeStamp(GetTickCount());
+  record.SetTimeStamp(GetCurrentTickCount());
   record.m_dPitch = pitch;
   record.m_dRoll = roll;
   if (pitchWindow) record.m_pitchAverage = *pitchWindow;
