@@ -212,7 +212,8 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       valves::CDevValveCalDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
-    if (INT_PTR result = 0; excavator::RunExcavatorCalibrationDialog(name, m_app.GetMainFrame(), &result)) return result;
+    if (INT_PTR result = 0; excavator::RunExcavatorCalibrationDialog(name, m_app.GetMainFrame(), &result))
+      return result;
     if (INT_PTR result = 0; calibration::RunCalibrationDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (INT_PTR result = 0; kwobl::RunKWOBLDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (INT_PTR result = 0; units::RunUnitsDialog(name, m_app.GetMainFrame(), &result)) return result;

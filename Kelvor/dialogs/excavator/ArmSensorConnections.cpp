@@ -8,14 +8,15 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "devices/framework/CalibrationRequests.h"
 #include "devices/framework/DeviceCommand.h"
 #include "devices/framework/Request.h"
-#include "devices/sensors/CalibrationRequests.h"
 
 namespace excavator {
 
 std::array<int, 5> GetArmSensorKeyIds(int armSensorType, bool twoPieceBoom) {
-  if (armSensorType == 2) return twoPieceBoom ? std::array<int, 5>{64, 320, 64, 128, 320} : std::array<int, 5>{64, 320, 128, 320, 0};
+  if (armSensorType == 2)
+    return twoPieceBoom ? std::array<int, 5>{64, 320, 64, 128, 320} : std::array<int, 5>{64, 320, 128, 320, 0};
   return twoPieceBoom ? std::array<int, 5>{32, 96, 64, 128, 320} : std::array<int, 5>{32, 64, 128, 320, 0};
 }
 

@@ -66,9 +66,13 @@ TEST_F(ArmSensorConnectionsTest, OneRequestAtATimeAnsweredByIdAndOneRestartPerHo
   WriteStoreInt("Machine.Application.Hex.VABoomType", 1);
   std::string text;
   std::vector<int> ids;
-  const auto Up = [] { return CModalScript::FrontPage<Dialog>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); };
+  const auto Up = [] {
+    return CModalScript::FrontPage<Dialog>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+  };
   const auto Pending = [](bool pending) {
-    return [pending] { return CModalScript::FrontPage<Dialog>() && CModalScript::FrontPage<Dialog>()->IsPending() == pending; };
+    return [pending] {
+      return CModalScript::FrontPage<Dialog>() && CModalScript::FrontPage<Dialog>()->IsPending() == pending;
+    };
   };
   CModalScript script({
       {"up", Up,
@@ -89,8 +93,11 @@ TEST_F(ArmSensorConnectionsTest, OneRequestAtATimeAnsweredByIdAndOneRestartPerHo
          EXPECT_TRUE(CModalScript::FrontPage<Dialog>()->IsPending());
          m_handlers.Answer(kSetId, 0);
        }},
-      {"restart held", [] { return CModalScript::FrontPage<Dialog>() && CModalScript::FrontPage<Dialog>()->IsRestartHeld() &&
-                                   !CModalScript::FrontPage<Dialog>()->IsPending(); },
+      {"restart held",
+       [] {
+         return CModalScript::FrontPage<Dialog>() && CModalScript::FrontPage<Dialog>()->IsRestartHeld() &&
+                !CModalScript::FrontPage<Dialog>()->IsPending();
+       },
        [] { CModalScript::Key(VK_F2); }},
       {"second", Pending(true),
        [&] {
@@ -111,7 +118,8 @@ TEST_F(ArmSensorConnectionsTest, OneRequestAtATimeAnsweredByIdAndOneRestartPerHo
   EXPECT_EQ(m_handlers.Count(kSetId), 3u);
   EXPECT_EQ(m_restarts.Count(), 1u);
   EXPECT_EQ(text.rfind("Connect one arm sensor and disconnect the rest. Press 'Set' for the appropriate arm sensor - "
-                       "boom, VA boom,", 0),
+                       "boom, VA boom,",
+                       0),
             0u);
   std::vector<unsigned> setUp;
   for (const auto& e : m_events.Messages())

@@ -11,15 +11,15 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/AntennaPositionDetails.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "devices/framework/CalibrationRequests.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
-#include "devices/sensors/CalibrationRequests.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "SharedLib/time/VirtualTick.h"
 
 namespace excavator {
 
@@ -85,7 +85,9 @@ void CCalibratePitchRollSensorDialogBase::ShowItem(int id, bool show) {
   if (HWND item = m_hWnd ? ::GetDlgItem(m_hWnd, id) : nullptr) ::ShowWindow(item, show ? SW_SHOW : SW_HIDE);
 }
 
-void CCalibratePitchRollSensorDialogBase::SetCalibrateCaption(bool shown) { SetSoftkeyCaption(this, kCalibrateKey, shown ? "Calibrate" : ""); }
+void CCalibratePitchRollSensorDialogBase::SetCalibrateCaption(bool shown) {
+  SetSoftkeyCaption(this, kCalibrateKey, shown ? "Calibrate" : "");
+}
 
 void CCalibratePitchRollSensorDialogBase::ShowProgress() {
   if (!m_pMessage) return;
@@ -111,7 +113,8 @@ std::shared_ptr<const CRequest> CCalibratePitchRollSensorDialogBase::MakeDataReq
 
 bool CCalibratePitchRollSensorDialogBase::IsFreshAverage(const CSensorData& record) const {
   // An average completed before this step's request belongs to another measurement.
-  return record.GetStatus() == eSensorDataAveraged && static_cast<LONG>(record.GetTimeStamp() - m_dwDataRequestTick) >= 0;
+  return record.GetStatus() == eSensorDataAveraged &&
+         static_cast<LONG>(record.GetTimeStamp() - m_dwDataRequestTick) >= 0;
 }
 
 void CCalibratePitchRollSensorDialogBase::ResetToFirstStep() {
@@ -447,8 +450,8 @@ bool CCalibrateKV635PitchSensor::ProcessAveragedReading(const CSensorData& candi
   const CAveragingDoubleBuffer& pitch = reading.m_pitchAverage;
   const CAveragingDoubleBuffer& roll = reading.m_rollAverage;
   TraceCategory* log = GetDefaultTraceCategory();
-  const bool empty = pitch.m_dwCount == 0 || roll.m_dwCount == 0 || !std::isfinite(pitch.GetMean()) ||
-                     !std::isfinite(roll.GetMean());
+  const bool empty =
+      pitch.m_dwCount == 0 || roll.m_dwCount == 0 || !std::isfinite(pitch.GetMean()) || !std::isfinite(roll.GetMean());
   const bool noisy = !empty && !(pitch.GetVariance() <= calibration::kBodyVarianceLimit &&
                                  roll.GetVariance() <= calibration::kBodyVarianceLimit);
   if (empty || noisy) {
@@ -502,8 +505,7 @@ void CCalibrateKV635PitchSensor::RestorePreviousCalibration() {
 int CCalibrateKV635PitchSensor::ShowSensorError(bool offerCancel) {
   if (m_bBoxOpen) return IDCANCEL;
   const bool absent = GetDeviceConnectionState(kBodySensor) == 0;
-  const std::string line =
-      absent ? "Check the KV635/KV715 connection.\n" : "Check the KV635/KV715 firmware version.\n";
+  const std::string line = absent ? "Check the KV635/KV715 connection.\n" : "Check the KV635/KV715 firmware version.\n";
   return GuardedBox("Body Sensor Error", "Body sensor data is not available.",
                     calibration::AppendPressOkOrEsc(offerCancel, line));
 }
@@ -643,8 +645,7 @@ void CCalibrateKV83_KV755PitchSensor::FailRun() {
 }
 
 bool CCalibrateKV83_KV755PitchSensor::ProcessAveragedReading(const CSensorData& candidate) {
-  if (!m_bAwaitingAveraged || candidate.GetKind() != kRollSensor || !IsFreshAverage(candidate))
-    return false;
+  if (!m_bAwaitingAveraged || candidate.GetKind() != kRollSensor || !IsFreshAverage(candidate)) return false;
   const auto* reading = dynamic_cast<const CTypicalSensorData*>(&candidate);
   if (!reading) return false;
   const CAveragingDoubleBuffer& roll = reading->m_average;
@@ -690,8 +691,8 @@ int CCalibrateKV83_KV755PitchSensor::ShowSensorError(bool offerCancel) {
   const int pitchState = GetDeviceConnectionState(kPitchSensor), rollState = GetDeviceConnectionState(kRollSensor);
   const bool firmware = pitchState != 0 && rollState != 0 && (pitchState == 4 || rollState == 4);
   const auto line = [&](const char* name) {
-    return calibration::AppendPressOkOrEsc(offerCancel, std::string("Check the ") + name +
-                                                            (firmware ? " firmware version.\n" : " connection.\n"));
+    return calibration::AppendPressOkOrEsc(
+        offerCancel, std::string("Check the ") + name + (firmware ? " firmware version.\n" : " connection.\n"));
   };
   if (!m_bPitchValid) return GuardedBox("Pitch Sensor Error", "Pitch data is not available.", line("KV83"));
   if (!m_bRollValid) {

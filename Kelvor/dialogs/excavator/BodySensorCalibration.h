@@ -100,8 +100,7 @@ class CCalibratePitchRollSensorDialogBase : public CWindowsMessageHandlerAdapter
   void HideProgress();
   // Queues the close action and, unless a box is open, shows the box and carries out the
   // highest action queued.
-  void ShowMessage(ECloseAction action, const std::string& title, const std::string& text,
-                   const std::string& whatToDo);
+  void ShowMessage(ECloseAction action, const std::string& title, const std::string& text, const std::string& whatToDo);
   // Runs a box under the guard; 2 without a box while another is open.
   int GuardedBox(const std::string& title, const std::string& text, const std::string& whatToDo);
   void RestartHeadingTimeout();

@@ -60,7 +60,8 @@ CScriptStep Measuring(const char* name, std::function<void()> act) {
   return {name, [] { return Up() && Front()->IsMeasuring(); }, std::move(act)};
 }
 CScriptStep Box(const std::string& text, BYTE key = VK_RETURN) {
-  return {"box " + text, [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
+  return {"box " + text,
+          [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
           [key] { CModalScript::Key(key); }};
 }
 // A tick of the dialog's second timer, then Calibrate.
@@ -100,7 +101,8 @@ class BodySensorCalibrationTest : public ::testing::Test {
   }
   size_t Changes(int value) const {
     size_t count = 0;
-    for (const CChange& change : m_changes.Messages()) count += change.GetEvent() == static_cast<EConfigurationChange>(value);
+    for (const CChange& change : m_changes.Messages())
+      count += change.GetEvent() == static_cast<EConfigurationChange>(value);
     return count;
   }
 
@@ -241,14 +243,18 @@ TEST_F(BodySensorCalibrationTest, KV83WithKV755SendsTheRollOffsetAndCancelRestor
              SecondStep("rotated", [] { CModalScript::Key(VK_F1); }),
              Measuring("pitch second position", [this] { m_handlers.Answer(CCANCalibrateKV83Request::kKind, 0); }),
              {"second roll",
-              [this] { return Up() && Front()->IsMeasuring() && m_sensors.Taken({calibration::kSensorDataRequest}).size() == 2; },
-              [] { testing::PublishAverages({{32, MakeWindow(-0.01)}}); }},
+              [this] {
+                return Up() && Front()->IsMeasuring() && m_sensors.Taken({calibration::kSensorDataRequest}).size() == 2;
+              },
+              [] {
+                testing::PublishAverages({{32, MakeWindow(-0.01)}});
+              }},
              Box("The body sensor(s) calibration was successful."),
          });
   EXPECT_EQ(result, IDOK);
-  EXPECT_EQ(m_sensors.Taken({calibration::kZeroRequest, calibration::kCalibrateRequest,
-                             calibration::kRestoreZeroRequest}),
-            (std::vector<std::pair<LONG, int>>{{calibration::kZeroRequest, 32}, {calibration::kCalibrateRequest, 32}}));
+  EXPECT_EQ(
+      m_sensors.Taken({calibration::kZeroRequest, calibration::kCalibrateRequest, calibration::kRestoreZeroRequest}),
+      (std::vector<std::pair<LONG, int>>{{calibration::kZeroRequest, 32}, {calibration::kCalibrateRequest, 32}}));
   EXPECT_NEAR(m_sensors.SentValue(calibration::kCalibrateRequest, 32), 0.01, 1e-12);
 
   m_sensors.m_requests.clear();
@@ -258,13 +264,15 @@ TEST_F(BodySensorCalibrationTest, KV83WithKV755SendsTheRollOffsetAndCancelRestor
                       readings();
                       TickAndCalibrate();
                     }),
-          Measuring("noisy", [] { testing::PublishAverages({{32, MakeWindow(0, 16, 0.001)}}); }),
+          Measuring("noisy",
+                    [] {
+                      testing::PublishAverages({{32, MakeWindow(0, 16, 0.001)}});
+                    }),
           Box("Sensor Calibration Error"), FirstStep("again", [] { CModalScript::Key(VK_ESCAPE); })});
   EXPECT_EQ(cancelled, IDCANCEL);
-  EXPECT_EQ(m_sensors.Taken({calibration::kZeroRequest, calibration::kCalibrateRequest,
-                             calibration::kRestoreZeroRequest}),
-            (std::vector<std::pair<LONG, int>>{{calibration::kZeroRequest, 32},
-                                               {calibration::kRestoreZeroRequest, 32}}))
+  EXPECT_EQ(
+      m_sensors.Taken({calibration::kZeroRequest, calibration::kCalibrateRequest, calibration::kRestoreZeroRequest}),
+      (std::vector<std::pair<LONG, int>>{{calibration::kZeroRequest, 32}, {calibration::kRestoreZeroRequest, 32}}))
       << "the failed run keeps the zeroed mark, so the zero is restored";
 }
 
@@ -272,13 +280,13 @@ TEST_F(BodySensorCalibrationTest, KV83WithKV755SendsTheRollOffsetAndCancelRestor
 // a box raised while another is open waits, and the highest close action queued wins.
 TEST_F(BodySensorCalibrationTest, SensorBoxesAndTheCloseActionQueue) {
   std::string whatToDo;
-  const INT_PTR result = Run<CCalibrateKV83PitchSensor>(
-      1, {FirstStep("no data", [] { TickAndCalibrate(); }),
-          {"pitch box", [] { return CModalScript::IsBoxUp("Pitch Sensor Error"); },
-           [&] {
-             whatToDo = CModalScript::FrontBox()->GetWhatToDoText();
-             CModalScript::Key(VK_ESCAPE);
-           }}});
+  const INT_PTR result =
+      Run<CCalibrateKV83PitchSensor>(1, {FirstStep("no data", [] { TickAndCalibrate(); }),
+                                         {"pitch box", [] { return CModalScript::IsBoxUp("Pitch Sensor Error"); },
+                                          [&] {
+                                            whatToDo = CModalScript::FrontBox()->GetWhatToDoText();
+                                            CModalScript::Key(VK_ESCAPE);
+                                          }}});
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(whatToDo, "Check the KV83 firmware version.\nPress OK to continue, or press Esc to cancel.");
 
@@ -294,8 +302,10 @@ TEST_F(BodySensorCalibrationTest, SensorBoxesAndTheCloseActionQueue) {
                     }),
           Measuring("first", [this] { m_handlers.Answer(CCANCalibrateKV83Request::kKind, 0); }),
           {"success box",
-           [] { return CModalScript::FrontBox() &&
-                       CModalScript::FrontBox()->GetMessageText() == "The body sensor(s) calibration was successful."; },
+           [] {
+             return CModalScript::FrontBox() &&
+                    CModalScript::FrontBox()->GetMessageText() == "The body sensor(s) calibration was successful.";
+           },
            [this] {
              m_timers.Advance(10001);
              CGPSPositionData none;

@@ -138,8 +138,8 @@ void CCabRotationCalibrationDialog::SetUIState(int state) {
       break;
     case 2: SetF1(true); break;
     case 3:
-      texts(std::string("Rotate 180") + kDegreeSign, std::string("Rotate the machine body by 180") + kDegreeSign +
-                                                          ", and press 'Calibrate'.");
+      texts(std::string("Rotate 180") + kDegreeSign,
+            std::string("Rotate the machine body by 180") + kDegreeSign + ", and press 'Calibrate'.");
       SetF1(true);
       break;
     case 6:
@@ -208,7 +208,9 @@ void CCabRotationCalibrationDialog::SendStateRequest() {
   if (m_pRequest) return;
   switch (m_nUIState) {
     case 1: m_pRequest = std::make_shared<const CRequest>(yf735::kCanStartCalibrationRequest, 0, 10000); break;
-    case 2: m_pRequest = std::make_shared<const CRequest>(yf735::kAveragePitchRollRequest, kRotationSensor, 2000); break;
+    case 2:
+      m_pRequest = std::make_shared<const CRequest>(yf735::kAveragePitchRollRequest, kRotationSensor, 2000);
+      break;
     case 3:
       m_pRequest = std::make_shared<const CRequest>(yf735::kAverageThenOffsetsRequest, kRotationSensor, 2000);
       break;
@@ -374,8 +376,9 @@ void CCabRotationCalibrationDialog::OnStartResponse(const CResponse& response) {
   if (code == m_lLastCode) return;
   m_lLastCode = code;
   if (code == yf735::kProgress || code == yf735::kNoNewMessage) return;
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "YF735 Cal Error - Response: %d, CalState: %d, Error: %d",
-                     static_cast<int>(code), status ? static_cast<int>(status->m_dwCalibrationState) : 255,
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning,
+                     "YF735 Cal Error - Response: %d, CalState: %d, Error: %d", static_cast<int>(code),
+                     status ? static_cast<int>(status->m_dwCalibrationState) : 255,
                      status ? static_cast<int>(status->m_dwErrorCode) : 255);
   CancelRequest();
   if (HandleCalibrationError(yf735::kCanStartCalibrationRequest, code)) {
@@ -467,8 +470,8 @@ void CCabRotationCalibrationDialog::Abort(bool ask) {
   m_bClosing = true;
   if (m_pMessage) m_pMessage->Hide(1000);
   if (ask && m_nUIState != 1 && m_nUIState != 19 && !m_bErrorReported) {
-    if (ShowMessageBoxStrings(" ", "You are about to abort calibration.\n\nAre you sure you want to do it?", kOkOrEsc) !=
-        IDOK) {
+    if (ShowMessageBoxStrings(" ", "You are about to abort calibration.\n\nAre you sure you want to do it?",
+                              kOkOrEsc) != IDOK) {
       m_bClosing = false;
       if (m_nUIState >= 1 && m_nUIState <= 3) SetUIState(m_nUIState);
       RefreshProgress();

@@ -65,7 +65,8 @@ CScriptStep InState(int state, std::function<void()> act, bool withRequest = fal
           std::move(act)};
 }
 CScriptStep Box(const std::string& text, BYTE key = VK_RETURN) {
-  return {"box " + text, [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
+  return {"box " + text,
+          [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
           [key] { CModalScript::Key(key); }};
 }
 constexpr const char* kErase = "Proceeding will erase the current rotation sensor calibration.";
@@ -146,8 +147,25 @@ class CabRotationCalibrationTest : public ::testing::Test {
   }
   size_t Changes(int value) const {
     size_t count = 0;
-    for (const CChange& change : m_changes.Messages()) count += change.GetEvent() == static_cast<EConfigurationChange>(value);
+    for (const CChange& change : m_changes.Messages())
+      count += change.GetEvent() == static_cast<EConfigurationChange>(value);
     return count;
+  }
+  // From the start check to the sensor's own run: both positions taken.
+  std::vector<CScriptStep> BothPositions() {
+    return {
+        InState(1, AnswerStart(), true),
+        InState(2, [] { CModalScript::Key(VK_F1); }),
+        InState(
+            2, [this] { Position(0x10, 0x20); }, true),
+        InState(3, [] { CModalScript::Key(VK_F1); }),
+        InState(
+            3, [this] { Position(0x30, 0x00); }, true),
+    };
+  }
+  static std::vector<CScriptStep> Join(std::vector<CScriptStep> first, std::vector<CScriptStep> then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
   }
   // The start check answered idle, so the dialog moves to its first position.
   std::function<void()> AnswerStart() {
@@ -194,7 +212,8 @@ TEST_F(CabRotationCalibrationTest, AFullRunWalksTheSensorsStatesAndStoresTheOffs
   const INT_PTR result = Run({
       InState(1, AnswerStart(), true),
       InState(2, [] { CModalScript::Key(VK_F1); }),
-      InState(2, [this] { Position(0x10, 0x20); }, true),
+      InState(
+          2, [this] { Position(0x10, 0x20); }, true),
       InState(3,
               [] {
                 ui::testing::PumpThroughChain();
@@ -203,43 +222,50 @@ TEST_F(CabRotationCalibrationTest, AFullRunWalksTheSensorsStatesAndStoresTheOffs
                                                        "/dialogs/excavator/cab_rotation_rotate.png");
                 CModalScript::Key(VK_F1);
               }),
-      InState(3, [this] { Position(0x30, 0x00); }, true),
+      InState(
+          3, [this] { Position(0x30, 0x00); }, true),
       // Update 7 reaches the handler, closing 75; 77 sends the sensor's step 1.
-      InState(4,
-              [&, this] {
-                Sent();
-                Serve();
-                offsetsSent = Sent();
-                Status(2);
-                Status(5, 0, 50);
-              },
-              true),
-      InState(9,
-              [&, this] {
-                progressShown = Front()->GetItemText(Dialog::kValue);
-                f1At50 = Front()->IsF1Enabled();
-                Status(5, 0, 100);
-                Status(6, 0, 100);  // calibration state 6 would be 13: from 9 it is 10
-              },
-              true),
-      InState(10, [] { CModalScript::Key(VK_F1); }, true),
-      InState(11, [] { CModalScript::Key(VK_F1); }, true),
-      InState(13,
-              [this] {
-                CModalScript::Key(VK_F1);  // update 8: the sensor's step 2
-                Serve();
-                EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 1, 2}}));
-                Status(8, 0, 100);
-              },
-              true),
-      InState(15,
-              [this] {
-                CModalScript::Key(VK_F1);
-                Serve();
-                EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 1, 3}}));
-                Status(12, 0, 100);
-              },
-              true),
+      InState(
+          4,
+          [&, this] {
+            Sent();
+            Serve();
+            offsetsSent = Sent();
+            Status(2);
+            Status(5, 0, 50);
+          },
+          true),
+      InState(
+          9,
+          [&, this] {
+            progressShown = Front()->GetItemText(Dialog::kValue);
+            f1At50 = Front()->IsF1Enabled();
+            Status(5, 0, 100);
+            Status(6, 0, 100);  // calibration state 6 would be 13: from 9 it is 10
+          },
+          true),
+      InState(
+          10, [] { CModalScript::Key(VK_F1); }, true),
+      InState(
+          11, [] { CModalScript::Key(VK_F1); }, true),
+      InState(
+          13,
+          [this] {
+            CModalScript::Key(VK_F1);  // update 8: the sensor's step 2
+            Serve();
+            EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 1, 2}}));
+            Status(8, 0, 100);
+          },
+          true),
+      InState(
+          15,
+          [this] {
+            CModalScript::Key(VK_F1);
+            Serve();
+            EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xDF, 0x5F, 1, 3}}));
+            Status(12, 0, 100);
+          },
+          true),
       InState(19, [] { CModalScript::Key(VK_F6); }),
   });
   EXPECT_EQ(result, IDOK);
@@ -266,30 +292,31 @@ TEST_F(CabRotationCalibrationTest, AFullRunWalksTheSensorsStatesAndStoresTheOffs
 // stored.
 TEST_F(CabRotationCalibrationTest, ErrorsShowOnceAndAnAbortedRunStoresNothing) {
   WriteStoreDouble("Machine.YF735.YF735PitchCalibrationAngle", 0.07);
-  const INT_PTR result = Run({
-      InState(1, AnswerStart(), true),
-      InState(2, [] { CModalScript::Key(VK_F1); }),
-      InState(2, [this] { Position(0x10, 0x20); }, true),
-      InState(3, [] { CModalScript::Key(VK_F1); }),
-      InState(3, [this] { Position(0x30, 0x00); }, true),
-      InState(4,
-              [this] {
-                Serve();
-                Status(5, 0, 10);
-              },
-              true),
-      InState(9, [this] { Status(7, 10, 10); }, true),  // error 10: code 54, the run goes on
-      Box("An error occured during data collection."),
-      InState(14,
-              [this] {
-                Status(7, 10, 10);  // the same code: no second box
-                Status(7, 6, 10);  // error 6, machine not level enough: abort
-              },
-              true),
-      Box("Machine not level enough."),
-      {"calibrate again", [] { return CModalScript::IsBoxUp("Cab Rotation Sensor Calibration"); },
-       [] { CModalScript::Key(VK_RETURN); }},
-  });
+  const INT_PTR result = Run(Join(
+      BothPositions(), {
+                           InState(
+                               3, [this] { Position(0x30, 0x00); }, true),
+                           InState(
+                               4,
+                               [this] {
+                                 Serve();
+                                 Status(5, 0, 10);
+                               },
+                               true),
+                           InState(
+                               9, [this] { Status(7, 10, 10); }, true),  // error 10: code 54, the run goes on
+                           Box("An error occured during data collection."),
+                           InState(
+                               14,
+                               [this] {
+                                 Status(7, 10, 10);  // the same code: no second box
+                                 Status(7, 6, 10);   // error 6, machine not level enough: abort
+                               },
+                               true),
+                           Box("Machine not level enough."),
+                           {"calibrate again", [] { return CModalScript::IsBoxUp("Cab Rotation Sensor Calibration"); },
+                            [] { CModalScript::Key(VK_RETURN); }},
+                       }));
   EXPECT_EQ(result, IDCANCEL);
   Serve();
   EXPECT_FALSE(m_handler->IsCalibrationRunning()) << "update 0 aborted the sensor's run";
@@ -305,7 +332,8 @@ TEST_F(CabRotationCalibrationTest, EveryWayOutEndsTheRun) {
   const INT_PTR escaped = Run({
       InState(1, AnswerStart(), true),
       InState(2, [] { CModalScript::Key(VK_F1); }),
-      InState(2, [this] { Position(0x10, 0x20); }, true),
+      InState(
+          2, [this] { Position(0x10, 0x20); }, true),
       InState(3, [] { CModalScript::Key(VK_ESCAPE); }),
       Box("You are about to abort calibration.\n\nAre you sure you want to do it?", VK_ESCAPE),
       InState(3, [] { CModalScript::Key(VK_ESCAPE); }),
@@ -315,21 +343,19 @@ TEST_F(CabRotationCalibrationTest, EveryWayOutEndsTheRun) {
   EXPECT_EQ(Events(), (std::vector<unsigned>{150, 151}));
   EXPECT_EQ(Changes(Dialog::kAbortedChange), 1u);
 
-  const INT_PTR closed = Run({
-      InState(1, AnswerStart(), true),
-      InState(2, [] { CModalScript::Key(VK_F1); }),
-      InState(2, [this] { Position(0x10, 0x20); }, true),
-      InState(3, [] { CModalScript::Key(VK_F1); }),
-      InState(3, [this] { Position(0x30, 0x00); }, true),
-      InState(4,
-              [this] {
-                Serve();
-                Status(2);
-                EXPECT_TRUE(m_handler->IsCalibrationRunning());
-                Front()->Close();
-              },
-              true),
-  });
+  const INT_PTR closed = Run(Join(BothPositions(), {
+                                                       InState(
+                                                           3, [this] { Position(0x30, 0x00); }, true),
+                                                       InState(
+                                                           4,
+                                                           [this] {
+                                                             Serve();
+                                                             Status(2);
+                                                             EXPECT_TRUE(m_handler->IsCalibrationRunning());
+                                                             Front()->Close();
+                                                           },
+                                                           true),
+                                                   }));
   EXPECT_EQ(closed, Dialog::kNotStarted);
   Serve();
   EXPECT_FALSE(m_handler->IsCalibrationRunning());

@@ -7,8 +7,9 @@
 #include "Kelvor/dialogs/calibration/SensorCalibration.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
-#include "SharedLib/ui/ActionMessageWindowProgressHandler.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/ui/ActionMessageWindowProgressHandler.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/entries/IconStatic.h"
 #include "SharedLib/ui/entries/SetControlText.h"
@@ -17,7 +18,6 @@
 #include "devices/framework/DeviceInfoResponse.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "SharedLib/time/VirtualTick.h"
 
 namespace HexEStickCalibrationDialog {
 

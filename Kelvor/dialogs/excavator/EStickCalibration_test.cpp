@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/dialogs/testing/ScriptedAngleSensors.h"
 #include "Kelvor/dialogs/testing/ScriptedBodyAndArmSensors.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -20,7 +21,6 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
-#include "Kelvor/dialogs/testing/ScriptedAngleSensors.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/framework/DeviceInfoResponse.h"
 
@@ -52,10 +52,13 @@ CScriptStep OnPage(const std::string& header, std::function<void()> act, bool wa
           std::move(act)};
 }
 CScriptStep Box(const std::string& text) {
-  return {"box " + text, [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
+  return {"box " + text,
+          [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
           [] { CModalScript::Key(VK_RETURN); }};
 }
-void Averaged(double mean, double variance = 0) { testing::PublishAverages({{e::kEStickSensor, MakeWindow(mean, 16, variance)}}); }
+void Averaged(double mean, double variance = 0) {
+  testing::PublishAverages({{e::kEStickSensor, MakeWindow(mean, 16, variance)}});
+}
 
 class EStickCalibrationTest : public ::testing::Test {
  protected:
@@ -112,15 +115,19 @@ TEST_F(EStickCalibrationTest, BothReadingsAreCheckedAndStoredOnFinish) {
       OnPage("Header", [] { CModalScript::Key(VK_RETURN); }),
       {"checking again", [this] { return Lists() == 2; }, AnswerList(3)},
       OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
-      OnPage("Retracted Calibration", [] { Averaged(0.15); }, true),  // more than 0.1 from 0
+      OnPage(
+          "Retracted Calibration", [] { Averaged(0.15); }, true),  // more than 0.1 from 0
       Box("Sensor Calibration Error"),
       OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
-      OnPage("Retracted Calibration", [] { Averaged(0.0, 0.00174); }, true),  // a variance at the limit
+      OnPage(
+          "Retracted Calibration", [] { Averaged(0.0, 0.00174); }, true),  // a variance at the limit
       OnPage("Extended Calibration", [] { CModalScript::Key(VK_RETURN); }),
-      OnPage("Extended Calibration", [] { Averaged(1.25, 0.0018); }, true),
+      OnPage(
+          "Extended Calibration", [] { Averaged(1.25, 0.0018); }, true),
       Box("Too much movement to take a reading for calibration."),
       OnPage("Extended Calibration", [] { CModalScript::Key(VK_RETURN); }),
-      OnPage("Extended Calibration", [] { Averaged(1.25); }, true),
+      OnPage(
+          "Extended Calibration", [] { Averaged(1.25); }, true),
       OnPage("Finished", [] { CModalScript::Key(VK_RETURN); }),
   });
   EXPECT_EQ(result, UI::CWizardPage::eWizardFinished);
@@ -133,7 +140,8 @@ TEST_F(EStickCalibrationTest, LeavingBeforeTheLastPageStoresNothing) {
       OnPage("Header", [] { CModalScript::Key(VK_RETURN); }),
       {"checking", [this] { return Lists() == 1; }, AnswerList(3)},
       OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
-      OnPage("Retracted Calibration", [] { Averaged(0.02); }, true),
+      OnPage(
+          "Retracted Calibration", [] { Averaged(0.02); }, true),
       OnPage("Extended Calibration", [] { CModalScript::Key(VK_ESCAPE); }),
   });
   EXPECT_NE(result, UI::CWizardPage::eWizardFinished);

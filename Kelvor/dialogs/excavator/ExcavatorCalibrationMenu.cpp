@@ -13,10 +13,10 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "SharedLib/time/VirtualTick.h"
 
 namespace excavator {
 
@@ -58,7 +58,8 @@ std::vector<CalibrationMenuItem> GetCalibrationMenuItems(const CalibrationMenuFa
     items.push_back({ECalibrationItem::eBoom, "Boom Sensor Calibration"});
     if (f.m_bTwoPieceBoom) items.push_back({ECalibrationItem::eVABoom, "VA Boom Sensor Calibration"});
     items.push_back({ECalibrationItem::eStick, "Stick Sensor Calibration"});
-    if (f.m_bBackhoe && f.m_bExtendableStick) items.push_back({ECalibrationItem::eEStick, "E-Stick Sensor Calibration"});
+    if (f.m_bBackhoe && f.m_bExtendableStick)
+      items.push_back({ECalibrationItem::eEStick, "E-Stick Sensor Calibration"});
     items.push_back({ECalibrationItem::eBucket, "Bucket Sensor Calibration"});
   }
   if (f.m_bRotationGuidance) items.push_back({ECalibrationItem::eCabRotation, "Cab Rotation Sensor Calibration"});
@@ -217,7 +218,7 @@ void CKV655SensorDirectionsDialog::SoftkeyReleased(int index) {
 }
 
 void CKV655SensorDirectionsDialog::ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> diagnostics) {
-  if (!diagnostics || !m_hWnd) return;
+  if (!diagnostics) return;
   static constexpr std::pair<ESensor, int> kDevices[] = {{eBoom, 36}, {eVABoom, 37}, {eStick, 39}, {eBucket, 41}};
   const DWORD now = GetCurrentTickCount();
   for (const auto& [sensor, device] : kDevices) {
@@ -226,9 +227,9 @@ void CKV655SensorDirectionsDialog::ProcessMessage(std::shared_ptr<const CCANSens
     std::shared_ptr<const CSensorData> record = diagnostics->Get(device);
     const auto* reading = dynamic_cast<const CTypicalSensorData*>(record.get());
     const bool live = reading && record->GetStatus() == eSensorDataValid && now - record->GetTimeStamp() < 1000;
-    const std::string text =
-        live ? FormatOrientationReading(reading->m_dValue, (m_uBits & BitOf(sensor)) != 0) : std::string("N/A");
-    ::SetDlgItemText(m_hWnd, kRows[row].m_nReading, text.c_str());
+    std::string& text = m_astrReadings[static_cast<size_t>(row)];
+    text = live ? FormatOrientationReading(reading->m_dValue, (m_uBits & BitOf(sensor)) != 0) : std::string("N/A");
+    if (m_hWnd) ::SetDlgItemText(m_hWnd, kRows[row].m_nReading, text.c_str());
   }
 }
 

@@ -6,6 +6,7 @@
 // mounted, flipped by soft key while the live readings show the result, stored on OK. UI thread
 // only.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -101,6 +102,8 @@ class CKV655SensorDirectionsDialog : public CWindowsMessageHandlerAdapter<CQM_So
   void ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> diagnostics) override;
 
   unsigned GetBits() const { return m_uBits; }
+  // The reading text of a row as the last record left it.
+  const std::string& GetReadingText(int row) const { return m_astrReadings[static_cast<size_t>(row)]; }
   std::string GetItemText(int id) const;
   // The row a sensor shows in, -1 for none.
   int RowOf(ESensor sensor) const;
@@ -111,6 +114,7 @@ class CKV655SensorDirectionsDialog : public CWindowsMessageHandlerAdapter<CQM_So
 
   unsigned m_uBits = 0, m_uStored = 0;
   bool m_bTwoPieceBoom = false;
+  std::array<std::string, 4> m_astrReadings{"N/A", "N/A", "N/A", "N/A"};
   CScopedSubscription<CCANSensorDiagnostics> m_diagnostics;
 };
 

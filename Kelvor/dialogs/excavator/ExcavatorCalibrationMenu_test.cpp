@@ -52,15 +52,20 @@ TEST(ExcavatorCalibrationMenu, ItemsFollowTheMachinesSensors) {
     std::vector<Item> items;
   };
   const Row rows[] = {
-      {"KV655 arm, KV83 body", facts(1, 1, false, false, false, false),
+      {"KV655 arm, KV83 body",
+       facts(1, 1, false, false, false, false),
        {Item::eBody, Item::eOrientations, Item::eBoom, Item::eStick, Item::eBucket}},
-      {"module arm, two-piece boom, rotation", facts(0, 2, true, false, false, true),
+      {"module arm, two-piece boom, rotation",
+       facts(0, 2, true, false, false, true),
        {Item::eBody, Item::eBoom, Item::eVABoom, Item::eStick, Item::eBucket, Item::eCabRotation}},
-      {"rotation sensor as the body sensor", facts(3, 1, false, false, false, true),
+      {"rotation sensor as the body sensor",
+       facts(3, 1, false, false, false, true),
        {Item::eOrientations, Item::eBoom, Item::eStick, Item::eBucket, Item::eCabRotation}},
-      {"backhoe with an E-Stick", facts(2, 1, false, true, true, false),
+      {"backhoe with an E-Stick",
+       facts(2, 1, false, true, true, false),
        {Item::eBody, Item::eOrientations, Item::eBoom, Item::eStick, Item::eEStick, Item::eBucket}},
-      {"an excavator's E-Stick setting alone", facts(2, 1, false, false, true, false),
+      {"an excavator's E-Stick setting alone",
+       facts(2, 1, false, false, true, false),
        {Item::eBody, Item::eOrientations, Item::eBoom, Item::eStick, Item::eBucket}},
   };
   for (const Row& row : rows) EXPECT_EQ(Items(row.facts), row.items) << row.name;

@@ -1,10 +1,10 @@
 #include "Kelvor/dialogs/excavator/ExcavatorCalibrationParts.h"
 
+#include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "devices/sensors/GrunoDualChannelData.h"
 #include "devices/sensors/PitchRollSensorData.h"
-#include "Kelvor/machine/SettingsAccess.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 

@@ -8,13 +8,13 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/KV655Calibration.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "SharedLib/time/VirtualTick.h"
 
 namespace excavator {
 
@@ -30,9 +30,7 @@ std::string ReplaceFirst(std::string text, const std::string& what, const std::s
   return text;
 }
 
-bool ReadInvert(EKV655Sensor sensor) {
-  return ReadBool(ESection::eDimensions, *GetKV655SensorFacts(sensor).m_pInvert);
-}
+bool ReadInvert(EKV655Sensor sensor) { return ReadBool(ESection::eDimensions, *GetKV655SensorFacts(sensor).m_pInvert); }
 
 }  // namespace
 
@@ -66,8 +64,8 @@ double GetKV655PinDistance(EKV655Sensor sensor) {
 
 // ---- The add-reading page ----------------------------------------------------------------------
 
-CKV655CalibrationBase::CKV655CalibrationBase(UINT dialogId, int editId, EKV655Sensor sensor,
-                                             CKV655Observation* reading, CWnd* parent)
+CKV655CalibrationBase::CKV655CalibrationBase(UINT dialogId, int editId, EKV655Sensor sensor, CKV655Observation* reading,
+                                             CWnd* parent)
     : CArmSensorAddObservationDialog(dialogId, editId, parent), m_pReading(reading), m_eSensor(sensor) {}
 
 CKV655CalibrationBase::~CKV655CalibrationBase() { m_diagnostics.Reset(); }
@@ -104,8 +102,9 @@ void CKV655CalibrationBase::Measure() {
   if (std::fabs(pin) < std::fabs(height)) {
     std::string text = "The measured value is out of range. \nThe value should be between %1 and %2 %3.";
     const double length = HasAngle(pin) ? std::fabs(pin) : 0;
-    text = ReplaceFirst(ReplaceFirst(ReplaceFirst(text, "%1", m_distance.Number(-length)), "%2", m_distance.Number(length)),
-                        "%3", m_distance.m_strUnit);
+    text = ReplaceFirst(
+        ReplaceFirst(ReplaceFirst(text, "%1", m_distance.Number(-length)), "%2", m_distance.Number(length)), "%3",
+        m_distance.m_strUnit);
     ShowMessageBoxStrings(kErrorTitle, text, kContinue);
     GetEdit().SetFocus();
     return;
@@ -165,7 +164,9 @@ void CCalibrateKV655Stick::OnAfterInit() {
   ShowPosition();
 }
 
-void CCalibrateKV655Stick::ShowPosition() { SetSoftkeyCaption(this, kPositionKey, m_bExtended ? "Stick\nExtended" : "Stick\nCurled"); }
+void CCalibrateKV655Stick::ShowPosition() {
+  SetSoftkeyCaption(this, kPositionKey, m_bExtended ? "Stick\nExtended" : "Stick\nCurled");
+}
 
 void CCalibrateKV655Stick::SoftkeyReleased(int index) {
   if (index == kPositionKey && !IsMeasuring()) {
@@ -198,7 +199,8 @@ void CKV655CalibrationObservationsDialog::OnAfterInit() {
   if (first && second) m_list.AlignColumnsToHeaders({first, second}, 1);
   SetSoftkeyCaption(this, kAddKey, "Add\nReading");
   const KV655SensorFacts& facts = GetKV655SensorFacts(m_eSensor);
-  if (CKelvorRegKey* key = GetSectionKey(ESection::eDimensions); key && HasSettingsEntry(ESection::eDimensions, *facts.m_pEntry))
+  if (CKelvorRegKey* key = GetSectionKey(ESection::eDimensions);
+      key && HasSettingsEntry(ESection::eDimensions, *facts.m_pEntry))
     m_readings = key->GetKV655CalibrationObservations(*facts.m_pEntry);
   if (m_eSensor == EKV655Sensor::eStick && !m_readings.m_observations.empty())
     m_bStickExtended = kv655::ReadingAngle(m_readings.m_observations.back()) > kv655::kExtendedMarker;

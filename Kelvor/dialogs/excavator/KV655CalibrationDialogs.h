@@ -25,10 +25,10 @@ enum class EKV655Sensor { eBoom, eBoomWithVA, eVABoom, eStick, eBucket };
 struct KV655SensorFacts {
   int m_nDevice;
   const char* m_pszTitle;
-  const CRegEntryID* m_pEntry;     // the readings
-  const char* m_pszPinKey;         // store key of the pin distance
-  bool m_bNegatedLength;           // the one-piece boom: distance and heights change sign
-  const CRegEntryID* m_pInvert;    // the orientation setting
+  const CRegEntryID* m_pEntry;   // the readings
+  const char* m_pszPinKey;       // store key of the pin distance
+  bool m_bNegatedLength;         // the one-piece boom: distance and heights change sign
+  const CRegEntryID* m_pInvert;  // the orientation setting
 };
 const KV655SensorFacts& GetKV655SensorFacts(EKV655Sensor sensor);
 // The machine has a two-piece boom: an excavator with VABoomType set.

@@ -41,7 +41,8 @@ CScriptStep ListUp(const char* name, std::function<void()> act) {
   return {name, [] { return Front() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); }, std::move(act)};
 }
 CScriptStep Type(const char* name, const char* height) {
-  return {name, [] { return Adding() && !Adding()->IsMeasuring() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+  return {name,
+          [] { return Adding() && !Adding()->IsMeasuring() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
           [height] {
             Adding()->GetEdit().SetWindowText(height);
             Adding()->GetEdit().SetModify(TRUE);
@@ -52,7 +53,8 @@ CScriptStep Measuring(const char* name, std::function<void()> act) {
   return {name, [] { return Adding() && Adding()->IsMeasuring(); }, std::move(act)};
 }
 CScriptStep Box(const std::string& text, BYTE key = VK_RETURN) {
-  return {"box " + text, [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
+  return {"box " + text,
+          [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
           [key] { CModalScript::Key(key); }};
 }
 
@@ -117,11 +119,17 @@ TEST_F(KV655CalibrationDialogTest, ABoomReadingIsAddedShownAndStored) {
       Type("beyond the pin distance", "5.001"),
       Box("The measured value is out of range. \nThe value should be between -5.000 and 5.000 m."),
       Type("two metres", "2"),
-      Measuring("noisy", [] { testing::PublishAverages({{36, MakeWindow(0.5, 16, 0.0004)}}); }),
+      Measuring("noisy",
+                [] {
+                  testing::PublishAverages({{36, MakeWindow(0.5, 16, 0.0004)}});
+                }),
       Box("Too much movement to take a reading for calibration."),
       ListUp("none added", [] { CModalScript::Key(VK_F6); }),
       Type("again", "2"),
-      Measuring("steady", [] { testing::PublishAverages({{36, MakeWindow(0.5)}}); }),
+      Measuring("steady",
+                [] {
+                  testing::PublishAverages({{36, MakeWindow(0.5)}});
+                }),
       ListUp("one row",
              [&] {
                rows = Rows();
@@ -180,7 +188,10 @@ TEST_F(KV655CalibrationDialogTest, ExtendedStickReadingsAndTheSpreadWarning) {
          CModalScript::Key(VK_F6);
        }},
       // Extended, height -1 counts as +1 with the half turn: the same member angle as curled at 1.
-      Measuring("extended", [] { testing::PublishAverages({{39, MakeWindow(1.0 + kPi + 0.5 * kDeg)}}); }),
+      Measuring("extended",
+                [] {
+                  testing::PublishAverages({{39, MakeWindow(1.0 + kPi + 0.5 * kDeg)}});
+                }),
       ListUp("two rows",
              [&] {
                rows = Rows();

@@ -12,12 +12,12 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "devices/framework/CalibrationRequests.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
-#include "devices/sensors/CalibrationRequests.h"
 #include "devices/sensors/PitchRollSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
-#include "SharedLib/time/VirtualTick.h"
 
 namespace excavator::testing {
 
