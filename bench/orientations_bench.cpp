@@ -36,12 +36,13 @@ std::shared_ptr<const CCANSensorDiagnostics> FiveSensors(double value) {
 }
 
 void FiveArmSensorReadOut(benchmark::State& state) {
-  CDrivenTickClock clock;  // the tick stands still: the records stay live for the whole run
+  CDrivenTickClock clock;             // the tick stands still: the records stay live for the whole run
   CMachineTestRegistry registry(25);  // an excavator
   WriteStoreInt("Machine.Application.Hex.VABoomType", 1);
   if (!excavator::HasTwoPieceBoom()) state.SkipWithError("no two-piece boom");
   excavator::CKV655SensorDirectionsDialog page(nullptr);
-  const std::vector<std::shared_ptr<const CCANSensorDiagnostics>> messages = {FiveSensors(0.4123), FiveSensors(-1.0456)};
+  const std::vector<std::shared_ptr<const CCANSensorDiagnostics>> messages = {FiveSensors(0.4123),
+                                                                              FiveSensors(-1.0456)};
   size_t count = 0;
   for (auto _ : state) {
     page.ProcessMessage(messages[count++ % 2]);

@@ -403,6 +403,9 @@ void CCabRotationCalibrationDialog::OnRunResponse(const CResponse& response) {
     return;
   if (code == m_lLastCode) return;
   m_lLastCode = code;
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning,
+                     "YF735 Cal Error - Response: %d, CalState: %d, Error: %d", static_cast<int>(code),
+                     static_cast<int>(m_dwCalState), static_cast<int>(m_dwErrorCode));
   const bool abort = HandleCalibrationError(yf735::kCalibrationRequest, code);
   if (code != 54 && code != 56 && code != 58) CancelRequest();
   if (abort) {

@@ -15,7 +15,7 @@
 #include "Kelvor/dialogs/excavator/ArmObservationDialogs.h"
 #include "settings/RegistryValueTypes.h"
 
-class CRegEntryID;
+struct CRegEntryID;
 
 namespace excavator {
 
