@@ -16,6 +16,7 @@
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/developer/LoadScratchPadDialog.h"
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
+#include "Kelvor/dialogs/excavator/ExcavatorCalibrationMenu.h"
 #include "Kelvor/dialogs/excavator/MachineDimensionsDialog.h"
 #include "Kelvor/dialogs/guidance/HorizontalOffsetDialog.h"
 #include "Kelvor/dialogs/guidance/IncrementSwitchDialog.h"
@@ -213,6 +214,8 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       valves::CDevValveCalDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
+    if (INT_PTR result = 0; excavator::RunExcavatorCalibrationDialog(name, m_app.GetMainFrame(), &result))
+      return result;
     if (INT_PTR result = 0; calibration::RunCalibrationDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (INT_PTR result = 0; kwobl::RunKWOBLDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (INT_PTR result = 0; units::RunUnitsDialog(name, m_app.GetMainFrame(), &result)) return result;

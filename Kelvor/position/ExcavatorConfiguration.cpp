@@ -3,6 +3,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/ArmModuleCalibration.h"
+#include "Kelvor/position/KV655Calibration.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -22,15 +23,6 @@ CKV655CalibrationObservations Observations(const CRegEntryID& id) {
 
 double DimensionDouble(const CRegEntryID& id) {
   return HasSettingsEntry(ESection::eDimensions, id) ? ReadDouble(ESection::eDimensions, id) : kNoValue;
-}
-
-template <class T>
-double ObservationsNotBuilt(const T& observations, const char* what) {
-  if (!observations.empty()) {
-    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
-                        "%s zero offset from calibration observations: not built, 0 used", what);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -138,9 +130,14 @@ CExcavatorConfiguration ReadExcavatorConfiguration() {
   return c;
 }
 
+// Without readings the sensor's angle stands as it is; readings that give no angle (a pin distance
+// changed under them) are logged by the computation and leave the sensor uncalibrated too.
 double CArmSensorCalibration::SensorZeroOffset(const CKV655CalibrationObservations& observations,
-                                               const char* sensorName, double, bool) {
-  return ObservationsNotBuilt(observations.m_observations, sensorName);
+                                               const char* sensorName, double memberLength, bool invert) {
+  if (observations.m_observations.empty()) return 0;
+  double angle = 0;
+  kv655::ComputeCalibrationAngle(observations, memberLength, invert, sensorName, &angle);
+  return angle;
 }
 
 // Without observations the module's readings stand as they are; with observations of which

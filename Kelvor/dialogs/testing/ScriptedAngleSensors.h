@@ -12,6 +12,7 @@
 
 #include "Kelvor/dialogs/calibration/SensorCalibration.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
