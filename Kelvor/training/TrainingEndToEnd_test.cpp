@@ -9,8 +9,10 @@
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingCANFrames.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
+#include "devices/sensors/SatelliteData.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/GPSPositionDiagnosticsData.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
@@ -96,7 +98,49 @@ TEST_F(TrainingEndToEnd, TheHandlersPublishTheGeneratorsTwoPointsToTheMillimetre
   for (const auto& info : diagnostics) {
     EXPECT_EQ(info.m_bSatellitesUsed, kTrainingSatellitesUsed);
     EXPECT_EQ(info.m_bPDOPTimes10, kTrainingPDOPTimes10);
+    EXPECT_EQ(info.SatellitesOnSignal(1), kTrainingSatellitesUsed);
+    EXPECT_EQ(info.SatellitesOnSignal(2), kTrainingSatellitesUsed);
   }
+}
+
+// The sky plot's poll: the master asks its receiver for satellite records, the simulated first
+// receiver answers at the next step with a broadcast record, and the handler publishes its
+// satellites.
+TEST_F(TrainingEndToEnd, TheFirstReceiverAnswersTheSatellitePollWithItsSky) {
+  CPublishedMessages<CSatelliteDataArray> skies;
+  CTrainingGeometrySettings dozer;
+  dozer.m_adLeftMastTopHeight[0] = 2.0;
+  CCANGeneratorWorker worker(CTrainingSteps{}, dozer, true, [this](const CCANFrame& frame) {
+    unsigned sent = 0;
+    return port.Transmit(&frame, 1, &sent);
+  });
+  worker.OnJumpPosition(0, {480123.456, 6123456.789, 48.25});
+  worker.RunDueStep(GetCurrentTickCount());
+  DrainPort();
+  bench.Run(260);
+  // What the display sends reaches the simulated receivers, as the port's observer hands it on.
+  auto step = [&] {
+    for (const CCANFrame& frame : bench.TakeSent()) worker.OnBusFrame(frame);
+    bench.Run(100);
+    worker.RunDueStep(GetCurrentTickCount());
+    DrainPort();
+  };
+  step();
+  EXPECT_EQ(skies.Count(), 0u) << "nothing until asked";
+  master->ProcessMessage(std::make_shared<const CRequest>(CMasterDessekGPSCANSensorHandler::eStartSatellitePolling, 1, 10000));
+  step();
+  ASSERT_TRUE(skies.WaitFor(1));
+  const std::shared_ptr<const CSatelliteDataArray> sky = skies.Last();
+  ASSERT_EQ(sky->m_vecSatellites.size(), kTrainingSatellitesUsed);
+  for (const CSatelliteData& satellite : sky->m_vecSatellites) {
+    EXPECT_EQ(satellite.m_eSatType, CSatelliteData::eGPS);
+    EXPECT_GE(satellite.m_dElevation, 10);
+    EXPECT_LT(satellite.m_dAzimuth, 360);
+    EXPECT_GT(satellite.m_SNRL1, 30.0);
+  }
+  // Once: the next record waits for the next poll.
+  step();
+  EXPECT_EQ(skies.Count(), 1u);
 }
 
 }  // namespace
