@@ -101,7 +101,8 @@ void CGNSSReceiverHandlerRig::Check(DWORD ms) {
   }
   Pump();
   if (m_bStepRequests) {
-    m_pHandler->CheckPendingRequest(GetCurrentTickCount());
+    // As the handler's own cycle does: only a request it holds is stepped.
+    if (m_pHandler->GetCurrentRequest()) m_pHandler->CheckPendingRequest(GetCurrentTickCount());
   } else {
     m_pHandler->CheckConfiguration(GetCurrentTickCount());
   }

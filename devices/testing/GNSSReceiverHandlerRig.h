@@ -94,7 +94,7 @@ class CGNSSReceiverHandlerRig {
   // the receiver's PGN.
   void Pump();
   void Deliver(const CCANFrame& frame);
-  // One configuration step (or, with m_bStepRequests, one step of the current request) after
+  // One configuration step (or, with m_bStepRequests, one step of the request it holds) after
   // `ms` more of virtual time, through which the receiver keeps talking (a part the handler
   // ignores), as it does with its positions.
   void Check(DWORD ms = 10);
