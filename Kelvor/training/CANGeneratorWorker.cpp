@@ -135,8 +135,8 @@ void CCANGeneratorWorker::OnBusFrame(const CCANFrame& frame) {
 
 void CCANGeneratorWorker::SendSatellites(DWORD now) {
   if (!m_sender || m_pTotalStation) return;
-  for (const CCANFrame& frame : MakeTrainingBroadcastFrames(kFirstReceiverAddress, kXJVQPgn,
-                                                            MakeTrainingSatelliteRecord(now), now))
+  for (const CCANFrame& frame :
+       MakeTrainingBroadcastFrames(kFirstReceiverAddress, kXJVQPgn, MakeTrainingSatelliteRecord(now), now))
     m_sender(frame);
 }
 

@@ -49,12 +49,11 @@ std::array<CCANFrame, 4> MakeTrainingReceiverFrames(uint8_t source, const C3DCoo
 
 CCANFrame MakeTrainingReceiverInformation(uint8_t source, uint8_t sequence, uint32_t tick) {
   constexpr uint8_t kFixedProcess = 2;
-  return MakeFrame(
-      kReceiverPgn, source,
-      {0xD2, 0x21, static_cast<uint8_t>(0x08 | (sequence & 7)),
-       static_cast<uint8_t>(kTrainingSatellitesUsed << 4 | kFixedProcess << 2), kTrainingPDOPTimes10,
-       static_cast<uint8_t>(kTrainingSatellitesUsed << 4 | kTrainingSatellitesUsed), 0x00, 0x00},
-      tick);
+  return MakeFrame(kReceiverPgn, source,
+                   {0xD2, 0x21, static_cast<uint8_t>(0x08 | (sequence & 7)),
+                    static_cast<uint8_t>(kTrainingSatellitesUsed << 4 | kFixedProcess << 2), kTrainingPDOPTimes10,
+                    static_cast<uint8_t>(kTrainingSatellitesUsed << 4 | kTrainingSatellitesUsed), 0x00, 0x00},
+                   tick);
 }
 
 J1939_NAME GetTrainingReceiverName(uint8_t source, uint8_t firstInstance) {
@@ -117,7 +116,16 @@ constexpr uint8_t kSatelliteOutputs[] = {0x72, 0x86};
 }  // namespace
 
 std::vector<uint8_t> MakeTrainingSatelliteRecord(uint32_t tick) {
-  std::vector<uint8_t> record = {0xD2, 0x08, 0x00, 0x40, 0x00, 0x00, 0x00, 0x00, kTrainingSatelliteRecord, 0x00,
+  std::vector<uint8_t> record = {0xD2,
+                                 0x08,
+                                 0x00,
+                                 0x40,
+                                 0x00,
+                                 0x00,
+                                 0x00,
+                                 0x00,
+                                 kTrainingSatelliteRecord,
+                                 0x00,
                                  static_cast<uint8_t>(std::size(kTrainingSky))};
   const uint32_t turn = tick / kMsPerDegree;
   for (const STrainingSatellite& satellite : kTrainingSky) {

@@ -111,8 +111,8 @@ TEST(TrainingCANFrames, SatelliteRecordTurnsWithTheTickAndGoesAsABroadcast) {
   struct SCase {
     uint8_t m_bDestination, m_bWhat, m_bRate;
     bool m_bAsked;
-  } cases[] = {{80, 0x72, 3, true}, {80, 0x86, 255, true}, {80, 0x72, 0, false}, {81, 0x72, 3, false},
-               {80, 0x66, 3, false}};
+  } cases[] = {
+      {80, 0x72, 3, true}, {80, 0x86, 255, true}, {80, 0x72, 0, false}, {81, 0x72, 3, false}, {80, 0x66, 3, false}};
   for (const SCase& c : cases) {
     CCANFrame request;
     request.id = J1939::MakeIdentifier(6, 0xEF00, c.m_bDestination, 0xF6);

@@ -12,9 +12,9 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
-#include "devices/sensors/SatelliteData.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/GPSPositionDiagnosticsData.h"
+#include "devices/sensors/SatelliteData.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939TestBench.h"
 
@@ -127,7 +127,8 @@ TEST_F(TrainingEndToEnd, TheFirstReceiverAnswersTheSatellitePollWithItsSky) {
   };
   step();
   EXPECT_EQ(skies.Count(), 0u) << "nothing until asked";
-  master->ProcessMessage(std::make_shared<const CRequest>(CMasterDessekGPSCANSensorHandler::eStartSatellitePolling, 1, 10000));
+  master->ProcessMessage(
+      std::make_shared<const CRequest>(CMasterDessekGPSCANSensorHandler::eStartSatellitePolling, 1, 10000));
   step();
   ASSERT_TRUE(skies.WaitFor(1));
   const std::shared_ptr<const CSatelliteDataArray> sky = skies.Last();

@@ -151,7 +151,7 @@ TEST_F(GNSSReceiverHandlerTest, TrackingLoopAcknowledgedOnlyForTheRequestedLoop)
   ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigTrackingLoop);
   ASSERT_FALSE(m_vecParts.empty());
   EXPECT_EQ(m_vecParts.back(), (Bytes{0xD2, 0x71, kFamilyA, 1, 1}));  // low dynamics, twice
-  Deliver(m_receiver.Part(15, {kFamilyA, 0, 0xFF}));               // reports the high-dynamics loop
+  Deliver(m_receiver.Part(15, {kFamilyA, 0, 0xFF}));                  // reports the high-dynamics loop
   Check();
   EXPECT_TRUE(m_trace.Contains("Tracking Loop ACK message shows different tracking loop then expected!"));
   EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigTrackingLoop);
@@ -182,7 +182,8 @@ TEST_F(GNSSReceiverHandlerTest, EveryConfigurationAsksForTheOffsetThreeTimes) {
     EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle) << configuration;
     EXPECT_EQ(OffsetRequests(), 3u) << configuration;
     EXPECT_NEAR(m_pHandler->GetAntennaOffset(), 0.0395, 1e-9);
-    EXPECT_TRUE(m_trace.Contains("No response to APC Offset request after 3 tries. Setting APC to default of 0.039500"));
+    EXPECT_TRUE(
+        m_trace.Contains("No response to APC Offset request after 3 tries. Setting APC to default of 0.039500"));
     EXPECT_NE(m_pHandler->m_connectionInfo.GetDetailText().find("default"), std::string::npos);
   }
 }
@@ -331,7 +332,8 @@ TEST_F(GNSSReceiverHandlerTest, RequestsAreTakenOnlyForTheOwnMountAndDeviceAndNe
 
   Connect(kOwnName, kFamilyA);
   m_pHandler->SetMount(H::eMountLeft);
-  EXPECT_TRUE(Take(std::make_shared<const CFirmwareUpgradeRequest>("\\gnss.s", m_pHandler->GetConnectionInfo(), false)));
+  EXPECT_TRUE(
+      Take(std::make_shared<const CFirmwareUpgradeRequest>("\\gnss.s", m_pHandler->GetConnectionInfo(), false)));
   EXPECT_TRUE(m_pHandler->IsFirmwareUpgradeRunning());
   EXPECT_EQ(m_pHandler->GetConnectionInfo().m_softwareVersions, CSoftwareVersionPair::UnknownTwoPart());
 }
@@ -680,8 +682,8 @@ TEST_F(GNSSReceiverHandlerTest, EveryCommandAnswerIsAcknowledged) {
   EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF}));  // no type: acknowledged as 0
   EXPECT_FALSE(Other(0xEF, {0xD2, 0x00, 0xFE, 0x00, 0x44})) << "not an answer";
   EXPECT_EQ(m_receiver.m_vecMessages, (std::vector<Bytes>{{0xE1, 0x01, 0x33, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
-                                                        {0xE1, 0x01, 0x44, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
-                                                        {0xE1, 0x01, 0x00, 0x54, 0xFF, 0xFF, 0xFF, 0xFF}}));
+                                                          {0xE1, 0x01, 0x44, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                          {0xE1, 0x01, 0x00, 0x54, 0xFF, 0xFF, 0xFF, 0xFF}}));
   EXPECT_TRUE(Other(0xD2, {0xD2, H::kXJVQPart, 0, 0x40, 0, 0, 0, 0, 14}));
   EXPECT_TRUE(m_trace.Contains("XJVQ 14  RECEIVED"));
 }
@@ -836,7 +838,8 @@ TEST_F(GNSSReceiverHandlerTest, ErrorLogReadsTheLastTenEntries) {
   auto exchange = [this](const Bytes& answer) {
     Deliver(m_receiver.Response(0, H::kErrorLogType, 0x01));  // clear to send
     for (int i = 0;
-         i < 20 && m_pHandler->GetTransferHelper().GetTransferState() != CDCOnCANHelper::eWaitingForAMATransferStatus; ++i)
+         i < 20 && m_pHandler->GetTransferHelper().GetTransferState() != CDCOnCANHelper::eWaitingForAMATransferStatus;
+         ++i)
       Check();
     Deliver(m_receiver.Response(0, H::kErrorLogType, 3 << 1));  // took the data
     Deliver(m_receiver.Response(1, H::kErrorLogType, 2));       // data follows

@@ -126,7 +126,7 @@ class CGNSSReceiverHandlerRig {
   std::vector<std::shared_ptr<CSensorData>> m_vecRecords;  // what the handler published
   CResponseLog m_responses;
   CGNSSTextLog m_textLog;
-  bool m_bStepRequests = false;         // Check steps the current request instead of the configuration
+  bool m_bStepRequests = false;          // Check steps the current request instead of the configuration
   unsigned m_uFunctionInstanceBits = 1;  // of the handler Make creates
   std::unique_ptr<CTestGPSHandler> m_pHandler;
 };

@@ -304,9 +304,7 @@ std::string COperatorGPSDiagnosticsDialog::SignalKindText(int kind) {
   return kind > 0 && kind < static_cast<int>(std::size(kinds)) ? kinds[kind] : "";
 }
 
-std::string COperatorGPSDiagnosticsDialog::CountText(BYTE count) {
-  return count == 15 ? ">14" : std::to_string(count);
-}
+std::string COperatorGPSDiagnosticsDialog::CountText(BYTE count) { return count == 15 ? ">14" : std::to_string(count); }
 
 void COperatorGPSDiagnosticsDialog::ProcessMessage(std::shared_ptr<const CGPSInfo> info) {
   if (!info) return;
