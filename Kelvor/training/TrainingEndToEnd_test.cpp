@@ -43,6 +43,17 @@ class TrainingEndToEnd : public ::testing::Test {
     if (const auto* info = dynamic_cast<const CGPSPositionDiagnosticsData*>(&record))
       if (info->GetStatus() == eSensorDataValid) diagnostics.push_back(*info);
   }
+  // A two-receiver dozer's worker sending into the training-mode port, the machine on a point.
+  std::unique_ptr<CCANGeneratorWorker> MakeWorker() {
+    CTrainingGeometrySettings dozer;
+    dozer.m_adLeftMastTopHeight[0] = 2.0;
+    auto worker = std::make_unique<CCANGeneratorWorker>(CTrainingSteps{}, dozer, true, [this](const CCANFrame& frame) {
+      unsigned sent = 0;
+      return port.Transmit(&frame, 1, &sent);
+    });
+    worker->OnJumpPosition(0, {480123.456, 6123456.789, 48.25});
+    return worker;
+  }
   // The I/O manager's side: what waits in the training-mode port goes to the CAN input.
   void DrainPort() {
     CCANFrame frames[255];
@@ -62,13 +73,8 @@ class TrainingEndToEnd : public ::testing::Test {
 };
 
 TEST_F(TrainingEndToEnd, TheHandlersPublishTheGeneratorsTwoPointsToTheMillimetre) {
-  CTrainingGeometrySettings dozer;
-  dozer.m_adLeftMastTopHeight[0] = 2.0;
-  CCANGeneratorWorker worker(CTrainingSteps{}, dozer, true, [this](const CCANFrame& frame) {
-    unsigned sent = 0;
-    return port.Transmit(&frame, 1, &sent);
-  });
-  worker.OnJumpPosition(0, {480123.456, 6123456.789, 48.25});
+  std::unique_ptr<CCANGeneratorWorker> made = MakeWorker();
+  CCANGeneratorWorker& worker = *made;
   worker.OnTrainingKey(CPositionGenerator::eFaster);
   worker.OnTrainingKey(CPositionGenerator::eTurnLeft);
   // The simulated receivers claim 80 and 81 as the worker starts; the handlers follow them.
@@ -108,13 +114,8 @@ TEST_F(TrainingEndToEnd, TheHandlersPublishTheGeneratorsTwoPointsToTheMillimetre
 // satellites.
 TEST_F(TrainingEndToEnd, TheFirstReceiverAnswersTheSatellitePollWithItsSky) {
   CPublishedMessages<CSatelliteDataArray> skies;
-  CTrainingGeometrySettings dozer;
-  dozer.m_adLeftMastTopHeight[0] = 2.0;
-  CCANGeneratorWorker worker(CTrainingSteps{}, dozer, true, [this](const CCANFrame& frame) {
-    unsigned sent = 0;
-    return port.Transmit(&frame, 1, &sent);
-  });
-  worker.OnJumpPosition(0, {480123.456, 6123456.789, 48.25});
+  std::unique_ptr<CCANGeneratorWorker> made = MakeWorker();
+  CCANGeneratorWorker& worker = *made;
   worker.RunDueStep(GetCurrentTickCount());
   DrainPort();
   bench.Run(260);
