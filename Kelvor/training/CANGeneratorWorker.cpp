@@ -84,6 +84,7 @@ bool CCANGeneratorWorker::StepReceivers(DWORD now) {
   // A receiver asked for its claim or its versions answers even while the positions are held back.
   if (m_bClaimsDue.exchange(false)) SendClaims(now);
   if (m_bVersionsDue.exchange(false)) SendDeviceInfo(now);
+  if (m_bSatellitesDue.exchange(false)) SendSatellites(now);
   if (m_bPaused) return false;
   // A machine that stands nowhere yet would report the origin, and the first jump would then be
   // a step of thousands of kilometres to the handlers and the heading track.
@@ -129,6 +130,14 @@ void CCANGeneratorWorker::OnBusFrame(const CCANFrame& frame) {
       (m_bTwoReceiversSeen && IsTrainingReceiverClaimRequest(frame, kSecondReceiverAddress)))
     m_bClaimsDue = true;
   if (IsTrainingReceiverVersionsRequest(frame)) m_bVersionsDue = true;
+  if (IsTrainingSatelliteRequest(frame, kFirstReceiverAddress)) m_bSatellitesDue = true;
+}
+
+void CCANGeneratorWorker::SendSatellites(DWORD now) {
+  if (!m_sender || m_pTotalStation) return;
+  for (const CCANFrame& frame :
+       MakeTrainingBroadcastFrames(kFirstReceiverAddress, kXJVQPgn, MakeTrainingSatelliteRecord(now), now))
+    m_sender(frame);
 }
 
 void CCANGeneratorWorker::SendReceiver(uint8_t source, const C3DCoord& point, bool information, DWORD now) {

@@ -108,6 +108,7 @@ class CCANGeneratorWorker final
   // The claims, or the device info, of each simulated receiver.
   void SendClaims(DWORD now);
   void SendDeviceInfo(DWORD now);
+  void SendSatellites(DWORD now);
   // Milliseconds from `now` until the next step is due (0 when it is due).
   DWORD TimeToNextStep(DWORD now) const;
 
@@ -129,6 +130,7 @@ class CCANGeneratorWorker final
   std::shared_ptr<CTrainingBladePose> m_pBladePose;
   std::atomic<bool> m_bClaimsDue{false};
   std::atomic<bool> m_bVersionsDue{false};
+  std::atomic<bool> m_bSatellitesDue{false};
   std::atomic<bool> m_bTwoReceiversSeen{false};  // m_bTwoReceivers, for OnBusFrame
 };
 

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "SharedLib/numeric/Coord.h"
 #include "devices/can/CANFrame.h"
@@ -30,7 +31,8 @@ std::array<CCANFrame, 4> MakeTrainingReceiverFrames(uint8_t source, const C3DCoo
 
 // The receiver's position information (part 4 of parameter group 0xFFD2), which a real receiver
 // sends beside its positions: valid, with the step's sequence, 12 satellites used, a fixed
-// differential solution (process 2) with L1 and L2 good, PDOP 1.5 and initialisation code 0.
+// differential solution (process 2) with L1 and L2 good, 12 satellites tracked on each of the
+// two signals, PDOP 1.5 and initialisation code 0.
 inline constexpr uint8_t kTrainingSatellitesUsed = 12;
 inline constexpr uint8_t kTrainingPDOPTimes10 = 15;
 CCANFrame MakeTrainingReceiverInformation(uint8_t source, uint8_t sequence, uint32_t tick);
@@ -68,6 +70,19 @@ inline constexpr uint8_t kReceiverApplication[2] = {1, 50};
 inline constexpr uint8_t kReceiverLoader[2] = {1, 10};
 CCANFrame MakeTrainingReceiverDeviceInfo(uint8_t source, uint32_t tick);
 bool IsTrainingReceiverVersionsRequest(const CCANFrame& frame);
+
+// The satellites the simulated first receiver tracks, as it reports them when the program polls
+// for them (an output request, PGN 0xEF00 to the receiver, for satellite records 0x72 or 0x86
+// at a rate other than 0): an XJVQ 34 record (0xD2, 0x08, 0, 0x40, ..., byte 8 the record
+// number 34, byte 10 the count, then ten bytes per satellite) of kTrainingSatellitesUsed GPS
+// satellites spread over the sky, which turn slowly with the program tick as real ones do. It
+// goes to everyone as a broadcast transfer (announce, then data packets).
+inline constexpr uint8_t kTrainingSatelliteRecord = 34;
+inline constexpr uint32_t kXJVQPgn = 0xD200;
+std::vector<uint8_t> MakeTrainingSatelliteRecord(uint32_t tick);
+std::vector<CCANFrame> MakeTrainingBroadcastFrames(uint8_t source, uint32_t pgn, const std::vector<uint8_t>& data,
+                                                   uint32_t tick);
+bool IsTrainingSatelliteRequest(const CCANFrame& frame, uint8_t source);
 
 // The coordinate codes, for the encoder and its readers: x or y as sent (34 bits used), z in mm.
 int64_t EncodeTrainingPlanCoordinate(double metres);

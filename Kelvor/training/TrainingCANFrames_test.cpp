@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace training {
@@ -80,6 +81,47 @@ TEST(TrainingCANFrames, HeightsTruncateTowardZero) {
   EXPECT_EQ(EncodeTrainingHeight(-0.0015), -1);
   EXPECT_EQ(EncodeTrainingHeight(0.0019), 1);
   EXPECT_EQ(EncodeTrainingHeight(250.1234), 250123);
+}
+
+// The satellite record: its header and count, one entry per satellite of the training sky, and
+// the sky turning with the tick; the broadcast transfer that carries it; the poll it answers.
+TEST(TrainingCANFrames, SatelliteRecordTurnsWithTheTickAndGoesAsABroadcast) {
+  const Bytes record = MakeTrainingSatelliteRecord(0);
+  ASSERT_EQ(record.size(), 11u + 10u * kTrainingSatellitesUsed);
+  EXPECT_EQ(Bytes(record.begin(), record.begin() + 4), (Bytes{0xD2, 0x08, 0x00, 0x40}));
+  EXPECT_EQ(record[8], kTrainingSatelliteRecord);
+  EXPECT_EQ(record[10], kTrainingSatellitesUsed);
+  const Bytes later = MakeTrainingSatelliteRecord(10 * 60 * 1000);  // ten minutes on: 5 degrees
+  const auto azimuth = [](const Bytes& r, int i) { return r[11 + 10 * i + 5] << 8 | r[11 + 10 * i + 6]; };
+  for (int i = 0; i < kTrainingSatellitesUsed; ++i) {
+    EXPECT_EQ(later[11 + 10 * i + 4], record[11 + 10 * i + 4]) << "elevation of " << i;
+    EXPECT_EQ(azimuth(later, i), (azimuth(record, i) + 5) % 360) << i;
+  }
+
+  const std::vector<CCANFrame> frames = MakeTrainingBroadcastFrames(80, kXJVQPgn, record, 7);
+  ASSERT_EQ(frames.size(), 1u + (record.size() + 6) / 7);
+  EXPECT_EQ(frames[0].id, 0x18ECFF50u);  // announce, to global, from 80
+  EXPECT_EQ(DataOf(frames[0]), (Bytes{32, static_cast<uint8_t>(record.size()), 0,
+                                      static_cast<uint8_t>(frames.size() - 1), 0xFF, 0x00, 0xD2, 0x00}));
+  EXPECT_EQ(frames[1].id, 0x18EBFF50u);
+  EXPECT_EQ(frames[1].data[0], 1);
+  EXPECT_EQ(frames.back().data[0], frames.size() - 1);
+  EXPECT_EQ(frames.back().data[7], 0xFF) << "the last packet padded";
+
+  struct SCase {
+    uint8_t m_bDestination, m_bWhat, m_bRate;
+    bool m_bAsked;
+  } cases[] = {
+      {80, 0x72, 3, true}, {80, 0x86, 255, true}, {80, 0x72, 0, false}, {81, 0x72, 3, false}, {80, 0x66, 3, false}};
+  for (const SCase& c : cases) {
+    CCANFrame request;
+    request.id = J1939::MakeIdentifier(6, 0xEF00, c.m_bDestination, 0xF6);
+    request.extended = 1;
+    request.length = 8;
+    const uint8_t data[8] = {0xE2, 0x51, 0x05, 0x07, 0x0E, c.m_bWhat, c.m_bRate, 0x00};
+    std::memcpy(request.data, data, 8);
+    EXPECT_EQ(IsTrainingSatelliteRequest(request, 80), c.m_bAsked) << int{c.m_bDestination} << " " << int{c.m_bWhat};
+  }
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingCANFrames.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/GPSPositionDiagnosticsData.h"
+#include "devices/sensors/SatelliteData.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939TestBench.h"
 
@@ -41,6 +43,17 @@ class TrainingEndToEnd : public ::testing::Test {
     if (const auto* info = dynamic_cast<const CGPSPositionDiagnosticsData*>(&record))
       if (info->GetStatus() == eSensorDataValid) diagnostics.push_back(*info);
   }
+  // A two-receiver dozer's worker sending into the training-mode port, the machine on a point.
+  std::unique_ptr<CCANGeneratorWorker> MakeWorker() {
+    CTrainingGeometrySettings dozer;
+    dozer.m_adLeftMastTopHeight[0] = 2.0;
+    auto worker = std::make_unique<CCANGeneratorWorker>(CTrainingSteps{}, dozer, true, [this](const CCANFrame& frame) {
+      unsigned sent = 0;
+      return port.Transmit(&frame, 1, &sent);
+    });
+    worker->OnJumpPosition(0, {480123.456, 6123456.789, 48.25});
+    return worker;
+  }
   // The I/O manager's side: what waits in the training-mode port goes to the CAN input.
   void DrainPort() {
     CCANFrame frames[255];
@@ -60,13 +73,8 @@ class TrainingEndToEnd : public ::testing::Test {
 };
 
 TEST_F(TrainingEndToEnd, TheHandlersPublishTheGeneratorsTwoPointsToTheMillimetre) {
-  CTrainingGeometrySettings dozer;
-  dozer.m_adLeftMastTopHeight[0] = 2.0;
-  CCANGeneratorWorker worker(CTrainingSteps{}, dozer, true, [this](const CCANFrame& frame) {
-    unsigned sent = 0;
-    return port.Transmit(&frame, 1, &sent);
-  });
-  worker.OnJumpPosition(0, {480123.456, 6123456.789, 48.25});
+  std::unique_ptr<CCANGeneratorWorker> made = MakeWorker();
+  CCANGeneratorWorker& worker = *made;
   worker.OnTrainingKey(CPositionGenerator::eFaster);
   worker.OnTrainingKey(CPositionGenerator::eTurnLeft);
   // The simulated receivers claim 80 and 81 as the worker starts; the handlers follow them.
@@ -96,7 +104,45 @@ TEST_F(TrainingEndToEnd, TheHandlersPublishTheGeneratorsTwoPointsToTheMillimetre
   for (const auto& info : diagnostics) {
     EXPECT_EQ(info.m_bSatellitesUsed, kTrainingSatellitesUsed);
     EXPECT_EQ(info.m_bPDOPTimes10, kTrainingPDOPTimes10);
+    EXPECT_EQ(info.SatellitesOnSignal(1), kTrainingSatellitesUsed);
+    EXPECT_EQ(info.SatellitesOnSignal(2), kTrainingSatellitesUsed);
   }
+}
+
+// The sky plot's poll: the master asks its receiver for satellite records, the simulated first
+// receiver answers at the next step with a broadcast record, and the handler publishes its
+// satellites.
+TEST_F(TrainingEndToEnd, TheFirstReceiverAnswersTheSatellitePollWithItsSky) {
+  CPublishedMessages<CSatelliteDataArray> skies;
+  std::unique_ptr<CCANGeneratorWorker> made = MakeWorker();
+  CCANGeneratorWorker& worker = *made;
+  worker.RunDueStep(GetCurrentTickCount());
+  DrainPort();
+  bench.Run(260);
+  // What the display sends reaches the simulated receivers, as the port's observer hands it on.
+  auto step = [&] {
+    for (const CCANFrame& frame : bench.TakeSent()) worker.OnBusFrame(frame);
+    bench.Run(100);
+    worker.RunDueStep(GetCurrentTickCount());
+    DrainPort();
+  };
+  step();
+  EXPECT_EQ(skies.Count(), 0u) << "nothing until asked";
+  master->ProcessMessage(
+      std::make_shared<const CRequest>(CMasterDessekGPSCANSensorHandler::eStartSatellitePolling, 1, 10000));
+  step();
+  ASSERT_TRUE(skies.WaitFor(1));
+  const std::shared_ptr<const CSatelliteDataArray> sky = skies.Last();
+  ASSERT_EQ(sky->m_vecSatellites.size(), kTrainingSatellitesUsed);
+  for (const CSatelliteData& satellite : sky->m_vecSatellites) {
+    EXPECT_EQ(satellite.m_eSatType, CSatelliteData::eGPS);
+    EXPECT_GE(satellite.m_dElevation, 10);
+    EXPECT_LT(satellite.m_dAzimuth, 360);
+    EXPECT_GT(satellite.m_SNRL1, 30.0);
+  }
+  // Once: the next record waits for the next poll.
+  step();
+  EXPECT_EQ(skies.Count(), 1u);
 }
 
 }  // namespace

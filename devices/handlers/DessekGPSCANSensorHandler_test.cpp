@@ -19,6 +19,7 @@
 #include "devices/sensors/LLH.h"
 #include "devices/sensors/SatelliteData.h"
 #include "devices/testing/GNSSEpochParts.h"
+#include "devices/testing/GNSSReceiverHandlerRig.h"
 #include "devices/testing/GNSSReceiverTestBench.h"
 #include "devices/testing/J1939TestBench.h"
 #include "devices/testing/ResponseLog.h"
@@ -33,210 +34,20 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using H = CDessekGPSCANSensorHandler;
+using testing_can::CTestGPSHandler;
 using testing_can::MakeJ1939Name;
 
-constexpr J1939_NAME kDisplayName = 0xB00082001160007BULL;
-constexpr uint8_t kDisplay = 0xF6;
-constexpr uint8_t kReceiver = 0x80;
-constexpr BYTE kFamilyB = 49;
-constexpr BYTE kFamilyA = 43;
-constexpr BYTE kApplicationFileType = 100;
-// The receiver's NAMEs: its own (industry group 3) and the alternative one (industry group 0).
-const J1939_NAME kOwnName = MakeJ1939Name(139, 3, 0, 0, 160, 0, 0, 5);
-const J1939_NAME kAlternativeName = MakeJ1939Name(139, 0, 0, 0, 160, 0, 0, 5);
+constexpr uint8_t kDisplay = testing_can::kGNSSDisplay;
+constexpr uint8_t kReceiver = testing_can::kGNSSReceiver;
+constexpr BYTE kFamilyB = testing_can::kGNSSFamilyB;
+constexpr BYTE kFamilyA = testing_can::kGNSSFamilyA;
+constexpr BYTE kApplicationFileType = testing_can::kGNSSApplicationFileType;
+const J1939_NAME kOwnName = testing_can::GNSSReceiverOwnName();
+const J1939_NAME kAlternativeName = testing_can::GNSSReceiverAlternativeName();
 
-// The receiver family names and mount suffixes as the program's strings.
-class CReceiverTexts {
- public:
-  CReceiverTexts() {
-    host::SetCurrentResourceModule(ui::testing::MakeStringModule({
-        {118, " - Left"},
-        {119, " - Right"},
-        {120, " - Cab"},
-        {4139, "QWK09x"},
-        {4148, " - Center"},
-        {20380, "KJ205"},
-        {20382, "KJ225"},
-    }));
-  }
-  ~CReceiverTexts() { host::SetCurrentResourceModule(nullptr); }
-  CReceiverTexts(const CReceiverTexts&) = delete;
-  CReceiverTexts& operator=(const CReceiverTexts&) = delete;
-};
-
-class CTestGPSHandler : public CDessekGPSCANSensorHandler {
- public:
-  CTestGPSHandler(CJ1939_ControlBoxHandlerStack& port, bool master, bool acceptAlternative, DataCallback callback,
-                  unsigned functionInstanceBits = 1)
-      : CDessekGPSCANSensorHandler(port, functionInstanceBits, 1000, std::move(callback), acceptAlternative,
-                                   CDeviceHandlerConnectionInfo(master ? 1 : 2, CSoftwareVersionPair::UnknownTwoPart(),
-                                                                255, "GNSS", 2, false, 0)),
-        m_bMaster(master) {}
-  bool IsMaster() const override { return m_bMaster; }
-  void OnMeasureUpMode(const CGNSSMeasureUpRequest&) override {}
-  void SetMount(int32_t mount) { m_nMount = mount; }
-  using CDessekGPSCANSensorHandler::m_bConfigured;
-  using CDessekGPSCANSensorHandler::m_bIdentified;
-  using CDessekGPSCANSensorHandler::m_connectionInfo;
-  using CDessekGPSCANSensorHandler::m_dwRequestTimeoutMs;
-  using CDessekGPSCANSensorHandler::m_nState;
-  const bool m_bMaster;
-};
-
-// The texts of the responses that carry one, and the "$GPGGA" sentences published.
-class CTextLog : public CMessageTrigger {
- public:
-  using CGGAMessage = CSimpleMessage<CString, unsigned int>;
-  CTextLog() {
-    SubscribeToMessage<CResponse>(this);
-    SubscribeToMessage<CGGAMessage>(this);
-  }
-  ~CTextLog() override {
-    UnsubscribeFromMessage<CGGAMessage>(this);
-    UnsubscribeFromMessage<CResponse>(this);
-  }
-  CTextLog(const CTextLog&) = delete;
-  CTextLog& operator=(const CTextLog&) = delete;
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
-    if (const auto* text = dynamic_cast<const CStringDiagnosticResponse*>(response.get()))
-      m_vecTexts.push_back(text->m_strText);
-  }
-  void ProcessMessage(std::shared_ptr<const CGGAMessage> sentence) override {
-    m_vecSentences.push_back(sentence->m_Event.str());
-  }
-  std::vector<std::string> m_vecTexts;
-  std::vector<std::string> m_vecSentences;
-};
-
-class GNSSReceiverHandlerTest : public ::testing::Test {
+class GNSSReceiverHandlerTest : public ::testing::Test, public testing_can::CGNSSReceiverHandlerRig {
  protected:
-  GNSSReceiverHandlerTest() {
-    bench.Epoch();
-    bench.Run(260);  // the display holds 0xF6
-  }
-  void Make(bool master = true, bool acceptAlternative = true) {
-    handler = std::make_unique<CTestGPSHandler>(
-        controlBox, master, acceptAlternative, [this](const CSensorData& record) { records.push_back(record.Clone()); },
-        functionInstanceBits);
-  }
-  // Made, and the receiver claimed its address with that NAME and reported that type.
-  void Connect(J1939_NAME name, BYTE type, bool master = true) {
-    Make(master);
-    bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, name));
-    bench.Run(260);
-    Pump();
-    handler->ChangePreferredId(type);
-  }
-  // Hands the display's frames to the receiver and its answers back; keeps the broadcasts on
-  // the receiver's PGN.
-  void Pump() {
-    for (int round = 0; round < 100; ++round) {
-      const std::vector<CCANFrame> sent = bench.TakeSent();
-      if (sent.empty()) return;
-      for (const CCANFrame& frame : sent) {
-        if (J1939::PgnOf(frame.id) == H::kReceiverPgn) parts.emplace_back(frame.data, frame.data + frame.length);
-        for (const CCANFrame& reply : receiver.OnFrame(frame)) bench.Receive(reply);
-      }
-    }
-  }
-  void Deliver(const CCANFrame& frame) {
-    bench.Receive(frame);
-    Pump();
-  }
-  // One configuration step after `ms` more of virtual time, through which the receiver keeps
-  // talking (a part the handler ignores), as it does with its positions.
-  void Check(DWORD ms = 10) {
-    for (DWORD done = 0; done < ms;) {
-      const DWORD step = ms - done < 200 ? ms - done : 200;
-      bench.Run(step);
-      done += step;
-      Deliver(receiver.Part(10, {0, 0, 0, 0, 0, 0}));
-    }
-    Pump();
-    if (stepRequests) {
-      handler->CheckPendingRequest(GetCurrentTickCount());
-    } else {
-      handler->CheckConfiguration(GetCurrentTickCount());
-    }
-    Pump();
-  }
-  // Hands the request to the handler as the bus would; true when it holds it afterwards.
-  bool Take(const std::shared_ptr<const CRequest>& request) {
-    handler->ProcessMessage(request);
-    Pump();
-    return handler->GetCurrentRequest() == request;
-  }
-  // The receiver takes and applies the transfer under way of packets of that type.
-  void AnswerTransfer(BYTE type) {
-    Deliver(receiver.Response(0, type, 0x01));  // clear to send
-    for (int i = 0;
-         i < 20 && handler->GetTransferHelper().GetTransferState() != CDCOnCANHelper::eWaitingForAMATransferStatus; ++i)
-      Check();
-    ASSERT_EQ(handler->GetTransferHelper().GetTransferState(), CDCOnCANHelper::eWaitingForAMATransferStatus);
-    Deliver(receiver.Response(0, type, 3 << 1));  // took the data
-    Deliver(receiver.Response(1, type, 0));       // applied
-  }
-  // Starts a configuration of a one-receiver master and takes it to the offset or tracking state.
-  void ConfigureToAcknowledgements() {
-    ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(GetCurrentTickCount(), false));
-    Pump();
-    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
-    AnswerTransfer(kApplicationFileType);
-    Check();
-    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigApply);
-    AnswerTransfer(H::kApplyType);
-    Check();
-  }
-  // Connected and configured, so that its readings count.
-  void ConnectReady(BYTE type = kFamilyA, J1939_NAME name = kOwnName, bool master = true) {
-    Connect(name, type, master);
-    handler->m_bIdentified = true;
-    handler->m_bConfigured = true;
-    handler->m_connectionInfo.SetSoftwareVersion(handler->m_connectionInfo.m_requiredVersions);
-    records.clear();
-  }
-  void DeliverEpoch(const testing_can::CGNSSEpoch& epoch) {
-    for (int index = 0; index < 3; ++index) {
-      const Bytes data = epoch.Part(index);
-      Deliver(receiver.Part(static_cast<uint8_t>(epoch.PartNumber(index)), Bytes(data.begin() + 2, data.end())));
-    }
-  }
-  // A message from the receiver with that PDU format and destination (PDU1), handed to the handler.
-  bool Other(BYTE pf, const Bytes& data) {
-    CJ1939Message message;
-    message.SetHeader(6, static_cast<uint32_t>(pf) << 8, kDisplay, kReceiver);
-    message.Append(data.data(), static_cast<uint32_t>(data.size()));
-    const bool taken = handler->ProcessOtherMessage(GetCurrentTickCount(), message);
-    Pump();
-    return taken;
-  }
-  template <class T>
-  std::vector<const T*> Published() const {
-    std::vector<const T*> found;
-    for (const auto& record : records)
-      if (const auto* typed = dynamic_cast<const T*>(record.get())) found.push_back(typed);
-    return found;
-  }
-  size_t OffsetRequests() const {
-    size_t count = 0;
-    for (const Bytes& part : parts) count += part == Bytes{0xD2, 0x81, kFamilyB};
-    return count;
-  }
-
-  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
-  testing_can::CGNSSReceiverTestBench gnss;
-  CReceiverTexts texts;
-  testing_can::CJ1939TestBench bench;
-  CJ1939_ControlBoxHandlerStack controlBox{bench.m_pRouter, kDisplayName, kDisplay, "SW", {}};
-  testing_can::CScriptedGNSSReceiver receiver{kReceiver, kDisplay};
-  std::vector<Bytes> parts;                           // the display's messages on the receiver PGN
-  std::vector<std::shared_ptr<CSensorData>> records;  // what the handler published
-  CResponseLog responses;
-  CTextLog texts_;
-  bool stepRequests = false;          // Check steps the current request instead of the configuration
-  unsigned functionInstanceBits = 1;  // of the handler Make creates
-  std::unique_ptr<CTestGPSHandler> handler;
+  testing_can::CGNSSReceiverTexts m_texts;
 };
 
 TEST_F(GNSSReceiverHandlerTest, AlternativeNAMEAcceptedOnlyWhenAllowedAndFieldsMatch) {
@@ -256,8 +67,8 @@ TEST_F(GNSSReceiverHandlerTest, AlternativeNAMEAcceptedOnlyWhenAllowedAndFieldsM
   };
   for (const Case& c : cases) {
     Make(true, c.acceptAlternative);
-    EXPECT_EQ(handler->IsOurDevice(c.name), c.accepted) << std::hex << c.name;
-    EXPECT_EQ(handler->IsAlternativeNAMESeen(), c.alternativeSeen) << std::hex << c.name;
+    EXPECT_EQ(m_pHandler->IsOurDevice(c.name), c.accepted) << std::hex << c.name;
+    EXPECT_EQ(m_pHandler->IsAlternativeNAMESeen(), c.alternativeSeen) << std::hex << c.name;
   }
 }
 
@@ -304,54 +115,54 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverTypeSetsNameWithMountSuffixAndRequiredVe
        {{CSoftwareVersion::kNoBuild, 3, 90}, {CSoftwareVersion::kNoBuild, 0, 42}}},
   };
   for (const Case& c : cases) {
-    gnss.m_facts.m_bAlternativeReceiverSetup = c.alternativeSetup;
-    gnss.m_facts.m_bAlternativeFlag = c.applicationFlag;
+    m_gnss.m_facts.m_bAlternativeReceiverSetup = c.alternativeSetup;
+    m_gnss.m_facts.m_bAlternativeFlag = c.applicationFlag;
     Make();
-    handler->SetMount(c.mount);
-    handler->ChangePreferredId(c.type);
-    EXPECT_EQ(handler->GetName(), c.name) << int(c.type);
-    EXPECT_EQ(handler->m_connectionInfo.m_requiredVersions, c.required) << int(c.type);
+    m_pHandler->SetMount(c.mount);
+    m_pHandler->ChangePreferredId(c.type);
+    EXPECT_EQ(m_pHandler->GetName(), c.name) << int(c.type);
+    EXPECT_EQ(m_pHandler->m_connectionInfo.m_requiredVersions, c.required) << int(c.type);
   }
   Make();
-  const CSoftwareVersionPair before = handler->m_connectionInfo.m_requiredVersions;
-  handler->ChangePreferredId(77);
-  EXPECT_TRUE(trace.Contains("Received unknown Receiver Type 77"));
-  EXPECT_EQ(handler->GetName(), "KJ205");
-  EXPECT_EQ(handler->m_connectionInfo.m_requiredVersions, before);
+  const CSoftwareVersionPair before = m_pHandler->m_connectionInfo.m_requiredVersions;
+  m_pHandler->ChangePreferredId(77);
+  EXPECT_TRUE(m_trace.Contains("Received unknown Receiver Type 77"));
+  EXPECT_EQ(m_pHandler->GetName(), "KJ205");
+  EXPECT_EQ(m_pHandler->m_connectionInfo.m_requiredVersions, before);
 }
 
 TEST_F(GNSSReceiverHandlerTest, AlternativeNAMEMasterConfiguresWithoutTrackingLoopAndTakesReportedOffset) {
   Connect(kAlternativeName, kFamilyB);
   ConfigureToAcknowledgements();
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigOffset);
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigOffset);
   EXPECT_EQ(OffsetRequests(), 1u);
-  for (const Bytes& part : parts) EXPECT_NE(part[1], H::kTrackingLoopCommand) << "no tracking-loop command";
-  Deliver(receiver.Part(17, {kFamilyB, 0x81, 0x5B}));  // 0x815B: (33115 - 32768) / 10000 m
+  for (const Bytes& part : m_vecParts) EXPECT_NE(part[1], H::kTrackingLoopCommand) << "no tracking-loop command";
+  Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));  // 0x815B: (33115 - 32768) / 10000 m
   Check();
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
-  EXPECT_NEAR(handler->GetAntennaOffset(), 0.0347, 1e-9);
-  EXPECT_EQ(handler->m_connectionInfo.m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
+  EXPECT_NEAR(m_pHandler->GetAntennaOffset(), 0.0347, 1e-9);
+  EXPECT_EQ(m_pHandler->m_connectionInfo.m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
 }
 
 TEST_F(GNSSReceiverHandlerTest, TrackingLoopAcknowledgedOnlyForTheRequestedLoop) {
-  gnss.m_registry.GetGPSRegKey()->SetBool(regid::GPS::GPSTrackingLoopIsLowDynamics, true, eLogNever);
+  m_gnss.m_registry.GetGPSRegKey()->SetBool(regid::GPS::GPSTrackingLoopIsLowDynamics, true, eLogNever);
   Connect(kOwnName, kFamilyA);
   ConfigureToAcknowledgements();
-  ASSERT_EQ(handler->GetConfigurationState(), H::eConfigTrackingLoop);
-  ASSERT_FALSE(parts.empty());
-  EXPECT_EQ(parts.back(), (Bytes{0xD2, 0x71, kFamilyA, 1, 1}));  // low dynamics, twice
-  Deliver(receiver.Part(15, {kFamilyA, 0, 0xFF}));               // reports the high-dynamics loop
+  ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigTrackingLoop);
+  ASSERT_FALSE(m_vecParts.empty());
+  EXPECT_EQ(m_vecParts.back(), (Bytes{0xD2, 0x71, kFamilyA, 1, 1}));  // low dynamics, twice
+  Deliver(m_receiver.Part(15, {kFamilyA, 0, 0xFF}));                  // reports the high-dynamics loop
   Check();
-  EXPECT_TRUE(trace.Contains("Tracking Loop ACK message shows different tracking loop then expected!"));
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigTrackingLoop);
-  Deliver(receiver.Part(15, {kFamilyA, 1, 0xFF}));
+  EXPECT_TRUE(m_trace.Contains("Tracking Loop ACK message shows different tracking loop then expected!"));
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigTrackingLoop);
+  Deliver(m_receiver.Part(15, {kFamilyA, 1, 0xFF}));
   Check();
   // Family A takes its offset without asking: 8 -> 5 -> 0 with success.
   Check();
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
   EXPECT_EQ(OffsetRequests(), 0u);
-  EXPECT_NEAR(handler->GetAntennaOffset(), 0.0395, 1e-9);
-  EXPECT_EQ(handler->m_connectionInfo.m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
+  EXPECT_NEAR(m_pHandler->GetAntennaOffset(), 0.0395, 1e-9);
+  EXPECT_EQ(m_pHandler->m_connectionInfo.m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
 }
 
 // The count of unanswered offset requests starts again with every configuration, so each one
@@ -359,20 +170,21 @@ TEST_F(GNSSReceiverHandlerTest, TrackingLoopAcknowledgedOnlyForTheRequestedLoop)
 TEST_F(GNSSReceiverHandlerTest, EveryConfigurationAsksForTheOffsetThreeTimes) {
   Connect(kAlternativeName, kFamilyB);
   for (int configuration = 0; configuration < 2; ++configuration) {
-    parts.clear();
+    m_vecParts.clear();
     ConfigureToAcknowledgements();
-    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigOffset);
+    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigOffset);
     for (int request = 1; request <= 3; ++request) {
       EXPECT_EQ(OffsetRequests(), static_cast<size_t>(request)) << configuration;
       Check(10000);  // not yet more than 10 s
-      EXPECT_EQ(handler->GetConfigurationState(), H::eConfigOffset) << configuration << " " << request;
+      EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigOffset) << configuration << " " << request;
       Check(10);
     }
-    EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle) << configuration;
+    EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle) << configuration;
     EXPECT_EQ(OffsetRequests(), 3u) << configuration;
-    EXPECT_NEAR(handler->GetAntennaOffset(), 0.0395, 1e-9);
-    EXPECT_TRUE(trace.Contains("No response to APC Offset request after 3 tries. Setting APC to default of 0.039500"));
-    EXPECT_NE(handler->m_connectionInfo.GetDetailText().find("default"), std::string::npos);
+    EXPECT_NEAR(m_pHandler->GetAntennaOffset(), 0.0395, 1e-9);
+    EXPECT_TRUE(
+        m_trace.Contains("No response to APC Offset request after 3 tries. Setting APC to default of 0.039500"));
+    EXPECT_NE(m_pHandler->m_connectionInfo.GetDetailText().find("default"), std::string::npos);
   }
 }
 
@@ -380,19 +192,19 @@ TEST_F(GNSSReceiverHandlerTest, FailedConfigurationsRestartFourTimesThenFail) {
   Connect(kOwnName, kFamilyA);
   for (int attempt = 0; attempt < 5; ++attempt) {
     ConfigureToAcknowledgements();
-    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigTrackingLoop);
+    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigTrackingLoop);
     Check(10001);
-    EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
-    EXPECT_EQ(handler->GetConfigurationAttempts(), attempt < 4 ? attempt + 1 : 0) << attempt;
+    EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
+    EXPECT_EQ(m_pHandler->GetConfigurationAttempts(), attempt < 4 ? attempt + 1 : 0) << attempt;
     // The restart asks for the address again; the receiver claims it.
-    bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
-    bench.Run(260);
+    m_bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+    m_bench.Run(260);
     Pump();
   }
-  EXPECT_TRUE(trace.Contains("No Tracking Loop Response"));
-  EXPECT_TRUE(trace.Contains("Retry configuration (Count=3)"));
-  EXPECT_FALSE(trace.Contains("Retry configuration (Count=4)"));
-  EXPECT_EQ(handler->m_connectionInfo.m_nConnectionState, CDeviceHandlerConnectionInfo::eConfigurationFailed);
+  EXPECT_TRUE(m_trace.Contains("No Tracking Loop Response"));
+  EXPECT_TRUE(m_trace.Contains("Retry configuration (Count=3)"));
+  EXPECT_FALSE(m_trace.Contains("Retry configuration (Count=4)"));
+  EXPECT_EQ(m_pHandler->m_connectionInfo.m_nConnectionState, CDeviceHandlerConnectionInfo::eConfigurationFailed);
 }
 
 TEST_F(GNSSReceiverHandlerTest, WaitsBeforeTheApplicationFile) {
@@ -401,65 +213,65 @@ TEST_F(GNSSReceiverHandlerTest, WaitsBeforeTheApplicationFile) {
     DWORD waitMs;
     int32_t waitState;
   } cases[] = {{true, 250, H::eConfigMasterWait}, {false, 100, H::eConfigSlaveWait}};
-  gnss.m_facts.m_bTwoGNSSReceivers = true;
+  m_gnss.m_facts.m_bTwoGNSSReceivers = true;
   for (const Case& c : cases) {
     Connect(kOwnName, kFamilyB, c.master);
-    receiver.m_vecMessages.clear();
-    ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(GetCurrentTickCount(), false));
+    m_receiver.m_vecMessages.clear();
+    ASSERT_TRUE(m_pHandler->OnInitiateDeviceConfiguration(GetCurrentTickCount(), false));
     Pump();
-    EXPECT_EQ(handler->GetConfigurationState(), c.waitState);
+    EXPECT_EQ(m_pHandler->GetConfigurationState(), c.waitState);
     if (!c.master) {
-      ASSERT_EQ(receiver.m_vecMessages.size(), 1u);
-      EXPECT_EQ(receiver.m_vecMessages[0], (Bytes{0xE2, 0x6D, 0x02, 0x00, 0x00, 0xFF, 0xFF, 0xFF}));
+      ASSERT_EQ(m_receiver.m_vecMessages.size(), 1u);
+      EXPECT_EQ(m_receiver.m_vecMessages[0], (Bytes{0xE2, 0x6D, 0x02, 0x00, 0x00, 0xFF, 0xFF, 0xFF}));
     }
-    const size_t before = receiver.m_vecMessages.size();
-    EXPECT_TRUE(handler->OnInitiateDeviceConfiguration(GetCurrentTickCount(), false)) << "busy: nothing changes";
-    EXPECT_TRUE(trace.Contains("Cannot initiate device with state="));
+    const size_t before = m_receiver.m_vecMessages.size();
+    EXPECT_TRUE(m_pHandler->OnInitiateDeviceConfiguration(GetCurrentTickCount(), false)) << "busy: nothing changes";
+    EXPECT_TRUE(m_trace.Contains("Cannot initiate device with state="));
     Check(c.waitMs - 10);
-    EXPECT_EQ(handler->GetConfigurationState(), c.waitState);
-    EXPECT_EQ(receiver.m_vecMessages.size(), before);
+    EXPECT_EQ(m_pHandler->GetConfigurationState(), c.waitState);
+    EXPECT_EQ(m_receiver.m_vecMessages.size(), before);
     Check(20);
-    EXPECT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
-    ASSERT_EQ(receiver.m_vecMessages.size(), before + 1);
-    EXPECT_EQ(receiver.m_vecMessages.back()[0], 0xE0);  // the transfer request
-    EXPECT_EQ(receiver.m_vecMessages.back()[2], kApplicationFileType);
+    EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigApplicationFile);
+    ASSERT_EQ(m_receiver.m_vecMessages.size(), before + 1);
+    EXPECT_EQ(m_receiver.m_vecMessages.back()[0], 0xE0);  // the transfer request
+    EXPECT_EQ(m_receiver.m_vecMessages.back()[2], kApplicationFileType);
   }
 }
 
 TEST_F(GNSSReceiverHandlerTest, ConfigurationChangesRebuildTheFileAndReconfigure) {
   using Change = CDessekGPSCANSensorHandler::CConfigurationChangeMessage;
   auto change = [this](int code) {
-    receiver.m_vecMessages.clear();
-    handler->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(code), 0}));
+    m_receiver.m_vecMessages.clear();
+    m_pHandler->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(code), 0}));
     Pump();
-    return handler->GetConfigurationState() == H::eConfigApplicationFile && !receiver.m_vecMessages.empty() &&
-           receiver.m_vecMessages[0][0] == 0xE0;
+    return m_pHandler->GetConfigurationState() == H::eConfigApplicationFile && !m_receiver.m_vecMessages.empty() &&
+           m_receiver.m_vecMessages[0][0] == 0xE0;
   };
   auto configure = [this] {
     ConfigureToAcknowledgements();
-    Deliver(receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
+    Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
     Check();
-    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
   };
   Connect(kAlternativeName, kFamilyB);
   configure();
   EXPECT_FALSE(change(35)) << "not identified: nothing is built";
-  handler->m_bIdentified = true;
-  handler->m_connectionInfo.SetSoftwareVersion(handler->m_connectionInfo.m_requiredVersions);
+  m_pHandler->m_bIdentified = true;
+  m_pHandler->m_connectionInfo.SetSoftwareVersion(m_pHandler->m_connectionInfo.m_requiredVersions);
   for (int code : {35, 37, 81}) {
     EXPECT_TRUE(change(code)) << code;
-    EXPECT_TRUE(trace.Contains("Reconfiguring KJ225(0), reason: " + std::to_string(code)));
+    EXPECT_TRUE(m_trace.Contains("Reconfiguring KJ225(0), reason: " + std::to_string(code)));
     AnswerTransfer(kApplicationFileType);
     Check();
     AnswerTransfer(H::kApplyType);
     Check();
-    Deliver(receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
+    Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
     Check();
-    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigIdle) << code;
+    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle) << code;
   }
   EXPECT_FALSE(change(36));
   // Accuracy: entering coarse without SBAS rebuilds nothing; allowing SBAS while coarse does.
-  CKelvorRegKey* gps = gnss.m_registry.GetGPSRegKey();
+  CKelvorRegKey* gps = m_gnss.m_registry.GetGPSRegKey();
   gps->SetByte(regid::GPS::GPSAccuracyCurrentMode, 2, eLogNever);
   EXPECT_FALSE(change(40));
   gps->SetBool(regid::GPS::GPSAccuracyCoarseAllowsSBAS, true, eLogNever);
@@ -470,59 +282,60 @@ TEST_F(GNSSReceiverHandlerTest, DeviceCommandTwoRestartsAnIdentifiedReceiver) {
   using Command = CCrelvaneCANDeviceHandlerDEPRECATED::CDeviceCommandMessage;
   Connect(kOwnName, kFamilyA);
   const auto command = std::make_shared<const Command>(Command{static_cast<EDeviceCommandEvent>(2), 0});
-  handler->ProcessMessage(command);
-  EXPECT_FALSE(trace.Contains("eGenerateDessekAppFiles"));
-  handler->m_bIdentified = true;
-  handler->m_connectionInfo.SetSoftwareVersion(handler->m_connectionInfo.m_requiredVersions);
-  handler->ProcessMessage(command);
-  EXPECT_TRUE(trace.Contains("Dessek performing a manual restart upon receiving eGenerateDessekAppFiles"));
-  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+  m_pHandler->ProcessMessage(command);
+  EXPECT_FALSE(m_trace.Contains("eGenerateDessekAppFiles"));
+  m_pHandler->m_bIdentified = true;
+  m_pHandler->m_connectionInfo.SetSoftwareVersion(m_pHandler->m_connectionInfo.m_requiredVersions);
+  m_pHandler->ProcessMessage(command);
+  EXPECT_TRUE(m_trace.Contains("Dessek performing a manual restart upon receiving eGenerateDessekAppFiles"));
+  EXPECT_TRUE(m_trace.Contains("Starting Manual restart procedure"));
 }
 
 // The shared count of checks in the waiting states frees a handler whose wait never ends: at
 // one tick the wait never expires, and the 21st check sends the file anyway.
 TEST_F(GNSSReceiverHandlerTest, StuckWaitIsLeftAfterTwentyOneChecks) {
-  gnss.m_facts.m_bTwoGNSSReceivers = true;
+  m_gnss.m_facts.m_bTwoGNSSReceivers = true;
   Connect(kOwnName, kFamilyB);
   const DWORD tick = GetCurrentTickCount();
-  ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(tick, false));
+  ASSERT_TRUE(m_pHandler->OnInitiateDeviceConfiguration(tick, false));
   for (int check = 1; check <= 20; ++check) {
-    handler->CheckConfiguration(tick);
-    ASSERT_EQ(handler->GetConfigurationState(), H::eConfigMasterWait) << check;
+    m_pHandler->CheckConfiguration(tick);
+    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigMasterWait) << check;
   }
-  EXPECT_FALSE(trace.Contains("The CPolledTimer got stuck! Continuing!"));
-  handler->CheckConfiguration(tick);
-  EXPECT_TRUE(trace.Contains("The CPolledTimer got stuck! Continuing!"));
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
+  EXPECT_FALSE(m_trace.Contains("The CPolledTimer got stuck! Continuing!"));
+  m_pHandler->CheckConfiguration(tick);
+  EXPECT_TRUE(m_trace.Contains("The CPolledTimer got stuck! Continuing!"));
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigApplicationFile);
   // The count starts again: the next wait, of another handler, runs its full time.
   Connect(kOwnName, kFamilyB);
-  ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(tick, false));
-  for (int check = 1; check <= 20; ++check) handler->CheckConfiguration(tick);
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigMasterWait);
-  handler->CheckConfiguration(tick + H::kMasterWaitMs + 1);
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
+  ASSERT_TRUE(m_pHandler->OnInitiateDeviceConfiguration(tick, false));
+  for (int check = 1; check <= 20; ++check) m_pHandler->CheckConfiguration(tick);
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigMasterWait);
+  m_pHandler->CheckConfiguration(tick + H::kMasterWaitMs + 1);
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigApplicationFile);
 }
 
 TEST_F(GNSSReceiverHandlerTest, RequestsAreTakenOnlyForTheOwnMountAndDeviceAndNeedAnAddress) {
   using R = CReceiverMountRequest;
   Make();
-  handler->SetMount(H::eMountLeft);
+  m_pHandler->SetMount(H::eMountLeft);
   EXPECT_FALSE(Take(std::make_shared<const R>(H::eReconnectRequest, H::eMountRight))) << "another mount";
   EXPECT_FALSE(Take(std::make_shared<const CRequest>(H::eReconnectRequest, 0, 10000))) << "no mount";
-  CDeviceHandlerConnectionInfo slave = handler->GetConnectionInfo();
+  CDeviceHandlerConnectionInfo slave = m_pHandler->GetConnectionInfo();
   slave.m_nSystemDevice = 2;
   EXPECT_FALSE(Take(std::make_shared<const CFirmwareUpgradeRequest>("\\gnss.s", slave, false))) << "another device";
-  EXPECT_TRUE(responses.Get().empty());
+  EXPECT_TRUE(m_responses.Get().empty());
   const auto early = std::make_shared<const R>(H::eSoftResetRequest, H::eMountLeft);
   EXPECT_FALSE(Take(early));
-  EXPECT_EQ(responses.Get(), (std::vector<CResponseLog::Entry>{{early->GetId(), eResponseFailed}}));
-  EXPECT_TRUE(trace.Contains("request failed because the device doesn't have an address"));
+  EXPECT_EQ(m_responses.Get(), (std::vector<CResponseLog::Entry>{{early->GetId(), eResponseFailed}}));
+  EXPECT_TRUE(m_trace.Contains("request failed because the device doesn't have an address"));
 
   Connect(kOwnName, kFamilyA);
-  handler->SetMount(H::eMountLeft);
-  EXPECT_TRUE(Take(std::make_shared<const CFirmwareUpgradeRequest>("\\gnss.s", handler->GetConnectionInfo(), false)));
-  EXPECT_TRUE(handler->IsFirmwareUpgradeRunning());
-  EXPECT_EQ(handler->GetConnectionInfo().m_softwareVersions, CSoftwareVersionPair::UnknownTwoPart());
+  m_pHandler->SetMount(H::eMountLeft);
+  EXPECT_TRUE(
+      Take(std::make_shared<const CFirmwareUpgradeRequest>("\\gnss.s", m_pHandler->GetConnectionInfo(), false)));
+  EXPECT_TRUE(m_pHandler->IsFirmwareUpgradeRunning());
+  EXPECT_EQ(m_pHandler->GetConnectionInfo().m_softwareVersions, CSoftwareVersionPair::UnknownTwoPart());
 }
 
 // Reconnect and the resets: the packet each sends, its time-out, and the answer each transfer
@@ -542,43 +355,43 @@ TEST_F(GNSSReceiverHandlerTest, ReconnectAndResetRequestsSendTheirPacketAndAnswe
       {H::eSoftResetRequest, eApplied, {0, 0x58, 7, 0xFF, 'R', 'E', 'S', 'E', 'T', 0}, 20000, eResponseDone},
       {H::eHardResetRequest, eApplied, {0, 0x58, 7, 0xFF, 'R', 'E', 'S', 'E', 'T', 3}, 20000, eResponseDone},
   };
-  stepRequests = true;
+  m_bStepRequests = true;
   for (const Case& c : cases) {
     Connect(kOwnName, kFamilyA);
-    handler->SetMount(H::eMountCab);
-    receiver.m_vecMessages.clear();
-    records.clear();
-    trace.Clear();
+    m_pHandler->SetMount(H::eMountCab);
+    m_receiver.m_vecMessages.clear();
+    m_vecRecords.clear();
+    m_trace.Clear();
     const auto request = std::make_shared<const CReceiverMountRequest>(c.type, H::eMountCab);
     ASSERT_TRUE(Take(request)) << c.type;
-    EXPECT_TRUE(trace.Contains("waiting for reconnect")) << c.type;
-    EXPECT_EQ(handler->m_dwRequestTimeoutMs, c.timeoutMs) << c.type;
+    EXPECT_TRUE(m_trace.Contains("waiting for reconnect")) << c.type;
+    EXPECT_EQ(m_pHandler->m_dwRequestTimeoutMs, c.timeoutMs) << c.type;
     if (c.end == eApplied) {
       AnswerTransfer(c.packet[1]);
-      ASSERT_GE(receiver.m_vecMessages.size(), 2u);
-      const Bytes& data = receiver.m_vecMessages[1];  // the first group: marker, 0x08, 0xFF, the packet
+      ASSERT_GE(m_receiver.m_vecMessages.size(), 2u);
+      const Bytes& data = m_receiver.m_vecMessages[1];  // the first group: marker, 0x08, 0xFF, the packet
       ASSERT_GE(data.size(), 3 + c.packet.size()) << c.type;
       EXPECT_EQ(Bytes(data.begin() + 3, data.begin() + 3 + static_cast<long>(c.packet.size())), c.packet) << c.type;
     } else if (c.end == eRefused) {
-      Deliver(receiver.Response(0, c.packet[1], 0x06));  // not accepted, reason 3
+      Deliver(m_receiver.Response(0, c.packet[1], 0x06));  // not accepted, reason 3
     } else {
       Check(CDCOnCANHelper::kStateTimeout);
     }
     Check(c.end == eSilent ? 10 : 0);
-    EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{request->GetId(), c.status})) << c.type << " " << c.end;
-    EXPECT_EQ(handler->GetCurrentRequest(), nullptr) << c.type;
+    EXPECT_EQ(m_responses.Get().back(), (CResponseLog::Entry{request->GetId(), c.status})) << c.type << " " << c.end;
+    EXPECT_EQ(m_pHandler->GetCurrentRequest(), nullptr) << c.type;
     const bool hard = c.type == H::eHardResetRequest;
-    EXPECT_EQ(trace.Contains("Starting Manual restart procedure"), hard) << c.type;
+    EXPECT_EQ(m_trace.Contains("Starting Manual restart procedure"), hard) << c.type;
     // A hard reset makes the receiver start afresh: no data is known of it.
-    ASSERT_EQ(records.size(), hard ? 3u : 0u);
-    for (const auto& record : records) {
+    ASSERT_EQ(m_vecRecords.size(), hard ? 3u : 0u);
+    for (const auto& record : m_vecRecords) {
       EXPECT_EQ(record->GetStatus(), eSensorDataNoData);
       EXPECT_EQ(record->GetKind(), 1);
     }
     if (hard) {
-      EXPECT_NE(dynamic_cast<const CGPSPositionData*>(records[0].get()), nullptr);
-      EXPECT_NE(dynamic_cast<const CGPSPositionDiagnosticsData*>(records[1].get()), nullptr);
-      EXPECT_NE(dynamic_cast<const CGPSDataLinkDiagnosticsData*>(records[2].get()), nullptr);
+      EXPECT_NE(dynamic_cast<const CGPSPositionData*>(m_vecRecords[0].get()), nullptr);
+      EXPECT_NE(dynamic_cast<const CGPSPositionDiagnosticsData*>(m_vecRecords[1].get()), nullptr);
+      EXPECT_NE(dynamic_cast<const CGPSDataLinkDiagnosticsData*>(m_vecRecords[2].get()), nullptr);
     }
   }
 }
@@ -587,12 +400,12 @@ TEST_F(GNSSReceiverHandlerTest, ResetThatOutlivesItsTimeOutRestartsTheReceiver) 
   Connect(kOwnName, kFamilyA);
   const auto request = std::make_shared<const CReceiverMountRequest>(H::eSoftResetRequest, H::eMountUnknown);
   ASSERT_TRUE(Take(request));
-  EXPECT_FALSE(handler->CheckPendingRequest(request->GetCreatedTick() + 1000));
-  EXPECT_TRUE(handler->CheckPendingRequest(request->GetCreatedTick() + H::kResetTimeoutMs + 1));
+  EXPECT_FALSE(m_pHandler->CheckPendingRequest(request->GetCreatedTick() + 1000));
+  EXPECT_TRUE(m_pHandler->CheckPendingRequest(request->GetCreatedTick() + H::kResetTimeoutMs + 1));
   // Answered once, as timed out: the restart does not also abandon it.
-  EXPECT_EQ(responses.Get(), (std::vector<CResponseLog::Entry>{{request->GetId(), eResponseNoAnswerInTime}}));
-  EXPECT_TRUE(trace.Contains("Manual restart due to timeout when doing a reset"));
-  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+  EXPECT_EQ(m_responses.Get(), (std::vector<CResponseLog::Entry>{{request->GetId(), eResponseNoAnswerInTime}}));
+  EXPECT_TRUE(m_trace.Contains("Manual restart due to timeout when doing a reset"));
+  EXPECT_TRUE(m_trace.Contains("Starting Manual restart procedure"));
 }
 
 TEST_F(GNSSReceiverHandlerTest, EpochsArePublishedOnlyWhileTheReceiverIsReady) {
@@ -610,30 +423,30 @@ TEST_F(GNSSReceiverHandlerTest, EpochsArePublishedOnlyWhileTheReceiverIsReady) {
   EXPECT_EQ(positions[0]->GetTimeStamp(), GetCurrentTickCount());
   EXPECT_NEAR(positions[0]->m_position.x, 123.456, 1e-9);
   EXPECT_EQ(positions[0]->m_nQuality, 2);
-  EXPECT_TRUE(trace.Contains("Unhandled GPS position quality: 5."));
+  EXPECT_TRUE(m_trace.Contains("Unhandled GPS position quality: 5."));
   // A part of the wrong length forgets that part: the epoch waits for it again.
-  records.clear();
+  m_vecRecords.clear();
   epoch.sequence = 6;
   auto part = [&epoch](int index) {
     const Bytes data = epoch.Part(index);
     return Bytes(data.begin() + 2, data.end());
   };
-  Deliver(receiver.Part(1, part(0)));
-  Deliver(receiver.Part(2, part(1)));
-  Deliver(receiver.Part(1, {epoch.sequence, 0, 0}));  // 5 bytes
-  Deliver(receiver.Part(3, part(2)));
+  Deliver(m_receiver.Part(1, part(0)));
+  Deliver(m_receiver.Part(2, part(1)));
+  Deliver(m_receiver.Part(1, {epoch.sequence, 0, 0}));  // 5 bytes
+  Deliver(m_receiver.Part(3, part(2)));
   EXPECT_TRUE(Published<CGPSPositionData>().empty());
-  Deliver(receiver.Part(1, part(0)));
+  Deliver(m_receiver.Part(1, part(0)));
   EXPECT_EQ(Published<CGPSPositionData>().size(), 1u);
-  Deliver(receiver.Part(9, {1, 2}));
-  EXPECT_TRUE(trace.Contains("Unhandled position part=9 <D2 49 01 02>"));
+  Deliver(m_receiver.Part(9, {1, 2}));
+  EXPECT_TRUE(m_trace.Contains("Unhandled position part=9 <D2 49 01 02>"));
 }
 
 TEST_F(GNSSReceiverHandlerTest, DiagnosticsArePublishedOnTheInformationOrOnTheSecondMessage) {
   const Bytes information = {0x08 | 3, 0x90, 15, 0x32, 40, 0};  // valid, sequence 3, 9 satellites
   for (BYTE type : {kFamilyA, kFamilyB}) {
     ConnectReady(type);
-    Deliver(receiver.Part(4, information));
+    Deliver(m_receiver.Part(4, information));
     const size_t onInformation = type == kFamilyA ? 1 : 0;
     ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), onInformation) << int(type);
     if (type == kFamilyA) {
@@ -641,16 +454,16 @@ TEST_F(GNSSReceiverHandlerTest, DiagnosticsArePublishedOnTheInformationOrOnTheSe
       EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->m_bSatellitesUsed, 9);
       continue;
     }
-    Deliver(receiver.Part(8, {4, 0, 0, 0, 0, 0}));  // another sequence
+    Deliver(m_receiver.Part(8, {4, 0, 0, 0, 0, 0}));  // another sequence
     EXPECT_TRUE(Published<CGPSPositionDiagnosticsData>().empty());
-    Deliver(receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
+    Deliver(m_receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
     ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u);
     EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->m_wSecondValue, 0x1234);
     EXPECT_TRUE(Published<CGPSPositionDiagnosticsData>()[0]->m_bSecondMessageExpected);
   }
   // Invalid information: status 3.
   ConnectReady();
-  Deliver(receiver.Part(4, {3, 0, 0, 0, 0, 0}));
+  Deliver(m_receiver.Part(4, {3, 0, 0, 0, 0, 0}));
   ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u);
   EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataInvalid);
 }
@@ -660,15 +473,15 @@ TEST_F(GNSSReceiverHandlerTest, DiagnosticsArePublishedOnTheInformationOrOnTheSe
 TEST_F(GNSSReceiverHandlerTest, TheTypeCodeOfTheDeviceInfoIsTaken) {
   for (const BYTE type : {kFamilyB, BYTE{200}}) {
     Make();
-    bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
-    bench.Run(260);
+    m_bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+    m_bench.Run(260);
     Pump();
-    ASSERT_EQ(handler->GetState(), CCrelvaneCANDeviceHandlerDEPRECATED::eWaitingForVersions);
+    ASSERT_EQ(m_pHandler->GetState(), CCrelvaneCANDeviceHandlerDEPRECATED::eWaitingForVersions);
     Deliver(testing_can::MakeFrame(0x18FFCA00u | kReceiver, {0x21, type, 1, 88, 1, 0, 0, 0}));
-    EXPECT_NE(handler->GetState(), CCrelvaneCANDeviceHandlerDEPRECATED::eIdle) << int{type};
-    EXPECT_EQ(handler->GetConnectionInfo().m_bPreferredAddress, type);
-    EXPECT_EQ(trace.Contains("Received unknown Receiver Type 200"), type == 200);
-    handler.reset();
+    EXPECT_NE(m_pHandler->GetState(), CCrelvaneCANDeviceHandlerDEPRECATED::eIdle) << int{type};
+    EXPECT_EQ(m_pHandler->GetConnectionInfo().m_bPreferredAddress, type);
+    EXPECT_EQ(m_trace.Contains("Received unknown Receiver Type 200"), type == 200);
+    m_pHandler.reset();
   }
 }
 
@@ -677,11 +490,11 @@ TEST_F(GNSSReceiverHandlerTest, TheTypeCodeOfTheDeviceInfoIsTaken) {
 TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFrame) {
   ConnectReady();
   const Bytes mismatch = {0x08 | 2, 0x90, 15, 0, 0, H::kAmbiguityMismatch};
-  bench.TakeSent();
-  bench.Receive(receiver.Part(4, mismatch));
-  EXPECT_TRUE(trace.Contains("Init failed due to Ambiguity Mismatch"));
-  EXPECT_TRUE(trace.Contains("No receiver restart frame is set up"));
-  EXPECT_TRUE(bench.TakeSent().empty());
+  m_bench.TakeSent();
+  m_bench.Receive(m_receiver.Part(4, mismatch));
+  EXPECT_TRUE(m_trace.Contains("Init failed due to Ambiguity Mismatch"));
+  EXPECT_TRUE(m_trace.Contains("No receiver restart frame is set up"));
+  EXPECT_TRUE(m_bench.TakeSent().empty());
   // Either setting alone, or one out of range, is still no frame.
   store::CKeyID<int> identifier;
   store::CKeyID<int> data;
@@ -690,11 +503,11 @@ TEST_F(GNSSReceiverHandlerTest, AmbiguityMismatchSendsOnlyAConfiguredRestartFram
   EXPECT_EQ(identifier.GetValue(), -1);
   EXPECT_EQ(data.GetValue(), -1);
   identifier.SetValue(0x18EF8000, nullptr);
-  bench.Receive(receiver.Part(4, mismatch));
-  EXPECT_TRUE(bench.TakeSent().empty());
+  m_bench.Receive(m_receiver.Part(4, mismatch));
+  EXPECT_TRUE(m_bench.TakeSent().empty());
   data.SetValue(0x42, nullptr);
-  bench.Receive(receiver.Part(4, mismatch));
-  const std::vector<CCANFrame> sent = bench.TakeSent();
+  m_bench.Receive(m_receiver.Part(4, mismatch));
+  const std::vector<CCANFrame> sent = m_bench.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].id, 0x18EF8000u);
   EXPECT_TRUE(sent[0].extended);
@@ -725,11 +538,11 @@ class CKeptMachinePosition {
 TEST_F(GNSSReceiverHandlerTest, TiltFollowsTheSecondDiagnosticsFromTheNewestMachinePosition) {
   CKeptMachinePosition kept;
   auto tilt = [this]() {
-    parts.clear();
-    Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));  // valid, sequence 3
-    Deliver(receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
+    m_vecParts.clear();
+    Deliver(m_receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));  // valid, sequence 3
+    Deliver(m_receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
     std::vector<Bytes> sent;
-    for (const Bytes& part : parts)
+    for (const Bytes& part : m_vecParts)
       if (part.size() > 1 && part[1] == H::kTiltPart) sent.push_back(part);
     return sent;
   };
@@ -760,25 +573,25 @@ TEST_F(GNSSReceiverHandlerTest, TiltFollowsTheSecondDiagnosticsFromTheNewestMach
       {"cab mount", true, H::eMountCab, tilted, none, 6, 0, 0, {}},
       {"mount unknown", true, H::eMountUnknown, tilted, none, 6, 0, 0, {}},
   };
-  gnss.m_facts.m_bTiltOutput = true;
+  m_gnss.m_facts.m_bTiltOutput = true;
   for (const Case& c : cases) {
-    functionInstanceBits = c.master ? 1 : 2;
+    m_uFunctionInstanceBits = c.master ? 1 : 2;
     ConnectReady(kFamilyB, MakeJ1939Name(139, 3, 0, 0, 160, c.master ? 0 : 1, 0, 5), c.master);
-    handler->SetMount(c.mount);
+    m_pHandler->SetMount(c.mount);
     auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
     position->LeftMastUnitVector = c.left;
     position->RightMastUnitVector = c.right;
     position->m_nLeftPositionType = c.leftType;
     position->m_nRightPositionType = c.rightType;
     kept.Keep(position);
-    bench.m_clock.Advance(c.ageMs);
+    m_bench.m_clock.Advance(c.ageMs);
     const std::vector<Bytes> sent = tilt();
     EXPECT_EQ(sent, c.sent.empty() ? std::vector<Bytes>{} : std::vector<Bytes>{c.sent}) << c.what;
   }
-  EXPECT_TRUE(trace.Contains("TCM: X: 0.062500 ENC: 10625  Y: -0.125000 ENC: 8750"));
-  EXPECT_TRUE(trace.Contains("TCM: X: -0.000050 ENC: 10000  Y: 0.000150 ENC: 10001"));
+  EXPECT_TRUE(m_trace.Contains("TCM: X: 0.062500 ENC: 10625  Y: -0.125000 ENC: 8750"));
+  EXPECT_TRUE(m_trace.Contains("TCM: X: -0.000050 ENC: 10000  Y: 0.000150 ENC: 10001"));
   kept.Keep(nullptr);
-  records.clear();
+  m_vecRecords.clear();
   EXPECT_TRUE(tilt().empty()) << "no machine position";
   EXPECT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u) << "the diagnostics still go out";
 }
@@ -790,53 +603,53 @@ TEST_F(GNSSReceiverHandlerTest, TiltOutputSwitchIsReadAgainOnChange74) {
   position->m_nLeftPositionType = 6;
   auto tilts = [&]() {
     kept.Keep(position);
-    parts.clear();
-    Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));
-    Deliver(receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
-    return std::count_if(parts.begin(), parts.end(), [](const Bytes& part) {
+    m_vecParts.clear();
+    Deliver(m_receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));
+    Deliver(m_receiver.Part(8, {3, 0x34, 0x12, 0, 0, 1}));
+    return std::count_if(m_vecParts.begin(), m_vecParts.end(), [](const Bytes& part) {
       return part == Bytes{0xD2, 0x91, 0x01, 0x27, 0x10, 0x27, 0x10, 0xFF};  // the upright mast
     });
   };
   using Change = H::CConfigurationChangeMessage;
   auto change = [this](int code) {
-    handler->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(code), 0}));
+    m_pHandler->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(code), 0}));
   };
   ConnectReady(kFamilyB);
-  handler->SetMount(H::eMountLeft);
+  m_pHandler->SetMount(H::eMountLeft);
   EXPECT_EQ(tilts(), 0);
-  gnss.m_facts.m_bTiltOutput = true;
+  m_gnss.m_facts.m_bTiltOutput = true;
   change(73);
   EXPECT_EQ(tilts(), 0) << "another change leaves the switch";
   change(74);
-  EXPECT_TRUE(handler->IsTiltOutputOn());
+  EXPECT_TRUE(m_pHandler->IsTiltOutputOn());
   EXPECT_EQ(tilts(), 1);
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle) << "no reconfiguration";
-  gnss.m_facts.m_bTiltOutput = false;
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle) << "no reconfiguration";
+  m_gnss.m_facts.m_bTiltOutput = false;
   change(74);
   EXPECT_EQ(tilts(), 0);
-  gnss.m_facts.m_bTiltOutput = true;
+  m_gnss.m_facts.m_bTiltOutput = true;
   ConnectReady(kFamilyB);
-  handler->SetMount(H::eMountLeft);
+  m_pHandler->SetMount(H::eMountLeft);
   EXPECT_EQ(tilts(), 1) << "on from construction";
 }
 
 TEST_F(GNSSReceiverHandlerTest, SilentReceiverPublishesNoDataRecords) {
   ConnectReady();
   DeliverEpoch(testing_can::CGNSSEpoch{});
-  records.clear();
-  handler->OnNoDataTimeout(GetCurrentTickCount());
+  m_vecRecords.clear();
+  m_pHandler->OnNoDataTimeout(GetCurrentTickCount());
   ASSERT_EQ(Published<CGPSPositionData>().size(), 1u);
   EXPECT_EQ(Published<CGPSPositionData>()[0]->GetStatus(), eSensorDataNoData);
-  EXPECT_TRUE(trace.Contains("Sensor data timed-out"));
+  EXPECT_TRUE(m_trace.Contains("Sensor data timed-out"));
   // Diagnostics and data link: once each when silent for more than 2500 ms.
-  records.clear();
+  m_vecRecords.clear();
   const DWORD start = GetCurrentTickCount();
-  Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));
-  records.clear();
-  handler->CheckConnection(start + H::kDiagnosticsSilenceMs);
+  Deliver(m_receiver.Part(4, {0x08 | 3, 0x90, 15, 0x32, 40, 0}));
+  m_vecRecords.clear();
+  m_pHandler->CheckConnection(start + H::kDiagnosticsSilenceMs);
   EXPECT_TRUE(Published<CGPSPositionDiagnosticsData>().empty());
-  handler->CheckConnection(start + H::kDiagnosticsSilenceMs + 1);
-  handler->CheckConnection(start + H::kDiagnosticsSilenceMs + 500);
+  m_pHandler->CheckConnection(start + H::kDiagnosticsSilenceMs + 1);
+  m_pHandler->CheckConnection(start + H::kDiagnosticsSilenceMs + 500);
   ASSERT_EQ(Published<CGPSPositionDiagnosticsData>().size(), 1u);
   EXPECT_EQ(Published<CGPSPositionDiagnosticsData>()[0]->GetStatus(), eSensorDataNoData);
   ASSERT_EQ(Published<CGPSDataLinkDiagnosticsData>().size(), 1u);
@@ -857,29 +670,29 @@ TEST_F(GNSSReceiverHandlerTest, OnlyAGGASentenceIsPublished) {
   EXPECT_TRUE(Other(0xD2, sentence("#GPGGA,123519", 13)));    // byte 4 is not "$"
   EXPECT_TRUE(Other(0xD2, sentence("$GPGG", 5)));             // too short
   EXPECT_TRUE(Other(0xD2, sentence("$GPGGA,1", 1000)));       // says more than it holds
-  EXPECT_EQ(texts_.m_vecSentences, (std::vector<std::string>{gga, "$GPGGA,1"}));
-  EXPECT_TRUE(trace.Contains("Received $GPGGA over CAN."));
+  EXPECT_EQ(m_textLog.m_vecSentences, (std::vector<std::string>{gga, "$GPGGA,1"}));
+  EXPECT_TRUE(m_trace.Contains("Received $GPGGA over CAN."));
 }
 
 TEST_F(GNSSReceiverHandlerTest, EveryCommandAnswerIsAcknowledged) {
   ConnectReady();
-  receiver.m_vecMessages.clear();
+  m_receiver.m_vecMessages.clear();
   EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x33, 1, 2}));
   EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x44}));
   EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF}));  // no type: acknowledged as 0
   EXPECT_FALSE(Other(0xEF, {0xD2, 0x00, 0xFE, 0x00, 0x44})) << "not an answer";
-  EXPECT_EQ(receiver.m_vecMessages, (std::vector<Bytes>{{0xE1, 0x01, 0x33, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
-                                                        {0xE1, 0x01, 0x44, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
-                                                        {0xE1, 0x01, 0x00, 0x54, 0xFF, 0xFF, 0xFF, 0xFF}}));
+  EXPECT_EQ(m_receiver.m_vecMessages, (std::vector<Bytes>{{0xE1, 0x01, 0x33, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                          {0xE1, 0x01, 0x44, 0x54, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                          {0xE1, 0x01, 0x00, 0x54, 0xFF, 0xFF, 0xFF, 0xFF}}));
   EXPECT_TRUE(Other(0xD2, {0xD2, H::kXJVQPart, 0, 0x40, 0, 0, 0, 0, 14}));
-  EXPECT_TRUE(trace.Contains("XJVQ 14  RECEIVED"));
+  EXPECT_TRUE(m_trace.Contains("XJVQ 14  RECEIVED"));
 }
 
 // The position and diagnostics lines answer their requests with the next epoch; a reconnect
 // answers with the text the receiver sent.
 TEST_F(GNSSReceiverHandlerTest, TextRequestsAnswerWithTheirLine) {
   ConnectReady();
-  stepRequests = true;
+  m_bStepRequests = true;
   struct Case {
     LONG type;
     const char* waiting;
@@ -890,45 +703,45 @@ TEST_F(GNSSReceiverHandlerTest, TextRequestsAnswerWithTheirLine) {
   for (const Case& c : cases) {
     const auto request = std::make_shared<const CReceiverMountRequest>(c.type, H::eMountUnknown);
     ASSERT_TRUE(Take(request));
-    EXPECT_TRUE(trace.Contains(c.waiting));
-    EXPECT_EQ(handler->m_dwRequestTimeoutMs, H::kTextRequestTimeoutMs);
+    EXPECT_TRUE(m_trace.Contains(c.waiting));
+    EXPECT_EQ(m_pHandler->m_dwRequestTimeoutMs, H::kTextRequestTimeoutMs);
     Check(0);
-    EXPECT_EQ(handler->GetCurrentRequest(), request) << "no epoch yet";
+    EXPECT_EQ(m_pHandler->GetCurrentRequest(), request) << "no epoch yet";
     testing_can::CGNSSEpoch epoch;
     epoch.sequence = sequence++;
     DeliverEpoch(epoch);
     Check(0);
-    EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
-    EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{request->GetId(), H::kResponseText}));
-    ASSERT_FALSE(texts_.m_vecTexts.empty());
-    EXPECT_EQ(texts_.m_vecTexts.back().rfind(c.prefix, 0), 0u) << texts_.m_vecTexts.back();
+    EXPECT_EQ(m_pHandler->GetCurrentRequest(), nullptr);
+    EXPECT_EQ(m_responses.Get().back(), (CResponseLog::Entry{request->GetId(), H::kResponseText}));
+    ASSERT_FALSE(m_textLog.m_vecTexts.empty());
+    EXPECT_EQ(m_textLog.m_vecTexts.back().rfind(c.prefix, 0), 0u) << m_textLog.m_vecTexts.back();
   }
   // A cancel ends a text request without an answer.
   const auto cancelled = std::make_shared<const CReceiverMountRequest>(H::ePositionLineRequest, H::eMountUnknown);
   ASSERT_TRUE(Take(cancelled));
-  handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, cancelled));
-  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
-  for (const CResponseLog::Entry& response : responses.Get()) EXPECT_NE(response.first, cancelled->GetId());
+  m_pHandler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, cancelled));
+  EXPECT_EQ(m_pHandler->GetCurrentRequest(), nullptr);
+  for (const CResponseLog::Entry& response : m_responses.Get()) EXPECT_NE(response.first, cancelled->GetId());
   const auto reconnect = std::make_shared<const CReceiverMountRequest>(H::eReconnectRequest, H::eMountUnknown);
   ASSERT_TRUE(Take(reconnect));
   EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 5, 'R', 'E', 'A', 'D', 'Y'}));
   EXPECT_TRUE(Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, 0x6E, 200, '!'}));  // says more than it holds
   AnswerTransfer(0x6F);
   Check(0);
-  EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{reconnect->GetId(), H::kResponseText}));
-  EXPECT_EQ(texts_.m_vecTexts.back(), "READY!");
+  EXPECT_EQ(m_responses.Get().back(), (CResponseLog::Entry{reconnect->GetId(), H::kResponseText}));
+  EXPECT_EQ(m_textLog.m_vecTexts.back(), "READY!");
 }
 
 TEST_F(GNSSReceiverHandlerTest, DataLinkIsPublishedWhileReady) {
   ConnectReady();
-  Deliver(receiver.Part(5, {0x18 | 1, 35, 4, 5, 6}));  // valid, RSI good, sequence 1
+  Deliver(m_receiver.Part(5, {0x18 | 1, 35, 4, 5, 6}));  // valid, RSI good, sequence 1
   const auto links = Published<CGPSDataLinkDiagnosticsData>();
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0]->GetKind(), 1);
   EXPECT_EQ(links[0]->GetStatus(), eSensorDataValid);
   EXPECT_TRUE(links[0]->m_bRSIGood);
   EXPECT_EQ(links[0]->m_abLinkValues[0], 35);
-  Deliver(receiver.Part(5, {0x18 | 1, 35, 4, 5}));  // six bytes: dropped
+  Deliver(m_receiver.Part(5, {0x18 | 1, 35, 4, 5}));  // six bytes: dropped
   EXPECT_EQ(Published<CGPSDataLinkDiagnosticsData>().size(), 1u);
 }
 
@@ -939,15 +752,15 @@ TEST_F(GNSSReceiverHandlerTest, AntennaOffsetReachesTheMachineDimensions) {
   });
   Connect(kOwnName, kFamilyA);
   ConfigureToAcknowledgements();
-  Deliver(receiver.Part(15, {kFamilyA, 0, 0xFF}));
+  Deliver(m_receiver.Part(15, {kFamilyA, 0, 0xFF}));
   Check();
   Check();
-  ASSERT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0], (std::vector<double>{1, 0, 0, 0.0395}));
   SetGNSSAntennaOffsetStore(nullptr);
-  handler->SetAntennaPhaseCentreOffset(0.05);
-  EXPECT_TRUE(trace.Contains("Antenna phase-centre offset of receiver 1 (0.000000, 0.000000, 0.050000) not stored"));
+  m_pHandler->SetAntennaPhaseCentreOffset(0.05);
+  EXPECT_TRUE(m_trace.Contains("Antenna phase-centre offset of receiver 1 (0.000000, 0.000000, 0.050000) not stored"));
 }
 
 // Status flags the receiver asks to have cleared wait for a configuration under way to end.
@@ -959,50 +772,50 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverStatusIsClearedOnlyWhileTheConfiguration
   });
   ConnectReady();
   auto status = [this](BYTE sequence, BYTE flags) {
-    Deliver(receiver.Part(6, {sequence, flags, 0, 1, 0}));
-    Deliver(receiver.Part(7, {sequence, 0, 0, 0, 0, 0}));
+    Deliver(m_receiver.Part(6, {sequence, flags, 0, 1, 0}));
+    Deliver(m_receiver.Part(7, {sequence, 0, 0, 0, 0, 0}));
   };
   auto statusClears = [this] {
     size_t count = 0;
-    for (const Bytes& message : receiver.m_vecMessages)
+    for (const Bytes& message : m_receiver.m_vecMessages)
       count += message.size() > 2 && message[2] == H::kStatusClearType;
     return count;
   };
   // A configuration runs: the flags are remembered.
-  ASSERT_TRUE(handler->OnInitiateDeviceConfiguration(GetCurrentTickCount(), false));
+  ASSERT_TRUE(m_pHandler->OnInitiateDeviceConfiguration(GetCurrentTickCount(), false));
   Pump();
-  ASSERT_EQ(handler->GetConfigurationState(), H::eConfigApplicationFile);
-  receiver.m_vecMessages.clear();
+  ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigApplicationFile);
+  m_receiver.m_vecMessages.clear();
   status(1, 0x21);
   EXPECT_EQ(interpreted, std::vector<std::string>{"Master"});
-  EXPECT_TRUE(trace.Contains("Remembering to clear status messages in future."));
-  EXPECT_TRUE(handler->IsStatusClearPending());
-  handler->CheckConnection(GetCurrentTickCount());
+  EXPECT_TRUE(m_trace.Contains("Remembering to clear status messages in future."));
+  EXPECT_TRUE(m_pHandler->IsStatusClearPending());
+  m_pHandler->CheckConnection(GetCurrentTickCount());
   Pump();
   EXPECT_EQ(statusClears(), 0u);
   // The configuration ends: the next beat sends the clear.
-  handler->StepTransfer(GetCurrentTickCount() + CDCOnCANHelper::kStateTimeout + 1);
-  handler->SetConfigurationState(H::eConfigIdle, GetCurrentTickCount());
-  handler->CheckConnection(GetCurrentTickCount());
+  m_pHandler->StepTransfer(GetCurrentTickCount() + CDCOnCANHelper::kStateTimeout + 1);
+  m_pHandler->SetConfigurationState(H::eConfigIdle, GetCurrentTickCount());
+  m_pHandler->CheckConnection(GetCurrentTickCount());
   Pump();
-  EXPECT_FALSE(handler->IsStatusClearPending());
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigStatusClear);
+  EXPECT_FALSE(m_pHandler->IsStatusClearPending());
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigStatusClear);
   ASSERT_EQ(statusClears(), 1u);  // the transfer request of the status-clear packet
   AnswerTransfer(H::kStatusClearType);
-  ASSERT_GE(receiver.m_vecMessages.size(), 2u);
-  const Bytes& packet = receiver.m_vecMessages[1];  // marker, 0x08, 0xFF, 0, type, length, data
+  ASSERT_GE(m_receiver.m_vecMessages.size(), 2u);
+  const Bytes& packet = m_receiver.m_vecMessages[1];  // marker, 0x08, 0xFF, 0, type, length, data
   EXPECT_EQ(Bytes(packet.begin() + 3, packet.begin() + 10), (Bytes{0, 0xA6, 4, 0xFF, 0x02, 0x00, 0x21}));
-  handler->CheckConnection(GetCurrentTickCount());
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  m_pHandler->CheckConnection(GetCurrentTickCount());
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
   // Idle: cleared at once. Flags the interpreter does not ask for clear nothing.
-  trace.Clear();
+  m_trace.Clear();
   status(2, 0x01);
-  EXPECT_TRUE(trace.Contains("Trying to clear status flags immediately."));
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigStatusClear);
+  EXPECT_TRUE(m_trace.Contains("Trying to clear status flags immediately."));
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigStatusClear);
   AnswerTransfer(H::kStatusClearType);
-  handler->CheckConnection(GetCurrentTickCount());
+  m_pHandler->CheckConnection(GetCurrentTickCount());
   status(3, 0x40);
-  EXPECT_EQ(handler->GetConfigurationState(), H::eConfigIdle);
+  EXPECT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
   EXPECT_EQ(interpreted.size(), 3u);
 }
 
@@ -1010,25 +823,26 @@ TEST_F(GNSSReceiverHandlerTest, ReceiverStatusIsClearedOnlyWhileTheConfiguration
 // time, and written to the log with the count.
 TEST_F(GNSSReceiverHandlerTest, ErrorLogReadsTheLastTenEntries) {
   ConnectReady();
-  stepRequests = true;
+  m_bStepRequests = true;
   const auto early = std::make_shared<const CRequest>(H::eErrorLogRequest, 0, 10000);
-  handler->m_nState = CCrelvaneCANDeviceHandlerDEPRECATED::eIdle;
+  m_pHandler->m_nState = CCrelvaneCANDeviceHandlerDEPRECATED::eIdle;
   EXPECT_FALSE(Take(early));
-  EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{early->GetId(), eResponseFailed}));
-  EXPECT_TRUE(trace.Contains("Failed error log request because the device isn't in the connected state"));
+  EXPECT_EQ(m_responses.Get().back(), (CResponseLog::Entry{early->GetId(), eResponseFailed}));
+  EXPECT_TRUE(m_trace.Contains("Failed error log request because the device isn't in the connected state"));
 
-  handler->m_nState = CCrelvaneCANDeviceHandlerDEPRECATED::eRunning;
+  m_pHandler->m_nState = CCrelvaneCANDeviceHandlerDEPRECATED::eRunning;
   const auto request = std::make_shared<const CRequest>(H::eErrorLogRequest, 0, 10000);
-  receiver.m_vecMessages.clear();
+  m_receiver.m_vecMessages.clear();
   ASSERT_TRUE(Take(request));
   // The receiver takes each request packet, says data follows, and answers (type 0x92).
   auto exchange = [this](const Bytes& answer) {
-    Deliver(receiver.Response(0, H::kErrorLogType, 0x01));  // clear to send
+    Deliver(m_receiver.Response(0, H::kErrorLogType, 0x01));  // clear to send
     for (int i = 0;
-         i < 20 && handler->GetTransferHelper().GetTransferState() != CDCOnCANHelper::eWaitingForAMATransferStatus; ++i)
+         i < 20 && m_pHandler->GetTransferHelper().GetTransferState() != CDCOnCANHelper::eWaitingForAMATransferStatus;
+         ++i)
       Check();
-    Deliver(receiver.Response(0, H::kErrorLogType, 3 << 1));  // took the data
-    Deliver(receiver.Response(1, H::kErrorLogType, 2));       // data follows
+    Deliver(m_receiver.Response(0, H::kErrorLogType, 3 << 1));  // took the data
+    Deliver(m_receiver.Response(1, H::kErrorLogType, 2));       // data follows
     EXPECT_TRUE(Other(0xEF, answer));
     Check(0);
   };
@@ -1044,23 +858,23 @@ TEST_F(GNSSReceiverHandlerTest, ErrorLogReadsTheLastTenEntries) {
     entry[37] = 30;    // day
     exchange(entry);
   }
-  EXPECT_EQ(handler->GetCurrentRequest(), nullptr);
-  EXPECT_EQ(responses.Get().back(), (CResponseLog::Entry{request->GetId(), eResponseDone}));
+  EXPECT_EQ(m_pHandler->GetCurrentRequest(), nullptr);
+  EXPECT_EQ(m_responses.Get().back(), (CResponseLog::Entry{request->GetId(), eResponseDone}));
   // The packets asked for: the size, then entries 15 to 24.
   std::vector<Bytes> asked;
-  for (const Bytes& message : receiver.m_vecMessages)
+  for (const Bytes& message : m_receiver.m_vecMessages)
     if (message.size() > 6 && message[0] == 0xD2 && message[4] == H::kErrorLogType)
       asked.emplace_back(message.begin() + 5, message.begin() + 5 + message[5] + 1);
   ASSERT_EQ(asked.size(), 11u);
   EXPECT_EQ(asked[0], (Bytes{1, 0x06}));
   EXPECT_EQ(asked[1], (Bytes{3, 0x08, 0, 15}));
   EXPECT_EQ(asked[10], (Bytes{3, 0x08, 0, 24}));
-  EXPECT_TRUE(trace.Contains("Number of errors in receiver=25 start at index=15"));
-  EXPECT_TRUE(trace.Contains("[15], ErrorNumber=0x12345678, TaskId=3"));
-  EXPECT_TRUE(trace.Contains("[24], ErrorNumber=0x12345678"));
-  EXPECT_TRUE(trace.Contains("BuildDate(Y/M/D)2010/4/30"));
-  EXPECT_FALSE(trace.Contains("[14],"));
-  EXPECT_TRUE(trace.Contains("Finished getting GPS receiver errors"));
+  EXPECT_TRUE(m_trace.Contains("Number of errors in receiver=25 start at index=15"));
+  EXPECT_TRUE(m_trace.Contains("[15], ErrorNumber=0x12345678, TaskId=3"));
+  EXPECT_TRUE(m_trace.Contains("[24], ErrorNumber=0x12345678"));
+  EXPECT_TRUE(m_trace.Contains("BuildDate(Y/M/D)2010/4/30"));
+  EXPECT_FALSE(m_trace.Contains("[14],"));
+  EXPECT_TRUE(m_trace.Contains("Finished getting GPS receiver errors"));
 }
 
 // The average of the epochs while the request runs, published as a record (no response), at
@@ -1068,10 +882,10 @@ TEST_F(GNSSReceiverHandlerTest, ErrorLogReadsTheLastTenEntries) {
 TEST_F(GNSSReceiverHandlerTest, AveragedPositionIsPublishedAfterItsDurationOrOnCancel) {
   ConnectReady();
   for (bool cancel : {false, true}) {
-    records.clear();
+    m_vecRecords.clear();
     const auto request = std::make_shared<const CRequest>(H::eAverageRequest, 10, 10000);
     ASSERT_TRUE(Take(request));
-    EXPECT_EQ(handler->m_dwRequestTimeoutMs, 11000u);
+    EXPECT_EQ(m_pHandler->m_dwRequestTimeoutMs, 11000u);
     for (int i = 0; i < 3; ++i) {
       testing_can::CGNSSEpoch epoch;
       epoch.sequence = static_cast<BYTE>(i);
@@ -1079,21 +893,21 @@ TEST_F(GNSSReceiverHandlerTest, AveragedPositionIsPublishedAfterItsDurationOrOnC
       DeliverEpoch(epoch);
     }
     if (cancel) {
-      handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, request));
+      m_pHandler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, request));
     } else {
-      EXPECT_FALSE(handler->CheckPendingRequest(request->GetCreatedTick() + 10000));
-      EXPECT_TRUE(handler->CheckPendingRequest(request->GetCreatedTick() + 10001));
+      EXPECT_FALSE(m_pHandler->CheckPendingRequest(request->GetCreatedTick() + 10000));
+      EXPECT_TRUE(m_pHandler->CheckPendingRequest(request->GetCreatedTick() + 10001));
     }
-    EXPECT_EQ(handler->GetCurrentRequest(), nullptr) << cancel;
+    EXPECT_EQ(m_pHandler->GetCurrentRequest(), nullptr) << cancel;
     const auto positions = Published<CGPSPositionData>();
     ASSERT_EQ(positions.size(), 4u) << cancel;  // three epochs and the average
     const CGPSPositionData& average = *positions.back();
     EXPECT_EQ(average.GetStatus(), eSensorDataAveraged);
     EXPECT_NEAR(average.m_position.x, 2.0, 1e-9);
     EXPECT_EQ(average.m_nQuality, 6);
-    for (const CResponseLog::Entry& response : responses.Get()) EXPECT_NE(response.first, request->GetId());
+    for (const CResponseLog::Entry& response : m_responses.Get()) EXPECT_NE(response.first, request->GetId());
   }
-  EXPECT_TRUE(trace.Contains("KJ205(0) ave,3,2,"));
+  EXPECT_TRUE(m_trace.Contains("KJ205(0) ave,3,2,"));
 }
 
 // --- Master and slave ------------------------------------------------------------------------
@@ -1105,9 +919,9 @@ class GNSSMasterSlaveTest : public GNSSReceiverHandlerTest {
  protected:
   // A master whose receiver has claimed its address.
   std::unique_ptr<Master> MakeMaster(bool heightOutput = true) {
-    auto master = std::make_unique<Master>(controlBox, 1, 1000, nullptr, heightOutput, true);
-    bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
-    bench.Run(260);
+    auto master = std::make_unique<Master>(m_controlBox, 1, 1000, nullptr, heightOutput, true);
+    m_bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+    m_bench.Run(260);
     return master;
   }
   // The broadcast messages (their PGN and bytes) the display sent while `ms` of virtual time ran,
@@ -1118,7 +932,7 @@ class GNSSMasterSlaveTest : public GNSSReceiverHandlerTest {
     size_t size = 0;
     Bytes bytes;
     for (DWORD run = 0; run <= ms; run += 10) {
-      for (const CCANFrame& frame : bench.TakeSent()) {
+      for (const CCANFrame& frame : m_bench.TakeSent()) {
         const uint32_t group = J1939::PgnOf(frame.id);
         if (group == 0xEC00 && frame.data[0] == 0x20) {  // announce: size, packets, PGN
           size = static_cast<size_t>(frame.data[1] | frame.data[2] << 8);
@@ -1132,8 +946,8 @@ class GNSSMasterSlaveTest : public GNSSReceiverHandlerTest {
           }
         }
       }
-      bench.Run(10);
-      if (run % 200 == 0) bench.Receive(receiver.Part(10, {0, 0, 0, 0, 0, 0}));
+      m_bench.Run(10);
+      if (run % 200 == 0) m_bench.Receive(m_receiver.Part(10, {0, 0, 0, 0, 0, 0}));
       master.CheckConnection(GetCurrentTickCount());
     }
     return done;
@@ -1141,10 +955,10 @@ class GNSSMasterSlaveTest : public GNSSReceiverHandlerTest {
 };
 
 TEST_F(GNSSMasterSlaveTest, IdentitiesMountsAndVersions) {
-  gnss.m_facts.m_nMasterReceiverMount = H::eMountLeft;
-  gnss.m_facts.m_nMasterExpectation = 2;
-  gnss.m_facts.m_nSlaveExpectation = 1;
-  CKelvorRegKey* dimensions = gnss.m_registry.GetDimensionsRegKey();
+  m_gnss.m_facts.m_nMasterReceiverMount = H::eMountLeft;
+  m_gnss.m_facts.m_nMasterExpectation = 2;
+  m_gnss.m_facts.m_nSlaveExpectation = 1;
+  CKelvorRegKey* dimensions = m_gnss.m_registry.GetDimensionsRegKey();
   struct Case {
     BYTE mastMounting;
     const char* slaveName;
@@ -1153,7 +967,7 @@ TEST_F(GNSSMasterSlaveTest, IdentitiesMountsAndVersions) {
   for (const Case& c : cases) {
     dimensions->SetByte(regid::Dimensions::CurrentMastMountingLocation, c.mastMounting, eLogNever);
     auto master = MakeMaster();
-    Slave slave(controlBox, 2, 1000, nullptr, true);
+    Slave slave(m_controlBox, 2, 1000, nullptr, true);
     EXPECT_TRUE(master->IsMaster());
     EXPECT_FALSE(slave.IsMaster());
     EXPECT_EQ(master->GetName(), "KJ205 - Left");
@@ -1169,7 +983,7 @@ TEST_F(GNSSMasterSlaveTest, IdentitiesMountsAndVersions) {
   }
   // Change 1: the master takes its mount again.
   auto master = MakeMaster();
-  gnss.m_facts.m_nMasterReceiverMount = H::eMountCab;
+  m_gnss.m_facts.m_nMasterReceiverMount = H::eMountCab;
   using Change = H::CConfigurationChangeMessage;
   master->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(1), 0}));
   EXPECT_EQ(master->GetName(), "KJ205 - Cab");
@@ -1178,7 +992,7 @@ TEST_F(GNSSMasterSlaveTest, IdentitiesMountsAndVersions) {
 TEST_F(GNSSMasterSlaveTest, CorrectionsGoToTheReceiverInMessagesItCanCarry) {
   using Correction = Master::CCorrectionMessage;
   auto master = MakeMaster();
-  bench.TakeSent();
+  m_bench.TakeSent();
   auto forward = [&master](size_t count) {
     Bytes bytes(count);
     for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<BYTE>(i * 7);
@@ -1186,7 +1000,7 @@ TEST_F(GNSSMasterSlaveTest, CorrectionsGoToTheReceiverInMessagesItCanCarry) {
     return bytes;
   };
   forward(0);
-  EXPECT_TRUE(bench.TakeSent().empty()) << "nothing to forward";
+  EXPECT_TRUE(m_bench.TakeSent().empty()) << "nothing to forward";
   const Bytes three = forward(300);
   std::vector<std::pair<uint32_t, Bytes>> sent = Broadcasts(*master, 5000);  // 44 packets, 50 ms apart
   ASSERT_EQ(sent.size(), 1u);
@@ -1234,9 +1048,9 @@ TEST_F(GNSSMasterSlaveTest, HeightCorrectionIsSentOnlyWithinItsRange) {
   };
   auto master = MakeMaster();
   for (const Case& c : cases) {
-    bench.TakeSent();
+    m_bench.TakeSent();
     EXPECT_EQ(master->SendHeightCorrection(c.metres), c.result) << c.metres;
-    const std::vector<CCANFrame> sent = bench.TakeSent();
+    const std::vector<CCANFrame> sent = m_bench.TakeSent();
     ASSERT_EQ(sent.size(), c.sent ? 1u : 0u) << c.metres;
     if (!c.sent) continue;
     EXPECT_EQ(J1939::PgnOf(sent[0].id), Master::kHeightCorrectionPgn);
@@ -1245,14 +1059,14 @@ TEST_F(GNSSMasterSlaveTest, HeightCorrectionIsSentOnlyWithinItsRange) {
     EXPECT_EQ(sent[0].data[1], c.high) << c.metres;
   }
   // The refusal is logged at most every 10 s.
-  EXPECT_EQ(trace.Count("beyond 3.2 m: not sent"), 1);
-  bench.Run(Master::kHeightRefusalLogMs);
+  EXPECT_EQ(m_trace.Count("beyond 3.2 m: not sent"), 1);
+  m_bench.Run(Master::kHeightRefusalLogMs);
   EXPECT_FALSE(master->SendHeightCorrection(5.0));
-  EXPECT_EQ(trace.Count("beyond 3.2 m: not sent"), 2);
+  EXPECT_EQ(m_trace.Count("beyond 3.2 m: not sent"), 2);
   auto silent = MakeMaster(false);
-  bench.TakeSent();
+  m_bench.TakeSent();
   EXPECT_TRUE(silent->SendHeightCorrection(1.0));
-  EXPECT_TRUE(bench.TakeSent().empty()) << "height output off";
+  EXPECT_TRUE(m_bench.TakeSent().empty()) << "height output off";
 }
 
 class CTestMaster : public Master {
@@ -1301,7 +1115,7 @@ TEST_F(GNSSMasterSlaveTest, TwoReceiversWithDifferentFirmwareAreMarkedNotMatched
   const CSoftwareVersionPair v150{{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 1, 10}};
   const CSoftwareVersionPair v152{{CSoftwareVersion::kNoBuild, 1, 52}, {CSoftwareVersion::kNoBuild, 1, 10}};
   const CSoftwareVersionPair unknown = CSoftwareVersionPair::UnknownTwoPart();
-  CTestMaster master(controlBox, 1, 1000, nullptr, true, true);
+  CTestMaster master(m_controlBox, 1, 1000, nullptr, true, true);
   master.ChangePreferredId(25);  // KJ205, at 1.50, connected
   master.m_connectionInfo.SetSoftwareVersion(v150);
   master.m_connectionInfo.m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
@@ -1352,25 +1166,25 @@ TEST_F(GNSSMasterSlaveTest, TwoReceiversWithDifferentFirmwareAreMarkedNotMatched
 }
 
 TEST_F(GNSSMasterSlaveTest, SlaveGoesStaticByRestarting) {
-  Slave slave(controlBox, 2, 1000, nullptr, true);
+  Slave slave(m_controlBox, 2, 1000, nullptr, true);
   using Change = H::CConfigurationChangeMessage;
   slave.ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(45), 0}));
-  EXPECT_TRUE(trace.Contains("Slave going static"));
-  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+  EXPECT_TRUE(m_trace.Contains("Slave going static"));
+  EXPECT_TRUE(m_trace.Contains("Starting Manual restart procedure"));
 }
 
 TEST_F(GNSSMasterSlaveTest, PollingAsksAgainEachPeriodAndAnnouncesAMissingAnswer) {
   CPollLog polls;
-  CTestMaster master(controlBox, 1, 1000, nullptr, true, true);
-  bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
-  bench.Run(260);
+  CTestMaster master(m_controlBox, 1, 1000, nullptr, true, true);
+  m_bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+  m_bench.Run(260);
   master.ChangePreferredId(kFamilyA);
   master.m_bIdentified = true;
-  receiver.m_vecMessages.clear();
+  m_receiver.m_vecMessages.clear();
   auto beat = [&](DWORD ms) {
     for (DWORD done = 0; done < ms; done += 100) {
-      bench.Run(100);
-      bench.Receive(receiver.Part(10, {0, 0, 0, 0, 0, 0}));  // the receiver keeps talking
+      m_bench.Run(100);
+      m_bench.Receive(m_receiver.Part(10, {0, 0, 0, 0, 0, 0}));  // the receiver keeps talking
       master.CheckConnection(GetCurrentTickCount());
       Pump();
     }
@@ -1381,15 +1195,15 @@ TEST_F(GNSSMasterSlaveTest, PollingAsksAgainEachPeriodAndAnnouncesAMissingAnswer
   };
   const Bytes positionRequest = {0xE2, 0x51, 0x05, 0x07, 0x0E, 0x66, 3, 0x00};  // family A: rate 3
   request(Master::eStartPositionPolling, 5);
-  ASSERT_EQ(receiver.m_vecMessages, std::vector<Bytes>{positionRequest});
+  ASSERT_EQ(m_receiver.m_vecMessages, std::vector<Bytes>{positionRequest});
   beat(1900);
   EXPECT_TRUE(polls.m_vecEvents.empty());
   beat(100);
   EXPECT_EQ(polls.m_vecEvents, std::vector<int>{129}) << "no answer within 2000 ms";
-  EXPECT_TRUE(trace.Contains("LLH response has timed out"));
+  EXPECT_TRUE(m_trace.Contains("LLH response has timed out"));
   beat(3000);  // 5 s after the start: asked again
-  ASSERT_EQ(receiver.m_vecMessages.size(), 2u);
-  EXPECT_EQ(receiver.m_vecMessages[1], positionRequest);
+  ASSERT_EQ(m_receiver.m_vecMessages.size(), 2u);
+  EXPECT_EQ(m_receiver.m_vecMessages[1], positionRequest);
   // The answer: record 2 with latitude 52.5, longitude 13.25, height 34.0.
   Bytes record = {0xD2, 0x08, 0, 0x40, 0, 0, 0, 0, 2, 0};
   for (double value : {52.5, 13.25, 34.0}) {
@@ -1410,19 +1224,19 @@ TEST_F(GNSSMasterSlaveTest, PollingAsksAgainEachPeriodAndAnnouncesAMissingAnswer
   beat(2500);
   EXPECT_EQ(polls.m_vecEvents.size(), 1u) << "answered in time";
   // Stopping: family A receivers are told to stop their output.
-  receiver.m_vecMessages.clear();
+  m_receiver.m_vecMessages.clear();
   request(Master::eStopPositionPolling, 0);
-  EXPECT_EQ(receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x66, 0x00, 0x00}}));
+  EXPECT_EQ(m_receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x66, 0x00, 0x00}}));
   beat(10000);
-  EXPECT_EQ(receiver.m_vecMessages.size(), 1u);
+  EXPECT_EQ(m_receiver.m_vecMessages.size(), 1u);
   // Satellites: selector 0x72; the position information brings the DOP events meanwhile.
   request(Master::eStartSatellitePolling, 1);
-  EXPECT_EQ(receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 3, 0x00}));
+  EXPECT_EQ(m_receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 3, 0x00}));
   master.m_connectionInfo.SetSoftwareVersion(master.m_connectionInfo.m_requiredVersions);
-  Deliver(receiver.Part(4, {0x08 | 3, 0x90, 15, 0, 0, 0}));
+  Deliver(m_receiver.Part(4, {0x08 | 3, 0x90, 15, 0, 0, 0}));
   EXPECT_EQ(polls.m_vecDOP, (std::vector<std::pair<int, unsigned>>{{0, 15}, {1, 9}}));
   request(Master::eStopSatellitePolling, 0);
-  EXPECT_EQ(receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 0x00, 0x00}));
+  EXPECT_EQ(m_receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 0x00, 0x00}));
 }
 
 // Static measure-up: the master goes static once configured with a good position (more than
@@ -1436,63 +1250,63 @@ TEST_F(GNSSMasterSlaveTest, MasterGoesStaticOnlyWithAGoodPosition) {
     void ProcessMessage(std::shared_ptr<const Change> change) override { m_vecCodes.push_back(change->m_Event); }
     std::vector<int> m_vecCodes;
   } changes;
-  CTestMaster master(controlBox, 1, 1000, nullptr, true, true);
-  bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
-  bench.Run(260);
+  CTestMaster master(m_controlBox, 1, 1000, nullptr, true, true);
+  m_bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+  m_bench.Run(260);
   master.ChangePreferredId(kFamilyA);
   master.m_bIdentified = true;
   master.m_bConfigured = true;
   master.m_connectionInfo.SetSoftwareVersion(master.m_connectionInfo.m_requiredVersions);
   master.ProcessMessage(std::shared_ptr<const CRequest>(
       std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eStatic, 6, true)));
-  EXPECT_TRUE(trace.Contains("GPS MeasureUp - Master going to static"));
+  EXPECT_TRUE(m_trace.Contains("GPS MeasureUp - Master going to static"));
   EXPECT_EQ(master.GetStaticMeasureUp(), 1);
   EXPECT_EQ(master.GetCurrentFunctionInstanceBits(), 6u);
   EXPECT_EQ(master.GetPositionPeriodMs(), 1000u);
   EXPECT_TRUE(master.IsGoStaticPending());
-  receiver.m_vecMessages.clear();
+  m_receiver.m_vecMessages.clear();
   auto fix = [&](int qualityCode, BYTE satellites, BYTE sequence) {
     testing_can::CGNSSEpoch epoch;
     epoch.qualityCode = qualityCode;
     epoch.sequence = sequence;
     for (int index = 0; index < 3; ++index) {
       const Bytes data = epoch.Part(index);
-      Deliver(receiver.Part(static_cast<uint8_t>(epoch.PartNumber(index)), Bytes(data.begin() + 2, data.end())));
+      Deliver(m_receiver.Part(static_cast<uint8_t>(epoch.PartNumber(index)), Bytes(data.begin() + 2, data.end())));
     }
-    Deliver(receiver.Part(4, {static_cast<BYTE>(0x08 | sequence), static_cast<BYTE>(satellites << 4), 15, 0, 0, 0}));
+    Deliver(m_receiver.Part(4, {static_cast<BYTE>(0x08 | sequence), static_cast<BYTE>(satellites << 4), 15, 0, 0, 0}));
     master.CheckConnection(GetCurrentTickCount());
     Pump();
   };
   fix(3, 4, 1);  // fixed, but four satellites
   fix(0, 9, 2);  // nine satellites, but quality old
-  EXPECT_TRUE(receiver.m_vecMessages.empty());
+  EXPECT_TRUE(m_receiver.m_vecMessages.empty());
   EXPECT_TRUE(changes.m_vecCodes.empty());
   fix(3, 5, 3);
-  EXPECT_EQ(receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x7D, 0x02, 0x01, 0x01}}));
+  EXPECT_EQ(m_receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x7D, 0x02, 0x01, 0x01}}));
   EXPECT_EQ(changes.m_vecCodes, std::vector<int>{Slave::kGoStaticChange});
   EXPECT_FALSE(master.IsGoStaticPending());
   fix(3, 5, 4);
-  EXPECT_EQ(receiver.m_vecMessages.size(), 1u) << "once";
+  EXPECT_EQ(m_receiver.m_vecMessages.size(), 1u) << "once";
   // Back to kinematic: the own bits again, and a restart.
   master.ProcessMessage(std::shared_ptr<const CRequest>(
       std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eKinematic, 0, false)));
   EXPECT_EQ(master.GetStaticMeasureUp(), 0);
   EXPECT_EQ(master.GetCurrentFunctionInstanceBits(), 1u);
-  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+  EXPECT_TRUE(m_trace.Contains("Starting Manual restart procedure"));
 }
 
 TEST_F(GNSSMasterSlaveTest, SlaveTakesTheStaticBitsAndRestoresItsOwn) {
-  Slave slave(controlBox, 2, 1000, nullptr, true);
+  Slave slave(m_controlBox, 2, 1000, nullptr, true);
   slave.ProcessMessage(std::shared_ptr<const CRequest>(
       std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eStatic, 12, false)));
-  EXPECT_TRUE(trace.Contains("Slave prepared for static mode - Set fn instance mask to 12"));
+  EXPECT_TRUE(m_trace.Contains("Slave prepared for static mode - Set fn instance mask to 12"));
   EXPECT_EQ(slave.GetCurrentFunctionInstanceBits(), 12u);
-  EXPECT_FALSE(trace.Contains("Starting Manual restart procedure")) << "it restarts on the master's change 45";
+  EXPECT_FALSE(m_trace.Contains("Starting Manual restart procedure")) << "it restarts on the master's change 45";
   slave.ProcessMessage(std::shared_ptr<const CRequest>(
       std::make_shared<const CGNSSMeasureUpRequest>(CGNSSMeasureUpRequest::eKinematic, 0, false)));
-  EXPECT_TRUE(trace.Contains("Sending request to go kinematic - Restore fn instance mask to 2"));
+  EXPECT_TRUE(m_trace.Contains("Sending request to go kinematic - Restore fn instance mask to 2"));
   EXPECT_EQ(slave.GetCurrentFunctionInstanceBits(), 2u);
-  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+  EXPECT_TRUE(m_trace.Contains("Starting Manual restart procedure"));
 }
 
 }  // namespace

@@ -151,6 +151,7 @@ bool DecodePositionInformation(const BYTE* data, CGPSPositionDiagnosticsData* re
   record->m_bSequence = data[2] & 0x07;
   record->m_bValid = (data[2] & 0x08) != 0;
   record->m_bInfoBits = data[2] >> 4;
+  record->m_bSignalKindsGiven = false;  // until this epoch's second message
   if (!record->m_bValid) return true;
   record->m_nL1L2State = data[3] & 0x03;  // bit 0 L1 bad, bit 1 L2 bad: the state's own values
   const int process = (data[3] >> 2) & 0x03;
@@ -174,6 +175,7 @@ bool DecodeSecondDiagnostics(const BYTE* data, CGPSPositionDiagnosticsData* reco
   record->m_vecBits.clear();
   for (int bit = 0; bit < 16 && record->m_vecBits.size() < 4; ++bit)
     if (bits & 1u << bit) record->m_vecBits.push_back(bit + 1);
+  record->m_bSignalKindsGiven = true;
   return true;
 }
 

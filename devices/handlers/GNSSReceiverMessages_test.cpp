@@ -173,6 +173,13 @@ TEST(GNSSReceiverMessages, PositionInformationAndSecondDiagnostics) {
   EXPECT_EQ(record.m_bHighNibble, 3);
   EXPECT_EQ(record.m_bByte6Value, 14);
   EXPECT_EQ(record.m_bInitialisationCode, 141);
+  // What the diagnostics screen reads: tracked on signals 1 and 2, the RTK statuses.
+  EXPECT_EQ(record.SatellitesOnSignal(1), 2);
+  EXPECT_EQ(record.SatellitesOnSignal(2), 3);
+  EXPECT_EQ(record.RTKPositionStatus(), 141);
+  EXPECT_EQ(record.RTKSearchStatus(), 10);
+  EXPECT_FALSE(record.m_bSignalKindsGiven);
+  EXPECT_EQ(record.SignalKind(1), 0);
   Bytes capped = information;
   capped[6] = 200;     // 20, at most 14
   capped[3] = 3 << 2;  // differential process 3: unknown, kept as none
@@ -188,6 +195,15 @@ TEST(GNSSReceiverMessages, PositionInformationAndSecondDiagnostics) {
   EXPECT_EQ(record.m_bSecondLowNibble, 5);
   EXPECT_EQ(record.m_bSecondHighNibble, 6);
   EXPECT_EQ(record.m_vecBits, (std::vector<int>{1, 4, 6, 16}));
+  EXPECT_TRUE(record.m_bSignalKindsGiven);
+  EXPECT_EQ(record.SatellitesOnSignal(3), 5);
+  EXPECT_EQ(record.SatellitesOnSignal(4), 6);
+  EXPECT_EQ(record.SignalKind(1), 1);
+  EXPECT_EQ(record.SignalKind(4), 16);
+  EXPECT_EQ(record.m_bRTKAccuracyLevel, CGPSPositionDiagnosticsData::kNoAccuracyLevel);
+  EXPECT_TRUE(DecodePositionInformation(information.data(), &record));
+  EXPECT_FALSE(record.m_bSignalKindsGiven) << "a new epoch waits for its own second message";
+  ASSERT_TRUE(DecodeSecondDiagnostics(second.data(), &record));
   Bytes many = second;
   many[6] = 0xFF;
   ASSERT_TRUE(DecodeSecondDiagnostics(many.data(), &record));

@@ -2,8 +2,11 @@
 // A GNSS receiver's position information for one epoch (and, for the receivers that send it,
 // its second diagnostics message): the kind is the source receiver's system device; status 0
 // while the receiver calls the information valid, 3 when it does not, 4 for no data. The
-// meaning of the 4-bit values, the byte-6 value and the bit list is the consumers'; the handler
-// only stores them.
+// handler stores the fields as they come; the accessors below say what the diagnostics screen
+// makes of them: the position information's two 4-bit values are the satellites tracked on the
+// first two signals and the second message's two those on the third and fourth (15: more than
+// 14), its bit list the four signals' kinds; the initialisation code is the RTK position status
+// and the information's byte-2 bits 4 to 7 the RTK search status.
 
 #include <memory>
 #include <vector>
@@ -37,4 +40,26 @@ class CGPSPositionDiagnosticsData : public CSensorData {
   BYTE m_bSecondHighNibble = 0;
   std::vector<int> m_vecBits;  // at most four 1-based bit numbers, lowest first
   bool m_bSecondMessageExpected = false;
+  bool m_bSignalKindsGiven = false;  // the bit list came with this epoch's second message
+  // The receiver's RTK accuracy level (0 full RTK, 1 to 4 the location-RTK levels); no message
+  // of the CAN receivers carries it, so it stays unknown there.
+  static constexpr BYTE kNoAccuracyLevel = 255;
+  BYTE m_bRTKAccuracyLevel = kNoAccuracyLevel;
+
+  // Satellites tracked on signal row 1 to 4 (0 for another row).
+  BYTE SatellitesOnSignal(int row) const {
+    switch (row) {
+      case 1: return m_bLowNibble;
+      case 2: return m_bHighNibble;
+      case 3: return m_bSecondLowNibble;
+      case 4: return m_bSecondHighNibble;
+      default: return 0;
+    }
+  }
+  // The signal kind of row 1 to 4 (1 L1, 2 L2, 3 L2C, 4 L5, 5 G1, 6 G2; 0 none).
+  int SignalKind(int row) const {
+    return row >= 1 && static_cast<size_t>(row) <= m_vecBits.size() ? m_vecBits[static_cast<size_t>(row - 1)] : 0;
+  }
+  BYTE RTKPositionStatus() const { return m_bInitialisationCode; }
+  BYTE RTKSearchStatus() const { return m_bInfoBits; }
 };

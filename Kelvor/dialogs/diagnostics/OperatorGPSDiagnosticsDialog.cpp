@@ -39,6 +39,31 @@ constexpr SPlaceTexts kPlaceTexts[] = {{2996, 2961, 1509, 1220}, {1669, 2991, 15
 // GPS mode texts by code 0 to 9.
 constexpr UINT kModeTexts[] = {1257, 2047, 1495, 1496, 1497, 1498, 1499, 3426, 1161, 5300};
 
+// The RTK accuracy levels 0 to 4.
+constexpr UINT kAccuracyTexts[] = {5506, 5502, 5503, 5504, 5505};
+
+struct SCodeText {
+  int m_nCode;
+  UINT m_nText;
+};
+constexpr SCodeText kPositionStatusTexts[] = {
+    {0, 1511},   {1, 1512},   {2, 1513},   {64, 1514},  {65, 1515},  {66, 1516},  {67, 1517},
+    {68, 1518},  {69, 1519},  {70, 1520},  {128, 1523}, {129, 2782}, {130, 2775}, {131, 2776},
+    {132, 2777}, {133, 2778}, {134, 2779}, {135, 1533}, {136, 2780}, {137, 2781}, {138, 1352}};
+constexpr UINT kUndefinedPositionStatus = 1521;
+constexpr SCodeText kSearchStatusTexts[] = {{0, 1522}, {3, 1524}, {4, 1525}, {5, 1526},
+                                            {6, 1527}, {7, 1534}, {8, 1535}, {9, 1536}};
+constexpr UINT kUndefinedSearchStatus = 1528;
+// The receiver reports no reference data: its correction link says nothing worth showing.
+constexpr int kNoReferenceData = 65;
+
+template <size_t N>
+std::string CodeText(const SCodeText (&table)[N], UINT undefined, int code) {
+  for (const SCodeText& entry : table)
+    if (entry.m_nCode == code) return LoadResourceString(entry.m_nText);
+  return std::to_string(code) + " - " + LoadResourceString(undefined);
+}
+
 bool ShowsNoFigures(int mode) { return mode == 0 || mode == 1 || mode == 9; }
 
 void ShowControl(CWnd* page, int control, bool show) {
@@ -261,6 +286,26 @@ std::string COperatorGPSDiagnosticsDialog::ErrorText(WORD millimetres) const {
   return text;
 }
 
+std::string COperatorGPSDiagnosticsDialog::AccuracyLevelText(int level) {
+  if (level < 0 || level >= static_cast<int>(std::size(kAccuracyTexts))) return std::string();
+  return LoadResourceString(kAccuracyTexts[level]);
+}
+
+std::string COperatorGPSDiagnosticsDialog::PositionStatusText(int code) {
+  return CodeText(kPositionStatusTexts, kUndefinedPositionStatus, code);
+}
+
+std::string COperatorGPSDiagnosticsDialog::SearchStatusText(int code) {
+  return CodeText(kSearchStatusTexts, kUndefinedSearchStatus, code);
+}
+
+std::string COperatorGPSDiagnosticsDialog::SignalKindText(int kind) {
+  static const char* const kinds[] = {"", "L1:", "L2:", "L2C:", "L5:", "G1:", "G2:"};
+  return kind > 0 && kind < static_cast<int>(std::size(kinds)) ? kinds[kind] : "";
+}
+
+std::string COperatorGPSDiagnosticsDialog::CountText(BYTE count) { return count == 15 ? ">14" : std::to_string(count); }
+
 void COperatorGPSDiagnosticsDialog::ProcessMessage(std::shared_ptr<const CGPSInfo> info) {
   if (!info) return;
   m_pLatestFigures = info;
@@ -285,8 +330,8 @@ void COperatorGPSDiagnosticsDialog::UpdateAntennaPage(CGPSDiagnosticsAntennaPage
                                                       int receiver) {
   using T = CGPSDiagnosticsAntennaPage;
   const bool glonass = m_facts.m_abGlonass[receiver];
-  // The receiver's record carries no accuracy level: the suffix names the satellite systems.
-  const std::string suffix = "[ - " + LoadResourceString(glonass ? kGNSS : kGPS) + "]";
+  const std::string level = record ? AccuracyLevelText(record->m_bRTKAccuracyLevel) : std::string();
+  const std::string suffix = "[" + level + " - " + LoadResourceString(glonass ? kGNSS : kGPS) + "]";
   if (page.m_hWnd && suffix != m_astrSuffix[receiver] && page.m_nTitleId) {
     page.m_strTitle = LoadResourceString(page.m_nTitleId) + " " + suffix;
     m_astrSuffix[receiver] = suffix;
@@ -296,9 +341,25 @@ void COperatorGPSDiagnosticsDialog::UpdateAntennaPage(CGPSDiagnosticsAntennaPage
     page.m_texts[static_cast<size_t>(text)].clear();
   if (!record) return;
   page.m_bRows34Wanted = glonass;
-  if (ShowsNoFigures(mode) || !record->m_bValid) return;
-  page.m_texts[T::eRow1Label] = "L1:";
-  page.m_texts[T::eRow2Label] = "L2:";
+  // The counts only while the receiver has a usable, valid state (they were emptied above).
+  if (!ShowsNoFigures(mode) && record->m_bValid) {
+    static constexpr int kLabels[] = {T::eRow1Label, T::eRow2Label, T::eRow3Label, T::eRow4Label};
+    static constexpr int kCounts[] = {T::eRow1, T::eRow2, T::eRow3, T::eRow4};
+    if (record->m_bSignalKindsGiven || glonass) {
+      for (int row = 1; row <= (glonass ? 4 : 2); ++row)
+        page.m_texts[static_cast<size_t>(kLabels[row - 1])] = SignalKindText(record->SignalKind(row));
+    } else {
+      page.m_texts[T::eRow1Label] = "L1:";
+      page.m_texts[T::eRow2Label] = "L2:";
+    }
+    // Rows 3 and 4 hold a count only where the receiver names their signal.
+    for (int row = 1; row <= 4; ++row) {
+      if (row > 2 && (!glonass || record->SignalKind(row) == 0)) continue;
+      page.m_texts[static_cast<size_t>(kCounts[row - 1])] = CountText(record->SatellitesOnSignal(row));
+    }
+  }
+  page.m_texts[T::ePositionStatus] = PositionStatusText(record->RTKPositionStatus());
+  page.m_texts[T::eSearchStatus] = SearchStatusText(record->RTKSearchStatus());
 }
 
 void COperatorGPSDiagnosticsDialog::UpdateDataLink(bool first, const CGPSDataLinkDiagnosticsData* link,
@@ -306,7 +367,7 @@ void COperatorGPSDiagnosticsDialog::UpdateDataLink(bool first, const CGPSDataLin
   using T = CGPSDiagnosticsDataLinkPage;
   const int base = first ? T::eIntegrity100s1 : T::eIntegrity100s2;
   std::vector<std::string>& texts = m_dataLink.m_texts;
-  if (!link || !link->m_bValid || !record) {
+  if (!link || !link->m_bValid || !record || record->RTKPositionStatus() == kNoReferenceData) {
     for (int i = 0; i < 5; ++i) texts[static_cast<size_t>(base + i)].clear();
     return;
   }

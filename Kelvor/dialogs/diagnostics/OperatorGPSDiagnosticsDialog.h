@@ -141,6 +141,14 @@ class COperatorGPSDiagnosticsDialog : public CWindowsMessageHandlerAdapter<UI::C
   static std::string ModeText(int mode);
   static std::string IntegrityText(BYTE integrity);
   static std::string LatencyText(BYTE tenths);
+  // The receiver record's codes: RTK accuracy level (empty for an unknown one), RTK position and
+  // search status (an unknown code as "<code> - Undefined fault"), signal kind ("L1:" ...), and
+  // a satellite count (">14" for 15).
+  static std::string AccuracyLevelText(int level);
+  static std::string PositionStatusText(int code);
+  static std::string SearchStatusText(int code);
+  static std::string SignalKindText(int kind);
+  static std::string CountText(BYTE count);
   std::string ErrorText(WORD millimetres) const;
 
   CGPSDiagnosticsAntennaPage& GetAntennaPage(int index) { return index == 0 ? m_first : m_second; }

@@ -46,10 +46,12 @@ void PublishFigures(WORD vertical, WORD horizontal) {
   (new CMessage<CGPSInfo>(std::shared_ptr<const CGPSInfo>(std::move(info))))->Publish();
 }
 
-void PublishDiagnostics(int mode, BYTE integrity, BYTE latency, bool longTermAbsent) {
+std::shared_ptr<CGPSDiagnosticInfo> MakeDiagnostics(int mode, BYTE integrity, BYTE latency, bool longTermAbsent) {
   auto info = std::make_shared<CGPSDiagnosticInfo>();
   auto record = std::make_shared<CGPSPositionDiagnosticsData>(1, 0, 0);
   record->m_bValid = true;
+  record->m_bLowNibble = 9;  // tracked on L1 and L2
+  record->m_bHighNibble = 8;
   info->m_pFirstDiagnostics = record;
   auto link = std::make_shared<CGPSDataLinkDiagnosticsData>(1, 0, 0);
   link->m_bValid = true;
@@ -61,6 +63,13 @@ void PublishDiagnostics(int mode, BYTE integrity, BYTE latency, bool longTermAbs
   link->m_abLinkValues[3] = 0;
   info->m_pFirstDataLink = link;
   info->m_nFirstPositionType = mode;
+  return info;
+}
+
+void PublishDiagnostics(int mode, BYTE integrity, BYTE latency, bool longTermAbsent, int accuracyLevel = 255) {
+  auto info = MakeDiagnostics(mode, integrity, latency, longTermAbsent);
+  std::const_pointer_cast<CGPSPositionDiagnosticsData>(info->m_pFirstDiagnostics)->m_bRTKAccuracyLevel =
+      static_cast<BYTE>(accuracyLevel);
   (new CMessage<CGPSDiagnosticInfo>(std::shared_ptr<const CGPSDiagnosticInfo>(std::move(info))))->Publish();
 }
 
@@ -100,6 +109,120 @@ TEST_F(OperatorGPSDiagnosticsTest, FiguresReadAsTheirTexts) {
   EXPECT_EQ(Sheet::ModeText(6), "RTK (Fixed)");
   EXPECT_EQ(Sheet::ModeText(9), "Out of Geoid Range");
   EXPECT_EQ(Sheet::ModeText(42), "Unknown");
+  EXPECT_EQ(Sheet::AccuracyLevelText(0), "Full RTK");
+  EXPECT_EQ(Sheet::AccuracyLevelText(4), "P-RTK 30 H 30 V");
+  EXPECT_EQ(Sheet::AccuracyLevelText(5), "");
+  EXPECT_EQ(Sheet::AccuracyLevelText(CGPSPositionDiagnosticsData::kNoAccuracyLevel), "");
+}
+
+// The receiver record's rows and RTK statuses, by signal kinds, GLONASS capability and GPS mode;
+// a receiver without reference data blanks its data link.
+TEST_F(OperatorGPSDiagnosticsTest, ReceiverRecordRowsAndStatuses) {
+  using T = Antenna;
+  struct SCase {
+    const char* m_name;
+    bool m_bGlonass;
+    int m_nMode;
+    bool m_bKindsGiven;
+    std::vector<int> m_kinds;
+    BYTE m_abCounts[4];
+    BYTE m_bPositionStatus, m_bSearchStatus;
+    const char* m_aLabels[4];
+    const char* m_aCounts[4];
+    const char* m_strPosition;
+    const char* m_strSearch;
+  };
+  const SCase cases[] = {
+      {"kinds given",
+       false,
+       6,
+       true,
+       {1, 3},
+       {7, 15, 0, 0},
+       130,
+       6,
+       {"L1:", "L2C:", "", ""},
+       {"7", ">14", "", ""},
+       "130 - No ambiguity search",
+       "6 - Low ratio"},
+      {"no kinds: L1 and L2",
+       false,
+       5,
+       false,
+       {},
+       {3, 2, 0, 0},
+       0,
+       0,
+       {"L1:", "L2:", "", ""},
+       {"3", "2", "", ""},
+       "0 - OK",
+       "0 - OK"},
+      {"GLONASS, row 4 without a kind",
+       true,
+       6,
+       true,
+       {1, 2, 5},
+       {9, 8, 4, 5},
+       65,
+       3,
+       {"L1:", "L2:", "G1:", ""},
+       {"9", "8", "4", ""},
+       "65 - No reference data",
+       "3 - Less than 5 satellites"},
+      {"codes not in the tables",
+       false,
+       4,
+       false,
+       {},
+       {1, 1, 0, 0},
+       141,
+       12,
+       {"L1:", "L2:", "", ""},
+       {"1", "1", "", ""},
+       "141 - Undefined fault",
+       "12 - Undefined fault"},
+      {"no data: no counts",
+       false,
+       1,
+       true,
+       {1, 2},
+       {6, 6, 0, 0},
+       2,
+       9,
+       {"", "", "", ""},
+       {"", "", "", ""},
+       "2 - High differential DOP",
+       "9 - High DOP"},
+  };
+  for (const SCase& c : cases) {
+    SGPSDiagnosticsFacts facts = OneReceiver();
+    facts.m_abGlonass[0] = c.m_bGlonass;
+    Sheet sheet(Sheet::kCaption, facts);
+    auto info = MakeDiagnostics(c.m_nMode, 255, 25, false);
+    auto record = std::const_pointer_cast<CGPSPositionDiagnosticsData>(info->m_pFirstDiagnostics);
+    record->m_bSignalKindsGiven = c.m_bKindsGiven;
+    record->m_vecBits = c.m_kinds;
+    record->m_bLowNibble = c.m_abCounts[0];
+    record->m_bHighNibble = c.m_abCounts[1];
+    record->m_bSecondLowNibble = c.m_abCounts[2];
+    record->m_bSecondHighNibble = c.m_abCounts[3];
+    record->m_bInitialisationCode = c.m_bPositionStatus;
+    record->m_bInfoBits = c.m_bSearchStatus;
+    sheet.ProcessMessage(std::shared_ptr<const CGPSDiagnosticInfo>(info));
+    const std::vector<std::string>& texts = sheet.GetAntennaPage(0).m_texts;
+    const int labels[] = {T::eRow1Label, T::eRow2Label, T::eRow3Label, T::eRow4Label};
+    const int counts[] = {T::eRow1, T::eRow2, T::eRow3, T::eRow4};
+    for (int row = 0; row < 4; ++row) {
+      EXPECT_EQ(texts[static_cast<size_t>(labels[row])], c.m_aLabels[row]) << c.m_name << " row " << row + 1;
+      EXPECT_EQ(texts[static_cast<size_t>(counts[row])], c.m_aCounts[row]) << c.m_name << " row " << row + 1;
+    }
+    EXPECT_EQ(texts[T::ePositionStatus], c.m_strPosition) << c.m_name;
+    EXPECT_EQ(texts[T::eSearchStatus], c.m_strSearch) << c.m_name;
+    EXPECT_EQ(sheet.GetAntennaPage(0).m_bRows34Wanted, c.m_bGlonass) << c.m_name;
+    // Status 65: no reference data, so its data link shows nothing.
+    const std::string integrity = sheet.GetDataLinkPage().m_texts[DataLink::eIntegrity100s1];
+    EXPECT_EQ(integrity, c.m_bPositionStatus == 65 ? "" : "100.0") << c.m_name;
+  }
 }
 
 // One receiver: its page and the data-link page. 4095 mm reads "N/A", 1234 mm 1.234 m; after
@@ -128,6 +251,9 @@ TEST_F(OperatorGPSDiagnosticsTest, OneReceiversPagesFromItsMessages) {
           EXPECT_EQ(Text(247), ">14");
           EXPECT_EQ(Text(254), "N/A");
           EXPECT_EQ(Text(255), "1.234");
+          EXPECT_EQ(Text(248), "9");
+          EXPECT_EQ(Text(259), "8");
+          EXPECT_EQ(Text(265), "0 - OK");
           CModalScript::Paint();
           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                  "/dialogs/diagnostics/gnss_receiver_page.png");
@@ -178,6 +304,11 @@ TEST_F(OperatorGPSDiagnosticsTest, TwoReceiversByPlace) {
   Run(facts, {{"left", [] { return Front() && CModalScript::FrontPage<Antenna>(); },
                [] {
                  EXPECT_EQ(Text(Antenna::kGroup), "Left Receiver");
+                 PublishDiagnostics(8, 255, 25, false, 1);
+               }},
+              {"accuracy level", [] { return Text(249) == "P-RTK"; },
+               [] {
+                 EXPECT_EQ(Text(Antenna::kGroup), "Left Receiver [P-RTK 1 H 10 V - GPS]");
                  EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Left\nReceiver");
                  EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Center\nReceiver");
                  EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Data Link");

@@ -13,6 +13,7 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/framework/StringDiagnosticResponse.h"
+#include "devices/testing/GNSSReceiverHandlerRig.h"
 #include "host/testing/ScreenReference.h"
 
 namespace diagnostics {
@@ -197,6 +198,92 @@ TEST_F(ReceiverDiagnosticsTest, PlaceKeyAlternatesTheReceivers) {
                  CModalScript::Key(VK_F1);
                }},
               {"left again", [] { return Front()->GetSelectedPlace() == 1; }, [] { CModalScript::Key(VK_ESCAPE); }}});
+}
+
+// The same commands against the receiver's own handler on a test CAN bus: each request the
+// dialog publishes is handed to the handler, the scripted receiver answers (or keeps silent),
+// and the handler's response gives the dialog's text.
+TEST_F(ReceiverDiagnosticsTest, TheReceiverHandlerAnswersOnACANBus) {
+  using H = CDessekGPSCANSensorHandler;
+  testing_can::CGNSSReceiverHandlerRig rig;
+  rig.ConnectReady();
+  rig.m_pHandler->SetMount(H::eMountLeft);
+  rig.m_bStepRequests = true;
+  enum EAnswer { eAcknowledge, eRefuse, eSilent, eLine, eIdentity };
+  struct SCase {
+    BYTE m_key;
+    LONG m_kind;
+    EAnswer m_answer;
+    const char* m_shown;  // empty: the handler's own text, cleaned
+  };
+  const SCase cases[] = {
+      {VK_F4, 41, eAcknowledge, "The command was successfully sent to the GPS receiver (ACK response)."},
+      {VK_F4, 41, eRefuse, "The command was rejected by the GPS receiver (NAK response)."},
+      {VK_F2, 38, eSilent, "No response received - command canceled."},
+      {VK_F3, 39, eLine, ""},
+      {VK_F1, 40, eIdentity, "KJ225, 5.10"},
+  };
+  size_t sent = 0;
+  BYTE sequence = 0;
+  std::vector<CScriptStep> steps;
+  for (const SCase& c : cases) {
+    ++sent;
+    steps.push_back({"send " + std::to_string(c.m_kind), [] { return Front() && !Front()->GetOutstanding(); },
+                     [this, &rig, &sequence, c, sent] {
+                       CModalScript::Key(c.m_key);
+                       CModalScript::Key(VK_F3);  // ignored while waiting
+                       ASSERT_TRUE(m_requests.WaitFor(sent));
+                       ASSERT_EQ(m_requests.Count(), sent);
+                       const std::shared_ptr<const CRequest> request = m_requests.Last();
+                       EXPECT_EQ(request->GetType(), c.m_kind);
+                       ASSERT_TRUE(rig.Take(request)) << "the left receiver's handler takes it";
+                       switch (c.m_answer) {
+                         case eAcknowledge: rig.AnswerTransfer(H::kResetType); break;
+                         case eRefuse: rig.Deliver(rig.m_receiver.Response(0, H::kResetType, 0x06)); break;
+                         case eSilent: rig.Check(H::kTextRequestTimeoutMs + 200); break;
+                         case eLine: {
+                           testing_can::CGNSSEpoch epoch;
+                           epoch.sequence = sequence++;
+                           rig.DeliverEpoch(epoch);
+                           break;
+                         }
+                         case eIdentity:
+                           rig.Other(0xEF, {0xD2, 0x00, 0xFF, 0x00, H::kAnswerTextType, 10, 'K', 'J', '2', '2', '5',
+                                            ',', '5', '.', '1', '0'});
+                           rig.AnswerTransfer(H::kReconnectType);
+                           break;
+                       }
+                       rig.Check(0);
+                       EXPECT_EQ(rig.m_pHandler->GetCurrentRequest(), nullptr) << "answered";
+                     }});
+    steps.push_back({"shown " + std::to_string(c.m_kind),
+                     [&rig, c] {
+                       const std::string shown = *c.m_shown || rig.m_textLog.m_vecTexts.empty()
+                                                     ? c.m_shown
+                                                     : Dialog::AnswerText(rig.m_textLog.m_vecTexts.back());
+                       return Front() && !Front()->GetOutstanding() && Text(Dialog::kOutput) == shown;
+                     },
+                     [c] {
+                       if (!*c.m_shown) {
+                         EXPECT_EQ(Text(Dialog::kOutput).rfind("GPSDIAG:L1OK, L2OK, ", 0), 0u) << Text(Dialog::kOutput);
+                       }
+                     }});
+  }
+  // Esc while a command waits: the handler is told and lets it go.
+  const size_t commands = std::size(cases);
+  steps.push_back({"wait for a position", [] { return Front() && !Front()->GetOutstanding(); },
+                   [this, &rig, commands] {
+                     CModalScript::Key(VK_F2);
+                     ASSERT_TRUE(m_requests.WaitFor(commands + 1));
+                     ASSERT_TRUE(rig.Take(m_requests.Last()));
+                     CModalScript::Key(VK_ESCAPE);
+                   }});
+  const INT_PTR result = Run(OneReceiver(), std::move(steps));
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_TRUE(m_updates.WaitFor(1));
+  rig.m_pHandler->ProcessMessage(m_updates.Last());
+  EXPECT_EQ(rig.m_pHandler->GetCurrentRequest(), nullptr);
+  EXPECT_EQ(m_requests.Count(), std::size(cases) + 1);
 }
 
 }  // namespace
