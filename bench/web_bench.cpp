@@ -2,6 +2,10 @@
 // the server idle and while a 100 MB upload is posted and unpacked. Reported per run: the requests
 // per second and the 99th-percentile latency that wrk measured (its own figures, counters
 // "requests_per_s" and "p99_ms"). Without wrk the runs are skipped, saying so.
+//
+// The guidance cycle beside it: the navigation processor's cycle per machine position on a loaded
+// dual slope plane design, with the web server idle (0) and while wrk loads it (1); counters
+// "p99_us" and "median_us". Serving the web pages must leave the cycle's 99th percentile within 5%.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +15,19 @@
 #include <fstream>
 #include <string>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
 #include "Kelvor/web/KelvorWebServer.h"
 #include "Kelvor/web/testing/WebTesting.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "bench/PlaneDesignProcessor.h"
+#include "host/file/SystemRoot.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/TemporaryFolder.h"
 
@@ -85,5 +100,76 @@ void BM_StatusDocumentDuringUpload(benchmark::State& state) { StatusUnderLoad(st
 
 BENCHMARK(BM_StatusDocumentIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_StatusDocumentDuringUpload)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+std::shared_ptr<CMessage<CMachinePosition>> MakePositionMessage(double y) {
+  auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
+  position->LeftPosition = {-1.8, y, 100.3};
+  position->RightPosition = {1.8, y, 100.3};
+  position->VelocityHorizontalSize = 1.5;
+  return std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
+}
+
+void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
+  const bool loaded = state.range(0) != 0;
+  if (loaded && std::system("command -v wrk >/dev/null 2>&1") != 0) {
+    state.SkipWithError("wrk is not installed (tools/setup --bench installs it)");
+    return;
+  }
+  host::testing::CTemporaryFolder disk("web-guidance-bench");
+  fs::create_directory(disk.File("www"));
+  fs::create_directories(disk.File("JXData"));
+  CDrivenTickClock clock;
+  const std::string root = host::GetSystemRoot();
+  host::SetSystemRoot(disk.Path());
+  std::unique_ptr<CKelvorNavigationProcessor> processor = MakePlaneDesignProcessor();
+  if (!processor || !processor->IsDesignLoaded()) {
+    host::SetSystemRoot(root);
+    state.SkipWithError("the plane design did not load");
+    return;
+  }
+  www::SKelvorWebOptions options;
+  options.m_server = {disk.File("www"), "0"};
+  options.m_uploadFile = disk.File("uploaded");
+  options.m_diskFolder = disk.Path();
+  www::SWebServices services;
+  services.m_identity = [] { return www::SWebIdentity{"Maker", "Display", "Product", "1234", "Linux", "1.0", "1.0"}; };
+  www::CKelvorwwwThread server(nullptr, options, services);
+  if (!server.Start() || !host::testing::Eventually([&] { return server.GetListeningPort() != 0; })) {
+    processor.reset();
+    host::SetSystemRoot(root);
+    state.SkipWithError("the web server did not start");
+    return;
+  }
+  const std::string pidFile = disk.File("wrk.pid");
+  if (loaded) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.GetListeningPort()) + "/__Status.json";
+    std::system(("wrk -t2 -c16 -d60s " + url + " >/dev/null 2>&1 & echo $! > " + pidFile).c_str());
+    host::testing::Eventually([&] { return fs::exists(pidFile); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // wrk's connections open
+  }
+  std::vector<double> times;
+  times.reserve(static_cast<size_t>(state.max_iterations));
+  double y = 0;
+  for (auto _ : state) {
+    clock.Advance(100);
+    y += 0.15;
+    const auto message = MakePositionMessage(std::fmod(y, 1000));
+    const auto start = std::chrono::steady_clock::now();
+    processor->QueueMessage(message);
+    processor->ProcessNextMessage();
+    const auto end = std::chrono::steady_clock::now();
+    times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+  if (loaded) std::system(("kill $(cat " + pidFile + ") 2>/dev/null").c_str());
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) {
+    state.counters["p99_us"] = times[times.size() * 99 / 100];
+    state.counters["median_us"] = times[times.size() / 2];
+  }
+  server.Die(5000);
+  processor.reset();
+  host::SetSystemRoot(root);
+}
+BENCHMARK(BM_GuidanceCycleBesideTheServer)->Arg(0)->Arg(1)->Iterations(20000)->UseRealTime();
 
 }  // namespace
