@@ -181,10 +181,6 @@ std::string CUSBDataSyncThread::MachineFolder() const {
 std::string CUSBDataSyncThread::AllFolder() const { return m_Services.m_fnDriveRoot() + "\\Site Machine Data\\All"; }
 std::string CUSBDataSyncThread::ArchiveFolder() const { return m_Services.m_fnControlBoxRoot() + "\\.USBData-Archive"; }
 
-EUSBMessageType CUSBDataSyncThread::UpdateFromUSB(const CUSBJob& job) {
-  if (!MayRunWithDesign(job, true)) return eProgress;
-  return TransferFromUSB(job, "Updated control box from USB storage device.");
-}
 
 // ---- The drive poll ----
 

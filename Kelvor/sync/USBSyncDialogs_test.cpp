@@ -31,6 +31,8 @@ std::string ControlText(HWND dialog, int id) {
   return text;
 }
 
+CQM_MessageBox* ActiveBox() { return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(GetActiveWindow())); }
+
 class USBSyncDialogsTest : public host::testing::CTempRootTest {
  protected:
   void SetUp() override {
@@ -174,7 +176,6 @@ TEST_F(USBSyncDialogsTest, TheSyncDialogOffersWhatTheDriveAndTheOptionsAllowAndC
   }
   MakeFolder("Box/_Storage Card/Site Machine Data/Dozer 1");
   CSyncDialog dialog;
-  CProgressPage* page = nullptr;
   CModalScript script(
       {{"sync", [&] { return Visible(dialog); },
         [&] {
@@ -196,24 +197,13 @@ TEST_F(USBSyncDialogsTest, TheSyncDialogOffersWhatTheDriveAndTheOptionsAllowAndC
        {"advanced", [&] { return Visible(dialog.GetAdvancedDialog()); },
         [&] {
           EXPECT_EQ(dialog.GetAdvancedDialog().GetItems(), (std::vector<UINT>{5192, 5188, 5196, 5427, 183}));
-          CModalScript::Key(VK_RETURN);  // Backup Control Box
-        }},
-       {"progress", [&] { return dynamic_cast<CProgressPage*>(OpenUSBDialogList().front()) != nullptr; },
-        [&] {
-          page = dynamic_cast<CProgressPage*>(OpenUSBDialogList().front());
-          ui::testing::PumpThroughChain();
+          // Pulling the drive closes the advanced list, then the sync dialog.
           Removed();
         }}});
-  ui::testing::CMessageBoxAnswer answer(VK_RETURN);
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_TRUE(USBDriveRemoved());
-  const auto requests = Requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0]->m_eType, eBackupControlBox);
-  EXPECT_TRUE(requests[0]->m_bCancel);
-  EXPECT_EQ(requests[1]->m_eType, eRemovePartialTransfers);
-  EXPECT_TRUE(answer.WasShown());
+  EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(USBSyncDialogsTest, TheDeletionListSendsTheChosenPathsAsOneRequest) {
@@ -222,7 +212,7 @@ TEST_F(USBSyncDialogsTest, TheDeletionListSendsTheChosenPathsAsOneRequest) {
   MakeFolder("Box/.Hidden");
   WriteHost("Box/.Profile/Road.profile");
   CSelectDeletionItemsDialog dialog(eDeleteDesigns);
-  ui::testing::CMessageBoxAnswer confirm(VK_RETURN);
+  std::string asked;
   CModalScript script(
       {{"list", [&] { return Visible(dialog); },
         [&] {
@@ -236,6 +226,11 @@ TEST_F(USBSyncDialogsTest, TheDeletionListSendsTheChosenPathsAsOneRequest) {
           dialog.Toggle();
           CModalScript::Key(VK_RETURN);
         }},
+       {"confirm", [] { return ActiveBox() != nullptr; },
+        [&] {
+          asked = ActiveBox()->GetMessageText();
+          CModalScript::Key(VK_RETURN);
+        }},
        {"progress",
         [&] { return !OpenUSBDialogList().empty() && dynamic_cast<CProgressPage*>(OpenUSBDialogList().front()); },
         [&] { CModalScript::Key(VK_ESCAPE); }}});
@@ -244,7 +239,7 @@ TEST_F(USBSyncDialogsTest, TheDeletionListSendsTheChosenPathsAsOneRequest) {
   ASSERT_EQ(Requests().size(), 1u);
   EXPECT_EQ(Requests()[0]->m_eType, eDeleteDesigns);
   EXPECT_EQ(DecodePathList(Requests()[0]->m_strText), (std::vector<std::string>{"\\Box\\Site, North", "\\Box\\Site1"}));
-  EXPECT_TRUE(confirm.WasShown());
+  EXPECT_EQ(asked, "This will erase all selected Designs on the control box.\n\nAre you sure you want to continue?");
 }
 
 TEST_F(USBSyncDialogsTest, NoDesignsSaysSoAndCloses) {

@@ -54,7 +54,11 @@ TEST(USBSyncNames, BackupNamesAreRecognised) {
 
 class USBSyncInventoryTest : public CUSBSyncTest {
  protected:
-  CUSBJob Job() { return CUSBJob(Request(eCopyToUSB)); }
+  CUSBJob Job() {
+    CUSBJob job(Request(eCopyToUSB));
+    job.m_fnObserver = [this](const CUSBMessage& reply) { m_vecReplies.push_back(reply); };
+    return job;
+  }
 };
 
 TEST_F(USBSyncInventoryTest, ScansOfTwoRootsShareOneEntryPerPath) {

@@ -39,6 +39,7 @@ TEST_F(USBSyncLogTest, AMissingDriveFolderIsLoggedAndNothingIsWritten) {
   SetTraceThreshold(USBSyncTraceCategory(), 0);
   CTraceCapture capture;
   CUSBSyncLog("\\NoDrive").Write("lost");
+  SetTraceThreshold(USBSyncTraceCategory(), 1);
   EXPECT_TRUE(capture.Contains("FATAL - <USB Sync.> couldn't open USB log file \"\\NoDrive\\USBSync.log\" Error: "));
   EXPECT_FALSE(Exists("NoDrive"));
 }

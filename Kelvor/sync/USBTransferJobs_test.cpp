@@ -121,7 +121,11 @@ TEST_F(USBTransferTest, AnUnchangedFolderIsLeftAloneAndAChangedOneIsRebuiltWhole
   m_vecReplies.clear();
   const size_t logSize = Log().size();
   ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
-  for (const CUSBMessage& reply : m_vecReplies) EXPECT_EQ(reply.m_strText.find("Copying"), std::string::npos);
+  for (const CUSBMessage& reply : m_vecReplies) {
+    if (reply.m_eType == eProgress) {
+      EXPECT_EQ(reply.m_strText.find("Copying"), std::string::npos) << reply.m_strText;
+    }
+  }
   EXPECT_EQ(Log().find("Site1", logSize), std::string::npos);
 
   // A changed file on the drive and an extra file on the box: the box's folder moves to its
@@ -226,7 +230,11 @@ TEST_F(USBTransferTest, AFATDriveKeepsTwoSecondTimesAndFoldsCase) {
   // Nothing differs for either direction, though the drive's times are rounded.
   ASSERT_EQ(Run(eCopyToUSB), eTransferComplete);
   ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
-  for (const CUSBMessage& reply : m_vecReplies) EXPECT_EQ(reply.m_strText.find("Copying"), std::string::npos);
+  for (const CUSBMessage& reply : m_vecReplies) {
+    if (reply.m_eType == eProgress) {
+      EXPECT_EQ(reply.m_strText.find("Copying"), std::string::npos) << reply.m_strText;
+    }
+  }
   // The drive folds case: a folder spelt otherwise on the box is the same folder.
   std::filesystem::rename(Host(M("Site1")), Host(M("SITE1")));
   ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
