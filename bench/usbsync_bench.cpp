@@ -4,8 +4,9 @@
 // 1,000 (5,000) folders that the drive's machine folder already holds unchanged: both scans, the
 // marks with a compare of every file pair, and the list; nothing is copied. Goals: under 300 ms
 // and under 2 s.
-// CopyEntries1GB and SystemCp1GB: one 1 GB file copied to the drive through the jobs' copy (a
-// part file renamed into place) and by cp. Goal: within 1.5x of cp.
+// CopyEntries1GB, SystemCp1GB and SystemCpSync1GB: one 1 GB file copied to the drive through the
+// jobs' copy (written whole to the disk, then renamed into place), by cp, and by cp with a sync of
+// the copy. Goal: within 1.5x of cp.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 
 #include "Kelvor/sync/USBDataSyncThread.h"
 #include "Kelvor/sync/USBSyncOperations.h"
+#include "SharedLib/ui/testing/StringResources.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/TemporaryFolder.h"
 
@@ -25,8 +27,16 @@ class CBenchRoot {
  public:
   CBenchRoot() : m_Folder("quenrix-usbbench"), m_strSaved(host::GetSystemRoot()) {
     host::SetSystemRoot(m_Folder.Path());
+    // The progress texts, as the program has them.
+    host::SetCurrentResourceModule(ui::testing::MakeStringModule({{164, "Scanning:\n%1"},
+                                                                  {165, "(%2!d! of %3!d!) Copying:\n%1"},
+                                                                  {166, "(%2!d! of %3!d!) Deleting:\n%1"},
+                                                                  {168, "(%2!d! of %3!d!) Creating:\n%1"}}));
   }
-  ~CBenchRoot() { host::SetSystemRoot(m_strSaved); }
+  ~CBenchRoot() {
+    host::SetCurrentResourceModule(nullptr);
+    host::SetSystemRoot(m_strSaved);
+  }
   std::string Host(const std::string& relative) const { return m_Folder.Path() + "/" + relative; }
 
  private:
@@ -114,5 +124,23 @@ void BM_SystemCp1GB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigSize));
 }
 BENCHMARK(BM_SystemCp1GB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// cp followed by a sync of the copy: the jobs' copy puts the file on the disk before it takes its
+// final name, so that a drive pulled afterwards holds it whole.
+void BM_SystemCpSync1GB(benchmark::State& state) {
+  CBenchRoot root;
+  MakeBigFile(root.Host("Box/big.zxq"));
+  std::filesystem::create_directories(root.Host("Drive"));
+  const std::string target = root.Host("Drive/big.zxq");
+  const std::string command = "cp '" + root.Host("Box/big.zxq") + "' '" + target + "' && sync '" + target + "'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+    state.PauseTiming();
+    std::filesystem::remove(target);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigSize));
+}
+BENCHMARK(BM_SystemCpSync1GB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

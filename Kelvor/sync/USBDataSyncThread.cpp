@@ -181,7 +181,6 @@ std::string CUSBDataSyncThread::MachineFolder() const {
 std::string CUSBDataSyncThread::AllFolder() const { return m_Services.m_fnDriveRoot() + "\\Site Machine Data\\All"; }
 std::string CUSBDataSyncThread::ArchiveFolder() const { return m_Services.m_fnControlBoxRoot() + "\\.USBData-Archive"; }
 
-
 // ---- The drive poll ----
 
 class CUSBDrivePoll : public CRegisterTimeoutMessage {

@@ -13,18 +13,20 @@ namespace USBDataSync {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The text's part at `offset` equals the word, letter case ignored.
+bool EqualsAt(const std::string& text, size_t offset, const char* word) {
+  for (size_t i = 0; word[i] != 0; ++i)
+    if (offset + i >= text.size() || Fold(text[offset + i]) != Fold(word[i])) return false;
+  return true;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return Lower(text).rfind(Lower(prefix), 0) == 0; }
+bool StartsWith(const std::string& text, const char* prefix) { return EqualsAt(text, 0, prefix); }
 
 bool EndsWith(const std::string& text, const char* suffix) {
-  const std::string t = Lower(text);
-  const std::string s = Lower(suffix);
-  return t.size() >= s.size() && t.compare(t.size() - s.size(), s.size(), s) == 0;
+  const size_t length = std::char_traits<char>::length(suffix);
+  return text.size() >= length && EqualsAt(text, text.size() - length, suffix);
 }
 
 bool StartsWithAny(const std::string& text, std::initializer_list<const char*> prefixes) {
@@ -61,6 +63,18 @@ bool FolderHoldsDesign(const std::string& folder) {
 std::string ParentFolder(const std::string& path) {
   const size_t slash = path.find_last_of('\\');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The control box root into the inventory, leaving out the trees of the internal disk and the
+// drive: neither direction ever transfers them, and the drive would otherwise be read twice.
+void ScanControlBox(const CUSBJob& job, const std::string& root, CSyncInventory& inventory, uint32_t flags) {
+  ScanFolder(job, root, {}, inventory, true, flags);
+  std::vector<std::string> folders;
+  for (auto& [path, entry] : inventory)
+    if (entry.m_bFolder && entry.Has(flags) && path.find('\\') == std::string::npos &&
+        !StartsWithAny(path, {"_Disk", "_Storage Card"}))
+      folders.push_back(path);
+  for (const std::string& folder : folders) ScanFolder(job, root, folder, inventory, false, flags);
 }
 
 }  // namespace
@@ -138,7 +152,7 @@ EUSBMessageType CUSBDataSyncThread::CopyToUSB(const CUSBJob& job) {
   const std::string root = m_Services.m_fnControlBoxRoot();
   const std::string machine = MachineFolder();
   CSyncInventory inventory;
-  ScanFolder(job, root, {}, inventory, false, eFlagOnControlBox);
+  ScanControlBox(job, root, inventory, eFlagOnControlBox);
   ScanFolder(job, machine, {}, inventory, false, eFlagOnUSBMachineFolder);
   for (auto it = inventory.begin(); it != inventory.end();) {
     CSyncEntry& entry = it->second;
@@ -192,7 +206,7 @@ EUSBMessageType CUSBDataSyncThread::TransferFromUSB(const CUSBJob& job, const st
   const std::string machine = MachineFolder();
   const bool hasMachine = !m_Services.m_fnMachineName().empty();
   CSyncInventory inventory;
-  ScanFolder(job, root, {}, inventory, false, eFlagOnControlBox);
+  ScanControlBox(job, root, inventory, eFlagOnControlBox);
   ScanFolder(job, all, {}, inventory, false, eFlagOnUSBAllFolder);
   if (hasMachine) ScanFolder(job, machine, {}, inventory, false, eFlagOnUSBMachineFolder);
 
