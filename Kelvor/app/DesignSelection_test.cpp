@@ -28,6 +28,7 @@
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/file/FileSystem.h"
+#include "host/file/Path.h"
 #include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
@@ -66,6 +67,9 @@ class DesignSelectionTest : public CAppTestEnvironment<CDesignApp> {
 TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) {
   design::testing::CProgramResources resources;
   m_app->SetArguments({"-nosplash", "-simdozer"});
+  // A card is in from the start: a card put in while the program runs on this control box type
+  // counts as a USB drive inserted and opens the USB transfer dialog.
+  ASSERT_TRUE(host::CreateHostFolderPath(host::MapPath("\\Kelvor\\_Storage Card")));
   ASSERT_TRUE(m_app->DoInitInstance());
   SetDeviceResponseMonitorServices(m_pBoxes);
   ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
@@ -112,7 +116,7 @@ TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) 
       },
       std::chrono::seconds(30));
   // The run screen's design key (F5) opens the list after the storage-card check (a card is in).
-  ASSERT_TRUE(CreateDirectory(GetStorageCardFolder().c_str(), nullptr));
+  ASSERT_NE(GetFileAttributes(GetStorageCardFolder().c_str()), INVALID_FILE_ATTRIBUTES);
   auto* display = dynamic_cast<CDisplayManager*>(m_app->GetDisplayManager());
   ASSERT_NE(display, nullptr);
   const std::shared_ptr<CSoftkeyButton> key = display->GetShownKey(4);

@@ -11,6 +11,7 @@
 #include "Kelvor/dialogs/setup/ZB655ConnectionsDialog.h"
 #include "Kelvor/position/AppFile.h"
 #include "Kelvor/runscreen/DisplayManager.h"
+#include "Kelvor/sync/USBSyncDialogs.h"
 #include "NavigationEngineLib/surface/GridOutline.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -152,7 +153,9 @@ bool CMainFrameHost::HasRemoteKeypadTool() { return false; }
 void CMainFrameHost::SendToRemoteKeypadTool(const std::string&) {}
 void CMainFrameHost::TellRemoteKeypadConfigMenuOpening() {}
 bool CMainFrameHost::TakeTrainingKey(UINT) { return false; }
-void CMainFrameHost::OnStorageCardInserted() {}
+void CMainFrameHost::OnStorageCardInserted() {
+  if (USBDataSync::IsUSBControlBox()) USBDataSync::RunUSBSyncDialog();
+}
 
 std::string CMainFrameHost::LoadBrandedString(UINT id) { return LoadResourceString(id); }
 void CMainFrameHost::DeselectDesign(int) {}

@@ -6,6 +6,7 @@
 #include "Kelvor/app/ControlsStateServices.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorBeeper.h"
+#include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
@@ -33,6 +34,7 @@
 #include "Kelvor/runscreen/LightbarModule.h"
 #include "Kelvor/sync/FTPManager.h"
 #include "Kelvor/sync/RASManager.h"
+#include "Kelvor/sync/USBDataSyncThread.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingGNSSReceivers.h"
 #include "Kelvor/training/TrainingModeCANPort.h"
@@ -46,6 +48,7 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZones.h"
 #include "NavigationEngineLib/guidance/alignmentsearch/AlignmentBackgroundSearchThread.h"
 #include "NavigationEngineLib/guidance/search/BackgroundSearchThread.h"
+#include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/paging/PagingManager.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
@@ -325,6 +328,16 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
     case EModule::eMachineConnection:
       return CreateMachineConnection(m_threadedModules.GetStartEvent(), m_pRegistry->GetMachineApplicationRegKey());
     case EModule::eIOManager: return CreateIOManager();
+    case EModule::eUSBDataSync: {
+      USBDataSync::CUSBSyncServices services;
+      services.m_bPollDrive = true;
+      services.m_fnVerticalGuidanceMethod = [] { return GetVerticalGuidanceMethod(eGuidanceCurrent); };
+      services.m_fnUnloadDesign = [this] {
+        if (m_pMainFrameHost) m_pMainFrameHost->NotifySettingsChanged(1);
+        DeselectDesign(1);
+      };
+      return std::make_shared<USBDataSync::CUSBDataSyncThread>(m_threadedModules.GetStartEvent(), std::move(services));
+    }
     case EModule::eLightbar:
       return std::make_shared<CLightbarModule>(m_threadedModules.GetStartEvent(), ReadLightbarMachine());
     case EModule::ePlayback:

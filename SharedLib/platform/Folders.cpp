@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "host/file/FileSystem.h"
+
 namespace {
 
 // Written at start-up; the lock only keeps a late writer from tearing a reader's copy.
@@ -40,3 +42,14 @@ bool GetStorageSpace(ULONGLONG* available, ULONGLONG* total) {
 }
 
 bool IsStorageSpaceAvailable(ULONGLONG value) { return value != kUnknownSpace; }
+
+bool HasFreeSpaceFor(const std::string& folder, ULONGLONG bytes) {
+  std::string path = folder;
+  while (!path.empty() && (GetFileAttributes(path.c_str()) == INVALID_FILE_ATTRIBUTES)) {
+    const size_t slash = path.find_last_of('\\');
+    path = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  }
+  ULONGLONG available = 0;
+  if (!GetDiskFreeSpaceEx(path.empty() ? "\\" : path.c_str(), &available, nullptr, nullptr)) return true;
+  return available >= bytes;
+}

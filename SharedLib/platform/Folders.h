@@ -19,3 +19,8 @@ std::string GetRemovableCardFolder();  // the same
 bool GetStorageSpace(ULONGLONG* available, ULONGLONG* total);
 // False for the "unknown" figure (all ones).
 bool IsStorageSpaceAvailable(ULONGLONG value);
+
+// Whether the disk that holds the Windows folder (or, while it does not exist, its nearest
+// existing parent) has at least `bytes` free. True when the disk cannot say: the write that
+// follows then reports its own failure.
+bool HasFreeSpaceFor(const std::string& folder, ULONGLONG bytes);

@@ -256,8 +256,8 @@ bool CopyToTarget(int in, const struct stat& st, const std::string& hostTarget, 
   return true;
 }
 
-bool CopyHostFile(const std::string& source, const std::string& target, bool replace) {
-  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+bool CopyHostFile(const std::string& source, const std::string& target, bool replace, bool noFollow = false) {
+  int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (noFollow ? O_NOFOLLOW : 0));
   if (in < 0) return Fail(ErrorForPath(errno, source));
   struct Closer {
     int fd;
@@ -438,6 +438,17 @@ BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExist
   if (source.empty() || target.empty()) return host::Fail(ERROR_PATH_NOT_FOUND);
   return host::CopyHostFile(source, target, !bFailIfExists) ? TRUE : FALSE;
 }
+
+namespace host {
+
+bool CopyFileNoFollow(const std::string& source, const std::string& target, bool replace) {
+  const std::string hostSource = MapPath(source);
+  const std::string hostTarget = MapPath(target);
+  if (hostSource.empty() || hostTarget.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  return CopyHostFile(hostSource, hostTarget, replace, true);
+}
+
+}  // namespace host
 
 BOOL CreateDirectory(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   if (!lpPathName) return host::Fail(ERROR_INVALID_PARAMETER);

@@ -61,6 +61,10 @@ BOOL GetDiskFreeSpaceEx(LPCSTR lpDirectoryName, ULONGLONG* lpFreeBytesAvailableT
 
 namespace host {
 
+// CopyFile for a source that may not be trusted: a source that is a symbolic link or not a
+// regular file is refused (ERROR_ACCESS_DENIED, or the error of the refused open).
+bool CopyFileNoFollow(const std::string& source, const std::string& target, bool replace);
+
 // Replaces the file with `size` bytes of `data` so that a crash or power loss at any point
 // leaves either the old file or the new one, never a mix: the data go to a temporary file in the
 // same folder (IsTemporaryFileName), which is synced, renamed over the target, and the folder is

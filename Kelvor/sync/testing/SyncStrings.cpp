@@ -6,9 +6,11 @@
 
 namespace FTP::testing {
 
-std::map<UINT, std::string> ReadSyncStrings() {
+std::map<UINT, std::string> ReadSyncStrings() { return ReadResourceStrings("officesync.qrc"); }
+
+std::map<UINT, std::string> ReadResourceStrings(const std::string& file) {
   std::map<UINT, std::string> strings;
-  std::ifstream in(std::filesystem::path(QUENRIX_TESTDATA_DIR) / ".." / "Kelvor" / "resources" / "officesync.qrc");
+  std::ifstream in(std::filesystem::path(QUENRIX_TESTDATA_DIR) / ".." / "Kelvor" / "resources" / file);
   const std::regex pattern(R"re(^string (\d+) "(.*)"\s*$)re");
   std::string line;
   std::smatch match;

@@ -10,6 +10,8 @@
 namespace FTP::testing {
 
 std::map<UINT, std::string> ReadSyncStrings();
+// The string lines of one resource file of Kelvor/resources.
+std::map<UINT, std::string> ReadResourceStrings(const std::string& file);
 
 class CSyncStrings {
  public:

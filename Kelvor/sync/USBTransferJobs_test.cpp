@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "Kelvor/sync/USBDataSyncThread.h"
+#include "Kelvor/sync/testing/USBSyncFixture.h"
+
+namespace USBDataSync {
+namespace {
+
+constexpr char kMachine[] = "Box/_Storage Card/Site Machine Data/Dozer 1";
+constexpr char kAll[] = "Box/_Storage Card/Site Machine Data/All";
+
+class USBTransferTest : public testing::CUSBSyncTest {
+ protected:
+  std::string Log() const { return ReadHost("Box/_Storage Card/USBSync.log"); }
+  std::string M(const std::string& path) const { return std::string(kMachine) + "/" + path; }
+  std::string A(const std::string& path) const { return std::string(kAll) + "/" + path; }
+  // Names in a host folder that begin with the prefix.
+  int CountStartingWith(const std::string& folder, const std::string& prefix) const {
+    int count = 0;
+    for (const auto& item : std::filesystem::directory_iterator(Host(folder)))
+      if (item.path().filename().string().rfind(prefix, 0) == 0) ++count;
+    return count;
+  }
+};
+
+TEST_F(USBTransferTest, CopyToTheDriveTakesTheMachinesFilesAndArchivesProductionData) {
+  WriteHost("Box/Designs/Site1/Site1.yvq", "design");
+  WriteHost("Box/Designs/Site1/Site1.cfg", "config");
+  WriteHost("Box/Loose/Loose.cfg", "no design here");
+  WriteHost("Box/Designs/Site1/Points.csv", "points");
+  WriteHost("Box/.Pass-Data/Job1/p.zxq", "pass");
+  WriteHost("Box/program.exe", "never");
+  WriteHost("Box/_Disk/Disk.yvq", "never");
+  WriteHost("Box/.USBData-Archive/old.zxq", "never");
+  EXPECT_EQ(Run(eCopyToUSB), eTransferComplete);
+  EXPECT_EQ(m_nLogRolls, 1);
+  EXPECT_EQ(ReadHost(M("Designs/Site1/Site1.yvq")), "design");
+  EXPECT_EQ(ReadHost(M("Designs/Site1/Site1.cfg")), "config");
+  EXPECT_EQ(ReadHost(M("Designs/Site1/Points.csv")), "points");
+  EXPECT_EQ(ReadHost(M(".Pass-Data/Job1/p.zxq")), "pass");
+  for (const char* never : {"Loose/Loose.cfg", "program.exe", "_Disk", ".USBData-Archive"})
+    EXPECT_FALSE(Exists(M(never)));
+  EXPECT_TRUE(Exists(kAll));
+  // Production data leaves the live folders for the archive.
+  EXPECT_FALSE(Exists("Box/.Pass-Data/Job1/p.zxq"));
+  EXPECT_EQ(ReadHost("Box/.USBData-Archive/.Pass-Data/Job1/p.zxq"), "pass");
+  EXPECT_EQ(ReadHost("Box/.USBData-Archive/Designs/Site1/Points.csv"), "points");
+  EXPECT_TRUE(Exists("Box/Designs/Site1/Site1.yvq"));
+  EXPECT_NE(Log().find("Copied control box contents to USB storage device.  Transfer included the following files & "
+                       "folders:\r\n"),
+            std::string::npos);
+  EXPECT_NE(Log().find("    Site1\r\n"), std::string::npos);
+
+  // A second run with one file changed backs the drive's copy up and replaces it.
+  WriteHost("Box/Designs/Site1/Site1.cfg", "config 2");
+  EXPECT_EQ(Run(eCopyToUSB), eTransferComplete);
+  EXPECT_EQ(ReadHost(M("Designs/Site1/Site1.cfg")), "config 2");
+  EXPECT_EQ(CountStartingWith(M("Designs/Site1"), "Site1_"), 1);
+  EXPECT_NE(Log().find("Site1.cfg, existing item backed up to \"Site1_"), std::string::npos);
+}
+
+TEST_F(USBTransferTest, ProductionDataWhoseCopyFailedStaysLive) {
+  WriteHost("Box/.Pass-Data/Job1/a_good.zxq", "good");
+  WriteHost("Box/.Pass-Data/Job1/bad.zxq", "bad");
+  // The drive's folder turns into a file just before bad.zxq is copied: its copy fails.
+  m_fnOnReply = [&](const CUSBMessage& reply) {
+    if (reply.m_eType == eProgress && reply.m_strText.find("Copying:\n") != std::string::npos &&
+        reply.m_strText.find("bad.zxq") != std::string::npos) {
+      std::filesystem::remove_all(Host(M(".Pass-Data/Job1")));
+      WriteHost(M(".Pass-Data/Job1"), "in the way");
+    }
+  };
+  EXPECT_EQ(Run(eCopyToUSB), eTransferFailed);
+  EXPECT_EQ(ReadHost("Box/.Pass-Data/Job1/bad.zxq"), "bad");
+  EXPECT_FALSE(Exists("Box/.USBData-Archive/.Pass-Data/Job1/bad.zxq"));
+  EXPECT_FALSE(Exists("Box/.Pass-Data/Job1/a_good.zxq"));
+  EXPECT_EQ(ReadHost("Box/.USBData-Archive/.Pass-Data/Job1/a_good.zxq"), "good");
+}
+
+TEST_F(USBTransferTest, CopyToTheDriveRefusesWithoutANameOrSpace) {
+  WriteHost("Box/Site1/Site1.yvq", "design");
+  m_strMachineName.clear();
+  EXPECT_EQ(Run(eCopyToUSB), eMachineNameNotSet);
+  EXPECT_FALSE(Exists("Box/_Storage Card/USBSync.log"));
+  m_strMachineName = "Dozer 1";
+  m_bSpace = false;
+  EXPECT_EQ(Run(eCopyToUSB), eNoSpaceOnUSB);
+  EXPECT_FALSE(Exists(kMachine));
+  ASSERT_FALSE(m_vecSpaceAsked.empty());
+  EXPECT_EQ(m_vecSpaceAsked.back().second, 6u);
+}
+
+TEST_F(USBTransferTest, UpdateTakesTheMachineFolderOverAllAndNeverBringsBackups) {
+  WriteHost(M("Both/Both.yvq"), "machine");
+  WriteHost(A("Both/Both.yvq"), "all");
+  WriteHost(A("OnlyAll/OnlyAll.yvq"), "all");
+  WriteHost(A("Site_20100302_1430.yvq"), "backup");
+  WriteHost(A("tool.exe"), "never");
+  WriteHost(A("LOG_1.txt"), "never");
+  WriteHost(A(".Profile/p.profile"), "profile");
+  EXPECT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  EXPECT_EQ(ReadHost("Box/Both/Both.yvq"), "machine");
+  EXPECT_EQ(ReadHost("Box/OnlyAll/OnlyAll.yvq"), "all");
+  EXPECT_EQ(ReadHost("Box/.Profile/p.profile"), "profile");
+  for (const char* never : {"Box/Site_20100302_1430.yvq", "Box/tool.exe", "Box/LOG_1.txt", "Box/.Both.part"})
+    EXPECT_FALSE(Exists(never)) << never;
+  EXPECT_NE(Log().find("Updated control box from USB storage device.  Transfer included the following files & "
+                       "folders:\r\n"),
+            std::string::npos);
+}
+
+TEST_F(USBTransferTest, AnUnchangedFolderIsLeftAloneAndAChangedOneIsRebuiltWhole) {
+  WriteHost(A("Site1/Site1.yvq"), "d");
+  WriteHost(A("Site1/Site1.cfg"), "c");
+  ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  m_vecReplies.clear();
+  const size_t logSize = Log().size();
+  ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  for (const CUSBMessage& reply : m_vecReplies) {
+    if (reply.m_eType == eProgress) {
+      EXPECT_EQ(reply.m_strText.find("Copying"), std::string::npos) << reply.m_strText;
+    }
+  }
+  EXPECT_EQ(Log().find("Site1", logSize), std::string::npos);
+
+  // A changed file on the drive and an extra file on the box: the box's folder moves to its
+  // backup name (keeping the extra file) and is rebuilt from the drive.
+  WriteHost(A("Site1/Site1.cfg"), "c2");
+  WriteHost("Box/Site1/extra.txt", "extra");
+  ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  EXPECT_EQ(ReadHost("Box/Site1/Site1.cfg"), "c2");
+  EXPECT_FALSE(Exists("Box/Site1/extra.txt"));
+  EXPECT_EQ(CountStartingWith("Box", "Site1_"), 1);
+  for (const auto& item : std::filesystem::directory_iterator(Host("Box")))
+    if (item.path().filename().string().rfind("Site1_", 0) == 0) {
+      EXPECT_EQ(ReadHost("Box/" + item.path().filename().string() + "/extra.txt"), "extra");
+    }
+  const std::string log = Log();
+  EXPECT_NE(log.find("  Site1, existing item backed up to \"Site1_"), std::string::npos);
+  EXPECT_EQ(log.find("Site1.cfg", logSize), std::string::npos);
+}
+
+TEST_F(USBTransferTest, TheTreeFromTheDriveMatchesItByContent) {
+  WriteHost(A("Designs/North/North.yvq"), std::string(100000, 'n'));
+  WriteHost(A("Designs/North/North.cfg"), "north");
+  WriteHost(A("Designs/South/South.yvq"), "south \xC3\xA9");
+  WriteHost(A("Codes.txt"), "codes");
+  ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  const std::string script = std::string(QUENRIX_TESTDATA_DIR) + "/usbsync/compare_trees.py";
+  const std::string command = "python3 '" + script + "' '" + Host(kAll) + "' '" + Host("Box") +
+                              "' --skip _Disk --skip '_Storage Card' > /dev/null";
+  EXPECT_EQ(0, std::system(command.c_str()));
+}
+
+// The drive pulled (its folder removed) at one point after another during a transfer from it:
+// the control box never holds a half-written file under a final name, and a design folder that
+// was being replaced is still whole.
+TEST_F(USBTransferTest, ThePulledDriveLeavesNothingHalfWritten) {
+  for (int point = 1; point <= 10; ++point) {
+    SCOPED_TRACE(point);
+    std::filesystem::remove_all(Host("Box"));
+    MakeFolder("Box/_Disk");
+    WriteHost("Box/Site1/Site1.yvq", "old design");
+    WriteHost("Box/Site1/Site1.cfg", "old config");
+    for (int i = 0; i < 4; ++i) WriteHost(A("Site1/f" + std::to_string(i) + ".cfg"), std::string(5000, 'a' + i));
+    WriteHost(A("Site1/Site1.yvq"), "new design");
+    for (int i = 0; i < 4; ++i) WriteHost(A("New" + std::to_string(i) + "/n.yvq"), std::string(3000, 'n'));
+    int copies = 0;
+    m_fnOnReply = [&](const CUSBMessage& reply) {
+      if (reply.m_eType == eProgress && reply.m_strText.find("Copying") != std::string::npos && ++copies == point)
+        std::filesystem::remove_all(Host("Box/_Storage Card"));
+    };
+    const EUSBMessageType result = Run(eUpdateFromUSB);
+    m_fnOnReply = nullptr;
+    EXPECT_TRUE(result == eTransferFailed || result == eTransferComplete);
+    // Site1 is the new folder whole, or the old one whole under its own name or its backup name.
+    std::string oldFolder = "Box/Site1";
+    if (!Exists("Box/Site1"))
+      for (const auto& item : std::filesystem::directory_iterator(Host("Box")))
+        if (item.path().filename().string().rfind("Site1_", 0) == 0)
+          oldFolder = "Box/" + item.path().filename().string();
+    const bool old = ReadHost(oldFolder + "/Site1.yvq") == "old design";
+    if (old) {
+      EXPECT_EQ(ReadHost(oldFolder + "/Site1.cfg"), "old config");
+    } else {
+      EXPECT_EQ(ReadHost("Box/Site1/Site1.yvq"), "new design");
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(ReadHost("Box/Site1/f" + std::to_string(i) + ".cfg"), std::string(5000, 'a' + i));
+    }
+    for (int i = 0; i < 4; ++i) {
+      const std::string file = "Box/New" + std::to_string(i) + "/n.yvq";
+      if (Exists(file)) {
+        EXPECT_EQ(ReadHost(file), std::string(3000, 'n'));
+      }
+    }
+    for (const auto& item : std::filesystem::recursive_directory_iterator(Host("Box"))) {
+      const std::string name = item.path().filename().string();
+      EXPECT_FALSE(name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0) << item.path();
+      EXPECT_EQ(name.find("._tmp_"), std::string::npos) << item.path();
+    }
+  }
+}
+
+// A real FAT drive: its 2 s time stamps and its case folding. Needs root, mkfs.vfat and the
+// kernel's vfat support for a loop mount; skips, saying which is missing, otherwise.
+TEST_F(USBTransferTest, AFATDriveKeepsTwoSecondTimesAndFoldsCase) {
+  const std::string image = Host("drive.img");
+  const std::string mountPoint = Host("Box/_Storage Card");
+  if (geteuid() != 0) GTEST_SKIP() << "the FAT image test needs root for its loop mount";
+  if (std::system(("truncate -s 40M '" + image + "' && mkfs.vfat -F 32 '" + image + "' > /dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "the FAT image test needs mkfs.vfat (dosfstools)";
+  if (std::system(("mount -o loop '" + image + "' '" + mountPoint + "' > /dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "this machine cannot mount a FAT image through a loop device (no vfat support in the kernel "
+                    "or no loop devices)";
+  struct CUnmount {
+    std::string m_strPoint;
+    ~CUnmount() { (void)std::system(("umount '" + m_strPoint + "' > /dev/null 2>&1").c_str()); }
+  } unmount{mountPoint};
+  WriteHost("Box/Site1/Site1.yvq", "design");
+  WriteHost("Box/Site1/Site1.cfg", "config");
+  SetTime("Box/Site1/Site1.yvq", 1700000001);  // odd: FAT keeps it as an even second
+  ASSERT_EQ(Run(eCopyToUSB), eTransferComplete);
+  EXPECT_EQ(ReadHost(M("Site1/Site1.yvq")), "design");
+  m_vecReplies.clear();
+  // Nothing differs for either direction, though the drive's times are rounded.
+  ASSERT_EQ(Run(eCopyToUSB), eTransferComplete);
+  ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  for (const CUSBMessage& reply : m_vecReplies) {
+    if (reply.m_eType == eProgress) {
+      EXPECT_EQ(reply.m_strText.find("Copying"), std::string::npos) << reply.m_strText;
+    }
+  }
+  // The drive folds case: a folder spelt otherwise on the box is the same folder.
+  std::filesystem::rename(Host(M("Site1")), Host(M("SITE1")));
+  ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  EXPECT_TRUE(Exists("Box/Site1/Site1.yvq"));
+  EXPECT_FALSE(Exists("Box/SITE1"));
+}
+
+}  // namespace
+}  // namespace USBDataSync

@@ -1,0 +1,74 @@
+// The USB sync inventory over a tree from the drive: the input builds a folder tree (names of any
+// bytes, files, folders and symbolic links leading out of the tree), the scan lists it without
+// fault, never follows a link, keeps every entry's path below the root and keeps the order a
+// folder before its contents.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Kelvor/sync/USBSyncInventory.h"
+#include "fuzz/FuzzSupport.h"
+
+namespace {
+
+// Each step of the input: an operation byte and a name up to its NUL (or the end).
+void BuildTree(const uint8_t* data, size_t size, const std::string& root, const std::string& outside) {
+  std::vector<std::string> folders{root};
+  size_t i = 0;
+  while (i < size) {
+    const uint8_t op = data[i++];
+    std::string name;
+    while (i < size && data[i] != 0 && name.size() < 64) name += static_cast<char>(data[i++]);
+    ++i;
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") continue;
+    const std::string& parent = folders[op % folders.size()];
+    const std::string path = parent + "/" + name;
+    std::error_code ignored;
+    switch ((op >> 4) % 4) {
+      case 0: std::ofstream(path) << name; break;
+      case 1:
+        if (std::filesystem::create_directory(path, ignored) && folders.size() < 32) folders.push_back(path);
+        break;
+      case 2: (void)symlink(outside.c_str(), path.c_str()); break;
+      default: (void)symlink((outside + "/secret.yvq").c_str(), path.c_str()); break;
+    }
+  }
+}
+
+}  // namespace
+
+void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
+  const uint8_t tree[] = {0x10, 'S', 'i',  't', 'e', '1',  0,   0x01, 'a', '.', 'y', 'v', 'q',  0,   0x20,
+                          'l',  'i', 'n',  'k', 0,   0x31, 'b', '.',  'y', 'v', 'q', 0,   0x10, 'S', 'i',
+                          't',  'e', '\\', 'x', 0,   0x00, 'c', 0x07, '.', 'c', 'f', 'g', 0};
+  seeds.Add("tree", tree, sizeof tree);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string root = fuzz::ScratchFolder("drive");
+  const std::string outside = fuzz::ScratchFolder("outside");
+  std::ofstream(outside + "/secret.yvq") << std::string(1000, 's');  // no file of the tree is as long
+  BuildTree(data, size, root, outside);
+  USBDataSync::CUSBJob job(std::make_shared<const USBDataSync::CUSBMessage>(USBDataSync::eCopyToUSB, std::string()));
+  USBDataSync::CSyncInventory inventory;
+  USBDataSync::ScanFolder(job, "\\scratch\\drive", {}, inventory, false, USBDataSync::eFlagOnUSBMachineFolder);
+  std::string previous;
+  for (auto& [path, entry] : inventory) {
+    if (path.empty() || path[0] == '\\' || path.find("..") == 0 || path.find("\\..\\") != std::string::npos)
+      std::abort();
+    if (entry.m_nSize == 1000) std::abort();  // a link was followed
+    if (!previous.empty() && !USBDataSync::ComparePaths(previous, path)) std::abort();
+    if (auto parent = inventory.FindParentEntry(inventory.find(path));
+        path.find('\\') != std::string::npos && parent == inventory.end())
+      std::abort();
+    previous = path;
+  }
+  USBDataSync::DeleteFolderTree("\\scratch\\drive");
+  if (!std::filesystem::exists(outside + "/secret.yvq")) std::abort();
+  return 0;
+}
