@@ -16,9 +16,9 @@ const struct {
   const char* text;
   EArgument argument;
 } kOptions[] = {
-    {"-manager", eNoArgument},    {"-memtest", eRequiredArgument},  {"-jxo", eNoArgument},
-    {"-resources", eRequiredArgument}, {"-server", eRequiredArgument}, {"-canusb", eNoArgument},
-    {"-datadir", eRequiredArgument}, {"-3dtraining", eNoArgument}, {"-surround", eRequiredArgument},
+    {"-manager", eNoArgument},         {"-memtest", eRequiredArgument}, {"-jxo", eNoArgument},
+    {"-resources", eRequiredArgument}, {"-server", eRequiredArgument},  {"-canusb", eNoArgument},
+    {"-datadir", eRequiredArgument},   {"-3dtraining", eNoArgument},    {"-surround", eRequiredArgument},
 };
 
 TraceHandle Level(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
@@ -125,8 +125,7 @@ void CAppCommandLine::Apply(const std::string& option, const std::string& argume
     if (IsPlainResourceName(argument))
       m_strResourceName = argument;
     else
-      WriteTraceIfEnabled(Level(eTraceWarning), "-resources %s is no plain resource name: ignored",
-                          argument.c_str());
+      WriteTraceIfEnabled(Level(eTraceWarning), "-resources %s is no plain resource name: ignored", argument.c_str());
   } else if (option == "-server") {
     std::vector<std::string> fields;
     size_t start = 0;

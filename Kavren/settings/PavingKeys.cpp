@@ -223,13 +223,13 @@ void DeclareKerbPositioningKeys(store::CAppSettings& s, CPavingKeys& k) {
 void DeclareKerbControllerKeys(store::CAppSettings& s, CPavingKeys& k, int model) {
   const std::string c = "Machine.CurbMachine.Controllers.";
   k.KerbSlopeGeneric.Initialise(s, c + "Slope.Generic.", true);
-  k.KerbSlopeMillerFormlessM1000.Initialise(s, c + "Slope.MillerFormlessM1000.", false);
+  k.KerbSlopeVarnetV10.Initialise(s, c + "Slope.VarnetV10.", false);
   k.KerbRearSteeringGeneric.Initialise(s, c + "RearSteering.Generic.", 0.0, false);
   k.KerbFrontSteeringGeneric.Initialise(s, c + "FrontSteering.Generic.", 1.5, false);
-  k.KerbRearSteeringMillerFormlessM1000.Initialise(s, c + "RearSteering.MillerFormlessM1000", 1.0, false);
-  k.KerbFrontSteeringMillerFormlessM1000.Initialise(s, c + "FrontSteering.MillerFormlessM1000", 1.0, false);
-  k.KerbRearSteeringPowerCurber5700B_C.Initialise(s, c + "RearSteering.PowerCurber5700B_C", 0.0, false);
-  k.KerbFrontSteeringPowerCurber5700B_C.Initialise(s, c + "FrontSteering.PowerCurber5700B_C", 1.0, false);
+  k.KerbRearSteeringVarnetV10.Initialise(s, c + "RearSteering.VarnetV10", 1.0, false);
+  k.KerbFrontSteeringVarnetV10.Initialise(s, c + "FrontSteering.VarnetV10", 1.0, false);
+  k.KerbRearSteeringBrenmarkSF5B_C.Initialise(s, c + "RearSteering.BrenmarkSF5B_C", 0.0, false);
+  k.KerbFrontSteeringBrenmarkSF5B_C.Initialise(s, c + "FrontSteering.BrenmarkSF5B_C", 1.0, false);
   k.KerbFrontSteeringCurvatureGain.Initialise(s, c + "FrontSteering.CurvatureGain", NumberKey(0));
   SelectKerbControllerKeys(model);
 }
@@ -409,7 +409,7 @@ void DeclareCommonKeys(store::CAppSettings& s) {
 void DeclareKerbAndGutterKeys(store::CAppSettings& s) {
   CPavingKeys& k = GetPavingKeys();
   const std::string m = "Machine.CurbMachine.";
-  k.KerbMachineModel.Initialise(s, m + "MachineModel", NumberKey(ePowerCurber5700B, 0, 3));
+  k.KerbMachineModel.Initialise(s, m + "MachineModel", NumberKey(eBrenmarkSF5B, 0, 3));
   k.KerbMoldSide.Initialise(s, m + "MoldSide", Flag(true));
   k.KerbHasSideshift.Initialise(s, m + "HasSideshift", Flag(true));
   k.KerbCorrectGyroForMachineBodyTilt.Initialise(s, m + "CorrectGyroForMachineBodyTilt", Flag(true));
@@ -462,20 +462,20 @@ void ReleasePavingKeys(store::CAppSettings& s) {
 
 void SelectKerbControllerKeys(int model) {
   CPavingKeys& k = GetPavingKeys();
-  k.CurrentSlope = model == eMillerFormlessM1000 ? k.KerbSlopeMillerFormlessM1000 : k.KerbSlopeGeneric;
+  k.CurrentSlope = model == eVarnetV10 ? k.KerbSlopeVarnetV10 : k.KerbSlopeGeneric;
   switch (model) {
-    case ePowerCurber5700B:
-    case ePowerCurber5700C:
-      k.CurrentFrontSteering = k.KerbFrontSteeringPowerCurber5700B_C;
-      k.CurrentRearSteering = k.KerbRearSteeringPowerCurber5700B_C;
+    case eBrenmarkSF5B:
+    case eBrenmarkSF5C:
+      k.CurrentFrontSteering = k.KerbFrontSteeringBrenmarkSF5B_C;
+      k.CurrentRearSteering = k.KerbRearSteeringBrenmarkSF5B_C;
       break;
-    case eGomacoGT3600:
+    case eQuillonQ36:
       k.CurrentFrontSteering = k.KerbFrontSteeringGeneric;
       k.CurrentRearSteering = k.KerbRearSteeringGeneric;
       break;
-    case eMillerFormlessM1000:
-      k.CurrentFrontSteering = k.KerbFrontSteeringMillerFormlessM1000;
-      k.CurrentRearSteering = k.KerbRearSteeringMillerFormlessM1000;
+    case eVarnetV10:
+      k.CurrentFrontSteering = k.KerbFrontSteeringVarnetV10;
+      k.CurrentRearSteering = k.KerbRearSteeringVarnetV10;
       break;
     default: break;
   }

@@ -20,13 +20,13 @@ namespace kavren {
 enum EMachineType : int { eKerbAndGutterMachine = 0, ePaver = 1 };
 
 enum EKerbGutterMachineModel : int {
-  ePowerCurber5700B = 0,
-  eGomacoGT3600 = 1,
-  eMillerFormlessM1000 = 2,
-  ePowerCurber5700C = 3,
+  eBrenmarkSF5B = 0,
+  eQuillonQ36 = 1,
+  eVarnetV10 = 2,
+  eBrenmarkSF5C = 3,
 };
 
-enum E2DMachineControlInterface : int { eOstremControlBox = 1, eMobaMatic = 2, eOstremControlBox2 = 3 };
+enum E2DMachineControlInterface : int { eOstremControlBox = 1, eLedraMatic = 2, eOstremControlBox2 = 3 };
 
 // -1 lets the sensor set derive the orientation from the machine model and the mould side.
 enum EDualAxisSensorOrientation : int { eOrientationAutomatic = -1 };
@@ -220,13 +220,13 @@ struct CPavingKeys {
   store::CKeyIDint<unsigned char> KerbAllDynamicRangeRetract;
   store::CKeyIDint<unsigned char> KerbAllOffStringLineDrive;
   CControllerOutputKeys KerbSlopeGeneric;
-  CControllerOutputKeys KerbSlopeMillerFormlessM1000;
+  CControllerOutputKeys KerbSlopeVarnetV10;
   CSteeringControllerKeys KerbRearSteeringGeneric;
   CSteeringControllerKeys KerbFrontSteeringGeneric;
-  CSteeringControllerKeys KerbRearSteeringMillerFormlessM1000;
-  CSteeringControllerKeys KerbFrontSteeringMillerFormlessM1000;
-  CSteeringControllerKeys KerbRearSteeringPowerCurber5700B_C;
-  CSteeringControllerKeys KerbFrontSteeringPowerCurber5700B_C;
+  CSteeringControllerKeys KerbRearSteeringVarnetV10;
+  CSteeringControllerKeys KerbFrontSteeringVarnetV10;
+  CSteeringControllerKeys KerbRearSteeringBrenmarkSF5B_C;
+  CSteeringControllerKeys KerbFrontSteeringBrenmarkSF5B_C;
   store::CKeyID<double> KerbFrontSteeringCurvatureGain;
   // The sets of the machine model in use (copies of the handles of one of the sets above).
   CControllerOutputKeys CurrentSlope;

@@ -323,11 +323,11 @@ const CKeyRow kDeclaredKeys[] = {
     {"Machine.CurbMachine.Controllers.Slope.Generic.MaxDrive", kInt, 200, kNoValue, kNoValue, false, ""},
     {"Machine.CurbMachine.Controllers.Slope.Generic.MinDrive", kInt, -200, kNoValue, kNoValue, false, ""},
     {"Machine.CurbMachine.Controllers.Slope.Generic.Gain", kDouble, 0.5, 0, 1, true, ""},
-    {"Machine.CurbMachine.Controllers.Slope.MillerFormlessM1000.NullPoint", kInt, 0, -50, 50, false, ""},
-    {"Machine.CurbMachine.Controllers.Slope.MillerFormlessM1000.InvertOutput", kInt, 0, kNoValue, kNoValue, false, ""},
-    {"Machine.CurbMachine.Controllers.Slope.MillerFormlessM1000.MaxDrive", kInt, 200, kNoValue, kNoValue, false, ""},
-    {"Machine.CurbMachine.Controllers.Slope.MillerFormlessM1000.MinDrive", kInt, -200, kNoValue, kNoValue, false, ""},
-    {"Machine.CurbMachine.Controllers.Slope.MillerFormlessM1000.Gain", kDouble, 0.5, 0, 1, true, ""},
+    {"Machine.CurbMachine.Controllers.Slope.VarnetV10.NullPoint", kInt, 0, -50, 50, false, ""},
+    {"Machine.CurbMachine.Controllers.Slope.VarnetV10.InvertOutput", kInt, 0, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.Slope.VarnetV10.MaxDrive", kInt, 200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.Slope.VarnetV10.MinDrive", kInt, -200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.Slope.VarnetV10.Gain", kDouble, 0.5, 0, 1, true, ""},
     {"Machine.CurbMachine.Controllers.FrontGrade.NullPoint", kInt, 0, -50, 50, false, ""},
     {"Machine.CurbMachine.Controllers.FrontGrade.InvertOutput", kInt, 0, kNoValue, kNoValue, false, ""},
     {"Machine.CurbMachine.Controllers.FrontGrade.MaxDrive", kInt, 200, kNoValue, kNoValue, false, ""},
@@ -357,46 +357,35 @@ const CKeyRow kDeclaredKeys[] = {
     {"Machine.CurbMachine.Controllers.FrontSteering.Generic.Gain", kDouble, 0.5, 0, 1, true, ""},
     {"Machine.CurbMachine.Controllers.FrontSteering.Generic.ControlPointOffset", kDouble, 1.5, kNoValue, kNoValue,
      false, ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.MillerFormlessM1000NullPoint", kInt, 0, -50, 50, false, ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.MillerFormlessM1000InvertOutput", kInt, 0, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.MillerFormlessM1000MaxDrive", kInt, 200, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.MillerFormlessM1000MinDrive", kInt, -200, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.MillerFormlessM1000Gain", kDouble, 0.5, 0, 1, true, ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.MillerFormlessM1000ControlPointOffset", kDouble, 1.0, kNoValue,
-     kNoValue, false, ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.MillerFormlessM1000NullPoint", kInt, 0, -50, 50, false, ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.MillerFormlessM1000InvertOutput", kInt, 0, kNoValue, kNoValue,
+    {"Machine.CurbMachine.Controllers.RearSteering.VarnetV10NullPoint", kInt, 0, -50, 50, false, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.VarnetV10InvertOutput", kInt, 0, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.VarnetV10MaxDrive", kInt, 200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.VarnetV10MinDrive", kInt, -200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.VarnetV10Gain", kDouble, 0.5, 0, 1, true, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.VarnetV10ControlPointOffset", kDouble, 1.0, kNoValue, kNoValue,
      false, ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.MillerFormlessM1000MaxDrive", kInt, 200, kNoValue, kNoValue, false,
+    {"Machine.CurbMachine.Controllers.FrontSteering.VarnetV10NullPoint", kInt, 0, -50, 50, false, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.VarnetV10InvertOutput", kInt, 0, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.VarnetV10MaxDrive", kInt, 200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.VarnetV10MinDrive", kInt, -200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.VarnetV10Gain", kDouble, 0.5, 0, 1, true, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.VarnetV10ControlPointOffset", kDouble, 1.0, kNoValue, kNoValue,
+     false, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.BrenmarkSF5B_CNullPoint", kInt, 0, -50, 50, false, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.BrenmarkSF5B_CInvertOutput", kInt, 0, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.BrenmarkSF5B_CMaxDrive", kInt, 200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.BrenmarkSF5B_CMinDrive", kInt, -200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.BrenmarkSF5B_CGain", kDouble, 0.5, 0, 1, true, ""},
+    {"Machine.CurbMachine.Controllers.RearSteering.BrenmarkSF5B_CControlPointOffset", kDouble, 0, kNoValue, kNoValue,
+     false, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.BrenmarkSF5B_CNullPoint", kInt, 0, -50, 50, false, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.BrenmarkSF5B_CInvertOutput", kInt, 0, kNoValue, kNoValue, false,
      ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.MillerFormlessM1000MinDrive", kInt, -200, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.MillerFormlessM1000Gain", kDouble, 0.5, 0, 1, true, ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.MillerFormlessM1000ControlPointOffset", kDouble, 1.0, kNoValue,
-     kNoValue, false, ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.PowerCurber5700B_CNullPoint", kInt, 0, -50, 50, false, ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.PowerCurber5700B_CInvertOutput", kInt, 0, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.PowerCurber5700B_CMaxDrive", kInt, 200, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.PowerCurber5700B_CMinDrive", kInt, -200, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.PowerCurber5700B_CGain", kDouble, 0.5, 0, 1, true, ""},
-    {"Machine.CurbMachine.Controllers.RearSteering.PowerCurber5700B_CControlPointOffset", kDouble, 0, kNoValue,
-     kNoValue, false, ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.PowerCurber5700B_CNullPoint", kInt, 0, -50, 50, false, ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.PowerCurber5700B_CInvertOutput", kInt, 0, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.PowerCurber5700B_CMaxDrive", kInt, 200, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.PowerCurber5700B_CMinDrive", kInt, -200, kNoValue, kNoValue, false,
-     ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.PowerCurber5700B_CGain", kDouble, 0.5, 0, 1, true, ""},
-    {"Machine.CurbMachine.Controllers.FrontSteering.PowerCurber5700B_CControlPointOffset", kDouble, 1.0, kNoValue,
-     kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.BrenmarkSF5B_CMaxDrive", kInt, 200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.BrenmarkSF5B_CMinDrive", kInt, -200, kNoValue, kNoValue, false, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.BrenmarkSF5B_CGain", kDouble, 0.5, 0, 1, true, ""},
+    {"Machine.CurbMachine.Controllers.FrontSteering.BrenmarkSF5B_CControlPointOffset", kDouble, 1.0, kNoValue, kNoValue,
+     false, ""},
     {"Machine.Paver.Controller.SlopeNullPoint", kInt, 0, -50, 50, false, ""},
     {"Machine.Paver.Controller.SlopeInvertOutput", kInt, 0, kNoValue, kNoValue, false, ""},
     {"Machine.Paver.Controller.SlopeMaxDrive", kInt, 200, kNoValue, kNoValue, false, ""},
@@ -584,18 +573,16 @@ TEST_F(PavingKeysTest, KerbControllerSetsFollowTheMachineModel) {
     const CSteeringControllerKeys* front;
     const CSteeringControllerKeys* rear;
   } kCases[] = {
-      {0, &k.KerbSlopeGeneric, &k.KerbFrontSteeringPowerCurber5700B_C, &k.KerbRearSteeringPowerCurber5700B_C},
+      {0, &k.KerbSlopeGeneric, &k.KerbFrontSteeringBrenmarkSF5B_C, &k.KerbRearSteeringBrenmarkSF5B_C},
       {1, &k.KerbSlopeGeneric, &k.KerbFrontSteeringGeneric, &k.KerbRearSteeringGeneric},
-      {2, &k.KerbSlopeMillerFormlessM1000, &k.KerbFrontSteeringMillerFormlessM1000,
-       &k.KerbRearSteeringMillerFormlessM1000},
-      {3, &k.KerbSlopeGeneric, &k.KerbFrontSteeringPowerCurber5700B_C, &k.KerbRearSteeringPowerCurber5700B_C},
+      {2, &k.KerbSlopeVarnetV10, &k.KerbFrontSteeringVarnetV10, &k.KerbRearSteeringVarnetV10},
+      {3, &k.KerbSlopeGeneric, &k.KerbFrontSteeringBrenmarkSF5B_C, &k.KerbRearSteeringBrenmarkSF5B_C},
       // Above 3 only the slope set moves (to the generic one); steering stays with model 2's.
-      {2, &k.KerbSlopeMillerFormlessM1000, &k.KerbFrontSteeringMillerFormlessM1000,
-       &k.KerbRearSteeringMillerFormlessM1000},
-      {7, &k.KerbSlopeGeneric, &k.KerbFrontSteeringMillerFormlessM1000, &k.KerbRearSteeringMillerFormlessM1000},
+      {2, &k.KerbSlopeVarnetV10, &k.KerbFrontSteeringVarnetV10, &k.KerbRearSteeringVarnetV10},
+      {7, &k.KerbSlopeGeneric, &k.KerbFrontSteeringVarnetV10, &k.KerbRearSteeringVarnetV10},
   };
   // With no settings file the model is 0.
-  EXPECT_EQ(k.KerbFrontSteeringPowerCurber5700B_C.ControlPointOffset.GetIndex(),
+  EXPECT_EQ(k.KerbFrontSteeringBrenmarkSF5B_C.ControlPointOffset.GetIndex(),
             k.CurrentFrontSteering.ControlPointOffset.GetIndex());
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.model);
@@ -632,14 +619,14 @@ TEST_F(PavingKeysTest, ControllerSetDeclaredAgainWithAnotherDefaultMovesAnUnchan
 TEST_F(PavingKeysTest, RestoreMachineDefaultsInOneRevisionLeavesDisplayKeys) {
   Keys().Brightness.SetValue(5, nullptr);
   Keys().PaverScreedWidth.SetValue(6, nullptr);
-  Keys().KerbMachineModel.Set(eMillerFormlessM1000, nullptr);
+  Keys().KerbMachineModel.Set(eVarnetV10, nullptr);
   Keys().MachineName.SetValue("Paver 7", nullptr);
   const LONG before = Store().GetRevision();
   RestoreMachineDefaults(Store());
   EXPECT_EQ(before + 1, Store().GetRevision());
   EXPECT_EQ(5, Keys().Brightness.GetValue());
   EXPECT_EQ(kNoValue, Keys().PaverScreedWidth.GetValue());
-  EXPECT_EQ(ePowerCurber5700B, Keys().KerbMachineModel.Get());
+  EXPECT_EQ(eBrenmarkSF5B, Keys().KerbMachineModel.Get());
   EXPECT_EQ("", Keys().MachineName.GetValue());
   EXPECT_FALSE(HasKeysBelow(Store(), "Temp.Machine.CurbMachine.Molds"));
 }

@@ -64,7 +64,7 @@ TEST_F(SettingsFileTest, ElementNamesFollowTheUnderscoreRuleAndEncodeWhatIsNoNam
     const char* element;
   } kCases[] = {
       {"Units", "Units"},
-      {"PowerCurber5700B_C", "PowerCurber5700B_C"},
+      {"BrenmarkSF5B_C", "BrenmarkSF5B_C"},
       {"2D", "_2D"},
       {"_Hidden", "__Hidden"},
       {"Mould 1", "_QMould_201"},
@@ -129,7 +129,7 @@ TEST_F(SettingsFileTest, SaveAndLoadGiveBackEveryMachineAndDisplayKey) {
   k.VECOffset.SetValue(1e300, nullptr);
   k.SelectionCoord.SetValue(C3DCoord{1e308, 2.5, -3}, nullptr);
   k.InfoLines[eInfoTextView1][3].Set(static_cast<EInfoScreenDisplayLineType>(9), nullptr);
-  k.KerbMachineModel.Set(eMillerFormlessM1000, nullptr);
+  k.KerbMachineModel.Set(eVarnetV10, nullptr);
   CMold mould("Mould <2> & 'wet'");
   mould.Initialise(Store());
   mould.MoldExit.SetValue(C3DCoord{0.25, -0.5, 0.125}, nullptr);
@@ -145,7 +145,7 @@ TEST_F(SettingsFileTest, SaveAndLoadGiveBackEveryMachineAndDisplayKey) {
   EXPECT_EQ(saved, SavedKeys());
   // The installed mould is back in the working copy, and the controller sets follow the model.
   EXPECT_EQ((C3DCoord{0.25, -0.5, 0.125}), GetMoldWorkingCopy().MoldExit.GetValue());
-  EXPECT_EQ(GetPavingKeys().KerbSlopeMillerFormlessM1000.Gain.GetIndex(), GetPavingKeys().CurrentSlope.Gain.GetIndex());
+  EXPECT_EQ(GetPavingKeys().KerbSlopeVarnetV10.Gain.GetIndex(), GetPavingKeys().CurrentSlope.Gain.GetIndex());
 }
 
 TEST_F(SettingsFileTest, LoadResultsAndWhatTheyLog) {

@@ -272,7 +272,7 @@ TEST_F(ReceiverDiagnosticsTest, TheReceiverHandlerAnswersOnACANBus) {
   // Esc while a command waits: the handler is told and lets it go.
   const size_t commands = std::size(cases);
   steps.push_back({"wait for a position", [] { return Front() && !Front()->GetOutstanding(); },
-                   [this, &rig, commands] {
+                   [this, &rig] {
                      CModalScript::Key(VK_F2);
                      ASSERT_TRUE(m_requests.WaitFor(commands + 1));
                      ASSERT_TRUE(rig.Take(m_requests.Last()));

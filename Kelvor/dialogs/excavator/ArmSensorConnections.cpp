@@ -104,7 +104,7 @@ LRESULT CCableEncoderConnectionsDialog::WindowProc(UINT message, WPARAM wParam, 
   return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::WindowProc(message, wParam, lParam);
 }
 
-void CCableEncoderConnectionsDialog::Close(bool ok) {
+void CCableEncoderConnectionsDialog::Finish(bool ok) {
   m_pRestartTimer.reset();
   m_responses.Reset();
   if (ok) {
@@ -114,8 +114,8 @@ void CCableEncoderConnectionsDialog::Close(bool ok) {
   }
 }
 
-void CCableEncoderConnectionsDialog::OnOK() { Close(true); }
-void CCableEncoderConnectionsDialog::OnCancel() { Close(false); }
+void CCableEncoderConnectionsDialog::OnOK() { Finish(true); }
+void CCableEncoderConnectionsDialog::OnCancel() { Finish(false); }
 
 void CCableEncoderConnectionsDialog::OnBeforeDestroy() {
   m_pRestartTimer.reset();

@@ -48,7 +48,7 @@ class CCableEncoderConnectionsDialog : public CWindowsMessageHandlerAdapter<CQM_
   std::string GetText() const;
 
  private:
-  void Close(bool ok);
+  void Finish(bool ok);
 
   int m_nArmSensorType = 1;
   bool m_bTwoPieceBoom = false;
