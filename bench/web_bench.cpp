@@ -106,6 +106,8 @@ std::shared_ptr<CMessage<CMachinePosition>> MakePositionMessage(double y) {
   auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
   position->LeftPosition = {-1.8, y, 100.3};
   position->RightPosition = {1.8, y, 100.3};
+  position->BladeOrientation = 0;
+  position->MachOrientation = 0;
   position->VelocityHorizontalSize = 1.5;
   return std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
 }
@@ -150,6 +152,7 @@ void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
   }
   std::vector<double> times;
   times.reserve(static_cast<size_t>(state.max_iterations));
+  size_t planes = 0;
   double y = 0;
   for (auto _ : state) {
     clock.Advance(100);
@@ -159,6 +162,7 @@ void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
     processor->QueueMessage(message);
     processor->ProcessNextMessage();
     const auto end = std::chrono::steady_clock::now();
+    planes += processor->IsDesignPlaneAvailable() ? 1 : 0;
     times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
   }
   if (loaded) std::system(("kill $(cat " + pidFile + ") 2>/dev/null").c_str());
@@ -166,6 +170,7 @@ void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
   if (!times.empty()) {
     state.counters["p99_us"] = times[times.size() * 99 / 100];
     state.counters["median_us"] = times[times.size() / 2];
+    state.counters["planes"] = benchmark::Counter(static_cast<double>(planes), benchmark::Counter::kAvgIterations);
   }
   server.Die(5000);
   processor.reset();
