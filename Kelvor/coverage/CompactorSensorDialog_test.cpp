@@ -153,8 +153,11 @@ TEST_F(CompactorSensorDialogTest, TheDialogRefreshesFromTheNewestRecord) {
                           KeepLatest(OB587(1, 1, 1, 1), m_timers.Now() - D::kFreshMs);
                           ASSERT_TRUE(m_timers.WaitForScheduled(1));
                           m_timers.Advance(D::kRefreshMs + 1);
-                          ASSERT_TRUE(m_timers.WaitForScheduled(1));  // refreshed: a new timer
-                          ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; }, 1000);
+                          // The timer fires (this thread does not pump meanwhile, so none is
+                          // scheduled again), then the refresh it posted schedules the next.
+                          ASSERT_TRUE(m_timers.WaitForScheduled(0));
+                          ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+                              [&] { return m_timers.GetPendingCount() == 1; }));
                           EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Quenrix PF635");
                           CModalScript::Key(VK_ESCAPE);
                         }}});

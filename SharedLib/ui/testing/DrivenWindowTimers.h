@@ -28,6 +28,8 @@ class CDrivenWindowTimers {
   CDrivenWindowTimers& operator=(const CDrivenWindowTimers&) = delete;
 
   bool IsRunning() const { return m_bStarted; }
+  // How many timers are scheduled or on their way to the thread.
+  size_t GetPendingCount() const { return m_thread.GetPendingCount(); }
   // Waits (real time, bounded) until exactly `count` timers are scheduled.
   bool WaitForScheduled(size_t count) {
     return host::testing::Eventually([&] { return m_thread.GetPendingCount() == count; });
