@@ -108,11 +108,12 @@ TEST_F(ValveCalibrationLimitsDialogTest, PagesMeasureOnTheFeedAndEscAbandonsWith
                                }));
                                m_timers.Advance(100);
                                ASSERT_TRUE(Pump([] { return Front()->GetLimits().GetState() == 1; }));
-                               // Enter goes on once the page's first tick has passed.
-                               for (int i = 0; i < 5 && Front()->GetLimits().GetState() == 1; ++i) {
+                               // Enter goes on once the page's first tick has passed; the tick's
+                               // message comes from the timeout thread, so each try pumps a while.
+                               for (int i = 0; i < 50 && Front()->GetLimits().GetState() == 1; ++i) {
                                  PublishSlope(2.5);
                                  m_timers.Advance(100);
-                                 Pump([] { return true; });
+                                 ui::testing::CDrivenWindowTimers::PumpUntil([] { return false; }, 20);
                                  CModalScript::Key(VK_RETURN);
                                }
                                ASSERT_EQ(Front()->GetLimits().GetState(), 2);
