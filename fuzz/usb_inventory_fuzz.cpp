@@ -16,6 +16,18 @@
 
 namespace {
 
+// Whether a relative path has a component "." or ".." (a name that only starts with them is a name).
+bool LeavesItsFolder(const std::string& path) {
+  size_t start = 0;
+  while (true) {
+    const size_t end = path.find('\\', start);
+    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (part == "." || part == "..") return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
 // Each step of the input: an operation byte and a name up to its NUL (or the end).
 void BuildTree(const uint8_t* data, size_t size, const std::string& root, const std::string& outside) {
   std::vector<std::string> folders{root};
@@ -59,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   USBDataSync::ScanFolder(job, "\\scratch\\drive", {}, inventory, false, USBDataSync::eFlagOnUSBMachineFolder);
   std::string previous;
   for (auto& [path, entry] : inventory) {
-    if (path.empty() || path[0] == '\\' || path.find("..") == 0 || path.find("\\..\\") != std::string::npos)
-      std::abort();
+    if (path.empty() || path[0] == '\\' || LeavesItsFolder(path)) std::abort();
     if (entry.m_nSize == 1000) std::abort();  // a link was followed
     if (!previous.empty() && !USBDataSync::ComparePaths(previous, path)) std::abort();
     if (auto parent = inventory.FindParentEntry(inventory.find(path));

@@ -128,39 +128,39 @@ TEST_F(CompactorSensorDialogTest, TheDialogRefreshesFromTheNewestRecord) {
   KeepLatest(OB587(425, 120, 300, 150), m_timers.Now());
   CCompactorSensorDiagnosticDialog dialog;
   bool refreshed = false;
-  CModalScript script({{"dialog", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
-                        [&] {
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Brackentide OB587");
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "42.5");
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kSlopeLabel), "Drum Slope:");
-                          CModalScript::Paint();
-                          ui::testing::PumpThroughChain();
-                          CModalScript::Paint();
-                          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                                                 "/kelvor/coverage/compactor_sensor_dialog.png");
-                          const WORD words[6] = {1000, 20, 300, 250, 0, 0};
-                          KeepLatest(CANopen(words, 0x0F), m_timers.Now());
-                          ASSERT_TRUE(m_timers.WaitForScheduled(1));
-                          m_timers.Advance(D::kRefreshMs + 1);
-                          EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
-                              [&] { return Text(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; }, 20000));
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "100.0");
-                          refreshed = true;
-                        }},
-                       // Its own flag, not the text: pumping inside the step above may already look at this step.
-                       {"a stale record changes nothing", [&] { return refreshed; },
-                        [&] {
-                          KeepLatest(OB587(1, 1, 1, 1), m_timers.Now() - D::kFreshMs);
-                          ASSERT_TRUE(m_timers.WaitForScheduled(1));
-                          m_timers.Advance(D::kRefreshMs + 1);
-                          // The timer fires (this thread does not pump meanwhile, so none is
-                          // scheduled again), then the refresh it posted schedules the next.
-                          ASSERT_TRUE(m_timers.WaitForScheduled(0));
-                          ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
-                              [&] { return m_timers.GetPendingCount() == 1; }));
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Quenrix PF635");
-                          CModalScript::Key(VK_ESCAPE);
-                        }}});
+  CModalScript script(
+      {{"dialog", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+        [&] {
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Brackentide OB587");
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "42.5");
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kSlopeLabel), "Drum Slope:");
+          CModalScript::Paint();
+          ui::testing::PumpThroughChain();
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                 "/kelvor/coverage/compactor_sensor_dialog.png");
+          const WORD words[6] = {1000, 20, 300, 250, 0, 0};
+          KeepLatest(CANopen(words, 0x0F), m_timers.Now());
+          ASSERT_TRUE(m_timers.WaitForScheduled(1));
+          m_timers.Advance(D::kRefreshMs + 1);
+          EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+              [&] { return Text(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; }, 20000));
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "100.0");
+          refreshed = true;
+        }},
+       // Its own flag, not the text: pumping inside the step above may already look at this step.
+       {"a stale record changes nothing", [&] { return refreshed; },
+        [&] {
+          KeepLatest(OB587(1, 1, 1, 1), m_timers.Now() - D::kFreshMs);
+          ASSERT_TRUE(m_timers.WaitForScheduled(1));
+          m_timers.Advance(D::kRefreshMs + 1);
+          // The timer fires (this thread does not pump meanwhile, so none is
+          // scheduled again), then the refresh it posted schedules the next.
+          ASSERT_TRUE(m_timers.WaitForScheduled(0));
+          ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return m_timers.GetPendingCount() == 1; }));
+          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Quenrix PF635");
+          CModalScript::Key(VK_ESCAPE);
+        }}});
   dialog.DoModal();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
 }

@@ -212,6 +212,9 @@ void DeleteFolderTree(const std::string& path) {
   std::vector<host::CListedItem> items;
   host::ListFolderNoFollow(path, &items);
   for (const host::CListedItem& item : items) {
+    // A name the sync's paths cannot carry (a "\\" in it would make the child another path,
+    // even this folder again) is left where it is, and its folder with it.
+    if (!IsSafeEntryName(item.m_strName)) continue;
     const std::string child = JoinSyncPath(path, item.m_strName);
     if (item.m_bFolder)
       DeleteFolderTree(child);

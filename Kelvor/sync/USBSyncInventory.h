@@ -134,7 +134,7 @@ std::string MakeBackupName(const std::string& path);
 bool IsBackupName(const std::string& path);
 
 // Deletes the folder with everything in it; results ignored. Symbolic links inside are not
-// followed.
+// followed; a name the sync cannot carry (IsSafeEntryName) is left, and its folder with it.
 void DeleteFolderTree(const std::string& path);
 
 // Finds the design data file of a folder (its name, empty when none); replaceable for tests.
