@@ -1,7 +1,8 @@
 #pragma once
 // Bench support: the grade program's navigation processor with a dual slope plane design loaded
 // from "\JXData\bench.yvq" below the current system root (the folder must exist), and its
-// services (a 3.6 m blade, plane guidance with 0.2 m insets and over-cut protection).
+// services (a 3.6 m blade, plane guidance with 0.2 m insets and over-cut protection), and the
+// machine positions the benches feed it.
 
 #include <memory>
 
@@ -9,7 +10,9 @@
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/position/MachinePosition.h"
 
 class CPlaneBenchServices : public CNavigationProcessorServices {
  public:
@@ -45,4 +48,16 @@ inline std::unique_ptr<CKelvorNavigationProcessor> MakePlaneDesignProcessor() {
   processor->ProcessMessage(std::shared_ptr<const CDesignFileDetails>(details));
   while (processor->IsLoading()) processor->RunLoadTurn();
   return processor;
+}
+
+// The blade level across the plane's origin line at northing y, facing north at 1.5 m/s, stamped
+// with the current tick.
+inline std::shared_ptr<CMessage<CMachinePosition>> MakePlaneBenchPosition(double y) {
+  auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
+  position->LeftPosition = {-1.8, y, 100.3};
+  position->RightPosition = {1.8, y, 100.3};
+  position->BladeOrientation = 0;
+  position->MachOrientation = 0;
+  position->VelocityHorizontalSize = 1.5;
+  return std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
 }

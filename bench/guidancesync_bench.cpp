@@ -72,13 +72,7 @@ std::vector<double> TimeCycles(CKelvorNavigationProcessor& processor, More more)
   while (more(times.size())) {
     g_clock.Advance(100);  // positions 100 ms apart, as the machine sends them
     y += 0.15;
-    auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
-    position->LeftPosition = {-1.8, std::fmod(y, 1000), 100.3};
-    position->RightPosition = {1.8, std::fmod(y, 1000), 100.3};
-    position->BladeOrientation = position->MachOrientation = 0;
-    position->VelocityHorizontalSize = 1.5;
-    const auto message =
-        std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
+    const auto message = MakePlaneBenchPosition(std::fmod(y, 1000));
     const auto start = std::chrono::steady_clock::now();
     processor.QueueMessage(message);
     processor.ProcessNextMessage();

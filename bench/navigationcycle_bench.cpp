@@ -30,21 +30,11 @@ std::unique_ptr<CKelvorNavigationProcessor> MakeLoadedProcessor(const std::strin
   return MakePlaneDesignProcessor();
 }
 
-std::shared_ptr<CMessage<CMachinePosition>> MakePositionMessage(double y) {
-  auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
-  position->LeftPosition = {-1.8, y, 100.3};
-  position->RightPosition = {1.8, y, 100.3};
-  position->BladeOrientation = 0;
-  position->MachOrientation = 0;
-  position->VelocityHorizontalSize = 1.5;
-  return std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
-}
-
 // An idle processor: most positions are dropped by the rule.
 void BM_QueueingRuleIdle(benchmark::State& state) {
   CDrivenTickClock clock;
   CKelvorNavigationProcessor processor(nullptr, false, std::make_shared<CPlaneBenchServices>());
-  const auto message = MakePositionMessage(0);
+  const auto message = MakePlaneBenchPosition(0);
   for (auto _ : state) {
     clock.Advance(100);
     processor.QueueMessage(message);
@@ -79,7 +69,7 @@ void BM_PositionCycle(benchmark::State& state) {
   for (auto _ : state) {
     clock.Advance(100);
     y += 0.15;
-    const auto message = MakePositionMessage(std::fmod(y, 1000));
+    const auto message = MakePlaneBenchPosition(std::fmod(y, 1000));
     const auto start = std::chrono::steady_clock::now();
     processor->QueueMessage(message);
     processor->ProcessNextMessage();

@@ -102,16 +102,6 @@ void BM_StatusDocumentDuringUpload(benchmark::State& state) { StatusUnderLoad(st
 BENCHMARK(BM_StatusDocumentIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_StatusDocumentDuringUpload)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-std::shared_ptr<CMessage<CMachinePosition>> MakePositionMessage(double y) {
-  auto position = std::make_shared<CMachinePosition>(GetCurrentTickCount());
-  position->LeftPosition = {-1.8, y, 100.3};
-  position->RightPosition = {1.8, y, 100.3};
-  position->BladeOrientation = 0;
-  position->MachOrientation = 0;
-  position->VelocityHorizontalSize = 1.5;
-  return std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
-}
-
 void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
   const bool loaded = state.range(0) != 0;
   if (loaded && std::system("command -v wrk >/dev/null 2>&1") != 0) {
@@ -157,7 +147,7 @@ void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
   for (auto _ : state) {
     clock.Advance(100);
     y += 0.15;
-    const auto message = MakePositionMessage(std::fmod(y, 1000));
+    const auto message = MakePlaneBenchPosition(std::fmod(y, 1000));
     const auto start = std::chrono::steady_clock::now();
     processor->QueueMessage(message);
     processor->ProcessNextMessage();
