@@ -33,6 +33,27 @@ std::function<std::string(const std::string&)>& DesignFileFinder() {
   return *finder;
 }
 
+constexpr uint32_t kSideFlags = eFlagOnUSBMachineFolder | eFlagOnUSBAllFolder | eFlagOnControlBox;
+
+// Keeps what the scan of one side found in the entry's slot for that side.
+void KeepScannedItem(CSyncEntry& entry, uint32_t side, const host::CListedItem& item) {
+  if (side == 0 || (side & (side - 1)) != 0) return;  // not one side's scan
+  CScannedItem* slot = nullptr;
+  for (CScannedItem& scanned : entry.m_Scanned) {
+    if (scanned.m_dwSide == side) {
+      slot = &scanned;
+      break;
+    }
+    if (slot == nullptr && scanned.m_dwSide == 0) slot = &scanned;
+  }
+  if (slot == nullptr) return;
+  slot->m_dwSide = side;
+  slot->m_bFolder = item.m_bFolder;
+  slot->m_strName = item.m_strName;
+  slot->m_ftLastWrite = item.m_ftLastWrite;
+  slot->m_nSize = item.m_nSize;
+}
+
 bool GetItem(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA* data) {
   return GetFileAttributesEx(path.c_str(), GetFileExInfoStandard, data) != FALSE;
 }
@@ -157,20 +178,48 @@ void ScanFolder(const CUSBJob& job, const std::string& root, std::string relativ
     entry.m_ftLastWrite = item.m_ftLastWrite;
     entry.m_nSize = item.m_nSize;
     entry.m_dwFlags |= scanFlags;
+    KeepScannedItem(entry, scanFlags & kSideFlags, item);
     if (item.m_bFolder && !noRecursion) ScanFolder(job, root, relative, inventory, false, scanFlags);
   }
   USB_TRACE(eTraceDebug, "USBData: Scanning finished %s\\%s", root.c_str(), relativeFolder.c_str());
+}
+
+namespace {
+
+bool ItemsDiffer(const std::string& leftName, bool leftFolder, uint64_t leftSize, const FILETIME& leftTime,
+                 const std::string& rightName, bool rightFolder, uint64_t rightSize, const FILETIME& rightTime) {
+  if (leftName != rightName || leftFolder || rightFolder || leftSize != rightSize) return true;
+  const uint64_t ta = Ticks(leftTime);
+  const uint64_t tb = Ticks(rightTime);
+  return (ta > tb ? ta - tb : tb - ta) > kTimeTolerance;
+}
+
+}  // namespace
+
+const CScannedItem* CSyncEntry::Scanned(uint32_t side) const {
+  for (const CScannedItem& item : m_Scanned)
+    if (side != 0 && item.m_dwSide == side) return &item;
+  return nullptr;
+}
+
+bool ScannedFilesDiffer(const CSyncEntry& entry, uint32_t leftSide, uint32_t rightSide) {
+  const CScannedItem* a = entry.Scanned(leftSide);
+  const CScannedItem* b = entry.Scanned(rightSide);
+  if (a == nullptr || b == nullptr) return true;
+  return ItemsDiffer(a->m_strName, a->m_bFolder, a->m_nSize, a->m_ftLastWrite, b->m_strName, b->m_bFolder, b->m_nSize,
+                     b->m_ftLastWrite);
 }
 
 bool FilesDiffer(const std::string& left, const std::string& right) {
   if (LastPathComponent(left) != LastPathComponent(right)) return true;
   WIN32_FILE_ATTRIBUTE_DATA a{}, b{};
   if (!GetItem(left, &a) || !GetItem(right, &b)) return true;
-  if ((a.dwFileAttributes | b.dwFileAttributes) & FILE_ATTRIBUTE_DIRECTORY) return true;
-  if (a.nFileSizeHigh != b.nFileSizeHigh || a.nFileSizeLow != b.nFileSizeLow) return true;
-  const uint64_t ta = Ticks(a.ftLastWriteTime);
-  const uint64_t tb = Ticks(b.ftLastWriteTime);
-  return (ta > tb ? ta - tb : tb - ta) > kTimeTolerance;
+  const auto size = [](const WIN32_FILE_ATTRIBUTE_DATA& d) {
+    return (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+  };
+  const std::string name = LastPathComponent(left);
+  return ItemsDiffer(name, (a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, size(a), a.ftLastWriteTime, name,
+                     (b.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, size(b), b.ftLastWriteTime);
 }
 
 std::string MakeBackupName(const std::string& path) {

@@ -8,6 +8,7 @@
 // files and folders, and leaves out names that could leave the tree or break a path (".", "..",
 // separators, colons, control characters).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +56,16 @@ enum ESyncEntryFlag : uint32_t {
   eFlagCopyFailed = 0x10000,
 };
 
+// What the scan of one side (the control box, the drive's machine folder, its all-machines
+// folder) found under an entry's path.
+struct CScannedItem {
+  uint32_t m_dwSide = 0;  // the side's flag (eFlagOnControlBox ...); 0 in an unused slot
+  bool m_bFolder = false;
+  std::string m_strName;
+  FILETIME m_ftLastWrite{};
+  uint64_t m_nSize = 0;
+};
+
 struct CSyncEntry {
   std::string m_strRelativePath;  // "Designs\Site1\Site1.yvq"
   bool m_bFolder = false;
@@ -62,9 +73,14 @@ struct CSyncEntry {
   FILETIME m_ftLastWrite{};
   uint64_t m_nSize = 0;
   uint32_t m_dwFlags = 0;
+  // Each side's own item, kept by the scans so that the jobs compare the two sides of an entry
+  // without asking the drive again (the fields above hold whichever side was scanned last).
+  std::array<CScannedItem, 3> m_Scanned;
 
   // Mask 0 selects every entry.
   bool Has(uint32_t mask) const { return (m_dwFlags & mask) == mask; }
+  // The item the scan of the side found here; null when that side was not scanned or has none.
+  const CScannedItem* Scanned(uint32_t side) const;
 };
 
 // Compares characters with ASCII case folded and the separator "\" below every other character:
@@ -125,6 +141,8 @@ void ScanFolder(const CUSBJob& job, const std::string& root, std::string relativ
 // True when the names differ, either is not an existing plain file, or the sizes differ, or the
 // last-write times differ by more than 2 s (a FAT drive keeps times in 2 s steps).
 bool FilesDiffer(const std::string& left, const std::string& right);
+// The same test on what the scans of the two sides found (a side with no item differs).
+bool ScannedFilesDiffer(const CSyncEntry& entry, uint32_t leftSide, uint32_t rightSide);
 
 // The name an existing item takes when something replaces it: "_YYYYMMDD_hhmm" (its own
 // last-write time, local) before a file's first extension or after a folder's name; a folder

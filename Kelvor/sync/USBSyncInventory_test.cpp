@@ -139,6 +139,44 @@ TEST_F(USBSyncInventoryTest, FilesDifferByNameSizeOrTimeBeyondTwoSeconds) {
   EXPECT_TRUE(FilesDiffer("\\A", "\\B"));
 }
 
+// The jobs compare the two sides from what the scans found; the answers are those of the test on
+// the files themselves, and the second scan does not overwrite the first side's item.
+TEST_F(USBSyncInventoryTest, ScannedSidesDifferAsTheFilesDo) {
+  WriteHost("A/f.cfg", "1234");
+  WriteHost("A/Site/x.yvq", "1");
+  WriteHost("A/g.cfg", "1");
+  WriteHost("B/G.cfg", "1");
+  WriteHost("B/Site", "not a folder");
+  WriteHost("B/only.cfg", "1");
+  SetTime("A/f.cfg", 1700000000);
+  struct CCase {
+    long long m_nTime;
+    const char* m_pContents;
+    bool m_bDiffer;
+  };
+  for (const CCase& c : {CCase{1700000002, "1234", false}, CCase{1699999998, "1234", false},
+                         CCase{1700000003, "1234", true}, CCase{1700000000, "12345", true}}) {
+    WriteHost("B/f.cfg", c.m_pContents);
+    SetTime("B/f.cfg", c.m_nTime);
+    CUSBJob job(Request(eCopyToUSB));
+    CSyncInventory inventory;
+    ScanFolder(job, "\\A", {}, inventory, false, eFlagOnControlBox);
+    ScanFolder(job, "\\B", {}, inventory, false, eFlagOnUSBMachineFolder);
+    const auto f = inventory.find("f.cfg");
+    ASSERT_NE(f, inventory.end());
+    EXPECT_EQ(ScannedFilesDiffer(f->second, eFlagOnControlBox, eFlagOnUSBMachineFolder), c.m_bDiffer)
+        << c.m_nTime << " " << c.m_pContents;
+    EXPECT_EQ(ScannedFilesDiffer(f->second, eFlagOnControlBox, eFlagOnUSBMachineFolder),
+              FilesDiffer("\\A\\f.cfg", "\\B\\f.cfg"));
+    // A folder on one side and a file on the other, and an item on one side only, differ.
+    EXPECT_TRUE(ScannedFilesDiffer(inventory.find("Site")->second, eFlagOnControlBox, eFlagOnUSBMachineFolder));
+    EXPECT_TRUE(ScannedFilesDiffer(inventory.find("only.cfg")->second, eFlagOnControlBox, eFlagOnUSBMachineFolder));
+    EXPECT_TRUE(ScannedFilesDiffer(f->second, eFlagOnControlBox, eFlagOnUSBAllFolder));
+    // One entry for names that differ only in case, whose sides still differ by name.
+    EXPECT_TRUE(ScannedFilesDiffer(inventory.find("g.cfg")->second, eFlagOnControlBox, eFlagOnUSBMachineFolder));
+  }
+}
+
 TEST_F(USBSyncInventoryTest, BackupNamesCarryTheItemsOwnTime) {
   const char* savedZone = getenv("TZ");
   const std::string saved = savedZone ? savedZone : "";

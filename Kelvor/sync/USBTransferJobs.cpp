@@ -162,7 +162,7 @@ EUSBMessageType CUSBDataSyncThread::CopyToUSB(const CUSBJob& job) {
     }
     if (!entry.m_bFolder) {
       if (entry.Has(eFlagOnUSBMachineFolder)) {
-        if (FilesDiffer(JoinSyncPath(root, entry.m_strRelativePath), JoinSyncPath(machine, entry.m_strRelativePath)))
+        if (ScannedFilesDiffer(entry, eFlagOnControlBox, eFlagOnUSBMachineFolder))
           entry.m_dwFlags |= eFlagToUSB | eFlagReplaceViaTemporary | eFlagBackUpExisting;
       } else {
         for (auto parent = inventory.FindParentEntry(it); parent != inventory.end();
@@ -247,7 +247,6 @@ EUSBMessageType CUSBDataSyncThread::TransferFromUSB(const CUSBJob& job, const st
     } else {
       return inventory.EraseEntryTree(folder);
     }
-    const std::string sourceRoot = sourceBit == eFlagOnUSBMachineFolder ? machine : all;
     if (!x.Has(eFlagOnControlBox)) {
       x.m_dwFlags |= mark | eFlagReplaceViaTemporary;
       for (auto child : run)
@@ -261,10 +260,8 @@ EUSBMessageType CUSBDataSyncThread::TransferFromUSB(const CUSBJob& job, const st
           if (child.Has(sourceBit)) child.m_dwFlags |= mark;
           continue;
         }
-        const bool rebuild =
-            child.Has(eFlagOnControlBox) && (!child.Has(sourceBit) || child.m_bFolder ||
-                                             FilesDiffer(JoinSyncPath(root, child.m_strRelativePath),
-                                                         JoinSyncPath(sourceRoot, child.m_strRelativePath)));
+        const bool rebuild = child.Has(eFlagOnControlBox) && (!child.Has(sourceBit) || child.m_bFolder ||
+                                                              ScannedFilesDiffer(child, eFlagOnControlBox, sourceBit));
         if (child.Has(sourceBit) && !child.Has(eFlagOnControlBox)) {
           child.m_dwFlags |= mark | eFlagReplaceViaTemporary;
         } else if (rebuild) {
