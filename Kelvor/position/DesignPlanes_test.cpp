@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/position/testing/ReferenceTable.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/numeric/Geometry.h"
 #include "SharedLib/position/MachinePosition.h"

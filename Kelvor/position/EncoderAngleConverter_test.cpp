@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Kelvor/position/testing/ReferenceTable.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/testing/TraceCapture.h"
 

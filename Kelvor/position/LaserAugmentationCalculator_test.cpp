@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Kelvor/position/testing/ReferenceTable.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/time/DrivenTickClock.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "Kelvor/position/AttitudeEstimator.h"
-#include "Kelvor/position/BladeBasisSolver.h"
+#include "gnc/BladeBasisSolver.h"
 #include "Kelvor/position/MachinePositionCalculator.h"
 #include "SharedLib/numeric/IIRFilter.h"
 #include "devices/sensors/GPSPositionData.h"

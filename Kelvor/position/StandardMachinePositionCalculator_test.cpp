@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Kelvor/position/LaserAugmentationCalculator.h"
-#include "Kelvor/position/testing/ReferenceTable.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/position/MachinePosition.h"
