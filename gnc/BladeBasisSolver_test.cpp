@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SharedLib/testing/ReferenceTable.h"
 #include "SharedLib/testing/CoordNear.h"
+#include "SharedLib/testing/ReferenceTable.h"
 
 namespace {
 

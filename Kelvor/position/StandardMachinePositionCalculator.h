@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "Kelvor/position/AttitudeEstimator.h"
-#include "gnc/BladeBasisSolver.h"
 #include "Kelvor/position/MachinePositionCalculator.h"
 #include "SharedLib/numeric/IIRFilter.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/sensors/QYJSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "gnc/BladeBasisSolver.h"
 #include "settings/schema/MachineCodes.h"
 
 class CLaserAugmentationCalculator;
