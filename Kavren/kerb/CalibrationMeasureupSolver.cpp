@@ -20,8 +20,7 @@ constexpr double kConvergedChange = 1e-8;
 bool IsUnit(const C3DCoord& d) { return std::fabs(Dot(d, d) - 1.0) <= 1e-9; }
 
 // The sideshift error block, one log entry.
-void LogSideshiftFailure(double minDistance, double maxDistance, double length, double strikeDistance,
-                         int iteration) {
+void LogSideshiftFailure(double minDistance, double maxDistance, double length, double strikeDistance, int iteration) {
   TraceText text(GetDefaultTraceCategory(), eTraceError);
   AppendTraceLine(text, "Calibration Measureup Solver : Unable to solve for sideshift");
   AppendTraceLine(text, "Sideshift parameters were:");
@@ -184,8 +183,8 @@ std::shared_ptr<CCalibrationMeasureupSolution> CCalibrationMeasureupSolver::Solv
     const double change = std::sqrt(TransformDifferenceSquared(next, t) + sideshiftChange2);
     installationError = FitError(next, q, p);
     t = next;
-    WriteTraceIfEnabled(Level(eTraceInfo), "Iteration %d, change magnitude = %.15lg, error = %.15lg", iteration,
-                        change, installationError);
+    WriteTraceIfEnabled(Level(eTraceInfo), "Iteration %d, change magnitude = %.15lg, error = %.15lg", iteration, change,
+                        installationError);
     converged = change < kConvergedChange;
   }
   if (!converged) {
@@ -198,8 +197,9 @@ std::shared_ptr<CCalibrationMeasureupSolution> CCalibrationMeasureupSolver::Solv
   const C3DCoord moldSpace[3] = {in.m_moldPoint1, in.m_moldPoint2, in.m_moldPoint3};
   Transform4 m;
   if (!FitThreePoints(moldDaily, moldSpace, &m)) {
-    WriteTraceIfEnabled(Level(eTraceError),
-                        "Calibration Measureup Solver : Unable to find matching basis for mold to daily transformation");
+    WriteTraceIfEnabled(
+        Level(eTraceError),
+        "Calibration Measureup Solver : Unable to find matching basis for mold to daily transformation");
     return nullptr;
   }
   const double moldError = FitError(m, moldDaily, moldSpace);
@@ -222,18 +222,20 @@ std::shared_ptr<CCalibrationMeasureupSolution> CCalibrationMeasureupSolver::Solv
   }
   C3DCoord z = Cross(x, y);
   if (!z.Normalise()) {
-    WriteTraceIfEnabled(Level(eTraceError), "Calibration Measureup Solver : Machine space vectors X:%s and Y:%s are colinear",
+    WriteTraceIfEnabled(Level(eTraceError),
+                        "Calibration Measureup Solver : Machine space vectors X:%s and Y:%s are colinear",
                         KerbCoordText(x).c_str(), KerbCoordText(y).c_str());
     return nullptr;
   }
 
-  WriteTraceIfEnabled(Level(eTraceInfo),
-                      "Calibration Measureup Solver : Error of mold space to daily space transformation matrix = %.15lg",
-                      moldError);
-  WriteTraceIfEnabled(Level(eTraceInfo),
-                      "Calibration Measureup Solver : Error of daily space to installation space transformation matrix = "
-                      "%.15lg",
-                      installationError);
+  WriteTraceIfEnabled(
+      Level(eTraceInfo),
+      "Calibration Measureup Solver : Error of mold space to daily space transformation matrix = %.15lg", moldError);
+  WriteTraceIfEnabled(
+      Level(eTraceInfo),
+      "Calibration Measureup Solver : Error of daily space to installation space transformation matrix = "
+      "%.15lg",
+      installationError);
   WriteTraceIfEnabled(Level(eTraceInfo),
                       "We have achieved normality, anything you still cannot deal with is therefore your own problem.");
 

@@ -14,11 +14,11 @@
 #include "SharedLib/numeric/Transform.h"
 
 struct CCalibrationMeasureupInput {
-  C3DCoord m_frontMastDirection;  // unit, installation space
-  C3DCoord m_rearMastDirection;   // unit, installation space
-  C3DCoord m_frontTarget;         // front target centre, installation space
-  C3DCoord m_rearTopAtMinimum;    // rear mast top at minimum sideshift
-  C3DCoord m_rearTopAtMaximum;    // rear mast top at maximum sideshift
+  C3DCoord m_frontMastDirection;   // unit, installation space
+  C3DCoord m_rearMastDirection;    // unit, installation space
+  C3DCoord m_frontTarget;          // front target centre, installation space
+  C3DCoord m_rearTopAtMinimum;     // rear mast top at minimum sideshift
+  C3DCoord m_rearTopAtMaximum;     // rear mast top at maximum sideshift
   C3DCoord m_rearTargetAtMinimum;  // rear target centre at minimum sideshift
   C3DCoord m_installationBodyPoint;
   bool m_bHasSideshift = false;

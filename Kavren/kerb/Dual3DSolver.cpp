@@ -42,8 +42,8 @@ void ImposeElevation(C3DCoord* v, double angle) {
   v->Normalise();
 }
 
-bool IsOrthonormal(const CKerbBodyFrame& f) {
-  const C3DCoord* axes[3] = {&f.m_x, &f.m_y, &f.m_z};
+bool IsOrthonormal(const CMachineFrame& f) {
+  const C3DCoord* axes[3] = {&f.m_xAxis, &f.m_yAxis, &f.m_zAxis};
   for (int i = 0; i < 3; ++i) {
     if (!IsFiniteCoord(*axes[i])) return false;
     if (std::fabs(Length(*axes[i]) - 1.0) > kOrthonormalTolerance) return false;
@@ -60,6 +60,14 @@ double HeadingOf(const C3DCoord& y) {
 }
 
 }  // namespace
+
+C3DCoord RotateByFrame(const CMachineFrame& frame, const C3DCoord& d) {
+  return frame.m_xAxis * d.x + frame.m_yAxis * d.y + frame.m_zAxis * d.z;
+}
+
+C3DCoord ApplyFrame(const CMachineFrame& frame, const C3DCoord& point) {
+  return frame.m_origin + RotateByFrame(frame, point);
+}
 
 bool SolveFromTargetVector(CBladeBasisSolver& solver, const C3DCoord& world, const C3DCoord& machine, double pitch,
                            double crossSlope, CBladeBasis* result, bool* turned) {
@@ -115,19 +123,21 @@ bool SolveFromHeading(CBladeBasisSolver& solver, const C3DCoord& heading, double
 }
 
 bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, CDual3DSolverContext& context,
-                             CInitialOrientationResult* result) {
+                             C3DSolution* solution, double* sideshiftOut) {
   auto report = [&context](const char* event) {
     if (context.m_report) context.m_report(event);
   };
   kavren::CPavingKeys& keys = kavren::GetPavingKeys();
   const CCalibrationMeasureupSolution& mu = *context.m_pMeasureup;
-  result->m_frame = CKerbBodyFrame{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  if (solution->m_frames.empty()) solution->m_frames.resize(1);
+  CMachineFrame& frame = solution->m_frames[C3DSolution::kMachineFrame];
+  frame = CMachineFrame{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   C3DCoord upRear{0, 0, 1}, upFront{0, 0, 1};
 
   const double p = measured.m_pitch.GetMean(), s = measured.m_crossSlope.GetMean();
   WriteTraceIfEnabled(Level(eTraceInfo), "Starting dual 3D iterative solver ---");
-  WriteTraceIfEnabled(Level(eTraceInfo), "Averaged Pitch & Slope = %.15lg, %.15lg (stddev: %.15lg, %.15lg)",
-                      Degrees(p), Degrees(s), Degrees(std::sqrt(measured.m_pitch.GetVariance())),
+  WriteTraceIfEnabled(Level(eTraceInfo), "Averaged Pitch & Slope = %.15lg, %.15lg (stddev: %.15lg, %.15lg)", Degrees(p),
+                      Degrees(s), Degrees(std::sqrt(measured.m_pitch.GetVariance())),
                       Degrees(std::sqrt(measured.m_crossSlope.GetVariance())));
   bool enoughData =
       measured.m_pitch.m_dwCount > 0 && measured.m_crossSlope.m_dwCount > 0 && measured.m_yawGyro.m_dwCount > 0;
@@ -146,16 +156,15 @@ bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, CD
   const C3DCoord front = measured.m_frontMean;
   const C3DCoord rear = (measured.m_rearMean + measured.m_rearAgainMean) * 0.5;
   double sideshift = 0;
-  CKerbBodyFrame& frame = result->m_frame;
-  CKerbBodyFrame previous = frame;
+  CMachineFrame previous = frame;
   C3DCoord lastMachine, lastWorld;
   for (int iteration = 0; iteration < kIterations; ++iteration) {
     const C3DCoord rearCentre = TargetCentre(rear, upRear);
     const C3DCoord frontCentre = TargetCentre(front, upFront);
     C3DCoord m = mu.m_frontTarget;
     if (hasSideshift) {
-      sideshift = context.m_pSideshift ? context.m_pSideshift->SolveSideshift(Distance(frontCentre, rearCentre))
-                                       : kNoValue;
+      sideshift =
+          context.m_pSideshift ? context.m_pSideshift->SolveSideshift(Distance(frontCentre, rearCentre)) : kNoValue;
       if (sideshift == kNoValue) {
         report("No Sideshift Solution ***FAILED INIT STATE***");
         return false;
@@ -189,24 +198,24 @@ bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, CD
     if (iteration > 0) {
       auto squared = [](const C3DCoord& a, const C3DCoord& b) { return Dot(a - b, a - b); };
       WriteTraceIfEnabled(Level(eTraceInfo), "Iteration change = %.15lg",
-                          squared(x, previous.m_x) + squared(y, previous.m_y) + squared(z, previous.m_z));
+                          squared(x, previous.m_xAxis) + squared(y, previous.m_yAxis) + squared(z, previous.m_zAxis));
     }
-    frame = CKerbBodyFrame{rearCentre, x, y, z};
+    frame = CMachineFrame{rearCentre, x, y, z};
     previous = frame;
-    upRear = frame.Rotate(mu.m_rearMastDirection);
-    upFront = frame.Rotate(mu.m_frontMastDirection);
+    upRear = RotateByFrame(frame, mu.m_rearMastDirection);
+    upFront = RotateByFrame(frame, mu.m_frontMastDirection);
     lastMachine = m;
     lastWorld = w;
   }
 
   // Five iterations do not make a solution by themselves: the frame must carry the machine's
   // target vector onto the measured one and be a rotation.
-  const double residual = Distance(frame.Rotate(lastMachine), lastWorld);
+  const double residual = Distance(RotateByFrame(frame, lastMachine), lastWorld);
   if (!IsOrthonormal(frame) || !(residual <= kMaximumTargetResidual)) {
     WriteTraceIfEnabled(Level(eTraceError),
                         "Dual 3D solution rejected: target vector residual %.15lg m, axes X = %s, Y = %s, Z = %s",
-                        residual, KerbCoordText(frame.m_x).c_str(), KerbCoordText(frame.m_y).c_str(),
-                        KerbCoordText(frame.m_z).c_str());
+                        residual, KerbCoordText(frame.m_xAxis).c_str(), KerbCoordText(frame.m_yAxis).c_str(),
+                        KerbCoordText(frame.m_zAxis).c_str());
     report("No Dual 3D Solution ***FAILED INIT STATE***");
     return false;
   }
@@ -214,20 +223,21 @@ bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, CD
   WriteTraceIfEnabled(Level(eTraceInfo), "Sideshift calculated as %.15lg", sideshift);
   WriteTraceIfEnabled(Level(eTraceInfo), "RearTargetCentre (Origin): {%.15lg, %.15lg, %.15lg}", frame.m_origin.x,
                       frame.m_origin.y, frame.m_origin.z);
-  WriteTraceIfEnabled(Level(eTraceInfo), "Calculated body pitch = %.15lf degrees", Degrees(std::asin(frame.m_y.z)));
-  WriteTraceIfEnabled(Level(eTraceInfo), "Calculated body slope = %.15lf degrees", Degrees(std::asin(frame.m_x.z)));
+  WriteTraceIfEnabled(Level(eTraceInfo), "Calculated body pitch = %.15lf degrees", Degrees(std::asin(frame.m_yAxis.z)));
+  WriteTraceIfEnabled(Level(eTraceInfo), "Calculated body slope = %.15lf degrees", Degrees(std::asin(frame.m_xAxis.z)));
 
-  const double heading = HeadingOf(frame.m_y);
-  result->m_dHeading = heading;
-  result->m_dSpeed = 0;
-  result->m_dSideshift = sideshift;
-  result->m_moldBackPoint = frame.Apply(mu.m_moldBackPoint);
-  WriteTraceIfEnabled(Level(eTraceInfo), "Mold Back: {%.15lg, %.15lg, %.15lg}", result->m_moldBackPoint.x,
-                      result->m_moldBackPoint.y, result->m_moldBackPoint.z);
-  result->m_moldExit = frame.Apply(mu.m_moldExit);
-  WriteTraceIfEnabled(Level(eTraceInfo), "Mold Exit: {%.15lg, %.15lg, %.15lg}", result->m_moldExit.x,
-                      result->m_moldExit.y, result->m_moldExit.z);
-  result->m_bReversed = false;
+  const double heading = HeadingOf(frame.m_yAxis);
+  solution->m_dHeading = heading;
+  solution->m_dSpeed = 0;
+  if (sideshiftOut) *sideshiftOut = sideshift;
+  const C3DCoord back = ApplyFrame(frame, mu.m_moldBackPoint);
+  solution->m_points[kKerbMoldBackPoint] = back;
+  WriteTraceIfEnabled(Level(eTraceInfo), "Mold Back: {%.15lg, %.15lg, %.15lg}", back.x, back.y, back.z);
+  const C3DCoord exit = ApplyFrame(frame, mu.m_moldExit);
+  solution->m_points[kKerbMoldExitPoint] = exit;
+  solution->m_points[kKerbMoldExitPointCopy] = exit;
+  WriteTraceIfEnabled(Level(eTraceInfo), "Mold Exit: {%.15lg, %.15lg, %.15lg}", exit.x, exit.y, exit.z);
+  solution->m_bDirection = false;
 
   if (context.m_pTrackHeading) context.m_pTrackHeading->Reset(heading);
   if (context.m_pYawFilter) {
@@ -241,9 +251,9 @@ bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, CD
 
   C3DCoord projected = frame.m_origin;
   if (context.m_byTargetProjectionType == 1) {
-    projected = projected + frame.Rotate(mu.m_rearMastDirection * mu.m_dRearMastLength);
+    projected = projected + RotateByFrame(frame, mu.m_rearMastDirection * mu.m_dRearMastLength);
   } else if (context.m_byTargetProjectionType != 0) {
-    projected = projected + frame.Rotate(mu.m_moldExit);
+    projected = projected + RotateByFrame(frame, mu.m_moldExit);
   }
   context.m_initialProjectedRearTarget = projected;
   context.m_bInitialProjectedRearTargetInUse = true;
@@ -256,9 +266,9 @@ bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, CD
                       Degrees(measured.m_yawGyro.GetMean()), Degrees(std::sqrt(measured.m_yawGyro.GetVariance())));
   report("Got Dual 3D Solution +++SUCCESS+++");
   WriteTraceIfEnabled(Level(eTraceInfo), "Solution:");
-  WriteTraceIfEnabled(Level(eTraceInfo), "   X = %s", KerbCoordText(frame.m_x).c_str());
-  WriteTraceIfEnabled(Level(eTraceInfo), "   Y = %s", KerbCoordText(frame.m_y).c_str());
-  WriteTraceIfEnabled(Level(eTraceInfo), "   Z = %s", KerbCoordText(frame.m_z).c_str());
+  WriteTraceIfEnabled(Level(eTraceInfo), "   X = %s", KerbCoordText(frame.m_xAxis).c_str());
+  WriteTraceIfEnabled(Level(eTraceInfo), "   Y = %s", KerbCoordText(frame.m_yAxis).c_str());
+  WriteTraceIfEnabled(Level(eTraceInfo), "   Z = %s", KerbCoordText(frame.m_zAxis).c_str());
 
   if (measured.m_compass.m_dwCount > 0) {
     const double offset = NormaliseAngle(measured.m_compass.GetMean() - heading);

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
+#include "Kavren/messages/ThreeDSolution.h"
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/stats/AveragingBuffers.h"
 #include "host/win/WinTypes.h"
@@ -34,26 +35,14 @@ struct CInitialOrientationMeasurements {
   CAveragingDoubleBuffer m_compass;         // headings, brought to one turn
 };
 
-// The part of the positioning result the solves fill.
-struct CKerbBodyFrame {
-  C3DCoord m_origin;  // the rear target centre
-  C3DCoord m_x;       // across, to the right
-  C3DCoord m_y;       // forward
-  C3DCoord m_z;       // up
-  // A point in frame coordinates in grid coordinates.
-  C3DCoord Apply(const C3DCoord& p) const { return m_origin + Rotate(p); }
-  C3DCoord Rotate(const C3DCoord& d) const { return m_x * d.x + m_y * d.y + m_z * d.z; }
-};
+// The kerb-and-gutter machine's points in its C3DSolution.
+constexpr size_t kKerbMoldExitPoint = 0;
+constexpr size_t kKerbMoldBackPoint = 1;
+constexpr size_t kKerbMoldExitPointCopy = 2;
 
-struct CInitialOrientationResult {
-  CKerbBodyFrame m_frame;
-  double m_dHeading = kNoValue;
-  double m_dSpeed = 0;
-  bool m_bReversed = false;
-  C3DCoord m_moldExit;       // point 0 (and point 2)
-  C3DCoord m_moldBackPoint;  // point 1
-  double m_dSideshift = 0;
-};
+// A point in frame coordinates in grid coordinates, and a direction.
+C3DCoord ApplyFrame(const CMachineFrame& frame, const C3DCoord& point);
+C3DCoord RotateByFrame(const CMachineFrame& frame, const C3DCoord& direction);
 
 // What the solver reads of the sensor set and initialises in it.
 struct CDual3DSolverContext {
@@ -63,7 +52,7 @@ struct CDual3DSolverContext {
   CTrackHeadingEstimator* m_pTrackHeading = nullptr;
   C3x3OrientationKalmanFilter* m_pYawFilter = nullptr;
   C3x3OrientationKalmanFilter* m_pCrossSlopeFilter = nullptr;  // only where the machine has one
-  unsigned char m_byTargetProjectionType = 0;  // 0 none, 1 rear mast, other: the mould exit
+  unsigned char m_byTargetProjectionType = 0;                  // 0 none, 1 rear mast, other: the mould exit
 
   // Set by a successful solve.
   double m_dLastYaw = kNoValue;
@@ -75,12 +64,14 @@ struct CDual3DSolverContext {
   std::function<void(const char*)> m_report;
 };
 
-// The initial solve. Reads Machine.CurbMachine.HasSideshift and the stored compass offset, and
-// stores the new compass offset, from the paving settings. False, with nothing initialised,
-// when the data are incomplete, the sideshift has no answer, the basis solve fails or its result
-// does not fit the measurements.
+// The initial solve: fills frame 0 (the frame list gets one frame when it has none), the
+// heading, speed 0, the forward direction flag and the mould points. Reads
+// Machine.CurbMachine.HasSideshift and the stored compass offset, and stores the new compass
+// offset, from the paving settings. False, with nothing initialised and the solution not to be
+// used, when the data are incomplete, the sideshift has no answer, the basis solve fails or its
+// frame does not fit the measurements. *sideshift (when given) receives the solved sideshift.
 bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, CDual3DSolverContext& context,
-                             CInitialOrientationResult* result);
+                             C3DSolution* solution, double* sideshift = nullptr);
 
 // The body axes from a target vector measured in the world (w) and known in the machine frame
 // (m), with pitch and cross slope. A target vector mostly along the machine turns the problem by

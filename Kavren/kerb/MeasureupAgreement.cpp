@@ -1,6 +1,7 @@
 #include "Kavren/kerb/MeasureupAgreement.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "Kavren/kerb/SideshiftSolver.h"
 #include "Kavren/kerb/TargetCentre.h"
@@ -37,8 +38,9 @@ bool CheckMeasureupAgreement(const CMeasureupAgreementInstallation& in, C3DCoord
                              C3DCoord dailyFrontStrike, C3DCoord dailyBodyPoint) {
   // Absent points would subtract to 0 and agree with each other: a machine that was never
   // measured must not pass.
-  for (const C3DCoord* point : {&dailyRearStrike, &dailyFrontStrike, &dailyBodyPoint, &in.m_frontBottom, &in.m_frontTop,
-                                &in.m_frontTarget, &in.m_bodyPoint}) {
+  for (const C3DCoord* point :
+       std::initializer_list<const C3DCoord*>{&dailyRearStrike, &dailyFrontStrike, &dailyBodyPoint, &in.m_frontBottom,
+                                              &in.m_frontTop, &in.m_frontTarget, &in.m_bodyPoint}) {
     if (IsCoordInvalid(*point)) return false;
   }
   if (in.m_bHasSideshift) {

@@ -6,7 +6,8 @@
 
 #include "SharedLib/numeric/Coord.h"
 
-struct CCalibrationMeasureupSolution {
+class CCalibrationMeasureupSolution {
+ public:
   C3DCoord m_frontTarget;         // front target centre minus rear target centre
   C3DCoord m_moldExit;            // relative to the rear target
   C3DCoord m_moldBackPoint;       // relative to the rear target

@@ -2,7 +2,8 @@
 // COrientationFilterData: what an orientation Kalman filter published after its last reset or
 // update, for the positioning diagnostics. Radians and radians per second.
 
-struct COrientationFilterData {
+class COrientationFilterData {
+ public:
   double m_dMeasuredAngle = 0;  // the angle measurement used (the prediction when there was none)
   double m_dRate = 0;           // the estimated angular rate
   double m_dP00 = 0;            // covariance of angle and rate: P[0][0], P[0][1], P[1][0], P[1][1]
