@@ -19,12 +19,24 @@ CCalibrationMeasureupSolver SolverFromRow(const std::vector<double>& v) {
   CCalibrationMeasureupSolver solver;
   CCalibrationMeasureupInput& in = solver.m_input;
   in.m_bHasSideshift = v[1] != 0;
-  C3DCoord* const points[] = {&in.m_frontMastDirection, &in.m_rearMastDirection, &in.m_frontTarget,
-                              &in.m_rearTopAtMinimum,   &in.m_rearTopAtMaximum,  &in.m_rearTargetAtMinimum,
-                              &in.m_installationBodyPoint, &in.m_moldPoint1,   &in.m_moldPoint2,
-                              &in.m_moldPoint3,         &in.m_moldExit,          &in.m_moldBackPoint,
-                              &in.m_dailyMoldPoint1,    &in.m_dailyMoldPoint2,   &in.m_dailyMoldPoint3,
-                              &in.m_dailyFrontStrike,   &in.m_dailyBodyPoint,    &in.m_dailyRearStrike};
+  C3DCoord* const points[] = {&in.m_frontMastDirection,
+                              &in.m_rearMastDirection,
+                              &in.m_frontTarget,
+                              &in.m_rearTopAtMinimum,
+                              &in.m_rearTopAtMaximum,
+                              &in.m_rearTargetAtMinimum,
+                              &in.m_installationBodyPoint,
+                              &in.m_moldPoint1,
+                              &in.m_moldPoint2,
+                              &in.m_moldPoint3,
+                              &in.m_moldExit,
+                              &in.m_moldBackPoint,
+                              &in.m_dailyMoldPoint1,
+                              &in.m_dailyMoldPoint2,
+                              &in.m_dailyMoldPoint3,
+                              &in.m_dailyFrontStrike,
+                              &in.m_dailyBodyPoint,
+                              &in.m_dailyRearStrike};
   for (size_t i = 0; i < std::size(points); ++i) *points[i] = At(v, 2 + 3 * i);
   return solver;
 }
@@ -63,9 +75,12 @@ TEST(CalibrationMeasureupSolver, MatchesTheScipyFitsOnNoisyMeasureups) {
       EXPECT_GT(solution->m_dInstallationFitError, 0.0) << what;
     }
     // The machine frame: X horizontal and to the right of the horizontal Y, Z up.
-    const C3DCoord x{solution->m_adMachineFrame[0][0], solution->m_adMachineFrame[0][1], solution->m_adMachineFrame[0][2]};
-    const C3DCoord y{solution->m_adMachineFrame[1][0], solution->m_adMachineFrame[1][1], solution->m_adMachineFrame[1][2]};
-    const C3DCoord z{solution->m_adMachineFrame[2][0], solution->m_adMachineFrame[2][1], solution->m_adMachineFrame[2][2]};
+    const C3DCoord x{solution->m_adMachineFrame[0][0], solution->m_adMachineFrame[0][1],
+                     solution->m_adMachineFrame[0][2]};
+    const C3DCoord y{solution->m_adMachineFrame[1][0], solution->m_adMachineFrame[1][1],
+                     solution->m_adMachineFrame[1][2]};
+    const C3DCoord z{solution->m_adMachineFrame[2][0], solution->m_adMachineFrame[2][1],
+                     solution->m_adMachineFrame[2][2]};
     EXPECT_EQ(x.z, 0.0);
     EXPECT_EQ(y.z, 0.0);
     EXPECT_NEAR(z.z, 1.0, 1e-12);
@@ -90,7 +105,7 @@ TEST(CalibrationMeasureupSolver, LogsItsIterationsAndItsCompletion) {
 TEST(CalibrationMeasureupSolver, BadMeasurementsGiveNoSolution) {
   const std::vector<CReferenceRow> rows = ReadReferenceTable("kerb/measureup.csv");
   ASSERT_EQ(rows.size(), 12u);
-  const std::vector<double>& plain = rows[0].vecValues;   // exact, no sideshift
+  const std::vector<double>& plain = rows[0].vecValues;    // exact, no sideshift
   const std::vector<double>& shifted = rows[6].vecValues;  // exact, with sideshift
   ASSERT_NE(shifted[1], 0.0);
 
@@ -138,8 +153,8 @@ TEST(CalibrationMeasureupSolver, BadMeasurementsGiveNoSolution) {
 
 TEST(CalibrationMeasureupGeometry, FitThreePointsPutsTheFirstPointExactlyAndAlignsThePlanes) {
   using namespace measureup;
-  const Transform4 truth = MultiplyTransforms(RotationAboutAxis({0, 0, 1}, 0.7, false),
-                                              RotationAboutAxis({1, 0, 0}, 0.1, false));
+  const Transform4 truth =
+      MultiplyTransforms(RotationAboutAxis({0, 0, 1}, 0.7, false), RotationAboutAxis({1, 0, 0}, 0.1, false));
   const C3DCoord p[3] = {{1, 2, 3}, {4, 2, 3}, {1, 5, 4}};
   C3DCoord q[3];
   for (int i = 0; i < 3; ++i) q[i] = RotateByTransform(truth, p[i]) + C3DCoord{10, -5, 2};

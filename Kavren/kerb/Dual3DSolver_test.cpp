@@ -220,8 +220,8 @@ TEST_F(Dual3DSolverTest, DegenerateInputFailsAndInitialisesNothing) {
        "ERROR - Insufficient sensor / gyro data to continue with iterative solver.", nullptr},
       {"no yaw-gyro samples", [](CStandingMachine& m) { m.measured.m_yawGyro.Reset(); }, false,
        "ERROR - Insufficient sensor / gyro data", nullptr},
-      {"both targets in one place", [](CStandingMachine& m) { m.measured.m_frontMean = m.measured.m_rearMean; },
-       false, "WARNING - Unable to solve for machine space axes", "No Dual 3D Solution ***FAILED INIT STATE***"},
+      {"both targets in one place", [](CStandingMachine& m) { m.measured.m_frontMean = m.measured.m_rearMean; }, false,
+       "WARNING - Unable to solve for machine space axes", "No Dual 3D Solution ***FAILED INIT STATE***"},
       {"front target 1 m off the measure-up", [](CStandingMachine& m) { m.measured.m_frontMean.x += 1.0; }, false,
        "ERROR - Dual 3D solution rejected", "No Dual 3D Solution ***FAILED INIT STATE***"},
       {"sideshift beyond its travel", [](CStandingMachine& m) { m.measured.m_frontMean.x -= 2.0; }, true,
@@ -260,7 +260,7 @@ TEST_F(Dual3DSolverTest, DegenerateInputFailsAndInitialisesNothing) {
 
 TEST_F(Dual3DSolverTest, LearnsTheCompassMountingOffset) {
   struct CRow {
-    double stored;  // degrees; 1e308 none
+    double stored;   // degrees; 1e308 none
     double compass;  // mean compass heading, degrees
     bool warned;
   };

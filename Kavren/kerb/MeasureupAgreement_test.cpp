@@ -15,11 +15,11 @@ TEST(SideshiftSolver, RootsWithinTheTravelAndItsMargin) {
     double sideshift;  // 1e308: no answer
   };
   const CRow rows[] = {
-      {10.0, 0.0},         // x = 1 (r1): at minimum sideshift
-      {10.5, 1.0},         // x = 0: at maximum
-      {10.5215, 1.04},     // x about -0.04: still within the margin
+      {10.0, 0.0},          // x = 1 (r1): at minimum sideshift
+      {10.5, 1.0},          // x = 0: at maximum
+      {10.5215, 1.04},      // x about -0.04: still within the margin
       {10.5323, kNoValue},  // x about -0.06: beyond it
-      {9.0, kNoValue},     // no real root near the travel
+      {9.0, kNoValue},      // no real root near the travel
   };
   CSideshiftSolver solver;
   EXPECT_FALSE(solver.IsValid());

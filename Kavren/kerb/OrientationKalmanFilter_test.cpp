@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/ReferenceTable.h"
 #include "SharedLib/testing/TraceCapture.h"
 
@@ -46,8 +47,8 @@ TEST(OrientationKalmanFilter, StateAndCovarianceMatchTheNumpyFilter) {
 
 double Nees(const double e[3], const CMatrix3x3& P) {
   // e' P^-1 e through the adjugate.
-  const double a = P(0, 0), b = P(0, 1), c = P(0, 2), d = P(1, 0), f = P(1, 1), g = P(1, 2), h = P(2, 0),
-               k = P(2, 1), l = P(2, 2);
+  const double a = P(0, 0), b = P(0, 1), c = P(0, 2), d = P(1, 0), f = P(1, 1), g = P(1, 2), h = P(2, 0), k = P(2, 1),
+               l = P(2, 2);
   const double det = a * (f * l - g * k) - b * (d * l - g * h) + c * (d * k - f * h);
   const double inv[3][3] = {{(f * l - g * k) / det, (c * k - b * l) / det, (b * g - c * f) / det},
                             {(g * h - d * l) / det, (a * l - c * h) / det, (c * d - a * g) / det},
@@ -130,9 +131,45 @@ TEST(OrientationKalmanFilter, AnAngleBeyondFiveHalfTurnsIsLoggedAndStillUsed) {
   EXPECT_NE(filter.GetState()(0, 0), 0.0);
 }
 
+TEST(OrientationMatrix, AbsentElementsAndTheSmallestInvertibleDeterminant) {
+  CMatrix2x3 a = CMatrix2x3::Zero();
+  a(0, 0) = 1;
+  a(0, 1) = kNoValue;
+  a(1, 2) = 2;
+  CMatrix3x2 b = CMatrix3x2::Zero();
+  b(0, 0) = 3;
+  b(2, 1) = 4;
+  const CMatrix2x2 product = a * b;
+  EXPECT_EQ(product(0, 0), kNoValue) << "one absent factor in the sum";
+  EXPECT_EQ(product(1, 1), 8.0);
+  EXPECT_EQ((a + a)(0, 1), kNoValue);
+  EXPECT_EQ((a - a)(1, 2), 0.0);
+
+  CMatrix2x2 m = CMatrix2x2::Identity(), inverse = CMatrix2x2::Zero();
+  m(0, 0) = 4e-43;  // determinant below 5e-43
+  EXPECT_FALSE(InvertMatrix2x2(m, &inverse));
+  EXPECT_EQ(inverse(0, 0), 0.0);
+  m(0, 0) = 2;
+  m(0, 1) = 1;
+  ASSERT_TRUE(InvertMatrix2x2(m, &inverse));
+  const CMatrix2x2 identity = m * inverse;
+  EXPECT_DOUBLE_EQ(identity(0, 0), 1.0);
+  EXPECT_DOUBLE_EQ(identity(0, 1), 0.0);
+  CVector2 v;
+  v(0, 0) = 1;
+  v(1, 0) = 0;
+  const CVector2 turned = Rotate2(kPi / 2, v);
+  EXPECT_NEAR(turned(0, 0), 0.0, 1e-15);
+  EXPECT_NEAR(turned(1, 0), 1.0, 1e-15);
+  EXPECT_EQ(Rotate2(kNoValue, v)(0, 0), kNoValue);
+}
+
 TEST(OrientationKalmanFilter, ResetRecordAndUnknownBias) {
+  CPublishedMessages<COrientationFilterData> published;
   C3x3OrientationKalmanFilter filter(1e-6, 1e-5, 1e-8, 1e-4);
   filter.Reset(1.5, 0.0, kNoValue, kNoValue);
+  ASSERT_EQ(published.Count(), 1u);
+  EXPECT_EQ(published.WaitFor(1), filter.GetLastData());
   EXPECT_NEAR(filter.GetCovariance()(2, 2), 0.0304617419786709, 1e-15);
   EXPECT_EQ(filter.GetState()(2, 0), 0.0);
   const COrientationFilterData& reset = *filter.GetLastData();
@@ -169,12 +206,15 @@ TEST(OrientationKalmanFilter, NoAngleMeasurementMakesTheAngleNoMoreCertain) {
 
 TEST(OrientationKalmanFilter, ANonFiniteStateResetsTheFilterAndStopsItsOutput) {
   CTraceCapture trace;
+  CPublishedMessages<COrientationFilterData> published;
   C3x3OrientationKalmanFilter filter(1e-6, 1e-5, 1e-8, 1e-4);
   filter.Reset(1.0, 1e-4, 0.0, 1e-6);
   filter.Update(1.0, 1e-4, std::numeric_limits<double>::infinity(), 0.1);  // not usable: left out
   EXPECT_TRUE(filter.IsValid());
+  ASSERT_EQ(published.Count(), 2u);
   filter.Update(1.0, 1e-4, 0.0, std::nan(""));
   EXPECT_FALSE(filter.IsValid());
+  EXPECT_EQ(published.Count(), 2u) << "no record of a state that is not finite";
   EXPECT_EQ(trace.Count("Orientation Kalman filter state is not finite"), 1u);
   EXPECT_EQ(filter.GetAngle(), kNoValue);
   EXPECT_EQ(filter.UpdateWithAngle(1.0, 1e-4, 0.0, 0.1), kNoValue);
