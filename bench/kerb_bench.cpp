@@ -23,8 +23,8 @@ void KalmanUpdate(benchmark::State& state) {
     const double angle = 1.0 + 1e-3 * static_cast<double>(step++ % 7);
     benchmark::DoNotOptimize(filter.UpdateWithAngle(angle, 1e-4, 0.012, 0.1));
   }
-  state.counters["allocations/update"] = benchmark::Counter(
-      static_cast<double>(bench_heap::HeapAllocations() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocations/update"] = benchmark::Counter(static_cast<double>(bench_heap::HeapAllocations() - before),
+                                                            benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(KalmanUpdate);
 
@@ -34,8 +34,8 @@ void KalmanUpdateWithoutAngle(benchmark::State& state) {
   for (int i = 0; i < 100; ++i) filter.UpdateWithAngle(kNoValue, 1e-4, 0.012, 0.1);
   const unsigned long long before = bench_heap::HeapAllocations();
   for (auto _ : state) benchmark::DoNotOptimize(filter.UpdateWithAngle(kNoValue, 1e-4, 0.012, 0.1));
-  state.counters["allocations/update"] = benchmark::Counter(
-      static_cast<double>(bench_heap::HeapAllocations() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocations/update"] = benchmark::Counter(static_cast<double>(bench_heap::HeapAllocations() - before),
+                                                            benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(KalmanUpdateWithoutAngle);
 

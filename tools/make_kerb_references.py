@@ -13,6 +13,14 @@ state (3), covariance (9, row-major) and returned angle (1e308 for a reset and a
 angle or rate that is absent, or given with a variance that is not positive, is left out of the
 correction.
 
+track.csv: the track heading estimator in numpy, with the first-order low-pass filters of the
+velocity (bilinear design with prewarping, unit gain at 0 Hz, starting from 0). The first line
+("estimator") holds cutoff, minimum speed, maximum step, target offset x and y; "reset" lines the
+heading; "estimate" lines the position (2), dt, current heading, curvature, control-point offset
+and speed, then the expected heading (1e308 for none), speed and curvature correction. The track
+runs straight, into a right-hand and a left-hand curve, jumps once beyond the maximum step and
+stops.
+
 nees.csv: the 95 % band of the normalised estimation error squared of a 3-state filter averaged
 over N runs (scipy's chi2): runs, lower, upper.
 
@@ -146,6 +154,87 @@ def kalman_rows():
 def nees_rows():
     runs = 100
     return [["band", runs, chi2.ppf(0.025, 3 * runs) / runs, chi2.ppf(0.975, 3 * runs) / runs]]
+
+
+# ---- the track heading estimator ----
+
+class LowPass:
+    def __init__(self, cutoff, rate):
+        c = cutoff / rate
+        self.a1 = np.sin((0.25 - c) * np.pi) / np.sin((0.25 + c) * np.pi)
+        self.b = (1 - self.a1) / 2
+        self.y = 0.0
+        self.x = 0.0
+
+    def __call__(self, x):
+        self.y = self.b * x + self.b * self.x + self.a1 * self.y
+        self.x = x
+        return self.y
+
+
+def rot2(theta, v):
+    c, s = np.cos(theta), np.sin(theta)
+    return np.array([c * v[0] - s * v[1], s * v[0] + c * v[1]])
+
+
+class Track:
+    def __init__(self, cutoff, min_speed, max_distance, ox, oy):
+        self.cutoff, self.min_speed, self.max2 = cutoff, min_speed, max_distance ** 2
+        self.offset = np.array([ox, oy])
+        self.fx, self.fy = LowPass(cutoff, 10), LowPass(cutoff, 10)
+        self.last = np.zeros(2)
+        self.correction = 0.0
+
+    def reset(self):
+        self.last = None
+        self.correction = 0.0
+        self.fx, self.fy = LowPass(self.cutoff, 10), LowPass(self.cutoff, 10)
+
+    def estimate(self, p, dt, h, c, d, v):
+        heading, speed = NONE, 0.0
+        if self.last is not None and np.sum((p - self.last) ** 2) < self.max2:
+            vx, vy = (p - self.last) / dt
+            fx, fy = self.fx(vx), self.fy(vy)
+            speed = np.hypot(fx, fy)
+            if abs(np.sin(h) * fx + np.cos(h) * fy) * speed > self.min_speed:
+                a = np.arctan2(vx, vy)
+                heading = a
+                if abs(c) < 1e-9:
+                    self.correction = 0.0
+                else:
+                    rho = -1 / c
+                    theta = 2 * np.arcsin(-0.5 * c * v * dt)
+                    phi = np.arcsin(-0.25 * c * d) if abs(-0.25 * c * d) <= 1 else 0.0
+                    u1 = rot2(-phi, self.offset)
+                    u1[0] -= rho
+                    u2 = rot2(-theta, u1)
+                    beta = np.arctan2(u2[0] - u1[0], u2[1] - u1[1])
+                    self.correction = (phi + theta) - beta
+                    heading = a + self.correction
+        self.last = p
+        return heading, speed
+
+
+def track_rows():
+    config = [1.0, 0.05, 0.4, 0.8, 1.5]
+    t = Track(*config)
+    rows = [["estimator", *config], ["reset", 0.3]]
+    t.reset()
+    x, y, h = 5.0, 2.0, 0.3
+    v, dt, d = 1.2, 0.1, 2.0
+    curvatures = [0.0] * 15 + [1 / 15.0] * 15 + [-1 / 25.0] * 15
+    for i, c in enumerate(curvatures):
+        h += c * v * dt
+        x += v * dt * np.sin(h)
+        y += v * dt * np.cos(h)
+        if i == 35:
+            x += 0.5  # one step beyond the maximum
+        heading, speed = t.estimate(np.array([x, y]), dt, h, c, d, v)
+        rows.append(["estimate", x, y, dt, h, c, d, v, heading, speed, t.correction])
+    for _ in range(5):  # standing still
+        heading, speed = t.estimate(np.array([x, y]), dt, h, 0.0, d, 0.0)
+        rows.append(["estimate", x, y, dt, h, 0.0, d, 0.0, heading, speed, t.correction])
+    return rows
 
 
 # ---- the measure-up ----
@@ -291,6 +380,7 @@ def dual3d_rows():
 def main():
     os.makedirs(DATA, exist_ok=True)
     write("kalman.csv", kalman_rows())
+    write("track.csv", track_rows())
     write("nees.csv", nees_rows())
     write("measureup.csv", measureup_rows())
     write("dual3d.csv", dual3d_rows())

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "SharedLib/testing/ReferenceTable.h"
 
 namespace {
 
@@ -11,6 +15,38 @@ constexpr double kDegree = kPi / 180.0;
 // Cutoff 1 Hz, minimum speed 0.01, maximum step 0.4 m, the target 1 m right of and 2 m behind the
 // followed point.
 CTrackHeadingEstimator MakeEstimator() { return CTrackHeadingEstimator(1.0, 0.01, 0.4, 1.0, -2.0); }
+
+// testdata/kerb/track.csv: a track that runs straight, curves right and left, jumps once and
+// stops, through the numpy estimator of tools/make_kerb_references.py.
+TEST(TrackHeadingEstimator, MatchesTheNumpyEstimatorAlongACurvingTrack) {
+  const std::vector<CReferenceRow> rows = ReadReferenceTable("kerb/track.csv");
+  ASSERT_GT(rows.size(), 40u);
+  ASSERT_EQ(rows[0].strKind, "estimator");
+  const std::vector<double>& c = rows[0].vecValues;
+  CTrackHeadingEstimator estimator(c[0], c[1], c[2], c[3], c[4]);
+  int headings = 0, corrected = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<double>& v = rows[i].vecValues;
+    const std::string what = "line " + std::to_string(i + 1);
+    if (rows[i].strKind == "reset") {
+      estimator.Reset(v[0]);
+      continue;
+    }
+    ASSERT_EQ(v.size(), 10u);
+    const double heading = estimator.Estimate(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+    if (v[7] == kNoValue) {
+      EXPECT_EQ(heading, kNoValue) << what;
+    } else {
+      EXPECT_NEAR(heading, v[7], 1e-12) << what;
+      ++headings;
+      corrected += v[9] != 0;
+    }
+    EXPECT_NEAR(estimator.GetSpeed(), v[8], 1e-12) << what;
+    EXPECT_NEAR(estimator.GetCurvatureCorrection(), v[9], 1e-12) << what;
+  }
+  EXPECT_GT(headings, 20);
+  EXPECT_GT(corrected, 10);
+}
 
 TEST(TrackHeadingEstimator, AStraightTrackGivesItsAzimuthOnceTheMachineMoves) {
   for (double azimuth : {0.0, 30 * kDegree, 135 * kDegree, 260 * kDegree}) {
