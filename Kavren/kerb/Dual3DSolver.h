@@ -44,7 +44,8 @@ constexpr size_t kKerbMoldExitPointCopy = 2;
 C3DCoord ApplyFrame(const CMachineFrame& frame, const C3DCoord& point);
 C3DCoord RotateByFrame(const CMachineFrame& frame, const C3DCoord& direction);
 
-// What the solver reads of the sensor set and initialises in it.
+// What the solver reads of the sensor set and initialises in it. The measure-up and the basis
+// solver must be given; the filters and the estimator are initialised where they are given.
 struct CDual3DSolverContext {
   const CCalibrationMeasureupSolution* m_pMeasureup = nullptr;
   const CSideshiftSolver* m_pSideshift = nullptr;
