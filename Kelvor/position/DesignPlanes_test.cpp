@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/position/testing/ReferenceTable.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/numeric/Geometry.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/CoordNear.h"
+#include "SharedLib/testing/ReferenceTable.h"
 
 namespace {
 

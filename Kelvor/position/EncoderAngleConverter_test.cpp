@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "Kelvor/position/testing/ReferenceTable.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "SharedLib/testing/TraceCapture.h"
 
 namespace {

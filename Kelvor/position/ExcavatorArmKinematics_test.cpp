@@ -4,7 +4,7 @@
 
 #include "Kelvor/position/ExcavatorMachinePositionCalculator.h"
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
-#include "Kelvor/position/testing/ReferenceTable.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "SharedLib/testing/TraceCapture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Kelvor/position/testing/ReferenceTable.h"
 #include "SharedLib/testing/CoordNear.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/trace/Trace.h"
 

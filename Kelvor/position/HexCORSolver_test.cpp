@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
-#include "Kelvor/position/testing/ReferenceTable.h"
 #include "SharedLib/position/CircleFitProgress.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/j1939/J1939Message.h"
 #include "devices/sensors/QYJSensorData.h"

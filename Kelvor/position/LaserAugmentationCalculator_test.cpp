@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Kelvor/position/testing/ReferenceTable.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "SharedLib/time/DrivenTickClock.h"
 
 namespace {

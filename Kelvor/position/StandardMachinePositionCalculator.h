@@ -2,7 +2,7 @@
 // CStandardMachinePositionCalculator: the position calculator of every blade machine (dozers,
 // graders, scrapers, loaders, compactors, milling machines, the generic machine). It keeps the
 // latest record of each sensor role, gathers them into the cycle inputs, solves the blade's frame
-// (BladeBasisSolver.h) and fills the position record: tips, centre, mast vectors, roll, pitch,
+// (gnc/BladeBasisSolver.h) and fills the position record: tips, centre, mast vectors, roll, pitch,
 // headings, speeds, terrain point and outline. The machine's dimension converter comes from the
 // subclass (dozer, grader). Runs on the I/O manager thread like its base; the two machine bytes
 // that the attitude reads are read under the machine object's lock (the facts' functions).
@@ -14,13 +14,13 @@
 #include <memory>
 
 #include "Kelvor/position/AttitudeEstimator.h"
-#include "Kelvor/position/BladeBasisSolver.h"
 #include "Kelvor/position/MachinePositionCalculator.h"
 #include "SharedLib/numeric/IIRFilter.h"
 #include "devices/sensors/GPSPositionData.h"
 #include "devices/sensors/LiftSensorData.h"
 #include "devices/sensors/QYJSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "gnc/BladeBasisSolver.h"
 #include "settings/schema/MachineCodes.h"
 
 class CLaserAugmentationCalculator;

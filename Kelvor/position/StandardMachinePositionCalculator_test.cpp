@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Kelvor/position/LaserAugmentationCalculator.h"
-#include "Kelvor/position/testing/ReferenceTable.h"
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/CoordNear.h"
+#include "SharedLib/testing/ReferenceTable.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Kelvor/position/BladeBasisSolver.h"
+#include "gnc/BladeBasisSolver.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/position/testing/ReferenceTable.h"
 #include "SharedLib/testing/CoordNear.h"
+#include "SharedLib/testing/ReferenceTable.h"
 
 namespace {
 

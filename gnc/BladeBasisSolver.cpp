@@ -1,4 +1,4 @@
-#include "Kelvor/position/BladeBasisSolver.h"
+#include "gnc/BladeBasisSolver.h"
 
 #include <cmath>
 
