@@ -206,8 +206,7 @@ int CKavrenApp::ShowMessageBox(const std::string& title, const std::string& text
 }
 
 void CKavrenApp::ShowInternalErrorBox() {
-  ::MessageBox(nullptr, LoadResourceString(20001).c_str(), LoadResourceString(20000).c_str(),
-               MB_OK | MB_ICONEXCLAMATION);
+  ::MessageBox(nullptr, LoadResourceString(20001).c_str(), LoadResourceString(20000).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 CSystemClock& CKavrenApp::GetSystemClock() { return GetHostSystemClock(); }

@@ -15,6 +15,7 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
@@ -440,11 +441,8 @@ bool CKavrenApp::RestoreSettingsFromFile(const std::string& path) {
   SaveSettings();
   const bool restored = RestorePersistentSettings(GetSettingsStore(), path, true);
   RecreateThreadedModules();
-  if (restored)
-    ShowMessageBox("Updating Settings", "Your settings have been updated.", "Press OK to continue.");
-  else
-    ShowMessageBox("Updating Settings", "The selected settings file is invalid.",
-                   "No changes have been made to the current settings.\n");
+  ShowMessageBox(LoadResourceString(20292), LoadResourceString(restored ? 20293 : 20294),
+                 LoadResourceString(restored ? 20509 : 20526));
   return restored;
 }
 
