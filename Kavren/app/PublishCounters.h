@@ -14,6 +14,9 @@
 
 #include "host/win/WinTypes.h"
 
+class C3DSolution;
+class CDesignPlaneApproximation;
+
 namespace kavren {
 
 // The five counters, made on the first call (each subscribes to its type as it is made).
@@ -27,5 +30,10 @@ void ReleasePublishCounters();
 
 // The five dumps joined in list order; empty when the counters do not exist.
 std::string DescribeAllPublishCounters();
+
+// The text of one message in the dump. The solution names the mast that
+// Machine.Paver.Dimensions.MastSelected chooses (1 the left, else the right).
+std::string DescribeSolution(const C3DSolution& solution);
+std::string DescribeDesignPlaneApproximation(const CDesignPlaneApproximation& planes);
 
 }  // namespace kavren
