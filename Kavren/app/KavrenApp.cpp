@@ -405,6 +405,9 @@ void CKavrenApp::UnsubscribeAll() {
 
 int CKavrenApp::ExitInstance() {
   m_bMessageLoopRunning = false;
+  // Once per run: a second call (a test's, or the framework's after one) finds nothing to undo.
+  if (m_bExited) return 0;
+  m_bExited = true;
   OnShutdownStep("CancelSubscriptions");
   UnsubscribeAll();
   if (m_bFatalError) {
@@ -422,10 +425,10 @@ int CKavrenApp::ExitInstance() {
   // The modules stop before the stores they publish into go.
   if (m_nInitStage >= eStageModulesCreated || !m_modules.GetModules(CModuleLists::kNormalModules).empty()) {
     OnShutdownStep("StopModules");
-    if (m_pMainFrame) {
-      CKavrenMainFrame* frame = m_pMainFrame;
-      frame->DestroyWindow();
-    }
+    if (m_pMainFrame) m_pMainFrame->DestroyWindow();
+    // Modules of a start-up that ended before the start of all threads still wait for their start
+    // event: released, they see the stop request at once instead of each running into its time-out.
+    if (m_nInitStage < eStageThreadsStarted) SetEvent(m_modules.GetStartEvent());
     m_modules.DeleteModules(CModuleLists::kNormalModules);
     m_modules.DeleteModules(CModuleLists::kPersistentModules);
   }

@@ -255,6 +255,7 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   bool m_bSettingsDeclared = false;
   bool m_bSaveDesign = true;
   bool m_bMemoryTestRun = false;
+  bool m_bExited = false;
   std::atomic<bool> m_bFatalError{false};
   std::atomic<bool> m_bShutdownRequested{false};
   std::atomic<bool> m_bShutdownPending{false};

@@ -156,6 +156,7 @@ BOOL CKavrenStartup::Run() {
 
 bool CKavrenStartup::Enter() {
   m_app.m_nInitStage = eStageEntered;
+  m_app.m_bExited = false;
   return true;
 }
 
