@@ -54,7 +54,9 @@ std::string CMessagePublishCounter<T>::Dump() const {
   for (size_t i = 0; i < m_ring.GetCount(); ++i) {
     const CMessageEntry& entry = m_ring.At(i);
     const DWORD age = reference - entry.m_dwTick;
-    const std::string description = entry.m_pMessage ? (m_pDescribe ? m_pDescribe(*entry.m_pMessage) : DescribeDefault(*entry.m_pMessage)) : std::string("(null pointer)");
+    const std::string description =
+        entry.m_pMessage ? (m_pDescribe ? m_pDescribe(*entry.m_pMessage) : DescribeDefault(*entry.m_pMessage))
+                         : std::string("(null pointer)");
     AppendFormatted(&text, "  %d : %s\r\n", static_cast<int>(age), description.c_str());
     if (age < 1000) ++recent;
   }

@@ -120,9 +120,7 @@ bool CKavrenMainFrame::CreateFrame(int width, int height) {
 
 LRESULT CKavrenMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case kShutdownTopWindowMessage:
-      PostMessage(WM_CLOSE, 0, 0);
-      return 0;
+    case kShutdownTopWindowMessage: PostMessage(WM_CLOSE, 0, 0); return 0;
     case WM_CLOSE:
       m_app.OnMainWindowClose();
       DestroyWindow();
@@ -206,7 +204,8 @@ int CKavrenApp::ShowMessageBox(const std::string& title, const std::string& text
 }
 
 void CKavrenApp::ShowInternalErrorBox() {
-  ::MessageBox(nullptr, LoadResourceString(20001).c_str(), LoadResourceString(20000).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  ::MessageBox(nullptr, LoadResourceString(20001).c_str(), LoadResourceString(20000).c_str(),
+               MB_OK | MB_ICONEXCLAMATION);
 }
 
 CSystemClock& CKavrenApp::GetSystemClock() { return GetHostSystemClock(); }
@@ -315,9 +314,7 @@ BOOL CKavrenApp::PreTranslateMessage(MSG* pMsg) {
         KavrenLog(eTraceInfo, "Soft shutdown request.");
         RequestShutdown();
         return TRUE;
-      case VK_F11:
-        RequestShutdown();
-        break;
+      case VK_F11: RequestShutdown(); break;
       default: break;
     }
   }

@@ -176,19 +176,39 @@ class KavrenAppTest : public host::testing::CTempRootTest {
 
 TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWithDefaults) {
   ASSERT_TRUE(Start());
-  const std::vector<std::string> expected = {
-      "Enter", "ParseCommandLine", "ChooseRootFolder", "CheckSystemClock", "CreateFolders", "GetManufacturer",
-      "Subscribe", "RestoreSettings", "LoadLanguageResources", "StartVirtualClock", "StartTimeoutThread",
-      "LogThreads", "KeypadSurround", "PublishLogHeader", "CreateStores", "InitialiseBeeper", "DisplaySettings",
-      "PublishLogSettings", "CreateMainWindow", "ClearCurrentDesign", "CreateThreadedModules",
-      "CreateInformationWindows", "StartAllThreads", "ShowMainWindow", "MemoryTest", "DesignSelection",
-      "CheckShutdownPending"};
+  const std::vector<std::string> expected = {"Enter",
+                                             "ParseCommandLine",
+                                             "ChooseRootFolder",
+                                             "CheckSystemClock",
+                                             "CreateFolders",
+                                             "GetManufacturer",
+                                             "Subscribe",
+                                             "RestoreSettings",
+                                             "LoadLanguageResources",
+                                             "StartVirtualClock",
+                                             "StartTimeoutThread",
+                                             "LogThreads",
+                                             "KeypadSurround",
+                                             "PublishLogHeader",
+                                             "CreateStores",
+                                             "InitialiseBeeper",
+                                             "DisplaySettings",
+                                             "PublishLogSettings",
+                                             "CreateMainWindow",
+                                             "ClearCurrentDesign",
+                                             "CreateThreadedModules",
+                                             "CreateInformationWindows",
+                                             "StartAllThreads",
+                                             "ShowMainWindow",
+                                             "MemoryTest",
+                                             "DesignSelection",
+                                             "CheckShutdownPending"};
   EXPECT_EQ(expected, m_app->m_steps);
   EXPECT_EQ(eStageRunning, m_app->GetInitStage());
   EXPECT_EQ("\\Kavren", GetRootFolder());
-  for (const char* line : {"Creating directory \"\\Kavren\\_Disk\\Persist\"", "Main UI thread ID: 0x",
-                           "TimeoutThread thread ID: 0x", "AppStorageRoot: \\Kavren\\_Disk",
-                           "Dumping remaining threads for PID: 0x"})
+  for (const char* line :
+       {"Creating directory \"\\Kavren\\_Disk\\Persist\"", "Main UI thread ID: 0x", "TimeoutThread thread ID: 0x",
+        "AppStorageRoot: \\Kavren\\_Disk", "Dumping remaining threads for PID: 0x"})
     EXPECT_TRUE(m_trace->Contains(line)) << line;
   EXPECT_FALSE(m_trace->Contains("Invalid system date"));
   EXPECT_TRUE(HaveLatestValueStore());
@@ -231,14 +251,17 @@ TEST_F(KavrenAppTest, AFailedStepEndsStartUpAndTheExitUndoesExactlyWhatWasReache
   } kCases[] = {
       {"CheckSystemClock", eStageEntered, {"CancelSubscriptions"}},
       {"StartTimeoutThread", eStageClockValid, {"CancelSubscriptions", "StopProgramLog", "ReleaseSettings"}},
-      {"InitialiseBeeper", eStageStores,
+      {"InitialiseBeeper",
+       eStageStores,
        {"CancelSubscriptions", "DeleteStores", "StopTimeoutThread", "StopProgramLog", "ReleaseSettings"}},
-      {"CreateThreadedModules", eStageMainWindow,
+      {"CreateThreadedModules",
+       eStageMainWindow,
        {"CancelSubscriptions", "SaveSettings", "DeleteStores", "StopTimeoutThread", "StopProgramLog",
         "ReleaseSettings"}},
-      {"StartAllThreads", eStageModulesCreated,
-       {"CancelSubscriptions", "SaveSettings", "StopModules", "DeleteStores", "StopTimeoutThread",
-        "StopProgramLog", "ReleaseSettings"}},
+      {"StartAllThreads",
+       eStageModulesCreated,
+       {"CancelSubscriptions", "SaveSettings", "StopModules", "DeleteStores", "StopTimeoutThread", "StopProgramLog",
+        "ReleaseSettings"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.failAt);
@@ -288,9 +311,16 @@ TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRe
   m_app->m_bStandIns = true;
   ASSERT_TRUE(Start());
   using V = std::vector<std::string>;
-  const V paver = {"CIOManager", "CDesignLoaderThread", "CPlanViewMap", "CCrossSectionView", "CPagingManager",
-                   "CKavrenNavigationProcessor", "CThreadedWorker", "CBestGuidableElementsSearchThread",
-                   "CStationingAndMAOffsetCalculatorThread", "CSystemMonitorModule"};
+  const V paver = {"CIOManager",
+                   "CDesignLoaderThread",
+                   "CPlanViewMap",
+                   "CCrossSectionView",
+                   "CPagingManager",
+                   "CKavrenNavigationProcessor",
+                   "CThreadedWorker",
+                   "CBestGuidableElementsSearchThread",
+                   "CStationingAndMAOffsetCalculatorThread",
+                   "CSystemMonitorModule"};
   GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
   GetPavingKeys().LightbarType.SetValue(0, nullptr);
   m_app->RestartAfterConfigurationChange();
@@ -307,7 +337,6 @@ TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRe
   EXPECT_EQ((V{"CIOManager", "CDesignLoaderThread", "CPlanViewMap", "CProfileView", "CThreadedWorker",
                "CBestGuidableElementsSearchThread", "CStationingAndMAOffsetCalculatorThread", "CSystemMonitorModule"}),
             m_app->GetModuleNames());
-
 }
 
 TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
@@ -361,9 +390,9 @@ TEST_F(KavrenAppTest, EveryShutdownRequestEndsInTheOrderedExitWithEveryThreadGon
   const std::map<std::string, std::function<void(CTestApp&)>> kRequests = {
       {"another thread", [](CTestApp& app) { std::thread([&app] { app.RequestShutdown(); }).join(); }},
       {"CShutdown", [](CTestApp&) { (new CMessage<CShutdown>(std::shared_ptr<const CShutdown>()))->Publish(); }},
-      {"Alt+F4",
-       [](CTestApp& app) { PostMessage(app.GetMainFrame()->m_hWnd, WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29); }},
-      {"local request", [](CTestApp&) {
+      {"Alt+F4", [](CTestApp& app) { PostMessage(app.GetMainFrame()->m_hWnd, WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29); }},
+      {"local request",
+       [](CTestApp&) {
          std::thread([] {
            std::string reply;
            host::SendLocalRequest(host::GetSystemRoot() + "/QuenrixKavren.socket", "shutdown", &reply, 5000);

@@ -57,8 +57,7 @@ std::string CMemoryTester::Run(const std::string& argument) {
     return "-1\n";
   }
   KavrenLog(eTraceInfo, "Memory test: loading %s", path.c_str());
-  const int required =
-      UpperExtension(path) == ".JXL" ? MeasureLinework(path) : MeasureDesign(FolderOf(argument), path);
+  const int required = UpperExtension(path) == ".JXL" ? MeasureLinework(path) : MeasureDesign(FolderOf(argument), path);
   char text[96];
   std::snprintf(text, sizeof(text), "Required: %d\nAvailable: %d\n", required, kAvailableBytes);
   return text;

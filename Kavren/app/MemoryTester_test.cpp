@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "host/file/FileSystem.h"
-#include "host/kernel/Wait.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/kernel/Wait.h"
 
 namespace kavren {
 namespace {
@@ -66,11 +66,13 @@ class MemoryTesterTest : public host::testing::CTempRootTest {
   void SetUp() override {
     CTempRootTest::SetUp();
     CreateDirectory("\\Designs", nullptr);
-    for (const char* name : {"road.jxl", "site.dsn", "notes.txt"}) std::ofstream(Host(std::string("Designs/") + name)) << "x";
+    for (const char* name : {"road.jxl", "site.dsn", "notes.txt"})
+      std::ofstream(Host(std::string("Designs/") + name)) << "x";
     m_loader.m_pBytes = &m_bytes;
   }
   std::string Run(const std::string& argument, DWORD timeoutMs = 200) {
-    CMemoryTester tester(m_loader, [this] { return m_bytes; }, timeoutMs);
+    CMemoryTester tester(
+        m_loader, [this] { return m_bytes; }, timeoutMs);
     return tester.Run(argument);
   }
 

@@ -73,7 +73,8 @@ void GetPublishCounters() {
   std::lock_guard<std::mutex> guard(g_lock);
   if (g_pCounters) return;
   auto counters = std::make_unique<std::vector<std::unique_ptr<CMessagePublishCounterBase>>>();
-  counters->push_back(std::make_unique<CMessagePublishCounter<C3DSolution>>("class C3DSolution", 40, &DescribeSolution));
+  counters->push_back(
+      std::make_unique<CMessagePublishCounter<C3DSolution>>("class C3DSolution", 40, &DescribeSolution));
   counters->push_back(std::make_unique<CMessagePublishCounter<CDesignPlaneApproximation>>(
       "class CDesignPlaneApproximation", 40, &DescribeDesignPlaneApproximation));
   counters->push_back(

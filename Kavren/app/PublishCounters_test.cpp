@@ -60,9 +60,10 @@ TEST_F(PublishCountersTest, TheDumpFromAFrozenSnapshotShowsTheNewestEntriesTheir
   // Ages 100 to 900 count towards the second before the capture, 1000 and older do not.
   EXPECT_NE(std::string::npos, dump.find("Direction[40.000] Tractor[O(1,2,3) M=2.000% CS=-1.000%] RightScreed[O(1e+308,"
                                          "1e+308,1e+308) M=nan% CS=nan%]\r\n  (~9 Hz)\r\n"));
-  EXPECT_NE(std::string::npos,
-            dump.find("class CDesignPlaneApproximation ------- \r\n  0 : 1 Left[O(x=1.000, y=2.000, z=3.000) N(x=0.000, "
-                      "y=0.000, z=1.000)] Right[O(x=nan, y=nan, z=nan) N(x=nan, y=nan, z=nan)]\r\n  (~1 Hz)\r\n"));
+  EXPECT_NE(
+      std::string::npos,
+      dump.find("class CDesignPlaneApproximation ------- \r\n  0 : 1 Left[O(x=1.000, y=2.000, z=3.000) N(x=0.000, "
+                "y=0.000, z=1.000)] Right[O(x=nan, y=nan, z=nan) N(x=nan, y=nan, z=nan)]\r\n  (~1 Hz)\r\n"));
   // The counters without entries: the header and a rate of 0.
   for (const char* type : {"CQYXNotificationEvent", "CQXJData", "CQXJQYJData"})
     EXPECT_NE(std::string::npos, dump.find(std::string("class ") + type + " ------- \r\n  (~0 Hz)\r\n")) << type;

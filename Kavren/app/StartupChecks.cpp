@@ -69,7 +69,8 @@ bool EnsureDirectory(const std::string& path) {
     KavrenLog(eTraceInfo, "Creating directory \"%s\"", path.c_str());
     return true;
   }
-  KavrenLog(eTraceError, "FAILED TO create directory \"%s\", error = %d", path.c_str(), static_cast<int>(GetLastError()));
+  KavrenLog(eTraceError, "FAILED TO create directory \"%s\", error = %d", path.c_str(),
+            static_cast<int>(GetLastError()));
   return false;
 }
 

@@ -7,11 +7,11 @@
 
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
-#include "host/file/FileSystem.h"
-#include "settings/AppSettings.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "host/file/FileSystem.h"
 #include "host/file/testing/TempRoot.h"
+#include "settings/AppSettings.h"
 
 namespace kavren {
 namespace {

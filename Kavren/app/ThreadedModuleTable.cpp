@@ -26,8 +26,7 @@ bool IsModuleWanted(EPavingModuleGate gate, const SPavingModuleFacts& facts) {
     case G::eNotMemoryTest: return !facts.m_bMemoryTest;
     case G::eKerbAndGutter: return !facts.m_bMemoryTest && facts.m_nMachineType == 0;
     case G::ePaver: return !facts.m_bMemoryTest && facts.m_nMachineType == 1;
-    case G::ePaverWithLightbar:
-      return !facts.m_bMemoryTest && facts.m_nMachineType == 1 && facts.m_nLightbarType != 0;
+    case G::ePaverWithLightbar: return !facts.m_bMemoryTest && facts.m_nMachineType == 1 && facts.m_nLightbarType != 0;
   }
   return false;
 }

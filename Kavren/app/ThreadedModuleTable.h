@@ -24,11 +24,11 @@ enum class EPavingModule {
 };
 
 enum class EPavingModuleGate {
-  eAlways,              // also in memory-test mode
-  eNotMemoryTest,       // every machine type
-  eKerbAndGutter,       // machine type 0, not in memory-test mode
-  ePaver,               // machine type 1, not in memory-test mode
-  ePaverWithLightbar,   // a paver with a lightbar type set
+  eAlways,             // also in memory-test mode
+  eNotMemoryTest,      // every machine type
+  eKerbAndGutter,      // machine type 0, not in memory-test mode
+  ePaver,              // machine type 1, not in memory-test mode
+  ePaverWithLightbar,  // a paver with a lightbar type set
 };
 
 struct SPavingModuleRow {

@@ -30,21 +30,12 @@ class COrientationFilterData;
 namespace KeepLatestMessage {
 
 // The fifteen kept types, outermost level first.
-using CPavingKeptTypes = SubscribeMessage::LatestList<CTamsoInfo,
-                                                      C3DSolution,
-                                                      CTamsoScratchpadMessage,
-                                                      CNavigationParameters,
-                                                      CGuidableLine,
-                                                      CCalibrationMeasureupSolution,
-                                                      CDimensionsStatus,
-                                                      COrientationFilterData,
-                                                      CSensorDiagnosticsData,
-                                                      CStationingAndOffset,
-                                                      CCrossSectionDesignEntities,
-                                                      CDesignPlaneApproximation,
-                                                      CPaver2DControlSystemOffsets,
-                                                      CGraphicalEntityStoreMessage,
-                                                      CVirtualElevationController>::type;
+using CPavingKeptTypes =
+    SubscribeMessage::LatestList<CTamsoInfo, C3DSolution, CTamsoScratchpadMessage, CNavigationParameters, CGuidableLine,
+                                 CCalibrationMeasureupSolution, CDimensionsStatus, COrientationFilterData,
+                                 CSensorDiagnosticsData, CStationingAndOffset, CCrossSectionDesignEntities,
+                                 CDesignPlaneApproximation, CPaver2DControlSystemOffsets, CGraphicalEntityStoreMessage,
+                                 CVirtualElevationController>::type;
 
 }  // namespace KeepLatestMessage
 
