@@ -110,8 +110,12 @@ CTerminationWatcher::~CTerminationWatcher() {
 CKavrenMainFrame::CKavrenMainFrame(CKavrenApp& app) : m_app(app) {}
 
 bool CKavrenMainFrame::CreateFrame(int width, int height) {
-  const RECT rect{0, 0, width, height};
-  if (!Create(nullptr, "Kavren", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, rect)) {
+  // The run screen's size is the client area's: the frame and caption come on top.
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  RECT rect{0, 0, width, height};
+  AdjustWindowRect(&rect, style, FALSE);
+  rect = RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top};
+  if (!Create(nullptr, "Kavren", style, rect)) {
     KavrenLog(eTraceError, "CKavrenApp::CreateMainWindow: the main window could not be created");
     return false;
   }

@@ -214,6 +214,10 @@ TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWit
   EXPECT_TRUE(HaveLatestValueStore());
   EXPECT_TRUE(HavePublishCounters());
   ASSERT_NE(m_app->GetMainFrame(), nullptr);
+  RECT client{};
+  GetClientRect(m_app->GetMainFrame()->m_hWnd, &client);
+  EXPECT_EQ(CKavrenApp::kScreenWidth, client.right - client.left);
+  EXPECT_EQ(CKavrenApp::kScreenHeight, client.bottom - client.top);
   EXPECT_EQ(GetPavingKeys().MachineType.GetDefault(), GetPavingKeys().MachineType.GetValue());
   EXPECT_TRUE(m_app->IsOnStack());
 
@@ -458,3 +462,4 @@ TEST_F(KavrenAppTest, AModuleThatDiesBringsTheInternalErrorBoxAtTheExit) {
 
 }  // namespace
 }  // namespace kavren
+
