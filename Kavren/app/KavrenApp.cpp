@@ -288,7 +288,7 @@ void CKavrenApp::LogRemainingThreads() {
   }
 }
 
-void CKavrenApp::RequestSuspend() { PostThreadMessage(kPostShutdownMessage + 1, 0, 0); }
+void CKavrenApp::RequestSuspend() { PostThreadMessage(kParkUIThreadMessage, 0, 0); }
 
 void CKavrenApp::ParkUIThread() {
   SetEvent(m_hUIParkedEvent);
@@ -308,7 +308,7 @@ BOOL CKavrenApp::PreTranslateMessage(MSG* pMsg) {
     PostShutdownToTopWindow();
     return TRUE;
   }
-  if (pMsg->hwnd == nullptr && pMsg->message == kPostShutdownMessage + 1) {
+  if (pMsg->hwnd == nullptr && pMsg->message == kParkUIThreadMessage) {
     ParkUIThread();
     return TRUE;
   }

@@ -66,6 +66,8 @@ enum EInitStage : int {
 // Posted to the UI thread by a shutdown asked for on another thread: only the UI thread reads the
 // window stack.
 constexpr UINT kPostShutdownMessage = 33056;
+// Posted to the UI thread by the fast exit: the thread signals its parked event and parks.
+constexpr UINT kParkUIThreadMessage = 33048;
 // The toolkit's close-for-shutdown message (0x8111), which the top window answers by closing.
 constexpr UINT kShutdownTopWindowMessage = 0x8111;
 

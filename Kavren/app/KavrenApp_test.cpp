@@ -18,6 +18,7 @@
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "host/comm/LocalRequestServer.h"
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
@@ -309,6 +310,22 @@ TEST_F(KavrenAppTest, TheModulesStopBeforeTheStoresTheyPublishIntoGo) {
   EXPECT_EQ("DeleteStores: store=1 modules=0", *at("DeleteStores"));
 }
 
+TEST_F(KavrenAppTest, ALanguagePackIsNamedByAPlainFileNameInTheResourceFolderOnly) {
+  SetRootFolder("\\Kavren");
+  host::CreateHostFolderPath(Host("Kavren/_Disk/Persist"));
+  WriteSettingsFile([] { GetPavingKeys().LanguageDLLName.SetValue("..\\Other\\pack.zip", nullptr); },
+                    GetSettingsPersistPath(""));
+  ASSERT_TRUE(Start({"-surround", "Frame"}));
+  EXPECT_TRUE(m_trace->Contains("Language resources \"..\\Other\\pack.zip\" refused: not a plain file name"));
+  EXPECT_TRUE(IsKeypadSurroundMode());
+  SetKeypadSurroundMode(false);
+  SetKeypadSurroundStyle(0);
+
+  EXPECT_FALSE(m_app->LoadLanguageResources("deutsch.zip"));
+  EXPECT_TRUE(m_trace->Contains("Language resources \\Kavren\\Resources\\deutsch.zip not loaded"));
+  EXPECT_TRUE(m_app->LoadLanguageResources(""));
+}
+
 // ---- The module set ----------------------------------------------------------------------------
 
 TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRebuildsIt) {
@@ -462,4 +479,3 @@ TEST_F(KavrenAppTest, AModuleThatDiesBringsTheInternalErrorBoxAtTheExit) {
 
 }  // namespace
 }  // namespace kavren
-

@@ -242,6 +242,8 @@ bool CKavrenStartup::LogThreads() {
 bool CKavrenStartup::KeypadSurround() {
   const CAppCommandLine& commandLine = *m_app.m_pCommandLine;
   SetKeypadSurroundMode(commandLine.IsSurround());
+  // The toolkit frames the main window in keypad-surround mode.
+  SetKeypadSurroundStyle(commandLine.IsSurround() ? 1 : 0);
   return true;
 }
 
