@@ -12,6 +12,7 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -371,6 +372,11 @@ void CKavrenApp::OnLanguageChange(const std::string& name) {
   if (!m_bSettingsDeclared) return;
   GetPavingKeys().LanguageDLLName.SetValue(name, nullptr);
   LoadLanguageResources(GetLanguageResourceName());
+}
+
+void CKavrenApp::PublishConfigurationChange(int code, unsigned int parameter) {
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  (new CMessage<CChange>(MakePooled<CChange>(CChange{static_cast<EConfigurationChange>(code), parameter})))->Publish();
 }
 
 std::string CKavrenApp::BuildVersionString(bool withBuild) {

@@ -192,7 +192,10 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   // ---- Queries ----
   bool IsManagerMode() const { return m_pCommandLine && m_pCommandLine->IsManager(); }
   bool IsThreeDTraining() const { return m_pCommandLine && m_pCommandLine->IsThreeDTraining(); }
+  static void GetSoftwareVersion(int* major, int* minor) { *major = kMajorVersion, *minor = kMinorVersion; }
   static int GetSoftwareMinorVersion() { return kMinorVersion; }
+  // Publishes a configuration change (a pooled CSimpleMessage<EConfigurationChange>) on the bus.
+  static void PublishConfigurationChange(int code, unsigned int parameter);
   static int GetScreenWidth() { return kScreenWidth; }
   static int GetScreenHeight() { return kScreenHeight; }
   // Display.Application.EnableDeveloperMenu holds the developer access code.

@@ -16,6 +16,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
 #include "SharedLib/ui/WindowManager.h"
@@ -324,6 +325,21 @@ TEST_F(KavrenAppTest, ALanguagePackIsNamedByAPlainFileNameInTheResourceFolderOnl
   EXPECT_FALSE(m_app->LoadLanguageResources("deutsch.zip"));
   EXPECT_TRUE(m_trace->Contains("Language resources \\Kavren\\Resources\\deutsch.zip not loaded"));
   EXPECT_TRUE(m_app->LoadLanguageResources(""));
+}
+
+TEST_F(KavrenAppTest, VersionTextsAndConfigurationChanges) {
+  EXPECT_EQ("1.10", CKavrenApp::BuildVersionString(false));
+  EXPECT_EQ("1.10-42121", CKavrenApp::BuildVersionString(true));
+  const std::string info = CKavrenApp::BuildSystemInformationText();
+  EXPECT_EQ(0u, info.find("Software Version = 1.10-42121\r\nSoftware Date = "));
+  EXPECT_NE(std::string::npos, info.find("\r\nSVN Build Info = main 42121\r\nControl Box Type = Desktop"));
+
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  CPublishedMessages<CChange> published;
+  CKavrenApp::PublishConfigurationChange(6, 3);
+  ASSERT_EQ(1u, published.Count());
+  EXPECT_EQ(6, static_cast<int>(published.WaitFor(1)->GetEvent()));
+  EXPECT_EQ(3u, published.WaitFor(1)->GetParam());
 }
 
 // ---- The module set ----------------------------------------------------------------------------
