@@ -120,4 +120,5 @@
   X((CGraphicalEntityStoreMessage))                                                             \
   X((CPlanViewMapIntegerSpace))                                                                 \
   X((CLoadDesignMessage))                                                                       \
-  X((CNavigationEngineMessage))
+  X((CNavigationEngineMessage))                                                                 \
+  X((CQYXNotificationEvent))

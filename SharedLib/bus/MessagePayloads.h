@@ -170,3 +170,4 @@ class CGraphicalEntityStoreMessage;
 class CPlanViewMapIntegerSpace;
 class CLoadDesignMessage;
 class CNavigationEngineMessage;
+class CQYXNotificationEvent;
