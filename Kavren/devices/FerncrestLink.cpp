@@ -19,7 +19,7 @@ const TraceHandle kError{GetDefaultTraceCategory(), eTraceError};
 using Info = CDeviceHandlerConnectionInfo;
 using CPassFile::CTagValue;
 
-constexpr double kAbsent = 1e308;
+constexpr double kAbsent = kNoValue;
 constexpr int kKnownRadioEcu = 44;
 
 // The radio ECU's names of the devices it is told about, by device kind.
@@ -178,19 +178,19 @@ CKavrenFerncrestDeviceHandler::CKavrenFerncrestDeviceHandler(const Info& info,
                                                              const J1939_NAME& nameTemplate,
                                                              const unsigned& functionInstanceMask,
                                                              CJ1939ErrorHandler* faultHandler,
-                                                             LatestMachinePoints latestPoints, bool threeDTraining)
+                                                             LatestSolution latestSolution, bool threeDTraining)
     : CFerncrestDeviceHandler(info, controlBox, nameTemplate, functionInstanceMask, faultHandler),
-      m_latestPoints(std::move(latestPoints)),
+      m_latestSolution(std::move(latestSolution)),
       m_bThreeDTraining(threeDTraining) {
   SubscribeToMessage<CBeeperMessage>(this);
   SubscribeToMessage<CResponse>(this);
-  //H03 SubscribeToMessage<CStartPosition>(this);
+  SubscribeToMessage<CStartPosition>(this);
   SubscribeToMessage<CConfigurationChange>(this);
 }
 
 CKavrenFerncrestDeviceHandler::~CKavrenFerncrestDeviceHandler() {
   UnsubscribeFromMessage<CConfigurationChange>(this);
-  //H03 UnsubscribeFromMessage<CStartPosition>(this);
+  UnsubscribeFromMessage<CStartPosition>(this);
   UnsubscribeFromMessage<CResponse>(this);
   UnsubscribeFromMessage<CBeeperMessage>(this);
 }
@@ -204,13 +204,11 @@ void CKavrenFerncrestDeviceHandler::ProcessMessage(std::shared_ptr<const CRespon
   if (auto* state = GetCurrentStateAs<CKavrenFerncrestSendDeviceListState>()) state->OnDeviceInfoResponse(*response);
 }
 
-/*H03
 void CKavrenFerncrestDeviceHandler::ProcessMessage(std::shared_ptr<const CStartPosition> position) {
   if (!position) return;
   m_startPosition = position->m_position;
   if (GetCurrentStateAs<CKavrenFerncrestConnectedState>()) SendStartPosition(m_startPosition);
 }
-H03*/
 
 void CKavrenFerncrestDeviceHandler::ProcessMessage(std::shared_ptr<const CConfigurationChange> change) {
   if (!change) return;
@@ -320,8 +318,10 @@ void CKavrenFerncrestDeviceHandler::SendBeeperRecord(const CBeeperMessage& messa
 
 void CKavrenFerncrestDeviceHandler::SendMachinePoints() {
   if (HasWaitingMessages()) return;  // records first; the next period brings fresher points
-  std::array<C3DCoord, 17> points{};
-  if (!m_latestPoints || !m_latestPoints(kSolutionMaxAgeMs, &points)) return;
+  const std::shared_ptr<const C3DSolution> solution =
+      m_latestSolution ? m_latestSolution(kSolutionMaxAgeMs) : nullptr;
+  if (!solution) return;
+  const auto& points = solution->m_points;
   C3DCoord a{0.0, 0.0, 0.0};
   C3DCoord b{0.0, 0.0, 0.0};
   const int machineType = kavren::GetPavingKeys().MachineType.GetValue();

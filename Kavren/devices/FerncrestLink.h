@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "Kavren/messages/StartPosition.h"
+#include "Kavren/messages/ThreeDSolution.h"
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/platform/Beeper.h"
 #include "devices/framework/PolledTimer.h"
@@ -90,9 +92,9 @@ class CFerncrestConnectedState : public CConfiguredState {
   using CConfiguredState::CConfiguredState;
 };
 
-// Where the handler finds the newest positioning solution's machine points: fills `points` and
-// answers true when there is a solution no older than `maxAgeMs`.
-using LatestMachinePoints = std::function<bool(DWORD maxAgeMs, std::array<C3DCoord, 17>* points)>;
+// Where the handler finds the newest positioning solution: none when there is none no older than
+// `maxAgeMs` (the program's latest-value store).
+using LatestSolution = std::function<std::shared_ptr<const C3DSolution>(DWORD maxAgeMs)>;
 
 class CKavrenFerncrestDeviceHandler : public CFerncrestDeviceHandler {
  public:
@@ -104,14 +106,14 @@ class CKavrenFerncrestDeviceHandler : public CFerncrestDeviceHandler {
   // `threeDTraining`: the program runs in 3D-training mode ("-3dtraining").
   CKavrenFerncrestDeviceHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& controlBox,
                                 const J1939_NAME& nameTemplate, const unsigned& functionInstanceMask,
-                                CJ1939ErrorHandler* faultHandler, LatestMachinePoints latestPoints,
+                                CJ1939ErrorHandler* faultHandler, LatestSolution latestSolution,
                                 bool threeDTraining);
   ~CKavrenFerncrestDeviceHandler() override;
 
   using CFerncrestDeviceHandler::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CBeeperMessage> message) override;
   void ProcessMessage(std::shared_ptr<const CResponse> response) override;
-  //H03 void ProcessMessage(std::shared_ptr<const CStartPosition> position) override;
+  void ProcessMessage(std::shared_ptr<const CStartPosition> position) override;
   void ProcessMessage(std::shared_ptr<const CConfigurationChange> change) override;
   void OnDeviceEvent(int event) override;
 
@@ -130,7 +132,7 @@ class CKavrenFerncrestDeviceHandler : public CFerncrestDeviceHandler {
 
  private:
   C3DCoord m_startPosition{1e308, 1e308, 1e308};
-  LatestMachinePoints m_latestPoints;
+  LatestSolution m_latestSolution;
   bool m_bThreeDTraining;
 };
 

@@ -109,11 +109,12 @@ class RadioEcuTest : public kavren::testing::CPavingStoreTest {
   void Make(bool training = false, bool assumedPresent = false) {
     handler.emplace(Info(kRadioKind, {}, 0xFF, "RadioECU", 2, assumedPresent, 0), bench->m_controlBox, RadioName(),
                     1u, nullptr,
-                    [this](DWORD maxAge, std::array<C3DCoord, 17>* out) {
+                    [this](DWORD maxAge) -> std::shared_ptr<const C3DSolution> {
                       ages.push_back(maxAge);
-                      if (!points) return false;
-                      *out = *points;
-                      return true;
+                      if (!points) return nullptr;
+                      auto solution = std::make_shared<C3DSolution>();
+                      solution->m_points = *points;
+                      return solution;
                     },
                     training);
   }
