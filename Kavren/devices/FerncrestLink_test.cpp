@@ -347,6 +347,33 @@ TEST_F(RadioEcuTest, BeeperAndSettingsRecordsGoOnlyWhileConnectedAndAreNotLostTo
   EXPECT_EQ(ReadRecord(records[2]), (Records{"RADIO_ECU = 44"}));  // kerb machine: no dimensions
 }
 
+TEST_F(RadioEcuTest, StartPositionsAreKeptAndSentOnlyWhenComplete) {
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  Make();
+  const auto publish = [](double x, double y, double z) {
+    (new CMessage<CStartPosition>(std::make_shared<const CStartPosition>(C3DCoord{x, y, z})))->Publish();
+  };
+  EXPECT_EQ(handler->GetStartPosition().x, 1e308);
+  publish(1.0, 2.0, 3.0);
+  Run(100);
+  EXPECT_EQ(handler->GetStartPosition(), (C3DCoord{1.0, 2.0, 3.0}));
+  EXPECT_TRUE(sent.Take().empty());  // not connected
+
+  Connect({});
+  sent.Take();
+  publish(1e308, 2.0, 3.0);
+  publish(0.0, 0.0, 0.0);
+  publish(1000.5, -2.25, 31.0);
+  Run(1000);
+  const std::vector<Bytes> messages = sent.Take();
+  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages[0].size(), 25u);
+  EXPECT_EQ(messages[0][0], ferncrest::kStartPosition);
+  double xyz[3];
+  std::memcpy(xyz, messages[0].data() + 1, sizeof xyz);
+  EXPECT_EQ((std::vector<double>(xyz, xyz + 3)), (std::vector<double>{1000.5, -2.25, 31.0}));
+}
+
 TEST(J1939MessageBufferTest, BytesPastTheCapacityAreDropped) {
   J1939MessageBuffer buffer;
   const std::vector<uint8_t> bytes(2000, 0x5A);
