@@ -264,4 +264,35 @@ TEST_F(DLSIITest, ForwardsItsUnitsMessagesTurnsStatusIntoRecordsAndTimesOut) {
   EXPECT_EQ(m_status.back().m_nMode, 0);
 }
 
+// A flooding, babbling bus: whatever arrives, the handlers send only the sensor's one
+// identification request; a controller sends nothing its owner did not ask for.
+TEST(RawCANFlood, NothingIsSentThatWasNotAsked) {
+  CJ1939DeviceHandlerTestBench rig;
+  size_t readings = 0;
+  CKV855DeviceHandler sensor(rig.m_bus.m_pRouter, Info(kKV855Kind, {}, 0xFF, "KV855", 2, false, 0),
+                             [&readings](const CTypicalSensorData&) { ++readings; }, false);
+  CDLSIIDeviceHandler left(rig.m_bus.m_pRouter, Info(68, {}, 0xFF, "DLSII1", 2, false, 0), {}, false, 40, {}, false);
+  CDLSIIDeviceHandler right(rig.m_bus.m_pRouter, Info(69, {}, 0xFF, "DLSII2", 2, false, 0), {}, false, 48, {}, false);
+  rig.TakeSent();
+  uint32_t noise = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    CCANFrame frame = Standard((noise >> 8) & 0x7FF, {});
+    frame.length = static_cast<uint8_t>((noise >> 4) % 9);
+    for (int b = 0; b < 8; ++b) frame.data[b] = static_cast<uint8_t>(noise >> (b * 3));
+    if (i % 7 == 0) frame = Standard(0x96, {0x02, frame.data[1], frame.data[2]});
+    if (i % 11 == 0) frame.id = 0x7EC;
+    rig.Receive(frame);
+    if (i % 100 == 0) rig.Run(10);
+  }
+  size_t requests = 0;
+  for (const CCANFrame& frame : rig.TakeSent()) {
+    if (frame.extended) continue;  // the display's own J1939 traffic
+    EXPECT_EQ(frame.id, CKV855DeviceHandler::kRequestId);
+    ++requests;
+  }
+  EXPECT_EQ(requests, 1u);  // asked once, and never identified by the noise
+  EXPECT_GT(readings, 2000u);
+}
+
 }  // namespace
