@@ -45,8 +45,8 @@ void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CDrivenTickClock clock;
   CIdleIOManagerThread thread;
-  CBelvonDeviceHandler handler(Check, false,
-                               CDeviceHandlerConnectionInfo(kKind, {}, 0xFF, "Compass", 2, false, 0), "COM250:");
+  CBelvonDeviceHandler handler(Check, false, CDeviceHandlerConnectionInfo(kKind, {}, 0xFF, "Compass", 2, false, 0),
+                               "COM250:");
   std::string chunk;
   const auto deliver = [&] {
     if (!chunk.empty()) clock.Advance(static_cast<unsigned char>(chunk[0]));

@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testing_can::CJ1939TestBench& bench = fuzz::FreshJ1939Bench();
   CJ1939_ControlBoxHandlerStack box(bench.m_pRouter, kDisplayName, kDisplayAddress, "SW*", {});
   auto compassHandler = std::make_unique<CNMEA2000CompassDeviceHandler>(
-      box, kCompassName, CheckHeading, false, CDeviceHandlerConnectionInfo(kCompassKind, {}, 0xFF, "Compass", 2, false, 0));
+      box, kCompassName, CheckHeading, false,
+      CDeviceHandlerConnectionInfo(kCompassKind, {}, 0xFF, "Compass", 2, false, 0));
   auto boxHandler = std::make_unique<CFuzzOstremHandler>(
       box, CDeviceHandlerConnectionInfo(kBoxKind, {}, 0xFF, "OstremL", 2, false, 0), CheckStatus, false);
   bench.Epoch();

@@ -29,10 +29,10 @@ uint8_t Next(fuzz::CByteCursor& input) {
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
   // settings: type, model, interface, mast, training; capacity (2 bytes); then devices as
   // (kind, role) pairs up to a 0xFF kind; then beeper messages of 11 bytes.
-  seeds.Add("paver-three-masts", std::vector<uint8_t>{1, 0, 1, 3, 0, 0x06, 0xF8, 8, 2, 67, 2, 86, 2, 87, 2, 0xFF,
-                                                      3, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0});
-  seeds.Add("kerb-training-small", std::vector<uint8_t>{0, 2, 2, 1, 1, 20, 0, 1, 2, 89, 2, 99, 2, 0xFF, 8, 1, 1,
-                                                        1, 1, 1, 1, 1, 1, 0, 1});
+  seeds.Add("paver-three-masts", std::vector<uint8_t>{1, 0,    1, 3, 0, 0x06, 0xF8, 8, 2, 67, 2, 86, 2, 87,
+                                                      2, 0xFF, 3, 1, 0, 1,    0,    0, 0, 0,  0, 1,  0});
+  seeds.Add("kerb-training-small",
+            std::vector<uint8_t>{0, 2, 2, 1, 1, 20, 0, 1, 2, 89, 2, 99, 2, 0xFF, 8, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1});
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -75,8 +75,8 @@ struct MachineDictionary {
         rightIn(w.DefineTag("RIGHT_MAST_TOP_IN", 11, 1)),
         rightForward(w.DefineTag("RIGHT_MAST_TOP_FORWARD", 11, 1)),
         rightUp(w.DefineTag("RIGHT_MAST_TOP_UP", 11, 1)) {}
-  CTagValue radioEcu, device, machineType, application, config, killBeeper, clearData, bitData, repeat,
-      screedWidth, up, leftIn, leftForward, leftUp, rightIn, rightForward, rightUp;
+  CTagValue radioEcu, device, machineType, application, config, killBeeper, clearData, bitData, repeat, screedWidth, up,
+      leftIn, leftForward, leftUp, rightIn, rightForward, rightUp;
 };
 
 struct BeeperDictionary {
@@ -318,8 +318,7 @@ void CKavrenFerncrestDeviceHandler::SendBeeperRecord(const CBeeperMessage& messa
 
 void CKavrenFerncrestDeviceHandler::SendMachinePoints() {
   if (HasWaitingMessages()) return;  // records first; the next period brings fresher points
-  const std::shared_ptr<const C3DSolution> solution =
-      m_latestSolution ? m_latestSolution(kSolutionMaxAgeMs) : nullptr;
+  const std::shared_ptr<const C3DSolution> solution = m_latestSolution ? m_latestSolution(kSolutionMaxAgeMs) : nullptr;
   if (!solution) return;
   const auto& points = solution->m_points;
   C3DCoord a{0.0, 0.0, 0.0};
@@ -361,8 +360,8 @@ int CKavrenFerncrestConnectedState::DoPeriodicProcessing(DWORD tick) {
 void CKavrenFerncrestConnectedState::OnConfigurationChange(unsigned value) {
   if (value != 1) return;
   uint8_t buffer[ferncrest::kRecordCapacity];
-  const size_t size = m_radio.BuildMachineRecord(CKavrenFerncrestDeviceHandler::eDimensionsPart, {}, buffer,
-                                                 sizeof buffer);
+  const size_t size =
+      m_radio.BuildMachineRecord(CKavrenFerncrestDeviceHandler::eDimensionsPart, {}, buffer, sizeof buffer);
   if (size > 0) m_radio.SendTagRecord(buffer, size);
 }
 
@@ -370,8 +369,8 @@ CKavrenFerncrestSendDeviceListState::CKavrenFerncrestSendDeviceListState(CJ1939D
     : CConfiguringState(handler),
       m_radio(static_cast<CKavrenFerncrestDeviceHandler&>(handler)),
       m_answer(GetCurrentTickCount(), kAnswerTimeoutMs) {
-  auto request = std::make_shared<const CRequest>(CKavrenFerncrestDeviceHandler::kDeviceInfoRequest, 0,
-                                                  kAnswerTimeoutMs);
+  auto request =
+      std::make_shared<const CRequest>(CKavrenFerncrestDeviceHandler::kDeviceInfoRequest, 0, kAnswerTimeoutMs);
   m_pRequest = request;
   PublishSharedRequest(std::move(request));
 }

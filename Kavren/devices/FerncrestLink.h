@@ -49,7 +49,7 @@ struct J1939MessageBuffer {
 namespace ferncrest {
 
 constexpr uint32_t kPgn = 0xFFDC;
-constexpr uint8_t kTagRecord = 0x61;     // "a"
+constexpr uint8_t kTagRecord = 0x61;      // "a"
 constexpr uint8_t kMachinePoints = 0x57;  // "W"
 constexpr uint8_t kStartPosition = 0x55;  // "U"
 constexpr size_t kRecordCapacity = 1784;
@@ -106,8 +106,7 @@ class CKavrenFerncrestDeviceHandler : public CFerncrestDeviceHandler {
   // `threeDTraining`: the program runs in 3D-training mode ("-3dtraining").
   CKavrenFerncrestDeviceHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& controlBox,
                                 const J1939_NAME& nameTemplate, const unsigned& functionInstanceMask,
-                                CJ1939ErrorHandler* faultHandler, LatestSolution latestSolution,
-                                bool threeDTraining);
+                                CJ1939ErrorHandler* faultHandler, LatestSolution latestSolution, bool threeDTraining);
   ~CKavrenFerncrestDeviceHandler() override;
 
   using CFerncrestDeviceHandler::ProcessMessage;

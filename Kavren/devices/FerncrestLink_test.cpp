@@ -107,16 +107,16 @@ class RadioEcuTest : public kavren::testing::CPavingStoreTest {
     kavren::testing::CPavingStoreTest::TearDown();
   }
   void Make(bool training = false, bool assumedPresent = false) {
-    handler.emplace(Info(kRadioKind, {}, 0xFF, "RadioECU", 2, assumedPresent, 0), bench->m_controlBox, RadioName(),
-                    1u, nullptr,
-                    [this](DWORD maxAge) -> std::shared_ptr<const C3DSolution> {
-                      ages.push_back(maxAge);
-                      if (!points) return nullptr;
-                      auto solution = std::make_shared<C3DSolution>();
-                      solution->m_points = *points;
-                      return solution;
-                    },
-                    training);
+    handler.emplace(
+        Info(kRadioKind, {}, 0xFF, "RadioECU", 2, assumedPresent, 0), bench->m_controlBox, RadioName(), 1u, nullptr,
+        [this](DWORD maxAge) -> std::shared_ptr<const C3DSolution> {
+          ages.push_back(maxAge);
+          if (!points) return nullptr;
+          auto solution = std::make_shared<C3DSolution>();
+          solution->m_points = *points;
+          return solution;
+        },
+        training);
   }
   // Runs the bench, serving the handler's queue, and keeps what went out.
   void Run(DWORD ms) {
@@ -136,8 +136,8 @@ class RadioEcuTest : public kavren::testing::CPavingStoreTest {
   void Answer(std::vector<Info> devices, LONG status = eResponseDone, DWORD id = 0) {
     const auto asked = requests.OfType(CKavrenFerncrestDeviceHandler::kDeviceInfoRequest);
     ASSERT_FALSE(asked.empty());
-    (new CMessage<CResponse>(std::make_shared<const CDeviceInfoResponse>(id ? id : asked.back()->GetId(), status,
-                                                                        std::move(devices))))
+    (new CMessage<CResponse>(
+         std::make_shared<const CDeviceInfoResponse>(id ? id : asked.back()->GetId(), status, std::move(devices))))
         ->Publish();
   }
   void Connect(std::vector<Info> devices) {
@@ -192,7 +192,8 @@ TEST_F(RadioEcuTest, KerbMachineRecordNamesTheModelAndTheControlSystemsDevices) 
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(ReadRecord(records[0]), (Records{"MTYPE = 9", "DEVICE = 'Tamso'", "DEVICE = 'GX739-0'",
                                              "DEVICE = 'Compass'", "DEVICE = 'OstremL'", "RADIO_ECU = 44"}));
-  EXPECT_TRUE(trace.Contains("RadioECU: Transitioning from CGetSoftwareIdState to CKavrenFerncrestSendDeviceListState"));
+  EXPECT_TRUE(
+      trace.Contains("RadioECU: Transitioning from CGetSoftwareIdState to CKavrenFerncrestSendDeviceListState"));
 }
 
 TEST_F(RadioEcuTest, MachineTypeByKerbModel) {
@@ -257,8 +258,8 @@ TEST_F(RadioEcuTest, PaverControlSystemNames) {
     handler.reset();
     Make(row.training);
     uint8_t buffer[ferncrest::kRecordCapacity + 1] = {ferncrest::kTagRecord};
-    const size_t size = handler->BuildMachineRecord(1, {Device(86), Device(87), Device(8)}, buffer + 1,
-                                                    ferncrest::kRecordCapacity);
+    const size_t size =
+        handler->BuildMachineRecord(1, {Device(86), Device(87), Device(8)}, buffer + 1, ferncrest::kRecordCapacity);
     Records expected{"MTYPE = 12"};
     expected.insert(expected.end(), row.devices.begin(), row.devices.end());
     if (!row.training) {

@@ -183,8 +183,8 @@ bool CBelvonDeviceHandler::IsChecksumValid() const {
 }
 
 void CBelvonDeviceHandler::ProcessSentence() {
-  const std::string sentence = m_strText.substr(static_cast<size_t>(m_nDollar),
-                                                static_cast<size_t>(m_nReturn - m_nDollar) + 2);
+  const std::string sentence =
+      m_strText.substr(static_cast<size_t>(m_nDollar), static_cast<size_t>(m_nReturn - m_nDollar) + 2);
   if (sentence.compare(0, 6, "$GPHDT") != 0) return;
   if (m_connectionInfo.m_nConnectionState != Info::eConnected) {
     m_connectionInfo.SetConnectionState(Info::eConnected);
@@ -199,8 +199,8 @@ void CBelvonDeviceHandler::ProcessSentence() {
 
 namespace compass {
 
-J1939_NAME MakeJ1939Name(unsigned industryGroup, unsigned function, unsigned manufacturerCode,
-                         unsigned vehicleSystem, bool arbitraryAddressCapable, unsigned functionInstance) {
+J1939_NAME MakeJ1939Name(unsigned industryGroup, unsigned function, unsigned manufacturerCode, unsigned vehicleSystem,
+                         bool arbitraryAddressCapable, unsigned functionInstance) {
   return static_cast<J1939_NAME>(manufacturerCode & 0x7FF) << 21 |
          static_cast<J1939_NAME>(functionInstance & 0x1F) << 35 | static_cast<J1939_NAME>(function & 0xFF) << 40 |
          static_cast<J1939_NAME>(vehicleSystem & 0x7F) << 49 | static_cast<J1939_NAME>(industryGroup & 0x7) << 60 |

@@ -86,8 +86,8 @@ namespace compass {
 
 // The 64-bit J1939 NAME of those fields (identity number and ECU and vehicle-system instances 0),
 // each masked to its width.
-J1939_NAME MakeJ1939Name(unsigned industryGroup, unsigned function, unsigned manufacturerCode,
-                         unsigned vehicleSystem, bool arbitraryAddressCapable, unsigned functionInstance);
+J1939_NAME MakeJ1939Name(unsigned industryGroup, unsigned function, unsigned manufacturerCode, unsigned vehicleSystem,
+                         bool arbitraryAddressCapable, unsigned functionInstance);
 
 }  // namespace compass
 

@@ -91,10 +91,9 @@ TEST(HeadingDecoder, VesselHeadingByReference) {
     double heading;
   };
   const Row rows[] = {
-      {0x10, 0x27, 0, 1, 1.0},   {0x10, 0x27, 1, 1, 1.0},   {0x10, 0x27, 2, 0, 0.0},
-      {0x10, 0x27, 3, 1, kNone}, {0xFE, 0xFF, 0, 1, 6.5534},
-      {0xFF, 0xFF, 0, 1, kNone},  // not available: never 6.5535 rad
-      {0x10, 0x27, 0xFC, 1, 1.0},  // only the low two bits are the reference
+      {0x10, 0x27, 0, 1, 1.0},    {0x10, 0x27, 1, 1, 1.0},   {0x10, 0x27, 2, 0, 0.0}, {0x10, 0x27, 3, 1, kNone},
+      {0xFE, 0xFF, 0, 1, 6.5534}, {0xFF, 0xFF, 0, 1, kNone},  // not available: never 6.5535 rad
+      {0x10, 0x27, 0xFC, 1, 1.0},                             // only the low two bits are the reference
   };
   for (const Row& row : rows) {
     readings.all.clear();
@@ -181,7 +180,7 @@ TEST_F(BelvonParsingTest, ConnectsOnlyOnHdtAndFallsBackAfterFiveSeconds) {
 
 TEST_F(BelvonParsingTest, RunawayTextIsThrownAway) {
   Parse("$" + std::string(1200, 'x'));  // a "$" but never a carriage return
-  Parse("$GPHDT,123.4,T*31\r\n");      // the stale text is cleared before this is added
+  Parse("$GPHDT,123.4,T*31\r\n");       // the stale text is cleared before this is added
   EXPECT_EQ(readings.all.size(), 1u);
 }
 
@@ -232,9 +231,8 @@ TEST_F(BelvonPortTest, ReadsHeadingsAndTimesOutOnSilence) {
   // Text after the silence: connecting; a heading: connected again.
   ASSERT_TRUE(pty.Write(std::vector<BYTE>(text.begin(), text.end())));
   BeatUntil(2);
-  EXPECT_EQ(bench.m_infos.States(),
-            (std::vector<int32_t>{Info::eConfiguring, Info::eConnected, Info::eNotFound, Info::eConfiguring,
-                                  Info::eConnected}));
+  EXPECT_EQ(bench.m_infos.States(), (std::vector<int32_t>{Info::eConfiguring, Info::eConnected, Info::eNotFound,
+                                                          Info::eConfiguring, Info::eConnected}));
 }
 
 TEST(NMEA2000Compass, NameLayout) {

@@ -38,7 +38,8 @@ COstremDeviceHandler::COstremDeviceHandler(CJ1939_ControlBoxHandlerStack& contro
 
 void COstremDeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request) {
   if (!request || GetStack().GetPeerAddress() == J1939::kNullAddress || GetCurrentRequest()) return;
-  WriteTraceIfEnabled(kDebug, "COstremDeviceHandler::ProcessMessage(CRequest) : %d Received.", static_cast<int>(request->GetType()));
+  WriteTraceIfEnabled(kDebug, "COstremDeviceHandler::ProcessMessage(CRequest) : %d Received.",
+                      static_cast<int>(request->GetType()));
   CJ1939DeviceHandler::ProcessMessage(request);
 }
 

@@ -26,19 +26,10 @@ TEST(OstremEncoding, ValuesAreOffsetClampedOrNoValue) {
     uint16_t tenThousandths, hundredths;
   };
   const Row rows[] = {
-      {0.0125, 32125, 32001},
-      {-0.0125, 31875, 31999},
-      {1.5, 47000, 32150},
-      {-1.5, 17000, 31850},
-      {3.2, 64000, 32320},
-      {-4.0, 0, 31600},
-      {400.0, 64000, 64000},
-      {-400.0, 0, 0},
-      {1e308, 64001, 64001},
-      {-1e308, 64001, 64001},  // a negated absent value is still absent
-      {INFINITY, 64001, 64001},
-      {-INFINITY, 64001, 64001},
-      {NAN, 64001, 64001},
+      {0.0125, 32125, 32001},   {-0.0125, 31875, 31999},   {1.5, 47000, 32150},   {-1.5, 17000, 31850},
+      {3.2, 64000, 32320},      {-4.0, 0, 31600},          {400.0, 64000, 64000}, {-400.0, 0, 0},
+      {1e308, 64001, 64001},    {-1e308, 64001, 64001},  // a negated absent value is still absent
+      {INFINITY, 64001, 64001}, {-INFINITY, 64001, 64001}, {NAN, 64001, 64001},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ostrem::EncodeTenThousandths(row.value), row.tenThousandths) << row.value;
@@ -69,8 +60,8 @@ class OstremTest : public ::testing::Test {
   CJ1939DeviceHandlerTestBench bench;
   CScriptedJ1939Peer box{bench, kBoxAddress, ostrem::kBoxName};
   std::vector<COstremControlStatusData> status;
-  COstremDeviceHandler handler{bench.m_controlBox, Info(kKind, CSoftwareVersionPair::UnknownTwoPart(), 0xFF,
-                                                        "OstremL", 2, false, 0),
+  COstremDeviceHandler handler{bench.m_controlBox,
+                               Info(kKind, CSoftwareVersionPair::UnknownTwoPart(), 0xFF, "OstremL", 2, false, 0),
                                [this](const COstremControlStatusData& record) { status.push_back(record); }, false};
 };
 

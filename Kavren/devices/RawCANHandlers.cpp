@@ -72,8 +72,8 @@ void CKV855DeviceHandler::OnFrame(const CCANFrame& frame) {
   m_noData.Start(GetCurrentTickCount(), kNoDataMs);
   if (m_nState == eWaiting) {
     m_nState = eIdentificationAsked;
-    const CCANFrame request = StandardFrame(
-        kRequestId, {m_abIdentification[0], m_abIdentification[1], m_abIdentification[2], 0x00, 0xCD});
+    const CCANFrame request =
+        StandardFrame(kRequestId, {m_abIdentification[0], m_abIdentification[1], m_abIdentification[2], 0x00, 0xCD});
     m_pStack->SendFrame(request);
   } else if (m_nState == eIdentified) {
     m_nState = eRunning;
@@ -131,9 +131,8 @@ void CKV855DeviceHandler::Deliver(const CTypicalSensorData& record) const {
 
 // --- DLS II ---
 
-CDLSIIDeviceHandler::CDLSIIDeviceHandler(std::shared_ptr<CCANFrameRouter> router, const Info& info,
-                                         FrameSink frameSink, bool flag, uint32_t statusId, StatusSink statusSink,
-                                         bool secondFlag)
+CDLSIIDeviceHandler::CDLSIIDeviceHandler(std::shared_ptr<CCANFrameRouter> router, const Info& info, FrameSink frameSink,
+                                         bool flag, uint32_t statusId, StatusSink statusSink, bool secondFlag)
     : CDeviceHandlerBase(info),
       m_noData(GetCurrentTickCount(), kFirstNoDataMs),
       m_frameSink(std::move(frameSink)),

@@ -33,8 +33,9 @@ Bytes Data(const CCANFrame& frame) { return Bytes(frame.data, frame.data + frame
 class KV855Test : public ::testing::Test {
  protected:
   KV855Test() {
-    m_handler.emplace(m_rig.m_bus.m_pRouter, Info(kKV855Kind, {}, 0xFF, "KV855", 2, false, 0),
-                      [this](const CTypicalSensorData& record) { m_readings.push_back(record); }, false);
+    m_handler.emplace(
+        m_rig.m_bus.m_pRouter, Info(kKV855Kind, {}, 0xFF, "KV855", 2, false, 0),
+        [this](const CTypicalSensorData& record) { m_readings.push_back(record); }, false);
   }
   void Receive(const CCANFrame& frame) { m_rig.Receive(frame); }
   // What the handler sent: the display's own J1939 traffic is left out.
@@ -139,19 +140,13 @@ TEST(DLSIIEncoding, ValuesOutOfRangeAbsentOrNotFiniteAreNoValue) {
   };
   const double inf = INFINITY;
   const Row rows[] = {
-      {0.02, 200, 2},
-      {-0.0125, static_cast<uint16_t>(-125), static_cast<uint16_t>(-1)},
-      {1.234, 12340, 123},
-      {3.2, 32000, 320},
-      {3.2001, 64000, 320},
-      {-3.5, 64000, static_cast<uint16_t>(-350)},
-      {327.67, 64000, 32767},
-      {327.68, 64000, 64000},  // would wrap to -32768
-      {-400.0, 64000, 64000},  // would wrap to a positive slope
-      {1e308, 64000, 64000},
-      {inf, 64000, 64000},
-      {-inf, 64000, 64000},
-      {NAN, 64000, 64000},
+      {0.02, 200, 2},         {-0.0125, static_cast<uint16_t>(-125), static_cast<uint16_t>(-1)},
+      {1.234, 12340, 123},    {3.2, 32000, 320},
+      {3.2001, 64000, 320},   {-3.5, 64000, static_cast<uint16_t>(-350)},
+      {327.67, 64000, 32767}, {327.68, 64000, 64000},  // would wrap to -32768
+      {-400.0, 64000, 64000},                          // would wrap to a positive slope
+      {1e308, 64000, 64000},  {inf, 64000, 64000},
+      {-inf, 64000, 64000},   {NAN, 64000, 64000},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(rawcan::EncodeTenThousandths(row.value), row.tenThousandths) << row.value;
@@ -269,8 +264,9 @@ TEST_F(DLSIITest, ForwardsItsUnitsMessagesTurnsStatusIntoRecordsAndTimesOut) {
 TEST(RawCANFlood, NothingIsSentThatWasNotAsked) {
   CJ1939DeviceHandlerTestBench rig;
   size_t readings = 0;
-  CKV855DeviceHandler sensor(rig.m_bus.m_pRouter, Info(kKV855Kind, {}, 0xFF, "KV855", 2, false, 0),
-                             [&readings](const CTypicalSensorData&) { ++readings; }, false);
+  CKV855DeviceHandler sensor(
+      rig.m_bus.m_pRouter, Info(kKV855Kind, {}, 0xFF, "KV855", 2, false, 0),
+      [&readings](const CTypicalSensorData&) { ++readings; }, false);
   CDLSIIDeviceHandler left(rig.m_bus.m_pRouter, Info(68, {}, 0xFF, "DLSII1", 2, false, 0), {}, false, 40, {}, false);
   CDLSIIDeviceHandler right(rig.m_bus.m_pRouter, Info(69, {}, 0xFF, "DLSII2", 2, false, 0), {}, false, 48, {}, false);
   rig.TakeSent();
