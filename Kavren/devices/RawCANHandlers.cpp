@@ -85,7 +85,9 @@ void CKV855DeviceHandler::OnFrame(const CCANFrame& frame) {
 bool CKV855DeviceHandler::DecodeFrame(const CCANFrame& frame) {
   // Bytes past the frame's length read as 0.
   const auto byte = [&frame](unsigned index) -> uint8_t { return index < frame.length ? frame.data[index] : 0; };
-  if (byte(0) == 2) {
+  // Only the sensor's angle identifier carries angles: a reply is never read as one.
+  if (frame.id == kAngleId) {
+    if (byte(0) != 2) return false;
     const auto raw = static_cast<int16_t>(static_cast<uint16_t>(byte(1) << 8 | byte(2)));
     CTypicalSensorData record(m_connectionInfo.m_nSystemDevice, std::atan(raw / 10000.0), 0, 0);
     record.SetStatus(eSensorDataValid);
@@ -93,7 +95,7 @@ bool CKV855DeviceHandler::DecodeFrame(const CCANFrame& frame) {
     Deliver(record);
     return true;
   }
-  if (byte(1) != 8 || byte(2) != 0) return false;
+  if (byte(1) != 8 || byte(2) != 0) return false;  // not the sensor's identification reply
   const uint16_t version = static_cast<uint16_t>(byte(4) << 8 | byte(5));
   CSoftwareVersionPair versions = m_connectionInfo.m_softwareVersions;
   versions.m_application.m_bMajor = static_cast<BYTE>(version / 1000);

@@ -54,8 +54,8 @@ class CKV855DeviceHandler : public CDeviceHandlerBase {
   void DoPeriodicProcessing(DWORD tick) override;
 
   void OnFrame(const CCANFrame& frame);
-  // An angle frame delivers its reading; an identification reply stores the software version.
-  // False for a reply that is not the KV855's.
+  // An angle frame (leading byte 2) delivers its reading; an identification reply stores the
+  // software version. False for anything else.
   bool DecodeFrame(const CCANFrame& frame);
   void Reset();
   void OnManualRestart();

@@ -92,8 +92,13 @@ TEST_F(KV855Test, IdentifiesConnectsTimesOutAndRestarts) {
   EXPECT_EQ(Data(sent[0]), (Bytes{0x01, 0x08, 0x00, 0x00, 0xCD}));
   EXPECT_EQ(m_handler->GetProtocolState(), CKV855DeviceHandler::eIdentificationAsked);
 
-  // A reply that is not the sensor's changes nothing, and does not keep the sensor alive.
+  // A reply that is not the sensor's changes nothing, is no angle, and does not keep the sensor
+  // alive; nor does an angle frame without its leading 2.
+  m_readings.clear();
   Receive(Standard(0x7ED, {0x00, 0x09, 0x00, 0x00, 0x04, 0xD2}));
+  Receive(Standard(0x7ED, {0x02, 0x27, 0x10, 0x00, 0x04, 0xD2}));
+  Receive(Standard(0x96, {0x03, 0x08, 0x00}));
+  EXPECT_TRUE(m_readings.empty());
   EXPECT_EQ(m_handler->GetProtocolState(), CKV855DeviceHandler::eIdentificationAsked);
   m_rig.Run(900);
   Receive(Standard(0x7ED, {0x00, 0x08, 0x00, 0x00, 0x04, 0xD2}));  // 1234
