@@ -198,10 +198,24 @@ class BelvonPortTest : public ::testing::Test {
 
   CTraceCapture trace;
   CDeviceHandlerTestBench bench;
-  testing_can::CPtyPair pty{kPort};
+  std::optional<testing_can::CPtyPair> ptyHolder{std::in_place, kPort};
+  testing_can::CPtyPair& pty = *ptyHolder;
   Readings readings;
   std::optional<CBelvonDeviceHandler> handler;
 };
+
+TEST_F(BelvonPortTest, APortThatDiesLeavesTheCompassDisconnected) {
+  ASSERT_TRUE(pty.IsOk());
+  handler.emplace(readings.Sink(), false, Info(kKind, {}, 0xFF, "Compass", 2, false, 0), "COM41:");
+  const std::string text = Sentence("GPHDT,90.0,T");
+  ASSERT_TRUE(pty.Write(std::vector<BYTE>(text.begin(), text.end())));
+  BeatUntil(1);
+  ASSERT_EQ(readings.all.size(), 1u);
+  ptyHolder.reset();  // the compass end goes: every read fails from now on
+  for (int i = 0; i < 60; ++i) bench.Heartbeat(100);
+  EXPECT_EQ(bench.m_infos.States().back(), Info::eNotFound);
+  EXPECT_EQ(readings.all.size(), 1u);
+}
 
 TEST_F(BelvonPortTest, ReadsHeadingsAndTimesOutOnSilence) {
   ASSERT_TRUE(pty.IsOk());
