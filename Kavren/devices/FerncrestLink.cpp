@@ -269,7 +269,7 @@ size_t CKavrenFerncrestDeviceHandler::BuildMachineRecord(int parts, const std::v
         WriteInteger(writer, tags.application, 0);
         WriteText(writer, tags.device, "GX855");
       } else if (keys.PaverMachineControlInterface.GetValue() == eLedraMatic) {
-        WriteText(writer, tags.device, "MobaMatic");
+        WriteText(writer, tags.device, "LedraMatic");
       } else {
         const int mast = keys.PaverMastSelected.GetValue();
         if (mast == 1 || mast == 3) WriteText(writer, tags.device, "OstremL");

@@ -249,7 +249,7 @@ TEST_F(RadioEcuTest, PaverControlSystemNames) {
   const Row rows[] = {
       {1, eOstremControlBox, false, {"DEVICE = 'OstremL'"}},
       {2, eOstremControlBox, false, {"DEVICE = 'OstremR'"}},
-      {3, eLedraMatic, false, {"DEVICE = 'MobaMatic'"}},
+      {3, eLedraMatic, false, {"DEVICE = 'LedraMatic'"}},
       // 3D training: the training device, and no control boxes from the list either
       {3, eOstremControlBox, true, {"APPLICATION = 0", "DEVICE = 'GX855'", "DEVICE = 'Tamso'"}},
   };
