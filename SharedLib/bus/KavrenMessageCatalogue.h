@@ -122,3 +122,4 @@
   X((CLoadDesignMessage))                                                                       \
   X((CNavigationEngineMessage))                                                                 \
   X((CQYXNotificationEvent))
+  X((CStartPosition))

@@ -171,3 +171,4 @@ class CPlanViewMapIntegerSpace;
 class CLoadDesignMessage;
 class CNavigationEngineMessage;
 class CQYXNotificationEvent;
+class CStartPosition;
