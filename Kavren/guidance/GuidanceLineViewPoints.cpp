@@ -7,11 +7,9 @@
 
 CGuidanceLineViewPoints::CGuidanceLineViewPoints(std::shared_ptr<const CGuidableLine> line) {
   const DWORD started = GetCurrentTickCount();
-  int elements = 0;
   if (line) {
     const CGuidableElement* previous = nullptr;
     for (const CGuidableElement* current = line->GetHead(); current != nullptr; current = current->GetNext()) {
-      ++elements;
       if (previous != nullptr) {
         const double e0 = previous->GetStartElevation();
         const double e1 = previous->GetEndElevation();
@@ -31,7 +29,7 @@ CGuidanceLineViewPoints::CGuidanceLineViewPoints(std::shared_ptr<const CGuidable
   }
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
                       "Calculated high/low points for line. Found %d points amongst %d elements in %dms",
-                      static_cast<int>(m_mapPoints.size()), elements,
+                      static_cast<int>(m_mapPoints.size()), line ? line->GetElementCount() : 0,
                       static_cast<int>(GetCurrentTickCount() - started));
 }
 

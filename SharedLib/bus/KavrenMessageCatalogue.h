@@ -120,4 +120,6 @@
   X((CGraphicalEntityStoreMessage))                                                             \
   X((CPlanViewMapIntegerSpace))                                                                 \
   X((CLoadDesignMessage))                                                                       \
-  X((CNavigationEngineMessage))
+  X((CNavigationEngineMessage))                                                                 \
+  X((CStartPosition))                                                                           \
+  X((CGuidanceLineViewPoints))
