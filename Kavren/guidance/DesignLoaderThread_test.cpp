@@ -132,7 +132,8 @@ TEST_F(DesignLoaderTest, HandshakeThenPagedDesignWithItsLineworkAndMasterAlignme
 
   // A time-out answers as a reply does.
   Reply(0, CTrackedNotificationReplyMessage::kTimedOut);
-  EXPECT_EQ(m_lines.Collect([](const CGuidableLine& l) { return l.GetLineKind(); }), (std::vector<int32_t>{0, 3, 1, 2}));
+  EXPECT_EQ(m_lines.Collect([](const CGuidableLine& l) { return l.GetLineKind(); }),
+            (std::vector<int32_t>{0, 3, 1, 2}));
   ASSERT_EQ(m_notifications.Count(), 2u);
   EXPECT_EQ(m_notifications.Last()->GetKind(), 1);
   m_notifications.Last()->Reply(&m_notifications);
@@ -296,10 +297,10 @@ TEST_F(DesignLoaderTest, MachinePositionRootLineworkAndGuidanceLineViewPoints) {
 
   CPublishedMessages<CGuidanceLineViewPoints> points;
   m_pLatestLine = std::make_shared<CGuidableLine>(2);
-  m_pLoader->ProcessMessage(std::make_shared<const CSimpleUIEventMessage>(CSimpleUIEventMessage{
-      static_cast<ESimpleUIEvent>(118), 0}));
-  m_pLoader->ProcessMessage(std::make_shared<const CSimpleUIEventMessage>(CSimpleUIEventMessage{
-      static_cast<ESimpleUIEvent>(119), 0}));
+  m_pLoader->ProcessMessage(
+      std::make_shared<const CSimpleUIEventMessage>(CSimpleUIEventMessage{static_cast<ESimpleUIEvent>(118), 0}));
+  m_pLoader->ProcessMessage(
+      std::make_shared<const CSimpleUIEventMessage>(CSimpleUIEventMessage{static_cast<ESimpleUIEvent>(119), 0}));
   const auto all = points.All();
   ASSERT_EQ(all.size(), 2u);
   ASSERT_NE(all[0], nullptr);

@@ -42,8 +42,7 @@ std::unique_ptr<CGuidableGraphicalEntityList> FindAlignment(const CGraphicalEnti
   return nullptr;
 }
 
-bool MoveEntityStores(const CGraphicalEntityStoreMessage& message, const CIntegerSpace& from,
-                      const CIntegerSpace& to) {
+bool MoveEntityStores(const CGraphicalEntityStoreMessage& message, const CIntegerSpace& from, const CIntegerSpace& to) {
   const CIntegerPoint fromOrigin{from.GetOriginX(), from.GetOriginY()};
   const CIntegerPoint toOrigin{to.GetOriginX(), to.GetOriginY()};
   bool moved = !message.m_pMainStore || message.m_pMainStore->ShiftOrigin(fromOrigin, toOrigin);

@@ -24,8 +24,7 @@ void RenderEntityStores(const CGraphicalEntityStoreMessage& message, const CInte
 std::unique_ptr<CGuidableGraphicalEntityList> FindAlignment(const CGraphicalEntityStoreMessage& message,
                                                             int32_t identifier);
 // False when a store could not be moved (it would leave the integer range).
-bool MoveEntityStores(const CGraphicalEntityStoreMessage& message, const CIntegerSpace& from,
-                      const CIntegerSpace& to);
+bool MoveEntityStores(const CGraphicalEntityStoreMessage& message, const CIntegerSpace& from, const CIntegerSpace& to);
 // The union of every store's extent (integer units).
 CIntegerRect GetEntityStoresExtent(const CGraphicalEntityStoreMessage& message);
 

@@ -179,8 +179,8 @@ TEST(GuidanceLineViewPointsTest, HighAndLowPointsAtJointsOfEqualHeight) {
       found += c.m_kinds[i] != 2;
     }
     EXPECT_EQ(points.GetSize(), found);
-    EXPECT_TRUE(capture.Contains("Calculated high/low points for line. Found " + std::to_string(found) +
-                                 " points amongst "));
+    EXPECT_TRUE(
+        capture.Contains("Calculated high/low points for line. Found " + std::to_string(found) + " points amongst "));
   }
   const CGuidanceLineViewPoints none(nullptr);
   EXPECT_EQ(none.GetSize(), 0u);

@@ -97,14 +97,12 @@ CDesignPlaneApproximation CKavrenNavigationProcessor::ComputePlanes(const C3DSol
   const C3DCoord a2{a1.x + inward * u.x, a1.y + inward * u.y, a.z};
   const C3DCoord b1{b.x + offset.x, b.y + offset.y, b.z};
   const C3DCoord b2{b1.x + inward * u.x, b1.y + inward * u.y, b.z};
-  const int first = m_pEngine->GetDesignPlaneNormal(a, m_aHandles[eFirstSide].get(), nullptr, nullptr, a1,
-                                                    m_aHandles[eFirstSideBack].get(), a2,
-                                                    m_aHandles[eFirstSideBackInward].get(), record.m_firstNormal,
-                                                    record.m_firstPoint);
-  const int second = m_pEngine->GetDesignPlaneNormal(b, m_aHandles[eSecondSide].get(), nullptr, nullptr, b1,
-                                                     m_aHandles[eSecondSideBack].get(), b2,
-                                                     m_aHandles[eSecondSideBackInward].get(), record.m_secondNormal,
-                                                     record.m_secondPoint);
+  const int first = m_pEngine->GetDesignPlaneNormal(
+      a, m_aHandles[eFirstSide].get(), nullptr, nullptr, a1, m_aHandles[eFirstSideBack].get(), a2,
+      m_aHandles[eFirstSideBackInward].get(), record.m_firstNormal, record.m_firstPoint);
+  const int second = m_pEngine->GetDesignPlaneNormal(
+      b, m_aHandles[eSecondSide].get(), nullptr, nullptr, b1, m_aHandles[eSecondSideBack].get(), b2,
+      m_aHandles[eSecondSideBackInward].get(), record.m_secondNormal, record.m_secondPoint);
   // Only two computed planes are planes the elevation control may follow.
   if (first == 3 || second == 3)
     record.m_nStatus = CDesignPlaneApproximation::ePageMissing;

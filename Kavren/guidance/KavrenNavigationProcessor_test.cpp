@@ -39,9 +39,9 @@ class CScriptedEngine : public CNavigationEngine {
   bool ContinueLoading() override { return true; }
   bool HasHorizontalGuidanceLine() override { return false; }
   bool GetReferencePoint(C3DCoord&) override { return false; }
-  int GetDesignPlaneNormal(const C3DCoord&, CDesignLocationHandle*, const C3DCoord*, std::shared_ptr<CDesignLocationHandle>,
-                           const C3DCoord&, CDesignLocationHandle*, const C3DCoord&, CDesignLocationHandle*,
-                           C3DCoord& normal, C3DCoord&) override {
+  int GetDesignPlaneNormal(const C3DCoord&, CDesignLocationHandle*, const C3DCoord*,
+                           std::shared_ptr<CDesignLocationHandle>, const C3DCoord&, CDesignLocationHandle*,
+                           const C3DCoord&, CDesignLocationHandle*, C3DCoord& normal, C3DCoord&) override {
     const int status = m_dequeAnswers.front();
     m_dequeAnswers.pop_front();
     normal = {0, 0, 1};
@@ -101,7 +101,9 @@ class KavrenNavigationProcessorTest : public host::testing::CTempRootTest {
     solution.m_frames[0].m_yAxis = {std::sin(theta) * std::cos(0.05), std::cos(theta) * std::cos(0.05), std::sin(0.05)};
     return solution;
   }
-  void Solve(const C3DSolution& solution) { m_pProcessor->ProcessMessage(std::make_shared<const C3DSolution>(solution)); }
+  void Solve(const C3DSolution& solution) {
+    m_pProcessor->ProcessMessage(std::make_shared<const C3DSolution>(solution));
+  }
 
   int m_nScreen = 0;
   CDrivenTickClock m_clock{5000};

@@ -69,8 +69,8 @@ class PagingManagerTest : public ::testing::Test {
   std::string Pages() const {
     std::string text;
     for (const auto& [key, state] : m_pManager->GetChannel().GetPageMap())
-      text += (text.empty() ? "" : " ") + std::to_string(key.x) + "," + std::to_string(key.y) + ":" +
-              std::to_string(state);
+      text +=
+          (text.empty() ? "" : " ") + std::to_string(key.x) + "," + std::to_string(key.y) + ":" + std::to_string(state);
     return text;
   }
   std::vector<std::string> Entries() const {

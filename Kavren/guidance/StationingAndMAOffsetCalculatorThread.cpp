@@ -41,8 +41,7 @@ void CStationingAndMAOffsetCalculatorThread::ProcessMessage(std::shared_ptr<cons
 
 void CStationingAndMAOffsetCalculatorThread::ProcessMessage(std::shared_ptr<const CBestElementResult> payload) {
   if (!payload || !m_pHandle || !m_pLine) return;
-  if (payload->m_nLineID != m_pLine->GetLineID() ||
-      payload->m_nFirstValue != static_cast<int32_t>(m_pHandle->GetID()))
+  if (payload->m_nLineID != m_pLine->GetLineID() || payload->m_nFirstValue != static_cast<int32_t>(m_pHandle->GetID()))
     return;
   m_pHandle->SetCurrentElement(const_cast<CGuidableElement*>(payload->m_pElement));
 }

@@ -24,7 +24,8 @@ namespace {
 // (100 m, 100 m), stations 1100 to 1200.
 std::shared_ptr<const CGuidableLine> Alignment(int32_t kind = 2) {
   CGuidableGraphicalEntityList list(0, false);
-  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, kLineworkHasElevations | kLineworkHasStations, false);
+  CGraphicalEntity* polyline =
+      CreateLineworkEntity(eLineworkPolyline, kLineworkHasElevations | kLineworkHasStations, false);
   for (CIntegerPoint p : {CIntegerPoint{0, 0}, CIntegerPoint{1000000, 0}, CIntegerPoint{1000000, 1000000}})
     polyline->AddPoint(p);
   polyline->GetStationing()->assign({1000, 1100, 1200});
