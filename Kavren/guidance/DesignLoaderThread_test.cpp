@@ -24,7 +24,10 @@
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/threads/TrackedNotification.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "host/testing/Eventually.h"
 #include "host/file/testing/TempRoot.h"
 #include "settings/AppSettings.h"
 
@@ -170,6 +173,30 @@ TEST_F(DesignLoaderTest, HandshakeThenPagedDesignWithItsLineworkAndMasterAlignme
   ASSERT_GE(m_spaces.Count(), 1u);
   // Everything loaded lies in the space published last.
   EXPECT_TRUE(m_spaces.Last()->m_space.ContainsWorldPoint(testing::kPlaneOriginE + 200, testing::kPlaneOriginN + 200));
+}
+
+TEST_F(DesignLoaderTest, OnItsThreadTheHandshakeWaitsOutSilentSubscribers) {
+  WriteRoadFolder();
+  CDrivenTickClock clock;
+  CModuleLists lists;
+  auto loader = std::make_shared<CDesignLoaderThread>(lists.GetStartEvent(), Sources());
+  lists.AddModule(loader, CModuleLists::kNormalModules);
+  lists.StartAllThreads();
+  EXPECT_EQ(loader->GetThreadName(), "DesignLoaderThread");
+  (new CMessage<CLoadDesignMessage>(
+       std::make_shared<const CLoadDesignMessage>("\\Data\\Road\\road.JXD", CLoadDesignMessage::eOperatorChoice, 6)))
+      ->Publish();
+  // The recorder of the notifications is a subscriber that never answers.
+  ASSERT_NE(m_notifications.WaitFor(1), nullptr);
+  clock.Advance(4999);
+  EXPECT_EQ(m_notifications.WaitFor(2, std::chrono::seconds(0)), nullptr);
+  clock.Advance(1);
+  const auto second = m_notifications.WaitFor(2);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetKind(), 1);
+  clock.Advance(5000);
+  EXPECT_TRUE(host::testing::Eventually([this] { return LoadStatuses() == std::vector<unsigned>{0}; }));
+  lists.DeleteModules(CModuleLists::kNormalModules);
 }
 
 TEST_F(DesignLoaderTest, WithoutHandshakeAndUnloads) {
