@@ -27,8 +27,8 @@
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/DrivenTickClock.h"
-#include "host/testing/Eventually.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/testing/Eventually.h"
 #include "settings/AppSettings.h"
 
 namespace kavren {

@@ -119,7 +119,7 @@ void CKavrenNavigationProcessor::ProcessMessage(std::shared_ptr<const C3DSolutio
   const CDesignPlaneApproximation record = ComputePlanes(*payload);
   if (record.m_nStatus != CDesignPlaneApproximation::ePageMissing &&
       record.m_nStatus != CDesignPlaneApproximation::eNotComputed)
-    Publish(std::make_shared<const CDesignPlaneApproximation>(record));
+    Publish(std::shared_ptr<const CDesignPlaneApproximation>(MakePooled<CDesignPlaneApproximation>(record)));
   if (m_sources.m_currentScreen && m_sources.m_currentScreen() == kCrossSectionScreen)
     PublishSection(*payload, record.m_nStatus);
 }
