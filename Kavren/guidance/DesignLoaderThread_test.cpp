@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Kavren/guidance/EntityStoreMessageOperations.h"
 #include "Kavren/guidance/GuidanceLineViewPoints.h"
 #include "Kavren/guidance/testing/PavingDesigns.h"
 #include "Kavren/messages/GraphicalEntityStoreMessage.h"
@@ -17,7 +18,9 @@
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
+#include "NavigationEngineLib/entities/GraphicalEntity.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/testing/NoPagesScheme.h"
@@ -163,6 +166,26 @@ TEST_F(DesignLoaderTest, HandshakeThenPagedDesignWithItsLineworkAndMasterAlignme
   EXPECT_EQ(store->m_pMainStore->GetCount(), 3u);
   EXPECT_EQ(store->m_listAlignmentStores.size(), 2u) << "both named alignments, newest first";
   ASSERT_NE(store->m_pNamedAlignments, nullptr);
+
+  // What the views ask of it: the entities nearest a point, its extent.
+  const CIntegerSpace space = m_spaces.Last()->m_space;
+  auto at = [&space](double x, double y) {
+    return space.WorldToInteger(testing::kPlaneOriginE + x, testing::kPlaneOriginN + y);
+  };
+  // Beside the master alignment (y = 50 m) and beside the other one (y = 80 m).
+  const CNearestEntities nearMaster = FindNearestEntities(*store, at(50, 52), true);
+  ASSERT_NE(nearMaster.m_pList, nullptr);
+  EXPECT_NEAR(nearMaster.m_dDistance, 20000, 1);
+  const CNearestEntities other = FindNearestEntities(*store, at(50, 79), true);
+  ASSERT_NE(other.m_pList, nullptr);
+  EXPECT_NE(other.m_pList->GetMembers().front(), nearMaster.m_pList->GetMembers().front());
+  // Beside the tile line of kerbs.jxl (y = 20 m) the main store is nearer, if it is asked.
+  EXPECT_NEAR(FindNearestEntities(*store, at(30, 21), true).m_dDistance, 290000, 1);
+  const CNearestEntities main = FindNearestEntities(*store, at(30, 21), false);
+  ASSERT_NE(main.m_pList, nullptr);
+  EXPECT_NEAR(main.m_dDistance, 10000, 1);
+  const CIntegerRect extent = GetEntityStoresExtent(*store);
+  EXPECT_FALSE(extent.empty);
 
   ASSERT_EQ(m_engines.Count(), 1u);
   const auto engine = m_engines.Last();

@@ -42,6 +42,35 @@ std::unique_ptr<CGuidableGraphicalEntityList> FindAlignment(const CGraphicalEnti
   return nullptr;
 }
 
+CNearestEntities FindNearestEntities(const CGraphicalEntityStoreMessage& message, const CIntegerPoint& point,
+                                     bool alignmentsOnly) {
+  CNearestEntities nearest;
+  CGraphicalEntityStore* winner = nullptr;
+  for (const auto& store : message.m_listAlignmentStores) {
+    if (!store) continue;
+    const double distance =
+        store->GetDistanceToNearestEntity(point, CGraphicalEntityStore::kWholePlane, nullptr, 0, nullptr);
+    if (distance != 1e308 && (winner == nullptr || distance < nearest.m_dDistance)) {
+      winner = store.get();
+      nearest.m_dDistance = distance;
+    }
+  }
+  if (!alignmentsOnly && message.m_pMainStore) {
+    double distance = 1e308;
+    int index = -1;
+    CGraphicalEntity* entity = message.m_pMainStore->FindNearestEntity(point, &distance, &index,
+                                                                       CGraphicalEntityStore::kWholePlane, nullptr, 0);
+    if (entity != nullptr && distance != 1e308 && (winner == nullptr || distance < nearest.m_dDistance)) {
+      nearest.m_pList.reset(
+          message.m_pMainStore->BuildGuidableList(point, -1, CGraphicalEntityStore::kWholePlane, false, nullptr));
+      nearest.m_dDistance = distance;
+      return nearest;
+    }
+  }
+  if (winner != nullptr) nearest.m_pList.reset(winner->BuildGuidableListOfEverything(false));
+  return nearest;
+}
+
 bool MoveEntityStores(const CGraphicalEntityStoreMessage& message, const CIntegerSpace& from, const CIntegerSpace& to) {
   const CIntegerPoint fromOrigin{from.GetOriginX(), from.GetOriginY()};
   const CIntegerPoint toOrigin{to.GetOriginX(), to.GetOriginY()};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "SharedLib/numeric/IntegerPoint.h"
 #include "SharedLib/numeric/IntegerRect.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 
@@ -23,6 +24,16 @@ void RenderEntityStores(const CGraphicalEntityStoreMessage& message, const CInte
 // null when there is none.
 std::unique_ptr<CGuidableGraphicalEntityList> FindAlignment(const CGraphicalEntityStoreMessage& message,
                                                             int32_t identifier);
+// The entities nearest a point: over the alignment stores the nearest store's guidable entities
+// (ties keep the earlier store); with `alignmentsOnly` false the main store is asked too and wins
+// when strictly nearer, giving the chain through its nearest entity. The distance is in integer
+// units, 1e308 with no list when nothing is near.
+struct CNearestEntities {
+  std::unique_ptr<CGuidableGraphicalEntityList> m_pList;
+  double m_dDistance = 1e308;
+};
+CNearestEntities FindNearestEntities(const CGraphicalEntityStoreMessage& message, const CIntegerPoint& point,
+                                     bool alignmentsOnly);
 // False when a store could not be moved (it would leave the integer range).
 bool MoveEntityStores(const CGraphicalEntityStoreMessage& message, const CIntegerSpace& from, const CIntegerSpace& to);
 // The union of every store's extent (integer units).
