@@ -270,7 +270,11 @@ unsigned CDesignLoaderThread::Load() {
     keys.CurrentDesign.SetValue(status == eDesignLoaded ? request->m_strPath : std::string(), nullptr);
     // A failed load takes the previous design away as an unload does: the views and the
     // navigation processor must not keep following a design the operator was told is gone.
-    if (status != eDesignLoaded) PublishNoDesign();
+    if (status != eDesignLoaded) {
+      WriteTraceIfEnabled(Info(), "DesignLoader: %s was not loaded (load status %u)", request->m_strPath.c_str(),
+                          status);
+      PublishNoDesign();
+    }
   } else {
     PublishNoDesign();
     keys.CurrentDesign.SetValue(std::string(), nullptr);

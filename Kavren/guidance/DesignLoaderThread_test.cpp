@@ -283,6 +283,7 @@ TEST_F(DesignLoaderTest, FailedLoadsReportTheirStatusAndTakeThePreviousDesignAwa
     Request(c.m_strPath, CLoadDesignMessage::eWithoutHandshake, c.m_nKind);
     EXPECT_EQ(LoadStatuses(), std::vector<unsigned>{c.m_nStatus});
     EXPECT_EQ(CurrentDesign(), "");
+    EXPECT_TRUE(capture.Contains(c.m_strPath + " was not loaded (load status " + std::to_string(c.m_nStatus) + ")"));
     if (c.m_pszLog != nullptr) {
       EXPECT_TRUE(capture.Contains(c.m_pszLog));
     }
