@@ -48,8 +48,8 @@ std::string DescribePoint(const C3DCoord& point) {
   return Printf("x=%.3f, y=%.3f, z=%.3f", value(point.x), value(point.y), value(point.z));
 }
 
-std::string DescribePlane(const CApproximatePlane& plane) {
-  return "O(" + DescribePoint(plane.m_reference) + ") N(" + DescribePoint(plane.m_normal) + ")";
+std::string DescribePlane(const C3DCoord& point, const C3DCoord& normal) {
+  return "O(" + DescribePoint(point) + ") N(" + DescribePoint(normal) + ")";
 }
 
 std::mutex g_lock;
@@ -65,8 +65,10 @@ std::string DescribeSolution(const C3DSolution& solution) {
 }
 
 std::string DescribeDesignPlaneApproximation(const CDesignPlaneApproximation& planes) {
-  return Printf("%d Left[%s] Right[%s]", planes.m_bValid, DescribePlane(planes.m_planeA).c_str(),
-                DescribePlane(planes.m_planeB).c_str());
+  // The status is 1 exactly when both planes were found; the first plane is the selected mast's.
+  return Printf("%u Left[%s] Right[%s]", static_cast<unsigned>(planes.m_nStatus),
+                DescribePlane(planes.m_firstPoint, planes.m_firstNormal).c_str(),
+                DescribePlane(planes.m_secondPoint, planes.m_secondNormal).c_str());
 }
 
 void GetPublishCounters() {

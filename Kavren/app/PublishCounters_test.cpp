@@ -42,9 +42,10 @@ TEST_F(PublishCountersTest, TheDumpFromAFrozenSnapshotShowsTheNewestEntriesTheir
     m_clock.Advance(100);
   }
   auto planes = std::make_shared<CDesignPlaneApproximation>();
-  planes->m_bValid = 1;
-  planes->m_planeA.m_reference = C3DCoord{1, 2, 3};
-  planes->m_planeA.m_normal = C3DCoord{0, 0, 1};
+  planes->m_nStatus = CDesignPlaneApproximation::eBothPlanes;
+  planes->m_firstPoint = C3DCoord{1, 2, 3};
+  planes->m_firstNormal = C3DCoord{0, 0, 1};
+  planes->m_secondPoint = C3DCoord{kNoValue, 2, 3};
   Publish(planes);
   // Frozen: what comes after the capture is not recorded.
   FreezePublishCounters(m_clock.Now());
@@ -63,7 +64,7 @@ TEST_F(PublishCountersTest, TheDumpFromAFrozenSnapshotShowsTheNewestEntriesTheir
   EXPECT_NE(
       std::string::npos,
       dump.find("class CDesignPlaneApproximation ------- \r\n  0 : 1 Left[O(x=1.000, y=2.000, z=3.000) N(x=0.000, "
-                "y=0.000, z=1.000)] Right[O(x=nan, y=nan, z=nan) N(x=nan, y=nan, z=nan)]\r\n  (~1 Hz)\r\n"));
+                "y=0.000, z=1.000)] Right[O(x=nan, y=2.000, z=3.000) N(x=0.000, y=0.000, z=0.000)]\r\n  (~1 Hz)\r\n"));
   // The counters without entries: the header and a rate of 0.
   for (const char* type : {"CQYXNotificationEvent", "CQXJData", "CQXJQYJData"})
     EXPECT_NE(std::string::npos, dump.find(std::string("class ") + type + " ------- \r\n  (~0 Hz)\r\n")) << type;

@@ -1,22 +1,22 @@
 #pragma once
-// CDesignPlaneApproximation: the two planes that approximate the design surface beside the
-// machine (A on the left, B on the right), each a reference point and a unit normal, published by
-// the paving navigation processor for the cross-section view and the publish counters. Grid
-// coordinates, metres; 1e308 absent.
+// The design planes under the two sides of a paver's screed: for each side a point with its
+// design elevation and the plane's unit normal (metres). The first side is the side of the
+// selected mast. Only a record of status 1 carries planes the elevation control may follow.
 
-#include "Kavren/messages/NoValue.h"
+#include <cstdint>
+
 #include "SharedLib/numeric/Coord.h"
-#include "host/win/WinTypes.h"
-
-struct CApproximatePlane {
-  C3DCoord m_reference{kNoValue, kNoValue, kNoValue};
-  C3DCoord m_normal{kNoValue, kNoValue, kNoValue};
-};
 
 class CDesignPlaneApproximation {
  public:
-  DWORD m_dwTimeStamp = 0;  // program milliseconds
-  BYTE m_bValid = 0;        // 1: valid
-  CApproximatePlane m_planeA;
-  CApproximatePlane m_planeB;
+  enum EStatus : uint32_t { eNoPlane = 0, eBothPlanes = 1, ePageMissing = 3, eNotComputed = 4 };
+
+  uint32_t m_nTick = 0;  // program tick at which it was computed
+  uint32_t m_nStatus = eNotComputed;
+  C3DCoord m_firstPoint{0, 0, 0};
+  C3DCoord m_firstNormal{0, 0, 0};
+  C3DCoord m_secondPoint{0, 0, 0};
+  C3DCoord m_secondNormal{0, 0, 0};
+
+  bool HasPlanes() const { return m_nStatus == eBothPlanes; }
 };

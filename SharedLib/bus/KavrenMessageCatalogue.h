@@ -121,5 +121,6 @@
   X((CPlanViewMapIntegerSpace))                                                                 \
   X((CLoadDesignMessage))                                                                       \
   X((CNavigationEngineMessage))                                                                 \
-  X((CQYXNotificationEvent))
-  X((CStartPosition))
+  X((CQYXNotificationEvent))                                                                    \
+  X((CStartPosition))                                                                           \
+  X((CGuidanceLineViewPoints))

@@ -22,3 +22,4 @@ class CLoadDesignMessage;
 class CNavigationEngineMessage;
 class CQYXNotificationEvent;
 class CStartPosition;
+class CGuidanceLineViewPoints;
