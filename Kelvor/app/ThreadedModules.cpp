@@ -21,6 +21,7 @@
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/coverage/CoverageProcessor.h"
 #include "Kelvor/coverage/CoverageRenderer.h"
+#include "Kelvor/extras/QYJSerialDeviceHandler.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -219,6 +220,14 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
+  // The serial total station, at every start that the machine configuration asks for it (once per
+  // process: the factory reads the configuration when the inner manager starts).
+  static const bool serialTotalStation = [] {
+    AddSerialHandlerFactory(extras::MakeQYJSerialHandlerFactory(
+        extras::IsQYJSerialTotalStationConfigured, extras::ReadQYJSerialSettings, extras::QYJSerialSettingsHooks()));
+    return true;
+  }();
+  (void)serialTotalStation;
   if (training) {
     // A position calculator appends its own device set after the training set-up has run: the
     // devices of that set that nothing plays are released once it is built.

@@ -865,6 +865,25 @@ SQYJSerialSettings ReadQYJSerialSettings() {
   return s;
 }
 
+SQYJSerialHooks QYJSerialSettingsHooks() {
+  using namespace regid::GPS;
+  SQYJSerialHooks hooks;
+  hooks.fullWindow = [](const CQYJSearchWindow& w) {
+    WriteDouble(ESection::eGPS, FullSearchWindowTop, w.m_dTop);
+    WriteDouble(ESection::eGPS, FullSearchWindowBottom, w.m_dBottom);
+    WriteDouble(ESection::eGPS, FullSearchWindowLeft, w.m_dLeft);
+    WriteDouble(ESection::eGPS, FullSearchWindowRight, w.m_dRight);
+  };
+  hooks.lastWindow = [](const CQYJSearchWindow& w) {
+    if (!w.IsValid()) return;
+    WriteDouble(ESection::eGPS, LastSearchWindowTop, w.m_dTop);
+    WriteDouble(ESection::eGPS, LastSearchWindowBottom, w.m_dBottom);
+    WriteDouble(ESection::eGPS, LastSearchWindowLeft, w.m_dLeft);
+    WriteDouble(ESection::eGPS, LastSearchWindowRight, w.m_dRight);
+  };
+  return hooks;
+}
+
 CSerialHandlerFactory MakeQYJSerialHandlerFactory(std::function<bool()> wanted,
                                                   std::function<SQYJSerialSettings()> settings,
                                                   SQYJSerialHooks hooks) {

@@ -268,5 +268,8 @@ CSerialHandlerFactory MakeQYJSerialHandlerFactory(std::function<bool()> wanted,
 bool IsQYJSerialTotalStationConfigured();
 // The handler's settings from the settings store.
 SQYJSerialSettings ReadQYJSerialSettings();
+// Hooks that write the full and the last window to their settings (positions and the
+// instrument's information go on the bus).
+SQYJSerialHooks QYJSerialSettingsHooks();
 
 }  // namespace extras

@@ -332,6 +332,20 @@ TEST_F(QYJSerialHandlerTest, FactoryBuildsTheHandlerOnlyWhenAsked) {
   EXPECT_TRUE(m_trace.Contains("QYJ comms port COM1: opened"));
 }
 
+TEST(SerialHandlerFactoryChain, AddedFactoryJoinsTheRegisteredOne) {
+  const auto one = [](int) {
+    std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
+    handlers.push_back(std::make_unique<CDeviceHandlerBase>(CDeviceHandlerConnectionInfo()));
+    return handlers;
+  };
+  const CSerialHandlerFactory saved = SetSerialHandlerFactory(nullptr);
+  AddSerialHandlerFactory(one);
+  EXPECT_EQ(GetSerialHandlerFactory()(0).size(), 1u);
+  AddSerialHandlerFactory(one);
+  EXPECT_EQ(GetSerialHandlerFactory()(0).size(), 2u);
+  SetSerialHandlerFactory(saved);
+}
+
 // A port whose read blocks until it is unblocked: a receive thread that cannot end on its own.
 class CStuckQYJPort : public CGPSBytePort {
  public:
