@@ -22,6 +22,8 @@
 #include "Kelvor/coverage/CoverageProcessor.h"
 #include "Kelvor/coverage/CoverageRenderer.h"
 #include "Kelvor/extras/QYJSerialDeviceHandler.h"
+#include "Kelvor/extras/TerrainLoggingThread.h"
+#include "host/file/Path.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -200,6 +202,13 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
     return SaveConfigurationFile(path, operatorSettings);
   };
   hooks.m_exportSettingsXml = [](const std::string& path) { return ExportSettingsXml(store::GetAppSettings(), path); };
+  hooks.m_makeTerrainLogging = [start = m_threadedModules.GetStartEvent()]() -> std::unique_ptr<CThreadedModule> {
+    return std::make_unique<extras::CTerrainLoggingThread>(
+        start, host::MapPath(GetRootFolder()), [](extras::ETerrainMessage message, int, int mode) {
+          PublishMessageBoxDetails(" ", extras::TerrainMessageText(message, mode), "Press OK to continue.", 0, false,
+                                   false);
+        });
+  };
   return std::make_shared<CKelvorSystemMonitorModule>(m_threadedModules.GetStartEvent(), GetRootFolder(),
                                                       std::make_unique<COperatingHoursCounter>(GetPersistFolder()),
                                                       std::move(hooks));

@@ -34,6 +34,20 @@ STerrainPoint ToTerrain(const C3DCoord& p) { return STerrainPoint{p.y, p.x, p.z}
 
 }  // namespace
 
+std::string TerrainMessageText(ETerrainMessage message, int mode) {
+  switch (message) {
+    case ETerrainMessage::eFileAccess:
+      return "The terrain log file could not be read or written. Terrain logging has been turned off.";
+    case ETerrainMessage::eFileContent:
+      return "The terrain log file is damaged or not in the expected format. Terrain logging has been turned off.";
+    case ETerrainMessage::eInternal: return "Terrain logging stopped after an unexpected error and has been turned off.";
+    case ETerrainMessage::eNoCard:
+      return "No data card is inserted: terrain logging (recording mode " + std::to_string(mode) +
+             ") has been turned off.";
+    default: return {};
+  }
+}
+
 STerrainPosition TerrainPositionOf(const CMachinePosition& position, bool betweenGuidancePoints) {
   STerrainPosition out;
   C3DCoord first = position.LeftPosition;

@@ -20,6 +20,9 @@ class CRemovableStorageDeviceEvent;
 
 namespace extras {
 
+// The text of a failure's message box; the no-card text names the recording mode.
+std::string TerrainMessageText(ETerrainMessage message, int mode);
+
 // The two logged points, the GPS time and the status of one machine position.
 STerrainPosition TerrainPositionOf(const CMachinePosition& position, bool betweenGuidancePoints);
 
