@@ -6,7 +6,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/units/Utilities.h"
-#include "settings/schema/ControlsSection.h"
+#include "settings/schema/CommonSections.h"
 
 namespace extras {
 
@@ -35,7 +35,7 @@ void CThreadPriorityDialog::OnAfterInit() {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnAfterInit();
   char text[16];
   std::snprintf(text, sizeof text, "%d",
-                static_cast<int>(ReadByte(ESection::eControls, regid::Controls::IOManagerHighThreadPriority_05Nov2007)));
+                static_cast<int>(ReadByte(ESection::eCommonApplication, regid::CommonApplication::IOManagerHighThreadPriority_05Nov2007)));
   m_edit.SetCharacterClasses(eClassDigits);
   m_edit.SetWindowText(text);
   m_edit.SetFocus();
@@ -53,7 +53,7 @@ void CThreadPriorityDialog::OnOK() {
     m_edit.SetFocus();
     return;
   }
-  WriteByte(ESection::eControls, regid::Controls::IOManagerHighThreadPriority_05Nov2007, static_cast<BYTE>(level));
+  WriteByte(ESection::eCommonApplication, regid::CommonApplication::IOManagerHighThreadPriority_05Nov2007, static_cast<BYTE>(level));
   PublishConfigurationChange(kPriorityChanged, 0);
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnOK();
 }

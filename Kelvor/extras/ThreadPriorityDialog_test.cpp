@@ -13,7 +13,7 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/resources/ResourceModule.h"
 #include "host/testing/ScreenReference.h"
-#include "settings/schema/ControlsSection.h"
+#include "settings/schema/CommonSections.h"
 
 namespace extras {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Dialog = CThreadPriorityDialog;
-namespace K = regid::Controls;
+namespace K = regid::CommonApplication;
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 CScriptStep Up(const char* name, std::function<void()> act) {
@@ -84,8 +84,8 @@ class ThreadPriorityDialogTest : public ::testing::Test {
     EXPECT_EQ(script.GetStuckStep(), "");
     EXPECT_TRUE(script.IsDone());
   }
-  static int High() { return ReadByte(ESection::eControls, K::IOManagerHighThreadPriority_05Nov2007); }
-  static int Low() { return ReadByte(ESection::eControls, K::IOManagerLowThreadPriority_05Nov2007); }
+  static int High() { return ReadByte(ESection::eCommonApplication, K::IOManagerHighThreadPriority_05Nov2007); }
+  static int Low() { return ReadByte(ESection::eCommonApplication, K::IOManagerLowThreadPriority_05Nov2007); }
 
   CMachineTestRegistry m_registry{23};
   ui::testing::CToolkitScreen m_screen{2};

@@ -10,8 +10,6 @@
 namespace regid::Controls {
 
 CONTROLS_ENTRY(MachineSpeedFilterCutoff_05Nov2007);
-CONTROLS_ENTRY(IOManagerHighThreadPriority_05Nov2007);
-CONTROLS_ENTRY(IOManagerLowThreadPriority_05Nov2007);
 CONTROLS_ENTRY(ValveDriveTestTimeout);
 CONTROLS_ENTRY(MaximumControlsDeviationDefault);
 CONTROLS_ENTRY(MaximumControlsDeviationA_12May2006);
@@ -189,8 +187,6 @@ SchemaNumber ControlledValvesDefault(CSectionBuildContext& context) { return con
 // The deviation defaults are the single-precision 0.2 widened to double, not the double 0.2.
 const SchemaRow kEveryMachine[] = {
     {&MachineSpeedFilterCutoff_05Nov2007, ERegType::Double, 0.5, Limits(0, 5, 0, 5)},
-    {&IOManagerHighThreadPriority_05Nov2007, ERegType::Byte, 101, Limits(0, 255, 0, 255)},
-    {&IOManagerLowThreadPriority_05Nov2007, ERegType::Byte, 250, Limits(0, 255, 0, 255)},
     {&ValveDriveTestTimeout, ERegType::UInt32, 1000, Limits(0, 5000, 0, 100000)},
     {&MaximumControlsDeviationDefault, ERegType::Double, 0.20000000298023224, Limits(0, 999, 0, 999)},
     {&MaximumControlsDeviationA_12May2006, ERegType::Double, 0.20000000298023224, Limits(0, 999, 0, 999)},

@@ -14,9 +14,6 @@ namespace regid::Controls {
 
 // Every machine type.
 extern CRegEntryID MachineSpeedFilterCutoff_05Nov2007;
-// The I/O manager's thread priority levels in its high and low states.
-extern CRegEntryID IOManagerHighThreadPriority_05Nov2007;
-extern CRegEntryID IOManagerLowThreadPriority_05Nov2007;
 extern CRegEntryID ValveDriveTestTimeout;
 extern CRegEntryID MaximumControlsDeviationDefault;
 extern CRegEntryID MaximumControlsDeviationA_12May2006;
