@@ -598,11 +598,12 @@ TEST_F(ShutdownTest, AltHOpensTheThreadPriorityDialog) {
   CFakeMainWindow window(*m_app);
   design::testing::CProgramResources resources;
   bool opened = false;
-  CModalScript script({{"the dialog", [] { return CModalScript::FrontPage<extras::CThreadPriorityDialog>() != nullptr; },
-                        [&opened] {
-                          opened = true;
-                          CModalScript::Key(VK_ESCAPE);
-                        }}});
+  CModalScript script(
+      {{"the dialog", [] { return CModalScript::FrontPage<extras::CThreadPriorityDialog>() != nullptr; },
+        [&opened] {
+          opened = true;
+          CModalScript::Key(VK_ESCAPE);
+        }}});
   HoldAlt(true);
   MSG h = KeyMessage(WM_SYSKEYDOWN, 'H');
   EXPECT_TRUE(m_app->PreTranslateMessage(&h));

@@ -31,8 +31,8 @@ enum EHotKeyAction {
   eSetInhibitMask,
   eClearInhibitMask,
   ePublishUIEvent,
-  eStorageEvent,  // argument: the event code on control box types 2 and 3; on type 1 it is +2
-  eEncoderTest,   // an excavator's encoder tables against the data folder's reference copy
+  eStorageEvent,          // argument: the event code on control box types 2 and 3; on type 1 it is +2
+  eEncoderTest,           // an excavator's encoder tables against the data folder's reference copy
   eThreadPriorityDialog,  // the I/O manager's high thread priority level
 };
 

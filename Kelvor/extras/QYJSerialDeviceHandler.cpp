@@ -396,11 +396,10 @@ void CQYJSerialDeviceHandler::SendSearchWindow(int type, DWORD tick) {
     m_bReportedPending = false;
     const bool recentLock = m_bLockSeen && tick - m_dwLockTick <= m_settings.m_dwModifiedWindowTimeoutMs;
     CQYJSearchWindow modified;
-    const bool canModify =
-        type != 2 && Known(m_dDistance) && m_dDistance * 8 > m_settings.m_dWindowWidth &&
-        (recentLock || m_current.IsEqualWithin(full, kWindowTolerance) || type == 1) &&
-        modified.MakeModified(m_dHorizontal, m_dZenith, m_dDistance, m_settings.m_dWindowWidth,
-                              m_settings.m_dWindowHeight);
+    const bool canModify = type != 2 && Known(m_dDistance) && m_dDistance * 8 > m_settings.m_dWindowWidth &&
+                           (recentLock || m_current.IsEqualWithin(full, kWindowTolerance) || type == 1) &&
+                           modified.MakeModified(m_dHorizontal, m_dZenith, m_dDistance, m_settings.m_dWindowWidth,
+                                                 m_settings.m_dWindowHeight);
     if (canModify) {
       m_current = modified;
     } else {
@@ -490,10 +489,10 @@ void CQYJSerialDeviceHandler::HandleText(const std::string& reply, DWORD tick) {
           const CQYJInstrumentVersion& v = m_params.m_version;
           const bool versionRead = v.m_bMinor != CQYJInstrumentVersion::kUnknownMinor;
           OnSoftwareVersionsReceived(
-              CSoftwareVersionPair{versionRead ? CSoftwareVersion(CSoftwareVersion::kNoBuild,
-                                                                  static_cast<BYTE>(v.m_uMajor), v.m_bMinor)
-                                               : CSoftwareVersion(),
-                                   CSoftwareVersion()},
+              CSoftwareVersionPair{
+                  versionRead ? CSoftwareVersion(CSoftwareVersion::kNoBuild, static_cast<BYTE>(v.m_uMajor), v.m_bMinor)
+                              : CSoftwareVersion(),
+                  CSoftwareVersion()},
               tick, true);
           SetTrackingState(eQYJStateAutoSearch, tick);
         }
@@ -598,8 +597,7 @@ void CQYJSerialDeviceHandler::HandleMeasurement(const BYTE* bytes, int length, D
     const double bench = OrZero(m_settings.m_dBenchHeightAdjustment);
     m_info.m_dTargetX = OrZero(m_info.m_station.m_dX) + h * std::sin(m_dHorizontal);
     m_info.m_dTargetY = OrZero(m_info.m_station.m_dY) + h * std::cos(m_dHorizontal);
-    m_info.m_dTargetZ =
-        OrZero(m_info.m_station.m_dZ) + OrZero(m_info.m_station.m_dInstrumentHeight) + bench + v;
+    m_info.m_dTargetZ = OrZero(m_info.m_station.m_dZ) + OrZero(m_info.m_station.m_dInstrumentHeight) + bench + v;
     const bool benchCondition = m_settings.m_nSimulationMode != 1 && m_settings.m_nSimulationMode != 3 &&
                                 !Known(m_info.m_station.m_dInstrumentHeight) &&
                                 !Known(m_settings.m_dBenchHeightAdjustment);
@@ -810,8 +808,7 @@ bool CQYJSerialDeviceHandler::IsRequestComplete(DWORD tick) {
       return true;
     case eRequestHangUp:
       if (!m_queue.empty()) return false;
-      RespondToRequest(m_pCurrentRequest,
-                       m_nState == eQYJStateNone || m_nState == eQYJStateReadyToStartQYJ ? 0 : 1);
+      RespondToRequest(m_pCurrentRequest, m_nState == eQYJStateNone || m_nState == eQYJStateReadyToStartQYJ ? 0 : 1);
       return true;
     case eRequestAimAtLast:
       if (!m_queue.empty()) return false;
@@ -885,8 +882,7 @@ SQYJSerialHooks QYJSerialSettingsHooks() {
 }
 
 CSerialHandlerFactory MakeQYJSerialHandlerFactory(std::function<bool()> wanted,
-                                                  std::function<SQYJSerialSettings()> settings,
-                                                  SQYJSerialHooks hooks) {
+                                                  std::function<SQYJSerialSettings()> settings, SQYJSerialHooks hooks) {
   return [wanted = std::move(wanted), settings = std::move(settings), hooks = std::move(hooks)](int) {
     std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
     if (!wanted || !wanted()) return handlers;

@@ -145,8 +145,8 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
 
   // Takes the port (null: no port, as in the simulation modes without their simulated port);
   // startWorker false leaves the receive thread unstarted (PumpPort reads).
-  CQYJSerialDeviceHandler(std::unique_ptr<CGPSBytePort> port, const SQYJSerialSettings& settings,
-                          SQYJSerialHooks hooks, bool startWorker = true);
+  CQYJSerialDeviceHandler(std::unique_ptr<CGPSBytePort> port, const SQYJSerialSettings& settings, SQYJSerialHooks hooks,
+                          bool startWorker = true);
   ~CQYJSerialDeviceHandler() override;
 
   void CheckConnection(DWORD tick) override;
@@ -262,8 +262,7 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
 // machine is a tracking total-station system (total-station flag, QYJType 1) and the program runs
 // without a simulation mode; none otherwise.
 CSerialHandlerFactory MakeQYJSerialHandlerFactory(std::function<bool()> wanted,
-                                                  std::function<SQYJSerialSettings()> settings,
-                                                  SQYJSerialHooks hooks);
+                                                  std::function<SQYJSerialSettings()> settings, SQYJSerialHooks hooks);
 // Whether the machine configuration asks for the serial total station.
 bool IsQYJSerialTotalStationConfigured();
 // The handler's settings from the settings store.

@@ -167,9 +167,9 @@ TEST_F(QYJSerialHandlerTest, EscapesSetsUpTheRadioStartsTheInstrumentAndTracks) 
 
   Request(CQYJSerialDeviceHandler::eRequestStart);
   Converse();
-  const std::vector<std::string> startUp = {"+++",    "+++",     "ATS3=4\r", "ATS51=1",   "ATS52=1", "AT$$SYS=22",
-                                            "ATS48=1", "AT$$C0", "ATH",      "AT$$RATK5", "ATD1",    "PV,17=4",
-                                            "RG,201",  "PV,20=4", "PV,8=2",  "PV,1=0",    "PV,15=G"};
+  const std::vector<std::string> startUp = {"+++",     "+++",     "ATS3=4\r", "ATS51=1",   "ATS52=1", "AT$$SYS=22",
+                                            "ATS48=1", "AT$$C0",  "ATH",      "AT$$RATK5", "ATD1",    "PV,17=4",
+                                            "RG,201",  "PV,20=4", "PV,8=2",   "PV,1=0",    "PV,15=G"};
   ASSERT_GE(m_log.size(), startUp.size());
   EXPECT_EQ(std::vector<std::string>(m_log.begin(), m_log.begin() + startUp.size()), startUp);
   // The reported window marked the device connected and started the search.

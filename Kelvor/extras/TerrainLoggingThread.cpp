@@ -40,7 +40,8 @@ std::string TerrainMessageText(ETerrainMessage message, int mode) {
       return "The terrain log file could not be read or written. Terrain logging has been turned off.";
     case ETerrainMessage::eFileContent:
       return "The terrain log file is damaged or not in the expected format. Terrain logging has been turned off.";
-    case ETerrainMessage::eInternal: return "Terrain logging stopped after an unexpected error and has been turned off.";
+    case ETerrainMessage::eInternal:
+      return "Terrain logging stopped after an unexpected error and has been turned off.";
     case ETerrainMessage::eNoCard:
       return "No data card is inserted: terrain logging (recording mode " + std::to_string(mode) +
              ") has been turned off.";
@@ -56,7 +57,7 @@ STerrainPosition TerrainPositionOf(const CMachinePosition& position, bool betwee
     C3DCoord a = CMachinePosition::kInvalidPoint;
     C3DCoord b = CMachinePosition::kInvalidPoint;
     if (position.m_pGuidanceSettings->GetGuidancePointPositions(position.LeftPosition, position.RightPosition, &a,
-                                                                 &b) == 2) {
+                                                                &b) == 2) {
       first = a;
       second = b;
     }

@@ -118,7 +118,8 @@ TEST_F(TerrainLoggingThreadTest, CardRemovedWhileLoggingKeepsTheLastBlock) {
   ASSERT_TRUE(thread->IsLogging());
   const std::string file = thread->GetRecorder()->GetFileName();
   for (int i = 0; i < 3; ++i) thread->ProcessMessage(PositionAt(1000 + i));
-  thread->ProcessMessage(std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardRemoved));
+  thread->ProcessMessage(
+      std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardRemoved));
   EXPECT_FALSE(thread->IsLogging());
   EXPECT_FALSE(thread->IsSubscribedToPositions());
   EXPECT_FALSE(RecordingOn());

@@ -35,7 +35,8 @@ void CThreadPriorityDialog::OnAfterInit() {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnAfterInit();
   char text[16];
   std::snprintf(text, sizeof text, "%d",
-                static_cast<int>(ReadByte(ESection::eCommonApplication, regid::CommonApplication::IOManagerHighThreadPriority_05Nov2007)));
+                static_cast<int>(ReadByte(ESection::eCommonApplication,
+                                          regid::CommonApplication::IOManagerHighThreadPriority_05Nov2007)));
   m_edit.SetCharacterClasses(eClassDigits);
   m_edit.SetWindowText(text);
   m_edit.SetFocus();
@@ -53,7 +54,8 @@ void CThreadPriorityDialog::OnOK() {
     m_edit.SetFocus();
     return;
   }
-  WriteByte(ESection::eCommonApplication, regid::CommonApplication::IOManagerHighThreadPriority_05Nov2007, static_cast<BYTE>(level));
+  WriteByte(ESection::eCommonApplication, regid::CommonApplication::IOManagerHighThreadPriority_05Nov2007,
+            static_cast<BYTE>(level));
   PublishConfigurationChange(kPriorityChanged, 0);
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnOK();
 }

@@ -50,7 +50,7 @@ TEST(ThreadPriorityText, WholeNumbersFromZeroTo255Only) {
     const char* text;
     bool accepted;
     int level;
-  } cases[] = {{"250", true, 250}, {" 7 ", true, 7}, {"0", true, 0},   {"255", true, 255},
+  } cases[] = {{"250", true, 250}, {" 7 ", true, 7},  {"0", true, 0}, {"255", true, 255},
                {"256", false, 0},  {"300", false, 0}, {"", false, 0}, {"  ", false, 0}};
   for (const auto& c : cases) {
     int level = -1;
