@@ -252,6 +252,45 @@ TEST_F(QYJSerialHandlerTest, SilentTrackingFallsBackToSearchAndEmptyPositions) {
   EXPECT_EQ(m_pHandler->GetState(), eQYJStateAutoSearch);
 }
 
+TEST_F(QYJSerialHandlerTest, StatusLinesByCode) {
+  struct Case {
+    std::string line;
+    int state;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"3.6", eQYJStateNoQYJRadio, "Radio status: No carrier"},
+      {"7.6", eQYJStateNoQYJRadio, "Radio status: Channel busy, no connection"},
+      {"14.6", eQYJStateNoQYJRadio, "Radio status: Invalid channel number"},
+      {"10.6", eQYJStateAutoSearch, "Radio status: Battery low"},
+      {"8", eQYJStateQYJBatteryLow, "VQZ status: Battery low"},
+      {"161", eQYJStateAutoSearch, "VQZ status: Target lost"},
+      {"158", eQYJStateAutoSearch, "VQZ status: Target not found"},
+      {"233", eQYJStateReadyToStartQYJ, "VQZ status:Compensator calibration not possible"},
+      {"99", eQYJStateAutoSearch, "VQZ status: 99"},
+      {"1=X\r\nV,10=1", eQYJStateQYJBatteryLow, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    SetUp();
+    Connect();
+    m_trace.Clear();
+    Deliver(c.line + kEnd);
+    EXPECT_EQ(m_pHandler->GetState(), c.state);
+    if (c.logged) {
+      EXPECT_TRUE(m_trace.Contains(c.logged));
+    }
+  }
+}
+
+TEST_F(QYJSerialHandlerTest, ResearchBelowTargetNotFoundIsRefusedAtOnce) {
+  Converse();
+  Request(CQYJSerialDeviceHandler::eRequestResearch);
+  ASSERT_FALSE(m_bench.m_responses.Get().empty());
+  EXPECT_EQ(m_bench.m_responses.Get().back().second, eResponseFailed);
+  EXPECT_TRUE(m_pHandler->QueuedCommands().empty());
+}
+
 TEST_F(QYJSerialHandlerTest, FailingRadioSetUpEndsInNoMachineRadioAndARestart) {
   // The radio answers the escape with its framed ident: taken, but the radio is not ready.
   m_script["+++"] = IdentFrame() + kEnd;
