@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -13,7 +14,9 @@
 #include "devices/handlers/QYJCANSensorHandler.h"
 #include "devices/handlers/QYJStatusCodes.h"
 #include "devices/handlers/QYJTrackingPacket.h"
+#include "SharedLib/platform/Folders.h"
 #include "host/comm/SerialPort.h"
+#include "host/file/Path.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
 
@@ -149,6 +152,8 @@ CQYJSerialDeviceHandler::CQYJSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
       if (!m_bWorkerStarted) WriteTraceIfEnabled(kError, "Unable to start QYJSerialWorker thread");
     }
   }
+  // Recording always starts off.
+  if (m_hooks.recordingOff) m_hooks.recordingOff();
   if (IsSimulated()) {
     m_info.m_station.m_dX = 100;
     m_info.m_station.m_dY = 100;
@@ -174,6 +179,27 @@ CQYJSerialDeviceHandler::~CQYJSerialDeviceHandler() {
   m_pWorker.reset();
   if (m_pPort && m_pPort->IsOpen()) m_pPort->PurgeReceive();
   m_pPort.reset();
+  m_pRecord.reset();
+}
+
+// ---- recording ------------------------------------------------------------------------------------
+
+void CQYJSerialDeviceHandler::SwitchRecordingOff() {
+  m_pRecord.reset();
+  if (m_hooks.recordingOff) m_hooks.recordingOff();
+}
+
+void CQYJSerialDeviceHandler::Record(const BYTE* bytes, size_t length, DWORD tick) {
+  if (!m_pRecord) return;
+  // A record: the tick (32 bits) and the length (16 bits), little-endian, then the bytes.
+  const BYTE head[6] = {static_cast<BYTE>(tick),       static_cast<BYTE>(tick >> 8),
+                        static_cast<BYTE>(tick >> 16), static_cast<BYTE>(tick >> 24),
+                        static_cast<BYTE>(length),     static_cast<BYTE>(length >> 8)};
+  if (std::fwrite(head, 1, sizeof head, m_pRecord.get()) != sizeof head ||
+      std::fwrite(bytes, 1, length, m_pRecord.get()) != length) {
+    WriteTraceIfEnabled(kError, "QYJ record file write failed");
+    SwitchRecordingOff();
+  }
 }
 
 std::vector<std::string> CQYJSerialDeviceHandler::QueuedCommands() const {
@@ -441,6 +467,7 @@ void CQYJSerialDeviceHandler::ProcessReceivedData(DWORD tick) {
 
 void CQYJSerialDeviceHandler::HandlePacket(const BYTE* bytes, int length, DWORD tick) {
   if (length <= 0) return;
+  Record(bytes, static_cast<size_t>(length), tick);
   NoteDataReceived(tick);
   if (m_nState > eQYJStateAutoSearch) m_dwPhaseDeadline = tick + kPhaseMarginMs;
   if (bytes[0] == 0x80 && length == CQYJTrackingPacket::kLength) {
@@ -462,6 +489,7 @@ void CQYJSerialDeviceHandler::HandleText(const std::string& reply, DWORD tick) {
     SetTrackingState(eQYJStateQYJBatteryLow, tick);
   }
   if (text.find('=') != std::string::npos) {
+    if (HasLabel(text, "2")) m_strIdentReply = reply;
     if (HasLabel(text, "13")) {
       m_dwLastStatusQueryTick = tick;
       m_bStatusQueried = true;
@@ -715,6 +743,33 @@ void CQYJSerialDeviceHandler::OnNoDataTimeout(DWORD tick) {
 void CQYJSerialDeviceHandler::OnManualRestart(DWORD) {}
 
 void CQYJSerialDeviceHandler::OnDeviceCommand(int code, double value) {
+  if (code == 8 || code == 9) {
+    const bool wanted = m_hooks.recordingOn && m_hooks.recordingOn();
+    if (!wanted) {
+      m_pRecord.reset();
+      return;
+    }
+    if (m_pRecord) return;
+    std::error_code noFolder;
+    if (m_settings.m_strDataFolder.empty() || !std::filesystem::is_directory(m_settings.m_strDataFolder, noFolder)) {
+      WriteTraceIfEnabled(kWarning, "Couldn't open QYJ record file because the storage card is not inserted");
+      SwitchRecordingOff();
+      return;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/QYJRecord%03u.qyj", static_cast<unsigned>(value < 0 ? 0 : value));
+    const std::string path = m_settings.m_strDataFolder + name;
+    m_pRecord.reset(std::fopen(path.c_str(), "wb"));
+    if (!m_pRecord) {
+      WriteTraceIfEnabled(kError, "Couldn't open QYJ record file %s", path.c_str());
+      SwitchRecordingOff();
+      return;
+    }
+    std::setvbuf(m_pRecord.get(), nullptr, _IOFBF, 4096);
+    if (!m_strIdentReply.empty())
+      Record(reinterpret_cast<const BYTE*>(m_strIdentReply.data()), m_strIdentReply.size(), GetCurrentTickCount());
+    return;
+  }
   if (code == 14) m_settings.m_bAutoSearch = value != 0;
   if (code == 18) m_settings.m_dBenchHeightAdjustment = value;
 }
@@ -859,6 +914,7 @@ SQYJSerialSettings ReadQYJSerialSettings() {
   s.m_last.RadiansToGon();
   s.m_dwModifiedWindowTimeoutMs = ReadULong(ESection::eGPS, ModifiedSearchWindowTimeoutInSeconds) * 1000;
   s.m_dwBacksightTimeoutMs = ReadULong(ESection::eGPS, BacksightTimeoutInSeconds) * 1000;
+  s.m_strDataFolder = host::MapPath(GetRootFolder());
   return s;
 }
 

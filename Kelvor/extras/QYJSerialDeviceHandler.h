@@ -19,6 +19,7 @@
 // Teardown: the receive thread is told to stop; when it does not end within 1000 ms the port is
 // unblocked and the thread is waited for before the port and the queue go.
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -67,6 +68,9 @@ struct SQYJSerialSettings {
   DWORD m_dwModifiedWindowTimeoutMs = 120000;
   DWORD m_dwBacksightTimeoutMs = 1800000;
   double m_dBenchHeightAdjustment = 1e308;  // metres; 1e308 none
+  // The storage card's data folder (a host path) that stream recordings go to; it counts as
+  // inserted while it exists.
+  std::string m_strDataFolder;
 };
 
 // What the handler tells the program; an empty hook publishes on the bus (positions, info) or
@@ -78,6 +82,9 @@ struct SQYJSerialHooks {
   std::function<void(const CQYJSearchWindow&)> fullWindow;
   // At destruction: the last window sent (written to LastSearchWindow*).
   std::function<void(const CQYJSearchWindow&)> lastWindow;
+  // GPSRecordingOn; and its switching off (written false, application event 9).
+  std::function<bool()> recordingOn;
+  std::function<void()> recordingOff;
 };
 
 // One piece of a packet as the receive thread passes it on.
@@ -157,8 +164,10 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void DoPeriodicProcessing(DWORD tick) override;
   void OnNoDataTimeout(DWORD tick) override;
 
-  // Device-command events: 14 auto search on or off (given), 18 the bench height (given).
+  // Device-command events: 8 and 9 follow GPSRecordingOn (value: the record number), 14 auto
+  // search on or off (given), 18 the bench height (given).
   void OnDeviceCommand(int code, double value);
+  bool IsRecording() const { return m_pRecord != nullptr; }
   // Joins the chunks the receive thread passed on and handles every packet.
   void ProcessReceivedData(DWORD tick);
   // Reads the port once on the caller's thread (no receive thread): the bytes read.
@@ -186,6 +195,8 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void SetLastMeasurementForTesting(double horizontal, double zenith, double distance);
 
  private:
+  void SwitchRecordingOff();
+  void Record(const BYTE* bytes, size_t length, DWORD tick);
   void Queue(SQYJSerialCommand command) { m_queue.push_back(std::move(command)); }
   void QueueStartUp(DWORD tick);
   void QueueStop();
@@ -252,6 +263,8 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   CQYJSearchWindow m_lastSent;
   CQYJSearchWindow m_reported;
   bool m_bReportedPending = false;
+  std::string m_strIdentReply;  // the last reply that carried label 2
+  std::unique_ptr<FILE, int (*)(FILE*)> m_pRecord{nullptr, &std::fclose};
   // Averaging (request 33).
   double m_adSum[3] = {0, 0, 0};
   int m_nAveraged = 0;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "devices/handlers/QYJTrackingPacket.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "host/comm/SerialPort.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace extras {
 namespace {
@@ -73,6 +76,8 @@ class QYJSerialHandlerTest : public ::testing::Test {
     SQYJSerialHooks hooks;
     hooks.position = [this](const CQYJSensorData& d) { m_positions.push_back(d); };
     hooks.info = [](const CQYJInfo&, int) {};
+    hooks.recordingOn = [this] { return m_bRecordingWanted; };
+    hooks.recordingOff = [this] { ++m_nRecordingOff; };
     m_pHandler = std::make_unique<CQYJSerialDeviceHandler>(std::move(port), settings, hooks, false);
   }
 
@@ -156,6 +161,8 @@ class QYJSerialHandlerTest : public ::testing::Test {
   std::string m_pending;
   std::vector<std::string> m_log;
   std::vector<CQYJSensorData> m_positions;
+  bool m_bRecordingWanted = false;
+  int m_nRecordingOff = 0;
 };
 
 TEST_F(QYJSerialHandlerTest, EscapesSetsUpTheRadioStartsTheInstrumentAndTracks) {
@@ -281,6 +288,44 @@ TEST_F(QYJSerialHandlerTest, StatusLinesByCode) {
       EXPECT_TRUE(m_trace.Contains(c.logged));
     }
   }
+}
+
+TEST_F(QYJSerialHandlerTest, RecordsTheIdentReplyAndEveryPacketUntilSwitchedOff) {
+  host::testing::CTemporaryFolder card;
+  SQYJSerialSettings settings;
+  settings.m_strDataFolder = card.Path();
+  m_nRecordingOff = 0;
+  Make(settings);
+  EXPECT_EQ(m_nRecordingOff, 1) << "recording starts off";
+  const std::string ident = "2=STATION-A" + kEnd;
+  Deliver(ident);
+  m_bRecordingWanted = true;
+  m_pHandler->OnDeviceCommand(9, 5);
+  ASSERT_TRUE(m_pHandler->IsRecording());
+  m_bench.m_clock.Advance(10);
+  Deliver("240\r\n" + kEnd);
+  m_bRecordingWanted = false;
+  m_pHandler->OnDeviceCommand(8, 5);
+  EXPECT_FALSE(m_pHandler->IsRecording());
+
+  std::ifstream in(card.File("QYJRecord005.qyj"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> records;
+  for (size_t at = 0; at + 6 <= bytes.size();) {
+    const size_t length = static_cast<BYTE>(bytes[at + 4]) | (static_cast<BYTE>(bytes[at + 5]) << 8);
+    records.push_back(bytes.substr(at + 6, length));
+    at += 6 + length;
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{ident, "240\r\n" + kEnd}));
+
+  // Without the card: logged, and switched off again.
+  Make(SQYJSerialSettings{});
+  m_nRecordingOff = 0;
+  m_bRecordingWanted = true;
+  m_pHandler->OnDeviceCommand(9, 6);
+  EXPECT_FALSE(m_pHandler->IsRecording());
+  EXPECT_EQ(m_nRecordingOff, 1);
+  EXPECT_TRUE(m_trace.Contains("Couldn't open QYJ record file because the storage card is not inserted"));
 }
 
 TEST_F(QYJSerialHandlerTest, ResearchBelowTargetNotFoundIsRefusedAtOnce) {
