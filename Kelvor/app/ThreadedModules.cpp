@@ -1,6 +1,8 @@
 // Creation of the threaded modules, and the re-creation of the normal ones after a configuration
 // change.
 
+#include <atomic>
+
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/ControlsStateServices.h"
@@ -186,6 +188,11 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
 
 }  // namespace
 
+namespace {
+// Whether the I/O manager made last is the training one.
+std::atomic<bool> g_bTrainingIOManager{false};
+}  // namespace
+
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
   CKelvorSystemMonitorHooks hooks;
   hooks.m_uiThreadTimes = [this](DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta) {
@@ -229,11 +236,14 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
-  // The serial total station, at every start that the machine configuration asks for it (once per
-  // process: the factory reads the configuration when the inner manager starts).
+  // The serial total station, at every start that the machine configuration asks for it, never in
+  // training mode, whose devices the simulators play (registered once per process: the factory
+  // reads the configuration and the mode when the inner manager starts).
+  g_bTrainingIOManager = training;
   static const bool serialTotalStation = [] {
     AddSerialHandlerFactory(extras::MakeQYJSerialHandlerFactory(
-        extras::IsQYJSerialTotalStationConfigured, extras::ReadQYJSerialSettings, extras::QYJSerialSettingsHooks()));
+        [] { return !g_bTrainingIOManager && extras::IsQYJSerialTotalStationConfigured(); },
+        extras::ReadQYJSerialSettings, extras::QYJSerialSettingsHooks()));
     return true;
   }();
   (void)serialTotalStation;
