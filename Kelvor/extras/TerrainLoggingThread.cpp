@@ -86,12 +86,14 @@ CTerrainLoggingThread::~CTerrainLoggingThread() {
 
 void CTerrainLoggingThread::OnSubscribe() {
   SubscribeToMessage<CConfigurationChange>(this);
+  SubscribeToMessage<CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>>(this);
   SubscribeToMessage<CRemovableStorageDeviceEvent>(this);
 }
 
 void CTerrainLoggingThread::OnUnsubscribe() {
   SubscribePositions(false);
   UnsubscribeFromMessage<CConfigurationChange>(this);
+  UnsubscribeFromMessage<CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>>(this);
   UnsubscribeFromMessage<CRemovableStorageDeviceEvent>(this);
 }
 
@@ -209,18 +211,24 @@ void CTerrainLoggingThread::ProcessMessage(std::shared_ptr<const CConfigurationC
       break;
     case kGuidanceSettingsChanged:
     case kMappingChanged: m_bBetweenPoints = ReadBool(ESection::eCoverage, C::MappingBetweenVGPoints); break;
-    case kTerrainSettingsChanged: {
-      const bool on = ReadRecordingOn();
-      if (on == IsLogging()) break;
-      if (on) {
-        StartLogging();
-      } else {
-        StopLogging();
-      }
-      break;
-    }
+    case kTerrainSettingsChanged: FollowRecordingSettings(); break;
     default: break;
   }
+}
+
+void CTerrainLoggingThread::FollowRecordingSettings() {
+  const bool on = ReadRecordingOn();
+  if (on == IsLogging()) return;
+  if (on) {
+    StartLogging();
+  } else {
+    StopLogging();
+  }
+}
+
+void CTerrainLoggingThread::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) {
+  if (payload && static_cast<int>(payload->m_Event) == 1) FollowRecordingSettings();
 }
 
 void CTerrainLoggingThread::ProcessMessage(std::shared_ptr<const CMachinePosition> payload) {

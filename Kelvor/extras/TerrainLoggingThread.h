@@ -45,6 +45,10 @@ class CTerrainLoggingThread : public CThreadedModule {
 
   using CThreadedModule::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
+  // The run screen's recording key announces its change as device configuration change 1: the
+  // terrain logging settings are read again, as on configuration change 22.
+  void ProcessMessage(
+      std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CMachinePosition> payload) override;
   void ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> payload) override;
 
@@ -68,6 +72,7 @@ class CTerrainLoggingThread : public CThreadedModule {
   void StopLogging();
   void SubscribePositions(bool on);
   void SwitchOff();
+  void FollowRecordingSettings();
 
   const std::string m_strDataFolder;
   std::function<void(ETerrainMessage, int, int)> m_showMessage;

@@ -83,9 +83,12 @@ TEST_F(TerrainLoggingThreadTest, LogsWhileOnAndFollowsTheSettingsAndTheDesign) {
   EXPECT_NEAR(log.m_samples[1].m_point1.m_dNorthing, 1000.6, 0.005);
   EXPECT_NEAR(log.m_samples[1].m_point2.m_dEasting, 103, 0.005);
 
-  // On again, then a new design: the log moves beside it.
+  // On again by the run screen's key (device configuration change 1), then a new design: the log
+  // moves beside it.
   m_registry.Set(ESection::eCoverage, C::TerrainRecordingOnStatus, true);
-  thread->ProcessMessage(Change(22));
+  using CDeviceChange = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
+  thread->ProcessMessage(
+      std::make_shared<const CDeviceChange>(CDeviceChange{static_cast<EDeviceConfigurationChangeEvent>(1), 0}));
   ASSERT_TRUE(thread->IsLogging());
   std::filesystem::create_directories(DataFile("Designs"));
   WriteString(ESection::eLastDesign, regid::LastDesign::File, "\\data\\Designs\\Road1.dsg", eLogNever);
