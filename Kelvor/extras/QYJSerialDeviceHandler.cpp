@@ -9,12 +9,12 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/handlers/QYJCANSensorHandler.h"
 #include "devices/handlers/QYJStatusCodes.h"
 #include "devices/handlers/QYJTrackingPacket.h"
-#include "SharedLib/platform/Folders.h"
 #include "host/comm/SerialPort.h"
 #include "host/file/Path.h"
 #include "host/kernel/Event.h"
@@ -192,9 +192,8 @@ void CQYJSerialDeviceHandler::SwitchRecordingOff() {
 void CQYJSerialDeviceHandler::Record(const BYTE* bytes, size_t length, DWORD tick) {
   if (!m_pRecord) return;
   // A record: the tick (32 bits) and the length (16 bits), little-endian, then the bytes.
-  const BYTE head[6] = {static_cast<BYTE>(tick),       static_cast<BYTE>(tick >> 8),
-                        static_cast<BYTE>(tick >> 16), static_cast<BYTE>(tick >> 24),
-                        static_cast<BYTE>(length),     static_cast<BYTE>(length >> 8)};
+  const BYTE head[6] = {static_cast<BYTE>(tick),       static_cast<BYTE>(tick >> 8), static_cast<BYTE>(tick >> 16),
+                        static_cast<BYTE>(tick >> 24), static_cast<BYTE>(length),    static_cast<BYTE>(length >> 8)};
   if (std::fwrite(head, 1, sizeof head, m_pRecord.get()) != sizeof head ||
       std::fwrite(bytes, 1, length, m_pRecord.get()) != length) {
     WriteTraceIfEnabled(kError, "QYJ record file write failed");
