@@ -1,5 +1,7 @@
 #include "Kelvor/extras/GPSSerialDeviceHandler.h"
 
+#include "Kelvor/extras/StreamRecording.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/handlers/ApplicationFileBuilder.h"
+#include "devices/handlers/GNSSReceiverMessages.h"
 #include "devices/handlers/ReceiverStatusDecoder.h"
 #include "host/comm/SerialPort.h"
 #include "host/kernel/Event.h"
@@ -47,6 +50,9 @@ CGPSReceiverStatus ReadStatusPacket(const CDataCollectorPacket& packet) {
   status.m_bOtherCode = b[7];
   return status;
 }
+
+// A request's status text, as the request log shows it.
+void LogStatusText(const char* text) { WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: %s", text); }
 
 }  // namespace
 
@@ -115,6 +121,7 @@ CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
     }
   }
   // Recording always starts off.
+  if (m_hooks.writeRecordingOn) m_hooks.writeRecordingOn(false);
   if (m_hooks.applicationEvent) m_hooks.applicationEvent(9, 0);
 }
 
@@ -133,6 +140,7 @@ CGPSSerialDeviceHandler::~CGPSSerialDeviceHandler() {
   }
   m_pWorker.reset();
   m_pPort.reset();
+  if (m_pRecorder) m_pRecorder->Close();
 }
 
 void CGPSSerialDeviceHandler::Enter(EState state, DWORD tick) {
@@ -415,9 +423,20 @@ void CGPSSerialDeviceHandler::OnManualRestart(DWORD tick) {
   Enter(eStart, tick);
 }
 
-void CGPSSerialDeviceHandler::OnDeviceCommand(int code, DWORD tick, double benchHeight) {
+void CGPSSerialDeviceHandler::OnDeviceCommand(int code, DWORD tick, unsigned parameter) {
   switch (code) {
-    case 18: m_settings.m_dBenchHeightAdjustment = benchHeight; break;
+    case 8: StartRecording(parameter); break;
+    case 9:
+      if (m_bRecording) {
+        m_bRecording = false;
+        if (m_pRecorder && !m_pRecorder->Close())
+          WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: GPS record file could not be written");
+        m_pRecorder.reset();
+      }
+      break;
+    case 18:
+      if (m_hooks.readBenchHeight) m_settings.m_dBenchHeightAdjustment = m_hooks.readBenchHeight();
+      break;
     case 30:
     case 31:
     case 32:
@@ -432,9 +451,63 @@ void CGPSSerialDeviceHandler::OnDeviceCommand(int code, DWORD tick, double bench
   if (!m_queued.empty()) RestartConfiguration(tick);
 }
 
+void CGPSSerialDeviceHandler::OnFrameworkNotification(int code) {
+  if (code == 2) SwitchRecordingOff();
+}
+
+void CGPSSerialDeviceHandler::StartRecording(unsigned number) {
+  if (m_bRecording) return;
+  m_bRecording = true;
+  if (m_hooks.storageCardPresent && !m_hooks.storageCardPresent()) {
+    WriteTraceIfEnabled(
+        kWarning, "CGPSSerialDeviceHandler: Couldn't open GPS record file because the storage card is not inserted");
+    SwitchRecordingOff();
+    return;
+  }
+  // A number past the last would not fit the file name's three digits.
+  if (number > static_cast<unsigned>(kLastRecordNumber)) {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: GPS record number %u is out of range", number);
+    SwitchRecordingOff();
+    return;
+  }
+  const std::string name = GPSRecordFileName(m_settings.m_strDataFolder, number);
+  auto recorder = std::make_unique<CBufferedWriter>(kRecorderBufferBytes);
+  if (!recorder->OpenFile(name.c_str(), CFileCE::modeWrite | CFileCE::modeCreate)) {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Couldn't open GPS record file %s (%lu)", name.c_str(),
+                        static_cast<unsigned long>(GetLastError()));
+    SwitchRecordingOff();
+    return;
+  }
+  m_pRecorder = std::move(recorder);
+}
+
+void CGPSSerialDeviceHandler::SwitchRecordingOff() {
+  m_bRecording = false;
+  if (m_pRecorder) m_pRecorder->Close();
+  m_pRecorder.reset();
+  if (m_hooks.writeRecordingOn) m_hooks.writeRecordingOn(false);
+  if (m_hooks.applicationEvent) m_hooks.applicationEvent(9, 0);
+}
+
+void CGPSSerialDeviceHandler::Record(const CDataCollectorPacket& packet) {
+  if (!m_bRecording || !m_pRecorder) return;
+  BYTE frame[CDataCollectorPacket::kMaxData + CDataCollectorPacket::kFrameOverhead];
+  const int n = packet.ToFrame(frame);
+  if (!m_pRecorder->Write(frame, static_cast<UINT>(n))) {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: GPS record file could not be written");
+    SwitchRecordingOff();
+  }
+}
+
 int CGPSSerialDeviceHandler::OnHandleRequest(const std::shared_ptr<const CRequest>& request) {
   const LONG kind = request->GetType();
-  if (kind != eRequestStaticKinematic && (kind < eRequestPositionLine || kind > eRequestHardReset)) return 0;
+  if (kind != eRequestStaticKinematic && (kind < eRequestPositionLine || kind > eRequestAveragedPosition)) return 0;
+  if (kind == eRequestAveragedPosition) {
+    m_dwRequestTimeoutMs = static_cast<DWORD>(request->GetArgument()) * 1000 + 1000;
+    m_averageSum = C3DCoord{0, 0, 0};
+    m_nAverageCount = 0;
+    return 1;
+  }
   if (!m_bConnected) {
     PublishResponse(new CStringDiagnosticResponse(request->GetId(), 5, "ignored"));
     return 2;
@@ -452,7 +525,13 @@ int CGPSSerialDeviceHandler::OnHandleRequest(const std::shared_ptr<const CReques
       return 2;
     }
     case eRequestPositionLine:
-    case eRequestDiagnosticsLine: m_dwRequestTimeoutMs = 5000; return 1;
+      m_dwRequestTimeoutMs = 5000;
+      LogStatusText("waiting for next XJVQ");
+      return 1;
+    case eRequestDiagnosticsLine:
+      m_dwRequestTimeoutMs = 5000;
+      LogStatusText("waiting for next diag XJVQ (GPSDIAG)");
+      return 1;
     case eRequestReconnect:
       m_dwRequestTimeoutMs = 15000;
       Enter(eStart, tick);
@@ -504,7 +583,25 @@ bool CGPSSerialDeviceHandler::IsRequestComplete(DWORD tick) {
     CompleteRequest(eResponseDone, {});
     return true;
   }
+  if (kind == eRequestAveragedPosition) {
+    const DWORD seconds = static_cast<DWORD>(m_pCurrentRequest->GetArgument());
+    if (m_bConnected && tick - m_dwRequestStart < seconds * 1000) return false;
+    PublishAverage();
+    CompleteRequest(eResponseDone, {});
+    return true;
+  }
   return true;
+}
+
+void CGPSSerialDeviceHandler::PublishAverage() {
+  CGPSPositionData average = m_lastAveraged;
+  if (m_nAverageCount > 0) {
+    const double n = m_nAverageCount;
+    average.m_position = C3DCoord{m_averageSum.x / n, m_averageSum.y / n, m_averageSum.z / n};
+  } else {
+    average = CGPSPositionData(1, 1, GetCurrentTickCount());
+  }
+  if (m_hooks.averagedPosition) m_hooks.averagedPosition(GetName() + " ave", average);
 }
 
 void CGPSSerialDeviceHandler::HandleAnswer(bool ack, bool nak) {
@@ -539,6 +636,7 @@ void CGPSSerialDeviceHandler::ProcessReceivedData(DWORD tick) {
 void CGPSSerialDeviceHandler::HandlePacket(const CDataCollectorPacket& packet, DWORD tick) {
   switch (packet.m_bType) {
     case kXJVQPacketType:
+      Record(packet);
       m_decoder.AddPage(packet);
       if (m_decoder.IsComplete()) ProcessReport(tick);
       break;
@@ -651,6 +749,13 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
   first.m_wErrorEstimate2 = accuracyFresh ? m_accuracy.m_awValues[1] : 4095;
   first.m_bPositionFlag = (time.m_bFlags1 & 1) != 0;
   if (m_hooks.position) m_hooks.position(first);
+  if (m_pCurrentRequest && m_pCurrentRequest->GetType() == eRequestAveragedPosition && zone.m_bPresent) {
+    m_averageSum = C3DCoord{m_averageSum.x + first.m_position.x, m_averageSum.y + first.m_position.y,
+                            m_averageSum.z + first.m_position.z};
+    ++m_nAverageCount;
+    m_lastAveraged = first;
+  }
+  FillDiagnostics(first, tick);
   if (attitude.m_bPresent && zone.m_bPresent) {
     const double h = std::cos(attitude.m_dPitch) * attitude.m_dRange;
     CGPSPositionData second(2, quality > 0 ? 0 : 1, tick);
@@ -662,6 +767,57 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
     if (m_hooks.position) m_hooks.position(second);
   }
   m_dwOutputTime += kOutputIncrementMs;
+}
+
+// The position and receiver diagnostics lines from the report's records: the periodic log, and
+// the answers of requests 28 and 29.
+void CGPSSerialDeviceHandler::FillDiagnostics(const CGPSPositionData& position, DWORD tick) {
+  const LONG request = m_pCurrentRequest ? m_pCurrentRequest->GetType() : 0;
+  const bool logDue =
+      m_settings.m_dwDiagnosticsPeriodMs != 0 && tick - m_dwDiagnosticsLogTick >= m_settings.m_dwDiagnosticsPeriodMs;
+  if (!logDue && request != eRequestPositionLine && request != eRequestDiagnosticsLine) return;
+
+  CGPSPositionDiagnosticsData diagnostics(1, 0, tick);
+  CGPSDataLinkDiagnosticsData dataLink(1, 0, tick);
+  const SXJVQPositionTime& time = m_decoder.GetPositionTime();
+  const SXJVQPDOP& pdop = m_decoder.GetPDOP();
+  if (time.m_bPresent) diagnostics.m_bSatellitesUsed = time.m_bSatellites;
+  if (pdop.m_bPresent)
+    diagnostics.m_bPDOPTimes10 = static_cast<BYTE>(pdop.m_awValues[0] > 255 ? 255 : pdop.m_awValues[0]);
+  const SXJVQDiagnostics& master = m_decoder.GetMasterDiagnostics();
+  if (master.m_bPresent) {
+    const BYTE* b = master.m_abBytes;
+    diagnostics.m_nL1L2State = ((b[0] & 0x80) ? 1 : 0) | ((b[0] & 0x40) ? 2 : 0);
+    dataLink.m_bRSIGood = (b[5] & 0x80) != 0;
+    dataLink.m_abLinkValues[0] = b[11];
+    dataLink.m_abLinkValues[1] = b[6];
+    dataLink.m_abLinkValues[2] = b[7];
+    dataLink.m_abLinkValues[3] = b[8];
+    diagnostics.m_bLowNibble = b[9];
+    diagnostics.m_bHighNibble = b[10];
+    diagnostics.m_nDifferentialProcess = b[12] == 1   ? CGPSPositionDiagnosticsData::eDGPS
+                                         : b[12] == 2 ? CGPSPositionDiagnosticsData::eRTK
+                                                      : CGPSPositionDiagnosticsData::eNone;
+    diagnostics.m_bSatellitesUsed = b[13] != 0 ? b[13] : diagnostics.m_bSatellitesUsed;
+    diagnostics.m_bInitialisationCode = b[14];
+    diagnostics.m_bInfoBits = b[15];
+  }
+  const std::string positionLine = gnss_receiver::FormatPositionLine(position, diagnostics);
+  const std::string diagnosticsLine = gnss_receiver::FormatDiagnosticsLine(diagnostics, dataLink);
+  if (logDue && !positionLine.empty() && !diagnosticsLine.empty()) {
+    WriteTraceIfEnabled(kInfo, "%s", diagnosticsLine.c_str());
+    WriteTraceIfEnabled(kInfo, "%s", positionLine.c_str());
+    m_dwDiagnosticsLogTick = tick;
+  }
+  if (m_bResponseHeld) return;
+  if (request == eRequestPositionLine) {
+    if (!pdop.m_bPresent && tick - m_dwRequestStart < kPositionLinePDOPWaitMs) return;
+    m_strResponse = positionLine;
+    m_bResponseHeld = true;
+  } else if (request == eRequestDiagnosticsLine) {
+    m_strResponse = diagnosticsLine;
+    m_bResponseHeld = true;
+  }
 }
 
 void CGPSSerialDeviceHandler::PublishEmptyPosition(DWORD tick) {

@@ -9,7 +9,8 @@
 // Threads: everything runs on the I/O manager thread except the receive thread
 // (CGPSSerialWorker, "GPSSerialWorker"), which only reads the port into the packetizer (which has
 // its own lock) and signals "IOManager_DeviceDataReceived" when a chunk may end a packet or
-// answer. The handler drains the packetizer on every heartbeat.
+// answer. The handler drains the packetizer when that event wakes the I/O manager and on every
+// heartbeat.
 //
 // Teardown: the receive thread is told to stop; when it does not end within 1000 ms the port is
 // unblocked (every further call fails at once) and the thread is waited for before the port and
@@ -27,6 +28,7 @@
 #include "Kelvor/extras/GPSBytePort.h"
 #include "Kelvor/extras/XJVQDecoder.h"
 #include "SharedLib/buffer/Packetizer.h"
+#include "SharedLib/file/FileCE.h"
 #include "SharedLib/threads/WorkerThread.h"
 #include "devices/framework/DeviceHandlerDEPRECATED.h"
 #include "devices/iomanager/SerialHandlerFactory.h"
@@ -41,6 +43,7 @@ struct SGPSSerialSettings {
   DWORD m_dwAccuracyMaxAgeMs = 1500;    // GPSAccuracyErrorStatsMaxMillisecAge
   DWORD m_dwDiagnosticsPeriodMs = 0;    // GPSDiagnosticsLoggingFrequencyInSeconds × 1000
   int m_nMachineType = 0;
+  std::string m_strDataFolder;  // where recordings go
 };
 
 // What the handler tells the program.
@@ -52,6 +55,13 @@ struct SGPSSerialHooks {
   std::function<void(int kind)> receiverKind;
   // Four simulated CAN frames of a training report (extended identifier, four data bytes).
   std::function<void(DWORD identifier, const BYTE data[4])> trainingFrame;
+  // The averaged antenna position of request 33, with its name ("GPSSerialRx ave").
+  std::function<void(const std::string& name, const CGPSPositionData&)> averagedPosition;
+  // Writes GPSRecordingOn (the handler writes false whenever recording cannot run).
+  std::function<void(bool on)> writeRecordingOn;
+  std::function<bool()> storageCardPresent;
+  // Re-reads BenchHeightAdjustment (device-command event 18).
+  std::function<double()> readBenchHeight;
 };
 
 class CGPSSerialDeviceHandler;
@@ -93,6 +103,7 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
     eRequestReconnect = 30,
     eRequestSoftReset = 31,
     eRequestHardReset = 32,
+    eRequestAveragedPosition = 33,
   };
   static constexpr BYTE kIdentRequest = 0x6F;
   static constexpr BYTE kIdentResponse = 0x6E;
@@ -114,6 +125,9 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   static constexpr int kConfigurationRetries = 3;
   static constexpr DWORD kOutputIncrementMs = 200;
   static constexpr DWORD kWorkerDieMs = 1000;
+  static constexpr UINT kRecorderBufferBytes = 4096;
+  // A position-line request waits this long for a report with a PDOP record.
+  static constexpr DWORD kPositionLinePDOPWaitMs = 1300;
 
   // Takes the port; startWorker false leaves the receive thread unstarted (PumpPort reads).
   CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> port, const SGPSSerialSettings& settings, SGPSSerialHooks hooks,
@@ -129,8 +143,12 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void OnManualRestart(DWORD tick) override;
   void DoPeriodicProcessing(DWORD tick) override;
 
-  // Device-command events: 18 re-reads the bench height (given), 30 to 32 queue packets.
-  void OnDeviceCommand(int code, DWORD tick, double benchHeight = 1e308);
+  // Device-command events: 8 starts recording (parameter: the record number), 9 stops it, 18
+  // re-reads the bench height, 30 to 32 queue packets.
+  void OnDeviceCommand(int code, DWORD tick, unsigned parameter = 0);
+  // The framework's notification: code 2 switches recording off.
+  void OnFrameworkNotification(int code);
+  bool IsRecording() const { return m_bRecording; }
   // Drains the packetizer: every packet and answer the receive thread cut.
   void ProcessReceivedData(DWORD tick);
   // Reads the port once on the caller's thread (a handler without its receive thread): the bytes
@@ -166,6 +184,11 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void ProcessReport(DWORD tick);
   void CompleteRequest(LONG status, const std::string& text);
   std::vector<CDataCollectorPacket> BuilderPackets() const;
+  void StartRecording(unsigned number);
+  void SwitchRecordingOff();
+  void Record(const CDataCollectorPacket& packet);
+  void FillDiagnostics(const CGPSPositionData& position, DWORD tick);
+  void PublishAverage();
 
   std::unique_ptr<CGPSBytePort> m_pPort;
   CPacketizer m_packetizer;
@@ -201,6 +224,13 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   DWORD m_dwAccuracyTick = 0;
   bool m_bAccuracyHeld = false;
   SXJVQAccuracy m_accuracy;
+  bool m_bRecording = false;
+  std::unique_ptr<CBufferedWriter> m_pRecorder;
+  DWORD m_dwDiagnosticsLogTick = 0;
+  // Request 33: the sum of the positions since it began.
+  C3DCoord m_averageSum{0, 0, 0};
+  unsigned m_nAverageCount = 0;
+  CGPSPositionData m_lastAveraged;
 };
 
 // The I/O manager's factory of the receiver reached through a GPS server: one handler per start,
