@@ -44,7 +44,10 @@ class GPSSerialHandlerTest : public ::testing::Test {
     SGPSSerialHooks hooks;
     hooks.position = [this](const CGPSPositionData& p) { m_positions.push_back(p); };
     hooks.receiverKind = [this](int kind) { m_kinds.push_back(kind); };
-    m_pHandler = std::make_unique<CGPSSerialDeviceHandler>(std::move(port), SGPSSerialSettings{}, hooks, false);
+    hooks.averagedPosition = [this](const std::string& name, const CGPSPositionData& p) {
+      m_averaged.emplace_back(name, p);
+    };
+    m_pHandler = std::make_unique<CGPSSerialDeviceHandler>(std::move(port), m_settings, hooks, false);
   }
 
   // The frames the handler sent since the last call (waiting for at least `atLeast` of them).
@@ -101,7 +104,22 @@ class GPSSerialHandlerTest : public ::testing::Test {
   CPacketizer m_sent;
   std::vector<CGPSPositionData> m_positions;
   std::vector<int> m_kinds;
+  std::vector<std::pair<std::string, CGPSPositionData>> m_averaged;
+  SGPSSerialSettings m_settings;
 };
+
+// The framed pages of a report with a position, a PDOP record when asked, and the master's
+// diagnostics record (L2 bad, RTK corrections, 9 satellites).
+std::string ReportWithDiagnostics(uint32_t timeMs, double easting, bool pdop) {
+  xjvq_testing::ReportBuilder report;
+  report.PositionTime(timeMs, 9, 1, 5).Zone(easting, 2000, 50).Velocity();
+  if (pdop) report.PDOP(1.9f);
+  report.U8(0x40).Zeros(4).U8(0x80).U8(1).U8(2).U8(3).U8(4).U8(5).U8(12).U8(2).U8(9).U8(1).U8(0).U8(70).End(
+      eXJVQMasterDiagnostics);
+  std::string bytes;
+  for (const auto& page : report.Pages()) bytes += Frame(page);
+  return bytes;
+}
 
 TEST_F(GPSSerialHandlerTest, IdentifiesConfiguresAndPublishesPositions) {
   Beat();
@@ -258,6 +276,86 @@ TEST_F(GPSSerialHandlerTest, RequestsWhileNotConnectedAreIgnored) {
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->m_lStatus, 5);
   EXPECT_EQ(text->m_strText, "ignored");
+}
+
+TEST_F(GPSSerialHandlerTest, LineRequestsAnswerFromTheNextReport) {
+  Connect();
+  CPublishedMessages<CResponse> responses;
+  struct Case {
+    LONG kind;
+    const char* status;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {CGPSSerialDeviceHandler::eRequestPositionLine, "waiting for next XJVQ", "GPSPOS:"},
+      {CGPSSerialDeviceHandler::eRequestDiagnosticsLine, "waiting for next diag XJVQ (GPSDIAG)", "GPSDIAG:L1OK,L2Bad,"},
+  };
+  size_t answered = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    PublishSharedRequest(std::make_shared<const CRequest>(c.kind, 0, 10000));
+    CDeviceHandlerTestBench::Serve(*m_pHandler);
+    EXPECT_TRUE(m_trace.Contains(c.status));
+    Beat();
+    EXPECT_EQ(responses.Count(), answered);
+    Deliver(ReportWithDiagnostics(5000, 1000, true));
+    Beat();
+    ASSERT_EQ(responses.Count(), ++answered);
+    const auto* text = dynamic_cast<const CStringDiagnosticResponse*>(responses.WaitFor(answered).get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->m_lStatus, 30);
+    EXPECT_EQ(text->m_strText.rfind(c.prefix, 0), 0u) << text->m_strText;
+  }
+  // The position line waits up to 1300 ms for a report that carries the PDOP.
+  PublishSharedRequest(std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestPositionLine, 0, 10000));
+  CDeviceHandlerTestBench::Serve(*m_pHandler);
+  Deliver(ReportWithDiagnostics(5200, 1000, false));
+  Beat();
+  EXPECT_EQ(responses.Count(), answered);
+  Beat(CGPSSerialDeviceHandler::kPositionLinePDOPWaitMs);
+  Deliver(ReportWithDiagnostics(5400, 1000, false));
+  Beat();
+  EXPECT_EQ(responses.Count(), answered + 1);
+}
+
+TEST_F(GPSSerialHandlerTest, DiagnosticsLinesAreLoggedOncePerPeriod) {
+  m_pHandler.reset();
+  m_settings.m_dwDiagnosticsPeriodMs = 1000;
+  SetUp();
+  Connect();
+  for (int i = 0; i < 6; ++i) {
+    Deliver(ReportWithDiagnostics(5000 + 200 * i, 1000, true));
+    Beat(200);
+  }
+  // Reports at 0, 200 .. 1000 ms: the first and the one a period later.
+  EXPECT_EQ(m_trace.Count("GPSDIAG:L1OK,L2Bad,"), 2u);
+  EXPECT_EQ(m_trace.Count("GPSPOS:"), 2u);
+}
+
+TEST_F(GPSSerialHandlerTest, AveragedPositionOverTheRequestedSeconds) {
+  CPublishedMessages<CResponse> responses;
+  // Without a connection the request ends at once, with no position.
+  PublishSharedRequest(std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestAveragedPosition, 1, 10000));
+  CDeviceHandlerTestBench::Serve(*m_pHandler);
+  Beat();
+  ASSERT_EQ(m_averaged.size(), 1u);
+  EXPECT_EQ(m_averaged[0].second.m_position.x, 1e308);
+  m_averaged.clear();
+  Connect();
+  PublishSharedRequest(std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestAveragedPosition, 1, 10000));
+  CDeviceHandlerTestBench::Serve(*m_pHandler);
+  const double eastings[] = {1000, 1001, 1005};
+  for (const double easting : eastings) {
+    Deliver(ReportWithDiagnostics(5000, easting, true));
+    Beat(300);
+  }
+  EXPECT_TRUE(m_averaged.empty());
+  Beat(200);
+  ASSERT_EQ(m_averaged.size(), 1u);
+  EXPECT_EQ(m_averaged[0].first, "GPSSerialRx ave");
+  EXPECT_DOUBLE_EQ(m_averaged[0].second.m_position.x, 1002);
+  EXPECT_DOUBLE_EQ(m_averaged[0].second.m_position.y, 2000);
+  EXPECT_EQ(responses.Count(), 2u);
 }
 
 TEST_F(GPSSerialHandlerTest, SilenceWhileConnectedReconnectsWithoutTheAppFile) {

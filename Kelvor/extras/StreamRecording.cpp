@@ -52,7 +52,8 @@ int NextRecordNumber(const std::string& dataFolder) {
     }
   }
   if (highest >= kLastRecordNumber) {
-    WriteTraceIfEnabled(kWarning, "Stream recording: record number %d is taken, no further recording until files are removed",
+    WriteTraceIfEnabled(kWarning,
+                        "Stream recording: record number %d is taken, no further recording until files are removed",
                         kLastRecordNumber);
     return kNoRecordNumber;
   }
@@ -177,7 +178,8 @@ int CQYJPlayer::NextRecord(DWORD elapsedMs, BYTE* out, size_t size) {
 
 // ---- playback port -------------------------------------------------------------------------------
 
-CGPSPlaybackPort::CGPSPlaybackPort(CXJVQPlayer player) : m_player(std::move(player)), m_dwStart(GetCurrentTickCount()) {}
+CGPSPlaybackPort::CGPSPlaybackPort(CXJVQPlayer player)
+    : m_player(std::move(player)), m_dwStart(GetCurrentTickCount()) {}
 
 size_t CGPSPlaybackPort::Read(BYTE* buffer, size_t capacity) {
   std::lock_guard<std::mutex> guard(m_lock);

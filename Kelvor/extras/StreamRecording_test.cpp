@@ -141,8 +141,8 @@ TEST(XJVQPlayer, PacketLargerThanTheBufferIsSkipped) {
 }
 
 std::vector<BYTE> QYJRecord(uint32_t tick, const std::vector<BYTE>& bytes) {
-  std::vector<BYTE> record = {static_cast<BYTE>(tick),       static_cast<BYTE>(tick >> 8),
-                              static_cast<BYTE>(tick >> 16), static_cast<BYTE>(tick >> 24),
+  std::vector<BYTE> record = {static_cast<BYTE>(tick),         static_cast<BYTE>(tick >> 8),
+                              static_cast<BYTE>(tick >> 16),   static_cast<BYTE>(tick >> 24),
                               static_cast<BYTE>(bytes.size()), static_cast<BYTE>(bytes.size() >> 8)};
   record.insert(record.end(), bytes.begin(), bytes.end());
   return record;
