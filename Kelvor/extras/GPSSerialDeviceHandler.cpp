@@ -767,6 +767,45 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
     if (m_hooks.position) m_hooks.position(second);
   }
   m_dwOutputTime += kOutputIncrementMs;
+  PublishSummaries(quality, attitude.m_bPresent ? attitude.m_bMode : m_nLastAttitudeMode, tick);
+}
+
+void CGPSSerialDeviceHandler::PublishSummaries(int quality, int attitudeMode, DWORD tick) {
+  const SXJVQPositionTime& time = m_decoder.GetPositionTime();
+  const SXJVQAttitude& attitude = m_decoder.GetAttitude();
+  if (m_decoder.GetPDOP().m_bPresent && time.m_bPresent && (time.m_bFlags1 & 1)) {
+    m_bPDOPHeld = true;
+    m_dwPDOPTick = tick;
+  }
+  if (m_hooks.statusSummary && (!m_bSummaryPublished || tick - m_dwSummaryTick >= kStatusSummaryPeriodMs)) {
+    const bool two = m_settings.m_bTwoReceivers;
+    const bool newPosition = time.m_bPresent && (time.m_bFlags1 & 1);
+    const bool pdopRecent = m_bPDOPHeld && tick - m_dwPDOPTick <= kSummaryMaxAgeMs;
+    if (newPosition || (two && attitude.m_bPresent) || pdopRecent) {
+      SGPSReceiverStatusSummary summary;
+      if (newPosition) summary.m_abSatellites[0] = summary.m_abSatellites[1] = time.m_bSatellites;
+      if (two) summary.m_abSatellites[1] = attitude.m_bPresent ? attitude.m_bSatellites : 0;
+      if (pdopRecent) summary.m_awPDOPx10[0] = summary.m_awPDOPx10[1] = m_decoder.GetPDOP().m_awValues[0];
+      if (two) summary.m_awPDOPx10[1] = attitude.m_bPresent ? attitude.m_wPDOPx10 : 0;
+      if (m_bAccuracyHeld && tick - m_dwAccuracyTick <= kSummaryMaxAgeMs) {
+        for (int i = 0; i < 4; ++i) {
+          const uint16_t v = m_accuracy.m_awValues[i];
+          summary.m_awSensorValues[i] = two && v == kAccuracyNotAvailable ? 4095 : v;
+        }
+      }
+      m_hooks.statusSummary(summary);
+      m_bSummaryPublished = true;
+      m_dwSummaryTick = tick;
+    }
+  }
+  m_nLastQuality = quality;
+  m_nLastAttitudeMode = attitudeMode;
+  const bool linkRecord = m_decoder.GetMasterDiagnostics().m_bPresent || m_decoder.GetSlaveDiagnostics().m_bPresent;
+  if (m_hooks.dataLink && linkRecord && (!m_bDataLinkPublished || tick - m_dwDataLinkTick >= kDataLinkPeriodMs)) {
+    m_hooks.dataLink(m_nLastQuality, m_nLastAttitudeMode);
+    m_bDataLinkPublished = true;
+    m_dwDataLinkTick = tick;
+  }
 }
 
 // The position and receiver diagnostics lines from the report's records: the periodic log, and

@@ -43,7 +43,17 @@ struct SGPSSerialSettings {
   DWORD m_dwAccuracyMaxAgeMs = 1500;    // GPSAccuracyErrorStatsMaxMillisecAge
   DWORD m_dwDiagnosticsPeriodMs = 0;    // GPSDiagnosticsLoggingFrequencyInSeconds × 1000
   int m_nMachineType = 0;
-  std::string m_strDataFolder;  // where recordings go
+  bool m_bTwoReceivers = false;  // the configuration's dual-receiver flag
+  std::string m_strDataFolder;   // where recordings go
+};
+
+// The receiver status summary: satellites in use and PDOP × 10 (for one receiver the same value
+// twice; for two the master's and the attitude record's), 0 where not given, and the four
+// accuracy values of the last type-32 record, 4095 where not available.
+struct SGPSReceiverStatusSummary {
+  BYTE m_abSatellites[2] = {0, 0};
+  uint16_t m_awPDOPx10[2] = {0, 0};
+  uint16_t m_awSensorValues[4] = {4095, 4095, 4095, 4095};
 };
 
 // What the handler tells the program.
@@ -62,6 +72,11 @@ struct SGPSSerialHooks {
   std::function<bool()> storageCardPresent;
   // Re-reads BenchHeightAdjustment (device-command event 18).
   std::function<double()> readBenchHeight;
+  // At most every 2000 ms.
+  std::function<void(const SGPSReceiverStatusSummary&)> statusSummary;
+  // The data-link state (the last position quality and attitude mode), at most every 450 ms while
+  // the receiver sends a data-link record; set only while someone listens.
+  std::function<void(int quality, int attitudeMode)> dataLink;
 };
 
 class CGPSSerialDeviceHandler;
@@ -128,6 +143,9 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   static constexpr UINT kRecorderBufferBytes = 4096;
   // A position-line request waits this long for a report with a PDOP record.
   static constexpr DWORD kPositionLinePDOPWaitMs = 1300;
+  static constexpr DWORD kStatusSummaryPeriodMs = 2000;
+  static constexpr DWORD kDataLinkPeriodMs = 450;
+  static constexpr DWORD kSummaryMaxAgeMs = 1500;
 
   // Takes the port; startWorker false leaves the receive thread unstarted (PumpPort reads).
   CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> port, const SGPSSerialSettings& settings, SGPSSerialHooks hooks,
@@ -189,6 +207,7 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void Record(const CDataCollectorPacket& packet);
   void FillDiagnostics(const CGPSPositionData& position, DWORD tick);
   void PublishAverage();
+  void PublishSummaries(int quality, int attitudeMode, DWORD tick);
 
   std::unique_ptr<CGPSBytePort> m_pPort;
   CPacketizer m_packetizer;
@@ -231,6 +250,14 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   C3DCoord m_averageSum{0, 0, 0};
   unsigned m_nAverageCount = 0;
   CGPSPositionData m_lastAveraged;
+  bool m_bPDOPHeld = false;
+  DWORD m_dwPDOPTick = 0;
+  bool m_bSummaryPublished = false;
+  DWORD m_dwSummaryTick = 0;
+  bool m_bDataLinkPublished = false;
+  DWORD m_dwDataLinkTick = 0;
+  int m_nLastQuality = 1;
+  int m_nLastAttitudeMode = 1;
 };
 
 // The I/O manager's factory of the receiver reached through a GPS server: one handler per start,

@@ -365,6 +365,53 @@ TEST_F(GPSSerialHandlerTest, SilenceWhileConnectedReconnectsWithoutTheAppFile) {
   EXPECT_EQ(Types(Sent(1)), std::vector<BYTE>{CGPSSerialDeviceHandler::kIdentRequest});
 }
 
+TEST(GPSSerialHandlerSummaries, StatusSummaryEvery2000MsAndDataLinkWithItsRecord) {
+  struct Case {
+    const char* name;
+    bool two;
+    BYTE satellites[2];
+    uint16_t pdop[2];
+    uint16_t lastSensor;
+  };
+  // PDOP 2.5; the attitude record carries 7 satellites and PDOP 1.7; accuracy values 1, 2, 3, 1023.
+  const Case cases[] = {{"one receiver", false, {9, 9}, {25, 25}, 1023},
+                        {"two receivers", true, {9, 7}, {25, 17}, 4095}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDeviceHandlerTestBench bench;
+    std::vector<SGPSReceiverStatusSummary> summaries;
+    std::vector<int> links;
+    SGPSSerialHooks hooks;
+    hooks.statusSummary = [&](const SGPSReceiverStatusSummary& s) { summaries.push_back(s); };
+    hooks.dataLink = [&](int quality, int) { links.push_back(quality); };
+    SGPSSerialSettings settings;
+    settings.m_bTwoReceivers = c.two;
+    CGPSSerialDeviceHandler handler(nullptr, settings, hooks, false);
+    for (int i = 0; i < 12; ++i) {
+      xjvq_testing::ReportBuilder report;
+      report.PositionTime(5000 + 200 * i, 9).Zone(1, 2, 3).Velocity().PDOP(2.5f).Attitude(5000 + 200 * i);
+      report.U8(0xC0).U8(1).U8(2).U8(3).U8(0xFF).End(eXJVQAccuracyStats);
+      // A data-link record in every other report.
+      if (i % 2 == 0) report.Zeros(17).End(eXJVQMasterDiagnostics);
+      const std::string bytes = Frame(report.Pages()[0]);
+      handler.FeedForTesting(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+      handler.ProcessReceivedData(bench.m_clock.Now());
+      bench.m_clock.Advance(200);
+    }
+    // Reports over 2200 ms: summaries at 0 and 2000 ms; data-link records at 0, 400 .. 2000 ms,
+    // published at most every 450 ms: 0, 800, 1600.
+    ASSERT_EQ(summaries.size(), 2u);
+    EXPECT_EQ(links.size(), 3u);
+    const SGPSReceiverStatusSummary& s = summaries[1];
+    EXPECT_EQ(s.m_abSatellites[0], c.satellites[0]);
+    EXPECT_EQ(s.m_abSatellites[1], c.satellites[1]);
+    EXPECT_EQ(s.m_awPDOPx10[0], c.pdop[0]);
+    EXPECT_EQ(s.m_awPDOPx10[1], c.pdop[1]);
+    EXPECT_EQ(s.m_awSensorValues[0], 1);
+    EXPECT_EQ(s.m_awSensorValues[3], c.lastSensor);
+  }
+}
+
 // A port whose read blocks until it is unblocked: a receive thread that cannot end on its own.
 class CStuckPort : public CGPSBytePort {
  public:

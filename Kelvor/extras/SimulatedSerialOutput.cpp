@@ -83,8 +83,7 @@ CDataCollectorPacket CXJVQGeneratorPort::BuildReport() {
   const C3DCoord velocity = g.GetVelocity();
   // Standing still, the heading stays that of the last forward vector; it is undefined only for
   // a forward vector with no horizontal part.
-  const double heading =
-      forward.x == 0 && forward.y == 0 ? 0.0 : std::atan2(forward.x, forward.y) * 180.0 / kPi;
+  const double heading = forward.x == 0 && forward.y == 0 ? 0.0 : std::atan2(forward.x, forward.y) * 180.0 / kPi;
   const double dx = p2.x - p1.x, dy = p2.y - p1.y, dz = p2.z - p1.z;
   const double range = std::sqrt(dx * dx + dy * dy + dz * dz);
   const double pitch = range > 0 ? std::asin(dz / range) : 0.0;
@@ -135,8 +134,7 @@ bool BuildTotalStationMeasurement(double horizontal, double vertical, double slo
   for (int i = 0; i < 3; ++i) {
     // Seven digits each: a value that rounds to 10 000 000 or more, or below 0, would not fit.
     if (!(values[i] >= 0 && values[i] < 9999999.5)) {
-      WriteTraceIfEnabled(kError,
-                          "Simulated total station: measurement %.3f, %.3f, %.3f out of range, not sent",
+      WriteTraceIfEnabled(kError, "Simulated total station: measurement %.3f, %.3f, %.3f out of range, not sent",
                           horizontal, vertical, slopeDistance);
       return false;
     }

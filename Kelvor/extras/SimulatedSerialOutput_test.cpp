@@ -17,7 +17,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 std::unique_ptr<training::CPositionGenerator> MakeGenerator() {
-  return std::make_unique<training::CPositionGenerator>(training::CTrainingSteps{}, training::CTrainingGeometrySettings{});
+  return std::make_unique<training::CPositionGenerator>(training::CTrainingSteps{},
+                                                        training::CTrainingGeometrySettings{});
 }
 
 // Decodes the report frames read from the port.
@@ -167,9 +168,8 @@ TEST(TotalStationMeasurement, SevenDigitsPerValueAndNothingThatWouldNotFit) {
     bool sent;
   };
   const Case cases[] = {
-      {0, 0, 9999.999, true},       {0, 0, 9999.9995, false}, {0, 0, 10000, false},
-      {0, 0, -0.001, false},        {-1e-6, 0, 1, false},     {0, std::nan(""), 1, false},
-      {2 * kPi - 1e-7, kPi, 1, true},
+      {0, 0, 9999.999, true}, {0, 0, 9999.9995, false},    {0, 0, 10000, false},           {0, 0, -0.001, false},
+      {-1e-6, 0, 1, false},   {0, std::nan(""), 1, false}, {2 * kPi - 1e-7, kPi, 1, true},
   };
   for (const Case& c : cases) {
     std::memset(packet, 0xAA, sizeof packet);
