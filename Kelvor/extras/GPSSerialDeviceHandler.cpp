@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/StringDiagnosticResponse.h"
@@ -15,6 +16,10 @@
 #include "host/comm/SerialPort.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
+#include "settings/RegKey.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/SensorSections.h"
 
 namespace extras {
 namespace {
@@ -864,6 +869,24 @@ void CGPSSerialDeviceHandler::PublishEmptyPosition(DWORD tick) {
   empty.m_dwReceiverTime = m_dwOutputTime;
   if (m_hooks.position) m_hooks.position(empty);
   m_dwOutputTime += kOutputIncrementMs;
+}
+
+SGPSSerialSettings ReadGPSSerialSettings(int machineType, const std::string& dataFolder) {
+  SGPSSerialSettings settings;
+  settings.m_nMachineType = machineType;
+  settings.m_strDataFolder = dataFolder;
+  CRegistry* registry = GetRegistry();
+  if (!registry) return settings;
+  if (CKelvorRegKey* common = registry->GetCommonApplicationRegKey())
+    settings.m_nBaudRateCode = common->GetByte(regid::CommonApplication::RcvrPortBaudRate);
+  if (CKelvorRegKey* gps = registry->GetGPSRegKey()) {
+    settings.m_dwAccuracyMaxAgeMs = gps->GetULong(regid::GPS::GPSAccuracyErrorStatsMaxMillisecAge);
+    // Seconds up to 2147483647: milliseconds past the 32-bit tick are held at its largest period.
+    const LONG seconds = gps->GetLong(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds);
+    const uint64_t ms = seconds > 0 ? static_cast<uint64_t>(seconds) * 1000 : 0;
+    settings.m_dwDiagnosticsPeriodMs = static_cast<DWORD>(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms);
+  }
+  return settings;
 }
 
 CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned short port, SGPSSerialSettings settings,

@@ -56,6 +56,11 @@ struct SGPSReceiverStatusSummary {
   uint16_t m_awSensorValues[4] = {4095, 4095, 4095, 4095};
 };
 
+// The settings of the program's store: RcvrPortBaudRate, GPSAccuracyErrorStatsMaxMillisecAge and
+// GPSDiagnosticsLoggingFrequencyInSeconds (the defaults where the store has no registry). The
+// bench height adjustment and the recording switch come through the hooks.
+SGPSSerialSettings ReadGPSSerialSettings(int machineType, const std::string& dataFolder);
+
 // What the handler tells the program.
 struct SGPSSerialHooks {
   std::function<void(const CGPSPositionData&)> position;

@@ -7,11 +7,17 @@
 #include <thread>
 
 #include "Kelvor/extras/testing/XJVQReportBuilder.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/testing/PtyPair.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "host/comm/SerialPort.h"
+#include "settings/RegKey.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/SensorSections.h"
+#include "settings/testing/SettingsTestSupport.h"
 
 namespace extras {
 namespace {
@@ -410,6 +416,31 @@ TEST(GPSSerialHandlerSummaries, StatusSummaryEvery2000MsAndDataLinkWithItsRecord
     EXPECT_EQ(s.m_awSensorValues[0], 1);
     EXPECT_EQ(s.m_awSensorValues[3], c.lastSensor);
   }
+}
+
+TEST(GPSSerialSettingsFromTheStore, ReadWithTheDiagnosticsPeriodInMilliseconds) {
+  CTemporaryHive hive;
+  CRegistry registry;
+  registry.BuildSections(24, false);
+  registry.ValidateEntries(false);
+  SetApplicationRegistry(&registry);
+  const SGPSSerialSettings defaults = ReadGPSSerialSettings(25, "\\Data");
+  EXPECT_EQ(defaults.m_nBaudRateCode, 5);
+  EXPECT_EQ(defaults.m_dwAccuracyMaxAgeMs, 1500u);
+  EXPECT_EQ(defaults.m_dwDiagnosticsPeriodMs, 0u);
+  EXPECT_EQ(defaults.m_nMachineType, 25);
+  EXPECT_EQ(defaults.m_strDataFolder, "\\Data");
+  registry.GetCommonApplicationRegKey()->SetByte(regid::CommonApplication::RcvrPortBaudRate, 7, eLogNever);
+  registry.GetGPSRegKey()->SetULong(regid::GPS::GPSAccuracyErrorStatsMaxMillisecAge, 900, eLogNever);
+  registry.GetGPSRegKey()->SetLong(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, 30, eLogNever);
+  SGPSSerialSettings read = ReadGPSSerialSettings(0, "");
+  EXPECT_EQ(read.m_nBaudRateCode, 7);
+  EXPECT_EQ(read.m_dwAccuracyMaxAgeMs, 900u);
+  EXPECT_EQ(read.m_dwDiagnosticsPeriodMs, 30000u);
+  // The largest period in seconds does not wrap the tick.
+  registry.GetGPSRegKey()->SetLong(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, 2147483647, eLogNever);
+  EXPECT_EQ(ReadGPSSerialSettings(0, "").m_dwDiagnosticsPeriodMs, 0x7FFFFFFFu);
+  SetApplicationRegistry(nullptr);
 }
 
 // A port whose read blocks until it is unblocked: a receive thread that cannot end on its own.
