@@ -13,6 +13,7 @@
 #include "devices/handlers/ApplicationFileBuilder.h"
 #include "devices/handlers/GNSSReceiverMessages.h"
 #include "devices/handlers/ReceiverStatusDecoder.h"
+#include "devices/proxy/IOManagerProxy.h"
 #include "host/comm/SerialPort.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
@@ -124,6 +125,13 @@ CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
       if (!m_bWorkerStarted)
         WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Unable to start GPSSerialWorker thread");
     }
+    CProxyThreadBase* thread = CProxyThread<CIOManagerProxy>::GetInstance();
+    if (m_bWorkerStarted && m_pWorker->GetDataEvent() && thread) {
+      m_pDataEntry = std::make_unique<CCallbackEvent>(
+          m_pWorker->GetDataEvent(), [this](CCallbackEvent&) { ProcessReceivedData(GetCurrentTickCount()); });
+      thread->AddProxyWaitObject(m_pDataEntry.get());
+      m_pWaitingThread = thread;
+    }
   }
   // Recording always starts off.
   if (m_hooks.writeRecordingOn) m_hooks.writeRecordingOn(false);
@@ -131,6 +139,10 @@ CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
 }
 
 CGPSSerialDeviceHandler::~CGPSSerialDeviceHandler() {
+  // Out of the wait set before anything the drain uses goes; Remove returns once no drain runs.
+  if (m_pWaitingThread && CProxyThread<CIOManagerProxy>::GetInstance() == m_pWaitingThread)
+    m_pWaitingThread->RemoveProxyWaitObject(m_pDataEntry.get());
+  m_pDataEntry.reset();
   // A receive thread that was never started has nothing to end.
   if (m_pWorker && m_bWorkerStarted) {
     if (m_pWorker->Die(kWorkerDieMs)) {

@@ -9,8 +9,8 @@
 // Threads: everything runs on the I/O manager thread except the receive thread
 // (CGPSSerialWorker, "GPSSerialWorker"), which only reads the port into the packetizer (which has
 // its own lock) and signals "IOManager_DeviceDataReceived" when a chunk may end a packet or
-// answer. The handler drains the packetizer when that event wakes the I/O manager and on every
-// heartbeat.
+// answer. The handler puts that event in the I/O manager thread's wait set, so it drains the
+// packetizer as soon as the event is set, and again on every heartbeat.
 //
 // Teardown: the receive thread is told to stop; when it does not end within 1000 ms the port is
 // unblocked (every further call fails at once) and the thread is waited for before the port and
@@ -29,9 +29,11 @@
 #include "Kelvor/extras/XJVQDecoder.h"
 #include "SharedLib/buffer/Packetizer.h"
 #include "SharedLib/file/FileCE.h"
+#include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/threads/WorkerThread.h"
 #include "devices/framework/DeviceHandlerDEPRECATED.h"
 #include "devices/iomanager/SerialHandlerFactory.h"
+#include "devices/proxy/ProxyThread.h"
 #include "devices/sensors/GPSPositionData.h"
 
 namespace extras {
@@ -96,6 +98,7 @@ class CGPSSerialWorker : public CWorkerThread {
   DWORD ThreadFunction() override;
   // One pass of the loop without the wait: the bytes read.
   size_t ReadOnce();
+  HANDLE GetDataEvent() const { return m_hDataEvent; }
 
  private:
   CGPSBytePort& m_port;
@@ -218,6 +221,9 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   CPacketizer m_packetizer;
   std::unique_ptr<CGPSSerialWorker> m_pWorker;
   bool m_bWorkerStarted = false;
+  // The receive thread's data event in the I/O manager thread's wait set, while that thread runs.
+  std::unique_ptr<CCallbackEvent> m_pDataEntry;
+  CProxyThreadBase* m_pWaitingThread = nullptr;
   SGPSSerialSettings m_settings;
   SGPSSerialHooks m_hooks;
 

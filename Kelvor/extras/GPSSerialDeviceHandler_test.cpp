@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "Kelvor/extras/testing/XJVQReportBuilder.h"
@@ -441,6 +443,67 @@ TEST(GPSSerialSettingsFromTheStore, ReadWithTheDiagnosticsPeriodInMilliseconds) 
   registry.GetGPSRegKey()->SetLong(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, 2147483647, eLogNever);
   EXPECT_EQ(ReadGPSSerialSettings(0, "").m_dwDiagnosticsPeriodMs, 0x7FFFFFFFu);
   SetApplicationRegistry(nullptr);
+}
+
+// A port that hands out the bytes given to it once.
+class CQueuedPort : public CGPSBytePort {
+ public:
+  bool IsOpen() const override { return true; }
+  EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
+  size_t Read(BYTE* buffer, size_t capacity) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const size_t n = std::min(capacity, m_bytes.size());
+    std::memcpy(buffer, m_bytes.data(), n);
+    m_bytes.erase(0, n);
+    return n;
+  }
+  bool Write(const BYTE*, size_t count, size_t* written) override {
+    *written = count;
+    return true;
+  }
+  bool GetLine(SGPSLineSettings*) const override { return false; }
+  bool SetLine(const SGPSLineSettings&) override { return false; }
+  void Unblock() override {}
+  void Give(const std::string& bytes) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bytes += bytes;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::string m_bytes;
+};
+
+TEST(GPSSerialHandlerWake, TheReceiveThreadsEventDrainsOnTheIOManagerThreadWithoutAHeartbeat) {
+  CDeviceHandlerTestBench bench;
+  auto port = std::make_unique<CQueuedPort>();
+  CQueuedPort* queued = port.get();
+  std::atomic<int> positions{0};
+  SGPSSerialHooks hooks;
+  hooks.position = [&](const CGPSPositionData&) {
+    ++positions;
+    bench.m_thread.Interrupt();
+  };
+  const size_t before = bench.m_thread.GetProxyWaitSet().GetCount();
+  {
+    CGPSSerialDeviceHandler handler(std::move(port), SGPSSerialSettings{}, hooks);
+    // The handler itself (the framework's message queue) and its receive thread's event.
+    EXPECT_EQ(bench.m_thread.GetProxyWaitSet().GetCount(), before + 2);
+    xjvq_testing::ReportBuilder report;
+    report.PositionTime(5000).Zone(1000, 2000, 50).Velocity();
+    queued->Give(Frame(report.Pages()[0]));
+    // A safety net: the wait ends after 10 s of real time even if nothing wakes it.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+      for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      bench.m_thread.Interrupt();
+    });
+    bench.m_thread.WaitAndProcessMessages(INFINITE);
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(positions.load(), 1);
+  }
+  EXPECT_EQ(bench.m_thread.GetProxyWaitSet().GetCount(), before);
 }
 
 // A port whose read blocks until it is unblocked: a receive thread that cannot end on its own.
