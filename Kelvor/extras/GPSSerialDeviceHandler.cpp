@@ -715,7 +715,10 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
     m_bFirstReportSeen = true;
   }
   const SXJVQSimulatedSensors& simulated = m_decoder.GetSimulatedSensors();
-  if (m_settings.m_nMachineType == kExcavator && simulated.m_bPresent && m_hooks.trainingFrame) {
+  // Simulated sensor values come from the training simulator or a playback, never from a receiver
+  // on a line or a server: only a simulated port's reports reach the CAN input.
+  const bool simulatedPort = m_pPort && m_pPort->GetKind() == EGPSPortKind::eSimulated;
+  if (m_settings.m_nMachineType == kExcavator && simulated.m_bPresent && simulatedPort && m_hooks.trainingFrame) {
     const auto lo = [](uint16_t v) { return static_cast<BYTE>(v & 0xFF); };
     const auto hi = [](uint16_t v) { return static_cast<BYTE>(v >> 8); };
     const uint16_t* v = simulated.m_awValues;

@@ -448,8 +448,9 @@ TEST(GPSSerialSettingsFromTheStore, ReadWithTheDiagnosticsPeriodInMilliseconds) 
 // A port that hands out the bytes given to it once.
 class CQueuedPort : public CGPSBytePort {
  public:
+  explicit CQueuedPort(EGPSPortKind kind = EGPSPortKind::eSimulated) : m_kind(kind) {}
   bool IsOpen() const override { return true; }
-  EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
+  EGPSPortKind GetKind() const override { return m_kind; }
   size_t Read(BYTE* buffer, size_t capacity) override {
     std::lock_guard<std::mutex> guard(m_lock);
     const size_t n = std::min(capacity, m_bytes.size());
@@ -470,9 +471,47 @@ class CQueuedPort : public CGPSBytePort {
   }
 
  private:
+  const EGPSPortKind m_kind;
   std::mutex m_lock;
   std::string m_bytes;
 };
+
+TEST(GPSSerialHandlerTrainingFrames, SimulatedSensorValuesOnlyFromASimulatedPortOfAnExcavator) {
+  struct Case {
+    const char* name;
+    EGPSPortKind kind;
+    int machineType;
+    size_t frames;
+  };
+  const Case cases[] = {{"simulated excavator", EGPSPortKind::eSimulated, 25, 4},
+                        {"simulated dozer", EGPSPortKind::eSimulated, 23, 0},
+                        {"GPS server", EGPSPortKind::eNetwork, 25, 0},
+                        {"serial line", EGPSPortKind::eSerialLine, 25, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDeviceHandlerTestBench bench;
+    std::vector<std::pair<DWORD, std::vector<BYTE>>> frames;
+    SGPSSerialHooks hooks;
+    hooks.trainingFrame = [&](DWORD id, const BYTE data[4]) {
+      frames.emplace_back(id, std::vector<BYTE>(data, data + 4));
+    };
+    SGPSSerialSettings settings;
+    settings.m_nMachineType = c.machineType;
+    CGPSSerialDeviceHandler handler(std::make_unique<CQueuedPort>(c.kind), settings, hooks, false);
+    xjvq_testing::ReportBuilder report;
+    report.PositionTime(5000).Zone(1, 2, 3).Velocity().U16(0x0102).U16(0x0304).U16(0x0506).U16(0x0708).End(
+        eXJVQSimulatedSensors);
+    const std::string bytes = Frame(report.Pages()[0]);
+    handler.FeedForTesting(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+    handler.ProcessReceivedData(bench.m_clock.Now());
+    ASSERT_EQ(frames.size(), c.frames);
+    if (c.frames == 0) continue;
+    EXPECT_EQ(frames[0].first, 0x1555555Du);
+    EXPECT_EQ(frames[0].second, (std::vector<BYTE>{4, 0, 0x02, 0x01}));
+    EXPECT_EQ(frames[3].first, 0x155555C3u);
+    EXPECT_EQ(frames[3].second, (std::vector<BYTE>{4, 0x08, 0x07, 0}));
+  }
+}
 
 TEST(GPSSerialHandlerWake, TheReceiveThreadsEventDrainsOnTheIOManagerThreadWithoutAHeartbeat) {
   CDeviceHandlerTestBench bench;
