@@ -1,5 +1,6 @@
 #include "Kelvor/extras/GPSSerialDeviceHandler.h"
 
+#include "Kelvor/extras/SimulatedSerialOutput.h"
 #include "Kelvor/extras/StreamRecording.h"
 
 #include <cmath>
@@ -118,6 +119,8 @@ CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
     WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: GPS Server is %s, Port %u", m_pPort->GetRemoteName().c_str(),
                         m_pPort->GetRemotePort());
   }
+  if (dynamic_cast<CXJVQGeneratorPort*>(m_pPort.get()))
+    WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Position Generator created");
   if (m_pPort) {
     m_pWorker = std::make_unique<CGPSSerialWorker>(*m_pPort, m_packetizer);
     if (startWorker) {
@@ -912,6 +915,22 @@ CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned sho
     std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
     handlers.push_back(
         std::make_unique<CGPSSerialDeviceHandler>(std::make_unique<CGPSServerPort>(host, port), forMachine, hooks));
+    return handlers;
+  };
+}
+
+CSerialHandlerFactory MakeTrainingGPSHandlerFactory(training::CTrainingSteps steps,
+                                                    training::CTrainingGeometrySettings geometry,
+                                                    SGPSSerialSettings settings, SGPSSerialHooks hooks) {
+  return [steps, geometry, settings, hooks = std::move(hooks)](int machineType) {
+    SGPSSerialSettings forMachine = settings;
+    forMachine.m_nMachineType = machineType;
+    training::CTrainingGeometrySettings machineGeometry = geometry;
+    machineGeometry.m_nMachineType = machineType;
+    auto generator = std::make_unique<training::CPositionGenerator>(steps, machineGeometry);
+    std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
+    handlers.push_back(std::make_unique<CGPSSerialDeviceHandler>(
+        std::make_unique<CXJVQGeneratorPort>(std::move(generator)), forMachine, hooks));
     return handlers;
   };
 }

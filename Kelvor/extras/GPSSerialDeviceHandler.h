@@ -27,6 +27,7 @@
 
 #include "Kelvor/extras/GPSBytePort.h"
 #include "Kelvor/extras/XJVQDecoder.h"
+#include "Kelvor/training/PositionGenerator.h"
 #include "SharedLib/buffer/Packetizer.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/threads/CallbackEvent.h"
@@ -275,5 +276,10 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
 // its positions and events through the hooks.
 CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned short port, SGPSSerialSettings settings,
                                                   SGPSSerialHooks hooks);
+// The factory of training mode's receiver: a handler reading the simulated receiver port of a
+// position generator made from those settings.
+CSerialHandlerFactory MakeTrainingGPSHandlerFactory(training::CTrainingSteps steps,
+                                                    training::CTrainingGeometrySettings geometry,
+                                                    SGPSSerialSettings settings, SGPSSerialHooks hooks);
 
 }  // namespace extras

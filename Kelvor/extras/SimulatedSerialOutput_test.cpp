@@ -111,6 +111,7 @@ TEST_F(XJVQGeneratorPortTest, SerialHandlerPublishesTheGeneratorsPoints) {
   SGPSSerialHooks hooks;
   hooks.position = [&positions](const CGPSPositionData& p) { positions.push_back(p); };
   CGPSSerialDeviceHandler handler(std::move(m_pPort), SGPSSerialSettings{}, hooks, false);
+  EXPECT_TRUE(m_trace.Contains("CGPSSerialDeviceHandler: Position Generator created"));
   for (int report = 0; report < 5; ++report) {
     positions.clear();
     ASSERT_EQ(handler.PumpPort(), CXJVQGeneratorPort::kReportFrameLength);
@@ -130,6 +131,19 @@ TEST_F(XJVQGeneratorPortTest, SerialHandlerPublishesTheGeneratorsPoints) {
     m_bench.m_clock.Advance(CXJVQGeneratorPort::kReportPeriodMs);
   }
   EXPECT_GT(positions[0].m_position.y, 6000);  // it drove
+}
+
+TEST(TrainingGPSHandlerFactory, OneHandlerOnTheGeneratorPortPerStart) {
+  CTraceCapture trace;
+  CDeviceHandlerTestBench bench;
+  const CSerialHandlerFactory factory =
+      MakeTrainingGPSHandlerFactory(training::CTrainingSteps{}, training::CTrainingGeometrySettings{}, {}, {});
+  auto handlers = factory(25);
+  ASSERT_EQ(handlers.size(), 1u);
+  auto* handler = dynamic_cast<CGPSSerialDeviceHandler*>(handlers[0].get());
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->GetName(), "GPSSerialRx");
+  EXPECT_TRUE(trace.Contains("Position Generator created"));
 }
 
 // The measurement digits of a packet, with 0xF4 read back as 0x04.
