@@ -860,12 +860,14 @@ void CGPSSerialDeviceHandler::FillDiagnostics(const CGPSPositionData& position, 
     diagnostics.m_nDifferentialProcess = b[12] == 1   ? CGPSPositionDiagnosticsData::eDGPS
                                          : b[12] == 2 ? CGPSPositionDiagnosticsData::eRTK
                                                       : CGPSPositionDiagnosticsData::eNone;
-    diagnostics.m_bSatellitesUsed = b[13] != 0 ? b[13] : diagnostics.m_bSatellitesUsed;
     diagnostics.m_bInitialisationCode = b[14];
     diagnostics.m_bInfoBits = b[15];
   }
   const std::string positionLine = gnss_receiver::FormatPositionLine(position, diagnostics);
-  const std::string diagnosticsLine = gnss_receiver::FormatDiagnosticsLine(diagnostics, dataLink);
+  // The diagnostics line ends with the record's own three counts (bytes 13 to 15).
+  CGPSPositionDiagnosticsData receiver = diagnostics;
+  if (master.m_bPresent) receiver.m_bSatellitesUsed = master.m_abBytes[13];
+  const std::string diagnosticsLine = gnss_receiver::FormatDiagnosticsLine(receiver, dataLink);
   if (logDue && !positionLine.empty() && !diagnosticsLine.empty()) {
     WriteTraceIfEnabled(kInfo, "%s", diagnosticsLine.c_str());
     WriteTraceIfEnabled(kInfo, "%s", positionLine.c_str());

@@ -121,7 +121,7 @@ class GPSSerialHandlerTest : public ::testing::Test {
 std::string ReportWithDiagnostics(uint32_t timeMs, double easting, bool pdop) {
   xjvq_testing::ReportBuilder report;
   report.PositionTime(timeMs, 9, 1, 5).Zone(easting, 2000, 50).Velocity();
-  if (pdop) report.PDOP(1.9f);
+  if (pdop) report.PDOP(2.5f);
   report.U8(0x40).Zeros(4).U8(0x80).U8(1).U8(2).U8(3).U8(4).U8(5).U8(12).U8(2).U8(9).U8(1).U8(0).U8(70).End(
       eXJVQMasterDiagnostics);
   std::string bytes;
@@ -295,7 +295,8 @@ TEST_F(GPSSerialHandlerTest, LineRequestsAnswerFromTheNextReport) {
     const char* prefix;
   };
   const Case cases[] = {
-      {CGPSSerialDeviceHandler::eRequestPositionLine, "waiting for next XJVQ", "GPSPOS:"},
+      // 9 satellites of the position record, PDOP 2.5, the easting 1000 as the second coordinate.
+      {CGPSSerialDeviceHandler::eRequestPositionLine, "waiting for next XJVQ", "GPSPOS:0000,000000000,09,"},
       {CGPSSerialDeviceHandler::eRequestDiagnosticsLine, "waiting for next diag XJVQ (GPSDIAG)", "GPSDIAG:L1OK,L2Bad,"},
   };
   size_t answered = 0;
@@ -313,6 +314,12 @@ TEST_F(GPSSerialHandlerTest, LineRequestsAnswerFromTheNextReport) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->m_lStatus, 30);
     EXPECT_EQ(text->m_strText.rfind(c.prefix, 0), 0u) << text->m_strText;
+    if (c.kind == CGPSSerialDeviceHandler::eRequestPositionLine) {
+      EXPECT_NE(text->m_strText.find(",2000,1000,50,2.5,"), std::string::npos) << text->m_strText;
+    } else {
+      // RSI present, link values 1, 2, 3 and the age 1.2 s, RTK, then the record's three counts.
+      EXPECT_NE(text->m_strText.find("RSIOK,1,2,3,4,5,1.2s,RTK,9,1,0"), std::string::npos) << text->m_strText;
+    }
   }
   // The position line waits up to 1300 ms for a report that carries the PDOP.
   PublishSharedRequest(std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestPositionLine, 0, 10000));
