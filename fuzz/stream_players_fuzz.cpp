@@ -58,7 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t step = size > 0 ? (static_cast<uint64_t>(data[0]) + 1) * 1000 : 1000;
   // Every packet is due once the elapsed time reaches the tick's whole range.
   const uint64_t maxPolls = size + 0xFFFFFFFFull / step + 2;
-  const auto tick = [](uint64_t elapsed) { return static_cast<DWORD>(elapsed > 0xFFFFFFFFull ? 0xFFFFFFFFull : elapsed); };
+  const auto tick = [](uint64_t elapsed) {
+    return static_cast<DWORD>(elapsed > 0xFFFFFFFFull ? 0xFFFFFFFFull : elapsed);
+  };
   constexpr size_t kBuffer = 255;
   BYTE out[kBuffer + 16];
 

@@ -554,11 +554,13 @@ int CGPSSerialDeviceHandler::OnHandleRequest(const std::shared_ptr<const CReques
       return 1;
     case eRequestReconnect:
       m_dwRequestTimeoutMs = 15000;
+      LogStatusText("waiting for reconnect");
       Enter(eStart, tick);
       m_bReconnecting = true;
       return 1;
     default: {
       m_dwRequestTimeoutMs = 20000;
+      LogStatusText("waiting for reconnect");
       const BYTE data[] = {0xFF, static_cast<BYTE>(kind == eRequestSoftReset ? 0 : 3), 'R', 'E', 'S', 'E', 'T'};
       if (Send(kReset, data, sizeof data)) {
         WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Sent reset request, waiting for response...");
