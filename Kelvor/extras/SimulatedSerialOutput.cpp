@@ -67,8 +67,9 @@ uint16_t SystemClockGPSWeek() {
 
 // ---- XJVQ generator port -------------------------------------------------------------------------
 
-CXJVQGeneratorPort::CXJVQGeneratorPort(std::unique_ptr<training::CPositionGenerator> generator, uint16_t week)
-    : m_pGenerator(std::move(generator)), m_wWeek(week) {}
+CXJVQGeneratorPort::CXJVQGeneratorPort(std::unique_ptr<training::CPositionGenerator> generator, uint16_t week,
+                                       uint32_t timeOfWeekMs)
+    : m_pGenerator(std::move(generator)), m_dwTimeMs(timeOfWeekMs), m_wWeek(week) {}
 
 void CXJVQGeneratorPort::WithGenerator(const std::function<void(training::CPositionGenerator&)>& change) {
   std::lock_guard<std::mutex> guard(m_lock);
@@ -109,7 +110,12 @@ size_t CXJVQGeneratorPort::Read(BYTE* buffer, size_t capacity) {
   if (m_bUnblocked) return 0;
   if (!m_bWaiting) {
     m_pGenerator->Step(kReportPeriodMs);
-    m_dwTimeMs = (m_dwTimeMs + kReportPeriodMs) % kMillisecondsPerWeek;
+    // The time of week stays a valid one: past the week's end it starts the next week.
+    m_dwTimeMs += kReportPeriodMs;
+    if (m_dwTimeMs >= kMillisecondsPerWeek) {
+      m_dwTimeMs -= kMillisecondsPerWeek;
+      ++m_wWeek;
+    }
     m_waiting = BuildReport();
     m_bWaiting = true;
   }

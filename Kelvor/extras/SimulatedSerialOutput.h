@@ -31,7 +31,9 @@ class CXJVQGeneratorPort : public CGPSBytePort {
   static constexpr BYTE kReportDataLength = 145;
   static constexpr size_t kReportFrameLength = kReportDataLength + CDataCollectorPacket::kFrameOverhead;  // 151
 
-  CXJVQGeneratorPort(std::unique_ptr<training::CPositionGenerator> generator, uint16_t week = SystemClockGPSWeek());
+  // `timeOfWeekMs`: the GPS time counter before the first report.
+  CXJVQGeneratorPort(std::unique_ptr<training::CPositionGenerator> generator, uint16_t week = SystemClockGPSWeek(),
+                     uint32_t timeOfWeekMs = 0);
 
   bool IsOpen() const override { return !m_bUnblocked; }
   EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
@@ -62,7 +64,7 @@ class CXJVQGeneratorPort : public CGPSBytePort {
   DWORD m_dwLastHandOut = 0;
   BYTE m_bTransmission = 0;
   uint32_t m_dwTimeMs = 0;
-  const uint16_t m_wWeek;
+  uint16_t m_wWeek;
   std::atomic<bool> m_bUnblocked{false};
 };
 

@@ -74,6 +74,19 @@ TEST_F(XJVQGeneratorPortTest, OneReportEvery200Milliseconds) {
   EXPECT_EQ(decoder.GetAccuracy().m_awValues[3], 10);
 }
 
+TEST_F(XJVQGeneratorPortTest, TimeOfWeekRollsIntoTheNextWeek) {
+  CXJVQGeneratorPort port(MakeGenerator(), 2300, kMillisecondsPerWeek - 200);
+  const uint32_t times[] = {0, 200};
+  for (const uint32_t expected : times) {
+    ASSERT_EQ(port.Read(m_buffer, sizeof m_buffer), CXJVQGeneratorPort::kReportFrameLength);
+    CXJVQDecoder decoder;
+    ASSERT_TRUE(DecodeFrames(m_buffer, CXJVQGeneratorPort::kReportFrameLength, &decoder));
+    EXPECT_EQ(decoder.GetPositionTime().m_dwTimeOfWeekMs, expected);
+    EXPECT_EQ(decoder.GetPositionTime().m_wWeek, 2301);
+    m_bench.m_clock.Advance(CXJVQGeneratorPort::kReportPeriodMs);
+  }
+}
+
 TEST_F(XJVQGeneratorPortTest, HeadingFollowsTheLastForwardVector) {
   struct Case {
     const char* name;
