@@ -7,6 +7,11 @@
 #include "Kavren/app/KavrenLog.h"
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
+#include "Kavren/guidance/BestGuidableElementsSearchThread.h"
+#include "Kavren/guidance/DesignLoaderThread.h"
+#include "Kavren/guidance/KavrenNavigationProcessor.h"
+#include "Kavren/guidance/PagingManager.h"
+#include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
@@ -382,10 +387,37 @@ std::shared_ptr<CThreadedModule> CKavrenApp::CreateSystemMonitor() {
   return std::make_shared<CKavrenShellMonitor>(m_modules.GetStartEvent(), *this);
 }
 
+namespace {
+
+// The newest solved position no older than the age, from the latest-value store.
+std::shared_ptr<const C3DSolution> LatestSolution(DWORD maximumAgeMs) {
+  return KeepLatestMessage::GetLatest<C3DSolution>(maximumAgeMs).Get();
+}
+
+}  // namespace
+
 std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const SPavingModuleRow& row) {
   switch (row.m_module) {
     case EPavingModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_modules.GetStartEvent());
     case EPavingModule::eSystemMonitor: return CreateSystemMonitor();
+    case EPavingModule::eDesignLoader: {
+      kavren::SDesignLoaderSources sources;
+      sources.m_latestGuidableLine = [] { return KeepLatestMessage::GetLatest<CGuidableLine>(0).Get(); };
+      return std::make_shared<kavren::CDesignLoaderThread>(m_modules.GetStartEvent(), std::move(sources));
+    }
+    case EPavingModule::eNavigationProcessor:
+      return std::make_shared<kavren::CKavrenNavigationProcessor>(m_modules.GetStartEvent(),
+                                                                  kavren::SKavrenNavigationSources{});
+    case EPavingModule::ePagingManager: {
+      kavren::SPagingManagerServices services;
+      services.m_latestSolution = LatestSolution;
+      return std::make_shared<kavren::CPagingManager>(m_modules.GetStartEvent(), std::move(services));
+    }
+    case EPavingModule::eBestElementSearch:
+      return std::make_shared<kavren::CBestGuidableElementsSearchThread>(
+          m_modules.GetStartEvent(), kavren::SBestElementSearchServices{LatestSolution});
+    case EPavingModule::eStationing:
+      return std::make_shared<kavren::CStationingAndMAOffsetCalculatorThread>(m_modules.GetStartEvent());
     default: return std::nullopt;
   }
 }
