@@ -1,9 +1,7 @@
 // The paving program's build of the message catalogue: its own list, in its own handler order,
-// which holds no type of the grade program's list yet.
+// which holds the paving payloads and leaves out the types that only the grade program sends.
 
 #include "SharedLib/bus/MessageCatalogue.h"
 
-class CMachinePosition;
-
-static_assert(kCatalogueSize == 0, "the paving program's handler order is its own list");
-static_assert(!kIsCatalogueType<CMachinePosition>, "no grade program type is in the paving list");
+static_assert(kIsCatalogueType<C3DSolution>, "the paving program's handler order is its own list");
+static_assert(!kIsCatalogueType<CKZQProofingSummary>, "no grade-only type is in the paving list");

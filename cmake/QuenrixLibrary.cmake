@@ -28,8 +28,39 @@ set(QUENRIX_WHOLE_TEST_SUPPORT
     ${PROJECT_SOURCE_DIR}/SharedLib/testing/ProcessStateProbes.cpp   # the state SharedLib owns
     ${PROJECT_SOURCE_DIR}/settings/testing/ProcessStateProbes.cpp)   # puts the settings store's values back
 
+# The libraries that declare receivers or publish and that the paving program uses: each is also
+# built for the paving program's message catalogue as <name>_kavren, from the same sources with
+# QM_KAVREN_CATALOGUE defined, linking the paving builds of its LINKS where they exist; its test
+# support, where it has any, as <name>_testing_kavren, and its whole-linked test support files as
+# <name>_testing_<file name>_kavren. host uses no bus and is built once.
+set(QUENRIX_KAVREN_VARIANTS SharedLib settings devices NavigationEngineLib gnc ShellLib)
+
+# The paving build's name of each library in the list: its <name>_kavren where one exists, the
+# name as given otherwise (host, the Kavren_ libraries, imported targets).
+function(quenrix_kavren_names out)
+  set(mapped)
+  foreach(library ${ARGN})
+    if(TARGET ${library}_kavren)
+      list(APPEND mapped ${library}_kavren)
+    else()
+      list(APPEND mapped ${library})
+    endif()
+  endforeach()
+  set(${out} ${mapped} PARENT_SCOPE)
+endfunction()
+
+# Libraries made in a folder that sets QUENRIX_CATALOGUE to "kavren" (Kavren/CMakeLists.txt) are
+# the paving program's own: compiled with QM_KAVREN_CATALOGUE, their LINKS and TEST_SUPPORT named
+# as usual and linked as the paving builds.
 function(quenrix_library name)
   cmake_parse_arguments(Q "" "" "LINKS;TEST_LINKS;TEST_SUPPORT" ${ARGN})
+  set(given_links ${Q_LINKS} ${Q_TEST_SUPPORT})
+  set(for_kavren OFF)
+  if(QUENRIX_CATALOGUE STREQUAL "kavren")
+    set(for_kavren ON)
+    quenrix_kavren_names(Q_LINKS ${Q_LINKS})
+    quenrix_kavren_names(Q_TEST_LINKS ${Q_TEST_LINKS})
+  endif()
 
   file(GLOB_RECURSE all_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -79,10 +110,36 @@ function(quenrix_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${Q_LINKS})
   endif()
+  if(for_kavren)
+    if(sources)
+      target_compile_definitions(${name} PUBLIC QM_KAVREN_CATALOGUE)
+    else()
+      target_compile_definitions(${name} INTERFACE QM_KAVREN_CATALOGUE)
+    endif()
+  endif()
+
+  # The paving build of a shared library, for the libraries in QUENRIX_KAVREN_VARIANTS.
+  set(variant OFF)
+  if(NOT for_kavren AND name IN_LIST QUENRIX_KAVREN_VARIANTS)
+    set(variant ON)
+    quenrix_kavren_names(variant_links ${Q_LINKS})
+    quenrix_kavren_names(variant_test_links ${Q_TEST_LINKS})
+    if(sources)
+      add_library(${name}_kavren STATIC ${sources})
+      target_include_directories(${name}_kavren PUBLIC ${PROJECT_SOURCE_DIR})
+      target_link_libraries(${name}_kavren PUBLIC ${variant_links})
+      target_compile_definitions(${name}_kavren PUBLIC QM_KAVREN_CATALOGUE)
+    else()
+      add_library(${name}_kavren INTERFACE)
+      target_include_directories(${name}_kavren INTERFACE ${PROJECT_SOURCE_DIR})
+      target_link_libraries(${name}_kavren INTERFACE ${variant_links})
+      target_compile_definitions(${name}_kavren INTERFACE QM_KAVREN_CATALOGUE)
+    endif()
+  endif()
 
   # The test support of the libraries below that this library's tests may use.
   set(lower_support)
-  foreach(library ${Q_LINKS} ${Q_TEST_SUPPORT})
+  foreach(library ${given_links})
     if(TARGET ${library}_testing)
       list(APPEND lower_support ${library}_testing)
     elseif(library IN_LIST Q_TEST_SUPPORT)
@@ -90,6 +147,9 @@ function(quenrix_library name)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES lower_support)
+  if(for_kavren)
+    quenrix_kavren_names(lower_support ${lower_support})
+  endif()
 
   if(support)
     add_library(${name}_testing STATIC ${support})
@@ -109,8 +169,42 @@ function(quenrix_library name)
       target_link_libraries(${name}_testing_${stem} PUBLIC ${name}_testing)  # what the file shares with it
     endif()
     quenrix_precompile_test_headers(${name}_testing_${stem})
-    set_property(GLOBAL APPEND PROPERTY QUENRIX_WHOLE_TEST_TARGETS ${name}_testing_${stem})
+    if(NOT for_kavren)
+      set_property(GLOBAL APPEND PROPERTY QUENRIX_WHOLE_TEST_TARGETS ${name}_testing_${stem})
+    endif()
+    # The paving test programs link the same file: host's as it is, a paving build's own build.
+    if(NOT variant)
+      set_property(GLOBAL APPEND PROPERTY QUENRIX_KAVREN_WHOLE_TEST_TARGETS ${name}_testing_${stem})
+    endif()
   endforeach()
+
+  # The paving build of the test support: the same files against <name>_kavren and the paving
+  # builds of the test support below.
+  if(variant AND (support OR whole_support))
+    quenrix_kavren_names(variant_lower_support ${lower_support})
+    if(support)
+      add_library(${name}_testing_kavren STATIC ${support})
+      target_link_libraries(${name}_testing_kavren PUBLIC ${name}_kavren ${variant_lower_support} GTest::gtest
+                            GTest::gmock PRIVATE ${variant_test_links})
+      quenrix_test_support_definitions(${name}_testing_kavren)
+      quenrix_precompile_test_headers(${name}_testing_kavren)
+    endif()
+    foreach(file ${whole_support})
+      get_filename_component(stem ${file} NAME_WE)
+      add_library(${name}_testing_${stem}_kavren OBJECT ${file})
+      target_link_libraries(${name}_testing_${stem}_kavren PUBLIC ${name}_kavren GTest::gtest)
+      if(TARGET ${name}_testing_kavren)
+        target_link_libraries(${name}_testing_${stem}_kavren PUBLIC ${name}_testing_kavren)
+      endif()
+      quenrix_precompile_test_headers(${name}_testing_${stem}_kavren)
+      set_property(GLOBAL APPEND PROPERTY QUENRIX_KAVREN_WHOLE_TEST_TARGETS ${name}_testing_${stem}_kavren)
+    endforeach()
+  elseif(variant AND support_files)
+    quenrix_kavren_names(variant_lower_support ${lower_support})
+    add_library(${name}_testing_kavren INTERFACE)
+    target_link_libraries(${name}_testing_kavren INTERFACE ${name}_kavren ${variant_lower_support} GTest::gtest
+                          GTest::gmock)
+  endif()
 
   if(tests)
     # Every test program carries the leak-check suppressions of the host's process-long caches
@@ -119,7 +213,11 @@ function(quenrix_library name)
     # state that SharedLib owns, and the programs of settings and above have the settings
     # store's values put back after each test. Object libraries reach only the programs that
     # link them directly, so each program names them.
-    get_property(whole GLOBAL PROPERTY QUENRIX_WHOLE_TEST_TARGETS)
+    if(for_kavren)
+      get_property(whole GLOBAL PROPERTY QUENRIX_KAVREN_WHOLE_TEST_TARGETS)
+    else()
+      get_property(whole GLOBAL PROPERTY QUENRIX_WHOLE_TEST_TARGETS)
+    endif()
     set(own_support)
     if(TARGET ${name}_testing)
       set(own_support ${name}_testing)
