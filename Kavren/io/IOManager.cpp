@@ -22,6 +22,7 @@
 #include "devices/framework/Request.h"
 #include "devices/iomanager/WriteBuffersJob.h"
 #include "devices/j1939/J1939Heartbeat.h"
+#include "host/kernel/Thread.h"
 #include "settings/AppSettings.h"
 
 namespace kavren {
