@@ -143,6 +143,7 @@ void CIOManager::ThreadBody() {
       const DWORD period = m_pSensorSet ? m_pSensorSet->GetEpochPeriod() : C3DSensorSet::kDefaultEpochPeriodMs;
       m_dwEpochTimeout.store(period * 120 / 100, std::memory_order_relaxed);
       // A processed position ends the wait early (Interrupt), so an epoch runs once per position.
+      m_dwWaitStart.store(GetCurrentTickCount(), std::memory_order_relaxed);
       WaitAndProcessMessages(GetEpochTimeout());
       if (IsStopRequested()) break;
       if (!m_bPositionProcessed) {

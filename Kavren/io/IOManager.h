@@ -131,6 +131,8 @@ class CIOManager final
   void DoEpoch();
   // The loop's wait: 120 % of the sensor set's epoch period (of 100 ms without a set).
   DWORD GetEpochTimeout() const { return m_dwEpochTimeout.load(std::memory_order_relaxed); }
+  // The program tick at which the loop's current wait began.
+  DWORD GetWaitStartTick() const { return m_dwWaitStart.load(std::memory_order_relaxed); }
 
   // The watchdog's stall path (its own thread): sends the interface's rest frames straight to
   // the ports and keeps the automatics off. The number of frames sent.
@@ -177,6 +179,7 @@ class CIOManager final
   std::shared_ptr<CCANFrameBuffer> m_pFrameBuffer;
   std::shared_ptr<C3DPositioningEngine> m_pEngine;
   std::atomic<DWORD> m_dwEpochTimeout{120};
+  std::atomic<DWORD> m_dwWaitStart{0};
   bool m_bPostCommitCallbackAdded = false;
   bool m_bWatchdogStarted = false;
   std::atomic<bool> m_bAutomaticsInhibited{false};
