@@ -95,7 +95,9 @@ CIOManager::~CIOManager() {
   // The thread goes first: nothing may run on it while the machine objects are released.
   EndThreadBeforeDestruction();
   RemovePostCommitCallback();
-  if (m_pWatchdog) m_pWatchdog->EndThreadBeforeDestruction();
+  // A watchdog still running (its I/O manager thread never looped) is stopped first.
+  if (m_bWatchdogStarted) m_pWatchdog->Die(kWatchdogStopTimeoutMs);
+  m_pWatchdog->EndThreadBeforeDestruction();
   m_pSensorSet.reset();
   m_pInterface.reset();
   m_pControlBox.reset();
@@ -131,7 +133,13 @@ void CIOManager::ThreadBody() {
       portsOpen = false;
     }
   }
-  if (portsOpen) {
+  if (!portsOpen) {
+    // No epochs run and nothing is sent. The watchdog, when it runs, keeps watching and reports
+    // the thread that never looped.
+    ShutDownMachineObjects();
+    return;
+  }
+  {
     for (size_t i = 0; i < m_apPorts.size(); ++i) {
       m_apReceiveEntries[i] =
           std::make_unique<CCallbackEvent>(m_apPorts[i]->GetReceiveEvent(), [this, i](CCallbackEvent&) { DrainPort(i); });
@@ -158,9 +166,7 @@ void CIOManager::ThreadBody() {
     if (entry) RemoveProxyWaitObject(entry.get());
     entry.reset();
   }
-  if (portsOpen) {
-    for (const auto& port : m_apPorts) port->Close();
-  }
+  for (const auto& port : m_apPorts) port->Close();
   if (m_bWatchdogStarted) {
     m_pWatchdog->Die(kWatchdogStopTimeoutMs);
     m_bWatchdogStarted = false;

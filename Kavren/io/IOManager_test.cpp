@@ -193,8 +193,7 @@ TEST(PavingIOManagerPorts, APortThatWillNotOpenEndsTheThreadWithNoOutputs) {
     rig.Create();
     const size_t before = heartbeats.Count();
     rig.StartThread();
-    ASSERT_TRUE(trace.WaitFor("IOManager all but dead"));
-    EXPECT_EQ(trace.Count("Error opening CAN port " + std::to_string(failing) + "...exiting IOManager thread"), 1u);
+    ASSERT_TRUE(trace.WaitFor("Error opening CAN port " + std::to_string(failing) + "...exiting IOManager thread"));
     rig.Clock().Advance(1000);
     EXPECT_EQ(heartbeats.Count(), before);
     EXPECT_TRUE(rig.Port(0).Sent().empty());

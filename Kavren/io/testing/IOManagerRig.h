@@ -60,7 +60,10 @@ class CFakeSensorSet : public C3DSensorSet {
   CFakeSensorSet(CPositionProcessingHandler* handler, CCallLog& log) : C3DSensorSet(handler), m_log(log) {}
   bool CalculateSolution(C3DSolution& solution) override {
     m_log.Add("solve");
-    if (HANDLE block = m_hBlock.load()) WaitForSingleObject(block, 30000);
+    if (HANDLE block = m_hBlock.load()) {
+      SetEvent(m_hBlocked);
+      WaitForSingleObject(block, 30000);
+    }
     solution.m_dHeading = 1.0;
     return m_bSolves;
   }
@@ -71,6 +74,8 @@ class CFakeSensorSet : public C3DSensorSet {
 
   std::atomic<bool> m_bSolves{true};
   std::atomic<HANDLE> m_hBlock{nullptr};  // CalculateSolution waits for it while set
+  HANDLE m_hBlocked = CreateEvent(nullptr, FALSE, FALSE, nullptr);  // set as it starts waiting
+  ~CFakeSensorSet() override { CloseHandle(m_hBlocked); }
 
  private:
   CCallLog& m_log;
@@ -242,9 +247,11 @@ class CIOManagerRig {
     FAIL() << "the I/O manager's wait never started anew";
   }
   void DeliverPosition() {
-    SetEvent(m_hPosition);
+    SendPosition();
     Settle();
   }
+  // The measurement without waiting for the thread to take it.
+  void SendPosition() { SetEvent(m_hPosition); }
   void Advance(DWORD milliseconds) {
     m_clock.Advance(milliseconds);
     Settle();
