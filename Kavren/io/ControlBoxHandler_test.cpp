@@ -34,8 +34,7 @@ TEST(PavingControlBoxName, TheSerialNumbersDigitsBecomeTheIdentityNumber) {
     EXPECT_EQ(name & 0x1FFFFF, c.identity) << c.serial;
     EXPECT_EQ(name & ~0x1FFFFFULL, CControlBoxHandler::kNameBase) << c.serial;
   }
-  EXPECT_EQ(CControlBoxHandler::BuildIdentification("1.10", "JX12"),
-            "ZVKR_PROD*Quillo*ZVKR_VER*1.10*ZVKR_DSN*JX12*");
+  EXPECT_EQ(CControlBoxHandler::BuildIdentification("1.10", "JX12"), "ZVKR_PROD*Quillo*ZVKR_VER*1.10*ZVKR_DSN*JX12*");
 }
 
 class PavingControlBox : public ::testing::Test {
@@ -46,9 +45,8 @@ class PavingControlBox : public ::testing::Test {
     m_pPort->Open();
     CSoftwareVersionPair version;
     version.m_application = CSoftwareVersion(CSoftwareVersion::kNoBuild, 1, 10);
-    m_pHandler = std::make_unique<CControlBoxHandler>(m_pRouter, "1.10", version, "JX-12", [this] {
-      return UInt64ToFileTime(m_nFileTime);
-    });
+    m_pHandler = std::make_unique<CControlBoxHandler>(m_pRouter, "1.10", version, "JX-12",
+                                                      [this] { return UInt64ToFileTime(m_nFileTime); });
     m_dwConstructed = m_clock.Now();
     // The address claim: the port's status starts it, 251 ms without contention ends it.
     m_pRouter->PollPortStatus();

@@ -29,7 +29,9 @@ class PavingEmergencyStop : public ::testing::Test {
     m_trigger.ProcessMessage(std::shared_ptr<const CNavigationParameters>(parameters));
   }
   void Heartbeat() { m_trigger.ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(m_clock.Now())); }
-  void HoldOff() { m_trigger.ProcessMessage(std::make_shared<const CRequest>(CEmergencyStopTrigger::kHoldOffRequest, 0, 0)); }
+  void HoldOff() {
+    m_trigger.ProcessMessage(std::make_shared<const CRequest>(CEmergencyStopTrigger::kHoldOffRequest, 0, 0));
+  }
   size_t Triggers() {
     size_t count = 0;
     for (const CUIEvent& event : m_events.Messages())
@@ -64,8 +66,8 @@ TEST_F(PavingEmergencyStop, GuidanceLostFor1000msTriggersOnceUntilReset) {
   EXPECT_EQ(Triggers(), 1u);
   EXPECT_EQ(m_trigger.GetState(), CEmergencyStopTrigger::eTriggered);
 
-  m_trigger.ProcessMessage(std::make_shared<const CUIEvent>(
-      CUIEvent{static_cast<ESimpleUIEvent>(CEmergencyStopTrigger::kResetEvent), 0}));
+  m_trigger.ProcessMessage(
+      std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(CEmergencyStopTrigger::kResetEvent), 0}));
   EXPECT_EQ(m_trigger.GetState(), CEmergencyStopTrigger::eIdle);
   EXPECT_EQ(m_flag.m_changes, (std::vector<bool>{true, false}));
 }

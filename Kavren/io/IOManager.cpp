@@ -116,8 +116,7 @@ void CIOManager::ThreadBody() {
   WriteTraceIfEnabled(Level(eTraceInfo), "%s started", GetThreadName().c_str());
   if (m_options.watchdogEnabled) {
     m_bWatchdogStarted = m_pWatchdog->Start();
-    if (m_bWatchdogStarted)
-      SetThreadPriorityLevel(m_pWatchdog->GetThreadHandle(), CIOManagerWatchdog::kPriorityLevel);
+    if (m_bWatchdogStarted) SetThreadPriorityLevel(m_pWatchdog->GetThreadHandle(), CIOManagerWatchdog::kPriorityLevel);
   }
   // The site-network server of the older link layer is not registered or loaded here: its peer
   // is linked into the program, so this step has nothing to do.
@@ -141,8 +140,8 @@ void CIOManager::ThreadBody() {
   }
   {
     for (size_t i = 0; i < m_apPorts.size(); ++i) {
-      m_apReceiveEntries[i] =
-          std::make_unique<CCallbackEvent>(m_apPorts[i]->GetReceiveEvent(), [this, i](CCallbackEvent&) { DrainPort(i); });
+      m_apReceiveEntries[i] = std::make_unique<CCallbackEvent>(m_apPorts[i]->GetReceiveEvent(),
+                                                               [this, i](CCallbackEvent&) { DrainPort(i); });
       AddProxyWaitObject(m_apReceiveEntries[i].get());
     }
     while (!IsStopRequested()) {
@@ -197,8 +196,8 @@ void CIOManager::BuildMachineInterfaces() {
   CSoftwareVersionPair version;
   version.m_application = CSoftwareVersion(CSoftwareVersion::kNoBuild, 1, m_options.minorVersion);
   version.m_loader = CSoftwareVersion(CSoftwareVersion::kNoBuild, 0, 0);
-  m_pControlBox =
-      std::make_shared<CControlBoxHandler>(m_apRouters[0], m_options.programVersion, version, m_options.controlBoxSerial);
+  m_pControlBox = std::make_shared<CControlBoxHandler>(m_apRouters[0], m_options.programVersion, version,
+                                                       m_options.controlBoxSerial);
   m_pInterface = objects.CreateControlSystemInterface(m_options.machineType, m_options.kerbMachineModel,
                                                       m_options.paverControlInterface, m_pControlBox->GetStack(),
                                                       m_apRouters[1], m_pEngine);

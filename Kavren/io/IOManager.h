@@ -65,9 +65,9 @@ struct CIOManagerOptions {
   bool canOverUSB = false;  // "-canusb"
   bool jxo = false;         // "-jxo"
 
-  int machineType = -1;            // Machine.MachineType
-  int kerbMachineModel = 0;        // Machine.CurbMachine.MachineModel
-  int paverControlInterface = 1;   // Machine.Paver.Controller.MachineControlInterface
+  int machineType = -1;               // Machine.MachineType
+  int kerbMachineModel = 0;           // Machine.CurbMachine.MachineModel
+  int paverControlInterface = 1;      // Machine.Paver.Controller.MachineControlInterface
   size_t canBufferCapacity = 100000;  // Display.CANPortBuffer
   bool watchdogEnabled = false;       // Display.Application.IOManagerWatchdog
   std::string programVersion = "1.10";
@@ -147,9 +147,7 @@ class CIOManager final
 
   const std::shared_ptr<CCANFrameBuffer>& GetFrameBuffer() const { return m_pFrameBuffer; }
   const std::shared_ptr<HW::CCAN_PortBase>& GetPort(int index) const { return m_apPorts[static_cast<size_t>(index)]; }
-  const std::shared_ptr<CCANFrameRouter>& GetRouter(int index) const {
-    return m_apRouters[static_cast<size_t>(index)];
-  }
+  const std::shared_ptr<CCANFrameRouter>& GetRouter(int index) const { return m_apRouters[static_cast<size_t>(index)]; }
   const std::shared_ptr<C3DSensorSet>& GetSensorSet() const { return m_pSensorSet; }
   const std::shared_ptr<CControlSystemInterface>& GetControlSystemInterface() const { return m_pInterface; }
   const std::shared_ptr<C3DPositioningEngine>& GetEngine() const { return m_pEngine; }

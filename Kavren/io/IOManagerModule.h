@@ -11,8 +11,8 @@
 namespace kavren {
 
 struct CIOManagerCommandLine {
-  std::string serverHost;  // "-server" host, empty when not given
-  int serverPort = 0;      // its port (0 when the option gives none)
+  std::string serverHost;   // "-server" host, empty when not given
+  int serverPort = 0;       // its port (0 when the option gives none)
   bool canOverUSB = false;  // "-canusb"
   bool jxo = false;         // "-jxo"
   // The program version without the build number, and its minor version.
@@ -21,6 +21,7 @@ struct CIOManagerCommandLine {
 };
 
 // On the UI thread while the modules are made, after the settings are loaded.
-std::shared_ptr<CThreadedModule> CreatePavingIOManagerModule(HANDLE startEvent, const CIOManagerCommandLine& commandLine);
+std::shared_ptr<CThreadedModule> CreatePavingIOManagerModule(HANDLE startEvent,
+                                                             const CIOManagerCommandLine& commandLine);
 
 }  // namespace kavren

@@ -59,7 +59,8 @@ class PavingIOManagerWatchdog : public ::testing::Test {
   }
   size_t RestFramesSent() {
     size_t count = 0;
-    for (const CCANFrame& frame : m_rig.Port(0).Sent()) count += frame.id == testing::CFakeInterface::kRestFrameId ? 1 : 0;
+    for (const CCANFrame& frame : m_rig.Port(0).Sent())
+      count += frame.id == testing::CFakeInterface::kRestFrameId ? 1 : 0;
     return count;
   }
   size_t HungReports() {

@@ -247,8 +247,8 @@ TEST(PavingIOManagerRequests, OnlyABufferRequestIsAnsweredWithTheFrameBuffer) {
   rig.Create();
   rig.Start();
   for (const int event : {0, 1}) {
-    (new CMessage<CCANBufferingMessage>(MakePooled<CCANBufferingMessage>(
-         CCANBufferingMessage{nullptr, static_cast<ECANBufferingEvent>(event)})))
+    (new CMessage<CCANBufferingMessage>(
+         MakePooled<CCANBufferingMessage>(CCANBufferingMessage{nullptr, static_cast<ECANBufferingEvent>(event)})))
         ->Publish();
     rig.Settle();
   }
@@ -343,8 +343,8 @@ TEST(PavingMachineObjects, TheModelChoosesTheInterfaceAndAnUnknownOneIsLogged) {
     CTraceCapture trace;
     testing::CCallLog log;
     testing::CFakeMachineObjects objects(log);
-    const auto made = objects.CreateControlSystemInterface(c.machineType, c.model, c.controlInterface, nullptr,
-                                                           nullptr, nullptr);
+    const auto made =
+        objects.CreateControlSystemInterface(c.machineType, c.model, c.controlInterface, nullptr, nullptr, nullptr);
     EXPECT_EQ(made != nullptr, c.built) << c.machineType << "/" << c.model << "/" << c.controlInterface;
     if (c.log) {
       EXPECT_EQ(trace.Count(c.log), 1u) << c.log;

@@ -7,8 +7,8 @@ bool IsPresent(double value) { return value < kNoValue; }
 }  // namespace
 
 bool IsCoordPresent(const C3DCoord& point) {
-  return IsPresent(point.x) && IsPresent(point.y) && IsPresent(point.z) && point.x > -kNoValue &&
-         point.y > -kNoValue && point.z > -kNoValue;
+  return IsPresent(point.x) && IsPresent(point.y) && IsPresent(point.z) && point.x > -kNoValue && point.y > -kNoValue &&
+         point.z > -kNoValue;
 }
 
 C3DCoord MapFrameDirection(const CMachineFrame& frame, const C3DCoord& direction) {
@@ -27,8 +27,8 @@ C3DCoord MapFramePoint(const CMachineFrame& frame, const C3DCoord& point) {
 }
 
 bool C3DPositioningEngine::EvaluateFramePoint(int handleIndex, const C3DCoord& framePoint,
-                                              const std::vector<CMachineFrame>& frames, int frameIndex,
-                                              C3DCoord& grid, double& elevation) const {
+                                              const std::vector<CMachineFrame>& frames, int frameIndex, C3DCoord& grid,
+                                              double& elevation) const {
   // Only the low byte of the index names the frame.
   const size_t index = static_cast<size_t>(static_cast<uint8_t>(frameIndex));
   if (index >= frames.size() || !m_pDesignSurface) return false;

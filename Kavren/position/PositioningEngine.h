@@ -20,7 +20,6 @@
 
 namespace kavren {
 
-
 // The guidance of one solution: offset from the line (1e308 without line guidance), design
 // elevation at the engine's elevation point, design slope along the heading there, the mean
 // design cross slope and the design cross slopes at the two cross-slope points (radians).

@@ -31,7 +31,6 @@ void PublishConfigurationChange(unsigned change) {
       ->Publish();
 }
 
-
 }  // namespace
 
 namespace inner_manager {

@@ -73,7 +73,7 @@ class CFakeSensorSet : public C3DSensorSet {
   bool Report() { return ProcessPosition(); }
 
   std::atomic<bool> m_bSolves{true};
-  std::atomic<HANDLE> m_hBlock{nullptr};  // CalculateSolution waits for it while set
+  std::atomic<HANDLE> m_hBlock{nullptr};                            // CalculateSolution waits for it while set
   HANDLE m_hBlocked = CreateEvent(nullptr, FALSE, FALSE, nullptr);  // set as it starts waiting
   ~CFakeSensorSet() override { CloseHandle(m_hBlocked); }
 
@@ -150,7 +150,8 @@ class CFakeMachineObjects : public CPavingMachineObjects {
   std::vector<int> m_vecPaverInterfaces;
 
  protected:
-  std::shared_ptr<CControlSystemInterface> CreateKerbInterface(int model, std::shared_ptr<CJ1939_ControlBoxHandlerStack>,
+  std::shared_ptr<CControlSystemInterface> CreateKerbInterface(int model,
+                                                               std::shared_ptr<CJ1939_ControlBoxHandlerStack>,
                                                                std::shared_ptr<C3DPositioningEngine> engine) override {
     m_vecKerbModels.push_back(model);
     return m_bWithInterface ? std::make_shared<CFakeInterface>(engine, m_log, m_bSideOffsets) : nullptr;
@@ -219,8 +220,7 @@ class CIOManagerRig {
     m_pProbeEntry = std::make_unique<CCallbackEvent>(m_hProbe, [this](CCallbackEvent&) {
       // Served after the wait's time-out has run out, the probe is answered before the time-out
       // path runs: the rig then asks again.
-      m_bTimeOutPending =
-          GetCurrentTickCount() - m_pManager->GetWaitStartTick() >= m_pManager->GetEpochTimeout();
+      m_bTimeOutPending = GetCurrentTickCount() - m_pManager->GetWaitStartTick() >= m_pManager->GetEpochTimeout();
       SetEvent(m_hProbeDone);
     });
     m_pManager->AddProxyWaitObject(m_pPositionEntry.get());
