@@ -10,6 +10,15 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/threads/ThreadedJob.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "devices/canlog/CANLogReader.h"
+#include "devices/testing/TestFrames.h"
+#include "host/file/SystemRoot.h"
+#include "host/testing/TemporaryFolder.h"
+
+#include <filesystem>
+#include <thread>
 
 namespace kavren {
 namespace {
@@ -112,6 +121,35 @@ TEST_F(PavingIOManagerWatchdog, AStallBringsTheOutputsToRestOnceAndKeepsTheAutom
   m_rig.Manager().EngageAutomatics();
   m_rig.DeliverPosition();
   EXPECT_EQ(m_rig.Log().Count("drive"), 1u);
+}
+
+TEST_F(PavingIOManagerWatchdog, ASnapshotAfterTheStallStillWritesTheCANLog) {
+  host::testing::CTemporaryFolder folder;
+  const std::string previousRoot = host::GetSystemRoot();
+  host::SetSystemRoot(folder.Path());
+  std::filesystem::create_directories(std::filesystem::path(folder.Path()) / "SystemSnap");
+  CPublishedMessages<CThreadedJob> jobs;
+  StartWatched();
+  m_rig.Port(0).Inject(testing_can::MakeFrame(0x18FEF1F7u, {0x11, 0x22, 0x33}));
+  m_rig.Settle();
+  auto& watchdog = m_rig.Manager().GetWatchdog();
+  // While the I/O manager is alive it answers the snapshot itself.
+  watchdog.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(4, 0));
+  EXPECT_EQ(jobs.Count(), 0u);
+  Stall();
+  for (int i = 0; i < 3; ++i) WatchdogWindow();
+  ASSERT_TRUE(watchdog.HasFired());
+  watchdog.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(4, 0));
+  ASSERT_EQ(jobs.Count(), 1u);
+  std::thread worker([&] { jobs.All()[0]->Run(); });
+  worker.join();
+  CCANLogReader reader;
+  ASSERT_TRUE(reader.Open("\\SystemSnap\\Log.can"));
+  CCANLogRecord record;
+  bool found = false;
+  while (reader.ReadRecord(record)) found = found || (record.identifier == 0x18FEF1F7u && record.length == 3);
+  EXPECT_TRUE(found);
+  host::SetSystemRoot(previousRoot);
 }
 
 TEST_F(PavingIOManagerWatchdog, AThreadThatNeverLoopsIsReportedOnceAfterTheFirstWindow) {
