@@ -10,6 +10,7 @@
 #include "Kavren/io/DiagnosticMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/j1939/J1939Heartbeat.h"
+#include "devices/testing/DeviceTexts.h"
 #include "devices/testing/MemoryCANPort.h"
 
 namespace kavren {
@@ -62,6 +63,7 @@ class PavingControlBox : public ::testing::Test {
     return frames;
   }
 
+  CDeviceTexts m_texts;
   CDrivenTickClock m_clock;
   std::shared_ptr<testing_can::CMemoryCANPort> m_pPort;
   std::shared_ptr<CCANFrameRouter> m_pRouter;

@@ -21,6 +21,7 @@
 #include "Kavren/position/SensorSet.h"
 #include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "devices/testing/DeviceTexts.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"
@@ -203,8 +204,9 @@ class CIOManagerRig {
   void Create(store::CAppSettings* settings = nullptr) {
     m_pManager = std::make_unique<CIOManager>(
         nullptr, m_options,
-        [this](const HW::CCANPortDescription& description) {
+        [this](const HW::CCANPortDescription& description) -> std::shared_ptr<HW::CCAN_PortBase> {
           m_vecDescriptions.push_back(description);
+          if (m_bRealPorts) return HW::CreateCANPort(description);
           auto port = std::make_shared<CRecordingPort>(description.portNumber);
           port->m_bRefuseOpen = m_nRefuseOpen == description.portNumber;
           m_apPorts[static_cast<size_t>(description.portNumber)] = port;
@@ -227,6 +229,8 @@ class CIOManagerRig {
     m_pManager->AddProxyWaitObject(m_pProbeEntry.get());
   }
   void RefuseOpen(int port) { m_nRefuseOpen = port; }
+  // The ports the descriptions ask for, made by the program's port factory (Port() is not used).
+  void UseRealPorts() { m_bRealPorts = true; }
 
   void Start() {
     StartThread();
@@ -266,6 +270,7 @@ class CIOManagerRig {
   }
 
  private:
+  CDeviceTexts m_texts;
   CDrivenTickClock m_clock;
   CCallLog m_log;
   std::shared_ptr<CFakeMachineObjects> m_pObjects;
@@ -274,6 +279,7 @@ class CIOManagerRig {
   std::vector<HW::CCANPortDescription> m_vecDescriptions;
   int m_nRefuseOpen = -1;
   bool m_bStarted = false;
+  bool m_bRealPorts = false;
   std::unique_ptr<CIOManager> m_pManager;
   HANDLE m_hPosition = nullptr;
   HANDLE m_hProbe = nullptr;
