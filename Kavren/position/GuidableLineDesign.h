@@ -40,7 +40,7 @@ class CGuidableLineDesign : public CProxyThreadedSubscriber<CIOManagerProxy>, pu
 
   const std::shared_ptr<const CGuidableLine>& GetCurrentLine() const { return m_pLine; }
   size_t GetHandleCount() const { return m_vecEntries.size(); }
-  const std::shared_ptr<CGuidableLine::CGuidanceHandle>& GetHandle(size_t index) const {
+  const std::shared_ptr<CGuidableLine::CGuidanceHandle>& GetGuidanceHandle(size_t index) const {
     return m_vecEntries[index].handle;
   }
 

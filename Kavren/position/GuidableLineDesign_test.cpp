@@ -28,14 +28,14 @@ TEST(PavingGuidableLineDesign, EveryRegisteredPointGetsAHandleAndASearchOnEachNe
   CTestLineDesign design;
   EXPECT_EQ(design.AddDesignHandle(7), 0);
   EXPECT_EQ(design.AddDesignHandle(9), 1);
-  EXPECT_EQ(design.GetHandle(0), nullptr);
+  EXPECT_EQ(design.GetGuidanceHandle(0), nullptr);
   EXPECT_EQ(searches.Count(), 0u) << "no line, no search";
 
   const auto line = search_testing::MakeLine(1);
   design.ProcessMessage(std::shared_ptr<const CGuidableLine>(line));
   EXPECT_EQ(Selectors(searches), (std::vector<int32_t>{7, 9}));
-  ASSERT_NE(design.GetHandle(1), nullptr);
-  EXPECT_EQ(searches.Messages()[1].m_nHandleID, design.GetHandle(1)->GetID());
+  ASSERT_NE(design.GetGuidanceHandle(1), nullptr);
+  EXPECT_EQ(searches.Messages()[1].m_nHandleID, design.GetGuidanceHandle(1)->GetID());
   EXPECT_EQ(searches.Messages()[1].m_nLineID, line->GetLineID());
   // A point registered while a line is current is searched at once.
   EXPECT_EQ(design.AddDesignHandle(11), 2);
@@ -44,7 +44,7 @@ TEST(PavingGuidableLineDesign, EveryRegisteredPointGetsAHandleAndASearchOnEachNe
   // A line that takes guidance away empties every handle and asks nothing; the entries stay.
   design.ProcessMessage(std::make_shared<const CGuidableLine>(1));
   EXPECT_EQ(design.GetHandleCount(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(design.GetHandle(i), nullptr);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(design.GetGuidanceHandle(i), nullptr);
   EXPECT_EQ(searches.Count(), 3u);
   CGuidableElementLocation location;
   EXPECT_FALSE(design.GuidanceAt({10, 1, 0}, 0, location));
@@ -61,15 +61,15 @@ TEST(PavingGuidableLineDesign, ASearchResultSeedsOnlyItsOwnHandle) {
   design.ProcessMessage(std::shared_ptr<const CGuidableLine>(line));
   auto result = std::make_shared<CBestElementResult>(line, line->GetHead(), line->GetLineID());
 
-  result->m_nFirstValue = static_cast<int32_t>(design.GetHandle(1)->GetID() + 100);
+  result->m_nFirstValue = static_cast<int32_t>(design.GetGuidanceHandle(1)->GetID() + 100);
   design.ProcessMessage(std::shared_ptr<const CBestElementResult>(result));
-  EXPECT_EQ(design.GetHandle(0)->GetCurrentElement(), nullptr);
-  EXPECT_EQ(design.GetHandle(1)->GetCurrentElement(), nullptr);
+  EXPECT_EQ(design.GetGuidanceHandle(0)->GetCurrentElement(), nullptr);
+  EXPECT_EQ(design.GetGuidanceHandle(1)->GetCurrentElement(), nullptr);
 
-  result->m_nFirstValue = static_cast<int32_t>(design.GetHandle(1)->GetID());
+  result->m_nFirstValue = static_cast<int32_t>(design.GetGuidanceHandle(1)->GetID());
   design.ProcessMessage(std::shared_ptr<const CBestElementResult>(result));
-  EXPECT_EQ(design.GetHandle(0)->GetCurrentElement(), nullptr);
-  EXPECT_EQ(design.GetHandle(1)->GetCurrentElement(), line->GetHead());
+  EXPECT_EQ(design.GetGuidanceHandle(0)->GetCurrentElement(), nullptr);
+  EXPECT_EQ(design.GetGuidanceHandle(1)->GetCurrentElement(), line->GetHead());
 
   CGuidableElementLocation location;
   EXPECT_FALSE(design.GuidanceAt({10, 1, 0}, 0, location)) << "a handle without its element";
