@@ -65,6 +65,25 @@ TEST(PavingIOManagerEpochs, PositionsRunOneEpochEachAndTheTimeOutTakesOverWhenTh
             "solve@200 drive@200 epoch@200 timeout@320 epoch@320 timeout@440 epoch@440 timeout@560 epoch@560 ");
 }
 
+TEST(PavingIOManagerEpochs, ABusThatNeverFallsSilentDoesNotHoldTheTimeOutPathBack) {
+  for (const int flooded : {0, 1}) {
+    CIOManagerRig rig;
+    rig.Options().machineType = eKerbAndGutterMachine;
+    rig.Flood(flooded);
+    rig.Create();
+    rig.Start();
+    const DWORD origin = rig.Clock().Now();
+    rig.Log().Take();
+    rig.DeliverPosition();
+    for (int i = 0; i < 3; ++i) rig.Advance(120);
+    EXPECT_EQ(Describe(rig.Log().Take(), origin),
+              "solve@0 drive@0 epoch@0 timeout@120 epoch@120 timeout@240 epoch@240 "
+              "timeout@360 epoch@360 ")
+        << "port " << flooded;
+    EXPECT_GT(rig.Port(flooded).m_nFloodReads.load(), 0u);
+  }
+}
+
 TEST(PavingIOManagerEpochs, EveryEpochEndsWithOneHeartbeatAndEverySolutionIsPublished) {
   CPublishedMessages<CIOManagerHeartbeat> heartbeats;
   CPublishedMessages<C3DSolution> solutions;

@@ -182,6 +182,20 @@ class CRecordingPort : public testing_can::CMemoryCANPort {
     m_dSamplePoint = fraction;
     return -1.0;
   }
+  // Flooding: every read gives a full batch and the receive event stays set.
+  bool Receive(CCANFrame* frames, unsigned maxCount, unsigned* count) override {
+    if (!m_bFlood) return CMemoryCANPort::Receive(frames, maxCount, count);
+    for (unsigned i = 0; i < maxCount; ++i) frames[i] = CCANFrame{0x18FEF1A0u, 0, 8, 1, 0, {}};
+    *count = maxCount;
+    ++m_nFloodReads;
+    return true;
+  }
+  HANDLE GetReceiveEvent() override { return m_bFlood ? m_hFlood : CMemoryCANPort::GetReceiveEvent(); }
+  ~CRecordingPort() override { CloseHandle(m_hFlood); }
+
+  bool m_bFlood = false;  // set before the port is opened
+  std::atomic<unsigned> m_nFloodReads{0};
+  HANDLE m_hFlood = CreateEvent(nullptr, TRUE, TRUE, nullptr);
   bool m_bRefuseOpen = false;
   int m_nBitRate = 0;
   double m_dSamplePoint = 0.0;
@@ -209,6 +223,7 @@ class CIOManagerRig {
           if (m_bRealPorts) return HW::CreateCANPort(description);
           auto port = std::make_shared<CRecordingPort>(description.portNumber);
           port->m_bRefuseOpen = m_nRefuseOpen == description.portNumber;
+          port->m_bFlood = m_nFlood == description.portNumber;
           m_apPorts[static_cast<size_t>(description.portNumber)] = port;
           return port;
         },
@@ -229,6 +244,7 @@ class CIOManagerRig {
     m_pManager->AddProxyWaitObject(m_pProbeEntry.get());
   }
   void RefuseOpen(int port) { m_nRefuseOpen = port; }
+  void Flood(int port) { m_nFlood = port; }
   // The ports the descriptions ask for, made by the program's port factory (Port() is not used).
   void UseRealPorts() { m_bRealPorts = true; }
 
@@ -278,6 +294,7 @@ class CIOManagerRig {
   std::array<std::shared_ptr<CRecordingPort>, 2> m_apPorts;
   std::vector<HW::CCANPortDescription> m_vecDescriptions;
   int m_nRefuseOpen = -1;
+  int m_nFlood = -1;
   bool m_bStarted = false;
   bool m_bRealPorts = false;
   std::unique_ptr<CIOManager> m_pManager;
