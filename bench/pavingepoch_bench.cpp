@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "HeapAllocations.h"
-#include "LoadedBusTraffic.h"
 #include "Kavren/io/ControlSystemInterface.h"
 #include "Kavren/io/IOManager.h"
 #include "Kavren/io/MachineObjects.h"
 #include "Kavren/position/PositioningEngine.h"
 #include "Kavren/position/SensorSet.h"
+#include "LoadedBusTraffic.h"
 #include "SharedLib/threads/CallbackEvent.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "host/kernel/Event.h"
@@ -94,7 +94,8 @@ class CBenchObjects : public kavren::CPavingMachineObjects {
 
  protected:
   std::shared_ptr<kavren::CControlSystemInterface> CreateKerbInterface(
-      int, std::shared_ptr<CJ1939_ControlBoxHandlerStack>, std::shared_ptr<kavren::C3DPositioningEngine> engine) override {
+      int, std::shared_ptr<CJ1939_ControlBoxHandlerStack>,
+      std::shared_ptr<kavren::C3DPositioningEngine> engine) override {
     auto made = std::make_shared<CBenchInterface>(engine, m_hDone);
     m_pInterface = made;
     return made;
@@ -154,7 +155,8 @@ void BM_PavingPositionToOutputs(benchmark::State& state) {
       break;
     }
     const Clock::rep queued = outputs->m_queued.load();
-    latencies.push_back(std::chrono::duration<double, std::micro>(Clock::duration(queued) - start.time_since_epoch()).count());
+    latencies.push_back(
+        std::chrono::duration<double, std::micro>(Clock::duration(queued) - start.time_since_epoch()).count());
     ++epochs;
   }
   manager.Die(kavren::CIOManager::kStopTimeoutMs);
@@ -170,4 +172,3 @@ void BM_PavingPositionToOutputs(benchmark::State& state) {
 BENCHMARK(BM_PavingPositionToOutputs)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
-
