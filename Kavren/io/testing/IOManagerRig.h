@@ -56,6 +56,14 @@ class CCallLog {
   std::vector<CCall> m_calls;
 };
 
+// A device handler that only has a name.
+class CNamedHandler : public CDeviceHandlerBase {
+ public:
+  explicit CNamedHandler(const std::string& name)
+      : CDeviceHandlerBase(
+            CDeviceHandlerConnectionInfo(1, CSoftwareVersionPair::UnknownTwoPart(), 0, name, 1, false, 0)) {}
+};
+
 class CFakeSensorSet : public C3DSensorSet {
  public:
   CFakeSensorSet(CPositionProcessingHandler* handler, CCallLog& log) : C3DSensorSet(handler), m_log(log) {}
@@ -72,6 +80,7 @@ class CFakeSensorSet : public C3DSensorSet {
   void StopSensors() override { m_log.Add("stop sensors"); }
   void OnSensorStatus(const CSensorData&) override {}
   bool Report() { return ProcessPosition(); }
+  using C3DSensorSet::AddSensor;
 
   std::atomic<bool> m_bSolves{true};
   std::atomic<HANDLE> m_hBlock{nullptr};                            // CalculateSolution waits for it while set
@@ -115,6 +124,7 @@ class CFakeInterface : public CControlSystemInterface {
     return {frame};
   }
   bool AcceptsSideOffsets() const override { return m_bSideOffsets; }
+  using CControlSystemInterface::AddDeviceHandler;
   void SetSideOffset(double metres, int side) override { m_offsets.emplace_back(metres, side); }
 
   double m_adState[2] = {3.0, 4.0};
