@@ -12,6 +12,7 @@
 #include "Kavren/guidance/KavrenNavigationProcessor.h"
 #include "Kavren/guidance/PagingManager.h"
 #include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
+#include "Kavren/io/IOManagerModule.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
@@ -400,6 +401,18 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
   switch (row.m_module) {
     case EPavingModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_modules.GetStartEvent());
     case EPavingModule::eSystemMonitor: return CreateSystemMonitor();
+    case EPavingModule::eIOManager: {
+      kavren::CIOManagerCommandLine io;
+      if (m_pCommandLine) {
+        io.serverHost = m_pCommandLine->GetServerHost();
+        io.serverPort = m_pCommandLine->GetServerPort();
+        io.canOverUSB = m_pCommandLine->IsCANOverUSB();
+        io.jxo = m_pCommandLine->IsJxoMode();
+      }
+      io.programVersion = std::to_string(kMajorVersion) + "." + std::to_string(kMinorVersion);
+      io.minorVersion = static_cast<unsigned char>(kMinorVersion);
+      return kavren::CreatePavingIOManagerModule(m_modules.GetStartEvent(), io);
+    }
     case EPavingModule::eDesignLoader: {
       kavren::SDesignLoaderSources sources;
       sources.m_latestGuidableLine = [] { return KeepLatestMessage::GetLatest<CGuidableLine>(0).Get(); };
