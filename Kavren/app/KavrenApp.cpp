@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Kavren/app/DesignLoaderTestLink.h"
 #include "Kavren/app/KavrenLog.h"
 #include "Kavren/app/PublishCounters.h"
 #include "Kavren/messages/LatestValues.h"
@@ -327,6 +328,11 @@ BOOL CKavrenApp::PreTranslateMessage(MSG* pMsg) {
 }
 
 // ---- Queries ----
+
+CMemoryTestLoader* CKavrenApp::GetMemoryTestLoader() {
+  if (!m_pDesignLoaderLink) m_pDesignLoaderLink = std::make_unique<CDesignLoaderTestLink>();
+  return m_pDesignLoaderLink.get();
+}
 
 int CKavrenApp::GetDeveloperAccessCode() {
   if (const char* text = std::getenv("KAVREN_DEVELOPER_ACCESS_CODE"); text != nullptr && *text != 0) {

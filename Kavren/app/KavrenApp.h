@@ -236,7 +236,8 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   virtual void WriteMemoryTestOutput(const std::string& text);
   // The design loader as the memory tester sees it; null while the design loader is not in this
   // build (every load then gives no answer).
-  virtual CMemoryTestLoader* GetMemoryTestLoader() { return nullptr; }
+  // The running design loader as the memory test asks it (made on first use).
+  virtual CMemoryTestLoader* GetMemoryTestLoader();
   // The design selection of start-up, when a last design is recorded.
   virtual void RunDesignSelection();
   // The language packs' folder.
@@ -260,6 +261,7 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   bool m_bSettingsDeclared = false;
   bool m_bSaveDesign = true;
   bool m_bMemoryTestRun = false;
+  std::unique_ptr<CMemoryTestLoader> m_pDesignLoaderLink;
   bool m_bExited = false;
   std::atomic<bool> m_bFatalError{false};
   std::atomic<bool> m_bShutdownRequested{false};

@@ -10,6 +10,7 @@
 
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
+#include "Kavren/guidance/testing/PavingDesigns.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
@@ -83,6 +84,7 @@ class CTestApp final : public CKavrenApp {
   int m_nInternalErrorBoxes = 0;
   std::string m_memoryTestOutput;
   CMemoryTestLoader* m_pLoader = nullptr;
+  bool m_bRealDesignLoader = false;  // the memory test asks the running design loader
   CFixedClock m_clock;
   bool m_bStandIns = true;
 
@@ -111,7 +113,9 @@ class CTestApp final : public CKavrenApp {
   void ShowInternalErrorBox() override { ++m_nInternalErrorBoxes; }
   CSystemClock& GetSystemClock() override { return m_clock; }
   void WriteMemoryTestOutput(const std::string& text) override { m_memoryTestOutput = text; }
-  CMemoryTestLoader* GetMemoryTestLoader() override { return m_pLoader; }
+  CMemoryTestLoader* GetMemoryTestLoader() override {
+    return m_bRealDesignLoader ? CKavrenApp::GetMemoryTestLoader() : m_pLoader;
+  }
 
  private:
   store::CAppSettings& m_settings;
@@ -419,6 +423,36 @@ TEST_F(KavrenAppTest, WithoutADesignLoaderTheMemoryTestReportsMinusOneAtOnce) {
   const DWORD start = ::GetTickCount();
   EXPECT_FALSE(Start({"-memtest=\\Designs\\road.jxl"}));
   EXPECT_EQ("Required: -1\nAvailable: 17568800\n", m_app->m_memoryTestOutput);
+  EXPECT_LT(::GetTickCount() - start, 5000u);
+}
+
+// The memory test against the program's own design loader thread: a linework file is measured
+// (at least the floor), a damaged one ends the wait with -1 at once.
+class KavrenMemoryTestTest : public KavrenAppTest {
+ protected:
+  std::string TestFile(const char* name) {
+    m_app->m_bStandIns = false;
+    m_app->m_bRealDesignLoader = true;
+    const std::string folder = Host("Kavren/_Disk/Designs");
+    host::CreateHostFolderPath(folder);
+    std::ofstream(folder + "/road.JXL", std::ios::binary) << kavren::testing::LineworkDesign(
+        {}, {{"0X0.LWK", kavren::testing::PolylineStream({{5, 5, 0, 0}, {6, 6, 1, 0}, {9, 7, 2, 0}})}});
+    std::ofstream(folder + "/broken.jxl", std::ios::binary) << "not linework";
+    EXPECT_FALSE(Start({std::string("-memtest=\\Kavren\\_Disk\\Designs\\") + name}));
+    return m_app->m_memoryTestOutput;
+  }
+};
+
+TEST_F(KavrenMemoryTestTest, ALineworkFileIsMeasuredThroughTheRunningDesignLoader) {
+  const std::string output = TestFile("road.jxl");
+  int required = -2;
+  ASSERT_EQ(1, std::sscanf(output.c_str(), "Required: %d", &required)) << output;
+  EXPECT_GE(required, CMemoryTester::kLineworkFloor) << output;
+}
+
+TEST_F(KavrenMemoryTestTest, ADamagedFileEndsTheWaitWithMinusOne) {
+  const DWORD start = ::GetTickCount();
+  EXPECT_EQ("Required: -1\nAvailable: 17568800\n", TestFile("broken.jxl"));
   EXPECT_LT(::GetTickCount() - start, 5000u);
 }
 

@@ -336,6 +336,7 @@ bool CKavrenStartup::MemoryTest() {
   CMemoryTestLoader* loader = m_app.GetMemoryTestLoader();
   CMemoryTester tester(loader ? *loader : noLoader);
   m_app.WriteMemoryTestOutput(tester.Run(m_app.m_pCommandLine->GetMemoryTestArgument()));
+  m_app.m_pDesignLoaderLink.reset();  // off the bus before the modules stop
   return false;
 }
 
