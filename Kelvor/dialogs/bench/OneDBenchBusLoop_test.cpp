@@ -52,9 +52,8 @@ class COwner : public CBenchingOwner {
   std::vector<int> m_results;
 };
 
-class OneDBenchBusLoopTest
-    : public ::testing::Test,
-      public testing_dozer::CClosedLoopBench<CGNCManager_Dozer_2D, CDozerPlant, CBusLoopModule> {
+class OneDBenchBusLoopTest : public ::testing::Test,
+                             public testing_dozer::CClosedLoopBench<CGNCManager_Dozer_2D, CDozerPlant, CBusLoopModule> {
  public:
   OneDBenchBusLoopTest() { m_plant.emplace(m_module); }
   using CClosedLoopBench::Run;
@@ -177,13 +176,19 @@ TEST_F(OneDBenchBusLoopTest, EveryFailedWayOutStopsTheSensorGivesTheControlsBack
     std::vector<LONG> updates = {0};  // what the bench's request was sent
   } const rows[] = {
       // The handler answers the bench failed when its receiver falls silent: that ends the request.
-      {"the receiver falls silent mid-bench", 9, [](OneDBenchBusLoopTest& t) { t.m_pModule->m_laser.m_bSilent = true; },
-       {1}, false, 1, {}},
+      {"the receiver falls silent mid-bench",
+       9,
+       [](OneDBenchBusLoopTest& t) { t.m_pModule->m_laser.m_bSilent = true; },
+       {1},
+       false,
+       1,
+       {}},
       // The processor gives the request up after its time-out.
       {"the bench response is lost", 9, [](OneDBenchBusLoopTest& t) { t.m_bLoseResponses = true; }, {3}, true, 1},
       // Only the left receiver is on the bus: the right side never answers.
       {"a linked bench where one side answers", 10, [](OneDBenchBusLoopTest&) {}, {3}, true, 1},
-      {"the dialog is destroyed mid-bench", 9,
+      {"the dialog is destroyed mid-bench",
+       9,
        [](OneDBenchBusLoopTest& t) {
          t.m_pProcessor->Detach();
          t.m_pProcessor.reset();
