@@ -2,7 +2,8 @@
 // the test: the guidance set-up switched to cross slope while it is open and not put back when
 // the sensors no longer allow it, a bench request with the entered elevation, a failure that reports and restores the
 // bench height, a choice among several strikes that re-benches and Esc in that choice that
-// restores the bench height, and an empty elevation that clears the bench.
+// restores the bench height, an empty elevation that clears the bench, and elevations outside the
+// bench height's limits refused with the limits named.
 
 #include "Kelvor/dialogs/bench/ThreeDBenchDialog.h"
 
@@ -119,6 +120,30 @@ TEST_F(ThreeDBenchDialogTest, SeveralStrikesAreChosenFromAndLeavingTheChoiceRest
   EXPECT_EQ(result, IDOK);
   EXPECT_GE(m_guidance.GetBenchHeight(), 1e308) << "cleared";
   EXPECT_EQ(m_handlers.m_requests.size(), 2u);
+  ExpectSetUpRestored();
+}
+
+TEST_F(ThreeDBenchDialogTest, AnElevationOutsideTheBenchHeightLimitsIsRefusedAndNothingIsSent) {
+  std::vector<ui::testing::CScriptStep> steps;
+  for (const char* entry : {"10000.5", "-10000.5", "12.5x"}) {
+    steps.push_back(Opened([entry] {
+      SetEdit(entry);
+      CModalScript::Key(VK_F5);
+    }));
+    steps.push_back({std::string("the limits box for ") + entry, [] { return CModalScript::IsBoxUp(" "); },
+                     [] {
+                       EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+                                 "The bench point height must be between -10000.000 and 10000.000.");
+                       CModalScript::Key(VK_RETURN);
+                     }});
+  }
+  steps.push_back(Opened([&] {
+    EXPECT_TRUE(m_handlers.m_requests.empty());
+    EXPECT_DOUBLE_EQ(m_guidance.GetBenchHeight(), 100.0);
+    SetEdit("100.000");
+    CModalScript::Key(VK_ESCAPE);
+  }));
+  EXPECT_EQ(Run(std::move(steps)), IDCANCEL);
   ExpectSetUpRestored();
 }
 
