@@ -120,4 +120,6 @@
   X((CGraphicalEntityStoreMessage))                                                             \
   X((CPlanViewMapIntegerSpace))                                                                 \
   X((CLoadDesignMessage))                                                                       \
+  X((CDirectValveDrive))                                                                        \
+  X((CRestartPositioning))                                                                      \
   X((CNavigationEngineMessage))

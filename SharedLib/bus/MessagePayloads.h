@@ -170,3 +170,5 @@ class CGraphicalEntityStoreMessage;
 class CPlanViewMapIntegerSpace;
 class CLoadDesignMessage;
 class CNavigationEngineMessage;
+class CDirectValveDrive;
+class CRestartPositioning;
