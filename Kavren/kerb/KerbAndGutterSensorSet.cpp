@@ -484,6 +484,12 @@ void CKerbAndGutterSensorSet::RecalculateMeasureupSolution() {
                                              : CDimensionsStatus::kDimensionsIncomplete);
 }
 
+void CKerbAndGutterSensorSet::UseMeasureupSolution(std::shared_ptr<const CCalibrationMeasureupSolution> solution) {
+  m_bDimensionsValid = solution != nullptr;
+  if (solution) m_pMeasureup = std::move(solution);
+  RestartOrientationEstimator();
+}
+
 void CKerbAndGutterSensorSet::RestartOrientationEstimator() {
   CPavingKeys& k = GetPavingKeys();
   const C3DCoord exit = m_pMeasureup ? m_pMeasureup->m_moldExit : C3DCoord{0, 0, 0};

@@ -123,6 +123,10 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   // The weight of the last track update (the radio packets it stands for).
   DWORD GetLastTrackWeight() const { return m_dwLastTrackWeight; }
 
+ protected:
+  // Takes a measure-up solved elsewhere as this set's dimensions (valid when given).
+  void UseMeasureupSolution(std::shared_ptr<const CCalibrationMeasureupSolution> solution);
+
  private:
   // Publishes CDimensionsStatus.
   static void PublishDimensionsStatus(int32_t status);

@@ -185,6 +185,9 @@ CPositioningCalcState::CPositioningCalcState(CKerbAndGutterSensorSet& set) : CPo
   InitialiseLowPassFilter(&m_positionY, k.KerbPositionCutoff.GetValue(), kEpochRate);
   m_dReportingPeriod = k.KerbAngleSensorHandler.RequiredReportingRate.Get() * 0.001;
   m_dCompassHeading = set.GetLastYaw();
+  // Running starts with the sample that completed the orientation: without another within the
+  // time-out the orientation is measured again.
+  m_noDataTimer.Start(GetCurrentTickCount(), kNoDataTimeoutMs);
 }
 
 C3DCoord CPositioningCalcState::GetFilteredPosition() const {
