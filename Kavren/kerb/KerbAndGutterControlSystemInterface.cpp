@@ -103,7 +103,7 @@ CKerbAndGutterControlSystemInterface::CKerbAndGutterControlSystemInterface(
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, std::shared_ptr<C3DPositioningEngine> engine)
     : CControlSystemInterface(std::move(engine)), m_pStack(std::move(stack)) {
   BuildChannels();
-  m_pMeasureup = KeepLatestMessage::GetLatest<CCalibrationMeasureupSolution>::Get(0xFFFFFFFF);
+  m_pMeasureup = KeepLatestMessage::GetLatest<CCalibrationMeasureupSolution>::Get(0);
   RegisterDesignHandles();
   if (GetPavingKeys().KerbAllowMachineStop.Get())
     m_pStopTrigger = std::make_shared<CEmergencyStopTrigger>(

@@ -19,20 +19,22 @@ bool IsPresent(double value) { return std::isfinite(value) && std::fabs(value) <
 
 }  // namespace
 
-double CKerbAndGutterDesignSurface::ElevationAt(const C3DCoord& gridPoint, int handleIndex) {
-  if (!GetCurrentLine()) return kNoValue;
-  CGuidableElementLocation result;
-  if (!CalculateGuidance(gridPoint, handleIndex, result)) return kNoValue;
-  const double e = result.InterpolateElevation();
-  const double o = result.m_dOffset;
+double KerbSurfaceElevation(double e, double o, float left, float right) {
   if (!IsPresent(e) || !IsPresent(o)) return kNoValue;
-  const auto [left, right] = CrossSlopesAt(result);
   const double tanLeft = CrossSlopeTangent(left);
   const double tanRight = CrossSlopeTangent(right);
   if (!IsPresent(tanLeft) && !IsPresent(tanRight)) return e;
   if (o > 0) return IsPresent(tanRight) ? e + tanRight * o : kNoValue;
   if (o == 0) return e;
   return IsPresent(tanLeft) ? e - tanLeft * o : kNoValue;
+}
+
+double CKerbAndGutterDesignSurface::ElevationAt(const C3DCoord& gridPoint, int handleIndex) {
+  if (!GetCurrentLine()) return kNoValue;
+  CGuidableElementLocation result;
+  if (!CalculateGuidance(gridPoint, handleIndex, result)) return kNoValue;
+  const auto [left, right] = CrossSlopesAt(result);
+  return KerbSurfaceElevation(result.InterpolateElevation(), result.m_dOffset, left, right);
 }
 
 CKerbAndGutterPositioningEngine::CKerbAndGutterPositioningEngine()
@@ -62,7 +64,7 @@ bool CKerbAndGutterPositioningEngine::GetLineGuidanceAtFramePoint(int handleInde
 CNavigationParameters CKerbAndGutterPositioningEngine::MakeNavigationParameters(const C3DSolution& solution) {
   CNavigationParameters p;
   const std::shared_ptr<const CCalibrationMeasureupSolution> measureup =
-      KeepLatestMessage::GetLatest<CCalibrationMeasureupSolution>::Get(0xFFFFFFFF);
+      KeepLatestMessage::GetLatest<CCalibrationMeasureupSolution>::Get(0);
   CGuidableElementLocation exit;
   bool haveExit = false;
   if (measureup && !solution.m_frames.empty()) {

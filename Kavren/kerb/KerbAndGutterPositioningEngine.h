@@ -17,6 +17,11 @@
 
 namespace kavren {
 
+// The design elevation at the signed offset (positive right) from a line point of elevation e,
+// with the element's cross slopes there (degrees, 1e38 absent); 1e308 when e is absent or the
+// side of the point has no cross slope while the other side has one.
+double KerbSurfaceElevation(double e, double offset, float left, float right);
+
 class CKerbAndGutterDesignSurface : public CGuidableLineDesign, public CDesignSurface {
  public:
   double ElevationAt(const C3DCoord& gridPoint, int handleIndex) override;
