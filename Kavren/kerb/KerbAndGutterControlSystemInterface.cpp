@@ -175,6 +175,8 @@ void CKerbAndGutterControlSystemInterface::CreateValveModule(int module, int32_t
                               static_cast<DWORD>(k.KerbAllDynamicRangeRetract.GetValue()) << 24;
   const int valveA = 2 * module + 1;
   const int valveB = 2 * module + 2;
+  WriteTraceIfEnabled(Level(eTraceInfo), "%s on valves %d and %d: %s", name, valveA, valveB,
+                      info.GetStateText(info.m_nConnectionState).c_str());
   if (m_pStack) {
     AddDeviceHandler(std::make_shared<CGX739DeviceHandler>(
         *m_pStack, 1u << module, info, CValveInterfacePair{valveA, configuration},
