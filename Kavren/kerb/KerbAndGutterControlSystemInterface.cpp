@@ -108,6 +108,9 @@ CKerbAndGutterControlSystemInterface::CKerbAndGutterControlSystemInterface(
   if (GetPavingKeys().KerbAllowMachineStop.Get())
     m_pStopTrigger = std::make_shared<CEmergencyStopTrigger>(
         *this, [] { return static_cast<int>(GetPavingKeys().KerbMachineModel.Get()); });
+  // A new interface (a program start, a rebuild) drives nothing until the operator releases it.
+  m_bHeldAtZero = true;
+  WriteTraceIfEnabled(Level(eTraceInfo), "Valve drives held at zero until the operator releases them");
   SubscribeToMessage<CCalibrationMeasureupSolution>(this);
   SubscribeToMessage<CDirectValveDrive>(this);
   SubscribeToMessage<CConfigurationChange>(this);
@@ -192,7 +195,17 @@ void CKerbAndGutterControlSystemInterface::CreateValveModule(int module, int32_t
 }
 
 void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const CCalibrationMeasureupSolution> payload) {
+  // New dimensions (a mould change, a new measure-up) are not driven on until the operator says so.
+  const bool changed = m_pMeasureup && payload != m_pMeasureup;
   m_pMeasureup = std::move(payload);
+  if (changed) HoldAtZero("the machine's dimensions changed");
+}
+
+void CKerbAndGutterControlSystemInterface::HoldAtZero(const char* reason) {
+  if (!m_bHeldAtZero)
+    WriteTraceIfEnabled(Level(eTraceWarning), "Valve drives held at zero until the operator releases them: %s", reason);
+  m_bHeldAtZero = true;
+  PublishZeroDrives(GetCurrentTickCount());
 }
 
 void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const CDirectValveDrive> payload) {
@@ -222,11 +235,8 @@ void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const 
 
 void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const CDimensionsStatus> payload) {
   if (!payload || payload->m_nStatus == CDimensionsStatus::kValidAndRunning) return;
-  if (!m_bHeldAtZero)
-    WriteTraceIfEnabled(Level(eTraceWarning), "Positioning not available (status %d): valve drives held at zero",
-                        payload->m_nStatus);
-  m_bHeldAtZero = true;
-  PublishZeroDrives(GetCurrentTickCount());
+  HoldAtZero(payload->m_nStatus == CDimensionsStatus::kPositioningFailed ? "positioning failed"
+                                                                         : "the dimensions are incomplete");
 }
 
 int32_t CKerbAndGutterControlSystemInterface::DriveController(DWORD now, double value, ControllerChannel& channel,
@@ -280,6 +290,8 @@ int32_t CKerbAndGutterControlSystemInterface::DriveController(DWORD now, double 
 
 void CKerbAndGutterControlSystemInterface::DriveAndPublish(DWORD now,
                                                            std::initializer_list<std::pair<int32_t, double>> values) {
+  m_bSolutionSeen = true;
+  m_dwLastSolutionTick = now;
   CValveDriveContainer container;
   for (const auto& [kind, value] : values) {
     const double used = m_bHeldAtZero && value != kOffStringLine ? kNoValue : value;
@@ -300,6 +312,8 @@ void CKerbAndGutterControlSystemInterface::PublishZeroDrives(DWORD now) {
 }
 
 void CKerbAndGutterControlSystemInterface::ProcessTimeout(DWORD tick) {
+  if (m_bSolutionSeen && !m_bHeldAtZero && tick - m_dwLastSolutionTick >= kLostPositioningMs)
+    HoldAtZero("no positioning solution");
   CValveDriveContainer container;
   for (ControllerChannel* channel : m_vecActive)
     DriveController(tick, m_bHeldAtZero ? kNoValue : kNoNewValue, *channel, container);

@@ -12,8 +12,9 @@
 // - a direct drive from the controller-output calibration ends 500 ms after its last renewal;
 // - a channel whose full-scale deviation is 0 has no scale and never drives (logged);
 // - drive limits are taken within 0…255 in magnitude;
-// - a positioning failure or a change of the machine's dimensions (CDimensionsStatus other than
-//   0) brings every valve to zero and holds the drives there until the operator resets the
+// - a new interface (program start, rebuild), a positioning failure or incomplete dimensions
+//   (CDimensionsStatus other than 0), new dimensions (a mould change) and 1000 ms without a
+//   solution bring every valve to zero and hold the drives there until the operator resets the
 //   machine stop (UI event 133); the machine stop itself stays as it is.
 //
 // Runs on the I/O manager thread.
@@ -63,6 +64,7 @@ class CKerbAndGutterControlSystemInterface : public CControlSystemInterface, pub
   static constexpr int32_t kDirectDriveLimit = 200;
   static constexpr unsigned kReengageEvent = 133;
   static constexpr unsigned kRebuildChannels = 42;
+  static constexpr DWORD kLostPositioningMs = 1000;
 
   struct ControllerChannel {
     double scale = 0;  // 0: the channel does not drive
@@ -125,6 +127,8 @@ class CKerbAndGutterControlSystemInterface : public CControlSystemInterface, pub
   // Every active channel at zero, published.
   void PublishZeroDrives(DWORD now);
   void BuildChannels();
+  // Every valve to zero, held there until the operator's release.
+  void HoldAtZero(const char* reason);
   bool m_bMachineStop = false;
 
  private:
@@ -149,6 +153,8 @@ class CKerbAndGutterControlSystemInterface : public CControlSystemInterface, pub
   std::array<CDirectEntry, 7> m_directDrives;
   std::shared_ptr<CEmergencyStopTrigger> m_pStopTrigger;
   bool m_bHeldAtZero = false;
+  bool m_bSolutionSeen = false;
+  DWORD m_dwLastSolutionTick = 0;
 };
 
 // Models 0 and 3: rear grade, front steering, slope and front grade on modules 0 to 3.

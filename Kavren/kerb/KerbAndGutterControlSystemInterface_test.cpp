@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
@@ -98,7 +99,12 @@ class KerbValveControl : public testing::CPavingStoreTest {
   std::shared_ptr<CInterface> Make(int model) {
     auto csi = CreateKerbControlInterface(model, nullptr, m_pEngine);
     csi->ProcessMessage(std::make_shared<const CCalibrationMeasureupSolution>(m_measureup));
+    Release(*csi);
     return csi;
+  }
+
+  static void Release(CInterface& csi) {
+    csi.ProcessMessage(std::make_shared<const CUIEvent>(static_cast<ESimpleUIEvent>(133), 0u));
   }
 
   static CChannel Channel(double scale, int32_t max, int32_t min, int32_t null, bool inverted, bool hold = false) {
@@ -264,9 +270,50 @@ TEST_F(KerbValveControl, APositioningFailureHoldsEveryValveAtZeroUntilTheOperato
     for (int i = 0; i < held[m].GetCount(); ++i) EXPECT_EQ(held[m].GetEntry(i).m_nDrive, 0) << m << "/" << i;
   EXPECT_EQ(held.size(), 4u) << "the zeroing, the solution, the time-out";
 
-  csi->ProcessMessage(std::make_shared<const CUIEvent>(static_cast<ESimpleUIEvent>(133), 0u));
+  Release(*csi);
   csi->ProcessSolution(LevelSolutionFacingNorth(100.01));
   EXPECT_EQ(m_drives.Messages().back().GetEntry(0).m_nDrive, 20) << "released by the operator";
+}
+
+TEST_F(KerbValveControl, NothingReengagesWithoutTheOperator) {
+  m_measureup.m_moldExit = {0, 0, 0};
+  struct Row {
+    const char* name;
+    std::function<void(CInterface&)> event;
+  } rows[] = {
+      {"a new interface", [](CInterface&) {}},
+      {"new dimensions",
+       [this](CInterface& csi) {
+         Release(csi);
+         csi.ProcessMessage(std::make_shared<const CCalibrationMeasureupSolution>(m_measureup));
+       }},
+      {"dimensions incomplete",
+       [](CInterface& csi) {
+         Release(csi);
+         csi.ProcessMessage(std::make_shared<const CDimensionsStatus>(CDimensionsStatus::kDimensionsIncomplete));
+       }},
+      {"1000 ms without a solution",
+       [this](CInterface& csi) {
+         Release(csi);
+         csi.ProcessSolution(LevelSolutionFacingNorth(100.01));
+         m_clock.Advance(999);
+         csi.ProcessTimeout(m_clock.Now());
+         EXPECT_FALSE(csi.IsHeldAtZero()) << "999 ms";
+         m_clock.Advance(1);
+         csi.ProcessTimeout(m_clock.Now());
+       }},
+  };
+  for (const Row& row : rows) {
+    auto csi = CreateKerbControlInterface(eQuillonQ36, nullptr, m_pEngine);
+    csi->ProcessMessage(std::make_shared<const CCalibrationMeasureupSolution>(m_measureup));
+    row.event(*csi);
+    EXPECT_TRUE(csi->IsHeldAtZero()) << row.name;
+    csi->ProcessSolution(LevelSolutionFacingNorth(100.01));
+    EXPECT_EQ(m_drives.Messages().back().GetEntry(0).m_nDrive, 0) << row.name;
+    Release(*csi);
+    csi->ProcessSolution(LevelSolutionFacingNorth(100.01));
+    EXPECT_EQ(m_drives.Messages().back().GetEntry(0).m_nDrive, 20) << row.name;
+  }
 }
 
 TEST_F(KerbValveControl, DeviationsOfASolution) {
