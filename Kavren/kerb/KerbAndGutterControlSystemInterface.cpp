@@ -194,7 +194,8 @@ void CKerbAndGutterControlSystemInterface::CreateValveModule(int module, int32_t
   b->valveIndex = static_cast<unsigned char>(valveB);
 }
 
-void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const CCalibrationMeasureupSolution> payload) {
+void CKerbAndGutterControlSystemInterface::ProcessMessage(
+    std::shared_ptr<const CCalibrationMeasureupSolution> payload) {
   // New dimensions (a mould change, a new measure-up) are not driven on until the operator says so.
   const bool changed = m_pMeasureup && payload != m_pMeasureup;
   m_pMeasureup = std::move(payload);
@@ -219,7 +220,8 @@ void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const 
   if (controller >= static_cast<int32_t>(m_directDrives.size())) return;
   const bool renewal = m_directDrives[controller].drive != nullptr;
   m_directDrives[controller] = CDirectEntry{payload, GetCurrentTickCount()};
-  if (!renewal) WriteTraceIfEnabled(Level(eTraceInfo), "Entering direct valve drive mode for controller %d", controller);
+  if (!renewal)
+    WriteTraceIfEnabled(Level(eTraceInfo), "Entering direct valve drive mode for controller %d", controller);
 }
 
 void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) {
@@ -381,7 +383,8 @@ CKerbAndGutterControlSystemInterface::CDeviations CKerbAndGutterControlSystemInt
   }
   d.rearGrade = engine->HeightAboveDesign(m_nRearGradeHandle, p, solution.m_frames, 0);
   const double frontHeight = engine->HeightAboveDesign(
-      m_nFrontGradeHandle, p + C3DCoord{0, k.KerbFrontElevationSensorOffsetDistance.GetValue(), 0}, solution.m_frames, 0);
+      m_nFrontGradeHandle, p + C3DCoord{0, k.KerbFrontElevationSensorOffsetDistance.GetValue(), 0}, solution.m_frames,
+      0);
   const double correction = FrontElevationPitchCorrection(solution);
   if (IsPresent(frontHeight) && IsPresent(correction)) d.frontGrade = frontHeight - correction;
   return d;
@@ -398,10 +401,9 @@ CKerbGutterBrenmarkControlInterface::CKerbGutterBrenmarkControlInterface(
 
 void CKerbGutterBrenmarkControlInterface::ProcessSolution(const C3DSolution& solution) {
   const CDeviations d = ComputeDeviations(solution);
-  DriveAndPublish(GetCurrentTickCount(), {{eFrontGrade, d.frontGrade},
-                                          {eRearGrade, d.rearGrade},
-                                          {eFrontSteering, d.frontSteering},
-                                          {eSlope, d.slope}});
+  DriveAndPublish(
+      GetCurrentTickCount(),
+      {{eFrontGrade, d.frontGrade}, {eRearGrade, d.rearGrade}, {eFrontSteering, d.frontSteering}, {eSlope, d.slope}});
 }
 
 CKerbGutterQuillonControlInterface::CKerbGutterQuillonControlInterface(

@@ -148,7 +148,8 @@ void CKerbAndGutterSensorSet::OnCompassData(double heading, DWORD time) {
 }
 
 void CKerbAndGutterSensorSet::OnTotalStationData(const CQYJSensorData& data) {
-  if ((data.GetStatus() == 5 || data.GetStatus() == 6) && dynamic_cast<CPositioningWaitForStartState*>(m_pState.get())) {
+  if ((data.GetStatus() == 5 || data.GetStatus() == 6) &&
+      dynamic_cast<CPositioningWaitForStartState*>(m_pState.get())) {
     Replace<CPositioningWaitForStartState>();
     return;
   }
@@ -430,7 +431,8 @@ void CKerbAndGutterSensorSet::RecalculateMeasureupSolution() {
   in.m_frontMastDirection = Direction(frontBottom, frontTop);
   in.m_rearMastDirection = Direction(rearBottom, rearTop);
   in.m_frontTarget = TargetCentre(k.KerbInstallationFrontMastTarget.GetValue(), in.m_frontMastDirection);
-  in.m_rearTargetAtMinimum = TargetCentre(k.KerbInstallationRearMastMinSideshiftTarget.GetValue(), in.m_rearMastDirection);
+  in.m_rearTargetAtMinimum =
+      TargetCentre(k.KerbInstallationRearMastMinSideshiftTarget.GetValue(), in.m_rearMastDirection);
   in.m_rearTopAtMinimum = rearTop;
   in.m_rearTopAtMaximum = rearTopMax;
   in.m_installationBodyPoint = k.KerbInstallationBodyPoint.GetValue();
@@ -493,9 +495,8 @@ void CKerbAndGutterSensorSet::UseMeasureupSolution(std::shared_ptr<const CCalibr
 void CKerbAndGutterSensorSet::RestartOrientationEstimator() {
   CPavingKeys& k = GetPavingKeys();
   const C3DCoord exit = m_pMeasureup ? m_pMeasureup->m_moldExit : C3DCoord{0, 0, 0};
-  m_pTrackHeading = std::make_shared<CTrackHeadingEstimator>(k.YawSpeedFilterCutoff.GetValue(),
-                                                             k.YawMinSpeed.GetValue(), k.YawMaxDistance.GetValue(),
-                                                             exit.x, -exit.y);
+  m_pTrackHeading = std::make_shared<CTrackHeadingEstimator>(
+      k.YawSpeedFilterCutoff.GetValue(), k.YawMinSpeed.GetValue(), k.YawMaxDistance.GetValue(), exit.x, -exit.y);
   m_pYawFilter = std::make_shared<C3x3OrientationKalmanFilter>(
       k.YawAngleProcessVariance.GetValue(), k.YawAngularRateProcessVariance.GetValue(),
       k.YawBiasProcessVariance.GetValue(), k.YawAngularRateMeasurementVariance.GetValue());

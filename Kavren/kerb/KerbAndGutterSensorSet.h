@@ -96,8 +96,8 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   void UpdateYawWithCompass(double heading, double variance, double dt);
   void UpdateYawWithTrack(const CQYJSensorData& data);
   void UpdateSpeed(const C3DCoord& point);
-  void PublishPositioningDiagnostics(const C3DSolution& solution, double crossSlope, double pitch,
-                                     double rawCrossSlope, DWORD time1, DWORD time2);
+  void PublishPositioningDiagnostics(const C3DSolution& solution, double crossSlope, double pitch, double rawCrossSlope,
+                                     DWORD time1, DWORD time2);
   void RecalculateMeasureupSolution();
   void RestartOrientationEstimator();
   // The dual 3D iterative solve of the orientation state, with this set's filters and solvers.

@@ -20,8 +20,7 @@ std::shared_ptr<C3DSensorSet> CKerbMachineObjects::CreateSensorSet(int machineTy
   if (machineType != eKerbAndGutterMachine)
     return CPavingMachineObjects::CreateSensorSet(machineType, std::move(stack), std::move(rawRouter), handler);
   auto set = std::make_shared<CKerbAndGutterSensorSet>(std::move(stack), handler);
-  set->SetTotalStation(std::make_shared<CTamsoDeviceHandler>(
-      CTamsoDeviceHandler::MakeConnectionInfo(2)));
+  set->SetTotalStation(std::make_shared<CTamsoDeviceHandler>(CTamsoDeviceHandler::MakeConnectionInfo(2)));
   return set;
 }
 

@@ -18,9 +18,9 @@ class CKerbMachineObjects : public CPavingMachineObjects {
                                                 CPositionProcessingHandler* handler) override;
 
  protected:
-  std::shared_ptr<CControlSystemInterface> CreateKerbInterface(
-      int model, std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
-      std::shared_ptr<C3DPositioningEngine> engine) override;
+  std::shared_ptr<CControlSystemInterface> CreateKerbInterface(int model,
+                                                               std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
+                                                               std::shared_ptr<C3DPositioningEngine> engine) override;
 };
 
 void RegisterKerbMachineObjects();

@@ -271,7 +271,7 @@ TEST_F(KerbPositioningStates, TheStandingMeasurementFailsOrStartsAgain) {
     for (int i = 0; i < 3; ++i) epoch(m_machine.FrontStrike());
     for (int i = 0; i < 3; ++i) epoch(m_machine.RearStrike() + row.rearAgainShift);
     EXPECT_EQ(State(), row.state) << row.name;
-    EXPECT_EQ(Statuses(), row.failed ? std::vector<int32_t>{2}
+    EXPECT_EQ(Statuses(), row.failed                                          ? std::vector<int32_t>{2}
                           : std::string(row.state) == "CPositioningCalcState" ? std::vector<int32_t>{0}
                                                                               : std::vector<int32_t>{})
         << row.name;
