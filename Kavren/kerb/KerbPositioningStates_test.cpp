@@ -212,6 +212,17 @@ TEST_F(KerbPositioningStates, EveryWayOutOfRunning) {
          }
        },
        "CPositioningWaitForStartState", true},
+      {"heading lost: the yaw filter has no angle",
+       [this] {
+         m_pSet->GetYawFilter().Reset(kNoValue, 0, kNoValue, kNoValue);
+         for (int i = 0; i < 31 && State() == "CPositioningCalcState"; ++i) {
+           const size_t before = m_processing.m_solutions.size();
+           Epoch(m_machine.RearStrike());
+           EXPECT_EQ(m_processing.m_solutions.size(), before) << "no frame from an absent heading";
+           Heartbeat();
+         }
+       },
+       "CPositioningWaitForStartState", true},
       {"orientation asked for by the operator",
        [this] {
          m_pSet->ProcessMessage(std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
