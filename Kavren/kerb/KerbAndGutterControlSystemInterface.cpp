@@ -296,20 +296,27 @@ void CKerbAndGutterControlSystemInterface::DriveAndPublish(DWORD now,
   m_dwLastSolutionTick = now;
   CValveDriveContainer container;
   for (const auto& [kind, value] : values) {
-    const double used = m_bHeldAtZero && value != kOffStringLine ? kNoValue : value;
-    DriveController(now, used, *ChannelOfKind(kind), container);
+    ControllerChannel& channel = *ChannelOfKind(kind);
+    if (m_bHeldAtZero && value != kOffStringLine)
+      AppendZero(now, channel, container);
+    else
+      DriveController(now, value, channel, container);
   }
   g_lastValveOutputTick.store(GetTickCount());
   PublishValveDrives(container);
 }
 
+void CKerbAndGutterControlSystemInterface::AppendZero(DWORD now, ControllerChannel& channel,
+                                                      CValveDriveContainer& container) {
+  // No drive at all, not even the null point, and nothing left to hold.
+  channel.lastValue = 0;
+  channel.lastTick = now;
+  container.Append(CValveDriveEntry{channel.valveIndex, 1, 0, 0});
+}
+
 void CKerbAndGutterControlSystemInterface::PublishZeroDrives(DWORD now) {
   CValveDriveContainer container;
-  for (ControllerChannel* channel : m_vecActive) {
-    channel->lastValue = 0;
-    channel->lastTick = now;
-    container.Append(CValveDriveEntry{channel->valveIndex, 1, 0, 0});
-  }
+  for (ControllerChannel* channel : m_vecActive) AppendZero(now, *channel, container);
   PublishValveDrives(container);
 }
 
@@ -317,8 +324,12 @@ void CKerbAndGutterControlSystemInterface::ProcessTimeout(DWORD tick) {
   if (m_bSolutionSeen && !m_bHeldAtZero && tick - m_dwLastSolutionTick >= kLostPositioningMs)
     HoldAtZero("no positioning solution");
   CValveDriveContainer container;
-  for (ControllerChannel* channel : m_vecActive)
-    DriveController(tick, m_bHeldAtZero ? kNoValue : kNoNewValue, *channel, container);
+  for (ControllerChannel* channel : m_vecActive) {
+    if (m_bHeldAtZero)
+      AppendZero(tick, *channel, container);
+    else
+      DriveController(tick, kNoNewValue, *channel, container);
+  }
   PublishValveDrives(container);
 }
 

@@ -126,6 +126,7 @@ class CKerbAndGutterControlSystemInterface : public CControlSystemInterface, pub
   void DriveAndPublish(DWORD now, std::initializer_list<std::pair<int32_t, double>> values);
   // Every active channel at zero, published.
   void PublishZeroDrives(DWORD now);
+  static void AppendZero(DWORD now, ControllerChannel& channel, CValveDriveContainer& container);
   void BuildChannels();
   // Every valve to zero, held there until the operator's release.
   void HoldAtZero(const char* reason);

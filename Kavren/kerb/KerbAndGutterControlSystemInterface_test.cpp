@@ -250,6 +250,7 @@ TEST_F(KerbValveControl, TheMachineStopDrivesEveryChannelOffStringLine) {
 
 TEST_F(KerbValveControl, APositioningFailureHoldsEveryValveAtZeroUntilTheOperatorReleasesIt) {
   m_measureup.m_moldExit = {0, 0, 0};
+  Keys().KerbRearGrade.NullPoint.SetValue(12, nullptr);  // held means no drive, not even this
   auto csi = Make(eQuillonQ36);
   CGuidableElementLocation offLine;
   offLine.m_dOffset = 0.02;
