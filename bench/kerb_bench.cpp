@@ -123,8 +123,8 @@ void KerbEpoch(benchmark::State& state) {
         result->m_nFirstValue = static_cast<int32_t>(design->GetGuidanceHandle(i)->GetID());
         design->ProcessMessage(std::shared_ptr<const CBestElementResult>(result));
       }
-    processing.m_pInterface->ProcessMessage(
-        std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(static_cast<ESimpleUIEvent>(133), 0u));
+    processing.m_pInterface->ProcessMessage(std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+        CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(133), 0u}));
     CBenchSet set(nullptr, &processing);
     processing.m_pSet = &set;
     set.UseMeasureupSolution(measureup);

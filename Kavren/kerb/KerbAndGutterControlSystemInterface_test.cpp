@@ -104,7 +104,7 @@ class KerbValveControl : public testing::CPavingStoreTest {
   }
 
   static void Release(CInterface& csi) {
-    csi.ProcessMessage(std::make_shared<const CUIEvent>(static_cast<ESimpleUIEvent>(133), 0u));
+    csi.ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(133), 0u}));
   }
 
   static CChannel Channel(double scale, int32_t max, int32_t min, int32_t null, bool inverted, bool hold = false) {

@@ -83,8 +83,8 @@ CKerbAndGutterSensorSet::CKerbAndGutterSensorSet(std::shared_ptr<CJ1939_ControlB
   m_pState = std::make_shared<CPositioningWaitForStartState>(*this);
   WriteTraceIfEnabled(Level(eTraceInfo), "KGState: waiting for start");
   SetRequiredSensors({kTiltSensorKind, kTotalStationKind});
-  (new CMessage<CConfigurationChange>(
-       MakePooled<CConfigurationChange>(static_cast<EConfigurationChange>(kRebuildControllerChannels), 0u)))
+  (new CMessage<CConfigurationChange>(MakePooled<CConfigurationChange>(
+       CConfigurationChange{static_cast<EConfigurationChange>(kRebuildControllerChannels), 0u})))
       ->Publish();
 }
 

@@ -226,7 +226,7 @@ TEST_F(KerbPositioningStates, EveryWayOutOfRunning) {
       {"orientation asked for by the operator",
        [this] {
          m_pSet->ProcessMessage(std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
-             static_cast<ESimpleUIEvent>(117), 0u));
+             CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(117), 0u}));
        },
        "CPositioningCalcOrientationState", false},
       {"total station lost its connection",
