@@ -15,6 +15,7 @@
 #include "Kavren/kerb/TargetCentre.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/DimensionsStatus.h"
+#include "Kavren/messages/RestartPositioning.h"
 #include "Kavren/messages/SwitchedTarget.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -290,6 +291,23 @@ TEST_F(KerbPositioningStates, TheStandingMeasurementFailsOrStartsAgain) {
     TearDown();
   }
   SetUp();
+}
+
+TEST_F(KerbPositioningStates, ARestartKeepsTheLastHeadingOrMeasuresTheOrientationAgain) {
+  m_pSet->UseMeasureupSolution(m_machine.measureup);
+  m_pSet->ProcessMessage(std::make_shared<const CRestartPositioning>());
+  EXPECT_EQ(State(), "CPositioningCalcOrientationState") << "no heading known yet";
+
+  TearDown();
+  SetUp();
+  StartRunning();
+  ASSERT_EQ(State(), "CPositioningCalcState");
+  m_pSet->ProcessMessage(std::make_shared<const CRestartPositioning>());
+  EXPECT_EQ(State(), "CPositioningCalcState");
+  EXPECT_NEAR(m_pSet->GetYawFilter().GetAngle(), 3 * M_PI / 2, 1e-9) << "the new filter starts at the last heading";
+  const size_t before = m_processing.m_solutions.size();
+  Epoch(m_machine.RearStrike());
+  EXPECT_EQ(m_processing.m_solutions.size(), before + 1);
 }
 
 TEST_F(KerbPositioningStates, TrackWeightsCountMissedRadioPacketsFromTheSampleTicks) {
