@@ -154,9 +154,7 @@ void CKerbAndGutterSensorSet::OnTotalStationData(const CQYJSensorData& data) {
     return;
   }
   if (!m_bDimensionsValid) return;
-  // A state may end itself in its handler; it stays alive until the handler has returned.
-  std::shared_ptr<CPositioningState> state = m_pState;
-  state->OnTotalStationData(data);
+  m_pState->OnTotalStationData(data);
   ProcessPosition();
 }
 
@@ -167,8 +165,7 @@ void CKerbAndGutterSensorSet::ProcessMessage(std::shared_ptr<const CIOManagerHea
   // At most one heartbeat a second reaches the state.
   if (payload->m_dwTick - m_dwLastHeartbeat <= kHeartbeatPeriodMs) return;
   m_dwLastHeartbeat = payload->m_dwTick;
-  std::shared_ptr<CPositioningState> state = m_pState;
-  state->OnHeartbeat(payload->m_dwTick);
+  m_pState->OnHeartbeat(payload->m_dwTick);
 }
 
 void CKerbAndGutterSensorSet::ProcessMessage(std::shared_ptr<const CRequest> payload) {
