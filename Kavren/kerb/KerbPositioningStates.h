@@ -9,7 +9,9 @@
 //   filter's heading and the filtered pitch and cross slope. 2000 ms without total-station data
 //   starts the orientation again; 2000 ms without a solution fails the positioning.
 // A transition always makes a fresh state, so a state's constructor and destructor mark its
-// entry and exit (they show and withdraw the state's flashing message).
+// entry and exit (they show and withdraw the state's flashing message). Entering the orientation
+// or waiting state ends the old state first, inside its own handler: a handler returns at once
+// after any transition and touches nothing of its object afterwards.
 //
 // Angles in radians, 1e308 absent. Runs on the I/O manager thread.
 
