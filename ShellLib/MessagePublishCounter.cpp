@@ -18,21 +18,16 @@ std::atomic<DWORD> g_dwReferenceTick{0};
 std::mutex g_collectionLock;
 std::unique_ptr<CMessageCounters> g_pCounters;
 
+}  // namespace
+
+std::string DescribeDefault(const CMachinePosition& message) { return message.ToString(); }
+
 void AppendFormatted(std::string* text, const char* format, ...) {
   va_list args;
   va_start(args, format);
   FormatIntoString(text, text->size(), format, args);
   va_end(args);
 }
-
-// The message's own text description; the position is the one type that carries one.
-std::string Describe(const CMachinePosition& message) { return message.ToString(); }
-template <class T>
-std::string Describe(const T&) {
-  return std::string();
-}
-
-}  // namespace
 
 bool IsRecordingSuspended() { return g_bSuspended.load(std::memory_order_acquire); }
 DWORD GetReferenceTick() { return g_dwReferenceTick.load(std::memory_order_acquire); }
@@ -41,54 +36,6 @@ void SuspendRecording(DWORD referenceTick) {
   g_bSuspended.store(true, std::memory_order_release);
 }
 void ResumeRecording() { g_bSuspended.store(false, std::memory_order_release); }
-
-template <class T>
-CMessagePublishCounter<T>::CMessagePublishCounter(std::string typeName) : m_strTypeName(std::move(typeName)) {
-  SubscribeToMessage<T>(this);
-  IncrementSubscriberBaseline<T>();
-  m_bSubscribed = true;
-}
-
-template <class T>
-CMessagePublishCounter<T>::~CMessagePublishCounter() {
-  if (m_bSubscribed) {
-    UnsubscribeFromMessage<T>(this);
-    DecrementSubscriberBaseline<T>();
-  }
-}
-
-// Runs inside the publication of T, which holds T's lock.
-template <class T>
-void CMessagePublishCounter<T>::ProcessMessage(std::shared_ptr<const T> payload) {
-  if (IsRecordingSuspended()) return;
-  m_ring.Push(CMessageEntry{GetCurrentTickCount(), std::move(payload)});
-}
-
-template <class T>
-std::string CMessagePublishCounter<T>::Dump() const {
-  std::lock_guard<CCriticalSection> guard(CMessage<T>::GetTypeLock());
-  std::string text;
-  AppendFormatted(&text, "%s ------- \r\n", m_strTypeName.c_str());
-  const DWORD reference = GetReferenceTick();
-  int recent = 0;
-  for (size_t i = 0; i < m_ring.GetCount(); ++i) {
-    const CMessageEntry& entry = m_ring.At(i);
-    const DWORD age = reference - entry.m_dwTick;
-    const std::string description = entry.m_pMessage ? Describe(*entry.m_pMessage) : std::string("(null pointer)");
-    AppendFormatted(&text, "  %d : %s\r\n", static_cast<int>(age), description.c_str());
-    if (age < 1000) ++recent;
-  }
-  AppendFormatted(&text, "  (~%d Hz)\r\n", recent);
-  return text;
-}
-
-template <class T>
-void CMessagePublishCounter<T>::Resize(size_t capacity) {
-  std::lock_guard<CCriticalSection> guard(CMessage<T>::GetTypeLock());
-  CRingBuffer<CMessageEntry> resized(capacity);
-  for (size_t i = 0; i < m_ring.GetCount(); ++i) resized.Push(m_ring.At(i));
-  m_ring = std::move(resized);
-}
 
 CMessageCounters::CMessageCounters() {
   m_counters.push_back(std::make_unique<CMessagePublishCounter<CMachinePosition>>("class CMachinePosition"));

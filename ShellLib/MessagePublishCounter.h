@@ -85,8 +85,12 @@ class CMessagePublishCounter final : public CMessagePublishCounterBase, public C
     std::shared_ptr<const T> m_pMessage;
   };
 
-  // typeName: the type's readable name ("class CMachinePosition").
-  explicit CMessagePublishCounter(std::string typeName);
+  // The text of one message in the dump; null gives the type's default text form.
+  using CDescribe = std::string (*)(const T&);
+
+  // typeName: the type's readable name ("class CMachinePosition"). The ring holds capacity
+  // entries until a history length is chosen.
+  explicit CMessagePublishCounter(std::string typeName, size_t capacity = kShortHistory, CDescribe describe = nullptr);
   ~CMessagePublishCounter() override;
 
   using CMessageInterface::ProcessMessage;
@@ -101,7 +105,8 @@ class CMessagePublishCounter final : public CMessagePublishCounterBase, public C
   void Resize(size_t capacity);
 
   std::string m_strTypeName;
-  CRingBuffer<CMessageEntry> m_ring{kShortHistory};
+  CDescribe m_pDescribe;
+  CRingBuffer<CMessageEntry> m_ring;
   bool m_bSubscribed = false;
 };
 
@@ -126,3 +131,6 @@ bool HaveMessageCounters();
 void DeleteMessageCounters();
 
 }  // namespace MessageCounter
+
+// The members of CMessagePublishCounter, for the sources that instantiate it for their types.
+#include "ShellLib/MessagePublishCounterImpl.h"

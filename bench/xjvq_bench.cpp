@@ -1,10 +1,12 @@
 // The serial GNSS receiver's XJVQ reports: assembling and decoding one full four-page report
 // of 1008 bytes (aim: under 5 us); and one report's received bytes through the packetizer and the
-// handler to its published positions (aim: under 100 us, 0.2 % of a core at 20 reports a second).
+// handler to its published positions (aim: under 100 us, 0.2 % of a core at 20 reports a second);
+// and the same from training mode's simulated receiver port, report built from the generator.
 
 #include <benchmark/benchmark.h>
 
 #include "Kelvor/extras/GPSSerialDeviceHandler.h"
+#include "Kelvor/extras/SimulatedSerialOutput.h"
 #include "Kelvor/extras/XJVQDecoder.h"
 #include "Kelvor/extras/testing/XJVQReportBuilder.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
@@ -73,6 +75,26 @@ void BM_ReportBytesToPublishedPositions(benchmark::State& state) {
   state.counters["positions per report"] = benchmark::Counter(positions, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ReportBytesToPublishedPositions);
+
+void BM_GeneratorReportToPublishedPositions(benchmark::State& state) {
+  CDeviceHandlerTestBench bench;
+  int positions = 0;
+  extras::SGPSSerialHooks hooks;
+  hooks.position = [&positions](const CGPSPositionData&) { ++positions; };
+  auto generator =
+      std::make_unique<training::CPositionGenerator>(training::CTrainingSteps{}, training::CTrainingGeometrySettings{});
+  generator->Jump(C3DCoord{5000, 6000, 100});
+  generator->OnTrainingKey(training::CPositionGenerator::eFaster);
+  extras::CGPSSerialDeviceHandler handler(std::make_unique<extras::CXJVQGeneratorPort>(std::move(generator), 2300),
+                                          extras::SGPSSerialSettings{}, hooks, false);
+  for (auto _ : state) {
+    bench.m_clock.Advance(extras::CXJVQGeneratorPort::kReportPeriodMs);
+    benchmark::DoNotOptimize(handler.PumpPort());
+    handler.ProcessReceivedData(bench.m_clock.Now());
+  }
+  state.counters["positions per report"] = benchmark::Counter(positions, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_GeneratorReportToPublishedPositions);
 
 }  // namespace
 

@@ -1,15 +1,15 @@
 #pragma once
-// A request for the background best-element search: find the element of the guidable line (by
-// its unique id) nearest the machine point the selector names, for the guidance handle with this
-// id. The answer is a CBestElementResult whose first value carries the handle id.
+// Registers a guidance handle with the best-element search: the handle's identifier, the
+// identifier of the guidable line it belongs to, and the solved-position point to search for.
 
 #include <cstdint>
 
 class CBestElementSearch {
  public:
-  CBestElementSearch(uint32_t handleID, uint32_t lineID, int32_t pointSelector)
-      : m_nHandleID(handleID), m_nLineID(lineID), m_nPointSelector(pointSelector) {}
-  uint32_t m_nHandleID;
-  uint32_t m_nLineID;
-  int32_t m_nPointSelector;
+  CBestElementSearch(int32_t handle, int32_t line, int32_t point)
+      : m_nHandleID(handle), m_nLineID(line), m_nPointIndex(point) {}
+
+  int32_t m_nHandleID;
+  int32_t m_nLineID;
+  int32_t m_nPointIndex;
 };

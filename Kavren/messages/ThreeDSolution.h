@@ -10,7 +10,8 @@
 
 #include <array>
 #include <cstddef>
-#include <vector>
+
+#include <boost/container/static_vector.hpp>
 
 #include "Kavren/messages/NoValue.h"
 #include "SharedLib/numeric/Coord.h"
@@ -30,6 +31,7 @@ class C3DSolution {
   static constexpr size_t kMachineFrame = 0;
   static constexpr size_t kLeftMastFrame = 1;
   static constexpr size_t kRightMastFrame = 2;
+  static constexpr size_t kMaxFrames = 3;
 
   C3DSolution() { m_points.fill(C3DCoord{kNoValue, kNoValue, kNoValue}); }
 
@@ -39,6 +41,7 @@ class C3DSolution {
   // The named machine points; which index holds which point is the sensor set's. An index the
   // set does not compute keeps what it held.
   std::array<C3DCoord, kPointCount> m_points;
-  // Sized by the sensor set at the start of every calculation (kerb-and-gutter 1, paver 3).
-  std::vector<CMachineFrame> m_frames;
+  // Sized by the sensor set at the start of every calculation (kerb-and-gutter 1, paver 3). Held
+  // in place, so copying a solution into its message allocates nothing.
+  boost::container::static_vector<CMachineFrame, kMaxFrames> m_frames;
 };

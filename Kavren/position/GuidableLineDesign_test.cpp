@@ -19,7 +19,7 @@ class CTestLineDesign : public CGuidableLineDesign, public CGuidanceLine {
 
 std::vector<int32_t> Selectors(const CPublishedMessages<CBestElementSearch>& searches) {
   std::vector<int32_t> selectors;
-  for (const CBestElementSearch& search : searches.Messages()) selectors.push_back(search.m_nPointSelector);
+  for (const CBestElementSearch& search : searches.Messages()) selectors.push_back(search.m_nPointIndex);
   return selectors;
 }
 

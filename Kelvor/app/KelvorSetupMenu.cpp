@@ -41,6 +41,7 @@
 #include "Kelvor/dialogs/units/UnitsDialogs.h"
 #include "Kelvor/dialogs/valves/DevValveCalDialog.h"
 #include "Kelvor/dialogs/valves/ValveSpeedDialog.h"
+#include "Kelvor/extras/ThreadPriorityDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/reporting/RecordPointDialog.h"
@@ -182,6 +183,10 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     }
     if (name == "CRadioSettingsDialog") {
       CRadioSettingsDialog dialog(m_app.GetMainFrame());
+      return dialog.DoModal();
+    }
+    if (name == "CThreadPriorityDialog") {
+      extras::CThreadPriorityDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();
     }
     if (name == "CLoadScratchPadDialog") {

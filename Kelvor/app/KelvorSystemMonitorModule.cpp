@@ -42,14 +42,29 @@ CKelvorSystemMonitorModule::CKelvorSystemMonitorModule(HANDLE startProcessingEve
   ReadCpuUsageSettings();
 }
 
-CKelvorSystemMonitorModule::~CKelvorSystemMonitorModule() { EndThreadBeforeDestruction(); }
+CKelvorSystemMonitorModule::~CKelvorSystemMonitorModule() {
+  EndThreadBeforeDestruction();
+  StopTerrainLogging();
+}
+
+void CKelvorSystemMonitorModule::StopTerrainLogging() {
+  if (!m_pTerrainLogging) return;
+  // Its end closes the terrain log with the last block written.
+  m_pTerrainLogging->Die(kTerrainLoggingDieMs);
+  m_pTerrainLogging.reset();
+}
 
 void CKelvorSystemMonitorModule::OnSubscribe() {
   CSystemMonitorModule::OnSubscribe();
   SubscribeToMessage<CConfigurationChangeMessage>(this);
+  if (m_hooks.m_makeTerrainLogging && !m_pTerrainLogging) {
+    m_pTerrainLogging = m_hooks.m_makeTerrainLogging();
+    if (m_pTerrainLogging && !m_pTerrainLogging->Start()) m_pTerrainLogging.reset();
+  }
 }
 
 void CKelvorSystemMonitorModule::OnUnsubscribe() {
+  StopTerrainLogging();
   UnsubscribeFromMessage<CConfigurationChangeMessage>(this);
   CSystemMonitorModule::OnUnsubscribe();
 }

@@ -31,6 +31,9 @@ struct CKelvorSystemMonitorHooks {
   std::function<bool(const std::string& path)> m_exportSettingsXml;
   // The diagnostics text written into a snapshot.
   std::function<std::string()> m_diagnosticsText;
+  // The terrain log recorder's thread ("LoggingThread"), made and started when the monitor's
+  // thread starts and ended with it.
+  std::function<std::unique_ptr<CThreadedModule>()> m_makeTerrainLogging;
 };
 
 // The grade program's operating mode from the controls state: 3 when the configuration allows no
@@ -75,11 +78,14 @@ class CKelvorSystemMonitorModule : public CSystemMonitorModule {
   void AnnounceCardActivity(int event, unsigned source);
   bool IsCardLedOn() const;
 
+  bool IsTerrainLoggingRunning() const { return m_pTerrainLogging != nullptr; }
   bool IsGpsRequestPending() const { return m_bGpsRequestPending; }
   int GetExpectedGpsReplies() const { return m_nExpectedReplies; }
 
  private:
+  static constexpr DWORD kTerrainLoggingDieMs = 3000;
   void WriteSnapshotFiles();
+  void StopTerrainLogging();
 
   CKelvorSystemMonitorHooks m_hooks;
   bool m_bGpsRequestPending = false;
@@ -88,4 +94,5 @@ class CKelvorSystemMonitorModule : public CSystemMonitorModule {
   int m_nExpectedReplies = 0;
   mutable std::mutex m_ledLock;  // announcements come from any thread
   extras::CCFLedController m_cardLed;
+  std::unique_ptr<CThreadedModule> m_pTerrainLogging;
 };

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <map>
 
+#include "Kelvor/extras/TerrainLoggingThread.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -306,6 +308,26 @@ TEST(KelvorSystemMonitor, CardLedBlinksOnItsPassesWhileTheCardFolderExists) {
   EXPECT_TRUE(monitor.IsCardLedOn());
   monitor.AnnounceCardActivity(4, 10);
   EXPECT_FALSE(monitor.IsCardLedOn());
+  monitor.EndThreadBeforeDestruction();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KelvorSystemMonitor, TerrainLoggingThreadRunsFromTheMonitorsStartToItsEnd) {
+  CMachineTestRegistry registry(23);
+  CTraceCapture trace;
+  CKelvorSystemMonitorHooks hooks;
+  hooks.m_makeTerrainLogging = [] {
+    return std::make_unique<extras::CTerrainLoggingThread>(nullptr, "/nonexistent-quenrix-data");
+  };
+  CKelvorSystemMonitorModule monitor(nullptr, "", nullptr, std::move(hooks));
+  EXPECT_FALSE(monitor.IsTerrainLoggingRunning());
+  monitor.OnSubscribe();
+  EXPECT_TRUE(monitor.IsTerrainLoggingRunning());
+  monitor.OnUnsubscribe();
+  EXPECT_FALSE(monitor.IsTerrainLoggingRunning());
   monitor.EndThreadBeforeDestruction();
 }
 

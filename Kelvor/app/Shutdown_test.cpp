@@ -13,6 +13,8 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/extras/ThreadPriorityDialog.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -23,6 +25,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/testing/ModalScript.h"
 #include "host/file/FileSystem.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/Event.h"
@@ -588,6 +591,25 @@ TEST_F(ShutdownTest, AltHotKeysSnapTheScreenAndStartTheShutdown) {
   EXPECT_TRUE(m_app->IsShutdownInProgress());
   MSG msg;
   EXPECT_TRUE(PeekMessage(&msg, window.m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
+}
+
+TEST_F(ShutdownTest, AltHOpensTheThreadPriorityDialog) {
+  using ui::testing::CModalScript;
+  CFakeMainWindow window(*m_app);
+  design::testing::CProgramResources resources;
+  bool opened = false;
+  CModalScript script(
+      {{"the dialog", [] { return CModalScript::FrontPage<extras::CThreadPriorityDialog>() != nullptr; },
+        [&opened] {
+          opened = true;
+          CModalScript::Key(VK_ESCAPE);
+        }}});
+  HoldAlt(true);
+  MSG h = KeyMessage(WM_SYSKEYDOWN, 'H');
+  EXPECT_TRUE(m_app->PreTranslateMessage(&h));
+  HoldAlt(false);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(script.IsDone());
 }
 
 // Records the controls-inhibit requests; answers nothing else.

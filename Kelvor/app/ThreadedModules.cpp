@@ -1,6 +1,8 @@
 // Creation of the threaded modules, and the re-creation of the normal ones after a configuration
 // change.
 
+#include <atomic>
+
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/ControlsStateServices.h"
@@ -21,6 +23,8 @@
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/coverage/CoverageProcessor.h"
 #include "Kelvor/coverage/CoverageRenderer.h"
+#include "Kelvor/extras/QYJSerialDeviceHandler.h"
+#include "Kelvor/extras/TerrainLoggingThread.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -70,6 +74,7 @@
 #include "devices/iomanager/KelvorIOManager.h"
 #include "devices/iomanager/PlaybackThread.h"
 #include "gnc/valvepid/PIDController.h"
+#include "host/file/Path.h"
 #include "settings/AppSettings.h"
 #include "settings/access/ConfigurationFile.h"
 #include "settings/access/SettingsAccessors.h"
@@ -183,6 +188,11 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
 
 }  // namespace
 
+namespace {
+// Whether the I/O manager made last is the training one.
+std::atomic<bool> g_bTrainingIOManager{false};
+}  // namespace
+
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
   CKelvorSystemMonitorHooks hooks;
   hooks.m_uiThreadTimes = [this](DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta) {
@@ -199,6 +209,13 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
     return SaveConfigurationFile(path, operatorSettings);
   };
   hooks.m_exportSettingsXml = [](const std::string& path) { return ExportSettingsXml(store::GetAppSettings(), path); };
+  hooks.m_makeTerrainLogging = [start = m_threadedModules.GetStartEvent()]() -> std::unique_ptr<CThreadedModule> {
+    return std::make_unique<extras::CTerrainLoggingThread>(
+        start, host::MapPath(GetRootFolder()), [](extras::ETerrainMessage message, int, int mode) {
+          PublishMessageBoxDetails(" ", extras::TerrainMessageText(message, mode), "Press OK to continue.", 0, false,
+                                   false);
+        });
+  };
   return std::make_shared<CKelvorSystemMonitorModule>(m_threadedModules.GetStartEvent(), GetRootFolder(),
                                                       std::make_unique<COperatingHoursCounter>(GetPersistFolder()),
                                                       std::move(hooks));
@@ -219,6 +236,17 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
+  // The serial total station, at every start that the machine configuration asks for it, never in
+  // training mode, whose devices the simulators play (registered once per process: the factory
+  // reads the configuration and the mode when the inner manager starts).
+  g_bTrainingIOManager = training;
+  static const bool serialTotalStation = [] {
+    AddSerialHandlerFactory(extras::MakeQYJSerialHandlerFactory(
+        [] { return !g_bTrainingIOManager && extras::IsQYJSerialTotalStationConfigured(); },
+        extras::ReadQYJSerialSettings, extras::QYJSerialSettingsHooks()));
+    return true;
+  }();
+  (void)serialTotalStation;
   if (training) {
     // A position calculator appends its own device set after the training set-up has run: the
     // devices of that set that nothing plays are released once it is built.

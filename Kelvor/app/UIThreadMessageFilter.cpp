@@ -6,6 +6,7 @@
 #include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/dialogs/service/KelvorCANViewerDialog.h"
 #include "Kelvor/extras/EncoderTableImport.h"
+#include "Kelvor/extras/ThreadPriorityDialog.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -30,8 +31,9 @@ enum EHotKeyAction {
   eSetInhibitMask,
   eClearInhibitMask,
   ePublishUIEvent,
-  eStorageEvent,  // argument: the event code on control box types 2 and 3; on type 1 it is +2
-  eEncoderTest,   // an excavator's encoder tables against the data folder's reference copy
+  eStorageEvent,          // argument: the event code on control box types 2 and 3; on type 1 it is +2
+  eEncoderTest,           // an excavator's encoder tables against the data folder's reference copy
+  eThreadPriorityDialog,  // the I/O manager's high thread priority level
 };
 
 struct SHotKeyRow {
@@ -64,6 +66,7 @@ constexpr SHotKeyRow kAltHotKeys[] = {
     {'X', eStorageEvent, 1, nullptr, true},
     {'V', eStorageEvent, 0, nullptr, true},
     {'T', eEncoderTest, 0, nullptr, true},
+    {'H', eThreadPriorityDialog, 0, nullptr, true},
 };
 
 // The parameter of the UI events the hot keys publish.
@@ -171,6 +174,10 @@ bool CKelvorApp::OnAltHotKey(UINT key) {
           for (const std::string& text : extras::RunEncoderTest(host::MapPath(GetRootFolder())))
             ShowMessageBox("Encoder Test", text, "Press Enter to continue");
         }
+        break;
+      case eThreadPriorityDialog:
+        // Until the developer menu opens it, the developer's key does.
+        extras::CThreadPriorityDialog(nullptr).DoModal();
         break;
     }
     return row.m_bConsumed;

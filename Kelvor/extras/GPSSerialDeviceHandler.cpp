@@ -1,17 +1,27 @@
 #include "Kelvor/extras/GPSSerialDeviceHandler.h"
 
+#include "Kelvor/extras/SimulatedSerialOutput.h"
+#include "Kelvor/extras/StreamRecording.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/handlers/ApplicationFileBuilder.h"
+#include "devices/handlers/GNSSReceiverMessages.h"
 #include "devices/handlers/ReceiverStatusDecoder.h"
+#include "devices/proxy/IOManagerProxy.h"
 #include "host/comm/SerialPort.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
+#include "settings/RegKey.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/SensorSections.h"
 
 namespace extras {
 namespace {
@@ -47,6 +57,9 @@ CGPSReceiverStatus ReadStatusPacket(const CDataCollectorPacket& packet) {
   status.m_bOtherCode = b[7];
   return status;
 }
+
+// A request's status text, as the request log shows it.
+void LogStatusText(const char* text) { WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: %s", text); }
 
 }  // namespace
 
@@ -106,6 +119,8 @@ CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
     WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: GPS Server is %s, Port %u", m_pPort->GetRemoteName().c_str(),
                         m_pPort->GetRemotePort());
   }
+  if (dynamic_cast<CXJVQGeneratorPort*>(m_pPort.get()))
+    WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Position Generator created");
   if (m_pPort) {
     m_pWorker = std::make_unique<CGPSSerialWorker>(*m_pPort, m_packetizer);
     if (startWorker) {
@@ -113,12 +128,24 @@ CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
       if (!m_bWorkerStarted)
         WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Unable to start GPSSerialWorker thread");
     }
+    CProxyThreadBase* thread = CProxyThread<CIOManagerProxy>::GetInstance();
+    if (m_bWorkerStarted && m_pWorker->GetDataEvent() && thread) {
+      m_pDataEntry = std::make_unique<CCallbackEvent>(
+          m_pWorker->GetDataEvent(), [this](CCallbackEvent&) { ProcessReceivedData(GetCurrentTickCount()); });
+      thread->AddProxyWaitObject(m_pDataEntry.get());
+      m_pWaitingThread = thread;
+    }
   }
   // Recording always starts off.
+  if (m_hooks.writeRecordingOn) m_hooks.writeRecordingOn(false);
   if (m_hooks.applicationEvent) m_hooks.applicationEvent(9, 0);
 }
 
 CGPSSerialDeviceHandler::~CGPSSerialDeviceHandler() {
+  // Out of the wait set before anything the drain uses goes; Remove returns once no drain runs.
+  if (m_pWaitingThread && CProxyThread<CIOManagerProxy>::GetInstance() == m_pWaitingThread)
+    m_pWaitingThread->RemoveProxyWaitObject(m_pDataEntry.get());
+  m_pDataEntry.reset();
   // A receive thread that was never started has nothing to end.
   if (m_pWorker && m_bWorkerStarted) {
     if (m_pWorker->Die(kWorkerDieMs)) {
@@ -133,6 +160,7 @@ CGPSSerialDeviceHandler::~CGPSSerialDeviceHandler() {
   }
   m_pWorker.reset();
   m_pPort.reset();
+  if (m_pRecorder) m_pRecorder->Close();
 }
 
 void CGPSSerialDeviceHandler::Enter(EState state, DWORD tick) {
@@ -415,9 +443,20 @@ void CGPSSerialDeviceHandler::OnManualRestart(DWORD tick) {
   Enter(eStart, tick);
 }
 
-void CGPSSerialDeviceHandler::OnDeviceCommand(int code, DWORD tick, double benchHeight) {
+void CGPSSerialDeviceHandler::OnDeviceCommand(int code, DWORD tick, unsigned parameter) {
   switch (code) {
-    case 18: m_settings.m_dBenchHeightAdjustment = benchHeight; break;
+    case 8: StartRecording(parameter); break;
+    case 9:
+      if (m_bRecording) {
+        m_bRecording = false;
+        if (m_pRecorder && !m_pRecorder->Close())
+          WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: GPS record file could not be written");
+        m_pRecorder.reset();
+      }
+      break;
+    case 18:
+      if (m_hooks.readBenchHeight) m_settings.m_dBenchHeightAdjustment = m_hooks.readBenchHeight();
+      break;
     case 30:
     case 31:
     case 32:
@@ -432,9 +471,63 @@ void CGPSSerialDeviceHandler::OnDeviceCommand(int code, DWORD tick, double bench
   if (!m_queued.empty()) RestartConfiguration(tick);
 }
 
+void CGPSSerialDeviceHandler::OnFrameworkNotification(int code) {
+  if (code == 2) SwitchRecordingOff();
+}
+
+void CGPSSerialDeviceHandler::StartRecording(unsigned number) {
+  if (m_bRecording) return;
+  m_bRecording = true;
+  if (m_hooks.storageCardPresent && !m_hooks.storageCardPresent()) {
+    WriteTraceIfEnabled(
+        kWarning, "CGPSSerialDeviceHandler: Couldn't open GPS record file because the storage card is not inserted");
+    SwitchRecordingOff();
+    return;
+  }
+  // A number past the last would not fit the file name's three digits.
+  if (number > static_cast<unsigned>(kLastRecordNumber)) {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: GPS record number %u is out of range", number);
+    SwitchRecordingOff();
+    return;
+  }
+  const std::string name = GPSRecordFileName(m_settings.m_strDataFolder, number);
+  auto recorder = std::make_unique<CBufferedWriter>(kRecorderBufferBytes);
+  if (!recorder->OpenFile(name.c_str(), CFileCE::modeWrite | CFileCE::modeCreate)) {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Couldn't open GPS record file %s (%lu)", name.c_str(),
+                        static_cast<unsigned long>(GetLastError()));
+    SwitchRecordingOff();
+    return;
+  }
+  m_pRecorder = std::move(recorder);
+}
+
+void CGPSSerialDeviceHandler::SwitchRecordingOff() {
+  m_bRecording = false;
+  if (m_pRecorder) m_pRecorder->Close();
+  m_pRecorder.reset();
+  if (m_hooks.writeRecordingOn) m_hooks.writeRecordingOn(false);
+  if (m_hooks.applicationEvent) m_hooks.applicationEvent(9, 0);
+}
+
+void CGPSSerialDeviceHandler::Record(const CDataCollectorPacket& packet) {
+  if (!m_bRecording || !m_pRecorder) return;
+  BYTE frame[CDataCollectorPacket::kMaxData + CDataCollectorPacket::kFrameOverhead];
+  const int n = packet.ToFrame(frame);
+  if (!m_pRecorder->Write(frame, static_cast<UINT>(n))) {
+    WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: GPS record file could not be written");
+    SwitchRecordingOff();
+  }
+}
+
 int CGPSSerialDeviceHandler::OnHandleRequest(const std::shared_ptr<const CRequest>& request) {
   const LONG kind = request->GetType();
-  if (kind != eRequestStaticKinematic && (kind < eRequestPositionLine || kind > eRequestHardReset)) return 0;
+  if (kind != eRequestStaticKinematic && (kind < eRequestPositionLine || kind > eRequestAveragedPosition)) return 0;
+  if (kind == eRequestAveragedPosition) {
+    m_dwRequestTimeoutMs = static_cast<DWORD>(request->GetArgument()) * 1000 + 1000;
+    m_averageSum = C3DCoord{0, 0, 0};
+    m_nAverageCount = 0;
+    return 1;
+  }
   if (!m_bConnected) {
     PublishResponse(new CStringDiagnosticResponse(request->GetId(), 5, "ignored"));
     return 2;
@@ -452,14 +545,22 @@ int CGPSSerialDeviceHandler::OnHandleRequest(const std::shared_ptr<const CReques
       return 2;
     }
     case eRequestPositionLine:
-    case eRequestDiagnosticsLine: m_dwRequestTimeoutMs = 5000; return 1;
+      m_dwRequestTimeoutMs = 5000;
+      LogStatusText("waiting for next XJVQ");
+      return 1;
+    case eRequestDiagnosticsLine:
+      m_dwRequestTimeoutMs = 5000;
+      LogStatusText("waiting for next diag XJVQ (GPSDIAG)");
+      return 1;
     case eRequestReconnect:
       m_dwRequestTimeoutMs = 15000;
+      LogStatusText("waiting for reconnect");
       Enter(eStart, tick);
       m_bReconnecting = true;
       return 1;
     default: {
       m_dwRequestTimeoutMs = 20000;
+      LogStatusText("waiting for reconnect");
       const BYTE data[] = {0xFF, static_cast<BYTE>(kind == eRequestSoftReset ? 0 : 3), 'R', 'E', 'S', 'E', 'T'};
       if (Send(kReset, data, sizeof data)) {
         WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Sent reset request, waiting for response...");
@@ -504,7 +605,25 @@ bool CGPSSerialDeviceHandler::IsRequestComplete(DWORD tick) {
     CompleteRequest(eResponseDone, {});
     return true;
   }
+  if (kind == eRequestAveragedPosition) {
+    const DWORD seconds = static_cast<DWORD>(m_pCurrentRequest->GetArgument());
+    if (m_bConnected && tick - m_dwRequestStart < seconds * 1000) return false;
+    PublishAverage();
+    CompleteRequest(eResponseDone, {});
+    return true;
+  }
   return true;
+}
+
+void CGPSSerialDeviceHandler::PublishAverage() {
+  CGPSPositionData average = m_lastAveraged;
+  if (m_nAverageCount > 0) {
+    const double n = m_nAverageCount;
+    average.m_position = C3DCoord{m_averageSum.x / n, m_averageSum.y / n, m_averageSum.z / n};
+  } else {
+    average = CGPSPositionData(1, 1, GetCurrentTickCount());
+  }
+  if (m_hooks.averagedPosition) m_hooks.averagedPosition(GetName() + " ave", average);
 }
 
 void CGPSSerialDeviceHandler::HandleAnswer(bool ack, bool nak) {
@@ -539,6 +658,7 @@ void CGPSSerialDeviceHandler::ProcessReceivedData(DWORD tick) {
 void CGPSSerialDeviceHandler::HandlePacket(const CDataCollectorPacket& packet, DWORD tick) {
   switch (packet.m_bType) {
     case kXJVQPacketType:
+      Record(packet);
       m_decoder.AddPage(packet);
       if (m_decoder.IsComplete()) ProcessReport(tick);
       break;
@@ -600,7 +720,10 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
     m_bFirstReportSeen = true;
   }
   const SXJVQSimulatedSensors& simulated = m_decoder.GetSimulatedSensors();
-  if (m_settings.m_nMachineType == kExcavator && simulated.m_bPresent && m_hooks.trainingFrame) {
+  // Simulated sensor values come from the training simulator or a playback, never from a receiver
+  // on a line or a server: only a simulated port's reports reach the CAN input.
+  const bool simulatedPort = m_pPort && m_pPort->GetKind() == EGPSPortKind::eSimulated;
+  if (m_settings.m_nMachineType == kExcavator && simulated.m_bPresent && simulatedPort && m_hooks.trainingFrame) {
     const auto lo = [](uint16_t v) { return static_cast<BYTE>(v & 0xFF); };
     const auto hi = [](uint16_t v) { return static_cast<BYTE>(v >> 8); };
     const uint16_t* v = simulated.m_awValues;
@@ -651,6 +774,13 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
   first.m_wErrorEstimate2 = accuracyFresh ? m_accuracy.m_awValues[1] : 4095;
   first.m_bPositionFlag = (time.m_bFlags1 & 1) != 0;
   if (m_hooks.position) m_hooks.position(first);
+  if (m_pCurrentRequest && m_pCurrentRequest->GetType() == eRequestAveragedPosition && zone.m_bPresent) {
+    m_averageSum = C3DCoord{m_averageSum.x + first.m_position.x, m_averageSum.y + first.m_position.y,
+                            m_averageSum.z + first.m_position.z};
+    ++m_nAverageCount;
+    m_lastAveraged = first;
+  }
+  FillDiagnostics(first, tick);
   if (attitude.m_bPresent && zone.m_bPresent) {
     const double h = std::cos(attitude.m_dPitch) * attitude.m_dRange;
     CGPSPositionData second(2, quality > 0 ? 0 : 1, tick);
@@ -662,6 +792,98 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
     if (m_hooks.position) m_hooks.position(second);
   }
   m_dwOutputTime += kOutputIncrementMs;
+  PublishSummaries(quality, attitude.m_bPresent ? attitude.m_bMode : m_nLastAttitudeMode, tick);
+}
+
+void CGPSSerialDeviceHandler::PublishSummaries(int quality, int attitudeMode, DWORD tick) {
+  const SXJVQPositionTime& time = m_decoder.GetPositionTime();
+  const SXJVQAttitude& attitude = m_decoder.GetAttitude();
+  if (m_decoder.GetPDOP().m_bPresent && time.m_bPresent && (time.m_bFlags1 & 1)) {
+    m_bPDOPHeld = true;
+    m_dwPDOPTick = tick;
+  }
+  if (m_hooks.statusSummary && (!m_bSummaryPublished || tick - m_dwSummaryTick >= kStatusSummaryPeriodMs)) {
+    const bool two = m_settings.m_bTwoReceivers;
+    const bool newPosition = time.m_bPresent && (time.m_bFlags1 & 1);
+    const bool pdopRecent = m_bPDOPHeld && tick - m_dwPDOPTick <= kSummaryMaxAgeMs;
+    if (newPosition || (two && attitude.m_bPresent) || pdopRecent) {
+      SGPSReceiverStatusSummary summary;
+      if (newPosition) summary.m_abSatellites[0] = summary.m_abSatellites[1] = time.m_bSatellites;
+      if (two) summary.m_abSatellites[1] = attitude.m_bPresent ? attitude.m_bSatellites : 0;
+      if (pdopRecent) summary.m_awPDOPx10[0] = summary.m_awPDOPx10[1] = m_decoder.GetPDOP().m_awValues[0];
+      if (two) summary.m_awPDOPx10[1] = attitude.m_bPresent ? attitude.m_wPDOPx10 : 0;
+      if (m_bAccuracyHeld && tick - m_dwAccuracyTick <= kSummaryMaxAgeMs) {
+        for (int i = 0; i < 4; ++i) {
+          const uint16_t v = m_accuracy.m_awValues[i];
+          summary.m_awSensorValues[i] = two && v == kAccuracyNotAvailable ? 4095 : v;
+        }
+      }
+      m_hooks.statusSummary(summary);
+      m_bSummaryPublished = true;
+      m_dwSummaryTick = tick;
+    }
+  }
+  m_nLastQuality = quality;
+  m_nLastAttitudeMode = attitudeMode;
+  const bool linkRecord = m_decoder.GetMasterDiagnostics().m_bPresent || m_decoder.GetSlaveDiagnostics().m_bPresent;
+  if (m_hooks.dataLink && linkRecord && (!m_bDataLinkPublished || tick - m_dwDataLinkTick >= kDataLinkPeriodMs)) {
+    m_hooks.dataLink(m_nLastQuality, m_nLastAttitudeMode);
+    m_bDataLinkPublished = true;
+    m_dwDataLinkTick = tick;
+  }
+}
+
+// The position and receiver diagnostics lines from the report's records: the periodic log, and
+// the answers of requests 28 and 29.
+void CGPSSerialDeviceHandler::FillDiagnostics(const CGPSPositionData& position, DWORD tick) {
+  const LONG request = m_pCurrentRequest ? m_pCurrentRequest->GetType() : 0;
+  const bool logDue =
+      m_settings.m_dwDiagnosticsPeriodMs != 0 && tick - m_dwDiagnosticsLogTick >= m_settings.m_dwDiagnosticsPeriodMs;
+  if (!logDue && request != eRequestPositionLine && request != eRequestDiagnosticsLine) return;
+
+  CGPSPositionDiagnosticsData diagnostics(1, 0, tick);
+  CGPSDataLinkDiagnosticsData dataLink(1, 0, tick);
+  const SXJVQPositionTime& time = m_decoder.GetPositionTime();
+  const SXJVQPDOP& pdop = m_decoder.GetPDOP();
+  if (time.m_bPresent) diagnostics.m_bSatellitesUsed = time.m_bSatellites;
+  if (pdop.m_bPresent)
+    diagnostics.m_bPDOPTimes10 = static_cast<BYTE>(pdop.m_awValues[0] > 255 ? 255 : pdop.m_awValues[0]);
+  const SXJVQDiagnostics& master = m_decoder.GetMasterDiagnostics();
+  if (master.m_bPresent) {
+    const BYTE* b = master.m_abBytes;
+    diagnostics.m_nL1L2State = ((b[0] & 0x80) ? 1 : 0) | ((b[0] & 0x40) ? 2 : 0);
+    dataLink.m_bRSIGood = (b[5] & 0x80) != 0;
+    dataLink.m_abLinkValues[0] = b[11];
+    dataLink.m_abLinkValues[1] = b[6];
+    dataLink.m_abLinkValues[2] = b[7];
+    dataLink.m_abLinkValues[3] = b[8];
+    diagnostics.m_bLowNibble = b[9];
+    diagnostics.m_bHighNibble = b[10];
+    diagnostics.m_nDifferentialProcess = b[12] == 1   ? CGPSPositionDiagnosticsData::eDGPS
+                                         : b[12] == 2 ? CGPSPositionDiagnosticsData::eRTK
+                                                      : CGPSPositionDiagnosticsData::eNone;
+    diagnostics.m_bInitialisationCode = b[14];
+    diagnostics.m_bInfoBits = b[15];
+  }
+  const std::string positionLine = gnss_receiver::FormatPositionLine(position, diagnostics);
+  // The diagnostics line ends with the record's own three counts (bytes 13 to 15).
+  CGPSPositionDiagnosticsData receiver = diagnostics;
+  if (master.m_bPresent) receiver.m_bSatellitesUsed = master.m_abBytes[13];
+  const std::string diagnosticsLine = gnss_receiver::FormatDiagnosticsLine(receiver, dataLink);
+  if (logDue && !positionLine.empty() && !diagnosticsLine.empty()) {
+    WriteTraceIfEnabled(kInfo, "%s", diagnosticsLine.c_str());
+    WriteTraceIfEnabled(kInfo, "%s", positionLine.c_str());
+    m_dwDiagnosticsLogTick = tick;
+  }
+  if (m_bResponseHeld) return;
+  if (request == eRequestPositionLine) {
+    if (!pdop.m_bPresent && tick - m_dwRequestStart < kPositionLinePDOPWaitMs) return;
+    m_strResponse = positionLine;
+    m_bResponseHeld = true;
+  } else if (request == eRequestDiagnosticsLine) {
+    m_strResponse = diagnosticsLine;
+    m_bResponseHeld = true;
+  }
 }
 
 void CGPSSerialDeviceHandler::PublishEmptyPosition(DWORD tick) {
@@ -669,6 +891,24 @@ void CGPSSerialDeviceHandler::PublishEmptyPosition(DWORD tick) {
   empty.m_dwReceiverTime = m_dwOutputTime;
   if (m_hooks.position) m_hooks.position(empty);
   m_dwOutputTime += kOutputIncrementMs;
+}
+
+SGPSSerialSettings ReadGPSSerialSettings(int machineType, const std::string& dataFolder) {
+  SGPSSerialSettings settings;
+  settings.m_nMachineType = machineType;
+  settings.m_strDataFolder = dataFolder;
+  CRegistry* registry = GetRegistry();
+  if (!registry) return settings;
+  if (CKelvorRegKey* common = registry->GetCommonApplicationRegKey())
+    settings.m_nBaudRateCode = common->GetByte(regid::CommonApplication::RcvrPortBaudRate);
+  if (CKelvorRegKey* gps = registry->GetGPSRegKey()) {
+    settings.m_dwAccuracyMaxAgeMs = gps->GetULong(regid::GPS::GPSAccuracyErrorStatsMaxMillisecAge);
+    // Seconds up to 2147483647: milliseconds past the 32-bit tick are held at its largest period.
+    const LONG seconds = gps->GetLong(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds);
+    const uint64_t ms = seconds > 0 ? static_cast<uint64_t>(seconds) * 1000 : 0;
+    settings.m_dwDiagnosticsPeriodMs = static_cast<DWORD>(ms > 0x7FFFFFFF ? 0x7FFFFFFF : ms);
+  }
+  return settings;
 }
 
 CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned short port, SGPSSerialSettings settings,
@@ -679,6 +919,22 @@ CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned sho
     std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
     handlers.push_back(
         std::make_unique<CGPSSerialDeviceHandler>(std::make_unique<CGPSServerPort>(host, port), forMachine, hooks));
+    return handlers;
+  };
+}
+
+CSerialHandlerFactory MakeTrainingGPSHandlerFactory(training::CTrainingSteps steps,
+                                                    training::CTrainingGeometrySettings geometry,
+                                                    SGPSSerialSettings settings, SGPSSerialHooks hooks) {
+  return [steps, geometry, settings, hooks = std::move(hooks)](int machineType) {
+    SGPSSerialSettings forMachine = settings;
+    forMachine.m_nMachineType = machineType;
+    training::CTrainingGeometrySettings machineGeometry = geometry;
+    machineGeometry.m_nMachineType = machineType;
+    auto generator = std::make_unique<training::CPositionGenerator>(steps, machineGeometry);
+    std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
+    handlers.push_back(std::make_unique<CGPSSerialDeviceHandler>(
+        std::make_unique<CXJVQGeneratorPort>(std::move(generator)), forMachine, hooks));
     return handlers;
   };
 }

@@ -9,7 +9,8 @@
 // Threads: everything runs on the I/O manager thread except the receive thread
 // (CGPSSerialWorker, "GPSSerialWorker"), which only reads the port into the packetizer (which has
 // its own lock) and signals "IOManager_DeviceDataReceived" when a chunk may end a packet or
-// answer. The handler drains the packetizer on every heartbeat.
+// answer. The handler puts that event in the I/O manager thread's wait set, so it drains the
+// packetizer as soon as the event is set, and again on every heartbeat.
 //
 // Teardown: the receive thread is told to stop; when it does not end within 1000 ms the port is
 // unblocked (every further call fails at once) and the thread is waited for before the port and
@@ -26,10 +27,14 @@
 
 #include "Kelvor/extras/GPSBytePort.h"
 #include "Kelvor/extras/XJVQDecoder.h"
+#include "Kelvor/training/PositionGenerator.h"
 #include "SharedLib/buffer/Packetizer.h"
+#include "SharedLib/file/FileCE.h"
+#include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/threads/WorkerThread.h"
 #include "devices/framework/DeviceHandlerDEPRECATED.h"
 #include "devices/iomanager/SerialHandlerFactory.h"
+#include "devices/proxy/ProxyThread.h"
 #include "devices/sensors/GPSPositionData.h"
 
 namespace extras {
@@ -41,7 +46,23 @@ struct SGPSSerialSettings {
   DWORD m_dwAccuracyMaxAgeMs = 1500;    // GPSAccuracyErrorStatsMaxMillisecAge
   DWORD m_dwDiagnosticsPeriodMs = 0;    // GPSDiagnosticsLoggingFrequencyInSeconds × 1000
   int m_nMachineType = 0;
+  bool m_bTwoReceivers = false;  // the configuration's dual-receiver flag
+  std::string m_strDataFolder;   // where recordings go
 };
+
+// The receiver status summary: satellites in use and PDOP × 10 (for one receiver the same value
+// twice; for two the master's and the attitude record's), 0 where not given, and the four
+// accuracy values of the last type-32 record, 4095 where not available.
+struct SGPSReceiverStatusSummary {
+  BYTE m_abSatellites[2] = {0, 0};
+  uint16_t m_awPDOPx10[2] = {0, 0};
+  uint16_t m_awSensorValues[4] = {4095, 4095, 4095, 4095};
+};
+
+// The settings of the program's store: RcvrPortBaudRate, GPSAccuracyErrorStatsMaxMillisecAge and
+// GPSDiagnosticsLoggingFrequencyInSeconds (the defaults where the store has no registry). The
+// bench height adjustment and the recording switch come through the hooks.
+SGPSSerialSettings ReadGPSSerialSettings(int machineType, const std::string& dataFolder);
 
 // What the handler tells the program.
 struct SGPSSerialHooks {
@@ -52,6 +73,18 @@ struct SGPSSerialHooks {
   std::function<void(int kind)> receiverKind;
   // Four simulated CAN frames of a training report (extended identifier, four data bytes).
   std::function<void(DWORD identifier, const BYTE data[4])> trainingFrame;
+  // The averaged antenna position of request 33, with its name ("GPSSerialRx ave").
+  std::function<void(const std::string& name, const CGPSPositionData&)> averagedPosition;
+  // Writes GPSRecordingOn (the handler writes false whenever recording cannot run).
+  std::function<void(bool on)> writeRecordingOn;
+  std::function<bool()> storageCardPresent;
+  // Re-reads BenchHeightAdjustment (device-command event 18).
+  std::function<double()> readBenchHeight;
+  // At most every 2000 ms.
+  std::function<void(const SGPSReceiverStatusSummary&)> statusSummary;
+  // The data-link state (the last position quality and attitude mode), at most every 450 ms while
+  // the receiver sends a data-link record; set only while someone listens.
+  std::function<void(int quality, int attitudeMode)> dataLink;
 };
 
 class CGPSSerialDeviceHandler;
@@ -66,6 +99,7 @@ class CGPSSerialWorker : public CWorkerThread {
   DWORD ThreadFunction() override;
   // One pass of the loop without the wait: the bytes read.
   size_t ReadOnce();
+  HANDLE GetDataEvent() const { return m_hDataEvent; }
 
  private:
   CGPSBytePort& m_port;
@@ -93,6 +127,7 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
     eRequestReconnect = 30,
     eRequestSoftReset = 31,
     eRequestHardReset = 32,
+    eRequestAveragedPosition = 33,
   };
   static constexpr BYTE kIdentRequest = 0x6F;
   static constexpr BYTE kIdentResponse = 0x6E;
@@ -114,6 +149,12 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   static constexpr int kConfigurationRetries = 3;
   static constexpr DWORD kOutputIncrementMs = 200;
   static constexpr DWORD kWorkerDieMs = 1000;
+  static constexpr UINT kRecorderBufferBytes = 4096;
+  // A position-line request waits this long for a report with a PDOP record.
+  static constexpr DWORD kPositionLinePDOPWaitMs = 1300;
+  static constexpr DWORD kStatusSummaryPeriodMs = 2000;
+  static constexpr DWORD kDataLinkPeriodMs = 450;
+  static constexpr DWORD kSummaryMaxAgeMs = 1500;
 
   // Takes the port; startWorker false leaves the receive thread unstarted (PumpPort reads).
   CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> port, const SGPSSerialSettings& settings, SGPSSerialHooks hooks,
@@ -129,8 +170,12 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void OnManualRestart(DWORD tick) override;
   void DoPeriodicProcessing(DWORD tick) override;
 
-  // Device-command events: 18 re-reads the bench height (given), 30 to 32 queue packets.
-  void OnDeviceCommand(int code, DWORD tick, double benchHeight = 1e308);
+  // Device-command events: 8 starts recording (parameter: the record number), 9 stops it, 18
+  // re-reads the bench height, 30 to 32 queue packets.
+  void OnDeviceCommand(int code, DWORD tick, unsigned parameter = 0);
+  // The framework's notification: code 2 switches recording off.
+  void OnFrameworkNotification(int code);
+  bool IsRecording() const { return m_bRecording; }
   // Drains the packetizer: every packet and answer the receive thread cut.
   void ProcessReceivedData(DWORD tick);
   // Reads the port once on the caller's thread (a handler without its receive thread): the bytes
@@ -166,11 +211,20 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void ProcessReport(DWORD tick);
   void CompleteRequest(LONG status, const std::string& text);
   std::vector<CDataCollectorPacket> BuilderPackets() const;
+  void StartRecording(unsigned number);
+  void SwitchRecordingOff();
+  void Record(const CDataCollectorPacket& packet);
+  void FillDiagnostics(const CGPSPositionData& position, DWORD tick);
+  void PublishAverage();
+  void PublishSummaries(int quality, int attitudeMode, DWORD tick);
 
   std::unique_ptr<CGPSBytePort> m_pPort;
   CPacketizer m_packetizer;
   std::unique_ptr<CGPSSerialWorker> m_pWorker;
   bool m_bWorkerStarted = false;
+  // The receive thread's data event in the I/O manager thread's wait set, while that thread runs.
+  std::unique_ptr<CCallbackEvent> m_pDataEntry;
+  CProxyThreadBase* m_pWaitingThread = nullptr;
   SGPSSerialSettings m_settings;
   SGPSSerialHooks m_hooks;
 
@@ -201,11 +255,31 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   DWORD m_dwAccuracyTick = 0;
   bool m_bAccuracyHeld = false;
   SXJVQAccuracy m_accuracy;
+  bool m_bRecording = false;
+  std::unique_ptr<CBufferedWriter> m_pRecorder;
+  DWORD m_dwDiagnosticsLogTick = 0;
+  // Request 33: the sum of the positions since it began.
+  C3DCoord m_averageSum{0, 0, 0};
+  unsigned m_nAverageCount = 0;
+  CGPSPositionData m_lastAveraged;
+  bool m_bPDOPHeld = false;
+  DWORD m_dwPDOPTick = 0;
+  bool m_bSummaryPublished = false;
+  DWORD m_dwSummaryTick = 0;
+  bool m_bDataLinkPublished = false;
+  DWORD m_dwDataLinkTick = 0;
+  int m_nLastQuality = 1;
+  int m_nLastAttitudeMode = 1;
 };
 
 // The I/O manager's factory of the receiver reached through a GPS server: one handler per start,
 // its positions and events through the hooks.
 CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned short port, SGPSSerialSettings settings,
                                                   SGPSSerialHooks hooks);
+// The factory of training mode's receiver: a handler reading the simulated receiver port of a
+// position generator made from those settings.
+CSerialHandlerFactory MakeTrainingGPSHandlerFactory(training::CTrainingSteps steps,
+                                                    training::CTrainingGeometrySettings geometry,
+                                                    SGPSSerialSettings settings, SGPSSerialHooks hooks);
 
 }  // namespace extras

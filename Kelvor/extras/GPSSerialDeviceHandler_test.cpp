@@ -2,16 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "Kelvor/extras/testing/XJVQReportBuilder.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/testing/PtyPair.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "host/comm/SerialPort.h"
+#include "settings/RegKey.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/schema/SensorSections.h"
+#include "settings/testing/SettingsTestSupport.h"
 
 namespace extras {
 namespace {
@@ -44,7 +52,10 @@ class GPSSerialHandlerTest : public ::testing::Test {
     SGPSSerialHooks hooks;
     hooks.position = [this](const CGPSPositionData& p) { m_positions.push_back(p); };
     hooks.receiverKind = [this](int kind) { m_kinds.push_back(kind); };
-    m_pHandler = std::make_unique<CGPSSerialDeviceHandler>(std::move(port), SGPSSerialSettings{}, hooks, false);
+    hooks.averagedPosition = [this](const std::string& name, const CGPSPositionData& p) {
+      m_averaged.emplace_back(name, p);
+    };
+    m_pHandler = std::make_unique<CGPSSerialDeviceHandler>(std::move(port), m_settings, hooks, false);
   }
 
   // The frames the handler sent since the last call (waiting for at least `atLeast` of them).
@@ -101,7 +112,22 @@ class GPSSerialHandlerTest : public ::testing::Test {
   CPacketizer m_sent;
   std::vector<CGPSPositionData> m_positions;
   std::vector<int> m_kinds;
+  std::vector<std::pair<std::string, CGPSPositionData>> m_averaged;
+  SGPSSerialSettings m_settings;
 };
+
+// The framed pages of a report with a position, a PDOP record when asked, and the master's
+// diagnostics record (L2 bad, RTK corrections, 9 satellites).
+std::string ReportWithDiagnostics(uint32_t timeMs, double easting, bool pdop) {
+  xjvq_testing::ReportBuilder report;
+  report.PositionTime(timeMs, 9, 1, 5).Zone(easting, 2000, 50).Velocity();
+  if (pdop) report.PDOP(2.5f);
+  report.U8(0x40).Zeros(4).U8(0x80).U8(1).U8(2).U8(3).U8(4).U8(5).U8(12).U8(2).U8(9).U8(1).U8(0).U8(70).End(
+      eXJVQMasterDiagnostics);
+  std::string bytes;
+  for (const auto& page : report.Pages()) bytes += Frame(page);
+  return bytes;
+}
 
 TEST_F(GPSSerialHandlerTest, IdentifiesConfiguresAndPublishesPositions) {
   Beat();
@@ -260,11 +286,270 @@ TEST_F(GPSSerialHandlerTest, RequestsWhileNotConnectedAreIgnored) {
   EXPECT_EQ(text->m_strText, "ignored");
 }
 
+TEST_F(GPSSerialHandlerTest, LineRequestsAnswerFromTheNextReport) {
+  Connect();
+  CPublishedMessages<CResponse> responses;
+  struct Case {
+    LONG kind;
+    const char* status;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      // 9 satellites of the position record, PDOP 2.5, the easting 1000 as the second coordinate.
+      {CGPSSerialDeviceHandler::eRequestPositionLine, "waiting for next XJVQ", "GPSPOS:0000,000000000,09,"},
+      {CGPSSerialDeviceHandler::eRequestDiagnosticsLine, "waiting for next diag XJVQ (GPSDIAG)", "GPSDIAG:L1OK,L2Bad,"},
+  };
+  size_t answered = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    PublishSharedRequest(std::make_shared<const CRequest>(c.kind, 0, 10000));
+    CDeviceHandlerTestBench::Serve(*m_pHandler);
+    EXPECT_TRUE(m_trace.Contains(c.status));
+    Beat();
+    EXPECT_EQ(responses.Count(), answered);
+    Deliver(ReportWithDiagnostics(5000, 1000, true));
+    Beat();
+    ASSERT_EQ(responses.Count(), ++answered);
+    const auto* text = dynamic_cast<const CStringDiagnosticResponse*>(responses.WaitFor(answered).get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->m_lStatus, 30);
+    EXPECT_EQ(text->m_strText.rfind(c.prefix, 0), 0u) << text->m_strText;
+    if (c.kind == CGPSSerialDeviceHandler::eRequestPositionLine) {
+      EXPECT_NE(text->m_strText.find(",2000,1000,50,2.5,"), std::string::npos) << text->m_strText;
+    } else {
+      // RSI present, link values 1, 2, 3 and the age 1.2 s, RTK, then the record's three counts.
+      EXPECT_NE(text->m_strText.find("RSIOK,1,2,3,4,5,1.2s,RTK,9,1,0"), std::string::npos) << text->m_strText;
+    }
+  }
+  // The position line waits up to 1300 ms for a report that carries the PDOP.
+  PublishSharedRequest(std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestPositionLine, 0, 10000));
+  CDeviceHandlerTestBench::Serve(*m_pHandler);
+  Deliver(ReportWithDiagnostics(5200, 1000, false));
+  Beat();
+  EXPECT_EQ(responses.Count(), answered);
+  Beat(CGPSSerialDeviceHandler::kPositionLinePDOPWaitMs);
+  Deliver(ReportWithDiagnostics(5400, 1000, false));
+  Beat();
+  EXPECT_EQ(responses.Count(), answered + 1);
+}
+
+TEST_F(GPSSerialHandlerTest, DiagnosticsLinesAreLoggedOncePerPeriod) {
+  m_pHandler.reset();
+  m_settings.m_dwDiagnosticsPeriodMs = 1000;
+  SetUp();
+  Connect();
+  for (int i = 0; i < 6; ++i) {
+    Deliver(ReportWithDiagnostics(5000 + 200 * i, 1000, true));
+    Beat(200);
+  }
+  // Reports at 0, 200 .. 1000 ms: the first and the one a period later.
+  EXPECT_EQ(m_trace.Count("GPSDIAG:L1OK,L2Bad,"), 2u);
+  EXPECT_EQ(m_trace.Count("GPSPOS:"), 2u);
+}
+
+TEST_F(GPSSerialHandlerTest, AveragedPositionOverTheRequestedSeconds) {
+  CPublishedMessages<CResponse> responses;
+  // Without a connection the request ends at once, with no position.
+  PublishSharedRequest(std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestAveragedPosition, 1, 10000));
+  CDeviceHandlerTestBench::Serve(*m_pHandler);
+  Beat();
+  ASSERT_EQ(m_averaged.size(), 1u);
+  EXPECT_EQ(m_averaged[0].second.m_position.x, 1e308);
+  m_averaged.clear();
+  Connect();
+  PublishSharedRequest(std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestAveragedPosition, 1, 10000));
+  CDeviceHandlerTestBench::Serve(*m_pHandler);
+  const double eastings[] = {1000, 1001, 1005};
+  for (const double easting : eastings) {
+    Deliver(ReportWithDiagnostics(5000, easting, true));
+    Beat(300);
+  }
+  EXPECT_TRUE(m_averaged.empty());
+  Beat(200);
+  ASSERT_EQ(m_averaged.size(), 1u);
+  EXPECT_EQ(m_averaged[0].first, "GPSSerialRx ave");
+  EXPECT_DOUBLE_EQ(m_averaged[0].second.m_position.x, 1002);
+  EXPECT_DOUBLE_EQ(m_averaged[0].second.m_position.y, 2000);
+  EXPECT_EQ(responses.Count(), 2u);
+}
+
 TEST_F(GPSSerialHandlerTest, SilenceWhileConnectedReconnectsWithoutTheAppFile) {
   Connect();
   Beat(CGPSSerialDeviceHandler::kNoDataReconnectMs + 1);
   EXPECT_TRUE(m_trace.Contains("No data received for 10 seconds - attempting to reconnect State=6"));
   EXPECT_EQ(Types(Sent(1)), std::vector<BYTE>{CGPSSerialDeviceHandler::kIdentRequest});
+}
+
+TEST(GPSSerialHandlerSummaries, StatusSummaryEvery2000MsAndDataLinkWithItsRecord) {
+  struct Case {
+    const char* name;
+    bool two;
+    BYTE satellites[2];
+    uint16_t pdop[2];
+    uint16_t lastSensor;
+  };
+  // PDOP 2.5; the attitude record carries 7 satellites and PDOP 1.7; accuracy values 1, 2, 3, 1023.
+  const Case cases[] = {{"one receiver", false, {9, 9}, {25, 25}, 1023},
+                        {"two receivers", true, {9, 7}, {25, 17}, 4095}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDeviceHandlerTestBench bench;
+    std::vector<SGPSReceiverStatusSummary> summaries;
+    std::vector<int> links;
+    SGPSSerialHooks hooks;
+    hooks.statusSummary = [&](const SGPSReceiverStatusSummary& s) { summaries.push_back(s); };
+    hooks.dataLink = [&](int quality, int) { links.push_back(quality); };
+    SGPSSerialSettings settings;
+    settings.m_bTwoReceivers = c.two;
+    CGPSSerialDeviceHandler handler(nullptr, settings, hooks, false);
+    for (int i = 0; i < 12; ++i) {
+      xjvq_testing::ReportBuilder report;
+      report.PositionTime(5000 + 200 * i, 9).Zone(1, 2, 3).Velocity().PDOP(2.5f).Attitude(5000 + 200 * i);
+      report.U8(0xC0).U8(1).U8(2).U8(3).U8(0xFF).End(eXJVQAccuracyStats);
+      // A data-link record in every other report.
+      if (i % 2 == 0) report.Zeros(17).End(eXJVQMasterDiagnostics);
+      const std::string bytes = Frame(report.Pages()[0]);
+      handler.FeedForTesting(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+      handler.ProcessReceivedData(bench.m_clock.Now());
+      bench.m_clock.Advance(200);
+    }
+    // Reports over 2200 ms: summaries at 0 and 2000 ms; data-link records at 0, 400 .. 2000 ms,
+    // published at most every 450 ms: 0, 800, 1600.
+    ASSERT_EQ(summaries.size(), 2u);
+    EXPECT_EQ(links.size(), 3u);
+    const SGPSReceiverStatusSummary& s = summaries[1];
+    EXPECT_EQ(s.m_abSatellites[0], c.satellites[0]);
+    EXPECT_EQ(s.m_abSatellites[1], c.satellites[1]);
+    EXPECT_EQ(s.m_awPDOPx10[0], c.pdop[0]);
+    EXPECT_EQ(s.m_awPDOPx10[1], c.pdop[1]);
+    EXPECT_EQ(s.m_awSensorValues[0], 1);
+    EXPECT_EQ(s.m_awSensorValues[3], c.lastSensor);
+  }
+}
+
+TEST(GPSSerialSettingsFromTheStore, ReadWithTheDiagnosticsPeriodInMilliseconds) {
+  CTemporaryHive hive;
+  CRegistry registry;
+  registry.BuildSections(24, false);
+  registry.ValidateEntries(false);
+  SetApplicationRegistry(&registry);
+  const SGPSSerialSettings defaults = ReadGPSSerialSettings(25, "\\Data");
+  EXPECT_EQ(defaults.m_nBaudRateCode, 5);
+  EXPECT_EQ(defaults.m_dwAccuracyMaxAgeMs, 1500u);
+  EXPECT_EQ(defaults.m_dwDiagnosticsPeriodMs, 0u);
+  EXPECT_EQ(defaults.m_nMachineType, 25);
+  EXPECT_EQ(defaults.m_strDataFolder, "\\Data");
+  registry.GetCommonApplicationRegKey()->SetByte(regid::CommonApplication::RcvrPortBaudRate, 7, eLogNever);
+  registry.GetGPSRegKey()->SetULong(regid::GPS::GPSAccuracyErrorStatsMaxMillisecAge, 900, eLogNever);
+  registry.GetGPSRegKey()->SetLong(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, 30, eLogNever);
+  SGPSSerialSettings read = ReadGPSSerialSettings(0, "");
+  EXPECT_EQ(read.m_nBaudRateCode, 7);
+  EXPECT_EQ(read.m_dwAccuracyMaxAgeMs, 900u);
+  EXPECT_EQ(read.m_dwDiagnosticsPeriodMs, 30000u);
+  // The largest period in seconds does not wrap the tick.
+  registry.GetGPSRegKey()->SetLong(regid::GPS::GPSDiagnosticsLoggingFrequencyInSeconds, 2147483647, eLogNever);
+  EXPECT_EQ(ReadGPSSerialSettings(0, "").m_dwDiagnosticsPeriodMs, 0x7FFFFFFFu);
+  SetApplicationRegistry(nullptr);
+}
+
+// A port that hands out the bytes given to it once.
+class CQueuedPort : public CGPSBytePort {
+ public:
+  explicit CQueuedPort(EGPSPortKind kind = EGPSPortKind::eSimulated) : m_kind(kind) {}
+  bool IsOpen() const override { return true; }
+  EGPSPortKind GetKind() const override { return m_kind; }
+  size_t Read(BYTE* buffer, size_t capacity) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const size_t n = std::min(capacity, m_bytes.size());
+    std::memcpy(buffer, m_bytes.data(), n);
+    m_bytes.erase(0, n);
+    return n;
+  }
+  bool Write(const BYTE*, size_t count, size_t* written) override {
+    *written = count;
+    return true;
+  }
+  bool GetLine(SGPSLineSettings*) const override { return false; }
+  bool SetLine(const SGPSLineSettings&) override { return false; }
+  void Unblock() override {}
+  void Give(const std::string& bytes) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bytes += bytes;
+  }
+
+ private:
+  const EGPSPortKind m_kind;
+  std::mutex m_lock;
+  std::string m_bytes;
+};
+
+TEST(GPSSerialHandlerTrainingFrames, SimulatedSensorValuesOnlyFromASimulatedPortOfAnExcavator) {
+  struct Case {
+    const char* name;
+    EGPSPortKind kind;
+    int machineType;
+    size_t frames;
+  };
+  const Case cases[] = {{"simulated excavator", EGPSPortKind::eSimulated, 25, 4},
+                        {"simulated dozer", EGPSPortKind::eSimulated, 23, 0},
+                        {"GPS server", EGPSPortKind::eNetwork, 25, 0},
+                        {"serial line", EGPSPortKind::eSerialLine, 25, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDeviceHandlerTestBench bench;
+    std::vector<std::pair<DWORD, std::vector<BYTE>>> frames;
+    SGPSSerialHooks hooks;
+    hooks.trainingFrame = [&](DWORD id, const BYTE data[4]) {
+      frames.emplace_back(id, std::vector<BYTE>(data, data + 4));
+    };
+    SGPSSerialSettings settings;
+    settings.m_nMachineType = c.machineType;
+    CGPSSerialDeviceHandler handler(std::make_unique<CQueuedPort>(c.kind), settings, hooks, false);
+    xjvq_testing::ReportBuilder report;
+    report.PositionTime(5000).Zone(1, 2, 3).Velocity().U16(0x0102).U16(0x0304).U16(0x0506).U16(0x0708).End(
+        eXJVQSimulatedSensors);
+    const std::string bytes = Frame(report.Pages()[0]);
+    handler.FeedForTesting(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+    handler.ProcessReceivedData(bench.m_clock.Now());
+    ASSERT_EQ(frames.size(), c.frames);
+    if (c.frames == 0) continue;
+    EXPECT_EQ(frames[0].first, 0x1555555Du);
+    EXPECT_EQ(frames[0].second, (std::vector<BYTE>{4, 0, 0x02, 0x01}));
+    EXPECT_EQ(frames[3].first, 0x155555C3u);
+    EXPECT_EQ(frames[3].second, (std::vector<BYTE>{4, 0x08, 0x07, 0}));
+  }
+}
+
+TEST(GPSSerialHandlerWake, TheReceiveThreadsEventDrainsOnTheIOManagerThreadWithoutAHeartbeat) {
+  CDeviceHandlerTestBench bench;
+  auto port = std::make_unique<CQueuedPort>();
+  CQueuedPort* queued = port.get();
+  std::atomic<int> positions{0};
+  SGPSSerialHooks hooks;
+  hooks.position = [&](const CGPSPositionData&) {
+    ++positions;
+    bench.m_thread.Interrupt();
+  };
+  const size_t before = bench.m_thread.GetProxyWaitSet().GetCount();
+  {
+    CGPSSerialDeviceHandler handler(std::move(port), SGPSSerialSettings{}, hooks);
+    // The handler itself (the framework's message queue) and its receive thread's event.
+    EXPECT_EQ(bench.m_thread.GetProxyWaitSet().GetCount(), before + 2);
+    xjvq_testing::ReportBuilder report;
+    report.PositionTime(5000).Zone(1000, 2000, 50).Velocity();
+    queued->Give(Frame(report.Pages()[0]));
+    // A safety net: the wait ends after 10 s of real time even if nothing wakes it.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+      for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      bench.m_thread.Interrupt();
+    });
+    bench.m_thread.WaitAndProcessMessages(INFINITE);
+    done = true;
+    watchdog.join();
+    EXPECT_EQ(positions.load(), 1);
+  }
+  EXPECT_EQ(bench.m_thread.GetProxyWaitSet().GetCount(), before);
 }
 
 // A port whose read blocks until it is unblocked: a receive thread that cannot end on its own.

@@ -223,6 +223,9 @@ EMenuCommandResult CConfigMenuCommands::RunDeveloperCommand(int command, const S
     case 9:
       if (developerMenu) m_services.RunDialog("CLoadScratchPadDialog", 0);
       return developerMenu ? EMenuCommandResult::eReturnToMenu : EMenuCommandResult::eNothing;
+    case 13:
+      if (developerMenu) m_services.RunDialog("CThreadPriorityDialog", 0);
+      return developerMenu ? EMenuCommandResult::eReturnToMenu : EMenuCommandResult::eNothing;
     case 23: OpenYF735FlashDataDownload(); return EMenuCommandResult::eReturnToMenu;
     case 2000:
       if (developerMenu) m_services.RunDialog("CSmithPredictorDialog", 0);

@@ -52,6 +52,8 @@ TEST(ConfigMenuCommands, EachCommandOpensItsDialogOrDoesItsAction) {
       {1, Machine(24), false, {}, EMenuCommandResult::eNothing},
       {2, Machine(24), false, {}, EMenuCommandResult::eNothing},
       {9, Machine(24), false, {}, EMenuCommandResult::eNothing},
+      {13, Machine(24), false, {}, EMenuCommandResult::eNothing},
+      {13, Machine(24), true, {"RunDialog CThreadPriorityDialog 0"}, EMenuCommandResult::eReturnToMenu},
       {2000, Machine(24), true, {"RunDialog CSmithPredictorDialog 0"}, EMenuCommandResult::eReturnToMenu},
       {2, Machine(24), true, {"EnableManagerMode"}, EMenuCommandResult::eCloseMenu},
       {10, Machine(24), true, {"SetSBASTestMode 1"}, EMenuCommandResult::eCloseMenu},

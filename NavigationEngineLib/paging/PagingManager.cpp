@@ -23,9 +23,6 @@ namespace {
 
 using CUIEventMessage = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
-constexpr int kPagesOutEvent = 61;
-constexpr int kPagingFailedEvent = 62;
-
 TraceHandle Trace(ETraceLevel level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
 void PublishUIEvent(int event, unsigned int parameter) {
@@ -50,7 +47,7 @@ bool SameIgnoringPriority(CPageKey a, CPageKey b) {
 // ---- CPagingChannel
 
 CPagingChannel::CPagingChannel(DWORD index, const SPagingManagerSources& sources)
-    : m_dwIndex(index), m_sources(sources) {}
+    : m_dwIndex(index), m_sources(sources), m_bAlternate(sources.m_bLoadFirstAfterReplan) {}
 
 void CPagingChannel::OnSchemeMessage(const std::shared_ptr<const CPagingSchemeMessage>& message) {
   if (!message || message->GetChannel() != m_dwIndex) return;
@@ -68,7 +65,7 @@ void CPagingChannel::Reset() {
   m_nSurface = 0;
   if (m_pScheme) {
     m_bNeedsOpen = !m_pScheme->IsStorageOpen();
-    m_bBoundaryWanted = m_pScheme->HasBoundary();
+    m_bBoundaryWanted = m_sources.m_bBoundaryLinework && m_pScheme->HasBoundary();
   } else {
     m_bNeedsOpen = true;
     m_bBoundaryWanted = false;
@@ -122,6 +119,7 @@ std::map<CPageKey, int>::iterator CPagingChannel::FindIgnoringPriority(const CPa
 }
 
 void CPagingChannel::UpdateWanted(const std::set<CPageKey>& wanted) {
+  if (m_sources.m_bLoadFirstAfterReplan) m_bAlternate = true;
   for (auto it = m_mapPages.begin(); it != m_mapPages.end();) {
     bool isWanted = false;
     for (const CPageKey& key : wanted)
@@ -174,7 +172,7 @@ void CPagingChannel::OnPagingFailure(uint32_t code) {
   // A read or open failure after the card went (the root folder with it) is the card's removal,
   // which the operator sees anyway.
   if ((code != 3 && code != 4) || RootFolderExists(m_sources))
-    PublishUIEvent(kPagingFailedEvent, code * 65536 + m_dwIndex);
+    PublishUIEvent(m_sources.m_nPagingFailedEvent, code * 65536 + m_dwIndex);
   if (m_pScheme) m_pScheme->CloseStorage();
   DropScheme();
 }
@@ -232,7 +230,7 @@ bool CPagingChannel::DoWork(const std::atomic<bool>& stop) {
   // one keeps itself open) and say so once.
   if (m_nLoads == 0 && !m_bNeedsOpen && m_bKeyValid && m_pScheme->IsStorageOpen()) {
     m_pScheme->CloseStorage();
-    PublishUIEvent(kPagesOutEvent, m_dwIndex);
+    PublishUIEvent(m_sources.m_nPagesOutEvent, m_dwIndex);
     m_bNeedsOpen = true;
   }
   return m_nLoads > 0 || m_nUnloads > 0;

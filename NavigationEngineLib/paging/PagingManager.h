@@ -47,9 +47,19 @@ struct SPagingManagerSources {
   std::function<bool()> m_rootFolderExists;
   // The VerbosePagingLogging setting, passed to the schemes' container opening.
   bool m_bVerbose = false;
+  // The simple UI events of a channel whose wanted pages are all out (parameter: the channel)
+  // and of a paging failure (code * 65536 + channel).
+  int m_nPagesOutEvent = 61;
+  int m_nPagingFailedEvent = 62;
+  // Whether a scheme's boundary linework is published once it is taken.
+  bool m_bBoundaryLinework = true;
+  // Whether a new set of wanted pages starts with a load before the releases (otherwise loads
+  // and releases simply keep alternating).
+  bool m_bLoadFirstAfterReplan = false;
 };
 
-// One of the three channels: its scheme, its page map and the work still to do.
+// One of the three channels: its scheme, its page map and the work still to do. A program with
+// one paged design of its own may drive a channel directly.
 class CPagingChannel {
  public:
   enum EPageState : int { ePublishedLoaded = 0, eToLoad = 1, eToUnload = 2 };

@@ -4,7 +4,7 @@
 // (<library>_kavren) and the paving libraries publish and handle, each a row "X((Type))" as in
 // KelvorMessageCatalogue.h; types that only the grade program publishes or handles stay out.
 
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/KavrenMessagePayloads.h"
 
 #define QM_KAVREN_MESSAGE_CATALOGUE(X)                                                          \
   X((CIvraInfo))                                                                                \
@@ -120,6 +120,9 @@
   X((CGraphicalEntityStoreMessage))                                                             \
   X((CPlanViewMapIntegerSpace))                                                                 \
   X((CLoadDesignMessage))                                                                       \
+  X((CNavigationEngineMessage))                                                                 \
+  X((CQYXNotificationEvent))                                                                    \
+  X((CStartPosition))                                                                           \
+  X((CGuidanceLineViewPoints))                                                                  \
   X((CDirectValveDrive))                                                                        \
-  X((CRestartPositioning))                                                                      \
-  X((CNavigationEngineMessage))
+  X((CRestartPositioning))

@@ -153,22 +153,3 @@ class CUSBMessage;
 }
 class CRemovableStorageDeviceEvent;
 enum ERASManagerEvent : int;
-
-// Paving: the paving program's own payloads, defined in its libraries (Kavren/messages and the
-// subsystems that publish them).
-class C3DSolution;
-class CDimensionsStatus;
-class CSwitchedTarget;
-class CSensorDiagnosticsData;
-class COrientationFilterData;
-class CCalibrationMeasureupSolution;
-class CPaver2DControlSystemOffsets;
-class CVirtualElevationController;
-class CNavigationParameters;
-class CDesignPlaneApproximation;
-class CGraphicalEntityStoreMessage;
-class CPlanViewMapIntegerSpace;
-class CLoadDesignMessage;
-class CNavigationEngineMessage;
-class CDirectValveDrive;
-class CRestartPositioning;

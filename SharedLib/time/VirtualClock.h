@@ -33,6 +33,8 @@ class CVirtualClock {
   DWORD Step();
   // Sets the reference for the next Step to the host tick now.
   void ResetReference();
+  // The clock thread's identifier; 0 before Start.
+  DWORD GetThreadId() const { return m_dwThreadId; }
 
  private:
   static DWORD ThreadProc(LPVOID self);

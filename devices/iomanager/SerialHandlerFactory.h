@@ -14,3 +14,6 @@ using CSerialHandlerFactory = std::function<std::vector<std::unique_ptr<CDeviceH
 // Returns the previous factory. Any thread.
 CSerialHandlerFactory SetSerialHandlerFactory(CSerialHandlerFactory factory);
 CSerialHandlerFactory GetSerialHandlerFactory();
+// Registers a factory beside the one already registered: the inner manager gets the handlers of
+// both, the earlier one's first. Returns the previous factory.
+CSerialHandlerFactory AddSerialHandlerFactory(CSerialHandlerFactory factory);

@@ -76,6 +76,8 @@ CRegEntryID KeypadBacklightIntensity("KeypadBacklightIntensity");
 CRegEntryID HOffsetAdjustment("HOffsetAdjustment");
 CRegEntryID MemoryTestReserveMB("MemoryTestReserveMB");
 CRegEntryID WebServerPort("WebServerPort");
+CRegEntryID IOManagerHighThreadPriority_05Nov2007("IOManagerHighThreadPriority_05Nov2007");
+CRegEntryID IOManagerLowThreadPriority_05Nov2007("IOManagerLowThreadPriority_05Nov2007");
 }  // namespace regid::CommonApplication
 
 namespace {
@@ -124,6 +126,8 @@ const SchemaRow kCommonApplicationRows[] = {
     {&CommonApplication::MemoryTestReserveMB, ERegType::UInt32, 512, Limits(64, 1048576, 64, 1048576)},
     // The TCP port of the web interface.
     {&CommonApplication::WebServerPort, ERegType::UInt32, 80, Limits(1, 65535, 1, 65535)},
+    {&CommonApplication::IOManagerHighThreadPriority_05Nov2007, ERegType::Byte, 101, Limits(0, 255, 0, 255)},
+    {&CommonApplication::IOManagerLowThreadPriority_05Nov2007, ERegType::Byte, 250, Limits(0, 255, 0, 255)},
 };
 }  // namespace
 

@@ -86,6 +86,9 @@ extern CRegEntryID KeypadBacklightIntensity;
 extern CRegEntryID HOffsetAdjustment;
 extern CRegEntryID MemoryTestReserveMB;
 extern CRegEntryID WebServerPort;
+// The I/O manager's thread priority levels in its high and low states.
+extern CRegEntryID IOManagerHighThreadPriority_05Nov2007;
+extern CRegEntryID IOManagerLowThreadPriority_05Nov2007;
 }  // namespace regid::CommonApplication
 
 namespace regid::CrossSection {

@@ -1,0 +1,533 @@
+#include "Kavren/app/KavrenApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include "Kavren/app/MemoryTester.h"
+#include "Kavren/app/PublishCounters.h"
+#include "Kavren/guidance/testing/PavingDesigns.h"
+#include "Kavren/messages/LatestValues.h"
+#include "Kavren/settings/PavingKeys.h"
+#include "Kavren/settings/SettingsFile.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/platform/Process.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/ui/WindowManager.h"
+#include "host/comm/LocalRequestServer.h"
+#include "host/file/FileSystem.h"
+#include "host/file/SystemRoot.h"
+#include "host/file/testing/TempRoot.h"
+#include "host/kernel/Thread.h"
+#include "host/kernel/Tick.h"
+#include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
+#include "host/testing/InChildProcess.h"
+#include "host/user/WinUser.h"
+#include "settings/AppSettings.h"
+
+namespace kavren {
+namespace {
+
+// A module that waits to be told to stop, named after its row; `dies` makes it fail at once as a
+// module does whose thread met a fatal exception.
+class CStandInModule final : public CThreadedModule {
+ public:
+  CStandInModule(HANDLE startEvent, std::string name, bool dies)
+      : CThreadedModule(startEvent), m_strName(std::move(name)), m_bDies(dies) {}
+  ~CStandInModule() override { EndThreadBeforeDestruction(); }
+  std::string GetThreadName() const override { return m_strName; }
+  DWORD GetThreadNumber() const override { return 99; }
+  void ThreadBody() override {
+    if (m_bDies) {
+      OnFatalException();
+      return;
+    }
+    while (!IsStopRequested()) WaitAndProcessMessages(20);
+  }
+
+ private:
+  std::string m_strName;
+  bool m_bDies;
+};
+
+class CFixedClock final : public CSystemClock {
+ public:
+  void GetUtc(SYSTEMTIME* time) override { *time = m_now; }
+  bool SetUtc(const SYSTEMTIME& time) override {
+    m_now = time;
+    return true;
+  }
+  SYSTEMTIME m_now{2026, 3, 0, 12, 9, 0, 0, 0};
+};
+
+// The application with its boxes, clock, modules and settings store in the test's hands.
+class CTestApp final : public CKavrenApp {
+ public:
+  explicit CTestApp(store::CAppSettings& settings) : m_settings(settings) {}
+
+  std::vector<std::string> m_steps;
+  std::vector<std::string> m_exitSteps;
+  std::vector<std::string> m_boxTexts;
+  std::string m_failAt;
+  std::string m_dyingModule;
+  std::string m_failingModule;  // its construction yields nothing
+  // What still existed as each exit step began: "<step>: store=<0|1> modules=<n>".
+  std::vector<std::string> m_exitState;
+  int m_nInternalErrorBoxes = 0;
+  std::string m_memoryTestOutput;
+  CMemoryTestLoader* m_pLoader = nullptr;
+  bool m_bRealDesignLoader = false;  // the memory test asks the running design loader
+  CFixedClock m_clock;
+  bool m_bStandIns = true;
+
+  store::CAppSettings& GetSettingsStore() override { return m_settings; }
+
+ protected:
+  bool OnStartupStep(const char* step) override {
+    m_steps.push_back(step);
+    return m_failAt != step;
+  }
+  void OnShutdownStep(const char* step) override {
+    m_exitSteps.push_back(step);
+    m_exitState.push_back(std::string(step) + ": store=" + (HaveLatestValueStore() ? "1" : "0") +
+                          " modules=" + std::to_string(GetModules().GetModules(CModuleLists::kNormalModules).size()));
+  }
+  std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SPavingModuleRow& row) override {
+    if (!m_bStandIns) return CKavrenApp::CreateModule(row);
+    if (m_failingModule == row.m_pszClass) return std::shared_ptr<CThreadedModule>();
+    return std::make_shared<CStandInModule>(GetModules().GetStartEvent(), row.m_pszClass,
+                                            m_dyingModule == row.m_pszClass);
+  }
+  int ShowMessageBox(const std::string&, const std::string& text, const std::string& prompt) override {
+    m_boxTexts.push_back(text + " | " + prompt);
+    return IDOK;
+  }
+  void ShowInternalErrorBox() override { ++m_nInternalErrorBoxes; }
+  CSystemClock& GetSystemClock() override { return m_clock; }
+  void WriteMemoryTestOutput(const std::string& text) override { m_memoryTestOutput = text; }
+  CMemoryTestLoader* GetMemoryTestLoader() override {
+    return m_bRealDesignLoader ? CKavrenApp::GetMemoryTestLoader() : m_pLoader;
+  }
+
+ private:
+  store::CAppSettings& m_settings;
+};
+
+class KavrenAppTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_savedRoot = GetRootFolder();
+    SetShutdownStarted(false);
+    m_trace.emplace();
+    m_pStore = std::make_unique<store::CAppSettings>();
+    m_app = std::make_unique<CTestApp>(*m_pStore);
+  }
+  void TearDown() override {
+    m_app->ExitInstance();
+    m_app.reset();
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    SetShutdownStarted(false);
+    m_trace.reset();
+    SetRootFolder(m_savedRoot);
+    CTempRootTest::TearDown();
+  }
+
+  BOOL Start(std::vector<std::string> arguments = {}) {
+    m_app->SetArguments(std::move(arguments));
+    return m_app->DoInitInstance();
+  }
+  // Runs the message loop until it ends (the main window destroyed) and then the exit.
+  int RunToExit() {
+    const int code = m_app->Run();
+    m_app->ExitInstance();
+    return code;
+  }
+  // Writes a settings file as a previous run would have left it.
+  void WriteSettingsFile(const std::function<void()>& change, const std::string& path) {
+    store::CAppSettings settings;
+    DeclareKeys(settings);
+    change();
+    ASSERT_TRUE(SavePersistentSettings(settings, path));
+    ReleasePavingKeys(settings);
+  }
+  static bool Exists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+  static size_t ProcessThreads() {
+    size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+      (void)entry;
+      ++count;
+    }
+    return count;
+  }
+
+  std::optional<CTraceCapture> m_trace;
+  std::unique_ptr<store::CAppSettings> m_pStore;
+  std::unique_ptr<CTestApp> m_app;
+  std::string m_savedRoot;
+};
+
+// ---- Start-up ----------------------------------------------------------------------------------
+
+TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWithDefaults) {
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> expected = {"Enter",
+                                             "ParseCommandLine",
+                                             "ChooseRootFolder",
+                                             "CheckSystemClock",
+                                             "CreateFolders",
+                                             "GetManufacturer",
+                                             "Subscribe",
+                                             "RestoreSettings",
+                                             "LoadLanguageResources",
+                                             "StartVirtualClock",
+                                             "StartTimeoutThread",
+                                             "LogThreads",
+                                             "KeypadSurround",
+                                             "PublishLogHeader",
+                                             "CreateStores",
+                                             "InitialiseBeeper",
+                                             "DisplaySettings",
+                                             "PublishLogSettings",
+                                             "CreateMainWindow",
+                                             "ClearCurrentDesign",
+                                             "CreateThreadedModules",
+                                             "CreateInformationWindows",
+                                             "StartAllThreads",
+                                             "ShowMainWindow",
+                                             "MemoryTest",
+                                             "DesignSelection",
+                                             "CheckShutdownPending"};
+  EXPECT_EQ(expected, m_app->m_steps);
+  EXPECT_EQ(eStageRunning, m_app->GetInitStage());
+  EXPECT_EQ("\\Kavren", GetRootFolder());
+  for (const char* line :
+       {"Creating directory \"\\Kavren\\_Disk\\Persist\"", "Main UI thread ID: 0x", "TimeoutThread thread ID: 0x",
+        "AppStorageRoot: \\Kavren\\_Disk", "Dumping remaining threads for PID: 0x"})
+    EXPECT_TRUE(m_trace->Contains(line)) << line;
+  EXPECT_FALSE(m_trace->Contains("Invalid system date"));
+  EXPECT_TRUE(HaveLatestValueStore());
+  EXPECT_TRUE(HavePublishCounters());
+  ASSERT_NE(m_app->GetMainFrame(), nullptr);
+  RECT client{};
+  GetClientRect(m_app->GetMainFrame()->m_hWnd, &client);
+  EXPECT_EQ(CKavrenApp::kScreenWidth, client.right - client.left);
+  EXPECT_EQ(CKavrenApp::kScreenHeight, client.bottom - client.top);
+  EXPECT_EQ(GetPavingKeys().MachineType.GetDefault(), GetPavingKeys().MachineType.GetValue());
+  EXPECT_TRUE(m_app->IsOnStack());
+
+  // The clean exit writes the settings file.
+  m_app->ExitInstance();
+  EXPECT_TRUE(Exists(GetSettingsPersistPath("")));
+}
+
+TEST_F(KavrenAppTest, ASettingsFileIsLoadedAndKeptOnlyAsThePreviousCopyUntilTheCleanExit) {
+  SetRootFolder("\\Kavren");
+  host::CreateHostFolderPath(Host("Kavren/_Disk/Persist"));
+  WriteSettingsFile([] { GetPavingKeys().MachineName.SetValue("Paver 12", nullptr); }, GetSettingsPersistPath(""));
+
+  ASSERT_TRUE(Start({"-datadir=\\Kavren\\"}));
+  EXPECT_EQ("\\Kavren", GetRootFolder());
+  EXPECT_EQ("Paver 12", GetPavingKeys().MachineName.GetValue());
+  EXPECT_FALSE(Exists(GetSettingsPersistPath("")));
+  EXPECT_TRUE(Exists(GetSettingsPersistPath("Old")));
+  m_app->ExitInstance();
+  EXPECT_TRUE(Exists(GetSettingsPersistPath("")));
+}
+
+TEST_F(KavrenAppTest, AnInvalidClockIsSetBackAndStartUpGoesOn) {
+  m_app->m_clock.m_now.wYear = 2050;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(2000, m_app->m_clock.m_now.wYear);
+  EXPECT_TRUE(m_trace->Contains("Invalid system date detected, resetting clock to Jan 1, 2000"));
+}
+
+TEST_F(KavrenAppTest, AFailedStepEndsStartUpAndTheExitUndoesExactlyWhatWasReached) {
+  const struct {
+    const char* failAt;
+    int stage;
+    std::vector<std::string> exitSteps;
+  } kCases[] = {
+      {"CheckSystemClock", eStageEntered, {"CancelSubscriptions"}},
+      {"StartTimeoutThread", eStageClockValid, {"CancelSubscriptions", "StopProgramLog", "ReleaseSettings"}},
+      {"InitialiseBeeper",
+       eStageStores,
+       {"CancelSubscriptions", "DeleteStores", "StopTimeoutThread", "StopProgramLog", "ReleaseSettings"}},
+      {"CreateThreadedModules",
+       eStageMainWindow,
+       {"CancelSubscriptions", "SaveSettings", "DeleteStores", "StopTimeoutThread", "StopProgramLog",
+        "ReleaseSettings"}},
+      {"StartAllThreads",
+       eStageModulesCreated,
+       {"CancelSubscriptions", "SaveSettings", "StopModules", "DeleteStores", "StopTimeoutThread", "StopProgramLog",
+        "ReleaseSettings"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.failAt);
+    m_app = std::make_unique<CTestApp>(*m_pStore);
+    m_app->m_failAt = c.failAt;
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(c.failAt, m_app->m_steps.back());
+    EXPECT_EQ(c.stage, m_app->GetInitStage());
+    m_app->ExitInstance();
+    EXPECT_EQ(c.exitSteps, m_app->m_exitSteps);
+    EXPECT_FALSE(HaveLatestValueStore());
+    EXPECT_FALSE(HavePublishCounters());
+    EXPECT_TRUE(m_app->GetModules().GetModules(CModuleLists::kNormalModules).empty());
+    EXPECT_EQ(nullptr, m_app->GetMainFrame());
+  }
+}
+
+TEST_F(KavrenAppTest, AModuleThatCannotBeMadeEndsStartUpAndTheOnesMadeBeforeItStop) {
+  m_app->m_failingModule = "CPagingManager";
+  EXPECT_FALSE(Start());
+  EXPECT_EQ("CreateThreadedModules", m_app->m_steps.back());
+  EXPECT_EQ(eStageMainWindow, m_app->GetInitStage());
+  EXPECT_EQ((std::vector<std::string>{"CIOManager", "CDesignLoaderThread", "CPlanViewMap", "CCrossSectionView"}),
+            m_app->GetModuleNames());
+  EXPECT_TRUE(m_trace->Contains("Threaded module CPagingManager could not be created"));
+  m_app->ExitInstance();
+  EXPECT_TRUE(m_app->GetModuleNames().empty());
+  EXPECT_FALSE(HaveLatestValueStore());
+}
+
+TEST_F(KavrenAppTest, TheModulesStopBeforeTheStoresTheyPublishIntoGo) {
+  ASSERT_TRUE(Start());
+  m_app->ExitInstance();
+  const auto& state = m_app->m_exitState;
+  const auto at = [&](const std::string& step) {
+    return std::find_if(state.begin(), state.end(), [&](const std::string& s) { return s.rfind(step, 0) == 0; });
+  };
+  ASSERT_NE(at("StopModules"), state.end());
+  ASSERT_NE(at("DeleteStores"), state.end());
+  EXPECT_LT(at("StopModules"), at("DeleteStores"));
+  EXPECT_EQ("DeleteStores: store=1 modules=0", *at("DeleteStores"));
+}
+
+TEST_F(KavrenAppTest, ALanguagePackIsNamedByAPlainFileNameInTheResourceFolderOnly) {
+  SetRootFolder("\\Kavren");
+  host::CreateHostFolderPath(Host("Kavren/_Disk/Persist"));
+  WriteSettingsFile([] { GetPavingKeys().LanguageDLLName.SetValue("..\\Other\\pack.zip", nullptr); },
+                    GetSettingsPersistPath(""));
+  ASSERT_TRUE(Start({"-surround", "Frame"}));
+  EXPECT_TRUE(m_trace->Contains("Language resources \"..\\Other\\pack.zip\" refused: not a plain file name"));
+  EXPECT_TRUE(IsKeypadSurroundMode());
+  SetKeypadSurroundMode(false);
+  SetKeypadSurroundStyle(0);
+
+  EXPECT_FALSE(m_app->LoadLanguageResources("deutsch.zip"));
+  EXPECT_TRUE(m_trace->Contains("Language resources \\Kavren\\Resources\\deutsch.zip not loaded"));
+  EXPECT_TRUE(m_app->LoadLanguageResources(""));
+}
+
+TEST_F(KavrenAppTest, VersionTextsAndConfigurationChanges) {
+  EXPECT_EQ("1.10", CKavrenApp::BuildVersionString(false));
+  EXPECT_EQ("1.10-42121", CKavrenApp::BuildVersionString(true));
+  const std::string info = CKavrenApp::BuildSystemInformationText();
+  EXPECT_EQ(0u, info.find("Software Version = 1.10-42121\r\nSoftware Date = "));
+  EXPECT_NE(std::string::npos, info.find("\r\nSVN Build Info = main 42121\r\nControl Box Type = Desktop"));
+
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  CPublishedMessages<CChange> published;
+  CKavrenApp::PublishConfigurationChange(6, 3);
+  ASSERT_EQ(1u, published.Count());
+  EXPECT_EQ(6, static_cast<int>(published.WaitFor(1)->GetEvent()));
+  EXPECT_EQ(3u, published.WaitFor(1)->GetParam());
+}
+
+// ---- The module set ----------------------------------------------------------------------------
+
+TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRebuildsIt) {
+  m_app->m_bStandIns = true;
+  ASSERT_TRUE(Start());
+  using V = std::vector<std::string>;
+  const V paver = {"CIOManager",
+                   "CDesignLoaderThread",
+                   "CPlanViewMap",
+                   "CCrossSectionView",
+                   "CPagingManager",
+                   "CKavrenNavigationProcessor",
+                   "CThreadedWorker",
+                   "CBestGuidableElementsSearchThread",
+                   "CStationingAndMAOffsetCalculatorThread",
+                   "CSystemMonitorModule"};
+  GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
+  GetPavingKeys().LightbarType.SetValue(0, nullptr);
+  m_app->RestartAfterConfigurationChange();
+  EXPECT_EQ(paver, m_app->GetModuleNames());
+
+  V withLightbar = paver;
+  withLightbar.insert(withLightbar.begin() + 6, "CLightbarThread");
+  GetPavingKeys().LightbarType.SetValue(1, nullptr);
+  m_app->RestartAfterConfigurationChange();
+  EXPECT_EQ(withLightbar, m_app->GetModuleNames());
+
+  GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  m_app->RestartAfterConfigurationChange();
+  EXPECT_EQ((V{"CIOManager", "CDesignLoaderThread", "CPlanViewMap", "CProfileView", "CThreadedWorker",
+               "CBestGuidableElementsSearchThread", "CStationingAndMAOffsetCalculatorThread", "CSystemMonitorModule"}),
+            m_app->GetModuleNames());
+}
+
+TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
+  m_app->m_bStandIns = false;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ((std::vector<std::string>{"IOManager", "DesignLoaderThread", "PagingManager", "KavrenNavigationProcessor",
+                                      "ThreadedWorker", "BestGuidableElementsSearchThread",
+                                      "StationingAndMAOffsetCalculatorThread", "SystemMonitorModule"}),
+            m_app->GetModuleNames());
+  EXPECT_TRUE(m_trace->Contains("Threaded module CPlanViewMap: not built yet - not created"));
+}
+
+TEST_F(KavrenAppTest, RestoringASettingsFileTakesAValidOneAndLeavesTheSettingsForAnInvalidOne) {
+  ASSERT_TRUE(Start());
+  GetPavingKeys().MachineName.SetValue("Current", nullptr);
+  const std::string bad = GetDiskFolder() + "\\bad.persist";
+  std::ofstream(Host("Kavren/_Disk/bad.persist")) << "<ZVKR.Settings><Data>";
+  EXPECT_FALSE(m_app->RestoreSettingsFromFile(bad));
+  EXPECT_EQ("Current", GetPavingKeys().MachineName.GetValue());
+  ASSERT_EQ(1u, m_app->m_boxTexts.size());
+  EXPECT_EQ("The selected settings file is invalid. | No changes have been made to the current settings.\n",
+            m_app->m_boxTexts[0]);
+  EXPECT_EQ(10u, m_app->GetModuleNames().size());
+
+  const std::string good = GetDiskFolder() + "\\good.persist";
+  WriteSettingsFile([] { GetPavingKeys().MachineName.SetValue("Restored", nullptr); }, good);
+  EXPECT_TRUE(m_app->RestoreSettingsFromFile(good));
+  EXPECT_EQ("Restored", GetPavingKeys().MachineName.GetValue());
+  EXPECT_EQ("Your settings have been updated. | Press OK to continue.", m_app->m_boxTexts.back());
+}
+
+TEST_F(KavrenAppTest, TheMemoryTestCreatesOnlyTheDesignLoaderAndTheMonitorAndEndsStartUp) {
+  EXPECT_FALSE(Start({"-memtest", "\\Nowhere\\*.jxl"}));
+  EXPECT_EQ((std::vector<std::string>{"CDesignLoaderThread", "CSystemMonitorModule"}), m_app->GetModuleNames());
+  EXPECT_EQ(nullptr, m_app->GetMainFrame());
+  EXPECT_EQ("-1\n", m_app->m_memoryTestOutput);
+  EXPECT_EQ("MemoryTest", m_app->m_steps.back());
+}
+
+TEST_F(KavrenAppTest, WithoutADesignLoaderTheMemoryTestReportsMinusOneAtOnce) {
+  host::CreateHostFolderPath(Host("Designs"));
+  std::ofstream(Host("Designs/road.JxL")) << "x";
+  const DWORD start = ::GetTickCount();
+  EXPECT_FALSE(Start({"-memtest=\\Designs\\road.jxl"}));
+  EXPECT_EQ("Required: -1\nAvailable: 17568800\n", m_app->m_memoryTestOutput);
+  EXPECT_LT(::GetTickCount() - start, 5000u);
+}
+
+// The memory test against the program's own design loader thread: a linework file is measured
+// (at least the floor), a damaged one ends the wait with -1 at once.
+class KavrenMemoryTestTest : public KavrenAppTest {
+ protected:
+  std::string TestFile(const char* name) {
+    m_app->m_bStandIns = false;
+    m_app->m_bRealDesignLoader = true;
+    const std::string folder = Host("Kavren/_Disk/Designs");
+    host::CreateHostFolderPath(folder);
+    std::ofstream(folder + "/road.JXL", std::ios::binary) << kavren::testing::LineworkDesign(
+        {}, {{"0X0.LWK", kavren::testing::PolylineStream({{5, 5, 0, 0}, {6, 6, 1, 0}, {9, 7, 2, 0}})}});
+    std::ofstream(folder + "/broken.jxl", std::ios::binary) << "not linework";
+    EXPECT_FALSE(Start({std::string("-memtest=\\Kavren\\_Disk\\Designs\\") + name}));
+    return m_app->m_memoryTestOutput;
+  }
+};
+
+TEST_F(KavrenMemoryTestTest, ALineworkFileIsMeasuredThroughTheRunningDesignLoader) {
+  const std::string output = TestFile("road.jxl");
+  int required = -2;
+  ASSERT_EQ(1, std::sscanf(output.c_str(), "Required: %d", &required)) << output;
+  EXPECT_GE(required, CMemoryTester::kLineworkFloor) << output;
+}
+
+TEST_F(KavrenMemoryTestTest, ADamagedFileEndsTheWaitWithMinusOne) {
+  const DWORD start = ::GetTickCount();
+  EXPECT_EQ("Required: -1\nAvailable: 17568800\n", TestFile("broken.jxl"));
+  EXPECT_LT(::GetTickCount() - start, 5000u);
+}
+
+// ---- Shutdown ----------------------------------------------------------------------------------
+
+TEST_F(KavrenAppTest, EveryShutdownRequestEndsInTheOrderedExitWithEveryThreadGone) {
+  const size_t threadsBefore = ProcessThreads();
+  const std::map<std::string, std::function<void(CTestApp&)>> kRequests = {
+      {"another thread", [](CTestApp& app) { std::thread([&app] { app.RequestShutdown(); }).join(); }},
+      {"CShutdown", [](CTestApp&) { (new CMessage<CShutdown>(std::shared_ptr<const CShutdown>()))->Publish(); }},
+      {"Alt+F4", [](CTestApp& app) { PostMessage(app.GetMainFrame()->m_hWnd, WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29); }},
+      {"local request",
+       [](CTestApp&) {
+         std::thread([] {
+           std::string reply;
+           host::SendLocalRequest(host::GetSystemRoot() + "/QuenrixKavren.socket", "shutdown", &reply, 5000);
+         }).detach();
+       }},
+  };
+  for (const auto& [name, request] : kRequests) {
+    SCOPED_TRACE(name);
+    SetShutdownStarted(false);
+    m_app = std::make_unique<CTestApp>(*m_pStore);
+    m_app->m_bStandIns = false;
+    ASSERT_TRUE(Start());
+    ASSERT_NE(m_app->GetMainFrame(), nullptr);
+    request(*m_app);
+    EXPECT_EQ(0, RunToExit());
+    EXPECT_TRUE(m_app->IsShutdownRequested());
+    EXPECT_EQ(nullptr, m_app->GetMainFrame());
+    EXPECT_TRUE(m_app->GetModuleNames().empty());
+    EXPECT_EQ(0, m_app->m_nInternalErrorBoxes);
+    EXPECT_TRUE(host::testing::Eventually([&] { return ProcessThreads() <= threadsBefore; }, 5000))
+        << ProcessThreads() << " threads, " << threadsBefore << " before";
+  }
+  EXPECT_TRUE(m_trace->Contains("Soft shutdown request."));
+  EXPECT_TRUE(m_trace->Contains("Shutdown requested through the local request socket"));
+}
+
+TEST_F(KavrenAppTest, ASigtermEndsInTheOrderedExit) {
+  // The termination request stays set for the life of the process.
+  host::testing::ExpectPassesInChildProcess([this] {
+    ASSERT_TRUE(Start());
+    {
+      CTerminationWatcher watcher(*m_app);
+      ASSERT_EQ(0, std::raise(SIGTERM));
+      EXPECT_EQ(0, m_app->Run());
+    }
+    m_app->ExitInstance();
+    EXPECT_TRUE(m_trace->Contains("Termination request received()... Starting shutdown procedure"));
+    EXPECT_TRUE(m_app->GetModuleNames().empty());
+  });
+}
+
+TEST_F(KavrenAppTest, AShutdownAskedForBeforeTheMainWindowIsHonouredAtTheEndOfStartUp) {
+  // The request arrives from another thread before start-up has made the main window.
+  std::thread([this] { m_app->RequestShutdown(); }).join();
+  EXPECT_FALSE(Start());
+  EXPECT_TRUE(m_trace->Contains("Cannot shutdown immediately - will wait until main window is created."));
+  EXPECT_TRUE(m_trace->Contains("InitInstance: Shutting down..."));
+  EXPECT_EQ(eStageDesignSelection, m_app->GetInitStage());
+  ASSERT_NE(m_app->GetMainFrame(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(m_app->GetMainFrame()->m_hWnd));
+}
+
+TEST_F(KavrenAppTest, AModuleThatDiesBringsTheInternalErrorBoxAtTheExit) {
+  host::testing::ExpectPassesInChildProcess([this] {
+    m_app->m_dyingModule = "CPlanViewMap";
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(0, RunToExit());
+    EXPECT_TRUE(m_app->HasFatalError());
+    EXPECT_EQ(1, m_app->m_nInternalErrorBoxes);
+    EXPECT_FALSE(m_app->IsOnStack());
+  });
+}
+
+}  // namespace
+}  // namespace kavren

@@ -1,0 +1,498 @@
+// The paving program's start-up: one table of named steps in their fixed order, each with the init
+// stage reached when it succeeds, and the threaded-module set.
+
+#include <cstdio>
+
+#include "Kavren/app/KavrenApp.h"
+#include "Kavren/app/KavrenLog.h"
+#include "Kavren/app/MemoryTester.h"
+#include "Kavren/app/PublishCounters.h"
+#include "Kavren/guidance/BestGuidableElementsSearchThread.h"
+#include "Kavren/guidance/DesignLoaderThread.h"
+#include "Kavren/guidance/KavrenNavigationProcessor.h"
+#include "Kavren/guidance/PagingManager.h"
+#include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
+#include "Kavren/io/IOManagerModule.h"
+#include "Kavren/messages/LatestValues.h"
+#include "Kavren/settings/PavingKeys.h"
+#include "Kavren/settings/SettingsFile.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/log/ProgramLog.h"
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/platform/Process.h"
+#include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/threads/ThreadedWorker.h"
+#include "SharedLib/time/VirtualClock.h"
+#include "SharedLib/toolkit/TimeoutThread.h"
+#include "SharedLib/trace/TraceCategory.h"
+#include "ShellLib/MainFrameRemoteRequests.h"
+#include "ShellLib/SystemMonitorModule.h"
+#include "host/file/FileSystem.h"
+#include "host/file/SystemRoot.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Thread.h"
+#include "settings/AppSettings.h"
+
+namespace kavren {
+
+namespace {
+
+// The system monitor with the UI thread's times from the application object.
+class CKavrenShellMonitor final : public CSystemMonitorModule {
+ public:
+  CKavrenShellMonitor(HANDLE startEvent, CKavrenApp& app)
+      : CSystemMonitorModule(startEvent, GetRootFolder(), nullptr), m_app(app) {}
+  ~CKavrenShellMonitor() override { EndThreadBeforeDestruction(); }
+  bool GetUIThreadTimes(DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta) override {
+    return m_app.GetUIThreadTimes(kernelTotal, kernelDelta, userTotal, userDelta);
+  }
+
+ private:
+  CKavrenApp& m_app;
+};
+
+// Stands in for the design loader while it is not in this build: every load fails at once.
+class CNoDesignLoader final : public CMemoryTestLoader {
+ public:
+  int GetFileType(const std::string&, const std::string&) override { return 0; }
+  void RequestLoad(const std::string& path, int) override {
+    KavrenLog(eTraceWarning, "Memory test: no design loader in this build - %s not loaded", path.c_str());
+  }
+  bool WaitForEvent(DWORD, SMemoryTestEvent* event) override {
+    event->m_kind = SMemoryTestEvent::eLoadFinished;
+    event->m_nLoadResult = -1;
+    return true;
+  }
+};
+
+}  // namespace
+
+class CKavrenStartup {
+ public:
+  explicit CKavrenStartup(CKavrenApp& app) : m_app(app) {}
+
+  BOOL Run();
+
+  bool Enter();
+  bool ParseCommandLine();
+  bool ChooseRootFolder();
+  bool CheckSystemClock();
+  bool CreateFolders();
+  bool GetManufacturer();
+  bool Subscribe();
+  bool RestoreSettings();
+  bool LoadLanguageResources();
+  bool StartVirtualClock();
+  bool StartTimeoutThread();
+  bool LogThreads();
+  bool KeypadSurround();
+  bool PublishLogHeader();
+  bool CreateStores();
+  bool InitialiseBeeper();
+  bool DisplaySettings();
+  bool PublishLogSettings();
+  bool CreateMainWindow();
+  bool ClearCurrentDesign();
+  bool CreateThreadedModules();
+  bool CreateInformationWindows();
+  bool StartAllThreads();
+  bool ShowMainWindow();
+  bool MemoryTest();
+  bool DesignSelection();
+  bool CheckShutdownPending();
+
+ private:
+  bool IsMemoryTest() const { return m_app.m_pCommandLine && m_app.m_pCommandLine->IsMemoryTest(); }
+
+  CKavrenApp& m_app;
+};
+
+namespace {
+
+struct SStartupStep {
+  const char* m_pszName;
+  bool (CKavrenStartup::*m_pRun)();
+  int m_nStageAfter;  // the init stage stored when the step succeeds; -1 leaves it
+};
+
+constexpr SStartupStep kStartupSteps[] = {
+    {"Enter", &CKavrenStartup::Enter, eStageEntered},
+    {"ParseCommandLine", &CKavrenStartup::ParseCommandLine, -1},
+    {"ChooseRootFolder", &CKavrenStartup::ChooseRootFolder, -1},
+    {"CheckSystemClock", &CKavrenStartup::CheckSystemClock, eStageClockValid},
+    {"CreateFolders", &CKavrenStartup::CreateFolders, -1},
+    {"GetManufacturer", &CKavrenStartup::GetManufacturer, -1},
+    {"Subscribe", &CKavrenStartup::Subscribe, -1},
+    {"RestoreSettings", &CKavrenStartup::RestoreSettings, -1},
+    {"LoadLanguageResources", &CKavrenStartup::LoadLanguageResources, -1},
+    {"StartVirtualClock", &CKavrenStartup::StartVirtualClock, -1},
+    {"StartTimeoutThread", &CKavrenStartup::StartTimeoutThread, eStageTimeoutThread},
+    {"LogThreads", &CKavrenStartup::LogThreads, -1},
+    {"KeypadSurround", &CKavrenStartup::KeypadSurround, -1},
+    {"PublishLogHeader", &CKavrenStartup::PublishLogHeader, -1},
+    {"CreateStores", &CKavrenStartup::CreateStores, eStageStores},
+    {"InitialiseBeeper", &CKavrenStartup::InitialiseBeeper, eStageBeeper},
+    {"DisplaySettings", &CKavrenStartup::DisplaySettings, -1},
+    {"PublishLogSettings", &CKavrenStartup::PublishLogSettings, -1},
+    {"CreateMainWindow", &CKavrenStartup::CreateMainWindow, -1},
+    {"ClearCurrentDesign", &CKavrenStartup::ClearCurrentDesign, eStageMainWindow},
+    {"CreateThreadedModules", &CKavrenStartup::CreateThreadedModules, eStageModulesCreated},
+    {"CreateInformationWindows", &CKavrenStartup::CreateInformationWindows, -1},
+    {"StartAllThreads", &CKavrenStartup::StartAllThreads, eStageThreadsStarted},
+    {"ShowMainWindow", &CKavrenStartup::ShowMainWindow, -1},
+    {"MemoryTest", &CKavrenStartup::MemoryTest, -1},
+    {"DesignSelection", &CKavrenStartup::DesignSelection, eStageDesignSelection},
+    {"CheckShutdownPending", &CKavrenStartup::CheckShutdownPending, eStageRunning},
+};
+
+}  // namespace
+
+BOOL CKavrenStartup::Run() {
+  for (const SStartupStep& step : kStartupSteps) {
+    if (!m_app.OnStartupStep(step.m_pszName)) {
+      KavrenLog(eTraceError, "Start-up step %s failed", step.m_pszName);
+      return FALSE;
+    }
+    if (!(this->*step.m_pRun)()) return FALSE;
+    if (step.m_nStageAfter >= 0) m_app.m_nInitStage = step.m_nStageAfter;
+  }
+  return TRUE;
+}
+
+bool CKavrenStartup::Enter() {
+  m_app.m_nInitStage = eStageEntered;
+  m_app.m_bExited = false;
+  return true;
+}
+
+bool CKavrenStartup::ParseCommandLine() {
+  std::vector<const char*> argv{"Kavren"};
+  for (const std::string& argument : m_app.m_arguments) argv.push_back(argument.c_str());
+  m_app.m_pCommandLine = std::make_shared<CAppCommandLine>(static_cast<int>(argv.size()), argv.data());
+  return true;
+}
+
+bool CKavrenStartup::ChooseRootFolder() {
+  const std::string& folder = m_app.m_pCommandLine->GetDataFolder();
+  SetRootFolder(folder.empty() ? "\\Kavren" : folder);
+  return true;
+}
+
+bool CKavrenStartup::CheckSystemClock() {
+  // On a fresh installation even the system root the program's paths live on may be missing.
+  host::CreateHostFolderPath(host::GetSystemRoot());
+  EnsureDirectory(GetRootFolder());
+  ::kavren::CheckSystemClock(m_app.GetSystemClock());
+  return true;
+}
+
+bool CKavrenStartup::CreateFolders() {
+  EnsureDirectory(GetDiskFolder());
+  EnsureDirectory(GetDiskFolder() + "\\Persist");
+  m_app.m_bProgramLogStarted = ::StartProgramLog(GetRootFolder());
+  return true;
+}
+
+bool CKavrenStartup::GetManufacturer() {
+  m_app.m_nManufacturer = GetProgramManufacturer().Get();
+  return true;
+}
+
+bool CKavrenStartup::Subscribe() {
+  m_app.m_shutdownTrigger.Subscribe();
+  SetThreadCallbacks(&m_app.m_threadCallbacks);
+  RegisterUIThreadInterface(&m_app);
+  return true;
+}
+
+bool CKavrenStartup::RestoreSettings() {
+  RestorePersistentSettings(m_app.GetSettingsStore(), GetSettingsPersistPath(""), false);
+  m_app.m_bSettingsDeclared = true;
+  return true;
+}
+
+bool CKavrenStartup::LoadLanguageResources() {
+  m_app.LoadLanguageResources(m_app.GetLanguageResourceName());
+  return true;
+}
+
+bool CKavrenStartup::StartVirtualClock() {
+  m_app.m_pVirtualClock = std::make_unique<CVirtualClock>();
+  m_app.m_pVirtualClock->Start();
+  return true;
+}
+
+bool CKavrenStartup::StartTimeoutThread() {
+  m_app.m_pTimeoutThread = std::make_shared<CQM_TimeoutThread>();
+  // Start returns once the thread runs; the thread needs no start event.
+  if (!m_app.m_pTimeoutThread->Start()) {
+    KavrenLog(eTraceError, "TimeoutThread could not be started");
+    return false;
+  }
+  return true;
+}
+
+bool CKavrenStartup::LogThreads() {
+  const CProgramLogWriter* writer = GetProgramLogWriter();
+  KavrenLog(eTraceInfo, "Main UI thread ID: 0x%04x", static_cast<unsigned>(m_app.m_dwUIThreadId));
+  KavrenLog(eTraceInfo, "DebugTimer thread ID: 0x%04x", static_cast<unsigned>(m_app.m_pVirtualClock->GetThreadId()));
+  KavrenLog(eTraceInfo, "ProgramLogWriter thread ID: 0x%04x",
+            static_cast<unsigned>(writer ? writer->GetThreadIdentifier() : 0));
+  KavrenLog(eTraceInfo, "TimeoutThread thread ID: 0x%04x",
+            static_cast<unsigned>(m_app.m_pTimeoutThread->GetThreadIdentifier()));
+  KavrenLog(eTraceInfo, "AppStorageRoot: %s", GetDiskFolder().c_str());
+  return true;
+}
+
+bool CKavrenStartup::KeypadSurround() {
+  const CAppCommandLine& commandLine = *m_app.m_pCommandLine;
+  SetKeypadSurroundMode(commandLine.IsSurround());
+  // The toolkit frames the main window in keypad-surround mode.
+  SetKeypadSurroundStyle(commandLine.IsSurround() ? 1 : 0);
+  return true;
+}
+
+bool CKavrenStartup::PublishLogHeader() {
+  (new CMessage<CProgramLogHeader>(new CProgramLogHeader(CKavrenApp::BuildSystemInformationText())))->Publish();
+  return true;
+}
+
+bool CKavrenStartup::CreateStores() {
+  // Before any module exists, so that neither misses a message published later.
+  GetLatestValueStore();
+  GetPublishCounters();
+  return true;
+}
+
+bool CKavrenStartup::InitialiseBeeper() {
+  m_app.m_beeper.Initialise();
+  return true;
+}
+
+bool CKavrenStartup::DisplaySettings() {
+  const CPavingKeys& keys = GetPavingKeys();
+  SetBacklightLevel(static_cast<BYTE>(keys.Brightness.GetValue()));
+  if (keys.DebugLogging.GetValue() != 0) SetTraceCategoryLevels("*", eTraceDebug);
+  return true;
+}
+
+bool CKavrenStartup::PublishLogSettings() {
+  auto* settings = new CProgramLogSettingsMessage();
+  const std::string machineName = GetPavingKeys().MachineName.GetValue();
+  settings->m_strSerialNumber = machineName.empty() ? GetControlBoxSerial().m_strSerial : machineName;
+  settings->m_lSizeLimit = 0x100000;
+  (new CMessage<CProgramLogSettingsMessage>(settings))->Publish();
+  return true;
+}
+
+bool CKavrenStartup::CreateMainWindow() {
+  if (!IsMemoryTest()) m_app.CreateMainWindow();
+  return true;
+}
+
+bool CKavrenStartup::ClearCurrentDesign() {
+  GetPavingKeys().CurrentDesign.SetValue(std::string(), nullptr);
+  return true;
+}
+
+bool CKavrenStartup::CreateThreadedModules() { return m_app.CreateThreadedModules(); }
+
+bool CKavrenStartup::CreateInformationWindows() {
+  if (IsMemoryTest()) return true;
+  if (!m_app.IsOnStack())
+    CQM_WindowManager::AppendWindow(&m_app.GetStackEntry(), m_app.GetIdentity().m_pManager, eWindowKindApplication);
+  m_app.CreateInformationDisplayWindows();
+  return true;
+}
+
+bool CKavrenStartup::StartAllThreads() {
+  m_app.m_modules.StartAllThreads();
+  return true;
+}
+
+bool CKavrenStartup::ShowMainWindow() {
+  if (IsMemoryTest()) return true;
+  m_app.ShowMainWindow();
+  // Other processes of the operator's user may ask for the shutdown through the local socket;
+  // peers of other users are refused by the socket.
+  if (m_app.m_pMainFrame && !m_app.m_pRemoteRequests) {
+    CKavrenApp& app = m_app;
+    m_app.m_pRemoteRequests = CMainFrameRemoteRequests::Start(
+        m_app.m_pMainFrame->m_hWnd,
+        [&app] {
+          KavrenLog(eTraceInfo, "Shutdown requested through the local request socket");
+          app.RequestShutdown();
+        },
+        host::GetSystemRoot() + "/QuenrixKavren.socket");
+  }
+  return true;
+}
+
+bool CKavrenStartup::MemoryTest() {
+  if (!IsMemoryTest()) return true;
+  m_app.m_bMemoryTestRun = true;
+  CNoDesignLoader noLoader;
+  CMemoryTestLoader* loader = m_app.GetMemoryTestLoader();
+  CMemoryTester tester(loader ? *loader : noLoader);
+  m_app.WriteMemoryTestOutput(tester.Run(m_app.m_pCommandLine->GetMemoryTestArgument()));
+  m_app.m_pDesignLoaderLink.reset();  // off the bus before the modules stop
+  return false;
+}
+
+bool CKavrenStartup::DesignSelection() {
+  if (!GetPavingKeys().LastDesign.GetValue().empty()) m_app.RunDesignSelection();
+  return true;
+}
+
+bool CKavrenStartup::CheckShutdownPending() {
+  if (!m_app.m_bShutdownPending) return true;
+  KavrenLog(eTraceWarning, "InitInstance: Shutting down...");
+  m_app.RequestShutdown();
+  return false;
+}
+
+// ---- The application object's start-up operations ----
+
+BOOL CKavrenApp::DoInitInstance() { return CKavrenStartup(*this).Run(); }
+
+void CKavrenApp::CreateMainWindow() {
+  auto* frame = new CKavrenMainFrame(*this);
+  if (!frame->CreateFrame(kScreenWidth, kScreenHeight)) {
+    delete frame;
+    return;
+  }
+  m_pMainFrame = frame;
+  m_pMainWnd = frame;
+}
+
+void CKavrenApp::ShowMainWindow() {
+  if (!m_pMainFrame || m_bShutdownPending || m_bShutdownRequested) return;
+  m_pMainFrame->ShowWindow(SW_SHOW);
+  m_pMainFrame->UpdateWindow();
+  ::SetForegroundWindow(m_pMainFrame->m_hWnd);
+}
+
+void CKavrenApp::WriteMemoryTestOutput(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void CKavrenApp::RunDesignSelection() {
+  KavrenLog(eTraceInfo, "CSelectDesignFileDialog: not built yet - last design %s not offered",
+            GetPavingKeys().LastDesign.GetValue().c_str());
+}
+
+// ---- The threaded-module set ----
+
+std::shared_ptr<CThreadedModule> CKavrenApp::CreateSystemMonitor() {
+  return std::make_shared<CKavrenShellMonitor>(m_modules.GetStartEvent(), *this);
+}
+
+namespace {
+
+// The newest solved position no older than the age, from the latest-value store.
+std::shared_ptr<const C3DSolution> LatestSolution(DWORD maximumAgeMs) {
+  return KeepLatestMessage::GetLatest<C3DSolution>(maximumAgeMs).Get();
+}
+
+}  // namespace
+
+std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const SPavingModuleRow& row) {
+  switch (row.m_module) {
+    case EPavingModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_modules.GetStartEvent());
+    case EPavingModule::eSystemMonitor: return CreateSystemMonitor();
+    case EPavingModule::eIOManager: {
+      kavren::CIOManagerCommandLine io;
+      if (m_pCommandLine) {
+        io.serverHost = m_pCommandLine->GetServerHost();
+        io.serverPort = m_pCommandLine->GetServerPort();
+        io.canOverUSB = m_pCommandLine->IsCANOverUSB();
+        io.jxo = m_pCommandLine->IsJxoMode();
+      }
+      io.programVersion = std::to_string(kMajorVersion) + "." + std::to_string(kMinorVersion);
+      io.minorVersion = static_cast<unsigned char>(kMinorVersion);
+      return kavren::CreatePavingIOManagerModule(m_modules.GetStartEvent(), io);
+    }
+    case EPavingModule::eDesignLoader: {
+      kavren::SDesignLoaderSources sources;
+      sources.m_latestGuidableLine = [] { return KeepLatestMessage::GetLatest<CGuidableLine>(0).Get(); };
+      return std::make_shared<kavren::CDesignLoaderThread>(m_modules.GetStartEvent(), std::move(sources));
+    }
+    case EPavingModule::eNavigationProcessor:
+      return std::make_shared<kavren::CKavrenNavigationProcessor>(m_modules.GetStartEvent(),
+                                                                  kavren::SKavrenNavigationSources{});
+    case EPavingModule::ePagingManager: {
+      kavren::SPagingManagerServices services;
+      services.m_latestSolution = LatestSolution;
+      return std::make_shared<kavren::CPagingManager>(m_modules.GetStartEvent(), std::move(services));
+    }
+    case EPavingModule::eBestElementSearch:
+      return std::make_shared<kavren::CBestGuidableElementsSearchThread>(
+          m_modules.GetStartEvent(), kavren::SBestElementSearchServices{LatestSolution});
+    case EPavingModule::eStationing:
+      return std::make_shared<kavren::CStationingAndMAOffsetCalculatorThread>(m_modules.GetStartEvent());
+    default: return std::nullopt;
+  }
+}
+
+bool CKavrenApp::CreateThreadedModules() {
+  ResetEvent(m_modules.GetStartEvent());
+  SPavingModuleFacts facts;
+  facts.m_nMachineType = GetPavingKeys().MachineType.GetValue();
+  facts.m_bMemoryTest = m_pCommandLine && m_pCommandLine->IsMemoryTest();
+  facts.m_nLightbarType = GetPavingKeys().LightbarType.GetValue();
+  if (!facts.m_bMemoryTest && facts.m_nMachineType != eKerbAndGutterMachine && facts.m_nMachineType != ePaver)
+    KavrenLog(eTraceWarning, "Unknown MachineType=%d - neither machine's modules are created", facts.m_nMachineType);
+  for (const SPavingModuleRow* row : SelectModuleRows(facts)) {
+    std::optional<std::shared_ptr<CThreadedModule>> module = CreateModule(*row);
+    if (!module) {
+      KavrenLog(eTraceInfo, "Threaded module %s: not built yet - not created", row->m_pszClass);
+      continue;
+    }
+    if (!*module || !m_modules.AddModule(*module, CModuleLists::kNormalModules)) {
+      KavrenLog(eTraceError, "Threaded module %s could not be created", row->m_pszClass);
+      return false;
+    }
+  }
+  LogRemainingThreads();
+  return true;
+}
+
+void CKavrenApp::CreateInformationDisplayWindows() {
+  KavrenLog(eTraceInfo, "Information display windows and run-screen views: not built yet - not registered");
+}
+
+void CKavrenApp::StopAllModules() {
+  OnShutdownStep("StopAllModules");
+  m_modules.DeleteModules(CModuleLists::kNormalModules);
+  m_modules.DeleteModules(CModuleLists::kPersistentModules);
+  m_beeper.Reset();
+  CBeeper::Silence();
+}
+
+void CKavrenApp::RecreateThreadedModules() {
+  if (!CreateThreadedModules()) KavrenLog(eTraceError, "Failed to create threaded modules");
+  CreateInformationDisplayWindows();
+  ShowMainWindow();
+  m_modules.StartAllThreads();
+  GetPavingKeys().CurrentDesign.SetValue(std::string(), nullptr);
+  m_beeper.Initialise();
+}
+
+void CKavrenApp::RestartAfterConfigurationChange() {
+  StopAllModules();
+  RecreateThreadedModules();
+}
+
+bool CKavrenApp::RestoreSettingsFromFile(const std::string& path) {
+  StopAllModules();
+  SaveSettings();
+  const bool restored = RestorePersistentSettings(GetSettingsStore(), path, true);
+  RecreateThreadedModules();
+  ShowMessageBox(LoadResourceString(20292), LoadResourceString(restored ? 20293 : 20294),
+                 LoadResourceString(restored ? 20509 : 20526));
+  return restored;
+}
+
+}  // namespace kavren

@@ -1,0 +1,470 @@
+#include "Kelvor/extras/QYJSerialDeviceHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <thread>
+
+#include "SharedLib/buffer/DataCollectorPacket.h"
+#include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/PtyPair.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "devices/handlers/QYJTrackingPacket.h"
+#include "devices/testing/DeviceHandlerTestBench.h"
+#include "host/comm/SerialPort.h"
+#include "host/testing/TemporaryFolder.h"
+
+namespace extras {
+namespace {
+
+constexpr int kPortNumber = 43;
+const std::string kEnd(1, '\x04');
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// The radio's framed ident packet (type 0x6E), which it may send instead of "0.6" in command mode.
+std::string IdentFrame() {
+  CDataCollectorPacket packet(0x6E, 3);
+  std::memcpy(packet.m_abData, "RAD", 3);
+  BYTE frame[CDataCollectorPacket::kMaxData + CDataCollectorPacket::kFrameOverhead];
+  return std::string(reinterpret_cast<const char*>(frame), static_cast<size_t>(packet.ToFrame(frame)));
+}
+
+// The machine radio and the instrument behind it, scripted on the master side of a
+// pseudo-terminal: every command the handler sends is answered from the table (an absent entry
+// stays unanswered). The handler has no receive thread; the tick moves only by the bench.
+class QYJSerialHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_pty.Ok());
+    m_script = {
+        {"+++", "0.6\r"},
+        {"ATS3=4\r", "0.6" + kEnd},
+        {"ATS51=1", "0.6" + kEnd},
+        {"ATS52=1", "0.6" + kEnd},
+        {"AT$$SYS=22", "0.6" + kEnd},
+        {"ATS48=1", "0.6" + kEnd},
+        {"AT$$C0", "0.6" + kEnd},
+        {"ATH", "0.6" + kEnd},
+        {"AT$$RATK5", "0.6" + kEnd},
+        {"ATD1", "1.6" + kEnd},
+        {"PV,17=4", "240\r\n" + kEnd},
+        {"RG,201", "201=1-3.10" + kEnd},
+        {"PV,20=4", "1\r\n240\r\n" + kEnd},
+        {"PV,8=2", "240\r\n" + kEnd},
+        {"PV,1=0", "0\r\n" + kEnd + "240\r\n" + kEnd},
+        // The instrument reports its window after the full search is set.
+        {"PV,15=G", "240\r\n" + kEnd + "65=10\r\n66=190\r\n67=0\r\n68=400" + kEnd},
+        {"PV,15=L", "240\r\n" + kEnd},
+        {"PV,0", "240\r\n" + kEnd},
+        {"RG,13", "13=5" + kEnd},
+        {"PV,13=#1", "0\r\n" + kEnd + "159\r\n240\r\n" + kEnd},
+        {"PV,30=6#CD", "240\r\n" + kEnd},
+    };
+    Make(SQYJSerialSettings{});
+  }
+
+  void Make(const SQYJSerialSettings& settings) {
+    m_pHandler.reset();
+    auto port = std::make_unique<CGPSSerialLinePort>(kPortNumber, SGPSLineSettings{CBR_9600, NOPARITY});
+    ASSERT_TRUE(port->IsOpen());
+    SQYJSerialHooks hooks;
+    hooks.position = [this](const CQYJSensorData& d) { m_positions.push_back(d); };
+    hooks.info = [](const CQYJInfo&, int) {};
+    hooks.recordingOn = [this] { return m_bRecordingWanted; };
+    hooks.recordingOff = [this] { ++m_nRecordingOff; };
+    m_pHandler = std::make_unique<CQYJSerialDeviceHandler>(std::move(port), settings, hooks, false);
+  }
+
+  // The commands the handler wrote since the last call.
+  std::vector<std::string> Sent() {
+    const auto bytes = m_pty.ReceiveAvailable();
+    m_pending.append(bytes.begin(), bytes.end());
+    std::vector<std::string> commands;
+    for (size_t at; (at = m_pending.find('\x04')) != std::string::npos;) {
+      commands.push_back(m_pending.substr(0, at));
+      m_pending.erase(0, at + 1);
+    }
+    m_log.insert(m_log.end(), commands.begin(), commands.end());
+    return commands;
+  }
+
+  // The instrument sends the bytes; the handler reads them and handles them at the current tick.
+  void Deliver(const std::string& bytes) {
+    m_pty.Send(bytes);
+    size_t seen = 0;
+    for (int round = 0; round < 2000 && seen < bytes.size(); ++round) {
+      const size_t n = m_pHandler->PumpPort();
+      seen += n;
+      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(seen, bytes.size());
+    m_pHandler->ProcessReceivedData(m_bench.m_clock.Now());
+  }
+
+  // Beats and answers from the script until nothing more is sent.
+  void Converse(DWORD stepMs = 10, int rounds = 100) {
+    for (int i = 0; i < rounds; ++i) {
+      m_bench.Heartbeat(stepMs);
+      // Writes reach the pty at once, but a read may see them a moment later.
+      std::vector<std::string> sent;
+      for (int wait = 0; wait < 20 && sent.empty(); ++wait) {
+        sent = Sent();
+        if (sent.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (sent.empty() && m_pHandler->QueuedCommands().empty()) return;
+      for (const std::string& command : sent) {
+        auto reply = m_script.find(command);
+        if (reply == m_script.end() && command.rfind("PV,15=L", 0) == 0) reply = m_script.find("PV,15=L");
+        if (reply != m_script.end()) Deliver(reply->second);
+      }
+    }
+  }
+
+  void Request(LONG kind, LONG argument = 0) {
+    PublishSharedRequest(std::make_shared<const CRequest>(kind, argument, 10000));
+    CDeviceHandlerTestBench::Serve(*m_pHandler);
+  }
+
+  // Escape, start-up, the window that marks the device connected, and the search to tracking.
+  void Connect() {
+    Converse();
+    ASSERT_EQ(m_pHandler->GetPhase(), 6);
+    Request(CQYJSerialDeviceHandler::eRequestStart);
+    Converse();
+    ASSERT_EQ(m_pHandler->GetState(), eQYJStateAutoSearch);
+    ASSERT_TRUE(m_pHandler->IsDeviceReady());
+  }
+
+  std::vector<CQYJSensorData> Valid() const {
+    std::vector<CQYJSensorData> valid;
+    for (const auto& p : m_positions)
+      if (p.GetStatus() == eSensorDataValid) valid.push_back(p);
+    return valid;
+  }
+
+  void Measure(int status, uint32_t h, uint32_t v, uint32_t d) {
+    m_bench.m_clock.Advance(167);
+    Deliver(Bytes(CQYJTrackingPacket::Encode(status, h, v, d)));
+  }
+
+  CTraceCapture m_trace;
+  CDeviceHandlerTestBench m_bench;
+  CPtyPair m_pty{kPortNumber};
+  std::unique_ptr<CQYJSerialDeviceHandler> m_pHandler;
+  std::map<std::string, std::string> m_script;
+  std::string m_pending;
+  std::vector<std::string> m_log;
+  std::vector<CQYJSensorData> m_positions;
+  bool m_bRecordingWanted = false;
+  int m_nRecordingOff = 0;
+};
+
+TEST_F(QYJSerialHandlerTest, EscapesSetsUpTheRadioStartsTheInstrumentAndTracks) {
+  // The first beat escapes the radio; its four-byte "0.6" makes it ready.
+  Converse();
+  EXPECT_EQ(m_log, std::vector<std::string>{"+++"});
+  EXPECT_EQ(m_pHandler->GetPhase(), 6);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateReadyToStartQYJ);
+
+  Request(CQYJSerialDeviceHandler::eRequestStart);
+  Converse();
+  const std::vector<std::string> startUp = {"+++",     "+++",     "ATS3=4\r", "ATS51=1",   "ATS52=1", "AT$$SYS=22",
+                                            "ATS48=1", "AT$$C0",  "ATH",      "AT$$RATK5", "ATD1",    "PV,17=4",
+                                            "RG,201",  "PV,20=4", "PV,8=2",   "PV,1=0",    "PV,15=G"};
+  ASSERT_GE(m_log.size(), startUp.size());
+  EXPECT_EQ(std::vector<std::string>(m_log.begin(), m_log.begin() + startUp.size()), startUp);
+  // The reported window marked the device connected and started the search.
+  EXPECT_TRUE(m_pHandler->IsDeviceReady());
+  EXPECT_EQ(m_pHandler->GetCompensatorState(), 2);
+  EXPECT_EQ(m_pHandler->GetRadioState(), eQYJRadioConfigured);
+  const std::vector<std::string> search(m_log.begin() + startUp.size(), m_log.end());
+  ASSERT_EQ(search.size(), 5u);
+  EXPECT_EQ(search[0], "PV,0");
+  // The instrument's own window became the full one and is sent as the search window.
+  EXPECT_EQ(search[1], "PV,15=L0.00R400.00T10.00B190.00");
+  EXPECT_EQ(std::vector<std::string>(search.begin() + 2, search.end()),
+            (std::vector<std::string>{"RG,13", "PV,13=#1", "PV,30=6#CD"}));
+  EXPECT_TRUE(m_trace.Contains("Command completed OK: response=159\r\n240\r\n"));
+
+  // The station, then measurements: 69 is a valid one.
+  Deliver("37=1000\r\n38=2000\r\n39=50\r\n3=1.5" + kEnd);
+  Measure(69, 1570796, 1570796, 20000);
+  ASSERT_EQ(Valid().size(), 1u);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateTrackingOK);
+  EXPECT_NEAR(Valid()[0].m_target.x, 2000 + 20, 0.01);
+  EXPECT_NEAR(Valid()[0].m_target.y, 1000, 0.01);
+  EXPECT_NEAR(Valid()[0].m_target.z, 51.5, 0.01);
+  Measure(69, 1570796, 1570796, 20000);
+  EXPECT_EQ(Valid().back().m_dwMeasurementTime - Valid()[0].m_dwMeasurementTime,
+            CQYJSerialDeviceHandler::kOutputIncrementMs);
+}
+
+TEST_F(QYJSerialHandlerTest, MeasurementPacketsByStatusAndEscaping) {
+  Connect();
+  Deliver("37=0\r\n38=0\r\n39=0\r\n3=0" + kEnd);
+  m_positions.clear();
+  // Horizontal digits 0040000 put a 0x04 byte inside the packet: it travels as 0xF4.
+  const auto escaped = CQYJTrackingPacket::Encode(69, 40000, 1570796, 10000);
+  ASSERT_EQ(escaped[3], 0xF4);
+  m_bench.m_clock.Advance(167);
+  Deliver(Bytes(escaped));
+  ASSERT_EQ(Valid().size(), 1u);
+  EXPECT_NEAR(std::atan2(Valid()[0].m_target.x, Valid()[0].m_target.y), 0.04, 1e-6);
+
+  // A check byte that comes out as 0x04 is sent as 0xF4 and accepted.
+  std::vector<uint8_t> checkEscaped;
+  for (uint32_t d = 10000; d < 99999 && checkEscaped.empty(); ++d) {
+    auto p = CQYJTrackingPacket::Encode(69, 1000000, 1570796, d);
+    if (p[13] == 0xF4) checkEscaped = p;
+  }
+  ASSERT_FALSE(checkEscaped.empty());
+  m_bench.m_clock.Advance(167);
+  Deliver(Bytes(checkEscaped));
+  EXPECT_EQ(Valid().size(), 2u);
+
+  // A broken check byte is logged and dropped.
+  auto broken = CQYJTrackingPacket::Encode(69, 1000000, 1570796, 10000);
+  broken[13] ^= 0x01;
+  m_bench.m_clock.Advance(167);
+  Deliver(Bytes(broken));
+  EXPECT_EQ(Valid().size(), 2u);
+  EXPECT_TRUE(m_trace.Contains("QYJ packet bad checksum"));
+
+  // 77 has the compensator bit: no position, back to ready, compensator faulty.
+  Measure(77, 1000000, 1570796, 10000);
+  EXPECT_EQ(Valid().size(), 2u);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateReadyToStartQYJ);
+  EXPECT_EQ(m_pHandler->GetCompensatorState(), 3);
+}
+
+TEST_F(QYJSerialHandlerTest, SilentTrackingFallsBackToSearchAndEmptyPositions) {
+  Connect();
+  Measure(69, 1000000, 1570796, 10000);
+  // No instrument height and no bench height: the bench state.
+  ASSERT_EQ(m_pHandler->GetState(), eQYJStateBench);
+  m_positions.clear();
+  m_bench.Heartbeat(200);
+  ASSERT_FALSE(m_positions.empty());
+  EXPECT_EQ(m_positions.back().GetStatus(), eSensorDataNoData);
+  EXPECT_EQ(m_positions.back().m_bFlag, 1);
+  m_bench.Heartbeat(900);
+  EXPECT_TRUE(m_trace.Contains("QYJ not tracking,"));
+  EXPECT_TRUE(m_trace.Contains("eQYJStateAutoSearch"));
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateAutoSearch);
+}
+
+TEST_F(QYJSerialHandlerTest, StatusLinesByCode) {
+  struct Case {
+    std::string line;
+    int state;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"3.6", eQYJStateNoQYJRadio, "Radio status: No carrier"},
+      {"7.6", eQYJStateNoQYJRadio, "Radio status: Channel busy, no connection"},
+      {"14.6", eQYJStateNoQYJRadio, "Radio status: Invalid channel number"},
+      {"10.6", eQYJStateAutoSearch, "Radio status: Battery low"},
+      {"8", eQYJStateQYJBatteryLow, "VQZ status: Battery low"},
+      {"161", eQYJStateAutoSearch, "VQZ status: Target lost"},
+      {"158", eQYJStateAutoSearch, "VQZ status: Target not found"},
+      {"233", eQYJStateReadyToStartQYJ, "VQZ status:Compensator calibration not possible"},
+      {"99", eQYJStateAutoSearch, "VQZ status: 99"},
+      {"1=X\r\nV,10=1", eQYJStateQYJBatteryLow, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    SetUp();
+    Connect();
+    m_trace.Clear();
+    Deliver(c.line + kEnd);
+    EXPECT_EQ(m_pHandler->GetState(), c.state);
+    if (c.logged) {
+      EXPECT_TRUE(m_trace.Contains(c.logged));
+    }
+  }
+}
+
+TEST_F(QYJSerialHandlerTest, RecordsTheIdentReplyAndEveryPacketUntilSwitchedOff) {
+  host::testing::CTemporaryFolder card;
+  SQYJSerialSettings settings;
+  settings.m_strDataFolder = card.Path();
+  m_nRecordingOff = 0;
+  Make(settings);
+  EXPECT_EQ(m_nRecordingOff, 1) << "recording starts off";
+  const std::string ident = "2=STATION-A" + kEnd;
+  Deliver(ident);
+  m_bRecordingWanted = true;
+  m_pHandler->OnDeviceCommand(9, 5);
+  ASSERT_TRUE(m_pHandler->IsRecording());
+  m_bench.m_clock.Advance(10);
+  Deliver("240\r\n" + kEnd);
+  m_bRecordingWanted = false;
+  m_pHandler->OnDeviceCommand(8, 5);
+  EXPECT_FALSE(m_pHandler->IsRecording());
+
+  std::ifstream in(card.File("QYJRecord005.qyj"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> records;
+  for (size_t at = 0; at + 6 <= bytes.size();) {
+    const size_t length = static_cast<BYTE>(bytes[at + 4]) | (static_cast<BYTE>(bytes[at + 5]) << 8);
+    records.push_back(bytes.substr(at + 6, length));
+    at += 6 + length;
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{ident, "240\r\n" + kEnd}));
+
+  // Without the card: logged, and switched off again.
+  Make(SQYJSerialSettings{});
+  m_nRecordingOff = 0;
+  m_bRecordingWanted = true;
+  m_pHandler->OnDeviceCommand(9, 6);
+  EXPECT_FALSE(m_pHandler->IsRecording());
+  EXPECT_EQ(m_nRecordingOff, 1);
+  EXPECT_TRUE(m_trace.Contains("Couldn't open QYJ record file because the storage card is not inserted"));
+}
+
+TEST_F(QYJSerialHandlerTest, ResearchBelowTargetNotFoundIsRefusedAtOnce) {
+  Converse();
+  Request(CQYJSerialDeviceHandler::eRequestResearch);
+  ASSERT_FALSE(m_bench.m_responses.Get().empty());
+  EXPECT_EQ(m_bench.m_responses.Get().back().second, eResponseFailed);
+  EXPECT_TRUE(m_pHandler->QueuedCommands().empty());
+}
+
+TEST_F(QYJSerialHandlerTest, FailingRadioSetUpEndsInNoMachineRadioAndARestart) {
+  // The radio answers the escape with its framed ident: taken, but the radio is not ready.
+  m_script["+++"] = IdentFrame() + kEnd;
+  m_script.erase("ATS51=1");
+  Converse();
+  EXPECT_EQ(m_pHandler->GetPhase(), 1);
+  Request(CQYJSerialDeviceHandler::eRequestStart);
+  Converse();
+  EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "ATS51=1"), 1);
+  m_bench.Heartbeat(1001);
+  Sent();
+  EXPECT_EQ(std::count(m_log.begin(), m_log.end(), "ATS51=1"), 2);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateReadyToStartQYJ);
+  m_bench.Heartbeat(1001);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateNoMachineRadio);
+  EXPECT_EQ(m_pHandler->GetPhase(), 1);
+  EXPECT_EQ(m_pHandler->GetRadioState(), eQYJRadioFailed);
+  EXPECT_TRUE(m_pHandler->QueuedCommands().empty());
+  EXPECT_TRUE(m_trace.Contains("Starting Manual restart procedure"));
+  ASSERT_FALSE(m_bench.m_responses.Get().empty());
+  EXPECT_EQ(m_bench.m_responses.Get().back().second, eResponseFailed);
+}
+
+TEST_F(QYJSerialHandlerTest, SilenceAfterThePhaseDeadlineEscapesAgain) {
+  Converse();
+  ASSERT_EQ(m_pHandler->GetPhase(), 6);
+  m_bench.Heartbeat(5001);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"+++"});
+  EXPECT_EQ(m_pHandler->GetPhase(), 1);
+}
+
+TEST_F(QYJSerialHandlerTest, SearchWindowAroundTheLastMeasurement) {
+  SQYJSerialSettings settings;
+  settings.m_dWindowWidth = 1;
+  settings.m_dWindowHeight = 1;
+  settings.m_full = CQYJSearchWindow::FromGon(0, 200, 0, 400);
+  struct Case {
+    double distance;
+    double halfWidthDegrees;
+    double halfHeightDegrees;
+  };
+  for (const Case c : {Case{20, 1.4321, 1.4321}, Case{200, 1.0, 0.5}}) {
+    SCOPED_TRACE(c.distance);
+    Make(settings);
+    m_pHandler->SetLastMeasurementForTesting(kPi / 2, kPi / 2, c.distance);
+    m_pHandler->SendSearchWindow(1, m_bench.m_clock.Now());
+    const CQYJSearchWindow& w = m_pHandler->GetCurrentWindow();
+    // The gon limits are rounded outward to 0.01 gon (0.009 degrees).
+    EXPECT_NEAR((w.m_dRight - w.m_dLeft) / 2 * 180 / kPi, c.halfWidthDegrees, 0.01);
+    EXPECT_NEAR((w.m_dBottom - w.m_dTop) / 2 * 180 / kPi, c.halfHeightDegrees, 0.01);
+    const auto queued = m_pHandler->QueuedCommands();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].rfind("PV,15=L", 0), 0u);
+    // The same window again sends nothing.
+    m_pHandler->SendSearchWindow(1, m_bench.m_clock.Now());
+    EXPECT_EQ(m_pHandler->QueuedCommands().size(), 1u);
+  }
+  // Too close for the window's width: the full window.
+  Make(settings);
+  m_pHandler->SetLastMeasurementForTesting(kPi / 2, kPi / 2, 0.1);
+  m_pHandler->SendSearchWindow(1, m_bench.m_clock.Now());
+  EXPECT_TRUE(m_pHandler->GetCurrentWindow().IsEqualWithin(settings.m_full, 0.01));
+  EXPECT_TRUE(m_trace.Contains("Using FullSearchWindow,SD,0.1,width,1,"));
+}
+
+TEST_F(QYJSerialHandlerTest, FactoryBuildsTheHandlerOnlyWhenAsked) {
+  const auto none = MakeQYJSerialHandlerFactory([] { return false; }, nullptr, {})(0);
+  EXPECT_TRUE(none.empty());
+  SQYJSerialSettings training;
+  training.m_nSimulationMode = 1;
+  EXPECT_TRUE(MakeQYJSerialHandlerFactory([] { return true; }, [training] { return training; }, {})(0).empty());
+  m_pHandler.reset();
+  CPtyPair com1(1);
+  ASSERT_TRUE(com1.Ok());
+  const auto built = MakeQYJSerialHandlerFactory([] { return true; }, nullptr, {})(0);
+  ASSERT_EQ(built.size(), 1u);
+  EXPECT_NE(dynamic_cast<CQYJSerialDeviceHandler*>(built[0].get()), nullptr);
+  EXPECT_TRUE(m_trace.Contains("QYJ comms port COM1: opened"));
+}
+
+TEST(SerialHandlerFactoryChain, AddedFactoryJoinsTheRegisteredOne) {
+  const auto one = [](int) {
+    std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
+    handlers.push_back(std::make_unique<CDeviceHandlerBase>(CDeviceHandlerConnectionInfo()));
+    return handlers;
+  };
+  const CSerialHandlerFactory saved = SetSerialHandlerFactory(nullptr);
+  AddSerialHandlerFactory(one);
+  EXPECT_EQ(GetSerialHandlerFactory()(0).size(), 1u);
+  AddSerialHandlerFactory(one);
+  EXPECT_EQ(GetSerialHandlerFactory()(0).size(), 2u);
+  SetSerialHandlerFactory(saved);
+}
+
+// A port whose read blocks until it is unblocked: a receive thread that cannot end on its own.
+class CStuckQYJPort : public CGPSBytePort {
+ public:
+  bool IsOpen() const override { return true; }
+  EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
+  size_t Read(BYTE*, size_t) override {
+    m_bReading = true;
+    while (!m_bUnblocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_bReading = false;
+    return 0;
+  }
+  bool Write(const BYTE*, size_t, size_t* written) override {
+    *written = 0;
+    return false;
+  }
+  bool GetLine(SGPSLineSettings*) const override { return false; }
+  bool SetLine(const SGPSLineSettings&) override { return false; }
+  void Unblock() override { m_bUnblocked = true; }
+  static std::atomic<bool> m_bReading;
+  std::atomic<bool> m_bUnblocked{false};
+};
+std::atomic<bool> CStuckQYJPort::m_bReading{false};
+
+TEST(QYJSerialHandlerTeardown, StuckReceiveThreadIsUnblockedAndJoinedBeforeThePortGoes) {
+  CTraceCapture trace;
+  CDeviceHandlerTestBench bench;
+  {
+    CQYJSerialDeviceHandler handler(std::make_unique<CStuckQYJPort>(), SQYJSerialSettings{}, SQYJSerialHooks{});
+    for (int i = 0; i < 2000 && !CStuckQYJPort::m_bReading; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(CStuckQYJPort::m_bReading);
+  }
+  EXPECT_FALSE(CStuckQYJPort::m_bReading);
+  EXPECT_TRUE(trace.Contains("QYJSerialWorker Thread timed out on Die() request."));
+}
+
+}  // namespace
+}  // namespace extras
