@@ -13,6 +13,7 @@
 #include "Kavren/guidance/PagingManager.h"
 #include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
 #include "Kavren/io/IOManagerModule.h"
+#include "Kavren/kerb/KerbMachineObjects.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
@@ -412,6 +413,8 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
       }
       io.programVersion = std::to_string(kMajorVersion) + "." + std::to_string(kMinorVersion);
       io.minorVersion = static_cast<unsigned char>(kMinorVersion);
+      // The machine objects the I/O manager builds: the kerb-and-gutter machine's for type 0.
+      kavren::RegisterKerbMachineObjects();
       return kavren::CreatePavingIOManagerModule(m_modules.GetStartEvent(), io);
     }
     case EPavingModule::eDesignLoader: {

@@ -123,4 +123,6 @@
   X((CNavigationEngineMessage))                                                                 \
   X((CQYXNotificationEvent))                                                                    \
   X((CStartPosition))                                                                           \
-  X((CGuidanceLineViewPoints))
+  X((CGuidanceLineViewPoints))                                                                  \
+  X((CDirectValveDrive))                                                                        \
+  X((CRestartPositioning))

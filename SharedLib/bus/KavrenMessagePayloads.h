@@ -23,3 +23,5 @@ class CNavigationEngineMessage;
 class CQYXNotificationEvent;
 class CStartPosition;
 class CGuidanceLineViewPoints;
+class CDirectValveDrive;
+class CRestartPositioning;

@@ -1,0 +1,173 @@
+#pragma once
+// CKerbAndGutterSensorSet: the kerb-and-gutter machine's sensor set. It takes in the readings
+// of the tilt sensor with its gyros, the compass and the total station on the I/O manager
+// thread, keeps the yaw and cross-slope filters, the track heading estimator and the speed
+// filter, recalculates the measure-up solution from the dimension settings, calibrates the tilt
+// sensor's null points on request, switches the total station between the machine's two
+// targets, and hands every reading to its current positioning state (KerbPositioningStates.h),
+// which gives the solution of each epoch. Positioning is driven by the total-station samples:
+// each one asks the I/O manager to process the position at once.
+//
+// A positioning failure publishes CDimensionsStatus 2 (the control-system interface then holds
+// its valves at zero until the operator releases them) and leaves the machine stop as it is:
+// only the operator's reset clears a stop.
+//
+// Angles in radians, grid coordinates in metres, 1e308 absent.
+
+#include <functional>
+#include <memory>
+
+#include "Kavren/kerb/KerbPositioningStates.h"
+#include "Kavren/kerb/SideshiftSolver.h"
+#include "Kavren/position/SensorSet.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "devices/framework/Request.h"
+#include "devices/j1939/ControlBoxStack.h"
+#include "gnc/BladeBasisSolver.h"
+
+class CCalibrationMeasureupSolution;
+class CIOManagerHeartbeat;
+class CRestartPositioning;
+class CTamsoDeviceHandler;
+class CTrackHeadingEstimator;
+class C3x3OrientationKalmanFilter;
+
+namespace kavren {
+
+// The tilt calibration's answer: status 0 done, 1 no valid mean, 2 cancelled or not possible;
+// the new null points (1e308 when not computed).
+class CCalibrateGrunoResponse : public CResponse {
+ public:
+  CCalibrateGrunoResponse(DWORD requestId, LONG status, double pitchNull, double crossSlopeNull)
+      : CResponse(requestId, status), m_dPitchNullPoint(pitchNull), m_dCrossSlopeNullPoint(crossSlopeNull) {}
+  double m_dPitchNullPoint;
+  double m_dCrossSlopeNullPoint;
+};
+
+class CKerbAndGutterSensorSet : public C3DSensorSet {
+ public:
+  static constexpr LONG kCalibrateTiltRequest = 45;
+  static constexpr LONG kTargetLostRequest = 12;
+  static constexpr int32_t kTiltSensorKind = 63;
+  static constexpr int32_t kTotalStationKind = 8;
+  static constexpr unsigned kRecalculateMeasureup = 1;
+  static constexpr unsigned kRebuildControllerChannels = 42;
+  static constexpr unsigned kCalculateOrientationEvent = 117;
+  static constexpr DWORD kHeartbeatPeriodMs = 1000;
+  static constexpr DWORD kRecentSolutionMs = 1000;
+
+  // Asks the total station to search for the front (true) or rear target within the radius,
+  // near the expected position when one is given; false when it refuses.
+  using TargetSearch = std::function<bool(bool front, double radius, const C3DCoord* expected)>;
+
+  CKerbAndGutterSensorSet(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, CPositionProcessingHandler* handler);
+  ~CKerbAndGutterSensorSet() override;
+
+  // The total-station handler whose samples drive the positioning; it is added to the sensors.
+  void SetTotalStation(std::shared_ptr<CTamsoDeviceHandler> totalStation);
+  void SetTargetSearch(TargetSearch search) { m_targetSearch = std::move(search); }
+
+  // Readings (already in machine angles, radians).
+  void OnTiltData(double pitch, double crossSlope, DWORD time);
+  void OnGyroData(double pitchRate, double crossSlopeRate, double yawRate, DWORD time);
+  void OnCompassData(double heading, DWORD time);
+  void OnTotalStationData(const CQYJSensorData& data);
+
+  using C3DSensorSet::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CIOManagerHeartbeat> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRequest> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRequestUpdate> payload) override;
+  void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRestartPositioning> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+
+  bool CalculateSolution(C3DSolution& solution) override;
+  void PublishSensorDiagnostics(const C3DSolution& solution) override;
+  void OnSensorStatus(const CSensorData& data) override;
+
+  // Transitions, called by the states.
+  void EnterCalculatingOrientation();
+  void EnterWaitingForStart();
+  void StateSucceeded();
+  void StateFailed();
+  void SwitchToTarget(bool front);
+  void SwitchToTargetAt(bool front, const C3DCoord& expected);
+  void UpdateYawWithCompass(double heading, double variance, double dt);
+  void UpdateYawWithTrack(const CQYJSensorData& data);
+  void UpdateSpeed(const C3DCoord& point);
+  void PublishPositioningDiagnostics(const C3DSolution& solution, double crossSlope, double pitch, double rawCrossSlope,
+                                     DWORD time1, DWORD time2);
+  void RecalculateMeasureupSolution();
+  void RestartOrientationEstimator();
+  // The dual 3D iterative solve of the orientation state, with this set's filters and solvers.
+  bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, C3DSolution& solution);
+  // The mast direction of the tracked target, in grid coordinates, for the total station's
+  // target-centre correction.
+  void SetTrackedMastDirection(const C3DCoord& direction);
+
+  CKerbAndGutterSensorSetStates::CPositioningState& GetState() const { return *m_pState; }
+  CBladeBasisSolver& GetBodyBasisSolver() { return m_bodyBasisSolver; }
+  C3x3OrientationKalmanFilter& GetYawFilter() const { return *m_pYawFilter; }
+  C3x3OrientationKalmanFilter* GetCrossSlopeFilter() const { return m_pCrossSlopeFilter.get(); }
+  CTrackHeadingEstimator& GetTrackHeading() const { return *m_pTrackHeading; }
+  const std::shared_ptr<const CCalibrationMeasureupSolution>& GetMeasureup() const { return m_pMeasureup; }
+  double GetSpeed() const { return GetLowPassOutput(m_speedFilter); }
+  double GetLastYaw() const { return m_dLastYaw; }
+  double GetTargetSeparation() const { return m_dTargetSeparation; }
+  double GetLatestYawRate() const { return m_adGyroRates[2]; }
+  bool IsFrontTargetTracked() const { return m_bFrontTargetTracked; }
+  void SetFrontTargetTracked(bool front) { m_bFrontTargetTracked = front; }
+  double GetPitchNullPoint() const { return m_dPitchNull; }
+  double GetCrossSlopeNullPoint() const { return m_dCrossSlopeNull; }
+  // The weight of the last track update (the radio packets it stands for).
+  DWORD GetLastTrackWeight() const { return m_dwLastTrackWeight; }
+
+ protected:
+  // Takes a measure-up solved elsewhere as this set's dimensions (valid when given).
+  void UseMeasureupSolution(std::shared_ptr<const CCalibrationMeasureupSolution> solution);
+
+ private:
+  // Publishes CDimensionsStatus.
+  static void PublishDimensionsStatus(int32_t status);
+  void CompleteTiltCalibration();
+  void AbortTiltCalibration();
+  void RespondToCalibration(LONG status, double pitchNull, double crossSlopeNull);
+  // The output state of the control-system interface: curvature, front line direction.
+  bool GetOutputState(double& curvature, double& frontLineDirection) const;
+  template <class TState>
+  void Replace();
+
+  unsigned char m_byTargetProjectionType;
+  CBladeBasisSolver m_bodyBasisSolver;
+  std::shared_ptr<CTrackHeadingEstimator> m_pTrackHeading;
+  std::shared_ptr<C3x3OrientationKalmanFilter> m_pYawFilter;
+  std::shared_ptr<CKerbAndGutterSensorSetStates::CPositioningState> m_pState;
+  std::shared_ptr<const CCalibrationMeasureupSolution> m_pMeasureup;
+  CBladeBasisSolver m_targetBasisSolver;
+  CSideshiftSolver m_sideshift;
+  double m_dTargetSeparation = 0;
+  DWORD m_dwLastHeartbeat;
+  LowPassFilter m_speedFilter{};
+  double m_dLastSpeedX = 0;
+  double m_dLastSpeedY = 0;
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_pStack;
+  double m_dPitchNull;
+  double m_dCrossSlopeNull;
+  std::shared_ptr<const CRequest> m_pCalibrationRequest;
+  CAveragingDoubleBuffer m_calibrationPitch;
+  CAveragingDoubleBuffer m_calibrationCrossSlope;
+  double m_adGyroRates[3] = {1e308, 1e308, 1e308};
+  std::unique_ptr<C3x3OrientationKalmanFilter> m_pCrossSlopeFilter;
+  bool m_bTiltDataPresent = false;
+  bool m_bFrontTargetTracked = false;
+  double m_dLastYaw = 1e308;
+  C3DCoord m_initialProjectedRearTarget;
+  bool m_bInitialProjectedRearTargetInUse = false;
+  DWORD m_dwLastTotalStationTick = 0;
+  DWORD m_dwLastTrackWeight = 0;
+  std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
+  TargetSearch m_targetSearch;
+};
+
+}  // namespace kavren
