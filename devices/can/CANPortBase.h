@@ -35,6 +35,12 @@ class CCAN_PortBase {
     return false;
   }
 
+  // The sample point as a fraction of the bit time; the point the port now uses, or -1 when the
+  // adapter cannot set it.
+  virtual double SetSamplePoint(double fraction) {
+    (void)fraction;
+    return -1.0;
+  }
   // True for training mode's port, whose bus is the simulated machine.
   virtual bool IsTrainingMode() const { return false; }
 

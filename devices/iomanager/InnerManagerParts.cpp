@@ -8,6 +8,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/IOManagerHeartbeat.h"
+#include "devices/iomanager/WriteBuffersJob.h"
 #include "devices/j1939/J1939Heartbeat.h"
 #include "settings/AppSettings.h"
 
@@ -29,38 +30,6 @@ void PublishConfigurationChange(unsigned change) {
        MakePooled<CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(change), 0})))
       ->Publish();
 }
-
-// Writes the system snapshot's CAN logs on the worker thread, so the epochs are not held up by
-// the storage card, and then answers the snapshot's notification.
-class CWriteBuffersOnAnotherThread : public CThreadedJob {
- public:
-  CWriteBuffersOnAnotherThread(std::shared_ptr<const CTrackedNotificationMessageData> notification,
-                               CMessageInterface* replier)
-      : m_pNotification(std::move(notification)), m_pReplier(replier) {}
-
-  void Add(std::shared_ptr<CCANFrameBuffer> buffer, std::string path) {
-    m_vecEntries.push_back(SEntry{std::move(buffer), std::move(path)});
-  }
-
-  void Run() const override {
-    for (const SEntry& entry : m_vecEntries) {
-      // An empty ring writes no file; only frames that could not be written are a fault.
-      if (!entry.m_pBuffer->WriteLog(entry.m_strPath) && entry.m_pBuffer->GetCount() > 0)
-        WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
-                            "SystemSnap: Error creating '%s' file.", entry.m_strPath.c_str());
-    }
-    if (m_pNotification) m_pNotification->Reply(m_pReplier);
-  }
-
- private:
-  struct SEntry {
-    std::shared_ptr<CCANFrameBuffer> m_pBuffer;
-    std::string m_strPath;
-  };
-  std::shared_ptr<const CTrackedNotificationMessageData> m_pNotification;
-  CMessageInterface* m_pReplier;
-  std::vector<SEntry> m_vecEntries;
-};
 
 }  // namespace
 
