@@ -121,5 +121,5 @@
   X((CPlanViewMapIntegerSpace))                                                                 \
   X((CLoadDesignMessage))                                                                       \
   X((CNavigationEngineMessage))                                                                 \
-  X((CQYXNotificationEvent))
+  X((CQYXNotificationEvent))                                                                    \
   X((CStartPosition))
