@@ -279,7 +279,9 @@ bool CPaverSensorSet::IsPositioningReady() const {
 }
 
 void CPaverSensorSet::OnTargetData(const CQYJSensorData& data) {
-  SetSensorStatus(data);
+  CSensorData status = data;
+  status.SetKind(kTotalStationKind);
+  SetSensorStatus(status);
   m_latestTarget = data;
   m_correctedTarget = data.m_target;
   if (Present(m_correctedTarget.z)) m_correctedTarget.z += OrZero(m_dBenchOffset) - OrZero(m_d2DOffset);
@@ -611,9 +613,11 @@ bool CPaverSensorSet::DoPaver3DBenching() {
                         std::sqrt(variance));
     return false;
   }
-  // Too few fresh samples, or samples that are all the same (one reading counted again), are no
-  // measurement of the bench.
-  if (stats.m_dwCount < kMinBenchSamples || !Present(variance) || variance == 0.0) {
+  // Too few fresh samples, or samples that are all the same (a variance of 0: one reading counted
+  // again), are no measurement of the bench. Identical samples are told by their range, which a
+  // rounding error in the variance cannot hide.
+  if (stats.m_dwCount < kMinBenchSamples || !Present(variance) || variance == 0.0 ||
+      stats.m_dMinimum == stats.m_dMaximum) {
     RespondToRequest(m_pBenchRequest, eBenchNoSamples);
     WriteTraceIfEnabled(Level(eTraceError), "3D bench failure: Not enough QYJ positions in Averager [Count = %lf]",
                         count);
