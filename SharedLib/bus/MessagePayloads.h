@@ -164,6 +164,7 @@ class COrientationFilterData;
 class CCalibrationMeasureupSolution;
 class CPaver2DControlSystemOffsets;
 class CVirtualElevationController;
+class CDirectValveDrive;
 class CNavigationParameters;
 class CDesignPlaneApproximation;
 class CGraphicalEntityStoreMessage;
