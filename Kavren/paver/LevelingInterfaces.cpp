@@ -29,12 +29,11 @@ CLedraMaticControlSystemInterface::CLedraMaticControlSystemInterface(
   if (rawRouter) {
     auto frames = [this](const CCANFrame& frame) { OnControllerFrame(frame); };
     auto status = [this](const CDLSIIControlStatusData& s) { OnControlStatus(s); };
-    m_pLeft = std::make_shared<CDLSIIDeviceHandler>(
-        rawRouter, MakeInfo(68, "DLSII Left", mast == 1 ? 2 : (mast == 2 ? 1 : 0)), frames, false,
-        CDLSIIDeviceHandler::kLeftStatusId, status, false);
+    m_pLeft = std::make_shared<CDLSIIDeviceHandler>(rawRouter,
+                                                    MakeInfo(68, "DLSII Left", mast == 1 ? 2 : (mast == 2 ? 1 : 0)),
+                                                    frames, false, CDLSIIDeviceHandler::kLeftStatusId, status, false);
     m_pRight = std::make_shared<CDLSIIDeviceHandler>(
-        rawRouter, MakeInfo(69, "DLSII Right", mast == 2 ? 2 : (mast == 1 ? 1 : 0)), frames, false, 48, status,
-        false);
+        rawRouter, MakeInfo(69, "DLSII Right", mast == 2 ? 2 : (mast == 1 ? 1 : 0)), frames, false, 48, status, false);
     AddDeviceHandler(m_pLeft);
     AddDeviceHandler(m_pRight);
   }
@@ -53,7 +52,8 @@ CDLSIIDeviceHandler* CLedraMaticControlSystemInterface::HandlerFor(int side) con
 }
 
 void CLedraMaticControlSystemInterface::SendDeviation(int side, const CPaverOutputValues& values) {
-  if (CDLSIIDeviceHandler* handler = HandlerFor(side)) handler->SendDeviation(values.elevation, values.slope, values.third);
+  if (CDLSIIDeviceHandler* handler = HandlerFor(side))
+    handler->SendDeviation(values.elevation, values.slope, values.third);
 }
 void CLedraMaticControlSystemInterface::SendStatus(int side, uint8_t code, uint16_t value) {
   if (CDLSIIDeviceHandler* handler = HandlerFor(side)) handler->SendStatus(code, value);

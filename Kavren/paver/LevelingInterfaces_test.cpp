@@ -56,10 +56,16 @@ class CRecordingLedraMatic : public CLedraMaticControlSystemInterface {
   std::vector<SSent> m_sent;
 
  protected:
-  void SendDeviation(int side, const CPaverOutputValues& v) override { m_sent.push_back({"values", side, v.elevation, v.slope}); }
-  void SendStatus(int side, uint8_t code, uint16_t value) override { m_sent.push_back({"status", side, double(code), double(value)}); }
+  void SendDeviation(int side, const CPaverOutputValues& v) override {
+    m_sent.push_back({"values", side, v.elevation, v.slope});
+  }
+  void SendStatus(int side, uint8_t code, uint16_t value) override {
+    m_sent.push_back({"status", side, double(code), double(value)});
+  }
   void SendSetup(int side, uint16_t value) override { m_sent.push_back({"setup", side, double(value), 0}); }
-  void ForwardCode(int side, uint8_t code, uint8_t extra) override { m_sent.push_back({"forward", side, double(code), double(extra)}); }
+  void ForwardCode(int side, uint8_t code, uint8_t extra) override {
+    m_sent.push_back({"forward", side, double(code), double(extra)});
+  }
 };
 
 class CRecordingOstrem : public COstremControlSystemInterface {
@@ -243,7 +249,10 @@ TEST_F(LevelingTest, OstremSendsToTheFirstConnectedBoxElseTheRightOne) {
     std::string box;
   };
   const SCase cases[] = {
-      {{}, "box87"}, {{87}, "box87"}, {{86, 87}, "box86"}, {{85, 86}, "box85"},
+      {{}, "box87"},
+      {{87}, "box87"},
+      {{86, 87}, "box86"},
+      {{85, 86}, "box85"},
   };
   for (const SCase& c : cases) {
     CRecordingOstrem face(3, nullptr, m_engine);

@@ -98,17 +98,16 @@ int CPaverPositioningEngine::Evaluate(const C3DSolution& solution, size_t elevat
   record.meanCrossSlope = record.firstCrossSlope == kNoValue || record.secondCrossSlope == kNoValue
                               ? kNoValue
                               : 0.5 * (record.firstCrossSlope + record.secondCrossSlope);
-  record.slopeAlongHeading = solution.m_dHeading == kNoValue
-                                 ? kNoValue
-                                 : m_pSurface->SlopeAngleAlong(solution.m_points[gradePoint],
-                                                               std::sin(solution.m_dHeading),
-                                                               std::cos(solution.m_dHeading));
+  record.slopeAlongHeading =
+      solution.m_dHeading == kNoValue
+          ? kNoValue
+          : m_pSurface->SlopeAngleAlong(solution.m_points[gradePoint], std::sin(solution.m_dHeading),
+                                        std::cos(solution.m_dHeading));
   CGuidableElementLocation location;
   if (m_pLine->GuidanceAt(solution.m_points[kGuidancePoint], m_nGuidanceHandle, location) &&
       location.m_dOffset != kNoValue) {
-    const bool reversed =
-        solution.m_dHeading != kNoValue && location.m_dDirection != kNoValue &&
-        IsHeadingReversed(location.m_dDirection, solution.m_dHeading);
+    const bool reversed = solution.m_dHeading != kNoValue && location.m_dDirection != kNoValue &&
+                          IsHeadingReversed(location.m_dDirection, solution.m_dHeading);
     record.offset = reversed ? -location.m_dOffset : location.m_dOffset;
   } else {
     record.offset = kNoValue;

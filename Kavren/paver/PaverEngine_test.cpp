@@ -105,10 +105,9 @@ TEST_F(PaverEngineTest, ApproximationAgeIsAnUnsignedTickDifference) {
     int status;
   };
   const SCase cases[] = {
-      {50000, 49000, eGuidanceFilled},   // 1000 ms old: still used
-      {50000, 48999, eApproximationStale},
-      {300, 0, eGuidanceFilled},  // the program's first second
-      {5, 0xFFFFFF00u, eGuidanceFilled},  // across the tick's wrap (256 + 5 ms old)
+      {50000, 49000, eGuidanceFilled},                                      // 1000 ms old: still used
+      {50000, 48999, eApproximationStale},      {300, 0, eGuidanceFilled},  // the program's first second
+      {5, 0xFFFFFF00u, eGuidanceFilled},                                    // across the tick's wrap (256 + 5 ms old)
       {2000, 0xFFFFFF00u, eApproximationStale},
   };
   for (const SCase& c : cases) {

@@ -95,7 +95,8 @@ void CLightbarController::SendPattern(const CLightbarSettings& bar, double value
 }
 
 void CLightbarController::ShowSweepStep() {
-  const CLightbarSettings* bar = m_nSweepBar == 0 ? m_pLeft.get() : (m_nSweepBar == 1 ? m_pCentre.get() : m_pRight.get());
+  const CLightbarSettings* bar =
+      m_nSweepBar == 0 ? m_pLeft.get() : (m_nSweepBar == 1 ? m_pCentre.get() : m_pRight.get());
   if (m_nSweepStep <= 6) {
     ClearAll();
     if (!bar) return;
@@ -206,8 +207,8 @@ CLightbarThread::CLightbarThread(HANDLE startEvent, std::unique_ptr<CQM_Lightbar
       m_pLightbar(std::move(lightbar)) {
   ApplySettings();
   if (!m_pLightbar)
-    m_pLightbar = std::make_unique<CQM_ExternalLightbarInterface>(
-        static_cast<BYTE>(GetPavingKeys().LightbarCommPort.GetValue()));
+    m_pLightbar =
+        std::make_unique<CQM_ExternalLightbarInterface>(static_cast<BYTE>(GetPavingKeys().LightbarCommPort.GetValue()));
   if (m_pLightbar->Open()) {
     m_pController = std::make_unique<CLightbarController>(*m_pLightbar, m_pLeft, m_pRight, m_pCentre);
   } else {
@@ -230,10 +231,10 @@ void CLightbarThread::ApplySettings() {
     double threshold;
     int inverted;
   };
-  const SRow rows[] = {{m_pLeft.get(), keys.LightbarVerticalThreshold.GetValue(), keys.LightbarLeftInverted.GetValue()},
-                       {m_pRight.get(), keys.LightbarVerticalThreshold.GetValue(), keys.LightbarRightInverted.GetValue()},
-                       {m_pCentre.get(), keys.LightbarHorizontalThreshold.GetValue(),
-                        keys.LightbarCentreInverted.GetValue()}};
+  const SRow rows[] = {
+      {m_pLeft.get(), keys.LightbarVerticalThreshold.GetValue(), keys.LightbarLeftInverted.GetValue()},
+      {m_pRight.get(), keys.LightbarVerticalThreshold.GetValue(), keys.LightbarRightInverted.GetValue()},
+      {m_pCentre.get(), keys.LightbarHorizontalThreshold.GetValue(), keys.LightbarCentreInverted.GetValue()}};
   for (const SRow& row : rows) {
     row.bar->m_dThreshold = row.threshold;
     row.bar->m_byIntensity = intensity;
@@ -261,7 +262,8 @@ void CLightbarThread::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpl
   }
 }
 
-void CLightbarThread::ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
+void CLightbarThread::ProcessMessage(
+    std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) {
   if (static_cast<int>(payload->GetEvent()) == 13) ApplySettings();
 }
 

@@ -45,7 +45,11 @@ CLightbarPattern GetLightbarPattern(const CLightbarSettings& settings, double va
 class CLightbarController {
  public:
   enum EUpdateState : int {
-    eStartup = 0, eNoGuidance = 1, eLowAccuracy = 2, eNormalGuidance = 3, eDisplayTestPattern = 4,
+    eStartup = 0,
+    eNoGuidance = 1,
+    eLowAccuracy = 2,
+    eNormalGuidance = 3,
+    eDisplayTestPattern = 4,
     eDisplayBrightnessPattern = 5,
   };
   static constexpr DWORD kBlinkMs = 600;
@@ -87,11 +91,10 @@ class CLightbarController {
   std::shared_ptr<const CNavigationParameters> m_pLatest;
 };
 
-using CLightbarThreadBase =
-    CSubscribingObject<MaxRate<CSimpleMessage<ESimpleUIEvent, unsigned int>,
-                               MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>,
-                                       MaxRate<CNavigationParameters>>>,
-                       CThreadedModule>;
+using CLightbarThreadBase = CSubscribingObject<
+    MaxRate<CSimpleMessage<ESimpleUIEvent, unsigned int>,
+            MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>, MaxRate<CNavigationParameters>>>,
+    CThreadedModule>;
 
 class CLightbarThread final : public CLightbarThreadBase {
  public:

@@ -40,11 +40,9 @@ TEST(PaverLightbarPattern, CentrePairThenPairsTowardsOneEnd) {
     bool flag;
   };
   const SCase cases[] = {
-      {0.0, false, 0x1800, false},          {0.004, false, 0x1800, false},
-      {0.005, false, 0x7800, false},        {-0.005, false, 0x1E00, false},
-      {0.005, true, 0x1E00, false},         {0.02, false, 0x1FF800, false},
-      {0.05, false, 0xFFF800, false},       {0.09, false, 0xFFF800, true},
-      {kNoValue, false, 0xE00007, true},
+      {0.0, false, 0x1800, false},    {0.004, false, 0x1800, false}, {0.005, false, 0x7800, false},
+      {-0.005, false, 0x1E00, false}, {0.005, true, 0x1E00, false},  {0.02, false, 0x1FF800, false},
+      {0.05, false, 0xFFF800, false}, {0.09, false, 0xFFF800, true}, {kNoValue, false, 0xE00007, true},
   };
   for (const SCase& c : cases) {
     bar.m_bInverted = c.inverted;

@@ -35,7 +35,8 @@ std::shared_ptr<C3DPositioningEngine> CPaverMachineObjects::CreateEngine(int mac
 std::shared_ptr<C3DSensorSet> CPaverMachineObjects::CreateSensorSet(
     int machineType, std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, std::shared_ptr<CCANFrameRouter> rawRouter,
     CPositionProcessingHandler* handler) {
-  if (machineType != ePaver) return m_pOthers->CreateSensorSet(machineType, std::move(stack), std::move(rawRouter), handler);
+  if (machineType != ePaver)
+    return m_pOthers->CreateSensorSet(machineType, std::move(stack), std::move(rawRouter), handler);
   auto set = std::make_shared<CPaverSensorSet>(handler);
   set->CreateDeviceHandlers(std::move(stack), std::move(rawRouter));
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "Created the paver sensor set");

@@ -20,12 +20,13 @@ class CPaverMachineObjects : public CPavingMachineObjects {
                                                 CPositionProcessingHandler* handler) override;
 
  protected:
-  std::shared_ptr<CControlSystemInterface> CreateKerbInterface(
-      int model, std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
-      std::shared_ptr<C3DPositioningEngine> engine) override;
-  std::shared_ptr<CControlSystemInterface> CreatePaverInterface(
-      int controlInterface, std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
-      std::shared_ptr<CCANFrameRouter> rawRouter, std::shared_ptr<C3DPositioningEngine> engine) override;
+  std::shared_ptr<CControlSystemInterface> CreateKerbInterface(int model,
+                                                               std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
+                                                               std::shared_ptr<C3DPositioningEngine> engine) override;
+  std::shared_ptr<CControlSystemInterface> CreatePaverInterface(int controlInterface,
+                                                                std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
+                                                                std::shared_ptr<CCANFrameRouter> rawRouter,
+                                                                std::shared_ptr<C3DPositioningEngine> engine) override;
 
  private:
   std::shared_ptr<CPavingMachineObjects> m_pOthers;

@@ -36,7 +36,11 @@ const C3DCoord kNull{kNoValue, kNoValue, kNoValue};
 
 // Diagnostics block entries.
 enum EDiagnosticsEntry : size_t {
-  eLeftLeanBack = 0, eLeftLeanIn = 1, eRightLeanBack = 2, eRightLeanIn = 3, eScreedSlope = 4,
+  eLeftLeanBack = 0,
+  eLeftLeanIn = 1,
+  eRightLeanBack = 2,
+  eRightLeanIn = 3,
+  eScreedSlope = 4,
 };
 
 double RollOf(const CMachineFrame& frame) {
@@ -152,8 +156,8 @@ C3DCoord CPositionAverager::GetAverage() const {
 
 bool CMastDimensions::IsValid() const {
   return Present(x) && std::fabs(x) <= 10000 && Present(y) && std::fabs(y) <= 10000 && Present(width) &&
-         width >= 1e-9 && width <= 10000 && Present(lever) && std::fabs(lever) <= 10000 && Present(h) &&
-         h >= -10000 && h <= -1e-9 && Present(leanBackAtMeasureUp) && Present(leanInAtMeasureUp);
+         width >= 1e-9 && width <= 10000 && Present(lever) && std::fabs(lever) <= 10000 && Present(h) && h >= -10000 &&
+         h <= -1e-9 && Present(leanBackAtMeasureUp) && Present(leanInAtMeasureUp);
 }
 
 // ---- CPaverSensorSet ----
@@ -429,10 +433,10 @@ void CPaverSensorSet::OnTiltData(int side, const CGrunoDualChannelData& data) {
   if (!m_aMasts[index].loaded || !data.IsValid()) return;
   m_abTiltSeen[index] = true;
   CPavingKeys& keys = GetPavingKeys();
-  const int orientation = side == 1 ? keys.PaverMountingLeftOrientation.GetValue()
-                                    : keys.PaverMountingRightOrientation.GetValue();
-  const bool upsideDown = (side == 1 ? keys.PaverMountingLeftUpsideDown.GetValue()
-                                     : keys.PaverMountingRightUpsideDown.GetValue()) != 0;
+  const int orientation =
+      side == 1 ? keys.PaverMountingLeftOrientation.GetValue() : keys.PaverMountingRightOrientation.GetValue();
+  const bool upsideDown =
+      (side == 1 ? keys.PaverMountingLeftUpsideDown.GetValue() : keys.PaverMountingRightUpsideDown.GetValue()) != 0;
   // Mounted turned by a quarter (odd orientation) the channels swap; upside down both reverse.
   double back = (orientation % 2) != 0 ? data.m_dChannelB : data.m_dChannelA;
   double in = (orientation % 2) != 0 ? data.m_dChannelA : data.m_dChannelB;
@@ -446,9 +450,9 @@ void CPaverSensorSet::OnTiltData(int side, const CGrunoDualChannelData& data) {
     m_calibrationFirst.AddMeasurement(back);
     m_calibrationSecond.AddMeasurement(in);
     if (m_calibrationFirst.m_dwCount >= m_dwTriggerSampleCount) {
-      const bool steady = !Present(m_dCalibrationMaxVariance) ||
-                          (m_calibrationFirst.GetVariance() <= m_dCalibrationMaxVariance &&
-                           m_calibrationSecond.GetVariance() <= m_dCalibrationMaxVariance);
+      const bool steady =
+          !Present(m_dCalibrationMaxVariance) || (m_calibrationFirst.GetVariance() <= m_dCalibrationMaxVariance &&
+                                                  m_calibrationSecond.GetVariance() <= m_dCalibrationMaxVariance);
       if (steady) {
         FinishLeanCalibration();
       } else {
@@ -508,8 +512,7 @@ void CPaverSensorSet::ProcessMessage(std::shared_ptr<const CRequestUpdate> paylo
     EndBench(eBenchCancelled);
     return;
   }
-  if (m_pCalibrationRequest && payload->m_pRequest.get() == m_pCalibrationRequest.get() &&
-      payload->m_lUpdateKind == 0)
+  if (m_pCalibrationRequest && payload->m_pRequest.get() == m_pCalibrationRequest.get() && payload->m_lUpdateKind == 0)
     AbortLeanCalibration();
 }
 

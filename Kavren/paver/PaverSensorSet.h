@@ -88,13 +88,13 @@ class CPositionAverager {
 struct CMastDimensions {
   bool loaded = false;
   bool selected = false;
-  double h = kNoValue;            // screed reference below the target (negative)
-  double lever = kNoValue;        // from under the mast to the far screed end, across
-  double x = kNoValue;            // across to the mast-side screed end
-  double adjustment = kNoValue;   // the design-plane point's inward distance, signed across
-  double y = kNoValue;            // along, to the screed's trailing edge
+  double h = kNoValue;           // screed reference below the target (negative)
+  double lever = kNoValue;       // from under the mast to the far screed end, across
+  double x = kNoValue;           // across to the mast-side screed end
+  double adjustment = kNoValue;  // the design-plane point's inward distance, signed across
+  double y = kNoValue;           // along, to the screed's trailing edge
   double tipToSteering = kNoValue;
-  double width = kNoValue;        // screed width
+  double width = kNoValue;  // screed width
   double leanBackAtMeasureUp = kNoValue;
   double leanInAtMeasureUp = kNoValue;
   bool IsValid() const;
@@ -114,10 +114,21 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   static constexpr int kBenchResetChange = 74;
   // Points of the solution.
   enum EPoint : size_t {
-    eMastSideEnd = 2, eLeftEnd = 3, eLeftEndAveraged = 4, eRightEnd = 5, eRightEndAveraged = 6,
-    eCrossSlopeAtMast = 7, eCrossSlopeAcross = 8, eScreedModelAtMast = 9, eScreedModelAcross = 10,
-    eScreedModelAtMastAveraged = 11, eScreedModelAcrossAveraged = 12, eDesignPlaneAtMast = 13,
-    eDesignPlaneAcross = 14, eDesignPlaneAveraged = 15, eGuidancePoint = 16,
+    eMastSideEnd = 2,
+    eLeftEnd = 3,
+    eLeftEndAveraged = 4,
+    eRightEnd = 5,
+    eRightEndAveraged = 6,
+    eCrossSlopeAtMast = 7,
+    eCrossSlopeAcross = 8,
+    eScreedModelAtMast = 9,
+    eScreedModelAcross = 10,
+    eScreedModelAtMastAveraged = 11,
+    eScreedModelAcrossAveraged = 12,
+    eDesignPlaneAtMast = 13,
+    eDesignPlaneAcross = 14,
+    eDesignPlaneAveraged = 15,
+    eGuidancePoint = 16,
   };
 
   // Builds the set without device handlers (the I/O manager's builder adds them with

@@ -122,9 +122,8 @@ TEST_F(PaverSensorSetTest, SideFlagsAndRequiredSensorsFollowTheMastSetUp) {
     std::vector<int> required;
   };
   const SCase cases[] = {
-      {1, 3, 2, 1, {8, 67, 73, 72}}, {1, 1, 2, 0, {8, 67, 72}},
-      {2, 3, 1, 2, {8, 67, 73, 72}}, {2, 2, 0, 2, {8, 67, 73}},
-      {3, 3, 0, 0, {8, 67}},
+      {1, 3, 2, 1, {8, 67, 73, 72}}, {1, 1, 2, 0, {8, 67, 72}}, {2, 3, 1, 2, {8, 67, 73, 72}},
+      {2, 2, 0, 2, {8, 67, 73}},     {3, 3, 0, 0, {8, 67}},
   };
   for (const SCase& c : cases) {
     Keys().PaverMastSelected.SetValue(c.selected, nullptr);
@@ -341,7 +340,8 @@ TEST_F(PaverBenchTest, MastLeanCalibrationSetsOffsetsOrAborts) {
   };
   Build();
   // No tilt data yet: aborted at once.
-  m_pSet->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CMastLeanCalibrationRequest>(72, 0, 0)));
+  m_pSet->ProcessMessage(
+      std::shared_ptr<const CRequest>(std::make_shared<const CMastLeanCalibrationRequest>(72, 0, 0)));
   ASSERT_EQ(answers.Count(), 1u);
   ASSERT_TRUE(answer(1));
   EXPECT_EQ(answer(1)->m_lStatus, 2);
@@ -357,7 +357,8 @@ TEST_F(PaverBenchTest, MastLeanCalibrationSetsOffsetsOrAborts) {
   EXPECT_NEAR(done.m_dSecondOffset, 0.02, 1e-12);
   EXPECT_NEAR(Keys().PaverCalibrationLeftSlopeOffset.GetValue(), 0.02, 1e-12);
   // A no-data reading of the sensor aborts a running calibration.
-  m_pSet->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CMastLeanCalibrationRequest>(72, 0, 0)));
+  m_pSet->ProcessMessage(
+      std::shared_ptr<const CRequest>(std::make_shared<const CMastLeanCalibrationRequest>(72, 0, 0)));
   Tilt(1, 0, 0, eSensorDataNoData);
   ASSERT_EQ(answers.Count(), 3u);
   ASSERT_TRUE(answer(3));

@@ -119,8 +119,7 @@ int CCalculatingOrientationState::QYJDataReceived(const CQYJSensorData& data, co
   }
   WriteTraceIfEnabled(kInfo, "CCalculatingOrientationState::QYJDataReceived()  OrientationBuffer is good to go");
   if (!m_bOrientationGood)
-    (new CMessage<CUIEvent>(
-         MakePooled<CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(kOrientationGoodEvent), 0})))
+    (new CMessage<CUIEvent>(MakePooled<CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(kOrientationGoodEvent), 0})))
         ->Publish();
   m_bOrientationGood = true;
   return eCalculatingPosition;
@@ -176,10 +175,14 @@ void CPaverStateManager::OnTargetData(const CQYJSensorData& data, const COrienta
 
 void CPaverStateManager::Transition(int code) {
   if (code < eWaitForStart || code > eCalculatingPosition) return;
-  static const char* const kNames[] = {"", "CWaitForStartState", "CZWJStartingState", "CZWJSearchingState",
-                                       "CCalculatingOrientationState", "CCalculatingPositionState"};
-  WriteTraceIfEnabled(kInfo, "PaverStateManager: Transitioning from %s to %s",
-                      m_pState ? m_pState->GetName() : "none", kNames[code]);
+  static const char* const kNames[] = {"",
+                                       "CWaitForStartState",
+                                       "CZWJStartingState",
+                                       "CZWJSearchingState",
+                                       "CCalculatingOrientationState",
+                                       "CCalculatingPositionState"};
+  WriteTraceIfEnabled(kInfo, "PaverStateManager: Transitioning from %s to %s", m_pState ? m_pState->GetName() : "none",
+                      kNames[code]);
   m_pState.reset();
   m_pState = MakeState(code);
 }

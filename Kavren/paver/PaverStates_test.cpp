@@ -46,10 +46,8 @@ TEST(PaverStates, ConnectionStateTransitions) {
     int codes[7];
   };
   const SRow rows[] = {
-      {eWaitForStart, {0, 2, 0, 3, 0, 0, 0}},
-      {eZWJStarting, {1, 0, 1, 3, 1, 1, 0}},
-      {eZWJSearching, {1, 2, 1, 0, 1, 1, 0}},
-      {eCalculatingOrientation, {1, 2, 1, 0, 1, 1, 0}},
+      {eWaitForStart, {0, 2, 0, 3, 0, 0, 0}},        {eZWJStarting, {1, 0, 1, 3, 1, 1, 0}},
+      {eZWJSearching, {1, 2, 1, 0, 1, 1, 0}},        {eCalculatingOrientation, {1, 2, 1, 0, 1, 1, 0}},
       {eCalculatingPosition, {1, 2, 1, 0, 1, 1, 0}},
   };
   for (const SRow& row : rows)
@@ -74,12 +72,18 @@ TEST(PaverStates, TrackingStatusAndReadings) {
     int code;
   };
   const SCase cases[] = {
-      {eWaitForStart, 12, true, 0},           {eZWJStarting, 13, true, 0},
-      {eZWJSearching, 11, true, 0},           {eZWJSearching, 12, false, 4},
-      {eZWJSearching, 13, false, 4},          {eCalculatingOrientation, 10, true, 3},
-      {eCalculatingOrientation, 12, false, 0}, {eCalculatingOrientation, 13, true, 5},
-      {eCalculatingOrientation, 8, true, 0},  {eCalculatingPosition, 11, true, 3},
-      {eCalculatingPosition, 12, true, 0},    {eCalculatingPosition, 13, false, 4},
+      {eWaitForStart, 12, true, 0},
+      {eZWJStarting, 13, true, 0},
+      {eZWJSearching, 11, true, 0},
+      {eZWJSearching, 12, false, 4},
+      {eZWJSearching, 13, false, 4},
+      {eCalculatingOrientation, 10, true, 3},
+      {eCalculatingOrientation, 12, false, 0},
+      {eCalculatingOrientation, 13, true, 5},
+      {eCalculatingOrientation, 8, true, 0},
+      {eCalculatingPosition, 11, true, 3},
+      {eCalculatingPosition, 12, true, 0},
+      {eCalculatingPosition, 13, false, 4},
       {eCalculatingPosition, 9, false, 0},
   };
   for (const SCase& c : cases)
@@ -133,7 +137,8 @@ TEST_F(PaverStateManagerTest, NormalSequenceRaisesAndClearsEachStatesMessageInOr
 
   std::vector<std::pair<uint32_t, int>> seen;
   for (const CQM_FlashingMessageData& m : m_flashing.Messages()) seen.emplace_back(m.GetIdentifier(), m.GetShowFlag());
-  const std::vector<std::pair<uint32_t, int>> expected{{8, 1}, {8, 0}, {9, 1}, {9, 0}, {10, 1}, {10, 0}, {18, 1}, {18, 0}};
+  const std::vector<std::pair<uint32_t, int>> expected{{8, 1},  {8, 0},  {9, 1},  {9, 0},
+                                                       {10, 1}, {10, 0}, {18, 1}, {18, 0}};
   EXPECT_EQ(seen, expected);
 
   // Target lost while positioning: back to searching, positions stop at once.
