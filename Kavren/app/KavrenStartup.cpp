@@ -8,6 +8,8 @@
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
 #include "Kavren/messages/LatestValues.h"
+#include "Kavren/paver/PaverLightbar.h"
+#include "Kavren/paver/PaverMachineObjects.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/bus/Message.h"
@@ -386,12 +388,20 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
   switch (row.m_module) {
     case EPavingModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_modules.GetStartEvent());
     case EPavingModule::eSystemMonitor: return CreateSystemMonitor();
+    case EPavingModule::eLightbar: return std::make_shared<CLightbarThread>(m_modules.GetStartEvent());
     default: return std::nullopt;
   }
 }
 
 bool CKavrenApp::CreateThreadedModules() {
   ResetEvent(m_modules.GetStartEvent());
+  // The I/O manager builds the paver's sensor set, engine and interface through this builder;
+  // registered once, before the first I/O manager thread starts.
+  static const bool paverObjectsRegistered = [] {
+    RegisterPaverMachineObjects();
+    return true;
+  }();
+  static_cast<void>(paverObjectsRegistered);
   SPavingModuleFacts facts;
   facts.m_nMachineType = GetPavingKeys().MachineType.GetValue();
   facts.m_bMemoryTest = m_pCommandLine && m_pCommandLine->IsMemoryTest();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Kavren/devices/RawCANHandlers.h"
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/messages/Paver2DControlSystemOffsets.h"
 #include "Kavren/messages/ThreeDSolution.h"
@@ -201,10 +202,17 @@ CPaverSensorSet::~CPaverSensorSet() {
 void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                                            std::shared_ptr<CCANFrameRouter> rawRouter) {
   static_cast<void>(stack);
-  static_cast<void>(rawRouter);
   m_pTotalStation = std::make_shared<CTamsoDeviceHandler>("Tamso");
   m_pTotalStation->SetDataCallback([this](const CQYJSensorData& data) { OnTargetData(data); });
   AddSensor(m_pTotalStation);
+  if (rawRouter) {
+    const bool ledraMatic = GetPavingKeys().PaverMachineControlInterface.GetValue() == eLedraMatic;
+    const CDeviceHandlerConnectionInfo info(kScreedSlopeKind, CSoftwareVersionPair::UnknownTwoPart(),
+                                            CDeviceHandlerConnectionInfo::kNoPreferredAddress,
+                                            ledraMatic ? "Digi Slope" : "KV855", 2, false, 0);
+    AddSensor(std::make_shared<CKV855DeviceHandler>(
+        std::move(rawRouter), info, [this](const CTypicalSensorData& data) { OnScreedSlope(data); }, false));
+  }
 }
 
 void CPaverSensorSet::ReadSettings() {
