@@ -182,12 +182,17 @@ void CIOManager::ShutDownMachineObjects() {
 void CIOManager::DrainPort(size_t index) {
   const auto& port = m_apPorts[index];
   unsigned count = 0;
-  if (!port || !port->Receive(m_aReceiveBuffer.data(), kReceiveBatch, &count)) return;
-  for (unsigned i = 0; i < count; ++i) {
-    CCANFrame& frame = m_aReceiveBuffer[i];
-    frame.channel = static_cast<uint8_t>(index);
-    m_apRouters[index]->DeliverReceivedFrame(frame);
+  if (port && port->Receive(m_aReceiveBuffer.data(), kReceiveBatch, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      CCANFrame& frame = m_aReceiveBuffer[i];
+      frame.channel = static_cast<uint8_t>(index);
+      m_apRouters[index]->DeliverReceivedFrame(frame);
+    }
   }
+  // A wait serves signalled objects before it times out: a bus that never falls silent would keep
+  // the time-out path (and with it ProcessTimeout and the heartbeat) from ever running. Once the
+  // epoch's time is up the wait ends after this batch.
+  if (GetCurrentTickCount() - GetWaitStartTick() >= GetEpochTimeout()) Interrupt();
 }
 
 void CIOManager::BuildMachineInterfaces() {

@@ -10,6 +10,7 @@
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/can/DebugCANFrame.h"
 #include "devices/framework/DeviceInfoResponse.h"
 #include "devices/framework/IOManagerHeartbeat.h"
 #include "devices/framework/Request.h"
@@ -63,6 +64,25 @@ TEST(PavingIOManagerEpochs, PositionsRunOneEpochEachAndTheTimeOutTakesOverWhenTh
   EXPECT_EQ(Describe(rig.Log().Take(), origin),
             "solve@50 drive@50 epoch@50 solve@100 drive@100 epoch@100 solve@150 drive@150 epoch@150 "
             "solve@200 drive@200 epoch@200 timeout@320 epoch@320 timeout@440 epoch@440 timeout@560 epoch@560 ");
+}
+
+TEST(PavingIOManagerEpochs, ABusThatNeverFallsSilentDoesNotHoldTheTimeOutPathBack) {
+  for (const int flooded : {0, 1}) {
+    CIOManagerRig rig;
+    rig.Options().machineType = eKerbAndGutterMachine;
+    rig.Flood(flooded);
+    rig.Create();
+    rig.Start();
+    const DWORD origin = rig.Clock().Now();
+    rig.Log().Take();
+    rig.DeliverPosition();
+    for (int i = 0; i < 3; ++i) rig.Advance(120);
+    EXPECT_EQ(Describe(rig.Log().Take(), origin),
+              "solve@0 drive@0 epoch@0 timeout@120 epoch@120 timeout@240 epoch@240 "
+              "timeout@360 epoch@360 ")
+        << "port " << flooded;
+    EXPECT_GT(rig.Port(flooded).m_nFloodReads.load(), 0u);
+  }
 }
 
 TEST(PavingIOManagerEpochs, EveryEpochEndsWithOneHeartbeatAndEverySolutionIsPublished) {
@@ -238,6 +258,41 @@ TEST(PavingIOManagerRequests, TheDeviceListNamesTheControlBoxAfterTheMachineObje
   EXPECT_EQ(devices->m_lStatus, eResponseDone);
   ASSERT_EQ(devices->m_records.size(), 1u);
   EXPECT_EQ(devices->m_records[0].m_strSystemDeviceName, "Control Box");
+}
+
+TEST(PavingIOManagerRequests, TheDeviceListIsTheSetsHandlersThenTheInterfacesThenTheControlBox) {
+  CPublishedMessages<CResponse> responses;
+  CIOManagerRig rig;
+  rig.Options().machineType = eKerbAndGutterMachine;
+  rig.Create();
+  rig.Start();
+  rig.Objects().m_pSet.lock()->AddSensor(std::make_shared<testing::CNamedHandler>("target"));
+  auto* interface = dynamic_cast<testing::CFakeInterface*>(rig.Manager().GetControlSystemInterface().get());
+  ASSERT_NE(interface, nullptr);
+  interface->AddDeviceHandler(std::make_shared<testing::CNamedHandler>("valves"));
+  (new CMessage<CRequest>(MakePooled<CRequest>(CIOManager::kDeviceInformationRequest, 0, 5000)))->Publish();
+  rig.Settle();
+  const auto* devices = dynamic_cast<const CDeviceInfoResponse*>(responses.WaitFor(1).get());
+  ASSERT_NE(devices, nullptr);
+  std::vector<std::string> names;
+  for (const auto& record : devices->m_records) names.push_back(record.m_strSystemDeviceName);
+  EXPECT_EQ(names, (std::vector<std::string>{"target", "valves", "Control Box"}));
+}
+
+TEST(PavingIOManagerRequests, ADebugFrameGoesOutOnPortZero) {
+  CIOManagerRig rig;
+  rig.Options().machineType = ePaver;
+  rig.Create();
+  rig.Start();
+  rig.Port(0).ClearSent();
+  CCANFrame frame;
+  frame.id = 0x18FF1234;
+  frame.length = 2;
+  (new CMessage<CDebugCANFrame_Internal>(MakePooled<CDebugCANFrame_Internal>(frame)))->Publish();
+  rig.Settle();
+  ASSERT_EQ(rig.Port(0).Sent().size(), 1u);
+  EXPECT_EQ(rig.Port(0).Sent()[0].id, 0x18FF1234u);
+  EXPECT_TRUE(rig.Port(1).Sent().empty());
 }
 
 TEST(PavingIOManagerRequests, OnlyABufferRequestIsAnsweredWithTheFrameBuffer) {

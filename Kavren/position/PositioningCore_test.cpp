@@ -110,7 +110,7 @@ CMachineFrame Frame(double x, double y, double z) {
 
 TEST(PavingPositioningEngine, FramePointsAreMappedAndMeasuredAgainstTheDesign) {
   CTestEngine engine;
-  std::vector<CMachineFrame> frames{Frame(0, 0, 0), Frame(50, 60, 12.5), Frame(0, 0, 0)};
+  CMachineFrames frames{Frame(0, 0, 0), Frame(50, 60, 12.5), Frame(0, 0, 0)};
   EXPECT_EQ(engine.HeightAboveDesign(0, {1, 2, 3}, frames, 1), kNoValue) << "no design surface";
 
   auto surface = std::make_shared<CFlatSurface>();

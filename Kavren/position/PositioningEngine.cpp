@@ -26,9 +26,8 @@ C3DCoord MapFramePoint(const CMachineFrame& frame, const C3DCoord& point) {
   return C3DCoord{frame.m_origin.x + offset.x, frame.m_origin.y + offset.y, frame.m_origin.z + offset.z};
 }
 
-bool C3DPositioningEngine::EvaluateFramePoint(int handleIndex, const C3DCoord& framePoint,
-                                              const std::vector<CMachineFrame>& frames, int frameIndex, C3DCoord& grid,
-                                              double& elevation) const {
+bool C3DPositioningEngine::EvaluateFramePoint(int handleIndex, const C3DCoord& framePoint, const CMachineFrames& frames,
+                                              int frameIndex, C3DCoord& grid, double& elevation) const {
   // Only the low byte of the index names the frame.
   const size_t index = static_cast<size_t>(static_cast<uint8_t>(frameIndex));
   if (index >= frames.size() || !m_pDesignSurface) return false;
@@ -39,7 +38,7 @@ bool C3DPositioningEngine::EvaluateFramePoint(int handleIndex, const C3DCoord& f
 }
 
 double C3DPositioningEngine::HeightAboveDesign(int handleIndex, const C3DCoord& framePoint,
-                                               const std::vector<CMachineFrame>& frames, int frameIndex) const {
+                                               const CMachineFrames& frames, int frameIndex) const {
   C3DCoord grid;
   double elevation = kNoValue;
   if (!EvaluateFramePoint(handleIndex, framePoint, frames, frameIndex, grid, elevation)) return kNoValue;
@@ -47,8 +46,7 @@ double C3DPositioningEngine::HeightAboveDesign(int handleIndex, const C3DCoord& 
 }
 
 double C3DPositioningEngine::DesignElevationAtFramePoint(int handleIndex, const C3DCoord& framePoint,
-                                                         const std::vector<CMachineFrame>& frames,
-                                                         int frameIndex) const {
+                                                         const CMachineFrames& frames, int frameIndex) const {
   C3DCoord grid;
   double elevation = kNoValue;
   if (!EvaluateFramePoint(handleIndex, framePoint, frames, frameIndex, grid, elevation)) return kNoValue;

@@ -32,6 +32,9 @@ struct CGuidanceRecord {
   double secondCrossSlope = kNoValue;
 };
 
+// The frames of a solution, as the solution holds them.
+using CMachineFrames = decltype(C3DSolution::m_frames);
+
 class CDesignHandleBase {
  public:
   virtual ~CDesignHandleBase() = default;
@@ -85,11 +88,11 @@ class C3DPositioningEngine {
   // The point's height above the design: its grid z less the design elevation below it. 1e308
   // when the frame index (its low 8 bits) is not below the number of frames, without a design
   // surface, or when the elevation or a coordinate is absent.
-  double HeightAboveDesign(int handleIndex, const C3DCoord& framePoint, const std::vector<CMachineFrame>& frames,
+  double HeightAboveDesign(int handleIndex, const C3DCoord& framePoint, const CMachineFrames& frames,
                            int frameIndex) const;
   // The design elevation below the point, under the same conditions.
-  double DesignElevationAtFramePoint(int handleIndex, const C3DCoord& framePoint,
-                                     const std::vector<CMachineFrame>& frames, int frameIndex) const;
+  double DesignElevationAtFramePoint(int handleIndex, const C3DCoord& framePoint, const CMachineFrames& frames,
+                                     int frameIndex) const;
 
   void SetDesignSurface(std::shared_ptr<CDesignSurface> surface) { m_pDesignSurface = std::move(surface); }
   void SetGuidanceLine(std::shared_ptr<CGuidanceLine> line) { m_pGuidanceLine = std::move(line); }
@@ -98,8 +101,8 @@ class C3DPositioningEngine {
 
  private:
   // The grid point and its design elevation; false when either is not to be had.
-  bool EvaluateFramePoint(int handleIndex, const C3DCoord& framePoint, const std::vector<CMachineFrame>& frames,
-                          int frameIndex, C3DCoord& grid, double& elevation) const;
+  bool EvaluateFramePoint(int handleIndex, const C3DCoord& framePoint, const CMachineFrames& frames, int frameIndex,
+                          C3DCoord& grid, double& elevation) const;
 
   std::shared_ptr<CDesignSurface> m_pDesignSurface;
   std::shared_ptr<CGuidanceLine> m_pGuidanceLine;

@@ -56,6 +56,14 @@ class CCallLog {
   std::vector<CCall> m_calls;
 };
 
+// A device handler that only has a name.
+class CNamedHandler : public CDeviceHandlerBase {
+ public:
+  explicit CNamedHandler(const std::string& name)
+      : CDeviceHandlerBase(
+            CDeviceHandlerConnectionInfo(1, CSoftwareVersionPair::UnknownTwoPart(), 0, name, 1, false, 0)) {}
+};
+
 class CFakeSensorSet : public C3DSensorSet {
  public:
   CFakeSensorSet(CPositionProcessingHandler* handler, CCallLog& log) : C3DSensorSet(handler), m_log(log) {}
@@ -72,6 +80,7 @@ class CFakeSensorSet : public C3DSensorSet {
   void StopSensors() override { m_log.Add("stop sensors"); }
   void OnSensorStatus(const CSensorData&) override {}
   bool Report() { return ProcessPosition(); }
+  using C3DSensorSet::AddSensor;
 
   std::atomic<bool> m_bSolves{true};
   std::atomic<HANDLE> m_hBlock{nullptr};                            // CalculateSolution waits for it while set
@@ -115,6 +124,7 @@ class CFakeInterface : public CControlSystemInterface {
     return {frame};
   }
   bool AcceptsSideOffsets() const override { return m_bSideOffsets; }
+  using CControlSystemInterface::AddDeviceHandler;
   void SetSideOffset(double metres, int side) override { m_offsets.emplace_back(metres, side); }
 
   double m_adState[2] = {3.0, 4.0};
@@ -182,6 +192,20 @@ class CRecordingPort : public testing_can::CMemoryCANPort {
     m_dSamplePoint = fraction;
     return -1.0;
   }
+  // Flooding: every read gives a full batch and the receive event stays set.
+  bool Receive(CCANFrame* frames, unsigned maxCount, unsigned* count) override {
+    if (!m_bFlood) return CMemoryCANPort::Receive(frames, maxCount, count);
+    for (unsigned i = 0; i < maxCount; ++i) frames[i] = CCANFrame{0x18FEF1A0u, 0, 8, 1, 0, {}};
+    *count = maxCount;
+    ++m_nFloodReads;
+    return true;
+  }
+  HANDLE GetReceiveEvent() override { return m_bFlood ? m_hFlood : CMemoryCANPort::GetReceiveEvent(); }
+  ~CRecordingPort() override { CloseHandle(m_hFlood); }
+
+  bool m_bFlood = false;  // set before the port is opened
+  std::atomic<unsigned> m_nFloodReads{0};
+  HANDLE m_hFlood = CreateEvent(nullptr, TRUE, TRUE, nullptr);
   bool m_bRefuseOpen = false;
   int m_nBitRate = 0;
   double m_dSamplePoint = 0.0;
@@ -209,6 +233,7 @@ class CIOManagerRig {
           if (m_bRealPorts) return HW::CreateCANPort(description);
           auto port = std::make_shared<CRecordingPort>(description.portNumber);
           port->m_bRefuseOpen = m_nRefuseOpen == description.portNumber;
+          port->m_bFlood = m_nFlood == description.portNumber;
           m_apPorts[static_cast<size_t>(description.portNumber)] = port;
           return port;
         },
@@ -229,6 +254,7 @@ class CIOManagerRig {
     m_pManager->AddProxyWaitObject(m_pProbeEntry.get());
   }
   void RefuseOpen(int port) { m_nRefuseOpen = port; }
+  void Flood(int port) { m_nFlood = port; }
   // The ports the descriptions ask for, made by the program's port factory (Port() is not used).
   void UseRealPorts() { m_bRealPorts = true; }
 
@@ -278,6 +304,7 @@ class CIOManagerRig {
   std::array<std::shared_ptr<CRecordingPort>, 2> m_apPorts;
   std::vector<HW::CCANPortDescription> m_vecDescriptions;
   int m_nRefuseOpen = -1;
+  int m_nFlood = -1;
   bool m_bStarted = false;
   bool m_bRealPorts = false;
   std::unique_ptr<CIOManager> m_pManager;
