@@ -98,6 +98,22 @@ void CLedraMaticControlSystemInterface::SendToSide(int side, const CPaverOutputV
     SendStatus(side, 5, 4);
 }
 
+std::vector<CCANFrame> CLedraMaticControlSystemInterface::GetSafeStateFrames() const {
+  std::vector<CCANFrame> frames;
+  for (uint32_t id : {CDLSIIDeviceHandler::kUnit0CommandId, CDLSIIDeviceHandler::kUnit1CommandId}) {
+    CCANFrame frame;
+    frame.id = id;
+    frame.extended = 0;
+    frame.channel = 1;
+    frame.length = 3;
+    frame.data[0] = 5;
+    frame.data[1] = 0;
+    frame.data[2] = 4;
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
 void CLedraMaticControlSystemInterface::OnControllerFrame(const CCANFrame& frame) {
   if (frame.extended || frame.id != kFrameId || frame.length < 4 || frame.data[1] != kFrameMarker) return;
   const uint8_t sideCode = frame.data[2];

@@ -43,6 +43,9 @@ class CLedraMaticControlSystemInterface : public CPaverControlSystemInterface {
   std::shared_ptr<CDeviceHandlerBase> GetRightHandler() const override { return m_pRight; }
   void Output2DValues(const C3DSolution& solution) override;
   void SendToSide(int side, const CPaverOutputValues& values, bool test) override;
+  // The hold status (5, 4) to both controllers on the raw bus (port 1): what the watchdog sends
+  // when the I/O manager thread stalls.
+  std::vector<CCANFrame> GetSafeStateFrames() const override;
 
   using CPaverControlSystemInterface::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CTamsoInfo> payload) override;

@@ -152,6 +152,19 @@ TEST_F(LevelingTest, LedraMaticHoldsWithAStatusWhileAnErrorOrWarningStands) {
   EXPECT_EQ(face->m_sent.back(), (SSent{"status", 0, 5, 4}));
 }
 
+TEST_F(LevelingTest, LedraMaticRestFramesHoldBothControllers) {
+  CRecordingLedraMatic face(nullptr, nullptr, m_engine);
+  const std::vector<CCANFrame> frames = face.GetSafeStateFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].id, CDLSIIDeviceHandler::kUnit0CommandId);
+  EXPECT_EQ(frames[1].id, CDLSIIDeviceHandler::kUnit1CommandId);
+  for (const CCANFrame& f : frames) {
+    EXPECT_EQ(f.channel, 1) << "the raw bus";
+    EXPECT_EQ(f.extended, 0);
+    EXPECT_EQ(std::vector<uint8_t>(f.data, f.data + f.length), (std::vector<uint8_t>{5, 0, 4}));
+  }
+}
+
 TEST_F(LevelingTest, LedraMaticFramesSetOffsetsAndRestartSetUp) {
   auto face = MakeLedraMatic();
   CPublishedMessages<CPaver2DControlSystemOffsets> offsets;
