@@ -95,6 +95,8 @@ void BM_PaverEpoch(benchmark::State& state) {
     handler.m_pSet = &set;
     handler.m_pEngine = engine.get();
     handler.m_pInterface = &face;
+    // The left controller reports manual: the interface sends values from then on.
+    face.OnControlStatus(CDLSIIControlStatusData(68, 0, true, 1));
 
     auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
     info->m_nSystemDevice = 8;

@@ -97,9 +97,14 @@ class LevelingTest : public testing::CPavingStoreTest {
   // An interface past its set-up cycles.
   std::unique_ptr<CRecordingLedraMatic> MakeLedraMatic() {
     auto face = std::make_unique<CRecordingLedraMatic>(nullptr, nullptr, m_engine);
+    Manual(*face);
     for (int i = 0; i <= CLedraMaticControlSystemInterface::kSetupCycles; ++i) face->ProcessSolution(m_solution);
     face->m_sent.clear();
     return face;
+  }
+  // The selected side's controller reports manual.
+  static void Manual(CLedraMaticControlSystemInterface& face) {
+    face.OnControlStatus(CDLSIIControlStatusData(68, 0, CPaverControlSystemInterface::SelectedSide() == 0, 1));
   }
   static void Drive(CPaverControlSystemInterface& face, int32_t kind, double value) {
     face.ProcessMessage(std::make_shared<const CDirectValveDrive>(kind, value));
@@ -112,6 +117,7 @@ class LevelingTest : public testing::CPavingStoreTest {
 
 TEST_F(LevelingTest, LedraMaticSetsUpTwentyCyclesBeforeAnyValues) {
   CRecordingLedraMatic face(nullptr, nullptr, m_engine);
+  Manual(face);
   for (int i = 0; i < 22; ++i) face.ProcessSolution(m_solution);
   ASSERT_EQ(face.m_sent.size(), 21u);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(face.m_sent[static_cast<size_t>(i)], (SSent{"setup", 0, 24, 0}));
@@ -244,10 +250,12 @@ TEST_F(LevelingTest, OffsetsAndVec) {
   face->ProcessSolution(m_solution);
   EXPECT_NEAR(face->m_sent.back().a, 0.11, 1e-12) << "paused: the offset still counts";
   EXPECT_EQ(vec.Count(), 0u);
-  // The 2D system is found in automatic: VEC stays paused until the operator switches it.
-  face->OnControlStatus(CDLSIIControlStatusData(68, 0, false, 3));
-  EXPECT_TRUE(face->IsVecPaused());
-  face->OnControlStatus(CDLSIIControlStatusData(68, 0, false, 1));
+  {
+    // A 2D system found in automatic: VEC stays paused until the operator switches it.
+    CRecordingLedraMatic fresh(nullptr, nullptr, m_engine);
+    fresh.OnControlStatus(CDLSIIControlStatusData(68, 0, false, 3));
+    EXPECT_TRUE(fresh.IsVecPaused());
+  }
   face->OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
   EXPECT_TRUE(face->IsVecPaused()) << "the left controller's status does not count for the right mast";
   face->OnControlStatus(CDLSIIControlStatusData(68, 0, false, 3));
@@ -269,6 +277,7 @@ TEST_F(LevelingTest, OstremSendsToTheFirstConnectedBoxElseTheRightOne) {
   };
   for (const SCase& c : cases) {
     CRecordingOstrem face(3, nullptr, m_engine);
+    face.OnControlStatus(COstremControlStatusData(85, 0, true, false, false));
     face.m_connected = c.connected;
     face.ProcessSolution(m_solution);
     ASSERT_EQ(face.m_sent.size(), 1u);
@@ -278,6 +287,36 @@ TEST_F(LevelingTest, OstremSendsToTheFirstConnectedBoxElseTheRightOne) {
   CRecordingOstrem face(3, nullptr, m_engine);
   face.ProcessTimeout(m_clock.Now());
   EXPECT_EQ(face.m_sent.back(), (SSent{"box87", 0, kNoValue, kNoValue})) << "no solution: no value";
+}
+
+TEST_F(LevelingTest, NoValuesAfterStartOrLostPositioningUntilTheOperatorSwitchesToManual) {
+  CRecordingLedraMatic face(nullptr, nullptr, m_engine);
+  for (int i = 0; i <= CLedraMaticControlSystemInterface::kSetupCycles; ++i) face.ProcessSolution(m_solution);
+  face.m_sent.clear();
+  // Built while the 2D system is in automatic: it holds.
+  face.OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back(), (SSent{"status", 0, 5, 4}));
+  Manual(face);
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back().what, "values");
+  // A short gap between measurements changes nothing.
+  m_clock.Advance(120);
+  face.ProcessTimeout(m_clock.Now());
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back().what, "values");
+  // Positioning lost for more than a second: held until manual again.
+  for (int i = 0; i < 10; ++i) {
+    m_clock.Advance(120);
+    face.ProcessTimeout(m_clock.Now());
+  }
+  EXPECT_TRUE(face.IsHeldForOperator());
+  face.OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back(), (SSent{"status", 0, 5, 4})) << "guidance back, the screed stays still";
+  Manual(face);
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back().what, "values");
 }
 
 }  // namespace

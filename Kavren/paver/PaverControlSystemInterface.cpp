@@ -68,15 +68,24 @@ void CPaverControlSystemInterface::ExpireDirectDrives(DWORD tick) {
 }
 
 void CPaverControlSystemInterface::ProcessSolution(const C3DSolution& solution) {
-  ExpireDirectDrives(GetCurrentTickCount());
+  const DWORD tick = GetCurrentTickCount();
+  ExpireDirectDrives(tick);
+  m_dwLastSolution = tick;
+  m_bSolutionSeen = true;
   if (IsDirectDriveActive())
     OutputTestValues();
+  else if (m_bHoldForOperator)
+    SendToSide(SelectedSide(), CPaverOutputValues{}, false);
   else
     Output2DValues(solution);
 }
 
 void CPaverControlSystemInterface::ProcessTimeout(DWORD tick) {
   ExpireDirectDrives(tick);
+  if (!m_bHoldForOperator && (!m_bSolutionSeen || tick - m_dwLastSolution > kFaultHoldMs)) {
+    m_bHoldForOperator = true;
+    WriteTraceIfEnabled(kInfo, "2D values held until the 2D system is switched to manual: positioning lost");
+  }
   // No fresh solution: the leveling system gets "no value" whatever a test asks for, so that
   // nothing is driven while positioning is lost.
   SendToSide(SelectedSide(), CPaverOutputValues{}, IsDirectDriveActive());
@@ -160,6 +169,8 @@ void CPaverControlSystemInterface::SetSideOffset(double metres, int side) {
 void CPaverControlSystemInterface::SetVecRunning(bool automatic) {
   if (!automatic) {
     m_bManualSeen = true;
+    if (m_bHoldForOperator) WriteTraceIfEnabled(kInfo, "2D system in manual: values are sent again");
+    m_bHoldForOperator = false;
     if (m_bAutomatic || !m_bVecPaused) {
       m_bVecPaused = true;
       WriteTraceIfEnabled(kInfo, "VEC paused because 2D system is in manual");

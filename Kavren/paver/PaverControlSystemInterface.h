@@ -14,6 +14,11 @@
 // built (a restart, a reconnection after a fault) keeps VEC paused until the operator switches it
 // again.
 //
+// In the same way no values reach the 2D system after the interface is built, or after
+// positioning was lost for more than kFaultHoldMs, until the 2D system has reported manual: a
+// screed left in automatic never starts moving again by itself when guidance comes back. Until
+// then the 2D system gets "no value".
+//
 // Sides: 0 left, 1 right, 2 both (no mast selected). Runs on the I/O manager thread.
 
 #include <array>
@@ -37,6 +42,7 @@ struct CPaverOutputValues {
 class CPaverControlSystemInterface : public CControlSystemInterface {
  public:
   static constexpr DWORD kDirectDriveTimeoutMs = 500;
+  static constexpr DWORD kFaultHoldMs = 1000;
   static constexpr int32_t kSlopeController = 2;
   static constexpr int32_t kLeftElevationController = 5;
   static constexpr int32_t kRightElevationController = 6;
@@ -74,6 +80,8 @@ class CPaverControlSystemInterface : public CControlSystemInterface {
   const CVirtualElevationController& GetVec() const { return m_vec; }
   const CPaver2DControlSystemOffsets& GetOffsets() const { return m_offsets; }
   bool IsDirectDriveActive() const;
+  // Values are held back until the 2D system reports manual.
+  bool IsHeldForOperator() const { return m_bHoldForOperator; }
 
   static int SelectedSide();
   // Deviation, slope percent and third value from the design at the cross-slope point.
@@ -101,6 +109,9 @@ class CPaverControlSystemInterface : public CControlSystemInterface {
   bool m_bVecPaused = true;
   bool m_bManualSeen = false;
   bool m_bAutomatic = false;
+  bool m_bHoldForOperator = true;
+  DWORD m_dwLastSolution = 0;
+  bool m_bSolutionSeen = false;
 };
 
 }  // namespace kavren
