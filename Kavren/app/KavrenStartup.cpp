@@ -15,6 +15,8 @@
 #include "Kavren/io/IOManagerModule.h"
 #include "Kavren/kerb/KerbMachineObjects.h"
 #include "Kavren/messages/LatestValues.h"
+#include "Kavren/paver/PaverLightbar.h"
+#include "Kavren/paver/PaverMachineObjects.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/bus/Message.h"
@@ -413,8 +415,9 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
       }
       io.programVersion = std::to_string(kMajorVersion) + "." + std::to_string(kMinorVersion);
       io.minorVersion = static_cast<unsigned char>(kMinorVersion);
-      // The machine objects the I/O manager builds: the kerb-and-gutter machine's for type 0.
-      kavren::RegisterKerbMachineObjects();
+      // The machine objects the I/O manager builds: the paver's for type 1, the kerb-and-gutter
+      // machine's for type 0.
+      kavren::RegisterPaverMachineObjects(std::make_shared<kavren::CKerbMachineObjects>());
       return kavren::CreatePavingIOManagerModule(m_modules.GetStartEvent(), io);
     }
     case EPavingModule::eDesignLoader: {
@@ -435,6 +438,7 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
           m_modules.GetStartEvent(), kavren::SBestElementSearchServices{LatestSolution});
     case EPavingModule::eStationing:
       return std::make_shared<kavren::CStationingAndMAOffsetCalculatorThread>(m_modules.GetStartEvent());
+    case EPavingModule::eLightbar: return std::make_shared<CLightbarThread>(m_modules.GetStartEvent());
     default: return std::nullopt;
   }
 }

@@ -272,7 +272,7 @@ int32_t CKerbAndGutterControlSystemInterface::DriveController(DWORD now, double 
     *direct = CDirectEntry{};
   }
   if (direct && direct->drive) {
-    drive = direct->drive->GetDrive();
+    drive = static_cast<int32_t>(std::clamp(direct->drive->GetDrive(), -1e6, 1e6));
     maxLimit = kDirectDriveLimit;
     minLimit = -kDirectDriveLimit;
   } else if (channel.scale == 0 && channel.kind != eDefaultValve) {

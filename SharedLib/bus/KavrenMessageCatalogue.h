@@ -115,6 +115,7 @@
   X((CCalibrationMeasureupSolution))                                                            \
   X((CPaver2DControlSystemOffsets))                                                             \
   X((CVirtualElevationController))                                                              \
+  X((CDirectValveDrive))                                                                        \
   X((CNavigationParameters))                                                                    \
   X((CDesignPlaneApproximation))                                                                \
   X((CGraphicalEntityStoreMessage))                                                             \
@@ -124,5 +125,4 @@
   X((CQYXNotificationEvent))                                                                    \
   X((CStartPosition))                                                                           \
   X((CGuidanceLineViewPoints))                                                                  \
-  X((CDirectValveDrive))                                                                        \
   X((CRestartPositioning))

@@ -1,0 +1,323 @@
+// The paver control-system interfaces with their device calls recorded: the output test table and
+// its time-outs, the offsets, VEC, the LedraMatic set-up cycles and hold codes, the Ostrem box
+// choice.
+
+#include "Kavren/paver/LevelingInterfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Kavren/messages/NavigationParameters.h"
+#include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/position/PositioningEngine.h"
+#include "Kavren/settings/testing/PavingStoreTest.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "devices/iomanager/TamsoInfo.h"
+
+namespace kavren {
+namespace {
+
+// A design 0.1 m below point 7 with a 2 % cross slope.
+class CFixedEngine : public C3DPositioningEngine {
+ public:
+  bool GetLineGuidanceAtFramePoint(int, const C3DCoord&, const C3DSolution&, int, CGuidableElementLocation&) override {
+    return false;
+  }
+  int GetReferencePointGuidance(const C3DSolution& solution, CGuidanceRecord& record) override {
+    record.elevation = solution.m_points[7].z - 0.1;
+    record.meanCrossSlope = std::atan(0.02);
+    return m_nStatus;
+  }
+  bool GetDesignSlopeAlongHeading(double, const C3DCoord&, double&) override { return false; }
+  bool GetDesignElevationAt(const C3DCoord& point, double& elevation) override {
+    elevation = point.z - 0.05;
+    return true;
+  }
+  void PublishNavigationParameters(const C3DSolution&) override {}
+  void PublishScreedModelData(const C3DSolution&) override {}
+  int m_nStatus = 5;
+};
+
+struct SSent {
+  std::string what;
+  int side;
+  double a;
+  double b;
+  bool operator==(const SSent&) const = default;
+};
+
+class CRecordingLedraMatic : public CLedraMaticControlSystemInterface {
+ public:
+  using CLedraMaticControlSystemInterface::CLedraMaticControlSystemInterface;
+  std::vector<SSent> m_sent;
+
+ protected:
+  void SendDeviation(int side, const CPaverOutputValues& v) override {
+    m_sent.push_back({"values", side, v.elevation, v.slope});
+  }
+  void SendStatus(int side, uint8_t code, uint16_t value) override {
+    m_sent.push_back({"status", side, double(code), double(value)});
+  }
+  void SendSetup(int side, uint16_t value) override { m_sent.push_back({"setup", side, double(value), 0}); }
+  void ForwardCode(int side, uint8_t code, uint8_t extra) override {
+    m_sent.push_back({"forward", side, double(code), double(extra)});
+  }
+};
+
+class CRecordingOstrem : public COstremControlSystemInterface {
+ public:
+  using COstremControlSystemInterface::COstremControlSystemInterface;
+  std::vector<SSent> m_sent;
+  std::vector<int32_t> m_connected;
+
+ protected:
+  bool IsBoxConnected(int32_t box) const override {
+    return std::find(m_connected.begin(), m_connected.end(), box) != m_connected.end();
+  }
+  void SendDeviation(int32_t box, bool left, const CPaverOutputValues& v) override {
+    m_sent.push_back({"box" + std::to_string(box), left ? 0 : 1, v.elevation, v.slope});
+  }
+};
+
+class LevelingTest : public testing::CPavingStoreTest {
+ protected:
+  void SetUp() override {
+    CPavingStoreTest::SetUp();
+    Keys().PaverMastSelected.SetValue(1, nullptr);
+    Keys().PaverOutputTestGradeDeviation.SetValue(0.05, nullptr);
+    Keys().PaverOutputTestSlopePercent.SetValue(2.0, nullptr);
+    Keys().VECOn.SetValue(0, nullptr);
+    m_solution.m_points[7] = {1, 2, 10.0};
+    m_solution.m_points[9] = {1, 1, 10.0};
+  }
+  // An interface past its set-up cycles.
+  std::unique_ptr<CRecordingLedraMatic> MakeLedraMatic() {
+    auto face = std::make_unique<CRecordingLedraMatic>(nullptr, nullptr, m_engine);
+    Manual(*face);
+    for (int i = 0; i <= CLedraMaticControlSystemInterface::kSetupCycles; ++i) face->ProcessSolution(m_solution);
+    face->m_sent.clear();
+    return face;
+  }
+  // The selected side's controller reports manual.
+  static void Manual(CLedraMaticControlSystemInterface& face) {
+    face.OnControlStatus(CDLSIIControlStatusData(68, 0, CPaverControlSystemInterface::SelectedSide() == 0, 1));
+  }
+  static void Drive(CPaverControlSystemInterface& face, int32_t kind, double value) {
+    face.ProcessMessage(std::make_shared<const CDirectValveDrive>(kind, value));
+  }
+
+  CDrivenTickClock m_clock{10000};
+  std::shared_ptr<CFixedEngine> m_engine = std::make_shared<CFixedEngine>();
+  C3DSolution m_solution;
+};
+
+TEST_F(LevelingTest, LedraMaticSetsUpTwentyCyclesBeforeAnyValues) {
+  CRecordingLedraMatic face(nullptr, nullptr, m_engine);
+  Manual(face);
+  for (int i = 0; i < 22; ++i) face.ProcessSolution(m_solution);
+  ASSERT_EQ(face.m_sent.size(), 21u);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(face.m_sent[static_cast<size_t>(i)], (SSent{"setup", 0, 24, 0}));
+  EXPECT_EQ(face.m_sent[20].what, "values") << "the 21st cycle only ends the set-up";
+  EXPECT_NEAR(face.m_sent[20].a, 0.1, 1e-12);
+  EXPECT_NEAR(face.m_sent[20].b, 2.0, 1e-9);
+}
+
+TEST_F(LevelingTest, LedraMaticHoldsWithAStatusWhileAnErrorOrWarningStands) {
+  auto face = MakeLedraMatic();
+  auto tamso = [&face](int32_t state) {
+    auto info = std::make_shared<CTamsoInfo>();
+    info->m_nIdentifier = state;
+    face->ProcessMessage(std::shared_ptr<const CTamsoInfo>(info));
+  };
+  tamso(7);
+  face->ProcessSolution(m_solution);
+  EXPECT_EQ(face->m_sent.back(), (SSent{"status", 0, 6, 2}));
+  tamso(0);  // total station gone: the error wins
+  face->ProcessSolution(m_solution);
+  EXPECT_EQ(face->m_sent.back(), (SSent{"status", 0, 5, 2}));
+  Drive(*face, 5, 1.0);
+  face->ProcessSolution(m_solution);
+  EXPECT_EQ(face->m_sent.back(), (SSent{"values", 0, -0.05, kNoValue})) << "a test drives whatever the codes";
+  face->ProcessMessage(std::make_shared<const CDirectValveDrive>());
+  tamso(12);
+  face->ProcessSolution(m_solution);
+  EXPECT_EQ(face->m_sent.back().what, "values");
+  // The design unloaded (no guidance): error 64, the controller holds.
+  auto navigation = std::make_shared<CNavigationParameters>();
+  face->ProcessMessage(std::shared_ptr<const CNavigationParameters>(navigation));
+  m_engine->m_nStatus = 2;
+  face->ProcessSolution(m_solution);
+  EXPECT_EQ(face->m_sent.back(), (SSent{"status", 0, 5, 64}));
+  // No warning or error but nothing to send: the hold status (5, 4), never an old deviation.
+  tamso(12);
+  face->ProcessSolution(m_solution);
+  EXPECT_EQ(face->m_sent.back(), (SSent{"status", 0, 5, 4}));
+}
+
+TEST_F(LevelingTest, LedraMaticRestFramesHoldBothControllers) {
+  CRecordingLedraMatic face(nullptr, nullptr, m_engine);
+  const std::vector<CCANFrame> frames = face.GetSafeStateFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].id, CDLSIIDeviceHandler::kUnit0CommandId);
+  EXPECT_EQ(frames[1].id, CDLSIIDeviceHandler::kUnit1CommandId);
+  for (const CCANFrame& f : frames) {
+    EXPECT_EQ(f.channel, 1) << "the raw bus";
+    EXPECT_EQ(f.extended, 0);
+    EXPECT_EQ(std::vector<uint8_t>(f.data, f.data + f.length), (std::vector<uint8_t>{5, 0, 4}));
+  }
+}
+
+TEST_F(LevelingTest, LedraMaticFramesSetOffsetsAndRestartSetUp) {
+  auto face = MakeLedraMatic();
+  CPublishedMessages<CPaver2DControlSystemOffsets> offsets;
+  auto frame = [](uint32_t id, std::initializer_list<uint8_t> bytes) {
+    CCANFrame f;
+    f.id = id;
+    f.extended = 0;
+    f.length = static_cast<uint8_t>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), f.data);
+    return f;
+  };
+  face->OnControllerFrame(frame(2029, {0, 19, 0, 5, 0xFF, 0x38}));
+  face->OnControllerFrame(frame(2028, {0, 18, 0, 5, 0xFF, 0x38}));
+  EXPECT_TRUE(face->m_sent.empty()) << "other identifier or marker: ignored";
+  face->OnControllerFrame(frame(2028, {0, 19, 0, 5, 0xFF, 0x38}));
+  EXPECT_NEAR(face->GetOffsets().m_aSides[0].m_dOffset, -0.02, 1e-12);
+  ASSERT_EQ(offsets.Count(), 1u);
+  EXPECT_EQ(face->m_sent.back(), (SSent{"forward", 0, 5, 0}));
+  face->OnControllerFrame(frame(2028, {0, 19, 1, 255}));
+  EXPECT_FALSE(face->m_sent.back().what == "setup") << "the other side's restart";
+  face->OnControllerFrame(frame(2028, {0, 19, 0, 255}));
+  EXPECT_EQ(face->m_sent.back(), (SSent{"setup", 0, 0, 0}));
+  EXPECT_TRUE(face->IsSetupPending());
+}
+
+TEST_F(LevelingTest, OutputTestTableAndItsTimeOuts) {
+  struct SCase {
+    std::vector<std::pair<int32_t, double>> drives;
+    SSent expected;
+  };
+  const SCase cases[] = {
+      {{{5, 0.0}}, {"values", 0, kNoValue, kNoValue}},
+      {{{5, 1.0}, {6, -1.0}}, {"values", 0, -0.05, kNoValue}},
+      {{{2, 1.0}, {6, -1.0}}, {"values", 1, 0.05, kNoValue}},
+      {{{2, -1.0}}, {"values", 0, kNoValue, -2.0}},
+  };
+  for (const SCase& c : cases) {
+    auto face = MakeLedraMatic();
+    for (const auto& [kind, value] : c.drives) Drive(*face, kind, value);
+    face->ProcessSolution(m_solution);
+    ASSERT_FALSE(face->m_sent.empty());
+    // A test drive of 0 has no values: the controller gets the hold status.
+    const SSent expected = c.expected.a == kNoValue && c.expected.b == kNoValue ? SSent{"status", 0, 5, 4} : c.expected;
+    EXPECT_EQ(face->m_sent.back(), expected) << c.drives.size();
+  }
+  auto face = MakeLedraMatic();
+  Drive(*face, 5, 1.0);
+  // Positioning lost: the waits send nothing to drive, although the test entry is set.
+  face->ProcessTimeout(m_clock.Now());
+  EXPECT_EQ(face->m_sent.back(), (SSent{"status", 0, 5, 4}));
+  // An entry that is not renewed ends after 500 ms.
+  m_clock.Advance(500);
+  face->ProcessSolution(m_solution);
+  EXPECT_EQ(face->m_sent.back(), (SSent{"values", 0, -0.05, kNoValue}));
+  m_clock.Advance(1);
+  face->ProcessSolution(m_solution);
+  EXPECT_FALSE(face->IsDirectDriveActive());
+  EXPECT_NEAR(face->m_sent.back().a, 0.1, 1e-12) << "back to guidance";
+}
+
+TEST_F(LevelingTest, OffsetsAndVec) {
+  CPublishedMessages<CPaver2DControlSystemOffsets> offsets;
+  CPublishedMessages<CVirtualElevationController> vec;
+  Keys().PaverMastSelected.SetValue(3, nullptr);
+  {
+    CRecordingLedraMatic face(nullptr, nullptr, m_engine);
+    EXPECT_EQ(offsets.Count(), 0u) << "no side selected: nothing published";
+  }
+  Keys().PaverMastSelected.SetValue(2, nullptr);
+  auto face = MakeLedraMatic();
+  ASSERT_EQ(offsets.Count(), 1u);
+  EXPECT_EQ(offsets.WaitFor(1)->m_nSelectedSide, 1);
+  EXPECT_EQ(offsets.WaitFor(1)->m_nKind, 2);
+
+  Keys().VECOn.SetValue(1, nullptr);
+  Keys().VECOffset.SetValue(0.01, nullptr);
+  face->ProcessSolution(m_solution);
+  EXPECT_NEAR(face->m_sent.back().a, 0.11, 1e-12) << "paused: the offset still counts";
+  EXPECT_EQ(vec.Count(), 0u);
+  {
+    // A 2D system found in automatic: VEC stays paused until the operator switches it.
+    CRecordingLedraMatic fresh(nullptr, nullptr, m_engine);
+    fresh.OnControlStatus(CDLSIIControlStatusData(68, 0, false, 3));
+    EXPECT_TRUE(fresh.IsVecPaused());
+  }
+  face->OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  EXPECT_TRUE(face->IsVecPaused()) << "the left controller's status does not count for the right mast";
+  face->OnControlStatus(CDLSIIControlStatusData(68, 0, false, 3));
+  EXPECT_FALSE(face->IsVecPaused());
+  face->ProcessSolution(m_solution);
+  EXPECT_EQ(vec.Count(), 1u);
+}
+
+TEST_F(LevelingTest, OstremSendsToTheFirstConnectedBoxElseTheRightOne) {
+  struct SCase {
+    std::vector<int32_t> connected;
+    std::string box;
+  };
+  const SCase cases[] = {
+      {{}, "box87"},
+      {{87}, "box87"},
+      {{86, 87}, "box86"},
+      {{85, 86}, "box85"},
+  };
+  for (const SCase& c : cases) {
+    CRecordingOstrem face(3, nullptr, m_engine);
+    face.OnControlStatus(COstremControlStatusData(85, 0, true, false, false));
+    face.m_connected = c.connected;
+    face.ProcessSolution(m_solution);
+    ASSERT_EQ(face.m_sent.size(), 1u);
+    EXPECT_EQ(face.m_sent[0].what, c.box);
+    EXPECT_EQ(face.m_sent[0].side, 0);
+  }
+  CRecordingOstrem face(3, nullptr, m_engine);
+  face.ProcessTimeout(m_clock.Now());
+  EXPECT_EQ(face.m_sent.back(), (SSent{"box87", 0, kNoValue, kNoValue})) << "no solution: no value";
+}
+
+TEST_F(LevelingTest, NoValuesAfterStartOrLostPositioningUntilTheOperatorSwitchesToManual) {
+  CRecordingLedraMatic face(nullptr, nullptr, m_engine);
+  for (int i = 0; i <= CLedraMaticControlSystemInterface::kSetupCycles; ++i) face.ProcessSolution(m_solution);
+  face.m_sent.clear();
+  // Built while the 2D system is in automatic: it holds.
+  face.OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back(), (SSent{"status", 0, 5, 4}));
+  Manual(face);
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back().what, "values");
+  // A short gap between measurements changes nothing.
+  m_clock.Advance(120);
+  face.ProcessTimeout(m_clock.Now());
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back().what, "values");
+  // Positioning lost for more than a second: held until manual again.
+  for (int i = 0; i < 10; ++i) {
+    m_clock.Advance(120);
+    face.ProcessTimeout(m_clock.Now());
+  }
+  EXPECT_TRUE(face.IsHeldForOperator());
+  face.OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back(), (SSent{"status", 0, 5, 4})) << "guidance back, the screed stays still";
+  Manual(face);
+  face.ProcessSolution(m_solution);
+  EXPECT_EQ(face.m_sent.back().what, "values");
+}
+
+}  // namespace
+}  // namespace kavren

@@ -1,0 +1,244 @@
+#pragma once
+// CPaverSensorSet: the sensor set of an asphalt paver. A robotic total station tracks the target
+// on the selected mast (left 1, right 2); tilt sensors on the masts give the mast lean and a
+// screed slope sensor the screed's cross slope. Each target reading becomes one C3DSolution: the
+// machine frame, the selected mast's frame, the screed-end, cross-slope, screed-model,
+// design-plane and guidance points, heading, speed and direction.
+//
+// It also runs the 3D bench (the target height offset over a known bench point), the mast-lean
+// calibration of a tilt sensor, the sensor swap, the direction toggle and the readiness query.
+//
+// A bench counts only samples from solutions calculated while it runs, one per new solution: a
+// bench during which positioning stops collects nothing and fails, instead of averaging one old
+// solution over and over (whose variance of 0 would pass any threshold). Fewer than
+// kMinBenchSamples samples, or a variance of exactly 0, fail as "not enough positions".
+//
+// A required sensor that reports no data (the total station, the screed slope sensor, a mast's
+// tilt sensor) stops the solutions until it reports again, and a tilt sensor's no-data report
+// also drops its last lean, so a stale reading never shapes a solution.
+//
+// Runs on the I/O manager thread; no locks are taken.
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/paver/PaverStates.h"
+#include "Kavren/position/SensorSet.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/numeric/LowPassFilter.h"
+#include "SharedLib/stats/AveragingBuffers.h"
+#include "devices/can/CANFrameRouter.h"
+#include "devices/j1939/ControlBoxStack.h"
+#include "devices/sensors/QYJSensorData.h"
+
+class CGrunoDualChannelData;
+class CGrunoGyroData;
+class CIOManagerHeartbeat;
+class CPaver2DControlSystemOffsets;
+class CRequest;
+class CRequestUpdate;
+class CTamsoDeviceHandler;
+class CTypicalSensorData;
+
+namespace kavren {
+
+class CMastLeanCalibrationRequest;
+class CPaver3DBenchRequest;
+
+// The horizontal positions the heading comes from, oldest first, and the direction flag.
+class COrientationBuffer : public COrientationSource {
+ public:
+  void Configure(double minSeparation, int minPositions, int maxPositions);
+  void Push(double x, double y);
+  // newest - oldest, or oldest - newest with the direction flag set; absent with too few.
+  C3DCoord GetHeadingVector() const;
+  C3DCoord GetStateHeadingVector() const override;
+  bool GetDirection() const { return m_bDirection; }
+  void ToggleDirection() { m_bDirection = !m_bDirection; }
+  size_t GetSize() const { return m_positions.size(); }
+
+  static constexpr double kRestartDistance = 1.0;
+
+ private:
+  std::deque<C3DCoord> m_positions;
+  bool m_bDirection = false;
+  double m_dMinSeparation = 0.1;
+  size_t m_nMinPositions = 5;
+  size_t m_nMaxPositions = 20;
+};
+
+// A moving average of positions; one absent position in the window makes the average absent.
+class CPositionAverager {
+ public:
+  void SetWindow(int length);
+  void Add(const C3DCoord& point);
+  C3DCoord GetAverage() const;
+  void Clear();
+
+ private:
+  std::deque<C3DCoord> m_window;
+  size_t m_nLength = 1;
+  size_t m_nAbsent = 0;
+  double m_adSum[3] = {0, 0, 0};
+};
+
+// One mast's dimensions, in the mast frame whose origin is the target (metres).
+struct CMastDimensions {
+  bool loaded = false;
+  bool selected = false;
+  double h = kNoValue;           // screed reference below the target (negative)
+  double lever = kNoValue;       // from under the mast to the far screed end, across
+  double x = kNoValue;           // across to the mast-side screed end
+  double adjustment = kNoValue;  // the design-plane point's inward distance, signed across
+  double y = kNoValue;           // along, to the screed's trailing edge
+  double tipToSteering = kNoValue;
+  double width = kNoValue;  // screed width
+  double leanBackAtMeasureUp = kNoValue;
+  double leanInAtMeasureUp = kNoValue;
+  bool IsValid() const;
+};
+
+class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
+ public:
+  static constexpr int kTotalStationKind = 8;
+  static constexpr int kScreedSlopeKind = 67;
+  static constexpr int kLeftTiltKind = 72;
+  static constexpr int kRightTiltKind = 73;
+  static constexpr DWORD kBenchDurationMs = 5000;
+  static constexpr DWORD kMinBenchSamples = 5;
+  static constexpr int kDirectionToggleEvent = 9;
+  static constexpr int kSensorSwapEvent = 98;
+  static constexpr int kReloadDimensionsChange = 1;
+  static constexpr int kBenchResetChange = 74;
+  // Points of the solution.
+  enum EPoint : size_t {
+    eMastSideEnd = 2,
+    eLeftEnd = 3,
+    eLeftEndAveraged = 4,
+    eRightEnd = 5,
+    eRightEndAveraged = 6,
+    eCrossSlopeAtMast = 7,
+    eCrossSlopeAcross = 8,
+    eScreedModelAtMast = 9,
+    eScreedModelAcross = 10,
+    eScreedModelAtMastAveraged = 11,
+    eScreedModelAcrossAveraged = 12,
+    eDesignPlaneAtMast = 13,
+    eDesignPlaneAcross = 14,
+    eDesignPlaneAveraged = 15,
+    eGuidancePoint = 16,
+  };
+
+  // Builds the set without device handlers (the I/O manager's builder adds them with
+  // CreateDeviceHandlers); reads its settings and the mast dimensions and starts the states.
+  explicit CPaverSensorSet(CPositionProcessingHandler* handler);
+  ~CPaverSensorSet() override;
+
+  // The total station, the targets and the screed slope sensor on the given buses.
+  void CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
+                            std::shared_ptr<CCANFrameRouter> rawRouter);
+
+  // C3DSensorSet.
+  bool CalculateSolution(C3DSolution& solution) override;
+  void PublishSensorDiagnostics(const C3DSolution& solution) override;
+  void OnSensorStatus(const CSensorData& data) override;
+  C3DCoord GetStateHeadingVector() const override { return m_orientation.GetStateHeadingVector(); }
+
+  using C3DSensorSet::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CIOManagerHeartbeat> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRequest> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRequestUpdate> payload) override;
+  void ProcessMessage(std::shared_ptr<const CPaver2DControlSystemOffsets> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+
+  // Device callbacks (the handlers call them on the I/O manager thread).
+  void OnTargetData(const CQYJSensorData& data);
+  void OnTiltData(int side, const CGrunoDualChannelData& data);
+  void OnScreedSlope(const CTypicalSensorData& data);
+
+  // Counts the solutions made; the bench takes one sample per new solution.
+  DWORD GetSolutionCount() const { return m_dwSolutionCount; }
+
+  bool IsPositioningReady() const;
+  bool IsBenchRunning() const { return m_pBenchRequest != nullptr; }
+  bool IsCalibrationRunning() const { return m_pCalibrationRequest != nullptr; }
+  double GetBenchOffset() const { return m_dBenchOffset; }
+  const CMastDimensions& GetMast(int side) const { return side == 1 ? m_aMasts[0] : m_aMasts[1]; }
+  const COrientationBuffer& GetOrientationBuffer() const { return m_orientation; }
+  const CPaverStateManager& GetStateManager() const { return *m_pStateManager; }
+  CPaverStateManager& GetStateManager() { return *m_pStateManager; }
+  const CQYJSensorData& GetLatestTarget() const { return m_latestTarget; }
+  std::pair<double, double> GetCalibrationOffsets(int side) const {
+    return side == 1 ? m_aCalibrationOffsets[0] : m_aCalibrationOffsets[1];
+  }
+  int GetSideFlag(int side) const { return side == 1 ? m_nLeftFlag : m_nRightFlag; }
+  const std::shared_ptr<CTamsoDeviceHandler>& GetTotalStation() const { return m_pTotalStation; }
+
+ private:
+  void ReadSettings();
+  void LoadMastDimensions();
+  void LoadBenchValues();
+  void ResetBench();
+  void StartBench(const std::shared_ptr<const CRequest>& request);
+  void SampleBench(DWORD tick);
+  bool DoPaver3DBenching();
+  void EndBench(LONG result);
+  void StartLeanCalibration(const std::shared_ptr<const CRequest>& request);
+  void FinishLeanCalibration();
+  void AbortLeanCalibration();
+  void ApplySensorSwap();
+  double FeedSpeed(const C3DCoord& point, DWORD tick);
+  bool SolveFrame(const C3DCoord& heading, double pitch, double crossSlope, const C3DCoord& origin,
+                  CMachineFrame& frame) const;
+  void PublishDiagnosticsBlock();
+
+  int m_nMastSelected = 0;
+  int m_nLeftFlag = 0;
+  int m_nRightFlag = 0;
+  CMastDimensions m_aMasts[2];  // left, right
+  CQYJSensorData m_latestTarget;
+  C3DCoord m_correctedTarget{kNoValue, kNoValue, kNoValue};
+
+  double m_dBenchOffset = kNoValue;
+  double m_dBenchPointHeight = kNoValue;
+  double m_d2DOffset = kNoValue;
+  std::shared_ptr<const CPaver3DBenchRequest> m_pBenchRequest;
+  std::unique_ptr<CAveragingDoubleBuffer> m_pBenchStatistics;
+  DWORD m_dwLastBenchSolution = 0;
+
+  std::shared_ptr<const CMastLeanCalibrationRequest> m_pCalibrationRequest;
+  CAveragingDoubleBuffer m_calibrationFirst;
+  CAveragingDoubleBuffer m_calibrationSecond;
+  DWORD m_dwTriggerSampleCount = 50;
+  double m_dCalibrationMaxVariance = kNoValue;
+
+  bool m_abTiltSeen[2] = {false, false};
+  double m_adLeanBack[2] = {kNoValue, kNoValue};
+  double m_adLeanIn[2] = {kNoValue, kNoValue};
+  std::pair<double, double> m_aCalibrationOffsets[2] = {{0.0, 0.0}, {0.0, 0.0}};
+
+  COrientationBuffer m_orientation;
+  CPositionAverager m_aAveragers[5];  // left end, right end, two screed model points, design plane point
+
+  LowPassFilter m_speedFilter{};
+  double m_dSpeedMin = 0, m_dSpeedMax = kNoValue, m_dSpeedRate = 10;
+  C3DCoord m_lastSpeedPoint{kNoValue, kNoValue, kNoValue};
+  DWORD m_dwLastSpeedTick = 0;
+  double m_dSpeed = 0;
+  C3DCoord m_previousSpeedSource{kNoValue, kNoValue, kNoValue};
+
+  LowPassFilter m_slopeFilter{};
+  bool m_bSlopeStarted = false;
+  double m_dScreedSlope = kNoValue;
+
+  C3DCoord m_lastEnds[2] = {{kNoValue, kNoValue, kNoValue}, {kNoValue, kNoValue, kNoValue}};  // left, right
+  DWORD m_dwSolutionCount = 0;
+
+  std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
+  std::unique_ptr<CPaverStateManager> m_pStateManager;
+};
+
+}  // namespace kavren

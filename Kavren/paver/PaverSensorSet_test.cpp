@@ -1,0 +1,370 @@
+// The paver sensor set on a fixture paver: both masts upright at measure-up, the left mast
+// selected, a 3 m tow-arm span; the total station is driven to the calculating state by hand.
+
+#include "Kavren/paver/PaverSensorSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Kavren/messages/DimensionsStatus.h"
+#include "Kavren/paver/PaverRequests.h"
+#include "Kavren/settings/MastGeometry.h"
+#include "Kavren/settings/testing/PavingStoreTest.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/IOManagerHeartbeat.h"
+#include "devices/sensors/GrunoDualChannelData.h"
+#include "devices/sensors/TypicalSensorData.h"
+
+namespace kavren {
+namespace {
+
+// Solves a solution for each measurement, as the I/O manager does.
+class CSolvingHandler : public CPositionProcessingHandler {
+ public:
+  bool ProcessPosition() override {
+    if (!m_pSet) return false;
+    m_bLastOk = m_pSet->CalculateSolution(m_solution);
+    m_nSolutions += m_bLastOk ? 1 : 0;
+    return m_bLastOk;
+  }
+  const void* GetOutputState() override { return nullptr; }
+  CPaverSensorSet* m_pSet = nullptr;
+  C3DSolution m_solution;
+  bool m_bLastOk = false;
+  int m_nSolutions = 0;
+};
+
+class PaverSensorSetTest : public testing::CPavingStoreTest {
+ protected:
+  void SetUp() override {
+    CPavingStoreTest::SetUp();
+    CPavingKeys& k = Keys();
+    store::CChangeSet set;
+    for (CPavingKeys::CMastKeys* mast : {&k.PaverLeftMast, &k.PaverRightMast}) {
+      mast->MastLeanInAtMeasureUp.SetValue(0.0, &set);
+      mast->MastLeanBackAtMeasureUp.SetValue(0.0, &set);
+      mast->MastHeightFromGroundWithZeroExtension.SetValue(1.5, &set);
+      mast->HeightOfStartingBlock.SetValue(0.1, &set);
+      mast->MastCentreInFromSidePlate.SetValue(0.3, &set);
+      mast->MastCentreBackToScreedTrailingEdge.SetValue(0.4, &set);
+      mast->MastExtension.SetValue(0.25, &set);
+      mast->MastCentreInToOuterEdgeOfTowArm.SetValue(0.2, &set);
+    }
+    k.PaverDistanceBetweenOuterEdgesOfTowArms.SetValue(3, &set);
+    k.PaverMastSelected.SetValue(1, &set);
+    k.PaverMastPosition.SetValue(1, &set);
+    k.PaverDistanceFromScreedTipToTowPoint.SetValue(2.0, &set);
+    k.PaverDistanceFromTowPointToSteeringPoint.SetValue(1.0, &set);
+    k.PaverOrientationBufferMinPositions.SetValue(3, &set);
+    k.PaverOrientationBufferMaxPositions.SetValue(10, &set);
+    k.PaverOrientationBufferMinPositionSeparationMetres.SetValue(0.05, &set);
+    k.PaverDisplayPositionFilterLength.SetValue(1, &set);
+    k.PaverBenchThresholdVariance.SetValue(0.01, &set);
+    k.PaverCalibrationTriggerSampleCount.SetValue(3, &set);
+    set.Commit();
+    k.PaverScreedWidth.SetValue(GetScreedWidthFromTowArms(), nullptr);
+  }
+  void TearDown() override {
+    m_pSet.reset();
+    CPavingStoreTest::TearDown();
+  }
+  CPaverSensorSet& Build() {
+    m_pSet = std::make_unique<CPaverSensorSet>(&m_handler);
+    m_handler.m_pSet = m_pSet.get();
+    return *m_pSet;
+  }
+  // Total station connected, the screed slope sensor and the left tilt sensor reporting.
+  void MakeReady(double screedSlope = 0.0) {
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = 8;
+    info->m_nConnectionState = 3;
+    m_pSet->GetStateManager().ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
+    m_pSet->OnScreedSlope(CTypicalSensorData(67, screedSlope, 0, 0));
+    Tilt(1, 0.0, 0.0);
+  }
+  void Tilt(int side, double a, double b, int status = eSensorDataValid) {
+    CGrunoDualChannelData data(side == 1 ? 72 : 73, status, m_clock.Now());
+    data.m_dChannelA = status == eSensorDataValid ? a : kNoValue;
+    data.m_dChannelB = status == eSensorDataValid ? b : kNoValue;
+    m_pSet->OnTiltData(side, data);
+  }
+  void Target(double x, double y, double z, int32_t component = 12) {
+    CQYJSensorData data;
+    data.SetStatus(eSensorDataValid);
+    data.m_target = {x, y, z};
+    data.m_nStatusCode = component;
+    m_pSet->OnTargetData(data);
+  }
+  // Drives north along x = 0 from y = 0 in 0.2 m steps.
+  void DriveNorth(int steps, double z = 10.0) {
+    for (int i = 0; i < steps; ++i) {
+      Target(0, m_dY, z);
+      m_dY += 0.2;
+      m_clock.Advance(100);
+    }
+  }
+
+  CDrivenTickClock m_clock{100000};
+  CSolvingHandler m_handler;
+  std::unique_ptr<CPaverSensorSet> m_pSet;
+  double m_dY = 0;
+};
+
+TEST_F(PaverSensorSetTest, SideFlagsAndRequiredSensorsFollowTheMastSetUp) {
+  struct SCase {
+    int selected;
+    int position;
+    int leftFlag;
+    int rightFlag;
+    std::vector<int> required;
+  };
+  const SCase cases[] = {
+      {1, 3, 2, 1, {8, 67, 73, 72}}, {1, 1, 2, 0, {8, 67, 72}}, {2, 3, 1, 2, {8, 67, 73, 72}},
+      {2, 2, 0, 2, {8, 67, 73}},     {3, 3, 0, 0, {8, 67}},
+  };
+  for (const SCase& c : cases) {
+    Keys().PaverMastSelected.SetValue(c.selected, nullptr);
+    Keys().PaverMastPosition.SetValue(c.position, nullptr);
+    CPaverSensorSet set(nullptr);
+    EXPECT_EQ(set.GetSideFlag(1), c.leftFlag) << c.selected << "/" << c.position;
+    EXPECT_EQ(set.GetSideFlag(2), c.rightFlag) << c.selected << "/" << c.position;
+    // Only the listed kinds hold the set back.
+    for (int kind : {8, 67, 72, 73}) {
+      CSensorData valid(kind, eSensorDataValid, 0);
+      set.SetSensorStatus(valid);
+    }
+    EXPECT_TRUE(set.AllRequiredSensorsReady());
+    for (int kind : c.required) {
+      CSensorData none(kind, eSensorDataNoData, 0);
+      set.SetSensorStatus(none);
+      EXPECT_FALSE(set.AllRequiredSensorsReady()) << kind;
+      CSensorData valid(kind, eSensorDataValid, 0);
+      set.SetSensorStatus(valid);
+    }
+  }
+}
+
+TEST_F(PaverSensorSetTest, DimensionsAreCheckedAgainstTheMastGeometry) {
+  CPublishedMessages<CDimensionsStatus> status;
+  EXPECT_TRUE(Build().AreDimensionsValid());
+  Keys().PaverScreedWidth.SetValue(Keys().PaverScreedWidth.GetValue() + 0.01, nullptr);
+  m_pSet->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      static_cast<EConfigurationChange>(CPaverSensorSet::kReloadDimensionsChange), 0));
+  EXPECT_FALSE(m_pSet->AreDimensionsValid()) << "a screed width the masts do not give";
+  ASSERT_EQ(status.Count(), 2u);
+  EXPECT_EQ(status.WaitFor(1)->m_nStatus, 0);
+  EXPECT_EQ(status.WaitFor(2)->m_nStatus, 2);
+  MakeReady();
+  DriveNorth(5);
+  EXPECT_EQ(m_handler.m_nSolutions, 0);
+}
+
+TEST_F(PaverSensorSetTest, OrientationBufferRestartsAfterAJumpAndMirrorsOnReversal) {
+  COrientationBuffer buffer;
+  buffer.Configure(0.05, 3, 10);
+  for (double y : {0.0, 0.2, 0.4}) buffer.Push(0, y);
+  EXPECT_NEAR(buffer.GetHeadingVector().y, 0.4, 1e-12);
+  buffer.Push(0, 0.41);
+  EXPECT_EQ(buffer.GetSize(), 3u) << "closer than the minimum separation";
+  // Reversing: the history is mirrored, the flag flips and the heading stays.
+  buffer.Push(0, 0.2);
+  EXPECT_TRUE(buffer.GetDirection());
+  EXPECT_EQ(buffer.GetSize(), 4u);
+  EXPECT_NEAR(buffer.GetStateHeadingVector().y, -0.6, 1e-12);
+  EXPECT_NEAR(buffer.GetHeadingVector().y, 0.6, 1e-12) << "the machine still faces north";
+  // A 1.5 m jump restarts the buffer: no heading until three positions again.
+  buffer.Push(1.5, 0.2);
+  EXPECT_EQ(buffer.GetSize(), 1u);
+  EXPECT_EQ(buffer.GetHeadingVector().x, kNoValue);
+  buffer.Push(1.5, 0.4);
+  EXPECT_EQ(buffer.GetHeadingVector().x, kNoValue);
+  buffer.Push(1.5, 0.6);
+  EXPECT_NE(buffer.GetHeadingVector().x, kNoValue);
+}
+
+TEST_F(PaverSensorSetTest, AveragerIsAbsentWhileAnAbsentPositionIsInItsWindow) {
+  CPositionAverager averager;
+  averager.SetWindow(3);
+  averager.Add({1, 1, 1});
+  averager.Add({kNoValue, kNoValue, kNoValue});
+  averager.Add({3, 3, 3});
+  EXPECT_EQ(averager.GetAverage().x, kNoValue);
+  averager.Add({5, 5, 5});
+  EXPECT_EQ(averager.GetAverage().x, kNoValue);
+  averager.Add({7, 7, 7});
+  EXPECT_NEAR(averager.GetAverage().z, 5.0, 1e-12);
+}
+
+TEST_F(PaverSensorSetTest, SolutionPointsAndFramesOfTheWorkedExample) {
+  Build();
+  MakeReady(0.02);
+  DriveNorth(4, 10.0);
+  ASSERT_GT(m_handler.m_nSolutions, 0);
+  const C3DSolution& s = m_handler.m_solution;
+  const C3DCoord target{0, m_dY - 0.2, 10.0};
+  const C3DCoord r = GetReferenceFromTarget(1);
+  const double W = Keys().PaverScreedWidth.GetValue();
+  EXPECT_NEAR(s.m_dHeading, 0.0, 1e-12);
+  ASSERT_EQ(s.m_frames.size(), 3u);
+  // The machine frame carries the screed slope as its cross slope; the upright mast has none.
+  const CMachineFrame& body = s.m_frames[0];
+  EXPECT_NEAR(std::atan2(body.m_xAxis.z, std::hypot(body.m_xAxis.x, body.m_xAxis.y)), 0.02, 1e-12);
+  EXPECT_NEAR(body.m_origin.y, target.y, 1e-12);
+  const CMachineFrame& mast = s.m_frames[1];
+  EXPECT_NEAR(mast.m_xAxis.x, 1.0, 1e-12);
+  EXPECT_NEAR(mast.m_yAxis.y, 1.0, 1e-12);
+  // d = -0.02: the screed's far end lies lower by W cos d sin d.
+  const double d = -0.02, c2 = std::cos(d) * std::cos(d), cs = std::cos(d) * std::sin(d);
+  EXPECT_NEAR(s.m_points[3].x, r.x, 1e-12);
+  EXPECT_NEAR(s.m_points[3].y, target.y + r.y, 1e-12);
+  EXPECT_NEAR(s.m_points[3].z, 10.0 + r.z, 1e-12);
+  EXPECT_NEAR(s.m_points[5].x, r.x + W * c2, 1e-12);
+  EXPECT_NEAR(s.m_points[5].z, 10.0 + r.z - W * cs, 1e-12);
+  EXPECT_NEAR(s.m_points[2].x, s.m_points[3].x, 1e-15);
+  EXPECT_NEAR(s.m_points[7].x, 0.0, 1e-12);
+  EXPECT_NEAR(s.m_points[7].z, 10.0 + r.z, 1e-12);
+  EXPECT_NEAR(s.m_points[16].y, target.y + 2.0 + 1.0 + r.y, 1e-12) << "tip to tow to steering";
+  EXPECT_NEAR(s.m_points[4].x, s.m_points[3].x, 1e-12) << "window of one";
+  EXPECT_FALSE(s.m_bDirection);
+}
+
+TEST_F(PaverSensorSetTest, StaleTiltOrLostTargetStopsTheSolutions) {
+  Build();
+  MakeReady();
+  DriveNorth(4);
+  const int before = m_handler.m_nSolutions;
+  ASSERT_GT(before, 0);
+  Tilt(1, 0, 0, eSensorDataNoData);
+  DriveNorth(2);
+  EXPECT_EQ(m_handler.m_nSolutions, before) << "a silent tilt sensor";
+  Tilt(1, 0, 0);
+  DriveNorth(1);
+  EXPECT_EQ(m_handler.m_nSolutions, before + 1);
+  Target(0, m_dY, 10.0, 10);
+  EXPECT_FALSE(m_handler.m_bLastOk) << "target lost";
+  EXPECT_FALSE(m_pSet->GetStateManager().CanCalculatePosition());
+}
+
+class PaverBenchTest : public PaverSensorSetTest {
+ protected:
+  void Heartbeat() { m_pSet->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(m_clock.Now())); }
+  std::vector<LONG> Answers() {
+    std::vector<LONG> answers;
+    for (const auto& r : m_responses.Messages()) answers.push_back(r.m_lStatus);
+    return answers;
+  }
+  CPublishedMessages<CResponse> m_responses;
+};
+
+TEST_F(PaverBenchTest, FreshSamplesSetTheOffsetAndSaveIt) {
+  Build();
+  MakeReady();
+  DriveNorth(4, 10.0);
+  auto request = std::make_shared<const CPaver3DBenchRequest>(9.0);
+  m_pSet->ProcessMessage(std::shared_ptr<const CRequest>(request));
+  ASSERT_TRUE(m_pSet->IsBenchRunning());
+  for (int i = 0; i < 20; ++i) {
+    DriveNorth(1, 10.0 + (i % 2 ? 0.001 : -0.001));
+    Heartbeat();
+  }
+  m_clock.Advance(5000);
+  Heartbeat();
+  EXPECT_FALSE(m_pSet->IsBenchRunning());
+  EXPECT_EQ(Answers(), std::vector<LONG>{eBenchSucceeded});
+  const double expected = 9.0 - (10.0 + GetReferenceFromTarget(1).z);
+  EXPECT_NEAR(m_pSet->GetBenchOffset(), expected, 1e-9);
+  EXPECT_NEAR(Keys().PaverLeft3DBenchOffset.GetValue(), expected, 1e-9);
+  EXPECT_NEAR(Keys().PaverLeftBenchPointHeight.GetValue(), 9.0, 1e-12);
+  // The offset corrects every later target height.
+  DriveNorth(1, 10.0);
+  EXPECT_NEAR(m_handler.m_solution.m_points[3].z, 9.0, 1e-9);
+
+  // Bench reset clears both keys.
+  m_pSet->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      static_cast<EConfigurationChange>(CPaverSensorSet::kBenchResetChange), 0));
+  EXPECT_EQ(Keys().PaverLeft3DBenchOffset.GetValue(), kNoValue);
+  EXPECT_EQ(Keys().PaverLeftBenchPointHeight.GetValue(), kNoValue);
+  EXPECT_EQ(m_pSet->GetBenchOffset(), kNoValue);
+}
+
+TEST_F(PaverBenchTest, ABenchWithoutNewSolutionsFailsInsteadOfUsingTheLastOne) {
+  Build();
+  MakeReady();
+  DriveNorth(4, 10.0);
+  m_pSet->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CPaver3DBenchRequest>(9.0)));
+  // Positioning stops: heartbeats go on, no target readings come.
+  for (int i = 0; i < 50; ++i) {
+    m_clock.Advance(100);
+    Heartbeat();
+  }
+  m_clock.Advance(100);
+  Heartbeat();
+  EXPECT_EQ(Answers(), (std::vector<LONG>{eBenchNoSamples, eBenchFailed}));
+  EXPECT_EQ(Keys().PaverLeft3DBenchOffset.GetValue(), kNoValue) << "nothing is saved";
+
+  // Identical readings over and over are no measurement either.
+  m_pSet->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CPaver3DBenchRequest>(9.0)));
+  for (int i = 0; i < 20; ++i) {
+    Target(0, m_dY, 10.0);
+    m_clock.Advance(100);
+    Heartbeat();
+  }
+  m_clock.Advance(5000);
+  Heartbeat();
+  EXPECT_EQ(Answers(), (std::vector<LONG>{eBenchNoSamples, eBenchFailed, eBenchNoSamples, eBenchFailed}));
+}
+
+TEST_F(PaverBenchTest, BenchRefusedWhenNotReadyAndCancelledByUpdate) {
+  Build();
+  m_pSet->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CPaver3DBenchRequest>(9.0)));
+  EXPECT_EQ(Answers(), std::vector<LONG>{eBenchFailed});
+  MakeReady();
+  DriveNorth(4);
+  auto request = std::make_shared<const CPaver3DBenchRequest>(9.0);
+  m_pSet->ProcessMessage(std::shared_ptr<const CRequest>(request));
+  m_pSet->ProcessMessage(std::make_shared<const CRequestUpdate>(1, request));
+  EXPECT_FALSE(m_pSet->IsBenchRunning());
+  EXPECT_EQ(Answers(), (std::vector<LONG>{eBenchFailed, eBenchCancelled}));
+  // The readiness query.
+  m_pSet->ProcessMessage(std::make_shared<const CRequest>(ePositioningReadyRequest, 0, 0));
+  EXPECT_EQ(Answers().back(), 0);
+}
+
+TEST_F(PaverBenchTest, MastLeanCalibrationSetsOffsetsOrAborts) {
+  CPublishedMessages<CResponse>& answers = m_responses;
+  auto answer = [&answers](size_t n) {
+    return std::dynamic_pointer_cast<const CMastLeanCalibrationResponse>(answers.WaitFor(n));
+  };
+  Build();
+  // No tilt data yet: aborted at once.
+  m_pSet->ProcessMessage(
+      std::shared_ptr<const CRequest>(std::make_shared<const CMastLeanCalibrationRequest>(72, 0, 0)));
+  ASSERT_EQ(answers.Count(), 1u);
+  ASSERT_TRUE(answer(1));
+  EXPECT_EQ(answer(1)->m_lStatus, 2);
+  Tilt(1, 0.01, 0.02);
+  m_pSet->ProcessMessage(
+      std::shared_ptr<const CRequest>(std::make_shared<const CMastLeanCalibrationRequest>(72, 0.005, 0.0)));
+  for (int i = 0; i < 3; ++i) Tilt(1, 0.01, 0.02);
+  ASSERT_EQ(answers.Count(), 2u);
+  ASSERT_TRUE(answer(2));
+  const CMastLeanCalibrationResponse done = *answer(2);
+  EXPECT_EQ(done.m_lStatus, 0);
+  EXPECT_NEAR(done.m_dFirstOffset, 0.005, 1e-12);
+  EXPECT_NEAR(done.m_dSecondOffset, 0.02, 1e-12);
+  EXPECT_NEAR(Keys().PaverCalibrationLeftSlopeOffset.GetValue(), 0.02, 1e-12);
+  // A no-data reading of the sensor aborts a running calibration.
+  m_pSet->ProcessMessage(
+      std::shared_ptr<const CRequest>(std::make_shared<const CMastLeanCalibrationRequest>(72, 0, 0)));
+  Tilt(1, 0, 0, eSensorDataNoData);
+  ASSERT_EQ(answers.Count(), 3u);
+  ASSERT_TRUE(answer(3));
+  EXPECT_EQ(answer(3)->m_lStatus, 2);
+  EXPECT_FALSE(m_pSet->IsCalibrationRunning());
+}
+
+}  // namespace
+}  // namespace kavren
