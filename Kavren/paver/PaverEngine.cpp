@@ -17,9 +17,7 @@ namespace {
 
 double Horizontal(const C3DCoord& a, const C3DCoord& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-bool IsPlaneUsable(const CApproximatePlane& plane) {
-  const C3DCoord& n = plane.m_normal;
-  const C3DCoord& r = plane.m_reference;
+bool IsPlaneUsable(const C3DCoord& r, const C3DCoord& n) {
   return std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) && n.x != kNoValue && n.y != kNoValue &&
          n.z != kNoValue && r.x != kNoValue && r.y != kNoValue && r.z != kNoValue &&
          std::fabs(n.z) >= CPaverDesignSurface::kMinNormalZ;
@@ -38,28 +36,31 @@ void CPaverDesignSurface::ProcessMessage(std::shared_ptr<const CDesignPlaneAppro
   m_pApproximation = std::move(payload);
 }
 
-const CApproximatePlane* CPaverDesignSurface::ChoosePlane(const C3DCoord& p) const {
-  if (!HasValidApproximation() || p.x == kNoValue || p.y == kNoValue) return nullptr;
-  const double dA = Horizontal(p, m_pApproximation->m_planeA.m_reference);
-  const double dB = Horizontal(p, m_pApproximation->m_planeB.m_reference);
-  const CApproximatePlane* plane = dB > dA ? &m_pApproximation->m_planeA : &m_pApproximation->m_planeB;
-  return IsPlaneUsable(*plane) ? plane : nullptr;
+CPaverDesignSurface::CChosenPlane CPaverDesignSurface::ChoosePlane(const C3DCoord& p) const {
+  if (!HasValidApproximation() || p.x == kNoValue || p.y == kNoValue) return {};
+  // Plane A is the approximation's first (the selected mast's side), plane B its second.
+  const CDesignPlaneApproximation& a = *m_pApproximation;
+  const double dA = Horizontal(p, a.m_firstPoint);
+  const double dB = Horizontal(p, a.m_secondPoint);
+  const CChosenPlane plane = dB > dA ? CChosenPlane{&a.m_firstPoint, &a.m_firstNormal}
+                                     : CChosenPlane{&a.m_secondPoint, &a.m_secondNormal};
+  return IsPlaneUsable(*plane.reference, *plane.normal) ? plane : CChosenPlane{};
 }
 
 double CPaverDesignSurface::ElevationAt(const C3DCoord& p, int handleIndex) {
   static_cast<void>(handleIndex);
-  const CApproximatePlane* plane = ChoosePlane(p);
+  const CChosenPlane plane = ChoosePlane(p);
   if (!plane) return kNoValue;
-  const C3DCoord& n = plane->m_normal;
-  const C3DCoord& r = plane->m_reference;
+  const C3DCoord& n = *plane.normal;
+  const C3DCoord& r = *plane.reference;
   const double vert = GetPavingKeys().VertOffset.GetValue();
   return (n.x * r.x + n.y * r.y + n.z * r.z - n.x * p.x - n.y * p.y) / n.z + (vert == kNoValue ? 0.0 : vert);
 }
 
 double CPaverDesignSurface::SlopeAngleAlong(const C3DCoord& p, double dx, double dy) const {
-  const CApproximatePlane* plane = ChoosePlane(p);
+  const CChosenPlane plane = ChoosePlane(p);
   if (!plane || dx == kNoValue || dy == kNoValue) return kNoValue;
-  const C3DCoord& n = plane->m_normal;
+  const C3DCoord& n = *plane.normal;
   return std::atan2((-dx * n.x - dy * n.y) / n.z, std::hypot(dx, dy));
 }
 
@@ -76,9 +77,9 @@ int CPaverPositioningEngine::Evaluate(const C3DSolution& solution, size_t elevat
                                       CGuidanceRecord& record) {
   const std::shared_ptr<const CDesignPlaneApproximation>& approximation = m_pSurface->GetApproximation();
   if (!approximation) return eNoApproximation;
-  if (approximation->m_bValid == 0) return eApproximationInvalid;
+  if (!approximation->HasPlanes()) return eApproximationInvalid;
   // Unsigned difference: right in the first second of the program and across the tick's wrap.
-  if (static_cast<DWORD>(GetCurrentTickCount() - approximation->m_dwTimeStamp) > kMaxApproximationAgeMs)
+  if (static_cast<DWORD>(GetCurrentTickCount() - approximation->m_nTick) > kMaxApproximationAgeMs)
     return eApproximationStale;
   record.elevation = m_pSurface->ElevationAt(solution.m_points[elevationPoint], 0);
   const int mast = GetPavingKeys().PaverMastSelected.GetValue();

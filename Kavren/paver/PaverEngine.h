@@ -52,12 +52,18 @@ class CPaverDesignSurface : public CProxyThreadedSubscriber<CIOManagerProxy>, pu
   void ProcessMessage(std::shared_ptr<const CDesignPlaneApproximation> payload) override;
 
   const std::shared_ptr<const CDesignPlaneApproximation>& GetApproximation() const { return m_pApproximation; }
-  bool HasValidApproximation() const { return m_pApproximation && m_pApproximation->m_bValid == 1; }
+  bool HasValidApproximation() const { return m_pApproximation && m_pApproximation->HasPlanes(); }
 
  private:
-  // The plane for the point; null without a valid approximation or when its normal cannot give
+  // One of the approximation's two planes: its point and its unit normal.
+  struct CChosenPlane {
+    const C3DCoord* reference = nullptr;
+    const C3DCoord* normal = nullptr;
+    explicit operator bool() const { return normal != nullptr; }
+  };
+  // The plane for the point; none without a valid approximation or when its normal cannot give
   // an elevation.
-  const CApproximatePlane* ChoosePlane(const C3DCoord& gridPoint) const;
+  CChosenPlane ChoosePlane(const C3DCoord& gridPoint) const;
 
   std::shared_ptr<const CDesignPlaneApproximation> m_pApproximation;
 };

@@ -36,10 +36,12 @@ class PaverEngineTest : public testing::CPavingStoreTest {
   // Plane A: z = 100 + 0.1 x (normal (-0.1, 0, 1)); plane B: z = 101.
   void Publish(DWORD stamp, BYTE valid = 1, C3DCoord normalB = {0, 0, 1}) {
     auto approximation = std::make_shared<CDesignPlaneApproximation>();
-    approximation->m_dwTimeStamp = stamp;
-    approximation->m_bValid = valid;
-    approximation->m_planeA = {{0, 0, 100}, Unit(-0.1, 0, 1)};
-    approximation->m_planeB = {{10, 0, 101}, normalB};
+    approximation->m_nTick = stamp;
+    approximation->m_nStatus = valid == 1 ? CDesignPlaneApproximation::eBothPlanes : CDesignPlaneApproximation::eNoPlane;
+    approximation->m_firstPoint = {0, 0, 100};
+    approximation->m_firstNormal = Unit(-0.1, 0, 1);
+    approximation->m_secondPoint = {10, 0, 101};
+    approximation->m_secondNormal = normalB;
     m_engine->GetPaverSurface()->ProcessMessage(std::shared_ptr<const CDesignPlaneApproximation>(approximation));
   }
   // A paver heading north with its screed across x = 0 .. 4 at the heights given; the
