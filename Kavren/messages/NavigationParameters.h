@@ -20,7 +20,7 @@ class CNavigationParameters {
   double m_dMouldOffset = kNoValue;  // signed offset of the mould exit from the guidance line
   double m_dMouldExitDesignElevation = kNoValue;
   double m_dMouldExitElevationError = kNoValue;
-  float m_fLeftCrossSlope = kNoFloatValue;  // the line element's cross-slope pair at the mould exit
+  float m_fLeftCrossSlope = kNoFloatValue;   // the line element's cross-slope pair at the mould exit
   float m_fRightCrossSlope = kNoFloatValue;
   double m_dControlPointOffset = kNoValue;  // signed offset of the steering control point
   double m_dMouldBackDesignElevation = kNoValue;
