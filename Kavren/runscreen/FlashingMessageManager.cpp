@@ -264,27 +264,19 @@ void CKerbAndGutterFlashingMessageManager::OnDeviceConnection(const CDeviceHandl
   const bool lost = s != kStateConnected;
   switch (info.m_nSystemDevice) {
     case 4:
-    case 5:
-      SetRaised(eCheckTarget, lost);
-      break;
+    case 5: SetRaised(eCheckTarget, lost); break;
     case 17:
     case 18:
     case 19:
-    case 20:
-      SetRaised(eCheckValveModule, lost);
-      break;
-    case 52:
-      SetRaised(eCheckMachineRadio, lost);
-      break;
+    case 20: SetRaised(eCheckValveModule, lost); break;
+    case 52: SetRaised(eCheckMachineRadio, lost); break;
     case 63:
-    case 64:
-      SetRaised(eCheckTiltSensor, lost);
-      break;
+    case 64: SetRaised(eCheckTiltSensor, lost); break;
     case kTotalStationKind:
-      SetRaised(eCheckTotalStation, s == kStateNotFound || s == kStateConfigurationFailed || s == kStateWaitingForStart);
+      SetRaised(eCheckTotalStation,
+                s == kStateNotFound || s == kStateConfigurationFailed || s == kStateWaitingForStart);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -296,38 +288,21 @@ void CPaverFlashingMessageManager::OnDeviceConnection(const CDeviceHandlerConnec
   const bool lost = s != kStateConnected && info.m_nExpectation == kRequired;
   switch (info.m_nSystemDevice) {
     case 4:
-    case 5:
-      SetRaised(eCheckTarget, lost);
-      break;
-    case 52:
-      SetRaised(eCheckMachineRadio, lost);
-      break;
-    case 67:
-      SetRaised(eCheckScreedSlopeSensor, lost);
-      break;
+    case 5: SetRaised(eCheckTarget, lost); break;
+    case 52: SetRaised(eCheckMachineRadio, lost); break;
+    case 67: SetRaised(eCheckScreedSlopeSensor, lost); break;
     case 68:
-    case 86:
-      SetRaised(eCheckLeftScreedDisplay, lost);
-      break;
+    case 86: SetRaised(eCheckLeftScreedDisplay, lost); break;
     case 69:
-    case 87:
-      SetRaised(eCheckRightScreedDisplay, lost);
-      break;
-    case 85:
-      SetRaised(eCheckScreedDisplay, lost);
-      break;
-    case 72:
-      SetRaised(eCheckLeftMastSlopeSensor, lost);
-      break;
-    case 73:
-      SetRaised(eCheckRightMastSlopeSensor, lost);
-      break;
+    case 87: SetRaised(eCheckRightScreedDisplay, lost); break;
+    case 85: SetRaised(eCheckScreedDisplay, lost); break;
+    case 72: SetRaised(eCheckLeftMastSlopeSensor, lost); break;
+    case 73: SetRaised(eCheckRightMastSlopeSensor, lost); break;
     case kTotalStationKind:
       SetRaised(eCheckTotalStation,
                 s == kStateNotFound || s == kStateConfigurationFailed || s == kStateVersionNotAcceptable);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -87,7 +87,8 @@ TEST_F(FlashingMessageManagerTest, TableHoldsEveryWarningOnceAndLooksUpTheFirstR
     EXPECT_LE(row.m_nPriority, 4);
   }
   EXPECT_EQ(FindFlashingMessageRow(16), nullptr);
-  EXPECT_EQ(CFlashingMessageManager::FlashingStringIdToString(203), "FlashingStringIdToString: Unknown string for flashing message Id: 203");
+  EXPECT_EQ(CFlashingMessageManager::FlashingStringIdToString(203),
+            "FlashingStringIdToString: Unknown string for flashing message Id: 203");
   EXPECT_EQ(CFlashingMessageManager::FlashingStringIdToString(19), "Check Screed Display");
 }
 
