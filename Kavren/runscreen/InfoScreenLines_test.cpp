@@ -80,7 +80,9 @@ TEST_F(InfoScreenLinesTest, EachLineTypeShowsItsValueCaptionUnitsAndArrow) {
        },
        "Northing", "20.500", "m", nullptr, 0},
       {"easting of a kerb machine's point 0", 0, eEastingLine,
-       [] { KeepAsLatest(Solution([](C3DSolution& s) { s.m_points[0] = C3DCoord{1.2344, 0, 0}; })); }, "Easting",
+       [] { KeepAsLatest(Solution([](C3DSolution& s) {
+              s.m_points[0] = C3DCoord{1.2344, 0, 0};
+            })); }, "Easting",
        "1.234", "m", nullptr, 0},
       {"elevation in US survey feet", 1, eElevationLine,
        [this] {
@@ -93,8 +95,8 @@ TEST_F(InfoScreenLinesTest, EachLineTypeShowsItsValueCaptionUnitsAndArrow) {
        [&] { KeepAsLatest(Solution([&](C3DSolution& s) { s.m_dHeading = heading359_95; })); }, "Orientation", "0.0",
        "\xC2\xB0", nullptr, 0},
       {"heading of 6.2831 rad shows 0", 1, eOrientationLine,
-       [] { KeepAsLatest(Solution([](C3DSolution& s) { s.m_dHeading = 6.2831; })); }, "Orientation", "0.0",
-       "\xC2\xB0", nullptr, 0},
+       [] { KeepAsLatest(Solution([](C3DSolution& s) { s.m_dHeading = 6.2831; })); }, "Orientation", "0.0", "\xC2\xB0",
+       nullptr, 0},
       {"heading of 2 pi wraps to 0", 1, eOrientationLine,
        [] { KeepAsLatest(Solution([](C3DSolution& s) { s.m_dHeading = 2 * std::numbers::pi; })); }, "Orientation",
        "0.0", "\xC2\xB0", nullptr, 0},
@@ -103,8 +105,8 @@ TEST_F(InfoScreenLinesTest, EachLineTypeShowsItsValueCaptionUnitsAndArrow) {
        "270.0", "\xC2\xB0", nullptr, 0},
       {"absent heading", 1, eOrientationLine, [] { KeepAsLatest(Solution([](C3DSolution&) {})); }, "Orientation", "",
        "\xC2\xB0", nullptr, 0},
-      {"speed in m/min", 1, eSpeedLine, [] { KeepAsLatest(Solution([](C3DSolution& s) { s.m_dSpeed = 1; })); },
-       "Speed", "60.0", "m/min", nullptr, 0},
+      {"speed in m/min", 1, eSpeedLine, [] { KeepAsLatest(Solution([](C3DSolution& s) { s.m_dSpeed = 1; })); }, "Speed",
+       "60.0", "m/min", nullptr, 0},
       {"speed in ft/min", 1, eSpeedLine,
        [this] {
          Keys().UnitsSpeed.SetValue(0, nullptr);
@@ -161,8 +163,10 @@ TEST_F(InfoScreenLinesTest, EachLineTypeShowsItsValueCaptionUnitsAndArrow) {
        "Design Elev.", "2.000", "m", nullptr, 0},
       {"station", 1, eStationLine,
        [this] {
-         Keys().UnitsStation.SetValue(0, nullptr); KeepAsLatest(std::make_shared<const CStationingAndOffset>(1234.5, 0.5, kNoValue, 0)); }, "Station",
-       "12+34.500", "m", nullptr, 0},
+         Keys().UnitsStation.SetValue(0, nullptr);
+         KeepAsLatest(std::make_shared<const CStationingAndOffset>(1234.5, 0.5, kNoValue, 0));
+       },
+       "Station", "12+34.500", "m", nullptr, 0},
       {"offset", 1, eCenterlineOffsetLine,
        [] { KeepAsLatest(std::make_shared<const CStationingAndOffset>(1234.5, -0.5, kNoValue, 0)); }, "MA Offset",
        "-0.500", "m", nullptr, 0},
@@ -264,12 +268,27 @@ TEST_F(InfoScreenLinesTest, TheFactoryMakesTypesOneToTwentyOne) {
   EXPECT_EQ(CreateInfoScreenLine(0), nullptr);
   EXPECT_EQ(CreateInfoScreenLine(22), nullptr);
   EXPECT_EQ(CreateInfoScreenLine(-1), nullptr);
-  const char* const names[] = {"CNorthingLine", "CEastingLine", "CElevationLine", "StationLine",
-                               "CenterlineOffsetLine", "COrientationLine", "MainfallLine", "OffLineLine",
-                               "CrossSlopeLine", "SpeedLine", "FrontRaiseLowerLine", "RearRaiseLowerLine",
-                               "LeftRaiseLowerLine", "RightRaiseLowerLine", "DesignElevationLine",
-                               "DesignCrossSlopeLine", "DesignMainfallLine", "FrontSteeringOfflineValue",
-                               "ZWJDistance", "VECOffsetLine", "2DManualElevationAdjustmentLine"};
+  const char* const names[] = {"CNorthingLine",
+                               "CEastingLine",
+                               "CElevationLine",
+                               "StationLine",
+                               "CenterlineOffsetLine",
+                               "COrientationLine",
+                               "MainfallLine",
+                               "OffLineLine",
+                               "CrossSlopeLine",
+                               "SpeedLine",
+                               "FrontRaiseLowerLine",
+                               "RearRaiseLowerLine",
+                               "LeftRaiseLowerLine",
+                               "RightRaiseLowerLine",
+                               "DesignElevationLine",
+                               "DesignCrossSlopeLine",
+                               "DesignMainfallLine",
+                               "FrontSteeringOfflineValue",
+                               "ZWJDistance",
+                               "VECOffsetLine",
+                               "2DManualElevationAdjustmentLine"};
   for (int type = 1; type <= 21; ++type) {
     const auto line = CreateInfoScreenLine(type);
     ASSERT_NE(line, nullptr) << type;
