@@ -84,9 +84,9 @@ TEST_F(KavrenInformationDisplayWindowTest, TenLinesOfAPaverWithGuidance) {
   guidance->m_dDesignElevation = 101.219;
   KeepAsLatest<CNavigationParameters>(guidance);
   KeepAsLatest(std::make_shared<const CStationingAndOffset>(1250.0, -3.5, kNoValue, 0));
-  SetLines(eInfoTextView1, {eNorthingLine, eEastingLine, eElevationLine, eStationLine, eOffLineLine,
-                            eLeftRaiseLowerLine, eRightRaiseLowerLine, eDesignElevationLine, eCrossSlopeLine,
-                            eSpeedLine});
+  SetLines(eInfoTextView1,
+           {eNorthingLine, eEastingLine, eElevationLine, eStationLine, eOffLineLine, eLeftRaiseLowerLine,
+            eRightRaiseLowerLine, eDesignElevationLine, eCrossSlopeLine, eSpeedLine});
 
   CKavrenInformationDisplayWindow window(5, Keys().InfoLines[eInfoTextView1]);
   ASSERT_EQ(window.GetLineCount(), 10u);
