@@ -50,9 +50,9 @@ CDisplayManager::CDisplayManager(CWnd* mainWindow, bool delayPanel, CRunScreenDi
   CRect bar = m_rcDisplayArea;
   bar.top = bar.bottom - kStatusBarHeight;
   m_rcDisplayArea.bottom -= kStatusBarHeight;
-  const COLORREF background = RGB(keys.StatusBarBackgroundRed.GetValue() & 0xFF,
-                                  keys.StatusBarBackgroundGreen.GetValue() & 0xFF,
-                                  keys.StatusBarBackgroundBlue.GetValue() & 0xFF);
+  const COLORREF background =
+      RGB(keys.StatusBarBackgroundRed.GetValue() & 0xFF, keys.StatusBarBackgroundGreen.GetValue() & 0xFF,
+          keys.StatusBarBackgroundBlue.GetValue() & 0xFF);
   m_pStatusBar = std::make_unique<CGraphicalStatusBar>(kStatusBarIconStrip, background);
   if (mainWindow && mainWindow->m_hWnd)
     m_pStatusBar->Create("", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bar, mainWindow);
@@ -150,8 +150,7 @@ void CDisplayManager::SoftkeyReleased(int position) {
       (new CMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(std::move(payload)))->Publish();
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

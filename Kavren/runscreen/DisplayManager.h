@@ -75,7 +75,7 @@ class CDisplayManager : public CQM_DisplayManager {
 
   CRunScreenDialogs* m_pDialogs;
   std::unique_ptr<CGraphicalStatusBar> m_pStatusBar;
-  CSBE_DirectionIcon* m_pDirectionIcon = nullptr;  // owned by the status bar's element list
+  CSBE_DirectionIcon* m_pDirectionIcon = nullptr;      // owned by the status bar's element list
   std::shared_ptr<CQM_SoftkeyButton> m_pDirectionKey;  // pavers only
   std::shared_ptr<CQM_SoftkeyButton> m_pOffsetsKey;
   std::shared_ptr<CQM_SoftkeyButton> m_pTotalStationKey;

@@ -137,7 +137,8 @@ TEST_F(PavingDisplayManagerTest, AnImpossibleDirectionIsLoggedAndLabelledUnknown
   CTraceCapture trace;
   manager->SetTravelDirectionForTest(7);
   manager->RelabelSoftkeys();
-  EXPECT_TRUE(trace.Contains("FATAL - CDisplayManager::CreateSoftkeys: Unknown direction - cannot label direction softkey."));
+  EXPECT_TRUE(
+      trace.Contains("FATAL - CDisplayManager::CreateSoftkeys: Unknown direction - cannot label direction softkey."));
   EXPECT_EQ(Caption(*manager, CDisplayManager::kDirectionPosition), "Direction:\nUnknown");
 }
 
