@@ -1,13 +1,13 @@
 #include "Kavren/runscreen/DisplayManager.h"
 
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/runscreen/KavrenStatusBar.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ManagedWindow.h"
-#include "SharedLib/ui/runscreen/GraphicalStatusBar.h"
 #include "SharedLib/ui/runscreen/StatusBarElement.h"
 #include "ShellLib/runscreen/InformationDisplayWindow.h"
 
@@ -43,7 +43,6 @@ CDisplayManager::CDisplayManager(CWnd* mainWindow, bool delayPanel, CRunScreenDi
   m_pOffsetsKey->SetCommandValue(kOffsetsKey);
   m_pTotalStationKey = MakeKey("ZWJ", kTotalStationPosition);
   m_pTotalStationKey->SetCommandValue(kTotalStationKey);
-  m_bDesignLoaded = !keys.CurrentDesign.GetValue().empty();
   RelabelSoftkeys();
 
   // The status bar takes the bottom 16 pixels of the display area.
@@ -53,14 +52,18 @@ CDisplayManager::CDisplayManager(CWnd* mainWindow, bool delayPanel, CRunScreenDi
   const COLORREF background =
       RGB(keys.StatusBarBackgroundRed.GetValue() & 0xFF, keys.StatusBarBackgroundGreen.GetValue() & 0xFF,
           keys.StatusBarBackgroundBlue.GetValue() & 0xFF);
-  m_pStatusBar = std::make_unique<CGraphicalStatusBar>(kStatusBarIconStrip, background);
+  m_pStatusBar = std::make_unique<CKavrenStatusBar>(kStatusBarIconStrip, background);
+  m_pStatusBar->SetDesignLoaded(!keys.CurrentDesign.GetValue().empty());
   if (mainWindow && mainWindow->m_hWnd)
     m_pStatusBar->Create("", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bar, mainWindow);
   auto icon = std::make_unique<CSBE_DirectionIcon>();
   icon->m_bVisible = true;
   m_pDirectionIcon = icon.get();
   m_pStatusBar->Add(std::move(icon));
+  m_pStatusBar->Refresh();
 }
+
+bool CDisplayManager::IsDesignLoaded() const { return m_pStatusBar->IsDesignLoaded(); }
 
 CDisplayManager::~CDisplayManager() {
   for (int position : {kDirectionPosition, kOffsetsPosition, kTotalStationPosition}) {
@@ -97,9 +100,7 @@ void CDisplayManager::RelabelSoftkeys() {
 }
 
 void CDisplayManager::RedrawStatusBar() {
-  if (!m_pStatusBar || !m_pStatusBar->m_hWnd) return;
-  m_pStatusBar->SetWindowTextFromElements();
-  m_pStatusBar->Invalidate();
+  if (m_pStatusBar) m_pStatusBar->Refresh();
 }
 
 void CDisplayManager::Update() {
@@ -164,7 +165,7 @@ void CDisplayManager::OnConfigurationChange(
   if (code == kLinesChanged) LayoutScreens();
   if (code == kDesignChanged) {
     RelabelSoftkeys();
-    m_bDesignLoaded = message->GetParam() == 0;
+    m_pStatusBar->SetDesignLoaded(message->GetParam() == 0);
   }
   if (code == 1 || code == 2 || code == 6 || code == 15 || code == 18) RedrawStatusBar();
 }

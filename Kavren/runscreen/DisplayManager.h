@@ -14,10 +14,11 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/ui/DisplayManager.h"
 
-class CGraphicalStatusBar;
 class CSBE_DirectionIcon;
 
 namespace kavren {
+
+class CKavrenStatusBar;
 
 // What the soft keys open: the dialogs belong to the setup library above this one, which the
 // program registers at start-up. Until then a key's action is logged as lost.
@@ -63,9 +64,9 @@ class CDisplayManager : public CQM_DisplayManager {
   int32_t GetTravelDirection() const { return m_nTravelDirection; }
   // Tests: the direction word for a value; values other than 0 and 1 are "Unknown".
   static const char* DirectionWord(int32_t direction);
-  CGraphicalStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
+  CKavrenStatusBar* GetStatusBar() const { return m_pStatusBar.get(); }
   const CSBE_DirectionIcon* GetDirectionIcon() const { return m_pDirectionIcon; }
-  bool IsDesignLoaded() const { return m_bDesignLoaded; }
+  bool IsDesignLoaded() const;
   // Tests only: a travel direction of any value, to show how labelling treats it.
   void SetTravelDirectionForTest(int32_t direction) { m_nTravelDirection = direction; }
 
@@ -74,13 +75,12 @@ class CDisplayManager : public CQM_DisplayManager {
   void RedrawStatusBar();
 
   CRunScreenDialogs* m_pDialogs;
-  std::unique_ptr<CGraphicalStatusBar> m_pStatusBar;
+  std::unique_ptr<CKavrenStatusBar> m_pStatusBar;
   CSBE_DirectionIcon* m_pDirectionIcon = nullptr;      // owned by the status bar's element list
   std::shared_ptr<CQM_SoftkeyButton> m_pDirectionKey;  // pavers only
   std::shared_ptr<CQM_SoftkeyButton> m_pOffsetsKey;
   std::shared_ptr<CQM_SoftkeyButton> m_pTotalStationKey;
   int32_t m_nTravelDirection = eUnknown;
-  bool m_bDesignLoaded = false;  // the status bar's design-loaded flag
 };
 
 }  // namespace kavren

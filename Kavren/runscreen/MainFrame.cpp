@@ -214,12 +214,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (result == -1) return -1;
       return OnCreateFrame();
     }
-    case WM_KEYDOWN:
-      OnKeyDown(static_cast<UINT>(wParam));
-      return 0;
-    case WM_KEYUP:
-      OnKeyUp(static_cast<UINT>(wParam));
-      return 0;
+    case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam)); return 0;
+    case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam)); return 0;
     case WM_SYSKEYDOWN:
       if (m_nHeldKey == 0) m_nHeldKey = static_cast<UINT>(wParam);
       m_bAltAlone = wParam == VK_MENU;
@@ -259,11 +255,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       else if (MatchesWindowTimer(m_pKeyHeldTimer, wParam))
         OnKeyHeld();
       return 0;
-    case WM_CLOSE:
-      OnClose();
-      return 0;
-    default:
-      return CWindowsMessageHandlerAdapter<CFrameWnd>::WindowProc(message, wParam, lParam);
+    case WM_CLOSE: OnClose(); return 0;
+    default: return CWindowsMessageHandlerAdapter<CFrameWnd>::WindowProc(message, wParam, lParam);
   }
 }
 
@@ -291,14 +284,9 @@ void CMainFrame::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEv
                                          static_cast<int>(message->GetParam())),
                             "Press OK to continue.");
       break;
-    case eMachineStop:
-      ShowMachineStopBox();
-      break;
-    case eDesignLoadFailed:
-      m_bDesignLoadFailed = true;
-      break;
-    default:
-      break;
+    case eMachineStop: ShowMachineStopBox(); break;
+    case eDesignLoadFailed: m_bDesignLoadFailed = true; break;
+    default: break;
   }
 }
 

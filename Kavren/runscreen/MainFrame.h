@@ -106,8 +106,8 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   std::vector<std::unique_ptr<CKavrenInformationDisplayWindow>> m_infoWindows;
   std::shared_ptr<CThreadedTimer> m_pTimer;
   std::shared_ptr<CThreadedTimer> m_pKeyHeldTimer;  // every 1000 ms while m_nHeldKey is down
-  UINT m_nHeldKey = 0;          // the key first pressed, 0 none
-  bool m_bAltAlone = false;     // Alt went down and nothing else since
+  UINT m_nHeldKey = 0;                              // the key first pressed, 0 none
+  bool m_bAltAlone = false;                         // Alt went down and nothing else since
   bool m_bDesignLoadFailed = false;
   bool m_bSubscribed = false;
 };

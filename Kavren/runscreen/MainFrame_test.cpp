@@ -11,6 +11,7 @@
 #include "Kavren/runscreen/InfoScreenLines.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/KeptMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -97,20 +98,31 @@ TEST_F(PavingMainFrameTest, KeysAndTheWheelBecomeBusEvents) {
   };
   const std::vector<CCase> cases = {
       {"Esc down and up", [&] { Send(WM_KEYDOWN, VK_ESCAPE), Send(WM_KEYUP, VK_ESCAPE); }, {"106:27", "107:27"}, {}},
-      {"a repeat is not a new press", [&] { Send(WM_KEYDOWN, VK_UP), Send(WM_KEYDOWN, VK_UP), Send(WM_KEYUP, VK_UP); },
-       {"106:38", "107:38"}, {}},
+      {"a repeat is not a new press",
+       [&] { Send(WM_KEYDOWN, VK_UP), Send(WM_KEYDOWN, VK_UP), Send(WM_KEYUP, VK_UP); },
+       {"106:38", "107:38"},
+       {}},
       {"a letter is not published", [&] { Send(WM_KEYDOWN, 'A'), Send(WM_KEYUP, 'A'); }, {}, {}},
       {"wheel forward is F7", [&] { Send(WM_MOUSEWHEEL, MAKEWPARAM(0, 120)); }, {"106:118", "107:118"}, {}},
-      {"wheel back is F8", [&] { Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120))); }, {"106:119", "107:119"},
+      {"wheel back is F8",
+       [&] { Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120))); },
+       {"106:119", "107:119"},
        {}},
-      {"Enter held a second on a paver", [&] { Send(WM_KEYDOWN, VK_RETURN), frame.OnKeyHeld(), Send(WM_KEYUP, VK_RETURN); },
-       {"106:13", "76:20515", "108:13", "107:13"}, {"menu"}},
+      {"Enter held a second on a paver",
+       [&] { Send(WM_KEYDOWN, VK_RETURN), frame.OnKeyHeld(), Send(WM_KEYUP, VK_RETURN); },
+       {"106:13", "76:20515", "108:13", "107:13"},
+       {"menu"}},
       {"Alt alone opens the menu", [&] { Send(WM_SYSKEYDOWN, VK_MENU), Send(WM_SYSKEYUP, VK_MENU); }, {}, {"menu"}},
       {"Alt with another key does not",
-       [&] { Send(WM_SYSKEYDOWN, VK_MENU), Send(WM_SYSKEYDOWN, 'X'), Send(WM_SYSKEYUP, 'X'), Send(WM_SYSKEYUP, VK_MENU); },
-       {}, {}},
-      {"focus lost while a key is held releases it", [&] { Send(WM_KEYDOWN, VK_DOWN), Send(WM_KILLFOCUS, 0); },
-       {"106:40", "107:40"}, {}},
+       [&] {
+         Send(WM_SYSKEYDOWN, VK_MENU), Send(WM_SYSKEYDOWN, 'X'), Send(WM_SYSKEYUP, 'X'), Send(WM_SYSKEYUP, VK_MENU);
+       },
+       {},
+       {}},
+      {"focus lost while a key is held releases it",
+       [&] { Send(WM_KEYDOWN, VK_DOWN), Send(WM_KILLFOCUS, 0); },
+       {"106:40", "107:40"},
+       {}},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.m_szName);
@@ -179,50 +191,81 @@ TEST_F(PavingMainFrameTest, ConfigurationChange14RebuildsTheInformationLines) {
   CKavrenInformationDisplayWindow& plan = *windows[2];
   ASSERT_EQ(plan.GetLineCount(), 1u);
   Keys().InfoLines[eInfoPlanView][1].SetValue(eOffLineLine, nullptr);
-  (new CMessage<CConfigurationChange>(std::make_shared<const CConfigurationChange>(
-       CConfigurationChange{static_cast<EConfigurationChange>(14), 0})))
+  (new CMessage<CConfigurationChange>(
+       std::make_shared<const CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(14), 0})))
       ->Publish();
   host::PumpMessages();
   EXPECT_EQ(plan.GetLineCount(), 2u);
 }
 
-// The run screen of a paver with guidance and a sensor warning flashing (it outranks "No Design
-// Loaded"), with the direction key following the positioning result.
-TEST_F(PavingMainFrameTest, RunScreenOfAPaver) {
+// The run screen's first information screen (the plan view's map of screen 0 is not part of this
+// library) for each machine: with guidance and a warning flashing over it, with guidance and a
+// design and no warning, and without positioning (so without guidance: "No Design Loaded" shows).
+TEST_F(PavingMainFrameTest, RunScreens) {
+  struct CCase {
+    const char* m_szName;
+    int m_nMachineType;
+    bool m_bPositioned;
+    bool m_bDesign;
+    int32_t m_nWarning;  // 0 none
+    const char* m_szShown;
+  };
+  const CCase cases[] = {
+      {"paver-warning", ePaver, true, false, eCheckScreedSlopeSensor, "Check Screed Slope Sensor"},
+      {"kerb-guidance", eKerbAndGutterMachine, true, true, 0, ""},
+      {"paver-no-positioning", ePaver, false, false, 0, "No Design Loaded"},
+  };
   Keys().UnitsSpeed.SetValue(1, nullptr);
   Keys().LightbarVerticalThreshold.SetValue(0.01, nullptr);
-  const int lines[] = {eOffLineLine, eLeftRaiseLowerLine, eRightRaiseLowerLine, eSpeedLine};
-  for (int i = 0; i < 4; ++i) {
-    Keys().InfoLines[eInfoPlanView][static_cast<size_t>(i)].SetValue(lines[i], nullptr);
-    Keys().InfoLines[eInfoTextView1][static_cast<size_t>(i)].SetValue(lines[i], nullptr);
-  }
+  Keys().HorzOffset.SetValue(0.05, nullptr);
+  Keys().VertOffset.SetValue(-0.01, nullptr);
   SetFontFromSpec(5, "Tahoma:14:1:0:0");  // the flashing window's fonts, as start-up sets them
   SetFontFromSpec(6, "Tahoma:11:0:0:0");
-  CMainFrame& frame = Make(ePaver);
-  // The first information screen, before the warning shows over it (the box takes in what lies
-  // behind it): the plan view's map of screen 0 is not part of this library.
-  frame.GetDisplayManager()->SelectScreen(5);
-  frame.GetDisplayManager()->PaintCurrentScreen();
-  host::PumpMessages();
-  m_clock.Advance(CFlashingMessageManager::kStartupHoldMs);
-  auto solution = std::make_shared<C3DSolution>();
-  solution->m_dSpeed = 0.1;
-  solution->m_frames.resize(1);
-  KeepAsLatest<C3DSolution>(solution);
-  auto guidance = std::make_shared<CNavigationParameters>();
-  guidance->m_bValid = true;
-  guidance->m_dOffLineDistance = -0.021;
-  guidance->m_dLeftEdgeHeight = 0.004;
-  guidance->m_dRightEdgeHeight = -0.018;
-  KeepAsLatest<CNavigationParameters>(guidance);
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_szName);
+    const bool paver = c.m_nMachineType == ePaver;
+    const int lines[] = {eOffLineLine, paver ? eLeftRaiseLowerLine : eFrontRaiseLowerLine,
+                         paver ? eRightRaiseLowerLine : eRearRaiseLowerLine, eSpeedLine};
+    for (int i = 0; i < 4; ++i) Keys().InfoLines[eInfoTextView1][static_cast<size_t>(i)].SetValue(lines[i], nullptr);
+    Keys().CurrentDesign.SetValue(c.m_bDesign ? "Kerb.dsz" : "", nullptr);
+    KeepAsLatest<C3DSolution>(nullptr);
+    KeepAsLatest<CNavigationParameters>(nullptr);
+    KeepAsLatest<CGuidableLine>(c.m_bDesign ? std::make_shared<const CGuidableLine>(0) : nullptr);
 
-  frame.GetFlashingMessageManager()->Raise(eCheckScreedSlopeSensor);
-  frame.OnTimer500();
-  host::PumpMessages();
-  frame.GetDisplayManager()->PaintCurrentScreen();
-  host::PumpMessages();
-  EXPECT_EQ(frame.GetShownFlashingText(), "Check Screed Slope Sensor");
-  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/runscreen/run-paver-warning.png");
+    CMainFrame& frame = Make(c.m_nMachineType);
+    frame.GetDisplayManager()->SelectScreen(5);
+    m_clock.Advance(CFlashingMessageManager::kStartupHoldMs);
+    if (c.m_bDesign) frame.GetFlashingMessageManager()->Clear(eNoDesignLoaded);
+    if (c.m_nWarning) frame.GetFlashingMessageManager()->Raise(c.m_nWarning);
+    if (c.m_bPositioned) {
+      auto solution = std::make_shared<C3DSolution>();
+      solution->m_dSpeed = 0.1;
+      solution->m_frames.resize(1);
+      KeepAsLatest<C3DSolution>(solution);
+      auto guidance = std::make_shared<CNavigationParameters>();
+      guidance->m_bValid = true;
+      guidance->m_dOffLineDistance = -0.021;
+      guidance->m_dLeftEdgeHeight = 0.004;
+      guidance->m_dRightEdgeHeight = -0.018;
+      guidance->m_dMouldOffset = 0.012;
+      guidance->m_dMouldBackElevationError = -0.006;
+      guidance->m_dMouldExitElevationError = 0.011;
+      KeepAsLatest<CNavigationParameters>(guidance);
+    }
+    // The screen as it is before the warning's box shows over it (the box takes in what lies
+    // behind it).
+    frame.GetDisplayManager()->PaintCurrentScreen();
+    host::PumpMessages();
+    frame.OnTimer500();
+    host::PumpMessages();
+    frame.GetDisplayManager()->PaintCurrentScreen();
+    host::PumpMessages();
+    EXPECT_EQ(frame.GetShownFlashingText(), c.m_szShown);
+    host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/runscreen/run-" + c.m_szName +
+                                           ".png");
+    m_pFrame.reset();
+  }
+  KeepAsLatest<CGuidableLine>(nullptr);
 }
 
 }  // namespace
