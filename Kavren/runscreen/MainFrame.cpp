@@ -1,5 +1,6 @@
 #include "Kavren/runscreen/MainFrame.h"
 
+#include "Kavren/runscreen/KavrenCANViewerDialog.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/bus/Message.h"
@@ -219,6 +220,11 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
       if (m_nHeldKey == 0) m_nHeldKey = static_cast<UINT>(wParam);
       m_bAltAlone = wParam == VK_MENU;
+      // Alt+Enter: the CAN traffic viewer (once; a second while it is open does nothing).
+      if (wParam == VK_RETURN) {
+        m_nHeldKey = 0;
+        OpenCANViewer();
+      }
       return 0;
     case WM_SYSKEYUP: {
       m_nHeldKey = 0;
