@@ -17,7 +17,9 @@ CKavrenCANViewerDialog::CDiagnosticsRunner& DiagnosticsRunner() {
 
 }  // namespace
 
-void CKavrenCANViewerDialog::SetDiagnosticsRunner(CDiagnosticsRunner runner) { DiagnosticsRunner() = std::move(runner); }
+void CKavrenCANViewerDialog::SetDiagnosticsRunner(CDiagnosticsRunner runner) {
+  DiagnosticsRunner() = std::move(runner);
+}
 
 void CKavrenCANViewerDialog::OnAfterInit() {
   CCANViewerDialog::OnAfterInit();

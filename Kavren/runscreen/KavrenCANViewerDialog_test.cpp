@@ -36,8 +36,9 @@ class KavrenCANViewerTest : public ::testing::Test {
   void SetUp() override {
     m_previousModule = host::GetCurrentResourceModule();
     host::SetCurrentResourceModule(ui::testing::MakeResourceModule(
-        {}, {ui::testing::MakePageTemplate(CCANViewerDialog::kTemplate, 256, 130, "CAN Traffic Viewer",
-                                           {ui::testing::MakeControl("static", CCANViewerDialog::kList, 0, 0, 256, 56, "", 0)})}));
+        {}, {ui::testing::MakePageTemplate(
+                CCANViewerDialog::kTemplate, 256, 130, "CAN Traffic Viewer",
+                {ui::testing::MakeControl("static", CCANViewerDialog::kList, 0, 0, 256, 56, "", 0)})}));
     m_pBuffer = std::make_shared<CCANFrameBuffer>(100);
   }
   void TearDown() override {
