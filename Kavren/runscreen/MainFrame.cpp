@@ -3,13 +3,18 @@
 #include "Kavren/runscreen/KavrenCANViewerDialog.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/text/StringFormat.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/WindowTimer.h"
+#include "ShellLib/SystemSnap.h"
+#include "host/file/FileSystem.h"
+#include "settings/AppSettings.h"
 
 namespace kavren {
 
@@ -35,6 +40,21 @@ bool IsPublishedKey(UINT key) {
 
 }  // namespace
 
+std::string FormatSnapshotSettings(LONG revision) {
+  const std::string text = FormatSettingsFile(store::GetAppSettings(), revision);
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const size_t first = text.find_first_not_of(' ', start);
+    const bool secret = first < end && text.compare(first, 20, "<EnableDeveloperMenu") == 0;
+    if (!secret) kept.append(text, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
 CMainFrame::CMainFrame(CMainFrameServices* services, int width, int height)
     : m_pServices(services ? services : &m_defaultServices), m_nWidth(width), m_nHeight(height) {
   Create(kClassName, "Kavren", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, rectDefault, nullptr);
@@ -48,6 +68,7 @@ CMainFrame::~CMainFrame() {
     UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
     UnsubscribeFromMessage<CGuidableLine>(this);
     UnsubscribeFromMessage<CNavigationParameters>(this);
+    UnsubscribeFromMessage<CTrackedNotificationMessageData>(this);
   }
   m_pFlashing.reset();
   m_infoWindows.clear();
@@ -98,6 +119,7 @@ int CMainFrame::OnCreateFrame() {
   SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
   SubscribeToMessage<CGuidableLine>(this);
   SubscribeToMessage<CNavigationParameters>(this);
+  SubscribeToMessage<CTrackedNotificationMessageData>(this);
   m_bSubscribed = true;
   StartTimer500();
   return 0;
@@ -294,6 +316,19 @@ void CMainFrame::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEv
     case eDesignLoadFailed: m_bDesignLoadFailed = true; break;
     default: break;
   }
+}
+
+void CMainFrame::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> message) {
+  constexpr LONG kSystemSnapshot = 4;
+  if (message->GetKind() == kSystemSnapshot) {
+    const std::string folder = SystemSnap::kSystemSnapFolder;
+    const std::string counters = m_pServices->DescribePublishCounters();
+    host::WriteFileSafely(folder + "\\Messages.txt", counters.data(), counters.size());
+    const std::string settings = FormatSnapshotSettings(store::GetAppSettings().GetRevision());
+    if (!host::WriteFileSafely(folder + "\\Settings.persist", settings.data(), settings.size()))
+      WriteTraceIfEnabled(Line(eTraceError), "System snapshot: could not write the settings copy");
+  }
+  message->Reply(this);
 }
 
 void CMainFrame::ProcessMessage(std::shared_ptr<const CGuidableLine> message) {

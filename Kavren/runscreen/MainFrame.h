@@ -36,7 +36,13 @@ class CMainFrameServices : public CRunScreenDialogs {
   // WM_CLOSE: stop and delete the normal modules, then the persistent ones.
   virtual void StopNormalModules() {}
   virtual void StopPersistentModules() {}
+  // The text dump of the message publish counters for a system snapshot ("Messages.txt").
+  virtual std::string DescribePublishCounters() { return std::string(); }
 };
+
+// The settings file's text for a system snapshot: the copy leaves the machine, so the developer
+// access code (Display.Application.EnableDeveloperMenu) is left out of it.
+std::string FormatSnapshotSettings(LONG revision);
 
 class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
  public:
@@ -89,6 +95,9 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> message) override;
   void ProcessMessage(std::shared_ptr<const CGuidableLine> message) override;
   void ProcessMessage(std::shared_ptr<const CNavigationParameters> message) override;
+  // A system snapshot (kind 4): "Messages.txt" and "Settings.persist" into its folder, then the
+  // answer; other kinds are answered at once.
+  void ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> message) override;
 
  private:
   int OnCreateFrame();
