@@ -6,10 +6,14 @@
 #include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/text/StringFormat.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/WindowTimer.h"
 #include "ShellLib/SystemSnap.h"
@@ -40,6 +44,8 @@ bool IsPublishedKey(UINT key) {
 
 }  // namespace
 
+void CMainFrameServices::ShowDesignLoadFailure() { ShowMessageBox(20060, 20457, 20509); }
+
 std::string FormatSnapshotSettings(LONG revision) {
   const std::string text = FormatSettingsFile(store::GetAppSettings(), revision);
   std::string kept;
@@ -69,6 +75,8 @@ CMainFrame::~CMainFrame() {
     UnsubscribeFromMessage<CGuidableLine>(this);
     UnsubscribeFromMessage<CNavigationParameters>(this);
     UnsubscribeFromMessage<CTrackedNotificationMessageData>(this);
+    UnsubscribeFromMessage<CRemovableStorageDeviceEvent>(this);
+    UnsubscribeFromMessage<CTrackedNotificationReplyMessage>(this);
   }
   m_pFlashing.reset();
   m_infoWindows.clear();
@@ -120,6 +128,8 @@ int CMainFrame::OnCreateFrame() {
   SubscribeToMessage<CGuidableLine>(this);
   SubscribeToMessage<CNavigationParameters>(this);
   SubscribeToMessage<CTrackedNotificationMessageData>(this);
+  SubscribeToMessage<CRemovableStorageDeviceEvent>(this);
+  SubscribeToMessage<CTrackedNotificationReplyMessage>(this);
   m_bSubscribed = true;
   StartTimer500();
   return 0;
@@ -316,6 +326,31 @@ void CMainFrame::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEv
     case eDesignLoadFailed: m_bDesignLoadFailed = true; break;
     default: break;
   }
+}
+
+void CMainFrame::ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> message) {
+  const int kind = message->m_nKind;
+  if ((kind != CRemovableStorageDeviceEvent::kCardRemoved && kind != CRemovableStorageDeviceEvent::kCardDoorOpened) ||
+      m_pCardBox)
+    return;
+  PublishTrackedNotification(kCloseFilesNotification, 0, kCloseFilesTimeoutMs);
+  // " ", "Storage Card Door Opened", "Please do not remove the storage card until this message has
+  // closed."
+  {
+    CBigRedMessageBox box(kCardBoxMinimumMs, 20102, 20408, 20407);
+    m_pCardBox = &box;
+    box.DoModal();
+    m_pCardBox = nullptr;
+  }
+  if (m_bDesignLoadFailed) {
+    m_bDesignLoadFailed = false;
+    m_pServices->CancelConfigurationMenu();
+    m_pServices->ShowDesignLoadFailure();
+  }
+}
+
+void CMainFrame::ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> message) {
+  if (message->m_lKind == kCloseFilesNotification && m_pCardBox) m_pCardBox->RequestClose();
 }
 
 void CMainFrame::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> message) {

@@ -19,6 +19,7 @@
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "host/mfc/FrameWnd.h"
 
+class CBigRedMessageBox;
 class CThreadedTimer;
 
 namespace kavren {
@@ -33,6 +34,10 @@ class CMainFrameServices : public CRunScreenDialogs {
   virtual void PlayBeep(int /*pattern*/) {}
   // The Alt key alone and an Enter held on a paver: the configuration menu.
   virtual void RunConfigurationMenu() {}
+  // Closes the configuration menu when it is the top window (a design that failed to load).
+  virtual void CancelConfigurationMenu() {}
+  // "File Access Error", "The design you selected could not be loaded.", "Press OK to continue."
+  virtual void ShowDesignLoadFailure();
   // WM_CLOSE: stop and delete the normal modules, then the persistent ones.
   virtual void StopNormalModules() {}
   virtual void StopPersistentModules() {}
@@ -50,6 +55,11 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   static constexpr int kDefaultHeight = 234;
   static constexpr DWORD kTimerPeriodMs = 500;
   static constexpr const char* kClassName = "QuenrixQuillo";
+  // The card door: the modules' files closed under a tracked notification of this kind, answered
+  // within 5000 ms, and a door box up for at least 2000 ms.
+  static constexpr LONG kCloseFilesNotification = 2;
+  static constexpr DWORD kCloseFilesTimeoutMs = 5000;
+  static constexpr int kCardBoxMinimumMs = 2000;
 
   // Simple UI events this window publishes and handles.
   enum EUIEvent : int {
@@ -83,6 +93,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   const std::vector<std::unique_ptr<CKavrenInformationDisplayWindow>>& GetInformationWindows() const {
     return m_infoWindows;
   }
+  CBigRedMessageBox* GetCardBox() const { return m_pCardBox; }
   void StartTimer500();
   void StopTimer500();
   void ReleaseDisplayManager();
@@ -95,6 +106,9 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> message) override;
   void ProcessMessage(std::shared_ptr<const CGuidableLine> message) override;
   void ProcessMessage(std::shared_ptr<const CNavigationParameters> message) override;
+  // The card door opened: every module closes its files while the door box is up.
+  void ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> message) override;
+  void ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> message) override;
   // A system snapshot (kind 4): "Messages.txt" and "Settings.persist" into its folder, then the
   // answer; other kinds are answered at once.
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> message) override;
@@ -118,6 +132,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   UINT m_nHeldKey = 0;                              // the key first pressed, 0 none
   bool m_bAltAlone = false;                         // Alt went down and nothing else since
   bool m_bDesignLoadFailed = false;
+  CBigRedMessageBox* m_pCardBox = nullptr;  // the door box while it is up
   bool m_bSubscribed = false;
 };
 

@@ -13,11 +13,16 @@
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/testing/KeptMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -37,6 +42,8 @@ class CRecordingServices final : public CMainFrameServices {
   void StopNormalModules() override { m_calls.push_back("stop normal"); }
   void StopPersistentModules() override { m_calls.push_back("stop persistent"); }
   void RunTotalStationDialog() override { m_calls.push_back("total station"); }
+  void CancelConfigurationMenu() override { m_calls.push_back("cancel menu"); }
+  void ShowDesignLoadFailure() override { m_calls.push_back("design failure"); }
   std::vector<std::string> m_calls;
 };
 
@@ -170,6 +177,55 @@ TEST_F(PavingMainFrameTest, BatteryAndMachineStopBoxes) {
     EXPECT_EQ(answer.Text(), c.m_szText);
     m_pFrame.reset();
   }
+}
+
+template <class T>
+T* ActiveBox() {
+  return dynamic_cast<T*>(CWnd::FromHandlePermanent(::GetActiveWindow()));
+}
+
+// The card door: the modules are told to close their files, the door box stays until they have
+// (and at least 2000 ms), and a design that failed to load meanwhile is reported after it.
+TEST_F(PavingMainFrameTest, TheCardDoorBoxWaitsForTheFilesAndThenReportsAFailedDesign) {
+  ui::testing::CDrivenWindowTimers timers(m_clock);
+  Make(ePaver);
+  CPublishedMessages<CTrackedNotificationMessageData> notifications;
+  PublishUIEvent(CMainFrame::eDesignLoadFailed, 0);
+  host::PumpMessages();
+  bool closeRequested = false;
+  bool ended = false;
+  ui::testing::CInsideModalLoop inDoorBox(
+      [&] {
+        CBigRedMessageBox* box = ActiveBox<CBigRedMessageBox>();
+        EXPECT_EQ(m_pFrame->GetCardBox(), box);
+        (new CMessage<CRemovableStorageDeviceEvent>(
+             std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardDoorOpened)))
+            ->Publish();  // a second door event opens no second box
+        (new CMessage<CTrackedNotificationReplyMessage>(
+             std::make_shared<const CTrackedNotificationReplyMessage>(CMainFrame::kCloseFilesNotification, 0, 0)))
+            ->Publish();
+        host::PumpMessages();
+        closeRequested = box->IsCloseRequested();
+        timers.Advance(CMainFrame::kCardBoxMinimumMs + 1);
+        INT_PTR result = 0;
+        ended = ui::testing::CDrivenWindowTimers::PumpUntil([&] { return host::IsDialogEnded(box->m_hWnd, &result); });
+        if (!ended) box->EndDialog(IDABORT);
+      },
+      [] { return ActiveBox<CBigRedMessageBox>() != nullptr; });
+  (new CMessage<CRemovableStorageDeviceEvent>(
+       std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardDoorOpened)))
+      ->Publish();
+  host::PumpMessages();
+  EXPECT_TRUE(inDoorBox.HasRun());
+  EXPECT_TRUE(closeRequested);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(m_services.m_calls, (std::vector<std::string>{"cancel menu", "design failure"}));
+  EXPECT_EQ(m_pFrame->GetCardBox(), nullptr);
+  ASSERT_GE(notifications.Count(), 1u);
+  EXPECT_EQ(notifications.All().front()->GetKind(), CMainFrame::kCloseFilesNotification);
+  // The recorder never answers: the notification's own time-out ends it.
+  timers.Advance(CMainFrame::kCloseFilesTimeoutMs);
+  ui::testing::CDrivenWindowTimers::PumpUntil([] { return false; }, 200);
 }
 
 TEST_F(PavingMainFrameTest, ClosingStopsNormalThenPersistentModules) {
