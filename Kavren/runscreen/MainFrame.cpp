@@ -181,7 +181,7 @@ void CMainFrame::OnTimer500() {
   if (m_pDisplayManager) m_pDisplayManager->Update();
 }
 
-void CMainFrame::OnKeyDown(UINT key) {
+void CMainFrame::HandleKeyDown(UINT key) {
   if (m_nHeldKey != 0) return;  // a repeat, or a second key while the first is held
   m_nHeldKey = key;
   if (m_pDisplayManager && m_pDisplayManager->OnSoftkeyDown(key)) return;
@@ -194,7 +194,7 @@ void CMainFrame::OnKeyDown(UINT key) {
   m_pKeyHeldTimer = m_hWnd ? StartWindowTimer(m_hWnd, 1000, true) : nullptr;
 }
 
-void CMainFrame::OnKeyUp(UINT key) {
+void CMainFrame::HandleKeyUp(UINT key) {
   if (key != m_nHeldKey) return;
   m_nHeldKey = 0;
   if (m_pDisplayManager && m_pDisplayManager->OnSoftkeyUp(key)) return;
@@ -210,7 +210,7 @@ void CMainFrame::OnKeyHeld() {
   PublishUIEvent(eKeyHeld, m_nHeldKey);
 }
 
-void CMainFrame::OnClose() {
+void CMainFrame::CloseMainWindow() {
   WriteTraceIfEnabled(Line(eTraceInfo), "Setting PX765 Power Management firmware options: AutoStart = %s",
                       GetPavingKeys().PX765AutoStart.GetValue() ? "True" : "False");
   StopTimer500();
@@ -247,8 +247,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (result == -1) return -1;
       return OnCreateFrame();
     }
-    case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam)); return 0;
-    case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam)); return 0;
+    case WM_KEYDOWN: HandleKeyDown(static_cast<UINT>(wParam)); return 0;
+    case WM_KEYUP: HandleKeyUp(static_cast<UINT>(wParam)); return 0;
     case WM_SYSKEYDOWN:
       if (m_nHeldKey == 0) m_nHeldKey = static_cast<UINT>(wParam);
       m_bAltAlone = wParam == VK_MENU;
@@ -293,7 +293,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       else if (MatchesWindowTimer(m_pKeyHeldTimer, wParam))
         OnKeyHeld();
       return 0;
-    case WM_CLOSE: OnClose(); return 0;
+    case WM_CLOSE: CloseMainWindow(); return 0;
     default: return CWindowsMessageHandlerAdapter<CFrameWnd>::WindowProc(message, wParam, lParam);
   }
 }

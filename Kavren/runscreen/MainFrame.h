@@ -115,9 +115,9 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
 
  private:
   int OnCreateFrame();
-  void OnKeyDown(UINT key);
-  void OnKeyUp(UINT key);
-  void OnClose();
+  void HandleKeyDown(UINT key);
+  void HandleKeyUp(UINT key);
+  void CloseMainWindow();
   void ShowMachineStopBox();
 
   CMainFrameServices m_defaultServices;
