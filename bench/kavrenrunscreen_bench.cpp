@@ -41,7 +41,7 @@ void BM_InformationScreenRefreshTenLines(benchmark::State& state) {
   CPavingKeys& k = GetPavingKeys();
   k.MachineType.SetValue(ePaver, nullptr);
   k.UnitsDistance.SetValue(1, nullptr);
-  const int types[] = {eNorthingLine, eEastingLine,        eElevationLine,       eStationLine,  eOffLineLine,
+  const int types[] = {eNorthingLine,       eEastingLine,         eElevationLine,       eStationLine,    eOffLineLine,
                        eLeftRaiseLowerLine, eRightRaiseLowerLine, eDesignElevationLine, eCrossSlopeLine, eSpeedLine};
   for (size_t i = 0; i < 10; ++i) k.InfoLines[eInfoTextView1][i].SetValue(types[i], nullptr);
   auto solution = std::make_shared<C3DSolution>();
@@ -77,8 +77,8 @@ void BM_FlashingUpdateEveryWarningRaised(benchmark::State& state) {
   for (const CFlashingMessageRow& row : GetFlashingMessageTable()) manager.Raise(row.m_nIdentifier);
   const unsigned long long before = bench_heap::HeapAllocations();
   for (auto _ : state) manager.Update();
-  state.counters["allocations"] =
-      benchmark::Counter(static_cast<double>(bench_heap::HeapAllocations() - before), benchmark::Counter::kAvgIterations);
+  state.counters["allocations"] = benchmark::Counter(static_cast<double>(bench_heap::HeapAllocations() - before),
+                                                     benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FlashingUpdateEveryWarningRaised);
 
