@@ -9,6 +9,9 @@
 
 class CPaver2DControlSystemOffsets {
  public:
+  static constexpr int32_t kLeft = 0;
+  static constexpr int32_t kRight = 1;
+
   struct CSide {
     double m_dOffset = 0.0;
     double m_dSecond = 0.0;

@@ -1,11 +1,13 @@
 #pragma once
-// The integer drawing space that covers everything loaded and the machine: published whenever
-// the design loader moves it, so that the views draw in the space the stores are in.
+// CPlanViewMapIntegerSpace: the integer drawing space of the run screen's plan view map, published
+// by the map whenever it moves its origin. Its world rectangle is the part of the world the map can
+// draw; a machine outside it is off the map.
 
 #include "SharedLib/numeric/IntegerSpace.h"
 
 class CPlanViewMapIntegerSpace {
  public:
+  CPlanViewMapIntegerSpace() = default;
   explicit CPlanViewMapIntegerSpace(const CIntegerSpace& space) : m_space(space) {}
 
   CIntegerSpace m_space;
