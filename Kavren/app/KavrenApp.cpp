@@ -109,46 +109,28 @@ CTerminationWatcher::~CTerminationWatcher() {
 
 // ---- The main window ----
 
-CKavrenMainFrame::CKavrenMainFrame(CKavrenApp& app) : m_app(app) {}
+void CKavrenFrameServices::PlayBeep(int pattern) { m_app.GetBeeper().PlayBeep(pattern); }
 
-bool CKavrenMainFrame::CreateFrame(int width, int height) {
-  // The run screen's size is the client area's: the frame and caption come on top.
-  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  RECT rect{0, 0, width, height};
-  AdjustWindowRect(&rect, style, FALSE);
-  rect = RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top};
-  if (!Create(nullptr, "Kavren", style, rect)) {
-    KavrenLog(eTraceError, "CKavrenApp::CreateMainWindow: the main window could not be created");
-    return false;
-  }
-  return true;
+void CKavrenFrameServices::StopNormalModules() { m_app.OnMainWindowClose(); }
+
+std::string CKavrenFrameServices::DescribePublishCounters() { return DescribeAllPublishCounters(); }
+
+CKavrenMainFrame::CKavrenMainFrame(CKavrenApp& app, CKavrenFrameServices* services)
+    : CMainFrame(services, CKavrenApp::kScreenWidth, CKavrenApp::kScreenHeight), m_app(app) {
+  if (!IsCreated()) KavrenLog(eTraceError, "CKavrenApp::CreateMainWindow: the main window could not be created");
 }
 
 LRESULT CKavrenMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case kShutdownTopWindowMessage: PostMessage(WM_CLOSE, 0, 0); return 0;
-    case WM_CLOSE:
-      m_app.OnMainWindowClose();
-      DestroyWindow();
-      return 0;
-    case WM_PAINT: {
-      // Until the run screen lands the client area is black.
-      PAINTSTRUCT paint;
-      HDC dc = ::BeginPaint(m_hWnd, &paint);
-      RECT client;
-      ::GetClientRect(m_hWnd, &client);
-      FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-      ::EndPaint(m_hWnd, &paint);
-      return 0;
-    }
-    default: break;
+  if (message == kShutdownTopWindowMessage) {
+    PostMessage(WM_CLOSE, 0, 0);
+    return 0;
   }
-  return CFrameWnd::WindowProc(message, wParam, lParam);
+  return CMainFrame::WindowProc(message, wParam, lParam);
 }
 
 void CKavrenMainFrame::PostNcDestroy() {
   m_app.OnMainWindowDestroyed();
-  CFrameWnd::PostNcDestroy();
+  CMainFrame::PostNcDestroy();
 }
 
 // ---- The application object ----
@@ -267,8 +249,6 @@ void CKavrenApp::PostShutdownToTopWindow() {
 }
 
 void CKavrenApp::OnMainWindowClose() {
-  KavrenLog(eTraceInfo, "Setting PX765 Power Management firmware options: AutoStart = %s",
-            m_bSettingsDeclared && GetPavingKeys().PX765AutoStart.GetValue() ? "True" : "False");
   LogRemainingThreads();
   OnShutdownStep("StopModules");
   m_modules.DeleteModules(CModuleLists::kNormalModules);

@@ -26,6 +26,7 @@
 #include "Kavren/app/KavrenBeeper.h"
 #include "Kavren/app/StartupChecks.h"
 #include "Kavren/app/ThreadedModuleTable.h"
+#include "Kavren/runscreen/MainFrame.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/platform/UIThreadInterface.h"
 #include "SharedLib/threads/ModuleLists.h"
@@ -73,11 +74,26 @@ constexpr UINT kShutdownTopWindowMessage = 0x8111;
 
 // The main window until the run screen lands: a plain frame of the toolkit with the run screen's
 // client size. Its close stops the module set; its destruction ends the message loop.
-class CKavrenMainFrame : public CFrameWnd {
+// What the run screen's main window asks of the shell.
+class CKavrenFrameServices : public CMainFrameServices {
  public:
-  explicit CKavrenMainFrame(CKavrenApp& app);
+  explicit CKavrenFrameServices(CKavrenApp& app) : m_app(app) {}
+  void PlayBeep(int pattern) override;
+  // Both module lists go in one step of the ordered exit.
+  void StopNormalModules() override;
+  std::string DescribePublishCounters() override;
+
+ private:
+  CKavrenApp& m_app;
+};
+
+// The program's main window: the run screen's, which also hands the shell's shutdown request on
+// and tells the application object when it is gone.
+class CKavrenMainFrame : public CMainFrame {
+ public:
+  CKavrenMainFrame(CKavrenApp& app, CKavrenFrameServices* services);
   // False when the window could not be made (logged).
-  bool CreateFrame(int width, int height);
+  bool IsCreated() const { return m_hWnd != nullptr; }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -255,6 +271,7 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   std::shared_ptr<CQM_TimeoutThread> m_pTimeoutThread;
   CModuleLists m_modules;
   CKavrenMainFrame* m_pMainFrame = nullptr;
+  std::unique_ptr<CKavrenFrameServices> m_pFrameServices;
   std::unique_ptr<CMainFrameRemoteRequests> m_pRemoteRequests;
   int m_nManufacturer = 0;
   bool m_bProgramLogStarted = false;

@@ -360,19 +360,20 @@ bool CKavrenStartup::CheckShutdownPending() {
 BOOL CKavrenApp::DoInitInstance() { return CKavrenStartup(*this).Run(); }
 
 void CKavrenApp::CreateMainWindow() {
-  auto* frame = new CKavrenMainFrame(*this);
-  if (!frame->CreateFrame(kScreenWidth, kScreenHeight)) {
+  if (!m_pFrameServices) m_pFrameServices = std::make_unique<CKavrenFrameServices>(*this);
+  auto* frame = new CKavrenMainFrame(*this, m_pFrameServices.get());
+  if (!frame->IsCreated()) {
     delete frame;
     return;
   }
+  frame->CreateFlashingMessageManager();
   m_pMainFrame = frame;
   m_pMainWnd = frame;
 }
 
 void CKavrenApp::ShowMainWindow() {
   if (!m_pMainFrame || m_bShutdownPending || m_bShutdownRequested) return;
-  m_pMainFrame->ShowWindow(SW_SHOW);
-  m_pMainFrame->UpdateWindow();
+  m_pMainFrame->ShowMainWindow();
   ::SetForegroundWindow(m_pMainFrame->m_hWnd);
 }
 
@@ -467,7 +468,8 @@ bool CKavrenApp::CreateThreadedModules() {
 }
 
 void CKavrenApp::CreateInformationDisplayWindows() {
-  KavrenLog(eTraceInfo, "Information display windows and run-screen views: not built yet - not registered");
+  // Made once with the main window; a re-created module set keeps them.
+  if (m_pMainFrame && m_pMainFrame->GetInformationWindows().empty()) m_pMainFrame->CreateInformationDisplayWindows();
 }
 
 void CKavrenApp::StopAllModules() {

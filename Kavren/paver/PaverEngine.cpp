@@ -42,8 +42,8 @@ CPaverDesignSurface::CChosenPlane CPaverDesignSurface::ChoosePlane(const C3DCoor
   const CDesignPlaneApproximation& a = *m_pApproximation;
   const double dA = Horizontal(p, a.m_firstPoint);
   const double dB = Horizontal(p, a.m_secondPoint);
-  const CChosenPlane plane = dB > dA ? CChosenPlane{&a.m_firstPoint, &a.m_firstNormal}
-                                     : CChosenPlane{&a.m_secondPoint, &a.m_secondNormal};
+  const CChosenPlane plane =
+      dB > dA ? CChosenPlane{&a.m_firstPoint, &a.m_firstNormal} : CChosenPlane{&a.m_secondPoint, &a.m_secondNormal};
   return IsPlaneUsable(*plane.reference, *plane.normal) ? plane : CChosenPlane{};
 }
 

@@ -37,7 +37,8 @@ class PaverEngineTest : public testing::CPavingStoreTest {
   void Publish(DWORD stamp, BYTE valid = 1, C3DCoord normalB = {0, 0, 1}) {
     auto approximation = std::make_shared<CDesignPlaneApproximation>();
     approximation->m_nTick = stamp;
-    approximation->m_nStatus = valid == 1 ? CDesignPlaneApproximation::eBothPlanes : CDesignPlaneApproximation::eNoPlane;
+    approximation->m_nStatus =
+        valid == 1 ? CDesignPlaneApproximation::eBothPlanes : CDesignPlaneApproximation::eNoPlane;
     approximation->m_firstPoint = {0, 0, 100};
     approximation->m_firstNormal = Unit(-0.1, 0, 1);
     approximation->m_secondPoint = {10, 0, 101};

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/KavrenMessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/ui/DisplayManager.h"
 

@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/KavrenMessagePayloads.h"
 #include "SharedLib/bus/SubscribeAtRate.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 #include "SharedLib/ui/NonThreadedWindowMessageQueue.h"

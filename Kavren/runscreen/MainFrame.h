@@ -14,7 +14,7 @@
 
 #include "Kavren/runscreen/DisplayManager.h"
 #include "Kavren/runscreen/FlashingMessageManager.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/KavrenMessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "host/mfc/FrameWnd.h"

@@ -185,8 +185,8 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
   }
   INT_PTR RunDialog(std::vector<CScriptStep> steps) {
     // Without a blade pitch sensor the dialog first warns about the mast.
-    steps.insert(steps.begin(),
-                 {"the mast warning", [] { return CModalScript::IsBoxUp("Warning"); }, [] { CModalScript::Key(VK_RETURN); }});
+    steps.insert(steps.begin(), {"the mast warning", [] { return CModalScript::IsBoxUp("Warning"); },
+                                 [] { CModalScript::Key(VK_RETURN); }});
     CModalScript script(std::move(steps), std::chrono::milliseconds(kRealTimeLimitMs));
     INT_PTR result = 0;
     {
