@@ -2,6 +2,7 @@
 
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/SetupCommon.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/ui/entries/SetControlText.h"
 
 namespace setup {
@@ -38,8 +39,22 @@ CLightbarConnectionsDialog::CLightbarConnectionsDialog() : UI::CStandaloneDialog
   AddBlankSoftkeys(2);
 }
 
+CLightbarConnectionsDialog::~CLightbarConnectionsDialog() {
+  for (HBITMAP picture : m_ahPictures)
+    if (picture) ::DeleteObject(picture);
+}
+
 void CLightbarConnectionsDialog::OnAfterInit() {
   UI::CStandaloneDialog::OnAfterInit();
+  static constexpr struct {
+    int control;
+    UINT bitmap;
+  } kPictures[3] = {{948, 414}, {173, 412}, {174, 415}};
+  for (size_t i = 0; i < 3; ++i) {
+    if (!m_ahPictures[i]) m_ahPictures[i] = LoadBitmapResource(kPictures[i].bitmap);
+    if (m_ahPictures[i])
+      SendDlgItemMessage(kPictures[i].control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(m_ahPictures[i]));
+  }
   PublishSimpleUIEvent(kDialogOpened, 0);
 }
 

@@ -35,9 +35,13 @@ class CLightbarConnectionsDialog : public UI::CStandaloneDialog {
   static constexpr unsigned int kCentreAddress = 34;
 
   CLightbarConnectionsDialog();
+  ~CLightbarConnectionsDialog() override;
   void OnAfterInit() override;
   void OnOK() override;
   void OnCancel() override;
+
+ private:
+  HBITMAP m_ahPictures[3] = {};
 };
 
 }  // namespace setup
