@@ -130,7 +130,7 @@ bool CSaveConfigurationDialog::SaveSettingsFile() {
   // A folder of that name is no file to write: the save would move the folder aside.
   const DWORD attributes = ::GetFileAttributes(path.c_str());
   const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if (folder || !kavren::SavePersistentSettings(store::GetAppSettings(), path)) {
+  if (folder || !kavren::SavePersistentSettings(PavingStore(), path)) {
     ShowMessageBoxStrings(Text(20060), Text(20298), Text(20299) + Text(kContinue));
     return false;
   }

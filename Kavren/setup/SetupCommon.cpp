@@ -1,5 +1,6 @@
 #include "Kavren/setup/SetupCommon.h"
 
+#include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -7,6 +8,11 @@
 #include "SharedLib/platform/ResourceString.h"
 
 namespace setup {
+
+store::CAppSettings& PavingStore() {
+  store::CAppSettings* keys = kavren::GetPavingKeys().MachineType.GetStore();
+  return keys ? *keys : store::GetAppSettings();
+}
 
 std::string Text(UINT id) { return LoadResourceStringOrEmpty(id); }
 

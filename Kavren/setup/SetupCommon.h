@@ -6,7 +6,14 @@
 
 #include "host/win/WinTypes.h"
 
+namespace store {
+class CAppSettings;
+}
+
 namespace setup {
+
+// The store the paving keys are declared in.
+store::CAppSettings& PavingStore();
 
 // The string-table text of the identifier; empty when there is none.
 std::string Text(UINT id);
