@@ -77,7 +77,8 @@ void DeclareApplicationKeys(store::CAppSettings& s, CPavingKeys& k) {
   k.CPUUsageReporting.Initialise(s, "Display.Application.CPUUsageReporting", NumberKey(0));
   k.CPUUsageLogPeriod.Initialise(s, "Display.Application.CPUUsageLogPeriod", NumberKey(300));
   k.CPUUsageFramePeriod.Initialise(s, "Display.Application.CPUUsageFramePeriod", NumberKey(0));
-  k.DeveloperAccessCode.Initialise(s, "Display.Application.DeveloperAccessCode", NumberKey(kDefaultDeveloperAccessCode));
+  k.DeveloperAccessCode.Initialise(s, "Display.Application.DeveloperAccessCode",
+                                   NumberKey(kDefaultDeveloperAccessCode));
 }
 
 void DeclareDesignKeys(store::CAppSettings& s, CPavingKeys& k) {

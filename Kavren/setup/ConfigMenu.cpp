@@ -150,8 +150,8 @@ void CConfigMenuDialog::RebuildItemLists() {
     installation.push_back({20522, true});
     if (keys.LightbarType.GetValue() != 0) installation.push_back({20156, true});
   }
-  for (CConfigMenuItem item : {CConfigMenuItem{164, false}, CConfigMenuItem{20333, true},
-                               CConfigMenuItem{20198, true}, CConfigMenuItem{20517, true}})
+  for (CConfigMenuItem item : {CConfigMenuItem{164, false}, CConfigMenuItem{20333, true}, CConfigMenuItem{20198, true},
+                               CConfigMenuItem{20517, true}})
     installation.push_back(item);
   BuildDevList();
   auto& diagnostics = m_lists[eDiagnosticsPage];

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/threads/ThreadedJob.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
-#include "SharedLib/threads/ThreadedJob.h"
 #include "host/mfc/Ctrls.h"
 
 namespace setup {

@@ -343,8 +343,8 @@ INT_PTR RunOffsetDialog(EOffsetKind kind) {
   auto edit = std::make_unique<COffsetEditEntry>(decimals, isSigned);
   std::unique_ptr<COffsetLabelEntry> label;
   if (distance)
-    label = std::make_unique<COffsetLabelEntry>(Text(row.m_anLabels[0]), Text(row.m_anLabels[1]),
-                                                Text(row.m_anLabels[2]));
+    label =
+        std::make_unique<COffsetLabelEntry>(Text(row.m_anLabels[0]), Text(row.m_anLabels[1]), Text(row.m_anLabels[2]));
   else
     label = std::make_unique<CIconOffsetLabelEntry>(row.m_aszIcons[0], row.m_aszIcons[1], row.m_aszIcons[2]);
   static const store::CKeyID<double> kNoKey;
@@ -376,8 +376,8 @@ INT_PTR RunOffsetDialog(EOffsetKind kind) {
 
   CImperialOffsetUnitEntry* unitRef = nullptr;
   if (imperial) {
-    auto unit = std::make_unique<CImperialOffsetUnitEntry>(baseKind, inches, static_cast<CDistanceOffsetValue&>(valueRef),
-                                                           *up, *down, *zero);
+    auto unit = std::make_unique<CImperialOffsetUnitEntry>(
+        baseKind, inches, static_cast<CDistanceOffsetValue&>(valueRef), *up, *down, *zero);
     unitRef = unit.get();
     dialog.AddEntry(std::move(unit));
   }
@@ -397,8 +397,8 @@ INT_PTR RunOffsetDialog(EOffsetKind kind) {
   if (kind == eHorizontal && keys.MachineType.GetValue() == kavren::ePaver) {
     const double width = keys.PaverScreedWidth.GetValue();
     if (width != COffsetValue::kNone) {
-      dialog.ReplaceSoftkey(0, std::make_unique<CIncrSoftkeyEntry>(valueRef, width / 2 * units.m_dFactor, decimals,
-                                                                   "+ " + Text(72)));
+      dialog.ReplaceSoftkey(
+          0, std::make_unique<CIncrSoftkeyEntry>(valueRef, width / 2 * units.m_dFactor, decimals, "+ " + Text(72)));
     }
   }
   return dialog.DoModal();
@@ -450,7 +450,8 @@ void DisplayOffsetSelectionDialog() {
   } else {
     items = {20288};
     const std::shared_ptr<const CGuidableLine> line = KeepLatestMessage::GetLatest<CGuidableLine>(0).Get();
-    if (line && !line->IsPlaceholder() && (line->GetLineKind() == 0 || line->GetLineKind() == 3)) items.push_back(20289);
+    if (line && !line->IsPlaceholder() && (line->GetLineKind() == 0 || line->GetLineKind() == 3))
+      items.push_back(20289);
   }
   COffsetSelectionDlg dialog(std::move(items), initial);
   dialog.DoModal();

@@ -188,8 +188,8 @@ class CToggleSignSoftkeyEntry : public UI::CSoftkeyEntry {
 // The vertical dialog's feet and inches on imperial units.
 class CImperialOffsetUnitEntry : public UI::CEntry {
  public:
-  CImperialOffsetUnitEntry(int baseKind, bool startInInches, CDistanceOffsetValue& value,
-                           CIncrSoftkeyEntry& up, CIncrSoftkeyEntry& down, CSetZeroSoftkeyEntry& zero);
+  CImperialOffsetUnitEntry(int baseKind, bool startInInches, CDistanceOffsetValue& value, CIncrSoftkeyEntry& up,
+                           CIncrSoftkeyEntry& down, CSetZeroSoftkeyEntry& zero);
   void ToggleUnit();
   void ApplyUnit();
   bool HasChanged() override;
@@ -223,6 +223,5 @@ INT_PTR ShowSlopeOffsetDialog();
 INT_PTR ShowMoldPitchOffsetDialog();
 // The list of offset kinds; OK opens the chosen kind's dialog and the list stays.
 void DisplayOffsetSelectionDialog();
-
 
 }  // namespace setup

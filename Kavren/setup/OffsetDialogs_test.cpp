@@ -26,8 +26,7 @@ class OffsetDialogsTest : public CSetupDialogTest {
 
 TEST_F(OffsetDialogsTest, VerticalStepsAcrossZeroClampsTypedTextAndWritesOnOk) {
   Keys().VertOffset.SetValue(0.01, nullptr);
-  Run(ShowVerticalOffsetDialog,
-      {Up("open", [] {
+  Run(ShowVerticalOffsetDialog, {Up("open", [] {
         EXPECT_EQ(Text(D::kEdit), "0.010");
         EXPECT_EQ(Text(D::kSign), "+ is above design.");
         EXPECT_EQ(Text(D::kUnit), "m");
@@ -55,20 +54,20 @@ TEST_F(OffsetDialogsTest, VerticalStepsAcrossZeroClampsTypedTextAndWritesOnOk) {
 
 TEST_F(OffsetDialogsTest, TextThatIsNoNumberIsRefusedOnOkAndNothingIsWritten) {
   Keys().VertOffset.SetValue(0.5, nullptr);
-  Run(ShowVerticalOffsetDialog,
-      {Up("type", [] {
-         Type(D::kEdit, "-");
-         CModalScript::Key(VK_RETURN);
-       }),
-       Box("range", "Parameter Value Error",
-           [] {
-             EXPECT_NE(CModalScript::FrontBox(), nullptr);
-             CModalScript::Key(VK_RETURN);
-           }),
-       Up("still open", [] {
-         EXPECT_EQ(Text(D::kEdit), "-");
-         CModalScript::Key(VK_ESCAPE);
-       })});
+  Run(ShowVerticalOffsetDialog, {Up("type",
+                                    [] {
+                                      Type(D::kEdit, "-");
+                                      CModalScript::Key(VK_RETURN);
+                                    }),
+                                 Box("range", "Parameter Value Error",
+                                     [] {
+                                       EXPECT_NE(CModalScript::FrontBox(), nullptr);
+                                       CModalScript::Key(VK_RETURN);
+                                     }),
+                                 Up("still open", [] {
+                                   EXPECT_EQ(Text(D::kEdit), "-");
+                                   CModalScript::Key(VK_ESCAPE);
+                                 })});
   EXPECT_DOUBLE_EQ(Keys().VertOffset.GetValue(), 0.5);
   EXPECT_TRUE(Changes().empty());
 }
@@ -131,10 +130,11 @@ TEST_F(OffsetDialogsTest, FeetAndInchesRoundTripAndTheChoiceIsWrittenOnlyOnOk) {
   EXPECT_NEAR(Keys().VertOffset.GetValue(), 0.3048, 1e-9);
   EXPECT_FALSE(Keys().UnitsDistanceImperialOffsetInches.GetValue());
   EXPECT_TRUE(Changes().empty());
-  Run(ShowVerticalOffsetDialog, {Up("inches", [] {
-        Press(0);
-        CModalScript::Key(VK_ESCAPE);
-      }),
+  Run(ShowVerticalOffsetDialog, {Up("inches",
+                                    [] {
+                                      Press(0);
+                                      CModalScript::Key(VK_ESCAPE);
+                                    }),
                                  Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_FALSE(Keys().UnitsDistanceImperialOffsetInches.GetValue());
   Run(ShowVerticalOffsetDialog, {Up("inches", [] {

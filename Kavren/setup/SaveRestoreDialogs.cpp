@@ -154,8 +154,7 @@ void CSaveConfigurationDialog::OnCancel() {
 
 // ---- restore ----
 
-CRestoreConfigurationDialog::CRestoreConfigurationDialog(CWnd* parent,
-                                                         std::function<void(const std::string&)> restore)
+CRestoreConfigurationDialog::CRestoreConfigurationDialog(CWnd* parent, std::function<void(const std::string&)> restore)
     : CSubscribingDialog(kDialogId, parent), m_restore(std::move(restore)) {}
 
 int CRestoreConfigurationDialog::GetCount() const {

@@ -49,9 +49,8 @@ class CSaveConfigurationDialog : public CWindowsMessageHandlerAdapter<CQM_Softke
   std::string m_strInitial;
 };
 
-class CRestoreConfigurationDialog
-    : public UI::CSubscribingDialog<MaxRate<CRemovableStorageDeviceEvent>,
-                                    CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
+class CRestoreConfigurationDialog : public UI::CSubscribingDialog<MaxRate<CRemovableStorageDeviceEvent>,
+                                                                  CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>> {
  public:
   static constexpr UINT kDialogId = 72;
   static constexpr int kList = 29, kPrompt = 210;

@@ -89,12 +89,9 @@ TEST_F(SaveRestoreTest, NamesAreTrimmedAndBlankLongOddOrExistingNamesAreRefused)
   Touch("TAKEN.persist");
   std::filesystem::create_directories(m_root + "/Root/FOLDER.persist");
   const std::vector<SCase> cases = {
-      {"   ", "Parameter Value Error", nullptr},
-      {std::string(81, 'A'), "Parameter Value Error", nullptr},
-      {"A.B", "Parameter Value Error", nullptr},
-      {"TAKEN", "Parameter Value Error", nullptr},
-      {"FOLDER", "File Access Error", nullptr},
-      {"  SITE 4  ", nullptr, "SITE 4.persist"},
+      {"   ", "Parameter Value Error", nullptr}, {std::string(81, 'A'), "Parameter Value Error", nullptr},
+      {"A.B", "Parameter Value Error", nullptr}, {"TAKEN", "Parameter Value Error", nullptr},
+      {"FOLDER", "File Access Error", nullptr},  {"  SITE 4  ", nullptr, "SITE 4.persist"},
       {std::string(80, 'B'), nullptr, nullptr},
   };
   for (const SCase& c : cases) {

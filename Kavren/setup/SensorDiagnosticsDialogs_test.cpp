@@ -50,9 +50,9 @@ TEST_F(SensorDiagnosticsTest, KerbRowsShowAReadingUpToExactly1000MsOldAndNothing
       DWORD stamp;
       const char* shown;
     };
-    for (const SCase& c : {SCase{kDegree, kNow - 1000, "1.000"}, SCase{kDegree, kNow - 1001, "N/A"},
-                           SCase{kDegree, kNow + 1, "N/A"}, SCase{1e308, kNow, "N/A"},
-                           SCase{-2.5 * kDegree, kNow, "-2.500"}}) {
+    for (const SCase& c :
+         {SCase{kDegree, kNow - 1000, "1.000"}, SCase{kDegree, kNow - 1001, "N/A"}, SCase{kDegree, kNow + 1, "N/A"},
+          SCase{1e308, kNow, "N/A"}, SCase{-2.5 * kDegree, kNow, "-2.500"}}) {
       CSensorDiagnosticsData data = Reading(eCrossSlope, c.value, c.stamp);
       data.m_aEntries[eYawRate] = {c.value, c.stamp};
       dialog->Refresh(&data, kNow);
@@ -79,12 +79,11 @@ TEST_F(SensorDiagnosticsTest, PaverCrossSlopeShowsItsSizeWithTheDirectionAsAnIco
       const char* shown;
       const char* icon;
     };
-    for (const SCase& c : {SCase{std::atan(-0.02), kNow - 999, "2.0", " %grade\\"},
-                           SCase{std::atan(0.031), kNow, "3.1", " %grade/"},
-                           SCase{std::atan(-0.0001), kNow, "0.0", " %level"},
-                           SCase{std::atan(0.02), kNow - 1000, "N/A", " %level"},
-                           // A stamp after now is stale, and an absent value is no reading.
-                           SCase{std::atan(0.02), kNow + 5, "N/A", " %level"}, SCase{1e308, kNow, "N/A", " %level"}}) {
+    for (const SCase& c :
+         {SCase{std::atan(-0.02), kNow - 999, "2.0", " %grade\\"}, SCase{std::atan(0.031), kNow, "3.1", " %grade/"},
+          SCase{std::atan(-0.0001), kNow, "0.0", " %level"}, SCase{std::atan(0.02), kNow - 1000, "N/A", " %level"},
+          // A stamp after now is stale, and an absent value is no reading.
+          SCase{std::atan(0.02), kNow + 5, "N/A", " %level"}, SCase{1e308, kNow, "N/A", " %level"}}) {
       const CSensorDiagnosticsData data = Reading(eCrossSlope, c.value, c.stamp);
       dialog->Refresh(&data, kNow);
       EXPECT_EQ(Text(4067), c.shown) << c.value << " at " << c.stamp;

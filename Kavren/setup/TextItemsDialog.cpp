@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kCrossImage = 0, kTickImage = 2;
 constexpr int kTextItemsChanged = 14;
-constexpr UINT kItemNames[] = {20139, 20137, 20140, 20542, 82,  20141, 20143, 207, 85,   20142, 227,
+constexpr UINT kItemNames[] = {20139, 20137, 20140, 20542, 82,  20141, 20143, 207,   85, 20142, 227,
                                229,   83,    84,    99,    104, 101,   148,   20157, 90, 4112};
 constexpr int kKinds = static_cast<int>(sizeof kItemNames / sizeof kItemNames[0]);
 

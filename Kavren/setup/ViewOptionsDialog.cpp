@@ -29,7 +29,8 @@ class CViewOptionsSoftkey : public UI::CSoftkeyEntry {
 }  // namespace
 
 CViewOptions::CViewOptions(std::vector<CViewOption> options, int changeCode)
-    : UI::CEntry(std::make_shared<UI::CPublishOnceOnChange<CChange>>(static_cast<EConfigurationChange>(changeCode), 0u)),
+    : UI::CEntry(
+          std::make_shared<UI::CPublishOnceOnChange<CChange>>(static_cast<EConfigurationChange>(changeCode), 0u)),
       m_options(std::move(options)) {}
 
 CViewOptions::~CViewOptions() = default;
@@ -43,9 +44,8 @@ void CViewOptions::Initialise(CWnd* dialog) {
   m_tree.SetImageList(&m_images, TVSIL_NORMAL);
   m_pItems = std::make_unique<UI::CTickCrossList>(m_tree);
   for (const CViewOption& option : m_options)
-    m_pItems->InsertItem(setup::Text(static_cast<UINT>(option.m_nName)).c_str(),
-                         static_cast<DWORD_PTR>(option.m_nName), option.m_key.GetValue() != 0 ? kOnImage : kOffImage,
-                         true);
+    m_pItems->InsertItem(setup::Text(static_cast<UINT>(option.m_nName)).c_str(), static_cast<DWORD_PTR>(option.m_nName),
+                         option.m_key.GetValue() != 0 ? kOnImage : kOffImage, true);
 }
 
 void CViewOptions::ShowDescription() {

@@ -50,9 +50,7 @@ inline std::string Text(int id) {
 inline bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(FrontWnd()->m_hWnd, id)) != FALSE; }
 // Types into an edit as the keypad does: the text, then its change notice.
 inline void Type(int id, const char* text) { ::SetDlgItemText(FrontWnd()->m_hWnd, id, text); }
-inline void Press(int position) {
-  CModalScript::FrontPage<CQM_SoftkeyDialog>()->SoftkeyReleased(position);
-}
+inline void Press(int position) { CModalScript::FrontPage<CQM_SoftkeyDialog>()->SoftkeyReleased(position); }
 inline std::string ReferenceFolder() { return std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/paving/"; }
 // Paints and compares the screen with the reference picture.
 inline void ExpectScreen(const std::string& name) {
