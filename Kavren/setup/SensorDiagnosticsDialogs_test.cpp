@@ -131,6 +131,15 @@ TEST_F(SensorDiagnosticsTest, Screen) {
     Front<CPaverSensorDiagnosticsDialog>()->Refresh(&data, kNow);
     ExpectScreen("paver_sensors.png");
   });
+  Keys().MachineType.SetValue(kavren::eKerbAndGutterMachine, nullptr);
+  RunSensors([] {
+    CSensorDiagnosticsData data = Reading(eCrossSlope, 1.25 * kDegree, kNow);
+    data.m_aEntries[ePitch] = {-0.5 * kDegree, kNow};
+    data.m_aEntries[eYaw] = {92 * kDegree, kNow - 2000};
+    data.m_aEntries[eCrossSlopeRate] = {0.1 * kDegree, kNow};
+    Front<CKGSensorDiagnosticsDialog>()->Refresh(&data, kNow);
+    ExpectScreen("kerb_sensors.png");
+  });
 }
 
 }  // namespace

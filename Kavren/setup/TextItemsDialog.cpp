@@ -93,6 +93,8 @@ void CTextItemsTickList::Initialise(CWnd* dialog) {
   for (int kind = 1; kind <= kKinds; ++kind)
     if (kavren::IsInfoLineTypeAvailable(kind))
       m_pItems->InsertItem(GetTextItemName(kind).c_str(), static_cast<DWORD_PTR>(kind), kCrossImage, true);
+  // The first item highlighted, so that the list opens at its top and the key has an item.
+  if (HTREEITEM first = m_tree.GetRootItem()) m_tree.SelectItem(first);
   m_nScreen = 0;
   Refresh();
 }
