@@ -231,7 +231,7 @@ void CConfigMenuDialog::SoftkeyReleased(int index) {
   }
 }
 
-void CConfigMenuDialog::Close(int result) {
+void CConfigMenuDialog::CloseMenu(int result) {
   // The settings file follows every change of this run, whichever way the menu closes.
   if (result == IDCANCEL || PavingStore().GetRevision() != m_lRevisionAtOpen)
     PublishThreadedJob(new CWriteSettingsPersistFile);
@@ -244,7 +244,7 @@ void CConfigMenuDialog::Close(int result) {
 LRESULT CConfigMenuDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kRunMenuItem) {
     ExecuteDialog(static_cast<int>(wParam));
-    if (!ShuttingDown() && lParam == 1) Close(IDOK);
+    if (!ShuttingDown() && lParam == 1) CloseMenu(IDOK);
     return 0;
   }
   return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::WindowProc(message, wParam, lParam);
@@ -252,7 +252,7 @@ LRESULT CConfigMenuDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 void CConfigMenuDialog::OnOK() {
   if (!m_tree.m_hWnd || !m_tree.GetRootItem()) {
-    Close(IDOK);
+    CloseMenu(IDOK);
     return;
   }
   HTREEITEM selected = m_tree.GetSelectedItem();
@@ -270,7 +270,7 @@ void CConfigMenuDialog::OnOK() {
   m_tree.ShowWindow(SW_SHOW);
 }
 
-void CConfigMenuDialog::OnCancel() { Close(IDCANCEL); }
+void CConfigMenuDialog::OnCancel() { CloseMenu(IDCANCEL); }
 
 void CConfigMenuDialog::ExecuteDialog(int item) {
   kavren::CPavingKeys& keys = kavren::GetPavingKeys();

@@ -96,7 +96,7 @@ class CConfigMenuDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog
   void InsertMenuItem(const CConfigMenuItem& item, bool managerMode);
   void BuildDevList();
   void SetSoftkey(int index, const std::string& text, COLORREF colour);
-  void Close(int result);
+  void CloseMenu(int result);
 
   CTreeCtrl m_tree;
   int m_nInitialItem;

@@ -11,6 +11,7 @@
 
 #include "Kavren/setup/testing/SetupDialogTest.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 
 namespace setup {
 namespace {
@@ -75,6 +76,7 @@ class ConfigMenuTest : public CSetupDialogTest {
     return Run([initial] { return RunConfigMenu(initial); }, std::move(steps));
   }
   CJobReceiver m_jobs;
+  ui::testing::CDrivenWindowTimers m_timers;
 };
 
 TEST_F(ConfigMenuTest, PagesAndSoftKeysFollowTheMachineTheSettingsAndManagerMode) {
@@ -258,6 +260,49 @@ TEST_F(ConfigMenuTest, OkRunsTheHighlightedItemAndTheMenuStaysOnItsPage) {
     EXPECT_EQ(RunConfigMenu(0), IDCANCEL);
     CModalScript::Key(VK_ESCAPE);
   })});
+}
+
+TEST_F(ConfigMenuTest, ResetToDefaultsAsksThenRestoresEveryKeyBetweenStopAndRestart) {
+  std::vector<std::string> calls;
+  SConfigMenuServices services;
+  services.isManagerMode = [] { return true; };
+  services.playBeep = [&calls](int pattern) { calls.push_back("beep " + std::to_string(pattern)); };
+  services.stopForSettingsChange = [&calls, this] {
+    calls.push_back("stop");
+    EXPECT_DOUBLE_EQ(Keys().VertOffset.GetValue(), 0.25);
+  };
+  services.restartAfterSettingsChange = [&calls] {
+    std::string text, secondary;
+    EXPECT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, &secondary));
+    EXPECT_EQ(text, "Reverting to Factory Default Settings");
+    calls.push_back("restart");
+  };
+  SetConfigMenuServices(services);
+  Keys().MachineType.SetValue(kavren::ePaver, nullptr);
+  Keys().VertOffset.SetValue(0.25, nullptr);
+  auto reset = [] {
+    Press(1);
+    Select(20517);
+    CModalScript::Key(VK_RETURN);
+  };
+  RunMenu({Up("cancelled", reset), Box("question", "Reset to Defaults", [] { CModalScript::Key(VK_ESCAPE); }),
+           Up("close", [] { CModalScript::Key(VK_ESCAPE); })});
+  EXPECT_TRUE(calls.empty());
+  EXPECT_DOUBLE_EQ(Keys().VertOffset.GetValue(), 0.25);
+  RunMenu(
+      {Up("reset", reset), Box("question", "Reset to Defaults", [] { CModalScript::Key(VK_RETURN); }), Up("close", [] {
+         EXPECT_EQ(Front<M>()->GetCurrentPage(), eConfigurationPage);
+         CModalScript::Key(VK_ESCAPE);
+       })});
+  EXPECT_EQ(calls, (std::vector<std::string>{"beep 4", "stop", "restart"}));
+  EXPECT_EQ(Keys().VertOffset.GetValue(), 0);
+  // The message stays its second, then goes by itself.
+  int advanced = 0;
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+    m_timers.Advance(100);
+    advanced += 100;
+    return advanced > 1500 && !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
+  }));
 }
 
 TEST_F(ConfigMenuTest, Screens) {
