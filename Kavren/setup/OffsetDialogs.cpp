@@ -23,7 +23,7 @@ constexpr double kSlopeLimitPercent = 100;  // the slope of 45 degrees
 constexpr int kSlopeDecimals = 1;
 constexpr double kSlopeStep = 0.1;
 constexpr int kInches = 5;
-constexpr UINT kRangeTitle = 20300, kRangeText = 20305, kContinue = 20509;
+constexpr UINT kRangeTitle = 20300, kRangeText = 4190, kContinue = 20509;
 constexpr int kHorizontalOffsetChanged = 2, kUnitsChanged = 15, kVerticalOffsetChanged = 18;
 
 using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;

@@ -106,7 +106,7 @@ bool CSaveConfigurationDialog::ValidateFileName(std::string& name) {
     return false;
   }
   if (!HasOnlyNameCharacters(name)) {
-    ShowMessageBox(kValueError, 20307, kContinue);
+    ShowMessageBox(kValueError, 4191, kContinue);
     return false;
   }
   return true;
