@@ -19,6 +19,13 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
 
+#ifdef QUENRIX_PROGRAM_RESOURCES
+#include <fstream>
+#include <iterator>
+
+#include "host/resources/ResourceModule.h"
+#endif
+
 namespace setup::testing {
 
 using ui::testing::CModalScript;
@@ -67,6 +74,26 @@ inline INT_PTR RunScripted(const std::function<INT_PTR()>& run, std::vector<CScr
   return result;
 }
 
+// The program's resources: built into the test program, or, when the build hands the tests a
+// compiled bundle instead, that bundle as the current resource module while the test runs.
+class CSetupResources {
+#ifdef QUENRIX_PROGRAM_RESOURCES
+ public:
+  CSetupResources() {
+    std::ifstream in(QUENRIX_PROGRAM_RESOURCES, std::ios::binary);
+    const std::vector<char> bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    m_previous = host::GetCurrentResourceModule();
+    host::SetCurrentResourceModule(host::CResourceModule::FromBundle(bundle.data(), bundle.size(), &error));
+    EXPECT_TRUE(error.empty()) << error;
+  }
+  ~CSetupResources() { host::SetCurrentResourceModule(m_previous); }
+
+ private:
+  std::shared_ptr<host::CResourceModule> m_previous;
+#endif
+};
+
 class CSetupDialogTest : public kavren::testing::CPavingStoreTest {
  protected:
   void SetUp() override {
@@ -87,6 +114,7 @@ class CSetupDialogTest : public kavren::testing::CPavingStoreTest {
   std::vector<std::pair<int, unsigned int>> Changes() { return m_changes.Take(); }
   std::vector<std::pair<int, unsigned int>> Events() { return m_events.Take(); }
 
+  CSetupResources m_resources;
   std::unique_ptr<ui::testing::CToolkitScreen> m_pScreen = std::make_unique<ui::testing::CToolkitScreen>(0);
   CConfigurationChangeReceiver m_changes;
   CSimpleMessageReceiver<ESimpleUIEvent> m_events;
