@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Kavren/setup/testing/SetupDialogTest.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/Folders.h"
 #include "host/file/SystemRoot.h"
 #include "host/registry/Registry.h"
@@ -158,6 +159,28 @@ TEST_F(SaveRestoreTest, TheRestoreListShowsNamesUpToTheLastDotAndRestoresTheChos
         CModalScript::Key(VK_RETURN);
       })});
   EXPECT_EQ(restored, (std::vector<std::string>{GetRootFolder() + "\\A V1.5.persist"}));
+}
+
+TEST_F(SaveRestoreTest, ACardWhoseFileSystemBecomesReadyRefillsTheList) {
+  Touch("FIRST.persist");
+  Run(
+      [] {
+        CRestoreConfigurationDialog dialog(nullptr, [](const std::string&) {});
+        return dialog.DoModal();
+      },
+      {Up("one file",
+          [this] {
+            Touch("SECOND.persist");
+            (new CMessage<CRemovableStorageDeviceEvent>(std::make_shared<CRemovableStorageDeviceEvent>(3)))->Publish();
+            (new CMessage<CRemovableStorageDeviceEvent>(std::make_shared<CRemovableStorageDeviceEvent>(2)))->Publish();
+          }),
+       {"refilled",
+        [] { return Front<CRestoreConfigurationDialog>() && Front<CRestoreConfigurationDialog>()->GetCount() == 2; },
+        [] {
+          HWND list = ::GetDlgItem(FrontWnd()->m_hWnd, CRestoreConfigurationDialog::kList);
+          EXPECT_EQ(::SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+          CModalScript::Key(VK_ESCAPE);
+        }}});
 }
 
 TEST_F(SaveRestoreTest, WithNoFilesTheRestoreOffersToWaitForACardAndEscCloses) {
