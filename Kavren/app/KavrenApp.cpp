@@ -314,14 +314,7 @@ CMemoryTestLoader* CKavrenApp::GetMemoryTestLoader() {
   return m_pDesignLoaderLink.get();
 }
 
-int CKavrenApp::GetDeveloperAccessCode() {
-  if (const char* text = std::getenv("KAVREN_DEVELOPER_ACCESS_CODE"); text != nullptr && *text != 0) {
-    char* end = nullptr;
-    const long code = std::strtol(text, &end, 10);
-    if (end && *end == 0) return static_cast<int>(code);
-  }
-  return kDefaultDeveloperAccessCode;
-}
+int CKavrenApp::GetDeveloperAccessCode() { return GetPavingKeys().DeveloperAccessCode.GetValue(); }
 
 bool CKavrenApp::IsDeveloperMenuEnabled() const {
   return m_bSettingsDeclared && GetPavingKeys().EnableDeveloperMenu.GetValue() == GetDeveloperAccessCode();

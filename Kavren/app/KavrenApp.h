@@ -216,7 +216,8 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   static int GetScreenHeight() { return kScreenHeight; }
   // Display.Application.EnableDeveloperMenu holds the developer access code.
   bool IsDeveloperMenuEnabled() const;
-  // The developer access code: KAVREN_DEVELOPER_ACCESS_CODE when set to a number, else the default.
+  // The developer access code: the setting Display.Application.DeveloperAccessCode (once the keys
+  // are declared; its default is kDefaultDeveloperAccessCode).
   static int GetDeveloperAccessCode();
   // The -resources name, else Display.Application.LanguageDLLName.
   std::string GetLanguageResourceName() const;

@@ -16,6 +16,7 @@ const double kPi = 4 * std::atan(1.0);
 constexpr int kMajorVersion = 1;
 constexpr int kMinorVersion = 10;
 constexpr int kBuildNumber = 0;
+constexpr int kDefaultDeveloperAccessCode = 2718081;
 
 const char kMoldHookTag[] = "Kavren mould selection";
 const char kBenchHookTag[] = "Kavren bench settings";
@@ -76,6 +77,8 @@ void DeclareApplicationKeys(store::CAppSettings& s, CPavingKeys& k) {
   k.CPUUsageReporting.Initialise(s, "Display.Application.CPUUsageReporting", NumberKey(0));
   k.CPUUsageLogPeriod.Initialise(s, "Display.Application.CPUUsageLogPeriod", NumberKey(300));
   k.CPUUsageFramePeriod.Initialise(s, "Display.Application.CPUUsageFramePeriod", NumberKey(0));
+  k.DeveloperAccessCode.Initialise(s, "Display.Application.DeveloperAccessCode",
+                                   NumberKey(kDefaultDeveloperAccessCode));
 }
 
 void DeclareDesignKeys(store::CAppSettings& s, CPavingKeys& k) {

@@ -104,6 +104,8 @@ struct CPavingKeys {
   store::CKeyID<std::string> LastSettingsSaveTime;
   store::CKeyID<int> DebugLogging;
   store::CKeyID<int> EnableDeveloperMenu;
+  // The value EnableDeveloperMenu must hold for the Dev page; never logged.
+  store::CKeyID<int> DeveloperAccessCode;
   store::CKeyID<int> IOManagerWatchdog;
   store::CKeyID<std::string> LanguageDLLName;
   store::CKeyID<int> CPUUsageReporting;

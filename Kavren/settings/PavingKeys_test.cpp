@@ -61,6 +61,7 @@ const CKeyRow kDeclaredKeys[] = {
     {"Display.Application.CPUUsageReporting", kInt, 0, kNoValue, kNoValue, false, ""},
     {"Display.Application.CPUUsageLogPeriod", kInt, 300, kNoValue, kNoValue, false, ""},
     {"Display.Application.CPUUsageFramePeriod", kInt, 0, kNoValue, kNoValue, false, ""},
+    {"Display.Application.DeveloperAccessCode", kInt, 2718081, kNoValue, kNoValue, false, ""},
     {"Display.Design.LogDesignPoints", kInt, 0, kNoValue, kNoValue, false, ""},
     {"Display.Design.LastDesign", kText, 0, kNoValue, kNoValue, false, ""},
     {"Display.Design.CurrentDesign", kText, 0, kNoValue, kNoValue, false, ""},

@@ -32,6 +32,7 @@ constexpr size_t kMaxPath = 1023;
 constexpr UINT kManufacturerStringId = 20187;
 const char kRootName[] = "ZVKR.Settings";
 const char kDeveloperMenuKey[] = "Display.Application.EnableDeveloperMenu";
+const char kDeveloperAccessCodeKey[] = "Display.Application.DeveloperAccessCode";
 
 TraceHandle Level(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
@@ -284,7 +285,7 @@ void LogAllValues(store::CAppSettings& store) {
     const std::string name = key.GetName();
     if (name.compare(0, 8, "Deleted.") == 0) continue;
     // Once the developer menu is enabled this key holds its access code.
-    if (name == kDeveloperMenuKey) {
+    if (name == kDeveloperMenuKey || name == kDeveloperAccessCodeKey) {
       AppendTraceLine(text, "%s = (masked)", name.c_str());
       continue;
     }

@@ -279,6 +279,7 @@ TEST_F(SettingsFileTest, SavesFromTwoThreadsEachWriteAWholeFile) {
 TEST_F(SettingsFileTest, TheDeveloperAccessCodeStaysOutOfTheLog) {
   DeclareKeys(Store());
   GetPavingKeys().EnableDeveloperMenu.SetValue(472913, nullptr);
+  GetPavingKeys().DeveloperAccessCode.SetValue(472913, nullptr);
   ASSERT_TRUE(SavePersistentSettings(Store(), Path()));
   NewStore();
   CTraceCapture capture;
@@ -286,6 +287,8 @@ TEST_F(SettingsFileTest, TheDeveloperAccessCodeStaysOutOfTheLog) {
   EXPECT_EQ(472913, GetPavingKeys().EnableDeveloperMenu.GetValue());
   EXPECT_TRUE(capture.Contains("All settings values follow"));
   EXPECT_TRUE(capture.Contains("Display.Application.EnableDeveloperMenu = (masked)"));
+  EXPECT_TRUE(capture.Contains("Display.Application.DeveloperAccessCode = (masked)"));
+  EXPECT_EQ(472913, GetPavingKeys().DeveloperAccessCode.GetValue());
   EXPECT_TRUE(capture.Contains("Display.Brightness = min='0'"));
   EXPECT_FALSE(capture.Contains("472913"));
 }

@@ -1,0 +1,143 @@
+// The lightbar connections dialog (events and the inversion written at once) and the view
+// options dialog (ticks from the keys, the changed flag, what OK and Esc write).
+
+#include <gtest/gtest.h>
+
+#include "Kavren/setup/LightbarConnectionsDialog.h"
+#include "Kavren/setup/ViewOptionsDialog.h"
+#include "Kavren/setup/testing/SetupDialogTest.h"
+
+namespace setup {
+namespace {
+
+using namespace testing;
+using Pairs = std::vector<std::pair<int, unsigned int>>;
+using ConfigureViewDialogs::CViewOptionsDialog;
+
+class LightbarAndViewOptionsTest : public CSetupDialogTest {};
+
+TEST_F(LightbarAndViewOptionsTest, InvertTwiceRestoresTheKeyAndEitherCloseEndsTheTestPattern) {
+  Keys().LightbarCentreInverted.SetValue(0, nullptr);
+  for (BYTE close : {BYTE{VK_RETURN}, BYTE{VK_ESCAPE}}) {
+    Run(
+        [] {
+          CLightbarConnectionsDialog dialog;
+          return dialog.DoModal();
+        },
+        {Up("open", [this, close] {
+          EXPECT_EQ(Events(), (Pairs{{11, 0}}));
+          EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Set");
+          EXPECT_FALSE(Visible(173));
+          Press(2);
+          Press(2);
+          EXPECT_EQ(Events(), (Pairs{{10, 34}, {10, 34}}));
+          Press(3);
+          EXPECT_EQ(Keys().LightbarCentreInverted.GetValue(), 1);
+          Press(3);
+          EXPECT_EQ(Keys().LightbarCentreInverted.GetValue(), 0);
+          EXPECT_EQ(Changes(), (Pairs{{13, 0}, {13, 0}}));
+          Press(3);
+          CModalScript::Key(close);
+        })});
+    EXPECT_EQ(Events(), (Pairs{{12, 0}}));
+    // Written at once, so Esc does not take it back.
+    EXPECT_EQ(Keys().LightbarCentreInverted.GetValue(), 1);
+    Keys().LightbarCentreInverted.SetValue(0, nullptr);
+  }
+}
+
+CTreeCtrl& Tree() { return Front<CViewOptionsDialog>()->GetOptions().GetTree(); }
+std::vector<std::pair<std::string, int>> Rows() {
+  std::vector<std::pair<std::string, int>> rows;
+  for (HTREEITEM item = Tree().GetRootItem(); item; item = Tree().GetNextSiblingItem(item)) {
+    int image = 0, selected = 0;
+    Tree().GetItemImage(item, image, selected);
+    rows.emplace_back(static_cast<const char*>(Tree().GetItemText(item)), image);
+  }
+  return rows;
+}
+
+TEST_F(LightbarAndViewOptionsTest, PlanViewTicksFollowTheKeysAndOkWritesOneOrZero) {
+  Keys().PlanViewEnableRotation.SetValue(5, nullptr);
+  Keys().PlanViewEnableAutoPan.SetValue(0, nullptr);
+  // OK without a press writes the keys again and announces nothing.
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowPlanViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("open", [] {
+        EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int>>{{"Autopan", 0}, {"Rotation", 2}}));
+        EXPECT_EQ(Text(20274).substr(0, 17), "Plan view autopan");
+        Tree().SelectItem(Tree().GetNextSiblingItem(Tree().GetRootItem()));
+        EXPECT_EQ(Text(20274).substr(0, 18), "Plan view rotation");
+        CModalScript::Key(VK_RETURN);
+      })});
+  EXPECT_EQ(Keys().PlanViewEnableRotation.GetValue(), 1);
+  EXPECT_TRUE(Changes().empty());
+  // Two presses leave the values but the change is still announced.
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowPlanViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("twice", [] {
+        Press(0);
+        Press(0);
+        CModalScript::Key(VK_RETURN);
+      })});
+  EXPECT_EQ(Keys().PlanViewEnableAutoPan.GetValue(), 0);
+  EXPECT_EQ(Changes(), (Pairs{{38, 0}}));
+}
+
+TEST_F(LightbarAndViewOptionsTest, ProfileViewEscAfterAPressAsksAndKeepsTheKey) {
+  Keys().ProfileViewReverseView.SetValue(0, nullptr);
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowProfileViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("open",
+          [] {
+            EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, int>>{{"Reverse View", 0}}));
+            Press(0);
+            CModalScript::Key(VK_ESCAPE);
+          }),
+       Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+  EXPECT_EQ(Keys().ProfileViewReverseView.GetValue(), 0);
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowProfileViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("tick", [] {
+        Press(0);
+        CModalScript::Key(VK_RETURN);
+      })});
+  EXPECT_EQ(Keys().ProfileViewReverseView.GetValue(), 1);
+  EXPECT_EQ(Changes(), (Pairs{{39, 0}}));
+}
+
+TEST_F(LightbarAndViewOptionsTest, Screens) {
+  Run(
+      [] {
+        CLightbarConnectionsDialog dialog;
+        return dialog.DoModal();
+      },
+      {Up("lightbar", [] {
+        ExpectScreen("lightbar_connections.png");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowPlanViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("plan view", [] {
+        ExpectScreen("plan_view_options.png");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+}
+
+}  // namespace
+}  // namespace setup
