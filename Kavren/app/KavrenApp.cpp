@@ -8,6 +8,8 @@
 
 #include "Kavren/app/DesignLoaderTestLink.h"
 #include "Kavren/app/KavrenLog.h"
+#include "Kavren/setup/ConfigMenu.h"
+#include "Kavren/setup/OffsetDialogs.h"
 #include "Kavren/app/PublishCounters.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
@@ -110,6 +112,20 @@ CTerminationWatcher::~CTerminationWatcher() {
 // ---- The main window ----
 
 void CKavrenFrameServices::PlayBeep(int pattern) { m_app.GetBeeper().PlayBeep(pattern); }
+
+void CKavrenFrameServices::RunConfigurationMenu() {
+  setup::SConfigMenuServices services;
+  services.isManagerMode = [this] { return m_app.IsManagerMode(); };
+  services.isShuttingDown = [this] { return m_app.IsShutdownPending(); };
+  services.playBeep = [this](int pattern) { m_app.GetBeeper().PlayBeep(pattern); };
+  services.stopForSettingsChange = [this] { m_app.StopAllModules(); };
+  services.restartAfterSettingsChange = [this] { m_app.RecreateThreadedModules(); };
+  services.restoreSettingsFile = [this](const std::string& path) { m_app.RestoreSettingsFromFile(path); };
+  setup::SetConfigMenuServices(std::move(services));
+  setup::RunConfigMenu(0);
+}
+
+void CKavrenFrameServices::RunDesignOffsetsDialog() { setup::DisplayOffsetSelectionDialog(); }
 
 void CKavrenFrameServices::StopNormalModules() { m_app.OnMainWindowClose(); }
 

@@ -79,6 +79,8 @@ class CKavrenFrameServices : public CMainFrameServices {
  public:
   explicit CKavrenFrameServices(CKavrenApp& app) : m_app(app) {}
   void PlayBeep(int pattern) override;
+  void RunConfigurationMenu() override;
+  void RunDesignOffsetsDialog() override;
   // Both module lists go in one step of the ordered exit.
   void StopNormalModules() override;
   std::string DescribePublishCounters() override;
