@@ -119,10 +119,12 @@ void BM_PaverEpoch(benchmark::State& state) {
       clock.Advance(50);
       // A fresh design approximation every epoch, as the navigation processor publishes it.
       auto approximation = std::make_shared<CDesignPlaneApproximation>();
-      approximation->m_dwTimeStamp = clock.Now();
-      approximation->m_bValid = 1;
-      approximation->m_planeA = {{-1, y, 9}, {0, 0, 1}};
-      approximation->m_planeB = {{4, y, 9}, {-0.02, 0, 1}};
+      approximation->m_nTick = clock.Now();
+      approximation->m_nStatus = CDesignPlaneApproximation::eBothPlanes;
+      approximation->m_firstPoint = {-1, y, 9};
+      approximation->m_firstNormal = {0, 0, 1};
+      approximation->m_secondPoint = {4, y, 9};
+      approximation->m_secondNormal = {-0.02, 0, 1};
       engine->GetPaverSurface()->ProcessMessage(std::shared_ptr<const CDesignPlaneApproximation>(approximation));
       reading.m_target = {0.0, y, 10.0};
       y += 0.05;

@@ -8,14 +8,16 @@
 
 #include "Kavren/app/DesignLoaderTestLink.h"
 #include "Kavren/app/KavrenLog.h"
-#include "Kavren/setup/ConfigMenu.h"
-#include "Kavren/setup/OffsetDialogs.h"
 #include "Kavren/app/PublishCounters.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
+#include "Kavren/setup/ConfigMenu.h"
+#include "Kavren/setup/OffsetDialogs.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -301,6 +303,15 @@ bool CKavrenApp::SaveSettings() {
 
 // ---- The UI thread's message filter ----
 
+namespace {
+
+// The card events the developer keys stand in for.
+void PublishStorageEvent(int kind) {
+  (new CMessage<CRemovableStorageDeviceEvent>(std::make_shared<const CRemovableStorageDeviceEvent>(kind)))->Publish();
+}
+
+}  // namespace
+
 BOOL CKavrenApp::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->hwnd == nullptr && pMsg->message == kPostShutdownMessage) {
     PostShutdownToTopWindow();
@@ -317,6 +328,17 @@ BOOL CKavrenApp::PreTranslateMessage(MSG* pMsg) {
         RequestShutdown();
         return TRUE;
       case VK_F11: RequestShutdown(); break;
+      case 'E': {
+        // The power manager's test: its named event signalled once.
+        HANDLE event = CreateEvent(nullptr, FALSE, FALSE, "Kelvor_PwrManagerTestEvent");
+        if (event) {
+          SetEvent(event);
+          CloseHandle(event);
+        }
+        break;
+      }
+      case 'V': PublishStorageEvent(CRemovableStorageDeviceEvent::kCardAvailable); return TRUE;
+      case 'X': PublishStorageEvent(CRemovableStorageDeviceEvent::kCardRemoved); return TRUE;
       default: break;
     }
   }

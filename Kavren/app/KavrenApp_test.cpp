@@ -15,6 +15,7 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -344,6 +345,27 @@ TEST_F(KavrenAppTest, VersionTextsAndConfigurationChanges) {
   ASSERT_EQ(1u, published.Count());
   EXPECT_EQ(6, static_cast<int>(published.WaitFor(1)->GetEvent()));
   EXPECT_EQ(3u, published.WaitFor(1)->GetParam());
+}
+
+// The developer keys that stand in for the card: Alt+V the card back, Alt+X the card gone; both
+// consumed. Keys without Alt go on.
+TEST_F(KavrenAppTest, AltVAndAltXPublishTheCardEvents) {
+  ASSERT_TRUE(Start());
+  CPublishedMessages<CRemovableStorageDeviceEvent> events;
+  const auto key = [&](WPARAM code, bool alt) {
+    MSG msg{};
+    msg.hwnd = m_app->GetMainFrame()->m_hWnd;
+    msg.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    msg.wParam = code;
+    msg.lParam = alt ? LPARAM(1) << 29 : 0;
+    return m_app->PreTranslateMessage(&msg);
+  };
+  EXPECT_TRUE(key('V', true));
+  EXPECT_TRUE(key('X', true));
+  key('V', false);
+  ASSERT_EQ(2u, events.Count());
+  EXPECT_EQ(CRemovableStorageDeviceEvent::kCardAvailable, events.WaitFor(1)->m_nKind);
+  EXPECT_EQ(CRemovableStorageDeviceEvent::kCardRemoved, events.WaitFor(2)->m_nKind);
 }
 
 // ---- The module set ----------------------------------------------------------------------------
