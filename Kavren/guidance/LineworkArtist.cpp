@@ -235,8 +235,7 @@ void CLineworkArtist::HandleEntityStore(const std::shared_ptr<const CGraphicalEn
     m_selected = {};
     m_offset = {};
     Take(m_design, payload);
-    if (HasSelectionPoint() && !IsEmpty(payload) &&
-        GetPavingKeys().MachineType.GetValue() == eKerbAndGutterMachine)
+    if (HasSelectionPoint() && !IsEmpty(payload) && GetPavingKeys().MachineType.GetValue() == eKerbAndGutterMachine)
       SelectLineAtPoint(m_dSelectionX, m_dSelectionY, true);
     m_dSelectionX = m_dSelectionY = 1e308;
   }
@@ -259,7 +258,9 @@ void CLineworkArtist::HandleConfigurationChange(unsigned change) {
   }
 }
 
-bool CLineworkArtist::HasLinework() const { return HoldsAnything(m_design.m_pMessage) || HoldsAnything(m_second.m_pMessage); }
+bool CLineworkArtist::HasLinework() const {
+  return HoldsAnything(m_design.m_pMessage) || HoldsAnything(m_second.m_pMessage);
+}
 
 void CLineworkArtist::HandleRequest(const std::shared_ptr<const CRequest>& request) {
   if (!request || request->GetType() != kLineworkQuery) return;
