@@ -260,7 +260,8 @@ CIntegerPoint CMachineArtist::ToScreen(double x, double y) const {
 }
 
 std::pair<float, float> CMachineArtist::VectorToScreen(double x, double y) const {
-  return GetView().VectorToScreen(CIntegerPoint{CIntegerPoint::Truncate(x * 10000), CIntegerPoint::Truncate(y * 10000)});
+  return GetView().VectorToScreen(
+      CIntegerPoint{CIntegerPoint::Truncate(x * 10000), CIntegerPoint::Truncate(y * 10000)});
 }
 
 CKerbAndGutterMachineArtist::CKerbAndGutterMachineArtist(CCanvasUnion* canvas, TraceCategory* trace, int model,

@@ -120,11 +120,13 @@ TEST_F(PavingMachineArtistsTest, KerbModelsAndMouldSideMatchTheirPictures) {
   calibration->m_moldExit = {0.5, 0, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture);
-    Draw<CKerbAndGutterMachineArtist>([&](CCanvasUnion* canvas) {
-      auto artist = std::make_unique<CKerbAndGutterMachineArtist>(canvas, nullptr, c.model, c.mouldOnTheLeft);
-      artist->SetCalibration(calibration);
-      return artist;
-    }, 800);
+    Draw<CKerbAndGutterMachineArtist>(
+        [&](CCanvasUnion* canvas) {
+          auto artist = std::make_unique<CKerbAndGutterMachineArtist>(canvas, nullptr, c.model, c.mouldOnTheLeft);
+          artist->SetCalibration(calibration);
+          return artist;
+        },
+        800);
     host::testing::ExpectScreenMatchesFile(Reference(c.picture));
   }
   EXPECT_EQ(CreateKerbMachineSymbol(eBrenmarkSF5C)->GetFigureCount(), 36);
@@ -170,8 +172,10 @@ TEST_F(PavingMachineArtistsTest, WithoutCalibrationOrSymbolFlag) {
   CTraceCapture trace;
   CRecordingKerb* drawn = nullptr;
   Draw<CRecordingKerb>(
-      [](CCanvasUnion* canvas) { return std::make_unique<CRecordingKerb>(canvas, GetDefaultTraceCategory(), eBrenmarkSF5B, false); }, 500,
-      &drawn);
+      [](CCanvasUnion* canvas) {
+        return std::make_unique<CRecordingKerb>(canvas, GetDefaultTraceCategory(), eBrenmarkSF5B, false);
+      },
+      500, &drawn);
   std::unique_ptr<CRecordingKerb> uncalibrated(drawn);
   EXPECT_TRUE(uncalibrated->m_vecFigures.empty());
   EXPECT_TRUE(trace.Contains("Being asked to draw machine icon without valid measure up calibration...ignoring"));
