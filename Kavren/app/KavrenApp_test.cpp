@@ -379,7 +379,8 @@ TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRe
 TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
   m_app->m_bStandIns = false;
   ASSERT_TRUE(Start());
-  EXPECT_EQ((std::vector<std::string>{"ThreadedWorker", "SystemMonitorModule"}), m_app->GetModuleNames());
+  EXPECT_EQ((std::vector<std::string>{"PlanViewMap", "ThreadedWorker", "SystemMonitorModule"}),
+            m_app->GetModuleNames());
   EXPECT_TRUE(m_trace->Contains("Threaded module CIOManager: not built yet - not created"));
   EXPECT_TRUE(m_trace->Contains("Threaded module CDesignLoaderThread: not built yet - not created"));
 }

@@ -7,6 +7,7 @@
 #include "Kavren/app/KavrenLog.h"
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
+#include "Kavren/guidance/PlanViewMap.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
@@ -386,6 +387,7 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
   switch (row.m_module) {
     case EPavingModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_modules.GetStartEvent());
     case EPavingModule::eSystemMonitor: return CreateSystemMonitor();
+    case EPavingModule::ePlanViewMap: return std::make_shared<CPlanViewMap>(m_modules.GetStartEvent());
     default: return std::nullopt;
   }
 }

@@ -252,8 +252,7 @@ void CPlanViewMap::SaveViewExtent() {
   const CIntegerRect& view = GetRequestedView();
   if (view.empty) return;
   store::CChangeSet changes;
-  GetPavingKeys().PlanViewZoomExtentBottomRight.SetValue(C3DCoord{double(view.left), double(view.bottom), 0},
-                                                         &changes);
+  GetPavingKeys().PlanViewZoomExtentBottomRight.SetValue(C3DCoord{double(view.left), double(view.bottom), 0}, &changes);
   GetPavingKeys().PlanViewZoomExtentTopLeft.SetValue(C3DCoord{double(view.right), double(view.top), 0}, &changes);
 }
 
@@ -336,7 +335,7 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CPlanViewUIEvent> payloa
     default: break;
   }
   const bool keysForMap = (!m_bAttached && IsWindowShown()) ||
-                            (m_bAttached && (m_nScreenMode == eSelectionMode || m_nScreenMode == eLineViewPlan));
+                          (m_bAttached && (m_nScreenMode == eSelectionMode || m_nScreenMode == eLineViewPlan));
   if (keysForMap) HandleKeyEvent(event, parameter);
 }
 
@@ -461,7 +460,8 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CCursorPosition> payload
 
 void CPlanViewMap::ProcessMessage(std::shared_ptr<const CGraphicalEntityStoreMessage> payload) {
   if (!payload) {
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "PlanViewMap: Received a NULL GraphicalEntityStoreMessage!");
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning,
+                       "PlanViewMap: Received a NULL GraphicalEntityStoreMessage!");
     return;
   }
   if (!IsInitialised()) return;

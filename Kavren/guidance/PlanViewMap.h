@@ -78,16 +78,16 @@ class CKavrenGraphicalSelectionArtist : public CGraphicalSelectionArtist {
 
 class CPlanViewMap
     : public CSubscribingObject<
-          MaxRate<CPlanViewUIEvent,
-                  MaxRate<CGraphicalScreenWindowMessage,
-                          MaxRate<CPlanViewMapIntegerSpace,
-                                  MaxRate<CRequest,
-                                          MaxRate<CGraphicalScreenRepaintMessage,
-                                                  MaxRate<CPlanViewConfigurationChange,
-                                                          MaxRate<CCursorPosition,
-                                                                  MaxRate<CGraphicalEntityStoreMessage,
-                                                                          MaxRate<CCalibrationMeasureupSolution,
-                                                                                  MaxRate<CTamsoInfo>>>>>>>>>>,
+          MaxRate<
+              CPlanViewUIEvent,
+              MaxRate<CGraphicalScreenWindowMessage,
+                      MaxRate<CPlanViewMapIntegerSpace,
+                              MaxRate<CRequest, MaxRate<CGraphicalScreenRepaintMessage,
+                                                        MaxRate<CPlanViewConfigurationChange,
+                                                                MaxRate<CCursorPosition,
+                                                                        MaxRate<CGraphicalEntityStoreMessage,
+                                                                                MaxRate<CCalibrationMeasureupSolution,
+                                                                                        MaxRate<CTamsoInfo>>>>>>>>>>,
           CThreadedGraphicalDisplayWindow> {
  public:
   static constexpr DWORD kThreadNumber = 51;

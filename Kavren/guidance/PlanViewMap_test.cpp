@@ -119,8 +119,7 @@ class PlanViewMapTest : public host::testing::CTempRootTest {
     (new CMessage<C3DSolution>(std::shared_ptr<const C3DSolution>(std::move(solution))))->Publish();
   }
   void Event(unsigned event, unsigned parameter = 0) {
-    m_pMap->ProcessMessage(
-        std::make_shared<const CPlanViewUIEvent>(static_cast<ESimpleUIEvent>(event), parameter));
+    m_pMap->ProcessMessage(std::make_shared<const CPlanViewUIEvent>(static_cast<ESimpleUIEvent>(event), parameter));
   }
   void Screen(int mode, bool attach = true) {
     auto message = std::make_shared<CGraphicalScreenWindowMessage>();
@@ -132,9 +131,7 @@ class PlanViewMapTest : public host::testing::CTempRootTest {
     m_pMap->ProcessMessage(std::shared_ptr<const CGraphicalScreenWindowMessage>(std::move(message)));
   }
   static double Width(const CIntegerRect& rect) { return (double(rect.right) - rect.left) / 10000; }
-  CIntegerPoint At(double x, double y) const {
-    return m_pMap->GetIntegerSpace().WorldToInteger(East(x), North(y));
-  }
+  CIntegerPoint At(double x, double y) const { return m_pMap->GetIntegerSpace().WorldToInteger(East(x), North(y)); }
 
   std::unique_ptr<store::CAppSettings> m_pStore;
   CDrivenTickClock m_clock;
@@ -316,7 +313,8 @@ TEST_F(PlanViewMapTest, ScreenshotAt800x480) {
   map.GetLineworkArtist()->BuildAndPublish();
   Machine(100, 48);
   map.RunDisplayCycle();
-  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/guidance/planviewmap-800x480.png");
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                         "/kavren/guidance/planviewmap-800x480.png");
 }
 
 }  // namespace
