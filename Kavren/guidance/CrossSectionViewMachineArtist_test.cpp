@@ -81,7 +81,8 @@ TEST_F(CrossSectionViewMachineArtistTest, MastSideRollAndSmallScreeds) {
     double roll;
     const char* picture;
   };
-  for (const Case& c : {Case{1, 0.05, "cross-section-paver-left.png"}, Case{2, 0.05, "cross-section-paver-right.png"}}) {
+  for (const Case& c :
+       {Case{1, 0.05, "cross-section-paver-left.png"}, Case{2, 0.05, "cross-section-paver-right.png"}}) {
     SCOPED_TRACE(c.picture);
     keys.PaverMastSelected.SetValue(c.mast, nullptr);
     const auto figures = Draw(c.roll);
