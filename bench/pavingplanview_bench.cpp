@@ -71,7 +71,7 @@ std::shared_ptr<const CGraphicalEntityStoreMessage> GenerateDesign(const CIntege
     store->AddEntity(entity);
   }
   return std::make_shared<const CGraphicalEntityStoreMessage>(CGraphicalEntityStoreMessage::eDesignLinework,
-                                                               std::move(store));
+                                                              std::move(store));
 }
 
 void PublishSolution(double x, double y) {
@@ -135,7 +135,8 @@ void BM_PavingPlanViewAutoPan(benchmark::State& state) {
       map.RunDisplayCycle();
       const auto end = Clock::now();
       allocations += bench_heap::HeapAllocations() - before;
-      if (cycles.size() < cycles.capacity()) cycles.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
+      if (cycles.size() < cycles.capacity())
+        cycles.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
     }
     state.counters["p50_ms"] = Percentile(cycles, 0.5);
     state.counters["p99_ms"] = Percentile(cycles, 0.99);
@@ -148,7 +149,12 @@ void BM_PavingPlanViewAutoPan(benchmark::State& state) {
   kavren::ClearLatestValues();
   kavren::ReleasePavingKeys(settings);
 }
-BENCHMARK(BM_PavingPlanViewAutoPan)->ArgName("scale_bar")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PavingPlanViewAutoPan)
+    ->ArgName("scale_bar")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 }  // namespace
 
