@@ -12,9 +12,7 @@ namespace {
 constexpr double kUnitsPerMetre = 10000;
 
 // Elements the position can stand on: not the line's start point.
-bool IsWalkable(const CGuidableElement* element) {
-  return element != nullptr && !element->IsPointElement();
-}
+bool IsWalkable(const CGuidableElement* element) { return element != nullptr && !element->IsPointElement(); }
 
 double LengthOf(const CGuidableElement& element) {
   const double length = element.GetLength();

@@ -37,8 +37,8 @@ class GuidanceLineViewPositionTest : public host::testing::CTempRootTest {
               testing::LineworkDesign(
                   {{1, 0, "Line"}},
                   {{"ALIGNMENT-1.LWK",
-                    testing::PolylineStream({{10, 50, 0, 100}, {40, 50, 30, 102}, {70, 50, 60, 101}, {100, 50, 90, 103}},
-                                            1)}}));
+                    testing::PolylineStream(
+                        {{10, 50, 0, 100}, {40, 50, 30, 102}, {70, 50, 60, 101}, {100, 50, 90, 103}}, 1)}}));
     CPublishedMessages<CGraphicalEntityStoreMessage> stores;
     CDesignLoaderThread loader(nullptr, SDesignLoaderSources{[] { return std::string("\\Data"); }, nullptr, nullptr});
     loader.ProcessMessage(

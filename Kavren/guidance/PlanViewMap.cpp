@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Kavren/guidance/GuidanceLineViewPoints.h"
+#include "Kavren/guidance/GuidanceLineViewPosition.h"
 #include "Kavren/guidance/ScaleArtist.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/GraphicalEntityStoreMessage.h"
@@ -152,6 +154,12 @@ void CPlanViewMap::OnInitialise() {
   m_pSelection = new CKavrenGraphicalSelectionArtist(canvas, GetDefaultTraceCategory());
   AddArtist(m_pSelection, kForeground);
   m_pSelection->SetVisible(false);
+  m_pCursor = new CGuidanceLineViewCursorArtist(canvas, GetDefaultTraceCategory());
+  AddArtist(m_pCursor, kForeground);
+  m_pCursor->SetVisible(false);
+  m_pPoints = new CGuidanceLineViewPointsArtist(canvas, GetDefaultTraceCategory());
+  AddArtist(m_pPoints, kBackground);
+  m_pPoints->SetVisible(false);
   m_pScale = new CScaleArtist(canvas, GetDefaultTraceCategory());
   AddArtist(m_pScale, kForeground);
 }
@@ -194,7 +202,12 @@ void CPlanViewMap::GetMachinePoint(const C3DSolution* solution, int machineType,
 }
 
 bool CPlanViewMap::ZoomToMachine() {
-  if (m_pMachine == nullptr || !m_pMachine->IsVisible()) return false;
+  if (m_pMachine == nullptr || !m_pMachine->IsVisible()) {
+    // The guidance-line view's plan centres on its cursor instead.
+    if (m_bAttached && m_nScreenMode == eLineViewPlan && m_pCursor != nullptr && m_pCursor->HasPosition())
+      PanTo(m_pCursor->GetPoint());
+    return false;
+  }
   const std::shared_ptr<const C3DSolution> solution = FreshSolution();
   if (!solution) return false;
   double x = 0, y = 0;
@@ -297,6 +310,14 @@ void CPlanViewMap::RunDisplayCycle() {
   } else if (m_bAttached) {
     SetStatusMode(kStatusPicture);
   }
+  if (m_pCursor->IsVisible() && m_pCursor->HasPosition() && m_pCursor->Update()) {
+    InvalidateCanvas(false);
+    if (m_nScreenMode == eLineViewPlan) {
+      double x = 0, y = 0;
+      m_pCursor->GetWorldPosition(x, y);
+      AutoPan(x, y, 1e308);
+    }
+  }
   RedrawIfRequired();
 }
 
@@ -385,9 +406,11 @@ void CPlanViewMap::Attach(const CGraphicalScreenWindowMessage& message) {
   m_bAttached = attach;
   if (attach) {
     m_pSelection->SetVisible(m_nScreenMode == eSelectionMode);
+    m_pPoints->SetVisible(m_nScreenMode == eLineViewPlan);
     if (GetStatusMode() == kStatusSiteLimits) SetStatusMode(kStatusPicture);
   } else {
     m_pSelection->SetVisible(false);
+    m_pPoints->SetVisible(false);
   }
   m_pZWJ->SetVisible(!attach);
   m_pScale->SetVisible(!attach);
@@ -422,7 +445,8 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CPlanViewMapIntegerSpace
   if (IsInitialised()) {
     for (CNonThreadedArtist* artist :
          {static_cast<CNonThreadedArtist*>(m_pLinework), static_cast<CNonThreadedArtist*>(m_pMachine),
-          static_cast<CNonThreadedArtist*>(m_pSelection), static_cast<CNonThreadedArtist*>(m_pZWJ)})
+          static_cast<CNonThreadedArtist*>(m_pSelection), static_cast<CNonThreadedArtist*>(m_pCursor),
+          static_cast<CNonThreadedArtist*>(m_pZWJ)})
       if (artist != nullptr) artist->SetIntegerSpace(payload->m_space);
     InvalidateCanvas(true);
   }
@@ -476,6 +500,18 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CCalibrationMeasureupSol
 void CPlanViewMap::ProcessMessage(std::shared_ptr<const CTamsoInfo> payload) {
   // The instrument's station: the first coordinate block of the record (x, y, z).
   if (payload && IsInitialised()) m_pZWJ->SetPosition(payload->m_aBlock1[0], payload->m_aBlock1[1]);
+}
+
+}  // namespace kavren
+
+namespace kavren {
+
+void CPlanViewMap::ProcessMessage(std::shared_ptr<const CGuidanceLineViewPoints> payload) {
+  if (IsInitialised()) m_pPoints->SetPoints(std::move(payload));
+}
+
+void CPlanViewMap::SetGuidanceLineViewPosition(std::shared_ptr<CGuidanceLineViewPosition> position) {
+  if (IsInitialised()) m_pCursor->SetPosition(std::move(position));
 }
 
 }  // namespace kavren

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "Kavren/guidance/GuidanceLineViewArtists.h"
 #include "Kavren/guidance/LineworkArtist.h"
 #include "Kavren/guidance/PavingMachineArtists.h"
 #include "SharedLib/bus/MessagePayloads.h"
@@ -30,6 +31,8 @@ class CCursorPosition;
 class CGraphicalEntityStoreMessage;
 class CGraphicalScreenRepaintMessage;
 class CGraphicalScreenWindowMessage;
+class CGuidanceLineViewPoints;
+class CGuidanceLineViewPosition;
 class CPlanViewMapIntegerSpace;
 class CRequest;
 class CTamsoInfo;
@@ -139,6 +142,10 @@ class CPlanViewMap
   void ProcessMessage(std::shared_ptr<const CGraphicalEntityStoreMessage> payload) override;
   void ProcessMessage(std::shared_ptr<const CCalibrationMeasureupSolution> payload) override;
   void ProcessMessage(std::shared_ptr<const CTamsoInfo> payload) override;
+  void ProcessMessage(std::shared_ptr<const CGuidanceLineViewPoints> payload) override;
+  // The guidance-line view's position (null: the view closed); the cursor shows it while it
+  // exists, and the full plan of the guidance-line view follows it.
+  void SetGuidanceLineViewPosition(std::shared_ptr<CGuidanceLineViewPosition> position);
 
   // The thread's steps (tests run them without the thread): the stored view extent, one display
   // cycle, and saving the extent.
@@ -158,6 +165,8 @@ class CPlanViewMap
   CKavrenGraphicalSelectionArtist* GetSelectionArtist() const { return m_pSelection; }
   CZWJArtist* GetZWJArtist() const { return m_pZWJ; }
   CScaleArtist* GetScaleArtist() const { return m_pScale; }
+  CGuidanceLineViewCursorArtist* GetCursorArtist() const { return m_pCursor; }
+  CGuidanceLineViewPointsArtist* GetPointsArtist() const { return m_pPoints; }
 
  private:
   void HandleKeyEvent(unsigned event, unsigned key);
@@ -175,6 +184,8 @@ class CPlanViewMap
   CLineworkArtist* m_pLinework = nullptr;
   CMachineArtist* m_pMachine = nullptr;
   CKavrenGraphicalSelectionArtist* m_pSelection = nullptr;
+  CGuidanceLineViewCursorArtist* m_pCursor = nullptr;
+  CGuidanceLineViewPointsArtist* m_pPoints = nullptr;
   CScaleArtist* m_pScale = nullptr;
   bool m_bZoomKeyHeld = false;
   CIntegerRect m_savedView;

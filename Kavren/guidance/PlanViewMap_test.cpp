@@ -7,6 +7,8 @@
 #include <string>
 
 #include "Kavren/guidance/DesignLoaderThread.h"
+#include "Kavren/guidance/GuidanceLineViewPoints.h"
+#include "Kavren/guidance/GuidanceLineViewPosition.h"
 #include "Kavren/guidance/testing/PavingDesigns.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/GraphicalEntityStoreMessage.h"
@@ -15,6 +17,7 @@
 #include "Kavren/messages/PlanViewMapIntegerSpace.h"
 #include "Kavren/messages/ThreeDSolution.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -294,6 +297,35 @@ TEST_F(PlanViewMapTest, SiteLimitsStaleSolutionsAndTheTotalStation) {
   EXPECT_EQ(trace.Count("does not fit in integer space, it cannot be displayed"), 1u);
   map.ProcessMessage(std::shared_ptr<const CGraphicalEntityStoreMessage>());
   EXPECT_TRUE(trace.Contains("PlanViewMap: Received a NULL GraphicalEntityStoreMessage!"));
+}
+
+TEST_F(PlanViewMapTest, TheGuidanceLineViewPlanFollowsItsCursor) {
+  CTestPlanViewMap& map = Open(false);
+  LoadDesign();
+  CPublishedMessages<CGuidableLine> lines;
+  map.GetLineworkArtist()->SelectNamedAlignment(1);
+  map.GetLineworkArtist()->BuildAndPublish();
+  auto points = std::make_shared<const CGuidanceLineViewPoints>(lines.Last());
+  map.ProcessMessage(points);
+  Screen(CPlanViewMap::eLineViewPlan);
+  EXPECT_TRUE(map.GetPointsArtist()->IsVisible());
+  EXPECT_FALSE(map.GetCursorArtist()->IsVisible());
+  map.SetView(CIntegerRect::FromCorners(At(0, 40), At(20, 60)));
+
+  auto position = std::make_shared<CGuidanceLineViewPosition>(points, lines.Last(), false);
+  map.SetGuidanceLineViewPosition(position);
+  EXPECT_TRUE(map.GetCursorArtist()->IsVisible());
+  // Travelling 150 m along the line takes the cursor out of the view: the view pans after it.
+  position->Move(150);
+  map.RunDisplayCycle();
+  const CIntegerPoint cursor = map.GetCursorArtist()->GetPoint();
+  EXPECT_NEAR(cursor.x, At(160, 50).x, 10);
+  const CIntegerRect view = map.GetRequestedView();
+  EXPECT_TRUE(cursor.x > view.left && cursor.x < view.right);
+  map.SetGuidanceLineViewPosition(nullptr);
+  EXPECT_FALSE(map.GetCursorArtist()->IsVisible());
+  Screen(0, false);
+  EXPECT_FALSE(map.GetPointsArtist()->IsVisible());
 }
 
 TEST_F(PlanViewMapTest, ScreenshotAt800x480) {
