@@ -122,7 +122,8 @@ class PlanViewMapTest : public host::testing::CTempRootTest {
     (new CMessage<C3DSolution>(std::shared_ptr<const C3DSolution>(std::move(solution))))->Publish();
   }
   void Event(unsigned event, unsigned parameter = 0) {
-    m_pMap->ProcessMessage(std::make_shared<const CPlanViewUIEvent>(static_cast<ESimpleUIEvent>(event), parameter));
+    m_pMap->ProcessMessage(
+        std::make_shared<const CPlanViewUIEvent>(CPlanViewUIEvent{static_cast<ESimpleUIEvent>(event), parameter}));
   }
   void Screen(int mode, bool attach = true) {
     auto message = std::make_shared<CGraphicalScreenWindowMessage>();
