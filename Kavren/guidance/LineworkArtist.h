@@ -110,7 +110,8 @@ class CLineworkArtist : public CNonThreadedBackgroundArtist {
   CHeldLine m_offset;
   double m_dSelectionX = 1e308;
   double m_dSelectionY = 1e308;
-  C3DCoord m_startPoint{0, 0, 0};
+  // Unknown until a line is published: a start of (0, 0, 0) would send the grid origin.
+  C3DCoord m_startPoint{1e308, 1e308, 1e308};
   bool m_bSelectionStyle = false;
 };
 

@@ -159,6 +159,12 @@ TEST_F(LineworkArtistTest, OffsetsDecideWhichLinesArePublished) {
 
 TEST_F(LineworkArtistTest, SelectionByPointByNameAndTheStartPoint) {
   LoadDesign();
+  {
+    // Before any line went out there is no start point to send.
+    CPublishedMessages<CStartPosition> none;
+    m_pArtist->HandleUIEvent(CLineworkArtist::kPublishStartPointEvent);
+    EXPECT_EQ(none.Count(), 0u);
+  }
   // Beside the tile line (y = 20 m): restricted to the alignments the nearest is alignment 1;
   // unrestricted, the main store's tile line wins; near the background line it wins.
   SelectAt(30, 21, true);
