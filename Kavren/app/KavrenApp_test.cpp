@@ -405,11 +405,11 @@ TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRe
 TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
   m_app->m_bStandIns = false;
   ASSERT_TRUE(Start());
-  EXPECT_EQ((std::vector<std::string>{"IOManager", "DesignLoaderThread", "PagingManager", "KavrenNavigationProcessor",
-                                      "ThreadedWorker", "BestGuidableElementsSearchThread",
+  EXPECT_EQ((std::vector<std::string>{"IOManager", "DesignLoaderThread", "PlanViewMap", "PagingManager",
+                                      "KavrenNavigationProcessor", "ThreadedWorker", "BestGuidableElementsSearchThread",
                                       "StationingAndMAOffsetCalculatorThread", "SystemMonitorModule"}),
             m_app->GetModuleNames());
-  EXPECT_TRUE(m_trace->Contains("Threaded module CPlanViewMap: not built yet - not created"));
+  EXPECT_TRUE(m_trace->Contains("Threaded module CCrossSectionView: not built yet - not created"));
 }
 
 TEST_F(KavrenAppTest, RestoringASettingsFileTakesAValidOneAndLeavesTheSettingsForAnInvalidOne) {

@@ -14,6 +14,7 @@
 #include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
 #include "Kavren/io/IOManagerModule.h"
 #include "Kavren/kerb/KerbMachineObjects.h"
+#include "Kavren/guidance/PlanViewMap.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/paver/PaverLightbar.h"
 #include "Kavren/paver/PaverMachineObjects.h"
@@ -440,6 +441,7 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
     case EPavingModule::eStationing:
       return std::make_shared<kavren::CStationingAndMAOffsetCalculatorThread>(m_modules.GetStartEvent());
     case EPavingModule::eLightbar: return std::make_shared<CLightbarThread>(m_modules.GetStartEvent());
+    case EPavingModule::ePlanViewMap: return std::make_shared<CPlanViewMap>(m_modules.GetStartEvent());
     default: return std::nullopt;
   }
 }

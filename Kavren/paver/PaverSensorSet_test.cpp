@@ -152,7 +152,8 @@ TEST_F(PaverSensorSetTest, DimensionsAreCheckedAgainstTheMastGeometry) {
   EXPECT_TRUE(Build().AreDimensionsValid());
   Keys().PaverScreedWidth.SetValue(Keys().PaverScreedWidth.GetValue() + 0.01, nullptr);
   m_pSet->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
-      static_cast<EConfigurationChange>(CPaverSensorSet::kReloadDimensionsChange), 0));
+      CSimpleMessage<EConfigurationChange, unsigned int>{
+          static_cast<EConfigurationChange>(CPaverSensorSet::kReloadDimensionsChange), 0}));
   EXPECT_FALSE(m_pSet->AreDimensionsValid()) << "a screed width the masts do not give";
   ASSERT_EQ(status.Count(), 2u);
   EXPECT_EQ(status.WaitFor(1)->m_nStatus, 0);
@@ -284,7 +285,8 @@ TEST_F(PaverBenchTest, FreshSamplesSetTheOffsetAndSaveIt) {
 
   // Bench reset clears both keys.
   m_pSet->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
-      static_cast<EConfigurationChange>(CPaverSensorSet::kBenchResetChange), 0));
+      CSimpleMessage<EConfigurationChange, unsigned int>{
+          static_cast<EConfigurationChange>(CPaverSensorSet::kBenchResetChange), 0}));
   EXPECT_EQ(Keys().PaverLeft3DBenchOffset.GetValue(), kNoValue);
   EXPECT_EQ(Keys().PaverLeftBenchPointHeight.GetValue(), kNoValue);
   EXPECT_EQ(m_pSet->GetBenchOffset(), kNoValue);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "Kelvor/views/ForeignSpace.h"
+#include "ShellLib/runscreen/ForeignSpace.h"
 #include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CAvoidanceZoneEntities;

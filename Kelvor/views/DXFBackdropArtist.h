@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "Kelvor/views/ForeignSpace.h"
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
+#include "ShellLib/runscreen/ForeignSpace.h"
 #include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CGuidableGraphicalEntityList;

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "Kelvor/runscreen/RunScreenMessages.h"
-#include "Kelvor/views/ForeignSpace.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/trace/Trace.h"
+#include "ShellLib/runscreen/ForeignSpace.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/registry/RegistryHooks.h"

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "Kelvor/runscreen/RunScreenMessages.h"
-#include "Kelvor/views/ForeignSpace.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
 #include "SharedLib/trace/Trace.h"
+#include "ShellLib/runscreen/ForeignSpace.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <memory>
 #include <vector>
 
-#include "Kelvor/views/ForeignSpace.h"
 #include "NavigationEngineLib/storage/PageKey.h"
 #include "SharedLib/numeric/IntegerSpace.h"
+#include "ShellLib/runscreen/ForeignSpace.h"
 #include "ShellLib/runscreen/NonThreadedArtist.h"
 
 class CGraphicalEntityStore;

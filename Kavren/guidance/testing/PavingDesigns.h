@@ -45,11 +45,12 @@ inline std::vector<uint8_t> PagedIndex(uint8_t minor = 4, uint16_t grid = 100) {
 }
 
 // A linework stream in the plane's frame: a polyline through points given in metres from the
-// grid origin, with stations and elevations.
+// grid origin, with stations and elevations, and the identifier when one is given (a named
+// alignment's number).
 struct CLinePoint {
   double m_dX, m_dY, m_dStation, m_dElevation;
 };
-inline std::vector<uint8_t> PolylineStream(const std::vector<CLinePoint>& points) {
+inline std::vector<uint8_t> PolylineStream(const std::vector<CLinePoint>& points, uint16_t identifier = 0) {
   std::vector<lwk::CVertex> vertices;
   for (const CLinePoint& p : points) {
     lwk::CVertex v;
@@ -59,7 +60,9 @@ inline std::vector<uint8_t> PolylineStream(const std::vector<CLinePoint>& points
     vertices.push_back(v);
   }
   return lwk::CStream(5, kPlaneOriginE, kPlaneOriginN)
-      .Polyline(vertices, lwk::kElevations | lwk::kStations)
+      .Polyline(vertices,
+                lwk::kElevations | lwk::kStations | static_cast<uint8_t>(identifier != 0 ? lwk::kIdentifier : 0),
+                identifier)
       .End()
       .Get();
 }
