@@ -35,12 +35,15 @@ class CSetupDialogTest : public kavren::testing::CPavingStoreTest {
   }
 
   // The front window's caption.
+ public:
   static std::string Caption() {
     char text[256] = {};
     ::GetWindowText(ui::testing::CModalScript::Front(), text, sizeof text);
     return text;
   }
 
+
+ protected:
   ui::testing::CToolkitScreen m_screen{2};
 
  private:
