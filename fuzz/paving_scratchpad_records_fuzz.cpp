@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pad->Append(record);
     }
   }
-  Check(kavren::setup::EvaluatePlatform(pad.get(), data && size > 0 && (data[0] & 1)), kavren::setup::kInstallationObservations);
+  Check(kavren::setup::EvaluatePlatform(pad.get(), data && size > 0 && (data[0] & 1)),
+        kavren::setup::kInstallationObservations);
   Check(kavren::setup::EvaluateMold(pad.get()), kavren::setup::kMoldObservations);
   return 0;
 }

@@ -38,9 +38,8 @@ TEST_F(ScaleArtistTest, IntervalsAreTheFirstBarOverEightyPixels) {
     const char* m_pszLabel;
   };
   const CCase cases[] = {
-      {1, 0.01, 1, "1 m"},      {1, 0.1, 10, "10 m"},       {1, 0.005, 0.5, "0.5 m"},
-      {1, 0.0081, 1, "1 m"},    {2, 0.01, 5, "5 ft"},       {3, 0.01, 100, "100 cm"},
-      {1, 1e9, 0, nullptr},     {1, 0, 0, nullptr},
+      {1, 0.01, 1, "1 m"},  {1, 0.1, 10, "10 m"},     {1, 0.005, 0.5, "0.5 m"}, {1, 0.0081, 1, "1 m"},
+      {2, 0.01, 5, "5 ft"}, {3, 0.01, 100, "100 cm"}, {1, 1e9, 0, nullptr},     {1, 0, 0, nullptr},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.m_dMetresPerPixel);

@@ -160,8 +160,8 @@ class CDravinReminder final : public UI::CStandaloneDialog {
 class CMachineDimensionsDlg final : public UI::CStandaloneDialog {
  public:
   CMachineDimensionsDlg() : CStandaloneDialog(kListDialog) {
-    auto list = std::make_unique<CChoiceList>(std::vector<UINT>{kPlatformDimensions, kMoldDimensions},
-                                              kPlatformDimensions);
+    auto list =
+        std::make_unique<CChoiceList>(std::vector<UINT>{kPlatformDimensions, kMoldDimensions}, kPlatformDimensions);
     m_pList = list.get();
     AddEntry(std::move(list));
     AddEntry(std::make_unique<UI::CSetCaption>(static_cast<UINT>(20306)));
@@ -227,8 +227,8 @@ class CMoldTypePage final : public UI::CStandaloneDialog {
 class CNewMoldPage final : public UI::CStandaloneDialog {
  public:
   CNewMoldPage() : CStandaloneDialog(63) {
-    auto edit = std::make_unique<UI::CFreeStringEditEntry>(147, std::string(), true,
-                                                           eClassSpace | eClassUpper | eClassDigits);
+    auto edit =
+        std::make_unique<UI::CFreeStringEditEntry>(147, std::string(), true, eClassSpace | eClassUpper | eClassDigits);
     m_pEdit = edit.get();
     AddEntry(std::move(edit));
   }

@@ -114,14 +114,16 @@ class MachineDimensionsTest : public testing::CSetupDialogTest {
 // The first mould ever made becomes current, its points fetched and the daily points cleared.
 TEST_F(MachineDimensionsTest, TheFirstMouldBecomesCurrent) {
   m_station.Answer(MakeScratchpad({Environmental(0, 1), Measureup(K::eMold, Ahead(5))}));
-  Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] {
-                  Shot("kerb_machine_dimensions");
-                  Select("Mold Dimensions");
-                })),
-       OnDialog("New Mold", Press(VK_RETURN, [] {
-                  Type("M1");
-                  Shot("kerb_new_mold");
-                })),
+  Run({OnDialog("Machine Dimensions", Press(VK_RETURN,
+                                            [] {
+                                              Shot("kerb_machine_dimensions");
+                                              Select("Mold Dimensions");
+                                            })),
+       OnDialog("New Mold", Press(VK_RETURN,
+                                  [] {
+                                    Type("M1");
+                                    Shot("kerb_new_mold");
+                                  })),
        OnDialog("Dravin reminder", Press(VK_RETURN, [] { Shot("kerb_dravin_reminder"); })),
        Box("Dimensions data was retrieved successfully.")});
   EXPECT_EQ(m_station.Requests(), std::vector<LONG>{22});
@@ -145,8 +147,7 @@ TEST_F(MachineDimensionsTest, ANewMouldWithoutPointsIsRemoved) {
       m_station.Answer(MakeScratchpad({Environmental(0, 1), Measureup(K::eInstallation, Ahead(9))}));
     }
     Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] { Select("Mold Dimensions"); })),
-         OnDialog("New Mold", Press(VK_RETURN, [] { Type("M1"); })),
-         OnDialog("Dravin reminder", Press(VK_RETURN)),
+         OnDialog("New Mold", Press(VK_RETURN, [] { Type("M1"); })), OnDialog("Dravin reminder", Press(VK_RETURN)),
          Box("Failed to retrieve measurements from the ZWJ")});
     EXPECT_FALSE(Exists("M1"));
     EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "");
@@ -183,28 +184,32 @@ TEST_F(MachineDimensionsTest, DeletingMoulds) {
   AddMolds({"A", "B", "C"});
   Keys().KerbCurrentMoldName.SetValue("B", nullptr);
   Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] { Select("Mold Dimensions"); })),
-       OnDialog("Mold Dimensions", [] {
-         Shot("kerb_mold_list");
-         ::SendMessage(::GetDlgItem(Page(), 133), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-         Softkey(2)();
-       }),
-       OnDialog("Mold Dimensions", [] {
-         Select("C");
-         Softkey(2)();
-       }),
+       OnDialog("Mold Dimensions",
+                [] {
+                  Shot("kerb_mold_list");
+                  ::SendMessage(::GetDlgItem(Page(), 133), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+                  Softkey(2)();
+                }),
+       OnDialog("Mold Dimensions",
+                [] {
+                  Select("C");
+                  Softkey(2)();
+                }),
        Box("Are you sure you want to delete mold 'C'?"),
-       OnDialog("Mold Dimensions", [] {
-         Select("B");
-         Softkey(2)();
-       }),
+       OnDialog("Mold Dimensions",
+                [] {
+                  Select("B");
+                  Softkey(2)();
+                }),
        Box("because it is your current mold."),
-       OnDialog("Mold Dimensions", [] {
-         char label[64] = {};
-         ::GetWindowText(::GetDlgItem(Page(), 44), label, sizeof label);
-         EXPECT_STREQ(label, "A");
-         Select("A");
-         Softkey(2)();
-       }),
+       OnDialog("Mold Dimensions",
+                [] {
+                  char label[64] = {};
+                  ::GetWindowText(::GetDlgItem(Page(), 44), label, sizeof label);
+                  EXPECT_STREQ(label, "A");
+                  Select("A");
+                  Softkey(2)();
+                }),
        Box("because it is your current mold.")});
   EXPECT_FALSE(Exists("A"));
   EXPECT_FALSE(Exists("B"));

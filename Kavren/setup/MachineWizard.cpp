@@ -329,8 +329,7 @@ class CMachineSettingsSummary final : public UI::CStandaloneDialog {
  private:
   class CEditMachineKey final : public UI::CSoftkeyEntry {
    public:
-    explicit CEditMachineKey(CMachineSettingsSummary& summary)
-        : CSoftkeyEntry(Text(372), 0, 0), m_summary(summary) {}
+    explicit CEditMachineKey(CMachineSettingsSummary& summary) : CSoftkeyEntry(Text(372), 0, 0), m_summary(summary) {}
     void Pressed(CWnd& /*dialog*/) override {
       m_summary.GetList().GetList().ShowWindow(SW_HIDE);
       RunMachineSetupWizard(&m_summary);
@@ -349,8 +348,10 @@ class CMachineSettingsSummary final : public UI::CStandaloneDialog {
 
 std::string MachineTypeText(int type) { return Text(MachineTypeTextId(type)); }
 unsigned MachineModelTextId(int model) {
-  return model == eQuillonQ36 ? kQuillonQ36 : model == eVarnetV10 ? kVarnetV10 : model == eBrenmarkSF5C ? kBrenmarkSF5C
-                                                                                                          : kBrenmarkSF5B;
+  return model == eQuillonQ36     ? kQuillonQ36
+         : model == eVarnetV10    ? kVarnetV10
+         : model == eBrenmarkSF5C ? kBrenmarkSF5C
+                                  : kBrenmarkSF5B;
 }
 std::string MachineModelText(int model) { return Text(MachineModelTextId(model)); }
 std::string MoldSideText(bool left) { return Text(left ? kLeft : kRight); }

@@ -37,8 +37,8 @@ std::string SelectedText() {
 
 void Select(const std::string& text) {
   const HWND list = ::GetDlgItem(Page(), 133);
-  const int index =
-      static_cast<int>(::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
+  const int index = static_cast<int>(
+      ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
   ASSERT_GE(index, 0) << text;
   ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
@@ -231,25 +231,28 @@ TEST_F(MachineWizardTest, BothMastsKeepTheirSidePositions) {
 TEST_F(MachineWizardTest, NameIsCheckedAndCancelWritesNothing) {
   StartAsPaver();
   const LONG revision = Store().GetRevision();
-  EXPECT_FALSE(RunThrough({{kName, {},
-                            [] {
-                              Type("ab-1 c!");
-                              EXPECT_EQ(EditText(), "ab1 c");
-                              Type("   ");
-                              CModalScript::Key(VK_RETURN);
-                            }},
-                           {"blank name refused", [] { return CModalScript::IsBoxUp(" "); },
-                            [] {
-                              EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("Please enter machine name."),
-                                        std::string::npos);
-                              CModalScript::Key(VK_RETURN);
-                            }},
-                           {kName, {}, Next([] { Type("NEW"); })},
-                           {kType, {}, [] {
-                              Select("Curb & Gutter");
-                              CModalScript::Key(VK_ESCAPE);
-                            }},
-                           {"abandon?", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}}));
+  EXPECT_FALSE(RunThrough(
+      {{kName,
+        {},
+        [] {
+          Type("ab-1 c!");
+          EXPECT_EQ(EditText(), "ab1 c");
+          Type("   ");
+          CModalScript::Key(VK_RETURN);
+        }},
+       {"blank name refused", [] { return CModalScript::IsBoxUp(" "); },
+        [] {
+          EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("Please enter machine name."), std::string::npos);
+          CModalScript::Key(VK_RETURN);
+        }},
+       {kName, {}, Next([] { Type("NEW"); })},
+       {kType,
+        {},
+        [] {
+          Select("Curb & Gutter");
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       {"abandon?", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}}));
   EXPECT_EQ(Store().GetRevision(), revision);
   EXPECT_EQ(Keys().MachineName.GetValue(), "PAVER 1");
   EXPECT_EQ(m_changes.Count(), 0u);
@@ -258,7 +261,8 @@ TEST_F(MachineWizardTest, NameIsCheckedAndCancelWritesNothing) {
 // The summary lists the stored machine; the pages on the screen.
 TEST_F(MachineWizardTest, SummaryAndPagesOnTheScreen) {
   StartAsKerbMachine(eVarnetV10);
-  CModalScript script({{"summary", [] { return Caption() == "Machine Settings"; }, [] {
+  CModalScript script({{"summary", [] { return Caption() == "Machine Settings"; },
+                        [] {
                           Shot("machine_settings_summary");
                           CModalScript::Key(VK_ESCAPE);
                         }}});

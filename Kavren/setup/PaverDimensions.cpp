@@ -80,7 +80,9 @@ std::string Display(const CMastMeasurementItem& item, double value) {
   return shown;
 }
 
-std::string UnitName(const CMastMeasurementItem& item) { return IsAngle(item) ? "\xC2\xB0" : DistanceUnits().m_strLabel; }
+std::string UnitName(const CMastMeasurementItem& item) {
+  return IsAngle(item) ? "\xC2\xB0" : DistanceUnits().m_strLabel;
+}
 
 void ScreedWidthChanged() {
   CPavingKeys& keys = GetPavingKeys();
@@ -105,7 +107,8 @@ class CShowControl final : public UI::CEntry {
   CShowControl(int control, bool show) : m_nControl(control), m_bShow(show) {}
   void Initialise(CWnd* dialog) override {
     CEntry::Initialise(dialog);
-    if (CWnd* control = dialog ? dialog->GetDlgItem(m_nControl) : nullptr) control->ShowWindow(m_bShow ? SW_SHOW : SW_HIDE);
+    if (CWnd* control = dialog ? dialog->GetDlgItem(m_nControl) : nullptr)
+      control->ShowWindow(m_bShow ? SW_SHOW : SW_HIDE);
   }
 
  private:
@@ -336,8 +339,8 @@ class CPaverDimensionsBodyPage final : public UI::CStandaloneDialog {
     AddEntry(std::make_unique<CEntry>(456, 457, store, keys.PaverDistanceBetweenOuterEdgesOfTowArms, true, true, 63,
                                       nullptr));
     AddEntry(std::make_unique<UI::CSetControlText>(458, static_cast<UINT>(89)));
-    AddEntry(std::make_unique<CEntry>(459, 460, store, keys.PaverDistanceFromScreedTipToTowPoint, true, true, 80,
-                                      nullptr));
+    AddEntry(
+        std::make_unique<CEntry>(459, 460, store, keys.PaverDistanceFromScreedTipToTowPoint, true, true, 80, nullptr));
   }
 };
 
@@ -371,8 +374,8 @@ class CPaverDimensionsIndexPage final : public UI::CStandaloneDialog {
   class CComponentList final : public UI::CFreeListBoxEntry {
    public:
     CComponentList()
-        : CFreeListBoxEntry(kListControl, {kMastMeasurements, kMachineBody}, static_cast<int>(kMastMeasurements),
-                            false, true) {}
+        : CFreeListBoxEntry(kListControl, {kMastMeasurements, kMachineBody}, static_cast<int>(kMastMeasurements), false,
+                            true) {}
     int Chosen() const { return GetSelectedData(); }
   };
   CComponentList* m_pList = nullptr;
@@ -418,7 +421,8 @@ std::string FormatMeasurement(const CMastMeasurementItem& item) {
 
 bool ReadMeasurement(const CMastMeasurementItem& item, const std::string& text, double* value) {
   const size_t first = text.find_first_not_of(' ');
-  const std::string typed = first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  const std::string typed =
+      first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
   double read = kNone;
   bool accepted = false;
   if (typed.empty()) {

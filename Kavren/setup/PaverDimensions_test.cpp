@@ -61,7 +61,8 @@ CScriptStep RangeBox(std::string* message) {
 }
 
 CScriptStep OnPage(const std::string& caption, std::function<void()> act, std::function<bool()> extra = {}) {
-  return {caption, [caption, extra] { return testing::CSetupDialogTest::Caption() == caption && (!extra || extra()); }, std::move(act)};
+  return {caption, [caption, extra] { return testing::CSetupDialogTest::Caption() == caption && (!extra || extra()); },
+          std::move(act)};
 }
 
 class PaverDimensionsTest : public testing::CSetupDialogTest {
@@ -155,26 +156,30 @@ TEST_F(PaverDimensionsTest, FinishingWritesTheChangesAndTheScreedWidth) {
   CModalScript script({
       OnPage("Machine Dimensions", [] { CModalScript::Key(VK_RETURN); }),
       OnPage(wizard, [] { CModalScript::Key(VK_RETURN); }),
-      OnPage(wizard, [] { CModalScript::Key(VK_RETURN); }, [] { return ::GetDlgItem(Page(), 20554) && !::GetDlgItem(Page(), 20551); }),
-      OnPage(wizard,
-             [] {
-               Shot("paver_mast_measurements");
-               EXPECT_EQ(EditorLabel(), "Height of the starting block:");
-               EXPECT_EQ(EditorText(), "0.100");
-               TypeValue("0.125");
-               // Measure method from 1 to 2.
-               CModalScript::FrontPage<UI::CWizardPage>()->SoftkeyPressed(2);
-               CModalScript::Key(VK_RETURN);
-             },
-             [] { return ::GetDlgItem(Page(), 20551) != nullptr; }),
-      OnPage(wizard,
-             [] {
-               char text[128] = {};
-               ::GetWindowText(::GetDlgItem(Page(), 20545), text, sizeof text);
-               EXPECT_STREQ(text, "The mast measurements entry is now complete.");
-               CModalScript::Key(VK_RETURN);
-             },
-             [] { return ::GetDlgItem(Page(), 20545) != nullptr; }),
+      OnPage(
+          wizard, [] { CModalScript::Key(VK_RETURN); },
+          [] { return ::GetDlgItem(Page(), 20554) && !::GetDlgItem(Page(), 20551); }),
+      OnPage(
+          wizard,
+          [] {
+            Shot("paver_mast_measurements");
+            EXPECT_EQ(EditorLabel(), "Height of the starting block:");
+            EXPECT_EQ(EditorText(), "0.100");
+            TypeValue("0.125");
+            // Measure method from 1 to 2.
+            CModalScript::FrontPage<UI::CWizardPage>()->SoftkeyPressed(2);
+            CModalScript::Key(VK_RETURN);
+          },
+          [] { return ::GetDlgItem(Page(), 20551) != nullptr; }),
+      OnPage(
+          wizard,
+          [] {
+            char text[128] = {};
+            ::GetWindowText(::GetDlgItem(Page(), 20545), text, sizeof text);
+            EXPECT_STREQ(text, "The mast measurements entry is now complete.");
+            CModalScript::Key(VK_RETURN);
+          },
+          [] { return ::GetDlgItem(Page(), 20545) != nullptr; }),
       OnPage("Machine Dimensions", [] { CModalScript::Key(VK_ESCAPE); }),
   });
   RunPaverDimensions();
@@ -199,24 +204,27 @@ TEST_F(PaverDimensionsTest, AClearedDistanceEndsOnTheWarningPage) {
   CModalScript script({
       OnPage("Machine Dimensions", [] { CModalScript::Key(VK_RETURN); }),
       OnPage(wizard, [] { CModalScript::Key(VK_RETURN); }),
-      OnPage(wizard, [] { CModalScript::Key(VK_RETURN); }, [] { return !::GetDlgItem(Page(), 20551); }),
-      OnPage(wizard,
-             [] {
-               TypeValue("");
-               auto* page = CModalScript::FrontPage<UI::CWizardPage>();
-               for (int i = 0; i < 3; ++i) page->SoftkeyPressed(2);
-               CModalScript::Key(VK_RETURN);
-             },
-             [] { return ::GetDlgItem(Page(), 20551) != nullptr; }),
-      OnPage(wizard,
-             [&warning] {
-               char text[256] = {};
-               ::GetWindowText(::GetDlgItem(Page(), 20545), text, sizeof text);
-               warning = text;
-               Shot("paver_mast_warning");
-               CModalScript::Key(VK_RETURN);
-             },
-             [] { return ::GetDlgItem(Page(), 20545) != nullptr; }),
+      OnPage(
+          wizard, [] { CModalScript::Key(VK_RETURN); }, [] { return !::GetDlgItem(Page(), 20551); }),
+      OnPage(
+          wizard,
+          [] {
+            TypeValue("");
+            auto* page = CModalScript::FrontPage<UI::CWizardPage>();
+            for (int i = 0; i < 3; ++i) page->SoftkeyPressed(2);
+            CModalScript::Key(VK_RETURN);
+          },
+          [] { return ::GetDlgItem(Page(), 20551) != nullptr; }),
+      OnPage(
+          wizard,
+          [&warning] {
+            char text[256] = {};
+            ::GetWindowText(::GetDlgItem(Page(), 20545), text, sizeof text);
+            warning = text;
+            Shot("paver_mast_warning");
+            CModalScript::Key(VK_RETURN);
+          },
+          [] { return ::GetDlgItem(Page(), 20545) != nullptr; }),
       OnPage("Machine Dimensions", [] { CModalScript::Key(VK_ESCAPE); }),
   });
   RunPaverDimensions();

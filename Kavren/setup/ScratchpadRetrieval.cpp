@@ -97,11 +97,10 @@ CScratchpadRecords FindScratchpadRecords(const CScratchPad* scratchPad) {
     if (!records.m_pEnvironmental) records.m_pEnvironmental = record->AsEnvironmental();
     const CScratchPad::CKavrenMeasureup* measureup = record->AsKavrenMeasureup();
     if (!measureup) continue;
-    const CScratchPad::CKavrenMeasureup** slot = measureup->m_eKind == CScratchPad::CKavrenMeasureup::eInstallation
-                                                     ? &records.m_pInstallation
-                                                 : measureup->m_eKind == CScratchPad::CKavrenMeasureup::eMold
-                                                     ? &records.m_pMold
-                                                     : &records.m_pDaily;
+    const CScratchPad::CKavrenMeasureup** slot =
+        measureup->m_eKind == CScratchPad::CKavrenMeasureup::eInstallation ? &records.m_pInstallation
+        : measureup->m_eKind == CScratchPad::CKavrenMeasureup::eMold       ? &records.m_pMold
+                                                                           : &records.m_pDaily;
     if (!*slot) *slot = measureup;
   }
   return records;

@@ -30,8 +30,8 @@ bool ReduceObservation(const CScratchPad::CKavrenMeasureup::CObservation& observ
 
 // What a fetch came to: the points to write, or the message that tells why nothing is.
 struct CScratchpadOutcome {
-  UINT m_nMessage = 0;         // the message to show; 0 for none
-  bool m_bWrite = false;       // the points are good and are to be written
+  UINT m_nMessage = 0;               // the message to show; 0 for none
+  bool m_bWrite = false;             // the points are good and are to be written
   bool m_bSideshiftWarning = false;  // written, but the machine is set up without sideshift
   std::vector<C3DCoord> m_points;    // observation order
 };

@@ -58,7 +58,8 @@ TEST(ScratchpadReduction, ObservationsReduceToPointsWorkedByHand) {
 
 // The environmental record's scale factor is not applied; its distance correction is.
 TEST(ScratchpadReduction, ScaleFactorIsIgnored) {
-  const auto pad = MakeScratchpad({Environmental(10, 2.0), Measureup(K::eMold, {{0, 1000000, 10000000}, {}, {}, {}, {}})});
+  const auto pad =
+      MakeScratchpad({Environmental(10, 2.0), Measureup(K::eMold, {{0, 1000000, 10000000}, {}, {}, {}, {}})});
   const CScratchpadOutcome outcome = EvaluateMold(pad.get());
   ASSERT_TRUE(outcome.m_bWrite);
   EXPECT_NEAR(outcome.m_points[0].y, 100.001, 1e-9);
@@ -79,20 +80,22 @@ TEST(ScratchpadReduction, UnusableScratchpadsAreRefused) {
       {"only a daily measure-up", MakeScratchpad({Environmental(0, 1), Measureup(K::eDaily, Ahead(3))}), true, 131},
       {"platform with eight observations", MakeScratchpad({Environmental(0, 1), Measureup(K::eInstallation, Ahead(8))}),
        true, 131},
-      {"mould with four observations", MakeScratchpad({Environmental(0, 1), Measureup(K::eMold, Ahead(4))}), false, 131},
+      {"mould with four observations", MakeScratchpad({Environmental(0, 1), Measureup(K::eMold, Ahead(4))}), false,
+       131},
       {"mould fetch without a mould record",
        MakeScratchpad({Environmental(0, 1), Measureup(K::eInstallation, Ahead(9))}), false, 131},
-      {"a non-finite correction", MakeScratchpad({Environmental(std::numeric_limits<double>::infinity(), 1),
-                                                  Measureup(K::eMold, Ahead(5))}),
+      {"a non-finite correction",
+       MakeScratchpad({Environmental(std::numeric_limits<double>::infinity(), 1), Measureup(K::eMold, Ahead(5))}),
        false, 131},
       {"an angle past a full turn",
        MakeScratchpad({Environmental(0, 1), Measureup(K::eMold, {{4000001, 0, 1}, {}, {}, {}, {}})}), false, 131},
       {"sideshift points missing",
-       MakeScratchpad({Environmental(0, 1), Measureup(K::eInstallation, [] {
-                         auto o = Ahead(9);
-                         o[8] = {};
-                         return o;
-                       }())}),
+       MakeScratchpad({Environmental(0, 1), Measureup(K::eInstallation,
+                                                      [] {
+                                                        auto o = Ahead(9);
+                                                        o[8] = {};
+                                                        return o;
+                                                      }())}),
        true, 375},
   };
   for (const Case& c : cases) {

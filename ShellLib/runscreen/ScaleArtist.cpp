@@ -63,7 +63,8 @@ void CScaleArtistBase::Draw(CDC& dc) {
   const RECT canvas = GetCanvasRect();
   const int left = static_cast<int>(canvas.left) + kMargin;
   const int y = static_cast<int>(canvas.bottom) - kMargin;
-  const CIntegerPoint bar[] = {{left, y - kTickPixels}, {left, y}, {left + pixels, y}, {left + pixels, y - kTickPixels}};
+  const CIntegerPoint bar[] = {
+      {left, y - kTickPixels}, {left, y}, {left + pixels, y}, {left + pixels, y - kTickPixels}};
   SelectPen(&dc, 0, 1);
   DrawPolyline(dc, bar, 4);
   RestorePen(&dc);

@@ -38,8 +38,7 @@ inline std::shared_ptr<CScratchPad> MakeScratchpad(
 // turn), at (i + 1) metres.
 inline std::vector<CObservation> Ahead(size_t n) {
   std::vector<CObservation> observations;
-  for (size_t i = 0; i < n; ++i)
-    observations.push_back({0, 1000000, static_cast<uint32_t>((i + 1) * 100000)});
+  for (size_t i = 0; i < n; ++i) observations.push_back({0, 1000000, static_cast<uint32_t>((i + 1) * 100000)});
   return observations;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Test support: a fresh paving key store, a headless screen and the paving program's own
-// resources, compiled from its resource folder for the test, as the current resource module.
+// resources (the bundle of its resource folder, given as QUENRIX_PROGRAM_RESOURCES) as the
+// current resource module.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +15,6 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/resources/ResourceModule.h"
-#include "tools/rc/Compiler.h"
 
 namespace kavren::setup::testing {
 
@@ -20,10 +22,9 @@ class CSetupDialogTest : public kavren::testing::CPavingStoreTest {
  protected:
   void SetUp() override {
     CPavingStoreTest::SetUp();
-    rc::CCompiler compiler;
-    compiler.ParseFolder(KAVREN_RESOURCES_DIR);
-    ASSERT_TRUE(compiler.GetErrors().empty()) << compiler.GetErrors().front();
-    const std::vector<uint8_t> bundle = compiler.WriteBundle();
+    std::ifstream in(QUENRIX_PROGRAM_RESOURCES, std::ios::binary);
+    const std::vector<char> bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bundle.empty()) << "no bundle at " << QUENRIX_PROGRAM_RESOURCES;
     std::string error;
     m_pPrevious = host::GetCurrentResourceModule();
     host::SetCurrentResourceModule(host::CResourceModule::FromBundle(bundle.data(), bundle.size(), &error));
@@ -41,7 +42,6 @@ class CSetupDialogTest : public kavren::testing::CPavingStoreTest {
     ::GetWindowText(ui::testing::CModalScript::Front(), text, sizeof text);
     return text;
   }
-
 
  protected:
   ui::testing::CToolkitScreen m_screen{2};
