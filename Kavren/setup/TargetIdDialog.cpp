@@ -96,8 +96,8 @@ class CTargetDlg final : public UI::CStandaloneDialog {
   }
   void OnOK() override {
     if (!IsOpen()) return;
-    const bool compare = m_nType == eKerbAndGutterMachine ||
-                         (m_nType == ePaver && GetPavingKeys().PaverMastPosition.GetValue() == 3);
+    const bool compare =
+        m_nType == eKerbAndGutterMachine || (m_nType == ePaver && GetPavingKeys().PaverMastPosition.GetValue() == 3);
     if (compare && m_pFirst && m_pFirst->GetValue() == m_pSecond->GetValue()) {
       ShowSetupMessage(kIdsMustDiffer);
       return;
@@ -115,7 +115,8 @@ class CTargetDlg final : public UI::CStandaloneDialog {
  private:
   class CDefaultKey final : public UI::CSoftkeyEntry {
    public:
-    explicit CDefaultKey(CTargetDlg& dialog) : CSoftkeyEntry(LoadResourceStringOrEmpty(20310), 0, 0), m_dialog(dialog) {}
+    explicit CDefaultKey(CTargetDlg& dialog)
+        : CSoftkeyEntry(LoadResourceStringOrEmpty(20310), 0, 0), m_dialog(dialog) {}
     void Pressed(CWnd& /*dialog*/) override {
       CWnd* focus = CWnd::GetFocus();
       if (focus && focus->GetDlgCtrlID() == kFirstEdit)

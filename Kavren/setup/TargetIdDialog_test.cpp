@@ -29,8 +29,7 @@ std::string EditText(int control) {
 }
 bool Visible(int control) { return ::IsWindowVisible(::GetDlgItem(Page(), control)) != FALSE; }
 CScriptStep OnDialog(std::function<void()> act) {
-  return {"target dialog", [] { return testing::CSetupDialogTest::Caption() == "Machine Target ID"; },
-          std::move(act)};
+  return {"target dialog", [] { return testing::CSetupDialogTest::Caption() == "Machine Target ID"; }, std::move(act)};
 }
 CScriptStep Box(const std::string& text) {
   return {text,
