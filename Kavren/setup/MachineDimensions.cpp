@@ -21,6 +21,8 @@
 #include "SharedLib/ui/entries/FreeStringEditEntry.h"
 #include "SharedLib/ui/entries/SetControlText.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/DeviceInfoResponse.h"
 #include "devices/framework/Request.h"
 #include "devices/totalstation/TamsoScratchpadMessage.h"
 #include "settings/AppSettings.h"
@@ -157,9 +159,66 @@ class CDravinReminder final : public UI::CStandaloneDialog {
   bool m_bWritten = false;
 };
 
+// Asks the I/O manager for the device list when the dialog comes up and holds OK until the
+// answer has shown that the machine radio and the total station are connected. Either missing
+// brings "Check machine radio" and closes the dialog.
+class CCheckRequiredDevices final : public UI::CEntry, public CNonThreadedWindowMessageQueue {
+ public:
+  static constexpr LONG kDeviceList = 66;
+  static constexpr int kMachineRadio = 52, kTotalStation = 8;
+  static constexpr int kConnected = 3, kWaitingForStart = 5;
+
+  CCheckRequiredDevices() { SubscribeToMessage<CResponse>(this); }
+  ~CCheckRequiredDevices() override { UnsubscribeFromMessage<CResponse>(this); }
+  void Initialise(CWnd* dialog) override {
+    CEntry::Initialise(dialog);
+    m_pRequest = std::make_shared<const CRequest>(kDeviceList, 0, kRequestTimeoutMs);
+    (new CMessage<CRequest>(m_pRequest))->Publish();
+  }
+  void Proceed(UI::CProceedObject* proceed) override {
+    if (m_bChecked) {
+      proceed->Proceed();
+      return;
+    }
+    m_pHeld = proceed;
+  }
+
+  using CWindowedMessageHandler::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
+    if (!m_pRequest || !response || response->m_dwRequestId != m_pRequest->GetId()) return;
+    if (response->m_lStatus != eResponseDone) return;
+    m_pRequest.reset();
+    bool missing = true;
+    if (auto list = std::dynamic_pointer_cast<const CDeviceInfoResponse>(response)) {
+      bool radio = false, station = false;
+      for (const CDeviceHandlerConnectionInfo& record : list->m_records) {
+        if (record.m_nSystemDevice == kMachineRadio && record.m_nConnectionState == kConnected) radio = true;
+        if (record.m_nSystemDevice == kTotalStation &&
+            (record.m_nConnectionState == kConnected || record.m_nConnectionState == kWaitingForStart))
+          station = true;
+      }
+      missing = !radio || !station;
+    }
+    m_bChecked = true;
+    if (missing) {
+      ShowSetupMessage(20053);
+      if (CWnd* dialog = GetDialog()) dialog->PostMessage(WM_COMMAND, IDCANCEL, 0);
+      m_pHeld = nullptr;
+      return;
+    }
+    if (UI::CProceedObject* held = std::exchange(m_pHeld, nullptr)) held->Proceed();
+  }
+
+ private:
+  std::shared_ptr<const CRequest> m_pRequest;
+  UI::CProceedObject* m_pHeld = nullptr;
+  bool m_bChecked = false;
+};
+
 class CMachineDimensionsDlg final : public UI::CStandaloneDialog {
  public:
   CMachineDimensionsDlg() : CStandaloneDialog(kListDialog) {
+    AddEntry(std::make_unique<CCheckRequiredDevices>());
     auto list =
         std::make_unique<CChoiceList>(std::vector<UINT>{kPlatformDimensions, kMoldDimensions}, kPlatformDimensions);
     m_pList = list.get();

@@ -126,7 +126,7 @@ TEST_F(MachineDimensionsTest, TheFirstMouldBecomesCurrent) {
                                   })),
        OnDialog("Dravin reminder", Press(VK_RETURN, [] { Shot("kerb_dravin_reminder"); })),
        Box("Dimensions data was retrieved successfully.")});
-  EXPECT_EQ(m_station.Requests(), std::vector<LONG>{22});
+  EXPECT_EQ(m_station.Requests(), (std::vector<LONG>{66, 22}));
   EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "M1");
   CMold m1("M1");
   m1.Initialise(Store());
@@ -174,7 +174,7 @@ TEST_F(MachineDimensionsTest, CancelledMouldTypeCreatesNothing) {
        OnDialog("New Mold", Press(VK_RETURN, [] { Type("W1"); })), OnDialog("Mold Type", Press(VK_ESCAPE)),
        Box("Are you sure you want to abandon all changes?")});
   EXPECT_FALSE(Exists("W1"));
-  EXPECT_TRUE(m_station.Requests().empty());
+  EXPECT_EQ(m_station.Requests(), std::vector<LONG>{66});
 }
 
 // Deleting: with nothing selected the key does nothing; another mould changes neither the
@@ -226,6 +226,25 @@ TEST_F(MachineDimensionsTest, PlatformFetch) {
        Box("Dimensions data was retrieved successfully.")});
   EXPECT_TRUE(Keys().KerbInstallationRetrieved.Get());
   EXPECT_NEAR(Keys().KerbInstallationRearMastMaxSideshiftTop.GetValue().y, 8, 1e-9);
+}
+
+}  // namespace
+}  // namespace kavren::setup
+
+namespace kavren::setup {
+namespace {
+
+// Without the machine radio connected, or with the total station in neither state 3 nor 5, the
+// dimensions dialog says so and closes; nothing is fetched.
+TEST_F(MachineDimensionsTest, MissingDevicesCloseTheDialog) {
+  struct Case {
+    int radio, station;
+  };
+  for (const Case& c : {Case{1, 3}, Case{3, 2}}) {
+    m_station.SetDeviceStates(c.radio, c.station);
+    Run({OnDialog("Machine Dimensions", [] {}), Box("Check machine radio")});
+    EXPECT_EQ(m_station.Requests().back(), 66);
+  }
 }
 
 }  // namespace

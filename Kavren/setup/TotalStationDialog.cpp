@@ -128,7 +128,8 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
       if (response->m_lStatus != eResponseDone) return;
       if (auto list = std::dynamic_pointer_cast<const CDeviceInfoResponse>(response))
         for (const CDeviceHandlerConnectionInfo& record : list->m_records)
-          if (record.m_nSystemDevice == kTotalStation) SetDeviceState(record.m_nConnectionState, record.m_strStatusText);
+          if (record.m_nSystemDevice == kTotalStation)
+            SetDeviceState(record.m_nConnectionState, record.m_strStatusText);
       return;
     }
     const std::shared_ptr<const CRequest>& pending = GetTamsoDialogRequestHandler().m_pPending;
@@ -148,8 +149,8 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
                          static_cast<int>(status));
       if (status != 0 && status != 2) ::ShowMessageBox(20472, 20077, kPressOkToContinue);
     } else if (kind == kStop) {
-      WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo,
-                         "ZWJ dialog received response %d to eQYJStop request", static_cast<int>(status));
+      WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "ZWJ dialog received response %d to eQYJStop request",
+                         static_cast<int>(status));
       if (status != 0 && status != 2) ::ShowMessageBox(20473, 20080, kPressOkToContinue);
     } else if (kind == kLastPosition) {
       WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo,

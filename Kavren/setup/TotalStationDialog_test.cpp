@@ -102,7 +102,8 @@ class TotalStationDialogTest : public testing::CSetupDialogTest {
     CSetupDialogTest::TearDown();
   }
   void Run(std::function<void()> act) {
-    CModalScript script({{"ZWJ", [] { return Caption() == "ZWJ"; }, [act] {
+    CModalScript script({{"ZWJ", [] { return Caption() == "ZWJ"; },
+                          [act] {
                             act();
                             CModalScript::Key(VK_ESCAPE);
                           }}});
