@@ -11,6 +11,7 @@
 #include "Kavren/setup/testing/SetupDialogTest.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/WizardPage.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "host/testing/ScreenReference.h"
@@ -24,8 +25,9 @@ using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 constexpr double kPi = 3.14159265358979323846;
 
 HWND Page() {
-  auto* page = CModalScript::FrontPage<UI::CWizardPage>();
-  return page ? page->m_hWnd : ::GetActiveWindow();
+  if (auto* page = CModalScript::FrontPage<UI::CWizardPage>()) return page->m_hWnd;
+  if (auto* dialog = CModalScript::FrontPage<UI::CStandaloneDialog>()) return dialog->m_hWnd;
+  return ::GetActiveWindow();
 }
 
 void Shot(const std::string& name) {
@@ -232,6 +234,50 @@ TEST_F(PaverDimensionsTest, AClearedDistanceEndsOnTheWarningPage) {
   EXPECT_EQ(warning, "Mast measurements information has not been entered. Machine guidance is not available.");
   EXPECT_EQ(Keys().PaverLeftMast.HeightOfStartingBlock.GetValue(), 1e308);
   EXPECT_EQ(Keys().PaverMastHeightMeasureTo.GetValueRevision(store::LATEST_REVISION), methodRevision);
+}
+
+}  // namespace
+}  // namespace kavren::setup
+
+namespace kavren::setup {
+namespace {
+
+// The machine body: an empty tow-arm width is refused with its range message; typed values are
+// written on OK and the screed width follows. The index page and the body page on the screen.
+TEST_F(PaverDimensionsTest, MachineBodyPage) {
+  FillLeftMast();
+  Keys().PaverDistanceBetweenOuterEdgesOfTowArms.SetValue(1e308, nullptr);
+  std::string message;
+  CModalScript script({
+      OnPage("Machine Dimensions",
+             [] {
+               Shot("paver_machine_dimensions");
+               ::SendMessage(::GetDlgItem(Page(), 133), LB_SETCURSEL, 1, 0);
+               CModalScript::Key(VK_RETURN);
+             }),
+      OnPage("Machine Dimensions - Machine Body",
+             [] {
+               Shot("paver_machine_body");
+               CModalScript::Key(VK_RETURN);
+             }),
+      RangeBox(&message),
+      OnPage("Machine Dimensions - Machine Body",
+             [] {
+               ::SetWindowText(::GetDlgItem(Page(), 456), "3");
+               ::SendMessage(::GetDlgItem(Page(), 456), EM_SETMODIFY, TRUE, 0);
+               ::SetWindowText(::GetDlgItem(Page(), 459), "4.5");
+               ::SendMessage(::GetDlgItem(Page(), 459), EM_SETMODIFY, TRUE, 0);
+               CModalScript::Key(VK_RETURN);
+             }),
+      OnPage("Machine Dimensions", [] { CModalScript::Key(VK_ESCAPE); }),
+  });
+  RunPaverDimensions();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep() << " (front: " << Caption() << ")";
+  EXPECT_NE(message.find("The tow arm width value must be between"), std::string::npos) << message;
+  EXPECT_EQ(Keys().PaverDistanceBetweenOuterEdgesOfTowArms.GetValue(), 3.0);
+  EXPECT_EQ(Keys().PaverDistanceFromScreedTipToTowPoint.GetValue(), 4.5);
+  EXPECT_NEAR(Keys().PaverScreedWidth.GetValue(), 3.2, 1e-12);
+  EXPECT_EQ(m_changes.Count(), 1u);
 }
 
 }  // namespace
