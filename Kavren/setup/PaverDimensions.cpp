@@ -227,14 +227,14 @@ class CStaticTextEnumEntry final : public UI::CEntry {
       : m_nControl(control), m_key(std::move(key)), m_texts(std::move(texts)), m_nValue(m_key.GetValue()) {}
   void Initialise(CWnd* dialog) override {
     CEntry::Initialise(dialog);
-    Show();
+    ShowText();
   }
   bool HasChanged() override { return m_key.GetValue() != m_nValue; }
   void Discard() override { m_nValue = m_key.GetValue(); }
   void Toggle() {
     const store::CKeyAttributes range = m_key.GetAttributes();
     m_nValue = m_nValue >= static_cast<int>(range.max) ? static_cast<int>(range.min) : m_nValue + 1;
-    Show();
+    ShowText();
   }
   void ApplyInto(store::CChangeSet& changes) const {
     if (m_key.GetValue() != m_nValue) m_key.SetValue(m_nValue, &changes);
@@ -242,7 +242,7 @@ class CStaticTextEnumEntry final : public UI::CEntry {
   int GetValue() const { return m_nValue; }
 
  private:
-  void Show() {
+  void ShowText() {
     const auto text = m_texts.find(m_nValue);
     if (CWnd* dialog = GetDialog(); dialog && text != m_texts.end())
       dialog->SetDlgItemText(m_nControl, Text(text->second).c_str());

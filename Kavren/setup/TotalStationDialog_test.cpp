@@ -153,7 +153,7 @@ TEST_F(TotalStationDialogTest, CheckMachineRadioOffersNeitherKey) {
 // the current target and its "Change\nTarget" does nothing.
 TEST_F(TotalStationDialogTest, PowerAndOneMastPaver) {
   Keys().PaverMastPosition.SetValue(1, nullptr);
-  Run([this] {
+  Run([] {
     State(3, "Tracking");
     Power(101, 2, 6);
     EXPECT_EQ(ControlText(6), "N/A");
