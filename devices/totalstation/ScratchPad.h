@@ -15,6 +15,7 @@
 //
 // Lines end in CR LF; numbers are written in their shortest exact form.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ class CScratchPad {
   class CHexSingle3DBodyMeasureUp;
   class CHex2DBodyMeasureUp;
   class CHexArmMeasureUp;
+  class CKavrenMeasureup;
 
   class CRecordBase {
    public:
@@ -45,6 +47,7 @@ class CScratchPad {
     virtual const CHexSingle3DBodyMeasureUp* AsHexSingle3DBodyMeasureUp() const { return nullptr; }
     virtual const CHex2DBodyMeasureUp* AsHex2DBodyMeasureUp() const { return nullptr; }
     virtual const CHexArmMeasureUp* AsHexArmMeasureUp() const { return nullptr; }
+    virtual const CKavrenMeasureup* AsKavrenMeasureup() const { return nullptr; }
     // The record's lines, its kind line first.
     virtual std::vector<std::string> GetLines() const = 0;
   };
@@ -111,6 +114,23 @@ class CScratchPad {
    public:
     const CHexArmMeasureUp* AsHexArmMeasureUp() const override { return this; }
     std::vector<std::string> GetLines() const override { return {}; }
+  };
+
+  // The paving machine measure-ups of the site controller's measure-up program: the platform
+  // (installation), a mould, or the daily calibration. Each observation is three raw words as
+  // the instrument sent them: horizontal angle and zenith angle in 1/4,000,000 of a turn, slope
+  // distance in 0.00001 m. The words are kept unchecked; readers check the count and the values.
+  class CKavrenMeasureup : public CRecordBase {
+   public:
+    enum EKind { eInstallation, eMold, eDaily };
+    struct CObservation {
+      uint32_t m_uHorizontal = 0, m_uZenith = 0, m_uSlopeDistance = 0;
+    };
+    explicit CKavrenMeasureup(EKind kind) : m_eKind(kind) {}
+    const CKavrenMeasureup* AsKavrenMeasureup() const override { return this; }
+    std::vector<std::string> GetLines() const override { return {}; }
+    const EKind m_eKind;
+    std::vector<CObservation> m_observations;
   };
 
   CScratchPad(std::string id, int major, int minor, int build, const SYSTEMTIME& time);

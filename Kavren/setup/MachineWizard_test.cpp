@@ -1,0 +1,284 @@
+#include "Kavren/setup/MachineWizard.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Kavren/settings/Mold.h"
+#include "Kavren/settings/PavingKeys.h"
+#include "Kavren/setup/testing/MachineSetupDialogTest.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/entries/WizardPage.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "host/testing/ScreenReference.h"
+
+namespace kavren::setup {
+namespace {
+
+using ui::testing::CModalScript;
+using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+
+HWND Page() {
+  auto* page = CModalScript::FrontPage<UI::CWizardPage>();
+  return page ? page->m_hWnd : ::GetActiveWindow();
+}
+
+std::string SelectedText() {
+  const HWND list = ::GetDlgItem(Page(), 133);
+  const int index = static_cast<int>(::SendMessage(list, LB_GETCURSEL, 0, 0));
+  if (index < 0) return {};
+  char text[256] = {};
+  ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+void Select(const std::string& text) {
+  const HWND list = ::GetDlgItem(Page(), 133);
+  const int index = static_cast<int>(
+      ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.c_str())));
+  ASSERT_GE(index, 0) << text;
+  ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+void Type(const std::string& text) {
+  const HWND edit = ::GetDlgItem(Page(), 147);
+  ::SetWindowText(edit, "");
+  ::SetFocus(edit);
+  for (const char c : text) ::SendMessage(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
+std::string EditText() {
+  char text[256] = {};
+  ::GetWindowText(::GetDlgItem(Page(), 147), text, sizeof text);
+  return text;
+}
+
+void Shot(const std::string& name) {
+  CModalScript::Paint();
+  ui::testing::PumpThroughChain();
+  CModalScript::Paint();
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/setup/" + name + ".png");
+}
+
+class MachineWizardTest : public testing::CSetupDialogTest {
+ protected:
+  // A configured paver with two stored moulds, "A" the current one.
+  void StartAsPaver() {
+    store::CChangeSet changes;
+    Keys().MachineName.SetValue("PAVER 1", &changes);
+    Keys().MachineType.SetValue(ePaver, &changes);
+    Keys().PaverMastPosition.SetValue(3, &changes);
+    Keys().PaverMastPositionLeft.SetValue(2, &changes);
+    Keys().PaverMastPositionRight.SetValue(2, &changes);
+    Keys().KerbMaxMissingRadioPackets.SetValue(9, &changes);
+    changes.Commit();
+    for (const char* name : {"A", "B"}) {
+      CMold mold(name);
+      mold.Initialise(Store());
+      mold.Point1.SetValue(C3DCoord{1, 2, 3}, nullptr);
+    }
+    Keys().KerbCurrentMoldName.SetValue("A", nullptr);
+  }
+  void StartAsKerbMachine(int model) {
+    store::CChangeSet changes;
+    Keys().MachineName.SetValue("KERB", &changes);
+    Keys().MachineType.SetValue(eKerbAndGutterMachine, &changes);
+    Keys().KerbMachineModel.SetValue(model, &changes);
+    Keys().KerbMaxMissingRadioPackets.SetValue(9, &changes);
+    changes.Commit();
+  }
+
+  // Runs the wizard through pages of the given captions (each act ends with the key that leaves
+  // the page); answers whether the wizard finished.
+  // A step with a readiness test of its own waits for that instead (a message box).
+  bool RunThrough(const std::vector<ui::testing::CScriptStep>& pages) {
+    std::vector<ui::testing::CScriptStep> steps;
+    for (const auto& step : pages) {
+      steps.push_back(step);
+      if (!step.m_ready) steps.back().m_ready = [caption = step.m_strName] { return Caption() == caption; };
+    }
+    CModalScript script(std::move(steps));
+    const bool finished = RunMachineSetupWizard();
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep() << " (front: " << Caption() << ")";
+    return finished;
+  }
+
+  CPublishedMessages<CConfigurationChange> m_changes;
+};
+
+auto Next(std::function<void()> act = {}) {
+  return [act = std::move(act)] {
+    if (act) act();
+    CModalScript::Key(VK_RETURN);
+  };
+}
+auto Choose(const std::string& text, const std::string& preselected = {}) {
+  return Next([text, preselected] {
+    if (!preselected.empty()) {
+      EXPECT_EQ(SelectedText(), preselected);
+    }
+    Select(text);
+  });
+}
+
+constexpr char kName[] = "Machine Settings - Machine Name";
+constexpr char kType[] = "Machine Settings - Machine Type";
+constexpr char kModel[] = "Machine Settings - Machine Model";
+constexpr char kMoldSide[] = "Machine Settings - Mold Side";
+constexpr char kSideshift[] = "Machine Settings - Sideshift";
+constexpr char kFinished[] = "Machine Settings - Finished";
+
+// From a paver to each kerb-and-gutter model: the pages the model asks for, what is written, and
+// the machine settings reset on the way (the current mould's working copy gone, the other
+// moulds' points without values, the names kept).
+TEST_F(MachineWizardTest, FromAPaverToEachKerbModel) {
+  struct Case {
+    const char* model;
+    int value;
+    bool moldSidePage, sideshiftPage;
+    bool moldSideLeft, sideshift;
+  };
+  const Case cases[] = {
+      {"Brenmark SF5B", eBrenmarkSF5B, false, true, false, false},
+      {"Quillon Q36", eQuillonQ36, false, false, true, true},
+      {"Varnet V10", eVarnetV10, true, true, true, true},
+      {"Brenmark SF5C", eBrenmarkSF5C, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    StartAsPaver();
+    std::vector<ui::testing::CScriptStep> pages{{kName, {}, Next([] { Type("  KERB 7 "); })},
+                                                {kType, {}, Choose("Curb & Gutter", "Asphalt Paver")},
+                                                {kModel, {}, Choose(c.model, "Brenmark SF5B")}};
+    if (c.moldSidePage) pages.push_back({kMoldSide, {}, Choose(c.moldSideLeft ? "Left" : "Right", "Right")});
+    if (c.sideshiftPage) pages.push_back({kSideshift, {}, Choose(c.sideshift ? "Yes" : "No", "Yes")});
+    pages.push_back({kFinished, {}, Next()});
+    EXPECT_TRUE(RunThrough(pages));
+
+    EXPECT_EQ(Keys().MachineType.Get(), eKerbAndGutterMachine);
+    EXPECT_EQ(Keys().MachineName.GetValue(), "KERB 7");
+    EXPECT_EQ(Keys().KerbMachineModel.Get(), c.value);
+    EXPECT_EQ(Keys().KerbMoldSide.Get(), c.moldSideLeft);
+    EXPECT_EQ(Keys().KerbHasSideshift.Get(), c.sideshift);
+    EXPECT_EQ(Keys().KerbMountingOrientation.Get(), eOrientationAutomatic);
+    EXPECT_EQ(Keys().KerbMaxMissingRadioPackets.GetValue(), Keys().KerbMaxMissingRadioPackets.GetDefault());
+    EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "");
+    EXPECT_EQ(ListMoldNames(Store()), (std::vector<std::string>{"A", "B"}));
+    CMold b("B");
+    b.Initialise(Store());
+    EXPECT_EQ(b.Point1.GetValue(), b.Point1.GetDefault());
+    // One design-change notice, with parameter 0, per finished wizard.
+    ASSERT_EQ(m_changes.Count(), 1u);
+    EXPECT_EQ(static_cast<unsigned>(m_changes.All().back()->GetEvent()), 6u);
+    EXPECT_EQ(m_changes.All().back()->GetParam(), 0u);
+    m_changes.Clear();
+  }
+}
+
+// The same machine type as stored resets nothing: only that type's keys are written.
+TEST_F(MachineWizardTest, SameTypeResetsNothing) {
+  StartAsKerbMachine(eBrenmarkSF5C);
+  EXPECT_TRUE(RunThrough({{kName, {}, Next()},
+                          {kType, {}, Choose("Curb & Gutter", "Curb & Gutter")},
+                          {kModel, {}, Choose("Brenmark SF5B", "Brenmark SF5C")},
+                          {kSideshift, {}, Choose("No")},
+                          {kFinished, {}, Next()}}));
+  EXPECT_EQ(Keys().MachineName.GetValue(), "KERB");
+  EXPECT_EQ(Keys().KerbMachineModel.Get(), eBrenmarkSF5B);
+  EXPECT_FALSE(Keys().KerbHasSideshift.Get());
+  EXPECT_EQ(Keys().KerbMaxMissingRadioPackets.GetValue(), 9);
+}
+
+// A kerb machine becomes a paver: the paver pages only, the mast set-up written with the left and
+// right positions the machine had (their pages are never shown), the screed width from the mast
+// keys (none of which has a value after the reset: 0).
+TEST_F(MachineWizardTest, FromAKerbMachineToAPaver) {
+  StartAsKerbMachine(eQuillonQ36);
+  EXPECT_TRUE(RunThrough({{kName, {}, Next()},
+                          {kType, {}, Choose("Asphalt Paver", "Curb & Gutter")},
+                          {"Machine Settings - Mast Type", {}, Choose("Fixed", "Manual Mast - Metric")},
+                          {"Machine Settings - Mast Position", {}, Choose("Right", "Left")},
+                          {"Machine Settings - 2D Machine Control", {}, Choose("LedraMatic", "Velmantic")},
+                          {kFinished, {}, Next()}}));
+  EXPECT_EQ(Keys().MachineType.Get(), ePaver);
+  EXPECT_EQ(Keys().PaverMastType.GetValue(), 3);
+  EXPECT_EQ(Keys().PaverMastPosition.GetValue(), 2);
+  EXPECT_EQ(Keys().PaverMastSelected.GetValue(), 2);
+  EXPECT_EQ(Keys().PaverMachineControlInterface.Get(), eLedraMatic);
+  EXPECT_EQ(Keys().PaverScreedWidth.GetValue(), 0.0);
+}
+
+// Mast position 3 writes both stored side positions back unchanged and selects the left mast.
+TEST_F(MachineWizardTest, BothMastsKeepTheirSidePositions) {
+  StartAsPaver();
+  EXPECT_TRUE(RunThrough({{kName, {}, Next()},
+                          {kType, {}, Next()},
+                          {"Machine Settings - Mast Type", {}, Next()},
+                          {"Machine Settings - Mast Position", {}, Choose("Left and Right", "Left and Right")},
+                          {"Machine Settings - 2D Machine Control", {}, Next()},
+                          {kFinished, {}, Next()}}));
+  EXPECT_EQ(Keys().PaverMastSelected.GetValue(), 1);
+  EXPECT_EQ(Keys().PaverMastPositionLeft.GetValue(), 2);
+  EXPECT_EQ(Keys().PaverMastPositionRight.GetValue(), 2);
+  EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "A");
+}
+
+// The name: only spaces, letters and digits can be typed; a blank name is refused with its
+// message and the page stays; cancelling after a change asks, then writes nothing.
+TEST_F(MachineWizardTest, NameIsCheckedAndCancelWritesNothing) {
+  StartAsPaver();
+  const LONG revision = Store().GetRevision();
+  EXPECT_FALSE(RunThrough(
+      {{kName,
+        {},
+        [] {
+          Type("ab-1 c!");
+          EXPECT_EQ(EditText(), "ab1 c");
+          Type("   ");
+          CModalScript::Key(VK_RETURN);
+        }},
+       {"blank name refused", [] { return CModalScript::IsBoxUp(" "); },
+        [] {
+          EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("Please enter machine name."), std::string::npos);
+          CModalScript::Key(VK_RETURN);
+        }},
+       {kName, {}, Next([] { Type("NEW"); })},
+       {kType,
+        {},
+        [] {
+          Select("Curb & Gutter");
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       {"abandon?", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}}));
+  EXPECT_EQ(Store().GetRevision(), revision);
+  EXPECT_EQ(Keys().MachineName.GetValue(), "PAVER 1");
+  EXPECT_EQ(m_changes.Count(), 0u);
+}
+
+// The summary lists the stored machine; the pages on the screen.
+TEST_F(MachineWizardTest, SummaryAndPagesOnTheScreen) {
+  StartAsKerbMachine(eVarnetV10);
+  CModalScript script({{"summary", [] { return Caption() == "Machine Settings"; },
+                        [] {
+                          Shot("machine_settings_summary");
+                          CModalScript::Key(VK_ESCAPE);
+                        }}});
+  ShowMachineSettingsSummary();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+
+  EXPECT_FALSE(RunThrough({{kName, {}, Next([] { Shot("machine_wizard_name"); })},
+                           {kType, {}, Next([] { Shot("machine_wizard_type"); })},
+                           {kModel, {}, Next([] { Shot("machine_wizard_model"); })},
+                           {kMoldSide, {}, Next([] { Shot("machine_wizard_mold_side"); })},
+                           {kSideshift, {}, Next([] { Shot("machine_wizard_sideshift"); })},
+                           {kFinished, {}, [] {
+                              Shot("machine_wizard_finished");
+                              CModalScript::Key(VK_ESCAPE);
+                            }}}));
+}
+
+}  // namespace
+}  // namespace kavren::setup

@@ -1,0 +1,126 @@
+#include "Kavren/setup/TargetIdDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "Kavren/settings/PavingKeys.h"
+#include "Kavren/setup/testing/MachineSetupDialogTest.h"
+#include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "host/testing/ScreenReference.h"
+#include "settings/AppSettings.h"
+
+namespace kavren::setup {
+namespace {
+
+using ui::testing::CModalScript;
+using ui::testing::CScriptStep;
+
+HWND Page() {
+  auto* page = CModalScript::FrontPage<UI::CStandaloneDialog>();
+  return page ? page->m_hWnd : ::GetActiveWindow();
+}
+std::string EditText(int control) {
+  char text[16] = {};
+  ::GetWindowText(::GetDlgItem(Page(), control), text, sizeof text);
+  return text;
+}
+bool Visible(int control) { return ::IsWindowVisible(::GetDlgItem(Page(), control)) != FALSE; }
+CScriptStep OnDialog(std::function<void()> act) {
+  return {"target dialog", [] { return testing::CSetupDialogTest::Caption() == "Machine Target ID"; }, std::move(act)};
+}
+CScriptStep Box(const std::string& text) {
+  return {text,
+          [text] {
+            CQM_MessageBox* box = CModalScript::FrontBox();
+            return box && box->GetMessageText() == text;
+          },
+          [] { CModalScript::Key(VK_RETURN); }};
+}
+
+class TargetIdDialogTest : public testing::CSetupDialogTest {
+ protected:
+  void SetUp() override {
+    CSetupDialogTest::SetUp();
+    struct Key {
+      store::CKeyID<int>* key;
+      const char* name;
+      int fallback;
+    };
+    for (const Key& k : {Key{&m_front, kFrontTargetIdKey, 11}, Key{&m_rear, kRearTargetIdKey, 12},
+                         Key{&m_left, kLeftTargetIdKey, 9}, Key{&m_right, kRightTargetIdKey, 10}}) {
+      k.key->Initialise(Store(), k.name, store::MakeIntegerKeyAttributes(k.fallback, 1, 16));
+      k.key->SetValue(9, nullptr);
+    }
+  }
+  void Run(std::vector<CScriptStep> steps) {
+    CModalScript script(std::move(steps));
+    ShowTargetIdDialog();
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  }
+  store::CKeyID<int> m_front, m_rear, m_left, m_right;
+};
+
+// Equal IDs are refused before anything is written; once corrected, both are written in one
+// revision.
+TEST_F(TargetIdDialogTest, EqualIdsAreRefused) {
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  const LONG revision = Store().GetRevision();
+  Run({OnDialog([] {
+         CModalScript::Paint();
+         ui::testing::PumpThroughChain();
+         CModalScript::Paint();
+         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/setup/target_ids.png");
+         CModalScript::Key(VK_RETURN);
+       }),
+       Box("Target IDs must be different."), OnDialog([&] {
+         EXPECT_EQ(Store().GetRevision(), revision);
+         ::SetFocus(::GetDlgItem(Page(), 198));
+         CModalScript::Key(VK_UP);
+         CModalScript::Key(VK_RETURN);
+       })});
+  EXPECT_EQ(m_front.GetValue(), 9);
+  EXPECT_EQ(m_rear.GetValue(), 10);
+  EXPECT_EQ(Store().GetRevision(), revision + 1);
+}
+
+// A one-mast paver compares nothing and hides the other mast's edit.
+TEST_F(TargetIdDialogTest, OneMastPaverNeverReportsEqualIds) {
+  Keys().MachineType.SetValue(ePaver, nullptr);
+  Keys().PaverMastPosition.SetValue(1, nullptr);
+  Run({OnDialog([] {
+    EXPECT_TRUE(Visible(97));
+    EXPECT_FALSE(Visible(198));
+    EXPECT_FALSE(Visible(200));
+    CModalScript::Key(VK_RETURN);
+  })});
+  EXPECT_EQ(m_left.GetValue(), 9);
+  EXPECT_EQ(m_right.GetValue(), 9);
+}
+
+// "Default" sets the focused edit 97 to its key's default, with the focus anywhere else edit
+// 198; only OK writes.
+TEST_F(TargetIdDialogTest, DefaultFollowsTheFocus) {
+  Keys().MachineType.SetValue(ePaver, nullptr);
+  Keys().PaverMastPosition.SetValue(3, nullptr);
+  Run({OnDialog([] {
+    ::SetFocus(::GetDlgItem(Page(), 97));
+    CModalScript::Key(VK_F1);
+    EXPECT_EQ(EditText(97), "9");
+    ::SetFocus(::GetDlgItem(Page(), 97));
+    CModalScript::Key(VK_UP);
+    CModalScript::Key(VK_F1);
+    EXPECT_EQ(EditText(97), "9");
+    ::SetFocus(::GetDlgItem(Page(), 198));
+    CModalScript::Key(VK_F1);
+    EXPECT_EQ(EditText(198), "10");
+    CModalScript::Key(VK_RETURN);
+  })});
+  EXPECT_EQ(m_left.GetValue(), 9);
+  EXPECT_EQ(m_right.GetValue(), 10);
+}
+
+}  // namespace
+}  // namespace kavren::setup

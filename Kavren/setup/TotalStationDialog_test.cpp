@@ -1,0 +1,176 @@
+#include "Kavren/setup/TotalStationDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Kavren/settings/PavingKeys.h"
+#include "Kavren/setup/testing/MachineSetupDialogTest.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "devices/framework/Request.h"
+#include "devices/iomanager/TamsoInfo.h"
+#include "host/testing/ScreenReference.h"
+
+namespace kavren::setup {
+namespace {
+
+using ui::testing::CModalScript;
+using ui::testing::CScriptStep;
+
+// The instrument's handler as the dialog sees it: it takes every request and answers none, so
+// each stays pending; cancellations are recorded.
+class CSilentTotalStation : public CMessageTrigger {
+ public:
+  CSilentTotalStation() {
+    SubscribeToMessage<CRequest>(this);
+    SubscribeToMessage<CRequestUpdate>(this);
+  }
+  ~CSilentTotalStation() override {
+    UnsubscribeFromMessage<CRequestUpdate>(this);
+    UnsubscribeFromMessage<CRequest>(this);
+  }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CRequest> request) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requests.push_back(request->GetType());
+  }
+  void ProcessMessage(std::shared_ptr<const CRequestUpdate> update) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cancelled.push_back(update->m_lUpdateKind == 0 ? update->m_pRequest->GetType() : -1);
+  }
+  std::vector<LONG> Requests() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+  }
+  std::vector<LONG> Cancelled() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cancelled;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<LONG> m_requests, m_cancelled;
+};
+
+HWND Page() {
+  auto* page = CModalScript::FrontPage<UI::CStandaloneDialog>();
+  return page ? page->m_hWnd : ::GetActiveWindow();
+}
+std::string ControlText(int control) {
+  char text[64] = {};
+  ::GetWindowText(::GetDlgItem(Page(), control), text, sizeof text);
+  return text;
+}
+void State(int state, const std::string& text) {
+  auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+  info->m_nSystemDevice = 8;
+  info->m_nConnectionState = state;
+  info->m_strStatusText = text;
+  (new CMessage<CDeviceHandlerConnectionInfo>(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info)))->Publish();
+  ui::testing::PumpThroughChain();
+}
+void Power(int battery, int externalState, int level) {
+  auto info = std::make_shared<CTamsoInfo>();
+  info->m_nValue3 = battery;
+  info->m_nValue4 = externalState;
+  info->m_nValue5 = level;
+  (new CMessage<CTamsoInfo>(std::shared_ptr<const CTamsoInfo>(info)))->Publish();
+  ui::testing::PumpThroughChain();
+}
+void Press(int position) {
+  CModalScript::Key(static_cast<BYTE>(VK_F1 + position));
+  ui::testing::PumpThroughChain();
+}
+
+class TotalStationDialogTest : public testing::CSetupDialogTest {
+ protected:
+  void SetUp() override {
+    CSetupDialogTest::SetUp();
+    Keys().MachineType.SetValue(ePaver, nullptr);
+    Keys().PaverMastPosition.SetValue(3, nullptr);
+  }
+  void TearDown() override {
+    DestroyTotalStationRequestHandler();
+    CSetupDialogTest::TearDown();
+  }
+  void Run(std::function<void()> act) {
+    CModalScript script({{"ZWJ", [] { return Caption() == "ZWJ"; },
+                          [act] {
+                            act();
+                            CModalScript::Key(VK_ESCAPE);
+                          }}});
+    ShowTotalStationDialog();
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  }
+  CSilentTotalStation m_station;
+};
+
+// Stop while a start or a search is pending cancels that request and sends no stop; with
+// nothing pending Stop sends one, and Stop while that is pending does nothing.
+TEST_F(TotalStationDialogTest, StopCancelsAPendingRequest) {
+  Run([this] {
+    State(5, "Waiting for start");
+    EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Change\nTarget");
+    EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Target ID");
+    EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Start");
+    Press(3);
+    EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Stop");
+    Press(3);
+    EXPECT_EQ(m_station.Cancelled(), std::vector<LONG>{14});
+    // The search key carries no caption: pressed through the sheet.
+    ASSERT_NE(CModalScript::FrontSheet(), nullptr);
+    CModalScript::FrontSheet()->SoftkeyPressed(4);
+    Press(3);
+    EXPECT_EQ(m_station.Cancelled(), (std::vector<LONG>{14, 12}));
+    Press(3);
+    Press(3);
+  });
+  EXPECT_EQ(m_station.Requests(), (std::vector<LONG>{66, 14, 12, 15}));
+  // The stop stays pending after the dialog has closed.
+  ASSERT_NE(GetPendingTotalStationRequest(), nullptr);
+  EXPECT_EQ(GetPendingTotalStationRequest()->GetType(), 15);
+}
+
+// Waiting for start with "Check machine radio": neither Start nor Stop is offered.
+TEST_F(TotalStationDialogTest, CheckMachineRadioOffersNeitherKey) {
+  Run([] {
+    State(5, "Check machine radio");
+    EXPECT_EQ(CModalScript::SoftkeyCaption(3), "");
+    Press(3);
+  });
+  EXPECT_EQ(m_station.Requests().back(), 66);
+}
+
+// The power read-out: above 100 % the battery is "N/A" with an empty bar; a one-mast paver hides
+// the current target and its "Change\nTarget" does nothing.
+TEST_F(TotalStationDialogTest, PowerAndOneMastPaver) {
+  Keys().PaverMastPosition.SetValue(1, nullptr);
+  Run([] {
+    State(3, "Tracking");
+    Power(101, 2, 6);
+    EXPECT_EQ(ControlText(6), "N/A");
+    EXPECT_EQ(::SendMessage(::GetDlgItem(Page(), 188), PBM_GETPOS, 0, 0), 0);
+    EXPECT_EQ(ControlText(86), "N/A");
+    Power(55, 1, 2);
+    EXPECT_EQ(ControlText(6), "55%");
+    EXPECT_EQ(ControlText(86), "Medium");
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(Page(), 52)));
+    Press(1);
+    CModalScript::Paint();
+    ui::testing::PumpThroughChain();
+    CModalScript::Paint();
+    host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/setup/total_station.png");
+  });
+  EXPECT_EQ(Keys().PaverMastSelected.GetValue(), 1);
+}
+
+}  // namespace
+}  // namespace kavren::setup
