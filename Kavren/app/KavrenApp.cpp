@@ -13,7 +13,11 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/ConfigMenu.h"
+#include "Kavren/setup/MachineDimensions.h"
+#include "Kavren/setup/MachineWizard.h"
 #include "Kavren/setup/OffsetDialogs.h"
+#include "Kavren/setup/PaverDimensions.h"
+#include "Kavren/setup/TotalStationDialog.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -116,18 +120,28 @@ CTerminationWatcher::~CTerminationWatcher() {
 void CKavrenFrameServices::PlayBeep(int pattern) { m_app.GetBeeper().PlayBeep(pattern); }
 
 void CKavrenFrameServices::RunConfigurationMenu() {
-  setup::SConfigMenuServices services;
+  ::setup::SConfigMenuServices services;
   services.isManagerMode = [this] { return m_app.IsManagerMode(); };
   services.isShuttingDown = [this] { return m_app.IsShutdownPending(); };
   services.playBeep = [this](int pattern) { m_app.GetBeeper().PlayBeep(pattern); };
   services.stopForSettingsChange = [this] { m_app.StopAllModules(); };
   services.restartAfterSettingsChange = [this] { m_app.RecreateThreadedModules(); };
   services.restoreSettingsFile = [this](const std::string& path) { m_app.RestoreSettingsFromFile(path); };
-  setup::SetConfigMenuServices(std::move(services));
-  setup::RunConfigMenu(0);
+  ::setup::SetConfigMenuServices(std::move(services));
+  // The menu's items whose dialogs are the machine set-up's.
+  ::setup::SetConfigMenuItemAction(20226, [] { kavren::setup::ShowMachineSettingsSummary(); });
+  ::setup::SetConfigMenuItemAction(20306, [] {
+    if (GetPavingKeys().MachineType.GetValue() == ePaver)
+      kavren::setup::RunPaverDimensions();
+    else
+      kavren::setup::ShowMachineDimensions();
+  });
+  ::setup::RunConfigMenu(0);
 }
 
-void CKavrenFrameServices::RunDesignOffsetsDialog() { setup::DisplayOffsetSelectionDialog(); }
+void CKavrenFrameServices::RunTotalStationDialog() { kavren::setup::ShowTotalStationDialog(); }
+
+void CKavrenFrameServices::RunDesignOffsetsDialog() { ::setup::DisplayOffsetSelectionDialog(); }
 
 void CKavrenFrameServices::StopNormalModules() { m_app.OnMainWindowClose(); }
 

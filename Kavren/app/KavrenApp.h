@@ -81,6 +81,7 @@ class CKavrenFrameServices : public CMainFrameServices {
   void PlayBeep(int pattern) override;
   void RunConfigurationMenu() override;
   void RunDesignOffsetsDialog() override;
+  void RunTotalStationDialog() override;
   // Both module lists go in one step of the ordered exit.
   void StopNormalModules() override;
   std::string DescribePublishCounters() override;

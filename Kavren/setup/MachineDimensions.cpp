@@ -6,9 +6,9 @@
 
 #include "Kavren/settings/Mold.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/setup/MachineSetupCommon.h"
 #include "Kavren/setup/PaverDimensions.h"
 #include "Kavren/setup/ScratchpadRetrieval.h"
-#include "Kavren/setup/MachineSetupCommon.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"

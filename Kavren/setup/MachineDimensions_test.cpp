@@ -8,9 +8,9 @@
 
 #include "Kavren/settings/Mold.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/setup/testing/MachineSetupDialogTest.h"
 #include "Kavren/setup/testing/ScratchpadFixtures.h"
 #include "Kavren/setup/testing/ScriptedTotalStation.h"
-#include "Kavren/setup/testing/MachineSetupDialogTest.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
