@@ -29,8 +29,6 @@ class CMemoryCANPort : public HW::CCAN_PortBase {
 
   // Test side.
   void Inject(const CCANFrame& frame) { m_rx.Push(frame); }
-  // The injected frames the port's reader has not taken yet.
-  size_t PendingCount() const { return m_rx.GetCount(); }
   std::vector<CCANFrame> TakeSent();
   // The same into a vector the caller keeps: the two swap, so that both keep their room and a
   // loop that takes every cycle allocates nothing once warm.

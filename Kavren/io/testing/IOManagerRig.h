@@ -273,6 +273,9 @@ class CIOManagerRig {
       SetEvent(m_hProbe);
       ASSERT_EQ(WaitForSingleObject(m_hProbeDone, 10000), WAIT_OBJECT_0) << "the I/O manager thread did not answer";
       if (!m_bTimeOutPending) return;
+      // The wait serves a signalled probe before its own time-out: give the thread the moment it
+      // needs to run the time-out path before the next probe.
+      Sleep(1);
     }
     FAIL() << "the I/O manager's wait never started anew";
   }
