@@ -130,8 +130,14 @@ TEST_F(PavingIOManagerWatchdog, ASnapshotAfterTheStallStillWritesTheCANLog) {
   std::filesystem::create_directories(std::filesystem::path(folder.Path()) / "SystemSnap");
   CPublishedMessages<CThreadedJob> jobs;
   StartWatched();
+  const size_t buffered = m_rig.Manager().GetFrameBuffer()->GetCount();
   m_rig.Port(0).Inject(testing_can::MakeFrame(0x18FEF1F7u, {0x11, 0x22, 0x33}));
-  m_rig.Settle();
+  // The thread reads the port when it gets to it: wait (bounded) until the frame is buffered.
+  for (int i = 0; i < 500 && m_rig.Manager().GetFrameBuffer()->GetCount() == buffered; ++i) {
+    m_rig.Settle();
+    Sleep(10);
+  }
+  ASSERT_GT(m_rig.Manager().GetFrameBuffer()->GetCount(), buffered) << "the frame never reached the buffer";
   auto& watchdog = m_rig.Manager().GetWatchdog();
   // While the I/O manager is alive it answers the snapshot itself.
   watchdog.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(4, 0));
