@@ -211,7 +211,7 @@ void CKerbAndGutterControlSystemInterface::HoldAtZero(const char* reason) {
 
 void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const CDirectValveDrive> payload) {
   if (!payload) return;
-  if (payload->IsClearAll()) {
+  if (payload->IsEmpty()) {
     for (CDirectEntry& entry : m_directDrives) entry = CDirectEntry{};
     WriteTraceIfEnabled(Level(eTraceInfo), "Leaving direct valve drive mode for all controllers");
     return;

@@ -13,7 +13,6 @@
 class CDirectValveDrive {
  public:
   static constexpr int32_t kLeaveAll = -1;
-  static constexpr int32_t kAllControllers = kLeaveAll;
 
   explicit CDirectValveDrive(int32_t controller = kLeaveAll, double drive = 0.0)
       : m_nController(controller), m_dDrive(drive) {}
@@ -22,9 +21,7 @@ class CDirectValveDrive {
 
   // The controller index (kerb-and-gutter) or controller kind (paver); -1 for every one.
   int32_t GetController() const { return m_nController; }
-  int32_t GetKind() const { return m_nController; }
   bool IsEmpty() const { return m_nController < 0; }
-  bool IsClearAll() const { return IsEmpty(); }
 
   double GetDrive() const {
     std::lock_guard<std::mutex> guard(m_mutex);

@@ -124,7 +124,7 @@ void CPaverControlSystemInterface::ProcessMessage(std::shared_ptr<const CDirectV
     WriteTraceIfEnabled(kInfo, "Leaving direct valve drive mode for all controllers");
     return;
   }
-  const int32_t kind = payload->GetKind();
+  const int32_t kind = payload->GetController();
   if (kind < 0 || kind >= kDirectDriveKinds) return;
   SDirectDrive& entry = m_aDirectDrives[static_cast<size_t>(kind)];
   if (!entry.drive) WriteTraceIfEnabled(kInfo, "Entering direct valve drive mode for controller %d\n", kind);
