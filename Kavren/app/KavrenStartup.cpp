@@ -415,8 +415,8 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
         io.canOverUSB = m_pCommandLine->IsCANOverUSB();
         io.jxo = m_pCommandLine->IsJxoMode();
       }
-      io.programVersion = std::to_string(kMajorVersion) + "." + std::to_string(kMinorVersion);
-      io.minorVersion = static_cast<unsigned char>(kMinorVersion);
+      io.programVersion = BuildVersionString(false);
+      io.minorVersion = static_cast<unsigned char>(GetSoftwareMinorVersion());
       // The machine objects the I/O manager builds: the paver's for type 1, the kerb-and-gutter
       // machine's for type 0.
       kavren::RegisterPaverMachineObjects(std::make_shared<kavren::CKerbMachineObjects>());
