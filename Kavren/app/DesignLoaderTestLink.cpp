@@ -1,8 +1,5 @@
 #include "Kavren/app/DesignLoaderTestLink.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "Kavren/messages/LoadDesignMessage.h"
 #include "Kavren/messages/NavigationEngineMessage.h"
 #include "SharedLib/bus/Message.h"
@@ -23,12 +20,7 @@ CDesignLoaderTestLink::~CDesignLoaderTestLink() {
 }
 
 int CDesignLoaderTestLink::GetFileType(const std::string&, const std::string& path) {
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos) return 0;
-  std::string extension = path.substr(dot);
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return extension == ".JXD" ? CMemoryTester::kDesignFileType : 0;
+  return UpperExtension(path) == ".JXD" ? CMemoryTester::kDesignFileType : 0;
 }
 
 void CDesignLoaderTestLink::RequestLoad(const std::string& path, int fileKind) {

@@ -18,6 +18,8 @@ std::string FolderOf(const std::string& path) {
   return at == std::string::npos ? std::string() : path.substr(0, at);
 }
 
+}  // namespace
+
 std::string UpperExtension(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
@@ -25,8 +27,6 @@ std::string UpperExtension(const std::string& name) {
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return extension;
 }
-
-}  // namespace
 
 CMemoryTester::CMemoryTester(CMemoryTestLoader& loader, CByteCount allocatedBytes, DWORD loadTimeoutMs)
     : m_loader(loader),

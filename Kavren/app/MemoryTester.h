@@ -41,6 +41,9 @@ class CMemoryTestLoader {
   virtual bool WaitForEvent(DWORD timeoutMs, SMemoryTestEvent* event) = 0;
 };
 
+// The extension of the file name (from its last "."), in capitals; empty when it has none.
+std::string UpperExtension(const std::string& name);
+
 class CMemoryTester {
  public:
   static constexpr int kAvailableBytes = 17568800;
