@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Kavren/messages/DimensionsStatus.h"
+#include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/SwitchedTarget.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/MachineSetupCommon.h"
@@ -96,6 +97,9 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
     PublishUIEvent(kTotalStationDialogOpen, 1);
     m_picture.SetBitmap(kInstrumentBitmap);
     m_battery.SetRange32(0, 100);
+    // What the instrument and the dimensions last reported, before the dialog was open.
+    if (auto info = KeepLatestMessage::GetLatest<CTamsoInfo>(0).Get()) m_pInfo = info;
+    if (auto status = KeepLatestMessage::GetLatest<CDimensionsStatus>(0).Get()) m_nDimensionsStatus = status->m_nStatus;
     m_pDeviceList = Send(kDeviceList);
     if (IsKerb())
       SetDlgItemText(kTargetValue, Text(231).c_str());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Kavren/messages/DimensionsStatus.h"
+#include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/SwitchedTarget.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/testing/MachineSetupDialogTest.h"
@@ -250,6 +252,35 @@ TEST_F(TotalStationDialogTest, SearchFailureBoxClosesWhenTheInstrumentRecovers) 
   EXPECT_TRUE(boxSeen);
   EXPECT_TRUE(closedByItself);
   EXPECT_EQ(m_station.Requests(), (std::vector<LONG>{66, 12}));
+}
+
+// The dimensions reported doubtful before the dialog opened still bring the question before a
+// kerb machine's start; Esc sends no start.
+TEST_F(TotalStationDialogTest, DimensionsReportedBeforeOpeningAreAskedAboutAtStart) {
+  kavren::GetLatestValueStore();
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  (new CMessage<CDimensionsStatus>(std::make_shared<const CDimensionsStatus>(CDimensionsStatus::kDimensionsIncomplete)))
+      ->PublishSynchronous();
+  std::string question;
+  CModalScript script({
+      {"ZWJ", [] { return Caption() == "ZWJ"; },
+       [] {
+         State(5, "Waiting for start");
+         CModalScript::Key(VK_F4);
+       }},
+      {"question", [] { return CModalScript::FrontBox() != nullptr; },
+       [&question] {
+         question = CModalScript::FrontBox()->GetMessageText();
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"closed", [] { return Caption() == "ZWJ" && !CModalScript::FrontBox(); }, [] { CModalScript::Key(VK_ESCAPE); }},
+  });
+  ShowTotalStationDialog();
+  kavren::ClearLatestValues();
+  kavren::DeleteLatestValueStore();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(question, "Machine dimensions may be invalid");
+  EXPECT_EQ(m_station.Requests(), std::vector<LONG>{66});
 }
 
 }  // namespace
