@@ -448,6 +448,7 @@ int CKavrenApp::ExitInstance() {
   m_bExited = true;
   OnShutdownStep("CancelSubscriptions");
   UnsubscribeAll();
+  kavren::setup::SetRebuildForConfigurationHandler({});
   if (m_bFatalError) {
     OnShutdownStep("InternalErrorBox");
     ShowInternalErrorBox();

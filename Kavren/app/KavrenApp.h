@@ -258,6 +258,8 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   // build (every load then gives no answer).
   // The running design loader as the memory test asks it (made on first use).
   virtual CMemoryTestLoader* GetMemoryTestLoader();
+  // The machine set-up wizard of a start with no machine set up.
+  virtual void RunFirstStartMachineSetup();
   // The design selection of start-up, when a last design is recorded.
   virtual void RunDesignSelection();
   // The language packs' folder.

@@ -21,7 +21,10 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/WindowManager.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/ModalScript.h"
 #include "host/comm/LocalRequestServer.h"
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
@@ -88,6 +91,8 @@ class CTestApp final : public CKavrenApp {
   bool m_bRealDesignLoader = false;  // the memory test asks the running design loader
   CFixedClock m_clock;
   bool m_bStandIns = true;
+  int m_nFirstStartWizards = 0;
+  bool m_bRealWizard = false;  // the machine set-up wizard itself opens (the test answers it)
 
   store::CAppSettings& GetSettingsStore() override { return m_settings; }
 
@@ -112,6 +117,10 @@ class CTestApp final : public CKavrenApp {
     return IDOK;
   }
   void ShowInternalErrorBox() override { ++m_nInternalErrorBoxes; }
+  void RunFirstStartMachineSetup() override {
+    ++m_nFirstStartWizards;
+    if (m_bRealWizard) CKavrenApp::RunFirstStartMachineSetup();
+  }
   CSystemClock& GetSystemClock() override { return m_clock; }
   void WriteMemoryTestOutput(const std::string& text) override { m_memoryTestOutput = text; }
   CMemoryTestLoader* GetMemoryTestLoader() override {
@@ -208,6 +217,7 @@ TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWit
                                              "StartAllThreads",
                                              "ShowMainWindow",
                                              "MemoryTest",
+                                             "MachineSetup",
                                              "DesignSelection",
                                              "CheckShutdownPending"};
   EXPECT_EQ(expected, m_app->m_steps);
@@ -227,6 +237,8 @@ TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWit
   EXPECT_EQ(CKavrenApp::kScreenHeight, client.bottom - client.top);
   EXPECT_EQ(GetPavingKeys().MachineType.GetDefault(), GetPavingKeys().MachineType.GetValue());
   EXPECT_TRUE(m_app->IsOnStack());
+  // No machine is set up yet: the wizard was offered.
+  EXPECT_EQ(m_app->m_nFirstStartWizards, 1);
 
   // The clean exit writes the settings file.
   m_app->ExitInstance();
@@ -241,10 +253,69 @@ TEST_F(KavrenAppTest, ASettingsFileIsLoadedAndKeptOnlyAsThePreviousCopyUntilTheC
   ASSERT_TRUE(Start({"-datadir=\\Kavren\\"}));
   EXPECT_EQ("\\Kavren", GetRootFolder());
   EXPECT_EQ("Paver 12", GetPavingKeys().MachineName.GetValue());
+  EXPECT_EQ(m_app->m_nFirstStartWizards, 0);  // a machine is set up
   EXPECT_FALSE(Exists(GetSettingsPersistPath("")));
   EXPECT_TRUE(Exists(GetSettingsPersistPath("Old")));
   m_app->ExitInstance();
   EXPECT_TRUE(Exists(GetSettingsPersistPath("")));
+}
+
+// With no machine set up the wizard opens at start-up over the running program. Cancelled, it
+// leaves the defaults (and so opens again at the next start); finished, it writes the machine and
+// rebuilds the module set for it.
+TEST_F(KavrenAppTest, AFirstStartWizardCancelledLeavesTheDefaults) {
+  using ui::testing::CModalScript;
+  const auto caption = [] {
+    char text[128] = {};
+    ::GetWindowText(::GetActiveWindow(), text, sizeof text);
+    return std::string(text);
+  };
+  m_app->m_bRealWizard = true;
+  {
+    CModalScript script({{"cancelled", [caption] { return caption() == "Machine Settings - Machine Name"; },
+                          [] { CModalScript::Key(VK_ESCAPE); }}});
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  }
+  EXPECT_EQ(GetPavingKeys().MachineName.GetValue(), "");
+}
+
+TEST_F(KavrenAppTest, AFirstStartWizardFinishedWritesTheMachineAndRebuildsTheModules) {
+  using ui::testing::CModalScript;
+  const auto caption = [] {
+    char text[128] = {};
+    ::GetWindowText(::GetActiveWindow(), text, sizeof text);
+    return std::string(text);
+  };
+  const auto on = [caption](const char* page, std::function<void()> act) {
+    return ui::testing::CScriptStep{page, [caption, page] { return caption() == page; },
+                                    [act] {
+                                      if (act) act();
+                                      CModalScript::Key(VK_RETURN);
+                                    }};
+  };
+  ui::testing::CDrivenWindowTimers timers;
+  m_app->m_bRealWizard = true;
+  {
+    CModalScript script({on("Machine Settings - Machine Name",
+                            [] { ::SetDlgItemText(CModalScript::FrontPage<CWnd>()->m_hWnd, 147, "  PAVER 7 "); }),
+                         on("Machine Settings - Machine Type", {}), on("Machine Settings - Mast Type", {}),
+                         on("Machine Settings - Mast Position", {}), on("Machine Settings - 2D Machine Control", {}),
+                         on("Machine Settings - Finished", {})});
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  }
+  EXPECT_EQ(m_app->m_nFirstStartWizards, 1);
+  EXPECT_EQ(GetPavingKeys().MachineName.GetValue(), "PAVER 7");
+  // The finished wizard stopped the module set and made it again.
+  EXPECT_EQ(std::count(m_app->m_exitSteps.begin(), m_app->m_exitSteps.end(), "StopAllModules"), 1);
+  EXPECT_FALSE(m_app->GetModules().GetModules(CModuleLists::kNormalModules).empty());
+  EXPECT_EQ(eStageRunning, m_app->GetInitStage());
+  // The wizard's "Updating" message goes by its timer.
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&timers] {
+    timers.Advance(100);
+    return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
+  }));
 }
 
 TEST_F(KavrenAppTest, AnInvalidClockIsSetBackAndStartUpGoesOn) {

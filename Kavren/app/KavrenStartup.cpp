@@ -20,6 +20,7 @@
 #include "Kavren/paver/PaverMachineObjects.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
+#include "Kavren/setup/MachineWizard.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -103,6 +104,7 @@ class CKavrenStartup {
   bool StartAllThreads();
   bool ShowMainWindow();
   bool MemoryTest();
+  bool MachineSetup();
   bool DesignSelection();
   bool CheckShutdownPending();
 
@@ -146,6 +148,7 @@ constexpr SStartupStep kStartupSteps[] = {
     {"StartAllThreads", &CKavrenStartup::StartAllThreads, eStageThreadsStarted},
     {"ShowMainWindow", &CKavrenStartup::ShowMainWindow, -1},
     {"MemoryTest", &CKavrenStartup::MemoryTest, -1},
+    {"MachineSetup", &CKavrenStartup::MachineSetup, -1},
     {"DesignSelection", &CKavrenStartup::DesignSelection, eStageDesignSelection},
     {"CheckShutdownPending", &CKavrenStartup::CheckShutdownPending, eStageRunning},
 };
@@ -344,6 +347,19 @@ bool CKavrenStartup::MemoryTest() {
   return false;
 }
 
+// The machine set-up wizard rebuilds the module set for the machine it wrote. A program whose
+// machine has never been set up (no machine name: the wizard cannot finish without one) opens
+// the wizard before anything else is asked of the operator.
+bool CKavrenStartup::MachineSetup() {
+  CKavrenApp& app = m_app;
+  kavren::setup::SetRebuildForConfigurationHandler([&app] { app.RestartAfterConfigurationChange(); });
+  if (GetPavingKeys().MachineName.GetValue().empty()) {
+    KavrenLog(eTraceInfo, "No machine is set up: the machine set-up wizard opens");
+    m_app.RunFirstStartMachineSetup();
+  }
+  return true;
+}
+
 bool CKavrenStartup::DesignSelection() {
   if (!GetPavingKeys().LastDesign.GetValue().empty()) m_app.RunDesignSelection();
   return true;
@@ -382,6 +398,8 @@ void CKavrenApp::WriteMemoryTestOutput(const std::string& text) {
   std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
 }
+
+void CKavrenApp::RunFirstStartMachineSetup() { kavren::setup::RunMachineSetupWizard(); }
 
 void CKavrenApp::RunDesignSelection() {
   KavrenLog(eTraceInfo, "CSelectDesignFileDialog: not built yet - last design %s not offered",

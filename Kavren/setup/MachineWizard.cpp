@@ -9,6 +9,7 @@
 #include "Kavren/setup/MachineSetupCommon.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/controls/TwoColumnListBox.h"
 #include "SharedLib/ui/entries/FreeListBoxEntry.h"
@@ -17,6 +18,7 @@
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/WizardPage.h"
 #include "host/mfc/Ctrls.h"
+#include "host/mfc/WinApp.h"
 #include "settings/AppSettings.h"
 
 namespace kavren::setup {
@@ -33,6 +35,8 @@ constexpr int kFinishedTitle = 304;
 constexpr int kTitleFont = 4;
 constexpr unsigned kDesignChanged = 6;
 constexpr UINT kMachineSettings = 20226;
+constexpr UINT kUpdating = 326;
+constexpr DWORD kUpdatingShownMs = 1000;
 
 // Texts of the values (string identifiers).
 constexpr UINT kAsphaltPaver = 368, kCurbAndGutter = 423;
@@ -216,12 +220,19 @@ class CFinishedPage final : public UI::CWizardPage {
     if (!m_bCommitted) {
       // Once only: a second Enter while the rebuild runs must not write again.
       m_bCommitted = true;
+      // "Updating" stays over the page while the settings are written and the modules rebuilt,
+      // and for at least a second, so that it can be read. It lies on the main window, which
+      // outlives the page that closes right after.
+      CWnd* main = AfxGetMainWnd();
+      CActionMessageWindow updating(main && main->m_hWnd ? main : this);
+      updating.Show(Text(kUpdating), std::string(), RGB(192, 192, 192));
       m_settings.Commit();
       if (RebuildHandler())
         RebuildHandler()();
       else
         WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo,
                            "Machine settings written; no module rebuild is registered");
+      updating.Hide(kUpdatingShownMs);
       PublishConfigurationChange(kDesignChanged, 0);
     }
     CWizardPage::OnOK();

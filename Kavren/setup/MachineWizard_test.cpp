@@ -11,7 +11,9 @@
 #include "Kavren/setup/testing/MachineSetupDialogTest.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/entries/WizardPage.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "host/testing/ScreenReference.h"
 
@@ -106,7 +108,19 @@ class MachineWizardTest : public testing::CSetupDialogTest {
     return finished;
   }
 
+  // The "Updating" message of a finished wizard goes by its own timer: it is let go before the
+  // next test.
+  void TearDown() override {
+    SetRebuildForConfigurationHandler({});
+    ui::testing::CDrivenWindowTimers::PumpUntil([this] {
+      m_timers.Advance(100);
+      return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr) && m_timers.GetPendingCount() == 0;
+    });
+    CSetupDialogTest::TearDown();
+  }
+
   CPublishedMessages<CConfigurationChange> m_changes;
+  ui::testing::CDrivenWindowTimers m_timers;
 };
 
 auto Next(std::function<void()> act = {}) {
@@ -259,6 +273,26 @@ TEST_F(MachineWizardTest, NameIsCheckedAndCancelWritesNothing) {
 }
 
 // The summary lists the stored machine; the pages on the screen.
+// Finishing shows "Updating" while the settings are written and the modules rebuilt (the rebuild
+// sees the new settings), then announces the change.
+TEST_F(MachineWizardTest, FinishingRebuildsUnderUpdatingThenAnnounces) {
+  StartAsKerbMachine(eBrenmarkSF5C);
+  std::vector<std::string> seen;
+  SetRebuildForConfigurationHandler([this, &seen] {
+    std::string text;
+    EXPECT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, nullptr));
+    seen.push_back("rebuild under '" + text + "' with model " + std::to_string(Keys().KerbMachineModel.GetValue()) +
+                   ", " + std::to_string(m_changes.Count()) + " changes announced");
+  });
+  EXPECT_TRUE(RunThrough({{kName, {}, Next()},
+                          {kType, {}, Next()},
+                          {kModel, {}, Choose("Brenmark SF5B")},
+                          {kSideshift, {}, Next()},
+                          {kFinished, {}, Next()}}));
+  EXPECT_EQ(seen, std::vector<std::string>{"rebuild under 'Updating' with model 0, 0 changes announced"});
+  EXPECT_EQ(m_changes.Count(), 1u);
+}
+
 TEST_F(MachineWizardTest, SummaryAndPagesOnTheScreen) {
   StartAsKerbMachine(eVarnetV10);
   CModalScript script({{"summary", [] { return Caption() == "Machine Settings"; },

@@ -12,10 +12,12 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/MachineSetupCommon.h"
 #include "SharedLib/platform/ResourceString.h"
+#include "SharedLib/ui/BitmapFloatingPage.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/controls/TwoColumnListBox.h"
 #include "SharedLib/ui/entries/FreeListBoxEntry.h"
+#include "SharedLib/ui/entries/IconStatic.h"
 #include "SharedLib/ui/entries/SetControlText.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/WizardPage.h"
@@ -42,6 +44,8 @@ constexpr UINT kMastMeasurements = 20144, kMachineBody = 117;
 // Wizard pages.
 constexpr UINT kWelcomeDialog = 20560, kMeasurementsDialog = 20561, kFinishedDialog = 20562, kWarningDialog = 20563;
 constexpr UINT kWizardCaption = 436;
+constexpr int kPictureControl = 20555, kContinueLine = 20554;
+constexpr UINT kWelcomeBitmap = 20002, kWarningBitmap = 20502;
 constexpr int kPageTitle = 20587, kPageText = 20588, kClosingText = 20545;
 constexpr int kMeasurementsTitle = 20586, kMethodLabel = 20557, kMethodText = 20558, kMeasurementList = 20548,
               kEditor = 20551, kEditorLabel = 20588, kEditorUnit = 20546, kOtherList = 20547, kOtherEdit = 20552,
@@ -253,13 +257,30 @@ class CStaticTextEnumEntry final : public UI::CEntry {
   int m_nValue;
 };
 
+// The page's picture, on its picture control.
+class CPictureEntry final : public UI::CEntry {
+ public:
+  explicit CPictureEntry(UINT bitmap) : m_nBitmap(bitmap) {}
+  void DoDataExchange(CDataExchange* exchange) override { DDX_Control(exchange, kPictureControl, m_picture); }
+  void Initialise(CWnd* dialog) override {
+    CEntry::Initialise(dialog);
+    m_picture.SetBitmap(m_nBitmap);
+  }
+
+ private:
+  UINT m_nBitmap;
+  CBitmapFloatingPage m_picture;
+};
+
 class CWelcomePage final : public UI::CWizardPage {
  public:
   explicit CWelcomePage(UINT text) : CWizardPage(kWelcomeDialog) {
     AddEntry(std::make_unique<UI::CSetCaption>(kWizardCaption));
     AddEntry(std::make_unique<UI::CSetControlFont>(kPageTitle, kTitleFont));
     AddEntry(std::make_unique<UI::CSetControlText>(kPageTitle, static_cast<UINT>(328)));
+    AddEntry(std::make_unique<CPictureEntry>(kWelcomeBitmap));
     AddEntry(std::make_unique<UI::CSetControlText>(kPageText, text));
+    AddEntry(std::make_unique<UI::CIconStatic>(kContinueLine, std::string()));
   }
 };
 
@@ -318,6 +339,7 @@ class CClosingPage final : public UI::CWizardPage {
     AddEntry(std::make_unique<UI::CSetCaption>(kWizardCaption));
     AddEntry(std::make_unique<UI::CSetControlFont>(kPageTitle, kTitleFont));
     AddEntry(std::make_unique<UI::CSetControlText>(kPageTitle, static_cast<UINT>(20662)));
+    if (dialog == kWarningDialog) AddEntry(std::make_unique<CPictureEntry>(kWarningBitmap));
     AddEntry(std::make_unique<UI::CSetControlText>(kClosingText, text));
   }
   bool IsIncluded() override { return g_bMeasurementsComplete == m_bWhenComplete; }
@@ -334,14 +356,43 @@ class CPaverDimensionsBodyPage final : public UI::CStandaloneDialog {
     using CEntry = UI::CDistanceEditEntry<store::CAppSettings, store::CKeyID<double>>;
     AddEntry(std::make_unique<UI::CSetCaption>(static_cast<UINT>(71)));
     AddEntry(std::make_unique<UI::CSetControlText>(454, kMachineBody));
-    AddEntry(std::make_unique<UI::CSetControlText>(461, static_cast<UINT>(5)));
+    AddEntry(std::make_unique<UI::CSetControlText>(kInstruction, static_cast<UINT>(kTowArmInstruction)));
     AddEntry(std::make_unique<UI::CSetControlText>(455, static_cast<UINT>(463)));
-    AddEntry(std::make_unique<CEntry>(456, 457, store, keys.PaverDistanceBetweenOuterEdgesOfTowArms, true, true, 63,
-                                      nullptr));
+    AddEntry(std::make_unique<CEntry>(kTowArmEdit, 457, store, keys.PaverDistanceBetweenOuterEdgesOfTowArms, true, true,
+                                      63, &m_towArmFocus));
     AddEntry(std::make_unique<UI::CSetControlText>(458, static_cast<UINT>(89)));
-    AddEntry(
-        std::make_unique<CEntry>(459, 460, store, keys.PaverDistanceFromScreedTipToTowPoint, true, true, 80, nullptr));
+    AddEntry(std::make_unique<CEntry>(kTowPointEdit, 460, store, keys.PaverDistanceFromScreedTipToTowPoint, true, true,
+                                      80, &m_towPointFocus));
   }
+
+  // The edits tell the page when they take the focus; the instruction follows the focused edit.
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (HIWORD(wParam) == EN_SETFOCUS) {
+      if (LOWORD(wParam) == kTowArmEdit) m_towArmFocus.FocusGained();
+      if (LOWORD(wParam) == kTowPointEdit) m_towPointFocus.FocusGained();
+    }
+    return CStandaloneDialog::OnCommand(wParam, lParam);
+  }
+
+  // Shows its instruction in the page's instruction text when its edit gets the focus.
+  class CInstructionTextFocus final : public UI::CFocusCallback {
+   public:
+    CInstructionTextFocus(CWnd& page, UINT text) : m_page(page), m_nText(text) {}
+    void FocusGained() override {
+      if (m_page.m_hWnd) m_page.SetDlgItemText(kInstruction, Text(m_nText).c_str());
+    }
+    void FocusLost() override {}
+
+   private:
+    CWnd& m_page;
+    UINT m_nText;
+  };
+
+ private:
+  static constexpr int kInstruction = 461, kTowArmEdit = 456, kTowPointEdit = 459;
+  static constexpr UINT kTowArmInstruction = 5, kTowPointInstruction = 7;
+  CInstructionTextFocus m_towArmFocus{*this, kTowArmInstruction};
+  CInstructionTextFocus m_towPointFocus{*this, kTowPointInstruction};
 };
 
 class CPaverDimensionsIndexPage final : public UI::CStandaloneDialog {

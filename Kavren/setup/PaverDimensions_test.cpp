@@ -207,7 +207,12 @@ TEST_F(PaverDimensionsTest, AClearedDistanceEndsOnTheWarningPage) {
       OnPage("Machine Dimensions", [] { CModalScript::Key(VK_RETURN); }),
       OnPage(wizard, [] { CModalScript::Key(VK_RETURN); }),
       OnPage(
-          wizard, [] { CModalScript::Key(VK_RETURN); }, [] { return !::GetDlgItem(Page(), 20551); }),
+          wizard,
+          [] {
+            Shot("paver_mast_welcome");
+            CModalScript::Key(VK_RETURN);
+          },
+          [] { return !::GetDlgItem(Page(), 20551); }),
       OnPage(
           wizard,
           [] {
@@ -248,6 +253,7 @@ TEST_F(PaverDimensionsTest, MachineBodyPage) {
   FillLeftMast();
   Keys().PaverDistanceBetweenOuterEdgesOfTowArms.SetValue(1e308, nullptr);
   std::string message;
+  std::vector<std::string> instructions;
   CModalScript script({
       OnPage("Machine Dimensions",
              [] {
@@ -256,8 +262,16 @@ TEST_F(PaverDimensionsTest, MachineBodyPage) {
                CModalScript::Key(VK_RETURN);
              }),
       OnPage("Machine Dimensions - Machine Body",
-             [] {
+             [&instructions] {
                Shot("paver_machine_body");
+               // The instruction follows the edit that has the focus.
+               for (int edit : {459, 456}) {
+                 ::SetFocus(::GetDlgItem(Page(), edit));
+                 ui::testing::PumpThroughChain();
+                 char text[128] = {};
+                 ::GetWindowText(::GetDlgItem(Page(), 461), text, sizeof text);
+                 instructions.push_back(text);
+               }
                CModalScript::Key(VK_RETURN);
              }),
       RangeBox(&message),
@@ -273,6 +287,9 @@ TEST_F(PaverDimensionsTest, MachineBodyPage) {
   });
   RunPaverDimensions();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep() << " (front: " << Caption() << ")";
+  EXPECT_EQ(instructions,
+            (std::vector<std::string>{"Measure the distance between the trailing edge and the tow point cylinder.",
+                                      "Measure the distance between the outside edges of the tow arms."}));
   EXPECT_NE(message.find("The tow arm width value must be between"), std::string::npos) << message;
   EXPECT_EQ(Keys().PaverDistanceBetweenOuterEdgesOfTowArms.GetValue(), 3.0);
   EXPECT_EQ(Keys().PaverDistanceFromScreedTipToTowPoint.GetValue(), 4.5);

@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "Kavren/messages/DimensionsStatus.h"
+#include "Kavren/messages/LatestValues.h"
+#include "Kavren/messages/SwitchedTarget.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/MachineSetupCommon.h"
 #include "Kavren/setup/TargetIdDialog.h"
@@ -12,6 +14,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/BitmapFloatingPage.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/NonThreadedWindowMessageQueue.h"
 #include "SharedLib/ui/SoftkeyButton.h"
@@ -28,6 +31,8 @@ namespace kavren::setup {
 namespace {
 
 constexpr UINT kDialog = 49;
+constexpr int kPicture = 20555;
+constexpr UINT kInstrumentBitmap = 20253;
 constexpr int kStatusValue = 339, kTargetLabel = 56, kTargetValue = 52, kBatteryBar = 188, kBatteryText = 6,
               kExternalPower = 86;
 constexpr int kTotalStation = 8;
@@ -87,9 +92,14 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
     SubscribeToMessage<CDeviceHandlerConnectionInfo>(this);
     SubscribeToMessage<CTamsoInfo>(this);
     SubscribeToMessage<CDimensionsStatus>(this);
+    SubscribeToMessage<CSwitchedTarget>(this);
     m_bSubscribed = true;
     PublishUIEvent(kTotalStationDialogOpen, 1);
+    m_picture.SetBitmap(kInstrumentBitmap);
     m_battery.SetRange32(0, 100);
+    // What the instrument and the dimensions last reported, before the dialog was open.
+    if (auto info = KeepLatestMessage::GetLatest<CTamsoInfo>(0).Get()) m_pInfo = info;
+    if (auto status = KeepLatestMessage::GetLatest<CDimensionsStatus>(0).Get()) m_nDimensionsStatus = status->m_nStatus;
     m_pDeviceList = Send(kDeviceList);
     if (IsKerb())
       SetDlgItemText(kTargetValue, Text(231).c_str());
@@ -100,6 +110,7 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
   void DoDataExchange(CDataExchange* exchange) override {
     CStandaloneDialog::DoDataExchange(exchange);
     DDX_Control(exchange, kBatteryBar, m_battery);
+    DDX_Control(exchange, kPicture, m_picture);
   }
   void OnAfterDestroy() override {
     Unsubscribe();
@@ -120,6 +131,9 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
     if (status) m_nDimensionsStatus = status->m_nStatus;
     Refresh();
   }
+  void ProcessMessage(std::shared_ptr<const CSwitchedTarget> switched) override {
+    if (switched) SetDlgItemText(kTargetValue, Text(switched->m_bFront ? 144 : 231).c_str());
+  }
 
   // From the request handler: a response to one of the dialog's requests.
   void OnResponse(const std::shared_ptr<const CResponse>& response) {
@@ -139,10 +153,12 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
     if (kind == kSearch || kind == kQuickSearch) {
       WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "ZWJ dialog received response %d to search request",
                          static_cast<int>(status));
-      if ((status == 1 || status == 3) && !m_bBoxOpen) {
-        m_bBoxOpen = true;
-        ::ShowMessageBox(20046, 20136, kPressOkToContinue);
-        m_bBoxOpen = false;
+      if ((status == 1 || status == 3) && !m_pSearchFailure) {
+        // Kept while it is shown, so that the instrument's recovery can close it (Refresh).
+        CQM_MessageBox box(20046, 20136, kPressOkToContinue);
+        m_pSearchFailure = &box;
+        box.DoModal();
+        m_pSearchFailure = nullptr;
       }
     } else if (kind == kStart) {
       WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "ZWJ dialog received response %d to start request",
@@ -205,6 +221,7 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
   void Unsubscribe() {
     if (!m_bSubscribed) return;
     m_bSubscribed = false;
+    UnsubscribeFromMessage<CSwitchedTarget>(this);
     UnsubscribeFromMessage<CDimensionsStatus>(this);
     UnsubscribeFromMessage<CTamsoInfo>(this);
     UnsubscribeFromMessage<CDeviceHandlerConnectionInfo>(this);
@@ -232,7 +249,11 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
   void Refresh() {
     SetDlgItemText(kStatusValue, m_strStatus.c_str());
     CTamsoPowerStatus power;
-    if (m_pInfo && m_nState != 0 && m_nState != kStateWaitingForStart) power = ReadPowerStatus(*m_pInfo);
+    if (m_pInfo && m_nState != 0 && m_nState != kStateWaitingForStart) {
+      power = ReadPowerStatus(*m_pInfo);
+      // The instrument is tracking again: a search failure still on screen is answered.
+      if (m_pSearchFailure && m_pSearchFailure->m_hWnd) m_pSearchFailure->EndDialog(IDOK);
+    }
     ShowPower(power);
     if (m_nMode == 0) {
       for (int key : {1, 2, 3}) SetKey(key, std::string());
@@ -326,11 +347,12 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
   }
 
   CProgressCtrl m_battery;
+  CBitmapFloatingPage m_picture;
   bool m_bSubscribed = false;
   int m_nState = 0;
   std::string m_strStatus;
   int m_nMode = 0;
-  bool m_bBoxOpen = false;
+  CQM_MessageBox* m_pSearchFailure = nullptr;  // the search-failure box while it is shown
   int m_nDimensionsStatus = 0;
   std::string m_strExternal;
   std::shared_ptr<const CTamsoInfo> m_pInfo;
@@ -345,12 +367,16 @@ void CTamsoDialogRequestHandler::ProcessMessage(std::shared_ptr<const CResponse>
 
 }  // namespace
 
+// The record's power fields sit where the grade program's total-station dialog reads them
+// (battery, external-power state and level in the third to fifth integers); the sixth integer is
+// the instrument's search mode there (1 = quick search), so the machine radio's state is the
+// record's flag: taking the search mode for it would drop Start and Stop during every quick search.
 CTamsoPowerStatus ReadPowerStatus(const CTamsoInfo& info) {
   CTamsoPowerStatus power;
   power.m_nBatteryPercent = info.m_nValue3;
   power.m_nExternalPowerState = info.m_nValue4;
   power.m_nExternalPowerLevel = info.m_nValue5;
-  power.m_nMachineRadioState = info.m_nValue6;
+  power.m_nMachineRadioState = info.m_bFlag ? 1 : 0;
   return power;
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Kavren/messages/DimensionsStatus.h"
+#include "Kavren/messages/LatestValues.h"
+#include "Kavren/messages/SwitchedTarget.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/testing/MachineSetupDialogTest.h"
 #include "SharedLib/bus/Message.h"
@@ -69,21 +72,30 @@ std::string ControlText(int control) {
   ::GetWindowText(::GetDlgItem(Page(), control), text, sizeof text);
   return text;
 }
-void State(int state, const std::string& text) {
+// Each publishes and, unless told not to, pumps until the dialog has taken it. A step that opens
+// or closes a modal window publishes without pumping and lets the window's loop take it.
+void State(int state, const std::string& text, bool pump = true) {
   auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
   info->m_nSystemDevice = 8;
   info->m_nConnectionState = state;
   info->m_strStatusText = text;
   (new CMessage<CDeviceHandlerConnectionInfo>(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info)))->Publish();
-  ui::testing::PumpThroughChain();
+  if (pump) ui::testing::PumpThroughChain();
 }
-void Power(int battery, int externalState, int level) {
+void Info(const std::function<void(CTamsoInfo&)>& fill, bool pump = true) {
   auto info = std::make_shared<CTamsoInfo>();
-  info->m_nValue3 = battery;
-  info->m_nValue4 = externalState;
-  info->m_nValue5 = level;
+  fill(*info);
   (new CMessage<CTamsoInfo>(std::shared_ptr<const CTamsoInfo>(info)))->Publish();
-  ui::testing::PumpThroughChain();
+  if (pump) ui::testing::PumpThroughChain();
+}
+void Power(int battery, int externalState, int level, bool pump = true) {
+  Info(
+      [=](CTamsoInfo& info) {
+        info.m_nValue3 = battery;
+        info.m_nValue4 = externalState;
+        info.m_nValue5 = level;
+      },
+      pump);
 }
 void Press(int position) {
   CModalScript::Key(static_cast<BYTE>(VK_F1 + position));
@@ -170,6 +182,105 @@ TEST_F(TotalStationDialogTest, PowerAndOneMastPaver) {
     host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/setup/total_station.png");
   });
   EXPECT_EQ(Keys().PaverMastSelected.GetValue(), 1);
+}
+
+// The machine radio's state is the record's flag; the sixth integer (the instrument's search
+// mode, 1 during a quick search) does not take Start and Stop away.
+TEST_F(TotalStationDialogTest, MachineRadioStateComesFromTheRecordsFlag) {
+  const struct {
+    const char* name;
+    std::function<void(CTamsoInfo&)> fill;
+    const char* key3;
+  } cases[] = {
+      {"radio needs checking", [](CTamsoInfo& info) { info.m_bFlag = true; }, ""},
+      {"quick search running", [](CTamsoInfo& info) { info.m_nValue6 = 1; }, "Stop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string key3 = "?";
+    Run([&] {
+      Info(c.fill);
+      State(5, "Instrument ready");
+      key3 = CModalScript::SoftkeyCaption(3);
+    });
+    EXPECT_EQ(key3, c.key3);
+    DestroyTotalStationRequestHandler();
+  }
+}
+
+// The current target follows the switched-target notice: "Front" or "Rear".
+TEST_F(TotalStationDialogTest, SwitchedTargetShowsFrontOrRear) {
+  std::vector<std::string> shown;
+  Run([&shown] {
+    for (uint8_t front : {1, 0}) {
+      (new CMessage<CSwitchedTarget>(std::make_shared<const CSwitchedTarget>(front)))->Publish();
+      ui::testing::PumpThroughChain();
+      shown.push_back(ControlText(52));
+    }
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{"Front", "Rear"}));
+}
+
+// A failed search shows its box; the box closes by itself once the instrument reports a state
+// other than 0 and 5 with its status record at hand.
+TEST_F(TotalStationDialogTest, SearchFailureBoxClosesWhenTheInstrumentRecovers) {
+  bool boxSeen = false, closedByItself = false;
+  CModalScript script({
+      {"ZWJ", [] { return Caption() == "ZWJ"; },
+       [] {
+         State(5, "Waiting for start");
+         ASSERT_NE(CModalScript::FrontSheet(), nullptr);
+         CModalScript::FrontSheet()->SoftkeyPressed(4);
+         const std::shared_ptr<const CRequest> search = GetPendingTotalStationRequest();
+         ASSERT_NE(search, nullptr);
+         (new CMessage<CResponse>(std::make_shared<const CResponse>(search->GetId(), 1)))->Publish();
+       }},
+      {"search failure box", [] { return CModalScript::IsBoxUp("Machine target search failure"); },
+       [&boxSeen] {
+         boxSeen = true;
+         State(3, "Tracking", false);
+         Power(80, 1, 1, false);
+       }},
+      {"box gone", [] { return Caption() == "ZWJ" && CModalScript::FrontBox() == nullptr; },
+       [&closedByItself] {
+         closedByItself = true;
+         CModalScript::Key(VK_ESCAPE);
+       }},
+  });
+  ShowTotalStationDialog();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_TRUE(boxSeen);
+  EXPECT_TRUE(closedByItself);
+  EXPECT_EQ(m_station.Requests(), (std::vector<LONG>{66, 12}));
+}
+
+// The dimensions reported doubtful before the dialog opened still bring the question before a
+// kerb machine's start; Esc sends no start.
+TEST_F(TotalStationDialogTest, DimensionsReportedBeforeOpeningAreAskedAboutAtStart) {
+  kavren::GetLatestValueStore();
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  (new CMessage<CDimensionsStatus>(std::make_shared<const CDimensionsStatus>(CDimensionsStatus::kDimensionsIncomplete)))
+      ->PublishSynchronous();
+  std::string question;
+  CModalScript script({
+      {"ZWJ", [] { return Caption() == "ZWJ"; },
+       [] {
+         State(5, "Waiting for start");
+         CModalScript::Key(VK_F4);
+       }},
+      {"question", [] { return CModalScript::FrontBox() != nullptr; },
+       [&question] {
+         question = CModalScript::FrontBox()->GetMessageText();
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"closed", [] { return Caption() == "ZWJ" && !CModalScript::FrontBox(); }, [] { CModalScript::Key(VK_ESCAPE); }},
+  });
+  ShowTotalStationDialog();
+  kavren::ClearLatestValues();
+  kavren::DeleteLatestValueStore();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(question, "Machine dimensions may be invalid");
+  EXPECT_EQ(m_station.Requests(), std::vector<LONG>{66});
 }
 
 }  // namespace

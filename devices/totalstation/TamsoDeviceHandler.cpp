@@ -1,13 +1,20 @@
 #include "devices/totalstation/TamsoDeviceHandler.h"
 
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/totalstation/RadioSettingsRequest.h"
+#include "devices/totalstation/TamsoScratchpadMessage.h"
 
 namespace {
 
 const TraceHandle kDebug{GetDefaultTraceCategory(), eTraceDebug};
 const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
+
+constexpr LONG kScratchpadTransfer = 22;
+constexpr LONG kCancelRequest = 0;
+constexpr LONG kCancelled = 2;
 
 const char* ModeName(CTamsoDeviceHandler::EMode mode) {
   switch (mode) {
@@ -45,6 +52,10 @@ CTamsoDeviceHandler::~CTamsoDeviceHandler() {
 void CTamsoDeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request) {
   if (!request) return;
   const LONG kind = request->GetType();
+  if (kind == kScratchpadTransfer && request->GetArgument() == 0) {
+    TakeScratchpadRequest(request);
+    return;
+  }
   if (kind != radio_request::kRadioSettings && kind != radio_request::kManualRestart) return;
   // Taken: the radio handler answers it in its step.
   if (auto timeout = request->GetTimeoutMessage()) timeout->Cancel();
@@ -54,6 +65,13 @@ void CTamsoDeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> request
 }
 
 void CTamsoDeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUpdate> update) {
+  if (update && m_pScratchpadRequest && update->m_pRequest == m_pScratchpadRequest &&
+      update->m_lUpdateKind == kCancelRequest) {
+    WriteTraceIfEnabled(kInfo, "%s: scratchpad transfer cancelled", GetName().c_str());
+    RespondToRequest(m_pScratchpadRequest, kCancelled);
+    m_pScratchpadRequest.reset();
+    return;
+  }
   if (!update || !m_pSharedRequest || update->m_pRequest != m_pSharedRequest ||
       update->m_lUpdateKind != radio_request::kPerformThirdStep) {
     return;
@@ -111,4 +129,50 @@ void CTamsoDeviceHandler::HandleQXJData(CQXJData record) {
     return;
   }
   handler(header, record);
+}
+
+void CTamsoDeviceHandler::TakeScratchpadRequest(const std::shared_ptr<const CRequest>& request) {
+  if (auto timeout = request->GetTimeoutMessage()) timeout->Cancel();
+  if (m_pScratchpadRequest) {
+    WriteTraceIfEnabled(kInfo, "%s: scratchpad request refused: a transfer is in progress", GetName().c_str());
+    RespondToRequest(request, eResponseFailed);
+    return;
+  }
+  if (!m_pActiveAgent || m_eMode != eWaitingForInstrumentStart || !m_scratchpadFetch) {
+    WriteTraceIfEnabled(kInfo, "%s: scratchpad request: the instrument is not connected", GetName().c_str());
+    RespondToRequest(request, eResponseTimedOut);
+    return;
+  }
+  // The request's own time-out is left running while the instrument sends: it answers a
+  // transfer that takes too long (4), and a late fetch is then dropped.
+  m_pScratchpadRequest = request;
+  const unsigned transfer = ++m_nScratchpadTransfer;
+  WriteTraceIfEnabled(kInfo, "%s: scratchpad transfer %u started", GetName().c_str(), transfer);
+  std::weak_ptr<bool> alive = m_pAlive;
+  m_scratchpadFetch([this, alive, transfer](std::shared_ptr<const CScratchPad> scratchPad) {
+    if (alive.lock()) OnScratchpadFetched(transfer, std::move(scratchPad));
+  });
+}
+
+void CTamsoDeviceHandler::OnScratchpadFetched(unsigned transfer, std::shared_ptr<const CScratchPad> scratchPad) {
+  if (!m_pScratchpadRequest || transfer != m_nScratchpadTransfer) return;
+  const std::shared_ptr<const CRequest> request = std::move(m_pScratchpadRequest);
+  m_pScratchpadRequest.reset();
+  const std::shared_ptr<const CRequest::CRequestTimedOut> timeout = request->GetTimeoutMessage();
+  if (timeout && GetCurrentTickCount() - request->GetCreatedTick() >= timeout->GetInterval()) {
+    WriteTraceIfEnabled(kInfo, "%s: scratchpad transfer %u ended after its time-out; dropped", GetName().c_str(),
+                        transfer);
+    return;
+  }
+  if (timeout) timeout->Cancel();
+  if (!scratchPad) {
+    WriteTraceIfEnabled(kInfo, "%s: scratchpad transfer %u failed", GetName().c_str(), transfer);
+    RespondToRequest(request, eResponseFailed);
+    return;
+  }
+  WriteTraceIfEnabled(kInfo, "%s: scratchpad transfer %u: %u records", GetName().c_str(), transfer,
+                      static_cast<unsigned>(scratchPad->GetRecords().size()));
+  (new CMessage<CTamsoScratchpadMessage>(std::make_shared<const CTamsoScratchpadMessage>(std::move(scratchPad))))
+      ->Publish();
+  RespondToRequest(request, eResponseDone);
 }

@@ -11,6 +11,13 @@
 // (request update 2). The radio handler hands a manual restart's third step back (update 3), with
 // which the instrument connection is closed, so that the agents are polled afresh.
 //
+// It answers the scratchpad transfer (request 22, target 0): while the instrument connection is
+// open, the instrument session's fetch (attached by SetScratchpadFetch) brings the instrument's
+// scratchpad, which goes out as a CTamsoScratchpadMessage before the response (0), so that a
+// waiter that takes the response finds it; a failed fetch answers 1 and publishes nothing.
+// Without an open connection or a fetch the request is answered 4 at once. One transfer at a
+// time: a second request meanwhile is refused (1); request update 0 cancels the transfer (2).
+//
 // Runs on the I/O manager thread with its agents.
 
 #include <functional>
@@ -23,6 +30,7 @@
 #include "devices/sensors/QYJSensorData.h"
 #include "devices/totalstation/QXJAgent.h"
 #include "devices/totalstation/QXJData.h"
+#include "devices/totalstation/ScratchPad.h"
 #include "settings/KeyID.h"
 
 class CTamsoDeviceHandler : public CDeviceHandlerBase {
@@ -66,6 +74,15 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   void OnAgentStopped();
   void HandleQXJData(CQXJData record);
 
+  // The instrument session's side of a scratchpad transfer: asked to fetch, it calls `done` once,
+  // on the I/O manager thread, with the scratchpad the instrument sent, or null when the
+  // transfer failed. A `done` called after the handler has gone, or after the transfer was
+  // cancelled or answered by its time-out, is dropped.
+  using ScratchpadDone = std::function<void(std::shared_ptr<const CScratchPad>)>;
+  using ScratchpadFetch = std::function<void(ScratchpadDone done)>;
+  void SetScratchpadFetch(ScratchpadFetch fetch) { m_scratchpadFetch = std::move(fetch); }
+  bool IsScratchpadTransferPending() const { return m_pScratchpadRequest != nullptr; }
+
   // The mast's direction, with which the prism's position is corrected to the mast.
   void SetMastUnitVector(const C3DCoord& mast) { m_mastUnitVector = mast; }
   const C3DCoord& GetMastUnitVector() const { return m_mastUnitVector; }
@@ -85,7 +102,14 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   const std::shared_ptr<const CRequest>& GetSharedRequest() const { return m_pSharedRequest; }
 
  private:
+  void TakeScratchpadRequest(const std::shared_ptr<const CRequest>& request);
+  void OnScratchpadFetched(unsigned transfer, std::shared_ptr<const CScratchPad> scratchPad);
+
   C3DCoord m_mastUnitVector{0, 0, 1};
+  ScratchpadFetch m_scratchpadFetch;
+  std::shared_ptr<const CRequest> m_pScratchpadRequest;  // the transfer in progress
+  unsigned m_nScratchpadTransfer = 0;                    // counts transfers, so a stale answer is known
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   bool m_bRadioChannelControl = false;
   bool m_bRadioNetworkAvailable = false;
   const store::CKeyIDint<unsigned char>* m_pTargetIdKey = nullptr;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "devices/heading/YF735DeviceHandler.h"
@@ -11,6 +13,7 @@
 #include "devices/testing/ResponseLog.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
+#include "devices/totalstation/TamsoScratchpadMessage.h"
 
 namespace {
 
@@ -146,6 +149,117 @@ TEST(TamsoDeviceHandler, KeepsTheMastDirectionAndHearsTheRadio) {
   radio.ReportChannelControl(true);
   EXPECT_TRUE(tamso.HasRadioChannelControl());
   EXPECT_FALSE(tamso.IsRadioNetworkAvailable());
+}
+
+}  // namespace
+
+namespace {
+
+// Every response and published scratchpad, in the order they went out.
+class CTransferLog : public CMessageTrigger {
+ public:
+  CTransferLog() {
+    SubscribeToMessage<CResponse>(this);
+    SubscribeToMessage<CTamsoScratchpadMessage>(this);
+  }
+  ~CTransferLog() override {
+    UnsubscribeFromMessage<CTamsoScratchpadMessage>(this);
+    UnsubscribeFromMessage<CResponse>(this);
+  }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CResponse> response) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.push_back("response " + std::to_string(response->m_lStatus));
+  }
+  void ProcessMessage(std::shared_ptr<const CTamsoScratchpadMessage> message) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.push_back("scratchpad " + message->m_pScratchPad->m_strId);
+  }
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_events;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::string> m_events;
+};
+
+// The scratchpad transfer (request 22) against an instrument session whose fetch the test holds
+// and answers.
+class TamsoScratchpadTransferTest : public ::testing::Test {
+ protected:
+  TamsoScratchpadTransferTest() {
+    tamso.SetAgents(&agent, nullptr);
+    tamso.SetScratchpadFetch([this](CTamsoDeviceHandler::ScratchpadDone done) {
+      ++m_nFetches;
+      m_done = std::move(done);
+    });
+  }
+  std::shared_ptr<const CRequest> Ask() {
+    auto request = std::make_shared<const CRequest>(22, 0, 10000);
+    PublishSharedRequest(request);
+    CDeviceHandlerTestBench::Serve(tamso);
+    return request;
+  }
+  static std::shared_ptr<const CScratchPad> Pad(const char* id) {
+    auto pad = std::make_shared<CScratchPad>(id, 1, 0, 0, SYSTEMTIME{});
+    auto measureup = std::make_shared<CScratchPad::CKavrenMeasureup>(CScratchPad::CKavrenMeasureup::eMold);
+    measureup->m_observations.resize(5);
+    pad->Append(measureup);
+    return pad;
+  }
+
+  CDeviceHandlerTestBench bench;
+  CTamsoDeviceHandler tamso;
+  CInstantAgent agent{tamso};
+  CTransferLog log;
+  int m_nFetches = 0;
+  CTamsoDeviceHandler::ScratchpadDone m_done;
+};
+
+// With the connection open the fetched scratchpad goes out before the response 0; a failed fetch
+// answers 1 and publishes nothing.
+TEST_F(TamsoScratchpadTransferTest, TheFetchedScratchpadGoesOutBeforeTheResponse) {
+  tamso.PollAgents();
+  Ask();
+  ASSERT_EQ(m_nFetches, 1);
+  EXPECT_TRUE(tamso.IsScratchpadTransferPending());
+  EXPECT_TRUE(log.Events().empty());
+  m_done(Pad("Dravin"));
+  Ask();
+  m_done(nullptr);
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"scratchpad Dravin", "response 0", "response 1"}));
+  EXPECT_FALSE(tamso.IsScratchpadTransferPending());
+}
+
+// Without an open connection (or without a session that can fetch) the answer is 4 at once.
+TEST_F(TamsoScratchpadTransferTest, WithoutAConnectionTheAnswerIsNotConnected) {
+  Ask();
+  tamso.PollAgents();
+  tamso.SetScratchpadFetch({});
+  Ask();
+  EXPECT_EQ(m_nFetches, 0);
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"response 4", "response 4"}));
+}
+
+// One transfer at a time; a cancelled transfer answers 2, and neither a late fetch of it nor one
+// that ends after the request's time-out is applied.
+TEST_F(TamsoScratchpadTransferTest, OneTransferAtATimeAndLateFetchesAreDropped) {
+  tamso.PollAgents();
+  const std::shared_ptr<const CRequest> first = Ask();
+  Ask();
+  EXPECT_EQ(m_nFetches, 1);
+  PublishRequestUpdate(0, first);
+  CDeviceHandlerTestBench::Serve(tamso);
+  m_done(Pad("late"));
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"response 1", "response 2"}));
+
+  Ask();
+  bench.m_clock.Advance(10000);
+  m_done(Pad("too late"));
+  EXPECT_EQ(log.Events(), (std::vector<std::string>{"response 1", "response 2"}));
+  EXPECT_FALSE(tamso.IsScratchpadTransferPending());
 }
 
 }  // namespace
