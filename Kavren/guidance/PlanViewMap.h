@@ -83,14 +83,22 @@ class CPlanViewMap
     : public CSubscribingObject<
           MaxRate<
               CPlanViewUIEvent,
-              MaxRate<CGraphicalScreenWindowMessage,
-                      MaxRate<CPlanViewMapIntegerSpace,
-                              MaxRate<CRequest, MaxRate<CGraphicalScreenRepaintMessage,
-                                                        MaxRate<CPlanViewConfigurationChange,
-                                                                MaxRate<CCursorPosition,
-                                                                        MaxRate<CGraphicalEntityStoreMessage,
-                                                                                MaxRate<CCalibrationMeasureupSolution,
-                                                                                        MaxRate<CTamsoInfo, MaxRate<CGuidanceLineViewPoints, MaxRate<CGuidanceLineViewPosition>>>>>>>>>>>>,
+              MaxRate<
+                  CGraphicalScreenWindowMessage,
+                  MaxRate<
+                      CPlanViewMapIntegerSpace,
+                      MaxRate<
+                          CRequest,
+                          MaxRate<
+                              CGraphicalScreenRepaintMessage,
+                              MaxRate<
+                                  CPlanViewConfigurationChange,
+                                  MaxRate<CCursorPosition,
+                                          MaxRate<CGraphicalEntityStoreMessage,
+                                                  MaxRate<CCalibrationMeasureupSolution,
+                                                          MaxRate<CTamsoInfo,
+                                                                  MaxRate<CGuidanceLineViewPoints,
+                                                                          MaxRate<CGuidanceLineViewPosition>>>>>>>>>>>>,
           CThreadedGraphicalDisplayWindow> {
  public:
   static constexpr DWORD kThreadNumber = 51;

@@ -116,7 +116,7 @@ std::vector<CDesignListItemData> ListDesigns(const std::string& root, int machin
 
 CSelectDesignFileDialog::CSelectDesignFileDialog(CWnd* parent, int interactive)
     : UI::CSubscribingDialog<CDesignDialogMessages, CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>>(kDialogId,
-                                                                                                     parent),
+                                                                                                      parent),
       m_nInteractive(interactive) {}
 
 CSelectDesignFileDialog::~CSelectDesignFileDialog() = default;
@@ -510,10 +510,9 @@ void CSelect3DGuidanceLineDialog::OnOK() {
   if (m_bEnded) return;
   if (SelectLineMethod() == 0) {
     ::setup::PublishSimpleUIEvent(kStopCrossHair, 0);
-    const int answer =
-        ShowMessageBoxStrings("No Guidance Line",
-                              "No guidance aligment has been selected. There will be no horizontal guidance available.",
-                              "Press OK to continue, or press Esc to cancel.");
+    const int answer = ShowMessageBoxStrings(
+        "No Guidance Line", "No guidance aligment has been selected. There will be no horizontal guidance available.",
+        "Press OK to continue, or press Esc to cancel.");
     if (answer != IDOK || m_bEnded) return;
   }
   ::setup::PublishSimpleUIEvent(PublishLinesEvent(), 0);

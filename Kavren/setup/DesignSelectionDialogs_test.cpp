@@ -63,8 +63,8 @@ class CPlayedModules : public CMessageTrigger {
   void ProcessMessage(std::shared_ptr<const CRequest> request) override {
     if (request->GetType() != CSelectDesignFileDialog::kLineworkQuery) return;
     ++m_nQuestions;
-    RespondToRequest(request, m_bLinework ? CSelectDesignFileDialog::kLineworkLoaded
-                                          : CSelectDesignFileDialog::kNoLinework);
+    RespondToRequest(request,
+                     m_bLinework ? CSelectDesignFileDialog::kLineworkLoaded : CSelectDesignFileDialog::kNoLinework);
   }
 
   unsigned m_nStatus = 0;
@@ -169,12 +169,12 @@ TEST_F(DesignSelectionTest, TheListHoldsTheDesignsOfTheMachineType) {
 // asked after.
 TEST_F(DesignSelectionTest, ADesignIsLoadedOnceAndTheLoadedOneOnlyAsksForLinework) {
   EXPECT_EQ(IDOK, RunDesigns(1, {Up("list", [] {
-                                   EXPECT_EQ(Designs()->GetList().GetCount(), 2);
-                                   EXPECT_EQ(Designs()->GetList().GetCurSel(), 1) << "[None] without a design";
-                                   ::setup::testing::ExpectScreen("design_select.png");
-                                   ASSERT_TRUE(Designs()->SelectRow("Kerb"));
-                                   CModalScript::Key(VK_RETURN);
-                                 })}));
+                               EXPECT_EQ(Designs()->GetList().GetCount(), 2);
+                               EXPECT_EQ(Designs()->GetList().GetCurSel(), 1) << "[None] without a design";
+                               ::setup::testing::ExpectScreen("design_select.png");
+                               ASSERT_TRUE(Designs()->SelectRow("Kerb"));
+                               CModalScript::Key(VK_RETURN);
+                             })}));
   ASSERT_EQ(m_modules.m_loads.size(), 1u);
   EXPECT_EQ(m_modules.m_loads[0].m_strPath, kKerbPath);
   EXPECT_EQ(m_modules.m_loads[0].m_nFlag, 1);
@@ -183,9 +183,9 @@ TEST_F(DesignSelectionTest, ADesignIsLoadedOnceAndTheLoadedOneOnlyAsksForLinewor
   EXPECT_EQ(Events().front(), std::make_pair(65, 0u));
 
   EXPECT_EQ(IDOK, RunDesigns(1, {Up("loaded design preselected", [] {
-                                   EXPECT_EQ(Designs()->GetList().GetCurSel(), 0);
-                                   CModalScript::Key(VK_RETURN);
-                                 })}));
+                               EXPECT_EQ(Designs()->GetList().GetCurSel(), 0);
+                               CModalScript::Key(VK_RETURN);
+                             })}));
   EXPECT_EQ(m_modules.m_loads.size(), 1u) << "not reloaded";
   EXPECT_EQ(m_modules.m_nQuestions, 2);
 }
@@ -213,23 +213,25 @@ TEST_F(DesignSelectionTest, AFailedLoadShowsTheBoxAndClosesWithCancel) {
 TEST_F(DesignSelectionTest, APaverDesignWithoutLineworkCanBeChosenAgain) {
   Keys().MachineType.SetValue(ePaver, nullptr);
   m_modules.m_bLinework = false;
-  EXPECT_EQ(IDCANCEL, RunDesigns(1, {Choose("Paver"), Box("no line", "No Guidance Line", [] { CModalScript::Key(VK_ESCAPE); }),
-                                     Up("back at the list", [] {
-                                       EXPECT_FALSE(Designs()->IsBusy());
-                                       EXPECT_TRUE(::IsWindowEnabled(Designs()->GetList().m_hWnd));
-                                       CModalScript::Key(VK_ESCAPE);
-                                     })}));
-  EXPECT_EQ(IDOK, RunDesigns(1, {Choose("Paver"), Box("no line", "No Guidance Line", [] { CModalScript::Key(VK_RETURN); })}));
+  EXPECT_EQ(IDCANCEL,
+            RunDesigns(1, {Choose("Paver"), Box("no line", "No Guidance Line", [] { CModalScript::Key(VK_ESCAPE); }),
+                           Up("back at the list", [] {
+                             EXPECT_FALSE(Designs()->IsBusy());
+                             EXPECT_TRUE(::IsWindowEnabled(Designs()->GetList().m_hWnd));
+                             CModalScript::Key(VK_ESCAPE);
+                           })}));
+  EXPECT_EQ(IDOK,
+            RunDesigns(1, {Choose("Paver"), Box("no line", "No Guidance Line", [] { CModalScript::Key(VK_RETURN); })}));
 }
 
 TEST_F(DesignSelectionTest, TheCardGoingAwayClosesTheListWithCancel) {
   for (int kind : {CRemovableStorageDeviceEvent::kCardRemoved, CRemovableStorageDeviceEvent::kCardDoorOpened}) {
     SCOPED_TRACE(kind);
     EXPECT_EQ(IDCANCEL, RunDesigns(1, {Up("list", [kind] {
-                                         (new CMessage<CRemovableStorageDeviceEvent>(
-                                              std::make_shared<const CRemovableStorageDeviceEvent>(kind)))
-                                             ->Publish();
-                                       })}));
+                                     (new CMessage<CRemovableStorageDeviceEvent>(
+                                          std::make_shared<const CRemovableStorageDeviceEvent>(kind)))
+                                         ->Publish();
+                                   })}));
   }
   EXPECT_TRUE(m_modules.m_loads.empty());
 }

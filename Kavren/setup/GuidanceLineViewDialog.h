@@ -45,8 +45,7 @@ namespace GuidanceLineView {
 // Play at its speed (metres a second, negative backward); speed 0 is Stop.
 class CPlayOrStopSoftkey : public UI::CSoftkeyEntry {
  public:
-  CPlayOrStopSoftkey(std::string caption, UINT icon, std::shared_ptr<CGuidanceLineViewPosition> position,
-                     double speed)
+  CPlayOrStopSoftkey(std::string caption, UINT icon, std::shared_ptr<CGuidanceLineViewPosition> position, double speed)
       : CSoftkeyEntry(std::move(caption), icon, 0), m_pPosition(std::move(position)), m_dSpeed(speed) {}
   void Released(CWnd& dialog) override;
   double GetSpeed() const { return m_dSpeed; }

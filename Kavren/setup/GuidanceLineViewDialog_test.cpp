@@ -71,9 +71,8 @@ class GuidanceLineViewDialogTest : public ::setup::testing::CSetupDialogTest {
     std::filesystem::create_directories(m_root + "/Data/Line");
     std::ofstream(m_root + "/Data/Line/line.JXL", std::ios::binary) << kavren::testing::LineworkDesign(
         {{1, 0, "Line"}},
-        {{"ALIGNMENT-1.LWK",
-          kavren::testing::PolylineStream({{10, 50, 0, 100}, {40, 50, 30, 102}, {70, 50, 60, 101}, {100, 50, 90, 103}},
-                                          1)}});
+        {{"ALIGNMENT-1.LWK", kavren::testing::PolylineStream(
+                                 {{10, 50, 0, 100}, {40, 50, 30, 102}, {70, 50, 60, 101}, {100, 50, 90, 103}}, 1)}});
     kavren::GetLatestValueStore();
     kavren::ClearLatestValues();
     {
@@ -125,7 +124,8 @@ class GuidanceLineViewDialogTest : public ::setup::testing::CSetupDialogTest {
 TEST_F(GuidanceLineViewDialogTest, WithoutADesignTheViewIsNotOpened) {
   Keys().CurrentDesign.SetValue("", nullptr);
   RunView({Box("no design", " ", [] {
-    EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "A design must be loaded in order to enter guidance line view.");
+    EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+              "A design must be loaded in order to enter guidance line view.");
     CModalScript::Key(VK_RETURN);
   })});
   EXPECT_TRUE(Events().empty());
