@@ -190,6 +190,24 @@ TEST_F(DesignSelectionTest, ADesignIsLoadedOnceAndTheLoadedOneOnlyAsksForLinewor
   EXPECT_EQ(m_modules.m_nQuestions, 2);
 }
 
+// A newly loaded design with linework goes on to its alignments; the stored choice belongs to
+// the design loaded before, so it is not preselected. The loaded design keeps its choice.
+TEST_F(DesignSelectionTest, ANewDesignGoesOnToItsAlignmentsWithoutTheOldChoice) {
+  PublishAlignments({{1, true, false, "Master"}, {2, false, false, "Back of kerb"}});
+  Keys().SelectLineMethod.Set(static_cast<ESelectLineMethod>(1), nullptr);
+  Keys().SelectedNamedAlignment.SetValue(2, nullptr);
+  const auto byName = [](int expected) {
+    return CScriptStep{"by name", [] { return CModalScript::FrontPage<ByName>() != nullptr; },
+                       [expected] {
+                         EXPECT_EQ(CModalScript::FrontPage<ByName>()->GetEntry().GetList().GetCurSel(), expected);
+                         CModalScript::Key(VK_ESCAPE);
+                       }};
+  };
+  EXPECT_EQ(IDOK, RunDesigns(1, {Choose("Kerb"), byName(0)}));
+  EXPECT_EQ(IDOK, RunDesigns(1, {Choose("Kerb"), byName(2)}));
+  EXPECT_EQ(m_modules.m_loads.size(), 1u);
+}
+
 // Every load that fails tells the operator, and the dialog does not report success.
 TEST_F(DesignSelectionTest, AFailedLoadShowsTheBoxAndClosesWithCancel) {
   for (unsigned status : {2u, 3u, 5u, 7u, 8u}) {
