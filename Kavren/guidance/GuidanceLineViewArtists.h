@@ -49,6 +49,7 @@ class CGuidanceLineViewPointsArtist : public CNonThreadedBackgroundArtist {
   bool SetIntegerSpace(const CIntegerSpace& space) override;
   void Draw(CDC& dc) override;
   void SetPoints(std::shared_ptr<const CGuidanceLineViewPoints> points) { m_pPoints = std::move(points); }
+  const std::shared_ptr<const CGuidanceLineViewPoints>& GetPoints() const { return m_pPoints; }
 
  private:
   std::shared_ptr<const CGuidanceLineViewPoints> m_pPoints;
