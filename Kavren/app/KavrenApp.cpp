@@ -13,6 +13,8 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/ConfigMenu.h"
+#include "Kavren/setup/DesignSelectionDialogs.h"
+#include "Kavren/setup/GuidanceLineViewDialog.h"
 #include "Kavren/setup/MachineDimensions.h"
 #include "Kavren/setup/MachineWizard.h"
 #include "Kavren/setup/OffsetDialogs.h"
@@ -136,6 +138,9 @@ void CKavrenFrameServices::RunConfigurationMenu() {
     else
       kavren::setup::ShowMachineDimensions();
   });
+  // The design with its guidance line, and the travel along the line.
+  ::setup::SetConfigMenuItemAction(20050, [] { RunSelectDesignFileDialog(1); });
+  ::setup::SetConfigMenuItemAction(289, [] { GuidanceLineView::ShowGuidanceLineView(); });
   ::setup::RunConfigMenu(0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -93,6 +94,7 @@ class CTestApp final : public CKavrenApp {
   bool m_bStandIns = true;
   int m_nFirstStartWizards = 0;
   bool m_bRealWizard = false;  // the machine set-up wizard itself opens (the test answers it)
+  std::vector<std::string> m_realModules;  // made as the program makes them, stand-ins or not
 
   store::CAppSettings& GetSettingsStore() override { return m_settings; }
 
@@ -107,7 +109,8 @@ class CTestApp final : public CKavrenApp {
                           " modules=" + std::to_string(GetModules().GetModules(CModuleLists::kNormalModules).size()));
   }
   std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SPavingModuleRow& row) override {
-    if (!m_bStandIns) return CKavrenApp::CreateModule(row);
+    if (!m_bStandIns || std::count(m_realModules.begin(), m_realModules.end(), row.m_pszClass) != 0)
+      return CKavrenApp::CreateModule(row);
     if (m_failingModule == row.m_pszClass) return std::shared_ptr<CThreadedModule>();
     return std::make_shared<CStandInModule>(GetModules().GetStartEvent(), row.m_pszClass,
                                             m_dyingModule == row.m_pszClass);
@@ -317,6 +320,37 @@ TEST_F(KavrenAppTest, AFirstStartWizardFinishedWritesTheMachineAndRebuildsTheMod
     return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr);
   }));
 }
+// A last design is offered again at start-up: the design list runs without the operator and the
+// running design loader loads it, or, when it has gone from the card, leaves no design loaded.
+class KavrenStartupDesignTest : public KavrenAppTest {
+ protected:
+  static constexpr char kDesign[] = "\\Kavren\\Kerb\\kerb.JXL";
+  // The program started with the last design (on the card or gone); the current design after.
+  std::string StartWithLastDesign(bool onCard) {
+    // The design loader and the plan view, which answers whether linework is loaded.
+    m_app->m_realModules = {"CDesignLoaderThread", "CPlanViewMap"};
+    SetRootFolder("\\Kavren");
+    host::CreateHostFolderPath(Host("Kavren/_Disk/Persist"));
+    host::CreateHostFolderPath(Host("Kavren/Kerb"));
+    if (onCard)
+      std::ofstream(Host("Kavren/Kerb/kerb.JXL"), std::ios::binary) << kavren::testing::LineworkDesign(
+          {}, {{"0X0.LWK", kavren::testing::PolylineStream({{5, 5, 0, 0}, {6, 6, 1, 0}, {9, 7, 2, 0}})}});
+    WriteSettingsFile(
+        [] {
+          GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+          GetPavingKeys().LastDesign.SetValue(kDesign, nullptr);
+        },
+        GetSettingsPersistPath(""));
+    EXPECT_TRUE(Start({"-datadir=\\Kavren\\"}));
+    EXPECT_EQ(eStageRunning, m_app->GetInitStage());
+    EXPECT_FALSE(m_trace->Contains("not built yet - last design"));
+    return GetPavingKeys().CurrentDesign.GetValue();
+  }
+};
+
+TEST_F(KavrenStartupDesignTest, ALastDesignOnTheCardIsLoadedAgain) { EXPECT_EQ(kDesign, StartWithLastDesign(true)); }
+
+TEST_F(KavrenStartupDesignTest, ALastDesignThatHasGoneLeavesNoDesign) { EXPECT_EQ("", StartWithLastDesign(false)); }
 
 TEST_F(KavrenAppTest, AnInvalidClockIsSetBackAndStartUpGoesOn) {
   m_app->m_clock.m_now.wYear = 2050;

@@ -20,6 +20,7 @@
 #include "Kavren/paver/PaverMachineObjects.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
+#include "Kavren/setup/DesignSelectionDialogs.h"
 #include "Kavren/setup/MachineWizard.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/log/ProgramLog.h"
@@ -401,10 +402,7 @@ void CKavrenApp::WriteMemoryTestOutput(const std::string& text) {
 
 void CKavrenApp::RunFirstStartMachineSetup() { kavren::setup::RunMachineSetupWizard(); }
 
-void CKavrenApp::RunDesignSelection() {
-  KavrenLog(eTraceInfo, "CSelectDesignFileDialog: not built yet - last design %s not offered",
-            GetPavingKeys().LastDesign.GetValue().c_str());
-}
+void CKavrenApp::RunDesignSelection() { RunSelectDesignFileDialog(0); }
 
 // ---- The threaded-module set ----
 

@@ -18,7 +18,7 @@ bool CGuidanceLineViewCursorArtist::SetIntegerSpace(const CIntegerSpace& space) 
   return true;
 }
 
-void CGuidanceLineViewCursorArtist::SetPosition(std::shared_ptr<CGuidanceLineViewPosition> position) {
+void CGuidanceLineViewCursorArtist::SetPosition(std::shared_ptr<const CGuidanceLineViewPosition> position) {
   m_pPosition = std::move(position);
   m_bHasPoint = false;
   SetVisible(m_pPosition != nullptr);

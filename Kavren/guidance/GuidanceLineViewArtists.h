@@ -24,7 +24,7 @@ class CGuidanceLineViewCursorArtist : public CNonThreadedForegroundArtist {
   void Draw(CDC& dc) override;
 
   // Visible exactly while there is a position.
-  void SetPosition(std::shared_ptr<CGuidanceLineViewPosition> position);
+  void SetPosition(std::shared_ptr<const CGuidanceLineViewPosition> position);
   bool HasPosition() const { return m_pPosition != nullptr; }
   // Takes the position's point into the view's space; false without one (or outside the space).
   bool Update();
@@ -32,7 +32,7 @@ class CGuidanceLineViewCursorArtist : public CNonThreadedForegroundArtist {
   void GetWorldPosition(double& x, double& y) const;
 
  private:
-  std::shared_ptr<CGuidanceLineViewPosition> m_pPosition;
+  std::shared_ptr<const CGuidanceLineViewPosition> m_pPosition;
   CIntegerPoint m_point;
   bool m_bHasPoint = false;
 };
@@ -49,6 +49,7 @@ class CGuidanceLineViewPointsArtist : public CNonThreadedBackgroundArtist {
   bool SetIntegerSpace(const CIntegerSpace& space) override;
   void Draw(CDC& dc) override;
   void SetPoints(std::shared_ptr<const CGuidanceLineViewPoints> points) { m_pPoints = std::move(points); }
+  const std::shared_ptr<const CGuidanceLineViewPoints>& GetPoints() const { return m_pPoints; }
 
  private:
   std::shared_ptr<const CGuidanceLineViewPoints> m_pPoints;

@@ -510,7 +510,11 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CGuidanceLineViewPoints>
   if (IsInitialised()) m_pPoints->SetPoints(std::move(payload));
 }
 
-void CPlanViewMap::SetGuidanceLineViewPosition(std::shared_ptr<CGuidanceLineViewPosition> position) {
+void CPlanViewMap::ProcessMessage(std::shared_ptr<const CGuidanceLineViewPosition> payload) {
+  SetGuidanceLineViewPosition(std::move(payload));
+}
+
+void CPlanViewMap::SetGuidanceLineViewPosition(std::shared_ptr<const CGuidanceLineViewPosition> position) {
   if (IsInitialised()) m_pCursor->SetPosition(std::move(position));
 }
 

@@ -83,14 +83,22 @@ class CPlanViewMap
     : public CSubscribingObject<
           MaxRate<
               CPlanViewUIEvent,
-              MaxRate<CGraphicalScreenWindowMessage,
-                      MaxRate<CPlanViewMapIntegerSpace,
-                              MaxRate<CRequest, MaxRate<CGraphicalScreenRepaintMessage,
-                                                        MaxRate<CPlanViewConfigurationChange,
-                                                                MaxRate<CCursorPosition,
-                                                                        MaxRate<CGraphicalEntityStoreMessage,
-                                                                                MaxRate<CCalibrationMeasureupSolution,
-                                                                                        MaxRate<CTamsoInfo>>>>>>>>>>,
+              MaxRate<
+                  CGraphicalScreenWindowMessage,
+                  MaxRate<
+                      CPlanViewMapIntegerSpace,
+                      MaxRate<
+                          CRequest,
+                          MaxRate<
+                              CGraphicalScreenRepaintMessage,
+                              MaxRate<
+                                  CPlanViewConfigurationChange,
+                                  MaxRate<CCursorPosition,
+                                          MaxRate<CGraphicalEntityStoreMessage,
+                                                  MaxRate<CCalibrationMeasureupSolution,
+                                                          MaxRate<CTamsoInfo,
+                                                                  MaxRate<CGuidanceLineViewPoints,
+                                                                          MaxRate<CGuidanceLineViewPosition>>>>>>>>>>>>,
           CThreadedGraphicalDisplayWindow> {
  public:
   static constexpr DWORD kThreadNumber = 51;
@@ -145,7 +153,8 @@ class CPlanViewMap
   void ProcessMessage(std::shared_ptr<const CGuidanceLineViewPoints> payload) override;
   // The guidance-line view's position (null: the view closed); the cursor shows it while it
   // exists, and the full plan of the guidance-line view follows it.
-  void SetGuidanceLineViewPosition(std::shared_ptr<CGuidanceLineViewPosition> position);
+  void ProcessMessage(std::shared_ptr<const CGuidanceLineViewPosition> payload) override;
+  void SetGuidanceLineViewPosition(std::shared_ptr<const CGuidanceLineViewPosition> position);
 
   // The thread's steps (tests run them without the thread): the stored view extent, one display
   // cycle, and saving the extent.

@@ -329,6 +329,29 @@ TEST_F(PlanViewMapTest, TheGuidanceLineViewPlanFollowsItsCursor) {
   EXPECT_FALSE(map.GetPointsArtist()->IsVisible());
 }
 
+// The guidance-line view's dialog reaches the map over the bus: the line's points, then the
+// position it travels with, and the null position when it closes.
+TEST_F(PlanViewMapTest, TheGuidanceLineViewReachesTheMapOverTheBus) {
+  CTestPlanViewMap& map = Open(false);
+  LoadDesign();
+  CPublishedMessages<CGuidableLine> lines;
+  map.GetLineworkArtist()->SelectNamedAlignment(1);
+  map.GetLineworkArtist()->BuildAndPublish();
+  auto points = std::make_shared<const CGuidanceLineViewPoints>(lines.Last());
+  map.OnSubscribe();  // as its thread does when it starts
+  (new CMessage<CGuidanceLineViewPoints>(points))->Publish();
+  (new CMessage<CGuidanceLineViewPosition>(
+       std::make_shared<const CGuidanceLineViewPosition>(points, lines.Last(), false)))
+      ->Publish();
+  map.WaitAndProcessMessages(0);
+  EXPECT_EQ(map.GetPointsArtist()->GetPoints(), points);
+  EXPECT_TRUE(map.GetCursorArtist()->HasPosition());
+  (new CMessage<CGuidanceLineViewPosition>(std::shared_ptr<const CGuidanceLineViewPosition>()))->Publish();
+  map.WaitAndProcessMessages(0);
+  EXPECT_FALSE(map.GetCursorArtist()->HasPosition());
+  map.OnUnsubscribe();
+}
+
 TEST_F(PlanViewMapTest, ScreenshotAt800x480) {
   CTestPlanViewMap& map = Open(false);
   LoadDesign();

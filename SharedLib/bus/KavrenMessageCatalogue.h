@@ -125,4 +125,5 @@
   X((CQYXNotificationEvent))                                                                    \
   X((CStartPosition))                                                                           \
   X((CGuidanceLineViewPoints))                                                                  \
-  X((CRestartPositioning))
+  X((CRestartPositioning))                                                                      \
+  X((CGuidanceLineViewPosition))

@@ -25,3 +25,4 @@ class CStartPosition;
 class CGuidanceLineViewPoints;
 class CDirectValveDrive;
 class CRestartPositioning;
+class CGuidanceLineViewPosition;
