@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -14,14 +15,20 @@
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/WindowManager.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxAnswer.h"
+#include "ShellLib/SystemSnap.h"
 #include "host/comm/LocalRequestServer.h"
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
@@ -31,6 +38,7 @@
 #include "host/kernel/Wait.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/InChildProcess.h"
+#include "host/user/UserHost.h"
 #include "host/user/WinUser.h"
 #include "settings/AppSettings.h"
 
@@ -366,6 +374,48 @@ TEST_F(KavrenAppTest, AltVAndAltXPublishTheCardEvents) {
   ASSERT_EQ(2u, events.Count());
   EXPECT_EQ(CRemovableStorageDeviceEvent::kCardAvailable, events.WaitFor(1)->m_nKind);
   EXPECT_EQ(CRemovableStorageDeviceEvent::kCardRemoved, events.WaitFor(2)->m_nKind);
+}
+
+// Alt+G: the display manager saves the screen on the data card; the key is consumed. Without a
+// card the operator is asked for one, and cancelling ends in the failure box.
+TEST_F(KavrenAppTest, AltGSavesAScreenSnapOnTheDataCardOrReportsTheFailure) {
+  ASSERT_TRUE(Start());
+  MSG msg{};
+  msg.hwnd = m_app->GetMainFrame()->m_hWnd;
+  msg.message = WM_SYSKEYDOWN;
+  msg.wParam = 'G';
+  msg.lParam = LPARAM(1) << 29;
+  {
+    ui::testing::CMessageBoxAnswer cardBox(VK_ESCAPE);
+    EXPECT_TRUE(m_app->PreTranslateMessage(&msg));
+    EXPECT_EQ(cardBox.Text(), "Please insert a data card to continue.");
+  }
+  ASSERT_EQ(m_app->m_boxTexts.size(), 1u);
+  EXPECT_EQ(m_app->m_boxTexts[0],
+            "The screen snap failed - the data card may be full. Check the program log for details. | Press OK to "
+            "continue.");
+
+  EnsureDirectory(GetStorageCardFolder());
+  CPublishedMessages<CSystemSnapCompressionCompleteMessage> completed;
+  EXPECT_TRUE(m_app->PreTranslateMessage(&msg));
+  EXPECT_EQ(m_app->m_boxTexts.size(), 1u);
+  const std::shared_ptr<CDisplayManager> display = m_app->GetMainFrame()->GetDisplayManager();
+  ASSERT_TRUE(display);
+  EXPECT_TRUE(display->IsSnapMessageShown());
+  std::string shown;
+  EXPECT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&shown, nullptr));
+  EXPECT_EQ(shown, "Saving Screen Snap");
+  EXPECT_TRUE(m_trace->Contains("...Completed (filename \"" + GetStorageCardFolder() + "\\"));
+  // Every module answered the system snapshot beside the picture (its archive is the worker's,
+  // a stand-in here); the completion ends the message.
+  host::PumpMessages();
+  EXPECT_TRUE(std::filesystem::exists(Host("SystemSnap/Messages.txt")));
+  (new CMessage<CSystemSnapCompressionCompleteMessage>(MakePooled<CSystemSnapCompressionCompleteMessage>()))->Publish();
+  host::PumpMessages();
+  EXPECT_FALSE(display->IsSnapMessageShown());
+  // It goes off the screen after its second there (the program's own tick).
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+      [] { return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr); }));
 }
 
 // ---- The module set ----------------------------------------------------------------------------

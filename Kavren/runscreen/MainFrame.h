@@ -27,7 +27,7 @@ namespace kavren {
 class CKavrenInformationDisplayWindow;
 
 // What the main window asks of the program shell; every default does nothing.
-class CMainFrameServices : public CRunScreenDialogs {
+class CMainFrameServices : public CRunScreenDialogs, public CScreenSnapServices {
  public:
   void RunDesignOffsetsDialog() override {}
   void RunTotalStationDialog() override {}
@@ -60,6 +60,8 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   static constexpr LONG kCloseFilesNotification = 2;
   static constexpr DWORD kCloseFilesTimeoutMs = 5000;
   static constexpr int kCardBoxMinimumMs = 2000;
+  // The build description a window-message caller of this process reads (its own buffer).
+  static constexpr const char* kBuildDescription = "Branches/Kavren build 42121";
 
   // Simple UI events this window publishes and handles.
   enum EUIEvent : int {
@@ -106,6 +108,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> message) override;
   void ProcessMessage(std::shared_ptr<const CGuidableLine> message) override;
   void ProcessMessage(std::shared_ptr<const CNavigationParameters> message) override;
+  void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage> message) override;
   // The card door opened: every module closes its files while the door box is up.
   void ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> message) override;
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> message) override;
