@@ -12,6 +12,7 @@
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
 #include "Kavren/guidance/testing/PavingDesigns.h"
+#include "Kavren/messages/DeviceListResponse.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
@@ -24,6 +25,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
@@ -460,6 +462,36 @@ TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
                                       "StationingAndMAOffsetCalculatorThread", "SystemMonitorModule"}),
             m_app->GetModuleNames());
   EXPECT_TRUE(m_trace->Contains("Threaded module CCrossSectionView: not built yet - not created"));
+}
+
+// The shell's system monitor is the paving variant: a system snapshot gets the diagnostics file
+// with the shell's facts and the device list answered to its request.
+TEST_F(KavrenAppTest, ASystemSnapshotGetsTheDiagnosticsFileWithTheShellsFactsAndTheDeviceList) {
+  m_app->m_bStandIns = false;
+  GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
+  ASSERT_TRUE(Start());
+  SystemSnap::PrepareSystemSnapFolder();
+  CPublishedMessages<CRequest> requests;
+  // The notification alone, without the snapshot's watcher: this test ends before its time limit.
+  (new CMessage<CTrackedNotificationMessageData>(std::make_shared<const CTrackedNotificationMessageData>(4, 0)))
+      ->Publish();
+  ASSERT_TRUE(host::testing::Eventually([&] { return requests.Count() == 1; }));
+  const std::shared_ptr<const CRequest> request = requests.WaitFor(1);
+  ASSERT_EQ(request->GetType(), CDeviceListResponse::kRequestKind);
+  CDeviceHandlerConnectionInfo box(0, CSoftwareVersionPair{}, 246, "Control Box", 2, false, 0);
+  box.m_strStatusText = "Connected";
+  (new CMessage<CResponse>(std::make_shared<const CDeviceListResponse>(request->GetId(), 0,
+                                                                       std::vector<CDeviceHandlerConnectionInfo>{box})))
+      ->Publish();
+  std::string text;
+  ASSERT_TRUE(host::testing::Eventually([&] {
+    text = ReadHost("SystemSnap/Diagnostics.txt");
+    return !text.empty();
+  }));
+  for (const char* line :
+       {"Product Manufacturer = Quenrix Systems\r\n", "Software Version = 1.10-42121\r\n", "Guidance Hours: 0.0\r\n",
+        "Machine Type = Asphalt Paver\r\n", "Control Box, Status = Connected"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST_F(KavrenAppTest, RestoringASettingsFileTakesAValidOneAndLeavesTheSettingsForAnInvalidOne) {

@@ -236,16 +236,21 @@ void CMainFrame::ShowMachineStopBox() {
   // stop the machine.
   const CPavingKeys& keys = GetPavingKeys();
   const bool stopped = keys.MachineType.GetValue() == eKerbAndGutterMachine && keys.KerbAllowMachineStop.GetValue();
+  int answer = 0;
   if (stopped) {
-    ShowMessageBoxStrings("Machine Stop System Activated",
-                          "Quillo is unable to provide machine guidance. The machine has been stopped.",
-                          "Please manually disable machine travel. When ready press OK to reset the Quillo machine "
-                          "stop system.");
+    answer = ShowMessageBoxStrings(
+        "Machine Stop System Activated", "Quillo is unable to provide machine guidance. The machine has been stopped.",
+        "Please manually disable machine travel. When ready press OK to reset the Quillo machine "
+        "stop system.");
   } else {
-    ShowMessageBoxStrings("Machine Stop System Activated",
-                          "Quillo is unable to provide machine guidance. Guidance has stopped.",
-                          "Please stop the machine's travel now. Press OK when it has stopped.");
+    answer = ShowMessageBoxStrings("Machine Stop System Activated",
+                                   "Quillo is unable to provide machine guidance. Guidance has stopped.",
+                                   "Please stop the machine's travel now. Press OK when it has stopped.");
   }
+  // On a machine with a stop output the operator's OK resets the machine stop system: the stop,
+  // the valves held at zero and the automatics after an I/O manager stall are released by it,
+  // never without it.
+  if (stopped && answer == IDOK) PublishUIEvent(eMachineStopReset, 0);
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -71,6 +71,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
     eOpenConfigurationMenu = 76,
     eTotalStationBattery = 109,
     eMachineStop = 132,
+    eMachineStopReset = 133,
     eDesignLoadFailed = 139,
   };
 
