@@ -14,6 +14,7 @@
 #include "Kavren/guidance/testing/PavingDesigns.h"
 #include "Kavren/messages/DeviceListResponse.h"
 #include "Kavren/messages/LatestValues.h"
+#include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/bus/Message.h"
@@ -452,6 +453,34 @@ TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRe
   EXPECT_EQ((V{"CIOManager", "CDesignLoaderThread", "CPlanViewMap", "CProfileView", "CThreadedWorker",
                "CBestGuidableElementsSearchThread", "CStationingAndMAOffsetCalculatorThread", "CSystemMonitorModule"}),
             m_app->GetModuleNames());
+}
+
+// The run screen is made again with the module set: a paver turned into a kerb-and-gutter
+// machine loses the direction key and the cross-section position's information window.
+TEST_F(KavrenAppTest, AConfigurationChangeMakesTheRunScreenAgainForTheNewMachine) {
+  GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
+  ASSERT_TRUE(Start());
+  const auto screens = [&] {
+    std::vector<int> positions;
+    for (const auto& window : m_app->GetMainFrame()->GetInformationWindows()) positions.push_back(window->GetScreen());
+    return positions;
+  };
+  const auto hasDirectionKey = [&] {
+    const auto key =
+        m_app->GetMainFrame()->GetDisplayManager()->GetPanel().GetButton(CDisplayManager::kDirectionPosition);
+    return key && static_cast<UINT>(key->GetCommandValue()) == CDisplayManager::kDirectionKey;
+  };
+  EXPECT_EQ(screens(), (std::vector<int>{5, 6, 0, 1}));
+  EXPECT_TRUE(hasDirectionKey());
+  const CDisplayManager* before = m_app->GetMainFrame()->GetDisplayManager().get();
+
+  GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  m_app->RestartAfterConfigurationChange();
+  ASSERT_TRUE(m_app->GetMainFrame()->GetDisplayManager());
+  EXPECT_NE(m_app->GetMainFrame()->GetDisplayManager().get(), before);
+  EXPECT_EQ(screens(), (std::vector<int>{5, 6, 0, 2}));
+  EXPECT_FALSE(hasDirectionKey());
+  EXPECT_NE(m_app->GetMainFrame()->GetFlashingMessageManager(), nullptr);
 }
 
 TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {

@@ -501,23 +501,32 @@ bool CKavrenApp::CreateThreadedModules() {
 }
 
 void CKavrenApp::CreateInformationDisplayWindows() {
-  // Made once with the main window; a re-created module set keeps them.
   if (m_pMainFrame && m_pMainFrame->GetInformationWindows().empty()) m_pMainFrame->CreateInformationDisplayWindows();
 }
 
 void CKavrenApp::StopAllModules() {
   OnShutdownStep("StopAllModules");
+  if (m_pMainFrame) m_pMainFrame->StopTimer500();
   m_modules.DeleteModules(CModuleLists::kNormalModules);
   m_modules.DeleteModules(CModuleLists::kPersistentModules);
+  // The run screen goes with the module set: the new set may be another machine's, with other
+  // soft keys, views and information windows.
+  if (m_pMainFrame) {
+    m_pMainFrame->DropInformationWindows();
+    m_pMainFrame->ReleaseDisplayManager();
+  }
   m_beeper.Reset();
   CBeeper::Silence();
 }
 
 void CKavrenApp::RecreateThreadedModules() {
+  if (m_pMainFrame) m_pMainFrame->CreateDisplayManager();
   if (!CreateThreadedModules()) KavrenLog(eTraceError, "Failed to create threaded modules");
   CreateInformationDisplayWindows();
   ShowMainWindow();
+  if (m_pMainFrame) m_pMainFrame->CreateFlashingMessageManager();
   m_modules.StartAllThreads();
+  if (m_pMainFrame) m_pMainFrame->StartTimer500();
   GetPavingKeys().CurrentDesign.SetValue(std::string(), nullptr);
   m_beeper.Initialise();
 }

@@ -124,11 +124,7 @@ int CMainFrame::OnCreateFrame() {
   ::ClientToScreen(m_hWnd, &origin);
   ::SetWindowPos(m_hWnd, HWND_TOP, window.left - origin.x, window.top - origin.y, cx, cy, 0);
 
-  if (m_pDisplayManager)
-    WriteTraceIfEnabled(Line(eTraceFatal), "CreateDisplayManager: Display manager already existed!");
-  else
-    m_pDisplayManager = std::make_shared<CDisplayManager>(this, true, m_pServices);
-  m_pDisplayManager->SetSnapServices(m_pServices);
+  CreateDisplayManager();
 
   SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
   SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
@@ -182,7 +178,18 @@ void CMainFrame::StartTimer500() {
 
 void CMainFrame::StopTimer500() { m_pTimer.reset(); }
 
+void CMainFrame::CreateDisplayManager() {
+  if (m_pDisplayManager) {
+    WriteTraceIfEnabled(Line(eTraceFatal), "CreateDisplayManager: Display manager already existed!");
+    return;
+  }
+  m_pDisplayManager = std::make_shared<CDisplayManager>(this, true, m_pServices);
+  m_pDisplayManager->SetSnapServices(m_pServices);
+}
+
 void CMainFrame::ReleaseDisplayManager() { m_pDisplayManager.reset(); }
+
+void CMainFrame::DropInformationWindows() { m_infoWindows.clear(); }
 
 void CMainFrame::OnTimer500() {
   if (m_pFlashing) m_pFlashing->Tick(kTimerPeriodMs);

@@ -99,7 +99,11 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   CBigRedMessageBox* GetCardBox() const { return m_pCardBox; }
   void StartTimer500();
   void StopTimer500();
+  // A new display manager after ReleaseDisplayManager (a second one is refused and logged).
+  void CreateDisplayManager();
   void ReleaseDisplayManager();
+  // The information windows go with the module set they show.
+  void DropInformationWindows();
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
