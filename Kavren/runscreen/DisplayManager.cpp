@@ -7,6 +7,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
@@ -271,7 +272,8 @@ int CDisplayManager::SaveScreenSnap(const std::string& name, const std::string& 
   if (showMessage) {
     // Stays until the system snapshot beside the picture is complete.
     m_pSnapMessage = std::make_unique<CActionMessageWindow>(main);
-    m_pSnapMessage->ShowText(20189);  // "Saving Screen Snap"
+    // On a white ground: the run screen under it is black, as the message's text is.
+    m_pSnapMessage->Show(LoadResourceString(20189), std::string(), RGB(255, 255, 255));  // "Saving Screen Snap"
   } else {
     MessageCounter::ResumeRecording();
   }

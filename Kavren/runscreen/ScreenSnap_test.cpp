@@ -7,6 +7,7 @@
 
 #include "Kavren/runscreen/MainFrame.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -21,6 +22,7 @@
 #include "ShellLib/MessagePublishCounter.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "settings/AppSettings.h"
 
@@ -88,8 +90,12 @@ class PavingScreenSnapTest : public host::testing::CTempRootTest {
 // system snapshot beside it is complete; the main window put its files into that snapshot.
 TEST_F(PavingScreenSnapTest, AManualSnapHoldsTheCountersUntilItsSnapshotIsComplete) {
   MakeFolder("_Storage Card");
+  SetFontFromSpec(5, "Tahoma:14:1:0:0");  // the working message's fonts, as start-up sets them
+  SetFontFromSpec(6, "Tahoma:11:0:0:0");
   MakeFrame();
   ASSERT_EQ(Display().SaveScreenSnap("", "", false, false), CDisplayManager::kSnapSaved);
+  host::PumpMessages();
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/runscreen/snap-saving.png");
   EXPECT_EQ(Snaps().size(), 1u);
   EXPECT_TRUE(Display().IsSnapMessageShown());
   std::string shown;
