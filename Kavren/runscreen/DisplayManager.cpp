@@ -249,15 +249,21 @@ int CDisplayManager::SaveScreenSnap(const std::string& name, const std::string& 
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kSnapNoCard;
     return writer.CheckSpace(folder);
   };
+  // An abandoned snap lets the counters record again, unless an earlier snap's snapshot is
+  // still being written and needs them as they were.
+  const auto abandon = [this](int reason) {
+    if (!m_pSnapMessage) MessageCounter::ResumeRecording();
+    return reason;
+  };
   int result = ready();
   if (result == kSnapNoCard && askForCard) {
     // "Screen Snap", "Please insert a data card to continue.", "Or press Esc to cancel."
     if (ShowStorageCardMessageBox(20188, 20003, 20052, m_pSnapServices ? m_pSnapServices->GetSnapBeeper() : nullptr,
                                   true) != 1)
-      return kSnapNoCard;
+      return abandon(kSnapNoCard);
     result = ready();
   }
-  if (result != kSnapSaved) return result;
+  if (result != kSnapSaved) return abandon(result);
 
   const bool showMessage = !automatic && !m_pSnapMessage;
   if (!name.empty() || !text.empty())
@@ -265,10 +271,7 @@ int CDisplayManager::SaveScreenSnap(const std::string& name, const std::string& 
   CRunScreenDescription description(*this);
   result = writer.Save(description, folder, name, MachineTypeName(GetPavingKeys().MachineType.GetValue()), folder, true,
                        automatic ? CScreenSnapSaver::kAutomaticSnap : 0);
-  if (result != CScreenSnapSaver::kSaved) {
-    MessageCounter::ResumeRecording();
-    return result;
-  }
+  if (result != CScreenSnapSaver::kSaved) return abandon(result);
   if (showMessage) {
     // Stays until the system snapshot beside the picture is complete.
     m_pSnapMessage = std::make_unique<CActionMessageWindow>(main);

@@ -82,7 +82,7 @@ class CDisplayManager : public CQM_DisplayManager {
   // snapshot beside it; the message publish counters stay frozen at this moment until the
   // snapshot is complete. A manual snap shows "Saving Screen Snap" until then; an automatic one
   // goes to the automatic-snap folder without a message. With `askForCard` a missing data card
-  // is asked for. kSnapSaved, or the reason nothing was saved.
+  // is asked for. kSnapSaved, or the reason nothing was saved (the counters then record on).
   int SaveScreenSnap(const std::string& name, const std::string& text, bool automatic, bool askForCard);
   // The system snapshot is complete: "Saving Screen Snap" goes (after its minimum time) and the
   // counters record again.

@@ -142,6 +142,8 @@ TEST_F(PavingScreenSnapTest, WithoutADataCardTheOperatorIsAskedAndMayCancel) {
   }
   EXPECT_FALSE(Display().IsSnapMessageShown());
   EXPECT_TRUE(Snaps().empty());
+  // Nothing was saved: the counters record on.
+  EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
 }
 
 // The hung I/O manager: the screen is saved before the box covers it.
