@@ -152,6 +152,10 @@ void CKavrenFrameServices::StopNormalModules() { m_app.OnMainWindowClose(); }
 
 std::string CKavrenFrameServices::DescribePublishCounters() { return DescribeAllPublishCounters(); }
 
+CBeeper* CKavrenFrameServices::GetSnapBeeper() { return &m_app.GetBeeper(); }
+
+void CKavrenFrameServices::EnsurePublishCounters() { GetPublishCounters(); }
+
 CKavrenMainFrame::CKavrenMainFrame(CKavrenApp& app, CKavrenFrameServices* services)
     : CMainFrame(services, CKavrenApp::kScreenWidth, CKavrenApp::kScreenHeight), m_app(app) {
   if (!IsCreated()) KavrenLog(eTraceError, "CKavrenApp::CreateMainWindow: the main window could not be created");
@@ -356,12 +360,22 @@ BOOL CKavrenApp::PreTranslateMessage(MSG* pMsg) {
         }
         break;
       }
+      case 'G': SaveScreenSnapForOperator(); return TRUE;
       case 'V': PublishStorageEvent(CRemovableStorageDeviceEvent::kCardAvailable); return TRUE;
       case 'X': PublishStorageEvent(CRemovableStorageDeviceEvent::kCardRemoved); return TRUE;
       default: break;
     }
   }
   return CWinApp::PreTranslateMessage(pMsg);
+}
+
+void CKavrenApp::SaveScreenSnapForOperator() {
+  const std::shared_ptr<CDisplayManager> display = m_pMainFrame ? m_pMainFrame->GetDisplayManager() : nullptr;
+  const int result = display ? display->SaveScreenSnap("", "", false, true) : CDisplayManager::kSnapNoWindow;
+  if (result == CDisplayManager::kSnapSaved) return;
+  KavrenLog(eTraceWarning, "Screen snap not saved (%d)", result);
+  // "Screen Snap Failed", "The screen snap failed - the data card may be full. ...", "Press OK to continue."
+  ShowMessageBox(LoadResourceString(20191), LoadResourceString(20190), LoadResourceString(20509));
 }
 
 // ---- Queries ----

@@ -85,6 +85,8 @@ class CKavrenFrameServices : public CMainFrameServices {
   // Both module lists go in one step of the ordered exit.
   void StopNormalModules() override;
   std::string DescribePublishCounters() override;
+  CBeeper* GetSnapBeeper() override;
+  void EnsurePublishCounters() override;
 
  private:
   CKavrenApp& m_app;
@@ -165,6 +167,9 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
   int GetInitStage() const { return m_nInitStage; }
+
+  // Alt+G: a screen snap, and the failure box when nothing was saved.
+  void SaveScreenSnapForOperator();
 
   // ---- Shutdown ----
   // Any thread: starts the orderly shutdown (see the file comment).

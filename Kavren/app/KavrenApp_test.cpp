@@ -12,20 +12,27 @@
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
 #include "Kavren/guidance/testing/PavingDesigns.h"
+#include "Kavren/messages/DeviceListResponse.h"
 #include "Kavren/messages/LatestValues.h"
+#include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/ModalScript.h"
+#include "ShellLib/SystemSnap.h"
 #include "host/comm/LocalRequestServer.h"
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
@@ -35,6 +42,7 @@
 #include "host/kernel/Wait.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/InChildProcess.h"
+#include "host/user/UserHost.h"
 #include "host/user/WinUser.h"
 #include "settings/AppSettings.h"
 
@@ -473,6 +481,48 @@ TEST_F(KavrenAppTest, AltVAndAltXPublishTheCardEvents) {
   EXPECT_EQ(CRemovableStorageDeviceEvent::kCardRemoved, events.WaitFor(2)->m_nKind);
 }
 
+// Alt+G: the display manager saves the screen on the data card; the key is consumed. Without a
+// card the operator is asked for one, and cancelling ends in the failure box.
+TEST_F(KavrenAppTest, AltGSavesAScreenSnapOnTheDataCardOrReportsTheFailure) {
+  ASSERT_TRUE(Start());
+  MSG msg{};
+  msg.hwnd = m_app->GetMainFrame()->m_hWnd;
+  msg.message = WM_SYSKEYDOWN;
+  msg.wParam = 'G';
+  msg.lParam = LPARAM(1) << 29;
+  {
+    ui::testing::CMessageBoxAnswer cardBox(VK_ESCAPE);
+    EXPECT_TRUE(m_app->PreTranslateMessage(&msg));
+    EXPECT_EQ(cardBox.Text(), "Please insert a data card to continue.");
+  }
+  ASSERT_EQ(m_app->m_boxTexts.size(), 1u);
+  EXPECT_EQ(m_app->m_boxTexts[0],
+            "The screen snap failed - the data card may be full. Check the program log for details. | Press OK to "
+            "continue.");
+
+  EnsureDirectory(GetStorageCardFolder());
+  CPublishedMessages<CSystemSnapCompressionCompleteMessage> completed;
+  EXPECT_TRUE(m_app->PreTranslateMessage(&msg));
+  EXPECT_EQ(m_app->m_boxTexts.size(), 1u);
+  const std::shared_ptr<CDisplayManager> display = m_app->GetMainFrame()->GetDisplayManager();
+  ASSERT_TRUE(display);
+  EXPECT_TRUE(display->IsSnapMessageShown());
+  std::string shown;
+  EXPECT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&shown, nullptr));
+  EXPECT_EQ(shown, "Saving Screen Snap");
+  EXPECT_TRUE(m_trace->Contains("...Completed (filename \"" + GetStorageCardFolder() + "\\"));
+  // Every module answered the system snapshot beside the picture (its archive is the worker's,
+  // a stand-in here); the completion ends the message.
+  host::PumpMessages();
+  EXPECT_TRUE(std::filesystem::exists(Host("SystemSnap/Messages.txt")));
+  (new CMessage<CSystemSnapCompressionCompleteMessage>(MakePooled<CSystemSnapCompressionCompleteMessage>()))->Publish();
+  host::PumpMessages();
+  EXPECT_FALSE(display->IsSnapMessageShown());
+  // It goes off the screen after its second there (the program's own tick).
+  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+      [] { return !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr); }));
+}
+
 // ---- The module set ----------------------------------------------------------------------------
 
 TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRebuildsIt) {
@@ -507,6 +557,34 @@ TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRe
             m_app->GetModuleNames());
 }
 
+// The run screen is made again with the module set: a paver turned into a kerb-and-gutter
+// machine loses the direction key and the cross-section position's information window.
+TEST_F(KavrenAppTest, AConfigurationChangeMakesTheRunScreenAgainForTheNewMachine) {
+  GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
+  ASSERT_TRUE(Start());
+  const auto screens = [&] {
+    std::vector<int> positions;
+    for (const auto& window : m_app->GetMainFrame()->GetInformationWindows()) positions.push_back(window->GetScreen());
+    return positions;
+  };
+  const auto hasDirectionKey = [&] {
+    const auto key =
+        m_app->GetMainFrame()->GetDisplayManager()->GetPanel().GetButton(CDisplayManager::kDirectionPosition);
+    return key && static_cast<UINT>(key->GetCommandValue()) == CDisplayManager::kDirectionKey;
+  };
+  EXPECT_EQ(screens(), (std::vector<int>{5, 6, 0, 1}));
+  EXPECT_TRUE(hasDirectionKey());
+  const CDisplayManager* before = m_app->GetMainFrame()->GetDisplayManager().get();
+
+  GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  m_app->RestartAfterConfigurationChange();
+  ASSERT_TRUE(m_app->GetMainFrame()->GetDisplayManager());
+  EXPECT_NE(m_app->GetMainFrame()->GetDisplayManager().get(), before);
+  EXPECT_EQ(screens(), (std::vector<int>{5, 6, 0, 2}));
+  EXPECT_FALSE(hasDirectionKey());
+  EXPECT_NE(m_app->GetMainFrame()->GetFlashingMessageManager(), nullptr);
+}
+
 TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
   m_app->m_bStandIns = false;
   ASSERT_TRUE(Start());
@@ -515,6 +593,36 @@ TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
                                       "StationingAndMAOffsetCalculatorThread", "SystemMonitorModule"}),
             m_app->GetModuleNames());
   EXPECT_TRUE(m_trace->Contains("Threaded module CCrossSectionView: not built yet - not created"));
+}
+
+// The shell's system monitor is the paving variant: a system snapshot gets the diagnostics file
+// with the shell's facts and the device list answered to its request.
+TEST_F(KavrenAppTest, ASystemSnapshotGetsTheDiagnosticsFileWithTheShellsFactsAndTheDeviceList) {
+  m_app->m_bStandIns = false;
+  GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
+  ASSERT_TRUE(Start());
+  SystemSnap::PrepareSystemSnapFolder();
+  CPublishedMessages<CRequest> requests;
+  // The notification alone, without the snapshot's watcher: this test ends before its time limit.
+  (new CMessage<CTrackedNotificationMessageData>(std::make_shared<const CTrackedNotificationMessageData>(4, 0)))
+      ->Publish();
+  ASSERT_TRUE(host::testing::Eventually([&] { return requests.Count() == 1; }));
+  const std::shared_ptr<const CRequest> request = requests.WaitFor(1);
+  ASSERT_EQ(request->GetType(), CDeviceListResponse::kRequestKind);
+  CDeviceHandlerConnectionInfo box(0, CSoftwareVersionPair{}, 246, "Control Box", 2, false, 0);
+  box.m_strStatusText = "Connected";
+  (new CMessage<CResponse>(std::make_shared<const CDeviceListResponse>(request->GetId(), 0,
+                                                                       std::vector<CDeviceHandlerConnectionInfo>{box})))
+      ->Publish();
+  std::string text;
+  ASSERT_TRUE(host::testing::Eventually([&] {
+    text = ReadHost("SystemSnap/Diagnostics.txt");
+    return !text.empty();
+  }));
+  for (const char* line :
+       {"Product Manufacturer = Quenrix Systems\r\n", "Software Version = 1.10-42121\r\n", "Guidance Hours: 0.0\r\n",
+        "Machine Type = Asphalt Paver\r\n", "Control Box, Status = Connected"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST_F(KavrenAppTest, RestoringASettingsFileTakesAValidOneAndLeavesTheSettingsForAnInvalidOne) {

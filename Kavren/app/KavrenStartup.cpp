@@ -5,6 +5,7 @@
 
 #include "Kavren/app/KavrenApp.h"
 #include "Kavren/app/KavrenLog.h"
+#include "Kavren/app/KavrenSystemMonitorModule.h"
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
 #include "Kavren/guidance/BestGuidableElementsSearchThread.h"
@@ -33,29 +34,29 @@
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
+#include "ShellLib/OperatingHoursMonitor.h"
 #include "ShellLib/SystemMonitorModule.h"
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
+#include "host/kernel/Tick.h"
 #include "settings/AppSettings.h"
 
 namespace kavren {
 
 namespace {
 
-// The system monitor with the UI thread's times from the application object.
-class CKavrenShellMonitor final : public CSystemMonitorModule {
+// The operating-hours counter the system monitor drives, kept in the persistent folder; the
+// diagnostics file reads its total from the same thread.
+class COperatingHoursCounter final : public COperatingHoursCounterInterface {
  public:
-  CKavrenShellMonitor(HANDLE startEvent, CKavrenApp& app)
-      : CSystemMonitorModule(startEvent, GetRootFolder(), nullptr), m_app(app) {}
-  ~CKavrenShellMonitor() override { EndThreadBeforeDestruction(); }
-  bool GetUIThreadTimes(DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta) override {
-    return m_app.GetUIThreadTimes(kernelTotal, kernelDelta, userTotal, userDelta);
-  }
+  explicit COperatingHoursCounter(std::shared_ptr<COperatingHoursMonitor> monitor) : m_pMonitor(std::move(monitor)) {}
+  void Update(int mode) override { m_pMonitor->Update(mode); }
+  void Save() override { m_pMonitor->Save(); }
 
  private:
-  CKavrenApp& m_app;
+  std::shared_ptr<COperatingHoursMonitor> m_pMonitor;
 };
 
 // Stands in for the design loader while it is not in this build: every load fails at once.
@@ -407,7 +408,37 @@ void CKavrenApp::RunDesignSelection() { RunSelectDesignFileDialog(0); }
 // ---- The threaded-module set ----
 
 std::shared_ptr<CThreadedModule> CKavrenApp::CreateSystemMonitor() {
-  return std::make_shared<CKavrenShellMonitor>(m_modules.GetStartEvent(), *this);
+  auto hours = std::make_shared<COperatingHoursMonitor>(GetDiskFolder() + "\\Persist");
+  CKavrenSystemMonitorHooks hooks;
+  hooks.m_uiThreadTimes = [this](DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta) {
+    return GetUIThreadTimes(kernelTotal, kernelDelta, userTotal, userDelta);
+  };
+  hooks.m_manufacturerName = [] { return GetProgramManufacturer().GetManufacturerName(); };
+  hooks.m_systemInformation = [] { return BuildSystemInformationText(); };
+  hooks.m_freeCardBytes = []() -> std::optional<int64_t> {
+    ULONGLONG available = 0;
+    ULONGLONG total = 0;
+    if (!GetStorageSpace(&available, &total) || !IsStorageSpaceAvailable(available)) return std::nullopt;
+    return static_cast<int64_t>(available);
+  };
+  hooks.m_guidanceMinutes = [hours] {
+    double minutes = 0;
+    for (int mode = 0; mode < kOperatingModeCount; ++mode) minutes += hours->GetMinutes(mode);
+    return minutes;
+  };
+  hooks.m_now = [](CDiagnosticsFacts* facts) {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    facts->m_nYear = now.wYear;
+    facts->m_nMonth = now.wMonth;
+    facts->m_nDay = now.wDay;
+    facts->m_nHour = now.wHour;
+    facts->m_nMinute = now.wMinute;
+    facts->m_nSecond = now.wSecond;
+  };
+  return std::make_shared<CKavrenSystemMonitorModule>(m_modules.GetStartEvent(), GetRootFolder(),
+                                                      std::make_unique<COperatingHoursCounter>(std::move(hours)),
+                                                      std::move(hooks));
 }
 
 namespace {
@@ -486,23 +517,32 @@ bool CKavrenApp::CreateThreadedModules() {
 }
 
 void CKavrenApp::CreateInformationDisplayWindows() {
-  // Made once with the main window; a re-created module set keeps them.
   if (m_pMainFrame && m_pMainFrame->GetInformationWindows().empty()) m_pMainFrame->CreateInformationDisplayWindows();
 }
 
 void CKavrenApp::StopAllModules() {
   OnShutdownStep("StopAllModules");
+  if (m_pMainFrame) m_pMainFrame->StopTimer500();
   m_modules.DeleteModules(CModuleLists::kNormalModules);
   m_modules.DeleteModules(CModuleLists::kPersistentModules);
+  // The run screen goes with the module set: the new set may be another machine's, with other
+  // soft keys, views and information windows.
+  if (m_pMainFrame) {
+    m_pMainFrame->DropInformationWindows();
+    m_pMainFrame->ReleaseDisplayManager();
+  }
   m_beeper.Reset();
   CBeeper::Silence();
 }
 
 void CKavrenApp::RecreateThreadedModules() {
+  if (m_pMainFrame) m_pMainFrame->CreateDisplayManager();
   if (!CreateThreadedModules()) KavrenLog(eTraceError, "Failed to create threaded modules");
   CreateInformationDisplayWindows();
   ShowMainWindow();
+  if (m_pMainFrame) m_pMainFrame->CreateFlashingMessageManager();
   m_modules.StartAllThreads();
+  if (m_pMainFrame) m_pMainFrame->StartTimer500();
   GetPavingKeys().CurrentDesign.SetValue(std::string(), nullptr);
   m_beeper.Initialise();
 }

@@ -5,6 +5,7 @@
 #include "Kavren/io/ControlBoxHandler.h"
 #include "Kavren/io/ControlSystemInterface.h"
 #include "Kavren/io/MachineObjects.h"
+#include "Kavren/messages/DeviceListResponse.h"
 #include "Kavren/position/PositioningEngine.h"
 #include "Kavren/position/SensorSet.h"
 #include "Kavren/settings/PavingKeys.h"
@@ -283,7 +284,16 @@ void CIOManager::ProcessMessage(std::shared_ptr<const CRequest> payload) {
   if (m_pInterface) m_pInterface->CollectDeviceRecords(records);
   if (m_pControlBox) records.push_back(m_pControlBox->GetConnectionInfo());
   if (const auto timeout = payload->GetTimeoutMessage()) timeout->Cancel();
-  PublishResponse(new CDeviceInfoResponse(payload->GetId(), eResponseDone, std::move(records)));
+  PublishResponse(new CDeviceListResponse(payload->GetId(), eResponseDone, std::move(records)));
+}
+
+void CIOManager::EngageAutomatics() {
+  if (m_bAutomaticsInhibited.exchange(false, std::memory_order_acq_rel))
+    WriteTraceIfEnabled(Level(eTraceInfo), "IOManager: automatics engaged by the operator");
+}
+
+void CIOManager::ProcessMessage(std::shared_ptr<const CIOManagerUIEvent> payload) {
+  if (payload && static_cast<unsigned>(payload->GetEvent()) == kEngageAutomaticsEvent) EngageAutomatics();
 }
 
 void CIOManager::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {

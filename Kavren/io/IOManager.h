@@ -21,7 +21,8 @@
 // manager leaves no callback into a deleted one.
 //
 // The watchdog (Display.Application.IOManagerWatchdog) sends the interface's rest frames on a
-// stall and keeps the automatics off until EngageAutomatics (IOManagerWatchdog.h).
+// stall and keeps the automatics off until EngageAutomatics (IOManagerWatchdog.h), which the
+// operator's reset of the machine stop system (UI event 133) calls.
 
 #include <array>
 #include <atomic>
@@ -82,9 +83,11 @@ void ReadIOManagerSettings(CIOManagerOptions& options);
 std::array<HW::CCANPortDescription, 2> BuildPortDescriptions(const CIOManagerOptions& options);
 
 using CCANBufferingMessage = CSimpleMessage<std::shared_ptr<CCANFrameBuffer>, ECANBufferingEvent>;
+using CIOManagerUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 class CIOManager final
-    : public CSubscribingObject<MaxRate<CCANBufferingMessage, MaxRate<CDebugCANFrame_Internal, MaxRate<CRequest>>>,
+    : public CSubscribingObject<MaxRate<CCANBufferingMessage, MaxRate<CDebugCANFrame_Internal,
+                                                                      MaxRate<CRequest, MaxRate<CIOManagerUIEvent>>>>,
                                 CProxyThread<CIOManagerProxy>>,
       public CPositionProcessingHandler {
  public:
@@ -99,6 +102,8 @@ class CIOManager final
   static constexpr LONG kSystemSnapshotNotification = 4;
   static constexpr const char* kSnapshotCANLog = "\\SystemSnap\\Log.can";
   static constexpr int kOffsetParameterNotOstrem = 3;
+  // The operator resets the machine stop system: the automatics may drive again.
+  static constexpr unsigned kEngageAutomaticsEvent = 133;
 
   // Without a factory the ports are made by HW::CreateCANPort; without machine objects the
   // registered ones (GetPavingMachineObjects) build them. The settings store is the one whose
@@ -120,6 +125,8 @@ class CIOManager final
   // Kind 66: the device records of the set's handlers, the interface's handlers and the control
   // box, answered with status 0.
   void ProcessMessage(std::shared_ptr<const CRequest> payload) override;
+  // UI event 133 (the operator reset the machine stop system) engages the automatics again.
+  void ProcessMessage(std::shared_ptr<const CIOManagerUIEvent> payload) override;
   // Kind 4: the CAN log is written on the worker thread, which then answers.
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) override;
 
@@ -138,7 +145,7 @@ class CIOManager final
   // the ports and keeps the automatics off. The number of frames sent.
   size_t BringOutputsToRest();
   // The operator engaged the automatics again: solutions reach the interface once more.
-  void EngageAutomatics() { m_bAutomaticsInhibited.store(false, std::memory_order_release); }
+  void EngageAutomatics();
   bool AreAutomaticsInhibited() const { return m_bAutomaticsInhibited.load(std::memory_order_acquire); }
 
   // An Ostrem offset parameter written remotely (numbers 0 and 1 side 0, 2 and 3 side 1; metres

@@ -118,7 +118,14 @@ TEST_F(PavingIOManagerWatchdog, AStallBringsTheOutputsToRestOnceAndKeepsTheAutom
   EXPECT_EQ(m_rig.Log().Count("solve"), 1u);
   EXPECT_EQ(m_rig.Log().Count("epoch"), 2u);
   EXPECT_EQ(m_rig.Log().Count("drive") + m_rig.Log().Count("timeout"), 0u);
-  m_rig.Manager().EngageAutomatics();
+  // Another UI event engages nothing; the operator's reset of the machine stop system does.
+  for (unsigned event : {132u, CIOManager::kEngageAutomaticsEvent}) {
+    (new CMessage<CIOManagerUIEvent>(
+         std::make_shared<const CIOManagerUIEvent>(CIOManagerUIEvent{static_cast<ESimpleUIEvent>(event), 0})))
+        ->Publish();
+    m_rig.Settle();
+    EXPECT_EQ(m_rig.Manager().AreAutomaticsInhibited(), event != CIOManager::kEngageAutomaticsEvent);
+  }
   m_rig.DeliverPosition();
   EXPECT_EQ(m_rig.Log().Count("drive"), 1u);
 }

@@ -7,6 +7,7 @@
 
 #include "Kavren/io/ControlBoxHandler.h"
 #include "Kavren/io/testing/IOManagerRig.h"
+#include "Kavren/messages/DeviceListResponse.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -258,6 +259,14 @@ TEST(PavingIOManagerRequests, TheDeviceListNamesTheControlBoxAfterTheMachineObje
   EXPECT_EQ(devices->m_lStatus, eResponseDone);
   ASSERT_EQ(devices->m_records.size(), 1u);
   EXPECT_EQ(devices->m_records[0].m_strSystemDeviceName, "Control Box");
+  // The same answer carries the list the diagnostics file writes.
+  const auto* list = dynamic_cast<const CDeviceListResponse*>(response.get());
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->m_devices.size(), 1u);
+  EXPECT_EQ(list->m_devices[0].m_strName, "Control Box");
+  EXPECT_TRUE(list->m_devices[0].m_bRequired);
+  EXPECT_TRUE(list->m_devices[0].m_bPresent);
+  EXPECT_EQ(list->m_devices[0].m_strStatus, devices->m_records[0].m_strStatusText);
 }
 
 TEST(PavingIOManagerRequests, TheDeviceListIsTheSetsHandlersThenTheInterfacesThenTheControlBox) {

@@ -3,13 +3,23 @@
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/runscreen/KavrenStatusBar.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/FlashingMessageWindow.h"
 #include "SharedLib/ui/ManagedWindow.h"
+#include "SharedLib/ui/StorageCardMessageBox.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/runscreen/StatusBarElement.h"
+#include "ShellLib/MessagePublishCounter.h"
+#include "ShellLib/ScreenSnapSaver.h"
 #include "ShellLib/runscreen/InformationDisplayWindow.h"
+#include "host/file/FileSystem.h"
 
 namespace kavren {
 
@@ -25,6 +35,51 @@ std::shared_ptr<CQM_SoftkeyButton> MakeKey(const char* caption, UINT position) {
   auto key = std::make_shared<CQM_SoftkeyButton>(caption, VK_F1 + position);
   return key;
 }
+
+// The build the snap descriptions name.
+constexpr const char* kSourceBranch = "Branches/Kavren";
+constexpr const char* kSourceRevision = "42121";
+
+const char* MachineTypeName(int type) {
+  return type == ePaver ? "Asphalt Paver" : type == eKerbAndGutterMachine ? "Curb & Gutter" : "Unknown";
+}
+
+// The screen as the snap describes it: the window on top of the stack (the main window answers
+// for the run screen and its soft keys), the flashing warning, the newest working message, and
+// the current screen's windows while the run screen is on top.
+class CRunScreenDescription final : public CScreenDescriptionOwner {
+ public:
+  explicit CRunScreenDescription(CDisplayManager& manager) : m_manager(manager) {}
+
+  HWND GetTopManagedWindow(int* kind) override {
+    const ManagedWindow top = CQM_WindowManager::GetTopManagedWindow();
+    *kind = top.m_eKind;
+    if (top.m_eKind == eWindowKindApplication || !top.m_pManager) {
+      CWnd* main = m_manager.GetMainWindow();
+      return main ? main->m_hWnd : nullptr;
+    }
+    CWnd* window = top.m_pManager->GetWindow();
+    return window ? window->m_hWnd : nullptr;
+  }
+  bool GetFlashingMessage(CFlashingMessageDescription* message) override {
+    const CQM_FlashingMessageWindow* window = GetCurrentFlashingWindow();
+    if (!window) return false;
+    message->m_strPrimary = window->GetMessageText();
+    message->m_strSecondary = window->GetSecondaryText();
+    message->m_nIconId = window->GetIconId();
+    message->m_nMode = window->GetMode();
+    return true;
+  }
+  bool GetNewestTransientMessage(std::string* primary, std::string* secondary) override {
+    return CActionMessageWindow::GetTopmostShownTexts(primary, secondary);
+  }
+  void AppendScreenDescription(std::string* text, bool mainWindowOnTop) override {
+    if (mainWindowOnTop) m_manager.DescribeScreen(text);
+  }
+
+ private:
+  CDisplayManager& m_manager;
+};
 
 }  // namespace
 
@@ -72,6 +127,13 @@ CDisplayManager::~CDisplayManager() {
       SetSoftkeyButton(position, nullptr);
   }
   if (m_pStatusBar && m_pStatusBar->m_hWnd) m_pStatusBar->DestroyWindow();
+  // A snap still being written keeps neither its message nor the counters' freeze longer than
+  // the run screen lasts.
+  if (m_pSnapMessage) {
+    m_pSnapMessage->Hide(0);
+    m_pSnapMessage.reset();
+    MessageCounter::ResumeRecording();
+  }
 }
 
 void CDisplayManager::PlaceKey(const std::shared_ptr<CQM_SoftkeyButton>& key, int position, bool wanted) {
@@ -168,6 +230,66 @@ void CDisplayManager::OnConfigurationChange(
     m_pStatusBar->SetDesignLoaded(message->GetParam() == 0);
   }
   if (code == 1 || code == 2 || code == 6 || code == 15 || code == 18) RedrawStatusBar();
+}
+
+std::string CDisplayManager::GetSnapFolder() { return GetStorageCardFolder(); }
+
+int CDisplayManager::SaveScreenSnap(const std::string& name, const std::string& text, bool automatic, bool askForCard) {
+  // The message rates written beside the picture describe the moment of the snap.
+  if (m_pSnapServices) m_pSnapServices->EnsurePublishCounters();
+  MessageCounter::SuspendRecording(GetCurrentTickCount());
+
+  CWnd* main = GetMainWindow();
+  const std::string folder = GetSnapFolder();
+  CScreenSnapSaver writer(main ? main->m_hWnd : nullptr, kSourceBranch, kSourceRevision,
+                          GetProgramManufacturer().GetManufacturerName());
+  const auto ready = [&] {
+    if (!main || !main->m_hWnd) return kSnapNoWindow;
+    const DWORD attributes = GetFileAttributes(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kSnapNoCard;
+    return writer.CheckSpace(folder);
+  };
+  // An abandoned snap lets the counters record again, unless an earlier snap's snapshot is
+  // still being written and needs them as they were.
+  const auto abandon = [this](int reason) {
+    if (!m_pSnapMessage) MessageCounter::ResumeRecording();
+    return reason;
+  };
+  int result = ready();
+  if (result == kSnapNoCard && askForCard) {
+    // "Screen Snap", "Please insert a data card to continue.", "Or press Esc to cancel."
+    if (ShowStorageCardMessageBox(20188, 20003, 20052, m_pSnapServices ? m_pSnapServices->GetSnapBeeper() : nullptr,
+                                  true) != 1)
+      return abandon(kSnapNoCard);
+    result = ready();
+  }
+  if (result != kSnapSaved) return abandon(result);
+
+  const bool showMessage = !automatic && !m_pSnapMessage;
+  if (!name.empty() || !text.empty())
+    WriteTraceIfEnabled(Line(eTraceInfo), "Screen snap %s: %s", name.c_str(), text.c_str());
+  CRunScreenDescription description(*this);
+  result = writer.Save(description, folder, name, MachineTypeName(GetPavingKeys().MachineType.GetValue()), folder, true,
+                       automatic ? CScreenSnapSaver::kAutomaticSnap : 0);
+  if (result != CScreenSnapSaver::kSaved) return abandon(result);
+  if (showMessage) {
+    // Stays until the system snapshot beside the picture is complete.
+    m_pSnapMessage = std::make_unique<CActionMessageWindow>(main);
+    // On a white ground: the run screen under it is black, as the message's text is.
+    m_pSnapMessage->Show(LoadResourceString(20189), std::string(), RGB(255, 255, 255));  // "Saving Screen Snap"
+  } else {
+    MessageCounter::ResumeRecording();
+  }
+  return kSnapSaved;
+}
+
+void CDisplayManager::OnSnapCompressionComplete(std::shared_ptr<const CSystemSnapCompressionCompleteMessage>) {
+  if (m_pSnapMessage) {
+    m_pSnapMessage->Hide(kSnapMessageMinimumMs);
+    m_pSnapMessage.reset();
+  }
+  if (m_pSnapServices) m_pSnapServices->EnsurePublishCounters();
+  MessageCounter::ResumeRecording();
 }
 
 }  // namespace kavren

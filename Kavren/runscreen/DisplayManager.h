@@ -14,7 +14,10 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/ui/DisplayManager.h"
 
+class CActionMessageWindow;
+class CBeeper;
 class CSBE_DirectionIcon;
+class CSystemSnapCompressionCompleteMessage;
 
 namespace kavren {
 
@@ -29,6 +32,15 @@ class CRunScreenDialogs {
   virtual void RunDesignOffsetsDialog() = 0;
   // The total station's dialog, modal.
   virtual void RunTotalStationDialog() = 0;
+};
+
+// What a screen snap needs of the program shell: its beeper for the card box, and the message
+// publish counters made when they do not exist yet.
+class CScreenSnapServices {
+ public:
+  virtual ~CScreenSnapServices() = default;
+  virtual CBeeper* GetSnapBeeper() { return nullptr; }
+  virtual void EnsurePublishCounters() {}
 };
 
 class CDisplayManager : public CQM_DisplayManager {
@@ -58,6 +70,29 @@ class CDisplayManager : public CQM_DisplayManager {
   virtual void OnNavigationParameters(std::shared_ptr<const CNavigationParameters> message);
   virtual void OnConfigurationChange(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> message);
 
+  // Results of SaveScreenSnap.
+  static constexpr int kSnapSaved = 0;
+  static constexpr int kSnapNoCard = 1;  // or the operator cancelled
+  static constexpr int kSnapNoSpace = 2;
+  static constexpr int kSnapWriteFailed = 3;
+  static constexpr int kSnapNoWindow = 4;
+  static constexpr DWORD kSnapMessageMinimumMs = 1000;
+
+  // Saves a picture of the screen with its description on the data card and starts a system
+  // snapshot beside it; the message publish counters stay frozen at this moment until the
+  // snapshot is complete. A manual snap shows "Saving Screen Snap" until then; an automatic one
+  // goes to the automatic-snap folder without a message. With `askForCard` a missing data card
+  // is asked for. kSnapSaved, or the reason nothing was saved (the counters then record on).
+  int SaveScreenSnap(const std::string& name, const std::string& text, bool automatic, bool askForCard);
+  // The system snapshot is complete: "Saving Screen Snap" goes (after its minimum time) and the
+  // counters record again.
+  virtual void OnSnapCompressionComplete(std::shared_ptr<const CSystemSnapCompressionCompleteMessage> message);
+  bool IsSnapMessageShown() const { return m_pSnapMessage != nullptr; }
+  // The folder the snaps go to: the data card.
+  static std::string GetSnapFolder();
+  // Kept, not owned; null: no beeper, the counters as they are.
+  void SetSnapServices(CScreenSnapServices* services) { m_pSnapServices = services; }
+
   // Puts the three keys into their row slots as they are wanted now and labels them.
   void RelabelSoftkeys();
 
@@ -75,6 +110,8 @@ class CDisplayManager : public CQM_DisplayManager {
   void RedrawStatusBar();
 
   CRunScreenDialogs* m_pDialogs;
+  CScreenSnapServices* m_pSnapServices = nullptr;
+  std::unique_ptr<CActionMessageWindow> m_pSnapMessage;  // "Saving Screen Snap" while shown
   std::unique_ptr<CKavrenStatusBar> m_pStatusBar;
   CSBE_DirectionIcon* m_pDirectionIcon = nullptr;      // owned by the status bar's element list
   std::shared_ptr<CQM_SoftkeyButton> m_pDirectionKey;  // pavers only

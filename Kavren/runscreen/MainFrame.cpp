@@ -1,5 +1,8 @@
 #include "Kavren/runscreen/MainFrame.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "Kavren/runscreen/KavrenCANViewerDialog.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/PavingKeys.h"
@@ -15,7 +18,9 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/WindowTimer.h"
+#include "ShellLib/MainFrameRemoteRequests.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/file/FileSystem.h"
 #include "settings/AppSettings.h"
@@ -77,6 +82,7 @@ CMainFrame::~CMainFrame() {
     UnsubscribeFromMessage<CTrackedNotificationMessageData>(this);
     UnsubscribeFromMessage<CRemovableStorageDeviceEvent>(this);
     UnsubscribeFromMessage<CTrackedNotificationReplyMessage>(this);
+    UnsubscribeFromMessage<CSystemSnapCompressionCompleteMessage>(this);
   }
   m_pFlashing.reset();
   m_infoWindows.clear();
@@ -118,10 +124,7 @@ int CMainFrame::OnCreateFrame() {
   ::ClientToScreen(m_hWnd, &origin);
   ::SetWindowPos(m_hWnd, HWND_TOP, window.left - origin.x, window.top - origin.y, cx, cy, 0);
 
-  if (m_pDisplayManager)
-    WriteTraceIfEnabled(Line(eTraceFatal), "CreateDisplayManager: Display manager already existed!");
-  else
-    m_pDisplayManager = std::make_shared<CDisplayManager>(this, true, m_pServices);
+  CreateDisplayManager();
 
   SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
   SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
@@ -130,6 +133,7 @@ int CMainFrame::OnCreateFrame() {
   SubscribeToMessage<CTrackedNotificationMessageData>(this);
   SubscribeToMessage<CRemovableStorageDeviceEvent>(this);
   SubscribeToMessage<CTrackedNotificationReplyMessage>(this);
+  SubscribeToMessage<CSystemSnapCompressionCompleteMessage>(this);
   m_bSubscribed = true;
   StartTimer500();
   return 0;
@@ -174,7 +178,18 @@ void CMainFrame::StartTimer500() {
 
 void CMainFrame::StopTimer500() { m_pTimer.reset(); }
 
+void CMainFrame::CreateDisplayManager() {
+  if (m_pDisplayManager) {
+    WriteTraceIfEnabled(Line(eTraceFatal), "CreateDisplayManager: Display manager already existed!");
+    return;
+  }
+  m_pDisplayManager = std::make_shared<CDisplayManager>(this, true, m_pServices);
+  m_pDisplayManager->SetSnapServices(m_pServices);
+}
+
 void CMainFrame::ReleaseDisplayManager() { m_pDisplayManager.reset(); }
+
+void CMainFrame::DropInformationWindows() { m_infoWindows.clear(); }
 
 void CMainFrame::OnTimer500() {
   if (m_pFlashing) m_pFlashing->Tick(kTimerPeriodMs);
@@ -228,16 +243,21 @@ void CMainFrame::ShowMachineStopBox() {
   // stop the machine.
   const CPavingKeys& keys = GetPavingKeys();
   const bool stopped = keys.MachineType.GetValue() == eKerbAndGutterMachine && keys.KerbAllowMachineStop.GetValue();
+  int answer = 0;
   if (stopped) {
-    ShowMessageBoxStrings("Machine Stop System Activated",
-                          "Quillo is unable to provide machine guidance. The machine has been stopped.",
-                          "Please manually disable machine travel. When ready press OK to reset the Quillo machine "
-                          "stop system.");
+    answer = ShowMessageBoxStrings(
+        "Machine Stop System Activated", "Quillo is unable to provide machine guidance. The machine has been stopped.",
+        "Please manually disable machine travel. When ready press OK to reset the Quillo machine "
+        "stop system.");
   } else {
-    ShowMessageBoxStrings("Machine Stop System Activated",
-                          "Quillo is unable to provide machine guidance. Guidance has stopped.",
-                          "Please stop the machine's travel now. Press OK when it has stopped.");
+    answer = ShowMessageBoxStrings("Machine Stop System Activated",
+                                   "Quillo is unable to provide machine guidance. Guidance has stopped.",
+                                   "Please stop the machine's travel now. Press OK when it has stopped.");
   }
+  // On a machine with a stop output the operator's OK resets the machine stop system: the stop,
+  // the valves held at zero and the automatics after an I/O manager stall are released by it,
+  // never without it.
+  if (stopped && answer == IDOK) PublishUIEvent(eMachineStopReset, 0);
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -294,6 +314,24 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnKeyHeld();
       return 0;
     case WM_CLOSE: CloseMainWindow(); return 0;
+    case UWM_QUERY_PAGE:
+      // The run screen is no dialog page; its soft keys are the display manager's panel.
+      if (wParam) *reinterpret_cast<CWnd**>(wParam) = nullptr;
+      if (lParam)
+        *reinterpret_cast<CSoftkeyButtonArray**>(lParam) = m_pDisplayManager ? &m_pDisplayManager->GetPanel() : nullptr;
+      return 1;
+    case WM_GET_TEXT_ANSWER: {
+      // Callers of this process only, with their buffer and its length: the text is cut to fit
+      // and always terminated.
+      char* buffer = reinterpret_cast<char*>(lParam);
+      const size_t size = static_cast<size_t>(wParam);
+      if (!buffer || size == 0) return 0;
+      const std::string text = kBuildDescription;
+      const size_t count = std::min(text.size(), size - 1);
+      std::memcpy(buffer, text.data(), count);
+      buffer[count] = '\0';
+      return 0;
+    }
     default: return CWindowsMessageHandlerAdapter<CFrameWnd>::WindowProc(message, wParam, lParam);
   }
 }
@@ -301,6 +339,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 void CMainFrame::ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> message) {
   const unsigned int code = static_cast<unsigned int>(message->GetEvent());
   if (code == kWatchdogFound) {
+    // The screen as it was when the I/O manager stopped, before the box covers it.
+    if (m_pDisplayManager) {
+      const int snap = m_pDisplayManager->SaveScreenSnap("", "", false, true);
+      if (snap != CDisplayManager::kSnapSaved)
+        WriteTraceIfEnabled(Line(eTraceError), "I/O manager failure: the screen snap was not saved (%d)", snap);
+    }
     ShowMessageBoxStrings("OH NO", "IO Manager SNAFU",
                           "The IO Manager is in an infinite loop. When you press OK I'll shut down, but you can take a "
                           "zsnap now if you like.");
@@ -372,6 +416,10 @@ void CMainFrame::ProcessMessage(std::shared_ptr<const CGuidableLine> message) {
 
 void CMainFrame::ProcessMessage(std::shared_ptr<const CNavigationParameters> message) {
   if (m_pDisplayManager) m_pDisplayManager->OnNavigationParameters(std::move(message));
+}
+
+void CMainFrame::ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage> message) {
+  if (m_pDisplayManager) m_pDisplayManager->OnSnapCompressionComplete(std::move(message));
 }
 
 }  // namespace kavren

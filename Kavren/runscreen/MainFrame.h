@@ -27,7 +27,7 @@ namespace kavren {
 class CKavrenInformationDisplayWindow;
 
 // What the main window asks of the program shell; every default does nothing.
-class CMainFrameServices : public CRunScreenDialogs {
+class CMainFrameServices : public CRunScreenDialogs, public CScreenSnapServices {
  public:
   void RunDesignOffsetsDialog() override {}
   void RunTotalStationDialog() override {}
@@ -60,6 +60,8 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   static constexpr LONG kCloseFilesNotification = 2;
   static constexpr DWORD kCloseFilesTimeoutMs = 5000;
   static constexpr int kCardBoxMinimumMs = 2000;
+  // The build description a window-message caller of this process reads (its own buffer).
+  static constexpr const char* kBuildDescription = "Branches/Kavren build 42121";
 
   // Simple UI events this window publishes and handles.
   enum EUIEvent : int {
@@ -69,6 +71,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
     eOpenConfigurationMenu = 76,
     eTotalStationBattery = 109,
     eMachineStop = 132,
+    eMachineStopReset = 133,
     eDesignLoadFailed = 139,
   };
 
@@ -96,7 +99,11 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   CBigRedMessageBox* GetCardBox() const { return m_pCardBox; }
   void StartTimer500();
   void StopTimer500();
+  // A new display manager after ReleaseDisplayManager (a second one is refused and logged).
+  void CreateDisplayManager();
   void ReleaseDisplayManager();
+  // The information windows go with the module set they show.
+  void DropInformationWindows();
 
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -106,6 +113,7 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> message) override;
   void ProcessMessage(std::shared_ptr<const CGuidableLine> message) override;
   void ProcessMessage(std::shared_ptr<const CNavigationParameters> message) override;
+  void ProcessMessage(std::shared_ptr<const CSystemSnapCompressionCompleteMessage> message) override;
   // The card door opened: every module closes its files while the door box is up.
   void ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> message) override;
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationReplyMessage> message) override;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -154,12 +155,13 @@ TEST_F(PavingMainFrameTest, BatteryAndMachineStopBoxes) {
     unsigned int m_nParameter;
     const char* m_szTitle;
     const char* m_szText;
+    bool m_bResetsTheStop = false;  // the OK publishes UI event 133
   };
   const CCase cases[] = {
       {ePaver, false, CMainFrame::eTotalStationBattery, 15, "Warning",
        "The ZWJ battery level is now 15%. Please change your battery to avoid loss of ZWJ data."},
       {eKerbAndGutterMachine, true, CMainFrame::eMachineStop, 0, "Machine Stop System Activated",
-       "Quillo is unable to provide machine guidance. The machine has been stopped."},
+       "Quillo is unable to provide machine guidance. The machine has been stopped.", true},
       {eKerbAndGutterMachine, false, CMainFrame::eMachineStop, 0, "Machine Stop System Activated",
        "Quillo is unable to provide machine guidance. Guidance has stopped."},
       {ePaver, false, CMainFrame::eMachineStop, 0, "Machine Stop System Activated",
@@ -169,9 +171,12 @@ TEST_F(PavingMainFrameTest, BatteryAndMachineStopBoxes) {
     SCOPED_TRACE(c.m_nEvent);
     Keys().KerbAllowMachineStop.SetValue(c.m_bAllowStop, nullptr);
     Make(c.m_nMachineType);
+    CPublishedMessages<CUIEvent> events;
     ui::testing::CMessageBoxAnswer answer(VK_RETURN);
     PublishUIEvent(c.m_nEvent, c.m_nParameter);
     host::PumpMessages();
+    const std::vector<std::string> published = Events(events);
+    EXPECT_EQ(std::count(published.begin(), published.end(), "133:0"), c.m_bResetsTheStop ? 1 : 0);
     ASSERT_TRUE(answer.WasShown());
     EXPECT_EQ(answer.Title(), c.m_szTitle);
     EXPECT_EQ(answer.Text(), c.m_szText);

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
-#include "Kelvor/app/OperatingHoursMonitor.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/trace/Trace.h"
+#include "ShellLib/OperatingHoursMonitor.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "ShellLib/OperatingHoursMonitor.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/file/FileSystem.h"
 #include "settings/RegKey.h"

@@ -1,6 +1,5 @@
 #include "Kelvor/app/OfficeLinkSources.h"
 
-#include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -13,6 +12,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/units/Utilities.h"
 #include "ShellLib/LatestMessageStore.h"
+#include "ShellLib/OperatingHoursMonitor.h"
 #include "host/file/Path.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"

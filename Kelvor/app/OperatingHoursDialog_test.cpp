@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/app/ToolDialogs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/dialogs/tools/OperatingHoursDialog.h"
@@ -16,6 +15,7 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "ShellLib/OperatingHoursMonitor.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/testing/ScreenReference.h"
 

@@ -1,12 +1,12 @@
 #include "Kelvor/app/ToolDialogs.h"
 
-#include "Kelvor/app/OperatingHoursMonitor.h"
 #include "Kelvor/dialogs/tools/PlanViewOptionsDialog.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/sync/SharedOperations.h"
+#include "ShellLib/OperatingHoursMonitor.h"
 
 tools::COperatingMinutes ReadOperatingMinutes() {
   tools::COperatingMinutes minutes{};

@@ -1,4 +1,4 @@
-#include "Kelvor/app/OperatingHoursMonitor.h"
+#include "ShellLib/OperatingHoursMonitor.h"
 
 #include <cstdio>
 #include <cstdlib>
