@@ -62,7 +62,9 @@ double CVecSampleWindow::Mean() const {
 double CVecSampleWindow::Variance() const {
   if (m_nAbsent > 0 || m_nSize == 0) return kAbsent;
   const double mean = m_dSum / m_nSize;
-  return m_dSumOfSquares / m_nSize - mean * mean;
+  // Never below 0, which rounding of nearly equal samples could give.
+  const double variance = m_dSumOfSquares / m_nSize - mean * mean;
+  return variance > 0 ? variance : 0.0;
 }
 
 // ---- the controller ----
