@@ -61,8 +61,8 @@ class CVirtualElevationController {
 
   // What one cycle reads of the settings.
   struct SSettings {
-    double cutoffFrequency = 0.01;       // Hz
-    double minDistanceTravelled = 3.0;   // metres, taken in whole metres
+    double cutoffFrequency = 0.01;      // Hz
+    double minDistanceTravelled = 3.0;  // metres, taken in whole metres
     double maxVarianceUnderMast = 0.0001;
     double maxVarianceTrailingEdge = 0.0001;
     double deadband = 0.001;

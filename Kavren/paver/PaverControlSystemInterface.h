@@ -26,8 +26,8 @@
 
 #include "Kavren/io/ControlSystemInterface.h"
 #include "Kavren/messages/DirectValveDrive.h"
-#include "Kavren/messages/Paver2DControlSystemOffsets.h"
 #include "Kavren/messages/NoValue.h"
+#include "Kavren/messages/Paver2DControlSystemOffsets.h"
 #include "Kavren/messages/VirtualElevationController.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "devices/j1939/ControlBoxStack.h"

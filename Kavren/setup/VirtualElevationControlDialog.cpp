@@ -58,8 +58,8 @@ CVirtualElevationControlDialog::CVirtualElevationControlDialog() : UI::CStandalo
   distance(4127, 4137, keys.VECThresholdToAdjustMinDistanceTravelled);
   AddEntry(std::make_unique<CVariance>(4125, 4135, store, keys.VECThresholdToAdjustMaxVarianceUnderMast, false, true,
                                        kRangeText, nullptr));
-  AddEntry(std::make_unique<CVariance>(4126, 4136, store, keys.VECThresholdToAdjustMaxVarianceTrailingEdge, false,
-                                       true, kRangeText, nullptr));
+  AddEntry(std::make_unique<CVariance>(4126, 4136, store, keys.VECThresholdToAdjustMaxVarianceTrailingEdge, false, true,
+                                       kRangeText, nullptr));
   AddBlankSoftkeys(4);
   AddSoftkey(UI::MakeFunctorSoftkey(
       "Reset\nOffset", [] { PublishSimpleUIEvent(static_cast<int>(kResetOffsetEvent), 0); }, 0));

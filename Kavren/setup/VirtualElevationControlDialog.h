@@ -12,9 +12,9 @@
 
 #include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/dialog/NumericEditEntries.h"
-#include "settings/AppSettings.h"
 
 class C3DSolution;
 class CVirtualElevationController;
@@ -44,8 +44,7 @@ class CVirtualElevationControlDialog : public UI::CStandaloneDialog {
   static constexpr DWORD kMaximumAgeMs = 1000;
   // The read-only fields.
   static constexpr int kFilter1 = 4113, kFilter2 = 4114, kUnderMastMean = 4115, kTrailingEdgeMean = 4116,
-                       kTrailingEdgeVariance = 4117, kUnderMastVariance = 4118, kDistanceToNext = 4119,
-                       kOffset = 4120;
+                       kTrailingEdgeVariance = 4117, kUnderMastVariance = 4118, kDistanceToNext = 4119, kOffset = 4120;
   // The soft keys' UI events, which the paver control-system interface acts on.
   static constexpr unsigned kResetOffsetEvent = 142, kResetFilterEvent = 143;
 

@@ -110,8 +110,7 @@ TEST_F(VirtualElevationDialogTest, FieldsShowTheCopyWithTheirDecimalsAndNothingW
 TEST_F(VirtualElevationDialogTest, RefreshesFromTheNewestCopiesEvery500MsAndDropsOldOnes) {
   RunDialog([this] {
     ASSERT_TRUE(m_timers.WaitForScheduled(1));
-    (new CMessage<CVirtualElevationController>(
-         MakePooled<CVirtualElevationController>(Controller(30, 0.002, -0.004))))
+    (new CMessage<CVirtualElevationController>(MakePooled<CVirtualElevationController>(Controller(30, 0.002, -0.004))))
         ->Publish();
     (new CMessage<C3DSolution>(MakePooled<C3DSolution>(MastAt(0, 1))))->Publish();
     m_timers.Advance(499);
