@@ -13,11 +13,13 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/ConfigMenu.h"
+#include "Kavren/setup/ControllerOutputCalibration.h"
 #include "Kavren/setup/MachineDimensions.h"
 #include "Kavren/setup/MachineWizard.h"
 #include "Kavren/setup/OffsetDialogs.h"
 #include "Kavren/setup/PaverDimensions.h"
 #include "Kavren/setup/TotalStationDialog.h"
+#include "Kavren/setup/VirtualElevationControlDialog.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -136,6 +138,10 @@ void CKavrenFrameServices::RunConfigurationMenu() {
     else
       kavren::setup::ShowMachineDimensions();
   });
+  // Controller output calibration (kerb-and-gutter) and virtual elevation control (paver).
+  ::setup::SetConfigMenuItemAction(61, [] { ::setup::CCalibrateControllerOutputs::Run(); });
+  ::setup::SetConfigMenuItemAction(210,
+                                   [] { ::setup::VirtualElevationControlDialog::ShowVirtualElevationControlDialog(); });
   ::setup::RunConfigMenu(0);
 }
 

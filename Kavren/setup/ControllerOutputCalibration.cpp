@@ -8,11 +8,11 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/SetupCommon.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/entries/SetControlText.h"
-#include "SharedLib/time/VirtualTick.h"
 #include "settings/dialog/PublishOnceOnChange.h"
 
 namespace setup {
@@ -89,7 +89,7 @@ INT_PTR CDirectDriveDialog::Run() {
 CDirectDriveDialog& CDirectDriveDialog::AddDriveSoftkey(UINT bitmapId, int direction, bool latching,
                                                         std::string caption) {
   auto key = std::make_unique<CCalibrateControllerOutputs::CDirectDriveSoftkey>(bitmapId, direction, latching,
-                                                                               *m_pDrive, std::move(caption));
+                                                                                *m_pDrive, std::move(caption));
   m_vecDriveKeys.push_back(key.get());
   AddSoftkey(std::move(key));
   return *this;
@@ -126,7 +126,9 @@ std::vector<SController> ControllersOfModel(int model) {
             {kFrontSteeringText, eFrontSteering},
             {kRearSteeringText, eRearSteering},
             {kSlopeText, eSlope}};
-  return {{kFrontGradeText, eFrontGrade}, {kRearGradeText, eRearGrade}, {kSteeringText, eFrontSteering},
+  return {{kFrontGradeText, eFrontGrade},
+          {kRearGradeText, eRearGrade},
+          {kSteeringText, eFrontSteering},
           {kSlopeText, eSlope}};
 }
 
@@ -215,8 +217,7 @@ std::vector<UINT> ItemsOf(bool measureOffset) {
 
 CSelectController::CSelectController(std::vector<UINT> names, std::function<void(int, UI::CProceedObject*)> proceed)
     : UI::CFreeListBoxAssignSelectedOnProceed(CListPage::kList, names, std::move(proceed),
-                                              names.empty() ? kNoItem : static_cast<int>(names.front()), false,
-                                              true) {}
+                                              names.empty() ? kNoItem : static_cast<int>(names.front()), false, true) {}
 CGradeItemList::CGradeItemList(bool measureOffset, std::function<void(int, UI::CProceedObject*)> proceed)
     : UI::CFreeListBoxAssignSelectedOnProceed(CListPage::kList, ItemsOf(measureOffset), std::move(proceed), eSetNull,
                                               false, true) {}
@@ -258,10 +259,10 @@ void CSetNullDialog::SliderChanged(int value) {
   if (!m_hWnd) return;
   const double minimum = m_pSlider->GetMinimum(), maximum = m_pSlider->GetMaximum();
   const double position = m_pSlider->GetPosition();
-  const int percent =
-      maximum > minimum ? static_cast<int>(std::trunc((position * m_pSlider->GetScale() + minimum + maximum) * 100 /
-                                                      (maximum - minimum)))
-                        : 0;
+  const int percent = maximum > minimum
+                          ? static_cast<int>(std::trunc((position * m_pSlider->GetScale() + minimum + maximum) * 100 /
+                                                        (maximum - minimum)))
+                          : 0;
   char text[16];
   std::snprintf(text, sizeof text, "%d", percent);
   ::SetDlgItemText(m_hWnd, kPercent, text);
@@ -348,8 +349,9 @@ void RunItem(int item, const SController& controller) {
     case eMeasureOffset: {
       const kavren::CPavingKeys& k = kavren::GetPavingKeys();
       const store::CKeyID<double>& key = controller.index == eFrontGrade ? k.KerbFrontElevationSensorOffsetDistance
-                                         : controller.index == eRearSteering ? k.CurrentRearSteering.ControlPointOffset
-                                                                             : k.CurrentFrontSteering.ControlPointOffset;
+                                         : controller.index == eRearSteering
+                                             ? k.CurrentRearSteering.ControlPointOffset
+                                             : k.CurrentFrontSteering.ControlPointOffset;
       CMeasureOffset dialog(name, key);
       if (dialog.DoModal() == IDOK) PublishControllersChanged();
       break;

@@ -160,8 +160,7 @@ TEST_F(ControllerOutputTest, SliderTables) {
 
 TEST_F(ControllerOutputTest, DefaultAndOkWriteTheNullPointAndAnnounceItOnce) {
   Keys().KerbFrontGrade.NullPoint.SetValue(12, nullptr);
-  const INT_PTR result = RunSetNull(Keys().KerbFrontGrade,
-                                    {Up("default", [] {
+  const INT_PTR result = RunSetNull(Keys().KerbFrontGrade, {Up("default", [] {
                                       Front<CSetNullDialog>()->SoftkeyPressed(5);
                                       EXPECT_EQ(Front<CSetNullDialog>()->GetSlider().GetPosition(), 50);
                                       EXPECT_EQ(Text(CSetNullDialog::kPercent), "50");
@@ -180,16 +179,16 @@ TEST_F(ControllerOutputTest, SetNullDrivesTheValueWithinTheLimitsAndCancelReturn
       CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(42), 0}));
   const int32_t guided = DriveNow(CKerb::eFrontGrade);
   ForwardToKerb();
-  RunSetNull(Keys().KerbFrontGrade,
-             {Up("move", [this] {
-               EXPECT_EQ(DriveNow(CKerb::eFrontGrade), 7) << "starts at the null point";
-               Front<CSetNullDialog>()->GetSlider().SetPosition(65);  // key value 15
-               EXPECT_EQ(DriveNow(CKerb::eFrontGrade), 15);
-               Front<CSetNullDialog>()->GetSlider().SetPosition(90);  // 40, over MaxDrive
-               EXPECT_EQ(DriveNow(CKerb::eFrontGrade), 20);
-               CModalScript::Key(VK_ESCAPE);
-             }),
-              Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+  RunSetNull(Keys().KerbFrontGrade, {Up("move",
+                                        [this] {
+                                          EXPECT_EQ(DriveNow(CKerb::eFrontGrade), 7) << "starts at the null point";
+                                          Front<CSetNullDialog>()->GetSlider().SetPosition(65);  // key value 15
+                                          EXPECT_EQ(DriveNow(CKerb::eFrontGrade), 15);
+                                          Front<CSetNullDialog>()->GetSlider().SetPosition(90);  // 40, over MaxDrive
+                                          EXPECT_EQ(DriveNow(CKerb::eFrontGrade), 20);
+                                          CModalScript::Key(VK_ESCAPE);
+                                        }),
+                                     Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(m_nDriveAtEnd, 7) << "the initial null, driven before direct drive ended";
   EXPECT_EQ(DriveNow(CKerb::eFrontGrade), guided) << "back under guidance";
   EXPECT_EQ(Keys().KerbFrontGrade.NullPoint.GetValue(), 7);
@@ -199,21 +198,20 @@ TEST_F(ControllerOutputTest, SetNullDrivesTheValueWithinTheLimitsAndCancelReturn
 TEST_F(ControllerOutputTest, TheDialogRenewsTheDriveAndAStalledUiThreadStopsTheValve) {
   const int32_t guided = DriveNow(CKerb::eFrontGrade);
   ForwardToKerb();
-  RunSetNull(Keys().KerbFrontGrade,
-             {Up("drive", [this, guided] {
-                ASSERT_TRUE(m_timers.WaitForScheduled(1));
-                Front<CSetNullDialog>()->GetSlider().SetPosition(80);  // 30
-                for (int i = 0; i < 10; ++i) {
-                  const int before = Records();
-                  m_timers.Advance(201);
-                  EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return Records() > before; }));
-                  EXPECT_EQ(DriveNow(CKerb::eFrontGrade), 30) << "renewed, at " << i;
-                }
-                // The UI thread stops here (this step runs on it): no renewal for 500 ms.
-                m_timers.Advance(500);
-                EXPECT_EQ(DriveNow(CKerb::eFrontGrade), guided) << "the interface ended the drive";
-                CModalScript::Key(VK_RETURN);
-              })});
+  RunSetNull(Keys().KerbFrontGrade, {Up("drive", [this, guided] {
+               ASSERT_TRUE(m_timers.WaitForScheduled(1));
+               Front<CSetNullDialog>()->GetSlider().SetPosition(80);  // 30
+               for (int i = 0; i < 10; ++i) {
+                 const int before = Records();
+                 m_timers.Advance(201);
+                 EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return Records() > before; }));
+                 EXPECT_EQ(DriveNow(CKerb::eFrontGrade), 30) << "renewed, at " << i;
+               }
+               // The UI thread stops here (this step runs on it): no renewal for 500 ms.
+               m_timers.Advance(500);
+               EXPECT_EQ(DriveNow(CKerb::eFrontGrade), guided) << "the interface ended the drive";
+               CModalScript::Key(VK_RETURN);
+             })});
 }
 
 TEST_F(ControllerOutputTest, DriveKeysAtTheReceivingInterfaces) {
@@ -225,10 +223,8 @@ TEST_F(ControllerOutputTest, DriveKeysAtTheReceivingInterfaces) {
     int32_t drive;
   };
   const SCase cases[] = {
-      {"paver up", true, 1, false, 200},
-      {"paver up, inverted", true, 1, true, -200},
-      {"grade up", false, 0, false, -200},
-      {"grade up, inverted", false, 0, true, 200},
+      {"paver up", true, 1, false, 200},   {"paver up, inverted", true, 1, true, -200},
+      {"grade up", false, 0, false, -200}, {"grade up, inverted", false, 0, true, 200},
       {"null key", false, 2, true, 0},
   };
   for (const SCase& c : cases) {
@@ -270,7 +266,9 @@ TEST_F(ControllerOutputTest, AMomentaryKeyWithoutRepeatOrReleaseFor500MsCountsAs
   Run(
       [] {
         CDirectDriveDialog dialog(CListPage::kDialogId, std::make_unique<CDirectDrive>(3, 5, false, 200, -200, 200));
-        dialog.AddDriveSoftkey(0, 1, false, "Up").AddDriveSoftkey(0, 0, true, "Down").AddDriveSoftkey(0, 1, false, "Held");
+        dialog.AddDriveSoftkey(0, 1, false, "Up")
+            .AddDriveSoftkey(0, 0, true, "Down")
+            .AddDriveSoftkey(0, 1, false, "Held");
         dialog.AddBlankSoftkeys(3);
         return dialog.Run();
       },
@@ -322,12 +320,13 @@ TEST_F(ControllerOutputTest, MeasureOffsetRefusesAValueOutsideTheKeysLimits) {
         CMeasureOffset dialog("Front Grade", kavren::GetPavingKeys().KerbFrontElevationSensorOffsetDistance);
         return dialog.DoModal();
       },
-      {Up("type", [] {
-         EXPECT_EQ(Text(CMeasureOffset::kEdit), "3.000");
-         EXPECT_EQ(Text(CMeasureOffset::kUnits), "m");
-         Type(CMeasureOffset::kEdit, "25");
-         CModalScript::Key(VK_RETURN);
-       }),
+      {Up("type",
+          [] {
+            EXPECT_EQ(Text(CMeasureOffset::kEdit), "3.000");
+            EXPECT_EQ(Text(CMeasureOffset::kUnits), "m");
+            Type(CMeasureOffset::kEdit, "25");
+            CModalScript::Key(VK_RETURN);
+          }),
        Box("range", " ",
            [] {
              EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "The offset value must be between 0.0 and 20.0.");
@@ -358,22 +357,26 @@ TEST_F(ControllerOutputTest, TheMenuListsTheModelsControllersAndOpensNothingOnAP
         CCalibrateControllerOutputs::Run();
         return INT_PTR{0};
       },
-      {Up("controllers", [&] {
-         list();
-         CModalScript::Key(VK_RETURN);
-       }),
-       Up("items", [&] {
-         list();
-         CModalScript::Key(VK_RETURN);
-       }),
-       Up("set null", [] {
-         EXPECT_NE(Front<CSetNullDialog>(), nullptr);
-         CModalScript::Key(VK_ESCAPE);
-       }),
-       Up("items again", [] {
-         EXPECT_NE(Front<CListPage>(), nullptr) << "the list stays";
-         CModalScript::Key(VK_ESCAPE);
-       }),
+      {Up("controllers",
+          [&] {
+            list();
+            CModalScript::Key(VK_RETURN);
+          }),
+       Up("items",
+          [&] {
+            list();
+            CModalScript::Key(VK_RETURN);
+          }),
+       Up("set null",
+          [] {
+            EXPECT_NE(Front<CSetNullDialog>(), nullptr);
+            CModalScript::Key(VK_ESCAPE);
+          }),
+       Up("items again",
+          [] {
+            EXPECT_NE(Front<CListPage>(), nullptr) << "the list stays";
+            CModalScript::Key(VK_ESCAPE);
+          }),
        Up("controllers again", [] { CModalScript::Key(VK_ESCAPE); })});
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "Front Grade;Rear Grade;Front Steering;Rear Steering;Slope;@0",

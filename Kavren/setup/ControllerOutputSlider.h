@@ -47,8 +47,8 @@ class CSliderControlEntry : public CEntry, public CForwardingSliderControl::CScr
   using Callback = std::function<void(T)>;
 
   // changed: told when the dialog applied a changed value, may be null.
-  CSliderControlEntry(int controlId, const store::CKeyID<T>& key, EWriteMode writeMode, T scale,
-                      Callback callback = {}, std::shared_ptr<CSomethingChanged> changed = nullptr)
+  CSliderControlEntry(int controlId, const store::CKeyID<T>& key, EWriteMode writeMode, T scale, Callback callback = {},
+                      std::shared_ptr<CSomethingChanged> changed = nullptr)
       : CEntry(std::move(changed)),
         m_nControlId(controlId),
         m_key(key),
