@@ -72,11 +72,10 @@ void BM_ControlCycle(benchmark::State& state) {
         }
       });
     }
-    const int32_t kinds[] = {CKerbAndGutterControlSystemInterface::eFrontGrade,
-                             CKerbAndGutterControlSystemInterface::eRearGrade,
-                             CKerbAndGutterControlSystemInterface::eFrontSteering,
-                             CKerbAndGutterControlSystemInterface::eRearSteering,
-                             CKerbAndGutterControlSystemInterface::eSlope};
+    const int32_t kinds[] = {
+        CKerbAndGutterControlSystemInterface::eFrontGrade, CKerbAndGutterControlSystemInterface::eRearGrade,
+        CKerbAndGutterControlSystemInterface::eFrontSteering, CKerbAndGutterControlSystemInterface::eRearSteering,
+        CKerbAndGutterControlSystemInterface::eSlope};
     std::vector<CKerbAndGutterControlSystemInterface::ControllerChannel> channels;
     for (int32_t kind : kinds) channels.push_back(kerb->GetChannel(kind));
     // 10 ns bins up to 100 us: the run lasts long enough for the writer to write a few hundred
@@ -89,7 +88,8 @@ void BM_ControlCycle(benchmark::State& state) {
       if (cycles % 20 == 0) kerb->ProcessMessage(std::shared_ptr<const CDirectValveDrive>(record));
       CValveDriveContainer container;
       const Clock::time_point start = Clock::now();
-      for (auto& channel : channels) benchmark::DoNotOptimize(kerb->DriveController(clock.Now(), 0.01, channel, container));
+      for (auto& channel : channels)
+        benchmark::DoNotOptimize(kerb->DriveController(clock.Now(), 0.01, channel, container));
       const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
       if (cycles++ > 100) {
         ++bins[std::min<size_t>(static_cast<size_t>(ns / 10), bins.size() - 1)];

@@ -317,10 +317,16 @@ TEST_F(ControllerOutputTest, ADriveEndsWhenItsOwnerGoesWithoutEndingIt) {
 TEST_F(ControllerOutputTest, MeasureOffsetRefusesAValueOutsideTheKeysLimits) {
   const INT_PTR result = Run(
       [] {
-        CMeasureOffset dialog("Front Grade", kavren::GetPavingKeys().KerbFrontElevationSensorOffsetDistance);
-        return dialog.DoModal();
+        CCalibrateControllerOutputs::Run();
+        return INT_PTR{IDOK};
       },
-      {Up("type",
+      {Up("controllers", [] { CModalScript::Key(VK_RETURN); }),
+       Up("items",
+          [] {
+            Front<CListPage>()->GetDlgItem(CListPage::kList)->SendMessage(LB_SETCURSEL, 2);
+            CModalScript::Key(VK_RETURN);
+          }),
+       Up("type",
           [] {
             EXPECT_EQ(Text(CMeasureOffset::kEdit), "3.000");
             EXPECT_EQ(Text(CMeasureOffset::kUnits), "m");
@@ -332,12 +338,49 @@ TEST_F(ControllerOutputTest, MeasureOffsetRefusesAValueOutsideTheKeysLimits) {
              EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "The offset value must be between 0.0 and 20.0.");
              CModalScript::Key(VK_RETURN);
            }),
-       Up("again", [] {
-         Type(CMeasureOffset::kEdit, "4.5");
-         CModalScript::Key(VK_RETURN);
-       })});
+       Up("again",
+          [] {
+            Type(CMeasureOffset::kEdit, "4.5");
+            CModalScript::Key(VK_RETURN);
+          }),
+       Up("items again", [] { CModalScript::Key(VK_ESCAPE); }),
+       Up("controllers again", [] { CModalScript::Key(VK_ESCAPE); })});
   EXPECT_EQ(result, IDOK);
   EXPECT_DOUBLE_EQ(Keys().KerbFrontElevationSensorOffsetDistance.GetValue(), 4.5);
+  EXPECT_EQ(Changes(), (std::vector<std::pair<int, unsigned>>{{kControllersChanged, 0}}));
+}
+
+TEST_F(ControllerOutputTest, TheMenuAnnouncesANewSensitivityOnOkOnly) {
+  Keys().KerbFrontGrade.Gain.SetValue(0.5, nullptr);
+  auto run = [this](int key) {
+    std::vector<CScriptStep> steps{Up("controllers", [] { CModalScript::Key(VK_RETURN); }),
+                                   Up("items",
+                                      [] {
+                                        Front<CListPage>()->GetDlgItem(CListPage::kList)->SendMessage(LB_SETCURSEL, 1);
+                                        CModalScript::Key(VK_RETURN);
+                                      }),
+                                   Up("sensitivity", [key] {
+                                     Front<CCalibrateControllerDialog>()->GetSlider().SetPosition(150);
+                                     EXPECT_EQ(Text(CCalibrateControllerDialog::kGainText), "150");
+                                     CModalScript::Key(static_cast<BYTE>(key));
+                                   })};
+    if (key == VK_ESCAPE) steps.push_back(Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); }));
+    steps.push_back(Up("items again", [] { CModalScript::Key(VK_ESCAPE); }));
+    steps.push_back(Up("controllers again", [] { CModalScript::Key(VK_ESCAPE); }));
+    Run(
+        [] {
+          CCalibrateControllerOutputs::Run();
+          return INT_PTR{0};
+        },
+        std::move(steps));
+  };
+  run(VK_RETURN);
+  EXPECT_DOUBLE_EQ(Keys().KerbFrontGrade.Gain.GetValue(), 0.75);
+  EXPECT_EQ(Changes(), (std::vector<std::pair<int, unsigned>>{{kControllersChanged, 0}}));
+  Keys().KerbFrontGrade.Gain.SetValue(0.5, nullptr);
+  run(VK_ESCAPE);
+  EXPECT_DOUBLE_EQ(Keys().KerbFrontGrade.Gain.GetValue(), 0.5);
+  EXPECT_TRUE(Changes().empty());
 }
 
 TEST_F(ControllerOutputTest, TheMenuListsTheModelsControllersAndOpensNothingOnAPaver) {
