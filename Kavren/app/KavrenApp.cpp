@@ -15,11 +15,13 @@
 #include "Kavren/setup/ConfigMenu.h"
 #include "Kavren/setup/DesignSelectionDialogs.h"
 #include "Kavren/setup/GuidanceLineViewDialog.h"
+#include "Kavren/setup/ControllerOutputCalibration.h"
 #include "Kavren/setup/MachineDimensions.h"
 #include "Kavren/setup/MachineWizard.h"
 #include "Kavren/setup/OffsetDialogs.h"
 #include "Kavren/setup/PaverDimensions.h"
 #include "Kavren/setup/TotalStationDialog.h"
+#include "Kavren/setup/VirtualElevationControlDialog.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -141,6 +143,10 @@ void CKavrenFrameServices::RunConfigurationMenu() {
   // The design with its guidance line, and the travel along the line.
   ::setup::SetConfigMenuItemAction(20050, [] { RunSelectDesignFileDialog(1); });
   ::setup::SetConfigMenuItemAction(289, [] { GuidanceLineView::ShowGuidanceLineView(); });
+  // Controller output calibration (kerb-and-gutter) and virtual elevation control (paver).
+  ::setup::SetConfigMenuItemAction(61, [] { ::setup::CCalibrateControllerOutputs::Run(); });
+  ::setup::SetConfigMenuItemAction(210,
+                                   [] { ::setup::VirtualElevationControlDialog::ShowVirtualElevationControlDialog(); });
   ::setup::RunConfigMenu(0);
 }
 

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Kavren/io/DiagnosticMessage.h"
 #include "Kavren/messages/NavigationParameters.h"
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/position/PositioningEngine.h"
@@ -262,6 +264,75 @@ TEST_F(LevelingTest, OffsetsAndVec) {
   EXPECT_FALSE(face->IsVecPaused());
   face->ProcessSolution(m_solution);
   EXPECT_EQ(vec.Count(), 1u);
+}
+
+TEST_F(LevelingTest, VecMovesTheOffsetFromTheTrailingEdgeErrorAndReportsEachCycle) {
+  CPublishedMessages<CVirtualElevationController> vec;
+  CPublishedMessages<CJ1939DiagnosticMessage> records;
+  Keys().VECOn.SetValue(1, nullptr);
+  Keys().VECThresholdToAdjustMinDataSamples.SetValue(3, nullptr);
+  Keys().PaverOutputVECData.SetValue(1, nullptr);
+  auto face = MakeLedraMatic();
+  face->OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  ASSERT_FALSE(face->IsVecPaused());
+  // The trailing edge 0.05 m above the design (over the 0.02 m threshold): 0.01 m a step once
+  // the three-sample windows are full, the mast point 5 m further each cycle.
+  auto cycle = [&] {
+    face->ProcessSolution(m_solution);
+    m_solution.m_points[7].y += 5;
+    m_solution.m_points[9].y += 5;
+  };
+  cycle();
+  cycle();
+  EXPECT_EQ(Keys().VECOffset.GetValue(), 0);
+  cycle();
+  EXPECT_NEAR(Keys().VECOffset.GetValue(), 0.01, 1e-12);
+  cycle();
+  EXPECT_NEAR(Keys().VECOffset.GetValue(), 0.02, 1e-12);
+  EXPECT_NEAR(face->m_sent.back().a, 0.1 + 0.02, 1e-12) << "the deviation carries this cycle's offset";
+  ASSERT_EQ(vec.Count(), 4u);
+  EXPECT_NEAR(vec.WaitFor(4)->GetFilter2(), 0.05, 1e-12);
+  ASSERT_EQ(records.Count(), 4u);
+  const CJ1939DiagnosticMessage record = *records.WaitFor(4);
+  ASSERT_EQ(record.GetLength(), 2u + 7 * 4);
+  EXPECT_EQ(record.GetByte(1), 4);
+  float values[7];
+  std::memcpy(values, record.GetData() + 2, sizeof values);
+  const float expected[7] = {0.1f, 0.05f, 0.0f, 0.01f, 0.02f, 0.05f, 0.05f};
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(values[i], expected[i], 1e-6) << i;
+
+  // Reset Filter: new windows, so two quiet cycles before the next step.
+  face->ProcessMessage(std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+      CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(143), 0}));
+  EXPECT_EQ(face->GetVec().GetTrailingEdgeWindow().Size(), 0u);
+  cycle();
+  cycle();
+  EXPECT_NEAR(Keys().VECOffset.GetValue(), 0.02, 1e-12);
+  cycle();
+  EXPECT_NEAR(Keys().VECOffset.GetValue(), 0.03, 1e-12);
+  // Reset Offset.
+  face->ProcessMessage(std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+      CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(142), 0}));
+  EXPECT_EQ(Keys().VECOffset.GetValue(), 0);
+}
+
+TEST_F(LevelingTest, VecTakesATrailingEdgeWithoutDesignAsAbsent) {
+  class CNoTrailingDesign : public CFixedEngine {
+   public:
+    bool GetDesignElevationAt(const C3DCoord&, double&) override { return false; }
+  };
+  m_engine = std::make_shared<CNoTrailingDesign>();
+  Keys().VECOn.SetValue(1, nullptr);
+  Keys().VECThresholdToAdjustMinDataSamples.SetValue(3, nullptr);
+  auto face = MakeLedraMatic();
+  face->OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  for (int i = 0; i < 10; ++i) {
+    face->ProcessSolution(m_solution);
+    m_solution.m_points[7].y += 5;
+  }
+  EXPECT_EQ(face->GetVec().GetTrailingEdgeWindow().AbsentCount(), 3u);
+  EXPECT_EQ(face->GetVec().GetFilter2(), kNoValue);
+  EXPECT_EQ(Keys().VECOffset.GetValue(), 0);
 }
 
 TEST_F(LevelingTest, OstremSendsToTheFirstConnectedBoxElseTheRightOne) {

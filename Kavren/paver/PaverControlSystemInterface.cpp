@@ -1,5 +1,6 @@
 #include "Kavren/paver/PaverControlSystemInterface.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Kavren/io/DiagnosticMessage.h"
@@ -20,8 +21,32 @@ const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
 using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
-int MinDataSamples() { return GetPavingKeys().VECThresholdToAdjustMinDataSamples.GetValue(); }
+constexpr EDiagnosticKind kVecDiagnostics = static_cast<EDiagnosticKind>(4);
+
+unsigned MinDataSamples() {
+  const int samples = GetPavingKeys().VECThresholdToAdjustMinDataSamples.GetValue();
+  return samples > 0 ? static_cast<unsigned>(samples) : 0u;
+}
 double OrZero(double v) { return v == kNoValue ? 0.0 : v; }
+// The diagnostics record carries an absent value as the float "no value".
+float AsRecordFloat(double v) {
+  return v == kNoValue || !std::isfinite(v) || std::fabs(v) > 1e38 ? kNoFloatValue : static_cast<float>(v);
+}
+
+CVirtualElevationController::SSettings ReadVecSettings() {
+  const CPavingKeys& k = GetPavingKeys();
+  CVirtualElevationController::SSettings s;
+  s.cutoffFrequency = k.VECFilterCutoffFrequency.GetValue();
+  s.minDistanceTravelled = k.VECThresholdToAdjustMinDistanceTravelled.GetValue();
+  s.maxVarianceUnderMast = k.VECThresholdToAdjustMaxVarianceUnderMast.GetValue();
+  s.maxVarianceTrailingEdge = k.VECThresholdToAdjustMaxVarianceTrailingEdge.GetValue();
+  s.deadband = k.VECThresholdToAdjustDeadband.GetValue();
+  s.outerErrorThreshold = k.VECAdjustForOuterErrorThreshold.GetValue();
+  s.outerErrorAdjustment = k.VECAdjustForOuterErrorAdjustment.GetValue();
+  s.offsetLimitUpper = k.VECOffsetLimitUpper.GetValue();
+  s.offsetLimitLower = k.VECOffsetLimitLower.GetValue();
+  return s;
+}
 
 }  // namespace
 
@@ -133,7 +158,7 @@ void CPaverControlSystemInterface::ProcessMessage(std::shared_ptr<const CDirectV
 }
 
 void CPaverControlSystemInterface::ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) {
-  if (static_cast<int>(payload->GetEvent()) == kVecResetChange) m_vec.ResetOutput();
+  if (static_cast<int>(payload->GetEvent()) == kVecResetChange) ResetVec();
 }
 
 void CPaverControlSystemInterface::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
@@ -145,10 +170,33 @@ void CPaverControlSystemInterface::ProcessMessage(std::shared_ptr<const CUIEvent
     case kVecOffsetZeroEvent: GetPavingKeys().VECOffset.SetValue(0.0, nullptr); break;
     case kVecFilterResetEvent:
       WriteTraceIfEnabled(kInfo, "CPaverControlSystemInterface VEC Filter Reset");
-      m_vec = CVirtualElevationController(MinDataSamples());
+      ResetVec();
       break;
     default: break;
   }
+}
+
+void CPaverControlSystemInterface::ResetVec() { m_vec = CVirtualElevationController(MinDataSamples()); }
+
+void CPaverControlSystemInterface::UpdateVec(double x, double y, double underMastError, double trailingEdgeError) {
+  CPavingKeys& keys = GetPavingKeys();
+  const double stored = keys.VECOffset.GetValue();
+  double offset = OrZero(stored);
+  const double step = m_vec.Update(x, y, underMastError, trailingEdgeError, ReadVecSettings(), offset);
+  if (offset != OrZero(stored)) keys.VECOffset.SetValue(offset, nullptr);
+  (new CMessage<CVirtualElevationController>(MakePooled<CVirtualElevationController>(m_vec)))->Publish();
+  if (keys.PaverOutputVECData.GetValue() == 0) return;
+  CDiagnosticMessageBuilder builder(kVecDiagnostics);
+  const double variance = m_vec.GetTrailingEdgeWindow().Variance();
+  const double deviation = variance == kNoValue ? kNoValue : std::sqrt(std::max(0.0, variance));
+  builder.AddFloat(AsRecordFloat(underMastError))
+      .AddFloat(AsRecordFloat(trailingEdgeError))
+      .AddFloat(AsRecordFloat(deviation))
+      .AddFloat(AsRecordFloat(step))
+      .AddFloat(AsRecordFloat(offset))
+      .AddFloat(AsRecordFloat(m_vec.GetFilter1()))
+      .AddFloat(AsRecordFloat(m_vec.GetFilter2()));
+  builder.Publish();
 }
 
 void CPaverControlSystemInterface::PublishOffsets() {
@@ -160,7 +208,7 @@ void CPaverControlSystemInterface::PublishOffsets() {
 void CPaverControlSystemInterface::SetSideOffset(double metres, int side) {
   if (side == m_offsets.m_nSelectedSide && (side == 0 || side == 1)) {
     m_offsets.m_aSides[static_cast<size_t>(side)].m_dOffset = metres;
-    m_vec.ResetOutput();
+    ResetVec();
   }
   if (m_offsets.m_nSelectedSide == 0 || m_offsets.m_nSelectedSide == 1)
     (new CMessage<CPaver2DControlSystemOffsets>(MakePooled<CPaver2DControlSystemOffsets>(m_offsets)))->Publish();
@@ -205,12 +253,12 @@ CPaverOutputValues CPaverControlSystemInterface::VecElevation(const C3DSolution&
   const CPavingKeys& keys = GetPavingKeys();
   if (keys.VECOn.GetValue() != 0) {
     if (!m_bVecPaused) {
+      // The screed's trailing edge without a design under it is an absent error: it holds the
+      // adjustments back until it has left the controller's window.
       const C3DCoord& p9 = solution.m_points[9];
       double e9 = kNoValue;
-      if (engine->GetDesignElevationAt(p9, e9) && e9 != kNoValue && p9.z != kNoValue) {
-        m_vec.AddData(p7.x, p7.y, h7, p9.z - e9);
-        (new CMessage<CVirtualElevationController>(MakePooled<CVirtualElevationController>(m_vec)))->Publish();
-      }
+      const bool present = engine->GetDesignElevationAt(p9, e9) && e9 != kNoValue && p9.z != kNoValue;
+      UpdateVec(p7.x, p7.y, h7, present ? p9.z - e9 : kNoValue);
     }
     values.elevation = h7 + OrZero(keys.VECOffset.GetValue());
   } else {

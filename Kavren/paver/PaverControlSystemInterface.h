@@ -26,6 +26,7 @@
 
 #include "Kavren/io/ControlSystemInterface.h"
 #include "Kavren/messages/DirectValveDrive.h"
+#include "Kavren/messages/NoValue.h"
 #include "Kavren/messages/Paver2DControlSystemOffsets.h"
 #include "Kavren/messages/VirtualElevationController.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -87,6 +88,9 @@ class CPaverControlSystemInterface : public CControlSystemInterface {
   // Deviation, slope percent and third value from the design at the cross-slope point.
   CPaverOutputValues VecElevation(const C3DSolution& solution);
   void PublishOffsets();
+  // One VEC cycle: the controller's update, the offset setting moved by its step, its copy
+  // published and, when asked for, its diagnostics record.
+  void UpdateVec(double x, double y, double underMastError, double trailingEdgeError);
   void SendDebugPositions(const C3DSolution& solution, double elevation) const;
 
  protected:
@@ -94,6 +98,8 @@ class CPaverControlSystemInterface : public CControlSystemInterface {
 
  private:
   void ExpireDirectDrives(DWORD tick);
+  // A new controller: empty windows and filters (the offset setting stays).
+  void ResetVec();
   void OutputTestValues();
 
   std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_pStack;
