@@ -15,7 +15,9 @@
 #include "Kavren/setup/ConfigMenu.h"
 #include "Kavren/setup/MachineDimensions.h"
 #include "Kavren/setup/MachineWizard.h"
+#include "Kavren/setup/MouldMeasureup.h"
 #include "Kavren/setup/OffsetDialogs.h"
+#include "Kavren/setup/PaverBenching.h"
 #include "Kavren/setup/PaverDimensions.h"
 #include "Kavren/setup/TotalStationDialog.h"
 #include "SharedLib/bus/Message.h"
@@ -136,10 +138,16 @@ void CKavrenFrameServices::RunConfigurationMenu() {
     else
       kavren::setup::ShowMachineDimensions();
   });
+  // The daily mould calibration and the paver's 3D bench.
+  ::setup::SetConfigMenuItemAction(70, [] { kavren::setup::ShowCalibrationMeasureup(); });
+  ::setup::SetConfigMenuItemAction(20515, [] { kavren::setup::ShowPaver3DBenching(); });
   ::setup::RunConfigMenu(0);
 }
 
-void CKavrenFrameServices::RunTotalStationDialog() { kavren::setup::ShowTotalStationDialog(); }
+void CKavrenFrameServices::RunTotalStationDialog() {
+  kavren::setup::SetDailyMeasureupCheck(&kavren::setup::RunDailyMeasureupCheck);
+  kavren::setup::ShowTotalStationDialog();
+}
 
 void CKavrenFrameServices::RunDesignOffsetsDialog() { ::setup::DisplayOffsetSelectionDialog(); }
 

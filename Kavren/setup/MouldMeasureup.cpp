@@ -22,6 +22,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/NonThreadedWindowMessageQueue.h"
 #include "SharedLib/ui/entries/FreeListBoxEntry.h"
+#include "SharedLib/ui/entries/IconStatic.h"
 #include "SharedLib/ui/entries/SetControlText.h"
 #include "SharedLib/ui/entries/SoftkeyEntry.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
@@ -43,7 +44,7 @@ constexpr DWORD kRequestTimeoutMs = 10000;
 constexpr UINT kReportDialog = 36, kMoldPageDialog = 53, kTiltPageDialog = 38, kMeasurePageDialog = 42,
                kFinishedPageDialog = 33;
 constexpr int kTitleControl = 20587, kReportControl = 208, kListControl = 133, kListText = 302;
-constexpr int kTitleFont = 4, kReportFont = 3;
+constexpr int kTitleFont = 4, kReportFont = 3, kForwardLine = 95;
 
 // Requests and devices.
 constexpr LONG kDeviceList = 66, kStopTotalStation = 15, kFetchScratchpad = 22;
@@ -361,7 +362,11 @@ class CReportMeasureupQualityEntry final : public UI::CEntry, public CNonThreade
   }
 };
 
-void AddTitle(UI::CWizardPage& page) { page.AddEntry(std::make_unique<UI::CSetControlFont>(kTitleControl, kTitleFont)); }
+// The title font, and the forward key's picture in the "Press ... to continue" line.
+void AddTitle(UI::CWizardPage& page, bool forwardLine = true) {
+  page.AddEntry(std::make_unique<UI::CSetControlFont>(kTitleControl, kTitleFont));
+  if (forwardLine) page.AddEntry(std::make_unique<UI::CIconStatic>(kForwardLine, std::string()));
+}
 
 // Builds and runs the wizard; true when it was finished.
 bool RunCalibrationWizard() {
@@ -385,7 +390,7 @@ bool RunCalibrationWizard() {
   auto write = std::make_unique<CGetScratchpadAndWriteSettings>(*fetch);
   measurePage.AddEntry(std::move(fetch));
   measurePage.AddEntry(std::move(write));
-  AddTitle(finishedPage);
+  AddTitle(finishedPage, false);
 
   if (askMold) first.AppendPage(&tiltPage);
   first.AppendPage(&measurePage);
