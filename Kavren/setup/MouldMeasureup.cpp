@@ -94,7 +94,10 @@ class CRequestAndWait : public UI::CEntry, public CNonThreadedWindowMessageQueue
   using CAnswer = std::function<bool(const std::shared_ptr<const CResponse>&)>;
 
   CRequestAndWait(CFactory make, CAnswer answer, bool everyTime = false)
-      : m_make(std::move(make)), m_answer(std::move(answer)), m_bEveryTime(everyTime), m_progress(Text(kPleaseWait), {}) {
+      : m_make(std::move(make)),
+        m_answer(std::move(answer)),
+        m_bEveryTime(everyTime),
+        m_progress(Text(kPleaseWait), {}) {
     SubscribeToMessage<CResponse>(this);
   }
   ~CRequestAndWait() override {
@@ -126,7 +129,8 @@ class CRequestAndWait : public UI::CEntry, public CNonThreadedWindowMessageQueue
   using CWindowedMessageHandler::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CResponse> response) override {
     if (!m_pRequest || !response || response->m_dwRequestId != m_pRequest->GetId()) return;
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Request response recieved to request %d, result code = %d",
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo,
+                       "Request response recieved to request %d, result code = %d",
                        static_cast<int>(response->m_dwRequestId), static_cast<int>(response->m_lStatus));
     m_pRequest.reset();
     m_progress.Stop();

@@ -88,7 +88,8 @@ class CScriptedDevices : public CMessageTrigger {
       }
       case 22: {
         if (!m_scratchpads.empty()) {
-          (new CMessage<CTamsoScratchpadMessage>(std::make_shared<const CTamsoScratchpadMessage>(m_scratchpads.front())))
+          (new CMessage<CTamsoScratchpadMessage>(
+               std::make_shared<const CTamsoScratchpadMessage>(m_scratchpads.front())))
               ->Publish();
           if (m_scratchpads.size() > 1) m_scratchpads.erase(m_scratchpads.begin());
         }
@@ -110,8 +111,12 @@ class CScriptedDevices : public CMessageTrigger {
 // Six observations whose points are worked out by hand (no instrument height, scale 1):
 // 0 east 1 m, 1 north 2 m, 2 straight up 3 m, 3 south 4 m, 4 west 5 m, 5 north-east 6 m.
 std::vector<testing::CObservation> SixObservations() {
-  return {{kQuarter, kQuarter, 100000},     {0, kQuarter, 200000},        {0, 0, 300000},
-          {2 * kQuarter, kQuarter, 400000}, {3 * kQuarter, kQuarter, 500000}, {kQuarter / 2, kQuarter, 600000}};
+  return {{kQuarter, kQuarter, 100000},
+          {0, kQuarter, 200000},
+          {0, 0, 300000},
+          {2 * kQuarter, kQuarter, 400000},
+          {3 * kQuarter, kQuarter, 500000},
+          {kQuarter / 2, kQuarter, 600000}};
 }
 
 void ExpectPoint(const C3DCoord& p, double x, double y, double z, const char* what) {
@@ -270,12 +275,14 @@ TEST_F(MouldMeasureupTest, MouldCheck) {
 // point at exactly (0, 0, 0); a body point just off it opens the wizard.
 TEST_F(MouldMeasureupTest, CalibrateRefusals) {
   Keys().KerbInstallationRetrieved.SetValue(0, nullptr);
-  Run({OnReport(Calibrate), Box("You need to perform installation measurements", "No Installation Measurements"), OnReport(Key(VK_ESCAPE))});
+  Run({OnReport(Calibrate), Box("You need to perform installation measurements", "No Installation Measurements"),
+       OnReport(Key(VK_ESCAPE))});
   Keys().KerbInstallationRetrieved.SetValue(1, nullptr);
   Run({OnReport(Calibrate), Box("You need to measure up a mold", "No Molds Available"), OnReport(Key(VK_ESCAPE))});
   AddMolds({"A"});
   Keys().KerbInstallationBodyPoint.SetValue(C3DCoord{0, 0, 0}, nullptr);
-  Run({OnReport(Calibrate), Box("Platform dimensions are required", "No Platform Dimensions"), OnReport(Key(VK_ESCAPE))});
+  Run({OnReport(Calibrate), Box("Platform dimensions are required", "No Platform Dimensions"),
+       OnReport(Key(VK_ESCAPE))});
   Keys().KerbInstallationBodyPoint.SetValue(C3DCoord{0, 0, 1e-9}, nullptr);
   Run({OnReport(Calibrate), OnPage("Calibrate Machine Dimensions", Key(VK_ESCAPE)), OnReport(Key(VK_ESCAPE))});
   EXPECT_EQ(m_devices.Requests(), std::vector<LONG>{66});
@@ -298,10 +305,11 @@ TEST_F(MouldMeasureupTest, OneMouldCalibrates) {
        OnPage("Calibrate Machine Dimensions", Key(VK_RETURN, [] { Shot("kerb_calibrate_mold_tilt"); })),
        OnPage("Measure the Machine", Key(VK_RETURN, [] { Shot("kerb_calibrate_mold_measure"); })),
        Box("Failed to retrieve measurements from the ZWJ"),
-       OnPage("Measure the Machine", [this] {
-         EXPECT_EQ(Keys().KerbDailyMoldPoint1.GetValue().y, 0.0);
-         CModalScript::Key(VK_RETURN);
-       }),
+       OnPage("Measure the Machine",
+              [this] {
+                EXPECT_EQ(Keys().KerbDailyMoldPoint1.GetValue().y, 0.0);
+                CModalScript::Key(VK_RETURN);
+              }),
        // The stored daily points do not match the installation: a warning only.
        Box("Calibration measurements don't match"),
        OnPage("Finished!", Key(VK_RETURN, [] { Shot("kerb_calibrate_mold_finished"); })), OnReport(Key(VK_ESCAPE))});
@@ -317,15 +325,19 @@ TEST_F(MouldMeasureupTest, OneMouldCalibrates) {
 // Finish. Cancelling later keeps the tilt null points but stores no daily point.
 TEST_F(MouldMeasureupTest, TwoMouldsAskForTheMould) {
   AddMolds({"A", "B"});
-  Run({OnReport(Calibrate), {"Select Mold", [] { return !CModalScript::FrontBox() && testing::CSetupDialogTest::Caption() == "Select Mold"; },
-                             [] {
-                               Shot("kerb_calibrate_mold_select");
-                               const HWND list = ::GetDlgItem(WizardPage(), 133);
-                               ::SendMessage(list, LB_SETCURSEL, 1, 0);
-                               CModalScript::Key(VK_RETURN);
-                             }},
-       OnPage("Calibrate Machine Dimensions", Key(VK_RETURN)), OnPage("Measure the Machine", Key(VK_ESCAPE)),
-       Box("Are you sure you want to abandon all changes?"), OnReport(Key(VK_ESCAPE))});
+  Run({OnReport(Calibrate),
+       {"Select Mold",
+        [] { return !CModalScript::FrontBox() && testing::CSetupDialogTest::Caption() == "Select Mold"; },
+        [] {
+          Shot("kerb_calibrate_mold_select");
+          const HWND list = ::GetDlgItem(WizardPage(), 133);
+          ::SendMessage(list, LB_SETCURSEL, 1, 0);
+          CModalScript::Key(VK_RETURN);
+        }},
+       OnPage("Calibrate Machine Dimensions", Key(VK_RETURN)),
+       OnPage("Measure the Machine", Key(VK_ESCAPE)),
+       Box("Are you sure you want to abandon all changes?"),
+       OnReport(Key(VK_ESCAPE))});
   EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "A");
   EXPECT_NEAR(Keys().KerbGrunoPitchNullPoint.GetValue(), 0.01, 1e-12);
   EXPECT_EQ(Keys().KerbDailyMoldPoint1.GetValue().x, 0.0);

@@ -62,12 +62,15 @@ class CPaver3DBenchingDialog final : public UI::CStandaloneDialog {
                           : m_nSide == 2 ? k.PaverRight3DBenchOffset.GetValue()
                                          : kNone;
     if (offset != kNone)
-      AddSoftkey(UI::MakeFunctorSoftkey(Text(20582), [this] { ClearBench(); }, 0)).AddBlankSoftkeys(4);
+      AddSoftkey(UI::MakeFunctorSoftkey(
+                     Text(20582), [this] { ClearBench(); }, 0))
+          .AddBlankSoftkeys(4);
     else
       AddBlankSoftkeys(5);
     if (m_nSide == 1 || m_nSide == 2) {
       const bool left = m_nSide == 1;
-      AddSoftkey(UI::MakeFunctorSoftkey(Text(left ? 20580 : 20581), [this] { Bench(); }, 0));
+      AddSoftkey(UI::MakeFunctorSoftkey(
+          Text(left ? 20580 : 20581), [this] { Bench(); }, 0));
       AddEntry(std::make_unique<UI::CSetControlText>(kTarget, Text(477) + "  " + Text(left ? 20308 : 20309)));
       AddEntry(std::make_unique<UI::CSetControlText>(kElevationLabel, static_cast<UINT>(left ? 474 : 476)));
       AddEntry(std::make_unique<UI::CSetControlText>(kElevationUnit, m_units.m_strLabel));
@@ -94,11 +97,11 @@ class CPaver3DBenchingDialog final : public UI::CStandaloneDialog {
     if (m_nSide == 1 || m_nSide == 2) {
       const double stored = m_nSide == 1 ? GetPavingKeys().PaverLeftBenchPointHeight.GetValue()
                                          : GetPavingKeys().PaverRightBenchPointHeight.GetValue();
-      if (stored != kNone) SetDlgItemText(kElevationEdit, Format(stored * m_units.m_dFactor, m_units.m_nDecimals).c_str());
+      if (stored != kNone)
+        SetDlgItemText(kElevationEdit, Format(stored * m_units.m_dFactor, m_units.m_nDecimals).c_str());
     }
-    const std::shared_ptr<const CResponse> ready =
-        SendRequestAndWait(std::make_shared<const CRequest>(ePositioningReadyRequest, 0, kRequestTimeoutMs),
-                           kReadinessWaitMs);
+    const std::shared_ptr<const CResponse> ready = SendRequestAndWait(
+        std::make_shared<const CRequest>(ePositioningReadyRequest, 0, kRequestTimeoutMs), kReadinessWaitMs);
     if (!ready || ready->m_lStatus != 0) {
       const std::string status = StatusTextSource() ? StatusTextSource()() : std::string();
       ShowMessageBoxStrings(Text(kBenchingError), status, Text(kPressEscToCancel));
@@ -123,7 +126,8 @@ class CPaver3DBenchingDialog final : public UI::CStandaloneDialog {
   }
   void ProcessMessage(std::shared_ptr<const CResponse> response) override {
     if (!m_pRequest || !response || response->m_dwRequestId != m_pRequest->GetId()) return;
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Request response recieved to request %d, result code = %d",
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo,
+                       "Request response recieved to request %d, result code = %d",
                        static_cast<int>(response->m_dwRequestId), static_cast<int>(response->m_lStatus));
     m_pRequest.reset();
     m_progress.Stop();

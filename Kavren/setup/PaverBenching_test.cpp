@@ -110,8 +110,8 @@ CScriptStep Box(const std::string& text, const std::string& whatToDo = "Press OK
   return {text,
           [text, whatToDo] {
             CQM_MessageBox* box = CModalScript::FrontBox();
-            return box && box->GetTitle() == "Benching Error" && box->GetMessageText().find(text) != std::string::npos &&
-                   box->GetWhatToDoText() == whatToDo;
+            return box && box->GetTitle() == "Benching Error" &&
+                   box->GetMessageText().find(text) != std::string::npos && box->GetWhatToDoText() == whatToDo;
           },
           [] { CModalScript::Key(VK_RETURN); }};
 }
@@ -178,15 +178,13 @@ TEST_F(PaverBenchingTest, BenchesTheLeftSide) {
                             EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
                             Softkey(5)();
                           }),
-                          Box("Not enough high quality positions to bench.", "Press Esc to cancel."),
-                          OnBench([this] {
+                          Box("Not enough high quality positions to bench.", "Press Esc to cancel."), OnBench([this] {
                             PublishSolution(123.4567, 99);
                             ui::testing::PumpThroughChain();
                             m_clock.Advance(500);
                             Softkey(5)();
                           }),
-                          Box("Not enough high quality positions to bench.", "Press Esc to cancel."),
-                          OnBench([] {
+                          Box("Not enough high quality positions to bench.", "Press Esc to cancel."), OnBench([] {
                             PublishSolution(123.4567, 99);
                             ui::testing::PumpThroughChain();
                             EXPECT_EQ(ControlText(4105), "123.457");
@@ -220,9 +218,8 @@ TEST_F(PaverBenchingTest, ElevationRangeInDisplayUnits) {
         {typed,
          [] {
            CQM_MessageBox* box = CModalScript::FrontBox();
-           return box &&
-                  box->GetMessageText().find("Screed tip elevation should be between -6561.680 and 32808.399") !=
-                      std::string::npos;
+           return box && box->GetMessageText().find("Screed tip elevation should be between -6561.680 and 32808.399") !=
+                             std::string::npos;
          },
          [] { CModalScript::Key(VK_RETURN); }}};
   };
