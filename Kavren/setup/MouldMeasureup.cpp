@@ -353,15 +353,15 @@ class CReportMeasureupQualityEntry final : public UI::CEntry, public CNonThreade
   ~CReportMeasureupQualityEntry() override { UnsubscribeFromMessage<CCalibrationMeasureupSolution>(this); }
   void Initialise(CWnd* dialog) override {
     CEntry::Initialise(dialog);
-    Show(nullptr);
+    ShowReport(nullptr);
   }
   using CWindowedMessageHandler::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CCalibrationMeasureupSolution> solution) override {
-    if (GetDialog()) Show(solution.get());
+    if (GetDialog()) ShowReport(solution.get());
   }
 
  private:
-  void Show(const CCalibrationMeasureupSolution* solution) {
+  void ShowReport(const CCalibrationMeasureupSolution* solution) {
     if (CWnd* dialog = GetDialog()) dialog->SetDlgItemText(kReportControl, MeasureupReportText(solution).c_str());
   }
 };
