@@ -300,6 +300,16 @@ TEST_F(MouldMeasureupTest, OneMouldCalibrates) {
                              MakeScratchpad({Environmental(0, 1), Measureup(K::eDaily, SixObservations())})};
   Run({OnReport([] {
          Shot("kerb_calibrate_mold_report");
+         // A solution that arrives while the report is up is reported at once (US survey feet).
+         auto solution = std::make_shared<CCalibrationMeasureupSolution>();
+         solution->m_dSideshift = 0.25;
+         (new CMessage<CCalibrationMeasureupSolution>(std::shared_ptr<const CCalibrationMeasureupSolution>(solution)))
+             ->Publish();
+         ui::testing::PumpThroughChain();
+         char report[512] = {};
+         ::GetWindowText(::GetDlgItem(CModalScript::FrontPage<UI::CStandaloneDialog>()->m_hWnd, 208), report,
+                         sizeof report);
+         EXPECT_NE(std::string(report).find("Sideshift at calibration time: 0.820FT"), std::string::npos) << report;
          Calibrate();
        }),
        OnPage("Calibrate Machine Dimensions", Key(VK_RETURN, [] { Shot("kerb_calibrate_mold_tilt"); })),
