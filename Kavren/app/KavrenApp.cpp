@@ -18,7 +18,9 @@
 #include "Kavren/setup/GuidanceLineViewDialog.h"
 #include "Kavren/setup/MachineDimensions.h"
 #include "Kavren/setup/MachineWizard.h"
+#include "Kavren/setup/MouldMeasureup.h"
 #include "Kavren/setup/OffsetDialogs.h"
+#include "Kavren/setup/PaverBenching.h"
 #include "Kavren/setup/PaverDimensions.h"
 #include "Kavren/setup/TotalStationDialog.h"
 #include "Kavren/setup/VirtualElevationControlDialog.h"
@@ -147,10 +149,16 @@ void CKavrenFrameServices::RunConfigurationMenu() {
   ::setup::SetConfigMenuItemAction(61, [] { ::setup::CCalibrateControllerOutputs::Run(); });
   ::setup::SetConfigMenuItemAction(210,
                                    [] { ::setup::VirtualElevationControlDialog::ShowVirtualElevationControlDialog(); });
+  // The daily mould calibration and the paver's 3D bench.
+  ::setup::SetConfigMenuItemAction(70, [] { kavren::setup::ShowCalibrationMeasureup(); });
+  ::setup::SetConfigMenuItemAction(20515, [] { kavren::setup::ShowPaver3DBenching(); });
   ::setup::RunConfigMenu(0);
 }
 
-void CKavrenFrameServices::RunTotalStationDialog() { kavren::setup::ShowTotalStationDialog(); }
+void CKavrenFrameServices::RunTotalStationDialog() {
+  kavren::setup::SetDailyMeasureupCheck(&kavren::setup::RunDailyMeasureupCheck);
+  kavren::setup::ShowTotalStationDialog();
+}
 
 void CKavrenFrameServices::RunDesignOffsetsDialog() { ::setup::DisplayOffsetSelectionDialog(); }
 
