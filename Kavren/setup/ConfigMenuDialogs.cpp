@@ -161,7 +161,7 @@ class CUnitDistanceEntry final : public UI::CDistanceEditEntry<store::CAppSettin
   using Base = UI::CDistanceEditEntry<store::CAppSettings, store::CKeyID<double>>;
   CUnitDistanceEntry(int edit, int unit, const store::CKeyID<double>& key, UINT message, double scale, int decimals,
                      std::string label)
-      : Base(edit, unit, PavingStore(), key, true, false, message, nullptr, Announce(1)), m_strLabel(std::move(label)) {
+      : Base(edit, unit, PavingStore(), key, true, false, message, nullptr), m_strLabel(std::move(label)) {
     m_formatter.m_dScale = scale;
     m_formatter.m_nMaxDecimals = decimals;
     m_formatter.m_nMinDecimals = decimals;
@@ -517,7 +517,9 @@ double CFreeSlopeEditEntry::ToDisplay(double radians) const { return radians * k
 
 std::string CFreeSlopeEditEntry::Format(double radians) const {
   char text[32];
-  std::snprintf(text, sizeof text, "%.*f", m_nDecimals, ToDisplay(radians));
+  const double shown = ToDisplay(radians);
+  // No "-0.0" for a zero angle shown inverted.
+  std::snprintf(text, sizeof text, "%.*f", m_nDecimals, shown == 0 ? 0.0 : shown);
   return text;
 }
 
