@@ -36,8 +36,9 @@ class CDiagnosticsDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   void DoDataExchange(CDataExchange* exchange) override;
   void OnAfterInit() override;
   void OnBeforeDestroy() override;
-  void OnOK() override { EndDialog(IDOK); }
-  void OnCancel() override { EndDialog(IDOK); }
+  // OK and Esc both end the dialog with IDOK.
+  void OnOK() override { CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnOK(); }
+  void OnCancel() override { CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnOK(); }
   void SoftkeyReleased(int index) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
