@@ -140,7 +140,7 @@ void CKavrenFrameServices::RunConfigurationMenu() {
   });
   // The menu's test, calibration and diagnostics dialogs.
   ::setup::ConfigMenuDialogs::SetAboutInformation(
-      {[] { return CKavrenApp::BuildVersionString(true) + " " + __DATE__; }, nullptr});
+      {[] { return CKavrenApp::BuildVersionString(true) + " " + __DATE__; }, nullptr, nullptr});
   ::setup::SetConfigMenuItemAction(393, [] { ::setup::ConfigMenuDialogs::ShowControllerOutputsTest(); });
   ::setup::SetConfigMenuItemAction(410, [] { ::setup::ConfigMenuDialogs::ShowMachineStopTest(); });
   ::setup::SetConfigMenuItemAction(20522, [] { ::setup::ConfigMenuDialogs::ShowCalibrateSensors(); });

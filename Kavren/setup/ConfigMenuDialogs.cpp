@@ -787,13 +787,16 @@ std::string AboutText() {
   std::snprintf(hours, sizeof hours, "%.01f", minutes / 60);
   const std::string newline = "\r\n";
   return Text(20400) + ": " + version + newline + newline + Text(399) + ": " + Text(kNotAvailable) + newline +
-         newline + Text(400) + ": " + GetSerialNumber() + newline + Text(20211) + ": " + hours + newline + newline +
+         newline + Text(400) + ": " + (about.serialNumber ? about.serialNumber() : GetSerialNumber()) + newline + Text(20211) + ": " + hours + newline + newline +
          Text(20418);
 }
 
 void ShowAboutPage() {
   UI::CStandaloneDialog dialog(116);
-  dialog.AddEntry(std::make_unique<CSetControlTextAndClearSelection>(1012, AboutText()));
+  // The page's text control breaks lines at line feeds alone.
+  std::string text = AboutText();
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  dialog.AddEntry(std::make_unique<CSetControlTextAndClearSelection>(1012, text));
   dialog.AddEntry(std::make_unique<UI::CSetControlFont>(1012, 2));
   dialog.AddBlankSoftkeys(UI::kStandaloneSoftkeyCapacity);
   dialog.DoModal();

@@ -45,10 +45,12 @@ using GrunoCalibrationFactory = std::function<std::unique_ptr<UI::CEntry>(const 
 void SetGrunoCalibrationFactory(GrunoCalibrationFactory factory);
 
 // What the About page shows of the program: its version and build date, and the operating
-// hours counter's total in minutes. Empty: "N/A" and 0.
+// hours counter's total in minutes, and the unit's serial number. Empty: "N/A", 0 and the
+// unit's own serial number ("NoSerial" when there is none).
 struct SAboutInformation {
   std::function<std::string()> version;
   std::function<double()> operatingMinutes;
+  std::function<std::string()> serialNumber;
 };
 void SetAboutInformation(SAboutInformation information);
 // The About page's text, lines separated by CR LF.

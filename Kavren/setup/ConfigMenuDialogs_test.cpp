@@ -416,12 +416,113 @@ TEST_F(ConfigMenuDialogsTest, TheRadioRequestCarriesChannelAndNetworkAndAFailure
 }
 
 TEST_F(ConfigMenuDialogsTest, TheAboutPageListsVersionSerialAndHours) {
-  SetAboutInformation({[] { return std::string("1.10-42121 Jan  1 2027"); }, [] { return 150.0; }});
+  SetAboutInformation({[] { return std::string("1.10-42121 Jan  1 2027"); }, [] { return 150.0; }, nullptr});
   const std::string text = AboutText();
   EXPECT_EQ(text.substr(0, text.find("\r\n\r\n")), "Version: 1.10-42121 Jan  1 2027");
   EXPECT_NE(text.find("\r\n\r\nHardware revision: N/A\r\n\r\nSerial number: "), std::string::npos);
   EXPECT_NE(text.find("\r\nGuidance Hours: 2.5\r\n\r\n"), std::string::npos);
-  RunDialog(ShowAboutPage, {Up("shown", [] { EXPECT_EQ(Caption(), "Diagnostics - About"); })});
+}
+
+// The list stays open after a controller's test, for the next one.
+TEST_F(ConfigMenuDialogsTest, TheControllerListRunsTheChosenOutputTestAndStaysOpen) {
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  Keys().KerbMachineModel.SetValue(kavren::eVarnetV10, nullptr);
+  RunDialog(ShowControllerOutputsTest,
+            {Up("list",
+                [] {
+                  EXPECT_EQ(Caption(), "Diagnostics - Controller Outputs");
+                  EXPECT_EQ(Text(302), "Select a controller to test.");
+                  Shot("controller_list.png");
+                  CModalScript::Key(VK_RETURN);
+                }),
+             {"output", [] { return Caption() == "Diagnostics - Front Grade"; },
+              [this] {
+                EXPECT_EQ(Text(55), "");
+                EXPECT_EQ(m_drives.All().at(0)->GetController(), 3);
+                CModalScript::Key(VK_ESCAPE);
+              }},
+             {"back", [] { return Caption() == "Diagnostics - Controller Outputs"; }, [] {}}});
+}
+
+TEST_F(ConfigMenuDialogsTest, TheSensorListHoldsTheMastsOfTheMastPosition) {
+  Keys().MachineType.SetValue(ePaver, nullptr);
+  Keys().PaverMastPosition.SetValue(3, nullptr);
+  RunDialog(ShowCalibrateSensors, {Up("list", [] {
+              const HWND list = ::GetDlgItem(FrontWnd()->m_hWnd, 133);
+              EXPECT_EQ(::SendMessage(list, LB_GETCOUNT, 0, 0), 2);
+              EXPECT_EQ(::SendMessage(list, LB_GETCURSEL, 0, 0), 0);
+              EXPECT_FALSE(Visible(20587));
+              Shot("calibrate_sensors.png");
+            })});
+}
+
+TEST_F(ConfigMenuDialogsTest, TheSteeringGuidanceDistanceIsTakenInTheDisplayUnit) {
+  Keys().UnitsDistance.SetValue(static_cast<kavren::EDistanceUnitsType>(1), nullptr);
+  RunDialog(ShowSteeringGuidance,
+            {Up("type",
+                [] {
+                  EXPECT_EQ(Text(4110), "2.000");
+                  EXPECT_EQ(Text(4112), "m");
+                  Shot("steering_guidance.png");
+                  Type(4110, "101");
+                  CModalScript::Key(VK_RETURN);
+                }),
+             Box("range", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }),
+             Up("retype",
+                [] {
+                  Type(4110, "3.25");
+                  CModalScript::Key(VK_RETURN);
+                })},
+            false);
+  EXPECT_DOUBLE_EQ(Keys().PaverDistanceFromTowPointToSteeringPoint.GetValue(), 3.25);
+}
+
+// The calibration request entry comes from the hook with the side's device and the edits'
+// angles; without the hook "Calibrate" stays refused.
+TEST_F(ConfigMenuDialogsTest, TheCalibrationRequestTakesTheSidesDeviceAndTheTypedAngles) {
+  Keys().MachineType.SetValue(ePaver, nullptr);
+  std::vector<SGrunoCalibration> built;
+  SetGrunoCalibrationFactory([&built](const SGrunoCalibration& calibration) {
+    built.push_back(calibration);
+    return std::make_unique<UI::CEntry>();
+  });
+  RunDialog(
+      [] {
+        CCalibrateSlopeSensorDialog dialog(1);
+        dialog.DoModal();
+      },
+      {Up("type", [&built] {
+        ASSERT_EQ(built.size(), 1u);
+        EXPECT_EQ(built[0].m_nDevice, 72);
+        Type(480, "1.5");
+        Type(484, "-2");
+        EXPECT_NEAR(built[0].referenceCrossSlope(), -1.5 * kDegree, 1e-12) << "the left lean-in undone";
+        EXPECT_NEAR(built[0].referencePitch(), -2 * kDegree, 1e-12);
+        Type(480, "0.0");
+        Type(484, "0.0");
+      })});
+
+  SetGrunoCalibrationFactory({});
+  RunDialog(
+      [] {
+        CCalibrateSlopeSensorDialog dialog(2);
+        dialog.DoModal();
+      },
+      {Up("calibrate", [] {
+        auto* dialog = Front<CCalibrateSlopeSensorDialog>();
+        EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Calibrate");
+        EXPECT_FALSE(dialog->CanAllProceed()) << "nothing to calibrate with";
+      })});
+}
+
+TEST_F(ConfigMenuDialogsTest, TheAboutPageShowsItsText) {
+  SetAboutInformation({[] { return std::string("1.10-42121 Jan  1 2027"); }, [] { return 90.0; },
+                       [] { return std::string("KV-0042"); }});
+  RunDialog(ShowAboutPage, {Up("shown", [] {
+              EXPECT_EQ(Caption(), "Diagnostics - About");
+              EXPECT_EQ(Text(1012).substr(0, 33), "Version: 1.10-42121 Jan  1 2027\n\n");
+              Shot("about.png");
+            })});
 }
 
 }  // namespace
