@@ -135,8 +135,8 @@ TEST_F(PavingEmergencyStop, TheMachineStopTestTriggersAndAnswersHowTheMachineWas
     EXPECT_EQ(answer->m_lStatus, 0);
     EXPECT_EQ(answer->m_bStopOutput, c.stopOutput);
     // The operator's release puts the trigger back for the next case.
-    m_trigger.ProcessMessage(std::make_shared<const CUIEvent>(
-        CUIEvent{static_cast<ESimpleUIEvent>(CEmergencyStopTrigger::kResetEvent), 0}));
+    m_trigger.ProcessMessage(
+        std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(CEmergencyStopTrigger::kResetEvent), 0}));
     m_events.Clear();
   }
 }

@@ -268,9 +268,8 @@ class CMachineRadioDialog final : public UI::CStandaloneDialog {
     auto* n = network.get();
     AddEntry(std::move(channel));
     AddEntry(std::move(network));
-    AddEntry(std::make_unique<CSetRadioSettingsRequestEntry>([c] { return c->GetValue(); },
-                                                             [n] { return n->GetValue(); },
-                                                             [this] { EndProceedCycle(); }));
+    AddEntry(std::make_unique<CSetRadioSettingsRequestEntry>(
+        [c] { return c->GetValue(); }, [n] { return n->GetValue(); }, [this] { EndProceedCycle(); }));
     AddBlankSoftkeys(UI::kStandaloneSoftkeyCapacity);
   }
 };
@@ -294,7 +293,8 @@ class CUnitsPage final : public UI::CPropertySheet::CPage {
   CUnitsPage(UINT group, const store::CKeyIDint<T>& key, const std::vector<std::pair<UINT, int>>& items)
       : UI::CPropertySheet::CPage(113, Announce(15)) {
     AddEntry(std::make_unique<UI::CSetControlText>(318, group));
-    AddEntry(std::make_unique<UI::CListBoxEntry<void, store::CKeyIDint<T>, SKeyListPolicy<T>>>(322, items, nullptr, key));
+    AddEntry(
+        std::make_unique<UI::CListBoxEntry<void, store::CKeyIDint<T>, SKeyListPolicy<T>>>(322, items, nullptr, key));
   }
 };
 
@@ -741,9 +741,8 @@ void ShowSteeringGuidance() {
   UI::CStandaloneDialog dialog(4109);
   dialog.AddEntry(std::make_unique<UI::CSetCaption>(static_cast<UINT>(192)));
   dialog.AddEntry(std::make_unique<UI::CSetControlText>(4109, static_cast<UINT>(4108)));
-  dialog.AddEntry(std::make_unique<CEntry>(4110, 4112, PavingStore(),
-                                           GetPavingKeys().PaverDistanceFromTowPointToSteeringPoint, true, true,
-                                           4109, nullptr));
+  dialog.AddEntry(std::make_unique<CEntry>(
+      4110, 4112, PavingStore(), GetPavingKeys().PaverDistanceFromTowPointToSteeringPoint, true, true, 4109, nullptr));
   dialog.AddEntry(std::make_unique<UI::CSetControlText>(4111, static_cast<UINT>(4110)));
   dialog.AddBlankSoftkeys(UI::kStandaloneSoftkeyCapacity);
   dialog.DoModal();
@@ -769,7 +768,7 @@ void ShowUnitsSheet() {
   CUnitsPage<kavren::ESlopeUnitsType> grade(paver ? 20252 : 20235, keys.UnitsGrade, slope);
   CUnitsPage<kavren::ESlopeUnitsType> cross(20236, keys.UnitsCrossfall, slope);
   CUnitsPage<kavren::EStationFormat> station(20240, keys.UnitsStation,
-                                              {{20229, 0}, {20230, 1}, {20231, 2}, {20232, 3}});
+                                             {{20229, 0}, {20230, 1}, {20231, 2}, {20232, 3}});
   UI::CPropertySheet sheet(20184, nullptr);
   sheet.AddPage(&distance, 20224)
       .AddPage(&speed, 20225)
@@ -786,9 +785,9 @@ std::string AboutText() {
   char hours[32];
   std::snprintf(hours, sizeof hours, "%.01f", minutes / 60);
   const std::string newline = "\r\n";
-  return Text(20400) + ": " + version + newline + newline + Text(399) + ": " + Text(kNotAvailable) + newline +
-         newline + Text(400) + ": " + (about.serialNumber ? about.serialNumber() : GetSerialNumber()) + newline + Text(20211) + ": " + hours + newline + newline +
-         Text(20418);
+  return Text(20400) + ": " + version + newline + newline + Text(399) + ": " + Text(kNotAvailable) + newline + newline +
+         Text(400) + ": " + (about.serialNumber ? about.serialNumber() : GetSerialNumber()) + newline + Text(20211) +
+         ": " + hours + newline + newline + Text(20418);
 }
 
 void ShowAboutPage() {

@@ -187,7 +187,8 @@ class CFreeSlopeEditEntry : public CFreeSharedDoubleEntry {
 class CSensorReadingRow {
  public:
   static constexpr DWORD kMaximumAgeMs = 1000;
-  CSensorReadingRow(int label, int value, int unit, bool invert) : m_nLabel(label), m_nValue(value), m_nUnit(unit), m_bInvert(invert) {}
+  CSensorReadingRow(int label, int value, int unit, bool invert)
+      : m_nLabel(label), m_nValue(value), m_nUnit(unit), m_bInvert(invert) {}
   void Create(CWnd* dialog, UINT labelText) const;
   // A reading under 1000 ms old shows its value, any other "N/A".
   void Update(CWnd* dialog, double radians, DWORD stamp, DWORD now) const;

@@ -102,14 +102,14 @@ TEST_F(ConfigMenuDialogsTest, TheDirectDriveKeysMoveFromTheNullPointWithinTheOut
     int maxDrive;
     double up, down;
   };
-  for (const SCase& c : {SCase{ePaver, 5, false, 255, 230, -170}, SCase{ePaver, 5, true, 255, -170, 230},
-                         SCase{eKerbAndGutterMachine, 3, false, 255, -170, 230},
-                         SCase{eKerbAndGutterMachine, 3, true, 255, 230, -170},
-                         SCase{ePaver, 6, false, 150, 150, -170}}) {
+  for (const SCase& c :
+       {SCase{ePaver, 5, false, 255, 230, -170}, SCase{ePaver, 5, true, 255, -170, 230},
+        SCase{eKerbAndGutterMachine, 3, false, 255, -170, 230}, SCase{eKerbAndGutterMachine, 3, true, 255, 230, -170},
+        SCase{ePaver, 6, false, 150, 150, -170}}) {
     Keys().MachineType.SetValue(static_cast<kavren::EMachineType>(c.type), nullptr);
-    const kavren::CControllerOutputKeys& keys = c.type == ePaver ? (c.index == 5 ? Keys().PaverLeftElevation
-                                                                                 : Keys().PaverRightElevation)
-                                                                 : Keys().KerbFrontGrade;
+    const kavren::CControllerOutputKeys& keys =
+        c.type == ePaver ? (c.index == 5 ? Keys().PaverLeftElevation : Keys().PaverRightElevation)
+                         : Keys().KerbFrontGrade;
     keys.NullPoint.SetValue(30, nullptr);
     keys.InvertOutput.SetValue(c.invert, nullptr);
     keys.MaxDrive.SetValue(c.maxDrive, nullptr);
@@ -196,27 +196,26 @@ TEST_F(ConfigMenuDialogsTest, MachineStopShowsTheStateTheTriggerReports) {
   };
   for (const SCase& c : {SCase{1, 4113}, SCase{0, 4114}, SCase{-1, 4115}}) {
     CStopAnswer stop;
-    RunDialog(ShowMachineStopTest,
-              {Up("press",
-                  [] {
-                    EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Stop");
-                    Press(0);
-                    EXPECT_EQ(Text(276), ::setup::Text(4116));
-                  }),
-               {"request", [&] { return stop.Take() != nullptr; },
-                [&] {
-                  const auto request = stop.Take();
-                  EXPECT_EQ(request->GetTimeoutMessage()->GetInterval(), 1000u);
-                  request->GetTimeoutMessage()->Cancel();
-                  if (c.answer < 0)
-                    PublishResponseFor(request->GetId(), 4);
-                  else
-                    PublishResponse(new CMachineStopTestResponse(request->GetId(), c.answer == 1));
-                }},
-               {"state", [&] { return Text(276) == ::setup::Text(c.text); },
-                [&] {
-                  if (c.answer == 0) Shot("machine_stop.png");
-                }}});
+    RunDialog(ShowMachineStopTest, {Up("press",
+                                       [] {
+                                         EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Stop");
+                                         Press(0);
+                                         EXPECT_EQ(Text(276), ::setup::Text(4116));
+                                       }),
+                                    {"request", [&] { return stop.Take() != nullptr; },
+                                     [&] {
+                                       const auto request = stop.Take();
+                                       EXPECT_EQ(request->GetTimeoutMessage()->GetInterval(), 1000u);
+                                       request->GetTimeoutMessage()->Cancel();
+                                       if (c.answer < 0)
+                                         PublishResponseFor(request->GetId(), 4);
+                                       else
+                                         PublishResponse(new CMachineStopTestResponse(request->GetId(), c.answer == 1));
+                                     }},
+                                    {"state", [&] { return Text(276) == ::setup::Text(c.text); },
+                                     [&] {
+                                       if (c.answer == 0) Shot("machine_stop.png");
+                                     }}});
   }
 }
 
@@ -227,10 +226,10 @@ TEST_F(ConfigMenuDialogsTest, SlopeEditsRefuseTheirExclusiveLimitsAndUndoTheirIn
     bool valid;
     double radians;
   };
-  for (const SCase& c : {SCase{"90", false, false, 90 * kDegree}, SCase{"89.9", false, true, 89.9 * kDegree},
-                         SCase{"-90", false, false, -90 * kDegree}, SCase{"-89.9", true, true, 89.9 * kDegree},
-                         SCase{"", false, false, CFreeSharedDoubleEntry::kNone},
-                         SCase{"2.5", true, true, -2.5 * kDegree}}) {
+  for (const SCase& c :
+       {SCase{"90", false, false, 90 * kDegree}, SCase{"89.9", false, true, 89.9 * kDegree},
+        SCase{"-90", false, false, -90 * kDegree}, SCase{"-89.9", true, true, 89.9 * kDegree},
+        SCase{"", false, false, CFreeSharedDoubleEntry::kNone}, SCase{"2.5", true, true, -2.5 * kDegree}}) {
     Keys().MachineType.SetValue(ePaver, nullptr);
     RunDialog(
         [&c] {
@@ -352,10 +351,12 @@ TEST_F(ConfigMenuDialogsTest, MastExtensionRowsAndUnitsFollowTheMastPositionAndT
 TEST_F(ConfigMenuDialogsTest, AMastExtensionIsWrittenInMetresAndAnnouncedOnce) {
   Keys().PaverMastPosition.SetValue(1, nullptr);
   Keys().PaverMastType.SetValue(2, nullptr);
-  RunDialog(ShowMastExtensions, {Up("type", [] {
-              Type(4090, "37.5");
-              CModalScript::Key(VK_RETURN);
-            })},
+  RunDialog(ShowMastExtensions,
+            {Up("type",
+                [] {
+                  Type(4090, "37.5");
+                  CModalScript::Key(VK_RETURN);
+                })},
             false);
   EXPECT_DOUBLE_EQ(Keys().PaverLeftMast.MastExtension.GetValue(), 0.375);
   EXPECT_EQ(Changes(), (std::vector<std::pair<int, unsigned>>{{1, 0}}));
@@ -363,14 +364,16 @@ TEST_F(ConfigMenuDialogsTest, AMastExtensionIsWrittenInMetresAndAnnouncedOnce) {
 
 TEST_F(ConfigMenuDialogsTest, TheUnitsSheetWritesTheChosenUnitAndAnnouncesIt) {
   Keys().MachineType.SetValue(ePaver, nullptr);
-  RunDialog(ShowUnitsSheet, {Up("choose", [] {
-              EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Mainfall");
-              const HWND list = ::GetDlgItem(FrontWnd()->m_hWnd, 322);
-              EXPECT_EQ(::SendMessage(list, LB_GETCURSEL, 0, 0), 0) << "US survey feet is the default";
-              Shot("units_distance.png");
-              ::SendMessage(list, LB_SETCURSEL, 1, 0);
-              CModalScript::FrontSheet()->OnOK();
-            })},
+  RunDialog(ShowUnitsSheet,
+            {Up("choose",
+                [] {
+                  EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Mainfall");
+                  const HWND list = ::GetDlgItem(FrontWnd()->m_hWnd, 322);
+                  EXPECT_EQ(::SendMessage(list, LB_GETCURSEL, 0, 0), 0) << "US survey feet is the default";
+                  Shot("units_distance.png");
+                  ::SendMessage(list, LB_SETCURSEL, 1, 0);
+                  CModalScript::FrontSheet()->OnOK();
+                })},
             false);
   EXPECT_EQ(static_cast<int>(Keys().UnitsDistance.GetValue()), 1);
   EXPECT_EQ(Changes(), (std::vector<std::pair<int, unsigned>>{{15, 0}}));
@@ -406,10 +409,11 @@ TEST_F(ConfigMenuDialogsTest, TheRadioRequestCarriesChannelAndNetworkAndAFailure
                 PublishResponseFor(sent->GetId(), 4);
               }},
              Box("error", "Configuration Error", [] { CModalScript::Key(VK_RETURN); }),
-             Up("still open", [] {
-               EXPECT_EQ(Text(22), "45");
-               CModalScript::Key(VK_ESCAPE);
-             }),
+             Up("still open",
+                [] {
+                  EXPECT_EQ(Text(22), "45");
+                  CModalScript::Key(VK_ESCAPE);
+                }),
              Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })},
             false);
   EXPECT_EQ(Keys().TamsoRadioChannel.GetValue(), 31) << "a radio that refused keeps the settings";

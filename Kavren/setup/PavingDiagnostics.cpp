@@ -36,7 +36,8 @@ void PublishDrive(std::shared_ptr<const CDirectValveDrive> record) {
 
 // ---- device connections ----
 
-CDiagnosticsDialog::CDiagnosticsDialog(CWnd* parent) : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent) {}
+CDiagnosticsDialog::CDiagnosticsDialog(CWnd* parent)
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent) {}
 
 CDiagnosticsDialog::~CDiagnosticsDialog() {
   if (m_bSubscribed) {

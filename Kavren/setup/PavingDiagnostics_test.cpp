@@ -207,8 +207,8 @@ TEST_F(PavingDiagnosticsTest, DirectSteeringDrivesTheTypedOutputsUntilTheDialogC
               const char *front, *rear;
               double frontDrive, rearDrive;
             };
-            for (const SCase& c : {SCase{"-25", "abc", -25, 0}, SCase{"+12x", "-150", 12, -100},
-                                   SCase{"999", "7", 200, 7}}) {
+            for (const SCase& c :
+                 {SCase{"-25", "abc", -25, 0}, SCase{"+12x", "-150", 12, -100}, SCase{"999", "7", 200, 7}}) {
               Type(24, c.front);
               Type(27, c.rear);
               CModalScript::Key(VK_F1);
