@@ -124,7 +124,7 @@ TEST_F(PavingDiagnosticsTest, OneRowPerShownDeviceInKindOrderAndKind74Never) {
           Publish(Device(74, 2, 3, "Hidden"));
         }},
        {"updated", [] { return Rows().size() == 3; },
-        [this] {
+        [] {
           EXPECT_EQ(Rows(), (Rows_t{{3, "Control box"}, {10, "Left sensor"}, {20, "Radio"}}));
           Shot("device_connections.png");
           CModalScript::Key(VK_ESCAPE);
