@@ -297,6 +297,41 @@ TEST_F(ConfigMenuDialogsTest, AMissingSensorClosesTheCalibrationAfterItsBox) {
   EXPECT_EQ(result, IDCANCEL);
 }
 
+// "Calibrate" waits for the device list; a sensor the list does not hold lets the calibration
+// request run.
+TEST_F(ConfigMenuDialogsTest, CalibrateWaitsForTheDeviceListAndAnAbsentSensorPasses) {
+  Keys().MachineType.SetValue(ePaver, nullptr);
+  struct CRecording final : UI::CEntry {
+    explicit CRecording(int* proceeds) : m_pProceeds(proceeds) {}
+    void Proceed(UI::CProceedObject* proceed) override {
+      ++*m_pProceeds;
+      proceed->Proceed();
+    }
+    int* m_pProceeds;
+  };
+  int proceeds = 0;
+  SetGrunoCalibrationFactory([&proceeds](const SGrunoCalibration&) { return std::make_unique<CRecording>(&proceeds); });
+  CPublishedMessages<CRequest> requests;
+  const INT_PTR result = Run(
+      [] {
+        CCalibrateSlopeSensorDialog dialog(1);
+        return dialog.DoModal();
+      },
+      {Up("calibrate",
+          [] {
+            Type(480, "1.0");
+            CModalScript::Key(VK_F6);
+          }),
+       {"held", [] { return Front<CCalibrateSlopeSensorDialog>()->GetPendingProceedCount() == 1; },
+        [&requests] {
+          const auto request = requests.All().at(0);
+          request->GetTimeoutMessage()->Cancel();
+          PublishResponse(new CDeviceInfoResponse(request->GetId(), 0, {}));
+        }}});
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(proceeds, 1);
+}
+
 TEST_F(ConfigMenuDialogsTest, LiveReadingsShowUnder1000MsOldAndTheLeftLeanInInverted) {
   Keys().MachineType.SetValue(ePaver, nullptr);
   RunDialog(
