@@ -593,7 +593,8 @@ void CCheckRequiredDevices::ProcessMessage(std::shared_ptr<const CResponse> resp
   m_pRequest.reset();
   m_bDone = true;
   const auto* list = dynamic_cast<const CDeviceInfoResponse*>(response.get());
-  if (response->m_lStatus == 0 && list && IsDeviceMissing(*list)) {
+  // No list (a time-out, a failure) says nothing of the device: the dialog cannot go on either.
+  if (response->m_lStatus != 0 || !list || IsDeviceMissing(*list)) {
     m_pHeld = nullptr;
     ShowMessageBox(m_nTitle, m_nText, m_nWhatToDo);
     if (CWnd* dialog = GetDialog(); dialog && dialog->m_hWnd) dialog->PostMessage(WM_COMMAND, IDCANCEL, 0);

@@ -199,8 +199,8 @@ class CSensorReadingRow {
 };
 
 // Asks the I/O manager for the device list when the dialog comes up and holds OK until the
-// answer is in; a device the check finds missing shows the message box and cancels the dialog.
-// A failing answer (time-out 4 included) counts as no word on the device: the check passes.
+// answer is in; a device the check finds missing shows the message box and cancels the dialog,
+// and so does a failing answer (time-out 4 included), which leaves the device's state unknown.
 class CCheckRequiredDevices : public UI::CEntry, public CNonThreadedWindowMessageQueue {
  public:
   static constexpr LONG kDeviceList = 66;

@@ -274,27 +274,34 @@ TEST_F(ConfigMenuDialogsTest, TheMastSensorCheckStopsOnlyForAListedSensorNotConn
   }
 }
 
-// The device list's answer decides: a missing sensor brings the box and closes the dialog.
-TEST_F(ConfigMenuDialogsTest, AMissingSensorClosesTheCalibrationAfterItsBox) {
+// The device list's answer decides: a missing sensor brings the box and closes the dialog, and
+// so does a list that did not come (time-out 4).
+TEST_F(ConfigMenuDialogsTest, AMissingSensorOrNoDeviceListClosesTheCalibrationAfterItsBox) {
   Keys().MachineType.SetValue(ePaver, nullptr);
-  CPublishedMessages<CRequest> requests;
-  const INT_PTR result = Run(
-      [] {
-        CCalibrateSlopeSensorDialog dialog(2);
-        return dialog.DoModal();
-      },
-      {Up("open",
-          [&] {
-            EXPECT_EQ(Caption(), "Calibrate Right Mast Slope Sensor");
-            ASSERT_EQ(requests.Count(), 1u);
-            EXPECT_EQ(requests.All()[0]->GetType(), 66);
-            CDeviceHandlerConnectionInfo sensor;
-            sensor.m_nSystemDevice = 73;
-            sensor.m_nConnectionState = 1;
-            PublishResponse(new CDeviceInfoResponse(requests.All()[0]->GetId(), 0, {sensor}));
-          }),
-       Box("box", "Calibration Failure", [] { CModalScript::Key(VK_RETURN); })});
-  EXPECT_EQ(result, IDCANCEL);
+  for (const bool timedOut : {false, true}) {
+    CPublishedMessages<CRequest> requests;
+    const INT_PTR result = Run(
+        [] {
+          CCalibrateSlopeSensorDialog dialog(2);
+          return dialog.DoModal();
+        },
+        {Up("open",
+            [&] {
+              EXPECT_EQ(Caption(), "Calibrate Right Mast Slope Sensor");
+              ASSERT_EQ(requests.Count(), 1u);
+              EXPECT_EQ(requests.All()[0]->GetType(), 66);
+              CDeviceHandlerConnectionInfo sensor;
+              sensor.m_nSystemDevice = 73;
+              sensor.m_nConnectionState = 1;
+              requests.All()[0]->GetTimeoutMessage()->Cancel();
+              if (timedOut)
+                PublishResponseFor(requests.All()[0]->GetId(), 4);
+              else
+                PublishResponse(new CDeviceInfoResponse(requests.All()[0]->GetId(), 0, {sensor}));
+            }),
+         Box("box", "Calibration Failure", [] { CModalScript::Key(VK_RETURN); })});
+    EXPECT_EQ(result, IDCANCEL) << (timedOut ? "time-out" : "listed, not connected");
+  }
 }
 
 // "Calibrate" waits for the device list; a sensor the list does not hold lets the calibration
