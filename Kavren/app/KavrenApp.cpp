@@ -13,6 +13,7 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/ConfigMenu.h"
+#include "Kavren/setup/ConfigMenuDialogs.h"
 #include "Kavren/setup/ControllerOutputCalibration.h"
 #include "Kavren/setup/DesignSelectionDialogs.h"
 #include "Kavren/setup/GuidanceLineViewDialog.h"
@@ -22,6 +23,7 @@
 #include "Kavren/setup/OffsetDialogs.h"
 #include "Kavren/setup/PaverBenching.h"
 #include "Kavren/setup/PaverDimensions.h"
+#include "Kavren/setup/PavingDiagnostics.h"
 #include "Kavren/setup/TotalStationDialog.h"
 #include "Kavren/setup/VirtualElevationControlDialog.h"
 #include "SharedLib/bus/Message.h"
@@ -152,6 +154,19 @@ void CKavrenFrameServices::RunConfigurationMenu() {
   // The daily mould calibration and the paver's 3D bench.
   ::setup::SetConfigMenuItemAction(70, [] { kavren::setup::ShowCalibrationMeasureup(); });
   ::setup::SetConfigMenuItemAction(20515, [] { kavren::setup::ShowPaver3DBenching(); });
+  // The menu's test, calibration and diagnostics dialogs.
+  ::setup::ConfigMenuDialogs::SetAboutInformation(
+      {[] { return CKavrenApp::BuildVersionString(true) + " " + __DATE__; }, nullptr, nullptr});
+  ::setup::SetConfigMenuItemAction(393, [] { ::setup::ConfigMenuDialogs::ShowControllerOutputsTest(); });
+  ::setup::SetConfigMenuItemAction(410, [] { ::setup::ConfigMenuDialogs::ShowMachineStopTest(); });
+  ::setup::SetConfigMenuItemAction(20522, [] { ::setup::ConfigMenuDialogs::ShowCalibrateSensors(); });
+  ::setup::SetConfigMenuItemAction(4094, [] { ::setup::ConfigMenuDialogs::ShowMastExtensions(); });
+  ::setup::SetConfigMenuItemAction(192, [] { ::setup::ConfigMenuDialogs::ShowSteeringGuidance(); });
+  ::setup::SetConfigMenuItemAction(164, [] { ::setup::ConfigMenuDialogs::ShowMachineRadioConfiguration(); });
+  ::setup::SetConfigMenuItemAction(20184, [] { ::setup::ConfigMenuDialogs::ShowUnitsSheet(); });
+  ::setup::SetConfigMenuItemAction(394, [] { ::setup::ConfigMenuDialogs::ShowAboutPage(); });
+  ::setup::SetConfigMenuItemAction(391, [] { ::setup::ShowDiagnosticsDialog(); });
+  ::setup::SetConfigMenuItemAction(28, [] { ::setup::ShowDirectSteeringControl(); });
   ::setup::RunConfigMenu(0);
 }
 

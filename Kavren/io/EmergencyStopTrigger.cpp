@@ -1,5 +1,6 @@
 #include "Kavren/io/EmergencyStopTrigger.h"
 
+#include "Kavren/messages/MachineStopTest.h"
 #include "Kavren/messages/NavigationParameters.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -58,6 +59,10 @@ void CEmergencyStopTrigger::ProcessMessage(std::shared_ptr<const CIOManagerHeart
 }
 
 void CEmergencyStopTrigger::ProcessMessage(std::shared_ptr<const CRequest> payload) {
+  if (payload->GetType() == kMachineStopTestRequest) {
+    StopForTest(*payload);
+    return;
+  }
   if (payload->GetType() != kHoldOffRequest) return;
   m_holdOffTimer.Start(GetCurrentTickCount(), kHoldOffMs);
   Reset();
@@ -76,11 +81,23 @@ void CEmergencyStopTrigger::Arm(DWORD tick) {
   m_holdOffTimer.Disarm();
 }
 
-void CEmergencyStopTrigger::Trigger() {
+bool CEmergencyStopTrigger::Trigger() {
   m_eState = eTriggered;
   (new CMessage<CUIEvent>(MakePooled<CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(kTriggeredEvent), 0})))->Publish();
-  if (m_machineModel && m_machineModel() == kMachineModelWithStop) m_owner.SetMachineStop(true);
+  const bool stopOutput = m_machineModel && m_machineModel() == kMachineModelWithStop;
+  if (stopOutput) m_owner.SetMachineStop(true);
   Log("Emergency stop triggered");
+  return stopOutput;
+}
+
+void CEmergencyStopTrigger::StopForTest(const CRequest& request) {
+  if (const auto timeout = request.GetTimeoutMessage()) timeout->Cancel();
+  Log("Machine stop test");
+  // Already triggered: the machine is stopped the way the trigger stopped it.
+  const bool stopOutput =
+      m_eState == eTriggered ? m_machineModel && m_machineModel() == kMachineModelWithStop : Trigger();
+  if (!stopOutput) m_owner.HoldDrivesAtZero("machine stop test");
+  PublishResponse(new CMachineStopTestResponse(request.GetId(), stopOutput));
 }
 
 void CEmergencyStopTrigger::Reset() {

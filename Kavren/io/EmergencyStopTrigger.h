@@ -4,7 +4,9 @@
 // offset in the navigation values) it is armed; when 1000 ms then pass without a present mould
 // offset (tested on every navigation message and every heartbeat) it triggers once: it publishes
 // UI event 132 and, on the model 2 machine, sets the interface's machine-stop flag. UI event 133
-// or request 15 resets it; request 15 also holds arming off for 500 ms. It runs on the I/O
+// or request 15 resets it; request 15 also holds arming off for 500 ms. The machine-stop test's
+// request triggers it at once: on a machine without a stop output the owner then holds its valve
+// drives at zero, and the answer says which of the two stopped the machine. It runs on the I/O
 // manager thread.
 
 #include <functional>
@@ -26,6 +28,8 @@ class CMachineStopFlag {
  public:
   virtual ~CMachineStopFlag() = default;
   virtual void SetMachineStop(bool stop) = 0;
+  // Every valve drive to zero until the operator releases them (UI event 133).
+  virtual void HoldDrivesAtZero(const char* reason) = 0;
 };
 
 class CEmergencyStopTrigger : public CProxyThreadedSubscriber<CIOManagerProxy> {
@@ -52,8 +56,10 @@ class CEmergencyStopTrigger : public CProxyThreadedSubscriber<CIOManagerProxy> {
 
  private:
   void Arm(DWORD tick);
-  void Trigger();
+  // Returns whether the machine-stop output was set.
+  bool Trigger();
   void Reset();
+  void StopForTest(const CRequest& request);
 
   CMachineStopFlag& m_owner;
   std::function<int()> m_machineModel;

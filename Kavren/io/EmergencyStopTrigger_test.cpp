@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Kavren/messages/MachineStopTest.h"
 #include "Kavren/messages/NavigationParameters.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -18,7 +19,9 @@ using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 class CStopFlag : public CMachineStopFlag {
  public:
   void SetMachineStop(bool stop) override { m_changes.push_back(stop); }
+  void HoldDrivesAtZero(const char* /*reason*/) override { ++m_nHolds; }
   std::vector<bool> m_changes;
+  int m_nHolds = 0;
 };
 
 class PavingEmergencyStop : public ::testing::Test {
@@ -102,6 +105,40 @@ TEST_F(PavingEmergencyStop, ARequest15HoldsArmingOffFor500ms) {
   m_clock.Advance(1);
   Navigation(0.0);
   EXPECT_EQ(m_trigger.GetState(), CEmergencyStopTrigger::eArmed);
+}
+
+// The configuration menu's machine-stop test stops the machine at once, guidance or not, and
+// answers how: the stop output on the model 2 machine, the drives held at zero on the others.
+TEST_F(PavingEmergencyStop, TheMachineStopTestTriggersAndAnswersHowTheMachineWasStopped) {
+  struct SCase {
+    int model;
+    bool armed;
+    bool stopOutput;
+    std::vector<bool> flag;
+    int holds;
+  };
+  for (const SCase& c : {SCase{2, false, true, {true}, 0}, SCase{2, true, true, {true}, 0},
+                         SCase{0, false, false, {}, 1}, SCase{3, true, false, {}, 1}}) {
+    m_nModel = c.model;
+    m_flag = CStopFlag{};
+    if (c.armed) Navigation(0.0);
+    CPublishedMessages<CResponse> responses;
+    auto request = std::make_shared<const CRequest>(kMachineStopTestRequest, 0, kMachineStopTestTimeoutMs);
+    m_trigger.ProcessMessage(std::shared_ptr<const CRequest>(request));
+    EXPECT_EQ(m_trigger.GetState(), CEmergencyStopTrigger::eTriggered) << c.model;
+    EXPECT_EQ(Triggers(), 1u) << "the run screen hears of the stop as of any other";
+    EXPECT_EQ(m_flag.m_changes, c.flag) << c.model;
+    EXPECT_EQ(m_flag.m_nHolds, c.holds) << c.model;
+    const auto answer = std::dynamic_pointer_cast<const CMachineStopTestResponse>(responses.WaitFor(1));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->m_dwRequestId, request->GetId());
+    EXPECT_EQ(answer->m_lStatus, 0);
+    EXPECT_EQ(answer->m_bStopOutput, c.stopOutput);
+    // The operator's release puts the trigger back for the next case.
+    m_trigger.ProcessMessage(
+        std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(CEmergencyStopTrigger::kResetEvent), 0}));
+    m_events.Clear();
+  }
 }
 
 }  // namespace

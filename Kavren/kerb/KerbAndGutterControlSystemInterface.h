@@ -104,6 +104,7 @@ class CKerbAndGutterControlSystemInterface : public CControlSystemInterface, pub
   void ProcessTimeout(DWORD tick) override;
   void SetDesign(std::shared_ptr<C3DPositioningEngine> engine) override;
   void SetMachineStop(bool stop) override { m_bMachineStop = stop; }
+  void HoldDrivesAtZero(const char* reason) override { HoldAtZero(reason); }
 
   CDeviations ComputeDeviations(const C3DSolution& solution);
   // One channel's entry; returns the signed drive.

@@ -13,6 +13,7 @@
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/messages/DirectValveDrive.h"
+#include "Kavren/messages/MachineStopTest.h"
 #include "Kavren/position/PositioningEngine.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
@@ -176,6 +177,24 @@ TEST_F(KerbValveControl, AHeldSteeringValueLastsAtMost200ms) {
   EXPECT_EQ(csi->DriveController(m_clock.Now(), CInterface::kNoNewValue, grade, c), 0) << "grade does not hold";
   m_clock.Advance(50);
   EXPECT_EQ(csi->DriveController(m_clock.Now(), CInterface::kNoNewValue, steering, c), 0) << "200 ms after the value";
+}
+
+// The configuration menu's machine-stop test through the interface's trigger: the model with a
+// stop output sets it, the others hold every valve at zero until the operator's release.
+TEST_F(KerbValveControl, TheMachineStopTestStopsTheMachineTheWayItsModelCan) {
+  Keys().KerbAllowMachineStop.Set(true, nullptr);
+  for (int model : {eQuillonQ36, eVarnetV10}) {
+    Keys().KerbMachineModel.SetValue(static_cast<EKerbGutterMachineModel>(model), nullptr);
+    auto csi = Make(model);
+    ASSERT_NE(csi->GetEmergencyStopTrigger(), nullptr);
+    EXPECT_FALSE(csi->IsHeldAtZero());
+    csi->GetEmergencyStopTrigger()->ProcessMessage(
+        std::make_shared<const CRequest>(kMachineStopTestRequest, 0, kMachineStopTestTimeoutMs));
+    EXPECT_EQ(csi->IsMachineStopped(), model == eVarnetV10) << model;
+    EXPECT_EQ(csi->IsHeldAtZero(), model != eVarnetV10) << model;
+    Release(*csi);
+    EXPECT_FALSE(csi->IsHeldAtZero()) << "the operator's release";
+  }
 }
 
 TEST_F(KerbValveControl, DirectDrivesAreLimitedAndEndWithoutRenewal) {
