@@ -31,7 +31,7 @@ constexpr double kNone = 1e308;
 constexpr UINT kDialog = 4060;
 constexpr int kInstructions = 1042, kTarget = 1040, kCurrentLabel = 4104, kCurrentValue = 4105, kCurrentUnit = 4106,
               kElevationLabel = 1039, kElevationEdit = 1037, kElevationUnit = 1036, kWarning = 1038;
-constexpr UINT kBenchingError = 20568, kTooMuchMovement = 480, kTooFewPositions = 20592, kBenchFailed = 4108;
+constexpr UINT kBenchingError = 20568, kTooMuchMovement = 480, kTooFewPositions = 20592, kBenchFailed = 4170;
 constexpr UINT kPressEscToCancel = 20086, kOutOfRange = 479;
 constexpr double kMinElevation = -2000, kMaxElevation = 10000;
 constexpr DWORD kReadinessWaitMs = 100, kFreshSolutionMs = 500, kRequestTimeoutMs = 10000, kClearingShownMs = 1000;

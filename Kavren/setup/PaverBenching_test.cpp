@@ -160,7 +160,7 @@ TEST(PaverBenchingText, EveryFailureHasAMessage) {
     LONG result;
     UINT text;
   };
-  for (const Case& c : {Case{29, 480}, Case{30, 20592}, Case{31, 20592}, Case{1, 4108}, Case{4, 4108}}) {
+  for (const Case& c : {Case{29, 480}, Case{30, 20592}, Case{31, 20592}, Case{1, 4170}, Case{4, 4170}}) {
     const CBenchFailureText failure = BenchFailureText(c.result);
     EXPECT_EQ(failure.m_nTitle, 20568u) << c.result;
     EXPECT_EQ(failure.m_nText, c.text) << c.result;
