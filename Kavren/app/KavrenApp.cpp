@@ -157,6 +157,10 @@ void CKavrenFrameServices::RunConfigurationMenu() {
   // The menu's test, calibration and diagnostics dialogs.
   ::setup::ConfigMenuDialogs::SetAboutInformation(
       {[] { return CKavrenApp::BuildVersionString(true) + " " + __DATE__; }, nullptr, nullptr});
+  ::setup::ConfigMenuDialogs::SetGrunoCalibrationFactory([](const ::setup::ConfigMenuDialogs::SGrunoCalibration& mast) {
+    return kavren::setup::MakeMastSlopeCalibrationEntry(mast.m_nDevice, mast.m_nSide, mast.referencePitch,
+                                                        mast.referenceCrossSlope);
+  });
   ::setup::SetConfigMenuItemAction(393, [] { ::setup::ConfigMenuDialogs::ShowControllerOutputsTest(); });
   ::setup::SetConfigMenuItemAction(410, [] { ::setup::ConfigMenuDialogs::ShowMachineStopTest(); });
   ::setup::SetConfigMenuItemAction(20522, [] { ::setup::ConfigMenuDialogs::ShowCalibrateSensors(); });

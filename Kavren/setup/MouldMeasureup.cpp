@@ -10,6 +10,7 @@
 #include "Kavren/kerb/KerbAndGutterSensorSet.h"
 #include "Kavren/kerb/MeasureupAgreement.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
+#include "Kavren/paver/PaverRequests.h"
 #include "Kavren/settings/Mold.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/MachineSetupCommon.h"
@@ -93,11 +94,11 @@ class CRequestAndWait : public UI::CEntry, public CNonThreadedWindowMessageQueue
   using CFactory = std::function<std::shared_ptr<const CRequest>()>;
   using CAnswer = std::function<bool(const std::shared_ptr<const CResponse>&)>;
 
-  CRequestAndWait(CFactory make, CAnswer answer, bool everyTime = false)
+  CRequestAndWait(CFactory make, CAnswer answer, bool everyTime = false, UINT waitText = kPleaseWait)
       : m_make(std::move(make)),
         m_answer(std::move(answer)),
         m_bEveryTime(everyTime),
-        m_progress(Text(kPleaseWait), {}) {
+        m_progress(Text(waitText), {}) {
     SubscribeToMessage<CResponse>(this);
   }
   ~CRequestAndWait() override {
@@ -209,6 +210,29 @@ std::unique_ptr<CRequestAndWait> CalibrateGrunoEntry() {
         return true;
       });
 }
+
+}  // namespace
+
+std::unique_ptr<UI::CEntry> MakeMastSlopeCalibrationEntry(LONG device, int /*side*/,
+                                                          std::function<double()> referencePitch,
+                                                          std::function<double()> referenceCrossSlope) {
+  constexpr UINT kCalibrating = 20565;
+  return std::make_unique<CRequestAndWait>(
+      [device, referencePitch = std::move(referencePitch), referenceCrossSlope = std::move(referenceCrossSlope)] {
+        return std::make_shared<const CMastLeanCalibrationRequest>(
+            static_cast<int>(device), referencePitch ? referencePitch() : 0.0,
+            referenceCrossSlope ? referenceCrossSlope() : 0.0);
+      },
+      // The paver's sensor set averages the sensor and writes the side's offsets itself.
+      [](const std::shared_ptr<const CResponse>& response) {
+        if (response->m_lStatus == eResponseDone) return true;
+        Box(kCalibrationFailureTitle, response->m_lStatus == 2 ? kNoSensorData : kTooMuchMovement);
+        return false;
+      },
+      true, kCalibrating);
+}
+
+namespace {
 
 std::unique_ptr<CRequestAndWait> FetchScratchpadEntry() {
   return std::make_unique<CRequestAndWait>(

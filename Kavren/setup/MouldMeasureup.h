@@ -5,9 +5,12 @@
 // dual-axis tilt sensor on the level machine, fetches the six daily observations from the total
 // station's scratchpad and stores them as the daily points. UI thread only.
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "SharedLib/numeric/Coord.h"
+#include "SharedLib/ui/entries/Entry.h"
 #include "devices/framework/Request.h"
 #include "devices/totalstation/ScratchPad.h"
 
@@ -58,5 +61,13 @@ void WriteDailyMeasureup(const CDailyMeasureup& points);
 
 // The configuration menu's "Calibrate Mold": the dialog, modal; its result.
 int ShowCalibrationMeasureup(CWnd* parent = nullptr);
+
+// The paver's mast slope sensor calibration as a dialog entry: on proceed it asks the sensor
+// (device 72 left, 73 right) for its null points against the reference pitch and cross slope
+// (radians, read when the request is built), shows "Calibrating..." while it waits, and writes
+// the side's two offsets in one revision when the sensor answers them; a failure tells the
+// operator why and holds the dialog.
+std::unique_ptr<UI::CEntry> MakeMastSlopeCalibrationEntry(LONG device, int side, std::function<double()> referencePitch,
+                                                          std::function<double()> referenceCrossSlope);
 
 }  // namespace kavren::setup
