@@ -41,7 +41,7 @@
 #include "Kelvor/sync/USBDataSyncThread.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingGNSSReceivers.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingSettings.h"
 #include "Kelvor/training/TrainingTotalStation.h"
 #include "Kelvor/training/TrainingUnsimulatedDevices.h"

@@ -27,7 +27,7 @@
 
 #include "Kelvor/extras/GPSBytePort.h"
 #include "Kelvor/extras/XJVQDecoder.h"
-#include "Kelvor/training/PositionGenerator.h"
+#include "ShellLib/PositionGenerator.h"
 #include "SharedLib/buffer/Packetizer.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/threads/CallbackEvent.h"

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "Kelvor/extras/GPSBytePort.h"
-#include "Kelvor/training/TrainingModeQueue.h"
+#include "ShellLib/TrainingModeQueue.h"
 #include "SharedLib/threads/WorkerThread.h"
 #include "devices/framework/DeviceHandlerDEPRECATED.h"
 #include "devices/handlers/QYJInfo.h"

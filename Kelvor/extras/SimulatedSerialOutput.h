@@ -17,7 +17,7 @@
 #include <string>
 
 #include "Kelvor/extras/GPSBytePort.h"
-#include "Kelvor/training/PositionGenerator.h"
+#include "ShellLib/PositionGenerator.h"
 #include "SharedLib/buffer/DataCollectorPacket.h"
 
 namespace extras {

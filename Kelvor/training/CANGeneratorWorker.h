@@ -26,9 +26,9 @@
 #include <memory>
 #include <mutex>
 
-#include "Kelvor/training/PositionGenerator.h"
+#include "ShellLib/PositionGenerator.h"
 #include "Kelvor/training/TrainingBladeSensors.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingTotalStation.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "Kelvor/training/TrainingExcavatorArm.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/KV835LindoveDeviceHandler.h"

@@ -11,7 +11,7 @@
 
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingCANFrames.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Kelvor/training/TrainingGNSSReceivers.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/handlers/KV755DeviceHandler.h"

@@ -1,8 +1,8 @@
-#include "Kelvor/training/TrainingModeCANPort.h"
+#include "ShellLib/TrainingModeCANPort.h"
 
 #include <gtest/gtest.h>
 
-#include "Kelvor/training/TrainingModeQueue.h"
+#include "ShellLib/TrainingModeQueue.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/kernel/Wait.h"
 
