@@ -3,6 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "Kavren/paver/PaverSensorSet.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "devices/sensors/GrunoDualChannelData.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
 #include "SharedLib/time/VirtualTick.h"
 
@@ -108,10 +111,21 @@ CSimulatedPaver::~CSimulatedPaver() {
   if (m_pRawBus) m_pRawBus->SetReceiveHook(nullptr);
 }
 
-void CSimulatedPaver::AttachTotalStation(std::shared_ptr<CTamsoDeviceHandler> handler) {
+void CSimulatedPaver::AttachSensorSet(const std::shared_ptr<CPaverSensorSet>& set) {
   std::lock_guard<std::mutex> guard(m_lock);
-  m_pTotalStation = std::move(handler);
+  m_pSet = set;
   m_readings.clear();
+  m_bConnectionAnnounced = false;
+}
+
+size_t CSimulatedPaver::GetPendingReadings() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_readings.size();
+}
+
+bool CSimulatedPaver::IsSensorSetAttached() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return !m_pSet.expired();
 }
 
 void CSimulatedPaver::OnRawBusFrame(const CCANFrame& frame) {
@@ -150,40 +164,56 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
   ++m_nSteps;
   m_dwMeasurementTime += elapsedMs;
 
+  // The reading is handed over when the I/O manager next receives from the raw-CAN bus, which
+  // the slope frame below wakes.
+  SReading reading{CQYJSensorData{}, m_generator.GetPitch(), tick};
+  reading.m_target.SetStatus(eSensorDataValid);
+  reading.m_target.SetTimeStamp(tick);
+  reading.m_target.m_dwMeasurementTime = m_dwMeasurementTime;
+  reading.m_target.m_target = m_generator.GetPoint1();
+  reading.m_target.m_nStatusCode = kTargetTracked;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_pSet.expired()) {
+      // A receive side that has stopped reading keeps only the newest few readings.
+      if (m_readings.size() >= 10) m_readings.pop_front();
+      m_readings.push_back(reading);
+    }
+  }
   if (m_pRawBus) {
     const double slope = std::max(-3.2767, std::min(3.2767, GetScreedSlope()));
     const auto raw = static_cast<uint16_t>(static_cast<int16_t>(std::lround(slope * 10000)));
     m_pRawBus->Inject(
         StandardFrame(kSlopeAngleId, {0x02, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw & 0xFF)}, tick));
   }
-
-  // The reading is handed over when the I/O manager next receives from the raw-CAN bus, which
-  // the slope frame above has just woken.
-  CQYJSensorData reading;
-  reading.SetStatus(eSensorDataValid);
-  reading.SetTimeStamp(tick);
-  reading.m_dwMeasurementTime = m_dwMeasurementTime;
-  reading.m_target = m_generator.GetPoint1();
-  reading.m_nStatusCode = kTargetTracked;
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_pTotalStation) return;
-    // A receive side that has stopped reading keeps only the newest few readings.
-    if (m_readings.size() >= 10) m_readings.pop_front();
-    m_readings.push_back(reading);
-  }
 }
 
 void CSimulatedPaver::DeliverReadings() {
-  std::deque<CQYJSensorData> readings;
-  std::shared_ptr<CTamsoDeviceHandler> handler;
+  std::deque<SReading> readings;
+  std::shared_ptr<CPaverSensorSet> set;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     readings.swap(m_readings);
-    handler = m_pTotalStation;
+    set = m_pSet.lock();
   }
-  if (!handler) return;
-  for (const CQYJSensorData& reading : readings) handler->DeliverReading(reading);
+  if (!set || readings.empty()) return;
+  if (!m_bConnectionAnnounced) {
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = CPaverSensorSet::kTotalStationKind;
+    info->m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+    set->GetStateManager().ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
+    m_bConnectionAnnounced = true;
+  }
+  for (const SReading& reading : readings) {
+    for (int side : {1, 2}) {
+      CGrunoDualChannelData tilt(side == 1 ? CPaverSensorSet::kLeftTiltKind : CPaverSensorSet::kRightTiltKind,
+                                 eSensorDataValid, reading.m_dwTick);
+      tilt.m_dChannelA = reading.m_dLeanBack;
+      tilt.m_dChannelB = 0.0;
+      set->OnTiltData(side, tilt);
+    }
+    if (set->GetTotalStation()) set->GetTotalStation()->DeliverReading(reading.m_target);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

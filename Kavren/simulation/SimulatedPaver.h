@@ -14,8 +14,11 @@
 //     rising to the right) as the screed's cross slope; the sensor's identification request
 //     (0x7EC) is answered with its reply (0x7ED, version 1.000);
 //   - the total station's target reading: the generator's first point (the target on the mast),
-//     tracked (status 12), handed to the total-station handler's reading output on the I/O
-//     manager's thread, from the raw-CAN bus's receive (see AttachTotalStation).
+//     tracked (status 12), and both masts' tilt sensors (upright, the generator's pitch as the
+//     lean back), handed to the paver's sensor set on the I/O manager's thread from the raw-CAN
+//     bus's receive (see AttachSensorSet): the set makes handlers for neither that read frames.
+//     The first hand-over also tells the set's state manager that the total station is
+//     connected, as the station's handler does once its instrument link is up.
 // Pausing stops both, so every reading the program holds goes stale and the handlers report no
 // data.
 //
@@ -35,7 +38,9 @@
 #include "devices/can/CANPortBase.h"
 #include "devices/sensors/QYJSensorData.h"
 
-class CTamsoDeviceHandler;
+namespace kavren {
+class CPaverSensorSet;
+}
 
 namespace kavren::simulation {
 
@@ -88,9 +93,13 @@ class CSimulatedPaver {
   CSimulatedPaver(std::shared_ptr<CSimulatedPaverPort> machineBus, std::shared_ptr<CSimulatedPaverPort> rawBus);
   ~CSimulatedPaver();
 
-  // Where the target readings go: the set's total-station handler, called on the I/O manager
-  // thread from the machine bus's receive hook. Null detaches (the I/O manager is going).
-  void AttachTotalStation(std::shared_ptr<CTamsoDeviceHandler> handler);
+  // Where the target and tilt readings go: the paver's sensor set (its total-station handler's
+  // reading output and its tilt input), on the I/O manager thread. Held weakly; null detaches.
+  void AttachSensorSet(const std::shared_ptr<CPaverSensorSet>& set);
+  // Whether a sensor set takes the readings (the I/O manager has built its machine objects).
+  bool IsSensorSetAttached();
+  // The readings not yet handed to the set.
+  size_t GetPendingReadings();
 
   // Advances the machine by the elapsed time and plays the devices, at the tick given.
   void Step(unsigned elapsedMs, DWORD tick);
@@ -121,9 +130,15 @@ class CSimulatedPaver {
   uint64_t m_nSteps = 0;
   DWORD m_dwMeasurementTime = 0;
 
-  std::mutex m_lock;  // the readings waiting for the I/O manager thread and the handler
-  std::deque<CQYJSensorData> m_readings;
-  std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
+  struct SReading {
+    CQYJSensorData m_target;
+    double m_dLeanBack;
+    DWORD m_dwTick;
+  };
+  std::mutex m_lock;  // the readings waiting for the I/O manager thread and the set
+  std::deque<SReading> m_readings;
+  std::weak_ptr<CPaverSensorSet> m_pSet;
+  bool m_bConnectionAnnounced = false;  // I/O manager thread only
 };
 
 // Steps the simulated paver every 100 ms on its own thread ("SimulatedPaver").

@@ -20,7 +20,7 @@ class CSimulatedPaverObjects final : public CPaverMachineObjects {
     std::shared_ptr<C3DSensorSet> set =
         CPaverMachineObjects::CreateSensorSet(machineType, std::move(stack), std::move(rawRouter), handler);
     const auto paver = std::dynamic_pointer_cast<CPaverSensorSet>(set);
-    m_pPaver->AttachTotalStation(paver ? paver->GetTotalStation() : nullptr);
+    m_pPaver->AttachSensorSet(paver);
     return set;
   }
 
