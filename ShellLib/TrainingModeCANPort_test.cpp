@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ShellLib/TrainingModeQueue.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "ShellLib/TrainingModeQueue.h"
 #include "host/kernel/Wait.h"
 
 namespace training {

@@ -425,8 +425,8 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
       kavren::RegisterPaverMachineObjects(std::make_shared<kavren::CKerbMachineObjects>());
       // "-3dtraining": the I/O manager runs on the simulated paver instead of the CAN adapters.
       if (IsThreeDTraining())
-        return kavren::simulation::CreateSimulatedPaverModules(m_modules.GetStartEvent(), io,
-                                                               std::make_shared<kavren::CKerbMachineObjects>(), m_modules);
+        return kavren::simulation::CreateSimulatedPaverModules(
+            m_modules.GetStartEvent(), io, std::make_shared<kavren::CKerbMachineObjects>(), m_modules);
       return kavren::CreatePavingIOManagerModule(m_modules.GetStartEvent(), io);
     }
     case EPavingModule::eDesignLoader: {

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "Kavren/paver/PaverSensorSet.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/sensors/GrunoDualChannelData.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
-#include "SharedLib/time/VirtualTick.h"
 
 namespace kavren::simulation {
 
@@ -143,15 +143,18 @@ void CSimulatedPaver::OnTrainingKey(int key) { m_generator.OnTrainingKey(key); }
 void CSimulatedPaver::JumpTo(const C3DCoord& point) { m_generator.Jump(point); }
 
 void CSimulatedPaver::Drive(double headingRadians, double speedMetresPerSecond) {
-  // The generator turns and speeds up by its key steps; the heading and speed asked for are
-  // reached with whole steps from a stop facing north.
-  m_generator.OnTrainingKey(training::CPositionGenerator::eStop);
+  // The generator turns and changes speed by its key steps: the heading and speed asked for are
+  // reached with whole steps from the present ones.
   const training::CTrainingSteps steps;
-  const int turns = static_cast<int>(std::lround(headingRadians / steps.m_dTurnStep));
+  const C3DCoord forward = m_generator.GetPose().Rotate({0, 1, 0});
+  double turn = headingRadians - std::atan2(forward.x, forward.y);
+  turn = std::remainder(turn, 2 * M_PI);
+  const int turns = static_cast<int>(std::lround(turn / steps.m_dTurnStep));
   for (int i = 0; i < std::abs(turns); ++i)
     m_generator.OnTrainingKey(turns > 0 ? training::CPositionGenerator::eTurnRight
                                         : training::CPositionGenerator::eTurnLeft);
-  const int faster = static_cast<int>(std::lround(speedMetresPerSecond / steps.m_dSpeedStep));
+  const int faster =
+      static_cast<int>(std::lround((speedMetresPerSecond - m_generator.GetSpeed()) / steps.m_dSpeedStep));
   for (int i = 0; i < std::abs(faster); ++i)
     m_generator.OnTrainingKey(faster > 0 ? training::CPositionGenerator::eFaster
                                          : training::CPositionGenerator::eSlower);

@@ -32,9 +32,9 @@
 #include <memory>
 #include <mutex>
 
+#include "SharedLib/threads/ThreadedModule.h"
 #include "ShellLib/PositionGenerator.h"
 #include "ShellLib/TrainingModeCANPort.h"
-#include "SharedLib/threads/ThreadedModule.h"
 #include "devices/can/CANPortBase.h"
 #include "devices/sensors/QYJSensorData.h"
 
@@ -109,7 +109,8 @@ class CSimulatedPaver {
   void JumpTo(const C3DCoord& point);
   void SetPaused(bool paused) { m_bPaused = paused; }
   bool IsPaused() const { return m_bPaused; }
-  // Sets the pose's heading (radians clockwise from north) and speed (m/s) directly.
+  // Turns to the heading (radians clockwise from north) and changes to the speed (m/s), to the
+  // nearest of the generator's key steps.
   void Drive(double headingRadians, double speedMetresPerSecond);
 
   const training::CPositionGenerator& GetGenerator() const { return m_generator; }

@@ -15,8 +15,8 @@
 #include "Kavren/simulation/SimulatedPaverSettings.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
-#include "host/testing/Eventually.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "host/testing/Eventually.h"
 
 namespace kavren::simulation {
 namespace {
@@ -78,15 +78,15 @@ TEST_F(SimulatedPaverPeer, TheSlopeFramesCarryTheRollAsTheRealHandlerReadsThemAn
   std::vector<double> slopes;
   CDeviceHandlerConnectionInfo info(67, CSoftwareVersionPair::UnknownTwoPart(),
                                     CDeviceHandlerConnectionInfo::kNoPreferredAddress, "KV855", 2, false, 0);
-  CKV855DeviceHandler handler(nullptr, info, [&slopes](const CTypicalSensorData& d) { slopes.push_back(d.m_dValue); },
-                              false);
+  CKV855DeviceHandler handler(
+      nullptr, info, [&slopes](const CTypicalSensorData& d) { slopes.push_back(d.m_dValue); }, false);
   m_paver.JumpTo({500000, 5400000, 100});
   struct SCase {
     int rolls;  // roll-right key presses from level
     double expected;
   };
-  for (const SCase c : {SCase{0, 0.0}, SCase{2, std::tan(2 * 0.017453292519943295)},
-                        SCase{-3, std::tan(-1 * 0.017453292519943295)}}) {
+  for (const SCase c :
+       {SCase{0, 0.0}, SCase{2, std::tan(2 * 0.017453292519943295)}, SCase{-3, std::tan(-1 * 0.017453292519943295)}}) {
     for (int i = 0; i < std::abs(c.rolls); ++i) m_paver.OnTrainingKey(c.rolls > 0 ? G::eRollRight : G::eRollLeft);
     m_clock.Advance(100);
     m_paver.Step(100, m_clock.Now());

@@ -26,7 +26,8 @@ std::weak_ptr<CSimulatedPaver> g_paver;
 
 double SampleRoadLevelOnFirstGrade(double station, double offset) { return 100.0 + 0.03 * station - 0.02 * offset; }
 
-std::shared_ptr<CThreadedModule> CreateSimulatedPaverModules(HANDLE startEvent, const CIOManagerCommandLine& commandLine,
+std::shared_ptr<CThreadedModule> CreateSimulatedPaverModules(HANDLE startEvent,
+                                                             const CIOManagerCommandLine& commandLine,
                                                              std::shared_ptr<CPavingMachineObjects> others,
                                                              CModuleLists& modules) {
   ApplySimulatedPaverDimensions();

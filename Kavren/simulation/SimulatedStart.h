@@ -31,7 +31,8 @@ double SampleRoadLevelOnFirstGrade(double station, double offset);
 
 // Fills the paver's missing dimensions, makes the I/O manager on the simulated paver and adds the
 // paver's stepping module to the modules; the I/O manager is returned for the shell to add.
-std::shared_ptr<CThreadedModule> CreateSimulatedPaverModules(HANDLE startEvent, const CIOManagerCommandLine& commandLine,
+std::shared_ptr<CThreadedModule> CreateSimulatedPaverModules(HANDLE startEvent,
+                                                             const CIOManagerCommandLine& commandLine,
                                                              std::shared_ptr<CPavingMachineObjects> others,
                                                              CModuleLists& modules);
 
