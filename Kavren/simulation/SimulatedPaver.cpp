@@ -138,7 +138,10 @@ uint64_t CSimulatedPaver::GetDroppedOutputs() const {
   return (m_pMachineBus ? m_pMachineBus->GetDroppedCount() : 0) + (m_pRawBus ? m_pRawBus->GetDroppedCount() : 0);
 }
 
-void CSimulatedPaver::OnTrainingKey(int key) { m_generator.OnTrainingKey(key); }
+void CSimulatedPaver::OnTrainingKey(int key) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_vecKeys.push_back(key);
+}
 
 void CSimulatedPaver::JumpTo(const C3DCoord& point) { m_generator.Jump(point); }
 
@@ -161,6 +164,12 @@ void CSimulatedPaver::Drive(double headingRadians, double speedMetresPerSecond) 
 }
 
 void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
+  std::vector<int> keys;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    keys.swap(m_vecKeys);
+  }
+  for (int key : keys) m_generator.OnTrainingKey(key);
   if (m_bSlopeIdentificationAsked.exchange(false) && m_pRawBus)
     m_pRawBus->Inject(StandardFrame(kSlopeReplyId, {0x00, 0x08, 0x00, 0x00, 0x03, 0xE8}, tick));
   if (m_bPaused || !m_generator.IsPlaced() || !m_generator.Step(elapsedMs)) return;

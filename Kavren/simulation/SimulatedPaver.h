@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "SharedLib/threads/ThreadedModule.h"
 #include "ShellLib/PositionGenerator.h"
@@ -104,10 +105,13 @@ class CSimulatedPaver {
   // Advances the machine by the elapsed time and plays the devices, at the tick given.
   void Step(unsigned elapsedMs, DWORD tick);
 
-  // The machine's controls (the generator's training keys) and its place.
+  // A training key of the generator from any thread (the operator's, on the UI thread): it takes
+  // effect at the next step, on the stepping thread.
   void OnTrainingKey(int key);
+  // The machine's place and drive: before the paver is stepped, or on its stepping thread.
   void JumpTo(const C3DCoord& point);
   void SetPaused(bool paused) { m_bPaused = paused; }
+  void TogglePaused() { m_bPaused = !m_bPaused; }
   bool IsPaused() const { return m_bPaused; }
   // Turns to the heading (radians clockwise from north) and changes to the speed (m/s), to the
   // nearest of the generator's key steps.
@@ -138,6 +142,7 @@ class CSimulatedPaver {
   };
   std::mutex m_lock;  // the readings waiting for the I/O manager thread and the set
   std::deque<SReading> m_readings;
+  std::vector<int> m_vecKeys;  // training keys waiting for the next step
   std::weak_ptr<CPaverSensorSet> m_pSet;
   bool m_bConnectionAnnounced = false;  // I/O manager thread only
 };

@@ -87,6 +87,7 @@ TEST_F(SimulatedPaverPeer, TheSlopeFramesCarryTheRollAsTheRealHandlerReadsThemAn
   };
   for (const SCase c :
        {SCase{0, 0.0}, SCase{2, std::tan(2 * 0.017453292519943295)}, SCase{-3, std::tan(-1 * 0.017453292519943295)}}) {
+    // Keys take effect at the next step.
     for (int i = 0; i < std::abs(c.rolls); ++i) m_paver.OnTrainingKey(c.rolls > 0 ? G::eRollRight : G::eRollLeft);
     m_clock.Advance(100);
     m_paver.Step(100, m_clock.Now());
@@ -127,7 +128,7 @@ TEST_F(SimulatedPaverIOManagerTest, TheRealIOManagerSolvesThePeersPositionsAndSt
     clock.Advance(100);
     paver.Step(100, clock.Now());
     // The step's slope frame wakes the I/O manager, whose receive hands the reading over.
-    ASSERT_TRUE(host::testing::Eventually([&] { return paver.GetPendingReadings() <= 1; }));
+    ASSERT_TRUE(host::testing::Eventually([&] { return paver.GetPendingReadings() == 0; }));
   };
   for (int i = 0; i < 10; ++i) step();
   for (int i = 0; i < 20; ++i) {

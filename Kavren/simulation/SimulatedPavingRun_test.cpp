@@ -18,10 +18,10 @@
 #include "Kavren/guidance/KavrenNavigationProcessor.h"
 #include "Kavren/guidance/PagingManager.h"
 #include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
+#include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/LoadDesignMessage.h"
 #include "Kavren/messages/NavigationParameters.h"
 #include "Kavren/messages/ThreeDSolution.h"
-#include "Kavren/messages/LatestValues.h"
 #include "Kavren/paver/PaverSensorSet.h"
 #include "Kavren/runscreen/InfoScreenLines.h"
 #include "Kavren/settings/PavingKeys.h"
@@ -213,7 +213,8 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
   for (int i = 0; i < 20; ++i) Step();
   EXPECT_EQ(m_solutions.Count(), solutions);
   EXPECT_EQ(m_parameters.Count(), guidance);
-  for (int type : {eStationLine, eCenterlineOffsetLine, eLeftRaiseLowerLine, eRightRaiseLowerLine, eDesignCrossSlopeLine})
+  for (int type :
+       {eStationLine, eCenterlineOffsetLine, eLeftRaiseLowerLine, eRightRaiseLowerLine, eDesignCrossSlopeLine})
     EXPECT_EQ(Shown(type), "") << type;
 }
 
