@@ -187,7 +187,11 @@ def line_along(offset):
 
 
 def write_surface(path, xy, z, tri):
-    keep = np.ones(len(tri.simplices), dtype=bool)
+    # The cross-lines at the road's two ends are straight: the triangulation closes the hull
+    # along them with triangles of no area, which the surface leaves out.
+    corners = xy[tri.simplices]
+    areas = np.abs(np.cross(corners[:, 1] - corners[:, 0], corners[:, 2] - corners[:, 0])) / 2
+    keep = areas > 1e-9
     with tempfile.TemporaryDirectory() as folder:
         tin = os.path.join(folder, "road.tin")
         surface_writer().write_tin(tin, xy, z, tri, keep, 8, 8, 4, 4, 0, quirks=False, origin=(ORIGIN_N, ORIGIN_E))
