@@ -5,6 +5,7 @@
 
 #include "Kavren/paver/PaverSensorSet.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/sensors/GrunoDualChannelData.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
@@ -107,6 +108,9 @@ CSimulatedPaver::CSimulatedPaver(std::shared_ptr<CSimulatedPaverPort> machineBus
 }
 
 CSimulatedPaver::~CSimulatedPaver() {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "Simulated paver: %llu control output frames dropped, %llu steps",
+                      static_cast<unsigned long long>(GetDroppedOutputs()), static_cast<unsigned long long>(m_nSteps));
   if (m_pRawBus) m_pRawBus->SetTransmitObserver(nullptr);
   if (m_pRawBus) m_pRawBus->SetReceiveHook(nullptr);
 }
