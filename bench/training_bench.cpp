@@ -10,7 +10,7 @@
 
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingCANFrames.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/testing/GNSSReceiverTestBench.h"

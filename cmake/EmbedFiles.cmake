@@ -1,9 +1,13 @@
-# cmake -DOUT=<file.cpp> -DSYMBOL=<name> -DFILES=<a;b;...> -P EmbedFiles.cmake
+# cmake -DOUT=<file.cpp> -DSYMBOL=<name> -DFILES=<a;b;...> [-DHEADER=<header>] -P EmbedFiles.cmake
 #
 # Writes a C++ source that holds the bytes of each file, in the order given, as
 # `const SEmbeddedFile <SYMBOL>[]` with `<SYMBOL>Count` entries (see Kelvor/app/TrainingSampleSite.h):
-# the file's name without its folder, its bytes and their count.
-set(body "#include \"Kelvor/app/TrainingSampleSite.h\"\n\nnamespace {\n")
+# the file's name without its folder, its bytes and their count. HEADER names the header that
+# declares SEmbeddedFile and the table (the grade program's sample-site header without it).
+if(NOT HEADER)
+  set(HEADER "Kelvor/app/TrainingSampleSite.h")
+endif()
+set(body "#include \"${HEADER}\"\n\nnamespace {\n")
 set(table "")
 set(index 0)
 foreach(file ${FILES})

@@ -26,6 +26,7 @@
 #include "Kavren/setup/PavingDiagnostics.h"
 #include "Kavren/setup/TotalStationDialog.h"
 #include "Kavren/setup/VirtualElevationControlDialog.h"
+#include "Kavren/simulation/SimulatedPaverKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -199,6 +200,10 @@ LRESULT CKavrenMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     PostMessage(WM_CLOSE, 0, 0);
     return 0;
   }
+  // On a "-3dtraining" start the simulated paver's keys drive it (first press only).
+  if (message == WM_KEYDOWN && (lParam & (1L << 30)) == 0 && m_app.IsThreeDTraining() &&
+      simulation::TakeSimulatedPaverKey(static_cast<UINT>(wParam)))
+    return 0;
   return CMainFrame::WindowProc(message, wParam, lParam);
 }
 

@@ -23,6 +23,7 @@
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/DesignSelectionDialogs.h"
 #include "Kavren/setup/MachineWizard.h"
+#include "Kavren/simulation/SimulatedStart.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
@@ -363,6 +364,8 @@ bool CKavrenStartup::MachineSetup() {
 }
 
 bool CKavrenStartup::DesignSelection() {
+  // A simulated start on a root without designs gets the sample site and starts on its road.
+  if (m_app.IsThreeDTraining() && simulation::StartOnSampleSite(GetRootFolder())) return true;
   if (!GetPavingKeys().LastDesign.GetValue().empty()) m_app.RunDesignSelection();
   return true;
 }
@@ -467,6 +470,10 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
       // The machine objects the I/O manager builds: the paver's for type 1, the kerb-and-gutter
       // machine's for type 0.
       kavren::RegisterPaverMachineObjects(std::make_shared<kavren::CKerbMachineObjects>());
+      // "-3dtraining": the I/O manager runs on the simulated paver instead of the CAN adapters.
+      if (IsThreeDTraining())
+        return kavren::simulation::CreateSimulatedPaverModules(
+            m_modules.GetStartEvent(), io, std::make_shared<kavren::CKerbMachineObjects>(), m_modules);
       return kavren::CreatePavingIOManagerModule(m_modules.GetStartEvent(), io);
     }
     case EPavingModule::eDesignLoader: {

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "Kelvor/training/PositionGenerator.h"
+#include "ShellLib/PositionGenerator.h"
 #include "host/user/WinUser.h"
 
 namespace training {

@@ -27,11 +27,11 @@
 
 #include "Kelvor/extras/GPSBytePort.h"
 #include "Kelvor/extras/XJVQDecoder.h"
-#include "Kelvor/training/PositionGenerator.h"
 #include "SharedLib/buffer/Packetizer.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/threads/WorkerThread.h"
+#include "ShellLib/PositionGenerator.h"
 #include "devices/framework/DeviceHandlerDEPRECATED.h"
 #include "devices/iomanager/SerialHandlerFactory.h"
 #include "devices/proxy/ProxyThread.h"

@@ -26,8 +26,8 @@
 #include <string>
 
 #include "Kelvor/extras/GPSBytePort.h"
-#include "Kelvor/training/TrainingModeQueue.h"
 #include "SharedLib/threads/WorkerThread.h"
+#include "ShellLib/TrainingModeQueue.h"
 #include "devices/framework/DeviceHandlerDEPRECATED.h"
 #include "devices/handlers/QYJInfo.h"
 #include "devices/handlers/QYJPacketizer.h"

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "Kelvor/extras/GPSBytePort.h"
-#include "Kelvor/training/PositionGenerator.h"
 #include "SharedLib/buffer/DataCollectorPacket.h"
+#include "ShellLib/PositionGenerator.h"
 
 namespace extras {
 

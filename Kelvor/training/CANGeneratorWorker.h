@@ -26,14 +26,14 @@
 #include <memory>
 #include <mutex>
 
-#include "Kelvor/training/PositionGenerator.h"
 #include "Kelvor/training/TrainingBladeSensors.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
 #include "Kelvor/training/TrainingTotalStation.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "ShellLib/PositionGenerator.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "devices/can/CANFrame.h"
 
 namespace training {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "Kelvor/training/TrainingCANFrames.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "host/kernel/Wait.h"
 
 namespace training {

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "Kelvor/training/TrainingExcavatorArm.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/KV835LindoveDeviceHandler.h"
 #include "devices/handlers/ProlecLCDeviceHandler.h"

@@ -8,8 +8,8 @@
 
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingCANFrames.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/sensors/GPSPositionData.h"

@@ -11,9 +11,9 @@
 
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingCANFrames.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/iomanager/KelvorIOManager.h"
 #include "devices/testing/GNSSReceiverTestBench.h"

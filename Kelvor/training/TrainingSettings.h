@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Kelvor/training/PositionGenerator.h"
+#include "ShellLib/PositionGenerator.h"
 
 namespace training {
 

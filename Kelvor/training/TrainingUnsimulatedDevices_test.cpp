@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Kelvor/training/TrainingGNSSReceivers.h"
-#include "Kelvor/training/TrainingModeCANPort.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "ShellLib/TrainingModeCANPort.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/OB587DeviceHandler.h"
 #include "devices/handlers/OZ538DeviceHandler.h"

@@ -1,4 +1,4 @@
-#include "Kelvor/training/TrainingModeCANPort.h"
+#include "ShellLib/TrainingModeCANPort.h"
 
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Kelvor/training/TrainingModeQueue.h"
+#include "ShellLib/TrainingModeQueue.h"
 #include "devices/can/CANPortBase.h"
 
 namespace training {

@@ -1,4 +1,4 @@
-#include "Kelvor/training/PositionGenerator.h"
+#include "ShellLib/PositionGenerator.h"
 
 #include <algorithm>
 #include <cmath>

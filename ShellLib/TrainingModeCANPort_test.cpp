@@ -1,9 +1,9 @@
-#include "Kelvor/training/TrainingModeCANPort.h"
+#include "ShellLib/TrainingModeCANPort.h"
 
 #include <gtest/gtest.h>
 
-#include "Kelvor/training/TrainingModeQueue.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "ShellLib/TrainingModeQueue.h"
 #include "host/kernel/Wait.h"
 
 namespace training {

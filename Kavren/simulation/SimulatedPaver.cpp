@@ -1,0 +1,252 @@
+#include "Kavren/simulation/SimulatedPaver.h"
+
+#include <cmath>
+#include <utility>
+
+#include "Kavren/paver/PaverSensorSet.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/trace/Trace.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "devices/sensors/GrunoDualChannelData.h"
+#include "devices/totalstation/TamsoDeviceHandler.h"
+
+namespace kavren::simulation {
+
+CSimulatedPaverPort::CSimulatedPaverPort(int portNumber) : CCAN_PortBase(portNumber) {}
+
+CSimulatedPaverPort::~CSimulatedPaverPort() { m_bus.Close(); }
+
+bool CSimulatedPaverPort::Open() { return m_bus.Open(); }
+
+bool CSimulatedPaverPort::Close() { return m_bus.Close(); }
+
+bool CSimulatedPaverPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned* count) {
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    hook = m_receiveHook;
+  }
+  if (hook) hook();
+  return m_bus.Receive(frames, maxCount, count);
+}
+
+bool CSimulatedPaverPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) {
+  *sent = 0;
+  if (!m_bus.IsOpen()) return false;
+  TransmitObserver observer;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    observer = m_observer;
+  }
+  for (unsigned i = 0; i < count; ++i) {
+    if (observer) observer(frames[i]);
+    m_nDropped.fetch_add(1);
+  }
+  *sent = count;
+  return true;
+}
+
+bool CSimulatedPaverPort::GetStatus(CCANPortStatus& status) { return m_bus.GetStatus(status); }
+
+void CSimulatedPaverPort::FlushReceiveQueue() { m_bus.FlushReceiveQueue(); }
+
+HANDLE CSimulatedPaverPort::GetReceiveEvent() { return m_bus.GetReceiveEvent(); }
+
+// Any bit rate and sample point are taken: the simulated bus has no timing.
+bool CSimulatedPaverPort::SetBitRate(int bitsPerSecond) {
+  static_cast<void>(bitsPerSecond);
+  return true;
+}
+
+double CSimulatedPaverPort::SetSamplePoint(double fraction) { return fraction; }
+
+bool CSimulatedPaverPort::Inject(const CCANFrame& frame) {
+  unsigned sent = 0;
+  return m_bus.Transmit(&frame, 1, &sent) && sent == 1;
+}
+
+void CSimulatedPaverPort::SetTransmitObserver(TransmitObserver observer) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_observer = std::move(observer);
+}
+
+void CSimulatedPaverPort::SetReceiveHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_receiveHook = std::move(hook);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// The geometry of the simulated paver: the first point is the target, the generator's only use of
+// the second point (a second antenna) does not arise.
+training::CTrainingGeometrySettings PaverGeometry() {
+  training::CTrainingGeometrySettings geometry;
+  geometry.m_nMachineType = 1;
+  return geometry;
+}
+
+CCANFrame StandardFrame(uint32_t id, std::initializer_list<uint8_t> bytes, DWORD tick) {
+  CCANFrame frame;
+  frame.id = id;
+  frame.extended = 0;
+  frame.time = tick;
+  for (uint8_t b : bytes) frame.data[frame.length++] = b;
+  return frame;
+}
+
+}  // namespace
+
+CSimulatedPaver::CSimulatedPaver(std::shared_ptr<CSimulatedPaverPort> machineBus,
+                                 std::shared_ptr<CSimulatedPaverPort> rawBus)
+    : m_pMachineBus(std::move(machineBus)),
+      m_pRawBus(std::move(rawBus)),
+      m_generator(training::CTrainingSteps{}, PaverGeometry()) {
+  if (m_pRawBus) m_pRawBus->SetTransmitObserver([this](const CCANFrame& frame) { OnRawBusFrame(frame); });
+  if (m_pRawBus) m_pRawBus->SetReceiveHook([this] { DeliverReadings(); });
+}
+
+CSimulatedPaver::~CSimulatedPaver() {
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "Simulated paver: %llu control output frames dropped, %llu steps",
+                      static_cast<unsigned long long>(GetDroppedOutputs()), static_cast<unsigned long long>(m_nSteps));
+  if (m_pRawBus) m_pRawBus->SetTransmitObserver(nullptr);
+  if (m_pRawBus) m_pRawBus->SetReceiveHook(nullptr);
+}
+
+void CSimulatedPaver::AttachSensorSet(const std::shared_ptr<CPaverSensorSet>& set) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_pSet = set;
+  m_readings.clear();
+  m_bConnectionAnnounced = false;
+}
+
+size_t CSimulatedPaver::GetPendingReadings() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_readings.size();
+}
+
+bool CSimulatedPaver::IsSensorSetAttached() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return !m_pSet.expired();
+}
+
+void CSimulatedPaver::OnRawBusFrame(const CCANFrame& frame) {
+  if (frame.extended == 0 && frame.id == kSlopeRequestId) m_bSlopeIdentificationAsked = true;
+}
+
+double CSimulatedPaver::GetScreedSlope() const { return std::tan(m_generator.GetRoll()); }
+
+uint64_t CSimulatedPaver::GetDroppedOutputs() const {
+  return (m_pMachineBus ? m_pMachineBus->GetDroppedCount() : 0) + (m_pRawBus ? m_pRawBus->GetDroppedCount() : 0);
+}
+
+void CSimulatedPaver::OnTrainingKey(int key) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_vecKeys.push_back(key);
+}
+
+void CSimulatedPaver::JumpTo(const C3DCoord& point) { m_generator.Jump(point); }
+
+void CSimulatedPaver::Drive(double headingRadians, double speedMetresPerSecond) {
+  // The generator turns and changes speed by its key steps: the heading and speed asked for are
+  // reached with whole steps from the present ones.
+  const training::CTrainingSteps steps;
+  const C3DCoord forward = m_generator.GetPose().Rotate({0, 1, 0});
+  double turn = headingRadians - std::atan2(forward.x, forward.y);
+  turn = std::remainder(turn, 2 * M_PI);
+  const int turns = static_cast<int>(std::lround(turn / steps.m_dTurnStep));
+  for (int i = 0; i < std::abs(turns); ++i)
+    m_generator.OnTrainingKey(turns > 0 ? training::CPositionGenerator::eTurnRight
+                                        : training::CPositionGenerator::eTurnLeft);
+  const int faster =
+      static_cast<int>(std::lround((speedMetresPerSecond - m_generator.GetSpeed()) / steps.m_dSpeedStep));
+  for (int i = 0; i < std::abs(faster); ++i)
+    m_generator.OnTrainingKey(faster > 0 ? training::CPositionGenerator::eFaster
+                                         : training::CPositionGenerator::eSlower);
+}
+
+void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
+  std::vector<int> keys;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    keys.swap(m_vecKeys);
+  }
+  for (int key : keys) m_generator.OnTrainingKey(key);
+  if (m_bSlopeIdentificationAsked.exchange(false) && m_pRawBus)
+    m_pRawBus->Inject(StandardFrame(kSlopeReplyId, {0x00, 0x08, 0x00, 0x00, 0x03, 0xE8}, tick));
+  if (m_bPaused || !m_generator.IsPlaced() || !m_generator.Step(elapsedMs)) return;
+  ++m_nSteps;
+  m_dwMeasurementTime += elapsedMs;
+
+  // The reading is handed over when the I/O manager next receives from the raw-CAN bus, which
+  // the slope frame below wakes.
+  SReading reading{CQYJSensorData{}, m_generator.GetPitch(), tick};
+  reading.m_target.SetStatus(eSensorDataValid);
+  reading.m_target.SetTimeStamp(tick);
+  reading.m_target.m_dwMeasurementTime = m_dwMeasurementTime;
+  reading.m_target.m_target = m_generator.GetPoint1();
+  reading.m_target.m_nStatusCode = kTargetTracked;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_pSet.expired()) {
+      // A receive side that has stopped reading keeps only the newest few readings.
+      if (m_readings.size() >= 10) m_readings.pop_front();
+      m_readings.push_back(reading);
+    }
+  }
+  if (m_pRawBus) {
+    const double slope = std::max(-3.2767, std::min(3.2767, GetScreedSlope()));
+    const auto raw = static_cast<uint16_t>(static_cast<int16_t>(std::lround(slope * 10000)));
+    m_pRawBus->Inject(
+        StandardFrame(kSlopeAngleId, {0x02, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw & 0xFF)}, tick));
+  }
+}
+
+void CSimulatedPaver::DeliverReadings() {
+  std::deque<SReading> readings;
+  std::shared_ptr<CPaverSensorSet> set;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    readings.swap(m_readings);
+    set = m_pSet.lock();
+  }
+  if (!set || readings.empty()) return;
+  if (!m_bConnectionAnnounced) {
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = CPaverSensorSet::kTotalStationKind;
+    info->m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+    set->GetStateManager().ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
+    m_bConnectionAnnounced = true;
+  }
+  for (const SReading& reading : readings) {
+    for (int side : {1, 2}) {
+      CGrunoDualChannelData tilt(side == 1 ? CPaverSensorSet::kLeftTiltKind : CPaverSensorSet::kRightTiltKind,
+                                 eSensorDataValid, reading.m_dwTick);
+      tilt.m_dChannelA = reading.m_dLeanBack;
+      tilt.m_dChannelB = 0.0;
+      set->OnTiltData(side, tilt);
+    }
+    if (set->GetTotalStation()) set->GetTotalStation()->DeliverReading(reading.m_target);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CSimulatedPaverModule::CSimulatedPaverModule(HANDLE startEvent, std::shared_ptr<CSimulatedPaver> paver)
+    : CThreadedModule(startEvent), m_pPaver(std::move(paver)) {}
+
+CSimulatedPaverModule::~CSimulatedPaverModule() { EndThreadBeforeDestruction(); }
+
+void CSimulatedPaverModule::ThreadBody() {
+  DWORD last = GetCurrentTickCount();
+  while (!IsStopRequested()) {
+    WaitAndProcessMessages(CSimulatedPaver::kStepMs);
+    const DWORD now = GetCurrentTickCount();
+    m_pPaver->Step(now - last, now);
+    last = now;
+  }
+}
+
+}  // namespace kavren::simulation

@@ -1,0 +1,163 @@
+#pragma once
+// The simulated paver: the position generator is the machine, and a peer plays its devices to the
+// paving I/O manager through two simulated buses, which are then the only ports the program opens.
+//
+// CSimulatedPaverPort is one such bus. What the peer sends waits in a training-mode frame queue
+// and is received by the I/O manager as a real port's frames are. What the program transmits
+// (its control outputs and its requests to the devices) reaches no machine: each frame is counted,
+// shown to the peer (which answers the requests it plays) and dropped.
+//
+// CSimulatedPaver is the peer, stepped at 10 Hz (Step, on the virtual tick in the tests, by
+// CSimulatedPaverModule in the program). Each step while running:
+//   - the screed slope sensor's angle frame on the raw-CAN bus (port 1): identifier 0x96, leading
+//     byte 2, the slope's tangent x 10 000 as a big-endian int16, the generator's roll (positive
+//     rising to the right) as the screed's cross slope; the sensor's identification request
+//     (0x7EC) is answered with its reply (0x7ED, version 1.000);
+//   - the total station's target reading: the generator's first point (the target on the mast),
+//     tracked (status 12), and both masts' tilt sensors (upright, the generator's pitch as the
+//     lean back), handed to the paver's sensor set on the I/O manager's thread from the raw-CAN
+//     bus's receive (see AttachSensorSet): the set makes handlers for neither that read frames.
+//     The first hand-over also tells the set's state manager that the total station is
+//     connected, as the station's handler does once its instrument link is up.
+// Pausing stops both, so every reading the program holds goes stale and the handlers report no
+// data.
+//
+// Threads: Step runs on one thread (the module's); frames cross to the I/O manager through the
+// port's queue, readings through this object's lock; the port's observer only notes requests.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "SharedLib/threads/ThreadedModule.h"
+#include "ShellLib/PositionGenerator.h"
+#include "ShellLib/TrainingModeCANPort.h"
+#include "devices/can/CANPortBase.h"
+#include "devices/sensors/QYJSensorData.h"
+
+namespace kavren {
+class CPaverSensorSet;
+}
+
+namespace kavren::simulation {
+
+class CSimulatedPaverPort final : public HW::CCAN_PortBase {
+ public:
+  explicit CSimulatedPaverPort(int portNumber);
+  ~CSimulatedPaverPort() override;
+
+  bool Open() override;
+  bool Close() override;
+  bool Receive(CCANFrame* frames, unsigned maxCount, unsigned* count) override;
+  // Counts and drops the program's frames; every one is accepted.
+  bool Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) override;
+  bool GetStatus(CCANPortStatus& status) override;
+  void FlushReceiveQueue() override;
+  HANDLE GetReceiveEvent() override;
+  bool SetBitRate(int bitsPerSecond) override;
+  double SetSamplePoint(double fraction) override;
+  bool IsTrainingMode() const override { return true; }
+
+  // The peer's side: a frame put on the bus for the program to receive; false when the port is
+  // closed or its queue is full.
+  bool Inject(const CCANFrame& frame);
+  // The program's frames dropped so far.
+  uint64_t GetDroppedCount() const { return m_nDropped.load(); }
+
+  // Sees each frame the program transmits (before it is dropped), on the transmitting thread.
+  using TransmitObserver = std::function<void(const CCANFrame& frame)>;
+  void SetTransmitObserver(TransmitObserver observer);
+  // Runs on the receiving thread (the I/O manager's) at the start of every Receive.
+  void SetReceiveHook(std::function<void()> hook);
+
+ private:
+  training::CTrainingModeCANPort m_bus;
+  std::atomic<uint64_t> m_nDropped{0};
+  std::mutex m_lock;  // orders the observer and the hook with their setters
+  TransmitObserver m_observer;
+  std::function<void()> m_receiveHook;
+};
+
+class CSimulatedPaver {
+ public:
+  static constexpr uint32_t kSlopeAngleId = 0x96;
+  static constexpr uint32_t kSlopeRequestId = 0x7EC;
+  static constexpr uint32_t kSlopeReplyId = 0x7ED;
+  static constexpr int32_t kTargetTracked = 12;
+  static constexpr unsigned kStepMs = 100;
+
+  // The generator's steps are its defaults; the geometry puts the first point on the target.
+  CSimulatedPaver(std::shared_ptr<CSimulatedPaverPort> machineBus, std::shared_ptr<CSimulatedPaverPort> rawBus);
+  ~CSimulatedPaver();
+
+  // Where the target and tilt readings go: the paver's sensor set (its total-station handler's
+  // reading output and its tilt input), on the I/O manager thread. Held weakly; null detaches.
+  void AttachSensorSet(const std::shared_ptr<CPaverSensorSet>& set);
+  // Whether a sensor set takes the readings (the I/O manager has built its machine objects).
+  bool IsSensorSetAttached();
+  // The readings not yet handed to the set.
+  size_t GetPendingReadings();
+
+  // Advances the machine by the elapsed time and plays the devices, at the tick given.
+  void Step(unsigned elapsedMs, DWORD tick);
+
+  // A training key of the generator from any thread (the operator's, on the UI thread): it takes
+  // effect at the next step, on the stepping thread.
+  void OnTrainingKey(int key);
+  // The machine's place and drive: before the paver is stepped, or on its stepping thread.
+  void JumpTo(const C3DCoord& point);
+  void SetPaused(bool paused) { m_bPaused = paused; }
+  void TogglePaused() { m_bPaused = !m_bPaused; }
+  bool IsPaused() const { return m_bPaused; }
+  // Turns to the heading (radians clockwise from north) and changes to the speed (m/s), to the
+  // nearest of the generator's key steps.
+  void Drive(double headingRadians, double speedMetresPerSecond);
+
+  const training::CPositionGenerator& GetGenerator() const { return m_generator; }
+  // The cross slope the screed slope sensor reports (rise per run, positive rising to the right).
+  double GetScreedSlope() const;
+  uint64_t GetStepCount() const { return m_nSteps; }
+  uint64_t GetDroppedOutputs() const;
+
+ private:
+  void OnRawBusFrame(const CCANFrame& frame);
+  void DeliverReadings();
+
+  std::shared_ptr<CSimulatedPaverPort> m_pMachineBus;
+  std::shared_ptr<CSimulatedPaverPort> m_pRawBus;
+  training::CPositionGenerator m_generator;
+  std::atomic<bool> m_bPaused{false};
+  std::atomic<bool> m_bSlopeIdentificationAsked{false};
+  uint64_t m_nSteps = 0;
+  DWORD m_dwMeasurementTime = 0;
+
+  struct SReading {
+    CQYJSensorData m_target;
+    double m_dLeanBack;
+    DWORD m_dwTick;
+  };
+  std::mutex m_lock;  // the readings waiting for the I/O manager thread and the set
+  std::deque<SReading> m_readings;
+  std::vector<int> m_vecKeys;  // training keys waiting for the next step
+  std::weak_ptr<CPaverSensorSet> m_pSet;
+  bool m_bConnectionAnnounced = false;  // I/O manager thread only
+};
+
+// Steps the simulated paver every 100 ms on its own thread ("SimulatedPaver").
+class CSimulatedPaverModule final : public CThreadedModule {
+ public:
+  CSimulatedPaverModule(HANDLE startEvent, std::shared_ptr<CSimulatedPaver> paver);
+  ~CSimulatedPaverModule() override;
+  std::string GetThreadName() const override { return "SimulatedPaver"; }
+  DWORD GetThreadNumber() const override { return 71; }
+  void ThreadBody() override;
+
+ private:
+  std::shared_ptr<CSimulatedPaver> m_pPaver;
+};
+
+}  // namespace kavren::simulation

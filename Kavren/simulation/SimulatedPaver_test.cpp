@@ -1,0 +1,156 @@
+#include "Kavren/simulation/SimulatedPaver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "Kavren/devices/RawCANHandlers.h"
+#include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/settings/PavingKeys.h"
+#include "Kavren/settings/testing/PavingStoreTest.h"
+#include "Kavren/simulation/SimulatedPaverIOManager.h"
+#include "Kavren/simulation/SimulatedPaverSettings.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "devices/sensors/TypicalSensorData.h"
+#include "host/testing/Eventually.h"
+
+namespace kavren::simulation {
+namespace {
+
+using G = training::CPositionGenerator;
+
+CCANFrame Frame(uint32_t id, uint8_t extended = 1) {
+  CCANFrame frame;
+  frame.id = id;
+  frame.extended = extended;
+  frame.length = 1;
+  return frame;
+}
+
+std::vector<CCANFrame> ReceiveAll(CSimulatedPaverPort& port) {
+  std::vector<CCANFrame> frames(50);
+  unsigned count = 0;
+  port.Receive(frames.data(), 50, &count);
+  frames.resize(count);
+  return frames;
+}
+
+class SimulatedPaverPeer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_pMachine->Open());
+    ASSERT_TRUE(m_pRaw->Open());
+  }
+  CDrivenTickClock m_clock{50000};
+  std::shared_ptr<CSimulatedPaverPort> m_pMachine = std::make_shared<CSimulatedPaverPort>(0);
+  std::shared_ptr<CSimulatedPaverPort> m_pRaw = std::make_shared<CSimulatedPaverPort>(1);
+  CSimulatedPaver m_paver{m_pMachine, m_pRaw};
+};
+
+TEST_F(SimulatedPaverPeer, TheProgramsFramesAreCountedAndDroppedAndThePeersAreReceived) {
+  const CCANFrame outputs[] = {Frame(0x18FF0046), Frame(0x0CFE4AF6), Frame(0x7EC, 0)};
+  unsigned sent = 0;
+  EXPECT_TRUE(m_pMachine->Transmit(outputs, 2, &sent));
+  EXPECT_EQ(sent, 2u) << "every output is taken";
+  EXPECT_TRUE(m_pRaw->Transmit(outputs + 2, 1, &sent));
+  EXPECT_EQ(m_paver.GetDroppedOutputs(), 3u);
+  EXPECT_TRUE(ReceiveAll(*m_pMachine).empty()) << "nothing the program sends comes back";
+
+  // The slope sensor's identification request is answered on the next step, placed or not.
+  m_paver.Step(100, m_clock.Now());
+  auto frames = ReceiveAll(*m_pRaw);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].id, CSimulatedPaver::kSlopeReplyId);
+  EXPECT_EQ(frames[0].extended, 0);
+
+  // A closed port takes nothing.
+  ASSERT_TRUE(m_pMachine->Close());
+  EXPECT_FALSE(m_pMachine->Transmit(outputs, 1, &sent));
+  EXPECT_EQ(sent, 0u);
+  EXPECT_FALSE(m_pMachine->Inject(outputs[0]));
+}
+
+TEST_F(SimulatedPaverPeer, TheSlopeFramesCarryTheRollAsTheRealHandlerReadsThemAndPausingStopsThem) {
+  std::vector<double> slopes;
+  CDeviceHandlerConnectionInfo info(67, CSoftwareVersionPair::UnknownTwoPart(),
+                                    CDeviceHandlerConnectionInfo::kNoPreferredAddress, "KV855", 2, false, 0);
+  CKV855DeviceHandler handler(
+      nullptr, info, [&slopes](const CTypicalSensorData& d) { slopes.push_back(d.m_dValue); }, false);
+  m_paver.JumpTo({500000, 5400000, 100});
+  struct SCase {
+    int rolls;  // roll-right key presses from level
+    double expected;
+  };
+  for (const SCase c :
+       {SCase{0, 0.0}, SCase{2, std::tan(2 * 0.017453292519943295)}, SCase{-3, std::tan(-1 * 0.017453292519943295)}}) {
+    // Keys take effect at the next step.
+    for (int i = 0; i < std::abs(c.rolls); ++i) m_paver.OnTrainingKey(c.rolls > 0 ? G::eRollRight : G::eRollLeft);
+    m_clock.Advance(100);
+    m_paver.Step(100, m_clock.Now());
+    const auto frames = ReceiveAll(*m_pRaw);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].id, CSimulatedPaver::kSlopeAngleId);
+    slopes.clear();
+    ASSERT_TRUE(handler.DecodeFrame(frames[0]));
+    ASSERT_EQ(slopes.size(), 1u);
+    // Whole 0.01 % of slope on the wire.
+    EXPECT_NEAR(std::tan(slopes[0]), c.expected, 1e-4) << c.rolls;
+  }
+  m_paver.SetPaused(true);
+  m_clock.Advance(100);
+  m_paver.Step(100, m_clock.Now());
+  EXPECT_TRUE(ReceiveAll(*m_pRaw).empty()) << "a paused paver sends nothing";
+}
+
+class SimulatedPaverIOManagerTest : public testing::CPavingStoreTest {};
+
+TEST_F(SimulatedPaverIOManagerTest, TheRealIOManagerSolvesThePeersPositionsAndStopsWhenPaused) {
+  EXPECT_TRUE(ApplySimulatedPaverDimensions());
+  EXPECT_FALSE(ApplySimulatedPaverDimensions()) << "a measured-up paver keeps its dimensions";
+  CDrivenTickClock clock(100000);
+  CPublishedMessages<C3DSolution> solutions;
+  CIOManagerCommandLine commandLine;
+  SSimulatedPaverModules modules = CreateSimulatedPaverIOManager(nullptr, commandLine, nullptr);
+  ASSERT_TRUE(modules.m_pIOManager->Start());
+  // The thread ends however the test ends.
+  const std::unique_ptr<CThreadedModule, void (*)(CThreadedModule*)> stopper(
+      modules.m_pIOManager.get(), [](CThreadedModule* module) { module->Die(10000); });
+  CSimulatedPaver& paver = *modules.m_pPaver;
+  ASSERT_TRUE(host::testing::Eventually([&] { return paver.IsSensorSetAttached(); }));
+  paver.JumpTo({500037.320508, 5400030.0, 102.0});
+  paver.Drive(60.0 * M_PI / 180, 1.0);
+  // One step at a time: each reading reaches the set before the next is made.
+  auto step = [&] {
+    clock.Advance(100);
+    paver.Step(100, clock.Now());
+    // The step's slope frame wakes the I/O manager, whose receive hands the reading over.
+    ASSERT_TRUE(host::testing::Eventually([&] { return paver.GetPendingReadings() == 0; }));
+  };
+  for (int i = 0; i < 10; ++i) step();
+  for (int i = 0; i < 20; ++i) {
+    const size_t before = solutions.Count();
+    step();
+    ASSERT_NE(solutions.WaitFor(before + 1), nullptr) << "step " << i;
+  }
+  const auto last = solutions.Last();
+  ASSERT_NE(last, nullptr);
+  const C3DCoord target = paver.GetGenerator().GetPoint1();
+  const C3DCoord origin = last->m_frames[C3DSolution::kMachineFrame].m_origin;
+  EXPECT_NEAR(origin.x, target.x, 1e-6);
+  EXPECT_NEAR(origin.y, target.y, 1e-6);
+  EXPECT_NEAR(origin.z, target.z, 1e-6);
+  EXPECT_NEAR(last->m_dHeading, 60.0 * M_PI / 180, 0.02);
+  EXPECT_GT(paver.GetDroppedOutputs(), 0u) << "the display's own frames (its address claim) are dropped";
+
+  paver.SetPaused(true);
+  const size_t paused = solutions.Count();
+  for (int i = 0; i < 20; ++i) step();
+  EXPECT_EQ(solutions.Count(), paused) << "no solution while the paver stands paused";
+}
+
+}  // namespace
+}  // namespace kavren::simulation

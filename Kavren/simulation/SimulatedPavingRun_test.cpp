@@ -1,0 +1,222 @@
+// The paving program's guidance back end on the simulated paver over the sample road: the design
+// loader, the paging manager, the navigation processor, the best-element search and the
+// stationing thread run on their threads beside the I/O manager on the simulated buses. The
+// paver's left screed end is driven onto the check points of the sample-site script, along the
+// road and across it, and the values the run screen shows are compared with the script's.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Kavren/guidance/BestGuidableElementsSearchThread.h"
+#include "Kavren/guidance/DesignLoaderThread.h"
+#include "Kavren/guidance/KavrenNavigationProcessor.h"
+#include "Kavren/guidance/PagingManager.h"
+#include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
+#include "Kavren/messages/LatestValues.h"
+#include "Kavren/messages/LoadDesignMessage.h"
+#include "Kavren/messages/NavigationParameters.h"
+#include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/paver/PaverSensorSet.h"
+#include "Kavren/runscreen/InfoScreenLines.h"
+#include "Kavren/settings/PavingKeys.h"
+#include "Kavren/simulation/SampleSite.h"
+#include "Kavren/simulation/SimulatedPaverIOManager.h"
+#include "Kavren/simulation/SimulatedPaverSettings.h"
+#include "Kavren/simulation/SimulatedStart.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/threads/ModuleLists.h"
+#include "SharedLib/time/DrivenTickClock.h"
+#include "host/file/testing/TempRoot.h"
+#include "host/testing/Eventually.h"
+#include "settings/AppSettings.h"
+
+namespace kavren::simulation {
+namespace {
+
+using host::testing::Eventually;
+
+struct SCheck {
+  double station, offset, east, north, elevation, crossSlope;
+};
+
+std::vector<SCheck> ReadChecks() {
+  std::ifstream in(std::string(QUENRIX_SAMPLE_SITE_DIR) + "/check-heights.txt");
+  std::vector<SCheck> checks;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    SCheck c{};
+    fields >> c.station >> c.offset >> c.east >> c.north >> c.elevation >> c.crossSlope;
+    checks.push_back(c);
+  }
+  return checks;
+}
+
+class SimulatedPavingRunTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_pStore = std::make_unique<store::CAppSettings>();
+    DeclareKeys(*m_pStore);
+    MakeFolder("Data");
+    ApplySimulatedPaverDimensions();
+    // Every reading shows at once: no display averaging; metres, stations as 0+20.000, percent.
+    CPavingKeys& k = GetPavingKeys();
+    k.PaverDisplayPositionFilterLength.SetValue(1, nullptr);
+    k.UnitsDistance.SetValue(1, nullptr);
+    k.UnitsStation.SetValue(0, nullptr);
+    k.UnitsCrossfall.SetValue(1, nullptr);
+    GetLatestValueStore();
+  }
+  void TearDown() override {
+    m_lists.DeleteModules(CModuleLists::kNormalModules);
+    m_pPaver.reset();
+    DeleteLatestValueStore();
+    ClearLatestValues();
+    ReleasePavingKeys(*m_pStore);
+    m_pStore.reset();
+    CTempRootTest::TearDown();
+  }
+
+  void StartModules() {
+    const HANDLE start = m_lists.GetStartEvent();
+    SDesignLoaderSources sources;
+    sources.m_dataRoot = [] { return std::string("\\Data"); };
+    auto latest = [this](DWORD) { return m_solutions.Last(); };
+    SPagingManagerServices paging;
+    paging.m_latestSolution = latest;
+    paging.m_dataFolderExists = [] { return true; };
+    SSimulatedPaverModules io = CreateSimulatedPaverIOManager(start, CIOManagerCommandLine{}, nullptr);
+    m_pPaver = io.m_pPaver;
+    for (const std::shared_ptr<CThreadedModule>& module : std::vector<std::shared_ptr<CThreadedModule>>{
+             std::make_shared<CDesignLoaderThread>(start, sources), std::make_shared<CPagingManager>(start, paging),
+             std::make_shared<CKavrenNavigationProcessor>(start, SKavrenNavigationSources{}),
+             std::make_shared<CBestGuidableElementsSearchThread>(start, SBestElementSearchServices{latest}),
+             std::make_shared<CStationingAndMAOffsetCalculatorThread>(start), io.m_pIOManager})
+      ASSERT_TRUE(m_lists.AddModule(module, CModuleLists::kNormalModules));
+    m_lists.StartAllThreads();
+    ASSERT_TRUE(Eventually([this] { return m_pPaver->IsSensorSetAttached(); }));
+  }
+
+  void Step() {
+    m_clock.Advance(100);
+    m_pPaver->Step(100, m_clock.Now());
+    ASSERT_TRUE(Eventually([this] { return m_pPaver->GetPendingReadings() == 0; }));
+  }
+  // Steps until a new solution and the values made from it (navigation values and station) are in.
+  void StepAndSettle() {
+    const size_t solutions = m_solutions.Count(), parameters = m_parameters.Count(), stations = m_stations.Count();
+    Step();
+    ASSERT_NE(m_solutions.WaitFor(solutions + 1), nullptr);
+    ASSERT_NE(m_parameters.WaitFor(parameters + 1), nullptr);
+    ASSERT_NE(m_stations.WaitFor(stations + 1), nullptr);
+  }
+
+  // Drives the paver along the road at about 1 m/s so that its left screed end stands on the
+  // point after `steps` steps; `lead` is the end's place relative to the target.
+  void DriveOnto(const SCheck& c, const C3DCoord& lead, double above, int steps) {
+    const double azimuth = kRoadAzimuthDegrees * M_PI / 180;
+    m_pPaver->JumpTo({0, 0, 0});  // far off: the orientation buffer starts afresh
+    Step();
+    m_pPaver->Drive(azimuth, 1.0);
+    const double speed = m_pPaver->GetGenerator().GetSpeed();
+    const double back = speed * 0.1 * steps;
+    m_pPaver->JumpTo({c.east - lead.x - back * std::sin(azimuth), c.north - lead.y - back * std::cos(azimuth),
+                      c.elevation + above - lead.z});
+    m_pPaver->Drive(azimuth, 1.0);
+    for (int i = 0; i < steps - 1; ++i) Step();
+    StepAndSettle();
+  }
+
+  // What a run-screen information line of the type shows now, as a number ("0+20.000" reads 20).
+  static std::string Shown(int type) {
+    const auto line = CreateInfoScreenLine(type);
+    line->ApplyUnits();
+    line->Update();
+    return line->GetValue();
+  }
+  static double ShownNumber(int type) {
+    std::string text = Shown(type);
+    if (const size_t plus = text.find('+'); plus != std::string::npos) text.erase(plus, 1);
+    return text.empty() ? kNoValue : std::stod(text);
+  }
+
+  CDrivenTickClock m_clock{200000};
+  std::unique_ptr<store::CAppSettings> m_pStore;
+  CModuleLists m_lists;
+  std::shared_ptr<CSimulatedPaver> m_pPaver;
+  CPublishedMessages<C3DSolution> m_solutions;
+  CPublishedMessages<CNavigationParameters> m_parameters;
+  CPublishedMessages<CStationingAndOffset> m_stations;
+  CPublishedMessages<CConfigurationChangeMessage> m_changes;
+};
+
+TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOffsetAgreeWithTheScript) {
+  ASSERT_EQ(PlaceSampleSite("\\Data"), "\\Data\\Sample Road\\sample-road.JXD");
+  StartModules();
+  (new CMessage<CLoadDesignMessage>(std::make_shared<const CLoadDesignMessage>(
+       "\\Data\\Sample Road\\sample-road.JXD", CLoadDesignMessage::eWithoutHandshake, 6)))
+      ->Publish();
+  ASSERT_TRUE(Eventually([this] {
+    for (const auto& [code, parameter] : EventsAndParams(m_changes))
+      if (code == 6) return parameter == 0;
+    return false;
+  })) << "configuration change 6 with 0";
+
+  // Where the left screed end stands from the target while the paver drives along the road.
+  PlaceOnSampleRoad(*m_pPaver);
+  m_pPaver->Drive(kRoadAzimuthDegrees * M_PI / 180, 1.0);
+  for (int i = 0; i < 8; ++i) Step();
+  StepAndSettle();
+  const C3DSolution first = *m_solutions.Last();
+  const C3DCoord target = m_pPaver->GetGenerator().GetPoint1();
+  const C3DCoord end = first.m_points[CPaverSensorSet::eLeftEnd];
+  const C3DCoord lead{end.x - target.x, end.y - target.y, end.z - target.z};
+
+  const double above = 0.025;  // the screed end 25 mm over the design
+  for (const SCheck& c : ReadChecks()) {
+    SCOPED_TRACE(::testing::Message() << "station " << c.station << " offset " << c.offset);
+    DriveOnto(c, lead, above, 6);
+    const C3DCoord at = m_solutions.Last()->m_points[CPaverSensorSet::eLeftEnd];
+    ASSERT_NEAR(at.x, c.east, 1e-3);
+    ASSERT_NEAR(at.y, c.north, 1e-3);
+    // The screed lies level (no roll): its right end stands above the design by the crossfall
+    // over the screed's width as well.
+    const C3DCoord right = m_solutions.Last()->m_points[CPaverSensorSet::eRightEnd];
+    const double width = std::hypot(right.x - at.x, right.y - at.y);
+    // The run screen's items, each to its last digit: station, MA offset and the screed-tip
+    // errors in mm, the slopes in 0.01 %.
+    EXPECT_NEAR(ShownNumber(eStationLine), c.station, 0.0005);
+    EXPECT_NEAR(ShownNumber(eCenterlineOffsetLine), c.offset, 0.0005);
+    EXPECT_NEAR(ShownNumber(eLeftRaiseLowerLine), above, 0.0005 + 1e-9);
+    EXPECT_NEAR(ShownNumber(eRightRaiseLowerLine), above - c.crossSlope / 100 * width, 0.0015);
+    // The slope lines show the size of the slope, its sense by their arrow.
+    EXPECT_NEAR(ShownNumber(eDesignCrossSlopeLine), std::fabs(c.crossSlope), 0.005 + 1e-9);
+    const auto design = CreateInfoScreenLine(eDesignCrossSlopeLine);
+    design->ApplyUnits();
+    EXPECT_NEAR(dynamic_cast<CGenericSlopeLine&>(*design).GetSlope() * 100, c.crossSlope, 0.005);
+    EXPECT_NEAR(ShownNumber(eCrossSlopeLine), 0.0, 0.005 + 1e-9);
+  }
+
+  // Paused, no reading comes: within 2 s the solutions and the guidance stop and the run screen's
+  // items go blank.
+  m_pPaver->SetPaused(true);
+  const size_t solutions = m_solutions.Count(), guidance = m_parameters.Count();
+  for (int i = 0; i < 20; ++i) Step();
+  EXPECT_EQ(m_solutions.Count(), solutions);
+  EXPECT_EQ(m_parameters.Count(), guidance);
+  for (int type :
+       {eStationLine, eCenterlineOffsetLine, eLeftRaiseLowerLine, eRightRaiseLowerLine, eDesignCrossSlopeLine})
+    EXPECT_EQ(Shown(type), "") << type;
+}
+
+}  // namespace
+}  // namespace kavren::simulation
