@@ -356,6 +356,8 @@ bool CKavrenStartup::MemoryTest() {
 bool CKavrenStartup::MachineSetup() {
   CKavrenApp& app = m_app;
   kavren::setup::SetRebuildForConfigurationHandler([&app] { app.RestartAfterConfigurationChange(); });
+  // The simulated paver brings its own machine: a simulated start is not held up by the wizard.
+  if (m_app.IsThreeDTraining()) return true;
   if (GetPavingKeys().MachineName.GetValue().empty()) {
     KavrenLog(eTraceInfo, "No machine is set up: the machine set-up wizard opens");
     m_app.RunFirstStartMachineSetup();
