@@ -55,10 +55,14 @@ std::shared_ptr<const CGuidableLine> MakeLine(const CIntegerSpace& space) {
     const int32_t elevation = static_cast<int32_t>((100 + 0.5 * std::sin(i / 15.0)) * 10000);
     EntityElevationList& elevations = *entity->GetElevations();
     EntityStationList& stations = *entity->GetStationing();
-    if (elevations.size() < static_cast<size_t>(i + 1)) elevations.push_back(elevation);
-    else elevations.back() = elevation;
-    if (stations.size() < static_cast<size_t>(i + 1)) stations.push_back(i);
-    else stations.back() = i;
+    if (elevations.size() < static_cast<size_t>(i + 1))
+      elevations.push_back(elevation);
+    else
+      elevations.back() = elevation;
+    if (stations.size() < static_cast<size_t>(i + 1))
+      stations.push_back(i);
+    else
+      stations.back() = i;
   }
   entity->UpdateExtent();
   list.PushBack(entity);
@@ -149,7 +153,12 @@ void BM_PavingProfileViewRedraw(benchmark::State& state) {
   kavren::ReleasePavingKeys(settings);
 }
 
-BENCHMARK(BM_PavingProfileViewRedraw)->Arg(0)->Arg(1)->ArgName("cursor")->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_PavingProfileViewRedraw)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("cursor")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
 }  // namespace
 BENCHMARK_MAIN();

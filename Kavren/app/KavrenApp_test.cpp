@@ -106,8 +106,9 @@ class CTestApp final : public CKavrenApp {
   }
   std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SPavingModuleRow& row) override {
     if (!m_bStandIns) return CKavrenApp::CreateModule(row);
-    if (m_bRealViews && (std::string(row.m_pszClass) == "CPlanViewMap" || std::string(row.m_pszClass) == "CProfileView" ||
-                         std::string(row.m_pszClass) == "CCrossSectionView"))
+    if (m_bRealViews &&
+        (std::string(row.m_pszClass) == "CPlanViewMap" || std::string(row.m_pszClass) == "CProfileView" ||
+         std::string(row.m_pszClass) == "CCrossSectionView"))
       return CKavrenApp::CreateModule(row);
     if (m_failingModule == row.m_pszClass) return std::shared_ptr<CThreadedModule>();
     return std::make_shared<CStandInModule>(GetModules().GetStartEvent(), row.m_pszClass,
@@ -411,11 +412,11 @@ TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRe
 TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
   m_app->m_bStandIns = false;
   ASSERT_TRUE(Start());
-  EXPECT_EQ((std::vector<std::string>{"IOManager", "DesignLoaderThread", "PlanViewMap", "CrossSectionView",
-                                      "PagingManager", "KavrenNavigationProcessor", "ThreadedWorker",
-                                      "BestGuidableElementsSearchThread", "StationingAndMAOffsetCalculatorThread",
-                                      "SystemMonitorModule"}),
-            m_app->GetModuleNames());
+  EXPECT_EQ(
+      (std::vector<std::string>{"IOManager", "DesignLoaderThread", "PlanViewMap", "CrossSectionView", "PagingManager",
+                                "KavrenNavigationProcessor", "ThreadedWorker", "BestGuidableElementsSearchThread",
+                                "StationingAndMAOffsetCalculatorThread", "SystemMonitorModule"}),
+      m_app->GetModuleNames());
   EXPECT_FALSE(m_trace->Contains("not built yet - not created"));
 }
 

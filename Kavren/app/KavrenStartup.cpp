@@ -432,7 +432,8 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
     }
     case EPavingModule::eNavigationProcessor:
       return std::make_shared<kavren::CKavrenNavigationProcessor>(
-          m_modules.GetStartEvent(), kavren::SKavrenNavigationSources{[] { return kavren::CDisplayManager::GetShownScreen(); }});
+          m_modules.GetStartEvent(),
+          kavren::SKavrenNavigationSources{[] { return kavren::CDisplayManager::GetShownScreen(); }});
     case EPavingModule::ePagingManager: {
       kavren::SPagingManagerServices services;
       services.m_latestSolution = LatestSolution;

@@ -382,8 +382,7 @@ void CCrossSectionView::RunDisplayCycle() {
   if (!IsInitialised() || !IsWindowShown()) return;
   bool siteLimits = false;
   if (m_pMachine->IsVisible() || m_pDesign->IsVisible()) {
-    if (const std::shared_ptr<const C3DSolution> solution =
-            KeepLatestMessage::GetLatest<C3DSolution>(kFreshMs).Get()) {
+    if (const std::shared_ptr<const C3DSolution> solution = KeepLatestMessage::GetLatest<C3DSolution>(kFreshMs).Get()) {
       if (!solution->m_frames.empty() && m_bHavePlanSpace) {
         const C3DCoord& origin = solution->m_frames[C3DSolution::kMachineFrame].m_origin;
         if (!m_planSpace.ContainsWorldPoint(origin.x, origin.y)) {

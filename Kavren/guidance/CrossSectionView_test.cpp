@@ -71,8 +71,8 @@ class CrossSectionViewTest : public host::testing::CTempRootTest {
     ClearLatestValues();
     m_hStart = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     WriteHost("Data/Kerb/kerb.JXL",
-              LineworkDesign({{1, 0, "Kerb"}},
-                             {{"ALIGNMENT-1.LWK", PolylineStream({{10, 50, 1000, 100.0}, {190, 50, 1180, 101.0}}, 1)}}));
+              LineworkDesign({{1, 0, "Kerb"}}, {{"ALIGNMENT-1.LWK",
+                                                 PolylineStream({{10, 50, 1000, 100.0}, {190, 50, 1180, 101.0}}, 1)}}));
     CPublishedMessages<CGraphicalEntityStoreMessage> stores;
     CPublishedMessages<CGuidableLine> lines;
     CDesignLoaderThread loader(nullptr, SDesignLoaderSources{[] { return std::string("\\Data"); }, nullptr, nullptr});

@@ -192,8 +192,8 @@ void CProfileViewDesignArtist::DrawRun(CDC& dc, std::vector<CIntegerPoint>& poly
     DrawPolyline(dc, pixels.data(), static_cast<int>(pixels.size()));
     RestorePen(&dc);
     for (size_t i = 0; i < polyline.size(); ++i)
-      pixels[i] = GetView().IntegerToScreen(
-          {polyline[i].x, CIntegerPoint::Wrap(int64_t{polyline[i].y} + m_nOffsetUnits)});
+      pixels[i] =
+          GetView().IntegerToScreen({polyline[i].x, CIntegerPoint::Wrap(int64_t{polyline[i].y} + m_nOffsetUnits)});
     SelectPen(&dc, kOffsetColour, kLineWidth);
     DrawPolyline(dc, pixels.data(), static_cast<int>(pixels.size()));
     RestorePen(&dc);
@@ -225,8 +225,7 @@ bool CProfileViewDesignArtist::AddElement(CDC& dc, const CGuidableElement& eleme
 
   // Station labels between the element's stations (cursor mode only).
   const double s0 = element.GetStartStation(), s1 = element.GetEndStation();
-  if (m_bCursorMode && IsValue(s0) && IsValue(s1) && s1 != s0 && m_dLabelInterval > 0 &&
-      GetUnits().m_dFactor > 0) {
+  if (m_bCursorMode && IsValue(s0) && IsValue(s1) && s1 != s0 && m_dLabelInterval > 0 && GetUnits().m_dFactor > 0) {
     const double interval = m_dLabelInterval / GetUnits().m_dFactor;
     const double lo = std::min(s0, s1), hi = std::max(s0, s1);
     for (double k = std::ceil(lo / interval); k <= std::floor(hi / interval); ++k) {
@@ -235,8 +234,8 @@ bool CProfileViewDesignArtist::AddElement(CDC& dc, const CGuidableElement& eleme
       double x = static_cast<double>(startX) + t * static_cast<double>(l);
       if (m_bReversed) x = -x;
       if (!InsideVisibleX(static_cast<int64_t>(x))) continue;
-      m_vecStationLabels.push_back(ProfileStationLabel{static_cast<int32_t>(x), station, e0 + t * (e1 - e0),
-                                                       std::fmod(std::fabs(k), 2.0) == 0});
+      m_vecStationLabels.push_back(
+          ProfileStationLabel{static_cast<int32_t>(x), station, e0 + t * (e1 - e0), std::fmod(std::fabs(k), 2.0) == 0});
     }
   }
 

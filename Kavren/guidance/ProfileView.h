@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Kavren/guidance/GenericSymbol.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/numeric/IntegerSpace.h"
@@ -24,7 +25,6 @@
 #include "SharedLib/ui/GraphicalScreenControl.h"
 #include "ShellLib/runscreen/ScaleArtist.h"
 #include "ShellLib/runscreen/ThreadedGraphicalDisplayWindow.h"
-#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 
 class C3DSolution;
 class CBestElementResult;
@@ -163,14 +163,14 @@ class CProfileViewMachineArtist : public CGenericSymbolArtist {
 
 class CProfileView
     : public CSubscribingObject<
-          MaxRate<CProfileViewUIEvent,
-                  MaxRate<CGuidableLine,
-                          MaxRate<CBestElementResult,
-                                  MaxRate<CGraphicalScreenWindowMessage,
-                                          MaxRate<CGraphicalScreenRepaintMessage,
-                                                  MaxRate<CProfileViewConfigurationChange,
-                                                          MaxRate<CPlanViewMapIntegerSpace,
-                                                                  MaxRate<CGuidanceLineViewPoints>>>>>>>>,
+          MaxRate<
+              CProfileViewUIEvent,
+              MaxRate<CGuidableLine, MaxRate<CBestElementResult,
+                                             MaxRate<CGraphicalScreenWindowMessage,
+                                                     MaxRate<CGraphicalScreenRepaintMessage,
+                                                             MaxRate<CProfileViewConfigurationChange,
+                                                                     MaxRate<CPlanViewMapIntegerSpace,
+                                                                             MaxRate<CGuidanceLineViewPoints>>>>>>>>,
           CThreadedGraphicalDisplayWindow> {
  public:
   static constexpr DWORD kThreadNumber = 52;

@@ -94,13 +94,12 @@ class ProfileViewTest : public host::testing::CTempRootTest {
     ClearLatestValues();
     m_hStart = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     WriteHost("Data/Kerb/kerb.JXL",
-              LineworkDesign({{1, 0, "Kerb"}},
-                             {{"ALIGNMENT-1.LWK", PolylineStream({{10, 50, 1000, 100.0},
-                                                                  {50, 50, 1040, 101.0},
-                                                                  {90, 50, 1080, 100.5},
-                                                                  {130, 50, 1120, 102.0},
-                                                                  {190, 50, 1180, 101.0}},
-                                                                 1)}}));
+              LineworkDesign({{1, 0, "Kerb"}}, {{"ALIGNMENT-1.LWK", PolylineStream({{10, 50, 1000, 100.0},
+                                                                                    {50, 50, 1040, 101.0},
+                                                                                    {90, 50, 1080, 100.5},
+                                                                                    {130, 50, 1120, 102.0},
+                                                                                    {190, 50, 1180, 101.0}},
+                                                                                   1)}}));
     LoadLine();
   }
   void TearDown() override {
@@ -326,8 +325,8 @@ TEST_F(ProfileViewTest, StatesFollowTheLineTheSearchAndTheSite) {
   view.ProcessMessage(std::make_shared<const CBestElementResult>(m_pLine, nullptr, m_pLine->GetLineID()));
   EXPECT_EQ(view.GetStatusMode(), CProfileView::kStateOffDesign);
   EXPECT_EQ(view.GetStatusText(3), "Off design\nNo profile available.");
-  view.ProcessMessage(std::make_shared<const CBestElementResult>(
-      m_pLine, m_pLine->FindBestElement(East(70), North(50)), m_pLine->GetLineID()));
+  view.ProcessMessage(std::make_shared<const CBestElementResult>(m_pLine, m_pLine->FindBestElement(East(70), North(50)),
+                                                                 m_pLine->GetLineID()));
   EXPECT_EQ(view.GetStatusMode(), CProfileView::kStateDrawing);
   // The machine outside the plan space: state 5, left only by a new line.
   Machine(5e6);
@@ -380,7 +379,8 @@ TEST_F(ProfileViewTest, ScreenshotAt800x480) {
   view.SetGuidanceLineViewPosition(cursor);
   view.GetMachineArtist()->SetSolution(KeepLatestMessage::GetLatest<C3DSolution>(1000).Get());
   view.RedrawIfRequired();
-  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/guidance/profileview-800x480.png");
+  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                         "/kavren/guidance/profileview-800x480.png");
 }
 
 }  // namespace

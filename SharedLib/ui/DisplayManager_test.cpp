@@ -280,8 +280,8 @@ TEST_F(DisplayManagerTest, ADestroyedWindowLeavesItsScreenAndAMadeAgainOneTakesI
   ASSERT_EQ(screen.GetWindows().size(), 1u);
   m_windows[1].reset();
   EXPECT_TRUE(screen.GetWindows().empty());
-  m_windows[1] = std::make_unique<CRecordingDisplayWindow>("s1 again", CDisplayWindow::eLayoutFirstFilling, 0,
-                                                          &m_journal);
+  m_windows[1] =
+      std::make_unique<CRecordingDisplayWindow>("s1 again", CDisplayWindow::eLayoutFirstFilling, 0, &m_journal);
   ASSERT_TRUE(m_manager.AddDisplayWindow(m_windows[1].get(), 1));
   ASSERT_TRUE(m_manager.LayoutScreens());
   m_manager.SelectScreen(1);
