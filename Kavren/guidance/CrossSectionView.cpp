@@ -21,6 +21,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
+#include "SharedLib/ui/WindowManager.h"
 
 namespace kavren {
 
@@ -33,6 +34,13 @@ constexpr int kPenWidth = 2;
 constexpr LONG kClearedBeforeLoad = 1;
 
 bool IsValue(double value) { return value != 1e308 && std::isfinite(value); }
+
+// Keys reach a view on the run screen only while no dialog or message box is over it (with no
+// window stack at all, nothing covers it).
+bool IsRunScreenOnTop() {
+  const EWindowKind kind = CQM_WindowManager::GetTopManagedWindow().m_eKind;
+  return kind == eWindowKindApplication || kind == eWindowKindNone;
+}
 bool IsValue(const C3DCoord& p) { return IsValue(p.x) && IsValue(p.y) && IsValue(p.z); }
 
 double ScaleSetting() {
@@ -441,7 +449,7 @@ void CCrossSectionView::ProcessMessage(std::shared_ptr<const CTrackedNotificatio
 }
 
 void CCrossSectionView::ProcessMessage(std::shared_ptr<const CCrossSectionViewUIEvent> payload) {
-  if (!payload || !IsInitialised() || !IsWindowShown()) return;
+  if (!payload || !IsInitialised() || !IsWindowShown() || !IsRunScreenOnTop()) return;
   const unsigned event = static_cast<unsigned>(payload->GetEvent());
   const unsigned key = payload->GetParam();
   if (event == kKeyHeld) {

@@ -17,6 +17,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/GraphicalScreenWindowMessage.h"
 #include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/units/Utilities.h"
@@ -36,6 +37,13 @@ constexpr int kLineWidth = 2;
 constexpr int kBestElementSearchPoint = kProfileSearchKind;
 
 bool IsValue(double value) { return value != 1e308 && std::isfinite(value); }
+
+// Keys reach a view on the run screen only while no dialog or message box is over it (with no
+// window stack at all, nothing covers it).
+bool IsRunScreenOnTop() {
+  const EWindowKind kind = CQM_WindowManager::GetTopManagedWindow().m_eKind;
+  return kind == eWindowKindApplication || kind == eWindowKindNone;
+}
 
 bool Intersects(const RECT& a, const RECT& b) {
   if (a.right <= a.left || a.bottom <= a.top || b.right <= b.left || b.bottom <= b.top) return false;
@@ -620,7 +628,7 @@ void CProfileView::RunDisplayCycle() {
 
 void CProfileView::ProcessMessage(std::shared_ptr<const CProfileViewUIEvent> payload) {
   if (!payload || !IsInitialised()) return;
-  const bool runScreen = IsWindowShown();
+  const bool runScreen = IsWindowShown() && IsRunScreenOnTop();
   if (!runScreen && !m_bRedirected) return;
   HandleKeyEvent(static_cast<unsigned>(payload->GetEvent()), payload->GetParam(), runScreen);
 }
