@@ -584,7 +584,6 @@ void CProfileView::ThreadBody() {
     WriteCategoryTrace(GetDefaultTraceCategory(), eTraceError, "Could not initialise Profile View display");
     return;
   }
-  SetView(CIntegerRect::FromCentre({0, 0}, 0));
   while (!IsStopRequested()) {
     WaitAndProcessMessages(kCycleMs);
     if (IsStopRequested()) break;
@@ -669,7 +668,7 @@ void CProfileView::HandleKeyEvent(unsigned event, unsigned key, bool runScreen) 
 
 void CProfileView::ProcessMessage(std::shared_ptr<const CGuidableLine> payload) {
   if (!payload || payload->GetHead() == nullptr || payload->IsPlaceholder()) {
-    if (!payload || payload->GetLineKind() == 0) SetStatusMode(kStateNoDesign);
+    SetStatusMode(kStateNoDesign);
   } else if (GetStatusMode() == kStateNoDesign || GetStatusMode() == kStateSiteLimits) {
     SetStatusMode(kStateDrawing);
   }
