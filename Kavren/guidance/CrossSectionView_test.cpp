@@ -102,14 +102,15 @@ class CrossSectionViewTest : public host::testing::CTempRootTest {
     CTempRootTest::TearDown();
   }
 
-  CTestCrossSectionView& Open() {
+  CTestCrossSectionView& Open(int width = kWidth, int height = kHeight) {
     m_pView = std::make_unique<CTestCrossSectionView>(m_hStart);
-    m_pView->SetSize(kWidth, kHeight);
+    m_pView->SetSize(width, height);
     m_pView->ProcessMessage(std::make_shared<const CPlanViewMapIntegerSpace>(m_planSpace));
     EXPECT_TRUE(m_pView->InitialiseCanvas());
     m_hControl = host::CreateScreenDC(POINT{0, 0}, nullptr);
-    m_pView->OnScreenWindowMessage(m_hControl, CRect(0, 0, kWidth, kHeight));
-    m_parent.CreateEx(0, nullptr, "Main", WS_POPUP | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), nullptr, 0);
+    m_pView->OnScreenWindowMessage(m_hControl, CRect(0, 0, width, height));
+    if (!m_parent.m_hWnd)
+      m_parent.CreateEx(0, nullptr, "Main", WS_POPUP | WS_VISIBLE, CRect(0, 0, width, height), nullptr, 0);
     m_pManaged.reset(m_pView->CreateManagedWindow(&m_parent, false));
     m_pManaged->ShowWindow(SW_SHOW);
     return *m_pView;
@@ -283,25 +284,37 @@ TEST_F(CrossSectionViewTest, PlaneLinesAndTheScreedLineFollowTheMastAndTheScreed
   }
 }
 
-TEST_F(CrossSectionViewTest, ScreenshotAt800x480) {
+// The paving screen (480 x 234) and the larger screen the plan view is also drawn at.
+TEST_F(CrossSectionViewTest, ScreenshotsAtThePavingScreenSizes) {
   GetPavingKeys().VertOffset.SetValue(0.05, nullptr);
   GetPavingKeys().CrossSectionViewDisplayDesignPlaneApproximations.SetValue(true, nullptr);
-  CTestCrossSectionView& view = Open();
-  view.ProcessMessage(m_pMainLine);
-  auto engine = std::make_shared<CNavigationEngineMessage>();
-  engine->m_bDesignUnloaded = false;
-  view.ProcessMessage(std::shared_ptr<const CNavigationEngineMessage>(engine));
   auto planes = std::make_shared<CDesignPlaneApproximation>();
   planes->m_nStatus = CDesignPlaneApproximation::eBothPlanes;
   planes->m_firstNormal = {0.01, 0, 1};
   planes->m_secondNormal = {-0.02, 0, 1};
-  (new CMessage<CDesignPlaneApproximation>(std::shared_ptr<const CDesignPlaneApproximation>(planes)))->Publish();
-  Machine(0.004);
-  PublishSection(Section());
-  view.CentreOn(2.5, 200.2, 5);
-  view.RunDisplayCycle();
-  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                         "/kavren/guidance/crosssectionview-800x480.png");
+  struct Size {
+    int width, height;
+    const char* picture;
+  };
+  for (const Size size :
+       {Size{kWidth, kHeight, "crosssectionview-800x480.png"}, Size{480, 234, "crosssectionview-480x234.png"}}) {
+    SCOPED_TRACE(size.picture);
+    host::testing::CScreenSizeForTest screen{size.width, size.height};
+    m_pManaged.reset();
+    m_pView.reset();
+    if (m_hControl) host::DeleteScreenDC(m_hControl);
+    CTestCrossSectionView& view = Open(size.width, size.height);
+    view.ProcessMessage(m_pMainLine);
+    auto engine = std::make_shared<CNavigationEngineMessage>();
+    engine->m_bDesignUnloaded = false;
+    view.ProcessMessage(std::shared_ptr<const CNavigationEngineMessage>(engine));
+    (new CMessage<CDesignPlaneApproximation>(std::shared_ptr<const CDesignPlaneApproximation>(planes)))->Publish();
+    Machine(0.004);
+    PublishSection(Section());
+    view.CentreOn(2.5, 200.2, 5);
+    view.RunDisplayCycle();
+    host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/guidance/" + size.picture);
+  }
 }
 
 }  // namespace

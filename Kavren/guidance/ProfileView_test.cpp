@@ -166,12 +166,12 @@ class ProfileViewTest : public host::testing::CTempRootTest {
     artist.Draw(dc);
   }
 
-  CTestProfileView& Open(bool shown = true) {
+  CTestProfileView& Open(bool shown = true, int width = kWidth, int height = kHeight) {
     m_pView = std::make_unique<CTestProfileView>(m_hStart);
-    m_pView->SetSize(kWidth, kHeight);
+    m_pView->SetSize(width, height);
     EXPECT_TRUE(m_pView->InitialiseCanvas());
     m_hControl = host::CreateScreenDC(POINT{0, 0}, nullptr);
-    m_pView->OnScreenWindowMessage(m_hControl, CRect(0, 0, kWidth, kHeight));
+    m_pView->OnScreenWindowMessage(m_hControl, CRect(0, 0, width, height));
     if (shown) {
       m_parent.CreateEx(0, nullptr, "Main", WS_POPUP | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), nullptr, 0);
       m_pManaged.reset(m_pView->CreateManagedWindow(&m_parent, false));
@@ -364,23 +364,34 @@ TEST_F(ProfileViewTest, AHeldF8ZoomsToExtentsAndItsReleaseDoesNotZoomOut) {
   EXPECT_NEAR(width() / 10000, 25, 0.01);
 }
 
-TEST_F(ProfileViewTest, ScreenshotAt800x480) {
+// The paving screen (480 x 234) and the larger screen the plan view is also drawn at.
+TEST_F(ProfileViewTest, ScreenshotsAtThePavingScreenSizes) {
   GetPavingKeys().VertOffset.SetValue(0.1, nullptr);
   GetPavingKeys().UnitsDistance.SetValue(1, nullptr);
-  CTestProfileView& view = Open(false);
-  view.ProcessMessage(m_pLine);
-  auto points = std::make_shared<const CGuidanceLineViewPoints>(m_pLine);
-  view.ProcessMessage(points);
-  Seed(*view.GetDesignArtist(), 70);
-  Machine(70, M_PI / 2 + 0.02, 100.75);
-  view.CentreOn(0, 201.5, 12);
-  auto cursor = std::make_shared<CGuidanceLineViewPosition>(points, m_pLine, false);
-  cursor->Move(60);
-  view.SetGuidanceLineViewPosition(cursor);
-  view.GetMachineArtist()->SetSolution(KeepLatestMessage::GetLatest<C3DSolution>(1000).Get());
-  view.RedrawIfRequired();
-  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                         "/kavren/guidance/profileview-800x480.png");
+  struct Size {
+    int width, height;
+    const char* picture;
+  };
+  for (const Size size :
+       {Size{kWidth, kHeight, "profileview-800x480.png"}, Size{480, 234, "profileview-480x234.png"}}) {
+    SCOPED_TRACE(size.picture);
+    host::testing::CScreenSizeForTest screen{size.width, size.height};
+    if (m_hControl) host::DeleteScreenDC(m_hControl);
+    CTestProfileView& view = Open(false, size.width, size.height);
+    view.ProcessMessage(m_pLine);
+    auto points = std::make_shared<const CGuidanceLineViewPoints>(m_pLine);
+    view.ProcessMessage(points);
+    Seed(*view.GetDesignArtist(), 70);
+    Machine(70, M_PI / 2 + 0.02, 100.75);
+    view.CentreOn(0, 201.5, 12);
+    auto cursor = std::make_shared<CGuidanceLineViewPosition>(points, m_pLine, false);
+    cursor->Move(60);
+    view.SetGuidanceLineViewPosition(cursor);
+    view.GetMachineArtist()->SetSolution(KeepLatestMessage::GetLatest<C3DSolution>(1000).Get());
+    view.RedrawIfRequired();
+    host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/guidance/" + size.picture);
+    m_pView.reset();
+  }
 }
 
 }  // namespace
