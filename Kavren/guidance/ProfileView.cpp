@@ -236,8 +236,14 @@ bool CProfileViewDesignArtist::AddElement(CDC& dc, const CGuidableElement& eleme
   if (m_bCursorMode && IsValue(s0) && IsValue(s1) && s1 != s0 && m_dLabelInterval > 0 && GetUnits().m_dFactor > 0) {
     const double interval = m_dLabelInterval / GetUnits().m_dFactor;
     const double lo = std::min(s0, s1), hi = std::max(s0, s1);
+    // A station on a joint belongs to the element that ends there: labelled by both elements it
+    // would show twice, once above and once below the line. Only the line's first element labels
+    // its start.
+    const CGuidableElement* previous = element.GetPrevious();
+    const bool labelsStart = previous == nullptr || previous->IsPointElement();
     for (double k = std::ceil(lo / interval); k <= std::floor(hi / interval); ++k) {
       const double station = k * interval;
+      if (!labelsStart && std::fabs(station - s0) <= 1e-9 * std::max(1.0, std::fabs(s0))) continue;
       const double t = (station - s0) / (s1 - s0);
       double x = static_cast<double>(startX) + t * static_cast<double>(l);
       if (m_bReversed) x = -x;

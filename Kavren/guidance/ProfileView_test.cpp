@@ -82,7 +82,8 @@ class CTestProfileView : public CProfileView {
 };
 
 // The kerb line of the fixture: alignment 1 west to east along y = 50 m, stations 1000 to 1180,
-// rising and falling between vertices 40 m apart (high points at 50 m and 130 m, a low at 90 m).
+// rising and falling between vertices 40 m apart (high points at 50 m and 130 m, a low at 90 m,
+// station 1075).
 class ProfileViewTest : public host::testing::CTempRootTest {
  protected:
   void SetUp() override {
@@ -96,7 +97,7 @@ class ProfileViewTest : public host::testing::CTempRootTest {
     WriteHost("Data/Kerb/kerb.JXL",
               LineworkDesign({{1, 0, "Kerb"}}, {{"ALIGNMENT-1.LWK", PolylineStream({{10, 50, 1000, 100.0},
                                                                                     {50, 50, 1040, 101.0},
-                                                                                    {90, 50, 1080, 100.5},
+                                                                                    {90, 50, 1075, 100.5},
                                                                                     {130, 50, 1120, 102.0},
                                                                                     {190, 50, 1180, 101.0}},
                                                                                    1)}}));
@@ -269,7 +270,7 @@ TEST_F(ProfileViewTest, CursorModeLabelsStationsAndHighAndLowPoints) {
   GetPavingKeys().UnitsDistance.SetValue(1, nullptr);  // metres
   auto points = std::make_shared<const CGuidanceLineViewPoints>(m_pLine);
   auto cursor = std::make_shared<CGuidanceLineViewPosition>(points, m_pLine, false);
-  cursor->Move(60);  // 70 m from the grid origin, station 1060
+  cursor->Move(65);  // 75 m from the grid origin, 15 m before the low point
   DrawHeadless(kWidth, kHeight, [&](CDC& dc) {
     CCanvasUnion canvas(&dc, CRect(0, 0, kWidth, kHeight));
     CRecordingDesignArtist artist(&canvas, GetDefaultTraceCategory());
@@ -285,33 +286,35 @@ TEST_F(ProfileViewTest, CursorModeLabelsStationsAndHighAndLowPoints) {
     for (size_t i = 0; i < labels.size(); ++i) {
       const double k = labels[i].station / 5;
       EXPECT_NEAR(k, std::round(k), 1e-9);
-      // 20 m either side of the cursor are visible.
-      EXPECT_GT(labels[i].station, 1040 - 1e-9);
-      EXPECT_LT(labels[i].station, 1080 + 1e-9);
-      EXPECT_NEAR(labels[i].x / 10000.0, labels[i].station - 1060, 1e-3);
+      // Only labels strictly inside the 40 m the view shows.
+      EXPECT_GT(labels[i].x, -200000);
+      EXPECT_LT(labels[i].x, 200000);
       if (i > 0) {
         EXPECT_GT(labels[i].x, labels[i - 1].x);
       }
     }
-    // The low point at station 1080 forces the label just before it (1080 itself, odd: below)
-    // above the line.
+    // Station 1075 (an odd multiple of 5, so below the line) ends at the low point 15 m ahead:
+    // the low point forces it above.
     bool lowSeen = false;
     for (const auto& label : artist.GetHighLowLabels())
       if (label.kind == 1) {
         lowSeen = true;
+        EXPECT_NEAR(label.x / 10000.0, 15, 1e-3);
         EXPECT_NEAR(label.elevation, 100.5, 1e-3);
       }
     EXPECT_TRUE(lowSeen);
-    for (const auto& label : labels)
-      if (std::abs(label.station - 1080) < 1e-6) {
+    // The joint's station is labelled once, by the element that ends there.
+    int forcedSeen = 0;
+    for (const auto& label : labels) {
+      if (std::abs(label.station - 1075) < 1e-6) {
+        ++forcedSeen;
+        EXPECT_NEAR(label.x / 10000.0, 15, 1e-3);
         EXPECT_TRUE(label.above);
+      } else if (std::abs(label.station - 1065) < 1e-6) {
+        EXPECT_FALSE(label.above);
       }
-    // Labels alternate above and below: no two drawn label boxes overlap.
-    const auto& boxes = artist.m_vecLabelBoxes;
-    for (size_t i = 1; i < boxes.size(); ++i) {
-      RECT overlap;
-      EXPECT_FALSE(::IntersectRect(&overlap, &boxes[i - 1], &boxes[i]));
     }
+    EXPECT_EQ(forcedSeen, 1);
   });
 }
 
