@@ -203,6 +203,8 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   // ---- The threaded-module set ----
   bool CreateThreadedModules();
   void CreateInformationDisplayWindows();
+  // Puts the module set's views on their run-screen screens (once per view).
+  void RegisterViews();
   void StopAllModules();
   void RecreateThreadedModules();
   void RestartAfterConfigurationChange();

@@ -14,6 +14,7 @@
 #include "Kavren/guidance/testing/PavingDesigns.h"
 #include "Kavren/messages/DeviceListResponse.h"
 #include "Kavren/messages/LatestValues.h"
+#include "Kavren/runscreen/DisplayManager.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
@@ -28,6 +29,7 @@
 #include "SharedLib/threads/ThreadedModule.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
@@ -103,6 +105,7 @@ class CTestApp final : public CKavrenApp {
   int m_nFirstStartWizards = 0;
   bool m_bRealWizard = false;  // the machine set-up wizard itself opens (the test answers it)
   std::vector<std::string> m_realModules;  // made as the program makes them, stand-ins or not
+  bool m_bRealViews = false;  // the three views real, the other modules stand-ins
 
   store::CAppSettings& GetSettingsStore() override { return m_settings; }
 
@@ -118,6 +121,10 @@ class CTestApp final : public CKavrenApp {
   }
   std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SPavingModuleRow& row) override {
     if (!m_bStandIns || std::count(m_realModules.begin(), m_realModules.end(), row.m_pszClass) != 0)
+      return CKavrenApp::CreateModule(row);
+    if (m_bRealViews &&
+        (std::string(row.m_pszClass) == "CPlanViewMap" || std::string(row.m_pszClass) == "CProfileView" ||
+         std::string(row.m_pszClass) == "CCrossSectionView"))
       return CKavrenApp::CreateModule(row);
     if (m_failingModule == row.m_pszClass) return std::shared_ptr<CThreadedModule>();
     return std::make_shared<CStandInModule>(GetModules().GetStartEvent(), row.m_pszClass,
@@ -588,11 +595,39 @@ TEST_F(KavrenAppTest, AConfigurationChangeMakesTheRunScreenAgainForTheNewMachine
 TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
   m_app->m_bStandIns = false;
   ASSERT_TRUE(Start());
-  EXPECT_EQ((std::vector<std::string>{"IOManager", "DesignLoaderThread", "PlanViewMap", "PagingManager",
-                                      "KavrenNavigationProcessor", "ThreadedWorker", "BestGuidableElementsSearchThread",
-                                      "StationingAndMAOffsetCalculatorThread", "SystemMonitorModule"}),
-            m_app->GetModuleNames());
-  EXPECT_TRUE(m_trace->Contains("Threaded module CCrossSectionView: not built yet - not created"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"IOManager", "DesignLoaderThread", "PlanViewMap", "CrossSectionView", "PagingManager",
+                                "KavrenNavigationProcessor", "ThreadedWorker", "BestGuidableElementsSearchThread",
+                                "StationingAndMAOffsetCalculatorThread", "SystemMonitorModule"}),
+      m_app->GetModuleNames());
+  EXPECT_FALSE(m_trace->Contains("not built yet - not created"));
+}
+
+// The views sit on their screens beside their information windows; a module set made again for
+// another machine type leaves no window of the old views on any screen.
+TEST_F(KavrenAppTest, TheViewsTakeTheirScreensAndARecreatedSetLeavesNoneOfTheOldOnes) {
+  m_app->m_bRealViews = true;
+  ASSERT_TRUE(Start());
+  const auto views = [&](int screen) {
+    std::vector<std::string> names;
+    kavren::CDisplayManager& manager = *m_app->GetMainFrame()->GetDisplayManager();
+    for (const auto& managed : manager.GetScreen(screen)->GetWindows()) {
+      CDisplayWindow* window = managed->GetDisplayWindow();
+      EXPECT_NE(window, nullptr) << "screen " << screen << " keeps a window whose display window is gone";
+      if (auto* module = dynamic_cast<CThreadedModule*>(window)) names.push_back(module->GetThreadName());
+    }
+    return names;
+  };
+  EXPECT_EQ(views(0), std::vector<std::string>{"PlanViewMap"});
+  EXPECT_EQ(views(1), std::vector<std::string>{"CrossSectionView"});
+  EXPECT_TRUE(views(2).empty());
+
+  GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  m_app->RestartAfterConfigurationChange();
+  EXPECT_EQ(views(0), std::vector<std::string>{"PlanViewMap"});
+  EXPECT_TRUE(views(1).empty());
+  EXPECT_EQ(views(2), std::vector<std::string>{"ProfileView"});
+  m_app->ExitInstance();
 }
 
 // The shell's system monitor is the paving variant: a system snapshot gets the diagnostics file

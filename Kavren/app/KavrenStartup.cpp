@@ -9,16 +9,19 @@
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
 #include "Kavren/guidance/BestGuidableElementsSearchThread.h"
+#include "Kavren/guidance/CrossSectionView.h"
 #include "Kavren/guidance/DesignLoaderThread.h"
 #include "Kavren/guidance/KavrenNavigationProcessor.h"
 #include "Kavren/guidance/PagingManager.h"
 #include "Kavren/guidance/PlanViewMap.h"
+#include "Kavren/guidance/ProfileView.h"
 #include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
 #include "Kavren/io/IOManagerModule.h"
 #include "Kavren/kerb/KerbMachineObjects.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/paver/PaverLightbar.h"
 #include "Kavren/paver/PaverMachineObjects.h"
+#include "Kavren/runscreen/DisplayManager.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/DesignSelectionDialogs.h"
@@ -484,8 +487,9 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
       return std::make_shared<kavren::CDesignLoaderThread>(m_modules.GetStartEvent(), std::move(sources));
     }
     case EPavingModule::eNavigationProcessor:
-      return std::make_shared<kavren::CKavrenNavigationProcessor>(m_modules.GetStartEvent(),
-                                                                  kavren::SKavrenNavigationSources{});
+      return std::make_shared<kavren::CKavrenNavigationProcessor>(
+          m_modules.GetStartEvent(),
+          kavren::SKavrenNavigationSources{[] { return kavren::CDisplayManager::GetShownScreen(); }});
     case EPavingModule::ePagingManager: {
       kavren::SPagingManagerServices services;
       services.m_latestSolution = LatestSolution;
@@ -498,6 +502,9 @@ std::optional<std::shared_ptr<CThreadedModule>> CKavrenApp::CreateModule(const S
       return std::make_shared<kavren::CStationingAndMAOffsetCalculatorThread>(m_modules.GetStartEvent());
     case EPavingModule::eLightbar: return std::make_shared<CLightbarThread>(m_modules.GetStartEvent());
     case EPavingModule::ePlanViewMap: return std::make_shared<CPlanViewMap>(m_modules.GetStartEvent());
+    case EPavingModule::eProfileView: return std::make_shared<kavren::CProfileView>(m_modules.GetStartEvent());
+    case EPavingModule::eCrossSectionView:
+      return std::make_shared<kavren::CCrossSectionView>(m_modules.GetStartEvent());
     default: return std::nullopt;
   }
 }
@@ -527,6 +534,32 @@ bool CKavrenApp::CreateThreadedModules() {
 
 void CKavrenApp::CreateInformationDisplayWindows() {
   if (m_pMainFrame && m_pMainFrame->GetInformationWindows().empty()) m_pMainFrame->CreateInformationDisplayWindows();
+  RegisterViews();
+}
+
+void CKavrenApp::RegisterViews() {
+  // The views belong to the module set: a re-created set brings new ones, and the old ones took
+  // themselves off the screens when they were deleted. Plan view on screen 0, the cross section on
+  // 1 and the profile on 2, as their information windows.
+  const std::shared_ptr<kavren::CDisplayManager> manager = m_pMainFrame ? m_pMainFrame->GetDisplayManager() : nullptr;
+  if (!manager) return;
+  bool added = false;
+  for (const auto& module : m_modules.GetModules(CModuleLists::kNormalModules)) {
+    int screen = -1;
+    if (dynamic_cast<CPlanViewMap*>(module.get()) != nullptr) screen = 0;
+    if (dynamic_cast<kavren::CCrossSectionView*>(module.get()) != nullptr) screen = 1;
+    if (dynamic_cast<kavren::CProfileView*>(module.get()) != nullptr) screen = 2;
+    auto* view = dynamic_cast<CDisplayWindow*>(module.get());
+    if (screen < 0 || view == nullptr || view->GetManagedWindow() != nullptr) continue;
+    if (manager->AddDisplayWindow(view, screen))
+      added = true;
+    else
+      KavrenLog(eTraceError, "The view of module %s could not be put on screen %d", module->GetThreadName().c_str(),
+                screen);
+  }
+  if (!added) return;
+  manager->LayoutScreens();
+  manager->SelectScreen(manager->GetCurrentScreen() < 0 ? 0 : manager->GetCurrentScreen());
 }
 
 void CKavrenApp::StopAllModules() {

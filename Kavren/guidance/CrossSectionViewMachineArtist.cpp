@@ -79,6 +79,7 @@ CIntegerRect& CCrossSectionViewMachineArtist::GetIntegerBounds(CIntegerRect& bou
 }
 
 void CCrossSectionViewMachineArtist::Draw(CDC& dc) {
+  m_vecScreedLine.clear();
   if (!m_pSolution) return;
   const CPavingKeys& keys = GetPavingKeys();
   const double width = keys.PaverScreedWidth.GetValue();
@@ -125,6 +126,43 @@ void CCrossSectionViewMachineArtist::Draw(CDC& dc) {
   }
   DrawSymbol(dc, m_symbol, r.x, r.y, static_cast<float>(A), static_cast<float>(Y), static_cast<float>(X),
              static_cast<float>(Z));
+  if (keys.CrossSectionViewDisplayDesignPlaneApproximations.GetValue()) DrawScreedLine(dc, rx, ry, scale);
+}
+
+bool CCrossSectionViewMachineArtist::BuildScreedLine(double rx, double ry, double scale) {
+  m_vecScreedLine.clear();
+  const C3DCoord& p4 = m_pSolution->m_points[4];
+  const C3DCoord& p6 = m_pSolution->m_points[6];
+  const C3DCoord& p11 = m_pSolution->m_points[11];
+  for (const C3DCoord* p : {&p4, &p6, &p11})
+    if (!IsUsable(p->x) || !IsUsable(p->y) || !IsUsable(p->z)) return false;
+  const double dx = p6.x - p4.x, dy = p6.y - p4.y, dz = p6.z - p4.z;
+  const double span = std::sqrt(dx * dx + dy * dy + dz * dz);
+  if (!(span > 1e-9)) return false;
+  // The screed seen across the road: its plan length and its scaled rise from mast to mast.
+  const double vx = std::hypot(dx, dy), vy = scale * dz;
+  const bool left = GetPavingKeys().PaverMastSelected.GetValue() == 1;
+  const double sx = left ? rx : rx - vx, sy = left ? ry : ry - vy;
+  const double along = (dx * (p11.x - p4.x) + dy * (p11.y - p4.y) + dz * (p11.z - p4.z)) / (span * span);
+  const double ex = sx + along * vx, ey = sy + along * vy;
+  const double length = std::hypot(vx, vy);
+  if (!(length > 1e-9)) return false;
+  const double fx = ex - 0.25 * vy / length, fy = ey + 0.25 * vx / length;
+  for (const double v : {ex, ey, fx, fy})
+    if (!IsUsable(v) || !CIntegerPoint::IsInRange(v * 10000)) return false;
+  if (!GetIntegerSpace().ContainsWorldPoint(ex, ey) || !GetIntegerSpace().ContainsWorldPoint(fx, fy)) return false;
+  m_vecScreedLine.push_back(GetIntegerSpace().WorldToInteger(ex, ey));
+  m_vecScreedLine.push_back(GetIntegerSpace().WorldToInteger(fx, fy));
+  return true;
+}
+
+void CCrossSectionViewMachineArtist::DrawScreedLine(CDC& dc, double rx, double ry, double scale) {
+  if (!BuildScreedLine(rx, ry, scale)) return;
+  CIntegerPoint pixels[2];
+  GetView().CopyAndTransformPoints(pixels, m_vecScreedLine.data(), 2);
+  SelectPen(&dc, kScreedLineColour, 2);
+  DrawPolyline(dc, pixels, 2);
+  RestorePen(&dc);
 }
 
 }  // namespace kavren

@@ -8,6 +8,7 @@
 // All calls come from the cross-section view's display thread.
 
 #include <memory>
+#include <vector>
 
 #include "Kavren/guidance/GenericSymbol.h"
 
@@ -31,6 +32,7 @@ class CCrossSectionViewMachineArtist : public CGenericSymbolArtist {
  public:
   // The symbol is never drawn narrower than this many pixels.
   static constexpr double kMinimumScreedPixels = 10;
+  static constexpr int kScreedLineColour = 7;
 
   using CGenericSymbolArtist::CGenericSymbolArtist;
 
@@ -42,11 +44,19 @@ class CCrossSectionViewMachineArtist : public CGenericSymbolArtist {
   // The mast's point in view metres: (0, vertical scale x its elevation); (0, 0) without one.
   void GetReferencePoint(double& x, double& y) const;
   bool HasInvalidScreedWidth() const { return m_bInvalidWidth; }
+  // The screed line of the last drawing (view integer units); empty when none was drawn.
+  const std::vector<CIntegerPoint>& GetScreedLine() const { return m_vecScreedLine; }
 
  private:
+  // The short green line across the screed at the design-plane split point (solution point 11),
+  // drawn only with the plane approximations and only while the paver itself is drawn.
+  bool BuildScreedLine(double rx, double ry, double scale);
+  void DrawScreedLine(CDC& dc, double rx, double ry, double scale);
+
   std::shared_ptr<const C3DSolution> m_pSolution;
   CAsphaltPaverCrossSection m_symbol;
   bool m_bInvalidWidth = false;
+  std::vector<CIntegerPoint> m_vecScreedLine;
 };
 
 }  // namespace kavren

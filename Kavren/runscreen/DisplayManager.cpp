@@ -1,5 +1,7 @@
 #include "Kavren/runscreen/DisplayManager.h"
 
+#include <atomic>
+
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/runscreen/KavrenStatusBar.h"
 #include "Kavren/settings/PavingKeys.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr UINT kStatusBarIconStrip = 394;
 constexpr unsigned int kLinesChanged = 14;
 constexpr unsigned int kDesignChanged = 6;
+// The shown screen of the live display manager, read by the navigation processor's thread.
+std::atomic<int> g_nShownScreen{-1};
 
 TraceHandle Line(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
@@ -118,9 +122,14 @@ CDisplayManager::CDisplayManager(CWnd* mainWindow, bool delayPanel, CRunScreenDi
   m_pStatusBar->Refresh();
 }
 
+int CDisplayManager::GetShownScreen() { return g_nShownScreen.load(); }
+
+void CDisplayManager::OnScreenSelected() { g_nShownScreen.store(m_nCurrentScreen); }
+
 bool CDisplayManager::IsDesignLoaded() const { return m_pStatusBar->IsDesignLoaded(); }
 
 CDisplayManager::~CDisplayManager() {
+  g_nShownScreen.store(-1);
   for (int position : {kDirectionPosition, kOffsetsPosition, kTotalStationPosition}) {
     const std::shared_ptr<CQM_SoftkeyButton> key = m_panel.GetButton(position);
     if (key && (key == m_pDirectionKey || key == m_pOffsetsKey || key == m_pTotalStationKey))

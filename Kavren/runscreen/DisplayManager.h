@@ -105,6 +105,10 @@ class CDisplayManager : public CQM_DisplayManager {
   // Tests only: a travel direction of any value, to show how labelling treats it.
   void SetTravelDirectionForTest(int32_t direction) { m_nTravelDirection = direction; }
 
+  // The screen the run screen shows now, for any thread; -1 while no display manager lives.
+  static int GetShownScreen();
+  void OnScreenSelected() override;
+
  private:
   void PlaceKey(const std::shared_ptr<CQM_SoftkeyButton>& key, int position, bool wanted);
   void RedrawStatusBar();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "SharedLib/platform/Process.h"
@@ -10,6 +12,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/runscreen/StatusBarElement.h"
+#include "SharedLib/ui/testing/RecordingDisplayWindow.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 
 namespace kavren {
@@ -140,6 +143,35 @@ TEST_F(PavingDisplayManagerTest, AnImpossibleDirectionIsLoggedAndLabelledUnknown
   EXPECT_TRUE(
       trace.Contains("FATAL - CDisplayManager::CreateSoftkeys: Unknown direction - cannot label direction softkey."));
   EXPECT_EQ(Caption(*manager, CDisplayManager::kDirectionPosition), "Direction:\nUnknown");
+}
+
+}  // namespace
+}  // namespace kavren
+
+namespace kavren {
+namespace {
+
+// The navigation processor asks from its own thread which screen is shown.
+TEST_F(PavingDisplayManagerTest, TheShownScreenIsReadableWhileTheManagerLives) {
+  EXPECT_EQ(CDisplayManager::GetShownScreen(), -1);
+  std::vector<std::unique_ptr<ui::testing::CRecordingDisplayWindow>> windows;
+  std::string journal;
+  {
+    auto manager = Make(ePaver);
+    for (int screen = 0; screen < 2; ++screen) {
+      windows.push_back(std::make_unique<ui::testing::CRecordingDisplayWindow>(
+          "s" + std::to_string(screen), CDisplayWindow::eLayoutFirstFilling, 0, &journal));
+      ASSERT_TRUE(manager->AddDisplayWindow(windows.back().get(), screen));
+    }
+    ASSERT_TRUE(manager->LayoutScreens());
+    EXPECT_EQ(CDisplayManager::GetShownScreen(), 0);
+    manager->SelectScreen(1);
+    int seen = -2;
+    std::thread reader([&] { seen = CDisplayManager::GetShownScreen(); });
+    reader.join();
+    EXPECT_EQ(seen, 1);
+  }
+  EXPECT_EQ(CDisplayManager::GetShownScreen(), -1);
 }
 
 }  // namespace

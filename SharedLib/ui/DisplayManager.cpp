@@ -14,7 +14,9 @@ int SoftkeyIndex(UINT key) {
 }  // namespace
 
 CQM_DisplayManager::CQM_DisplayManager(CWnd* mainWindow, int screenCount, bool delayPanel)
-    : m_vecScreens(static_cast<size_t>(std::max(screenCount, 0))), m_pMainWindow(mainWindow) {
+    : m_vecScreens(static_cast<size_t>(std::max(screenCount, 0))),
+      m_pMainWindow(mainWindow),
+      m_pSelf(std::make_shared<CQM_DisplayManager*>(this)) {
   if (m_pMainWindow && m_pMainWindow->m_hWnd) m_pMainWindow->GetClientRect(&m_rcDisplayArea);
   if (delayPanel) m_panel.SetDelayShow(true);
   m_panel.CreatePanel(m_pMainWindow, CSoftkeyButtonArray::kPlacementInside);
@@ -22,6 +24,10 @@ CQM_DisplayManager::CQM_DisplayManager(CWnd* mainWindow, int screenCount, bool d
 }
 
 CQM_DisplayManager::~CQM_DisplayManager() {
+  m_pSelf.reset();
+  for (CDisplayScreen& screen : m_vecScreens)
+    for (const auto& managed : screen.GetWindows())
+      if (managed && managed->GetDisplayWindow()) managed->GetDisplayWindow()->SetRemoval(nullptr);
   m_vecScreens.clear();
   m_font.DeleteObject();
   m_panel.Destroy();
@@ -43,7 +49,18 @@ bool CQM_DisplayManager::AddDisplayWindow(CDisplayWindow* window, int screen) {
   std::unique_ptr<CManagedWindow> managed(window->CreateManagedWindow(m_pMainWindow, drawnByUIThread));
   if (!managed) return false;
   target->AddWindow(std::move(managed));
+  window->SetRemoval([self = std::weak_ptr<CQM_DisplayManager*>(m_pSelf)](CDisplayWindow* gone) {
+    if (const std::shared_ptr<CQM_DisplayManager*> manager = self.lock()) (*manager)->RemoveDisplayWindow(gone);
+  });
   return true;
+}
+
+bool CQM_DisplayManager::RemoveDisplayWindow(CDisplayWindow* window) {
+  if (window == nullptr) return false;
+  bool removed = false;
+  for (CDisplayScreen& screen : m_vecScreens) removed = screen.RemoveWindow(window) || removed;
+  if (removed) window->SetRemoval(nullptr);
+  return removed;
 }
 
 void CQM_DisplayManager::SelectScreen(int index) {

@@ -39,7 +39,11 @@ class CQM_DisplayManager {
 
   // The display window stays the caller's; its managed window belongs to the screen. False for
   // no window, a screen index outside the screens, or a managed window that could not be made.
+  // A display window destroyed while the manager lives takes itself off every screen.
   bool AddDisplayWindow(CDisplayWindow* window, int screen);
+  // Takes the display window off every screen (its managed windows are deleted); true when it was
+  // on one. A window that was on the current screen leaves the rest of that screen as laid out.
+  bool RemoveDisplayWindow(CDisplayWindow* window);
   // Shows the screen at index, or the next usable one after it. An index outside the screens is
   // refused; when no screen is usable and none is current, nothing is shown.
   void SelectScreen(int index);
@@ -73,4 +77,9 @@ class CQM_DisplayManager {
   int m_nCurrentScreen = 0;
   CWnd* m_pMainWindow;
   CRect m_rcDisplayArea;
+
+ private:
+  // Held only by the manager: the removals its display windows carry see through it whether the
+  // manager still lives.
+  std::shared_ptr<CQM_DisplayManager*> m_pSelf;
 };

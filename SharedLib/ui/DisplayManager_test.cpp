@@ -269,3 +269,43 @@ TEST_F(DisplayManagerTest, AThreadedWindowPaintsWhileTheScreensAreLaidOutAndTorn
 }
 
 }  // namespace
+
+namespace {
+
+// A window made again (as a view module is after a configuration change) replaces the old one on
+// its screen: the screen never keeps a managed window whose display window is gone.
+TEST_F(DisplayManagerTest, ADestroyedWindowLeavesItsScreenAndAMadeAgainOneTakesItsPlace) {
+  MakeThreeScreens();
+  CDisplayScreen& screen = *m_manager.GetScreen(1);
+  ASSERT_EQ(screen.GetWindows().size(), 1u);
+  m_windows[1].reset();
+  EXPECT_TRUE(screen.GetWindows().empty());
+  m_windows[1] =
+      std::make_unique<CRecordingDisplayWindow>("s1 again", CDisplayWindow::eLayoutFirstFilling, 0, &m_journal);
+  ASSERT_TRUE(m_manager.AddDisplayWindow(m_windows[1].get(), 1));
+  ASSERT_TRUE(m_manager.LayoutScreens());
+  m_manager.SelectScreen(1);
+  ASSERT_EQ(screen.GetWindows().size(), 1u);
+  EXPECT_EQ(screen.GetWindows()[0]->GetDisplayWindow(), m_windows[1].get());
+  EXPECT_TRUE(m_windows[1]->IsWindowShown());
+  std::string text;
+  m_manager.DescribeScreen(&text);
+  EXPECT_NE(text.find("s1 again"), std::string::npos);
+
+  // Taking a window off by hand; a second time finds nothing.
+  EXPECT_TRUE(m_manager.RemoveDisplayWindow(m_windows[2].get()));
+  EXPECT_FALSE(m_manager.RemoveDisplayWindow(m_windows[2].get()));
+  EXPECT_EQ(m_windows[2]->GetManagedWindow(), nullptr);
+}
+
+TEST_F(DisplayManagerTest, AWindowOutlivingItsManagerIsDestroyedWithoutIt) {
+  auto window = std::make_unique<CRecordingDisplayWindow>("late", CDisplayWindow::eLayoutFirstFilling, 0, &m_journal);
+  {
+    CJournalDisplayManager manager(&m_screen.m_frame, 1, &m_journal);
+    ASSERT_TRUE(manager.AddDisplayWindow(window.get(), 0));
+  }
+  EXPECT_EQ(window->GetManagedWindow(), nullptr);
+  window.reset();
+}
+
+}  // namespace

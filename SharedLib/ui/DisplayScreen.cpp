@@ -1,5 +1,7 @@
 #include "SharedLib/ui/DisplayScreen.h"
 
+#include <algorithm>
+
 namespace {
 
 CDisplayWindowLayout AskLayout(CDisplayWindow* window) {
@@ -94,4 +96,14 @@ bool CDisplayScreen::OfferScreenAdvance() {
     if (display && display->OfferScreenAdvance()) return true;
   }
   return false;
+}
+
+bool CDisplayScreen::RemoveWindow(const CDisplayWindow* window) {
+  const size_t before = m_vecWindows.size();
+  m_vecWindows.erase(std::remove_if(m_vecWindows.begin(), m_vecWindows.end(),
+                                    [window](const std::unique_ptr<CManagedWindow>& managed) {
+                                      return managed && managed->GetDisplayWindow() == window;
+                                    }),
+                     m_vecWindows.end());
+  return m_vecWindows.size() != before;
 }

@@ -12,6 +12,8 @@ class CDisplayScreen {
  public:
   // Takes the managed window; it is deleted with the screen.
   void AddWindow(std::unique_ptr<CManagedWindow> window) { m_vecWindows.push_back(std::move(window)); }
+  // Deletes the managed windows that show the display window; true when there was one.
+  bool RemoveWindow(const CDisplayWindow* window);
 
   // Places the windows in the area: strips first, in order, then the filling windows in what is
   // left. False when a window asks for an unknown kind (the windows placed so far stay).

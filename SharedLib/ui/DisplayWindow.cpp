@@ -7,6 +7,11 @@
 CDisplayWindow::CDisplayWindow() : m_pLock(std::make_shared<CCriticalSection>()) {}
 
 CDisplayWindow::~CDisplayWindow() {
+  if (m_removal) {
+    const std::function<void(CDisplayWindow*)> removal = std::move(m_removal);
+    m_removal = nullptr;
+    removal(this);
+  }
   std::lock_guard<CCriticalSection> guard(*m_pLock);
   ReleaseDC();
   if (m_pManagedWindow) m_pManagedWindow->m_pDisplayWindow = nullptr;

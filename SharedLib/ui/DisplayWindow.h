@@ -9,6 +9,7 @@
 // answers null and IsWindowShown() false) instead of a freed one. The managed window and the
 // display window each tell the other when they go, under that lock.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,6 +57,10 @@ class CDisplayWindow {
 
   void SetSize(int width, int height);
   void SetManagedWindow(CManagedWindow* window);
+  // Called with the window when it is destroyed, before anything of it goes: the display manager
+  // that shows it takes it off its screens then, so no screen keeps a window whose display window
+  // is gone. One removal at a time; an empty function clears it.
+  void SetRemoval(std::function<void(CDisplayWindow*)> removal) { m_removal = std::move(removal); }
   bool IsWindowShown();
   void SetShown(int showCommand);
   // The managed window's client DC, attached on first use; null once the managed window went.
@@ -79,4 +84,5 @@ class CDisplayWindow {
   CManagedWindow* m_pManagedWindow = nullptr;
   bool m_bShown = false;
   std::shared_ptr<CCriticalSection> m_pLock;
+  std::function<void(CDisplayWindow*)> m_removal;
 };
