@@ -581,12 +581,13 @@ TEST_F(KavrenAppTest, AConfigurationChangeMakesTheRunScreenAgainForTheNewMachine
   };
   EXPECT_EQ(screens(), (std::vector<int>{5, 6, 0, 1}));
   EXPECT_TRUE(hasDirectionKey());
-  const CDisplayManager* before = m_app->GetMainFrame()->GetDisplayManager().get();
+  // Held weakly: the new manager may be made at the old one's address once that is freed.
+  const std::weak_ptr<CDisplayManager> before = m_app->GetMainFrame()->GetDisplayManager();
 
   GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
   m_app->RestartAfterConfigurationChange();
   ASSERT_TRUE(m_app->GetMainFrame()->GetDisplayManager());
-  EXPECT_NE(m_app->GetMainFrame()->GetDisplayManager().get(), before);
+  EXPECT_TRUE(before.expired());
   EXPECT_EQ(screens(), (std::vector<int>{5, 6, 0, 2}));
   EXPECT_FALSE(hasDirectionKey());
   EXPECT_NE(m_app->GetMainFrame()->GetFlashingMessageManager(), nullptr);
