@@ -399,9 +399,14 @@ int CExcavatorMachinePositionCalculator::CalculateBench(int minimumCount, int mi
 }
 
 void CExcavatorMachinePositionCalculator::CheckBenchTimeout(DWORD now) {
+  const bool pending = GetBenchRequest() != nullptr;
   CMachinePositionCalculator::CheckBenchTimeout(now);
   const std::shared_ptr<const CRequest> request = GetBenchRequest();
-  if (!request) return;
+  if (!request) {
+    // The base ended the bench (its time-out, or a GNSS measurement's answer): averaging stops.
+    if (pending) m_bGNSSAveraging = m_bTotalStationAveraging = false;
+    return;
+  }
   const LONG kind = request->GetType();
   if (kind < '0' || kind > '2') return;
   std::vector<CBenchCluster> strikes;
