@@ -177,7 +177,9 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
           ->Publish();
       for (double height : {kLowerPlane, kUpperPlane, kLowerPlane, kUpperPlane})
         if (m_bLaser)
-          AsGNCDevices(m_pLoop->GetDeviceManager())->Sinks().LeftLaser.OnData(CLiftSensorData(48, height, 1e308, 0, now));
+          AsGNCDevices(m_pLoop->GetDeviceManager())
+              ->Sinks()
+              .LeftLaser.OnData(CLiftSensorData(48, height, 1e308, 0, now));
       m_pLoop->RunEpoch(*m_pModule);
     }
   }
@@ -349,8 +351,8 @@ class ThreeDBenchGNSSLoopTest : public ThreeDBenchTrainingLoopTest {
   static CProgress* Bar() { return CModalScript::FrontPage<CProgress>(); }
   static int BarPosition() {
     CProgress* progress = Bar();
-    return progress ? static_cast<int>(::SendMessage(::GetDlgItem(progress->m_hWnd, CProgress::kBarControl),
-                                                     PBM_GETPOS, 0, 0))
+    return progress ? static_cast<int>(
+                          ::SendMessage(::GetDlgItem(progress->m_hWnd, CProgress::kBarControl), PBM_GETPOS, 0, 0))
                     : -1;
   }
   // The left tip's elevation with `raise` added, as the operator types it.
