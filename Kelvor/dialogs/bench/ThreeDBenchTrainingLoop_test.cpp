@@ -163,8 +163,8 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
   testing_dozer::CRecordingControls& Controls() {
     return *dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls());
   }
-  // Epochs of the I/O manager thread: navigation's plane, the laser receiver's strikes (two of
-  // each plane an epoch) and the receivers' frames.
+  // Epochs of the I/O manager thread: navigation's plane, on the laser-augmented dozer the laser
+  // receiver's strikes (two of each plane an epoch), and the receivers' frames.
   void Run(DWORD milliseconds) {
     for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) {
       const DWORD now = GetCurrentTickCount();
@@ -175,11 +175,12 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
       (new CMessage<CDesignPlaneParameters>(std::shared_ptr<const CDesignPlaneParameters>(plane)))->Publish();
       (new CMessage<CHorizontalGuidanceParameters>(std::make_shared<const CHorizontalGuidanceParameters>(now, 0.05, 0)))
           ->Publish();
-      for (double height : {kLowerPlane, kUpperPlane, kLowerPlane, kUpperPlane})
-        if (m_bLaser)
+      if (m_bLaser) {
+        for (double height : {kLowerPlane, kUpperPlane, kLowerPlane, kUpperPlane})
           AsGNCDevices(m_pLoop->GetDeviceManager())
               ->Sinks()
               .LeftLaser.OnData(CLiftSensorData(48, height, 1e308, 0, now));
+      }
       m_pLoop->RunEpoch(*m_pModule);
     }
   }
