@@ -399,12 +399,12 @@ int CExcavatorMachinePositionCalculator::CalculateBench(int minimumCount, int mi
 }
 
 void CExcavatorMachinePositionCalculator::CheckBenchTimeout(DWORD now) {
-  const bool pending = GetBenchRequest() != nullptr;
+  // A GNSS measurement (kinds '3' to '5' with no bench started) is run and ended by the base.
+  const bool measurement = GetBenchRequest() && GetBenchRequest()->GetType() >= '3';
   CMachinePositionCalculator::CheckBenchTimeout(now);
   const std::shared_ptr<const CRequest> request = GetBenchRequest();
   if (!request) {
-    // The base ended the bench (its time-out, or a GNSS measurement's answer): averaging stops.
-    if (pending) m_bGNSSAveraging = m_bTotalStationAveraging = false;
+    if (measurement) m_bGNSSAveraging = m_bTotalStationAveraging = false;
     return;
   }
   const LONG kind = request->GetType();
