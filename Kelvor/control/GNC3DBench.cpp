@@ -227,8 +227,10 @@ bool CGNSSBench::IsGNSSBenchRequest(const CRequest& request) {
 
 void CGNSSBench::OnRequest(CGNSSBenchHost& host, const std::shared_ptr<const CRequest>& request, DWORD now) {
   if (!request || !IsGNSSBenchRequest(*request)) return;
-  const double given = RequestValue(*request);
-  const double elevation = IsGiven(given) ? given : host.GetStoredBenchHeight();
+  // An elevation the request carries is the one to bench to, and an unusable one refuses the
+  // bench: only a request without one benches to the stored bench height.
+  const bool carried = dynamic_cast<const C3DBenchRequest*>(request.get()) != nullptr;
+  const double elevation = carried ? RequestValue(*request) : host.GetStoredBenchHeight();
   LONG refusal = Bench3D::kBenched;
   if (!IsGiven(elevation)) {
     WriteTraceIfEnabled(Info(), "3D benching - request %d refused: no usable elevation",

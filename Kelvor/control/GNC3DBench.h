@@ -165,10 +165,10 @@ class CGNSSBenchHost {
 // for that long, reports its percentage (status 13, once per change, for benches over 10 s), then
 // stores the entered elevation as bench height and the difference to the measured blade point as
 // the bench height adjustment, answering 0. The elevation is the request's value when it is a
-// C3DBenchRequest, else the stored bench height. Answers: 1 no usable elevation, 18 accuracy not
-// good enough (at the start or the end) or too few samples, 22 too much movement, 3 no position at
-// the end, 2 cancelled (a CRequestUpdate of kind 0 for it), replaced by a newer bench, or the
-// manager gone. Each request gets one final answer; nothing is written unless it is 0.
+// C3DBenchRequest (refused when that is not usable), else the stored bench height. Answers: 1 no usable elevation, 18
+// accuracy not good enough (at the start or the end) or too few samples, 22 too much movement, 3 no position at the
+// end, 2 cancelled (a CRequestUpdate of kind 0 for it), replaced by a newer bench, or the manager gone. Each request
+// gets one final answer; nothing is written unless it is 0.
 class CGNSSBench {
  public:
   static constexpr LONG kProgressStatus = 13;

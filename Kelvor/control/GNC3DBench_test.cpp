@@ -9,7 +9,6 @@
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "SharedLib/position/MachinePosition.h"
@@ -429,25 +428,26 @@ TEST_F(GNSSBenchTest, ACancelAnswersTwoOnceAndStopsEverything) {
 TEST_F(GNSSBenchTest, FailuresAreAnsweredWithTheirCodesAndWriteNothing) {
   struct CCase {
     const char* name;
+    double elevation;                            // in the request
     std::function<void(CFakeGNSSHost&)> before;  // before the request
     std::function<void(CFakeGNSSHost&)> during;  // before its end
     LONG code;
   };
   const std::vector<CCase> cases = {
-      {"no elevation anywhere", [](CFakeGNSSHost&) {}, nullptr, 1},
-      {"low accuracy at the start", [](CFakeGNSSHost& h) { h.m_bAccurate = false; }, nullptr, 18},
-      {"low accuracy at the end", nullptr, [](CFakeGNSSHost& h) { h.m_bAccurate = false; }, 18},
-      {"too few samples", nullptr, [](CFakeGNSSHost& h) { h.m_pAverager->m_nCount = 10; }, 18},
-      {"blade moved", nullptr, [](CFakeGNSSHost& h) { h.m_pAverager->m_bStable = false; }, 22},
-      {"no position", nullptr, [](CFakeGNSSHost& h) { h.m_pPosition.reset(); }, 3},
+      {"no elevation anywhere", kNone, nullptr, nullptr, 1},
+      {"a non-finite elevation", std::nan(""), [](CFakeGNSSHost& h) { h.m_dStoredHeight = 99.0; }, nullptr, 1},
+      {"low accuracy at the start", 100.0, [](CFakeGNSSHost& h) { h.m_bAccurate = false; }, nullptr, 18},
+      {"low accuracy at the end", 100.0, nullptr, [](CFakeGNSSHost& h) { h.m_bAccurate = false; }, 18},
+      {"too few samples", 100.0, nullptr, [](CFakeGNSSHost& h) { h.m_pAverager->m_nCount = 10; }, 18},
+      {"blade moved", 100.0, nullptr, [](CFakeGNSSHost& h) { h.m_pAverager->m_bStable = false; }, 22},
+      {"no position", 100.0, nullptr, [](CFakeGNSSHost& h) { h.m_pPosition.reset(); }, 3},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.name);
     CFakeGNSSHost host;
     CGNSSBench bench;
     if (c.before) c.before(host);
-    const double elevation = c.before && std::string(c.name) == "no elevation anywhere" ? kNone : 100.0;
-    std::shared_ptr<const CRequest> request = MeasurementRequest(51, 60, elevation);
+    std::shared_ptr<const CRequest> request = MeasurementRequest(51, 60, c.elevation);
     bench.OnRequest(host, request, kStart);
     if (c.during) c.during(host);
     for (DWORD t = kStart; t <= kStart + 61000; t += 100) bench.CheckDeadline(host, t);
