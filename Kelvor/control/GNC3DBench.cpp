@@ -217,3 +217,87 @@ LONG CZWJBench::Finish(C3DBenchHost& host) {
   host.WriteBenchHeightAdjustment(host.GetBenchHeightAdjustment() + m_dEnteredElevation - measured);
   return Bench3D::kBenched;
 }
+
+// ---- GNSS bench ----
+
+bool CGNSSBench::IsGNSSBenchRequest(const CRequest& request) {
+  return request.GetType() >= Bench3D::kFirstReBench && request.GetType() <= Bench3D::kLastReBench &&
+         request.GetArgument() > 0;
+}
+
+void CGNSSBench::OnRequest(CGNSSBenchHost& host, const std::shared_ptr<const CRequest>& request, DWORD now) {
+  if (!request || !IsGNSSBenchRequest(*request)) return;
+  // An elevation the request carries is the one to bench to, and an unusable one refuses the
+  // bench: only a request without one benches to the stored bench height.
+  const bool carried = dynamic_cast<const C3DBenchRequest*>(request.get()) != nullptr;
+  const double elevation = carried ? RequestValue(*request) : host.GetStoredBenchHeight();
+  LONG refusal = Bench3D::kBenched;
+  if (!IsGiven(elevation)) {
+    WriteTraceIfEnabled(Info(), "3D benching - request %d refused: no usable elevation",
+                        static_cast<int>(request->GetType()));
+    refusal = Bench3D::kRefused;
+  } else if (!host.HasBenchAccuracy()) {
+    WriteTraceIfEnabled(Info(), "3D benching failed %d", static_cast<int>(Bench3D::kTooFewSamples));
+    refusal = Bench3D::kTooFewSamples;
+  }
+  CancelTimeout(*request);
+  if (refusal != Bench3D::kBenched) {
+    host.AnswerBench(request, refusal);
+    return;
+  }
+  if (m_pRequest) End(host, Bench3D::kReplaced);
+  m_dEnteredElevation = elevation;
+  m_pRequest = request;
+  m_dwStart = now;
+  m_dwSeconds = RequestSeconds(*request);
+  m_dwProgress = 0;
+  host.StartBenchAveraging();
+}
+
+void CGNSSBench::OnRequestUpdate(CGNSSBenchHost& host, const CRequestUpdate& update) {
+  if (!m_pRequest || !update.m_pRequest || update.m_pRequest->GetId() != m_pRequest->GetId()) return;
+  if (update.m_lUpdateKind != 0) return;
+  WriteTraceIfEnabled(Info(), "3D benching - GNSS bench cancelled");
+  End(host, Bench3D::kReplaced);
+}
+
+void CGNSSBench::CheckDeadline(CGNSSBenchHost& host, DWORD now) {
+  if (!m_pRequest) return;
+  const DWORD elapsed = now - m_dwStart;
+  if (elapsed > BenchMs(m_dwSeconds)) {
+    WriteTraceIfEnabled(Info(), "3D benching - Time Taken: %d (s)", static_cast<int>(m_dwSeconds));
+    End(host, Finish(host));
+    return;
+  }
+  if (m_dwSeconds <= kProgressFromSeconds) return;
+  const DWORD percent = elapsed / m_dwSeconds / 10;
+  if (percent == m_dwProgress) return;
+  m_dwProgress = percent;
+  host.AnswerProgress(m_pRequest, percent);
+}
+
+void CGNSSBench::Abandon(CGNSSBenchHost& host) {
+  if (m_pRequest) End(host, Bench3D::kReplaced);
+}
+
+void CGNSSBench::End(CGNSSBenchHost& host, LONG code) {
+  const std::shared_ptr<const CRequest> request = std::move(m_pRequest);
+  m_pRequest.reset();
+  host.StopBenchAveraging();
+  host.AnswerBench(request, code);
+}
+
+LONG CGNSSBench::Finish(CGNSSBenchHost& host) {
+  const LONG code = CheckAveragers(host.GetBenchAveragers(), RequiredCount(m_dwSeconds));
+  if (code != Bench3D::kBenched) return code;
+  if (!host.HasBenchAccuracy()) return Bench3D::kTooFewSamples;
+  const std::shared_ptr<const CMachinePosition> position = host.GetRecentPosition(Bench3D::kPositionMaxAgeMs);
+  const double measured = position ? Bench3D::BladePointElevation(*position, m_pRequest->GetType()) : 1e308;
+  if (!IsGiven(measured)) return Bench3D::kNoPosition;
+  const double offset = m_dEnteredElevation - measured;
+  WriteTraceIfEnabled(Info(), "3D benching - Entered Bench Point Height: %.15lg", m_dEnteredElevation);
+  WriteTraceIfEnabled(Info(), "Benching elev: %.15lg", offset);
+  host.WriteBenchHeight(m_dEnteredElevation);
+  host.WriteBenchHeightAdjustment(offset);
+  return Bench3D::kBenched;
+}

@@ -141,3 +141,56 @@ class CZWJBench {
   DWORD m_dwSeconds = 0;
   double m_dEnteredElevation = 1e308;
 };
+
+// What the GNSS bench needs of the GNSS-only 3D manager that runs it.
+class CGNSSBenchHost {
+ public:
+  virtual ~CGNSSBenchHost() = default;
+  virtual void StartBenchAveraging() = 0;
+  virtual void StopBenchAveraging() = 0;
+  virtual const CAveragerList& GetBenchAveragers() const = 0;
+  // The manager's current position status is good enough to bench.
+  virtual bool HasBenchAccuracy() const = 0;
+  virtual std::shared_ptr<const CMachinePosition> GetRecentPosition(DWORD maxAgeMs) const = 0;
+  // The stored BenchHeight (m), 1e308 absent.
+  virtual double GetStoredBenchHeight() const = 0;
+  virtual void WriteBenchHeight(double height) = 0;
+  virtual void WriteBenchHeightAdjustment(double adjustment) = 0;
+  virtual void AnswerBench(const std::shared_ptr<const CRequest>& request, LONG code) = 0;
+  virtual void AnswerProgress(const std::shared_ptr<const CRequest>& request, DWORD percent) = 0;
+};
+
+// The GNSS bench of the GNSS-only 3D managers: a request of kind 51 to 53 (left, right, centre
+// blade point) with a duration in seconds (the bench dialog asks for 60) averages the receivers
+// for that long, reports its percentage (status 13, once per change, for benches over 10 s), then
+// stores the entered elevation as bench height and the difference to the measured blade point as
+// the bench height adjustment, answering 0. The elevation is the request's value when it is a
+// C3DBenchRequest (refused when that is not usable), else the stored bench height. Answers: 1 no usable elevation, 18
+// accuracy not good enough (at the start or the end) or too few samples, 22 too much movement, 3 no position at the
+// end, 2 cancelled (a CRequestUpdate of kind 0 for it), replaced by a newer bench, or the manager gone. Each request
+// gets one final answer; nothing is written unless it is 0.
+class CGNSSBench {
+ public:
+  static constexpr LONG kProgressStatus = 13;
+  static constexpr DWORD kProgressFromSeconds = 10;
+
+  // Kinds 51 to 53 with a duration; others (a re-bench comes with duration 0) are not ours.
+  static bool IsGNSSBenchRequest(const CRequest& request);
+
+  void OnRequest(CGNSSBenchHost& host, const std::shared_ptr<const CRequest>& request, DWORD now);
+  void OnRequestUpdate(CGNSSBenchHost& host, const CRequestUpdate& update);
+  // Progress while the bench runs; the answer once its duration is over.
+  void CheckDeadline(CGNSSBenchHost& host, DWORD now);
+  void Abandon(CGNSSBenchHost& host);
+  bool IsRunning() const { return m_pRequest != nullptr; }
+
+ private:
+  LONG Finish(CGNSSBenchHost& host);
+  void End(CGNSSBenchHost& host, LONG code);
+
+  std::shared_ptr<const CRequest> m_pRequest;
+  DWORD m_dwStart = 0;
+  DWORD m_dwSeconds = 0;
+  DWORD m_dwProgress = 0;
+  double m_dEnteredElevation = 1e308;
+};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -299,6 +300,180 @@ TEST(ZWJBench, CorrectsTheAdjustmentOnlyWhenEverySensorCountedAndHeldStill) {
   ASSERT_EQ(host.m_vecAnswers.size(), 2u);
   EXPECT_EQ(host.m_vecAnswers[0].code, 1);
   EXPECT_EQ(host.m_vecAnswers[1].code, 2);
+}
+
+// ---- GNSS bench ----
+
+class CFakeGNSSHost : public CGNSSBenchHost {
+ public:
+  void StartBenchAveraging() override {
+    ++m_nStarts;
+    m_averagers = {m_pAverager};
+  }
+  void StopBenchAveraging() override {
+    ++m_nStops;
+    m_averagers.clear();
+  }
+  const CAveragerList& GetBenchAveragers() const override { return m_averagers; }
+  bool HasBenchAccuracy() const override { return m_bAccurate; }
+  std::shared_ptr<const CMachinePosition> GetRecentPosition(DWORD) const override { return m_pPosition; }
+  double GetStoredBenchHeight() const override { return m_dStoredHeight; }
+  void WriteBenchHeight(double height) override { m_vecHeights.push_back(height); }
+  void WriteBenchHeightAdjustment(double adjustment) override { m_vecAdjustments.push_back(adjustment); }
+  void AnswerBench(const std::shared_ptr<const CRequest>& request, LONG code) override {
+    m_vecAnswers.push_back({request->GetId(), code, 0});
+  }
+  void AnswerProgress(const std::shared_ptr<const CRequest>& request, DWORD percent) override {
+    EXPECT_TRUE(m_vecAnswers.empty() || m_vecAnswers.back().id != request->GetId()) << "progress after the answer";
+    m_vecProgress.push_back(percent);
+  }
+
+  std::shared_ptr<CFakeAverager> m_pAverager = std::make_shared<CFakeAverager>();
+  CAveragerList m_averagers;
+  std::shared_ptr<CMachinePosition> m_pPosition = CFakeHost().m_pPosition;
+  bool m_bAccurate = true;
+  double m_dStoredHeight = kNone;
+  int m_nStarts = 0, m_nStops = 0;
+  std::vector<double> m_vecHeights, m_vecAdjustments;
+  std::vector<DWORD> m_vecProgress;
+  std::vector<CAnswer> m_vecAnswers;
+};
+
+// The measurement as the bench dialog sends it (with the entered elevation) or without one.
+std::shared_ptr<const CRequest> MeasurementRequest(LONG kind, DWORD seconds, double elevation) {
+  if (elevation == kNone) return std::make_shared<const CRequest>(kind, static_cast<LONG>(seconds), 10000);
+  return std::make_shared<const C3DBenchRequest>(kind, seconds, elevation);
+}
+
+class GNSSBenchTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<const CRequest> Measure(LONG kind, DWORD seconds, double elevation = kNone) {
+    std::shared_ptr<const CRequest> request = MeasurementRequest(kind, seconds, elevation);
+    m_bench.OnRequest(m_host, request, m_now);
+    return request;
+  }
+  // Advances the clock in manager cycles of 100 ms, checking the bench each cycle.
+  void Cycles(int count) {
+    for (int i = 0; i < count; ++i) {
+      m_now += 100;
+      m_bench.CheckDeadline(m_host, m_now);
+    }
+  }
+  std::vector<LONG> Codes() const {
+    std::vector<LONG> codes;
+    for (const CAnswer& answer : m_host.m_vecAnswers) codes.push_back(answer.code);
+    return codes;
+  }
+
+  CTraceCapture m_log;
+  CFakeGNSSHost m_host;
+  CGNSSBench m_bench;
+  DWORD m_now = kStart;
+};
+
+TEST_F(GNSSBenchTest, AMinuteMeasurementReportsEachPercentThenStoresTheOffsetOfItsBladePoint) {
+  const auto request = Measure(52, 60, 100.5);
+  ASSERT_TRUE(m_bench.IsRunning());
+  EXPECT_EQ(m_host.m_nStarts, 1);
+  Cycles(600);
+  EXPECT_TRUE(m_bench.IsRunning()) << "answered before its minute";
+  EXPECT_TRUE(m_host.m_vecAnswers.empty());
+  // One report per percentage, climbing, from 1 to 100 at 600 ms a percent.
+  ASSERT_EQ(m_host.m_vecProgress.size(), 100u);
+  for (size_t i = 0; i < m_host.m_vecProgress.size(); ++i) EXPECT_EQ(m_host.m_vecProgress[i], i + 1);
+  Cycles(1);
+  EXPECT_FALSE(m_bench.IsRunning());
+  ASSERT_EQ(m_host.m_vecAnswers.size(), 1u);
+  EXPECT_EQ(m_host.m_vecAnswers[0].id, request->GetId());
+  EXPECT_EQ(m_host.m_vecAnswers[0].code, 0);
+  EXPECT_EQ(m_host.m_vecHeights, std::vector<double>{100.5});
+  ASSERT_EQ(m_host.m_vecAdjustments.size(), 1u);
+  EXPECT_NEAR(m_host.m_vecAdjustments[0], 100.5 - 100.2, 1e-9) << "the right tip was benched";
+  EXPECT_EQ(m_host.m_nStops, 1);
+  Cycles(20);
+  EXPECT_EQ(m_host.m_vecAnswers.size(), 1u) << "one answer per request";
+}
+
+TEST_F(GNSSBenchTest, WithoutAnElevationInTheRequestTheStoredBenchHeightIsBenched) {
+  m_host.m_dStoredHeight = 99.0;
+  Measure(51, 5);
+  Cycles(51);
+  EXPECT_EQ(Codes(), std::vector<LONG>{0});
+  EXPECT_TRUE(m_host.m_vecProgress.empty()) << "a bench of 10 s or less reports no progress";
+  ASSERT_EQ(m_host.m_vecAdjustments.size(), 1u);
+  EXPECT_NEAR(m_host.m_vecAdjustments[0], -1.0, 1e-9);
+}
+
+TEST_F(GNSSBenchTest, ACancelAnswersTwoOnceAndStopsEverything) {
+  const auto request = Measure(53, 60, 100.0);
+  Cycles(100);
+  const size_t reports = m_host.m_vecProgress.size();
+  ASSERT_GT(reports, 0u);
+  // An update of another request or of another kind leaves the bench running.
+  m_bench.OnRequestUpdate(m_host, CRequestUpdate(0, std::make_shared<const CRequest>(53, 60, 10000)));
+  m_bench.OnRequestUpdate(m_host, CRequestUpdate(1, request));
+  EXPECT_TRUE(m_bench.IsRunning());
+  m_bench.OnRequestUpdate(m_host, CRequestUpdate(0, request));
+  EXPECT_FALSE(m_bench.IsRunning());
+  EXPECT_EQ(Codes(), std::vector<LONG>{2});
+  EXPECT_EQ(m_host.m_nStops, 1);
+  Cycles(700);
+  EXPECT_EQ(m_host.m_vecProgress.size(), reports) << "progress after the cancel";
+  EXPECT_EQ(Codes(), std::vector<LONG>{2});
+  EXPECT_TRUE(m_host.m_vecHeights.empty());
+  EXPECT_TRUE(m_host.m_vecAdjustments.empty());
+}
+
+// What ends a measurement other than success, and that none of them writes anything.
+TEST_F(GNSSBenchTest, FailuresAreAnsweredWithTheirCodesAndWriteNothing) {
+  struct CCase {
+    const char* name;
+    double elevation;                            // in the request
+    std::function<void(CFakeGNSSHost&)> before;  // before the request
+    std::function<void(CFakeGNSSHost&)> during;  // before its end
+    LONG code;
+  };
+  const std::vector<CCase> cases = {
+      {"no elevation anywhere", kNone, nullptr, nullptr, 1},
+      {"a non-finite elevation", std::nan(""), [](CFakeGNSSHost& h) { h.m_dStoredHeight = 99.0; }, nullptr, 1},
+      {"low accuracy at the start", 100.0, [](CFakeGNSSHost& h) { h.m_bAccurate = false; }, nullptr, 18},
+      {"low accuracy at the end", 100.0, nullptr, [](CFakeGNSSHost& h) { h.m_bAccurate = false; }, 18},
+      {"too few samples", 100.0, nullptr, [](CFakeGNSSHost& h) { h.m_pAverager->m_nCount = 10; }, 18},
+      {"blade moved", 100.0, nullptr, [](CFakeGNSSHost& h) { h.m_pAverager->m_bStable = false; }, 22},
+      {"no position", 100.0, nullptr, [](CFakeGNSSHost& h) { h.m_pPosition.reset(); }, 3},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFakeGNSSHost host;
+    CGNSSBench bench;
+    if (c.before) c.before(host);
+    std::shared_ptr<const CRequest> request = MeasurementRequest(51, 60, c.elevation);
+    bench.OnRequest(host, request, kStart);
+    if (c.during) c.during(host);
+    for (DWORD t = kStart; t <= kStart + 61000; t += 100) bench.CheckDeadline(host, t);
+    ASSERT_EQ(host.m_vecAnswers.size(), 1u);
+    EXPECT_EQ(host.m_vecAnswers[0].code, c.code);
+    EXPECT_FALSE(bench.IsRunning());
+    EXPECT_TRUE(host.m_vecHeights.empty());
+    EXPECT_TRUE(host.m_vecAdjustments.empty());
+    EXPECT_EQ(host.m_nStarts, host.m_nStops) << "averaging left running";
+  }
+}
+
+TEST_F(GNSSBenchTest, ReBenchesAndOtherKindsAreNotMeasurementsAndANewMeasurementReplacesTheRunningOne) {
+  m_bench.OnRequest(m_host, std::make_shared<const C3DReBenchRequest>(51, 1.5), m_now);
+  m_bench.OnRequest(m_host, std::make_shared<const C3DBenchRequest>(48, 10, 100.0), m_now);
+  EXPECT_FALSE(m_bench.IsRunning());
+  EXPECT_TRUE(m_host.m_vecAnswers.empty());
+  const auto first = Measure(51, 60, 100.0);
+  const auto second = Measure(52, 60, 100.0);
+  ASSERT_EQ(m_host.m_vecAnswers.size(), 1u);
+  EXPECT_EQ(m_host.m_vecAnswers[0].id, first->GetId());
+  EXPECT_EQ(m_host.m_vecAnswers[0].code, 2);
+  Cycles(601);
+  ASSERT_EQ(m_host.m_vecAnswers.size(), 2u);
+  EXPECT_EQ(m_host.m_vecAnswers[1].id, second->GetId());
+  EXPECT_EQ(m_host.m_vecAnswers[1].code, 0);
 }
 
 }  // namespace

@@ -1,12 +1,49 @@
 #include "Kelvor/control/GNCManager3D.h"
 
+#include "Kelvor/control/GNCManager3DBenching.h"
 #include "Kelvor/control/GNCManagerDozer.h"
 #include "Kelvor/control/GNCManagerGrader.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "devices/firmware/RequestHandler.h"
 #include "settings/access/SettingsAccessors.h"
+
+namespace {
+
+// The manager's averagers, status and settings as the GNSS bench uses them.
+class CGNSSBenchOfManager final : public CGNSSBenchHost {
+ public:
+  CGNSSBenchOfManager(const CGNC_3D_System& system, CAveragerList& averagers, const CGNCManagerBase& manager)
+      : m_system(system), m_averagers(averagers), m_manager(manager) {}
+  void StartBenchAveraging() override { StartSensorAveraging(Bench3D::AveragedSensors(m_system), m_averagers); }
+  void StopBenchAveraging() override { StopSensorAveraging(Bench3D::AveragedSensors(m_system), m_averagers); }
+  const CAveragerList& GetBenchAveragers() const override { return m_averagers; }
+  bool HasBenchAccuracy() const override { return m_manager.GetStatusPublisher().GetCurrent().IsBenchAccuracy(); }
+  std::shared_ptr<const CMachinePosition> GetRecentPosition(DWORD maxAgeMs) const override {
+    return Bench3D::RecentPosition(maxAgeMs);
+  }
+  double GetStoredBenchHeight() const override { return CVerticalGuidanceSettings().GetBenchHeight(); }
+  void WriteBenchHeight(double height) override { Bench3D::WriteBenchHeight(height); }
+  void WriteBenchHeightAdjustment(double adjustment) override { Bench3D::WriteBenchHeightAdjustment(adjustment); }
+  void AnswerBench(const std::shared_ptr<const CRequest>& request, LONG code) override {
+    Bench3D::AnswerBench(request, code);
+  }
+  void AnswerProgress(const std::shared_ptr<const CRequest>& request, DWORD percent) override {
+    if (request) PublishProgressResponse(request, percent, CGNSSBench::kProgressStatus);
+  }
+
+ private:
+  const CGNC_3D_System& m_system;
+  CAveragerList& m_averagers;
+  const CGNCManagerBase& m_manager;
+};
+
+}  // namespace
 
 template <class Family>
 CGNCManager_3D<Family>::CGNCManager_3D(CIOManagerGNC& ioManager, CJ1939_ControlBoxHandlerStack& stack,
@@ -15,10 +52,17 @@ CGNCManager_3D<Family>::CGNCManager_3D(CIOManagerGNC& ioManager, CJ1939_ControlB
   Initialise(*this);
   OnBladeFocusChanged();
   SetUpRotationDipReduction(*this, GetBladeRotationId());
+  m_pGNSSBenchHost = std::make_unique<CGNSSBenchOfManager>(*this, m_vecAveragers, *this);
+  SubscribeToMessage<CRequest>(this);
+  SubscribeToMessage<CRequestUpdate>(this);
 }
 
 template <class Family>
-CGNCManager_3D<Family>::~CGNCManager_3D() = default;
+CGNCManager_3D<Family>::~CGNCManager_3D() {
+  UnsubscribeFromMessage<CRequestUpdate>(this);
+  UnsubscribeFromMessage<CRequest>(this);
+  m_gnssBench.Abandon(*m_pGNSSBenchHost);
+}
 
 // ---- Messages ----
 
@@ -45,6 +89,16 @@ void CGNCManager_3D<Family>::ProcessMessage(
   if (!payload) return;
   OnUIEvent(static_cast<unsigned>(payload->GetEvent()));
   Family::ProcessMessage(std::move(payload));
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::ProcessMessage(std::shared_ptr<const CRequest> payload) {
+  m_gnssBench.OnRequest(*m_pGNSSBenchHost, payload, GetCurrentTickCount());
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::ProcessMessage(std::shared_ptr<const CRequestUpdate> payload) {
+  if (payload) m_gnssBench.OnRequestUpdate(*m_pGNSSBenchHost, *payload);
 }
 
 // ---- Manager operations ----
@@ -77,6 +131,7 @@ void CGNCManager_3D<Family>::RunControlCycle(DWORD now) {
   Family::RunControlCycle(now);
   CGNC_3D_System::RunControlCycle(now);
   CheckPositioningSilence(*this, now);
+  m_gnssBench.CheckDeadline(*m_pGNSSBenchHost, now);
 }
 
 template <class Family>

@@ -4,10 +4,14 @@
 // each manager operation handing over to the system first or last, and keeps the machine body's
 // sensor set beside the family's blade set. Made for those two families only (GNCManager3D.cpp).
 //
+// The GNSS-only managers also run the GNSS bench (CGNSSBench) on the plain bench requests; the
+// laser-augmented and total-station managers answer bench requests with benches of their own.
+//
 // I/O manager thread only.
 
 #include <memory>
 
+#include "Kelvor/control/GNC3DBench.h"
 #include "Kelvor/control/GNC_3D_System.h"
 #include "gnc/MachineDescription.h"
 
@@ -24,6 +28,8 @@ class CGNCManager_3D : public Family, public CGNC_3D_System {
   void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRequest> payload) override;
+  void ProcessMessage(std::shared_ptr<const CRequestUpdate> payload) override;
 
   void Start() override;
   DWORD GetCyclePeriodMs() const override { return kCyclePeriodMs; }
@@ -37,8 +43,13 @@ class CGNCManager_3D : public Family, public CGNC_3D_System {
   void OnEstimates(const GNC::CEstimates3D& estimates) override;
 
   const GNC::CImplementRecord& GetBodySet() const { return m_bodySet; }
+  const CGNSSBench& GetGNSSBench() const { return m_gnssBench; }
 
  protected:
   // Set kind 0: the machine body's sensors (travel direction, machine pitch).
   GNC::CImplementRecord m_bodySet{0};
+
+ private:
+  std::unique_ptr<CGNSSBenchHost> m_pGNSSBenchHost;
+  CGNSSBench m_gnssBench;
 };

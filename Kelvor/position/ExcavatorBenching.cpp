@@ -399,9 +399,14 @@ int CExcavatorMachinePositionCalculator::CalculateBench(int minimumCount, int mi
 }
 
 void CExcavatorMachinePositionCalculator::CheckBenchTimeout(DWORD now) {
+  // A GNSS measurement (kinds '3' to '5' with no bench started) is run and ended by the base.
+  const bool measurement = GetBenchRequest() && GetBenchRequest()->GetType() >= '3';
   CMachinePositionCalculator::CheckBenchTimeout(now);
   const std::shared_ptr<const CRequest> request = GetBenchRequest();
-  if (!request) return;
+  if (!request) {
+    if (measurement) m_bGNSSAveraging = m_bTotalStationAveraging = false;
+    return;
+  }
   const LONG kind = request->GetType();
   if (kind < '0' || kind > '2') return;
   std::vector<CBenchCluster> strikes;

@@ -26,6 +26,9 @@ constexpr DWORD kSubRequestTimeoutMs = 10000;
 
 bool IsStartKind(LONG kind) { return kind >= '0' && kind <= '2'; }
 bool IsCompleteKind(LONG kind) { return kind >= '3' && kind <= '5'; }
+// The GNSS measurement of the bench dialog: a complete kind with a duration that comes with no
+// bench started; it runs a bench of its own and is answered at its end.
+bool IsMeasurement(const CRequest& request) { return IsCompleteKind(request.GetType()) && request.GetArgument() > 0; }
 
 }  // namespace
 
@@ -47,7 +50,7 @@ bool CMachinePositionCalculator::IsLaserBenchRequest() const {
 void CMachinePositionCalculator::OnRequest(const std::shared_ptr<const CRequest>& request) {
   if (!request) return;
   const LONG kind = request->GetType();
-  if (IsStartKind(kind)) {
+  if (IsStartKind(kind) || (!m_pBenchRequest && IsMeasurement(*request))) {
     m_dwBenchProgress = 0;
     m_dwBenchSeconds = static_cast<DWORD>(request->GetArgument());
     m_dChosenLaserHeight = kNoValue;
@@ -57,6 +60,7 @@ void CMachinePositionCalculator::OnRequest(const std::shared_ptr<const CRequest>
       RespondToRequest(request, code);
       return;
     }
+    if (!IsStartKind(kind)) m_nBenchResult = kInProgress;
     DropBenchSubRequest(true);
     m_pBenchSubRequest = std::make_shared<CRequest>(kBenchSubRequestKind, request->GetArgument(), kSubRequestTimeoutMs);
     PublishSharedRequest(m_pBenchSubRequest);
@@ -101,12 +105,24 @@ int CMachinePositionCalculator::StartBench(const CRequest&) {
 int CMachinePositionCalculator::CalculateBench(int, int, std::vector<CBenchCluster>*) { return kInProgress; }
 
 void CMachinePositionCalculator::CheckBenchTimeout(DWORD now) {
-  if (!m_pBenchRequest || !IsStartKind(m_pBenchRequest->GetType()) || !m_benchTimer.IsDue(now)) return;
-  WriteTraceIfEnabled(BenchTrace(eTraceInfo), "3D Bench timed out");
-  m_bBenchTimedOut = true;
-  DropBenchSubRequest(true);
-  RespondToRequest(m_pBenchRequest, eResponseNoAnswerInTime);
+  if (!m_pBenchRequest) return;
+  const bool measurement = IsCompleteKind(m_pBenchRequest->GetType());
+  if (!IsStartKind(m_pBenchRequest->GetType()) && !measurement) return;
+  if (m_benchTimer.IsDue(now)) {
+    WriteTraceIfEnabled(BenchTrace(eTraceInfo), "3D Bench timed out");
+    m_bBenchTimedOut = true;
+    DropBenchSubRequest(true);
+    RespondToRequest(m_pBenchRequest, eResponseNoAnswerInTime);
+    m_pBenchRequest.reset();
+    return;
+  }
+  if (!measurement) return;
+  // A measurement completes itself: progress until the averages are in, then its one answer.
+  const std::shared_ptr<const CRequest> request = m_pBenchRequest;
+  const int result = CompleteBench(request->GetType() - '3', nullptr, nullptr);
+  if (result == kInProgress) return;
   m_pBenchRequest.reset();
+  RespondToRequest(request, result);
 }
 
 int CMachinePositionCalculator::CompleteBench(int mode, std::vector<CBenchCluster>* clusters, double* laserHeight) {

@@ -175,6 +175,61 @@ TEST_F(BenchTest, TimeOutCancelAndStartWithoutStatus) {
   EXPECT_FALSE(fresh.IsBenchPending());
 }
 
+// The bench dialog's GNSS measurement: a complete request with a duration and no bench started
+// runs its own bench, reports its progress on the heartbeats and is answered once, at its end.
+TEST_F(BenchTest, AMeasurementWithNoBenchStartedRunsItsOwnBenchAndIsAnsweredOnce) {
+  auto calculator = Make();
+  auto measurement = std::make_shared<const CRequest>('4', 60, 10000);
+  calculator->OnRequest(measurement);
+  EXPECT_TRUE(calculator->IsBenchPending());
+  EXPECT_TRUE(calculator->HasBenchSubRequest()) << "the receivers are asked to average";
+  EXPECT_EQ(CountOf(measurement), 0u);
+  for (int i = 0; i < 100; ++i) {
+    m_clock.Advance(300);
+    calculator->OnHeartbeat(GetCurrentTickCount());
+  }
+  // 30 s of the minute: 50 percentages, each reported once, and no answer yet.
+  EXPECT_EQ(CountOf(measurement), 50u);
+  EXPECT_EQ(StatusOf(measurement), 13);
+  calculator->OnGNSSData(Averaged(250));
+  m_clock.Advance(100);
+  calculator->OnHeartbeat(GetCurrentTickCount());
+  EXPECT_EQ(StatusOf(measurement), 0);
+  ASSERT_EQ(m_vecWrites.size(), 1u);
+  EXPECT_NEAR(m_vecWrites[0], -0.1, 1e-9);
+  EXPECT_FALSE(calculator->IsBenchPending());
+  const size_t answers = CountOf(measurement);
+  m_clock.Advance(40000);
+  calculator->OnHeartbeat(GetCurrentTickCount());
+  EXPECT_EQ(CountOf(measurement), answers) << "one answer, no late time-out";
+
+  // Cancelled half way: nothing more is sent and nothing stored; unanswered, it times out with 3.
+  auto cancelled = std::make_shared<const CRequest>('3', 60, 10000);
+  calculator->OnRequest(cancelled);
+  m_clock.Advance(3000);
+  calculator->OnHeartbeat(GetCurrentTickCount());
+  const size_t reported = CountOf(cancelled);
+  EXPECT_GT(reported, 0u);
+  calculator->OnRequestUpdate(CRequestUpdate(0, cancelled));
+  EXPECT_FALSE(calculator->IsBenchPending());
+  EXPECT_FALSE(calculator->HasBenchSubRequest());
+  calculator->OnGNSSData(Averaged(250));
+  m_clock.Advance(70000);
+  calculator->OnHeartbeat(GetCurrentTickCount());
+  EXPECT_EQ(CountOf(cancelled), reported);
+  EXPECT_EQ(m_vecWrites.size(), 1u);
+
+  auto silent = std::make_shared<const CRequest>('5', 20, 10000);
+  calculator->OnRequest(silent);
+  for (int i = 0; i < 21; ++i) {
+    m_clock.Advance(1000);
+    calculator->OnHeartbeat(GetCurrentTickCount());
+  }
+  EXPECT_EQ(StatusOf(silent), 3) << "no averages within the duration and a second";
+  EXPECT_FALSE(calculator->IsBenchPending());
+  EXPECT_EQ(m_vecWrites.size(), 1u);
+}
+
 TEST_F(BenchTest, LaserMachinesLimitTheOffsetAndAskForAHeightAmongClusters) {
   m_machine.m_bLaserAugmentation = true;
   m_machine.m_bHasQJ655Mast = true;

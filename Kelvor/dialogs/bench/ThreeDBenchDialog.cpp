@@ -273,8 +273,10 @@ void C3DBenchDialog::Bench(ESide side, double strike) {
     }
   }
   if (!m_bLaserSystem && GetMastSensorType() != 3) {
+    // The measurement carries the entered elevation: under machine control the bench height is
+    // not written here, and the blade control manager that benches needs it.
     const std::shared_ptr<const CRequest> request =
-        std::make_shared<const CRequest>(51 + side, kGNSSBenchSeconds, kRequestTimeoutMs);
+        std::make_shared<const C3DBenchRequest>(51 + side, kGNSSBenchSeconds, height, kRequestTimeoutMs);
     SendRequest(request);
     CProgress progress(this, "Bench GPS", "Bench GPS", "Please wait, or press Esc to cancel.",
                        "GPS measurements are being taken. This will take approximately 1 minute.", false);
@@ -361,6 +363,8 @@ void C3DBenchDialog::ProcessMessage(std::shared_ptr<const CResponse> response) {
     if (progress && m_pGNSSProgress) {
       m_pGNSSProgress->SetPercent(static_cast<int>(progress->m_dwProgress));
       m_pGNSSProgress->Invalidate();
+      // A measurement that reports progress is alive: it is given up only once it falls silent.
+      if (m_hWnd) m_pGiveUpTimer = StartWindowTimer(m_hWnd, kRequestTimeoutMs + kGiveUpMarginMs, false);
     }
     return;
   }

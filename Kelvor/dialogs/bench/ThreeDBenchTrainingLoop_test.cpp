@@ -1,9 +1,15 @@
-// The 3D bench dialog against the laser-augmented dozer's own manager on the training machine's
-// GNSS receivers: the receivers' frames carry the antennas from the blade's pose, the manager
-// computes the machine position and runs the bench on its cycle, and a laser receiver on the left
-// mast sees two laser planes. The bench finds both planes and answers 25; the operator's choice
-// re-benches at that strike, which the manager accepts, so the entered elevation stays the bench
-// height. Esc in the choice leaves the bench height as it was, and an empty edit clears the bench.
+// The 3D bench dialog against the dozer's own manager on the training machine's GNSS receivers:
+// the receivers' frames carry the antennas from the blade's pose, the manager computes the machine
+// position and runs the bench on its cycle.
+//
+// Laser-augmented dozer: a laser receiver on the left mast sees two laser planes. The bench finds
+// both planes and answers 25; the operator's choice re-benches at that strike, which the manager
+// accepts, so the entered elevation stays the bench height. Esc in the choice leaves the bench
+// height as it was, and an empty edit clears the bench.
+//
+// GNSS-only dozer: the minute's measurement moves the progress bar with the manager's progress
+// answers and ends with the bench height adjustment stored; Esc in the progress cancels it, after
+// which the manager answers nothing more and nothing is stored.
 
 #include <gtest/gtest.h>
 
@@ -37,10 +43,12 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/Progress.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "ShellLib/LatestMessageStore.h"
+#include "devices/firmware/RequestHandler.h"
 #include "devices/framework/Request.h"
 #include "devices/handlers/GNSSReceiverMachineFacts.h"
 #include "devices/sensors/LiftSensorData.h"
@@ -68,7 +76,7 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
   using CReceivers = testing_dozer::CTrainingReceiverPlant<CDozerPlant>;
   using CLoopModule = testing_dozer::CPlantLoopModule<CReceivers>;
 
-  ThreeDBenchTrainingLoopTest() : CDozerManagerBench(23) {}
+  explicit ThreeDBenchTrainingLoopTest(bool laser = true) : CDozerManagerBench(23), m_bLaser(laser) {}
 
   void SetUp() override {
     m_fakes.Machine().m_b3DSystem = true;
@@ -79,7 +87,7 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
     for (const CRegEntryID* id :
          {&d::LeftAntennaBackFromCuttingEdgeBolts_n[0], &d::RightAntennaBackFromCuttingEdgeBolts_n[0]})
       WriteDouble(ESection::eDimensions, *id, 0.2, eLogNever);
-    m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, 27);
+    if (m_bLaser) m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, 27);
     m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 1);
     CVerticalGuidanceSettings().SetVerticalGuidanceMethod(eVGM3DCentre, nullptr);
     SetGNSSReceiverMachineFacts([] {
@@ -119,19 +127,28 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
       EXPECT_EQ(devices->AddTrainingGNSSReceivers(true, 1, 2, 1000), 2);
     });
     m_pLoop->Start();
-    ASSERT_NE(Laser(), nullptr) << (m_pLoop->GetGNCManager() ? m_pLoop->GetGNCManager()->GetClassName() : "none");
-    ASSERT_FALSE(Laser()->IsLaserOnRightMast());
+    const std::string name = m_pLoop->GetGNCManager() ? m_pLoop->GetGNCManager()->GetClassName() : "none";
+    ASSERT_NE(Manager(), nullptr) << name;
+    ASSERT_EQ(Laser() != nullptr, m_bLaser) << name;
+    if (m_bLaser) {
+      ASSERT_FALSE(Laser()->IsLaserOnRightMast());
+    }
     Controls().Allow(5, 5);
-    Laser()->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(26), 0}));
-    const auto& actuators = Laser()->GetBladeSet().m_vecActuators;
+    Manager()->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(26), 0}));
+    const auto& actuators = Manager()->GetBladeSet().m_vecActuators;
     ASSERT_GE(actuators.size(), 2u);
     m_plant->SetValves(actuators[0], actuators[1]);
     m_pReceivers = std::make_unique<CReceivers>(*m_plant, *m_pLoop, *m_pPort);
     m_pReceivers->m_dSpeed = 0.0;
     m_planeOrigin = m_pReceivers->Origin();
-    m_pReceivers->PlaceAntennas(Laser()->GetBladeSet(), Laser()->GetLeftSlot().m_nSensorId,
-                                Laser()->GetRightSlot().m_nSensorId);
+    m_pReceivers->PlaceAntennas(Manager()->GetBladeSet(), Manager()->GetLeftSlot().m_nSensorId,
+                                Manager()->GetRightSlot().m_nSensorId);
     m_pModule = std::make_unique<CLoopModule>(m_clock, *m_pReceivers, *m_pLoop);
+    if (!m_bLaser) {
+      Run(3000);
+      ASSERT_NE(m_positions.Last(), nullptr) << "no machine position";
+      return;
+    }
     auto connected = std::make_shared<CDeviceHandlerConnectionInfo>();
     connected->m_nSystemDevice = CLaserAugmentationCalculator::kLaserReceiverKind;
     connected->m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
@@ -141,12 +158,13 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
   }
 
   using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  CGNCManager_Dozer_3D* Manager() { return dynamic_cast<CGNCManager_Dozer_3D*>(m_pLoop->GetGNCManager()); }
   CGNCManager_Dozer_3D_Laser* Laser() { return dynamic_cast<CGNCManager_Dozer_3D_Laser*>(m_pLoop->GetGNCManager()); }
   testing_dozer::CRecordingControls& Controls() {
     return *dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls());
   }
-  // Epochs of the I/O manager thread: navigation's plane, the laser receiver's strikes (two of
-  // each plane an epoch) and the receivers' frames.
+  // Epochs of the I/O manager thread: navigation's plane, on the laser-augmented dozer the laser
+  // receiver's strikes (two of each plane an epoch), and the receivers' frames.
   void Run(DWORD milliseconds) {
     for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) {
       const DWORD now = GetCurrentTickCount();
@@ -157,8 +175,12 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
       (new CMessage<CDesignPlaneParameters>(std::shared_ptr<const CDesignPlaneParameters>(plane)))->Publish();
       (new CMessage<CHorizontalGuidanceParameters>(std::make_shared<const CHorizontalGuidanceParameters>(now, 0.05, 0)))
           ->Publish();
-      for (double height : {kLowerPlane, kUpperPlane, kLowerPlane, kUpperPlane})
-        AsGNCDevices(m_pLoop->GetDeviceManager())->Sinks().LeftLaser.OnData(CLiftSensorData(48, height, 1e308, 0, now));
+      if (m_bLaser) {
+        for (double height : {kLowerPlane, kUpperPlane, kLowerPlane, kUpperPlane})
+          AsGNCDevices(m_pLoop->GetDeviceManager())
+              ->Sinks()
+              .LeftLaser.OnData(CLiftSensorData(48, height, 1e308, 0, now));
+      }
       m_pLoop->RunEpoch(*m_pModule);
     }
   }
@@ -236,6 +258,7 @@ class ThreeDBenchTrainingLoopTest : public ::testing::Test, public testing_dozer
   ui::testing::CDrivenWindowTimers m_timers{m_clock};
   std::shared_ptr<testing::CBenchDevices> m_services = std::make_shared<testing::CBenchDevices>();
   const CVerticalGuidanceSettings m_guidance{};
+  const bool m_bLaser;
 };
 
 TEST_F(ThreeDBenchTrainingLoopTest, TwoLaserPlanesAreChosenFromAndTheReBenchAtTheStrikeKeepsTheElevation) {
@@ -310,6 +333,99 @@ TEST_F(ThreeDBenchTrainingLoopTest, EscInTheStrikeChoiceSendsNoReBenchAndKeepsTh
   EXPECT_TRUE(Sent(52).empty()) << "no re-bench after Esc";
   EXPECT_DOUBLE_EQ(m_guidance.GetBenchHeight(), 100.0) << "the cancelled bench keeps nothing";
   EXPECT_GE(Lasers().GetCoord(regid::Lasers::BenchPoint).z, 1e308);
+}
+
+// The same dozer with GNSS receivers only: its manager answers the dialog's GNSS measurement.
+class ThreeDBenchGNSSLoopTest : public ThreeDBenchTrainingLoopTest {
+ public:
+  ThreeDBenchGNSSLoopTest() : ThreeDBenchTrainingLoopTest(false) {}
+
+  // The percentages of the manager's progress answers to the request, in order.
+  std::vector<DWORD> Progress(const CRequest& request) const {
+    std::vector<DWORD> percents;
+    for (const auto& response : m_responses.All())
+      if (response->m_dwRequestId == request.GetId() && response->m_lStatus == 13)
+        if (const auto* progress = dynamic_cast<const CCANProgressResponse*>(response.get()))
+          percents.push_back(progress->m_dwProgress);
+    return percents;
+  }
+  static CProgress* Bar() { return CModalScript::FrontPage<CProgress>(); }
+  static int BarPosition() {
+    CProgress* progress = Bar();
+    return progress ? static_cast<int>(
+                          ::SendMessage(::GetDlgItem(progress->m_hWnd, CProgress::kBarControl), PBM_GETPOS, 0, 0))
+                    : -1;
+  }
+  // The left tip's elevation with `raise` added, as the operator types it.
+  std::string Entered(double raise) {
+    char text[32];
+    snprintf(text, sizeof text, "%.3f", std::stod(LeftTipElevation()) + raise);
+    return text;
+  }
+};
+
+TEST_F(ThreeDBenchGNSSLoopTest, TheMinuteMeasurementMovesTheBarAndStoresTheBenchHeightAdjustment) {
+  std::string entered;
+  std::vector<int> bar;
+  const INT_PTR result = RunDialog({
+      Opened([&] {
+        entered = Entered(0.25);
+        Front()->GetEdit().SetWindowText(entered.c_str());
+        CModalScript::Key(VK_F5);
+      }),
+      {"the progress bar", [] { return Bar() != nullptr; }, [] {}},
+      // The bar as it stands at a few points of the minute.
+      {"a quarter", Running([&] { return BarPosition() >= 25; }), [&] { bar.push_back(BarPosition()); }},
+      {"a half", Running([&] { return BarPosition() >= 50; }), [&] { bar.push_back(BarPosition()); }},
+      {"nearly done", Running([&] { return BarPosition() >= 90; }), [&] { bar.push_back(BarPosition()); }},
+      {"the measurement answered", Running([this] { return !Sent(51).empty() && !Answers(*Sent(51)[0]).empty(); }),
+       [] {}},
+  });
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(Sent(51).size(), 1u);
+  const CRequest& request = *Sent(51)[0];
+  EXPECT_EQ(request.GetArgument(), 60);
+  EXPECT_EQ(dynamic_cast<const C3DReBenchRequest*>(&request), nullptr) << "a measurement, not a re-bench";
+  EXPECT_EQ(Answers(request), std::vector<LONG>{0});
+  const std::vector<DWORD> progress = Progress(request);
+  ASSERT_GE(progress.size(), 90u);
+  for (size_t i = 1; i < progress.size(); ++i) EXPECT_GT(progress[i], progress[i - 1]) << "at " << i;
+  ASSERT_EQ(bar.size(), 3u);
+  EXPECT_LT(bar[0], bar[1]);
+  EXPECT_LT(bar[1], bar[2]);
+  EXPECT_NEAR(m_guidance.GetBenchHeight(), std::stod(entered), 1e-9);
+  EXPECT_NEAR(m_guidance.GetBenchHeightAdjustment(), 0.25, 0.01) << "the entered height above the measured tip";
+  EXPECT_FALSE(Manager()->GetGNSSBench().IsRunning());
+}
+
+TEST_F(ThreeDBenchGNSSLoopTest, EscInTheProgressCancelsTheMeasurementAndNothingIsStored) {
+  size_t answersAtCancel = 0;
+  const INT_PTR result = RunDialog({
+      Opened([&] {
+        Front()->GetEdit().SetWindowText(Entered(0.25).c_str());
+        CModalScript::Key(VK_F6);
+      }),
+      {"some progress", Running([] { return BarPosition() >= 10; }), [] { CModalScript::Key(VK_ESCAPE); }},
+      {"back in the dialog", Running([] { return Bar() == nullptr && Front() && !Front()->IsRequestPending(); }),
+       [&] {
+         // The manager's own end of the measurement, which the dialog no longer waits for.
+         Run(500);
+         answersAtCancel = m_responses.All().size();
+         // A minute and more: the manager would have answered by now.
+         Run(70000);
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"the abandon box", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  ASSERT_EQ(Sent(52).size(), 1u);
+  const CRequest& request = *Sent(52)[0];
+  EXPECT_FALSE(Progress(request).empty());
+  EXPECT_EQ(Answers(request), std::vector<LONG>{2}) << "the cancel is its one answer";
+  EXPECT_EQ(m_responses.All().size(), answersAtCancel) << "answers after the cancel";
+  EXPECT_FALSE(Manager()->GetGNSSBench().IsRunning());
+  EXPECT_GE(m_guidance.GetBenchHeight(), 1e308) << "the cancelled bench keeps nothing";
+  EXPECT_EQ(m_guidance.GetBenchHeightAdjustment(), 0.0);
 }
 
 }  // namespace
