@@ -149,8 +149,21 @@ void CKerbAndGutterSensorSet::CreateDeviceHandlers(bool threeDTraining) {
   std::weak_ptr<bool> alive = m_pAlive;
   if (m_pStack) {
     CJ1939_ControlBoxHandlerStack& stack = *m_pStack;
+    // The handler's settings are the paving angle-sensor keys (whose reporting rate has no unit
+    // suffix), so no second set of keys appears in the settings file.
     CGrunoSettingsKeys tiltKeys;
-    tiltKeys.Initialise("Machine.CurbMachine.AngleSensors.", 100);
+    {
+      store::CAppSettings& store = store::GetAppSettings();
+      const CAngleSensorHandlerKeys& paving = k.KerbAngleSensorHandler;
+      tiltKeys.m_reportingRateMs.Initialise(store, paving.RequiredReportingRate.GetName(),
+                                            store::MakeIntegerKeyAttributes(100, 5, 100));
+      tiltKeys.m_filterCutoff.Initialise(store, paving.GrunoAntiAliasFilterCutoffFrequency.GetName(),
+                                         store::MakeKeyAttributes(0.96, 0.01, 655.34, 0.01, 655.34));
+      tiltKeys.m_filterPoles.Initialise(store, paving.GrunoAntiAliasFilterNumberPoles.GetName(),
+                                        store::MakeIntegerKeyAttributes(2, 0, 4));
+      tiltKeys.m_useDualAxisMode.Initialise(store, paving.UseDualAxisMode.GetName(),
+                                            store::MakeIntegerKeyAttributes(1, 0, 1));
+    }
     m_pTiltSensor = std::make_shared<CJ1939GrunoDeviceHandler>(
         Record(kTiltSensorKind, 0xFF, "KV79x"), stack, TiltSensorName(), kAnyInstance, nullptr, tiltKeys,
         [this, alive](const CGrunoGyroData& data) {

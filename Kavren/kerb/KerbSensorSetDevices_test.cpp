@@ -111,6 +111,10 @@ TEST_F(KerbSensorSetDevices, MakesTheMachinesHandlersWithTheCompassTheSettingNam
     EXPECT_EQ(set->GetFrontTarget()->GetTargetIdKey().GetName(),
               "Machine.Paver.CurbMachine.DeviceHandler.FrontNK255.TargetID");
     EXPECT_EQ(set->GetTotalStation()->GetTargetIdKey(), &set->GetRearTarget()->GetTargetIdKey());
+    // The tilt sensor reads the paving angle-sensor keys.
+    EXPECT_EQ(set->GetTiltSensor()->GetSettings().m_reportingRateMs.GetName(),
+              "Machine.CurbMachine.AngleSensors.RequiredReportingRate");
+    EXPECT_EQ(set->GetTiltSensor()->GetSettings().m_reportingRateMs.GetValue(), 100);
     set.reset();
   }
 }
