@@ -182,23 +182,21 @@ void CKerbAndGutterSensorSet::CreateDeviceHandlers(bool threeDTraining) {
     std::string port = k.YawCompassSerialPort.GetValue();
     if (port.empty()) port = "CAN1:";
     if (port == "CAN1:")
-      m_pCompass = std::make_shared<CNMEA2000CompassDeviceHandler>(
-          stack, compass::MakeJ1939Name(4, 160, 139, 40, true, 0), compassSink, false,
-          Record(kCompassKind, 0xFF, "QWK613"));
+      m_pCompass =
+          std::make_shared<CNMEA2000CompassDeviceHandler>(stack, compass::MakeJ1939Name(4, 160, 139, 40, true, 0),
+                                                          compassSink, false, Record(kCompassKind, 0xFF, "QWK613"));
     else
       m_pCompass =
           std::make_shared<CBelvonDeviceHandler>(compassSink, false, Record(kCompassKind, 0xFF, "QWK613"), port);
     AddSensor(m_pCompass);
 
     const std::string prefix = kDeviceKeyPrefix;
-    m_pRearTarget =
-        std::make_shared<CLurdoDeviceHandler>(stack, kAnyInstance, Record(CLurdoDeviceHandler::kSystemDevice,
-                                                                          CLurdoDeviceHandler::kDefaultAddress, "NK255"),
-                                              prefix + "RearNK255.");
-    m_pFrontTarget =
-        std::make_shared<CLurdoDeviceHandler>(stack, kAnyInstance, Record(CLurdoDeviceHandler::kSystemDevice,
-                                                                          CLurdoDeviceHandler::kDefaultAddress, "NK255"),
-                                              prefix + "FrontNK255.");
+    m_pRearTarget = std::make_shared<CLurdoDeviceHandler>(
+        stack, kAnyInstance, Record(CLurdoDeviceHandler::kSystemDevice, CLurdoDeviceHandler::kDefaultAddress, "NK255"),
+        prefix + "RearNK255.");
+    m_pFrontTarget = std::make_shared<CLurdoDeviceHandler>(
+        stack, kAnyInstance, Record(CLurdoDeviceHandler::kSystemDevice, CLurdoDeviceHandler::kDefaultAddress, "NK255"),
+        prefix + "FrontNK255.");
     AddSensor(m_pRearTarget);
     AddSensor(m_pFrontTarget);
   }
@@ -527,7 +525,8 @@ void CKerbAndGutterSensorSet::UpdateSpeed(const C3DCoord& point) {
 }
 
 void CKerbAndGutterSensorSet::PublishPositioningDiagnostics(const C3DSolution& solution, double crossSlope,
-                                                            double pitch, double rawCrossSlope, DWORD time1, DWORD time2) {
+                                                            double pitch, double rawCrossSlope, DWORD time1,
+                                                            DWORD time2) {
   CDiagnosticMessageBuilder builder(eKerbAndGutterPositioningDiagnostics);
   const double heading = IsPresent(solution.m_dHeading) ? NormaliseAngle(solution.m_dHeading) : solution.m_dHeading;
   builder.AddFloat(static_cast<float>(heading));

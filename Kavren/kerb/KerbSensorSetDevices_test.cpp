@@ -16,8 +16,8 @@
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
-#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "devices/heading/J1939GrunoDeviceHandler.h"
 #include "devices/testing/DeviceTexts.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
@@ -76,7 +76,8 @@ class KerbSensorSetDevices : public testing::CPavingStoreTest {
   std::vector<std::pair<int32_t, std::string>> Sensors() const {
     std::vector<std::pair<int32_t, std::string>> kinds;
     for (const auto& sensor : set->GetSensors())
-      kinds.emplace_back(sensor->GetConnectionInfo().m_nSystemDevice, sensor->GetConnectionInfo().m_strSystemDeviceName);
+      kinds.emplace_back(sensor->GetConnectionInfo().m_nSystemDevice,
+                         sensor->GetConnectionInfo().m_strSystemDeviceName);
     return kinds;
   }
 
@@ -135,8 +136,7 @@ TEST_F(KerbSensorSetDevices, AReadingFromEachHandlerReachesTheSet) {
   EXPECT_NEAR(d.m_aEntries[1].value, 1 * kDegree, 1e-12);  // pitch
   EXPECT_NEAR(d.m_aEntries[0].value, 2 * kDegree, 1e-12);  // cross slope
   EXPECT_EQ(d.m_aEntries[0].timeStamp, 1111u);
-  set->GetTiltSensor()->OnAngularRateMessage(
-      Message(gruno::kAngularRatePgn, {0x80, 0x7D, 0x00, 0x7E, 0x80, 0x7E}, 0));
+  set->GetTiltSensor()->OnAngularRateMessage(Message(gruno::kAngularRatePgn, {0x80, 0x7D, 0x00, 0x7E, 0x80, 0x7E}, 0));
   EXPECT_NEAR(d.m_aEntries[4].value, 1 * kDegree, 1e-12);  // pitch rate
   EXPECT_NEAR(d.m_aEntries[3].value, 2 * kDegree, 1e-12);  // cross-slope rate
   EXPECT_NEAR(d.m_aEntries[2].value, 3 * kDegree, 1e-12);  // yaw rate
