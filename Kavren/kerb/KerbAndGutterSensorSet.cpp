@@ -135,6 +135,18 @@ CKerbAndGutterSensorSet::~CKerbAndGutterSensorSet() {
   UnsubscribeFromMessage<CUIEvent>(this);
   LeaveProxyThread();
   m_pState.reset();
+  // The handlers sit on the control-box stack: they go, the newest first, before the set lets
+  // go of the stack.
+  m_pRadioEcuLink.reset();
+  m_pRadio.reset();
+  if (m_pTotalStation) m_pTotalStation->SetAgents(nullptr, nullptr);
+  m_pLinkAgent.reset();
+  m_pFrontTarget.reset();
+  m_pRearTarget.reset();
+  m_pCompass.reset();
+  m_pTiltSensor.reset();
+  while (!m_vecSensors.empty()) m_vecSensors.pop_back();
+  m_pTotalStation.reset();
 }
 
 void CKerbAndGutterSensorSet::SetTotalStation(std::shared_ptr<CTamsoDeviceHandler> totalStation) {
