@@ -23,6 +23,12 @@ CDiagnosticMessageBuilder& CDiagnosticMessageBuilder::AddFloat(float value) {
   return *this;
 }
 
+CDiagnosticMessageBuilder& CDiagnosticMessageBuilder::AddUInt16(uint16_t value) {
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  if (m_message.GetLength() + sizeof(bytes) <= J1939::kMaxMessageLength) m_message.Append(bytes, sizeof(bytes));
+  return *this;
+}
+
 void CDiagnosticMessageBuilder::Publish() const {
   (new CMessage<CJ1939DiagnosticMessage>(MakePooled<CJ1939DiagnosticMessage>(m_message)))->PublishSynchronous();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The paving program's J1939 diagnostic message: priority 6, PGN 0xFFD9 to everyone (identifier
 // 0x18FFD9FE before the sending stack puts in its own address), data byte 0 the letter 'C' (67),
-// byte 1 the diagnostic kind, then 32-bit floats, least significant byte first. At most 1785 data
+// byte 1 the diagnostic kind, then 32-bit floats and 16-bit words, least significant byte first. At most 1785 data
 // bytes; an append that would pass that is dropped. The control box handler sends it.
 
 #include <cstdint>
@@ -29,6 +29,8 @@ class CDiagnosticMessageBuilder {
 
   // Appends the value as a 32-bit float; dropped whole when it would not fit.
   CDiagnosticMessageBuilder& AddFloat(float value);
+  // Appends the value as two bytes, least significant first; dropped whole when it would not fit.
+  CDiagnosticMessageBuilder& AddUInt16(uint16_t value);
   const CJ1939DiagnosticMessage& GetMessage() const { return m_message; }
   // Publishes a copy synchronously for the control box handler to send.
   void Publish() const;

@@ -10,6 +10,8 @@
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/NavigationParameters.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/testing/BackgroundSearchSupport.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -38,13 +40,29 @@ TEST(KerbDesignSurface, EachSideRisesByTheTangentOfItsOwnCrossSlopeInDegrees) {
   EXPECT_NEAR(KerbSurfaceElevation(100, 2, 0, 2) - 100, 0.0698, 1e-4);
 }
 
+// A 25 m kerb line running east from (0, 0), rising from 100.00 m to 101.25 m, its left side
+// falling away at 2 degrees and its right side at 3 degrees.
+std::shared_ptr<CGuidableLine> MakeSlopedLine() {
+  CGuidableGraphicalEntityList list(0, false);
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, kLineworkHasElevations, true);
+  for (CIntegerPoint p : {CIntegerPoint{0, 0}, CIntegerPoint{250000, 0}}) polyline->AddPoint(p);
+  *polyline->GetElevations() = {1000000, 1012500};
+  *polyline->GetCrossSlopeList() = {{2.f, 3.f}, {2.f, 3.f}};
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  return std::make_shared<CGuidableLine>(list, CIntegerSpace(), 0, true, 1, 0);
+}
+
 class KerbPositioningEngine : public testing::CPavingStoreTest {
  protected:
   void SetUp() override {
     CPavingStoreTest::SetUp();
     Keys().CurrentFrontSteering.ControlPointOffset.SetValue(3.0, nullptr);
     // The polyline runs east from (0, 0) to (20, 0), then north to (20, 20).
-    m_line = search_testing::MakeLine(1);
+    UseLine(search_testing::MakeLine(1));
+  }
+  void UseLine(std::shared_ptr<CGuidableLine> line) {
+    m_line = std::move(line);
     m_engine.GetKerbLine()->ProcessMessage(std::shared_ptr<const CGuidableLine>(m_line));
     m_engine.GetKerbSurface()->ProcessMessage(std::shared_ptr<const CGuidableLine>(m_line));
     Seed(*m_engine.GetKerbLine());
@@ -111,6 +129,41 @@ TEST_F(KerbPositioningEngine, NavigationValuesOnTheStraightAndAfterTheTurn) {
   CNavigationParameters n = m_engine.MakeNavigationParameters(north);
   EXPECT_NEAR(std::fabs(n.m_dMouldOffset), 0.5, 1e-4);
   EXPECT_NEAR(n.m_dLineDirection, 0, 1e-9);
+}
+
+TEST_F(KerbPositioningEngine, DesignGradeAndElevationsOnASlopedLine) {
+  UseLine(MakeSlopedLine());
+  Measureup({0, 0, 0});
+  const double tan2 = std::tan(2 * M_PI / 180);  // 0.0349208
+  const double tan3 = std::tan(3 * M_PI / 180);  // 0.0524078
+  // Mould exit 10 m along, 0.4 m right of the line (south, heading east): the line is at
+  // 100 + 1.25 * 10 / 25 = 100.50 m there and the right side rises 0.4 * tan 3 degrees above it.
+  // Mould back 8 m along, 0.5 m left: 100.40 m and 0.5 * tan 2 degrees above. (Plan positions
+  // are whole 0.1 mm units, cut towards zero, so the offsets are chosen to fall on them.)
+  struct Row {
+    const char* name;
+    bool west;
+    double grade, crossSlope;
+  } rows[] = {
+      {"heading east, with the line", false, 0.05, tan2},
+      {"heading west, against the line", true, -0.05, -tan2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    C3DSolution s = At(10, -0.4, row.west);
+    s.m_points[0] = {10, -0.4, 100.55};
+    s.m_points[1] = {8, 0.5, 100.40};
+    const CNavigationParameters p = m_engine.MakeNavigationParameters(s);
+    EXPECT_NEAR(p.m_dDesignGrade, row.grade, 1e-9);
+    EXPECT_NEAR(p.m_dDesignCrossSlope, row.crossSlope, 1e-7);
+    EXPECT_FLOAT_EQ(p.m_fLeftCrossSlope, 2.f);
+    EXPECT_FLOAT_EQ(p.m_fRightCrossSlope, 3.f);
+    EXPECT_NEAR(p.m_dMouldOffset, 0.4, 1e-9) << "right of the line is positive, whichever way the machine goes";
+    EXPECT_NEAR(p.m_dMouldExitDesignElevation, 100.5 + 0.4 * tan3, 1e-9);  // 100.520963
+    EXPECT_NEAR(p.m_dMouldExitElevationError, 100.55 - (100.5 + 0.4 * tan3), 1e-9);
+    EXPECT_NEAR(p.m_dMouldBackDesignElevation, 100.4 + 0.5 * tan2, 1e-9);  // 100.417460
+    EXPECT_NEAR(p.m_dMouldBackElevationError, -0.5 * tan2, 1e-9);
+  }
 }
 
 TEST_F(KerbPositioningEngine, WithoutAMeasureupOnlyElevationsAreEvaluated) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Kavren/devices/FerncrestLink.h"
+#include "Kavren/devices/HeadingCompassHandlers.h"
 #include "Kavren/io/DiagnosticMessage.h"
 #include "Kavren/kerb/CalibrationMeasureupSolver.h"
 #include "Kavren/kerb/KerbAndGutterControlSystemInterface.h"
@@ -25,7 +27,12 @@
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/IOManagerHeartbeat.h"
 #include "devices/framework/Request.h"
+#include "devices/heading/J1939GrunoDeviceHandler.h"
+#include "devices/sensors/TypicalSensorData.h"
+#include "devices/totalstation/LurdoDeviceHandler.h"
+#include "devices/totalstation/QXJOnFernCrestAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
+#include "devices/totalstation/TamsoRadioDeviceHandler.h"
 
 namespace kavren {
 
@@ -51,6 +58,34 @@ std::shared_ptr<const C3DSolution> RecentSolution() {
 }
 
 constexpr double kEpochRate = 10.0;  // Hz
+
+constexpr unsigned kAnyInstance = ~0u;
+constexpr int32_t kCompassKind = 89;
+constexpr int32_t kRadioEcuKind = 52;
+constexpr int32_t kOptional = 2;
+constexpr const char* kDeviceKeyPrefix = "Machine.Paver.CurbMachine.DeviceHandler.";
+
+CDeviceHandlerConnectionInfo Record(int32_t kind, BYTE address, const std::string& name) {
+  return CDeviceHandlerConnectionInfo(kind, CSoftwareVersionPair::NoRequirement(), address, name, kOptional, false, 0);
+}
+
+// The dual-axis tilt sensor with gyros on the machine body.
+J1939_NAME TiltSensorName() {
+  J1939::NameFields fields;
+  fields.manufacturerCode = 139;
+  fields.industryGroup = 3;
+  fields.function = 0x86;
+  return J1939::MakeName(fields);
+}
+
+J1939_NAME RadioEcuName() {
+  J1939::NameFields fields;
+  fields.manufacturerCode = 139;
+  fields.industryGroup = 3;
+  fields.function = 0x81;
+  fields.arbitraryAddressCapable = true;
+  return J1939::MakeName(fields);
+}
 constexpr double kTargetSearchFactor = 1.1;
 
 }  // namespace
@@ -89,6 +124,8 @@ CKerbAndGutterSensorSet::CKerbAndGutterSensorSet(std::shared_ptr<CJ1939_ControlB
 }
 
 CKerbAndGutterSensorSet::~CKerbAndGutterSensorSet() {
+  *m_pAlive = false;
+  if (m_pTotalStation) m_pTotalStation->SetDataCallback(nullptr);
   UnsubscribeFromMessage<CIOManagerHeartbeat>(this);
   UnsubscribeFromMessage<CRequest>(this);
   UnsubscribeFromMessage<CRequestUpdate>(this);
@@ -98,6 +135,18 @@ CKerbAndGutterSensorSet::~CKerbAndGutterSensorSet() {
   UnsubscribeFromMessage<CUIEvent>(this);
   LeaveProxyThread();
   m_pState.reset();
+  // The handlers sit on the control-box stack: they go, the newest first, before the set lets
+  // go of the stack.
+  m_pRadioEcuLink.reset();
+  m_pRadio.reset();
+  if (m_pTotalStation) m_pTotalStation->SetAgents(nullptr, nullptr);
+  m_pLinkAgent.reset();
+  m_pFrontTarget.reset();
+  m_pRearTarget.reset();
+  m_pCompass.reset();
+  m_pTiltSensor.reset();
+  while (!m_vecSensors.empty()) m_vecSensors.pop_back();
+  m_pTotalStation.reset();
 }
 
 void CKerbAndGutterSensorSet::SetTotalStation(std::shared_ptr<CTamsoDeviceHandler> totalStation) {
@@ -105,6 +154,101 @@ void CKerbAndGutterSensorSet::SetTotalStation(std::shared_ptr<CTamsoDeviceHandle
   if (!m_pTotalStation) return;
   m_pTotalStation->SetDataCallback([this](const CQYJSensorData& data) { OnTotalStationData(data); });
   AddSensor(m_pTotalStation);
+}
+
+void CKerbAndGutterSensorSet::CreateDeviceHandlers(bool threeDTraining) {
+  CPavingKeys& k = GetPavingKeys();
+  std::weak_ptr<bool> alive = m_pAlive;
+  if (m_pStack) {
+    CJ1939_ControlBoxHandlerStack& stack = *m_pStack;
+    // The handler's settings are the paving angle-sensor keys (whose reporting rate has no unit
+    // suffix), so no second set of keys appears in the settings file.
+    CGrunoSettingsKeys tiltKeys;
+    {
+      store::CAppSettings& store = store::GetAppSettings();
+      const CAngleSensorHandlerKeys& paving = k.KerbAngleSensorHandler;
+      tiltKeys.m_reportingRateMs.Initialise(store, paving.RequiredReportingRate.GetName(),
+                                            store::MakeIntegerKeyAttributes(100, 5, 100));
+      tiltKeys.m_filterCutoff.Initialise(store, paving.GrunoAntiAliasFilterCutoffFrequency.GetName(),
+                                         store::MakeKeyAttributes(0.96, 0.01, 655.34, 0.01, 655.34));
+      tiltKeys.m_filterPoles.Initialise(store, paving.GrunoAntiAliasFilterNumberPoles.GetName(),
+                                        store::MakeIntegerKeyAttributes(2, 0, 4));
+      tiltKeys.m_useDualAxisMode.Initialise(store, paving.UseDualAxisMode.GetName(),
+                                            store::MakeIntegerKeyAttributes(1, 0, 1));
+    }
+    m_pTiltSensor = std::make_shared<CJ1939GrunoDeviceHandler>(
+        Record(kTiltSensorKind, 0xFF, "KV79x"), stack, TiltSensorName(), kAnyInstance, nullptr, tiltKeys,
+        [this, alive](const CGrunoGyroData& data) {
+          if (!alive.expired()) OnGyroSensorData(data);
+        },
+        false,
+        [this, alive](const CGrunoDualChannelData& data) {
+          if (!alive.expired()) OnTiltSensorData(data);
+        },
+        false);
+    AddSensor(m_pTiltSensor);
+
+    auto compassSink = [this, alive](const CTypicalSensorData& data) {
+      if (!alive.expired()) OnCompassSensorData(data);
+    };
+    std::string port = k.YawCompassSerialPort.GetValue();
+    if (port.empty()) port = "CAN1:";
+    if (port == "CAN1:")
+      m_pCompass =
+          std::make_shared<CNMEA2000CompassDeviceHandler>(stack, compass::MakeJ1939Name(4, 160, 139, 40, true, 0),
+                                                          compassSink, false, Record(kCompassKind, 0xFF, "QWK613"));
+    else
+      m_pCompass =
+          std::make_shared<CBelvonDeviceHandler>(compassSink, false, Record(kCompassKind, 0xFF, "QWK613"), port);
+    AddSensor(m_pCompass);
+
+    const std::string prefix = kDeviceKeyPrefix;
+    m_pRearTarget = std::make_shared<CLurdoDeviceHandler>(
+        stack, kAnyInstance, Record(CLurdoDeviceHandler::kSystemDevice, CLurdoDeviceHandler::kDefaultAddress, "NK255"),
+        prefix + "RearNK255.");
+    m_pFrontTarget = std::make_shared<CLurdoDeviceHandler>(
+        stack, kAnyInstance, Record(CLurdoDeviceHandler::kSystemDevice, CLurdoDeviceHandler::kDefaultAddress, "NK255"),
+        prefix + "FrontNK255.");
+    AddSensor(m_pRearTarget);
+    AddSensor(m_pFrontTarget);
+  }
+
+  SetTotalStation(std::make_shared<CTamsoDeviceHandler>(CTamsoDeviceHandler::MakeConnectionInfo(kOptional)));
+  if (m_pRearTarget) m_pTotalStation->SetTargetIdKey(&m_pRearTarget->GetTargetIdKey());
+  if (!m_pStack) return;
+
+  CJ1939_ControlBoxHandlerStack& stack = *m_pStack;
+  m_pLinkAgent = std::make_shared<CQXJOnFernCrestAgent>(stack, m_pTotalStation.get(),
+                                                        CQXJOnFernCrestAgent::MakeConnectionInfo(kOptional));
+  AddSensor(m_pLinkAgent);
+  m_pTotalStation->SetAgents(m_pLinkAgent.get(), nullptr);
+
+  m_pRadio = std::make_shared<CTamsoRadioDeviceHandler>(
+      stack, CTamsoRadioDeviceHandler::MakeConnectionInfo(kOptional, "ZUJ8735"),
+      CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u,
+      CTamsoRadioDeviceHandler::MakeQWKSettings(k.TamsoRadioChannel.Get(), k.TamsoRadioNetworkID.Get()), false);
+  CTamsoDeviceHandler* station = m_pTotalStation.get();
+  m_pRadio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
+  m_pRadio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
+  AddSensor(m_pRadio);
+
+  m_pRadioEcuLink = std::make_shared<CKavrenFerncrestDeviceHandler>(
+      Record(kRadioEcuKind, 0xFF, "Ferncrest"), stack, RadioEcuName(), kAnyInstance, nullptr,
+      [](DWORD maxAgeMs) { return KeepLatestMessage::GetLatest<C3DSolution>::Get(maxAgeMs); }, threeDTraining);
+  AddSensor(m_pRadioEcuLink);
+}
+
+void CKerbAndGutterSensorSet::OnTiltSensorData(const CGrunoDualChannelData& data) {
+  // Channel A is the sensor's pitch axis, channel B its cross-slope axis.
+  OnTiltData(data.m_dChannelA, data.m_dChannelB, data.GetTimeStamp());
+}
+
+void CKerbAndGutterSensorSet::OnGyroSensorData(const CGrunoGyroData& data) {
+  OnGyroData(data.m_dPitchRate, data.m_dRollRate, data.m_dYawRate, data.GetTimeStamp());
+}
+
+void CKerbAndGutterSensorSet::OnCompassSensorData(const CTypicalSensorData& data) {
+  OnCompassData(data.m_dValue, data.GetTimeStamp());
 }
 
 void CKerbAndGutterSensorSet::SetTrackedMastDirection(const C3DCoord& direction) {
@@ -393,7 +537,8 @@ void CKerbAndGutterSensorSet::UpdateSpeed(const C3DCoord& point) {
 }
 
 void CKerbAndGutterSensorSet::PublishPositioningDiagnostics(const C3DSolution& solution, double crossSlope,
-                                                            double pitch, double rawCrossSlope, DWORD, DWORD) {
+                                                            double pitch, double rawCrossSlope, DWORD time1,
+                                                            DWORD time2) {
   CDiagnosticMessageBuilder builder(eKerbAndGutterPositioningDiagnostics);
   const double heading = IsPresent(solution.m_dHeading) ? NormaliseAngle(solution.m_dHeading) : solution.m_dHeading;
   builder.AddFloat(static_cast<float>(heading));
@@ -413,6 +558,11 @@ void CKerbAndGutterSensorSet::PublishPositioningDiagnostics(const C3DSolution& s
   builder.AddFloat(xs ? static_cast<float>(xs->m_dBias) : 0.f);
   builder.AddFloat(xs ? static_cast<float>(xs->m_dRate) : 0.f);
   builder.AddFloat(static_cast<float>(rawCrossSlope));
+  // How long before the last valve output the sample was measured and stamped, in ms; only the
+  // low 16 bits of each unsigned difference go out, so they wrap rather than saturate.
+  const DWORD lastOutput = GetLastValveOutputTick();
+  builder.AddUInt16(static_cast<uint16_t>(lastOutput - time1));
+  builder.AddUInt16(static_cast<uint16_t>(lastOutput - time2));
   builder.Publish();
 }
 

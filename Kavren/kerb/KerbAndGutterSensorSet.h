@@ -25,8 +25,18 @@
 #include "devices/j1939/ControlBoxStack.h"
 #include "gnc/BladeBasisSolver.h"
 
+class CBelvonDeviceHandler;
 class CCalibrationMeasureupSolution;
+class CGrunoDualChannelData;
+class CGrunoGyroData;
 class CIOManagerHeartbeat;
+class CJ1939GrunoDeviceHandler;
+class CKavrenFerncrestDeviceHandler;
+class CLurdoDeviceHandler;
+class CNMEA2000CompassDeviceHandler;
+class CQXJOnFernCrestAgent;
+class CTamsoRadioDeviceHandler;
+class CTypicalSensorData;
 class CRestartPositioning;
 class CTamsoDeviceHandler;
 class CTrackHeadingEstimator;
@@ -66,6 +76,18 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   // The total-station handler whose samples drive the positioning; it is added to the sensors.
   void SetTotalStation(std::shared_ptr<CTamsoDeviceHandler> totalStation);
   void SetTargetSearch(TargetSearch search) { m_targetSearch = std::move(search); }
+
+  // Makes the machine's devices on the control-box stack, in this order, each added to the
+  // sensors: the tilt sensor with its gyros (kind 63), the compass (on the bus when the compass
+  // port is "CAN1:" or empty, else the serial compass on that port), the rear and front targets,
+  // the total station (kind 8), the instrument agent over the control-box link, the total
+  // station's radio and the radio ECU link. Without a stack only the total station is made.
+  void CreateDeviceHandlers(bool threeDTraining = false);
+
+  // The device handlers' readings, turned into machine angles and handed on.
+  void OnTiltSensorData(const CGrunoDualChannelData& data);
+  void OnGyroSensorData(const CGrunoGyroData& data);
+  void OnCompassSensorData(const CTypicalSensorData& data);
 
   // Readings (already in machine angles, radians).
   void OnTiltData(double pitch, double crossSlope, DWORD time);
@@ -120,6 +142,15 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   void SetFrontTargetTracked(bool front) { m_bFrontTargetTracked = front; }
   double GetPitchNullPoint() const { return m_dPitchNull; }
   double GetCrossSlopeNullPoint() const { return m_dCrossSlopeNull; }
+  CJ1939GrunoDeviceHandler* GetTiltSensor() const { return m_pTiltSensor.get(); }
+  CDeviceHandlerBase* GetCompass() const { return m_pCompass.get(); }
+  CLurdoDeviceHandler* GetRearTarget() const { return m_pRearTarget.get(); }
+  CLurdoDeviceHandler* GetFrontTarget() const { return m_pFrontTarget.get(); }
+  CTamsoDeviceHandler* GetTotalStation() const { return m_pTotalStation.get(); }
+  CQXJOnFernCrestAgent* GetLinkAgent() const { return m_pLinkAgent.get(); }
+  CTamsoRadioDeviceHandler* GetRadio() const { return m_pRadio.get(); }
+  CKavrenFerncrestDeviceHandler* GetRadioEcuLink() const { return m_pRadioEcuLink.get(); }
+
   // The weight of the last track update (the radio packets it stands for).
   DWORD GetLastTrackWeight() const { return m_dwLastTrackWeight; }
 
@@ -166,7 +197,16 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   bool m_bInitialProjectedRearTargetInUse = false;
   DWORD m_dwLastTotalStationTick = 0;
   DWORD m_dwLastTrackWeight = 0;
+  std::shared_ptr<CJ1939GrunoDeviceHandler> m_pTiltSensor;
+  std::shared_ptr<CDeviceHandlerBase> m_pCompass;
+  std::shared_ptr<CLurdoDeviceHandler> m_pRearTarget;
+  std::shared_ptr<CLurdoDeviceHandler> m_pFrontTarget;
   std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
+  std::shared_ptr<CQXJOnFernCrestAgent> m_pLinkAgent;
+  std::shared_ptr<CTamsoRadioDeviceHandler> m_pRadio;
+  std::shared_ptr<CKavrenFerncrestDeviceHandler> m_pRadioEcuLink;
+  // Cleared when the set goes, so a handler that outlives it calls nothing.
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
   TargetSearch m_targetSearch;
 };
 

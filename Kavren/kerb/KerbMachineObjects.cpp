@@ -4,7 +4,6 @@
 #include "Kavren/kerb/KerbAndGutterPositioningEngine.h"
 #include "Kavren/kerb/KerbAndGutterSensorSet.h"
 #include "Kavren/settings/PavingKeys.h"
-#include "devices/totalstation/TamsoDeviceHandler.h"
 
 namespace kavren {
 
@@ -20,7 +19,7 @@ std::shared_ptr<C3DSensorSet> CKerbMachineObjects::CreateSensorSet(int machineTy
   if (machineType != eKerbAndGutterMachine)
     return CPavingMachineObjects::CreateSensorSet(machineType, std::move(stack), std::move(rawRouter), handler);
   auto set = std::make_shared<CKerbAndGutterSensorSet>(std::move(stack), handler);
-  set->SetTotalStation(std::make_shared<CTamsoDeviceHandler>(CTamsoDeviceHandler::MakeConnectionInfo(2)));
+  set->CreateDeviceHandlers();
   return set;
 }
 

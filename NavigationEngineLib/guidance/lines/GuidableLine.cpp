@@ -1,6 +1,7 @@
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <new>
@@ -40,18 +41,40 @@ class CElementDistanceCache {
       m_none = CElementDistance{};
       return m_none;
     }
-    auto [it, added] = m_map.try_emplace(element);
-    if (added) {
-      CElementDistance& d = it->second;
-      d.m_dDistance = element->Locate(m_point, d.m_dParameter, d.m_dOffset, d.m_eCode);
+    if (CElementDistance* found = Find(element)) return *found;
+    CElementDistance* d = nullptr;
+    if (m_nInline < kInlineCapacity) {
+      m_aInline[m_nInline] = {element, CElementDistance{}};
+      d = &m_aInline[m_nInline++].second;
+    } else {
+      d = &m_spill[element];
     }
-    return it->second;
+    d->m_dDistance = element->Locate(m_point, d->m_dParameter, d->m_dOffset, d->m_eCode);
+    return *d;
   }
-  bool Has(const CGuidableElement* element) const { return m_map.count(element) != 0; }
+  bool Has(const CGuidableElement* element) const {
+    for (size_t i = 0; i < m_nInline; ++i)
+      if (m_aInline[i].first == element) return true;
+    return m_spill.count(element) != 0;
+  }
 
  private:
+  // A walk from the last element looks at a few dozen elements at most: those are kept in place,
+  // so a search allocates nothing; only a search that measures more spills into the map.
+  static constexpr size_t kInlineCapacity = 64;
+
+  CElementDistance* Find(const CGuidableElement* element) {
+    for (size_t i = 0; i < m_nInline; ++i)
+      if (m_aInline[i].first == element) return &m_aInline[i].second;
+    if (m_spill.empty()) return nullptr;
+    auto it = m_spill.find(element);
+    return it == m_spill.end() ? nullptr : &it->second;
+  }
+
   CIntegerPoint m_point;
-  std::unordered_map<const CGuidableElement*, CElementDistance> m_map;
+  std::array<std::pair<const CGuidableElement*, CElementDistance>, kInlineCapacity> m_aInline;
+  size_t m_nInline = 0;
+  std::unordered_map<const CGuidableElement*, CElementDistance> m_spill;
   CElementDistance m_none;
 };
 
