@@ -800,5 +800,19 @@ TEST_F(KavrenAppTest, AModuleThatDiesBringsTheInternalErrorBoxAtTheExit) {
   });
 }
 
+// The real modules made again twice for another machine: the machine objects the I/O manager
+// builds publish their first statuses while the UI thread waits for it to stop, and nothing they
+// publish may call into the run screen's windows from that thread.
+TEST_F(KavrenAppTest, TheRealModulesAreMadeAgainForAnotherMachineWithoutHanging) {
+  m_app->m_bStandIns = false;
+  GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
+  ASSERT_TRUE(Start());
+  GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  m_app->RestartAfterConfigurationChange();
+  GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
+  m_app->RestartAfterConfigurationChange();
+  m_app->ExitInstance();
+}
+
 }  // namespace
 }  // namespace kavren

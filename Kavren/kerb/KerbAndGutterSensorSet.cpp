@@ -433,20 +433,20 @@ void CKerbAndGutterSensorSet::StateFailed() {
 }
 
 void CKerbAndGutterSensorSet::PublishDimensionsStatus(int32_t status) {
-  (new CMessage<CDimensionsStatus>(MakePooled<CDimensionsStatus>(status)))->PublishSynchronous();
+  (new CMessage<CDimensionsStatus>(MakePooled<CDimensionsStatus>(status)))->Publish();
 }
 
 // ---- targets ----
 
 void CKerbAndGutterSensorSet::SwitchToTarget(bool front) {
   const bool accepted = !m_targetSearch || m_targetSearch(front, kTargetSearchFactor * m_dTargetSeparation, nullptr);
-  if (accepted) (new CMessage<CSwitchedTarget>(MakePooled<CSwitchedTarget>(front ? 1 : 0)))->PublishSynchronous();
+  if (accepted) (new CMessage<CSwitchedTarget>(MakePooled<CSwitchedTarget>(front ? 1 : 0)))->Publish();
   m_bFrontTargetTracked = front;
 }
 
 void CKerbAndGutterSensorSet::SwitchToTargetAt(bool front, const C3DCoord& expected) {
   const bool accepted = !m_targetSearch || m_targetSearch(front, kTargetSearchFactor * m_dTargetSeparation, &expected);
-  if (accepted) (new CMessage<CSwitchedTarget>(MakePooled<CSwitchedTarget>(front ? 1 : 0)))->PublishSynchronous();
+  if (accepted) (new CMessage<CSwitchedTarget>(MakePooled<CSwitchedTarget>(front ? 1 : 0)))->Publish();
   m_bFrontTargetTracked = front;
 }
 
@@ -626,7 +626,7 @@ void CKerbAndGutterSensorSet::RecalculateMeasureupSolution() {
   if (result) m_pMeasureup = result;
   (new CMessage<CCalibrationMeasureupSolution>(result ? std::shared_ptr<const CCalibrationMeasureupSolution>(result)
                                                       : MakePooled<CCalibrationMeasureupSolution>()))
-      ->PublishSynchronous();
+      ->Publish();
   RestartOrientationEstimator();
   if (result) {
     const C3DCoord& t = result->m_frontTarget;

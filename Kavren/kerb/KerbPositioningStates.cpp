@@ -27,7 +27,7 @@ bool IsPresent(double value) { return std::isfinite(value) && std::fabs(value) <
 void PublishFlashingMessage(uint32_t identifier, bool show) {
   (new CMessage<CQM_FlashingMessageData>(
        MakePooled<CQM_FlashingMessageData>(identifier, static_cast<uint8_t>(show ? 1 : 0), std::string())))
-      ->PublishSynchronous();
+      ->Publish();
 }
 
 const char* SubStateName(int32_t state) {
@@ -66,7 +66,7 @@ CPositioningCalcOrientationState::CPositioningCalcOrientationState(CKerbAndGutte
     : CPositioningState(set) {
   LogSubState("Constructed");
   PublishFlashingMessage(kCalculatingOrientationFlashingMessage, true);
-  (new CMessage<CSwitchedTarget>(MakePooled<CSwitchedTarget>(0)))->PublishSynchronous();
+  (new CMessage<CSwitchedTarget>(MakePooled<CSwitchedTarget>(0)))->Publish();
 }
 
 CPositioningCalcOrientationState::~CPositioningCalcOrientationState() {
