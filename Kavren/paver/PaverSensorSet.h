@@ -30,6 +30,7 @@
 #include "SharedLib/numeric/LowPassFilter.h"
 #include "SharedLib/stats/AveragingBuffers.h"
 #include "devices/can/CANFrameRouter.h"
+#include "devices/heading/J1939GrunoDeviceHandler.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/sensors/QYJSensorData.h"
 
@@ -39,7 +40,11 @@ class CIOManagerHeartbeat;
 class CPaver2DControlSystemOffsets;
 class CRequest;
 class CRequestUpdate;
+class CKavrenFerncrestDeviceHandler;
+class CLurdoDeviceHandler;
+class CQXJOnFernCrestAgent;
 class CTamsoDeviceHandler;
+class CTamsoRadioDeviceHandler;
 class CTypicalSensorData;
 
 namespace kavren {
@@ -136,7 +141,10 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   explicit CPaverSensorSet(CPositionProcessingHandler* handler);
   ~CPaverSensorSet() override;
 
-  // The total station, the targets and the screed slope sensor on the given buses.
+  // The device handlers, in this order: the left and right mast targets, the mast tilt sensors the
+  // side flags ask for, the total station, its radio-link agent, the total-station radio, the
+  // radio ECU and the screed slope sensor. Without a J1939 stack only the total station and the
+  // screed slope sensor are made; without the raw bus no screed slope sensor.
   void CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                             std::shared_ptr<CCANFrameRouter> rawRouter);
 
@@ -157,6 +165,7 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   // Device callbacks (the handlers call them on the I/O manager thread).
   void OnTargetData(const CQYJSensorData& data);
   void OnTiltData(int side, const CGrunoDualChannelData& data);
+  void OnGyroData(int side, const CGrunoGyroData& data);
   void OnScreedSlope(const CTypicalSensorData& data);
 
   // Counts the solutions made; the bench takes one sample per new solution.
@@ -176,6 +185,15 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   }
   int GetSideFlag(int side) const { return side == 1 ? m_nLeftFlag : m_nRightFlag; }
   const std::shared_ptr<CTamsoDeviceHandler>& GetTotalStation() const { return m_pTotalStation; }
+  // side 1 left, 2 right; empty when not made.
+  const std::shared_ptr<CLurdoDeviceHandler>& GetTarget(int side) const { return m_apTargets[side == 1 ? 0 : 1]; }
+  const std::shared_ptr<CJ1939GrunoDeviceHandler>& GetTiltSensor(int side) const {
+    return m_apTiltSensors[side == 1 ? 0 : 1];
+  }
+  const C3DCoord& GetGyroVector(int side) const { return m_aGyro[side == 1 ? 0 : 1]; }
+  const std::shared_ptr<CQXJOnFernCrestAgent>& GetRadioLinkAgent() const { return m_pRadioLinkAgent; }
+  const std::shared_ptr<CTamsoRadioDeviceHandler>& GetRadio() const { return m_pRadio; }
+  const std::shared_ptr<CKavrenFerncrestDeviceHandler>& GetRadioEcu() const { return m_pRadioEcu; }
 
  private:
   void ReadSettings();
@@ -237,7 +255,15 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   C3DCoord m_lastEnds[2] = {{kNoValue, kNoValue, kNoValue}, {kNoValue, kNoValue, kNoValue}};  // left, right
   DWORD m_dwSolutionCount = 0;
 
+  CGrunoSettingsKeys m_tiltSettings;
+  C3DCoord m_aGyro[2] = {{kNoValue, kNoValue, kNoValue}, {kNoValue, kNoValue, kNoValue}};  // left, right
+
+  std::shared_ptr<CLurdoDeviceHandler> m_apTargets[2];  // left, right
+  std::shared_ptr<CJ1939GrunoDeviceHandler> m_apTiltSensors[2];
   std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
+  std::shared_ptr<CQXJOnFernCrestAgent> m_pRadioLinkAgent;
+  std::shared_ptr<CTamsoRadioDeviceHandler> m_pRadio;
+  std::shared_ptr<CKavrenFerncrestDeviceHandler> m_pRadioEcu;
   std::unique_ptr<CPaverStateManager> m_pStateManager;
 };
 
