@@ -245,12 +245,20 @@ CPaverSensorSet::~CPaverSensorSet() {
   UnsubscribeFromMessage<CRequest>(this);
   UnsubscribeFromMessage<CIOManagerHeartbeat>(this);
   LeaveProxyThread();
-  if (m_pTotalStation) m_pTotalStation->SetDataCallback(nullptr);
+  if (m_pTotalStation) {
+    m_pTotalStation->SetDataCallback(nullptr);
+    m_pTotalStation->SetAgents(nullptr, nullptr);
+  }
+  // The handlers go before the buses they work on (the members are released in reverse order:
+  // radio ECU, radio, agent, total station, tilt sensors, targets, then the buses).
+  m_vecSensors.clear();
 }
 
 void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                                            std::shared_ptr<CCANFrameRouter> rawRouter) {
   CPavingKeys& keys = GetPavingKeys();
+  m_pStack = stack;
+  m_pRawRouter = rawRouter;
   if (stack) {
     // The mast targets: the selected mast's is the active one.
     const char* prefixes[2] = {kLeftTargetPrefix, kRightTargetPrefix};

@@ -258,6 +258,9 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   CGrunoSettingsKeys m_tiltSettings;
   C3DCoord m_aGyro[2] = {{kNoValue, kNoValue, kNoValue}, {kNoValue, kNoValue, kNoValue}};  // left, right
 
+  // The buses the handlers work on, kept while they live.
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_pStack;
+  std::shared_ptr<CCANFrameRouter> m_pRawRouter;
   std::shared_ptr<CLurdoDeviceHandler> m_apTargets[2];  // left, right
   std::shared_ptr<CJ1939GrunoDeviceHandler> m_apTiltSensors[2];
   std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
