@@ -104,12 +104,33 @@ void RespondWithValues(const std::shared_ptr<const CRequest>& request, LONG stat
 
 }  // namespace
 
+// ---- CCoordRing ----
+
+void CCoordRing::SetCapacity(size_t capacity) {
+  m_storage.assign(std::max<size_t>(capacity, 1), kNull);
+  m_nHead = 0;
+  m_nSize = 0;
+}
+
+void CCoordRing::push_back(const C3DCoord& p) {
+  if (m_nSize == m_storage.size()) pop_front();
+  m_storage[(m_nHead + m_nSize) % m_storage.size()] = p;
+  ++m_nSize;
+}
+
+void CCoordRing::pop_front() {
+  if (m_nSize == 0) return;
+  m_nHead = (m_nHead + 1) % m_storage.size();
+  --m_nSize;
+}
+
 // ---- COrientationBuffer ----
 
 void COrientationBuffer::Configure(double minSeparation, int minPositions, int maxPositions) {
   m_dMinSeparation = Present(minSeparation) ? minSeparation : 0.0;
   m_nMinPositions = static_cast<size_t>(std::max(minPositions, 2));
   m_nMaxPositions = static_cast<size_t>(std::max(maxPositions, minPositions));
+  m_positions.SetCapacity(m_nMaxPositions + 1);
 }
 
 void COrientationBuffer::Push(double x, double y) {
@@ -135,7 +156,8 @@ void COrientationBuffer::Push(double x, double y) {
       // The machine reversed: mirror the history through the newest position so that the
       // heading stays available, and remember the direction.
       const C3DCoord n = newest;
-      for (C3DCoord& e : m_positions) {
+      for (size_t i = 0; i < m_positions.size(); ++i) {
+        C3DCoord& e = m_positions[i];
         e.x = 2 * n.x - e.x;
         e.y = 2 * n.y - e.y;
       }
@@ -164,6 +186,7 @@ C3DCoord COrientationBuffer::GetHeadingVector() const {
 
 void CPositionAverager::SetWindow(int length) {
   m_nLength = static_cast<size_t>(std::max(length, 1));
+  m_window.SetCapacity(m_nLength + 1);
   Clear();
 }
 

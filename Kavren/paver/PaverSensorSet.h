@@ -19,7 +19,6 @@
 //
 // Runs on the I/O manager thread; no locks are taken.
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -52,9 +51,32 @@ namespace kavren {
 class CMastLeanCalibrationRequest;
 class CPaver3DBenchRequest;
 
+// Positions oldest first in storage made once (SetCapacity), so that the set's per-reading path
+// allocates nothing. A push to a full ring drops the oldest.
+class CCoordRing {
+ public:
+  void SetCapacity(size_t capacity);
+  bool empty() const { return m_nSize == 0; }
+  size_t size() const { return m_nSize; }
+  void clear() { m_nSize = 0; }
+  void push_back(const C3DCoord& p);
+  void pop_front();
+  // 0 is the oldest.
+  C3DCoord& operator[](size_t i) { return m_storage[(m_nHead + i) % m_storage.size()]; }
+  const C3DCoord& operator[](size_t i) const { return m_storage[(m_nHead + i) % m_storage.size()]; }
+  const C3DCoord& front() const { return (*this)[0]; }
+  const C3DCoord& back() const { return (*this)[m_nSize - 1]; }
+
+ private:
+  std::vector<C3DCoord> m_storage = std::vector<C3DCoord>(1);
+  size_t m_nHead = 0;
+  size_t m_nSize = 0;
+};
+
 // The horizontal positions the heading comes from, oldest first, and the direction flag.
 class COrientationBuffer : public COrientationSource {
  public:
+  COrientationBuffer() { m_positions.SetCapacity(m_nMaxPositions + 1); }
   void Configure(double minSeparation, int minPositions, int maxPositions);
   void Push(double x, double y);
   // newest - oldest, or oldest - newest with the direction flag set; absent with too few.
@@ -67,7 +89,7 @@ class COrientationBuffer : public COrientationSource {
   static constexpr double kRestartDistance = 1.0;
 
  private:
-  std::deque<C3DCoord> m_positions;
+  CCoordRing m_positions;
   bool m_bDirection = false;
   double m_dMinSeparation = 0.1;
   size_t m_nMinPositions = 5;
@@ -77,13 +99,14 @@ class COrientationBuffer : public COrientationSource {
 // A moving average of positions; one absent position in the window makes the average absent.
 class CPositionAverager {
  public:
+  CPositionAverager() { m_window.SetCapacity(m_nLength + 1); }
   void SetWindow(int length);
   void Add(const C3DCoord& point);
   C3DCoord GetAverage() const;
   void Clear();
 
  private:
-  std::deque<C3DCoord> m_window;
+  CCoordRing m_window;
   size_t m_nLength = 1;
   size_t m_nAbsent = 0;
   double m_adSum[3] = {0, 0, 0};

@@ -192,6 +192,18 @@ TEST_F(PaverSensorSetTest, OrientationBufferRestartsAfterAJumpAndMirrorsOnRevers
   EXPECT_NE(buffer.GetHeadingVector().x, kNoValue);
 }
 
+TEST_F(PaverSensorSetTest, OrientationBufferKeepsTheNewestPositionsWhenFull) {
+  COrientationBuffer buffer;
+  buffer.Configure(0.05, 3, 3);
+  for (int i = 0; i < 7; ++i) buffer.Push(0, 0.2 * i);  // wraps its storage twice over
+  EXPECT_EQ(buffer.GetSize(), 3u);
+  EXPECT_NEAR(buffer.GetHeadingVector().y, 0.4, 1e-12) << "1.2 - 0.8";
+  // Mirroring a wrapped buffer: the newest stays, the two before it are mirrored through it.
+  buffer.Push(0, 1.0);
+  EXPECT_EQ(buffer.GetSize(), 3u);
+  EXPECT_NEAR(buffer.GetStateHeadingVector().y, -0.4, 1e-12) << "1.0 - mirrored 1.4";
+}
+
 TEST_F(PaverSensorSetTest, AveragerIsAbsentWhileAnAbsentPositionIsInItsWindow) {
   CPositionAverager averager;
   averager.SetWindow(3);
