@@ -1,12 +1,12 @@
 #include "Kavren/paver/LevelingInterfaces.h"
 
+#include <algorithm>
+
 #include "Kavren/messages/NavigationParameters.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/TamsoInfo.h"
-
-#include <algorithm>
 
 namespace kavren {
 

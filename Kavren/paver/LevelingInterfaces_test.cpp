@@ -433,11 +433,11 @@ TEST_F(OstremBoxesTest, RolesFollowTheSideBoxesConnectionReports) {
     std::vector<int32_t> roles;      // single, left, right
   };
   const SStep steps[] = {
-      {85, 3, {85}, {2, 1, 1}},        // the single box itself changes no role
-      {86, 3, {85, 86}, {1, 2, 1}},    // a side box connects: it is active, the single box standby
+      {85, 3, {85}, {2, 1, 1}},      // the single box itself changes no role
+      {86, 3, {85, 86}, {1, 2, 1}},  // a side box connects: it is active, the single box standby
       {87, 3, {85, 86, 87}, {1, 2, 2}},
-      {87, 0, {85, 86}, {1, 2, 1}},    // the right goes while the left stays: the single box waits
-      {86, 0, {85}, {2, 1, 1}},        // neither side box is left: the single box is active again
+      {87, 0, {85, 86}, {1, 2, 1}},  // the right goes while the left stays: the single box waits
+      {86, 0, {85}, {2, 1, 1}},      // neither side box is left: the single box is active again
       {85, 0, {}, {2, 1, 1}},
   };
   for (const SStep& step : steps) {

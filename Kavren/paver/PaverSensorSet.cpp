@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "Kavren/devices/FerncrestLink.h"
 #include "Kavren/devices/RawCANHandlers.h"
 #include "Kavren/messages/DimensionsStatus.h"
+#include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/Paver2DControlSystemOffsets.h"
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/paver/PaverRequests.h"
@@ -15,18 +17,16 @@
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
-#include "Kavren/devices/FerncrestLink.h"
-#include "Kavren/messages/LatestValues.h"
 #include "devices/framework/IOManagerHeartbeat.h"
 #include "devices/heading/J1939GrunoDeviceHandler.h"
 #include "devices/j1939handler/IdentificationStates.h"
+#include "devices/sensors/GrunoDualChannelData.h"
 #include "devices/sensors/GrunoGyroData.h"
+#include "devices/sensors/TypicalSensorData.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/QXJOnFernCrestAgent.h"
-#include "devices/totalstation/TamsoRadioDeviceHandler.h"
-#include "devices/sensors/GrunoDualChannelData.h"
-#include "devices/sensors/TypicalSensorData.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
+#include "devices/totalstation/TamsoRadioDeviceHandler.h"
 #include "gnc/BladeBasisSolver.h"
 
 namespace kavren {
@@ -298,8 +298,8 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
       const int side = index + 1;
       if (GetSideFlag(side) == 0) continue;
       m_apTiltSensors[index] = std::make_shared<CMastTiltSensorHandler>(
-          MakeRecord(side == 1 ? kLeftTiltKind : kRightTiltKind, side == 1 ? "Left Mast Tilt" : "Right Mast Tilt",
-                     2, CDeviceHandlerConnectionInfo::kNoPreferredAddress),
+          MakeRecord(side == 1 ? kLeftTiltKind : kRightTiltKind, side == 1 ? "Left Mast Tilt" : "Right Mast Tilt", 2,
+                     CDeviceHandlerConnectionInfo::kNoPreferredAddress),
           *stack, static_cast<unsigned>(side), m_tiltSettings,
           [this, side](const CGrunoGyroData& data) { OnGyroData(side, data); },
           [this, side](const CGrunoDualChannelData& data) { OnTiltData(side, data); });
@@ -322,7 +322,8 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
     m_pRadio = std::make_shared<CTamsoRadioDeviceHandler>(
         *stack, CTamsoRadioDeviceHandler::MakeConnectionInfo(1, "ZUJ8735"),
         CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u,
-        CTamsoRadioDeviceHandler::MakeQWKSettings(keys.TamsoRadioChannel.GetValue(), keys.TamsoRadioNetworkID.GetValue()),
+        CTamsoRadioDeviceHandler::MakeQWKSettings(keys.TamsoRadioChannel.GetValue(),
+                                                  keys.TamsoRadioNetworkID.GetValue()),
         false);
     CTamsoDeviceHandler* station = m_pTotalStation.get();
     m_pRadio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/paver/PaverRequests.h"
@@ -21,8 +23,6 @@
 #include "devices/testing/ScriptedJ1939Peer.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
-
-#include <optional>
 
 namespace kavren {
 namespace {
