@@ -374,7 +374,11 @@ void CPaverSensorSet::OnGyroData(int side, const CGrunoGyroData& data) {
 
 void CPaverSensorSet::ReadSettings() {
   CPavingKeys& keys = GetPavingKeys();
-  m_tiltSettings.Initialise("Machine.Paver.AngleSensors.", 50);
+  // The mast tilt sensors' handler settings are the paver's own angle-sensor keys (the handler
+  // sends the sensor no start-up configuration, so the reporting rate stays with those keys).
+  m_tiltSettings.m_filterCutoff = keys.PaverAngleSensorHandler.GrunoAntiAliasFilterCutoffFrequency;
+  m_tiltSettings.m_filterPoles = keys.PaverAngleSensorHandler.GrunoAntiAliasFilterNumberPoles;
+  m_tiltSettings.m_useDualAxisMode = keys.PaverAngleSensorHandler.UseDualAxisMode;
   m_orientation.Configure(keys.PaverOrientationBufferMinPositionSeparationMetres.GetValue(),
                           keys.PaverOrientationBufferMinPositions.GetValue(),
                           keys.PaverOrientationBufferMaxPositions.GetValue());

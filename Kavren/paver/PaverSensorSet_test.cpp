@@ -466,6 +466,14 @@ TEST_F(PaverDeviceHandlersTest, HandlersFollowTheMastSetUpInOrder) {
     m_pSet.reset();
     m_bench.reset();
   }
+  // The tilt sensors read the paver's own angle-sensor keys and add none of their own.
+  Keys().PaverMastSelected.SetValue(1, nullptr);
+  Keys().PaverAngleSensorHandler.GrunoAntiAliasFilterCutoffFrequency.SetValue(2.5, nullptr);
+  BuildWithHandlers();
+  ASSERT_TRUE(m_pSet->GetTiltSensor(1));
+  EXPECT_EQ(m_pSet->GetTiltSensor(1)->GetSettings().m_filterCutoff.GetValue(), 2.5);
+  store::CKeyID<int> probe;
+  EXPECT_FALSE(probe.Find(store::GetAppSettings(), "Machine.Paver.AngleSensors.RequiredReportingRate_ms"));
 }
 
 TEST_F(PaverDeviceHandlersTest, TiltRatesAndTargetReadingsReachTheSet) {
