@@ -4,7 +4,8 @@
 // left out), at 20 Hz positions.
 //
 // BM_PaverEpoch: reported are the 99th percentile of the latency in microseconds (goal: under
-// 500) and the heap allocations of the process per epoch once warm (goal: 0).
+// 500) and the heap allocations of the process per epoch once warm (goal: 0), the serving of
+// the subscribers' queues between epochs included.
 
 #include <benchmark/benchmark.h>
 
@@ -132,6 +133,11 @@ void BM_PaverEpoch(benchmark::State& state) {
       const Clock::time_point start = Clock::now();
       set.OnTargetData(reading);
       const double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+      // The I/O manager serves its subscribers' queues between epochs (the interface takes the
+      // navigation values); without that every published message would stay queued and the
+      // pools would grow without end.
+      while (face.ProcessNextMessage() || set.ProcessNextMessage()) {
+      }
       if (epochs++ > 100) {
         latencies.push_back(us);
         allocations += bench_heap::HeapAllocations() - before;

@@ -1,5 +1,7 @@
 #include "Kavren/paver/LevelingInterfaces.h"
 
+#include <algorithm>
+
 #include "Kavren/messages/NavigationParameters.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -189,6 +191,15 @@ COstremControlSystemInterface::COstremControlSystemInterface(int controlType,
     AddDeviceHandler(m_pSingle);
     AddDeviceHandler(m_pLeft);
     AddDeviceHandler(m_pRight);
+    for (COstremDeviceHandler* box : {m_pSingle.get(), m_pLeft.get(), m_pRight.get()}) {
+      auto server = std::make_unique<ParameterEditing::CHandler>(*stack, box, nullptr, nullptr, nullptr, nullptr, 1);
+      for (uint16_t id : kOffsetParameters)
+        server->AddParameter(new ParameterEditing::CParameterValue(kOffsetParameterType, id));
+      server->SetValueSetHook([this](ParameterEditing::CParameterValue& parameter) -> uint8_t {
+        return OnOffsetParameterWritten(parameter.GetId(), parameter.GetValue()) ? 0 : kOffsetRefused;
+      });
+      m_vecOffsetServers.push_back(std::move(server));
+    }
   }
   SubscribeToMessage<CDeviceHandlerConnectionInfo>(this);
 }
@@ -196,11 +207,53 @@ COstremControlSystemInterface::COstremControlSystemInterface(int controlType,
 COstremControlSystemInterface::~COstremControlSystemInterface() {
   UnsubscribeFromMessage<CDeviceHandlerConnectionInfo>(this);
   LeaveProxyThread();
+  m_vecOffsetServers.clear();
+}
+
+COstremDeviceHandler* COstremControlSystemInterface::HandlerOf(int32_t box) const {
+  switch (box) {
+    case kSingleBox: return m_pSingle.get();
+    case kLeftBox: return m_pLeft.get();
+    case kRightBox: return m_pRight.get();
+    default: return nullptr;
+  }
+}
+
+void COstremControlSystemInterface::SetRole(COstremDeviceHandler* handler, int32_t role) {
+  if (handler && handler->GetConnectionInfo().m_nExpectation != role) handler->SetExpectation(role);
+}
+
+bool COstremControlSystemInterface::OnOffsetParameterWritten(uint16_t parameter, uint32_t rawValue) {
+  if (parameter > 3) return false;
+  const int side = parameter <= 1 ? 0 : 1;
+  SetSideOffset((static_cast<double>(rawValue & 0xFFFF) - 32000.0) * 0.0001, side);
+  return true;
+}
+
+std::vector<CCANFrame> COstremControlSystemInterface::GetSafeStateFrames() const {
+  std::vector<CCANFrame> frames;
+  for (bool left : {true, false}) {
+    CCANFrame frame;
+    frame.id = J1939::MakeIdentifier(6, ostrem::kPgn, 255, kDisplayAddress);
+    frame.extended = 1;
+    frame.channel = 0;
+    frame.length = 8;
+    const uint8_t bytes[8] = {0x00,
+                              static_cast<uint8_t>(left ? 0x00 : 0x80),
+                              ostrem::kNoValue & 0xFF,
+                              ostrem::kNoValue >> 8,
+                              ostrem::kNoValue & 0xFF,
+                              ostrem::kNoValue >> 8,
+                              ostrem::kNoValue & 0xFF,
+                              ostrem::kNoValue >> 8};
+    std::copy_n(bytes, 8, frame.data);
+    frames.push_back(frame);
+  }
+  return frames;
 }
 
 bool COstremControlSystemInterface::IsBoxConnected(int32_t box) const {
-  const COstremDeviceHandler* handler =
-      box == kSingleBox ? m_pSingle.get() : (box == kLeftBox ? m_pLeft.get() : m_pRight.get());
+  const COstremDeviceHandler* handler = HandlerOf(box);
   return handler && handler->GetConnectionInfo().m_nConnectionState == CDeviceHandlerConnectionInfo::eConnected;
 }
 
@@ -211,8 +264,7 @@ int32_t COstremControlSystemInterface::ChooseBox() const {
 }
 
 void COstremControlSystemInterface::SendDeviation(int32_t box, bool left, const CPaverOutputValues& values) {
-  COstremDeviceHandler* handler =
-      box == kSingleBox ? m_pSingle.get() : (box == kLeftBox ? m_pLeft.get() : m_pRight.get());
+  COstremDeviceHandler* handler = HandlerOf(box);
   if (handler) handler->SendDeviation(left, values.elevation, values.slope, values.third);
 }
 
@@ -235,9 +287,21 @@ void COstremControlSystemInterface::OnControlStatus(const COstremControlStatusDa
 
 void COstremControlSystemInterface::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) {
   const int32_t state = payload->m_nConnectionState;
-  if (state == CDeviceHandlerConnectionInfo::eConnected || state == CDeviceHandlerConnectionInfo::eNotFound) return;
-  // Which box is active follows the boxes' own connection reports (ChooseBox); any other state
-  // change only republishes the offsets.
+  const int32_t kind = payload->m_nSystemDevice;
+  const bool sideBox = kind == kLeftBox || kind == kRightBox;
+  if (state == CDeviceHandlerConnectionInfo::eConnected) {
+    if (!sideBox) return;
+    SetRole(m_pSingle.get(), 1);
+    SetRole(HandlerOf(kind), 2);
+    return;
+  }
+  if (state == CDeviceHandlerConnectionInfo::eNotFound) {
+    if (!sideBox) return;
+    if (!IsBoxConnected(kind == kLeftBox ? kRightBox : kLeftBox)) SetRole(m_pSingle.get(), 2);
+    SetRole(HandlerOf(kind), 1);
+    return;
+  }
+  // Any other state change only republishes the offsets.
   ApplySensorSwap();
 }
 

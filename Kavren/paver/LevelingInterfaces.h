@@ -9,7 +9,11 @@
 //
 // COstremControlSystemInterface feeds the Ostrem 2D system through its single box or its left
 // and right boxes: the values go to the first connected box (single, left, right), else to the
-// right one.
+// right one. The boxes' roles follow their connection reports: a side box that connects becomes
+// the active one (role 2) and the single box the standby (role 1); when a side box goes and the
+// other is not connected either, the single box is active again. The boxes write the side offsets
+// as four parameters (0 and 1 the left side, 2 and 3 the right, raw 32 000 = 0 m, 0.1 mm a step),
+// taken only from the boxes' own addresses.
 //
 // The device calls go through the protected Send* hooks, which the tests replace.
 
@@ -19,6 +23,7 @@
 #include "Kavren/devices/RawCANHandlers.h"
 #include "Kavren/paver/PaverControlSystemInterface.h"
 #include "devices/can/CANFrameRouter.h"
+#include "devices/j1939handler/ParameterEditingHandler.h"
 
 class CTamsoInfo;
 class CNavigationParameters;
@@ -101,6 +106,16 @@ class COstremControlSystemInterface : public CPaverControlSystemInterface {
 
   // The box the values go to: 85, 86 or 87.
   int32_t ChooseBox() const;
+  // The boxes' hold: "no value" for both sides, from the display's address to every box.
+  std::vector<CCANFrame> GetSafeStateFrames() const override;
+  // A side-offset parameter written by a box: parameters 0 and 1 set the left side, 2 and 3 the
+  // right; false for another parameter.
+  bool OnOffsetParameterWritten(uint16_t parameter, uint32_t rawValue);
+
+  static constexpr uint16_t kOffsetParameters[4] = {0, 2, 1, 3};
+  static constexpr uint32_t kOffsetParameterType = 3;  // a 2-byte integer
+  static constexpr uint8_t kOffsetRefused = 3;
+  static constexpr uint8_t kDisplayAddress = 246;
 
  protected:
   virtual bool IsBoxConnected(int32_t box) const;
@@ -110,6 +125,11 @@ class COstremControlSystemInterface : public CPaverControlSystemInterface {
   std::shared_ptr<COstremDeviceHandler> m_pSingle;
   std::shared_ptr<COstremDeviceHandler> m_pLeft;
   std::shared_ptr<COstremDeviceHandler> m_pRight;
+  // One offset-parameter server a box, each taking writes from its own box only.
+  std::vector<std::unique_ptr<ParameterEditing::CHandler>> m_vecOffsetServers;
+
+  COstremDeviceHandler* HandlerOf(int32_t box) const;
+  static void SetRole(COstremDeviceHandler* handler, int32_t role);
 };
 
 }  // namespace kavren

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/TamsoInfo.h"
+#include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/testing/ScriptedJ1939Peer.h"
 
 namespace kavren {
 namespace {
@@ -388,6 +391,111 @@ TEST_F(LevelingTest, NoValuesAfterStartOrLostPositioningUntilTheOperatorSwitches
   Manual(face);
   face.ProcessSolution(m_solution);
   EXPECT_EQ(face.m_sent.back().what, "values");
+}
+
+// The Ostrem boxes on the display's J1939 node of a memory bus.
+class OstremBoxesTest : public LevelingTest {
+ protected:
+  void TearDown() override {
+    face.reset();
+    bench.reset();
+    LevelingTest::TearDown();
+  }
+  CRecordingOstrem& Make() {
+    bench.emplace();
+    // The bench owns the stack; the interface only borrows it here.
+    face = std::make_unique<CRecordingOstrem>(
+        3, std::shared_ptr<CJ1939_ControlBoxHandlerStack>(std::shared_ptr<void>(), &bench->m_controlBox), m_engine);
+    return *face;
+  }
+  std::vector<int32_t> Roles() const {
+    return {face->GetSingleHandler()->GetConnectionInfo().m_nExpectation,
+            face->GetLeftHandler()->GetConnectionInfo().m_nExpectation,
+            face->GetRightHandler()->GetConnectionInfo().m_nExpectation};
+  }
+  void Report(int32_t kind, int32_t state) {
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = kind;
+    info->m_nConnectionState = state;
+    face->ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
+  }
+
+  std::optional<testing_can::CJ1939DeviceHandlerTestBench> bench;
+  std::unique_ptr<CRecordingOstrem> face;
+};
+
+TEST_F(OstremBoxesTest, RolesFollowTheSideBoxesConnectionReports) {
+  Make();
+  ASSERT_EQ(Roles(), (std::vector<int32_t>{2, 1, 1}));
+  struct SStep {
+    int32_t kind, state;
+    std::vector<int32_t> connected;  // the boxes connected after the report
+    std::vector<int32_t> roles;      // single, left, right
+  };
+  const SStep steps[] = {
+      {85, 3, {85}, {2, 1, 1}},      // the single box itself changes no role
+      {86, 3, {85, 86}, {1, 2, 1}},  // a side box connects: it is active, the single box standby
+      {87, 3, {85, 86, 87}, {1, 2, 2}},
+      {87, 0, {85, 86}, {1, 2, 1}},  // the right goes while the left stays: the single box waits
+      {86, 0, {85}, {2, 1, 1}},      // neither side box is left: the single box is active again
+      {85, 0, {}, {2, 1, 1}},
+  };
+  for (const SStep& step : steps) {
+    face->m_connected = step.connected;
+    Report(step.kind, step.state);
+    EXPECT_EQ(Roles(), step.roles) << step.kind << "/" << step.state;
+  }
+  // Other states only republish the offsets.
+  CPublishedMessages<CPaver2DControlSystemOffsets> offsets;
+  Report(86, 1);
+  EXPECT_TRUE(offsets.WaitFor(1));
+  EXPECT_EQ(Roles(), (std::vector<int32_t>{2, 1, 1}));
+}
+
+TEST_F(OstremBoxesTest, RestFramesSendNoValueToBothSides) {
+  Make();
+  const std::vector<CCANFrame> frames = face->GetSafeStateFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].id, 0x18FFDBF6u);
+    EXPECT_EQ(frames[i].channel, 0);
+    const std::vector<uint8_t> data(frames[i].data, frames[i].data + frames[i].length);
+    EXPECT_EQ(data, (std::vector<uint8_t>{0x00, static_cast<uint8_t>(i == 0 ? 0x00 : 0x80), 0x01, 0xFA, 0x01, 0xFA,
+                                          0x01, 0xFA}));
+  }
+}
+
+TEST_F(OstremBoxesTest, BoxesWriteTheSideOffsetsAsParameters) {
+  Make();
+  testing_can::CScriptedJ1939Peer box(*bench, 0x40, ostrem::kBoxName);
+  box.Claim();
+  auto write = [&](testing_can::CScriptedJ1939Peer& peer, uint16_t id, uint16_t raw) {
+    peer.TakeMessages();
+    peer.Send(0xEF00, {0xC0, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 3, static_cast<uint8_t>(raw),
+                       static_cast<uint8_t>(raw >> 8)});
+    peer.Run(20);
+    for (const CJ1939Message& m : peer.TakeMessages())
+      if (m.GetPGN() == 0xEF00 && m.GetByte(0) == 0xC1) return static_cast<int>(m.GetByte(3));
+    return -1;  // no reply
+  };
+  // The left mast is selected: parameters 0 and 1 move its offset, 2 and 3 (the right side) are
+  // answered but leave it.
+  struct SCase {
+    uint16_t parameter, raw;
+    double left;
+  };
+  const SCase cases[] = {{0, 33000, 0.1}, {2, 32000, 0.1}, {1, 31000, -0.1}, {3, 32500, -0.1}};
+  for (const SCase& c : cases) {
+    EXPECT_EQ(write(box, c.parameter, c.raw), 0) << c.parameter;
+    EXPECT_NEAR(face->GetOffsets().m_aSides[0].m_dOffset, c.left, 1e-12) << c.parameter;
+  }
+  // Another node on the bus cannot move the offsets.
+  testing_can::CScriptedJ1939Peer stranger(*bench, 0x41, 0xB000830011600000ULL);
+  stranger.Claim();
+  EXPECT_EQ(write(stranger, 0, 40000), -1);
+  EXPECT_NEAR(face->GetOffsets().m_aSides[0].m_dOffset, -0.1, 1e-12);
+  // A parameter that is not in the table gets no reply and changes nothing.
+  EXPECT_EQ(write(box, 4, 40000), -1);
 }
 
 }  // namespace

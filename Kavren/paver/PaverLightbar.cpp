@@ -1,5 +1,7 @@
 #include "Kavren/paver/PaverLightbar.h"
 
+#include <utility>
+
 #include <cmath>
 
 #include "Kavren/settings/PavingKeys.h"
@@ -86,6 +88,13 @@ void CLightbarController::SetBrightnessPattern(bool on) {
   m_eState = GuidanceState();
 }
 
+void CLightbarController::SetBrightness(BYTE level) {
+  for (CLightbarSettings* bar : {m_pLeft.get(), m_pRight.get(), m_pCentre.get()})
+    if (bar) bar->m_byIntensity = level;
+  m_bResend = true;
+  m_bSidesChanged = m_bCentreChanged = true;
+}
+
 void CLightbarController::SendPattern(const CLightbarSettings& bar, double value) {
   const CLightbarPattern pattern = GetLightbarPattern(bar, value);
   if (pattern.absentOrFar && !m_bBlinkOn)
@@ -113,7 +122,7 @@ void CLightbarController::ShowSweepStep() {
 }
 
 void CLightbarController::Tick(DWORD now) {
-  bool changed = false;
+  bool changed = std::exchange(m_bResend, false);
   if (m_eState != m_eLoggedState) {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "Lightbar Update State changed to %s",
                         kStateNames[m_eState]);
@@ -254,6 +263,7 @@ void CLightbarThread::ThreadBody() {
 void CLightbarThread::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) {
   if (!m_pController) return;
   switch (static_cast<int>(payload->GetEvent())) {
+    case 10: m_pController->SetBrightness(static_cast<BYTE>(payload->GetParam() & 0xFF)); break;
     case 11: m_pController->SetTestPattern(true); break;
     case 12: m_pController->SetTestPattern(false); break;
     case 13: m_pController->SetBrightnessPattern(true); break;

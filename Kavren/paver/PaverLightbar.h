@@ -66,6 +66,10 @@ class CLightbarController {
   void OnNavigationParameters(std::shared_ptr<const CNavigationParameters> message, DWORD now);
   void SetTestPattern(bool on);
   void SetBrightnessPattern(bool on);
+  // Every lightbar's LEDs at `level` from now on (the LED command carries the brightness): what
+  // is shown goes out again at once at the new level. The intensity setting returns with the
+  // next settings change.
+  void SetBrightness(BYTE level);
   EUpdateState GetState() const { return m_eState; }
 
  private:
@@ -86,6 +90,7 @@ class CLightbarController {
   bool m_bCentreChanged = false;
   bool m_bSidesChanged = false;
   bool m_bStale = false;
+  bool m_bResend = false;  // the next tick sends the picture again, changed or not
   DWORD m_dwLastNavigation = 0;
   std::shared_ptr<CLightbarSettings> m_pLeft, m_pRight, m_pCentre;
   std::shared_ptr<const CNavigationParameters> m_pLatest;

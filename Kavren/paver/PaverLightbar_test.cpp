@@ -21,13 +21,15 @@ class CRecordingLightbar : public CQM_LightbarInterface {
  public:
   bool Open() override { return true; }
   void AllOff(BYTE address, BYTE) override { m_frames.push_back({address, 0}); }
-  bool SetLeds(BYTE address, BYTE, DWORD mask) override {
+  bool SetLeds(BYTE address, BYTE level, DWORD mask) override {
     m_frames.push_back({address, mask});
+    m_levels.push_back(level);
     return true;
   }
   bool SendUnitAddress(BYTE) override { return true; }
   std::vector<SFrame> Take() { return std::exchange(m_frames, {}); }
   std::vector<SFrame> m_frames;
+  std::vector<BYTE> m_levels;  // the brightness of each LED command
 };
 
 TEST(PaverLightbarPattern, CentrePairThenPairsTowardsOneEnd) {
@@ -135,6 +137,37 @@ TEST_F(PaverLightbarTest, TestPictureAndBrightnessRequests) {
   m_bar.Take();
   m_controller.SetBrightnessPattern(false);
   EXPECT_EQ(m_bar.Take(), (std::vector<SFrame>{{254, 0}})) << "event 14 clears at once";
+}
+
+TEST_F(PaverLightbarTest, BrightnessResendsWhatIsShownAtTheNewLevel) {
+  StartGuiding();
+  Navigation(0.02, -0.02, 0.0);
+  Tick();
+  m_bar.Take();
+  m_bar.m_levels.clear();
+  // During guidance: the same patterns again, at the new level, without a navigation change.
+  m_controller.SetBrightness(7);
+  Tick();
+  EXPECT_EQ(m_bar.Take(), (std::vector<SFrame>{{33, 0x1FF800}, {35, 0x1FF8}, {34, 0x1800}}));
+  EXPECT_EQ(m_bar.m_levels, (std::vector<BYTE>{7, 7, 7}));
+  Tick();
+  EXPECT_TRUE(m_bar.Take().empty()) << "sent once";
+  // In the other pictures: the picture again at once, not a second later.
+  for (bool test : {true, false}) {
+    if (test)
+      m_controller.SetTestPattern(true);
+    else
+      m_controller.SetBrightnessPattern(true);
+    Tick();
+    m_bar.Take();
+    m_bar.m_levels.clear();
+    m_controller.SetBrightness(3);
+    Tick();
+    EXPECT_FALSE(m_bar.Take().empty()) << test;
+    EXPECT_FALSE(m_bar.m_levels.empty());
+    for (BYTE level : m_bar.m_levels) EXPECT_EQ(level, 3) << test;
+    if (test) m_controller.SetTestPattern(false);
+  }
 }
 
 TEST_F(PaverLightbarTest, SilentEngineShowsAbsentNotTheLastGuidance) {

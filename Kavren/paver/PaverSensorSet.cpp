@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "Kavren/devices/FerncrestLink.h"
 #include "Kavren/devices/RawCANHandlers.h"
 #include "Kavren/messages/DimensionsStatus.h"
+#include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/Paver2DControlSystemOffsets.h"
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/paver/PaverRequests.h"
@@ -16,9 +18,15 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/IOManagerHeartbeat.h"
+#include "devices/heading/J1939GrunoDeviceHandler.h"
+#include "devices/j1939handler/IdentificationStates.h"
 #include "devices/sensors/GrunoDualChannelData.h"
+#include "devices/sensors/GrunoGyroData.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "devices/totalstation/LurdoDeviceHandler.h"
+#include "devices/totalstation/QXJOnFernCrestAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
+#include "devices/totalstation/TamsoRadioDeviceHandler.h"
 #include "gnc/BladeBasisSolver.h"
 
 namespace kavren {
@@ -49,11 +57,72 @@ double RollOf(const CMachineFrame& frame) {
   return std::atan2(x.z, std::hypot(x.x, x.y));
 }
 
+constexpr char kLeftTargetPrefix[] = "Machine.Paver.ZWJ.DeviceHandler.LeftNK255.";
+constexpr char kRightTargetPrefix[] = "Machine.Paver.ZWJ.DeviceHandler.RightNK255.";
+constexpr int32_t kRadioEcuKind = 52;
+
+CDeviceHandlerConnectionInfo MakeRecord(int32_t kind, const std::string& name, int32_t expectation, BYTE address) {
+  return CDeviceHandlerConnectionInfo(kind, CSoftwareVersionPair::UnknownTwoPart(), address, name, expectation, false,
+                                      0);
+}
+
+// The mast tilt sensors and the radio ECU answer to these NAMEs (manufacturer 139, industry
+// group 3).
+J1939_NAME MakeSensorName(uint8_t function, bool arbitraryAddressCapable) {
+  J1939::NameFields fields;
+  fields.manufacturerCode = 139;
+  fields.industryGroup = 3;
+  fields.function = function;
+  fields.arbitraryAddressCapable = arbitraryAddressCapable;
+  return J1939::MakeName(fields);
+}
+J1939_NAME TiltSensorName() { return MakeSensorName(0x86, false); }
+J1939_NAME RadioEcuName() { return MakeSensorName(0x81, true); }
+
+// A mast tilt sensor: identified by its software version, then connected, delivering its slope
+// channels and rates.
+class CMastTiltSensorHandler final : public CJ1939GrunoDeviceHandler {
+ public:
+  CMastTiltSensorHandler(const CDeviceHandlerConnectionInfo& info, CJ1939_ControlBoxHandlerStack& stack,
+                         unsigned instance, const CGrunoSettingsKeys& settings, GyroSink gyro, DualChannelSink tilt)
+      : CJ1939GrunoDeviceHandler(info, stack, TiltSensorName(), instance, nullptr, settings, std::move(gyro), false,
+                                 std::move(tilt), false) {}
+
+  void OnDeviceEvent(int event) override {
+    if (!m_connectionInfo.m_bAssumedPresent && event == eDeviceSucceededEvent &&
+        GetCurrentStateAs<CGetSoftwareVersionState>()) {
+      TransitionTo<CJ1939GrunoConnectedState>();
+      return;
+    }
+    CJ1939GrunoDeviceHandler::OnDeviceEvent(event);
+  }
+};
+
 void RespondWithValues(const std::shared_ptr<const CRequest>& request, LONG status, double first, double second) {
   PublishResponse(new CMastLeanCalibrationResponse(request->GetId(), status, first, second));
 }
 
 }  // namespace
+
+// ---- CCoordRing ----
+
+void CCoordRing::SetCapacity(size_t capacity) {
+  m_storage.assign(std::max<size_t>(capacity, 1), kNull);
+  m_nHead = 0;
+  m_nSize = 0;
+}
+
+void CCoordRing::push_back(const C3DCoord& p) {
+  if (m_nSize == m_storage.size()) pop_front();
+  m_storage[(m_nHead + m_nSize) % m_storage.size()] = p;
+  ++m_nSize;
+}
+
+void CCoordRing::pop_front() {
+  if (m_nSize == 0) return;
+  m_nHead = (m_nHead + 1) % m_storage.size();
+  --m_nSize;
+}
 
 // ---- COrientationBuffer ----
 
@@ -61,6 +130,7 @@ void COrientationBuffer::Configure(double minSeparation, int minPositions, int m
   m_dMinSeparation = Present(minSeparation) ? minSeparation : 0.0;
   m_nMinPositions = static_cast<size_t>(std::max(minPositions, 2));
   m_nMaxPositions = static_cast<size_t>(std::max(maxPositions, minPositions));
+  m_positions.SetCapacity(m_nMaxPositions + 1);
 }
 
 void COrientationBuffer::Push(double x, double y) {
@@ -86,7 +156,8 @@ void COrientationBuffer::Push(double x, double y) {
       // The machine reversed: mirror the history through the newest position so that the
       // heading stays available, and remember the direction.
       const C3DCoord n = newest;
-      for (C3DCoord& e : m_positions) {
+      for (size_t i = 0; i < m_positions.size(); ++i) {
+        C3DCoord& e = m_positions[i];
         e.x = 2 * n.x - e.x;
         e.y = 2 * n.y - e.y;
       }
@@ -115,6 +186,7 @@ C3DCoord COrientationBuffer::GetHeadingVector() const {
 
 void CPositionAverager::SetWindow(int length) {
   m_nLength = static_cast<size_t>(std::max(length, 1));
+  m_window.SetCapacity(m_nLength + 1);
   Clear();
 }
 
@@ -196,17 +268,77 @@ CPaverSensorSet::~CPaverSensorSet() {
   UnsubscribeFromMessage<CRequest>(this);
   UnsubscribeFromMessage<CIOManagerHeartbeat>(this);
   LeaveProxyThread();
-  if (m_pTotalStation) m_pTotalStation->SetDataCallback(nullptr);
+  if (m_pTotalStation) {
+    m_pTotalStation->SetDataCallback(nullptr);
+    m_pTotalStation->SetAgents(nullptr, nullptr);
+  }
+  // The handlers go before the buses they work on (the members are released in reverse order:
+  // radio ECU, radio, agent, total station, tilt sensors, targets, then the buses).
+  m_vecSensors.clear();
 }
 
 void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                                            std::shared_ptr<CCANFrameRouter> rawRouter) {
-  static_cast<void>(stack);
+  CPavingKeys& keys = GetPavingKeys();
+  m_pStack = stack;
+  m_pRawRouter = rawRouter;
+  if (stack) {
+    // The mast targets: the selected mast's is the active one.
+    const char* prefixes[2] = {kLeftTargetPrefix, kRightTargetPrefix};
+    for (int index = 0; index < 2; ++index) {
+      const int side = index + 1;
+      m_apTargets[index] = std::make_shared<CLurdoDeviceHandler>(
+          *stack, static_cast<unsigned>(side),
+          MakeRecord(CLurdoDeviceHandler::kSystemDevice, index == 0 ? "NK255 Left" : "NK255 Right",
+                     m_nMastSelected == side ? 2 : 1, CLurdoDeviceHandler::kDefaultAddress),
+          prefixes[index]);
+      AddSensor(m_apTargets[index]);
+    }
+    for (int index = 0; index < 2; ++index) {
+      const int side = index + 1;
+      if (GetSideFlag(side) == 0) continue;
+      m_apTiltSensors[index] = std::make_shared<CMastTiltSensorHandler>(
+          MakeRecord(side == 1 ? kLeftTiltKind : kRightTiltKind, side == 1 ? "Left Mast Tilt" : "Right Mast Tilt", 2,
+                     CDeviceHandlerConnectionInfo::kNoPreferredAddress),
+          *stack, static_cast<unsigned>(side), m_tiltSettings,
+          [this, side](const CGrunoGyroData& data) { OnGyroData(side, data); },
+          [this, side](const CGrunoDualChannelData& data) { OnTiltData(side, data); });
+      AddSensor(m_apTiltSensors[index]);
+    }
+  }
+
   m_pTotalStation = std::make_shared<CTamsoDeviceHandler>("Tamso");
   m_pTotalStation->SetDataCallback([this](const CQYJSensorData& data) { OnTargetData(data); });
   AddSensor(m_pTotalStation);
+
+  if (stack) {
+    // The instrument link runs over the machine's radio. The site-network agent is not made: no
+    // code is ever loaded from the program's folder to reach the site network.
+    m_pRadioLinkAgent = std::make_shared<CQXJOnFernCrestAgent>(*stack, m_pTotalStation.get(),
+                                                               CQXJOnFernCrestAgent::MakeConnectionInfo(1));
+    m_pTotalStation->SetAgents(m_pRadioLinkAgent.get(), nullptr);
+    AddSensor(m_pRadioLinkAgent);
+
+    m_pRadio = std::make_shared<CTamsoRadioDeviceHandler>(
+        *stack, CTamsoRadioDeviceHandler::MakeConnectionInfo(1, "ZUJ8735"),
+        CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u,
+        CTamsoRadioDeviceHandler::MakeQWKSettings(keys.TamsoRadioChannel.GetValue(),
+                                                  keys.TamsoRadioNetworkID.GetValue()),
+        false);
+    CTamsoDeviceHandler* station = m_pTotalStation.get();
+    m_pRadio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
+    m_pRadio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
+    AddSensor(m_pRadio);
+
+    m_pRadioEcu = std::make_shared<CKavrenFerncrestDeviceHandler>(
+        MakeRecord(kRadioEcuKind, "RadioECU", 1, CDeviceHandlerConnectionInfo::kNoPreferredAddress), *stack,
+        RadioEcuName(), 1u, nullptr,
+        [](DWORD maxAgeMs) { return KeepLatestMessage::GetLatest<C3DSolution>(maxAgeMs).Get(); }, false);
+    AddSensor(m_pRadioEcu);
+  }
+
   if (rawRouter) {
-    const bool ledraMatic = GetPavingKeys().PaverMachineControlInterface.GetValue() == eLedraMatic;
+    const bool ledraMatic = keys.PaverMachineControlInterface.GetValue() == eLedraMatic;
     const CDeviceHandlerConnectionInfo info(kScreedSlopeKind, CSoftwareVersionPair::UnknownTwoPart(),
                                             CDeviceHandlerConnectionInfo::kNoPreferredAddress,
                                             ledraMatic ? "Digi Slope" : "KV855", 2, false, 0);
@@ -215,8 +347,38 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
   }
 }
 
+void CPaverSensorSet::OnGyroData(int side, const CGrunoGyroData& data) {
+  if ((side != 1 && side != 2) || m_nMastSelected != side) return;
+  const int index = side - 1;
+  if (!data.IsValid()) {
+    m_aGyro[index] = {kNoValue, kNoValue, kNoValue};
+    return;
+  }
+  CPavingKeys& keys = GetPavingKeys();
+  const int orientation =
+      side == 1 ? keys.PaverMountingLeftOrientation.GetValue() : keys.PaverMountingRightOrientation.GetValue();
+  const bool upsideDown =
+      (side == 1 ? keys.PaverMountingLeftUpsideDown.GetValue() : keys.PaverMountingRightUpsideDown.GetValue()) != 0;
+  // The same mounting rule as the lean: a quarter turn swaps the two tilt axes, upside down
+  // reverses every axis.
+  double back = (orientation % 2) != 0 ? data.m_dRollRate : data.m_dPitchRate;
+  double in = (orientation % 2) != 0 ? data.m_dPitchRate : data.m_dRollRate;
+  double yaw = data.m_dYawRate;
+  if (upsideDown) {
+    if (Present(back)) back = -back;
+    if (Present(in)) in = -in;
+    if (Present(yaw)) yaw = -yaw;
+  }
+  m_aGyro[index] = {back, in, yaw};
+}
+
 void CPaverSensorSet::ReadSettings() {
   CPavingKeys& keys = GetPavingKeys();
+  // The mast tilt sensors' handler settings are the paver's own angle-sensor keys (the handler
+  // sends the sensor no start-up configuration, so the reporting rate stays with those keys).
+  m_tiltSettings.m_filterCutoff = keys.PaverAngleSensorHandler.GrunoAntiAliasFilterCutoffFrequency;
+  m_tiltSettings.m_filterPoles = keys.PaverAngleSensorHandler.GrunoAntiAliasFilterNumberPoles;
+  m_tiltSettings.m_useDualAxisMode = keys.PaverAngleSensorHandler.UseDualAxisMode;
   m_orientation.Configure(keys.PaverOrientationBufferMinPositionSeparationMetres.GetValue(),
                           keys.PaverOrientationBufferMinPositions.GetValue(),
                           keys.PaverOrientationBufferMaxPositions.GetValue());
@@ -549,6 +711,12 @@ void CPaverSensorSet::ApplySensorSwap() {
   WriteTraceIfEnabled(Level(eTraceInfo), "PaverSensorSet received eApplySensorSwap");
   const int selected = GetPavingKeys().PaverMastSelected.GetValue();
   if (selected != 1 && selected != 2) return;
+  // The selected mast's target becomes the active one (role 2), the other the standby (role 1);
+  // the total station's readings keep coming to OnTargetData and now stand for the new side.
+  CLurdoDeviceHandler* active = m_apTargets[selected - 1].get();
+  CLurdoDeviceHandler* standby = m_apTargets[2 - selected].get();
+  if (standby && standby->GetConnectionInfo().m_nExpectation != 1) standby->SetExpectation(1);
+  if (active && active->GetConnectionInfo().m_nExpectation != 2) active->SetExpectation(2);
   m_nMastSelected = selected;
   m_aMasts[0].selected = selected == 1;
   m_aMasts[1].selected = selected == 2;

@@ -19,7 +19,6 @@
 //
 // Runs on the I/O manager thread; no locks are taken.
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "SharedLib/numeric/LowPassFilter.h"
 #include "SharedLib/stats/AveragingBuffers.h"
 #include "devices/can/CANFrameRouter.h"
+#include "devices/heading/J1939GrunoDeviceHandler.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/sensors/QYJSensorData.h"
 
@@ -39,7 +39,11 @@ class CIOManagerHeartbeat;
 class CPaver2DControlSystemOffsets;
 class CRequest;
 class CRequestUpdate;
+class CKavrenFerncrestDeviceHandler;
+class CLurdoDeviceHandler;
+class CQXJOnFernCrestAgent;
 class CTamsoDeviceHandler;
+class CTamsoRadioDeviceHandler;
 class CTypicalSensorData;
 
 namespace kavren {
@@ -47,9 +51,32 @@ namespace kavren {
 class CMastLeanCalibrationRequest;
 class CPaver3DBenchRequest;
 
+// Positions oldest first in storage made once (SetCapacity), so that the set's per-reading path
+// allocates nothing. A push to a full ring drops the oldest.
+class CCoordRing {
+ public:
+  void SetCapacity(size_t capacity);
+  bool empty() const { return m_nSize == 0; }
+  size_t size() const { return m_nSize; }
+  void clear() { m_nSize = 0; }
+  void push_back(const C3DCoord& p);
+  void pop_front();
+  // 0 is the oldest.
+  C3DCoord& operator[](size_t i) { return m_storage[(m_nHead + i) % m_storage.size()]; }
+  const C3DCoord& operator[](size_t i) const { return m_storage[(m_nHead + i) % m_storage.size()]; }
+  const C3DCoord& front() const { return (*this)[0]; }
+  const C3DCoord& back() const { return (*this)[m_nSize - 1]; }
+
+ private:
+  std::vector<C3DCoord> m_storage = std::vector<C3DCoord>(1);
+  size_t m_nHead = 0;
+  size_t m_nSize = 0;
+};
+
 // The horizontal positions the heading comes from, oldest first, and the direction flag.
 class COrientationBuffer : public COrientationSource {
  public:
+  COrientationBuffer() { m_positions.SetCapacity(m_nMaxPositions + 1); }
   void Configure(double minSeparation, int minPositions, int maxPositions);
   void Push(double x, double y);
   // newest - oldest, or oldest - newest with the direction flag set; absent with too few.
@@ -62,7 +89,7 @@ class COrientationBuffer : public COrientationSource {
   static constexpr double kRestartDistance = 1.0;
 
  private:
-  std::deque<C3DCoord> m_positions;
+  CCoordRing m_positions;
   bool m_bDirection = false;
   double m_dMinSeparation = 0.1;
   size_t m_nMinPositions = 5;
@@ -72,13 +99,14 @@ class COrientationBuffer : public COrientationSource {
 // A moving average of positions; one absent position in the window makes the average absent.
 class CPositionAverager {
  public:
+  CPositionAverager() { m_window.SetCapacity(m_nLength + 1); }
   void SetWindow(int length);
   void Add(const C3DCoord& point);
   C3DCoord GetAverage() const;
   void Clear();
 
  private:
-  std::deque<C3DCoord> m_window;
+  CCoordRing m_window;
   size_t m_nLength = 1;
   size_t m_nAbsent = 0;
   double m_adSum[3] = {0, 0, 0};
@@ -136,7 +164,10 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   explicit CPaverSensorSet(CPositionProcessingHandler* handler);
   ~CPaverSensorSet() override;
 
-  // The total station, the targets and the screed slope sensor on the given buses.
+  // The device handlers, in this order: the left and right mast targets, the mast tilt sensors the
+  // side flags ask for, the total station, its radio-link agent, the total-station radio, the
+  // radio ECU and the screed slope sensor. Without a J1939 stack only the total station and the
+  // screed slope sensor are made; without the raw bus no screed slope sensor.
   void CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                             std::shared_ptr<CCANFrameRouter> rawRouter);
 
@@ -157,6 +188,7 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   // Device callbacks (the handlers call them on the I/O manager thread).
   void OnTargetData(const CQYJSensorData& data);
   void OnTiltData(int side, const CGrunoDualChannelData& data);
+  void OnGyroData(int side, const CGrunoGyroData& data);
   void OnScreedSlope(const CTypicalSensorData& data);
 
   // Counts the solutions made; the bench takes one sample per new solution.
@@ -176,6 +208,15 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   }
   int GetSideFlag(int side) const { return side == 1 ? m_nLeftFlag : m_nRightFlag; }
   const std::shared_ptr<CTamsoDeviceHandler>& GetTotalStation() const { return m_pTotalStation; }
+  // side 1 left, 2 right; empty when not made.
+  const std::shared_ptr<CLurdoDeviceHandler>& GetTarget(int side) const { return m_apTargets[side == 1 ? 0 : 1]; }
+  const std::shared_ptr<CJ1939GrunoDeviceHandler>& GetTiltSensor(int side) const {
+    return m_apTiltSensors[side == 1 ? 0 : 1];
+  }
+  const C3DCoord& GetGyroVector(int side) const { return m_aGyro[side == 1 ? 0 : 1]; }
+  const std::shared_ptr<CQXJOnFernCrestAgent>& GetRadioLinkAgent() const { return m_pRadioLinkAgent; }
+  const std::shared_ptr<CTamsoRadioDeviceHandler>& GetRadio() const { return m_pRadio; }
+  const std::shared_ptr<CKavrenFerncrestDeviceHandler>& GetRadioEcu() const { return m_pRadioEcu; }
 
  private:
   void ReadSettings();
@@ -237,7 +278,18 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   C3DCoord m_lastEnds[2] = {{kNoValue, kNoValue, kNoValue}, {kNoValue, kNoValue, kNoValue}};  // left, right
   DWORD m_dwSolutionCount = 0;
 
+  CGrunoSettingsKeys m_tiltSettings;
+  C3DCoord m_aGyro[2] = {{kNoValue, kNoValue, kNoValue}, {kNoValue, kNoValue, kNoValue}};  // left, right
+
+  // The buses the handlers work on, kept while they live.
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_pStack;
+  std::shared_ptr<CCANFrameRouter> m_pRawRouter;
+  std::shared_ptr<CLurdoDeviceHandler> m_apTargets[2];  // left, right
+  std::shared_ptr<CJ1939GrunoDeviceHandler> m_apTiltSensors[2];
   std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
+  std::shared_ptr<CQXJOnFernCrestAgent> m_pRadioLinkAgent;
+  std::shared_ptr<CTamsoRadioDeviceHandler> m_pRadio;
+  std::shared_ptr<CKavrenFerncrestDeviceHandler> m_pRadioEcu;
   std::unique_ptr<CPaverStateManager> m_pStateManager;
 };
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <optional>
 
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/paver/PaverRequests.h"
@@ -17,6 +19,10 @@
 #include "devices/framework/IOManagerHeartbeat.h"
 #include "devices/sensors/GrunoDualChannelData.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/testing/ScriptedJ1939Peer.h"
+#include "devices/totalstation/LurdoDeviceHandler.h"
+#include "devices/totalstation/TamsoDeviceHandler.h"
 
 namespace kavren {
 namespace {
@@ -184,6 +190,18 @@ TEST_F(PaverSensorSetTest, OrientationBufferRestartsAfterAJumpAndMirrorsOnRevers
   EXPECT_EQ(buffer.GetHeadingVector().x, kNoValue);
   buffer.Push(1.5, 0.6);
   EXPECT_NE(buffer.GetHeadingVector().x, kNoValue);
+}
+
+TEST_F(PaverSensorSetTest, OrientationBufferKeepsTheNewestPositionsWhenFull) {
+  COrientationBuffer buffer;
+  buffer.Configure(0.05, 3, 3);
+  for (int i = 0; i < 7; ++i) buffer.Push(0, 0.2 * i);  // wraps its storage twice over
+  EXPECT_EQ(buffer.GetSize(), 3u);
+  EXPECT_NEAR(buffer.GetHeadingVector().y, 0.4, 1e-12) << "1.2 - 0.8";
+  // Mirroring a wrapped buffer: the newest stays, the two before it are mirrored through it.
+  buffer.Push(0, 1.0);
+  EXPECT_EQ(buffer.GetSize(), 3u);
+  EXPECT_NEAR(buffer.GetStateHeadingVector().y, -0.4, 1e-12) << "1.0 - mirrored 1.4";
 }
 
 TEST_F(PaverSensorSetTest, AveragerIsAbsentWhileAnAbsentPositionIsInItsWindow) {
@@ -366,6 +384,155 @@ TEST_F(PaverBenchTest, MastLeanCalibrationSetsOffsetsOrAborts) {
   ASSERT_TRUE(answer(3));
   EXPECT_EQ(answer(3)->m_lStatus, 2);
   EXPECT_FALSE(m_pSet->IsCalibrationRunning());
+}
+
+// The handlers on the display's J1939 node of a memory bus.
+class PaverDeviceHandlersTest : public PaverSensorSetTest {
+ protected:
+  void TearDown() override {
+    m_pSet.reset();
+    m_bench.reset();
+    PaverSensorSetTest::TearDown();
+  }
+  CPaverSensorSet& BuildWithHandlers() {
+    m_bench.emplace();
+    Build();
+    // The bench owns the stack; the set only borrows it here.
+    m_pSet->CreateDeviceHandlers(
+        std::shared_ptr<CJ1939_ControlBoxHandlerStack>(std::shared_ptr<void>(), &m_bench->m_controlBox), nullptr);
+    return *m_pSet;
+  }
+  struct SRecord {
+    int32_t kind;
+    std::string name;
+    int32_t expectation;
+  };
+  std::vector<SRecord> Records() const {
+    std::vector<CDeviceHandlerConnectionInfo> records;
+    m_pSet->CollectDeviceRecords(records);
+    std::vector<SRecord> result;
+    for (const CDeviceHandlerConnectionInfo& r : records)
+      result.push_back({r.m_nSystemDevice, r.m_strSystemDeviceName, r.m_nExpectation});
+    return result;
+  }
+  static J1939_NAME TiltName(uint8_t instance) {
+    J1939::NameFields fields;
+    fields.manufacturerCode = 139;
+    fields.industryGroup = 3;
+    fields.function = 0x86;
+    fields.functionInstance = instance;
+    return J1939::MakeName(fields);
+  }
+
+  std::optional<testing_can::CJ1939DeviceHandlerTestBench> m_bench;
+};
+
+TEST_F(PaverDeviceHandlersTest, HandlersFollowTheMastSetUpInOrder) {
+  struct SCase {
+    int selected;
+    int position;
+    std::vector<SRecord> records;
+  };
+  const SRecord station{8, "Tamso", 0}, agent{7, "QXJOnFernCrestAgent", 1}, radio{53, "ZUJ8735", 1},
+      ecu{52, "RadioECU", 1};
+  const SCase cases[] = {
+      {1, 1, {{4, "NK255 Left", 2}, {4, "NK255 Right", 1}, {72, "Left Mast Tilt", 2}, station, agent, radio, ecu}},
+      {1,
+       3,
+       {{4, "NK255 Left", 2},
+        {4, "NK255 Right", 1},
+        {72, "Left Mast Tilt", 2},
+        {73, "Right Mast Tilt", 2},
+        station,
+        agent,
+        radio,
+        ecu}},
+      {2, 2, {{4, "NK255 Left", 1}, {4, "NK255 Right", 2}, {73, "Right Mast Tilt", 2}, station, agent, radio, ecu}},
+  };
+  for (const SCase& c : cases) {
+    Keys().PaverMastSelected.SetValue(c.selected, nullptr);
+    Keys().PaverMastPosition.SetValue(c.position, nullptr);
+    BuildWithHandlers();
+    const std::vector<SRecord> records = Records();
+    ASSERT_EQ(records.size(), c.records.size()) << c.selected << "/" << c.position;
+    for (size_t i = 0; i < records.size(); ++i) {
+      EXPECT_EQ(records[i].kind, c.records[i].kind) << i;
+      EXPECT_EQ(records[i].name, c.records[i].name) << i;
+      EXPECT_EQ(records[i].expectation, c.records[i].expectation) << i;
+    }
+    // Each target keeps its own target id setting.
+    EXPECT_EQ(m_pSet->GetTarget(1)->GetTargetIdKey().GetName(), "Machine.Paver.ZWJ.DeviceHandler.LeftNK255.TargetID");
+    EXPECT_EQ(m_pSet->GetTarget(2)->GetTargetIdKey().GetName(), "Machine.Paver.ZWJ.DeviceHandler.RightNK255.TargetID");
+    m_pSet.reset();
+    m_bench.reset();
+  }
+  // The tilt sensors read the paver's own angle-sensor keys and add none of their own.
+  Keys().PaverMastSelected.SetValue(1, nullptr);
+  Keys().PaverAngleSensorHandler.GrunoAntiAliasFilterCutoffFrequency.SetValue(2.5, nullptr);
+  BuildWithHandlers();
+  ASSERT_TRUE(m_pSet->GetTiltSensor(1));
+  EXPECT_EQ(m_pSet->GetTiltSensor(1)->GetSettings().m_filterCutoff.GetValue(), 2.5);
+  store::CKeyID<int> probe;
+  EXPECT_FALSE(probe.Find(store::GetAppSettings(), "Machine.Paver.AngleSensors.RequiredReportingRate_ms"));
+}
+
+TEST_F(PaverDeviceHandlersTest, TiltRatesAndTargetReadingsReachTheSet) {
+  BuildWithHandlers();
+  testing_can::CScriptedJ1939Peer sensor(*m_bench, 0x50, TiltName(0));
+  sensor.Claim();
+  sensor.Send(0xFFCA, {0x21, 0x01, 0x02, 0x1E, 0x01, 0x00, 0xFF, 0xFF});  // software version
+  sensor.Run(20);
+  // Slope: channel A 1 degree, channel B -0.5 degree; rates: pitch 2 deg/s, roll 0, yaw -1 deg/s.
+  sensor.Send(0xF029, {0x00, 0x80, 0x7D, 0x00, 0xC0, 0x7C});
+  sensor.Send(0xF02A, {0x00, 0x7E, 0x00, 0x7D, 0x80, 0x7C});
+  sensor.Run(20);
+  EXPECT_EQ(m_pSet->GetSensorStatus(72), eSensorDataValid);
+  const double degree = std::numbers::pi / 180;
+  EXPECT_NEAR(m_pSet->GetGyroVector(1).x, 2 * degree, 1e-9);
+  EXPECT_NEAR(m_pSet->GetGyroVector(1).y, 0.0, 1e-9);
+  EXPECT_NEAR(m_pSet->GetGyroVector(1).z, -1 * degree, 1e-9);
+  CPublishedMessages<CSensorDiagnosticsData> diagnostics;
+  m_pSet->PublishSensorDiagnostics(C3DSolution{});
+  const auto block = diagnostics.WaitFor(1);
+  ASSERT_TRUE(block);
+  EXPECT_NEAR(block->m_aEntries[0].value, 1 * degree, 1e-9);
+  EXPECT_NEAR(block->m_aEntries[1].value, -0.5 * degree, 1e-9);
+
+  // The total station's readings reach the set through the callback it was given.
+  CQYJSensorData reading;
+  reading.SetStatus(eSensorDataValid);
+  reading.m_target = {1.0, 2.0, 3.0};
+  m_pSet->GetTotalStation()->DeliverReading(reading);
+  EXPECT_EQ(m_pSet->GetLatestTarget().m_target.y, 2.0);
+  EXPECT_EQ(m_pSet->GetOrientationBuffer().GetSize(), 1u);
+
+  // A sensor that stops reporting is no data: its lean and rate go.
+  sensor.SetSilent(true);
+  m_bench->Run(400);
+  EXPECT_EQ(m_pSet->GetSensorStatus(72), eSensorDataNoData);
+}
+
+TEST_F(PaverDeviceHandlersTest, SensorSwapMovesTheActiveRoleToTheSelectedMast) {
+  Keys().PaverMastPosition.SetValue(3, nullptr);
+  BuildWithHandlers();
+  auto swap = [this](int selected) {
+    Keys().PaverMastSelected.SetValue(selected, nullptr);
+    m_pSet->ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+        std::make_shared<const CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+            CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(98), 0})));
+  };
+  swap(2);
+  EXPECT_EQ(m_pSet->GetTarget(1)->GetConnectionInfo().m_nExpectation, 1);
+  EXPECT_EQ(m_pSet->GetTarget(2)->GetConnectionInfo().m_nExpectation, 2);
+  EXPECT_TRUE(m_pSet->GetMast(2).selected);
+  EXPECT_FALSE(m_pSet->GetMast(1).selected);
+  swap(1);
+  EXPECT_EQ(m_pSet->GetTarget(1)->GetConnectionInfo().m_nExpectation, 2);
+  EXPECT_EQ(m_pSet->GetTarget(2)->GetConnectionInfo().m_nExpectation, 1);
+  // A value with no single mast changes nothing.
+  swap(3);
+  EXPECT_EQ(m_pSet->GetTarget(1)->GetConnectionInfo().m_nExpectation, 2);
+  EXPECT_TRUE(m_pSet->GetMast(1).selected);
 }
 
 }  // namespace
