@@ -95,10 +95,7 @@ class CRequestAndWait : public UI::CEntry, public CNonThreadedWindowMessageQueue
   using CAnswer = std::function<bool(const std::shared_ptr<const CResponse>&)>;
 
   CRequestAndWait(CFactory make, CAnswer answer, bool everyTime = false, UINT waitText = kPleaseWait)
-      : m_make(std::move(make)),
-        m_answer(std::move(answer)),
-        m_bEveryTime(everyTime),
-        m_progress(Text(waitText), {}) {
+      : m_make(std::move(make)), m_answer(std::move(answer)), m_bEveryTime(everyTime), m_progress(Text(waitText), {}) {
     SubscribeToMessage<CResponse>(this);
   }
   ~CRequestAndWait() override {
@@ -219,9 +216,9 @@ std::unique_ptr<UI::CEntry> MakeMastSlopeCalibrationEntry(LONG device, int /*sid
   constexpr UINT kCalibrating = 20565;
   return std::make_unique<CRequestAndWait>(
       [device, referencePitch = std::move(referencePitch), referenceCrossSlope = std::move(referenceCrossSlope)] {
-        return std::make_shared<const CMastLeanCalibrationRequest>(
-            static_cast<int>(device), referencePitch ? referencePitch() : 0.0,
-            referenceCrossSlope ? referenceCrossSlope() : 0.0);
+        return std::make_shared<const CMastLeanCalibrationRequest>(static_cast<int>(device),
+                                                                   referencePitch ? referencePitch() : 0.0,
+                                                                   referenceCrossSlope ? referenceCrossSlope() : 0.0);
       },
       // The paver's sensor set averages the sensor and writes the side's offsets itself.
       [](const std::shared_ptr<const CResponse>& response) {
