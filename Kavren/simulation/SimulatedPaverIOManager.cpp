@@ -3,6 +3,7 @@
 #include "Kavren/io/IOManager.h"
 #include "Kavren/paver/PaverMachineObjects.h"
 #include "Kavren/paver/PaverSensorSet.h"
+#include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/log/ProgramLog.h"
 
 namespace kavren::simulation {
@@ -17,11 +18,15 @@ class CSimulatedPaverObjects final : public CPaverMachineObjects {
   std::shared_ptr<C3DSensorSet> CreateSensorSet(int machineType, std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                                                 std::shared_ptr<CCANFrameRouter> rawRouter,
                                                 CPositionProcessingHandler* handler) override {
-    std::shared_ptr<C3DSensorSet> set =
-        CPaverMachineObjects::CreateSensorSet(machineType, std::move(stack), std::move(rawRouter), handler);
-    const auto paver = std::dynamic_pointer_cast<CPaverSensorSet>(set);
+    if (machineType != ePaver)
+      return CPaverMachineObjects::CreateSensorSet(machineType, std::move(stack), std::move(rawRouter), handler);
+    // The peer plays the targets and the mast tilts itself: the set gets no handlers on the
+    // J1939 bus, whose silent sensors would otherwise report no data between the peer's readings.
+    auto paver = std::make_shared<CPaverSensorSet>(handler);
+    paver->CreateDeviceHandlers(nullptr, std::move(rawRouter));
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "Created the simulated paver's sensor set");
     m_pPaver->AttachSensorSet(paver);
-    return set;
+    return paver;
   }
 
  private:
