@@ -10,6 +10,7 @@
 #include "SharedLib/file/SafeFileHandler.h"
 #include "SharedLib/text/StringFormat.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/FlashingMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/controls/Controls.h"
@@ -342,4 +343,14 @@ int CScreenSnapSaver::Save(CScreenDescriptionOwner& owner, const std::string& fo
     return kWriteFailed;
   }
   return kSaved;
+}
+
+bool DescribeCurrentFlashingMessage(CFlashingMessageDescription* message) {
+  const CQM_FlashingMessageWindow* window = GetCurrentFlashingWindow();
+  if (!window) return false;
+  message->m_strPrimary = window->GetMessageText();
+  message->m_strSecondary = window->GetSecondaryText();
+  message->m_nIconId = window->GetIconId();
+  message->m_nMode = window->GetMode();
+  return true;
 }

@@ -30,6 +30,10 @@ struct CFlashingMessageDescription {
   int m_nMode = 0;  // 2: shown over the application window
 };
 
+// The flashing message window shown now (the toolkit's current one) as the description reads
+// it; false when no flashing message window exists.
+bool DescribeCurrentFlashingMessage(CFlashingMessageDescription* message);
+
 // What the description needs of the run screen; the display manager provides it.
 class CScreenDescriptionOwner {
  public:

@@ -66,13 +66,7 @@ class CRunScreenDescription final : public CScreenDescriptionOwner {
     return window ? window->m_hWnd : nullptr;
   }
   bool GetFlashingMessage(CFlashingMessageDescription* message) override {
-    const CQM_FlashingMessageWindow* window = GetCurrentFlashingWindow();
-    if (!window) return false;
-    message->m_strPrimary = window->GetMessageText();
-    message->m_strSecondary = window->GetSecondaryText();
-    message->m_nIconId = window->GetIconId();
-    message->m_nMode = window->GetMode();
-    return true;
+    return DescribeCurrentFlashingMessage(message);
   }
   bool GetNewestTransientMessage(std::string* primary, std::string* secondary) override {
     return CActionMessageWindow::GetTopmostShownTexts(primary, secondary);

@@ -103,13 +103,7 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
     return m_app.GetTopManagedWindow();
   }
   bool GetFlashingMessage(CFlashingMessageDescription* message) override {
-    const CQM_FlashingMessageWindow* window = GetCurrentFlashingWindow();
-    if (!window) return false;
-    message->m_strPrimary = window->GetMessageText();
-    message->m_strSecondary = window->GetSecondaryText();
-    message->m_nIconId = window->GetIconId();
-    message->m_nMode = window->GetMode();
-    return true;
+    return DescribeCurrentFlashingMessage(message);
   }
   bool GetNewestTransientMessage(std::string* primary, std::string* secondary) override {
     return CActionMessageWindow::GetTopmostShownTexts(primary, secondary);
