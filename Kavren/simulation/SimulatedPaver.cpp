@@ -26,8 +26,12 @@ bool CSimulatedPaverPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned
     std::lock_guard<std::mutex> guard(m_lock);
     hook = m_receiveHook;
   }
+  // The hook runs after the bus is read: a reading queued before a frame that this receive takes
+  // is then always handed over with it (run first, a reading queued between the hook and the
+  // read waited for a frame that might never come).
+  const bool received = m_bus.Receive(frames, maxCount, count);
   if (hook) hook();
-  return m_bus.Receive(frames, maxCount, count);
+  return received;
 }
 
 bool CSimulatedPaverPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) {

@@ -71,7 +71,7 @@ class CSimulatedPaverPort final : public HW::CCAN_PortBase {
   // Sees each frame the program transmits (before it is dropped), on the transmitting thread.
   using TransmitObserver = std::function<void(const CCANFrame& frame)>;
   void SetTransmitObserver(TransmitObserver observer);
-  // Runs on the receiving thread (the I/O manager's) at the start of every Receive.
+  // Runs on the receiving thread (the I/O manager's) in every Receive, after the bus is read.
   void SetReceiveHook(std::function<void()> hook);
 
  private:
