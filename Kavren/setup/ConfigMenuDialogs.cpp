@@ -12,6 +12,7 @@
 #include "Kavren/messages/SensorDiagnosticsData.h"
 #include "Kavren/settings/ControllerOutputKeys.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/setup/PictureEntry.h"
 #include "Kavren/setup/SetupCommon.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -563,6 +564,7 @@ CCalibrateSlopeSensorDialog::CCalibrateSlopeSensorDialog(int side)
       m_leanInRow(481, 482, 488, side == 1),
       m_leanBackRow(485, 486, 490, false) {
   constexpr double kQuarter = std::numbers::pi / 2;
+  AddEntry(std::make_unique<CPictureEntry>(20555, 20507));
   AddEntry(std::make_unique<UI::CSetControlText>(476, static_cast<UINT>(485)));
   AddEntry(std::make_unique<UI::CSetControlText>(477, static_cast<UINT>(433)));
   AddEntry(std::make_unique<UI::CSetControlText>(479, static_cast<UINT>(486)));
