@@ -1,8 +1,8 @@
 // The configuration menu's small dialogs: the controller lists and the direct drive of the output
-// test (direction, inversion, limits, renewal, the end on every exit), the machine-stop test's
-// answers, the slope edits' exclusive limits, the mast sensor check, the live readings' age, the
-// mast extension rows and units, the units sheet, the radio request and the About text; and
-// each dialog's screen.
+// test (direction, inversion, limits, renewal, the end on every exit, a key whose release is
+// lost), the machine-stop test's answers, the slope edits' exclusive limits, the mast sensor
+// check, the live readings' age, the mast extension rows and units, the units sheet, the radio
+// request and the About text; and each dialog's screen.
 
 #include "Kavren/setup/ConfigMenuDialogs.h"
 
