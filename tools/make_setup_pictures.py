@@ -2,13 +2,14 @@
 """Writes the paving set-up dialogs' pictures into Kavren/resources/pictures/.
 
 20253 is the total station on its tripod (the total-station dialog), 20002 a paver parked on its
-starting blocks (the mast measurements welcome pages) and 20502 a warning sign (the page that
-says the mast measurements are incomplete). Run it by hand after changing a picture and check in
+starting blocks (the mast measurements welcome pages), 20502 a warning sign (the page that
+says the mast measurements are incomplete) and 20507 a mast on the screed with its slope sensor
+(the mast slope sensor calibration). Run it by hand after changing a picture and check in
 what it writes; the build only embeds the files.
 """
 import os
 
-from make_runscreen_pictures import BLACK, GREY, RED, WHITE, Canvas, Pen
+from make_runscreen_pictures import BLACK, GREEN, GREY, RED, WHITE, Canvas, Pen
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "Kavren", "resources", "pictures")
@@ -63,9 +64,30 @@ def warning():
     return canvas
 
 
+def mast_slope_sensor():
+    canvas = Canvas(80, 112, WHITE)
+    p = Pen(canvas, 0, 0, 80, 112, BLACK, width=0.04)
+    # Level ground and the screed resting on it.
+    p.line(0.02, 0.95, 0.98, 0.95, width=0.02)
+    p.poly((0.1, 0.8), (0.9, 0.8), (0.9, 0.93), (0.1, 0.93), colour=GREY)
+    p.poly((0.1, 0.74), (0.3, 0.74), (0.3, 0.8), (0.1, 0.8), colour=DARK)
+    # The mast on the screed tip, leaning in a little, with the target on top.
+    p.line(0.2, 0.76, 0.32, 0.12)
+    p.disc(0.32, 0.1, 0.08, colour=YELLOW)
+    # The slope sensor on the mast.
+    p.poly((0.19, 0.5), (0.33, 0.5), (0.31, 0.62), (0.17, 0.62), colour=BLUE)
+    # The vertical it leans from.
+    p.line(0.2, 0.76, 0.2, 0.12, width=0.015, colour=DARK)
+    # The operator's measure: a level laid on the screed.
+    p.poly((0.45, 0.72), (0.85, 0.72), (0.85, 0.78), (0.45, 0.78), colour=YELLOW)
+    p.disc(0.65, 0.75, 0.025, colour=GREEN)
+    return canvas
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for pid, draw in ((20253, total_station), (20002, paver_on_blocks), (20502, warning)):
+    for pid, draw in ((20253, total_station), (20002, paver_on_blocks), (20502, warning),
+                      (20507, mast_slope_sensor)):
         draw().save(os.path.join(OUT, "setup-%d.png" % pid))
 
 

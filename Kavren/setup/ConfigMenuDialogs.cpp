@@ -12,6 +12,7 @@
 #include "Kavren/messages/SensorDiagnosticsData.h"
 #include "Kavren/settings/ControllerOutputKeys.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/setup/PictureEntry.h"
 #include "Kavren/setup/SetupCommon.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -66,20 +67,6 @@ std::shared_ptr<UI::CSomethingChanged> Announce(int code) {
 void SetItemText(CWnd* dialog, int id, const std::string& text) {
   if (dialog && dialog->m_hWnd) ::SetDlgItemText(dialog->m_hWnd, id, text.c_str());
 }
-
-// A momentary soft key of the output test: pressed drives the output away from its null point,
-// released brings it back.
-class CDirectDriveSoftkey final : public UI::CSoftkeyEntry {
- public:
-  CDirectDriveSoftkey(CControlOutputDialog& dialog, UINT picture, int direction)
-      : UI::CSoftkeyEntry(std::string(), picture, 0), m_dialog(dialog), m_nDirection(direction) {}
-  void Pressed(CWnd& /*dialog*/) override { m_dialog.Drive(m_nDirection); }
-  void Released(CWnd& /*dialog*/) override { m_dialog.Drive(-1); }
-
- private:
-  CControlOutputDialog& m_dialog;
-  int m_nDirection;
-};
 
 // The five keys of the output the controller index names on the machine type in use.
 const kavren::CControllerOutputKeys& OutputKeys(int index) {
@@ -349,16 +336,22 @@ std::vector<SControllerChoice> ControllerChoices() {
   return {{146, 3}, {233, 4}, {278, 0}, {258, 2}};
 }
 
-CControlOutputDialog::CControlOutputDialog(UINT name, int index) : UI::CStandaloneDialog(kDialogId), m_nIndex(index) {
-  const kavren::CControllerOutputKeys& keys = OutputKeys(index);
-  m_nNullPoint = ReadOr(keys.NullPoint, 0);
-  m_bInverted = keys.InvertOutput.IsBound() && keys.InvertOutput.GetValue();
-  m_nMaxDrive = ReadOr(keys.MaxDrive, 255);
-  m_nMinDrive = ReadOr(keys.MinDrive, -255);
-  if (m_nMinDrive > m_nMaxDrive) std::swap(m_nMinDrive, m_nMaxDrive);
-  m_pRecord = std::make_shared<const CDirectValveDrive>(index, std::clamp(m_nNullPoint, m_nMinDrive, m_nMaxDrive));
+namespace {
 
+// The output's direct drive from its keys, any of which may not be declared.
+std::unique_ptr<CDirectDrive> OutputDrive(int index) {
+  const kavren::CControllerOutputKeys& keys = OutputKeys(index);
+  const bool inverted = keys.InvertOutput.IsBound() && keys.InvertOutput.GetValue();
+  return std::make_unique<CDirectDrive>(index, ReadOr(keys.NullPoint, 0), inverted, CControlOutputDialog::kMagnitude,
+                                        ReadOr(keys.MinDrive, -255), ReadOr(keys.MaxDrive, 255));
+}
+
+}  // namespace
+
+CControlOutputDialog::CControlOutputDialog(UINT name, int index) : CDirectDriveDialog(kDialogId, OutputDrive(index)) {
   const bool paver = GetPavingKeys().MachineType.GetValue() == kavren::ePaver;
+  // The up arrow comes first: up is direction 1 on a paver's elevation and 0 on a kerb-and-gutter
+  // grade output.
   UINT first = 20549, second = 20550;
   int firstDirection = paver ? 1 : 0;
   if (index == 0 || index == 1) {
@@ -370,8 +363,8 @@ CControlOutputDialog::CControlOutputDialog(UINT name, int index) : UI::CStandalo
     second = 443;
     firstDirection = 1;
   }
-  AddSoftkey(std::make_unique<CDirectDriveSoftkey>(*this, first, firstDirection));
-  AddSoftkey(std::make_unique<CDirectDriveSoftkey>(*this, second, 1 - firstDirection));
+  AddDriveSoftkey(first, firstDirection, false);
+  AddDriveSoftkey(second, 1 - firstDirection, false);
   AddBlankSoftkeys(UI::kStandaloneSoftkeyCapacity);
   AddEntry(std::make_unique<CModifyCaption>(Text(name), std::string()));
   if (paver) {
@@ -380,58 +373,6 @@ CControlOutputDialog::CControlOutputDialog(UINT name, int index) : UI::CStandalo
   } else {
     AddEntry(std::make_unique<UI::CSetControlText>(55, std::string()));
   }
-}
-
-CControlOutputDialog::~CControlOutputDialog() { Leave(); }
-
-void CControlOutputDialog::Publish(std::shared_ptr<const CDirectValveDrive> record) {
-  (new CMessage<CDirectValveDrive>(std::move(record)))->Publish();
-}
-
-void CControlOutputDialog::Leave() {
-  if (!m_bDriving) return;
-  m_bDriving = false;
-  m_pTimer.reset();
-  Publish(std::make_shared<const CDirectValveDrive>());
-}
-
-INT_PTR CControlOutputDialog::DoModal() {
-  m_bDriving = true;
-  Publish(m_pRecord);
-  // However the dialog ends (OK, Esc, shutdown, an exception through here), the drive ends.
-  struct SLeave {
-    CControlOutputDialog* dialog;
-    ~SLeave() { dialog->Leave(); }
-  } leave{this};
-  return UI::CStandaloneDialog::DoModal();
-}
-
-void CControlOutputDialog::OnAfterInit() {
-  UI::CStandaloneDialog::OnAfterInit();
-  m_pTimer = StartWindowTimer(m_hWnd, kRenewMs, true);
-}
-
-void CControlOutputDialog::OnBeforeDestroy() {
-  m_pTimer.reset();
-  UI::CStandaloneDialog::OnBeforeDestroy();
-}
-
-LRESULT CControlOutputDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kWindowTimerMessage && MatchesWindowTimer(m_pTimer, wParam)) {
-    // The renewal: the interface keeps driving only while the record keeps coming.
-    if (m_bDriving) Publish(m_pRecord);
-    return 0;
-  }
-  return UI::CStandaloneDialog::WindowProc(message, wParam, lParam);
-}
-
-void CControlOutputDialog::Drive(int direction) {
-  int drive = m_nNullPoint;
-  if (direction >= 0) {
-    const int sign = (direction == 1) != m_bInverted ? 1 : -1;
-    drive += sign * kMagnitude;
-  }
-  m_pRecord->SetDrive(std::clamp(drive, m_nMinDrive, m_nMaxDrive));
 }
 
 void ShowControllerOutputsTest() {
@@ -443,7 +384,7 @@ void ShowControllerOutputsTest() {
     for (const SControllerChoice& c : choices)
       if (static_cast<int>(c.m_nName) == chosen) {
         CControlOutputDialog output(c.m_nName, c.m_nIndex);
-        output.DoModal();
+        output.Run();
       }
   });
   dialog.DoModal();
@@ -623,6 +564,7 @@ CCalibrateSlopeSensorDialog::CCalibrateSlopeSensorDialog(int side)
       m_leanInRow(481, 482, 488, side == 1),
       m_leanBackRow(485, 486, 490, false) {
   constexpr double kQuarter = std::numbers::pi / 2;
+  AddEntry(std::make_unique<CPictureEntry>(20555, 20507));
   AddEntry(std::make_unique<UI::CSetControlText>(476, static_cast<UINT>(485)));
   AddEntry(std::make_unique<UI::CSetControlText>(477, static_cast<UINT>(433)));
   AddEntry(std::make_unique<UI::CSetControlText>(479, static_cast<UINT>(486)));

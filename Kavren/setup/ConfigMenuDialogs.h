@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Kavren/messages/DirectValveDrive.h"
+#include "Kavren/setup/ControllerOutputCalibration.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/NonThreadedWindowMessageQueue.h"
 #include "SharedLib/ui/WindowTimer.h"
@@ -76,40 +77,18 @@ struct SControllerChoice {
 // The controllers of the machine type and model, in list order; the first is preselected.
 std::vector<SControllerChoice> ControllerChoices();
 
-// Drives one controller's output while the dialog is open. The record starts at the output's
-// null point, is renewed every 200 ms from the dialog's timer (the receiving interface ends a
-// drive not renewed for 500 ms, so a stalled UI thread stops the valve) and is ended with the
-// empty record however the dialog closes.
-class CControlOutputDialog : public UI::CStandaloneDialog {
+// Drives one controller's output while the dialog is open, through the shared direct drive: the
+// record starts at the output's null point, is renewed every 200 ms from the dialog's timer (the
+// receiving interface ends a drive not renewed for 500 ms, so a stalled UI thread stops the
+// valve) and is ended with the empty record however the dialog closes. Its two momentary keys
+// drive away from the null point; one that sends neither a repeat nor a release for 500 ms counts
+// as released. Run it with Run.
+class CControlOutputDialog : public CDirectDriveDialog {
  public:
   static constexpr UINT kDialogId = 120;
   static constexpr int kMagnitude = 200;
-  static constexpr DWORD kRenewMs = 200;
 
   CControlOutputDialog(UINT name, int index);
-  ~CControlOutputDialog() override;
-  INT_PTR DoModal() override;
-  void OnAfterInit() override;
-  void OnBeforeDestroy() override;
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-  // direction 1: null point + magnitude, 0: null point - magnitude, both reversed by the output's
-  // inversion and held to its MinDrive..MaxDrive; -1: the null point.
-  void Drive(int direction);
-  const std::shared_ptr<const CDirectValveDrive>& GetRecord() const { return m_pRecord; }
-
- private:
-  void Publish(std::shared_ptr<const CDirectValveDrive> record);
-  void Leave();
-
-  int m_nIndex;
-  int m_nNullPoint = 0;
-  bool m_bInverted = false;
-  int m_nMinDrive = -255;
-  int m_nMaxDrive = 255;
-  std::shared_ptr<const CDirectValveDrive> m_pRecord;
-  std::shared_ptr<CThreadedTimer> m_pTimer;
-  bool m_bDriving = false;
 };
 
 // ---- the machine-stop test ----

@@ -1,8 +1,8 @@
 // The configuration menu's small dialogs: the controller lists and the direct drive of the output
-// test (direction, inversion, limits, renewal, the end on every exit), the machine-stop test's
-// answers, the slope edits' exclusive limits, the mast sensor check, the live readings' age, the
-// mast extension rows and units, the units sheet, the radio request and the About text; and
-// each dialog's screen.
+// test (direction, inversion, limits, renewal, the end on every exit, a key whose release is
+// lost), the machine-stop test's answers, the slope edits' exclusive limits, the mast sensor
+// check, the live readings' age, the mast extension rows and units, the units sheet, the radio
+// request and the About text; and each dialog's screen.
 
 #include "Kavren/setup/ConfigMenuDialogs.h"
 
@@ -116,14 +116,14 @@ TEST_F(ConfigMenuDialogsTest, TheDirectDriveKeysMoveFromTheNullPointWithinTheOut
     keys.MinDrive.SetValue(-255, nullptr);
     m_drives.Clear();
     CControlOutputDialog dialog(107, c.index);
-    EXPECT_EQ(dialog.GetRecord()->GetDrive(), 30) << "starts at the null point";
+    EXPECT_EQ(dialog.GetDrive().Get(), 30) << "starts at the null point";
     // The up arrow is the first key on every grade and elevation output.
     dialog.GetSoftkey(0)->Pressed(dialog);
-    EXPECT_EQ(dialog.GetRecord()->GetDrive(), c.up) << c.type << " invert " << c.invert;
+    EXPECT_EQ(dialog.GetDrive().Get(), c.up) << c.type << " invert " << c.invert;
     dialog.GetSoftkey(0)->Released(dialog);
-    EXPECT_EQ(dialog.GetRecord()->GetDrive(), 30);
+    EXPECT_EQ(dialog.GetDrive().Get(), 30);
     dialog.GetSoftkey(1)->Pressed(dialog);
-    EXPECT_EQ(dialog.GetRecord()->GetDrive(), c.down);
+    EXPECT_EQ(dialog.GetDrive().Get(), c.down);
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(ConfigMenuDialogsTest, TheOutputTestRenewsItsRecordFromItsTimerAndEndsThe
   Run(
       [] {
         CControlOutputDialog dialog(258, 2);
-        return dialog.DoModal();
+        return dialog.Run();
       },
       {Up("open",
           [&] {
@@ -166,13 +166,43 @@ TEST_F(ConfigMenuDialogsTest, TheDriveEndsWhenTheDialogIsDestroyedWithoutClosing
     Run(
         [] {
           CControlOutputDialog dialog(146, 3);
-          dialog.DoModal();
+          dialog.Run();
           return INT_PTR{0};
         },
         {Up("open", [] { throw std::runtime_error("dialog failed"); })});
   } catch (const std::runtime_error&) {
   }
   ASSERT_FALSE(m_drives.All().empty());
+  EXPECT_TRUE(m_drives.All().back()->IsEmpty());
+}
+
+// A press whose release is lost: after 500 ms without a repeat or a release, and the key not
+// held down, the output goes back to its null point while the dialog stays open.
+TEST_F(ConfigMenuDialogsTest, AnOutputTestKeyWithoutRepeatOrReleaseFor500MsCountsAsReleased) {
+  Keys().MachineType.SetValue(ePaver, nullptr);
+  Keys().PaverLeftElevation.NullPoint.SetValue(30, nullptr);
+  Keys().PaverLeftElevation.InvertOutput.SetValue(false, nullptr);
+  Keys().PaverLeftElevation.MaxDrive.SetValue(255, nullptr);
+  Run(
+      [] {
+        CControlOutputDialog dialog(107, 5);
+        return dialog.Run();
+      },
+      {Up("press", [this] {
+        auto* dialog = Front<CControlOutputDialog>();
+        ASSERT_TRUE(m_timers.WaitForScheduled(1));
+        dialog->SoftkeyPressed(0);
+        EXPECT_EQ(dialog->GetDrive().Get(), 230);
+        for (int i = 0; i < 2; ++i) {
+          m_timers.Advance(201);
+          ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; });
+        }
+        EXPECT_EQ(dialog->GetDrive().Get(), 230) << "402 ms";
+        m_timers.Advance(201);
+        EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([dialog] { return dialog->GetDrive().Get() == 30; }));
+        EXPECT_FALSE(m_drives.All().back()->IsEmpty()) << "the dialog still drives, at the null point";
+        CModalScript::Key(VK_ESCAPE);
+      })});
   EXPECT_TRUE(m_drives.All().back()->IsEmpty());
 }
 

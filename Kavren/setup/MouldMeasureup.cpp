@@ -14,6 +14,7 @@
 #include "Kavren/settings/Mold.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/MachineSetupCommon.h"
+#include "Kavren/setup/PictureEntry.h"
 #include "Kavren/setup/ScratchpadRetrieval.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
@@ -46,6 +47,9 @@ constexpr UINT kReportDialog = 36, kMoldPageDialog = 53, kTiltPageDialog = 38, k
                kFinishedPageDialog = 33;
 constexpr int kTitleControl = 20587, kReportControl = 208, kListControl = 133, kListText = 302;
 constexpr int kTitleFont = 4, kReportFont = 3, kForwardLine = 95;
+// The level-machine page's picture.
+constexpr int kPictureControl = 20555;
+constexpr UINT kMachineBitmap = 20253;
 
 // Requests and devices.
 constexpr LONG kDeviceList = 66, kStopTotalStation = 15, kFetchScratchpad = 22;
@@ -404,6 +408,7 @@ bool RunCalibrationWizard() {
     moldPage.AddEntry(std::make_unique<UI::CSetControlText>(kListText, static_cast<UINT>(250)));
     moldPage.AddEntry(std::make_unique<CMoldNameList>());
   }
+  tiltPage.AddEntry(std::make_unique<::setup::CPictureEntry>(kPictureControl, kMachineBitmap));
   AddTitle(tiltPage);
   tiltPage.AddEntry(CalibrateGrunoEntry());
   UI::CWizardPage& first = askMold ? static_cast<UI::CWizardPage&>(moldPage) : tiltPage;

@@ -11,8 +11,8 @@
 #include "Kavren/settings/MastGeometry.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/MachineSetupCommon.h"
+#include "Kavren/setup/PictureEntry.h"
 #include "SharedLib/platform/ResourceString.h"
-#include "SharedLib/ui/BitmapFloatingPage.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/controls/TwoColumnListBox.h"
@@ -257,28 +257,13 @@ class CStaticTextEnumEntry final : public UI::CEntry {
   int m_nValue;
 };
 
-// The page's picture, on its picture control.
-class CPictureEntry final : public UI::CEntry {
- public:
-  explicit CPictureEntry(UINT bitmap) : m_nBitmap(bitmap) {}
-  void DoDataExchange(CDataExchange* exchange) override { DDX_Control(exchange, kPictureControl, m_picture); }
-  void Initialise(CWnd* dialog) override {
-    CEntry::Initialise(dialog);
-    m_picture.SetBitmap(m_nBitmap);
-  }
-
- private:
-  UINT m_nBitmap;
-  CBitmapFloatingPage m_picture;
-};
-
 class CWelcomePage final : public UI::CWizardPage {
  public:
   explicit CWelcomePage(UINT text) : CWizardPage(kWelcomeDialog) {
     AddEntry(std::make_unique<UI::CSetCaption>(kWizardCaption));
     AddEntry(std::make_unique<UI::CSetControlFont>(kPageTitle, kTitleFont));
     AddEntry(std::make_unique<UI::CSetControlText>(kPageTitle, static_cast<UINT>(328)));
-    AddEntry(std::make_unique<CPictureEntry>(kWelcomeBitmap));
+    AddEntry(std::make_unique<::setup::CPictureEntry>(kPictureControl, kWelcomeBitmap));
     AddEntry(std::make_unique<UI::CSetControlText>(kPageText, text));
     AddEntry(std::make_unique<UI::CIconStatic>(kContinueLine, std::string()));
   }
@@ -339,7 +324,7 @@ class CClosingPage final : public UI::CWizardPage {
     AddEntry(std::make_unique<UI::CSetCaption>(kWizardCaption));
     AddEntry(std::make_unique<UI::CSetControlFont>(kPageTitle, kTitleFont));
     AddEntry(std::make_unique<UI::CSetControlText>(kPageTitle, static_cast<UINT>(20662)));
-    if (dialog == kWarningDialog) AddEntry(std::make_unique<CPictureEntry>(kWarningBitmap));
+    if (dialog == kWarningDialog) AddEntry(std::make_unique<::setup::CPictureEntry>(kPictureControl, kWarningBitmap));
     AddEntry(std::make_unique<UI::CSetControlText>(kClosingText, text));
   }
   bool IsIncluded() override { return g_bMeasurementsComplete == m_bWhenComplete; }
