@@ -18,6 +18,7 @@
 #include "Kavren/guidance/KavrenNavigationProcessor.h"
 #include "Kavren/guidance/PagingManager.h"
 #include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
+#include "Kavren/messages/DesignPlaneApproximation.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/LoadDesignMessage.h"
 #include "Kavren/messages/NavigationParameters.h"
@@ -128,12 +129,32 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     Step();
     m_pPaver->Drive(azimuth, 1.0);
     const double speed = m_pPaver->GetGenerator().GetSpeed();
-    const double back = speed * 0.1 * steps;
+    // A lead-in before the counted steps: the design's pages round the new place load on the
+    // paging manager's own thread, and the steps wait (in real time) until the navigation
+    // processor has both planes there before the paver comes onto the point.
+    constexpr int kLeadIn = 20;
+    const double back = speed * 0.1 * (steps + kLeadIn);
     m_pPaver->JumpTo({c.east - lead.x - back * std::sin(azimuth), c.north - lead.y - back * std::cos(azimuth),
                       c.elevation + above - lead.z});
     m_pPaver->Drive(azimuth, 1.0);
-    for (int i = 0; i < steps - 1; ++i) Step();
+    const DWORD since = m_clock.Now();
+    bool planes = false;
+    for (int i = 0; i < steps + kLeadIn - 1; ++i) {
+      Step();
+      if (!planes && i < kLeadIn) planes = PlanesSince(since, i + 1 == kLeadIn ? 10000 : 500);
+    }
+    ASSERT_TRUE(planes) << "no design planes under the paver before it reached the point";
     StepAndSettle();
+  }
+  // True once the navigation processor has published both planes from a solution made at or
+  // after the tick, within the time given.
+  bool PlanesSince(DWORD tick, int timeoutMs) {
+    return Eventually(
+        [&] {
+          const auto planes = m_planes.Last();
+          return planes && planes->HasPlanes() && static_cast<int32_t>(planes->m_nTick - tick) >= 0;
+        },
+        timeoutMs);
   }
 
   // What a run-screen information line of the type shows now, as a number ("0+20.000" reads 20).
@@ -154,6 +175,7 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
   CModuleLists m_lists;
   std::shared_ptr<CSimulatedPaver> m_pPaver;
   CPublishedMessages<C3DSolution> m_solutions;
+  CPublishedMessages<CDesignPlaneApproximation> m_planes;
   CPublishedMessages<CNavigationParameters> m_parameters;
   CPublishedMessages<CStationingAndOffset> m_stations;
   CPublishedMessages<CConfigurationChangeMessage> m_changes;
@@ -174,7 +196,13 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
   // Where the left screed end stands from the target while the paver drives along the road.
   PlaceOnSampleRoad(*m_pPaver);
   m_pPaver->Drive(kRoadAzimuthDegrees * M_PI / 180, 1.0);
-  for (int i = 0; i < 8; ++i) Step();
+  const DWORD placed = m_clock.Now();
+  bool planes = false;
+  for (int i = 0; i < 30 && !planes; ++i) {
+    Step();
+    planes = i >= 7 && PlanesSince(placed, 500);
+  }
+  ASSERT_TRUE(planes) << "no design planes under the paver on the road";
   StepAndSettle();
   const C3DSolution first = *m_solutions.Last();
   const C3DCoord target = m_pPaver->GetGenerator().GetPoint1();
