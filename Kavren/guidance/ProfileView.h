@@ -163,15 +163,15 @@ class CProfileViewMachineArtist : public CGenericSymbolArtist {
 
 class CProfileView
     : public CSubscribingObject<
-          MaxRate<
-              CProfileViewUIEvent,
-              MaxRate<CGuidableLine, MaxRate<CBestElementResult,
-                                             MaxRate<CGraphicalScreenWindowMessage,
-                                                     MaxRate<CGraphicalScreenRepaintMessage,
-                                                             MaxRate<CProfileViewConfigurationChange,
-                                                                     MaxRate<CPlanViewMapIntegerSpace,
-                                                                             MaxRate<CGuidanceLineViewPoints,
-                                                                                     MaxRate<CGuidanceLineViewPosition>>>>>>>>>,
+          MaxRate<CProfileViewUIEvent,
+                  MaxRate<CGuidableLine,
+                          MaxRate<CBestElementResult,
+                                  MaxRate<CGraphicalScreenWindowMessage,
+                                          MaxRate<CGraphicalScreenRepaintMessage,
+                                                  MaxRate<CProfileViewConfigurationChange,
+                                                          MaxRate<CPlanViewMapIntegerSpace,
+                                                                  MaxRate<CGuidanceLineViewPoints,
+                                                                          MaxRate<CGuidanceLineViewPosition>>>>>>>>>,
           CThreadedGraphicalDisplayWindow> {
  public:
   static constexpr DWORD kThreadNumber = 52;
