@@ -15,9 +15,11 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/simulation/SimulatedPaver.h"
 #include "Kavren/simulation/SimulatedStart.h"
+#include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/FlashingMessageWindow.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Tick.h"
@@ -117,15 +119,15 @@ class SimulatedStartTest : public host::testing::CTempRootTest {
       for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
     return pixels;
   }
-  // Pumps until the screen has stayed the same for 600 ms (the views' threads have drawn) with no
-  // warning flashing over it; false when it never settles.
-  bool PumpUntilTheScreenSettles(DWORD timeoutMs = 20000) {
+  // Pumps until the screen has stayed the same for 600 ms (the views' threads have drawn); false
+  // when it never settles.
+  static bool PumpUntilTheScreenSettles(DWORD timeoutMs = 20000) {
     std::vector<COLORREF> last;
     DWORD sameSince = GetTickCount();
     return PumpUntil(
         [&] {
           std::vector<COLORREF> now = Pixels();
-          if (now != last || !m_pApp->GetMainFrame()->GetShownFlashingText().empty()) {
+          if (now != last) {
             last = std::move(now);
             sameSince = GetTickCount();
             return false;
@@ -166,10 +168,15 @@ TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
   host::testing::CScreenSizeForTest size{480, 234};
   m_pApp->SetArguments({"-3dtraining"});
   ASSERT_TRUE(m_pApp->DoInitInstance());
+  // The cross-section view shown, the section under the screed is cut for it.
+  ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
+  m_pApp->GetMainFrame()->GetDisplayManager()->SelectScreen(1);
   ASSERT_TRUE(PumpUntil([] {
     const auto station = KeepLatestMessage::GetLatest<CStationingAndOffset>(1000).Get();
-    return station != nullptr && station->m_dStation != kNoValue;
-  })) << "positions arrive";
+    const auto section = KeepLatestMessage::GetLatest<CCrossSectionDesignEntities>(1000).Get();
+    return station != nullptr && station->m_dStation != kNoValue && section != nullptr && !section->m_bEmpty &&
+           section->m_nVerticalResult != 0;
+  })) << "positions arrive and the design's section under the screed with them";
   // The paver creeps along the road from the start (its heading comes from that travel); stopped,
   // it stands still, its devices go on reporting and the picture holds.
   const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
@@ -178,6 +185,9 @@ TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
   ASSERT_TRUE(PumpUntil([&] { return paver->GetGenerator().GetSpeed() == 0; }));
   CKavrenMainFrame* frame = m_pApp->GetMainFrame();
   ASSERT_NE(frame, nullptr);
+  // The simulated paver plays no screed display, so warnings blink over the views; the pictures
+  // are of the views, so the warnings' box is held hidden.
+  frame->GetFlashingMessageManager()->GetWindow().Show(false);
   CKavrenStatusBar* bar = frame->GetDisplayManager()->GetStatusBar();
   ASSERT_NE(bar->Find(CKavrenStatusBar::kElementTraining), nullptr);
   EXPECT_EQ(bar->GetElementText(CKavrenStatusBar::kElementTraining), "Training");
