@@ -46,20 +46,8 @@ class CSimulatedStartApp final : public CKavrenApp {
  public:
   explicit CSimulatedStartApp(store::CAppSettings& settings) : m_settings(settings) {}
   store::CAppSettings& GetSettingsStore() override { return m_settings; }
-  // The paver stands at its start on the road instead of creeping along it: the stop is queued
-  // as soon as the simulated paver is made, so it takes effect before the paver's first step.
-  bool m_bStandStill = false;
 
  protected:
-  std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SPavingModuleRow& row) override {
-    auto module = CKavrenApp::CreateModule(row);
-    const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
-    if (m_bStandStill && paver && !m_bStopped) {
-      paver->OnTrainingKey(training::CPositionGenerator::eStop);
-      m_bStopped = true;
-    }
-    return module;
-  }
   int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
   void ShowInternalErrorBox() override {}
   CSystemClock& GetSystemClock() override { return m_clock; }
@@ -67,7 +55,6 @@ class CSimulatedStartApp final : public CKavrenApp {
  private:
   store::CAppSettings& m_settings;
   CFixedClock m_clock;
-  bool m_bStopped = false;
 };
 
 // The run screen's parts that show no position at 480 x 234: the soft keys' column and the
