@@ -188,6 +188,8 @@ std::string CKavrenFrameServices::DescribePublishCounters() { return DescribeAll
 
 CBeeper* CKavrenFrameServices::GetSnapBeeper() { return &m_app.GetBeeper(); }
 
+bool CKavrenFrameServices::IsTraining() { return m_app.IsThreeDTraining(); }
+
 void CKavrenFrameServices::EnsurePublishCounters() { GetPublishCounters(); }
 
 CKavrenMainFrame::CKavrenMainFrame(CKavrenApp& app, CKavrenFrameServices* services)

@@ -87,6 +87,7 @@ class CKavrenFrameServices : public CMainFrameServices {
   std::string DescribePublishCounters() override;
   CBeeper* GetSnapBeeper() override;
   void EnsurePublishCounters() override;
+  bool IsTraining() override;
 
  private:
   CKavrenApp& m_app;

@@ -6,17 +6,26 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Kavren/app/KavrenApp.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/runscreen/KavrenStatusBar.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/simulation/SimulatedPaver.h"
+#include "Kavren/simulation/SimulatedStart.h"
+#include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/FlashingMessageWindow.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/gdi/Screen.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/ScreenReference.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/WinUser.h"
 #include "settings/AppSettings.h"
 
@@ -47,6 +56,11 @@ class CSimulatedStartApp final : public CKavrenApp {
   store::CAppSettings& m_settings;
   CFixedClock m_clock;
 };
+
+// The run screen's parts that show no position at 480 x 234: the soft keys' column and the
+// status bar's row.
+constexpr int kSoftKeysLeft = 420;
+constexpr int kStatusBarTop = 218;
 
 class SimulatedStartTest : public host::testing::CTempRootTest {
  protected:
@@ -83,6 +97,33 @@ class SimulatedStartTest : public host::testing::CTempRootTest {
     return false;
   }
 
+  // The screen's pixels as they are now.
+  static std::vector<COLORREF> Pixels() {
+    host::CScreen& screen = host::GetScreen();
+    std::vector<COLORREF> pixels;
+    pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
+    for (int y = 0; y < screen.GetHeight(); ++y)
+      for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
+    return pixels;
+  }
+  // Pumps until the screen has stayed the same for 600 ms (the views' threads have drawn); false
+  // when it never settles.
+  static bool PumpUntilTheScreenSettles(DWORD timeoutMs = 20000) {
+    std::vector<COLORREF> last;
+    DWORD sameSince = GetTickCount();
+    return PumpUntil(
+        [&] {
+          std::vector<COLORREF> now = Pixels();
+          if (now != last) {
+            last = std::move(now);
+            sameSince = GetTickCount();
+            return false;
+          }
+          return GetTickCount() - sameSince >= 600;
+        },
+        timeoutMs);
+  }
+
   std::optional<CTraceCapture> m_trace;
   std::string m_savedRoot;
   std::unique_ptr<store::CAppSettings> m_pStore;
@@ -105,6 +146,71 @@ TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationA
   // The left screed end starts near station 20, about 4 m left of the centreline.
   EXPECT_NEAR(station->m_dStation, 20, 2);
   EXPECT_NEAR(station->m_dOffset, -4, 1);
+}
+
+// The run screen of the simulated paver standing on the sample road, as it shows at 480 x 234
+// with the plan view (screen 0) and the cross-section view (screen 1): the "Training" marker at
+// the left end of the status bar, the offsets and the view drawn by its own thread.
+TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
+  host::testing::CScreenSizeForTest size{480, 234};
+  m_pApp->SetArguments({"-3dtraining"});
+  ASSERT_TRUE(m_pApp->DoInitInstance());
+  // The cross-section view shown, the section under the screed is cut for it.
+  ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
+  m_pApp->GetMainFrame()->GetDisplayManager()->SelectScreen(1);
+  ASSERT_TRUE(PumpUntil([] {
+    const auto station = KeepLatestMessage::GetLatest<CStationingAndOffset>(1000).Get();
+    const auto section = KeepLatestMessage::GetLatest<CCrossSectionDesignEntities>(1000).Get();
+    return station != nullptr && station->m_dStation != kNoValue && section != nullptr && !section->m_bEmpty &&
+           section->m_nVerticalResult != 0;
+  })) << "positions arrive and the design's section under the screed with them";
+  // The paver creeps along the road from the start (its heading comes from that travel); stopped,
+  // it stands still, its devices go on reporting and the picture holds.
+  const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
+  ASSERT_NE(paver, nullptr);
+  paver->OnTrainingKey(training::CPositionGenerator::eStop);
+  ASSERT_TRUE(PumpUntil([&] { return paver->GetGenerator().GetSpeed() == 0; }));
+  CKavrenMainFrame* frame = m_pApp->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  // The simulated paver plays no screed display, so warnings blink over the views; the pictures
+  // are of the views, so the warnings' box is held hidden.
+  frame->GetFlashingMessageManager()->GetWindow().Show(false);
+  CKavrenStatusBar* bar = frame->GetDisplayManager()->GetStatusBar();
+  ASSERT_NE(bar->Find(CKavrenStatusBar::kElementTraining), nullptr);
+  EXPECT_EQ(bar->GetElementText(CKavrenStatusBar::kElementTraining), "Training");
+  // Where the paver stops depends on the real time it crept, and the plan view's map turns with
+  // the heading it saw on the way, so the map is not the same from run to run; the cross-section
+  // view, drawn about the screed, moves by a few pixels at most. The soft keys and the status bar
+  // must match exactly; the cross-section view within its allowance; the map is not compared.
+  struct CShot {
+    int m_nScreen;
+    const char* m_szPicture;
+    int m_nViewAllowance;  // -1: the view's area is not compared
+  };
+  for (const CShot shot :
+       {CShot{0, "run-simulated-planview.png", -1}, CShot{1, "run-simulated-crosssection.png", 100}}) {
+    SCOPED_TRACE(shot.m_szPicture);
+    frame->GetDisplayManager()->SelectScreen(shot.m_nScreen);
+    ASSERT_TRUE(PumpUntilTheScreenSettles()) << "the screen keeps changing";
+    const std::string reference = std::string(QUENRIX_TESTDATA_DIR) + "/kavren/app/" + shot.m_szPicture;
+    if (getenv("QUENRIX_UPDATE_REFERENCES")) {
+      host::testing::ExpectScreenMatchesFile(reference);
+      continue;
+    }
+    if (shot.m_nViewAllowance >= 0) host::testing::ExpectScreenMatchesFileWithin(reference, shot.m_nViewAllowance);
+    int width = 0, height = 0;
+    std::vector<COLORREF> expected;
+    ASSERT_TRUE(host::ReadPngColours(reference.c_str(), &width, &height, &expected));
+    ASSERT_EQ(width, 480);
+    int differing = 0;
+    const std::vector<COLORREF> drawn = Pixels();
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const size_t i = static_cast<size_t>(y) * width + x;
+        if ((x >= kSoftKeysLeft || y >= kStatusBarTop) && drawn[i] != expected[i]) ++differing;
+      }
+    EXPECT_EQ(differing, 0) << "pixels of the soft keys or the status bar differ";
+  }
 }
 
 }  // namespace

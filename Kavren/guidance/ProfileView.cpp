@@ -134,7 +134,7 @@ void CProfileViewDesignArtist::SetHighLowPoints(std::shared_ptr<const CGuidanceL
   m_pPoints = std::move(points);
 }
 
-void CProfileViewDesignArtist::SetCursor(std::shared_ptr<CGuidanceLineViewPosition> cursor) {
+void CProfileViewDesignArtist::SetCursor(std::shared_ptr<const CGuidanceLineViewPosition> cursor) {
   m_pCursor = std::move(cursor);
   m_bCursorMode = m_pCursor != nullptr;
   if (m_bCursorMode) {
@@ -728,7 +728,11 @@ void CProfileView::ProcessMessage(std::shared_ptr<const CGuidanceLineViewPoints>
   if (m_pDesign != nullptr) m_pDesign->SetHighLowPoints(std::move(payload));
 }
 
-void CProfileView::SetGuidanceLineViewPosition(std::shared_ptr<CGuidanceLineViewPosition> position) {
+void CProfileView::ProcessMessage(std::shared_ptr<const CGuidanceLineViewPosition> payload) {
+  SetGuidanceLineViewPosition(std::move(payload));
+}
+
+void CProfileView::SetGuidanceLineViewPosition(std::shared_ptr<const CGuidanceLineViewPosition> position) {
   if (m_pDesign == nullptr) return;
   m_pDesign->SetCursor(std::move(position));
   InvalidateCanvas(true);

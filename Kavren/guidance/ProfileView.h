@@ -89,7 +89,7 @@ class CProfileViewDesignArtist : public CNonThreadedForegroundArtist, public CSc
   void SetBestElement(const CBestElementResult& result);
   void SetHighLowPoints(std::shared_ptr<const CGuidanceLineViewPoints> points);
   // A cursor switches cursor mode on, null off.
-  void SetCursor(std::shared_ptr<CGuidanceLineViewPosition> cursor);
+  void SetCursor(std::shared_ptr<const CGuidanceLineViewPosition> cursor);
   // Reloads the display units (configuration change 15).
   void ReloadDisplayUnits();
 
@@ -127,7 +127,7 @@ class CProfileViewDesignArtist : public CNonThreadedForegroundArtist, public CSc
   bool m_bReversed = false;
   std::shared_ptr<const CGuidableLine> m_pLine;
   std::shared_ptr<CGuidableLine::CGuidanceHandle> m_pHandle;
-  std::shared_ptr<CGuidanceLineViewPosition> m_pCursor;
+  std::shared_ptr<const CGuidanceLineViewPosition> m_pCursor;
   bool m_bCursorMode = false;
   std::shared_ptr<const CGuidanceLineViewPoints> m_pPoints;
   std::vector<CIntegerPoint> m_vecBehind;
@@ -163,14 +163,15 @@ class CProfileViewMachineArtist : public CGenericSymbolArtist {
 
 class CProfileView
     : public CSubscribingObject<
-          MaxRate<
-              CProfileViewUIEvent,
-              MaxRate<CGuidableLine, MaxRate<CBestElementResult,
-                                             MaxRate<CGraphicalScreenWindowMessage,
-                                                     MaxRate<CGraphicalScreenRepaintMessage,
-                                                             MaxRate<CProfileViewConfigurationChange,
-                                                                     MaxRate<CPlanViewMapIntegerSpace,
-                                                                             MaxRate<CGuidanceLineViewPoints>>>>>>>>,
+          MaxRate<CProfileViewUIEvent,
+                  MaxRate<CGuidableLine,
+                          MaxRate<CBestElementResult,
+                                  MaxRate<CGraphicalScreenWindowMessage,
+                                          MaxRate<CGraphicalScreenRepaintMessage,
+                                                  MaxRate<CProfileViewConfigurationChange,
+                                                          MaxRate<CPlanViewMapIntegerSpace,
+                                                                  MaxRate<CGuidanceLineViewPoints,
+                                                                          MaxRate<CGuidanceLineViewPosition>>>>>>>>>,
           CThreadedGraphicalDisplayWindow> {
  public:
   static constexpr DWORD kThreadNumber = 52;
@@ -221,8 +222,10 @@ class CProfileView
   void ProcessMessage(std::shared_ptr<const CProfileViewConfigurationChange> payload) override;
   void ProcessMessage(std::shared_ptr<const CPlanViewMapIntegerSpace> payload) override;
   void ProcessMessage(std::shared_ptr<const CGuidanceLineViewPoints> payload) override;
-  // The guidance-line view's cursor (null: the guidance-line view closed).
-  void SetGuidanceLineViewPosition(std::shared_ptr<CGuidanceLineViewPosition> position);
+  // The guidance-line view's cursor as the guidance-line view publishes it (null: the view closed,
+  // and the profile follows the machine again).
+  void ProcessMessage(std::shared_ptr<const CGuidanceLineViewPosition> payload) override;
+  void SetGuidanceLineViewPosition(std::shared_ptr<const CGuidanceLineViewPosition> position);
 
   // One pass of the display loop after the message wait (tests run it without the thread).
   void RunDisplayCycle();

@@ -367,6 +367,34 @@ TEST_F(ProfileViewTest, AHeldF8ZoomsToExtentsAndItsReleaseDoesNotZoomOut) {
   EXPECT_NEAR(width() / 10000, 25, 0.01);
 }
 
+// The guidance-line view's dialog reaches the profile over the bus: its position puts the
+// profile in cursor mode at the cursor's place, and the null position (the dialog closed) hands
+// the profile back to the machine.
+TEST_F(ProfileViewTest, TheGuidanceLineViewCursorReachesTheProfileOverTheBus) {
+  CTestProfileView& view = Open(false);
+  view.ProcessMessage(m_pLine);
+  auto points = std::make_shared<const CGuidanceLineViewPoints>(m_pLine);
+  auto cursor = std::make_shared<CGuidanceLineViewPosition>(points, m_pLine, false);
+  cursor->Move(60);
+  view.OnSubscribe();  // as its thread does when it starts
+  (new CMessage<CGuidanceLineViewPoints>(points))->Publish();
+  (new CMessage<CGuidanceLineViewPosition>(std::shared_ptr<const CGuidanceLineViewPosition>(cursor)))->Publish();
+  view.WaitAndProcessMessages(0);
+  ASSERT_TRUE(view.GetDesignArtist()->IsCursorMode());
+  double elevation = 0;
+  ASSERT_TRUE(view.GetDesignArtist()->GetReferenceElevation(elevation));
+  const CGuidanceLineViewState state = cursor->GetPosition();
+  ASSERT_NE(state.m_pElement, nullptr);
+  EXPECT_NEAR(elevation,
+              state.m_pElement->GetStartElevation() +
+                  state.m_dFraction * (state.m_pElement->GetEndElevation() - state.m_pElement->GetStartElevation()),
+              1e-9);
+  (new CMessage<CGuidanceLineViewPosition>(std::shared_ptr<const CGuidanceLineViewPosition>()))->Publish();
+  view.WaitAndProcessMessages(0);
+  EXPECT_FALSE(view.GetDesignArtist()->IsCursorMode());
+  view.OnUnsubscribe();
+}
+
 // The paving screen (480 x 234) and the larger screen the plan view is also drawn at.
 TEST_F(ProfileViewTest, ScreenshotsAtThePavingScreenSizes) {
   GetPavingKeys().VertOffset.SetValue(0.1, nullptr);

@@ -43,12 +43,23 @@ CDistanceUnitsDescriptor DistanceUnits(bool inchesForImperial) {
 }  // namespace
 
 CKavrenStatusBar::CKavrenStatusBar(UINT iconStripId, COLORREF background)
-    : CGraphicalStatusBar(iconStripId, background) {
+    : CGraphicalStatusBar(iconStripId, background), m_crBackground(background) {
   const int type = GetPavingKeys().MachineType.GetValue();
   if (type == eKerbAndGutterMachine || type == ePaver) {
     for (int id : {kElement155, kElement79, kElement238}) Add(std::make_unique<CSBE_Text>(id, background));
     if (type == eKerbAndGutterMachine) Add(std::make_unique<CSBE_Text>(kElement404, background));
   }
+}
+
+void CKavrenStatusBar::ShowTrainingMarker() {
+  if (Find(kElementTraining)) return;
+  auto marker = std::make_unique<CSBE_Text>(kElementTraining, m_crBackground);
+  marker->m_crText = RGB(255, 255, 0);
+  marker->SetText(kTrainingText);
+  m_vecElements.insert(m_vecElements.begin(), std::move(marker));
+  if (!m_hWnd) return;
+  SetWindowTextFromElements();
+  Invalidate();
 }
 
 void CKavrenStatusBar::SetElement(int id, const std::string& text, int icon) {

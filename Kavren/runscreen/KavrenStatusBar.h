@@ -15,6 +15,9 @@ class CKavrenStatusBar final : public CGraphicalStatusBar {
   static constexpr int kElement79 = 79;
   static constexpr int kElement238 = 238;
   static constexpr int kElement404 = 404;
+  // The "Training" marker of a simulated start.
+  static constexpr int kElementTraining = 900;
+  static constexpr const char* kTrainingText = "Training";
   // Icon codes: style 5 in bits 8 to 11, the icon's index below.
   static constexpr int kIconBase = 1280;
 
@@ -25,6 +28,9 @@ class CKavrenStatusBar final : public CGraphicalStatusBar {
   void Refresh();
   void SetDesignLoaded(bool loaded) { m_bDesignLoaded = loaded; }
   bool IsDesignLoaded() const { return m_bDesignLoaded; }
+  // The "Training" marker at the left end of the bar, in yellow: on a simulated start the
+  // operator sees at a glance that no real machine is being guided.
+  void ShowTrainingMarker();
 
   void ShowHorizontalOffset();
   void ShowVerticalOffset();
@@ -38,6 +44,7 @@ class CKavrenStatusBar final : public CGraphicalStatusBar {
  private:
   void SetElement(int id, const std::string& text, int icon = statusbar::kTextNoIcon);
 
+  COLORREF m_crBackground;
   bool m_bDesignLoaded = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include "Kavren/runscreen/KavrenCANViewerDialog.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
+#include "Kavren/runscreen/KavrenStatusBar.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/bus/Message.h"
@@ -185,6 +186,7 @@ void CMainFrame::CreateDisplayManager() {
   }
   m_pDisplayManager = std::make_shared<CDisplayManager>(this, true, m_pServices);
   m_pDisplayManager->SetSnapServices(m_pServices);
+  if (m_pServices->IsTraining()) m_pDisplayManager->GetStatusBar()->ShowTrainingMarker();
 }
 
 void CMainFrame::ReleaseDisplayManager() { m_pDisplayManager.reset(); }

@@ -43,6 +43,8 @@ class CMainFrameServices : public CRunScreenDialogs, public CScreenSnapServices 
   virtual void StopPersistentModules() {}
   // The text dump of the message publish counters for a system snapshot ("Messages.txt").
   virtual std::string DescribePublishCounters() { return std::string(); }
+  // True on a simulated start: the run screen's status bar carries the "Training" marker.
+  virtual bool IsTraining() { return false; }
 };
 
 // The settings file's text for a system snapshot: the copy leaves the machine, so the developer

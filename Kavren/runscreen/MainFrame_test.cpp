@@ -11,6 +11,7 @@
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/runscreen/InfoScreenLines.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
+#include "Kavren/runscreen/KavrenStatusBar.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/Message.h"
@@ -45,7 +46,9 @@ class CRecordingServices final : public CMainFrameServices {
   void RunTotalStationDialog() override { m_calls.push_back("total station"); }
   void CancelConfigurationMenu() override { m_calls.push_back("cancel menu"); }
   void ShowDesignLoadFailure() override { m_calls.push_back("design failure"); }
+  bool IsTraining() override { return m_bTraining; }
   std::vector<std::string> m_calls;
+  bool m_bTraining = false;
 };
 
 void PublishUIEvent(int event, unsigned int parameter) {
@@ -257,6 +260,37 @@ TEST_F(PavingMainFrameTest, ConfigurationChange14RebuildsTheInformationLines) {
       ->Publish();
   host::PumpMessages();
   EXPECT_EQ(plan.GetLineCount(), 2u);
+}
+
+// A simulated start carries the yellow "Training" marker at the left end of the status bar, on
+// every screen and for either machine; a real start has none.
+TEST_F(PavingMainFrameTest, ASimulatedStartCarriesTheTrainingMarker) {
+  for (const int type : {ePaver, eKerbAndGutterMachine})
+    for (const bool training : {false, true}) {
+      SCOPED_TRACE(std::to_string(type) + (training ? " training" : " real"));
+      m_services.m_bTraining = training;
+      CMainFrame& frame = Make(type);
+      CKavrenStatusBar* bar = frame.GetDisplayManager()->GetStatusBar();
+      ASSERT_NE(bar, nullptr);
+      const CStatusBarElement* marker = bar->Find(CKavrenStatusBar::kElementTraining);
+      ASSERT_EQ(marker != nullptr, training);
+      char text[256] = {};
+      bar->GetWindowText(text, sizeof text);
+      EXPECT_EQ(std::string(text).find("Training") != std::string::npos, training) << text;
+      if (training) {
+        EXPECT_EQ(bar->GetElements().front().get(), marker);
+        EXPECT_EQ(bar->GetElementText(CKavrenStatusBar::kElementTraining), "Training");
+        // Laid out again with a new display manager (a configuration change), still one marker.
+        frame.ReleaseDisplayManager();
+        frame.CreateDisplayManager();
+        int markers = 0;
+        for (const auto& element : frame.GetDisplayManager()->GetStatusBar()->GetElements())
+          if (element->m_nId == CKavrenStatusBar::kElementTraining) ++markers;
+        EXPECT_EQ(markers, 1);
+      }
+      m_pFrame.reset();
+    }
+  m_services.m_bTraining = false;
 }
 
 // The run screen's first information screen (the plan view's map of screen 0 is not part of this
