@@ -475,6 +475,15 @@ void CGPSSerialDeviceHandler::OnFrameworkNotification(int code) {
   if (code == 2) SwitchRecordingOff();
 }
 
+void CGPSSerialDeviceHandler::OnApplicationEvent(int code, unsigned parameter) {
+  if (code == 62) m_bMonitoringUpgrade = true;
+  if (m_pPort) m_pPort->OnEvent(code, parameter);
+}
+
+void CGPSSerialDeviceHandler::OnRequestAnsweredByFramework() {
+  if (m_pCurrentRequest && m_pCurrentRequest->GetType() == eRequestAveragedPosition) PublishAverage();
+}
+
 void CGPSSerialDeviceHandler::StartRecording(unsigned number) {
   if (m_bRecording) return;
   m_bRecording = true;
