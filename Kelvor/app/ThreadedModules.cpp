@@ -267,9 +267,9 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   g_bPlaybackIOManager = m_bDemonstrationMode == 1;
   static const bool serialGNSS = [] {
     AddSerialHandlerFactory([](int machineType) {
-      return extras::MakeGPSPlaybackHandlerFactory(
-          GPSPlaybackRecording, extras::ReadGPSSerialSettings(machineType, GetRootFolder()),
-          extras::SGPSSerialHooks{})(machineType);
+      return extras::MakeGPSPlaybackHandlerFactory(GPSPlaybackRecording,
+                                                   extras::ReadGPSSerialSettings(machineType, GetRootFolder()),
+                                                   extras::SGPSSerialHooks{})(machineType);
     });
     return true;
   }();

@@ -932,8 +932,8 @@ CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned sho
   };
 }
 
-CSerialHandlerFactory MakeGPSPlaybackHandlerFactory(std::function<std::string()> recording,
-                                                    SGPSSerialSettings settings, SGPSSerialHooks hooks) {
+CSerialHandlerFactory MakeGPSPlaybackHandlerFactory(std::function<std::string()> recording, SGPSSerialSettings settings,
+                                                    SGPSSerialHooks hooks) {
   return [recording = std::move(recording), settings, hooks = std::move(hooks)](int machineType) {
     std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
     const std::string file = recording ? recording() : std::string();
@@ -946,8 +946,8 @@ CSerialHandlerFactory MakeGPSPlaybackHandlerFactory(std::function<std::string()>
     WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Found GPS playback file: %s", file.c_str());
     SGPSSerialSettings forMachine = settings;
     forMachine.m_nMachineType = machineType;
-    handlers.push_back(std::make_unique<CGPSSerialDeviceHandler>(
-        std::make_unique<CGPSPlaybackPort>(std::move(player)), forMachine, hooks));
+    handlers.push_back(std::make_unique<CGPSSerialDeviceHandler>(std::make_unique<CGPSPlaybackPort>(std::move(player)),
+                                                                 forMachine, hooks));
     return handlers;
   };
 }

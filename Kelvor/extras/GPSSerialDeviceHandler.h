@@ -285,8 +285,8 @@ CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned sho
 // The factory of the receiver played back from a recording: at every start, the file that
 // `recording` names (empty for none) is loaded and one handler reads it through a playback port.
 // A file that cannot be read builds no handler (logged).
-CSerialHandlerFactory MakeGPSPlaybackHandlerFactory(std::function<std::string()> recording,
-                                                    SGPSSerialSettings settings, SGPSSerialHooks hooks);
+CSerialHandlerFactory MakeGPSPlaybackHandlerFactory(std::function<std::string()> recording, SGPSSerialSettings settings,
+                                                    SGPSSerialHooks hooks);
 // The factory of training mode's receiver: a handler reading the simulated receiver port of a
 // position generator made from those settings.
 CSerialHandlerFactory MakeTrainingGPSHandlerFactory(training::CTrainingSteps steps,

@@ -396,8 +396,7 @@ TEST_F(GPSSerialHandlerTest, AveragedPositionCutShortByTheFrameworkIsStillPublis
     if (c.restart) {
       m_pHandler->StartManualRestart();
     } else {
-      PublishSharedRequest(
-          std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestPositionLine, 0, 10000));
+      PublishSharedRequest(std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestPositionLine, 0, 10000));
       CDeviceHandlerTestBench::Serve(*m_pHandler);
     }
     ASSERT_EQ(m_averaged.size(), 1u);
