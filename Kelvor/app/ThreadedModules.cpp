@@ -22,7 +22,9 @@
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/coverage/CoverageProcessor.h"
 #include "Kelvor/coverage/CoverageRenderer.h"
+#include "Kelvor/extras/GPSSerialDeviceHandler.h"
 #include "Kelvor/extras/QYJSerialDeviceHandler.h"
+#include "Kelvor/extras/StreamRecording.h"
 #include "Kelvor/extras/TerrainLoggingThread.h"
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
@@ -191,6 +193,20 @@ class CKelvorIOManagerServices final : public CMachineIOManagerServices {
 namespace {
 // Whether the I/O manager made last is the training one.
 std::atomic<bool> g_bTrainingIOManager{false};
+// Whether it plays recordings back (demonstration mode, where the playback thread runs).
+std::atomic<bool> g_bPlaybackIOManager{false};
+
+// The GNSS recording that demonstration mode plays into a serial GNSS handler: only while
+// recordings stand in for the machine (never in training, never while the serial line carries
+// CAN), for a machine with GNSS positions.
+std::string GPSPlaybackRecording() {
+  if (!g_bPlaybackIOManager || g_bTrainingIOManager || CIOManagerServices().IsSimulatorInput()) return {};
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  if (!machine || !machine->m_bIsGNSSSystem) return {};
+  std::string folder;
+  if (!PlaybackFolder(GetDesignFolderName(false), &folder)) return {};
+  return extras::FindGPSPlaybackRecording(folder);
+}
 }  // namespace
 
 std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
@@ -247,6 +263,17 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
     return true;
   }();
   (void)serialTotalStation;
+  // The serial GNSS receiver: played back from the latest GNSS recording in demonstration mode.
+  g_bPlaybackIOManager = m_bDemonstrationMode == 1;
+  static const bool serialGNSS = [] {
+    AddSerialHandlerFactory([](int machineType) {
+      return extras::MakeGPSPlaybackHandlerFactory(GPSPlaybackRecording,
+                                                   extras::ReadGPSSerialSettings(machineType, GetRootFolder()),
+                                                   extras::SGPSSerialHooks{})(machineType);
+    });
+    return true;
+  }();
+  (void)serialGNSS;
   if (training) {
     // A position calculator appends its own device set after the training set-up has run: the
     // devices of that set that nothing plays are released once it is built.

@@ -41,6 +41,8 @@ class CGPSBytePort {
   virtual std::string GetRemoteName() const { return {}; }
   virtual unsigned GetRemotePort() const { return 0; }
   virtual void Unblock() = 0;
+  // An application event the handler passes on (a simulated port may act on it).
+  virtual void OnEvent(int /*code*/, unsigned /*parameter*/) {}
 };
 
 // COM<n> at 8 data bits, 1 stop bit, opened at construction.

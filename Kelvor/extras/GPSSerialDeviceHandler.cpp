@@ -475,6 +475,15 @@ void CGPSSerialDeviceHandler::OnFrameworkNotification(int code) {
   if (code == 2) SwitchRecordingOff();
 }
 
+void CGPSSerialDeviceHandler::OnApplicationEvent(int code, unsigned parameter) {
+  if (code == 62) m_bMonitoringUpgrade = true;
+  if (m_pPort) m_pPort->OnEvent(code, parameter);
+}
+
+void CGPSSerialDeviceHandler::OnRequestAnsweredByFramework() {
+  if (m_pCurrentRequest && m_pCurrentRequest->GetType() == eRequestAveragedPosition) PublishAverage();
+}
+
 void CGPSSerialDeviceHandler::StartRecording(unsigned number) {
   if (m_bRecording) return;
   m_bRecording = true;
@@ -919,6 +928,26 @@ CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned sho
     std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
     handlers.push_back(
         std::make_unique<CGPSSerialDeviceHandler>(std::make_unique<CGPSServerPort>(host, port), forMachine, hooks));
+    return handlers;
+  };
+}
+
+CSerialHandlerFactory MakeGPSPlaybackHandlerFactory(std::function<std::string()> recording, SGPSSerialSettings settings,
+                                                    SGPSSerialHooks hooks) {
+  return [recording = std::move(recording), settings, hooks = std::move(hooks)](int machineType) {
+    std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
+    const std::string file = recording ? recording() : std::string();
+    if (file.empty()) return handlers;
+    CXJVQPlayer player;
+    if (!player.Load(file)) {
+      WriteTraceIfEnabled(kError, "CGPSSerialDeviceHandler: Failed to load GPS playback file: %s", file.c_str());
+      return handlers;
+    }
+    WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Found GPS playback file: %s", file.c_str());
+    SGPSSerialSettings forMachine = settings;
+    forMachine.m_nMachineType = machineType;
+    handlers.push_back(std::make_unique<CGPSSerialDeviceHandler>(std::make_unique<CGPSPlaybackPort>(std::move(player)),
+                                                                 forMachine, hooks));
     return handlers;
   };
 }

@@ -175,6 +175,12 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void OnDeviceCommand(int code, DWORD tick, unsigned parameter = 0);
   // The framework's notification: code 2 switches recording off.
   void OnFrameworkNotification(int code);
+  // An application event: 62 (a slave receiver's upgrade started elsewhere) starts watching the
+  // upgrade's status; every event also goes to the port.
+  void OnApplicationEvent(int code, unsigned parameter = 0);
+  bool IsMonitoringUpgrade() const { return m_bMonitoringUpgrade; }
+  // A request 33 that the framework answers before it completed still gives out its average.
+  void OnRequestAnsweredByFramework() override;
   bool IsRecording() const { return m_bRecording; }
   // Drains the packetizer: every packet and answer the receive thread cut.
   void ProcessReceivedData(DWORD tick);
@@ -276,6 +282,11 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
 // its positions and events through the hooks.
 CSerialHandlerFactory MakeGPSServerHandlerFactory(std::string host, unsigned short port, SGPSSerialSettings settings,
                                                   SGPSSerialHooks hooks);
+// The factory of the receiver played back from a recording: at every start, the file that
+// `recording` names (empty for none) is loaded and one handler reads it through a playback port.
+// A file that cannot be read builds no handler (logged).
+CSerialHandlerFactory MakeGPSPlaybackHandlerFactory(std::function<std::string()> recording, SGPSSerialSettings settings,
+                                                    SGPSSerialHooks hooks);
 // The factory of training mode's receiver: a handler reading the simulated receiver port of a
 // position generator made from those settings.
 CSerialHandlerFactory MakeTrainingGPSHandlerFactory(training::CTrainingSteps steps,

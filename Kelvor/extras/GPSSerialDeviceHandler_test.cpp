@@ -373,6 +373,42 @@ TEST_F(GPSSerialHandlerTest, AveragedPositionOverTheRequestedSeconds) {
   EXPECT_EQ(responses.Count(), 2u);
 }
 
+// An average that the framework cuts short (a manual restart, another request taking its place)
+// still goes out with the positions gathered so far.
+TEST_F(GPSSerialHandlerTest, AveragedPositionCutShortByTheFrameworkIsStillPublished) {
+  Connect();
+  struct Case {
+    const char* name;
+    bool restart;
+  };
+  for (const Case c : {Case{"manual restart", true}, Case{"displaced by another request", false}}) {
+    SCOPED_TRACE(c.name);
+    m_averaged.clear();
+    CPublishedMessages<CResponse> responses;
+    PublishSharedRequest(
+        std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestAveragedPosition, 10, 10000));
+    CDeviceHandlerTestBench::Serve(*m_pHandler);
+    for (const double easting : {1000.0, 1004.0}) {
+      Deliver(ReportWithDiagnostics(5000, easting, true));
+      Beat(300);
+    }
+    ASSERT_TRUE(m_averaged.empty());
+    if (c.restart) {
+      m_pHandler->StartManualRestart();
+    } else {
+      PublishSharedRequest(std::make_shared<const CRequest>(CGPSSerialDeviceHandler::eRequestPositionLine, 0, 10000));
+      CDeviceHandlerTestBench::Serve(*m_pHandler);
+    }
+    ASSERT_EQ(m_averaged.size(), 1u);
+    EXPECT_EQ(m_averaged[0].first, "GPSSerialRx ave");
+    EXPECT_DOUBLE_EQ(m_averaged[0].second.m_position.x, 1002);
+    const auto answer = responses.WaitFor(1);
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->m_lStatus, eResponseDone);
+    if (c.restart) Connect();
+  }
+}
+
 TEST_F(GPSSerialHandlerTest, SilenceWhileConnectedReconnectsWithoutTheAppFile) {
   Connect();
   Beat(CGPSSerialDeviceHandler::kNoDataReconnectMs + 1);
@@ -518,6 +554,38 @@ TEST(GPSSerialHandlerTrainingFrames, SimulatedSensorValuesOnlyFromASimulatedPort
     EXPECT_EQ(frames[3].first, 0x155555C3u);
     EXPECT_EQ(frames[3].second, (std::vector<BYTE>{4, 0x08, 0x07, 0}));
   }
+}
+
+// A port that also keeps the events handed to it.
+class CEventPort : public CQueuedPort {
+ public:
+  void OnEvent(int code, unsigned parameter) override { m_events.emplace_back(code, parameter); }
+  std::vector<std::pair<int, unsigned>> m_events;
+};
+
+TEST(GPSSerialHandlerEvents, Event62StartsWatchingTheUpgradeAndEveryEventReachesThePort) {
+  CTraceCapture trace;
+  CDeviceHandlerTestBench bench;
+  std::vector<std::pair<int, unsigned>> raised;
+  SGPSSerialHooks hooks;
+  hooks.applicationEvent = [&](int code, unsigned value) { raised.emplace_back(code, value); };
+  auto port = std::make_unique<CEventPort>();
+  CEventPort* events = port.get();
+  CGPSSerialDeviceHandler handler(std::move(port), {}, hooks, false);
+  handler.OnApplicationEvent(5, 7);
+  EXPECT_FALSE(handler.IsMonitoringUpgrade());
+  handler.OnApplicationEvent(62);
+  EXPECT_TRUE(handler.IsMonitoringUpgrade());
+  EXPECT_EQ(events->m_events, (std::vector<std::pair<int, unsigned>>{{5, 7}, {62, 0}}));
+  // The upgrade's progress is now expected; its end stops the watch.
+  raised.clear();
+  const std::string progress = Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStatus, std::string("\x01\x28", 2)) +
+                               Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStatus, std::string("\x03\x00", 2));
+  handler.FeedForTesting(reinterpret_cast<const BYTE*>(progress.data()), progress.size());
+  handler.ProcessReceivedData(bench.m_clock.Now());
+  EXPECT_FALSE(trace.Contains("while not monitoring upgrade"));
+  EXPECT_EQ(raised, (std::vector<std::pair<int, unsigned>>{{65, 0x28}, {63, 0}}));
+  EXPECT_FALSE(handler.IsMonitoringUpgrade());
 }
 
 TEST(GPSSerialHandlerWake, TheReceiveThreadsEventDrainsOnTheIOManagerThreadWithoutAHeartbeat) {

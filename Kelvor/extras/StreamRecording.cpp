@@ -1,5 +1,6 @@
 #include "Kelvor/extras/StreamRecording.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +65,14 @@ std::string GPSRecordFileName(const std::string& dataFolder, unsigned number) {
   char name[32];
   std::snprintf(name, sizeof name, "\\GPSRecord%03u.xjvq", number);
   return dataFolder + name;
+}
+
+std::string FindGPSPlaybackRecording(const std::string& folder) {
+  std::vector<std::string> names;
+  FindAndAppendFiles(folder, "GPSRecord???.xjvq", names);
+  int highest = -1;
+  for (const std::string& name : names) highest = std::max(highest, NumberOfName(name));
+  return highest < 0 ? std::string() : GPSRecordFileName(folder, static_cast<unsigned>(highest));
 }
 
 std::string QYJRecordFileName(const std::string& dataFolder, unsigned number) {

@@ -30,6 +30,9 @@ constexpr int kNoRecordNumber = -1;
 int NextRecordNumber(const std::string& dataFolder);
 std::string GPSRecordFileName(const std::string& dataFolder, unsigned number);
 std::string QYJRecordFileName(const std::string& dataFolder, unsigned number);
+// The GNSS recording that playback plays from the folder: the highest-numbered
+// "GPSRecord%03u.xjvq" there (the latest recording); empty when there is none.
+std::string FindGPSPlaybackRecording(const std::string& folder);
 
 // Reads a whole file; false (and nothing) when it cannot be read.
 bool ReadWholeFile(const std::string& fileName, std::vector<BYTE>* bytes);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "Kelvor/extras/GPSSerialDeviceHandler.h"
 #include "Kelvor/extras/testing/XJVQReportBuilder.h"
@@ -253,6 +256,58 @@ TEST_F(StreamRecordingTest, RecordedReportsPlayBackAsTheSamePositions) {
   playback->ProcessReceivedData(m_bench.m_clock.Now());
   ASSERT_EQ(played.size(), 4u);
   EXPECT_EQ(played[3].m_position.x, eastings[0]);
+}
+
+// At start-up, playback builds the receiver's handler on the latest recording of the folder, and
+// its reports arrive as positions on the program tick; no recording, or one that cannot be read,
+// builds none.
+TEST_F(StreamRecordingTest, PlaybackStartUpFeedsTheLatestRecordingToTheHandler) {
+  EXPECT_EQ(FindGPSPlaybackRecording(m_strData), "");
+  std::vector<CGPSPositionData> played;
+  std::mutex lock;
+  SGPSSerialHooks hooks;
+  hooks.position = [&](const CGPSPositionData& p) {
+    std::lock_guard<std::mutex> guard(lock);
+    played.push_back(p);
+  };
+  std::string recording;
+  const CSerialHandlerFactory factory = MakeGPSPlaybackHandlerFactory([&] { return recording; }, {}, hooks);
+  EXPECT_TRUE(factory(25).empty());
+  recording = "\\Data\\GPSRecord404.xjvq";
+  EXPECT_TRUE(factory(25).empty());
+  EXPECT_TRUE(m_trace.Contains("Failed to load GPS playback file: \\Data\\GPSRecord404.xjvq"));
+
+  const auto older = ReportFrames(100000, 7.5);
+  std::vector<BYTE> latest = ReportFrames(200000, 301.25, 1);
+  const auto second = ReportFrames(200200, 302.5, 2);
+  latest.insert(latest.end(), second.begin(), second.end());
+  WriteHost("Data/GPSRecord002.xjvq", std::string(older.begin(), older.end()));
+  WriteHost("Data/GPSRecord010.xjvq", std::string(latest.begin(), latest.end()));
+  WriteHost("Data/CANRecord011.can", "x");
+  recording = FindGPSPlaybackRecording(m_strData);
+  EXPECT_EQ(recording, "\\Data\\GPSRecord010.xjvq");
+  auto handlers = factory(25);
+  ASSERT_EQ(handlers.size(), 1u);
+  auto* handler = dynamic_cast<CGPSSerialDeviceHandler*>(handlers[0].get());
+  ASSERT_NE(handler, nullptr);
+  // Its receive thread reads the port; the reports fall due as the tick moves.
+  const auto count = [&] {
+    std::lock_guard<std::mutex> guard(lock);
+    return played.size();
+  };
+  const auto drainUntil = [&](size_t n) {
+    for (int round = 0; round < 500 && count() < n; ++round) {
+      handler->ProcessReceivedData(m_bench.m_clock.Now());
+      if (count() < n) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  drainUntil(1);
+  ASSERT_EQ(count(), 1u);
+  EXPECT_EQ(played[0].m_position.x, 301.25);
+  m_bench.m_clock.Advance(200);
+  drainUntil(2);
+  ASSERT_EQ(count(), 2u);
+  EXPECT_EQ(played[1].m_position.x, 302.5);
 }
 
 TEST_F(StreamRecordingTest, RecordingThatCannotRunIsSwitchedOff) {

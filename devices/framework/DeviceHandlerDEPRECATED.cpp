@@ -35,6 +35,7 @@ void CDeviceHandlerDEPRECATED::ProcessMessage(std::shared_ptr<const CRequest> re
     WriteTraceIfEnabled(Info(), "%s: Request (Type = %d, ID = %d) abandoned for request %d.", GetName().c_str(),
                         static_cast<int>(m_pCurrentRequest->GetType()), static_cast<int>(m_pCurrentRequest->GetId()),
                         static_cast<int>(request->GetId()));
+    OnRequestAnsweredByFramework();
     RespondToRequest(m_pCurrentRequest, eResponseFailed);
   }
   if (taken == 1) {
@@ -60,6 +61,7 @@ bool CDeviceHandlerDEPRECATED::CheckPendingRequest(DWORD tick) {
   if (tick - m_dwRequestStart > m_dwRequestTimeoutMs && IsRequestTimeoutEnabled(tick)) {
     WriteTraceIfEnabled(Warning(), "%s: Request (Type = %d, ID = %d) timed out.", GetName().c_str(),
                         static_cast<int>(m_pCurrentRequest->GetType()), static_cast<int>(m_pCurrentRequest->GetId()));
+    OnRequestAnsweredByFramework();
     RespondToRequest(m_pCurrentRequest, eResponseNoAnswerInTime);
     ClearCurrentRequest();
     return true;
@@ -204,6 +206,7 @@ void CDeviceHandlerDEPRECATED::SetState(int32_t state) {
 
 void CDeviceHandlerDEPRECATED::StartManualRestart() {
   if (m_pCurrentRequest) {
+    OnRequestAnsweredByFramework();
     RespondToRequest(m_pCurrentRequest, eResponseFailed);
     ClearCurrentRequest();
   }

@@ -54,6 +54,9 @@ class CDeviceHandlerDEPRECATED : public CDeviceHandlerBase {
   virtual void SetConflict(bool conflicting);
   // Sets the state with its text and publishes the record.
   virtual void SetState(int32_t state);
+  // The framework is about to answer the current request itself (time-out, a request taking its
+  // place, a manual restart): a handler that holds a partial result can give it out first.
+  virtual void OnRequestAnsweredByFramework() {}
 
   bool CheckPendingRequest(DWORD tick);
   void CheckNoDataTimeout(DWORD tick);

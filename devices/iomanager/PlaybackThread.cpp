@@ -38,17 +38,23 @@ void CPlaybackThread::ProcessMessage(
   if (static_cast<int>(payload->m_Event) == kRestartMachinePositionsChange) LoadPlaybackFile();
 }
 
-std::string CPlaybackThread::FindPlaybackFile() const {
-  std::string folder = GetRootFolder() + "\\";
-  const std::string design = m_designFolderName ? m_designFolderName() : std::string();
-  if (!design.empty()) {
-    if (!IsSinglePathComponent(design)) {
-      WriteTraceIfEnabled(Trace(eTraceWarning), "Playback: design folder name '%s' is not a folder name - ignored",
-                          design.c_str());
-      return std::string();
-    }
-    folder += design + "\\";
+bool PlaybackFolder(const std::string& designFolderName, std::string* folder) {
+  *folder = GetRootFolder();
+  if (designFolderName.empty()) return true;
+  if (!IsSinglePathComponent(designFolderName)) {
+    WriteTraceIfEnabled(Trace(eTraceWarning), "Playback: design folder name '%s' is not a folder name - ignored",
+                        designFolderName.c_str());
+    folder->clear();
+    return false;
   }
+  *folder += "\\" + designFolderName;
+  return true;
+}
+
+std::string CPlaybackThread::FindPlaybackFile() const {
+  std::string folder;
+  if (!PlaybackFolder(m_designFolderName ? m_designFolderName() : std::string(), &folder)) return std::string();
+  folder += "\\";
   WIN32_FIND_DATA found;
   HANDLE find = FindFirstFile((folder + "*.can").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return std::string();

@@ -15,6 +15,10 @@
 #include "SharedLib/threads/ThreadedModule.h"
 #include "devices/iomanager/CANPlaybackFile.h"
 
+// The folder that playback reads its recordings from: the root folder, or the design's folder
+// below it. False (logged) for a design folder name that is not a single folder name.
+bool PlaybackFolder(const std::string& designFolderName, std::string* folder);
+
 class CPlaybackThread final
     : public CSubscribingObject<MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>>, CThreadedModule> {
  public:
