@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Kavren/guidance/BestGuidableElementsSearchThread.h"
@@ -144,7 +146,21 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
       if (!planes && i < kLeadIn) planes = PlanesSince(since, i + 1 == kLeadIn ? 10000 : 500);
     }
     ASSERT_TRUE(planes) << "no design planes under the paver before it reached the point";
+    // The navigation processor and the stationing thread work through the solutions on their
+    // own threads: once neither has published for a while, neither holds an older solution, and
+    // the last step's answers are the first ones after it.
+    WaitUntilQuiet();
     StepAndSettle();
+  }
+  void WaitUntilQuiet() {
+    size_t planes = m_planes.Count(), stations = m_stations.Count();
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const size_t p = m_planes.Count(), s = m_stations.Count();
+      if (p == planes && s == stations) return;
+      planes = p;
+      stations = s;
+    }
   }
   // True once the navigation processor has published both planes from a solution made at or
   // after the tick, within the time given.
