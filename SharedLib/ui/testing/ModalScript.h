@@ -131,9 +131,6 @@ class CModalScript {
       ++m_nNext;
       m_started = std::chrono::steady_clock::now();
       if (step.m_act) step.m_act();
-      // The next step's limit counts its own wait only: an act that takes long (a heavy redraw
-      // under a loaded sanitizer build) must not use up the time of the step after it.
-      m_started = std::chrono::steady_clock::now();
       // A step whose act stopped at a fatal failure (an ASSERT) did not finish its job, often the
       // key that closes the window: the script unwinds instead of leaving the window up forever.
       if (::testing::Test::HasFatalFailure() && !m_bFailed) {
