@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kavren/app/KavrenApp.h"
@@ -145,42 +147,45 @@ TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationA
 
 // The run screen of the simulated paver standing on the sample road at 480 x 234 with the plan
 // view (screen 0) and the cross-section view (screen 1): the "Training" marker at the left end of
-// the status bar on both.
+// the status bar on both. The paver is stood still at station 25 with its left mast 3.5 m left of
+// the centreline, heading along the road, so the pictures hold from run to run.
 TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
   host::testing::CScreenSizeForTest size{480, 234};
   m_pApp->SetArguments({"-3dtraining"});
   ASSERT_TRUE(m_pApp->DoInitInstance());
+  CKavrenMainFrame* frame = m_pApp->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
   // The cross-section view shown, the section under the screed is cut for it.
-  ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
-  m_pApp->GetMainFrame()->GetDisplayManager()->SelectScreen(1);
+  frame->GetDisplayManager()->SelectScreen(1);
+  const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
+  ASSERT_NE(paver, nullptr);
+  ASSERT_TRUE(PumpUntil([] { return GetPavingKeys().CurrentDesign.GetValue() != ""; })) << "the sample road is loaded";
+  simulation::StandOnSampleRoad(*paver, 25, -3.5);
+  ASSERT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
   ASSERT_TRUE(PumpUntil([] {
     const auto station = KeepLatestMessage::GetLatest<CStationingAndOffset>(1000).Get();
     const auto section = KeepLatestMessage::GetLatest<CCrossSectionDesignEntities>(1000).Get();
-    return station != nullptr && station->m_dStation != kNoValue && section != nullptr && !section->m_bEmpty &&
-           section->m_nVerticalResult != 0;
-  })) << "positions arrive and the design's section under the screed with them";
-  // The paver creeps along the road from the start (its heading comes from that travel); stopped,
-  // it stands still, its devices go on reporting and the picture holds.
-  const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
-  ASSERT_NE(paver, nullptr);
-  paver->OnTrainingKey(training::CPositionGenerator::eStop);
-  ASSERT_TRUE(PumpUntil([&] { return paver->GetGenerator().GetSpeed() == 0; }));
-  CKavrenMainFrame* frame = m_pApp->GetMainFrame();
-  ASSERT_NE(frame, nullptr);
+    return station != nullptr && std::fabs(station->m_dStation - 25) < 0.5 && section != nullptr &&
+           !section->m_bEmpty && section->m_nVerticalResult != 0;
+  })) << "the station of the place and the design's section under the screed";
   // The simulated paver plays no screed display, so warnings blink over the views; the pictures
   // are of the views, so the warnings' box is held hidden.
   frame->GetFlashingMessageManager()->GetWindow().Show(false);
   CKavrenStatusBar* bar = frame->GetDisplayManager()->GetStatusBar();
   ASSERT_NE(bar->Find(CKavrenStatusBar::kElementTraining), nullptr);
   EXPECT_EQ(bar->GetElementText(CKavrenStatusBar::kElementTraining), "Training");
-  // Both views come to rest on their screens. Where the paver stops depends on the real time it
-  // crept (its heading comes from that travel), so the pictures differ from run to run and are
-  // not compared.
-  for (const int screen : {0, 1}) {
+  for (const auto& [screen, name] : {std::pair{0, "plan"}, std::pair{1, "cross-section"}}) {
     SCOPED_TRACE(screen);
     frame->GetDisplayManager()->SelectScreen(screen);
+    // Where a view stands depends on where it last panned while the paver came: F7 held, as the
+    // operator does, centres it on the paver at its default zoom.
+    ::SendMessage(frame->m_hWnd, WM_KEYDOWN, VK_F7, 0);
+    const DWORD pressed = GetTickCount();
+    PumpUntil([&] { return GetTickCount() - pressed >= 1500; }, 1600);
+    ::SendMessage(frame->m_hWnd, WM_KEYUP, VK_F7, 0xC0000001);
     ASSERT_TRUE(PumpUntilTheScreenSettles()) << "the screen keeps changing";
-    EXPECT_NE(bar->Find(CKavrenStatusBar::kElementTraining), nullptr);
+    host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/runscreen/simulated-" + name +
+                                           "-480x234.png");
   }
 }
 

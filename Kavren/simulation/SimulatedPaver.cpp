@@ -151,9 +151,61 @@ void CSimulatedPaver::OnTrainingKey(int key) {
   m_vecKeys.push_back(key);
 }
 
-void CSimulatedPaver::JumpTo(const C3DCoord& point) { m_generator.Jump(point); }
+void CSimulatedPaver::JumpTo(const C3DCoord& point) {
+  m_nStandStep = -1;
+  m_generator.Jump(point);
+}
+
+void CSimulatedPaver::StandStill(const C3DCoord& target, double headingRadians) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_standRequest = SStand{target, headingRadians};
+}
+
+unsigned CSimulatedPaver::StepStand(unsigned elapsedMs) {
+  std::optional<SStand> request;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    request.swap(m_standRequest);
+  }
+  if (request) {
+    // Aside: 3 m square to the heading from the place, so that every position of the run-in is
+    // more than 1 m from it, and it from wherever the paver was.
+    m_stand = *request;
+    m_generator.Jump({m_stand.m_target.x - 3 * std::cos(m_stand.m_dHeading),
+                      m_stand.m_target.y + 3 * std::sin(m_stand.m_dHeading), m_stand.m_target.z});
+    m_nStandStep = 0;
+    return 0;
+  }
+  const int step = m_nStandStep.load();
+  if (step < 0) return elapsedMs;
+  if (step == 0) {
+    // The run-in's start: so far back along the heading that kRunInSteps steps at the run-in
+    // speed (the speed step nearest 1.2 m/s, over the heading buffer's 0.1 m a step) end on it.
+    m_generator.Jump(m_stand.m_target);
+    Turn(m_stand.m_dHeading, 1.2);
+    const double speed = m_generator.GetSpeed();
+    const C3DCoord forward = m_generator.GetPose().Rotate({0, 1, 0});
+    const double back = speed * kStepMs / 1000.0 * kRunInSteps;
+    m_generator.Jump(
+        {m_stand.m_target.x - back * forward.x, m_stand.m_target.y - back * forward.y, m_stand.m_target.z});
+    Turn(m_stand.m_dHeading, speed);
+    m_nStandStep = 1;
+    return 0;
+  }
+  if (step <= kRunInSteps) {
+    m_nStandStep = step + 1;
+    return kStepMs;
+  }
+  if (m_generator.GetSpeed() != 0) m_generator.OnTrainingKey(training::CPositionGenerator::eStop);
+  return 0;
+}
 
 void CSimulatedPaver::Drive(double headingRadians, double speedMetresPerSecond) {
+  m_nStandStep = -1;
+  Turn(headingRadians, speedMetresPerSecond);
+}
+
+void CSimulatedPaver::Turn(double headingRadians, double speedMetresPerSecond) {
   // The generator turns and changes speed by its key steps: the heading and speed asked for are
   // reached with whole steps from the present ones.
   const training::CTrainingSteps steps;
@@ -180,7 +232,9 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
   for (int key : keys) m_generator.OnTrainingKey(key);
   if (m_bSlopeIdentificationAsked.exchange(false) && m_pRawBus)
     m_pRawBus->Inject(StandardFrame(kSlopeReplyId, {0x00, 0x08, 0x00, 0x00, 0x03, 0xE8}, tick));
-  if (m_bPaused || !m_generator.IsPlaced() || !m_generator.Step(elapsedMs)) return;
+  if (m_bPaused) return;
+  const unsigned moved = StepStand(elapsedMs);
+  if (!m_generator.IsPlaced() || !m_generator.Step(moved)) return;
   ++m_nSteps;
   m_dwMeasurementTime += elapsedMs;
 

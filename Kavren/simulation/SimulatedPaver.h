@@ -22,6 +22,10 @@
 // Pausing stops both, so every reading the program holds goes stale and the handlers report no
 // data.
 //
+// Standing still (StandStill, for tests that compare pictures): the program's heading comes from
+// the path of the target, so the paver is driven onto the place over a fixed run-in of equal
+// position steps and then held there. Nothing of that depends on the time between the steps.
+//
 // Threads: Step runs on one thread (the module's); frames cross to the I/O manager through the
 // port's queue, readings through this object's lock; the port's observer only notes requests.
 
@@ -31,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "SharedLib/threads/ThreadedModule.h"
@@ -116,8 +121,19 @@ class CSimulatedPaver {
   // Turns to the heading (radians clockwise from north) and changes to the speed (m/s), to the
   // nearest of the generator's key steps.
   void Drive(double headingRadians, double speedMetresPerSecond);
+  // Test hook, from any thread: at the next step the target jumps aside (more than the heading
+  // buffer's restart distance off the run-in's line, so the program's heading starts afresh), then
+  // comes along the heading (to the nearest turn step) onto `target` in kRunInSteps equal steps of
+  // about 0.11 m, one a step, and stops there. From then on the paver stands still whatever time
+  // passes, its devices still reporting, until the next JumpTo, Drive or StandStill.
+  void StandStill(const C3DCoord& target, double headingRadians);
+  // True once the paver stands on the place StandStill asked for.
+  bool IsStandingStill() const { return m_nStandStep.load() > kRunInSteps; }
+  static constexpr int kRunInSteps = 10;
 
   const training::CPositionGenerator& GetGenerator() const { return m_generator; }
+  // The J1939 machine bus (port 0), on which the program's control outputs go.
+  const std::shared_ptr<CSimulatedPaverPort>& GetMachineBus() const { return m_pMachineBus; }
   // The cross slope the screed slope sensor reports (rise per run, positive rising to the right).
   double GetScreedSlope() const;
   uint64_t GetStepCount() const { return m_nSteps; }
@@ -126,6 +142,10 @@ class CSimulatedPaver {
  private:
   void OnRawBusFrame(const CCANFrame& frame);
   void DeliverReadings();
+  // The stand's moves at the start of a step; the generator's elapsed time for the step.
+  unsigned StepStand(unsigned elapsedMs);
+  // Drive without ending a stand.
+  void Turn(double headingRadians, double speedMetresPerSecond);
 
   std::shared_ptr<CSimulatedPaverPort> m_pMachineBus;
   std::shared_ptr<CSimulatedPaverPort> m_pRawBus;
@@ -144,6 +164,15 @@ class CSimulatedPaver {
   std::deque<SReading> m_readings;
   std::vector<int> m_vecKeys;  // training keys waiting for the next step
   std::weak_ptr<CPaverSensorSet> m_pSet;
+  struct SStand {
+    C3DCoord m_target;
+    double m_dHeading;
+  };
+  std::optional<SStand> m_standRequest;  // waiting for the next step
+  // The stepping thread's: the stand under way, and its step (-1 none; 0 the jump aside, 1 to
+  // kRunInSteps the run-in, beyond that standing).
+  SStand m_stand{};
+  std::atomic<int> m_nStandStep{-1};
   bool m_bConnectionAnnounced = false;  // I/O manager thread only
 };
 

@@ -74,6 +74,59 @@ TEST_F(SimulatedPaverPeer, TheProgramsFramesAreCountedAndDroppedAndThePeersAreRe
   EXPECT_FALSE(m_pMachine->Inject(outputs[0]));
 }
 
+// Standing still gives the same target positions however much time passes between the steps: a
+// jump well off the line, a straight run-in along the heading in steps over 0.1 m, then the place.
+TEST_F(SimulatedPaverPeer, StandingStillTakesTheSamePathWhateverTheTimeBetweenSteps) {
+  const C3DCoord target{500030.0, 5400030.0, 101.5};
+  const double heading = 60 * M_PI / 180;
+  auto path = [&](const std::vector<unsigned>& elapsed) {
+    CSimulatedPaver paver{std::make_shared<CSimulatedPaverPort>(0), std::make_shared<CSimulatedPaverPort>(1)};
+    paver.JumpTo({target.x + 0.4, target.y, target.z});  // creeping nearby
+    paver.Drive(heading, 0.14);
+    paver.Step(100, m_clock.Now());
+    paver.StandStill(target, heading);
+    std::vector<C3DCoord> points;
+    for (unsigned ms : elapsed) {
+      paver.Step(ms, m_clock.Now());
+      points.push_back(paver.GetGenerator().GetPoint1());
+      EXPECT_EQ(paver.IsStandingStill(), points.size() >= CSimulatedPaver::kRunInSteps + 2) << points.size();
+    }
+    return points;
+  };
+  const std::vector<C3DCoord> even = path(std::vector<unsigned>(20, 100));
+  const std::vector<C3DCoord> uneven =
+      path({37, 480, 100, 3, 2500, 100, 99, 101, 1, 700, 100, 100, 60, 140, 100, 100, 5000, 100, 100, 100});
+  ASSERT_EQ(even.size(), uneven.size());
+  for (size_t i = 0; i < even.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(even[i].x, uneven[i].x);
+    EXPECT_EQ(even[i].y, uneven[i].y);
+    EXPECT_EQ(even[i].z, uneven[i].z);
+  }
+  // Aside, then the run-in's start and its steps, then the place for good.
+  const size_t last = CSimulatedPaver::kRunInSteps + 1;
+  auto along = [&](const C3DCoord& p) {
+    return (p.x - target.x) * std::sin(heading) + (p.y - target.y) * std::cos(heading);
+  };
+  auto across = [&](const C3DCoord& p) {
+    return (p.x - target.x) * std::cos(heading) - (p.y - target.y) * std::sin(heading);
+  };
+  EXPECT_GT(std::fabs(across(even[0])), 1.0);
+  EXPECT_GT(std::hypot(even[1].x - even[0].x, even[1].y - even[0].y), 1.0);
+  for (size_t i = 1; i <= last; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(across(even[i]), 0, 1e-9);
+    if (i > 1) {
+      EXPECT_GT(along(even[i]) - along(even[i - 1]), 0.1);
+    }
+  }
+  for (size_t i = last; i < even.size(); ++i) {
+    EXPECT_NEAR(even[i].x, target.x, 1e-6);
+    EXPECT_NEAR(even[i].y, target.y, 1e-6);
+    EXPECT_EQ(even[i].z, target.z);
+  }
+}
+
 TEST_F(SimulatedPaverPeer, TheSlopeFramesCarryTheRollAsTheRealHandlerReadsThemAndPausingStopsThem) {
   std::vector<double> slopes;
   CDeviceHandlerConnectionInfo info(67, CSoftwareVersionPair::UnknownTwoPart(),

@@ -50,15 +50,23 @@ std::shared_ptr<CSimulatedPaver> GetSimulatedPaver() {
   return g_paver.lock();
 }
 
-void PlaceOnSampleRoad(CSimulatedPaver& paver) {
+C3DCoord SampleRoadTarget(double station, double mastOffset) {
   const double azimuth = kRoadAzimuthDegrees * M_PI / 180;
-  const double east = kRoadStartEast + kStartStation * std::sin(azimuth) + kStartMastOffset * std::cos(azimuth);
-  const double north = kRoadStartNorth + kStartStation * std::cos(azimuth) - kStartMastOffset * std::sin(azimuth);
+  const double east = kRoadStartEast + station * std::sin(azimuth) + mastOffset * std::cos(azimuth);
+  const double north = kRoadStartNorth + station * std::cos(azimuth) - mastOffset * std::sin(azimuth);
   // The target stands above the screed by the selected mast's reference height.
   const C3DCoord reference = GetReferenceFromTarget(1);
   const double below = std::isfinite(reference.z) && std::fabs(reference.z) < 100 ? reference.z : -2.0;
-  paver.JumpTo({east, north, SampleRoadLevelOnFirstGrade(kStartStation, kStartMastOffset) - below});
-  paver.Drive(azimuth, kCreepSpeed);
+  return {east, north, SampleRoadLevelOnFirstGrade(station, mastOffset) - below};
+}
+
+void PlaceOnSampleRoad(CSimulatedPaver& paver) {
+  paver.JumpTo(SampleRoadTarget(kStartStation, kStartMastOffset));
+  paver.Drive(kRoadAzimuthDegrees * M_PI / 180, kCreepSpeed);
+}
+
+void StandOnSampleRoad(CSimulatedPaver& paver, double station, double mastOffset) {
+  paver.StandStill(SampleRoadTarget(station, mastOffset), kRoadAzimuthDegrees * M_PI / 180);
 }
 
 bool StartOnSampleSite(const std::string& root) {

@@ -39,8 +39,15 @@ std::shared_ptr<CThreadedModule> CreateSimulatedPaverModules(HANDLE startEvent,
 // The simulated paver of the running modules; null before they are made.
 std::shared_ptr<CSimulatedPaver> GetSimulatedPaver();
 
+// Where the target stands when the left mast is at the station and offset (metres, negative left
+// of the centreline) with the screed on the road's first grade.
+C3DCoord SampleRoadTarget(double station, double mastOffset);
+
 // Puts the paver at its start on the road and sets it creeping along.
 void PlaceOnSampleRoad(CSimulatedPaver& paver);
+// Stands the paver still at the station and mast offset, heading along the road (the pictures of
+// a test do not then depend on how long it crept).
+void StandOnSampleRoad(CSimulatedPaver& paver, double station, double mastOffset);
 
 // Places the sample site below the root when it holds no design and asks the design loader to
 // load the road; true when it asked.
