@@ -10,11 +10,13 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Kavren/devices/OstremDeviceHandler.h"
 #include "Kavren/guidance/BestGuidableElementsSearchThread.h"
 #include "Kavren/guidance/DesignLoaderThread.h"
 #include "Kavren/guidance/KavrenNavigationProcessor.h"
@@ -37,6 +39,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/testing/Eventually.h"
 #include "settings/AppSettings.h"
@@ -63,6 +66,17 @@ std::vector<SCheck> ReadChecks() {
   return checks;
 }
 
+// A deviation command to the 2D control boxes (PGN 65499, proprietary B) as the program put it on
+// the machine bus, with the program tick it went at.
+struct SDeviation {
+  static constexpr uint16_t kNoValue = 64001;
+  DWORD m_dwTick;
+  uint16_t m_anValues[3];  // elevation deviation, slope, third value
+  bool HasNoValues() const {
+    return m_anValues[0] == kNoValue && m_anValues[1] == kNoValue && m_anValues[2] == kNoValue;
+  }
+};
+
 class SimulatedPavingRunTest : public host::testing::CTempRootTest {
  protected:
   void SetUp() override {
@@ -80,6 +94,7 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     GetLatestValueStore();
   }
   void TearDown() override {
+    if (m_pPaver) m_pPaver->GetMachineBus()->SetTransmitObserver(nullptr);
     m_lists.DeleteModules(CModuleLists::kNormalModules);
     m_pPaver.reset();
     DeleteLatestValueStore();
@@ -99,6 +114,16 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     paging.m_dataFolderExists = [] { return true; };
     SSimulatedPaverModules io = CreateSimulatedPaverIOManager(start, CIOManagerCommandLine{}, nullptr);
     m_pPaver = io.m_pPaver;
+    m_pPaver->GetMachineBus()->SetTransmitObserver([this](const CCANFrame& frame) {
+      if (frame.extended == 0) return;
+      // A request for the address claim (data: PGN 0xEE00), to all or to the box.
+      if (J1939::PgnOf(frame.id) == J1939::kPgnRequest && frame.length == 3 && frame.data[1] == 0xEE) ClaimBoxAddress();
+      // A deviation: priority 6, PGN 0xFFDB, to all, from the program's address.
+      if (J1939::PgnOf(frame.id) != ostrem::kPgn || frame.length != 8) return;
+      auto value = [&frame](int at) { return static_cast<uint16_t>(frame.data[at] | frame.data[at + 1] << 8); };
+      std::lock_guard<std::mutex> guard(m_deviationLock);
+      m_deviations.push_back(SDeviation{GetCurrentTickCount(), {value(2), value(4), value(6)}});
+    });
     for (const std::shared_ptr<CThreadedModule>& module : std::vector<std::shared_ptr<CThreadedModule>>{
              std::make_shared<CDesignLoaderThread>(start, sources), std::make_shared<CPagingManager>(start, paging),
              std::make_shared<CKavrenNavigationProcessor>(start, SKavrenNavigationSources{}),
@@ -107,6 +132,7 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
       ASSERT_TRUE(m_lists.AddModule(module, CModuleLists::kNormalModules));
     m_lists.StartAllThreads();
     ASSERT_TRUE(Eventually([this] { return m_pPaver->IsSensorSetAttached(); }));
+    ClaimBoxAddress();
   }
 
   void Step() {
@@ -186,7 +212,24 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     return text.empty() ? kNoValue : std::stod(text);
   }
 
+  // The simulated paver plays no 2D control box, and without a box on the bus the program has no
+  // one to send its deviations to. The test plays one: it claims an address with the box's NAME,
+  // at once and on every request for the claim.
+  void ClaimBoxAddress() {
+    CCANFrame claim;
+    claim.id = J1939::MakeIdentifier(6, J1939::kPgnAddressClaimed, J1939::kGlobalAddress, 0x40);
+    claim.length = 8;
+    for (int i = 0; i < 8; ++i) claim.data[i] = static_cast<uint8_t>(ostrem::kBoxName >> (8 * i));
+    m_pPaver->GetMachineBus()->Inject(claim);
+  }
+  std::vector<SDeviation> Deviations() {
+    std::lock_guard<std::mutex> guard(m_deviationLock);
+    return m_deviations;
+  }
+
   CDrivenTickClock m_clock{200000};
+  std::mutex m_deviationLock;  // the I/O manager's thread sends, the test reads
+  std::vector<SDeviation> m_deviations;
   std::unique_ptr<store::CAppSettings> m_pStore;
   CModuleLists m_lists;
   std::shared_ptr<CSimulatedPaver> m_pPaver;
@@ -250,16 +293,51 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
     EXPECT_NEAR(ShownNumber(eCrossSlopeLine), 0.0, 0.005 + 1e-9);
   }
 
-  // Paused, no reading comes: within 2 s the solutions and the guidance stop and the run screen's
-  // items go blank.
+  // On guidance the 2D control box is sent deviations (held at "no value" until the 2D system has
+  // reported manual, which the test's box never does).
+  ASSERT_TRUE(Eventually([this] { return !Deviations().empty(); })) << "no deviation sent on guidance";
+
+  // Paused, no reading comes: within 2 s the solutions and the guidance stop, the run screen's
+  // items have no value (an empty value is drawn as "N/A") and every drive of the 2D control
+  // boxes is sent as "no value", and nothing else after that.
   m_pPaver->SetPaused(true);
+  const DWORD paused = m_clock.Now();
   const size_t solutions = m_solutions.Count(), guidance = m_parameters.Count();
-  for (int i = 0; i < 20; ++i) Step();
+  auto stoppedAt = [this](size_t from) {
+    const std::vector<SDeviation> sent = Deviations();
+    for (size_t i = from; i < sent.size(); ++i)
+      if (sent[i].HasNoValues()) return static_cast<int>(i);
+    return -1;
+  };
+  const size_t before = Deviations().size();
+  int stopped = -1;
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    // The I/O manager's time-out step runs on its own thread: the clock moves on once it has sent
+    // for this step (or a while has passed).
+    if (m_clock.Now() - paused < 200) continue;
+    const DWORD now = m_clock.Now();
+    Eventually(
+        [&] {
+          const std::vector<SDeviation> sent = Deviations();
+          return sent.size() > before && static_cast<int32_t>(sent.back().m_dwTick - (now - 100)) >= 0;
+        },
+        300);
+    if (stopped < 0) stopped = stoppedAt(before);
+  }
   EXPECT_EQ(m_solutions.Count(), solutions);
   EXPECT_EQ(m_parameters.Count(), guidance);
   for (int type :
        {eStationLine, eCenterlineOffsetLine, eLeftRaiseLowerLine, eRightRaiseLowerLine, eDesignCrossSlopeLine})
     EXPECT_EQ(Shown(type), "") << type;
+  ASSERT_GE(stopped, 0) << "no deviation without values sent after the pause";
+  const std::vector<SDeviation> sent = Deviations();
+  EXPECT_LE(sent[stopped].m_dwTick - paused, 2000u);
+  EXPECT_GT(sent.size(), static_cast<size_t>(stopped) + 5) << "the time-out goes on sending";
+  for (size_t i = stopped; i < sent.size(); ++i)
+    EXPECT_TRUE(sent[i].HasNoValues()) << "deviation " << i << " at " << sent[i].m_dwTick - paused
+                                       << " ms: " << sent[i].m_anValues[0] << " " << sent[i].m_anValues[1] << " "
+                                       << sent[i].m_anValues[2];
 }
 
 }  // namespace
