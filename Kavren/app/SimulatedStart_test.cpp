@@ -160,8 +160,22 @@ TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
   const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
   ASSERT_NE(paver, nullptr);
   ASSERT_TRUE(PumpUntil([] { return GetPavingKeys().CurrentDesign.GetValue() != ""; })) << "the sample road is loaded";
-  simulation::StandOnSampleRoad(*paver, 25, -3.5);
-  ASSERT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
+  // The plan view turns with the heading once it is more than 60 degrees from the view's: the
+  // paver first stands across the road, so that the view has turned from wherever the creep left
+  // it, then along the road, so that it turns to that heading.
+  auto standAndShow = [&](double headingDegrees) {
+    paver->StandStill(simulation::SampleRoadTarget(25, -3.5), headingDegrees * M_PI / 180);
+    ASSERT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+      const auto solution = KeepLatestMessage::GetLatest<C3DSolution>(1000).Get();
+      return solution != nullptr && std::fabs(solution->m_dHeading * 180 / M_PI - headingDegrees) < 1;
+    })) << "the heading of the stand";
+    frame->GetDisplayManager()->SelectScreen(0);
+    ASSERT_TRUE(PumpUntilTheScreenSettles()) << "the plan view keeps changing";
+  };
+  standAndShow(150);
+  standAndShow(simulation::kRoadAzimuthDegrees);
+  frame->GetDisplayManager()->SelectScreen(1);
   ASSERT_TRUE(PumpUntil([] {
     const auto station = KeepLatestMessage::GetLatest<CStationingAndOffset>(1000).Get();
     const auto section = KeepLatestMessage::GetLatest<CCrossSectionDesignEntities>(1000).Get();
