@@ -6,6 +6,9 @@
 // The guidance cycle beside it: the navigation processor's cycle per machine position on a loaded
 // dual slope plane design, with the web server idle (0) and while wrk loads it (1); counters
 // "p99_us" and "median_us". Serving the web pages must leave the cycle's 99th percentile within 5%.
+// A cycle takes about a microsecond, so each run takes 400000 of them for a percentile that other
+// work on the machine does not swamp; compare the two with --benchmark_repetitions, the process
+// on cores of its own (taskset), and the medians of the runs' percentiles.
 
 #include <benchmark/benchmark.h>
 
@@ -166,6 +169,6 @@ void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
   processor.reset();
   host::SetSystemRoot(root);
 }
-BENCHMARK(BM_GuidanceCycleBesideTheServer)->Arg(0)->Arg(1)->Iterations(20000)->UseRealTime();
+BENCHMARK(BM_GuidanceCycleBesideTheServer)->Arg(0)->Arg(1)->Iterations(400000)->UseRealTime();
 
 }  // namespace
