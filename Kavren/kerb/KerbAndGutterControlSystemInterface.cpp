@@ -11,12 +11,12 @@
 #include "Kavren/position/PositioningEngine.h"
 #include "Kavren/settings/Mold.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/valves/ValveModules.h"
-#include "host/kernel/Tick.h"
 
 namespace kavren {
 
@@ -116,6 +116,7 @@ CKerbAndGutterControlSystemInterface::CKerbAndGutterControlSystemInterface(
   SubscribeToMessage<CConfigurationChange>(this);
   SubscribeToMessage<CUIEvent>(this);
   SubscribeToMessage<CDimensionsStatus>(this);
+  SubscribeToMessage<CGuidableLine>(this);
 }
 
 CKerbAndGutterControlSystemInterface::~CKerbAndGutterControlSystemInterface() {
@@ -124,6 +125,7 @@ CKerbAndGutterControlSystemInterface::~CKerbAndGutterControlSystemInterface() {
   UnsubscribeFromMessage<CConfigurationChange>(this);
   UnsubscribeFromMessage<CUIEvent>(this);
   UnsubscribeFromMessage<CDimensionsStatus>(this);
+  UnsubscribeFromMessage<CGuidableLine>(this);
   LeaveProxyThread();
 }
 
@@ -241,6 +243,12 @@ void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const 
                                                                          : "the dimensions are incomplete");
 }
 
+void CKerbAndGutterControlSystemInterface::ProcessMessage(std::shared_ptr<const CGuidableLine> payload) {
+  // Without a design there is nothing to follow; a design loaded later is not driven on until
+  // the operator says so.
+  if (payload && payload->IsPlaceholder()) HoldAtZero("the design was unloaded");
+}
+
 int32_t CKerbAndGutterControlSystemInterface::DriveController(DWORD now, double value, ControllerChannel& channel,
                                                               CValveDriveContainer& container) {
   if (value == kOffStringLine) {
@@ -292,6 +300,10 @@ int32_t CKerbAndGutterControlSystemInterface::DriveController(DWORD now, double 
 
 void CKerbAndGutterControlSystemInterface::DriveAndPublish(DWORD now,
                                                            std::initializer_list<std::pair<int32_t, double>> values) {
+  // A solution after a second without one (the I/O manager thread stalled, so no time-out ran
+  // meanwhile) is a lost positioning too.
+  if (m_bSolutionSeen && !m_bHeldAtZero && now - m_dwLastSolutionTick >= kLostPositioningMs)
+    HoldAtZero("no positioning solution");
   m_bSolutionSeen = true;
   m_dwLastSolutionTick = now;
   CValveDriveContainer container;
@@ -302,7 +314,7 @@ void CKerbAndGutterControlSystemInterface::DriveAndPublish(DWORD now,
     else
       DriveController(now, value, channel, container);
   }
-  g_lastValveOutputTick.store(GetTickCount());
+  g_lastValveOutputTick.store(now);
   PublishValveDrives(container);
 }
 

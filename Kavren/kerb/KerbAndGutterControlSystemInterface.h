@@ -13,8 +13,9 @@
 // - a channel whose full-scale deviation is 0 has no scale and never drives (logged);
 // - drive limits are taken within 0…255 in magnitude;
 // - a new interface (program start, rebuild), a positioning failure or incomplete dimensions
-//   (CDimensionsStatus other than 0), new dimensions (a mould change) and 1000 ms without a
-//   solution bring every valve to zero and hold the drives there until the operator resets the
+//   (CDimensionsStatus other than 0), new dimensions (a mould change), the design unloaded (a
+//   guidance line that takes guidance away) and 1000 ms without a solution (also when the next
+//   solution is the first sign of it) bring every valve to zero and hold the drives there until the operator resets the
 //   machine stop (UI event 133); the machine stop itself stays as it is.
 //
 // Runs on the I/O manager thread.
@@ -30,6 +31,7 @@
 class CCalibrationMeasureupSolution;
 class CDimensionsStatus;
 class CDirectValveDrive;
+class CGuidableLine;
 struct CGuidableElementLocation;
 
 namespace kavren {
@@ -44,7 +46,8 @@ struct CKerbOutputState {
   double m_dFrontLineDirection = 1e308;
 };
 
-// The program-wide tick of the last valve output (the system tick, for the diagnostics).
+// The program-wide tick of the last valve output, on the program tick (GetCurrentTickCount) as
+// the samples' time stamps are, for the positioning diagnostics.
 DWORD GetLastValveOutputTick();
 
 class CKerbAndGutterControlSystemInterface : public CControlSystemInterface, public CMachineStopFlag {
@@ -99,6 +102,7 @@ class CKerbAndGutterControlSystemInterface : public CControlSystemInterface, pub
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CDimensionsStatus> payload) override;
+  void ProcessMessage(std::shared_ptr<const CGuidableLine> payload) override;
 
   const void* GetOutputState() override { return &m_outputState; }
   void ProcessTimeout(DWORD tick) override;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "Kavren/kerb/testing/KerbTestMachines.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/messages/DirectValveDrive.h"
@@ -39,37 +40,7 @@ class CSlopedElement : public CStartPoint {
   GuidableCrossSlopes m_slopes;
 };
 
-class CHandles : public CGuidanceLine, public CDesignSurface {
- public:
-  int AddDesignHandle(int32_t) override { return m_nNext++; }
-  bool GuidanceAt(const C3DCoord&, int, CGuidableElementLocation&) override { return false; }
-  double ElevationAt(const C3DCoord& point, int) override { return point.x > 1e300 ? kNoValue : m_dElevation; }
-  int m_nNext = 0;
-  double m_dElevation = 100.0;
-};
-
-// Line guidance scripted per handle (rear steering 0, front steering 1); flat design at 100 m.
-class CScriptedEngine : public C3DPositioningEngine {
- public:
-  CScriptedEngine() {
-    SetGuidanceLine(m_pHandles);
-    SetDesignSurface(m_pHandles);
-  }
-  bool GetLineGuidanceAtFramePoint(int handle, const C3DCoord&, const C3DSolution&, int,
-                                   CGuidableElementLocation& result) override {
-    auto it = m_results.find(handle);
-    if (it == m_results.end()) return false;
-    result = it->second;
-    return true;
-  }
-  bool GetDesignSlopeAlongHeading(double, const C3DCoord&, double&) override { return false; }
-  bool GetDesignElevationAt(const C3DCoord&, double&) override { return false; }
-  void PublishNavigationParameters(const C3DSolution&) override {}
-  void PublishScreedModelData(const C3DSolution&) override {}
-
-  std::shared_ptr<CHandles> m_pHandles = std::make_shared<CHandles>();
-  std::map<int, CGuidableElementLocation> m_results;
-};
+using testing::CScriptedEngine;
 
 C3DSolution LevelSolutionFacingNorth(double z) {
   C3DSolution s;
@@ -177,6 +148,15 @@ TEST_F(KerbValveControl, AHeldSteeringValueLastsAtMost200ms) {
   EXPECT_EQ(csi->DriveController(m_clock.Now(), CInterface::kNoNewValue, grade, c), 0) << "grade does not hold";
   m_clock.Advance(50);
   EXPECT_EQ(csi->DriveController(m_clock.Now(), CInterface::kNoNewValue, steering, c), 0) << "200 ms after the value";
+}
+
+TEST_F(KerbValveControl, TheLastValveOutputTickIsTheProgramTick) {
+  auto csi = Make(eQuillonQ36);
+  m_clock.Advance(123456);
+  csi->ProcessSolution(LevelSolutionFacingNorth(100));
+  EXPECT_EQ(GetLastValveOutputTick(), m_clock.Now()) << "the virtual tick, as the samples' time stamps";
+  m_clock.Advance(70000);
+  EXPECT_EQ(GetLastValveOutputTick(), m_clock.Now() - 70000) << "it moves only with an output";
 }
 
 // The configuration menu's machine-stop test through the interface's trigger: the model with a

@@ -31,6 +31,7 @@
 #include "devices/sensors/TypicalSensorData.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/QXJOnFernCrestAgent.h"
+#include "devices/totalstation/TamsoBabbleAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
 
@@ -87,6 +88,9 @@ J1939_NAME RadioEcuName() {
   return J1939::MakeName(fields);
 }
 constexpr double kTargetSearchFactor = 1.1;
+// The total station's two search settings on this machine, metres.
+constexpr double kSearchRadius = 3.0;
+constexpr double kSearchLimit = 1.0;
 
 }  // namespace
 
@@ -98,6 +102,11 @@ CKerbAndGutterSensorSet::CKerbAndGutterSensorSet(std::shared_ptr<CJ1939_ControlB
   m_pMeasureup = std::make_shared<CCalibrationMeasureupSolution>();
   m_dwLastHeartbeat = GetCurrentTickCount() - kHeartbeatPeriodMs;
   InitialiseLowPassFilter(&m_speedFilter, k.YawSpeedFilterCutoffForTextItem.GetValue(), kEpochRate);
+  const EDualAxisSensorOrientation orientation = ResolveMountingOrientation(
+      k.KerbMountingOrientation.GetValue(), k.KerbMachineModel.GetValue(), k.KerbMoldSide.Get());
+  const bool upsideDown = k.KerbMountedUpsideDown.Get();
+  m_tiltConverter = CDualAxisOrientationConverter(orientation, upsideDown);
+  m_gyroConverter = CGyroOrientationConverter(orientation, upsideDown);
   m_dPitchNull = k.KerbGrunoPitchNullPoint.GetValue();
   m_dCrossSlopeNull = k.KerbGrunoCrossSlopeNullPoint.GetValue();
   if (k.XslopeEnable.Get())
@@ -141,6 +150,7 @@ CKerbAndGutterSensorSet::~CKerbAndGutterSensorSet() {
   m_pRadio.reset();
   if (m_pTotalStation) m_pTotalStation->SetAgents(nullptr, nullptr);
   m_pLinkAgent.reset();
+  m_pSiteNetworkAgent.reset();
   m_pFrontTarget.reset();
   m_pRearTarget.reset();
   m_pCompass.reset();
@@ -214,14 +224,16 @@ void CKerbAndGutterSensorSet::CreateDeviceHandlers(bool threeDTraining) {
   }
 
   SetTotalStation(std::make_shared<CTamsoDeviceHandler>(CTamsoDeviceHandler::MakeConnectionInfo(kOptional)));
+  m_pTotalStation->SetSearchSettings(kSearchRadius, kSearchLimit);
   if (m_pRearTarget) m_pTotalStation->SetTargetIdKey(&m_pRearTarget->GetTargetIdKey());
   if (!m_pStack) return;
 
   CJ1939_ControlBoxHandlerStack& stack = *m_pStack;
+  m_pSiteNetworkAgent = std::make_shared<CQXJOnQYXAgent>(m_pTotalStation.get(), "QXJOnQYXAgent");
   m_pLinkAgent = std::make_shared<CQXJOnFernCrestAgent>(stack, m_pTotalStation.get(),
                                                         CQXJOnFernCrestAgent::MakeConnectionInfo(kOptional));
   AddSensor(m_pLinkAgent);
-  m_pTotalStation->SetAgents(m_pLinkAgent.get(), nullptr);
+  m_pTotalStation->SetAgents(m_pLinkAgent.get(), m_pSiteNetworkAgent.get());
 
   m_pRadio = std::make_shared<CTamsoRadioDeviceHandler>(
       stack, CTamsoRadioDeviceHandler::MakeConnectionInfo(kOptional, "ZUJ8735"),
@@ -230,6 +242,12 @@ void CKerbAndGutterSensorSet::CreateDeviceHandlers(bool threeDTraining) {
   CTamsoDeviceHandler* station = m_pTotalStation.get();
   m_pRadio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
   m_pRadio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
+  // The site-network agent takes the first link the radio reports.
+  std::weak_ptr<CTamsoBabbleAgent> siteAgent = m_pSiteNetworkAgent;
+  m_pRadio->SetBabbleLinkHook([siteAgent](int a, int b, void* link) {
+    if (std::shared_ptr<CTamsoBabbleAgent> agent = siteAgent.lock(); agent && !agent->HasLink())
+      agent->Connect(a, b, link);
+  });
   AddSensor(m_pRadio);
 
   m_pRadioEcuLink = std::make_shared<CKavrenFerncrestDeviceHandler>(
@@ -239,12 +257,18 @@ void CKerbAndGutterSensorSet::CreateDeviceHandlers(bool threeDTraining) {
 }
 
 void CKerbAndGutterSensorSet::OnTiltSensorData(const CGrunoDualChannelData& data) {
-  // Channel A is the sensor's pitch axis, channel B its cross-slope axis.
-  OnTiltData(data.m_dChannelA, data.m_dChannelB, data.GetTimeStamp());
+  double pitch = 1e308;
+  double crossSlope = 1e308;
+  m_tiltConverter.Convert(data.m_dChannelA, data.m_dChannelB, pitch, crossSlope);
+  OnTiltData(pitch, crossSlope, data.GetTimeStamp());
 }
 
 void CKerbAndGutterSensorSet::OnGyroSensorData(const CGrunoGyroData& data) {
-  OnGyroData(data.m_dPitchRate, data.m_dRollRate, data.m_dYawRate, data.GetTimeStamp());
+  double pitchRate = 1e308;
+  double crossSlopeRate = 1e308;
+  double yawRate = 1e308;
+  m_gyroConverter.Convert(data.m_dPitchRate, data.m_dRollRate, data.m_dYawRate, pitchRate, crossSlopeRate, yawRate);
+  OnGyroData(pitchRate, crossSlopeRate, yawRate, data.GetTimeStamp());
 }
 
 void CKerbAndGutterSensorSet::OnCompassSensorData(const CTypicalSensorData& data) {
@@ -278,6 +302,10 @@ void CKerbAndGutterSensorSet::OnGyroData(double pitchRate, double crossSlopeRate
   m_adGyroRates[0] = pitchRate;
   m_adGyroRates[1] = crossSlopeRate;
   m_adGyroRates[2] = yawRate;
+  if (IsPresent(yawRate)) {
+    m_dwLastYawRateTick = GetCurrentTickCount();
+    m_bYawRateSeen = true;
+  }
   m_diagnostics.m_aEntries[2] = {yawRate, time};
   m_diagnostics.m_aEntries[3] = {crossSlopeRate, time};
   m_diagnostics.m_aEntries[4] = {pitchRate, time};
@@ -287,8 +315,20 @@ void CKerbAndGutterSensorSet::OnGyroData(double pitchRate, double crossSlopeRate
 
 void CKerbAndGutterSensorSet::OnCompassData(double heading, DWORD time) {
   m_diagnostics.m_aEntries[9] = {heading, time};
+  if (IsPresent(heading)) {
+    m_dwLastCompassTick = GetCurrentTickCount();
+    m_bCompassSeen = true;
+  }
   m_pState->OnCompassHeading(heading);
   m_bDiagnosticsChanged = true;
+}
+
+bool CKerbAndGutterSensorSet::IsYawRateFresh() const {
+  return m_bYawRateSeen && GetCurrentTickCount() - m_dwLastYawRateTick <= kGyroStaleMs;
+}
+
+bool CKerbAndGutterSensorSet::IsCompassFresh() const {
+  return m_bCompassSeen && GetCurrentTickCount() - m_dwLastCompassTick <= kCompassStaleMs;
 }
 
 void CKerbAndGutterSensorSet::OnTotalStationData(const CQYJSensorData& data) {
@@ -464,7 +504,8 @@ bool CKerbAndGutterSensorSet::GetOutputState(double& curvature, double& frontLin
 }
 
 void CKerbAndGutterSensorSet::UpdateYawWithCompass(double heading, double variance, double dt) {
-  double rate = m_adGyroRates[2];
+  // A stale rate is no rate: the filter then takes the heading alone.
+  double rate = IsYawRateFresh() ? m_adGyroRates[2] : 1e308;
   if (GetPavingKeys().KerbCorrectGyroForMachineBodyTilt.Get() && IsPresent(rate)) {
     if (std::shared_ptr<const C3DSolution> recent = RecentSolution(); recent && !recent->m_frames.empty()) {
       const double up = recent->m_frames[0].m_zAxis.z;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "Kavren/kerb/DualAxisOrientationConverter.h"
 #include "Kavren/kerb/KerbPositioningStates.h"
 #include "Kavren/kerb/SideshiftSolver.h"
 #include "Kavren/position/SensorSet.h"
@@ -35,6 +36,7 @@ class CKavrenFerncrestDeviceHandler;
 class CLurdoDeviceHandler;
 class CNMEA2000CompassDeviceHandler;
 class CQXJOnFernCrestAgent;
+class CTamsoBabbleAgent;
 class CTamsoRadioDeviceHandler;
 class CTypicalSensorData;
 class CRestartPositioning;
@@ -65,6 +67,12 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   static constexpr unsigned kCalculateOrientationEvent = 117;
   static constexpr DWORD kHeartbeatPeriodMs = 1000;
   static constexpr DWORD kRecentSolutionMs = 1000;
+  // A yaw rate older than this (the tilt sensor handler's own no-data interval) is stale: it is
+  // not integrated into the heading and the running state gives no solution.
+  static constexpr DWORD kGyroStaleMs = 250;
+  // Without a compass heading for this long, a heading that should come from the compass is
+  // only the gyro's integration: the running state gives no solution.
+  static constexpr DWORD kCompassStaleMs = 2000;
 
   // Asks the total station to search for the front (true) or rear target within the radius,
   // near the expected position when one is given; false when it refuses.
@@ -80,11 +88,13 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   // Makes the machine's devices on the control-box stack, in this order, each added to the
   // sensors: the tilt sensor with its gyros (kind 63), the compass (on the bus when the compass
   // port is "CAN1:" or empty, else the serial compass on that port), the rear and front targets,
-  // the total station (kind 8), the instrument agent over the control-box link, the total
-  // station's radio and the radio ECU link. Without a stack only the total station is made.
+  // the total station (kind 8, with its search settings 3.0 and 1.0), the instrument agents over
+  // the site network and over the control-box link, the total station's radio and the radio ECU
+  // link. Without a stack only the total station is made.
   void CreateDeviceHandlers(bool threeDTraining = false);
 
-  // The device handlers' readings, turned into machine angles and handed on.
+  // The device handlers' readings, turned into machine angles by the sensor's mounting
+  // (MountingOrientation, MountedUpsideDown, read at construction) and handed on.
   void OnTiltSensorData(const CGrunoDualChannelData& data);
   void OnGyroSensorData(const CGrunoGyroData& data);
   void OnCompassSensorData(const CTypicalSensorData& data);
@@ -138,8 +148,13 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   double GetLastYaw() const { return m_dLastYaw; }
   double GetTargetSeparation() const { return m_dTargetSeparation; }
   double GetLatestYawRate() const { return m_adGyroRates[2]; }
+  // Whether a yaw rate, or a compass heading, came within its stale limit (program tick).
+  bool IsYawRateFresh() const;
+  bool IsCompassFresh() const;
   bool IsFrontTargetTracked() const { return m_bFrontTargetTracked; }
   void SetFrontTargetTracked(bool front) { m_bFrontTargetTracked = front; }
+  const CDualAxisOrientationConverter& GetTiltConverter() const { return m_tiltConverter; }
+  const CGyroOrientationConverter& GetGyroConverter() const { return m_gyroConverter; }
   double GetPitchNullPoint() const { return m_dPitchNull; }
   double GetCrossSlopeNullPoint() const { return m_dCrossSlopeNull; }
   CJ1939GrunoDeviceHandler* GetTiltSensor() const { return m_pTiltSensor.get(); }
@@ -148,6 +163,8 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   CLurdoDeviceHandler* GetFrontTarget() const { return m_pFrontTarget.get(); }
   CTamsoDeviceHandler* GetTotalStation() const { return m_pTotalStation.get(); }
   CQXJOnFernCrestAgent* GetLinkAgent() const { return m_pLinkAgent.get(); }
+  // The instrument agent over the site network ("QXJOnQYXAgent").
+  CTamsoBabbleAgent* GetSiteNetworkAgent() const { return m_pSiteNetworkAgent.get(); }
   CTamsoRadioDeviceHandler* GetRadio() const { return m_pRadio.get(); }
   CKavrenFerncrestDeviceHandler* GetRadioEcuLink() const { return m_pRadioEcuLink.get(); }
 
@@ -183,12 +200,19 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   double m_dLastSpeedX = 0;
   double m_dLastSpeedY = 0;
   std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_pStack;
+  CDualAxisOrientationConverter m_tiltConverter;
+  CGyroOrientationConverter m_gyroConverter;
   double m_dPitchNull;
   double m_dCrossSlopeNull;
   std::shared_ptr<const CRequest> m_pCalibrationRequest;
   CAveragingDoubleBuffer m_calibrationPitch;
   CAveragingDoubleBuffer m_calibrationCrossSlope;
   double m_adGyroRates[3] = {1e308, 1e308, 1e308};
+  // Program ticks at which the last present yaw rate and compass heading arrived.
+  DWORD m_dwLastYawRateTick = 0;
+  bool m_bYawRateSeen = false;
+  DWORD m_dwLastCompassTick = 0;
+  bool m_bCompassSeen = false;
   std::unique_ptr<C3x3OrientationKalmanFilter> m_pCrossSlopeFilter;
   bool m_bTiltDataPresent = false;
   bool m_bFrontTargetTracked = false;
@@ -203,6 +227,7 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   std::shared_ptr<CLurdoDeviceHandler> m_pFrontTarget;
   std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
   std::shared_ptr<CQXJOnFernCrestAgent> m_pLinkAgent;
+  std::shared_ptr<CTamsoBabbleAgent> m_pSiteNetworkAgent;
   std::shared_ptr<CTamsoRadioDeviceHandler> m_pRadio;
   std::shared_ptr<CKavrenFerncrestDeviceHandler> m_pRadioEcuLink;
   // Cleared when the set goes, so a handler that outlives it calls nothing.

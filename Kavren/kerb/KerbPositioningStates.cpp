@@ -281,12 +281,19 @@ bool CPositioningCalcState::CalculateSolution(C3DSolution& solution) {
 
   const double h = m_set.GetYawFilter().GetAngle();
   CBladeBasis basis;
-  // An absent heading (the yaw filter lost its state) is a failed solve, not a frame.
-  const bool solved = IsPresent(m_dLatestCrossSlope) && IsPresent(m_dLatestPitch) && IsPresent(h) && IsPresent(s) &&
-                      IsPresent(p) && m_bPositionStarted &&
+  // An absent heading (the yaw filter lost its state) is a failed solve, not a frame; so is a
+  // heading carried on by a stale gyro or, where the compass gives it, without the compass.
+  const bool headingInputs = m_set.IsYawRateFresh() && (!GetPavingKeys().YawUseCompass.Get() || m_set.IsCompassFresh());
+  const bool solved = headingInputs && IsPresent(m_dLatestCrossSlope) && IsPresent(m_dLatestPitch) && IsPresent(h) &&
+                      IsPresent(s) && IsPresent(p) && m_bPositionStarted &&
                       SolveFromHeading(m_set.GetBodyBasisSolver(), C3DCoord{std::sin(h), std::cos(h), 0}, p, s, &basis);
   if (!solved) {
-    if (!m_solverFailureTimer.IsArmed()) m_solverFailureTimer.Start(GetCurrentTickCount(), kSolverFailureTimeoutMs);
+    if (!m_solverFailureTimer.IsArmed()) {
+      if (!headingInputs)
+        WriteTraceIfEnabled(Level(eTraceWarning), "No solution: the %s data are stale",
+                            m_set.IsYawRateFresh() ? "compass" : "gyro");
+      m_solverFailureTimer.Start(GetCurrentTickCount(), kSolverFailureTimeoutMs);
+    }
     return false;
   }
   m_solverFailureTimer.Disarm();

@@ -13,6 +13,7 @@
 #include "Kavren/kerb/KerbAndGutterSensorSet.h"
 #include "Kavren/kerb/OrientationKalmanFilter.h"
 #include "Kavren/kerb/TargetCentre.h"
+#include "Kavren/kerb/testing/KerbTestMachines.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/messages/RestartPositioning.h"
@@ -53,24 +54,7 @@ class CProcessing : public CPositionProcessingHandler {
   std::vector<C3DSolution> m_solutions;
 };
 
-// A machine facing west standing at (20, 30, 1), both masts upright.
-struct CWestFacingMachine {
-  CMachineFrame truth{{20, 30, 1}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
-  std::shared_ptr<CCalibrationMeasureupSolution> measureup = [] {
-    auto m = std::make_shared<CCalibrationMeasureupSolution>();
-    m->m_frontTarget = {0.3, 6, 0.1};
-    m->m_rearMastDirection = m->m_frontMastDirection = {0, 0, 1};
-    m->m_moldExit = {0.3, -1, -2.5};
-    m->m_moldBackPoint = {0.3, 0.5, -2.5};
-    m->m_dRearMastLength = -2.5;
-    return m;
-  }();
-  C3DCoord Strike(const C3DCoord& centre) const {
-    return centre + GetTargetCentreCorrection(centre, {0, 0, 1}, {0, 0, 0}) * kTargetCentreOffset;
-  }
-  C3DCoord RearStrike() const { return Strike(truth.m_origin); }
-  C3DCoord FrontStrike() const { return Strike(ApplyFrame(truth, measureup->m_frontTarget)); }
-};
+using testing::CWestFacingMachine;
 
 class KerbPositioningStates : public testing::CPavingStoreTest {
  protected:

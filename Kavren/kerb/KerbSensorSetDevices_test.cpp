@@ -23,6 +23,7 @@
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/QXJOnFernCrestAgent.h"
+#include "devices/totalstation/TamsoBabbleAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
 
@@ -106,6 +107,20 @@ TEST_F(KerbSensorSetDevices, MakesTheMachinesHandlersWithTheCompassTheSettingNam
                                 {52, "Ferncrest"}}));
     EXPECT_EQ(dynamic_cast<CNMEA2000CompassDeviceHandler*>(set->GetCompass()) != nullptr, c.busCompass);
     EXPECT_EQ(dynamic_cast<CBelvonDeviceHandler*>(set->GetCompass()) != nullptr, !c.busCompass);
+    // Both instrument agents are the station's: the control-box link's first, the site network's
+    // as its radio agent, which takes the first link the radio reports.
+    CTamsoBabbleAgent* siteAgent = set->GetSiteNetworkAgent();
+    ASSERT_NE(siteAgent, nullptr);
+    EXPECT_EQ(siteAgent->GetName(), "QXJOnQYXAgent");
+    EXPECT_EQ(siteAgent->GetTotalStation(), set->GetTotalStation());
+    int link = 0, other = 0;
+    set->GetRadio()->NotifyBabbleLink(4, 5, &link);
+    set->GetRadio()->NotifyBabbleLink(6, 7, &other);
+    EXPECT_EQ(siteAgent->GetLink(), &link);
+    EXPECT_EQ(set->GetTotalStation()->GetJ1939Agent(), set->GetLinkAgent());
+    EXPECT_EQ(set->GetTotalStation()->GetRadioAgent(), siteAgent);
+    EXPECT_EQ(set->GetTotalStation()->GetSearchRadius(), 3.0);
+    EXPECT_EQ(set->GetTotalStation()->GetSearchLimit(), 1.0);
     // The targets keep their identities under their own prefixes; the station tracks the rear one.
     EXPECT_EQ(set->GetRearTarget()->GetTargetIdKey().GetName(),
               "Machine.Paver.CurbMachine.DeviceHandler.RearNK255.TargetID");
@@ -129,6 +144,9 @@ TEST_F(KerbSensorSetDevices, WithoutAStackOnlyTheTotalStationIsMade) {
 }
 
 TEST_F(KerbSensorSetDevices, AReadingFromEachHandlerReachesTheSet) {
+  // Mounted in the machine's own axes, so the readings arrive as sent.
+  Keys().KerbMountingOrientation.SetValue(static_cast<EDualAxisSensorOrientation>(0), nullptr);
+  Keys().KerbMountedUpsideDown.Set(false, nullptr);
   Make("CAN1:");
   // Slopes of 1° and 2°, rates of 1, 2 and 3 °/s, as the sensor sends them.
   set->GetTiltSensor()->OnSlopeMessage(Message(gruno::kSlopePgn, {0x00, 0x80, 0x7D, 0x00, 0x00, 0x7E}, 1111));
@@ -159,6 +177,41 @@ TEST_F(KerbSensorSetDevices, AReadingFromEachHandlerReachesTheSet) {
   sample.m_target = sample.m_sensor = {20, 30, 1};
   set->GetTotalStation()->DeliverReading(sample);
   EXPECT_EQ(processing.m_nCalls, 1);
+}
+
+// The sensor sends pitch 1° and cross slope 2° on its channels A and B, and rates of 1, 2 and
+// 3 °/s: what the set takes as the machine's angles depends on how the sensor is mounted.
+TEST_F(KerbSensorSetDevices, TheTiltSensorsReadingsAreTurnedByItsMounting) {
+  struct Row {
+    const char* name;
+    int orientation;
+    int model;
+    bool mouldSide;
+    bool upsideDown;
+    double pitch, crossSlope, yawRate;  // degrees and degrees per second
+  } rows[] = {
+      {"connector left", 1, eBrenmarkSF5B, false, false, -2, 1, 3},
+      {"automatic on model 3, mould side 1: left", -1, eBrenmarkSF5C, true, false, -2, 1, 3},
+      {"automatic on model 0: back, upside down by default", -1, eBrenmarkSF5B, true, true, 1, -2, -3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Keys().KerbMountingOrientation.SetValue(static_cast<EDualAxisSensorOrientation>(row.orientation), nullptr);
+    Keys().KerbMachineModel.SetValue(static_cast<EKerbGutterMachineModel>(row.model), nullptr);
+    Keys().KerbMoldSide.Set(row.mouldSide, nullptr);
+    Keys().KerbMountedUpsideDown.Set(row.upsideDown, nullptr);
+    Make("CAN1:");
+    set->GetTiltSensor()->OnSlopeMessage(Message(gruno::kSlopePgn, {0x00, 0x80, 0x7D, 0x00, 0x00, 0x7E}, 1111));
+    set->GetTiltSensor()->OnAngularRateMessage(
+        Message(gruno::kAngularRatePgn, {0x80, 0x7D, 0x00, 0x7E, 0x80, 0x7E}, 0));
+    const CSensorDiagnosticsData& d = set->Diagnostics();
+    EXPECT_NEAR(d.m_aEntries[1].value, row.pitch * kDegree, 1e-12);
+    EXPECT_NEAR(d.m_aEntries[0].value, row.crossSlope * kDegree, 1e-12);
+    EXPECT_NEAR(d.m_aEntries[4].value, row.pitch * kDegree, 1e-12) << "the pitch rate turns with the pitch";
+    EXPECT_NEAR(d.m_aEntries[3].value, row.crossSlope * kDegree, 1e-12);
+    EXPECT_NEAR(d.m_aEntries[2].value, row.yawRate * kDegree, 1e-12);
+    set.reset();
+  }
 }
 
 TEST_F(KerbSensorSetDevices, TheSerialCompassDeliversToTheSet) {

@@ -25,6 +25,7 @@
 #include "devices/sensors/TypicalSensorData.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/QXJOnFernCrestAgent.h"
+#include "devices/totalstation/TamsoBabbleAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
 #include "gnc/BladeBasisSolver.h"
@@ -312,8 +313,10 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
   AddSensor(m_pTotalStation);
 
   if (stack) {
-    // The instrument link runs over the machine's radio. The site-network agent is not made: no
-    // code is ever loaded from the program's folder to reach the site network.
+    // The instrument link runs over the machine's radio. The site-network agent is made but not
+    // given to the total station: it would be only when the site network's proxy library is in
+    // the program's folder, and no code is ever loaded from there to reach the site network.
+    m_pSiteNetworkAgent = std::make_shared<CQXJOnQYXAgent>(m_pTotalStation.get(), "QXJOnQYXAgent");
     m_pRadioLinkAgent = std::make_shared<CQXJOnFernCrestAgent>(*stack, m_pTotalStation.get(),
                                                                CQXJOnFernCrestAgent::MakeConnectionInfo(1));
     m_pTotalStation->SetAgents(m_pRadioLinkAgent.get(), nullptr);

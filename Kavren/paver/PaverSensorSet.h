@@ -42,6 +42,7 @@ class CRequestUpdate;
 class CKavrenFerncrestDeviceHandler;
 class CLurdoDeviceHandler;
 class CQXJOnFernCrestAgent;
+class CTamsoBabbleAgent;
 class CTamsoDeviceHandler;
 class CTamsoRadioDeviceHandler;
 class CTypicalSensorData;
@@ -215,6 +216,7 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   }
   const C3DCoord& GetGyroVector(int side) const { return m_aGyro[side == 1 ? 0 : 1]; }
   const std::shared_ptr<CQXJOnFernCrestAgent>& GetRadioLinkAgent() const { return m_pRadioLinkAgent; }
+  const std::shared_ptr<CTamsoBabbleAgent>& GetSiteNetworkAgent() const { return m_pSiteNetworkAgent; }
   const std::shared_ptr<CTamsoRadioDeviceHandler>& GetRadio() const { return m_pRadio; }
   const std::shared_ptr<CKavrenFerncrestDeviceHandler>& GetRadioEcu() const { return m_pRadioEcu; }
 
@@ -287,6 +289,7 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   std::shared_ptr<CLurdoDeviceHandler> m_apTargets[2];  // left, right
   std::shared_ptr<CJ1939GrunoDeviceHandler> m_apTiltSensors[2];
   std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
+  std::shared_ptr<CTamsoBabbleAgent> m_pSiteNetworkAgent;
   std::shared_ptr<CQXJOnFernCrestAgent> m_pRadioLinkAgent;
   std::shared_ptr<CTamsoRadioDeviceHandler> m_pRadio;
   std::shared_ptr<CKavrenFerncrestDeviceHandler> m_pRadioEcu;

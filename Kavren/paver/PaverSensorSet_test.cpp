@@ -22,6 +22,7 @@
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
+#include "devices/totalstation/TamsoBabbleAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
 
 namespace kavren {
@@ -460,6 +461,11 @@ TEST_F(PaverDeviceHandlersTest, HandlersFollowTheMastSetUpInOrder) {
       EXPECT_EQ(records[i].name, c.records[i].name) << i;
       EXPECT_EQ(records[i].expectation, c.records[i].expectation) << i;
     }
+    // The site-network agent is made, but the station is left to the radio link's agent.
+    ASSERT_NE(m_pSet->GetSiteNetworkAgent(), nullptr);
+    EXPECT_EQ(m_pSet->GetSiteNetworkAgent()->GetName(), "QXJOnQYXAgent");
+    EXPECT_EQ(m_pSet->GetSiteNetworkAgent()->GetTotalStation(), m_pSet->GetTotalStation().get());
+    EXPECT_EQ(m_pSet->GetTotalStation()->GetRadioAgent(), nullptr);
     // Each target keeps its own target id setting.
     EXPECT_EQ(m_pSet->GetTarget(1)->GetTargetIdKey().GetName(), "Machine.Paver.ZWJ.DeviceHandler.LeftNK255.TargetID");
     EXPECT_EQ(m_pSet->GetTarget(2)->GetTargetIdKey().GetName(), "Machine.Paver.ZWJ.DeviceHandler.RightNK255.TargetID");

@@ -97,8 +97,20 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   void SetTargetIdKey(const store::CKeyIDint<unsigned char>* key) { m_pTargetIdKey = key; }
   const store::CKeyIDint<unsigned char>* GetTargetIdKey() const { return m_pTargetIdKey; }
 
+  // The two search settings a machine's sensor set writes (the kerb-and-gutter set: 3.0 and 1.0):
+  // the search radius and the search limit, in metres, for the instrument session's target
+  // searches, which this build does not carry; 1e308 until written.
+  void SetSearchSettings(double radius, double limit) {
+    m_dSearchRadius = radius;
+    m_dSearchLimit = limit;
+  }
+  double GetSearchRadius() const { return m_dSearchRadius; }
+  double GetSearchLimit() const { return m_dSearchLimit; }
+
   EMode GetMode() const { return m_eMode; }
   CQXJAgent* GetActiveAgent() const { return m_pActiveAgent; }
+  CQXJAgent* GetJ1939Agent() const { return m_pJ1939Agent; }
+  CQXJAgent* GetRadioAgent() const { return m_pRadioAgent; }
   const std::shared_ptr<const CRequest>& GetSharedRequest() const { return m_pSharedRequest; }
 
  private:
@@ -106,6 +118,8 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   void OnScratchpadFetched(unsigned transfer, std::shared_ptr<const CScratchPad> scratchPad);
 
   C3DCoord m_mastUnitVector{0, 0, 1};
+  double m_dSearchRadius = 1e308;
+  double m_dSearchLimit = 1e308;
   ScratchpadFetch m_scratchpadFetch;
   std::shared_ptr<const CRequest> m_pScratchpadRequest;  // the transfer in progress
   unsigned m_nScratchpadTransfer = 0;                    // counts transfers, so a stale answer is known
