@@ -104,7 +104,6 @@ class CRASManager final
   int GetFailureCount() const { return m_nFailureCount; }
   DWORD GetLastActivity() const { return m_dwLastActivity; }
   bool IsPingOutstanding() const { return m_pPingResult != nullptr; }
-  HANDLE GetPingCompletionEvent() const { return m_hPingDone; }
 
   static constexpr DWORD kNextCheckMs = 10000;
   static constexpr DWORD kRedialWaitMs = 5000;
