@@ -299,9 +299,10 @@ void CRASManager::ResolveClientAddress() {
 }
 
 void CRASManager::RunConnected() {
-  // A result whose completion was dropped from the wait unread: the next request replaces it.
-  if (m_pPingResult && WaitForSingleObject(m_hPingDone, 0) == WAIT_OBJECT_0) m_pPingResult.reset();
   if (m_pPingResult) {
+    // Another extra handle dropped the ping's completion from the wait: it is waited for again
+    // (the event stays set when the ping has already ended).
+    if (!m_bPingAwaited) m_bPingAwaited = SetExtraWaitHandles({m_hPingDone});
     SetState(eConnected, kConnectedWaitMs);
     return;
   }
@@ -318,13 +319,14 @@ void CRASManager::RunConnected() {
   ResetEvent(m_hPingDone);
   if (m_service.m_pPingSender->Send(peer, result, m_hPingDone)) {
     m_pPingResult = std::move(result);
-    SetExtraWaitHandles({m_hPingDone});
+    m_bPingAwaited = SetExtraWaitHandles({m_hPingDone});
   }
   SetState(eConnected, kConnectedWaitMs);
 }
 
 void CRASManager::OnWaitHandleSignalled(DWORD index) {
   SetExtraWaitHandles({});
+  m_bPingAwaited = false;
   if (index != 0 || !m_pPingResult) return;
   const CPingResult result = *m_pPingResult;
   m_pPingResult.reset();

@@ -127,6 +127,7 @@ class CRASManager final
   // The keep-alive ping, the module thread's own.
   HANDLE m_hPingDone;                          // auto-reset, set by the sender
   std::shared_ptr<CPingResult> m_pPingResult;  // held while a ping is outstanding
+  bool m_bPingAwaited = false;                 // its completion is extra wait handle 0
   int m_nFailureCount = 0;                     // consecutive pings without a reply
   bool m_bKeepLink = false;
   DWORD m_dwLastActivity = 0;        // program tick of the last reply
