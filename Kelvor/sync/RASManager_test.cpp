@@ -476,8 +476,8 @@ TEST_F(RASPingTest, TheModuleThreadPingsAtTheResultsRhythm) {
   ASSERT_TRUE(host::testing::Eventually([&] { return m_pEcho->m_nSends == 1; }));
   const DWORD replied = m_clock.Now();
   ASSERT_TRUE(m_pEcho->Complete(1, 0));
-  EXPECT_TRUE(host::testing::Eventually(
-      [&] { return manager->GetWait() == 10000u && manager->GetLastActivity() == replied; }));
+  EXPECT_TRUE(
+      host::testing::Eventually([&] { return manager->GetWait() == 10000u && manager->GetLastActivity() == replied; }));
   WaitForSingleObject(manager->GetWaitingEvent(), 10000);
   EXPECT_EQ(m_pEcho->m_nSends, 1);  // the next check waits for the tick
   // The 10 s run from the loop's next wait, which may begin just after an advance.
