@@ -7,9 +7,12 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/sync/FTPSyncThread.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/firmware/RequestHandler.h"
+#include "host/comm/IcmpEcho.h"
 #include "host/comm/Socket.h"
+#include "host/kernel/Event.h"
 #include "host/kernel/Process.h"
 #include "host/mfc/WinApp.h"
 #include "host/resources/Icon.h"
@@ -21,6 +24,8 @@ namespace RAS {
 namespace {
 
 constexpr size_t kHostNameLength = 20;
+// The connected state's step rhythm, also while a ping is outstanding.
+constexpr DWORD kConnectedWaitMs = 1000;
 
 #define RAS_TRACE(level, ...) WriteCategoryTrace(RASTraceCategory(), (level), __VA_ARGS__)
 
@@ -87,11 +92,14 @@ TraceCategory* RASTraceCategory() {
 }
 
 CRASManager::CRASManager(HANDLE startEvent, CDialUpService service)
-    : CSubscribingObject(startEvent), m_service(std::move(service)) {
+    : CSubscribingObject(startEvent),
+      m_service(std::move(service)),
+      m_hPingDone(CreateEvent(nullptr, FALSE, FALSE, nullptr)) {
   if (!m_service.m_fnSetEntryDialParams)
     m_service.m_fnSetEntryDialParams = [](const std::string&, const std::string&, const std::string&) { return true; };
   if (!m_service.m_fnHostName) m_service.m_fnHostName = HostNameOfThisUnit;
   if (!m_service.m_fnLookUp) m_service.m_fnLookUp = LookUpAddress;
+  if (!m_service.m_fnPeerAddress) m_service.m_fnPeerAddress = host::DefaultRoutePeerAddress;
   if (IsWirelessCommsAvailable()) {
     RAS_TRACE(eTraceInfo, "Startup");
     m_nState = eStartup;
@@ -113,6 +121,9 @@ CRASManager::CRASManager(HANDLE startEvent, CDialUpService service)
 
 CRASManager::~CRASManager() {
   EndThreadBeforeDestruction();
+  // The sender ends and joins its request before the event it sets goes.
+  m_service.m_pPingSender.reset();
+  if (m_hPingDone) CloseHandle(m_hPingDone);
   if (m_bClassRegistered && !::UnregisterClass(kWindowClass, AfxGetInstanceHandle()))
     RAS_TRACE(eTraceWarning, "Failed to unregister RASDial window class. Error Code %d",
               static_cast<int>(::GetLastError()));
@@ -122,12 +133,15 @@ void CRASManager::ThreadBody() {
   while (!IsStopRequested()) {
     // Up to the state's wait for a message, which is then handled (at most one) before the state
     // runs again.
+    m_bStateWaitRenewed = false;
     if (WaitAndProcessMessages(GetWait(), kWaitReturnOnMessage)) ProcessNextMessage();
     if (IsStopRequested()) {
       // Going away hangs up without announcing the link as down.
       HangUp();
       return;
     }
+    // A ping result set the state and its wait: that wait runs from now, before the next step.
+    if (m_bStateWaitRenewed) continue;
     RunState();
   }
 }
@@ -218,7 +232,7 @@ void CRASManager::RunState() {
       RAS_TRACE(eTraceDebug, "Dial complete");
       ResolveClientAddress();
       break;
-    case eConnected: SetState(eConnected, 1000); break;
+    case eConnected: RunConnected(); break;
     case eRetry:
       RAS_TRACE(eTraceDebug, "Retrying connection");
       HangUp();
@@ -282,6 +296,63 @@ void CRASManager::ResolveClientAddress() {
   else
     RAS_TRACE(eTraceInfo, "Client Address = %s", address.c_str());
   SetState(eConnected, 0);
+}
+
+void CRASManager::RunConnected() {
+  if (m_pPingResult) {
+    // Another extra handle dropped the ping's completion from the wait: it is waited for again
+    // (the event stays set when the ping has already ended).
+    if (!m_bPingAwaited) m_bPingAwaited = SetExtraWaitHandles({m_hPingDone});
+    SetState(eConnected, kConnectedWaitMs);
+    return;
+  }
+  const std::string peer = m_service.m_fnPeerAddress();
+  if (peer.empty()) {
+    if (!m_bNoPeerReported) RAS_TRACE(eTraceInfo, "No peer address for the keep-alive ping");
+    m_bNoPeerReported = true;
+    SetState(eConnected, kConnectedWaitMs);
+    return;
+  }
+  m_bNoPeerReported = false;
+  if (!m_service.m_pPingSender) m_service.m_pPingSender = std::make_shared<CIcmpPingSender>();
+  auto result = std::make_shared<CPingResult>();
+  ResetEvent(m_hPingDone);
+  if (m_service.m_pPingSender->Send(peer, result, m_hPingDone)) {
+    m_pPingResult = std::move(result);
+    m_bPingAwaited = SetExtraWaitHandles({m_hPingDone});
+  }
+  SetState(eConnected, kConnectedWaitMs);
+}
+
+void CRASManager::OnWaitHandleSignalled(DWORD index) {
+  SetExtraWaitHandles({});
+  m_bPingAwaited = false;
+  if (index != 0 || !m_pPingResult) return;
+  const CPingResult result = *m_pPingResult;
+  m_pPingResult.reset();
+  std::lock_guard<std::recursive_mutex> lock(m_stateLock);
+  // The link left the connected state while the ping was out (a stop, a dial-up notice): acting on
+  // its result would bring the link back or drop it anew.
+  if (m_nState != eConnected) return;
+  m_bStateWaitRenewed = true;
+  RequestEndWait();
+  if (result.m_dwReplies > 0) {
+    SetState(eConnected, kNextCheckMs);
+    m_dwLastActivity = GetCurrentTickCount();
+    m_nFailureCount = 0;
+    return;
+  }
+  ++m_nFailureCount;
+  RAS_TRACE(eTraceDebug, "RAS: No Ping Response (%s)", PingStatusText(result.m_dwIPStatus).c_str());
+  if (m_bKeepLink) {
+    SetState(eConnected, kNextCheckMs);
+  } else if (m_nFailureCount < kFailuresBeforeRedial) {
+    SetState(eConnected, 0);
+  } else {
+    RAS_TRACE(eTraceDebug, "RAS: No Ping Response three times in a row. Reconnnecting...");
+    SetState(eDisconnecting, kRedialWaitMs);
+    m_nFailureCount = 0;
+  }
 }
 
 void CRASManager::OnDialEvent(unsigned connectionState, unsigned error) {

@@ -10,6 +10,12 @@
 // The notification window class "RasDialWin" hands a dial service's progress messages (0xCCCD,
 // wParam the connection state, lParam the error) to OnDialEvent, so a real service fits inside.
 //
+// While connected the manager checks the link with a keep-alive ping to the link's peer: one echo
+// request at a time, whose completion event is the module's extra wait handle 0. A reply keeps
+// the link with the next check in 10 s; a missing reply is logged and checked again at once, and
+// the third in a row drops the link (state 8, 5 s), unless the link is marked as kept, which keeps
+// the 10 s rhythm whatever happens.
+//
 // Threads: the state changes on the module's thread and on the thread of the notification window;
 // SetState takes the state lock, so the compare with "connected" and the publication go with the
 // change.
@@ -18,6 +24,7 @@
 #include <mutex>
 #include <string>
 
+#include "Kelvor/sync/RASPing.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/threads/ThreadedModule.h"
@@ -54,6 +61,11 @@ struct CDialUpService {
   std::function<bool(std::string* name)> m_fnHostName;
   // The first IPv4 address of a name in dotted form; false with the socket error on failure.
   std::function<bool(const std::string& name, std::string* address, int* error)> m_fnLookUp;
+  // The link's peer, where the keep-alive ping goes, in dotted form; empty when unknown. By
+  // default the far end of the default route (its gateway, else its point-to-point peer).
+  std::function<std::string()> m_fnPeerAddress;
+  // Null: the ICMP sender, made at the first ping.
+  std::shared_ptr<CPingSender> m_pPingSender;
 };
 
 // The trace category "RAS".
@@ -84,9 +96,24 @@ class CRASManager final
   int GetState() const;
   DWORD GetWait() const;
 
+  // The keep-alive ping's completion (extra wait handle 0): the result decides the next state.
+  void OnWaitHandleSignalled(DWORD index) override;
+  // Kept, missing replies never drop the link. Cleared at construction; nothing in the program
+  // sets it.
+  void SetKeepLink(bool keep) { m_bKeepLink = keep; }
+  int GetFailureCount() const { return m_nFailureCount; }
+  DWORD GetLastActivity() const { return m_dwLastActivity; }
+  bool IsPingOutstanding() const { return m_pPingResult != nullptr; }
+
+  static constexpr DWORD kNextCheckMs = 10000;
+  static constexpr DWORD kRedialWaitMs = 5000;
+  static constexpr int kFailuresBeforeRedial = 3;
+
  private:
   bool PrepareDialEntry();
   void ResolveClientAddress();
+  // The connected state's step: sends the next ping unless one is outstanding.
+  void RunConnected();
 
   CDialUpService m_service;
   mutable std::recursive_mutex m_stateLock;
@@ -96,6 +123,16 @@ class CRASManager final
   HANDLE m_hDialThread = nullptr;
   HWND m_hDialWindow = nullptr;
   bool m_bClassRegistered = false;
+
+  // The keep-alive ping, the module thread's own.
+  HANDLE m_hPingDone;                          // auto-reset, set by the sender
+  std::shared_ptr<CPingResult> m_pPingResult;  // held while a ping is outstanding
+  bool m_bPingAwaited = false;                 // its completion is extra wait handle 0
+  int m_nFailureCount = 0;                     // consecutive pings without a reply
+  bool m_bKeepLink = false;
+  DWORD m_dwLastActivity = 0;        // program tick of the last reply
+  bool m_bStateWaitRenewed = false;  // a ping result set the state wait during the loop's wait
+  bool m_bNoPeerReported = false;
 };
 
 }  // namespace RAS

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kelvor/machine/MachineMessages.h"
@@ -13,6 +16,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/kernel/Event.h"
+#include "host/testing/Eventually.h"
 #include "settings/RegKey.h"
 #include "settings/schema/MachineSections.h"
 
@@ -28,6 +32,36 @@ std::shared_ptr<const CSimpleMessage<ERASManagerEvent, unsigned int>> Request(in
   using Payload = CSimpleMessage<ERASManagerEvent, unsigned int>;
   return std::make_shared<const Payload>(Payload{static_cast<ERASManagerEvent>(value), 0});
 }
+
+// An echo that the test answers: it keeps each request until Complete fills its result and sets
+// its completion event, as the real sender does when the request ends.
+class CFakeEcho : public CPingSender {
+ public:
+  bool Send(const std::string& address, std::shared_ptr<CPingResult> result, HANDLE completion) override {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_bRefuse || m_pResult) return false;
+    m_vecAddresses.push_back(address);
+    m_pResult = std::move(result);
+    m_hCompletion = completion;
+    ++m_nSends;
+    return true;
+  }
+  // Ends the outstanding request; false when there is none.
+  bool Complete(uint32_t replies, uint32_t status) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_pResult) return false;
+    *m_pResult = CPingResult{replies, status};
+    m_pResult.reset();
+    SetEvent(m_hCompletion);
+    return true;
+  }
+  std::mutex m_lock;
+  std::vector<std::string> m_vecAddresses;
+  std::shared_ptr<CPingResult> m_pResult;
+  HANDLE m_hCompletion = nullptr;
+  std::atomic<int> m_nSends{0};
+  bool m_bRefuse = false;
+};
 
 class RASManagerTest : public ::testing::Test {
  protected:
@@ -58,6 +92,8 @@ class RASManagerTest : public ::testing::Test {
       *error = 11001;
       return m_bLookUp;
     };
+    service.m_fnPeerAddress = [this] { return m_strPeer; };
+    service.m_pPingSender = m_pEcho;
     return std::make_unique<CRASManager>(m_hStart, std::move(service));
   }
   // The published link values, in order, once `count` have come.
@@ -79,6 +115,8 @@ class RASManagerTest : public ::testing::Test {
   std::string m_strHostName = "unit-0042";
   std::string m_strAddress = "10.64.0.7";
   bool m_bLookUp = true;
+  std::string m_strPeer = "10.64.0.1";
+  std::shared_ptr<CFakeEcho> m_pEcho = std::make_shared<CFakeEcho>();
 };
 
 // A module made while the modem is usable starts up; otherwise it waits inactive.
@@ -277,6 +315,181 @@ TEST_F(RASManagerTest, AsAModuleItConnectsAndLeavesQuietly) {
     manager->Die(10000);
   }
   EXPECT_EQ(LinkEvents(events, 0), (std::vector<int>{2, 1, 3, 3}));
+}
+
+}  // namespace
+}  // namespace RAS
+
+namespace RAS {
+namespace {
+
+using States = std::vector<std::pair<int, DWORD>>;
+
+class RASPingTest : public RASManagerTest {
+ protected:
+  RASPingTest() {
+    RunUntil(*m_pManager, eConnected);
+    m_trace.Clear();
+  }
+  // One keep-alive ping from the connected state's step to its result, handed over as the
+  // module's thread does when extra wait handle 0 is signalled.
+  void Ping(uint32_t replies, uint32_t status) {
+    m_pManager->RunState();
+    ASSERT_TRUE(m_pManager->IsPingOutstanding());
+    ASSERT_EQ(m_pManager->GetWaitObjectCount(), 3u);  // stop, queue and the ping's completion
+    ASSERT_TRUE(m_pEcho->Complete(replies, status));
+    m_pManager->OnWaitHandleSignalled(0);
+    EXPECT_EQ(m_pManager->GetWaitObjectCount(), 2u);
+    EXPECT_FALSE(m_pManager->IsPingOutstanding());
+    m_states.emplace_back(m_pManager->GetState(), m_pManager->GetWait());
+  }
+
+  CDrivenTickClock m_clock{20000};
+  CTraceCapture m_trace{ETraceCaptureDebug::DebugLinesOn};
+  std::unique_ptr<CRASManager> m_pManager = Make();
+  States m_states;
+};
+
+// The results of pings in a row: each one's state and wait, the failure count after the last and
+// the lines written.
+TEST_F(RASPingTest, ResultsMoveTheConnectedState) {
+  struct SCase {
+    const char* m_pszName;
+    bool m_bKeepLink;
+    std::vector<std::pair<uint32_t, uint32_t>> m_pings;  // reply count, IP status
+    States m_states;
+    int m_nFailures;
+    std::vector<std::pair<const char*, size_t>> m_lines;
+  };
+  const char* const kTimedOut = "RAS: No Ping Response (Request timed out)";
+  const char* const kRedial = "RAS: No Ping Response three times in a row. Reconnnecting...";
+  const SCase cases[] = {
+      {"a reply after two failures",
+       false,
+       {{0, 11010}, {0, 11010}, {1, 0}},
+       {{6, 0}, {6, 0}, {6, 10000}},
+       0,
+       {{kTimedOut, 2}, {kRedial, 0}}},
+      {"three time-outs redial",
+       false,
+       {{0, 11010}, {0, 11010}, {0, 11010}},
+       {{6, 0}, {6, 0}, {8, 5000}},
+       0,
+       {{kTimedOut, 3}, {kRedial, 1}}},
+      {"an unnamed status is its number", false, {{0, 11004}}, {{6, 0}}, 1, {{"RAS: No Ping Response (11004)", 1}}},
+      {"a kept link keeps its rhythm",
+       true,
+       {{0, 11010}, {0, 11003}, {0, 11010}, {0, 11010}, {0, 11010}},
+       {{6, 10000}, {6, 10000}, {6, 10000}, {6, 10000}, {6, 10000}},
+       5,
+       {{kTimedOut, 4}, {"RAS: No Ping Response (Destination host unreachable)", 1}, {kRedial, 0}}},
+      {"a kept link's count ends with a reply",
+       true,
+       {{0, 11010}, {0, 11010}, {0, 11010}, {1, 0}},
+       {{6, 10000}, {6, 10000}, {6, 10000}, {6, 10000}},
+       0,
+       {{kTimedOut, 3}, {kRedial, 0}}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    m_pManager = Make();
+    RunUntil(*m_pManager, eConnected);
+    m_pManager->SetKeepLink(c.m_bKeepLink);
+    m_trace.Clear();
+    m_states.clear();
+    for (const auto& [replies, status] : c.m_pings) Ping(replies, status);
+    EXPECT_EQ(m_states, c.m_states);
+    EXPECT_EQ(m_pManager->GetFailureCount(), c.m_nFailures);
+    for (const auto& [line, count] : c.m_lines) EXPECT_EQ(m_trace.Count(line), count) << line;
+  }
+  EXPECT_EQ(m_pEcho->m_vecAddresses.back(), "10.64.0.1");
+}
+
+// A reply stores the program tick as the last activity; the redial announces the link as down.
+TEST_F(RASPingTest, AReplyIsActivityAndTheRedialTakesTheLinkDown) {
+  EXPECT_EQ(m_pManager->GetLastActivity(), 0u);
+  m_clock.Advance(700);
+  Ping(1, 0);
+  EXPECT_EQ(m_pManager->GetLastActivity(), 20700u);
+  m_clock.Advance(10000);
+  CRASEvents events;
+  for (int i = 0; i < 3; ++i) Ping(0, 11010);
+  EXPECT_EQ(m_pManager->GetLastActivity(), 20700u);
+  EXPECT_EQ(LinkEvents(events, 1), (std::vector<int>{3}));
+  RunUntil(*m_pManager, eInactive);
+}
+
+// Another extra handle only drops the list; with no result held nothing else happens; a result
+// that comes after the link left the connected state is not acted on.
+TEST_F(RASPingTest, OtherHandlesMissingAndLateResultsAreDropped) {
+  m_pManager->RunState();
+  ASSERT_TRUE(m_pEcho->Complete(0, 11010));
+  m_pManager->OnWaitHandleSignalled(1);
+  EXPECT_EQ(m_pManager->GetWaitObjectCount(), 2u);
+  EXPECT_TRUE(m_pManager->IsPingOutstanding());  // index 1 did not take it
+  EXPECT_EQ(m_pManager->GetWait(), 1000u);
+  // Its completion was dropped from the wait: the next step waits for it again, sending nothing.
+  m_pManager->RunState();
+  EXPECT_EQ(m_pEcho->m_nSends, 1);
+  EXPECT_EQ(m_pManager->GetWaitObjectCount(), 3u);
+  m_pManager->OnWaitHandleSignalled(0);
+  m_pManager->OnWaitHandleSignalled(0);  // none held now
+  EXPECT_EQ(m_pManager->GetFailureCount(), 1);
+  EXPECT_EQ(m_trace.Count("RAS: No Ping Response"), 1u);
+
+  // A stop while a ping is out: its reply does not bring the link back.
+  CRASEvents events;
+  m_pManager->RunState();
+  m_pManager->ProcessMessage(Request(1));
+  ASSERT_TRUE(m_pEcho->Complete(1, 0));
+  m_pManager->OnWaitHandleSignalled(0);
+  EXPECT_EQ(m_pManager->GetState(), eDisconnected);
+  EXPECT_EQ(LinkEvents(events, 2), (std::vector<int>{3, 3}));
+}
+
+// Without a peer address no ping goes (said once); a busy sender leaves no result held.
+TEST_F(RASPingTest, NoPeerOrABusySenderSendsNothing) {
+  m_strPeer.clear();
+  m_pManager->RunState();
+  m_pManager->RunState();
+  EXPECT_EQ(m_trace.Count("No peer address for the keep-alive ping"), 1u);
+  m_strPeer = "10.64.0.1";
+  m_pEcho->m_bRefuse = true;
+  m_pManager->RunState();
+  EXPECT_EQ(m_pEcho->m_nSends, 0);
+  EXPECT_FALSE(m_pManager->IsPingOutstanding());
+  EXPECT_EQ(m_pManager->GetState(), eConnected);
+  EXPECT_EQ(m_pManager->GetWait(), 1000u);
+}
+
+// On the module's own thread: the ping's completion wakes the loop, a reply holds the next check
+// for 10 s of the program tick, a missing reply sends the next one at once.
+TEST_F(RASPingTest, TheModuleThreadPingsAtTheResultsRhythm) {
+  m_pManager.reset();
+  auto manager = Make();
+  ASSERT_TRUE(manager->Start());
+  SetEvent(m_hStart);
+  for (int i = 0; i < 10 && m_pEcho->m_nSends == 0; ++i) {
+    WaitForSingleObject(manager->GetWaitingEvent(), 10000);
+    m_clock.Advance(1000);
+  }
+  ASSERT_TRUE(host::testing::Eventually([&] { return m_pEcho->m_nSends == 1; }));
+  const DWORD replied = m_clock.Now();
+  ASSERT_TRUE(m_pEcho->Complete(1, 0));
+  EXPECT_TRUE(
+      host::testing::Eventually([&] { return manager->GetWait() == 10000u && manager->GetLastActivity() == replied; }));
+  WaitForSingleObject(manager->GetWaitingEvent(), 10000);
+  EXPECT_EQ(m_pEcho->m_nSends, 1);  // the next check waits for the tick
+  // The 10 s run from the loop's next wait, which may begin just after an advance.
+  for (int i = 0; i < 3 && m_pEcho->m_nSends == 1; ++i) {
+    m_clock.Advance(10000);
+    host::testing::Eventually([&] { return m_pEcho->m_nSends == 2; }, 500);
+  }
+  ASSERT_EQ(m_pEcho->m_nSends, 2);
+  ASSERT_TRUE(m_pEcho->Complete(0, 11010));
+  ASSERT_TRUE(host::testing::Eventually([&] { return m_pEcho->m_nSends == 3; }));
+  EXPECT_EQ(manager->GetFailureCount(), 1);
+  EXPECT_TRUE(manager->Die(10000));
 }
 
 }  // namespace

@@ -1,14 +1,8 @@
 #include "Kelvor/sync/RASPing.h"
 
-#include "SharedLib/time/VirtualTick.h"
-#include "SharedLib/trace/Trace.h"
+#include "host/kernel/Event.h"
 
 namespace RAS {
-namespace {
-
-const TraceHandle kLog{GetDefaultTraceCategory(), eTraceDebug};
-
-}  // namespace
 
 std::string PingStatusText(uint32_t status) {
   switch (status) {
@@ -28,27 +22,42 @@ std::string PingStatusText(uint32_t status) {
   }
 }
 
-void CRASPingHandler::OnWaitHandleSignalled(int index) {
-  m_link.ClearExtraWaitHandles();
-  if (index != 0 || !m_result) return;
-  const CPingResult result = *m_result;
-  m_result.reset();
-  if (result.m_dwReplies > 0) {
-    m_link.SetState(kConnectedState, kNextCheckMs);
-    m_dwLastActivity = GetCurrentTickCount();
-    m_nFailures = 0;
-    return;
+CIcmpPingSender::CIcmpPingSender() : m_worker([this] { Run(); }) {}
+
+CIcmpPingSender::~CIcmpPingSender() {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bStop = true;
   }
-  ++m_nFailures;
-  WriteTraceIfEnabled(kLog, "RAS: No Ping Response (%s)", PingStatusText(result.m_dwIPStatus).c_str());
-  if (m_bKeepLink) {
-    m_link.SetState(kConnectedState, kNextCheckMs);
-  } else if (m_nFailures < kFailuresBeforeRedial) {
-    m_link.SetState(kConnectedState, 0);
-  } else {
-    WriteTraceIfEnabled(kLog, "RAS: No Ping Response three times in a row. Reconnnecting...");
-    m_link.SetState(kRedialState, kRedialWaitMs);
-    m_nFailures = 0;
+  m_echo.Abort();
+  m_wake.notify_all();
+  m_worker.join();
+}
+
+bool CIcmpPingSender::Send(const std::string& address, std::shared_ptr<CPingResult> result, HANDLE completion) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_request || m_bStop) return false;
+    m_request = SRequest{address, std::move(result), completion};
+  }
+  m_wake.notify_all();
+  return true;
+}
+
+void CIcmpPingSender::Run() {
+  std::unique_lock<std::mutex> lock(m_lock);
+  for (;;) {
+    m_wake.wait(lock, [this] { return m_bStop || m_request; });
+    if (m_bStop) return;
+    const SRequest request = *m_request;
+    lock.unlock();
+    const host::SIcmpEchoResult echo = m_echo.Send(request.m_strAddress, kTimeoutMs);
+    request.m_pResult->m_dwReplies = echo.m_dwReplies;
+    request.m_pResult->m_dwIPStatus = echo.m_dwStatus;
+    lock.lock();
+    m_request.reset();
+    // A stopping owner may have closed the completion event already.
+    if (!m_bStop) SetEvent(request.m_hCompletion);
   }
 }
 

@@ -1,28 +1,21 @@
 #pragma once
-// The dial-up link's keep-alive ping results. While the link is up the dial-up manager checks it
-// with an echo request; on its completion (the manager's extra wait handle 0) the handler takes
-// the result: a reply keeps the link connected with the next check in 10 s; a missing reply is
-// logged and checked again at once, and the third in a row drops and redials the link (state 8,
-// 5 s), unless the link is marked as kept, which keeps the 10 s rhythm whatever happens.
-//
-// Runs on the manager's thread alone; the link's SetState takes the manager's own lock.
+// The dial-up link's keep-alive ping: the echo request's result record, the texts of its status
+// codes, and what sends the request. The dial-up manager (RASManager.h) sends one request at a
+// time while the link is connected and takes the result when the request's completion event,
+// its extra wait handle 0, is signalled.
 
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
+#include "host/comm/IcmpEcho.h"
 #include "host/win/WinTypes.h"
 
 namespace RAS {
-
-// What the handler needs of the dial-up manager.
-class CPingLink {
- public:
-  virtual ~CPingLink() = default;
-  virtual void SetState(int state, DWORD waitMs) = 0;
-  // Replaces the manager's extra wait handles by none.
-  virtual void ClearExtraWaitHandles() = 0;
-};
 
 struct CPingResult {
   uint32_t m_dwReplies = 0;   // above 0: an echo reply arrived
@@ -32,31 +25,40 @@ struct CPingResult {
 // The text of an echo request's status code (0 "Success", 11001 to 11012), or the code itself.
 std::string PingStatusText(uint32_t status);
 
-class CRASPingHandler {
+// Sends echo requests for the manager, off the manager's thread.
+class CPingSender {
  public:
-  static constexpr int kConnectedState = 6;
-  static constexpr int kRedialState = 8;
-  static constexpr DWORD kNextCheckMs = 10000;
-  static constexpr DWORD kRedialWaitMs = 5000;
-  static constexpr int kFailuresBeforeRedial = 3;
+  virtual ~CPingSender() = default;
+  // Starts one echo request to `address`. When it has ended (reply, error or its own time-out)
+  // the sender fills `*result` and then sets `completion`; it keeps `result` alive until then.
+  // False, with nothing started, while an earlier request has not ended.
+  virtual bool Send(const std::string& address, std::shared_ptr<CPingResult> result, HANDLE completion) = 0;
+};
 
-  explicit CRASPingHandler(CPingLink& link) : m_link(link) {}
+// The real sender: an unprivileged ICMP echo on a worker thread of its own, 5 s time-out. The
+// destructor ends a request in progress at once and joins the worker.
+class CIcmpPingSender final : public CPingSender {
+ public:
+  static constexpr DWORD kTimeoutMs = 5000;
 
-  // A ping is outstanding: its result is read when the handle is signalled.
-  void SetResult(const CPingResult& result) { m_result = result; }
-  // The hook of the manager's thread for a signalled extra wait handle.
-  void OnWaitHandleSignalled(int index);
-
-  void SetKeepLink(bool keep) { m_bKeepLink = keep; }
-  int GetFailureCount() const { return m_nFailures; }
-  DWORD GetLastActivity() const { return m_dwLastActivity; }
+  CIcmpPingSender();
+  ~CIcmpPingSender() override;
+  bool Send(const std::string& address, std::shared_ptr<CPingResult> result, HANDLE completion) override;
 
  private:
-  CPingLink& m_link;
-  std::optional<CPingResult> m_result;
-  int m_nFailures = 0;
-  bool m_bKeepLink = false;
-  DWORD m_dwLastActivity = 0;
+  struct SRequest {
+    std::string m_strAddress;
+    std::shared_ptr<CPingResult> m_pResult;
+    HANDLE m_hCompletion;
+  };
+  void Run();
+
+  host::CIcmpEcho m_echo;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::optional<SRequest> m_request;  // set by Send, cleared by the worker once it has ended
+  bool m_bStop = false;
+  std::thread m_worker;
 };
 
 }  // namespace RAS

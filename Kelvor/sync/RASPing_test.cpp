@@ -3,73 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <utility>
-#include <vector>
 
-#include "SharedLib/testing/TraceCapture.h"
-#include "SharedLib/time/DrivenTickClock.h"
+#include "host/kernel/Event.h"
+#include "host/kernel/Wait.h"
 
 namespace RAS {
 namespace {
-
-class CFakeLink : public CPingLink {
- public:
-  void SetState(int state, DWORD waitMs) override { m_states.emplace_back(state, waitMs); }
-  void ClearExtraWaitHandles() override { ++m_nCleared; }
-  std::vector<std::pair<int, DWORD>> m_states;
-  int m_nCleared = 0;
-};
-
-using States = std::vector<std::pair<int, DWORD>>;
-
-class RASPingTest : public ::testing::Test {
- protected:
-  // One echo request's result, delivered on the manager's thread.
-  void Ping(uint32_t replies, uint32_t status = 11010) {
-    m_handler.SetResult(CPingResult{replies, status});
-    m_handler.OnWaitHandleSignalled(0);
-  }
-  CTraceCapture m_trace{ETraceCaptureDebug::DebugLinesOn};
-  CDrivenTickClock m_clock{20000};
-  CFakeLink m_link;
-  CRASPingHandler m_handler{m_link};
-};
-
-TEST_F(RASPingTest, AReplyAfterTwoFailuresResetsTheCount) {
-  Ping(0);
-  Ping(0);
-  m_clock.Advance(700);
-  m_trace.Clear();
-  Ping(1, 0);
-  EXPECT_EQ(m_handler.GetFailureCount(), 0);
-  EXPECT_EQ(m_handler.GetLastActivity(), 20700u);
-  EXPECT_EQ(m_link.m_states, (States{{6, 0}, {6, 0}, {6, 10000}}));
-  EXPECT_TRUE(m_trace.Matching("RAS:").empty());
-}
-
-TEST_F(RASPingTest, ThreeTimeoutsInARowRedial) {
-  for (int i = 0; i < 3; ++i) Ping(0, 11010);
-  EXPECT_EQ(m_trace.Count("RAS: No Ping Response (Request timed out)"), 3u);
-  EXPECT_TRUE(m_trace.Contains("RAS: No Ping Response three times in a row. Reconnnecting..."));
-  EXPECT_EQ(m_link.m_states, (States{{6, 0}, {6, 0}, {8, 5000}}));
-  EXPECT_EQ(m_handler.GetFailureCount(), 0);
-}
-
-TEST_F(RASPingTest, KeptLinkOnlyLogsAndKeepsTheRhythm) {
-  m_handler.SetKeepLink(true);
-  for (int i = 0; i < 5; ++i) Ping(0, 11004);
-  EXPECT_EQ(m_trace.Count("RAS: No Ping Response (11004)"), 5u);
-  EXPECT_EQ(m_link.m_states, States(5, {6, 10000}));
-  EXPECT_EQ(m_handler.GetFailureCount(), 5);
-}
-
-TEST_F(RASPingTest, OtherHandlesAndMissingResultsAreOnlyDropped) {
-  m_handler.SetResult(CPingResult{0, 11010});
-  m_handler.OnWaitHandleSignalled(1);
-  m_handler.OnWaitHandleSignalled(0);  // the result is still held: index 1 did not take it
-  m_handler.OnWaitHandleSignalled(0);  // none held now
-  EXPECT_EQ(m_link.m_nCleared, 3);
-  EXPECT_EQ(m_link.m_states, (States{{6, 0}}));
-}
 
 TEST(RASPingStatus, TextsOfTheCodes) {
   const std::pair<uint32_t, const char*> cases[] = {
@@ -77,6 +16,33 @@ TEST(RASPingStatus, TextsOfTheCodes) {
       {11004, "11004"}, {11010, "Request timed out"}, {11012, "Bad route"},
       {42, "42"}};
   for (const auto& [code, text] : cases) EXPECT_EQ(PingStatusText(code), text) << code;
+}
+
+// The ICMP sender fills the result and then sets the completion event, one request at a time.
+// Loopback replies where the kernel gives this process an ICMP socket; where it refuses the
+// socket the request ends as a failure.
+TEST(RASPingSender, FillsTheResultThenSignals) {
+  HANDLE done = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  {
+    CIcmpPingSender sender;
+    auto bad = std::make_shared<CPingResult>();
+    ASSERT_TRUE(sender.Send("not an address", bad, done));
+    ASSERT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(bad->m_dwReplies, 0u);
+    EXPECT_EQ(bad->m_dwIPStatus, IP_BAD_DESTINATION);
+
+    auto loopback = std::make_shared<CPingResult>();
+    loopback->m_dwIPStatus = 1;
+    ASSERT_TRUE(sender.Send("127.0.0.1", loopback, done));
+    ASSERT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+    if (loopback->m_dwReplies == 1u)
+      EXPECT_EQ(loopback->m_dwIPStatus, IP_SUCCESS);
+    else
+      EXPECT_EQ(loopback->m_dwIPStatus, IP_GENERAL_FAILURE);
+    // A request still out when the sender goes is ended, not waited for.
+    ASSERT_TRUE(sender.Send("127.0.0.1", std::make_shared<CPingResult>(), done));
+  }
+  CloseHandle(done);
 }
 
 }  // namespace

@@ -27,8 +27,23 @@ std::atomic<bool> g_bThreadTimesFailureReported{false};
 
 // A wait that keeps failing would spin: each failure pauses the module this long.
 constexpr DWORD kFailedWaitPauseMs = 10;
+constexpr size_t kMaxWaitObjects = 64;
 
 }  // namespace
+
+class CThreadedModule::CExtraWaitHandle : public CEventObject {
+ public:
+  CExtraWaitHandle(CThreadedModule& module, HANDLE handle, DWORD index)
+      : m_module(module), m_hHandle(handle), m_dwIndex(index) {}
+  HANDLE GetHandle() const override { return m_hHandle; }
+  // The hook may replace the extra handles, this one included: nothing of it is used afterwards.
+  void OnSignalled() override { m_module.OnWaitHandleSignalled(m_dwIndex); }
+
+ private:
+  CThreadedModule& m_module;
+  HANDLE m_hHandle;
+  DWORD m_dwIndex;
+};
 
 CThreadedModule::CThreadedModule(HANDLE startProcessingEvent)
     : CWorkerThread(startProcessingEvent),
@@ -133,6 +148,26 @@ void CThreadedModule::RemoveWaitObject(CEventObject* object) {
   RebuildWaitHandles();
 }
 
+bool CThreadedModule::SetExtraWaitHandles(const std::vector<HANDLE>& handles) {
+  for (auto& extra : m_vecExtraWaitHandles) {
+    auto it = std::find(m_vecWaitObjects.begin(), m_vecWaitObjects.end(), extra.get());
+    if (it != m_vecWaitObjects.end()) m_vecWaitObjects.erase(it);
+    m_vecRetiredExtraWaitHandles.push_back(std::move(extra));
+  }
+  m_vecExtraWaitHandles.clear();
+  const bool fits = m_vecWaitObjects.size() + handles.size() <= kMaxWaitObjects;
+  if (fits) {
+    for (DWORD index = 0; index < handles.size(); ++index) {
+      m_vecExtraWaitHandles.push_back(std::make_unique<CExtraWaitHandle>(*this, handles[index], index));
+      if (handles[index]) m_vecWaitObjects.push_back(m_vecExtraWaitHandles.back().get());
+    }
+  }
+  RebuildWaitHandles();
+  return fits;
+}
+
+void CThreadedModule::OnWaitHandleSignalled(DWORD) {}
+
 void CThreadedModule::RebuildWaitHandles() {
   m_vecWaitHandles.clear();
   for (CEventObject* object : m_vecWaitObjects) m_vecWaitHandles.push_back(object->GetHandle());
@@ -164,6 +199,7 @@ bool CThreadedModule::WaitAndProcessMessagesSince(DWORD startTick, DWORD timeout
   if (m_pWaitingEvent) host::SetEventObject(*m_pWaitingEvent);
   m_bDispatchResult = false;
   for (;;) {
+    m_vecRetiredExtraWaitHandles.clear();
     const DWORD count = static_cast<DWORD>(m_vecWaitHandles.size());
     const DWORD result = WaitOnWaitSet(startTick, timeout);
     if (result < WAIT_OBJECT_0 + count) {

@@ -73,6 +73,14 @@ class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
   void AddWaitObject(CEventObject* object);
   void RemoveWaitObject(CEventObject* object);
   size_t GetWaitObjectCount() const { return m_vecWaitObjects.size(); }
+  // Replaces the module's extra wait handles (not owned) by `handles`; they are waited on after
+  // the objects above, and when extra handle i is signalled OnWaitHandleSignalled(i) runs on the
+  // module's thread. An empty list leaves only the module's own objects. May be called from that
+  // hook. False, with the list emptied, when the wait set would hold more than 64 objects. Module
+  // thread only.
+  bool SetExtraWaitHandles(const std::vector<HANDLE>& handles);
+  // Extra wait handle `index` (0-based, in the order last given) was signalled.
+  virtual void OnWaitHandleSignalled(DWORD index);
   // Makes the current WaitAndProcessMessages call return after its current dispatch.
   void RequestEndWait() { m_bEndWaitRequested = true; }
 
@@ -103,6 +111,8 @@ class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
   static void PurgeAllModuleQueues(CMessageVisitor& visitor);
 
  private:
+  class CExtraWaitHandle;
+
   void RebuildWaitHandles();
   // One wait on the wait set until `timeout` ms of the program tick have passed since `startTick`.
   DWORD WaitOnWaitSet(DWORD startTick, DWORD timeout);
@@ -111,6 +121,9 @@ class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
   CCallbackEvent m_stopCallback;
   CCallbackEvent m_queueCallback;
   std::vector<CEventObject*> m_vecWaitObjects;
+  std::vector<std::unique_ptr<CExtraWaitHandle>> m_vecExtraWaitHandles;
+  // Extra handles replaced while one of them may be running its hook: freed before the next wait.
+  std::vector<std::unique_ptr<CExtraWaitHandle>> m_vecRetiredExtraWaitHandles;
   std::vector<HANDLE> m_vecWaitHandles;
   host::CWaitSet m_waitSet;  // the objects of m_vecWaitHandles; empty when one could not be found
   CThreadTimesReader m_threadTimes;

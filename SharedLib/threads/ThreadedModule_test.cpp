@@ -263,6 +263,71 @@ TEST_F(ThreadedModuleTest, AddedWaitObjectsRunTheirCallbacksOnTheModuleThread) {
   EXPECT_EQ(counts[2], 2u);
 }
 
+// A module that hands each signalled extra wait handle to a function of the test.
+class CExtraHandleModule : public CTestModule {
+ public:
+  using CTestModule::CTestModule;
+  void OnWaitHandleSignalled(DWORD index) override {
+    m_dwCalledOn = GetCurrentThreadId();
+    if (m_onSignalled) m_onSignalled(index);
+  }
+  std::function<void(DWORD)> m_onSignalled;
+  std::atomic<DWORD> m_dwCalledOn{0};
+};
+
+// Extra handles sit after the module's own objects: the lowest signalled one is handed over
+// first, on the module's thread; the hook may replace the list it was called from.
+TEST_F(ThreadedModuleTest, ExtraWaitHandlesCallTheHookWithTheirIndex) {
+  HANDLE autoReset[3];
+  for (HANDLE& handle : autoReset) handle = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  CTestEvent gate;
+  CTestEvent done;
+  std::vector<DWORD> indexes;
+  size_t counts[3] = {};
+  std::shared_ptr<CExtraHandleModule> module;
+  module = std::make_shared<CExtraHandleModule>(m_lists.GetStartEvent(), "Extra", [&](CTestModule& self) {
+    gate.Wait(INFINITE);
+    EXPECT_TRUE(self.SetExtraWaitHandles({autoReset[0], nullptr, autoReset[1]}));
+    counts[0] = self.GetWaitObjectCount();
+    while (!self.IsStopRequested()) self.WaitAndProcessMessages(INFINITE);
+  });
+  module->m_onSignalled = [&](DWORD index) {
+    indexes.push_back(index);
+    if (indexes.size() == 2) {
+      // From inside the hook: the list it was called from goes, a new list of one takes its place.
+      module->SetExtraWaitHandles({autoReset[2]});
+      counts[1] = module->GetWaitObjectCount();
+    } else if (indexes.size() == 3) {
+      module->SetExtraWaitHandles({});
+      counts[2] = module->GetWaitObjectCount();
+      done.Set();
+    }
+  };
+  StartAll({module});
+  SetEvent(autoReset[1]);
+  SetEvent(autoReset[0]);
+  gate.Set();
+  ASSERT_TRUE(Eventually([&] { return module->m_dwCalledOn != 0u; }));
+  SetEvent(autoReset[2]);
+  ASSERT_TRUE(done.Wait());
+  EXPECT_EQ(module->m_dwCalledOn, module->GetThreadIdentifier());
+  EXPECT_TRUE(module->Die(1000));
+  EXPECT_EQ(indexes, (std::vector<DWORD>{0, 2, 0}));
+  EXPECT_EQ(counts[0], 4u);  // stop, queue, and the two extra handles that exist
+  EXPECT_EQ(counts[1], 3u);
+  EXPECT_EQ(counts[2], 2u);
+  for (HANDLE handle : autoReset) CloseHandle(handle);
+
+  // More than the wait set holds: refused, and the list is empty.
+  std::vector<HANDLE> tooMany(63, autoReset[0]);
+  CExtraHandleModule idle(m_lists.GetStartEvent(), "Idle");
+  EXPECT_FALSE(idle.SetExtraWaitHandles(tooMany));
+  EXPECT_EQ(idle.GetWaitObjectCount(), 2u);
+  tooMany.pop_back();
+  EXPECT_TRUE(idle.SetExtraWaitHandles(tooMany));
+  EXPECT_EQ(idle.GetWaitObjectCount(), 64u);
+}
+
 TEST_F(ThreadedModuleTest, AModuleAskedToSuspendOnExitParksOnceItsBodyHasEnded) {
   auto module = std::make_shared<CTestModule>(m_lists.GetStartEvent(), "Parked");
   StartAll({module});
