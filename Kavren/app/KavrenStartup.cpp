@@ -42,6 +42,7 @@
 #include "ShellLib/SystemMonitorModule.h"
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
+#include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Tick.h"
@@ -387,6 +388,8 @@ bool CKavrenStartup::CheckShutdownPending() {
 BOOL CKavrenApp::DoInitInstance() { return CKavrenStartup(*this).Run(); }
 
 void CKavrenApp::CreateMainWindow() {
+  // The screen is the control box's display, which the main window fills.
+  host::GetScreen().Resize(kScreenWidth, kScreenHeight);
   if (!m_pFrameServices) m_pFrameServices = std::make_unique<CKavrenFrameServices>(*this);
   auto* frame = new CKavrenMainFrame(*this, m_pFrameServices.get());
   if (!frame->IsCreated()) {
