@@ -342,6 +342,16 @@ void CRASManager::OnWaitHandleSignalled(DWORD index) {
     m_nFailureCount = 0;
     return;
   }
+  if (result.m_bNotSent) {
+    // A request the system would not send says nothing of the link: it is kept, and checked
+    // again at the usual rhythm.
+    if (!m_bPingRefusedReported)
+      RAS_TRACE(eTraceInfo, "Keep-alive ping not possible (%s): the link is not checked",
+                PingStatusText(result.m_dwIPStatus).c_str());
+    m_bPingRefusedReported = true;
+    SetState(eConnected, kNextCheckMs);
+    return;
+  }
   ++m_nFailureCount;
   RAS_TRACE(eTraceDebug, "RAS: No Ping Response (%s)", PingStatusText(result.m_dwIPStatus).c_str());
   if (m_bKeepLink) {

@@ -133,6 +133,7 @@ class CRASManager final
   DWORD m_dwLastActivity = 0;        // program tick of the last reply
   bool m_bStateWaitRenewed = false;  // a ping result set the state wait during the loop's wait
   bool m_bNoPeerReported = false;
+  bool m_bPingRefusedReported = false;  // the refused echo socket logged once
 };
 
 }  // namespace RAS

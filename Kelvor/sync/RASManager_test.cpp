@@ -47,10 +47,10 @@ class CFakeEcho : public CPingSender {
     return true;
   }
   // Ends the outstanding request; false when there is none.
-  bool Complete(uint32_t replies, uint32_t status) {
+  bool Complete(uint32_t replies, uint32_t status, bool notSent = false) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_pResult) return false;
-    *m_pResult = CPingResult{replies, status};
+    *m_pResult = CPingResult{replies, status, notSent};
     m_pResult.reset();
     SetEvent(m_hCompletion);
     return true;
@@ -445,6 +445,21 @@ TEST_F(RASPingTest, OtherHandlesMissingAndLateResultsAreDropped) {
   m_pManager->OnWaitHandleSignalled(0);
   EXPECT_EQ(m_pManager->GetState(), eDisconnected);
   EXPECT_EQ(LinkEvents(events, 2), (std::vector<int>{3, 3}));
+}
+
+// A request the system refused to send (no unprivileged ICMP here) says nothing of the link: it
+// is kept at the 10 s rhythm, uncounted, and said once.
+TEST_F(RASPingTest, ARefusedEchoSocketKeepsTheLink) {
+  for (int i = 0; i < 4; ++i) {
+    m_pManager->RunState();
+    ASSERT_TRUE(m_pEcho->Complete(0, 11050, true));
+    m_pManager->OnWaitHandleSignalled(0);
+    EXPECT_EQ(m_pManager->GetState(), eConnected);
+    EXPECT_EQ(m_pManager->GetWait(), 10000u);
+  }
+  EXPECT_EQ(m_pManager->GetFailureCount(), 0);
+  EXPECT_EQ(m_trace.Count("Keep-alive ping not possible (11050): the link is not checked"), 1u);
+  EXPECT_EQ(m_trace.Count("RAS: No Ping Response"), 0u);
 }
 
 // Without a peer address no ping goes (said once); a busy sender leaves no result held.

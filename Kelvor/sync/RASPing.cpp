@@ -54,6 +54,7 @@ void CIcmpPingSender::Run() {
     const host::SIcmpEchoResult echo = m_echo.Send(request.m_strAddress, kTimeoutMs);
     request.m_pResult->m_dwReplies = echo.m_dwReplies;
     request.m_pResult->m_dwIPStatus = echo.m_dwStatus;
+    request.m_pResult->m_bNotSent = echo.m_bNotPermitted;
     lock.lock();
     m_request.reset();
     // A stopping owner may have closed the completion event already.

@@ -135,6 +135,7 @@ SIcmpEchoResult CIcmpEcho::Send(const std::string& address, DWORD timeoutMs) {
   CSocketFd socketFd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMP));
   const int fd = socketFd.Get();
   if (fd < 0) {
+    result.m_bNotPermitted = errno == EACCES || errno == EPERM;
     result.m_dwStatus = StatusOfErrno(errno);
     return result;
   }

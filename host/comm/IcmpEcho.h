@@ -35,6 +35,9 @@ namespace host {
 struct SIcmpEchoResult {
   uint32_t m_dwReplies = 0;  // 1 when the echo reply arrived, else 0
   uint32_t m_dwStatus = IP_GENERAL_FAILURE;
+  // The kernel refused the echo socket (ping_group_range): nothing was sent, so nothing is known
+  // of the peer.
+  bool m_bNotPermitted = false;
 };
 
 // One echo request at a time. Send blocks its caller until the reply, an ICMP error or the

@@ -17,13 +17,14 @@ bool UnprivilegedIcmpAllowed() {
 }
 
 // Loopback answers at once where the kernel allows the socket; where it refuses it, the request
-// reports a general failure instead.
+// reports a general failure instead, marked as not sent.
 TEST(IcmpEcho, LoopbackAnswersOrTheRefusedSocketIsAFailure) {
   CIcmpEcho echo;
   if (!UnprivilegedIcmpAllowed()) {
     const SIcmpEchoResult refused = echo.Send("127.0.0.1", 5000);
     EXPECT_EQ(refused.m_dwReplies, 0u);
     EXPECT_EQ(refused.m_dwStatus, IP_GENERAL_FAILURE);
+    EXPECT_TRUE(refused.m_bNotPermitted);
     GTEST_SKIP() << "unprivileged ICMP sockets are refused here (ping_group_range): no echo reply to check";
   }
   for (int i = 0; i < 2; ++i) {  // a second request is matched by its own sequence number
