@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/testing/FakeSerialPositionSource.h"
 #include "Kelvor/position/testing/HandlerClassNames.h"
 #include "Kelvor/position/testing/TestStandardCalculator.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
@@ -370,21 +371,6 @@ TEST_F(StandardDeviceSetTest, TheRoboticTotalStationsReadingsReachTheCalculator)
 
 namespace {
 
-// A handler on a byte stream that the I/O manager appended before the calculator was built.
-class CFakeSerialSource : public CDeviceHandlerBase, public CSerialPositionSource {
- public:
-  explicit CFakeSerialSource(EKind kind)
-      : CDeviceHandlerBase(CDeviceHandlerConnectionInfo(1, CSoftwareVersionPair{}, 255, "SerialSource", 2, false, 0)),
-        m_eKind(kind) {}
-  EKind GetPositionSourceKind() const override { return m_eKind; }
-  void ConnectGNSSSink(CGNSSSink sink) override { m_gnss = std::move(sink); }
-  void ConnectTotalStationSink(CTotalStationSink sink) override { m_station = std::move(sink); }
-
-  EKind m_eKind;
-  CGNSSSink m_gnss;
-  CTotalStationSink m_station;
-};
-
 // A serial receiver or total station takes the CAN sensor's role: the calculator's entry is
 // connected to it and the CAN handlers of that role are not built, so one role never mixes two
 // sources. A serial source of the other kind changes nothing.
@@ -415,7 +401,7 @@ TEST_F(StandardDeviceSetTest, ASerialSourceTakesTheRoleOfTheCANSensor) {
     config.m_nMastSensorType = c.mast;
     config.m_nQYJType = 1;
     m_list.clear();
-    auto* source = AppendHandler(m_list, std::make_unique<CFakeSerialSource>(c.source));
+    auto* source = AppendHandler(m_list, std::make_unique<CFakeSerialPositionSource>(c.source));
     const CStandardDeviceSetLinks links = CreateStandardDeviceSet(config, m_callbacks, m_list, m_stack);
     const std::vector<std::string> classes = Classes();
     EXPECT_EQ(has(classes, c.canHandler), !c.takesRole);
