@@ -531,8 +531,8 @@ TEST_F(ExcavatorDeviceSetTest, ASerialReceiverTakesTheRoleOfTheCANReceivers) {
     std::vector<int> seen;
     m_callbacks.onGNSSData = [&](const CSensorData& record) { seen.push_back(record.GetKind()); };
     m_list.clear();
-    auto* source = AppendHandler(
-        m_list, std::make_unique<CFakeSerialPositionSource>(CSerialPositionSource::EKind::eGNSSReceiver));
+    auto* source =
+        AppendHandler(m_list, std::make_unique<CFakeSerialPositionSource>(CSerialPositionSource::EKind::eGNSSReceiver));
     const Links links = CreateExcavatorDeviceSet(config, m_callbacks, m_list, m_stack, m_workers);
     EXPECT_EQ(links.ePositioning, c.positioning);
     EXPECT_EQ(links.pSerialGNSS, source);
