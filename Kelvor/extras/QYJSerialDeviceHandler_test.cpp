@@ -414,8 +414,11 @@ TEST_F(QYJSerialHandlerTest, SearchWindowAroundTheLastMeasurement) {
 // takes the serial station in the CAN station's role, and its targets reach it with the
 // calculators' positioning codes (13 tracking, 12 at the bench).
 TEST_F(QYJSerialHandlerTest, TheMachinePositionCalculatorTakesTheSerialStationsTargets) {
-  // At the tick the handler was made at (the bench's clock drives it from here).
-  testing_can::CJ1939DeviceHandlerTestBench can;
+  // The display's J1939 node for the rest of the device set, on the fixture's I/O manager thread
+  // (its tick starts where the handler was made; the fixture's clock drives it from here).
+  testing_can::CJ1939TestBench bus;
+  CJ1939_ControlBoxHandlerStack controlBox(bus.m_pRouter, testing_can::CJ1939DeviceHandlerTestBench::kDisplayName,
+                                           testing_can::CJ1939DeviceHandlerTestBench::kDisplayAddress, "SW", {});
   CMachineTestRegistry registry(23);
   registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 3);
   registry.SetByte(ESection::eQYJ, regid::QYJ::QYJType, 1);
@@ -426,7 +429,7 @@ TEST_F(QYJSerialHandlerTest, TheMachinePositionCalculatorTakesTheSerialStationsT
   std::vector<CQYJSensorData> readings;
   CDeviceHandlerList list;
   list.push_back(std::move(m_pHandler));
-  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&can.m_controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
   CPublishedMessages<CMachinePosition> positions;
   CPublishedMessages<CQYJSensorData> published;
   std::unique_ptr<CMachinePositionCalculator> calculator = CreateMachinePositionCalculator(23, nullptr, list, stack);
