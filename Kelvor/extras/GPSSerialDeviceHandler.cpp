@@ -109,7 +109,7 @@ DWORD CGPSSerialWorker::ThreadFunction() {
 
 CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> port, const SGPSSerialSettings& settings,
                                                  SGPSSerialHooks hooks, bool startWorker)
-    : CDeviceHandlerDEPRECATED(0, MakeInfo()),
+    : CDeviceHandlerDEPRECATED(kNoDataPositionMs, MakeInfo()),
       m_pPort(std::move(port)),
       m_settings(settings),
       m_hooks(std::move(hooks)),
@@ -121,6 +121,9 @@ CGPSSerialDeviceHandler::CGPSSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
   }
   if (dynamic_cast<CXJVQGeneratorPort*>(m_pPort.get()))
     WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: Position Generator created");
+  // A recording or the simulator answers no ident request: left waiting for one, its reports
+  // would never carry a position quality.
+  if (m_pPort && m_pPort->GetKind() == EGPSPortKind::eSimulated) m_connectionInfo.m_bAssumedPresent = true;
   if (m_pPort) {
     m_pWorker = std::make_unique<CGPSSerialWorker>(*m_pPort, m_packetizer);
     if (startWorker) {
@@ -276,6 +279,7 @@ void CGPSSerialDeviceHandler::DoPeriodicProcessing(DWORD tick) {
 }
 
 void CGPSSerialDeviceHandler::CheckConnection(DWORD tick) {
+  CheckNoDataTimeout(tick);
   if (m_bConfigurationPending) CheckConfiguration(tick);
   if (m_bConnected && !m_bReconnecting && tick - m_dwLastPacketTick > kNoDataReconnectMs) {
     WriteTraceIfEnabled(kInfo,
@@ -723,6 +727,7 @@ void CGPSSerialDeviceHandler::HandlePacket(const CDataCollectorPacket& packet, D
 
 void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
   if (!m_decoder.Decode()) return;
+  NoteDataReceived(tick);
   if (!m_bFirstReportSeen) {
     const BYTE data[] = {0xFF, 3, 0, 0};
     Send(kStatusResponse, data, sizeof data);
@@ -782,7 +787,7 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
   first.m_wErrorEstimate1 = accuracyFresh ? m_accuracy.m_awValues[0] : 4095;
   first.m_wErrorEstimate2 = accuracyFresh ? m_accuracy.m_awValues[1] : 4095;
   first.m_bPositionFlag = (time.m_bFlags1 & 1) != 0;
-  if (m_hooks.position) m_hooks.position(first);
+  Deliver(first);
   if (m_pCurrentRequest && m_pCurrentRequest->GetType() == eRequestAveragedPosition && zone.m_bPresent) {
     m_averageSum = C3DCoord{m_averageSum.x + first.m_position.x, m_averageSum.y + first.m_position.y,
                             m_averageSum.z + first.m_position.z};
@@ -798,7 +803,7 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
     second.m_position = C3DCoord{zone.m_dX + h * std::sin(attitude.m_dYaw), zone.m_dY + h * std::cos(attitude.m_dYaw),
                                  zone.m_dHeight + std::sin(attitude.m_dPitch) * attitude.m_dRange + heightAdjustment};
     second.m_bPositionFlag = (attitude.m_bFlags & 0x40) != 0;
-    if (m_hooks.position) m_hooks.position(second);
+    Deliver(second);
   }
   m_dwOutputTime += kOutputIncrementMs;
   PublishSummaries(quality, attitude.m_bPresent ? attitude.m_bMode : m_nLastAttitudeMode, tick);
@@ -895,11 +900,24 @@ void CGPSSerialDeviceHandler::FillDiagnostics(const CGPSPositionData& position, 
   }
 }
 
+void CGPSSerialDeviceHandler::Deliver(const CGPSPositionData& position) {
+  if (m_hooks.position) m_hooks.position(position);
+  if (m_gnssSink) m_gnssSink(position);
+}
+
 void CGPSSerialDeviceHandler::PublishEmptyPosition(DWORD tick) {
-  CGPSPositionData empty(1, 1, tick);
-  empty.m_dwReceiverTime = m_dwOutputTime;
-  if (m_hooks.position) m_hooks.position(empty);
+  for (int antenna : {1, 2}) {
+    CGPSPositionData empty(antenna, eSensorDataError, tick);
+    empty.m_dwReceiverTime = m_dwOutputTime;
+    Deliver(empty);
+  }
   m_dwOutputTime += kOutputIncrementMs;
+}
+
+void CGPSSerialDeviceHandler::OnNoDataTimeout(DWORD tick) {
+  WriteTraceIfEnabled(kWarning, "CGPSSerialDeviceHandler: No report for %lu ms - positions absent",
+                      static_cast<unsigned long>(kNoDataPositionMs));
+  PublishEmptyPosition(tick);
 }
 
 SGPSSerialSettings ReadGPSSerialSettings(int machineType, const std::string& dataFolder) {

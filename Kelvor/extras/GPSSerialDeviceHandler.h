@@ -16,6 +16,13 @@
 // unblocked (every further call fails at once) and the thread is waited for before the port and
 // the packetizer go, so nothing it uses is freed while it runs.
 //
+// Positions: every complete report gives the receiver's antenna positions to the hooks and, once
+// the machine's position calculator has connected to it (it takes the CAN receivers' role then),
+// to the calculator. A receiver silent for 1000 ms after its last report gives one position with
+// every coordinate absent, so that nothing goes on using its last reading. A handler reading a
+// simulated port (a recording or the training simulator) needs no identification: that port
+// answers no ident request, and its reports count as a configured receiver's.
+//
 // Bytes from a GPS server are checked as a receiver's are: frames by their checksum and length,
 // records by their length and values. A receiver's ident text can only set the line to one of the
 // baud rates the RcvrPortBaudRate codes list.
@@ -34,6 +41,7 @@
 #include "ShellLib/PositionGenerator.h"
 #include "devices/framework/DeviceHandlerDEPRECATED.h"
 #include "devices/iomanager/SerialHandlerFactory.h"
+#include "devices/iomanager/SerialPositionSource.h"
 #include "devices/proxy/ProxyThread.h"
 #include "devices/sensors/GPSPositionData.h"
 
@@ -108,7 +116,7 @@ class CGPSSerialWorker : public CWorkerThread {
   bool m_bReportedDisconnect = false;
 };
 
-class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
+class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED, public CSerialPositionSource {
  public:
   enum EState : int {
     eStart = 0,
@@ -139,6 +147,8 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   static constexpr BYTE kSlaveUpgradeStatus = 0x7C;
   static constexpr BYTE kSlaveUpgradeStarted = 0x81;
   static constexpr DWORD kNoDataReconnectMs = 10000;
+  // Silence after a report for this long gives the empty position.
+  static constexpr DWORD kNoDataPositionMs = 1000;
   static constexpr DWORD kIdentWaitMs = 2000;
   static constexpr DWORD kBreakMs = 500;
   static constexpr DWORD kBreakMsOnReconnect = 6500;
@@ -169,6 +179,10 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void CheckConfiguration(DWORD tick) override;
   void OnManualRestart(DWORD tick) override;
   void DoPeriodicProcessing(DWORD tick) override;
+  void OnNoDataTimeout(DWORD tick) override;
+
+  EKind GetPositionSourceKind() const override { return EKind::eGNSSReceiver; }
+  void ConnectGNSSSink(CGNSSSink sink) override { m_gnssSink = std::move(sink); }
 
   // Device-command events: 8 starts recording (parameter: the record number), 9 stops it, 18
   // re-reads the bench height, 30 to 32 queue packets.
@@ -189,7 +203,8 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   size_t PumpPort() { return m_pWorker && !m_bWorkerStarted ? m_pWorker->ReadOnce() : 0; }
   // Adds received bytes as the receive thread would (benchmarks and tests without a port).
   void FeedForTesting(const BYTE* bytes, size_t n) { m_packetizer.AddBytes(bytes, n); }
-  // A position with every coordinate absent, stamped with the output time counter.
+  // A position with every coordinate of both antennas absent, stamped with the output time
+  // counter.
   void PublishEmptyPosition(DWORD tick);
 
   EState GetState() const { return m_eState; }
@@ -223,6 +238,7 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void FillDiagnostics(const CGPSPositionData& position, DWORD tick);
   void PublishAverage();
   void PublishSummaries(int quality, int attitudeMode, DWORD tick);
+  void Deliver(const CGPSPositionData& position);
 
   std::unique_ptr<CGPSBytePort> m_pPort;
   CPacketizer m_packetizer;
@@ -233,6 +249,7 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   CProxyThreadBase* m_pWaitingThread = nullptr;
   SGPSSerialSettings m_settings;
   SGPSSerialHooks m_hooks;
+  CGNSSSink m_gnssSink;
 
   EState m_eState = eStart;
   DWORD m_dwStateTick;

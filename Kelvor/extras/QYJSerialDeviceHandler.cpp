@@ -663,9 +663,31 @@ void CQYJSerialDeviceHandler::HandleMeasurement(const BYTE* bytes, int length, D
   NotTracking(tick, "QYJ not tracking,0x%2x,%d,%d", packet.m_nStatus);
 }
 
+int QYJSerialPositioningCode(int trackingState, int compensator, bool noData) {
+  if (compensator == 3) return 8;
+  if (noData) return 0;
+  switch (trackingState) {
+    case eQYJStateUnknown:
+    case eQYJStateNoMachineRadio: return 1;
+    case eQYJStateNoQYJRadio: return 2;
+    case eQYJStateReadyToStartQYJ: return 6;
+    case eQYJStateQYJBatteryLow: return 7;
+    case eQYJStateTargetNotFound:
+    case eQYJStateTargetNotTracking:
+    case eQYJStateAutoSearch: return 9;
+    case eQYJStateTrackingOK: return 13;
+    case eQYJStateBench: return 12;
+    default: return 0;
+  }
+}
+
 void CQYJSerialDeviceHandler::Publish(const CQYJSensorData& data) {
   m_dwLastPositionTick = data.GetTimeStamp();
-  if (m_hooks.position) {
+  if (m_stationSink) {
+    CQYJSensorData reading = data;
+    reading.m_nStatusCode = QYJSerialPositioningCode(m_nState, m_nCompensator, data.GetStatus() == eSensorDataNoData);
+    m_stationSink(reading);
+  } else if (m_hooks.position) {
     m_hooks.position(data);
   } else {
     (new CMessage<CQYJSensorData>(std::make_shared<const CQYJSensorData>(data)))->Publish();

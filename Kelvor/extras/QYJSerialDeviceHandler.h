@@ -16,6 +16,11 @@
 // passes them in 16-byte chunks through a 60-entry queue and signals
 // "IOManager_DeviceDataReceived". The handler joins the chunks on every heartbeat.
 //
+// Positions: once the machine's position calculator has connected to the handler (it takes the
+// CAN total station's role then), every target reading goes to the calculator, its status code
+// translated from the tracking state into the calculators' positioning code (13 tracking, 12 at
+// the bench); otherwise to the position hook or the bus.
+//
 // Teardown: the receive thread is told to stop; when it does not end within 1000 ms the port is
 // unblocked and the thread is waited for before the port and the queue go.
 
@@ -34,6 +39,7 @@
 #include "devices/handlers/QYJParameterResponse.h"
 #include "devices/handlers/QYJSearchWindow.h"
 #include "devices/iomanager/SerialHandlerFactory.h"
+#include "devices/iomanager/SerialPositionSource.h"
 #include "devices/sensors/QYJSensorData.h"
 
 namespace extras {
@@ -135,7 +141,10 @@ struct SQYJSerialCommand {
   DWORD m_dwDeadline = 0;
 };
 
-class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
+// The calculators' positioning code of a tracking state (compensator 3: a fault).
+int QYJSerialPositioningCode(int trackingState, int compensator, bool noData);
+
+class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED, public CSerialPositionSource {
  public:
   enum ERequestKind : LONG {
     eRequestSearchFull = 15,
@@ -163,6 +172,9 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   void OnManualRestart(DWORD tick) override;
   void DoPeriodicProcessing(DWORD tick) override;
   void OnNoDataTimeout(DWORD tick) override;
+
+  EKind GetPositionSourceKind() const override { return EKind::eTotalStation; }
+  void ConnectTotalStationSink(CTotalStationSink sink) override { m_stationSink = std::move(sink); }
 
   // Device-command events: 8 and 9 follow GPSRecordingOn (value: the record number), 14 auto
   // search on or off (given), 18 the bench height (given).
@@ -229,6 +241,7 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED {
   bool m_bWorkerStarted = false;
   SQYJSerialSettings m_settings;
   SQYJSerialHooks m_hooks;
+  CTotalStationSink m_stationSink;
   std::string m_strJoined;
 
   std::deque<SQYJSerialCommand> m_queue;

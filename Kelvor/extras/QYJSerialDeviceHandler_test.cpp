@@ -10,14 +10,23 @@
 #include <map>
 #include <thread>
 
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/CalculatorFactory.h"
+#include "Kelvor/position/testing/MeasuredDozerBlade.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "SharedLib/buffer/DataCollectorPacket.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/PtyPair.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/handlers/QYJTrackingPacket.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
+#include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "host/comm/SerialPort.h"
 #include "host/testing/TemporaryFolder.h"
+#include "settings/schema/MachineSections.h"
+#include "settings/schema/SensorSections.h"
 
 namespace extras {
 namespace {
@@ -399,6 +408,78 @@ TEST_F(QYJSerialHandlerTest, SearchWindowAroundTheLastMeasurement) {
   m_pHandler->SendSearchWindow(1, m_bench.m_clock.Now());
   EXPECT_TRUE(m_pHandler->GetCurrentWindow().IsEqualWithin(settings.m_full, 0.01));
   EXPECT_TRUE(m_trace.Contains("Using FullSearchWindow,SD,0.1,width,1,"));
+}
+
+// The serial station end to end: the position calculator of a machine on a tracking total station
+// takes the serial station in the CAN station's role, and its targets reach it with the
+// calculators' positioning codes (13 tracking, 12 at the bench).
+TEST_F(QYJSerialHandlerTest, TheMachinePositionCalculatorTakesTheSerialStationsTargets) {
+  // The display's J1939 node for the rest of the device set, on the fixture's I/O manager thread
+  // (its tick starts where the handler was made; the fixture's clock drives it from here).
+  testing_can::CJ1939TestBench bus;
+  CJ1939_ControlBoxHandlerStack controlBox(bus.m_pRouter, testing_can::CJ1939DeviceHandlerTestBench::kDisplayName,
+                                           testing_can::CJ1939DeviceHandlerTestBench::kDisplayAddress, "SW", {});
+  CMachineTestRegistry registry(23);
+  registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 3);
+  registry.SetByte(ESection::eQYJ, regid::QYJ::QYJType, 1);
+  // A 3D system guided by a 3D method: positioning records start the calculator's cycles.
+  CRegisteredVerticalGuidanceFakes guidance;
+  guidance.Machine().m_b3DSystem = true;
+  WriteMeasuredDozerBlade();
+  std::vector<CQYJSensorData> readings;
+  CDeviceHandlerList list;
+  list.push_back(std::move(m_pHandler));
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
+  CPublishedMessages<CMachinePosition> positions;
+  CPublishedMessages<CQYJSensorData> published;
+  std::unique_ptr<CMachinePositionCalculator> calculator = CreateMachinePositionCalculator(23, nullptr, list, stack);
+  ASSERT_NE(calculator, nullptr);
+  EXPECT_TRUE(registry.Log().Contains("Machine positions from the serial total station"));
+  for (const auto& handler : list) EXPECT_EQ(handler->GetName().find("QYJ155"), std::string::npos);
+  // The fixture drives the handler again; the calculator keeps its connection.
+  m_pHandler.reset(static_cast<CQYJSerialDeviceHandler*>(list.front().release()));
+  list.erase(list.begin());
+
+  Connect();
+  Deliver("37=1000\r\n38=2000\r\n39=50\r\n3=1.5" + kEnd);
+  m_positions.clear();
+  // The target drives east at 1.5 m/s, 20 m from the instrument and on.
+  for (int i = 0; i < 30; ++i) Measure(69, 1570796, 1570796, 20000 + 250 * i);
+  EXPECT_TRUE(m_positions.empty());  // the calculator took them, not the hook
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateTrackingOK);
+  // The calculator republishes what it took, as from the CAN station.
+  const auto taken = published.Messages();
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.back().m_nStatusCode, 13);
+  EXPECT_NEAR(taken.back().m_target.x, 2000 + 20 + 0.25 * 29, 0.01);
+  std::vector<std::shared_ptr<const CMachinePosition>> valid;
+  for (const auto& p : positions.All())
+    if (p->m_nValid == 1) valid.push_back(p);
+  ASSERT_GE(valid.size(), 2u);
+  EXPECT_GT(valid.back()->LeftPosition.x, valid.front()->LeftPosition.x);
+  EXPECT_NEAR(valid.back()->LeftPosition.y - valid.front()->LeftPosition.y, 0, 1e-3);
+}
+
+TEST(QYJSerialPositioningCode, TrackingStatesAsTheCalculatorsCodes) {
+  struct Case {
+    int state, compensator;
+    bool noData;
+    int code;
+  } cases[] = {
+      {eQYJStateTrackingOK, 2, false, 13},
+      {eQYJStateBench, 2, false, 12},
+      {eQYJStateTrackingOK, 3, false, 8},
+      {eQYJStateTrackingOK, 2, true, 0},
+      {eQYJStateAutoSearch, 2, false, 9},
+      {eQYJStateTargetNotFound, 1, false, 9},
+      {eQYJStateNoQYJRadio, 1, false, 2},
+      {eQYJStateNoMachineRadio, 1, false, 1},
+      {eQYJStateReadyToStartQYJ, 1, false, 6},
+      {eQYJStateQYJBatteryLow, 2, false, 7},
+      {eQYJStateNone, 1, false, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(QYJSerialPositioningCode(c.state, c.compensator, c.noData), c.code) << c.state << " " << c.compensator;
 }
 
 TEST_F(QYJSerialHandlerTest, FactoryBuildsTheHandlerOnlyWhenAsked) {

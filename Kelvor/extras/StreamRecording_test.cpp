@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -10,9 +11,17 @@
 
 #include "Kelvor/extras/GPSSerialDeviceHandler.h"
 #include "Kelvor/extras/testing/XJVQReportBuilder.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/CalculatorFactory.h"
+#include "Kelvor/position/testing/MeasuredDozerBlade.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
+#include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "host/file/testing/TempRoot.h"
+#include "settings/schema/MachineSections.h"
 
 namespace extras {
 namespace {
@@ -344,6 +353,85 @@ TEST_F(StreamRecordingTest, RecordingThatCannotRunIsSwitchedOff) {
   handler->OnFrameworkNotification(2);
   EXPECT_FALSE(handler->IsRecording());
   EXPECT_EQ(m_written, std::vector<bool>{false});
+}
+
+// Demonstration end to end: a GNSS recording played back through the serial handler drives the
+// machine's real position calculator, which takes the serial receiver in the CAN receivers' role;
+// when the reports stop, the positions go absent instead of staying on the last one.
+TEST_F(StreamFilesTest, PlayedBackRecordingDrivesTheMachinePositionCalculator) {
+  testing_can::CJ1939DeviceHandlerTestBench can;
+  CDrivenTickClock& clock = can.m_handlers.m_clock;
+  CMachineTestRegistry registry(23);
+  registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 1);
+  // A 3D system guided by a 3D method: positioning records start the calculator's cycles.
+  CRegisteredVerticalGuidanceFakes guidance;
+  guidance.Machine().m_b3DSystem = true;
+  WriteMeasuredDozerBlade();
+  // A dozer on two antennas: each report moves the master 1.25 m east; the attitude record puts
+  // the second antenna 1.5 m from it.
+  std::string file;
+  for (int i = 0; i < 3; ++i) {
+    xjvq_testing::ReportBuilder report;
+    const uint32_t time = 300000 + 200 * i;
+    report.PositionTime(time).Zone(500 + 1.25 * i, 2000, 50).Velocity().Attitude(time);
+    for (const auto& page : report.Pages(static_cast<BYTE>(i))) {
+      const auto frame = Frame(page);
+      file.append(frame.begin(), frame.end());
+    }
+  }
+  WriteHost("Data/GPSRecord003.xjvq", file);
+  CXJVQPlayer player;
+  ASSERT_TRUE(player.Load(FindGPSPlaybackRecording(m_strData)));
+
+  CDeviceHandlerList list;
+  std::vector<CGPSPositionData> antennas;
+  SGPSSerialHooks hooks;
+  hooks.position = [&antennas](const CGPSPositionData& p) { antennas.push_back(p); };
+  auto* handler = AppendHandler(
+      list, std::make_unique<CGPSSerialDeviceHandler>(std::make_unique<CGPSPlaybackPort>(std::move(player)),
+                                                      SGPSSerialSettings{}, hooks, false));
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&can.m_controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
+  CPublishedMessages<CMachinePosition> positions;
+  std::unique_ptr<CMachinePositionCalculator> calculator = CreateMachinePositionCalculator(23, nullptr, list, stack);
+  ASSERT_NE(calculator, nullptr);
+  EXPECT_TRUE(registry.Log().Contains("Machine positions from the serial GNSS receiver GPSSerialRx"));
+  // No CAN receiver beside it.
+  EXPECT_EQ(FindSerialPositionSource(list, CSerialPositionSource::EKind::eGNSSReceiver), handler);
+  for (const auto& h : list) EXPECT_EQ(h->GetName().find("GNSS"), std::string::npos) << h->GetName();
+
+  std::vector<std::shared_ptr<const CMachinePosition>> valid;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_GT(handler->PumpPort(), 0u) << i;
+    handler->ProcessReceivedData(clock.Now());
+    for (const auto& p : positions.All())
+      if (p->m_nValid == 1 && (valid.empty() || valid.back() != p)) valid.push_back(p);
+    clock.Advance(200);
+  }
+  // Positions of good quality (a played-back receiver needs no identification), both antennas.
+  ASSERT_EQ(antennas.size(), 6u);
+  EXPECT_EQ(antennas[0].GetStatus(), eSensorDataValid);
+  EXPECT_GT(antennas[0].m_nQuality, 0);
+  ASSERT_GE(valid.size(), 2u);
+  const CMachinePosition& first = *valid.front();
+  const CMachinePosition& last = *valid.back();
+  // The 3 m blade hangs below the recorded antennas and moved with them.
+  const C3DCoord blade = last.RightPosition - last.LeftPosition;
+  EXPECT_NEAR(std::sqrt(blade.x * blade.x + blade.y * blade.y + blade.z * blade.z), 3.0, 1e-6);
+  EXPECT_LT(last.LeftPosition.z, 50.0);
+  for (const C3DCoord& move : {last.LeftPosition - first.LeftPosition, last.RightPosition - first.RightPosition}) {
+    EXPECT_NEAR(move.x, 1.25 * static_cast<double>(valid.size() - 1), 1e-6);
+    EXPECT_NEAR(move.y, 0, 1e-6);
+  }
+
+  // Silence: after 1000 ms without a report both antennas go absent, and no valid position follows.
+  const size_t before = positions.Count();
+  clock.Advance(1100);
+  handler->CheckConnection(clock.Now());
+  ASSERT_EQ(antennas.size(), 8u);
+  EXPECT_EQ(antennas[6].m_position.x, kNoValue);
+  EXPECT_EQ(antennas[7].GetComponentId(), 2);
+  const auto after = positions.All();
+  for (size_t i = before; i < after.size(); ++i) EXPECT_NE(after[i]->m_nValid, 1);
 }
 
 }  // namespace

@@ -177,6 +177,11 @@ void CExcavatorSetBuilder::AddPositioning() {
 
 void CExcavatorSetBuilder::AddSingleGNSS() {
   m_links.ePositioning = CExcavatorDeviceSetLinks::eSingleGNSS;
+  m_links.pSerialGNSS = ConnectSerialGNSSReceiver(m_list, cb.onGNSSData);
+  if (m_links.pSerialGNSS) {
+    if (auto radio = MakeCorrectionSource(c, s, m_workers, false)) Add(std::move(radio));
+    return;
+  }
   const unsigned instance = c.m_nCurrentRightMastType != 0 ? 2 : 1;
   auto master = std::make_unique<CMasterDessekGPSCANSensorHandler>(s, instance, 1000, cb.onGNSSData, false, true);
   if (auto radio = MakeCorrectionSource(c, s, m_workers, false)) Add(std::move(radio));
@@ -185,6 +190,11 @@ void CExcavatorSetBuilder::AddSingleGNSS() {
 
 void CExcavatorSetBuilder::AddDualGNSS() {
   m_links.ePositioning = CExcavatorDeviceSetLinks::eDualGNSS;
+  m_links.pSerialGNSS = ConnectSerialGNSSReceiver(m_list, cb.onGNSSData);
+  if (m_links.pSerialGNSS) {
+    if (auto radio = MakeCorrectionSource(c, s, m_workers, false)) Add(std::move(radio));
+    return;
+  }
   auto master = std::make_unique<CMasterDessekGPSCANSensorHandler>(s, MasterReceiverInstance(c), 1000, cb.onGNSSData,
                                                                    false, false);
   auto slave = std::make_unique<CSlaveDessekGPSCANSensorHandler>(s, 2u, 1000, cb.onGNSSData, false);

@@ -100,6 +100,8 @@ struct CExcavatorDeviceSetLinks {
 
   CMasterDessekGPSCANSensorHandler* pMaster = nullptr;
   CSlaveDessekGPSCANSensorHandler* pSlave = nullptr;
+  // A receiver on a byte stream that stands in the CAN receivers' role.
+  CSerialPositionSource* pSerialGNSS = nullptr;
   CTamsoDeviceHandler* pTotalStation = nullptr;
   CLurdoDeviceHandler* pMachineTarget = nullptr;
   CDeviceHandlerBase* pBodySensor = nullptr;

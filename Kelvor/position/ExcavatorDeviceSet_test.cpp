@@ -8,6 +8,7 @@
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
+#include "Kelvor/position/testing/FakeSerialPositionSource.h"
 #include "Kelvor/position/testing/HandlerClassNames.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "devices/handlers/KV835LindoveDeviceHandler.h"
@@ -513,6 +514,36 @@ TEST_F(ExcavatorCalculatorDeviceSet, AHeadingSensorOnTheBodyNegatesBothGyroChann
   calculator = MakeWithDevices(config);
   EXPECT_FALSE(calculator->IsBodyHeading());
   EXPECT_FALSE(calculator->GetGyroMapping().m_bNegateFirst);
+}
+
+// A serial GNSS receiver already in the list takes the CAN receivers' role on one or two antennas.
+TEST_F(ExcavatorDeviceSetTest, ASerialReceiverTakesTheRoleOfTheCANReceivers) {
+  struct Case {
+    int mast;
+    CDeviceSet used;
+    Links::EPositioning positioning;
+  } cases[] = {{2, Used({16}), Links::eSingleGNSS}, {1, Used({}), Links::eDualGNSS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mast);
+    CExcavatorDeviceSetConfig config = Excavator();
+    config.m_nMastSensorType = c.mast;
+    config.m_usedDevices = c.used;
+    std::vector<int> seen;
+    m_callbacks.onGNSSData = [&](const CSensorData& record) { seen.push_back(record.GetKind()); };
+    m_list.clear();
+    auto* source =
+        AppendHandler(m_list, std::make_unique<CFakeSerialPositionSource>(CSerialPositionSource::EKind::eGNSSReceiver));
+    const Links links = CreateExcavatorDeviceSet(config, m_callbacks, m_list, m_stack, m_workers);
+    EXPECT_EQ(links.ePositioning, c.positioning);
+    EXPECT_EQ(links.pSerialGNSS, source);
+    EXPECT_EQ(links.pMaster, nullptr);
+    EXPECT_EQ(links.pSlave, nullptr);
+    for (const std::string& name : Classes()) EXPECT_EQ(name.find("GPSCANSensorHandler"), std::string::npos) << name;
+    ASSERT_TRUE(source->m_gnss);
+    source->m_gnss(CGPSPositionData(1, eSensorDataValid, 0));
+    EXPECT_EQ(seen, std::vector<int>{1});
+    m_workers.StopWorkers();
+  }
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ CValveModuleDeviceHandler::CChannelList CDeviceSetBuilder::Channels(unsigned req
 
 void CDeviceSetBuilder::AddReceivers() {
   if (!c.IsSingleGNSS() && !c.IsDualGNSS()) return;
+  m_links.pSerialGNSS = ConnectSerialGNSSReceiver(m_list, cb.onGNSSData);
+  if (m_links.pSerialGNSS) {
+    AddCorrectionSource();
+    return;
+  }
   m_links.pMaster = Add(std::make_unique<CMasterDessekGPSCANSensorHandler>(
       s, MasterReceiverInstance(c), 1000, cb.onGNSSData, c.m_bPublishAugmentationCorrection, c.IsSingleGNSS()));
   if (c.IsDualGNSS())
@@ -259,6 +264,8 @@ void CDeviceSetBuilder::AddAuxValveModule() {
 void CDeviceSetBuilder::AddTotalStation() {
   if (!c.IsTotalStation()) return;
   if (c.m_nQYJType == 1) {
+    m_links.pSerialTotalStation = ConnectSerialTotalStation(m_list, cb.onTotalStationData);
+    if (m_links.pSerialTotalStation) return;
     auto* radio = Add(std::make_unique<CQYJDummyRadioSensorHandler>(
         Record(53, V(3, 12), CSoftwareVersion(0, 0, 0), 255, kUnknownRadioName, 1)));
     // The instrument reports no loader version (its handler reports it unknown), so none is
@@ -545,6 +552,35 @@ void CCorrectionWorkers::StopNTRIPWorker() {
     m_pNTRIP->EndThreadBeforeDestruction();
   }
   m_pNTRIP.reset();
+}
+
+namespace {
+
+// The first serial source of that kind, logged as the role's source.
+CSerialPositionSource* FindSerialSource(CDeviceHandlerList& list, CSerialPositionSource::EKind kind, const char* role) {
+  CSerialPositionSource* source = FindSerialPositionSource(list, kind);
+  if (!source) return nullptr;
+  auto* handler = dynamic_cast<CDeviceHandlerBase*>(source);
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "Machine positions from the serial %s %s: its CAN handlers are not built", role,
+                      handler ? handler->GetName().c_str() : "");
+  return source;
+}
+
+}  // namespace
+
+CSerialPositionSource* ConnectSerialGNSSReceiver(CDeviceHandlerList& list,
+                                                 const std::function<void(const CSensorData&)>& onGNSSData) {
+  CSerialPositionSource* source = FindSerialSource(list, CSerialPositionSource::EKind::eGNSSReceiver, "GNSS receiver");
+  if (source) source->ConnectGNSSSink(onGNSSData);
+  return source;
+}
+
+CSerialPositionSource* ConnectSerialTotalStation(CDeviceHandlerList& list,
+                                                 const std::function<void(const CQYJSensorData&)>& onData) {
+  CSerialPositionSource* source = FindSerialSource(list, CSerialPositionSource::EKind::eTotalStation, "total station");
+  if (source) source->ConnectTotalStationSink(onData);
+  return source;
 }
 
 CStandardDeviceSetLinks CreateStandardDeviceSet(const CStandardDeviceSetConfig& config,

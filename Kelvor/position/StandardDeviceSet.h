@@ -22,6 +22,7 @@
 
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/handlers/KV755DeviceHandler.h"
+#include "devices/iomanager/SerialPositionSource.h"
 #include "devices/sensors/HarnikSensorData.h"
 #include "devices/sensors/OB587SensorData.h"
 #include "devices/sensors/QYJSensorData.h"
@@ -172,6 +173,9 @@ struct CStandardDeviceSetLinks {
   CHarnikDeviceHandler* pHarnik = nullptr;
   CTamsoDeviceHandler* pTotalStation = nullptr;
   CLurdoDeviceHandler* pMachineTarget = nullptr;
+  // A receiver or total station on a byte stream that stands in the CAN sensor's role.
+  CSerialPositionSource* pSerialGNSS = nullptr;
+  CSerialPositionSource* pSerialTotalStation = nullptr;
   std::shared_ptr<CCorrectionWorkers> pWorkers = std::make_shared<CCorrectionWorkers>();
   bool bGuessedValveModule = false;
   bool bGuessedAuxValveModule = false;
@@ -218,6 +222,14 @@ struct CTotalStationLinks {
   CTamsoDeviceHandler* pTotalStation = nullptr;
   CLurdoDeviceHandler* pMachineTarget = nullptr;
 };
+// The serial source of that kind among the handlers already in the list (the I/O manager appends
+// the serial handlers before the calculator is built), connected to the calculator's entry: it
+// takes the CAN sensor's role, which is then not built. Null, and nothing connected, when the
+// list holds none.
+CSerialPositionSource* ConnectSerialGNSSReceiver(CDeviceHandlerList& list,
+                                                 const std::function<void(const CSensorData&)>& onGNSSData);
+CSerialPositionSource* ConnectSerialTotalStation(CDeviceHandlerList& list,
+                                                 const std::function<void(const CQYJSensorData&)>& onData);
 // The robotic total station's set (machine target, instrument, its radio and the instrument
 // agent), appended in that order; the target's settings keys lie below `keyPrefix`.
 CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& config, CDeviceHandlerList& list,

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/testing/FakeSerialPositionSource.h"
 #include "Kelvor/position/testing/HandlerClassNames.h"
 #include "Kelvor/position/testing/TestStandardCalculator.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
@@ -366,3 +368,60 @@ TEST_F(StandardDeviceSetTest, TheRoboticTotalStationsReadingsReachTheCalculator)
   links.pTotalStation->DeliverReading(reading);
   EXPECT_EQ(seen, std::vector<double>{1010.0});
 }
+
+namespace {
+
+// A serial receiver or total station takes the CAN sensor's role: the calculator's entry is
+// connected to it and the CAN handlers of that role are not built, so one role never mixes two
+// sources. A serial source of the other kind changes nothing.
+TEST_F(StandardDeviceSetTest, ASerialSourceTakesTheRoleOfTheCANSensor) {
+  using EKind = CSerialPositionSource::EKind;
+  const auto has = [](const std::vector<std::string>& classes, const char* name) {
+    return std::find(classes.begin(), classes.end(), name) != classes.end();
+  };
+  struct Case {
+    const char* what;
+    int mast;
+    EKind source;
+    bool takesRole;
+    const char* canHandler;
+  } cases[] = {
+      {"single receiver", 2, EKind::eGNSSReceiver, true, "CMasterDessekGPSCANSensorHandler"},
+      {"dual receivers", 1, EKind::eGNSSReceiver, true, "CSlaveDessekGPSCANSensorHandler"},
+      {"tracking total station", 3, EKind::eTotalStation, true, "CQYJCANSensorHandler"},
+      {"receivers beside a serial station", 1, EKind::eTotalStation, false, "CSlaveDessekGPSCANSensorHandler"},
+      {"station beside a serial receiver", 3, EKind::eGNSSReceiver, false, "CQYJCANSensorHandler"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> gnss, station;
+    m_callbacks.onGNSSData = [&](const CSensorData& record) { gnss.push_back(record.GetKind()); };
+    m_callbacks.onTotalStationData = [&](const CQYJSensorData& record) { station.push_back(record.m_nStatusCode); };
+    CStandardDeviceSetConfig config = Dozer();
+    config.m_nMastSensorType = c.mast;
+    config.m_nQYJType = 1;
+    m_list.clear();
+    auto* source = AppendHandler(m_list, std::make_unique<CFakeSerialPositionSource>(c.source));
+    const CStandardDeviceSetLinks links = CreateStandardDeviceSet(config, m_callbacks, m_list, m_stack);
+    const std::vector<std::string> classes = Classes();
+    EXPECT_EQ(has(classes, c.canHandler), !c.takesRole);
+    const bool gnssRole = c.source == EKind::eGNSSReceiver;
+    EXPECT_EQ(links.pSerialGNSS, c.takesRole && gnssRole ? source : nullptr);
+    EXPECT_EQ(links.pSerialTotalStation, c.takesRole && !gnssRole ? source : nullptr);
+    EXPECT_EQ(static_cast<bool>(source->m_gnss), c.takesRole && gnssRole);
+    EXPECT_EQ(static_cast<bool>(source->m_station), c.takesRole && !gnssRole);
+    if (source->m_gnss) source->m_gnss(CGPSPositionData(2, eSensorDataValid, 0));
+    if (source->m_station) {
+      CQYJSensorData reading;
+      reading.m_nStatusCode = 13;
+      source->m_station(reading);
+    }
+    EXPECT_EQ(gnss, c.takesRole && gnssRole ? std::vector<int>{2} : std::vector<int>{});
+    EXPECT_EQ(station, c.takesRole && !gnssRole ? std::vector<int>{13} : std::vector<int>{});
+    if (c.takesRole) {
+      EXPECT_TRUE(m_registry.Log().Contains("Machine positions from the serial"));
+    }
+  }
+}
+
+}  // namespace
