@@ -920,6 +920,7 @@ SQYJSerialSettings ReadQYJSerialSettings() {
   using namespace regid::GPS;
   SQYJSerialSettings s;
   s.m_nSimulationMode = ReadBool(ESection::eCommonApplication, regid::CommonApplication::DemonstrationModeOn) ? 3 : 0;
+  s.m_bTakesPositioningRole = s.m_nSimulationMode != 0;
   s.m_bAutoSearch = ReadBool(ESection::eGPS, EnableQYJAutoSearch);
   s.m_dWindowWidth = ReadDouble(ESection::eGPS, SearchWindowWidth);
   s.m_dWindowHeight = ReadDouble(ESection::eGPS, SearchWindowHeight);

@@ -74,6 +74,11 @@ struct SQYJSerialSettings {
   DWORD m_dwModifiedWindowTimeoutMs = 120000;
   DWORD m_dwBacksightTimeoutMs = 1800000;
   double m_dBenchHeightAdjustment = 1e308;  // metres; 1e308 none
+  // The station's targets stand in for the CAN station's in the machine position calculator.
+  // Read as true only for a stream the program plays itself (the simulated and demonstration
+  // modes): on a live machine the configuration does not tell a serial station from the CAN
+  // one, so the CAN station keeps the role and the serial station's targets go to its hook.
+  bool m_bTakesPositioningRole = false;
   // The storage card's data folder (a host path) that stream recordings go to; it counts as
   // inserted while it exists.
   std::string m_strDataFolder;
@@ -174,6 +179,7 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED, public CSerialP
   void OnNoDataTimeout(DWORD tick) override;
 
   EKind GetPositionSourceKind() const override { return EKind::eTotalStation; }
+  bool TakesPositioningRole() const override { return m_settings.m_bTakesPositioningRole; }
   void ConnectTotalStationSink(CTotalStationSink sink) override { m_stationSink = std::move(sink); }
 
   // Device-command events: 8 and 9 follow GPSRecordingOn (value: the record number), 14 auto

@@ -411,8 +411,9 @@ TEST_F(QYJSerialHandlerTest, SearchWindowAroundTheLastMeasurement) {
 }
 
 // The serial station end to end: the position calculator of a machine on a tracking total station
-// takes the serial station in the CAN station's role, and its targets reach it with the
-// calculators' positioning codes (13 tracking, 12 at the bench).
+// takes a played serial station in the CAN station's role, and its targets reach it with the
+// calculators' positioning codes (13 tracking, 12 at the bench); a live one leaves it to the CAN
+// station.
 TEST_F(QYJSerialHandlerTest, TheMachinePositionCalculatorTakesTheSerialStationsTargets) {
   // The display's J1939 node for the rest of the device set, on the fixture's I/O manager thread
   // (its tick starts where the handler was made; the fixture's clock drives it from here).
@@ -426,10 +427,24 @@ TEST_F(QYJSerialHandlerTest, TheMachinePositionCalculatorTakesTheSerialStationsT
   CRegisteredVerticalGuidanceFakes guidance;
   guidance.Machine().m_b3DSystem = true;
   WriteMeasuredDozerBlade();
-  std::vector<CQYJSensorData> readings;
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
+  {
+    // A live station (the settings as a machine reads them outside the played modes) leaves the
+    // role to the CAN station.
+    CDeviceHandlerList live;
+    live.push_back(std::move(m_pHandler));
+    auto calculator = CreateMachinePositionCalculator(23, nullptr, live, stack);
+    ASSERT_NE(calculator, nullptr);
+    EXPECT_FALSE(registry.Log().Contains("Machine positions from the serial total station"));
+    bool can = false;
+    for (const auto& handler : live) can = can || handler->GetName().find("QYJ155") != std::string::npos;
+    EXPECT_TRUE(can);
+  }
+  SQYJSerialSettings played;
+  played.m_bTakesPositioningRole = true;
+  Make(played);
   CDeviceHandlerList list;
   list.push_back(std::move(m_pHandler));
-  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
   CPublishedMessages<CMachinePosition> positions;
   CPublishedMessages<CQYJSensorData> published;
   std::unique_ptr<CMachinePositionCalculator> calculator = CreateMachinePositionCalculator(23, nullptr, list, stack);

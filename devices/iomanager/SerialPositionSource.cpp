@@ -4,7 +4,7 @@ CSerialPositionSource* FindSerialPositionSource(const std::vector<std::unique_pt
                                                 CSerialPositionSource::EKind kind) {
   for (const auto& handler : handlers) {
     auto* source = dynamic_cast<CSerialPositionSource*>(handler.get());
-    if (source && source->GetPositionSourceKind() == kind) return source;
+    if (source && source->GetPositionSourceKind() == kind && source->TakesPositioningRole()) return source;
   }
   return nullptr;
 }

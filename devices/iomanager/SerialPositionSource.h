@@ -29,6 +29,9 @@ class CSerialPositionSource {
 
   virtual ~CSerialPositionSource() = default;
   virtual EKind GetPositionSourceKind() const = 0;
+  // False for a source that must not take the role from the machine's CAN sensor (it is found
+  // as no source at all).
+  virtual bool TakesPositioningRole() const { return true; }
   // From now on the source's positions go to the sink; an empty sink disconnects. A source of
   // the other kind ignores it.
   virtual void ConnectGNSSSink(CGNSSSink) {}
