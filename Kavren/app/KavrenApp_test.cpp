@@ -11,6 +11,7 @@
 
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
+#include "Kavren/app/testing/QuietTestApp.h"
 #include "Kavren/guidance/testing/PavingDesigns.h"
 #include "Kavren/messages/DeviceListResponse.h"
 #include "Kavren/messages/LatestValues.h"
@@ -44,6 +45,7 @@
 #include "host/kernel/Wait.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/InChildProcess.h"
+#include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 #include "host/user/WinUser.h"
 #include "settings/AppSettings.h"
@@ -73,15 +75,7 @@ class CStandInModule final : public CThreadedModule {
   bool m_bDies;
 };
 
-class CFixedClock final : public CSystemClock {
- public:
-  void GetUtc(SYSTEMTIME* time) override { *time = m_now; }
-  bool SetUtc(const SYSTEMTIME& time) override {
-    m_now = time;
-    return true;
-  }
-  SYSTEMTIME m_now{2026, 3, 0, 12, 9, 0, 0, 0};
-};
+using testing::CFixedClock;
 
 // The application with its boxes, clock, modules and settings store in the test's hands.
 class CTestApp final : public CKavrenApp {
@@ -203,6 +197,8 @@ class KavrenAppTest : public host::testing::CTempRootTest {
   std::optional<CTraceCapture> m_trace;
   std::unique_ptr<store::CAppSettings> m_pStore;
   std::unique_ptr<CTestApp> m_app;
+  // The main window sizes the screen to the display; the size found is put back at the end.
+  host::testing::CScreenSizeForTest m_screenSize;
   std::string m_savedRoot;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Kavren/app/KavrenApp.h"
+#include "Kavren/app/testing/QuietTestApp.h"
 #include "Kavren/runscreen/DisplayManager.h"
 #include "Kavren/simulation/SimulatedPaver.h"
 #include "Kavren/simulation/SimulatedStart.h"
@@ -39,30 +40,7 @@
 namespace kavren {
 namespace {
 
-class CFixedClock final : public CSystemClock {
- public:
-  void GetUtc(SYSTEMTIME* time) override { *time = m_now; }
-  bool SetUtc(const SYSTEMTIME& time) override {
-    m_now = time;
-    return true;
-  }
-  SYSTEMTIME m_now{2026, 3, 0, 12, 9, 0, 0, 0};
-};
-
-class CWindowTestApp final : public CKavrenApp {
- public:
-  explicit CWindowTestApp(store::CAppSettings& settings) : m_settings(settings) {}
-  store::CAppSettings& GetSettingsStore() override { return m_settings; }
-
- protected:
-  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
-  void ShowInternalErrorBox() override {}
-  CSystemClock& GetSystemClock() override { return m_clock; }
-
- private:
-  store::CAppSettings& m_settings;
-  CFixedClock m_clock;
-};
+using CWindowTestApp = testing::CQuietTestApp;
 
 // The screen image as the window holds its pixels: 0x00RRGGBB, row by row.
 std::vector<uint32_t> ScreenPixels() {
@@ -141,6 +119,8 @@ class PavingWindow : public host::testing::CTempRootTest {
   std::string m_savedRoot;
   std::unique_ptr<store::CAppSettings> m_pStore;
   std::unique_ptr<CWindowTestApp> m_pApp;
+  // The main window sizes the screen to the display; the size found is put back at the end.
+  host::testing::CScreenSizeForTest m_screenSize;
 };
 
 // The simulated paver standing on the sample road, the run screen at 480 x 234 with the plan view

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Kavren/app/KavrenApp.h"
+#include "Kavren/app/testing/QuietTestApp.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/runscreen/KavrenStatusBar.h"
@@ -34,30 +35,7 @@
 namespace kavren {
 namespace {
 
-class CFixedClock final : public CSystemClock {
- public:
-  void GetUtc(SYSTEMTIME* time) override { *time = m_now; }
-  bool SetUtc(const SYSTEMTIME& time) override {
-    m_now = time;
-    return true;
-  }
-  SYSTEMTIME m_now{2026, 3, 0, 12, 9, 0, 0, 0};
-};
-
-class CSimulatedStartApp final : public CKavrenApp {
- public:
-  explicit CSimulatedStartApp(store::CAppSettings& settings) : m_settings(settings) {}
-  store::CAppSettings& GetSettingsStore() override { return m_settings; }
-
- protected:
-  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
-  void ShowInternalErrorBox() override {}
-  CSystemClock& GetSystemClock() override { return m_clock; }
-
- private:
-  store::CAppSettings& m_settings;
-  CFixedClock m_clock;
-};
+using CSimulatedStartApp = testing::CQuietTestApp;
 
 class SimulatedStartTest : public host::testing::CTempRootTest {
  protected:
@@ -125,6 +103,8 @@ class SimulatedStartTest : public host::testing::CTempRootTest {
   std::string m_savedRoot;
   std::unique_ptr<store::CAppSettings> m_pStore;
   std::unique_ptr<CSimulatedStartApp> m_pApp;
+  // The main window sizes the screen to the display; the size found is put back at the end.
+  host::testing::CScreenSizeForTest m_screenSize;
 };
 
 TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationAndOffset) {

@@ -54,18 +54,7 @@ class KerbValveControl : public testing::CPavingStoreTest {
  protected:
   void SetUp() override {
     CPavingStoreTest::SetUp();
-    Keys().YawMaxSteeringDeviation.SetValue(0.05, nullptr);
-    Keys().YawMaxElevationDeviation.SetValue(0.05, nullptr);
-    Keys().YawMaxSlopeDeviation.SetValue(0.05, nullptr);
-    for (CControllerOutputKeys* keys : {static_cast<CControllerOutputKeys*>(&Keys().CurrentFrontSteering),
-                                        static_cast<CControllerOutputKeys*>(&Keys().CurrentRearSteering),
-                                        &Keys().CurrentSlope, &Keys().KerbFrontGrade, &Keys().KerbRearGrade}) {
-      keys->Gain.SetValue(0.5, nullptr);
-      keys->MaxDrive.SetValue(200, nullptr);
-      keys->MinDrive.SetValue(-200, nullptr);
-      keys->NullPoint.SetValue(0, nullptr);
-      keys->InvertOutput.Set(false, nullptr);
-    }
+    testing::SetPlainControllerOutputs(Keys());
   }
 
   std::shared_ptr<CInterface> Make(int model) {

@@ -34,11 +34,7 @@ using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using testing::CScriptedEngine;
 using testing::CWestFacingMachine;
 
-class CTestSet : public CKerbAndGutterSensorSet {
- public:
-  using CKerbAndGutterSensorSet::CKerbAndGutterSensorSet;
-  using CKerbAndGutterSensorSet::UseMeasureupSolution;
-};
+using CTestSet = testing::CTestKerbSet;
 
 // The I/O manager's side: a total-station sample is positioned at once and its solution goes to
 // the valve control.
@@ -76,18 +72,7 @@ class KerbFaultInjection : public testing::CPavingStoreTest {
     Keys().YawCompassOffsetAngle.SetValue(0, nullptr);
     Keys().KerbHasSideshift.Set(false, nullptr);
     Keys().KerbRearTargetStrikePointTolerance.SetValue(0.05, nullptr);
-    Keys().YawMaxSteeringDeviation.SetValue(0.05, nullptr);
-    Keys().YawMaxElevationDeviation.SetValue(0.05, nullptr);
-    Keys().YawMaxSlopeDeviation.SetValue(0.05, nullptr);
-    for (CControllerOutputKeys* keys : {static_cast<CControllerOutputKeys*>(&Keys().CurrentFrontSteering),
-                                        static_cast<CControllerOutputKeys*>(&Keys().CurrentRearSteering),
-                                        &Keys().CurrentSlope, &Keys().KerbFrontGrade, &Keys().KerbRearGrade}) {
-      keys->Gain.SetValue(0.5, nullptr);
-      keys->MaxDrive.SetValue(200, nullptr);
-      keys->MinDrive.SetValue(-200, nullptr);
-      keys->NullPoint.SetValue(0, nullptr);
-      keys->InvertOutput.Set(false, nullptr);
-    }
+    testing::SetPlainControllerOutputs(Keys());
     // Both steering points 2 cm off the line; the design 1 cm below the mould.
     CGuidableElementLocation offLine;
     offLine.m_dOffset = 0.02;

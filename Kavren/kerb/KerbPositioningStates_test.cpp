@@ -31,11 +31,7 @@ namespace {
 
 using namespace CKerbAndGutterSensorSetStates;
 
-class CTestSet : public CKerbAndGutterSensorSet {
- public:
-  using CKerbAndGutterSensorSet::CKerbAndGutterSensorSet;
-  using CKerbAndGutterSensorSet::UseMeasureupSolution;
-};
+using CTestSet = testing::CTestKerbSet;
 
 // The I/O manager's side: each total-station sample is processed at once.
 class CProcessing : public CPositionProcessingHandler {

@@ -1,16 +1,19 @@
 #pragma once
 // What the kerb-and-gutter tests share: a positioning engine whose line guidance is scripted per
-// design handle over a flat design, and a machine standing still facing west with its measure-up
-// and the strikes of its two targets.
+// design handle over a flat design, a machine standing still facing west with its measure-up
+// and the strikes of its two targets, the sensor set with its measure-up open, and plain
+// controller outputs.
 
 #include <map>
 #include <memory>
 
 #include "Kavren/kerb/Dual3DSolver.h"
+#include "Kavren/kerb/KerbAndGutterSensorSet.h"
 #include "Kavren/kerb/TargetCentre.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/position/PositioningEngine.h"
+#include "Kavren/settings/PavingKeys.h"
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
 
 namespace kavren::testing {
@@ -66,5 +69,29 @@ struct CWestFacingMachine {
   C3DCoord RearStrike() const { return Strike(truth.m_origin); }
   C3DCoord FrontStrike() const { return Strike(ApplyFrame(truth, measureup->m_frontTarget)); }
 };
+
+// The sensor set, its measure-up solution settable by the test.
+class CTestKerbSet : public CKerbAndGutterSensorSet {
+ public:
+  using CKerbAndGutterSensorSet::CKerbAndGutterSensorSet;
+  using CKerbAndGutterSensorSet::UseMeasureupSolution;
+};
+
+// Deviations limited to 5 cm, and every controller output of the valve control with gain 0.5,
+// drives -200 to 200, null point 0, not inverted.
+inline void SetPlainControllerOutputs(CPavingKeys& keys) {
+  keys.YawMaxSteeringDeviation.SetValue(0.05, nullptr);
+  keys.YawMaxElevationDeviation.SetValue(0.05, nullptr);
+  keys.YawMaxSlopeDeviation.SetValue(0.05, nullptr);
+  for (CControllerOutputKeys* output : {static_cast<CControllerOutputKeys*>(&keys.CurrentFrontSteering),
+                                        static_cast<CControllerOutputKeys*>(&keys.CurrentRearSteering),
+                                        &keys.CurrentSlope, &keys.KerbFrontGrade, &keys.KerbRearGrade}) {
+    output->Gain.SetValue(0.5, nullptr);
+    output->MaxDrive.SetValue(200, nullptr);
+    output->MinDrive.SetValue(-200, nullptr);
+    output->NullPoint.SetValue(0, nullptr);
+    output->InvertOutput.Set(false, nullptr);
+  }
+}
 
 }  // namespace kavren::testing
