@@ -20,7 +20,7 @@ namespace RAS {
 struct CPingResult {
   uint32_t m_dwReplies = 0;   // above 0: an echo reply arrived
   uint32_t m_dwIPStatus = 0;  // the failed request's status code
-  bool m_bNotSent = false;     // the system refused to send the request: the link is not checked
+  bool m_bNotSent = false;    // the system refused to send the request: the link is not checked
 };
 
 // The text of an echo request's status code (0 "Success", 11001 to 11012), or the code itself.
