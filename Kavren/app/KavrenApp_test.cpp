@@ -11,7 +11,7 @@
 
 #include "Kavren/app/MemoryTester.h"
 #include "Kavren/app/PublishCounters.h"
-#include "Kavren/app/testing/QuietTestApp.h"
+#include "Kavren/app/testing/StartedAppTest.h"
 #include "Kavren/guidance/testing/PavingDesigns.h"
 #include "Kavren/messages/DeviceListResponse.h"
 #include "Kavren/messages/LatestValues.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Kavren/app/KavrenApp.h"
-#include "Kavren/app/testing/QuietTestApp.h"
+#include "Kavren/app/testing/StartedAppTest.h"
 #include "Kavren/runscreen/DisplayManager.h"
 #include "Kavren/simulation/SimulatedPaver.h"
 #include "Kavren/simulation/SimulatedStart.h"
@@ -40,8 +40,6 @@
 namespace kavren {
 namespace {
 
-using CWindowTestApp = testing::CQuietTestApp;
-
 // The screen image as the window holds its pixels: 0x00RRGGBB, row by row.
 std::vector<uint32_t> ScreenPixels() {
   host::CScreen& screen = host::GetScreen();
@@ -64,63 +62,12 @@ std::vector<uint32_t> ImageRowsOf(const host::CWindowPixels& window, int width, 
                                window.m_pixels.begin() + static_cast<ptrdiff_t>(width) * height);
 }
 
-class PavingWindow : public host::testing::CTempRootTest {
+class PavingWindow : public testing::CStartedAppTest {
  protected:
-  void SetUp() override {
-    CTempRootTest::SetUp();
-    m_savedRoot = GetRootFolder();
-    m_trace.emplace();
-    m_pStore = std::make_unique<store::CAppSettings>();
-    m_pApp = std::make_unique<CWindowTestApp>(*m_pStore);
-  }
-  void TearDown() override {
-    m_pApp->ExitInstance();
-    m_pApp.reset();
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+  void AfterTheApp() override {
     host::StopPresenter();
     unsetenv("QUENRIX_PRESENTER");
-    m_trace.reset();
-    SetRootFolder(m_savedRoot);
-    CTempRootTest::TearDown();
   }
-  // Pumps the UI thread's messages (real time: the modules and the window run on their own
-  // threads) until the condition holds; false after the time.
-  static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 20000) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-      MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-      }
-      if (condition()) return true;
-      Sleep(10);
-    }
-    return false;
-  }
-  // Pumps until the screen image has stayed the same for 600 ms; false when it never settles.
-  static bool PumpUntilTheScreenSettles() {
-    std::vector<uint32_t> last;
-    DWORD sameSince = GetTickCount();
-    return PumpUntil([&] {
-      std::vector<uint32_t> now = ScreenPixels();
-      if (now != last) {
-        last = std::move(now);
-        sameSince = GetTickCount();
-        return false;
-      }
-      return GetTickCount() - sameSince >= 600;
-    });
-  }
-
-  std::optional<CTraceCapture> m_trace;
-  std::string m_savedRoot;
-  std::unique_ptr<store::CAppSettings> m_pStore;
-  std::unique_ptr<CWindowTestApp> m_pApp;
-  // The main window sizes the screen to the display; the size found is put back at the end.
-  host::testing::CScreenSizeForTest m_screenSize;
 };
 
 // The simulated paver standing on the sample road, the run screen at 480 x 234 with the plan view

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Kavren/app/KavrenApp.h"
-#include "Kavren/app/testing/QuietTestApp.h"
+#include "Kavren/app/testing/StartedAppTest.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/runscreen/KavrenStatusBar.h"
@@ -35,77 +35,7 @@
 namespace kavren {
 namespace {
 
-using CSimulatedStartApp = testing::CQuietTestApp;
-
-class SimulatedStartTest : public host::testing::CTempRootTest {
- protected:
-  void SetUp() override {
-    CTempRootTest::SetUp();
-    m_savedRoot = GetRootFolder();
-    m_trace.emplace();
-    m_pStore = std::make_unique<store::CAppSettings>();
-    m_pApp = std::make_unique<CSimulatedStartApp>(*m_pStore);
-  }
-  void TearDown() override {
-    m_pApp->ExitInstance();
-    m_pApp.reset();
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    m_trace.reset();
-    SetRootFolder(m_savedRoot);
-    CTempRootTest::TearDown();
-  }
-  // Pumps the UI thread's messages (real time: the modules run on the program's clock) until
-  // the condition holds; false after the time.
-  static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 20000) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-      MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-      }
-      if (condition()) return true;
-      Sleep(10);
-    }
-    return false;
-  }
-
-  // The screen's pixels as they are now.
-  static std::vector<COLORREF> Pixels() {
-    host::CScreen& screen = host::GetScreen();
-    std::vector<COLORREF> pixels;
-    pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
-    for (int y = 0; y < screen.GetHeight(); ++y)
-      for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
-    return pixels;
-  }
-  // Pumps until the screen has stayed the same for 600 ms (the views' threads have drawn); false
-  // when it never settles.
-  static bool PumpUntilTheScreenSettles(DWORD timeoutMs = 20000) {
-    std::vector<COLORREF> last;
-    DWORD sameSince = GetTickCount();
-    return PumpUntil(
-        [&] {
-          std::vector<COLORREF> now = Pixels();
-          if (now != last) {
-            last = std::move(now);
-            sameSince = GetTickCount();
-            return false;
-          }
-          return GetTickCount() - sameSince >= 600;
-        },
-        timeoutMs);
-  }
-
-  std::optional<CTraceCapture> m_trace;
-  std::string m_savedRoot;
-  std::unique_ptr<store::CAppSettings> m_pStore;
-  std::unique_ptr<CSimulatedStartApp> m_pApp;
-  // The main window sizes the screen to the display; the size found is put back at the end.
-  host::testing::CScreenSizeForTest m_screenSize;
-};
+using SimulatedStartTest = testing::CStartedAppTest;
 
 TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationAndOffset) {
   m_pApp->SetArguments({"-3dtraining"});

@@ -1,0 +1,129 @@
+#pragma once
+// What the paving program's start-up tests share: a system clock that stands still, the
+// application with its settings store in the test's hands (every box answered OK, no internal
+// error box), and a fixture that runs it on a temporary root and pumps the UI thread.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Kavren/app/KavrenApp.h"
+#include "SharedLib/platform/Folders.h"
+#include "SharedLib/testing/TraceCapture.h"
+#include "host/file/testing/TempRoot.h"
+#include "host/gdi/Screen.h"
+#include "host/kernel/Tick.h"
+#include "host/kernel/Wait.h"
+#include "host/testing/ScreenSize.h"
+#include "host/user/WinUser.h"
+#include "settings/AppSettings.h"
+
+namespace kavren::testing {
+
+class CFixedClock final : public CSystemClock {
+ public:
+  void GetUtc(SYSTEMTIME* time) override { *time = m_now; }
+  bool SetUtc(const SYSTEMTIME& time) override {
+    m_now = time;
+    return true;
+  }
+  SYSTEMTIME m_now{2026, 3, 0, 12, 9, 0, 0, 0};
+};
+
+class CQuietTestApp final : public CKavrenApp {
+ public:
+  explicit CQuietTestApp(store::CAppSettings& settings) : m_settings(settings) {}
+  store::CAppSettings& GetSettingsStore() override { return m_settings; }
+
+ protected:
+  int ShowMessageBox(const std::string&, const std::string&, const std::string&) override { return IDOK; }
+  void ShowInternalErrorBox() override {}
+  CSystemClock& GetSystemClock() override { return m_clock; }
+
+ private:
+  store::CAppSettings& m_settings;
+  CFixedClock m_clock;
+};
+
+// The quiet application on a temporary root; the test starts it. At the end it exits, the UI
+// thread's messages are dropped and the root folder and screen size are put back.
+class CStartedAppTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_savedRoot = GetRootFolder();
+    m_trace.emplace();
+    m_pStore = std::make_unique<store::CAppSettings>();
+    m_pApp = std::make_unique<CQuietTestApp>(*m_pStore);
+  }
+  void TearDown() override {
+    m_pApp->ExitInstance();
+    m_pApp.reset();
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    AfterTheApp();
+    m_trace.reset();
+    SetRootFolder(m_savedRoot);
+    CTempRootTest::TearDown();
+  }
+  // What a fixture ends once the application has gone.
+  virtual void AfterTheApp() {}
+
+  // Pumps the UI thread's messages (real time: the modules and views run on their own threads)
+  // until the condition holds; false after the time.
+  static bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 20000) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+      }
+      if (condition()) return true;
+      Sleep(10);
+    }
+    return false;
+  }
+  // The screen's pixels as they are now, read under the screen's lock.
+  static std::vector<COLORREF> Pixels() {
+    host::CScreen& screen = host::GetScreen();
+    std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
+    std::vector<COLORREF> pixels;
+    pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
+    for (int y = 0; y < screen.GetHeight(); ++y)
+      for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
+    return pixels;
+  }
+  // Pumps until the screen has stayed the same for 600 ms (the views' threads have drawn); false
+  // when it never settles.
+  static bool PumpUntilTheScreenSettles(DWORD timeoutMs = 20000) {
+    std::vector<COLORREF> last;
+    DWORD sameSince = GetTickCount();
+    return PumpUntil(
+        [&] {
+          std::vector<COLORREF> now = Pixels();
+          if (now != last) {
+            last = std::move(now);
+            sameSince = GetTickCount();
+            return false;
+          }
+          return GetTickCount() - sameSince >= 600;
+        },
+        timeoutMs);
+  }
+
+  std::optional<CTraceCapture> m_trace;
+  std::string m_savedRoot;
+  std::unique_ptr<store::CAppSettings> m_pStore;
+  std::unique_ptr<CQuietTestApp> m_pApp;
+  // The main window sizes the screen to the display; the size found is put back at the end.
+  host::testing::CScreenSizeForTest m_screenSize;
+};
+
+}  // namespace kavren::testing
