@@ -24,6 +24,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/ui/FlashingMessageData.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
@@ -75,10 +76,16 @@ class ExcavatorProfileScreensTest : public CRunningProgramTest<CExcavatorScreens
     return position;
   }
 
+  // The position with its status, and what the controls make of that status for the flashing
+  // message: nothing to flash. The calculator hands the controls each status it publishes; these
+  // positions do not come from it, so the controls would still flash the "No GPS Receiver Data" of
+  // its paused receivers once the start's message delay ends, over the views.
   void PublishPosition() {
     const std::shared_ptr<const CMachinePosition> position = Position();
     (new CMessage<CMachinePositionStatus>(position->GetStatus()))->Publish();
     (new CMessage<CMachinePosition>(position))->Publish();
+    (new CMessage<CQM_FlashingMessageData>(std::make_shared<CQM_FlashingMessageData>(0, uint8_t{1}, std::string())))
+        ->Publish();
   }
 };
 
@@ -90,7 +97,10 @@ TEST_F(ExcavatorProfileScreensTest, TheSplitScreenDrawsTheArmFromTheProcessorsJo
   // the plane; the cross section (right) with the bucket's edge on it.
   m_app->GetDisplayManager()->SelectScreen(3);
   // A position every 100 ms, as the calculator publishes them.
-  app_testing::PumpUntilSteadyScreen([this] { PublishPosition(); }, {std::chrono::milliseconds(100)});
+  ASSERT_TRUE(app_testing::PumpUntilSteadyScreen(
+      [this] { PublishPosition(); },
+      {std::chrono::milliseconds(100), std::chrono::seconds(1), std::chrono::seconds(30)}))
+      << "the screen did not settle";
   host::testing::ExpectScreenMatchesFileWithin(
       std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/excavator/split_screen3_800x480.png", kTolerance);
 

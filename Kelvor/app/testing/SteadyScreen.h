@@ -32,8 +32,8 @@ struct SSteadyScreen {
 };
 
 // Runs `step` (when given), pumps the UI and looks again every interval, until the screen has
-// stayed the same for the steady time, or the longest wait has passed.
-inline void PumpUntilSteadyScreen(const std::function<void()>& step = {}, const SSteadyScreen& wait = {}) {
+// stayed the same for the steady time (true), or the longest wait has passed (false).
+inline bool PumpUntilSteadyScreen(const std::function<void()>& step = {}, const SSteadyScreen& wait = {}) {
   std::vector<uint32_t> last;
   auto since = std::chrono::steady_clock::now();
   const auto end = since + wait.m_atMost;
@@ -45,10 +45,11 @@ inline void PumpUntilSteadyScreen(const std::function<void()>& step = {}, const 
       last = std::move(now);
       since = std::chrono::steady_clock::now();
     } else if (std::chrono::steady_clock::now() - since > wait.m_steady) {
-      return;
+      return true;
     }
     std::this_thread::sleep_for(wait.m_interval);
   }
+  return false;
 }
 
 }  // namespace app_testing
