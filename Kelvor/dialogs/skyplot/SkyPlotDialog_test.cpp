@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include "Kelvor/dialogs/skyplot/testing/SkyPlotClock.h"
 #include "Kelvor/dialogs/skyplot/testing/SkyPlotInputs.h"
@@ -112,11 +113,17 @@ class SkyPlotDialogTest : public ::testing::Test {
     return result;
   }
   // A step that waits until the loading message has had its minimum time and gone: the tick
-  // moves on only while it shows.
+  // moves on only while it shows, and no further than twice that time. The message goes by a
+  // timer, whose registration reaches the timeout thread in its own time (real time, long under
+  // load) while the script looks many times; the collectors' 10 s limit runs on the same tick.
   CScriptStep Settled(const std::string& name, std::function<bool()> ready, std::function<void()> act) {
+    auto advanced = std::make_shared<DWORD>(0);
     return {name,
-            [this, ready] {
-              if (Loading()) m_timers.Advance(50);
+            [this, ready, advanced] {
+              if (Loading() && *advanced < 2 * CSkyPlotDialog::kMinimumMessageMs) {
+                m_timers.Advance(50);
+                *advanced += 50;
+              }
               return Front() && !Loading() && ready();
             },
             std::move(act)};
