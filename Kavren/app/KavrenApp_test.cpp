@@ -45,7 +45,6 @@
 #include "host/kernel/Wait.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/InChildProcess.h"
-#include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 #include "host/user/WinUser.h"
 #include "settings/AppSettings.h"
@@ -143,36 +142,22 @@ class CTestApp final : public CKavrenApp {
   store::CAppSettings& m_settings;
 };
 
-class KavrenAppTest : public host::testing::CTempRootTest {
+class KavrenAppTest : public testing::CStartedAppTest<CTestApp> {
  protected:
   void SetUp() override {
-    CTempRootTest::SetUp();
-    m_savedRoot = GetRootFolder();
     SetShutdownStarted(false);
-    m_trace.emplace();
-    m_pStore = std::make_unique<store::CAppSettings>();
-    m_app = std::make_unique<CTestApp>(*m_pStore);
+    CStartedAppTest::SetUp();
   }
-  void TearDown() override {
-    m_app->ExitInstance();
-    m_app.reset();
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
-    SetShutdownStarted(false);
-    m_trace.reset();
-    SetRootFolder(m_savedRoot);
-    CTempRootTest::TearDown();
-  }
+  void AfterTheApp() override { SetShutdownStarted(false); }
 
   BOOL Start(std::vector<std::string> arguments = {}) {
-    m_app->SetArguments(std::move(arguments));
-    return m_app->DoInitInstance();
+    m_pApp->SetArguments(std::move(arguments));
+    return m_pApp->DoInitInstance();
   }
   // Runs the message loop until it ends (the main window destroyed) and then the exit.
   int RunToExit() {
-    const int code = m_app->Run();
-    m_app->ExitInstance();
+    const int code = m_pApp->Run();
+    m_pApp->ExitInstance();
     return code;
   }
   // Writes a settings file as a previous run would have left it.
@@ -193,13 +178,6 @@ class KavrenAppTest : public host::testing::CTempRootTest {
     }
     return count;
   }
-
-  std::optional<CTraceCapture> m_trace;
-  std::unique_ptr<store::CAppSettings> m_pStore;
-  std::unique_ptr<CTestApp> m_app;
-  // The main window sizes the screen to the display; the size found is put back at the end.
-  host::testing::CScreenSizeForTest m_screenSize;
-  std::string m_savedRoot;
 };
 
 // ---- Start-up ----------------------------------------------------------------------------------
@@ -234,8 +212,8 @@ TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWit
                                              "MachineSetup",
                                              "DesignSelection",
                                              "CheckShutdownPending"};
-  EXPECT_EQ(expected, m_app->m_steps);
-  EXPECT_EQ(eStageRunning, m_app->GetInitStage());
+  EXPECT_EQ(expected, m_pApp->m_steps);
+  EXPECT_EQ(eStageRunning, m_pApp->GetInitStage());
   EXPECT_EQ("\\Kavren", GetRootFolder());
   for (const char* line :
        {"Creating directory \"\\Kavren\\_Disk\\Persist\"", "Main UI thread ID: 0x", "TimeoutThread thread ID: 0x",
@@ -244,18 +222,18 @@ TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWit
   EXPECT_FALSE(m_trace->Contains("Invalid system date"));
   EXPECT_TRUE(HaveLatestValueStore());
   EXPECT_TRUE(HavePublishCounters());
-  ASSERT_NE(m_app->GetMainFrame(), nullptr);
+  ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
   RECT client{};
-  GetClientRect(m_app->GetMainFrame()->m_hWnd, &client);
+  GetClientRect(m_pApp->GetMainFrame()->m_hWnd, &client);
   EXPECT_EQ(CKavrenApp::kScreenWidth, client.right - client.left);
   EXPECT_EQ(CKavrenApp::kScreenHeight, client.bottom - client.top);
   EXPECT_EQ(GetPavingKeys().MachineType.GetDefault(), GetPavingKeys().MachineType.GetValue());
-  EXPECT_TRUE(m_app->IsOnStack());
+  EXPECT_TRUE(m_pApp->IsOnStack());
   // No machine is set up yet: the wizard was offered.
-  EXPECT_EQ(m_app->m_nFirstStartWizards, 1);
+  EXPECT_EQ(m_pApp->m_nFirstStartWizards, 1);
 
   // The clean exit writes the settings file.
-  m_app->ExitInstance();
+  m_pApp->ExitInstance();
   EXPECT_TRUE(Exists(GetSettingsPersistPath("")));
 }
 
@@ -267,10 +245,10 @@ TEST_F(KavrenAppTest, ASettingsFileIsLoadedAndKeptOnlyAsThePreviousCopyUntilTheC
   ASSERT_TRUE(Start({"-datadir=\\Kavren\\"}));
   EXPECT_EQ("\\Kavren", GetRootFolder());
   EXPECT_EQ("Paver 12", GetPavingKeys().MachineName.GetValue());
-  EXPECT_EQ(m_app->m_nFirstStartWizards, 0);  // a machine is set up
+  EXPECT_EQ(m_pApp->m_nFirstStartWizards, 0);  // a machine is set up
   EXPECT_FALSE(Exists(GetSettingsPersistPath("")));
   EXPECT_TRUE(Exists(GetSettingsPersistPath("Old")));
-  m_app->ExitInstance();
+  m_pApp->ExitInstance();
   EXPECT_TRUE(Exists(GetSettingsPersistPath("")));
 }
 
@@ -284,7 +262,7 @@ TEST_F(KavrenAppTest, AFirstStartWizardCancelledLeavesTheDefaults) {
     ::GetWindowText(::GetActiveWindow(), text, sizeof text);
     return std::string(text);
   };
-  m_app->m_bRealWizard = true;
+  m_pApp->m_bRealWizard = true;
   {
     CModalScript script({{"cancelled", [caption] { return caption() == "Machine Settings - Machine Name"; },
                           [] { CModalScript::Key(VK_ESCAPE); }}});
@@ -309,7 +287,7 @@ TEST_F(KavrenAppTest, AFirstStartWizardFinishedWritesTheMachineAndRebuildsTheMod
                                     }};
   };
   ui::testing::CDrivenWindowTimers timers;
-  m_app->m_bRealWizard = true;
+  m_pApp->m_bRealWizard = true;
   {
     CModalScript script({on("Machine Settings - Machine Name",
                             [] { ::SetDlgItemText(CModalScript::FrontPage<CWnd>()->m_hWnd, 147, "  PAVER 7 "); }),
@@ -319,12 +297,12 @@ TEST_F(KavrenAppTest, AFirstStartWizardFinishedWritesTheMachineAndRebuildsTheMod
     ASSERT_TRUE(Start());
     EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   }
-  EXPECT_EQ(m_app->m_nFirstStartWizards, 1);
+  EXPECT_EQ(m_pApp->m_nFirstStartWizards, 1);
   EXPECT_EQ(GetPavingKeys().MachineName.GetValue(), "PAVER 7");
   // The finished wizard stopped the module set and made it again.
-  EXPECT_EQ(std::count(m_app->m_exitSteps.begin(), m_app->m_exitSteps.end(), "StopAllModules"), 1);
-  EXPECT_FALSE(m_app->GetModules().GetModules(CModuleLists::kNormalModules).empty());
-  EXPECT_EQ(eStageRunning, m_app->GetInitStage());
+  EXPECT_EQ(std::count(m_pApp->m_exitSteps.begin(), m_pApp->m_exitSteps.end(), "StopAllModules"), 1);
+  EXPECT_FALSE(m_pApp->GetModules().GetModules(CModuleLists::kNormalModules).empty());
+  EXPECT_EQ(eStageRunning, m_pApp->GetInitStage());
   // The wizard's "Updating" message goes by its timer.
   EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&timers] {
     timers.Advance(100);
@@ -339,7 +317,7 @@ class KavrenStartupDesignTest : public KavrenAppTest {
   // The program started with the last design (on the card or gone); the current design after.
   std::string StartWithLastDesign(bool onCard) {
     // The design loader and the plan view, which answers whether linework is loaded.
-    m_app->m_realModules = {"CDesignLoaderThread", "CPlanViewMap"};
+    m_pApp->m_realModules = {"CDesignLoaderThread", "CPlanViewMap"};
     SetRootFolder("\\Kavren");
     host::CreateHostFolderPath(Host("Kavren/_Disk/Persist"));
     host::CreateHostFolderPath(Host("Kavren/Kerb"));
@@ -353,7 +331,7 @@ class KavrenStartupDesignTest : public KavrenAppTest {
         },
         GetSettingsPersistPath(""));
     EXPECT_TRUE(Start({"-datadir=\\Kavren\\"}));
-    EXPECT_EQ(eStageRunning, m_app->GetInitStage());
+    EXPECT_EQ(eStageRunning, m_pApp->GetInitStage());
     EXPECT_FALSE(m_trace->Contains("not built yet - last design"));
     return GetPavingKeys().CurrentDesign.GetValue();
   }
@@ -364,9 +342,9 @@ TEST_F(KavrenStartupDesignTest, ALastDesignOnTheCardIsLoadedAgain) { EXPECT_EQ(k
 TEST_F(KavrenStartupDesignTest, ALastDesignThatHasGoneLeavesNoDesign) { EXPECT_EQ("", StartWithLastDesign(false)); }
 
 TEST_F(KavrenAppTest, AnInvalidClockIsSetBackAndStartUpGoesOn) {
-  m_app->m_clock.m_now.wYear = 2050;
+  m_pApp->m_clock.m_now.wYear = 2050;
   ASSERT_TRUE(Start());
-  EXPECT_EQ(2000, m_app->m_clock.m_now.wYear);
+  EXPECT_EQ(2000, m_pApp->m_clock.m_now.wYear);
   EXPECT_TRUE(m_trace->Contains("Invalid system date detected, resetting clock to Jan 1, 2000"));
 }
 
@@ -392,37 +370,37 @@ TEST_F(KavrenAppTest, AFailedStepEndsStartUpAndTheExitUndoesExactlyWhatWasReache
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.failAt);
-    m_app = std::make_unique<CTestApp>(*m_pStore);
-    m_app->m_failAt = c.failAt;
+    m_pApp = std::make_unique<CTestApp>(*m_pStore);
+    m_pApp->m_failAt = c.failAt;
     EXPECT_FALSE(Start());
-    EXPECT_EQ(c.failAt, m_app->m_steps.back());
-    EXPECT_EQ(c.stage, m_app->GetInitStage());
-    m_app->ExitInstance();
-    EXPECT_EQ(c.exitSteps, m_app->m_exitSteps);
+    EXPECT_EQ(c.failAt, m_pApp->m_steps.back());
+    EXPECT_EQ(c.stage, m_pApp->GetInitStage());
+    m_pApp->ExitInstance();
+    EXPECT_EQ(c.exitSteps, m_pApp->m_exitSteps);
     EXPECT_FALSE(HaveLatestValueStore());
     EXPECT_FALSE(HavePublishCounters());
-    EXPECT_TRUE(m_app->GetModules().GetModules(CModuleLists::kNormalModules).empty());
-    EXPECT_EQ(nullptr, m_app->GetMainFrame());
+    EXPECT_TRUE(m_pApp->GetModules().GetModules(CModuleLists::kNormalModules).empty());
+    EXPECT_EQ(nullptr, m_pApp->GetMainFrame());
   }
 }
 
 TEST_F(KavrenAppTest, AModuleThatCannotBeMadeEndsStartUpAndTheOnesMadeBeforeItStop) {
-  m_app->m_failingModule = "CPagingManager";
+  m_pApp->m_failingModule = "CPagingManager";
   EXPECT_FALSE(Start());
-  EXPECT_EQ("CreateThreadedModules", m_app->m_steps.back());
-  EXPECT_EQ(eStageMainWindow, m_app->GetInitStage());
+  EXPECT_EQ("CreateThreadedModules", m_pApp->m_steps.back());
+  EXPECT_EQ(eStageMainWindow, m_pApp->GetInitStage());
   EXPECT_EQ((std::vector<std::string>{"CIOManager", "CDesignLoaderThread", "CPlanViewMap", "CCrossSectionView"}),
-            m_app->GetModuleNames());
+            m_pApp->GetModuleNames());
   EXPECT_TRUE(m_trace->Contains("Threaded module CPagingManager could not be created"));
-  m_app->ExitInstance();
-  EXPECT_TRUE(m_app->GetModuleNames().empty());
+  m_pApp->ExitInstance();
+  EXPECT_TRUE(m_pApp->GetModuleNames().empty());
   EXPECT_FALSE(HaveLatestValueStore());
 }
 
 TEST_F(KavrenAppTest, TheModulesStopBeforeTheStoresTheyPublishIntoGo) {
   ASSERT_TRUE(Start());
-  m_app->ExitInstance();
-  const auto& state = m_app->m_exitState;
+  m_pApp->ExitInstance();
+  const auto& state = m_pApp->m_exitState;
   const auto at = [&](const std::string& step) {
     return std::find_if(state.begin(), state.end(), [&](const std::string& s) { return s.rfind(step, 0) == 0; });
   };
@@ -443,9 +421,9 @@ TEST_F(KavrenAppTest, ALanguagePackIsNamedByAPlainFileNameInTheResourceFolderOnl
   SetKeypadSurroundMode(false);
   SetKeypadSurroundStyle(0);
 
-  EXPECT_FALSE(m_app->LoadLanguageResources("deutsch.zip"));
+  EXPECT_FALSE(m_pApp->LoadLanguageResources("deutsch.zip"));
   EXPECT_TRUE(m_trace->Contains("Language resources \\Kavren\\Resources\\deutsch.zip not loaded"));
-  EXPECT_TRUE(m_app->LoadLanguageResources(""));
+  EXPECT_TRUE(m_pApp->LoadLanguageResources(""));
 }
 
 TEST_F(KavrenAppTest, VersionTextsAndConfigurationChanges) {
@@ -470,11 +448,11 @@ TEST_F(KavrenAppTest, AltVAndAltXPublishTheCardEvents) {
   CPublishedMessages<CRemovableStorageDeviceEvent> events;
   const auto key = [&](WPARAM code, bool alt) {
     MSG msg{};
-    msg.hwnd = m_app->GetMainFrame()->m_hWnd;
+    msg.hwnd = m_pApp->GetMainFrame()->m_hWnd;
     msg.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
     msg.wParam = code;
     msg.lParam = alt ? LPARAM(1) << 29 : 0;
-    return m_app->PreTranslateMessage(&msg);
+    return m_pApp->PreTranslateMessage(&msg);
   };
   EXPECT_TRUE(key('V', true));
   EXPECT_TRUE(key('X', true));
@@ -489,25 +467,25 @@ TEST_F(KavrenAppTest, AltVAndAltXPublishTheCardEvents) {
 TEST_F(KavrenAppTest, AltGSavesAScreenSnapOnTheDataCardOrReportsTheFailure) {
   ASSERT_TRUE(Start());
   MSG msg{};
-  msg.hwnd = m_app->GetMainFrame()->m_hWnd;
+  msg.hwnd = m_pApp->GetMainFrame()->m_hWnd;
   msg.message = WM_SYSKEYDOWN;
   msg.wParam = 'G';
   msg.lParam = LPARAM(1) << 29;
   {
     ui::testing::CMessageBoxAnswer cardBox(VK_ESCAPE);
-    EXPECT_TRUE(m_app->PreTranslateMessage(&msg));
+    EXPECT_TRUE(m_pApp->PreTranslateMessage(&msg));
     EXPECT_EQ(cardBox.Text(), "Please insert a data card to continue.");
   }
-  ASSERT_EQ(m_app->m_boxTexts.size(), 1u);
-  EXPECT_EQ(m_app->m_boxTexts[0],
+  ASSERT_EQ(m_pApp->m_boxTexts.size(), 1u);
+  EXPECT_EQ(m_pApp->m_boxTexts[0],
             "The screen snap failed - the data card may be full. Check the program log for details. | Press OK to "
             "continue.");
 
   EnsureDirectory(GetStorageCardFolder());
   CPublishedMessages<CSystemSnapCompressionCompleteMessage> completed;
-  EXPECT_TRUE(m_app->PreTranslateMessage(&msg));
-  EXPECT_EQ(m_app->m_boxTexts.size(), 1u);
-  const std::shared_ptr<CDisplayManager> display = m_app->GetMainFrame()->GetDisplayManager();
+  EXPECT_TRUE(m_pApp->PreTranslateMessage(&msg));
+  EXPECT_EQ(m_pApp->m_boxTexts.size(), 1u);
+  const std::shared_ptr<CDisplayManager> display = m_pApp->GetMainFrame()->GetDisplayManager();
   ASSERT_TRUE(display);
   EXPECT_TRUE(display->IsSnapMessageShown());
   std::string shown;
@@ -529,7 +507,7 @@ TEST_F(KavrenAppTest, AltGSavesAScreenSnapOnTheDataCardOrReportsTheFailure) {
 // ---- The module set ----------------------------------------------------------------------------
 
 TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRebuildsIt) {
-  m_app->m_bStandIns = true;
+  m_pApp->m_bStandIns = true;
   ASSERT_TRUE(Start());
   using V = std::vector<std::string>;
   const V paver = {"CIOManager",
@@ -544,20 +522,20 @@ TEST_F(KavrenAppTest, TheModuleSetFollowsTheMachineTypeAndAConfigurationChangeRe
                    "CSystemMonitorModule"};
   GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
   GetPavingKeys().LightbarType.SetValue(0, nullptr);
-  m_app->RestartAfterConfigurationChange();
-  EXPECT_EQ(paver, m_app->GetModuleNames());
+  m_pApp->RestartAfterConfigurationChange();
+  EXPECT_EQ(paver, m_pApp->GetModuleNames());
 
   V withLightbar = paver;
   withLightbar.insert(withLightbar.begin() + 6, "CLightbarThread");
   GetPavingKeys().LightbarType.SetValue(1, nullptr);
-  m_app->RestartAfterConfigurationChange();
-  EXPECT_EQ(withLightbar, m_app->GetModuleNames());
+  m_pApp->RestartAfterConfigurationChange();
+  EXPECT_EQ(withLightbar, m_pApp->GetModuleNames());
 
   GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
-  m_app->RestartAfterConfigurationChange();
+  m_pApp->RestartAfterConfigurationChange();
   EXPECT_EQ((V{"CIOManager", "CDesignLoaderThread", "CPlanViewMap", "CProfileView", "CThreadedWorker",
                "CBestGuidableElementsSearchThread", "CStationingAndMAOffsetCalculatorThread", "CSystemMonitorModule"}),
-            m_app->GetModuleNames());
+            m_pApp->GetModuleNames());
 }
 
 // The run screen is made again with the module set: a paver turned into a kerb-and-gutter
@@ -567,47 +545,47 @@ TEST_F(KavrenAppTest, AConfigurationChangeMakesTheRunScreenAgainForTheNewMachine
   ASSERT_TRUE(Start());
   const auto screens = [&] {
     std::vector<int> positions;
-    for (const auto& window : m_app->GetMainFrame()->GetInformationWindows()) positions.push_back(window->GetScreen());
+    for (const auto& window : m_pApp->GetMainFrame()->GetInformationWindows()) positions.push_back(window->GetScreen());
     return positions;
   };
   const auto hasDirectionKey = [&] {
     const auto key =
-        m_app->GetMainFrame()->GetDisplayManager()->GetPanel().GetButton(CDisplayManager::kDirectionPosition);
+        m_pApp->GetMainFrame()->GetDisplayManager()->GetPanel().GetButton(CDisplayManager::kDirectionPosition);
     return key && static_cast<UINT>(key->GetCommandValue()) == CDisplayManager::kDirectionKey;
   };
   EXPECT_EQ(screens(), (std::vector<int>{5, 6, 0, 1}));
   EXPECT_TRUE(hasDirectionKey());
   // Held weakly: the new manager may be made at the old one's address once that is freed.
-  const std::weak_ptr<CDisplayManager> before = m_app->GetMainFrame()->GetDisplayManager();
+  const std::weak_ptr<CDisplayManager> before = m_pApp->GetMainFrame()->GetDisplayManager();
 
   GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
-  m_app->RestartAfterConfigurationChange();
-  ASSERT_TRUE(m_app->GetMainFrame()->GetDisplayManager());
+  m_pApp->RestartAfterConfigurationChange();
+  ASSERT_TRUE(m_pApp->GetMainFrame()->GetDisplayManager());
   EXPECT_TRUE(before.expired());
   EXPECT_EQ(screens(), (std::vector<int>{5, 6, 0, 2}));
   EXPECT_FALSE(hasDirectionKey());
-  EXPECT_NE(m_app->GetMainFrame()->GetFlashingMessageManager(), nullptr);
+  EXPECT_NE(m_pApp->GetMainFrame()->GetFlashingMessageManager(), nullptr);
 }
 
 TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
-  m_app->m_bStandIns = false;
+  m_pApp->m_bStandIns = false;
   ASSERT_TRUE(Start());
   EXPECT_EQ(
       (std::vector<std::string>{"IOManager", "DesignLoaderThread", "PlanViewMap", "CrossSectionView", "PagingManager",
                                 "KavrenNavigationProcessor", "ThreadedWorker", "BestGuidableElementsSearchThread",
                                 "StationingAndMAOffsetCalculatorThread", "SystemMonitorModule"}),
-      m_app->GetModuleNames());
+      m_pApp->GetModuleNames());
   EXPECT_FALSE(m_trace->Contains("not built yet - not created"));
 }
 
 // The views sit on their screens beside their information windows; a module set made again for
 // another machine type leaves no window of the old views on any screen.
 TEST_F(KavrenAppTest, TheViewsTakeTheirScreensAndARecreatedSetLeavesNoneOfTheOldOnes) {
-  m_app->m_bRealViews = true;
+  m_pApp->m_bRealViews = true;
   ASSERT_TRUE(Start());
   const auto views = [&](int screen) {
     std::vector<std::string> names;
-    kavren::CDisplayManager& manager = *m_app->GetMainFrame()->GetDisplayManager();
+    kavren::CDisplayManager& manager = *m_pApp->GetMainFrame()->GetDisplayManager();
     for (const auto& managed : manager.GetScreen(screen)->GetWindows()) {
       CDisplayWindow* window = managed->GetDisplayWindow();
       EXPECT_NE(window, nullptr) << "screen " << screen << " keeps a window whose display window is gone";
@@ -620,17 +598,17 @@ TEST_F(KavrenAppTest, TheViewsTakeTheirScreensAndARecreatedSetLeavesNoneOfTheOld
   EXPECT_TRUE(views(2).empty());
 
   GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
-  m_app->RestartAfterConfigurationChange();
+  m_pApp->RestartAfterConfigurationChange();
   EXPECT_EQ(views(0), std::vector<std::string>{"PlanViewMap"});
   EXPECT_TRUE(views(1).empty());
   EXPECT_EQ(views(2), std::vector<std::string>{"ProfileView"});
-  m_app->ExitInstance();
+  m_pApp->ExitInstance();
 }
 
 // The shell's system monitor is the paving variant: a system snapshot gets the diagnostics file
 // with the shell's facts and the device list answered to its request.
 TEST_F(KavrenAppTest, ASystemSnapshotGetsTheDiagnosticsFileWithTheShellsFactsAndTheDeviceList) {
-  m_app->m_bStandIns = false;
+  m_pApp->m_bStandIns = false;
   GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
   ASSERT_TRUE(Start());
   SystemSnap::PrepareSystemSnapFolder();
@@ -662,26 +640,26 @@ TEST_F(KavrenAppTest, RestoringASettingsFileTakesAValidOneAndLeavesTheSettingsFo
   GetPavingKeys().MachineName.SetValue("Current", nullptr);
   const std::string bad = GetDiskFolder() + "\\bad.persist";
   std::ofstream(Host("Kavren/_Disk/bad.persist")) << "<ZVKR.Settings><Data>";
-  EXPECT_FALSE(m_app->RestoreSettingsFromFile(bad));
+  EXPECT_FALSE(m_pApp->RestoreSettingsFromFile(bad));
   EXPECT_EQ("Current", GetPavingKeys().MachineName.GetValue());
-  ASSERT_EQ(1u, m_app->m_boxTexts.size());
+  ASSERT_EQ(1u, m_pApp->m_boxTexts.size());
   EXPECT_EQ("The selected settings file is invalid. | No changes have been made to the current settings.\n",
-            m_app->m_boxTexts[0]);
-  EXPECT_EQ(10u, m_app->GetModuleNames().size());
+            m_pApp->m_boxTexts[0]);
+  EXPECT_EQ(10u, m_pApp->GetModuleNames().size());
 
   const std::string good = GetDiskFolder() + "\\good.persist";
   WriteSettingsFile([] { GetPavingKeys().MachineName.SetValue("Restored", nullptr); }, good);
-  EXPECT_TRUE(m_app->RestoreSettingsFromFile(good));
+  EXPECT_TRUE(m_pApp->RestoreSettingsFromFile(good));
   EXPECT_EQ("Restored", GetPavingKeys().MachineName.GetValue());
-  EXPECT_EQ("Your settings have been updated. | Press OK to continue.", m_app->m_boxTexts.back());
+  EXPECT_EQ("Your settings have been updated. | Press OK to continue.", m_pApp->m_boxTexts.back());
 }
 
 TEST_F(KavrenAppTest, TheMemoryTestCreatesOnlyTheDesignLoaderAndTheMonitorAndEndsStartUp) {
   EXPECT_FALSE(Start({"-memtest", "\\Nowhere\\*.jxl"}));
-  EXPECT_EQ((std::vector<std::string>{"CDesignLoaderThread", "CSystemMonitorModule"}), m_app->GetModuleNames());
-  EXPECT_EQ(nullptr, m_app->GetMainFrame());
-  EXPECT_EQ("-1\n", m_app->m_memoryTestOutput);
-  EXPECT_EQ("MemoryTest", m_app->m_steps.back());
+  EXPECT_EQ((std::vector<std::string>{"CDesignLoaderThread", "CSystemMonitorModule"}), m_pApp->GetModuleNames());
+  EXPECT_EQ(nullptr, m_pApp->GetMainFrame());
+  EXPECT_EQ("-1\n", m_pApp->m_memoryTestOutput);
+  EXPECT_EQ("MemoryTest", m_pApp->m_steps.back());
 }
 
 TEST_F(KavrenAppTest, WithoutADesignLoaderTheMemoryTestReportsMinusOneAtOnce) {
@@ -689,7 +667,7 @@ TEST_F(KavrenAppTest, WithoutADesignLoaderTheMemoryTestReportsMinusOneAtOnce) {
   std::ofstream(Host("Designs/road.JxL")) << "x";
   const DWORD start = ::GetTickCount();
   EXPECT_FALSE(Start({"-memtest=\\Designs\\road.jxl"}));
-  EXPECT_EQ("Required: -1\nAvailable: 17568800\n", m_app->m_memoryTestOutput);
+  EXPECT_EQ("Required: -1\nAvailable: 17568800\n", m_pApp->m_memoryTestOutput);
   EXPECT_LT(::GetTickCount() - start, 5000u);
 }
 
@@ -698,15 +676,15 @@ TEST_F(KavrenAppTest, WithoutADesignLoaderTheMemoryTestReportsMinusOneAtOnce) {
 class KavrenMemoryTestTest : public KavrenAppTest {
  protected:
   std::string TestFile(const char* name) {
-    m_app->m_bStandIns = false;
-    m_app->m_bRealDesignLoader = true;
+    m_pApp->m_bStandIns = false;
+    m_pApp->m_bRealDesignLoader = true;
     const std::string folder = Host("Kavren/_Disk/Designs");
     host::CreateHostFolderPath(folder);
     std::ofstream(folder + "/road.JXL", std::ios::binary) << kavren::testing::LineworkDesign(
         {}, {{"0X0.LWK", kavren::testing::PolylineStream({{5, 5, 0, 0}, {6, 6, 1, 0}, {9, 7, 2, 0}})}});
     std::ofstream(folder + "/broken.jxl", std::ios::binary) << "not linework";
     EXPECT_FALSE(Start({std::string("-memtest=\\Kavren\\_Disk\\Designs\\") + name}));
-    return m_app->m_memoryTestOutput;
+    return m_pApp->m_memoryTestOutput;
   }
 };
 
@@ -742,16 +720,16 @@ TEST_F(KavrenAppTest, EveryShutdownRequestEndsInTheOrderedExitWithEveryThreadGon
   for (const auto& [name, request] : kRequests) {
     SCOPED_TRACE(name);
     SetShutdownStarted(false);
-    m_app = std::make_unique<CTestApp>(*m_pStore);
-    m_app->m_bStandIns = false;
+    m_pApp = std::make_unique<CTestApp>(*m_pStore);
+    m_pApp->m_bStandIns = false;
     ASSERT_TRUE(Start());
-    ASSERT_NE(m_app->GetMainFrame(), nullptr);
-    request(*m_app);
+    ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
+    request(*m_pApp);
     EXPECT_EQ(0, RunToExit());
-    EXPECT_TRUE(m_app->IsShutdownRequested());
-    EXPECT_EQ(nullptr, m_app->GetMainFrame());
-    EXPECT_TRUE(m_app->GetModuleNames().empty());
-    EXPECT_EQ(0, m_app->m_nInternalErrorBoxes);
+    EXPECT_TRUE(m_pApp->IsShutdownRequested());
+    EXPECT_EQ(nullptr, m_pApp->GetMainFrame());
+    EXPECT_TRUE(m_pApp->GetModuleNames().empty());
+    EXPECT_EQ(0, m_pApp->m_nInternalErrorBoxes);
     EXPECT_TRUE(host::testing::Eventually([&] { return ProcessThreads() <= threadsBefore; }, 5000))
         << ProcessThreads() << " threads, " << threadsBefore << " before";
   }
@@ -764,35 +742,35 @@ TEST_F(KavrenAppTest, ASigtermEndsInTheOrderedExit) {
   host::testing::ExpectPassesInChildProcess([this] {
     ASSERT_TRUE(Start());
     {
-      CTerminationWatcher watcher(*m_app);
+      CTerminationWatcher watcher(*m_pApp);
       ASSERT_EQ(0, std::raise(SIGTERM));
-      EXPECT_EQ(0, m_app->Run());
+      EXPECT_EQ(0, m_pApp->Run());
     }
-    m_app->ExitInstance();
+    m_pApp->ExitInstance();
     EXPECT_TRUE(m_trace->Contains("Termination request received()... Starting shutdown procedure"));
-    EXPECT_TRUE(m_app->GetModuleNames().empty());
+    EXPECT_TRUE(m_pApp->GetModuleNames().empty());
   });
 }
 
 TEST_F(KavrenAppTest, AShutdownAskedForBeforeTheMainWindowIsHonouredAtTheEndOfStartUp) {
   // The request arrives from another thread before start-up has made the main window.
-  std::thread([this] { m_app->RequestShutdown(); }).join();
+  std::thread([this] { m_pApp->RequestShutdown(); }).join();
   EXPECT_FALSE(Start());
   EXPECT_TRUE(m_trace->Contains("Cannot shutdown immediately - will wait until main window is created."));
   EXPECT_TRUE(m_trace->Contains("InitInstance: Shutting down..."));
-  EXPECT_EQ(eStageDesignSelection, m_app->GetInitStage());
-  ASSERT_NE(m_app->GetMainFrame(), nullptr);
-  EXPECT_FALSE(IsWindowVisible(m_app->GetMainFrame()->m_hWnd));
+  EXPECT_EQ(eStageDesignSelection, m_pApp->GetInitStage());
+  ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
+  EXPECT_FALSE(IsWindowVisible(m_pApp->GetMainFrame()->m_hWnd));
 }
 
 TEST_F(KavrenAppTest, AModuleThatDiesBringsTheInternalErrorBoxAtTheExit) {
   host::testing::ExpectPassesInChildProcess([this] {
-    m_app->m_dyingModule = "CPlanViewMap";
+    m_pApp->m_dyingModule = "CPlanViewMap";
     ASSERT_TRUE(Start());
     EXPECT_EQ(0, RunToExit());
-    EXPECT_TRUE(m_app->HasFatalError());
-    EXPECT_EQ(1, m_app->m_nInternalErrorBoxes);
-    EXPECT_FALSE(m_app->IsOnStack());
+    EXPECT_TRUE(m_pApp->HasFatalError());
+    EXPECT_EQ(1, m_pApp->m_nInternalErrorBoxes);
+    EXPECT_FALSE(m_pApp->IsOnStack());
   });
 }
 
@@ -800,14 +778,14 @@ TEST_F(KavrenAppTest, AModuleThatDiesBringsTheInternalErrorBoxAtTheExit) {
 // builds publish their first statuses while the UI thread waits for it to stop, and nothing they
 // publish may call into the run screen's windows from that thread.
 TEST_F(KavrenAppTest, TheRealModulesAreMadeAgainForAnotherMachineWithoutHanging) {
-  m_app->m_bStandIns = false;
+  m_pApp->m_bStandIns = false;
   GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
   ASSERT_TRUE(Start());
   GetPavingKeys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
-  m_app->RestartAfterConfigurationChange();
+  m_pApp->RestartAfterConfigurationChange();
   GetPavingKeys().MachineType.SetValue(ePaver, nullptr);
-  m_app->RestartAfterConfigurationChange();
-  m_app->ExitInstance();
+  m_pApp->RestartAfterConfigurationChange();
+  m_pApp->ExitInstance();
 }
 
 }  // namespace

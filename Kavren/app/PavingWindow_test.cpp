@@ -32,6 +32,7 @@
 #include "host/kernel/Wait.h"
 #include "host/presenter/Presenter.h"
 #include "host/presenter/SdlPresenter.h"
+#include "host/testing/ScreenColours.h"
 #include "host/testing/ScreenSize.h"
 #include "host/testing/TemporaryFolder.h"
 #include "host/user/WinUser.h"
@@ -42,16 +43,9 @@ namespace {
 
 // The screen image as the window holds its pixels: 0x00RRGGBB, row by row.
 std::vector<uint32_t> ScreenPixels() {
-  host::CScreen& screen = host::GetScreen();
-  std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
-  std::vector<uint32_t> pixels;
-  pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
-  for (int y = 0; y < screen.GetHeight(); ++y)
-    for (int x = 0; x < screen.GetWidth(); ++x) {
-      const COLORREF c = screen.GetPixelColour(x, y);
-      pixels.push_back(static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 |
-                       GetBValue(c));
-    }
+  std::vector<uint32_t> pixels = host::testing::ScreenColours();
+  for (uint32_t& c : pixels)
+    c = static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
   return pixels;
 }
 
@@ -62,7 +56,7 @@ std::vector<uint32_t> ImageRowsOf(const host::CWindowPixels& window, int width, 
                                window.m_pixels.begin() + static_cast<ptrdiff_t>(width) * height);
 }
 
-class PavingWindow : public testing::CStartedAppTest {
+class PavingWindow : public testing::CStartedAppTest<> {
  protected:
   void AfterTheApp() override {
     host::StopPresenter();

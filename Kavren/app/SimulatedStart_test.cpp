@@ -35,7 +35,7 @@
 namespace kavren {
 namespace {
 
-using SimulatedStartTest = testing::CStartedAppTest;
+using SimulatedStartTest = testing::CStartedAppTest<>;
 
 TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationAndOffset) {
   m_pApp->SetArguments({"-3dtraining"});

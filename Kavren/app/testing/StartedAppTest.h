@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,9 +15,9 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
-#include "host/gdi/Screen.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/ScreenColours.h"
 #include "host/testing/ScreenSize.h"
 #include "host/user/WinUser.h"
 #include "settings/AppSettings.h"
@@ -50,8 +49,10 @@ class CQuietTestApp final : public CKavrenApp {
   CFixedClock m_clock;
 };
 
-// The quiet application on a temporary root; the test starts it. At the end it exits, the UI
-// thread's messages are dropped and the root folder and screen size are put back.
+// The application (the quiet one unless a test has its own, made on the settings store) on a
+// temporary root; the test starts it. At the end it exits, the UI thread's messages are dropped
+// and the root folder and screen size are put back.
+template <class App = CQuietTestApp>
 class CStartedAppTest : public host::testing::CTempRootTest {
  protected:
   void SetUp() override {
@@ -59,7 +60,7 @@ class CStartedAppTest : public host::testing::CTempRootTest {
     m_savedRoot = GetRootFolder();
     m_trace.emplace();
     m_pStore = std::make_unique<store::CAppSettings>();
-    m_pApp = std::make_unique<CQuietTestApp>(*m_pStore);
+    m_pApp = std::make_unique<App>(*m_pStore);
   }
   void TearDown() override {
     m_pApp->ExitInstance();
@@ -90,16 +91,6 @@ class CStartedAppTest : public host::testing::CTempRootTest {
     }
     return false;
   }
-  // The screen's pixels as they are now, read under the screen's lock.
-  static std::vector<COLORREF> Pixels() {
-    host::CScreen& screen = host::GetScreen();
-    std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
-    std::vector<COLORREF> pixels;
-    pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
-    for (int y = 0; y < screen.GetHeight(); ++y)
-      for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
-    return pixels;
-  }
   // Pumps until the screen has stayed the same for 600 ms (the views' threads have drawn); false
   // when it never settles.
   static bool PumpUntilTheScreenSettles(DWORD timeoutMs = 20000) {
@@ -107,7 +98,7 @@ class CStartedAppTest : public host::testing::CTempRootTest {
     DWORD sameSince = GetTickCount();
     return PumpUntil(
         [&] {
-          std::vector<COLORREF> now = Pixels();
+          std::vector<COLORREF> now = host::testing::ScreenColours();
           if (now != last) {
             last = std::move(now);
             sameSince = GetTickCount();
@@ -121,7 +112,7 @@ class CStartedAppTest : public host::testing::CTempRootTest {
   std::optional<CTraceCapture> m_trace;
   std::string m_savedRoot;
   std::unique_ptr<store::CAppSettings> m_pStore;
-  std::unique_ptr<CQuietTestApp> m_pApp;
+  std::unique_ptr<App> m_pApp;
   // The main window sizes the screen to the display; the size found is put back at the end.
   host::testing::CScreenSizeForTest m_screenSize;
 };

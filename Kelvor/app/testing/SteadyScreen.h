@@ -4,26 +4,14 @@
 // stayed the same for a second.
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
-#include "host/gdi/Screen.h"
+#include "host/testing/ScreenColours.h"
 
 namespace app_testing {
-
-inline std::vector<uint32_t> ScreenPixels() {
-  host::CScreen& screen = host::GetScreen();
-  std::lock_guard<std::recursive_mutex> guard(screen.GetLock());
-  std::vector<uint32_t> pixels;
-  pixels.reserve(static_cast<size_t>(screen.GetWidth()) * screen.GetHeight());
-  for (int y = 0; y < screen.GetHeight(); ++y)
-    for (int x = 0; x < screen.GetWidth(); ++x) pixels.push_back(screen.GetPixelColour(x, y));
-  return pixels;
-}
 
 struct SSteadyScreen {
   std::chrono::milliseconds m_interval{50};  // between looks
@@ -34,13 +22,13 @@ struct SSteadyScreen {
 // Runs `step` (when given), pumps the UI and looks again every interval, until the screen has
 // stayed the same for the steady time (true), or the longest wait has passed (false).
 inline bool PumpUntilSteadyScreen(const std::function<void()>& step = {}, const SSteadyScreen& wait = {}) {
-  std::vector<uint32_t> last;
+  std::vector<COLORREF> last;
   auto since = std::chrono::steady_clock::now();
   const auto end = since + wait.m_atMost;
   while (std::chrono::steady_clock::now() < end) {
     if (step) step();
     mainframe_testing::PumpUI();
-    std::vector<uint32_t> now = ScreenPixels();
+    std::vector<COLORREF> now = host::testing::ScreenColours();
     if (now != last) {
       last = std::move(now);
       since = std::chrono::steady_clock::now();

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
 
 #include "Kelvor/dialogs/skyplot/testing/SkyPlotClock.h"
 #include "Kelvor/dialogs/skyplot/testing/SkyPlotInputs.h"
@@ -117,12 +116,11 @@ class SkyPlotDialogTest : public ::testing::Test {
   // timer, whose registration reaches the timeout thread in its own time (real time, long under
   // load) while the script looks many times; the collectors' 10 s limit runs on the same tick.
   CScriptStep Settled(const std::string& name, std::function<bool()> ready, std::function<void()> act) {
-    auto advanced = std::make_shared<DWORD>(0);
     return {name,
-            [this, ready, advanced] {
-              if (Loading() && *advanced < 2 * CSkyPlotDialog::kMinimumMessageMs) {
+            [this, ready, advanced = DWORD{0}]() mutable {
+              if (Loading() && advanced < 2 * CSkyPlotDialog::kMinimumMessageMs) {
                 m_timers.Advance(50);
-                *advanced += 50;
+                advanced += 50;
               }
               return Front() && !Loading() && ready();
             },
