@@ -123,6 +123,10 @@ bool SetResourceHandle(HINSTANCE hInstance);
 // Reads it as data. Null, with a log line naming the package and the reason, when the zip, the
 // manifest or the bundle is bad.
 std::shared_ptr<CResourceModule> LoadLanguagePackage(const char* path);
+// The package's name, for a list of packages: reads the manifest and finds the bundle it names
+// without reading the bundle. Empty, with the same log line, when the zip or manifest is bad or the
+// bundle is missing.
+std::string ReadLanguagePackageName(const char* path);
 // Loads the package and makes it current; false (the current module stays) when it is refused.
 bool SelectLanguagePackage(const char* path);
 

@@ -363,6 +363,31 @@ TEST_F(ResourceLookup, MalformedPackagesAreRefusedAndBuiltInStaysCurrent) {
   EXPECT_STREQ(buffer, "Hello");
 }
 
+TEST_F(ResourceLookup, ThePackageNameIsReadFromTheManifestWithoutReadingTheBundle) {
+  std::string damaged = GermanBundle();
+  damaged[damaged.size() - 2] ^= 0x01;
+  // The list of packages names a package whose bundle is there; its contents are checked when it
+  // is chosen.
+  EXPECT_EQ(host::ReadLanguagePackageName(
+                MakeZip("de.zip", {{"manifest.xml", kManifest}, {"de.qrb", GermanBundle()}}).c_str()),
+            "Deutsch");
+  EXPECT_EQ(host::ReadLanguagePackageName(
+                MakeZip("checksum.zip", {{"manifest.xml", kManifest}, {"de.qrb", damaged}}).c_str()),
+            "Deutsch");
+  const struct {
+    std::string path;
+    const char* reason;
+  } refused[] = {
+      {MakeZip("nobundle.zip", {{"manifest.xml", kManifest}}), "it has no de.qrb"},
+      {MakeZip("badxml.zip", {{"manifest.xml", "<languagePackage"}, {"de.qrb", damaged}}), "not well-formed XML"},
+      {m_dir + "/absent.zip", "it is not a readable zip file"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(host::ReadLanguagePackageName(c.path.c_str()), "") << c.path;
+    EXPECT_NE(LastLog().find(c.reason), std::string::npos) << LastLog();
+  }
+}
+
 // A PNG file of a plain image, written by cairo.
 void WritePng(const std::string& path, int width, int height) {
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);

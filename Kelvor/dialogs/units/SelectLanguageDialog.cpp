@@ -69,9 +69,10 @@ std::vector<SLanguagePackage> ListLanguagePackages(const std::string& folder) {
     // A plain name directly in the folder, nothing that could lead outside it.
     std::string confined;
     if (name.find_first_of("\\/:") != std::string::npos || !host::ConfinePath(folder, name, &confined)) continue;
-    const std::shared_ptr<host::CResourceModule> module = host::LoadLanguagePackage(host::MapPath(confined).c_str());
-    if (!module || module->GetName().empty()) continue;
-    packages.push_back({module->GetName(), name});
+    // The list needs only the name: the bundle is read when the package is chosen.
+    std::string packageName = host::ReadLanguagePackageName(host::MapPath(confined).c_str());
+    if (packageName.empty()) continue;
+    packages.push_back({std::move(packageName), name});
   }
   std::stable_sort(packages.begin(), packages.end(),
                    [](const SLanguagePackage& a, const SLanguagePackage& b) { return a.m_strName < b.m_strName; });
