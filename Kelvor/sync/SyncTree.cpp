@@ -325,7 +325,9 @@ EError SyncFolder::ScanRemote(Event& event, Socket& control) {
   while (!pending.empty()) {
     auto [folder, depth] = pending.back();
     pending.pop_back();
-    if (depth > kMaxRemoteScanDepth && folder->m_bOptScanRemote && folder->m_bRemoteNow) {
+    // A folder left out of the scan (or missing on the server) leaves out all below it.
+    const bool scanned = folder->m_bOptScanRemote && folder->m_bRemoteNow;
+    if (scanned && depth > kMaxRemoteScanDepth) {
       WQX_TRACE(eTraceError, "Remote tree deeper than %d folders at %s - stopping the scan", kMaxRemoteScanDepth,
                 folder->LocalPath().c_str());
       return eRemoteTreeTooLarge;
@@ -337,6 +339,7 @@ EError SyncFolder::ScanRemote(Event& event, Socket& control) {
                 folder->LocalPath().c_str());
       return eRemoteTreeTooLarge;
     }
+    if (!scanned) continue;
     for (auto it = folder->m_Folders.rbegin(); it != folder->m_Folders.rend(); ++it)
       pending.emplace_back(it->second.get(), depth + 1);
   }
