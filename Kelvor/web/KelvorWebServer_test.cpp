@@ -254,7 +254,7 @@ TEST_F(WebServer, RequestsAreCountedAndRefusalsLogged) {
   WriteFile(m_disk.File("fw.bin"), "firmware");
   EXPECT_EQ(Curl("-F file=@" + m_disk.File("fw.bin") + " " + m_url + "/__FileUpload").m_code, 413);
   EXPECT_FALSE(trace.Contains("www request : "));
-  EXPECT_EQ(trace.Count("www request refused: /sub/../../../etc/passwd climbs above the document folder"), 1u);
+  EXPECT_EQ(trace.Count("www request refused: </sub/../../../etc/passwd> climbs above the document folder"), 1u);
   EXPECT_EQ(trace.Count("www request refused: firmware upload larger than the limit of 4 bytes"), 1u);
   EXPECT_FALSE(trace.Contains("www requests in the last minute"));
   clock.Advance(CwwwThread::kRequestCountIntervalMs);

@@ -9,6 +9,7 @@
 
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/units/Utilities.h"
 #include "host/file/Path.h"
 
 namespace www {
@@ -186,7 +187,10 @@ int CwwwThread::OnRequest(mg_connection* connection) {
   ++m_nRequests;
   // The server would serve the path with the climb taken out; a request that tries it is refused.
   if (request->local_uri_raw && ClimbsAboveRoot(request->local_uri_raw)) {
-    Log(eTraceWarning, "www request refused: %s climbs above the document folder", request->local_uri_raw);
+    // The path as a client sent it, its control characters shown as dots.
+    const std::string raw = request->local_uri_raw;
+    const std::string shown = FormatPrintableBytes(reinterpret_cast<const BYTE*>(raw.data()), raw.size());
+    Log(eTraceWarning, "www request refused: %s climbs above the document folder", shown.c_str());
     mg_printf(connection,
               "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     return 403;
