@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kelvor/sync/USBSyncInventory.h"
+#include "fuzz/DriveTree.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -28,30 +29,6 @@ bool LeavesItsFolder(const std::string& path) {
   }
 }
 
-// Each step of the input: an operation byte and a name up to its NUL (or the end).
-void BuildTree(const uint8_t* data, size_t size, const std::string& root, const std::string& outside) {
-  std::vector<std::string> folders{root};
-  size_t i = 0;
-  while (i < size) {
-    const uint8_t op = data[i++];
-    std::string name;
-    while (i < size && data[i] != 0 && name.size() < 64) name += static_cast<char>(data[i++]);
-    ++i;
-    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") continue;
-    const std::string& parent = folders[op % folders.size()];
-    const std::string path = parent + "/" + name;
-    std::error_code ignored;
-    switch ((op >> 4) % 4) {
-      case 0: std::ofstream(path) << name; break;
-      case 1:
-        if (std::filesystem::create_directory(path, ignored) && folders.size() < 32) folders.push_back(path);
-        break;
-      case 2: (void)symlink(outside.c_str(), path.c_str()); break;
-      default: (void)symlink((outside + "/secret.yvq").c_str(), path.c_str()); break;
-    }
-  }
-}
-
 }  // namespace
 
 void QuenrixFuzzSeeds(fuzz::CSeedWriter& seeds) {
@@ -65,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string root = fuzz::ScratchFolder("drive");
   const std::string outside = fuzz::ScratchFolder("outside");
   std::ofstream(outside + "/secret.yvq") << std::string(1000, 's');  // no file of the tree is as long
-  BuildTree(data, size, root, outside);
+  fuzz::BuildDriveTree(data, size, root, outside);
   USBDataSync::CUSBJob job(std::make_shared<const USBDataSync::CUSBMessage>(USBDataSync::eCopyToUSB, std::string()));
   USBDataSync::CSyncInventory inventory;
   USBDataSync::ScanFolder(job, "\\scratch\\drive", {}, inventory, false, USBDataSync::eFlagOnUSBMachineFolder);

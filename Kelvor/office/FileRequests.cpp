@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Kelvor/office/OfficeLog.h"
+#include "SharedLib/units/Utilities.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"
 #include "host/win/WinError.h"
@@ -109,11 +110,15 @@ std::string FormatIPv4AndPort(uint32_t address, uint16_t port) {
   return text;
 }
 
-bool CZOLKFileRequests::OfficePath(const std::string& name, std::string* path) const {
-  if (name.size() > kMaxNameLength) return false;
+bool CZOLKFileRequests::OfficePath(const std::string& name, std::string* path, const char* what) const {
   // Office names are relative to the root; one leading backslash says so.
   const std::string relative = !name.empty() && name[0] == '\\' ? name.substr(1) : name;
-  return host::ConfinePath(m_context.m_root, relative, path);
+  if (name.size() <= kMaxNameLength && host::ConfinePath(m_context.m_root, relative, path)) return true;
+  // The name as the office sent it, its control characters shown as dots.
+  const std::string shown =
+      FormatPrintableBytes(reinterpret_cast<const BYTE*>(name.data()), std::min<size_t>(name.size(), kMaxNameLength));
+  OfficeLog(eTraceWarning, "Office %s refused: %s names no path inside the data folder", what, shown.c_str());
+  return false;
 }
 
 bool CZOLKFileRequests::IsProtected(const std::string& path) const {
@@ -168,7 +173,7 @@ void CZOLKFileRequests::Execute(const CZOLKFileRequest& request, uint32_t addres
       d.m_officeName = request.m_name;
       d.m_bDeleteAfterSending = false;
       std::string path;
-      if (!OfficePath(request.m_name, &path)) {
+      if (!OfficePath(request.m_name, &path, "file request")) {
         SendStatus(request.m_name, 4, 11, address, port);
         return;
       }
@@ -241,7 +246,7 @@ void CZOLKFileRequests::Execute(const CZOLKFileRename& request, uint32_t address
   if (request.m_oldName.empty() || request.m_newName.empty()) return;
   std::string from, to;
   uint8_t status;
-  if (!OfficePath(request.m_oldName, &from) || !OfficePath(request.m_newName, &to))
+  if (!OfficePath(request.m_oldName, &from, "rename") || !OfficePath(request.m_newName, &to, "rename"))
     status = 4;
   else if (IsProtected(from) || IsProtected(to) || InTransfer(from) || InTransfer(to))
     status = 12;
@@ -254,7 +259,7 @@ void CZOLKFileRequests::Execute(const CZOLKFileDelete& request, uint32_t address
   if (request.m_name.empty()) return;
   std::string path;
   uint8_t status;
-  if (!OfficePath(request.m_name, &path)) {
+  if (!OfficePath(request.m_name, &path, "delete")) {
     status = 4;
   } else {
     OfficeLog(eTraceDebug, "Delete %s", path.c_str());
@@ -270,7 +275,7 @@ void CZOLKFileRequests::Execute(const CZOLKDirectoryAction& request, uint32_t ad
   if (request.m_folder.empty()) return;
   std::string path, second;
   uint8_t status = 4;
-  if (!OfficePath(request.m_folder, &path)) {
+  if (!OfficePath(request.m_folder, &path, "folder action")) {
     SendStatus(request.m_folder, 4, 11, address, port);
     return;
   }
@@ -282,8 +287,11 @@ void CZOLKFileRequests::Execute(const CZOLKDirectoryAction& request, uint32_t ad
         status = CreateDirectory(path.c_str(), nullptr) ? 19 : GetFileStatusFromError(GetLastError());
       break;
     case 1:
-      if (request.m_newFolder.empty()) break;
-      if (!OfficePath(request.m_newFolder, &second))
+      if (request.m_newFolder.empty()) {
+        OfficeLog(eTraceWarning, "Office folder rename refused: no new name for %s", path.c_str());
+        break;
+      }
+      if (!OfficePath(request.m_newFolder, &second, "folder rename"))
         status = 4;
       else if (IsProtected(path) || IsProtected(second))
         status = 12;
@@ -309,7 +317,10 @@ void CZOLKFileRequests::Execute(const CZOLKDirectoryAction& request, uint32_t ad
         status = RemoveDirectory(path.c_str()) ? 21 : GetFileStatusFromError(GetLastError());
       }
       break;
-    default: break;
+    default:
+      OfficeLog(eTraceWarning, "Office folder action refused: unknown action %d for %s",
+                static_cast<int>(request.m_action), path.c_str());
+      break;
   }
   SendStatus(request.m_folder, status, 11, address, port);
 }

@@ -46,8 +46,9 @@ class CZOLKFileRequests {
   int CreateFileListFile(SFileSendDescriptor* descriptor);
 
   // The office's name joined below the root (a leading backslash is allowed); false when it
-  // would leave the root or is over-long.
-  bool OfficePath(const std::string& name, std::string* path) const;
+  // would leave the root or is over-long, and then the refusal of the request (`what`: "rename",
+  // "delete" ...) is logged with the name.
+  bool OfficePath(const std::string& name, std::string* path, const char* what) const;
   bool IsProtected(const std::string& path) const;
   bool IsInProductionArchive(const std::string& path) const;
   std::string GetProductionArchiveFolder() const { return m_context.m_root + "\\.Pass-Archive"; }

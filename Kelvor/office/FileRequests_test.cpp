@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/TemporaryFolder.h"
 
@@ -114,6 +115,7 @@ TEST_F(FileRequests, RenamesDeletesAndDirectoryActionsStayBelowTheRootAndSpareTh
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_statuses.clear();
+    CTraceCapture trace;
     switch (c.kind) {
       case 'r': m_pRequests->Execute(Parse<CZOLKFileRename>(Texts({c.first, c.second})), 0x7F000001, 5000); break;
       case 'd': m_pRequests->Execute(Parse<CZOLKFileDelete>(Texts({c.first})), 0x7F000001, 5000); break;
@@ -123,6 +125,17 @@ TEST_F(FileRequests, RenamesDeletesAndDirectoryActionsStayBelowTheRootAndSpareTh
     ASSERT_EQ(m_statuses.size(), 1u);
     EXPECT_EQ(LastStatus(), c.status);
     EXPECT_EQ(c.first.rfind(m_statuses.back().first, 0), 0u);  // the request's first name, as received
+    // A refusal (4) is logged once, with the name that was refused; the over-long name is
+    // refused by the disk, not by the request.
+    const bool refused = c.status == 4 && std::string(c.what) != "an over-long name";
+    const std::vector<std::string> refusals = trace.Matching("refused");
+    ASSERT_EQ(refusals.size(), refused ? 1u : 0u);
+    if (refused) {
+      const std::string& line = refusals[0];
+      EXPECT_TRUE(line.find(c.first.substr(0, 40)) != std::string::npos ||
+                  (!c.second.empty() && line.find(c.second) != std::string::npos))
+          << line;
+    }
     if (c.gone != nullptr) {
       EXPECT_FALSE(fs::exists(Host(c.gone))) << c.gone;
     }
@@ -155,8 +168,10 @@ TEST_F(FileRequests, FileRequestsByUsageCode) {
 
   request("Full", 11);  // a folder
   EXPECT_EQ(LastStatus(), 3);
+  CTraceCapture trace;
   request("..\\..\\etc\\passwd", 11);
   EXPECT_EQ(LastStatus(), 4);
+  EXPECT_EQ(trace.Count("Office file request refused: <..\\..\\etc\\passwd> names no path"), 1u);
   request("what", 42);
   EXPECT_EQ(LastStatus(), 33);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include <sys/statvfs.h>
 
@@ -15,6 +16,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/file/Path.h"
+#include "host/file/TreeListing.h"
 
 namespace {
 
@@ -39,6 +41,20 @@ std::string Endpoint(uint32_t address, uint16_t port) {
 }
 
 }  // namespace
+
+int DeleteStaleTransferFiles(const std::string& hostRoot) {
+  // The names FileXferRx, CreateZOLKDiagFile and the compressed sends give their files.
+  static const std::regex kReceived(R"([0-9]+_[0-9]+_[0-9]+\.tmp(\.inflated)?)");
+  static const std::regex kDiagnostics(R"(Diag[0-9]{2}[A-Z][a-z]{2}[0-9]{4}_[0-9]{6}\.dia)");
+  static const std::regex kCompressed(R"(tx[0-9]{5}\.zlib)");
+  const auto inRoot = [](const std::string& name) {
+    return std::regex_match(name, kReceived) || std::regex_match(name, kDiagnostics);
+  };
+  const auto inTransfer = [](const std::string& name) { return std::regex_match(name, kCompressed); };
+  const int root = host::DeleteFilesInFolderNoFollow(hostRoot, {}, inRoot);
+  const int transfer = host::DeleteFilesInFolderNoFollow(hostRoot, ".Transfer", inTransfer);
+  return std::max(root, 0) + std::max(transfer, 0);
+}
 
 int ZOLKReceiveCallback(const MacReceivedPacket* packet) {
   CZOLKMachineConnection* connection = CZOLKMachineConnection::Current();
@@ -145,23 +161,10 @@ void CZOLKMachineConnection::ThreadBody() {
 
 void CZOLKMachineConnection::DeleteStaleTransferFiles() {
   if (!m_sources.m_dataRoot) return;
-  namespace fs = std::filesystem;
-  const fs::path root = m_sources.m_dataRoot();
-  std::error_code error;
-  if (root.empty() || !fs::is_directory(root, error)) return;
-  auto hasExtension = [](const fs::path& p, std::initializer_list<const char*> extensions) {
-    for (const char* e : extensions)
-      if (p.extension() == e) return true;
-    return false;
-  };
-  for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
-    if (entry.is_regular_file(error) && hasExtension(entry.path(), {".dia", ".tmp", ".zlib"})) {
-      fs::remove(entry.path(), error);
-    } else if (entry.is_directory(error)) {
-      for (const fs::directory_entry& inner : fs::directory_iterator(entry.path(), error))
-        if (inner.is_regular_file(error) && hasExtension(inner.path(), {".zlib"})) fs::remove(inner.path(), error);
-    }
-  }
+  const std::string root = m_sources.m_dataRoot();
+  if (root.empty()) return;
+  const int removed = ::DeleteStaleTransferFiles(root);
+  if (removed > 0) OfficeLog(eTraceInfo, "Removed %d transfer files left by an earlier connection", removed);
 }
 
 bool CZOLKMachineConnection::MacConnect(uint16_t managementPort, uint16_t linkPort) {

@@ -211,5 +211,12 @@ class CZOLKMachineConnection final
 };
 
 // The transport callbacks of the link service.
+// Removes what an earlier run of the link left behind in the data root (host path): its
+// received files still under their temporary names ("<code>_<address>_<port>.tmp" and the
+// ".inflated" copy beside one), its diagnostics files ("DiagDDMonYYYY_hhmmss.dia") and the
+// compressed copies in its transfer folder (".Transfer\txNNNNN.zlib"). Files of other names stay,
+// and no symbolic link is followed. Gives the number removed.
+int DeleteStaleTransferFiles(const std::string& hostRoot);
+
 int ZOLKReceiveCallback(const MacReceivedPacket* packet);
 int ZOLKSendTimeoutCallback(MacPendingNotice* notice);

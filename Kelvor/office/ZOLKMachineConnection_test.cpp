@@ -209,6 +209,41 @@ class Connection : public ::testing::Test {
   SDatagram m_restart;
 };
 
+// The clean-up at connect removes only the files the link itself makes, under its own names and
+// in its own folder, and follows no link out of the data root.
+TEST(StaleTransferFiles, OnlyTheLinksOwnFilesGo) {
+  host::testing::CTemporaryFolder root("stale-transfer"), outside("stale-outside");
+  namespace fs = std::filesystem;
+  const auto write = [](const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "x";
+  };
+  const char* ours[] = {"12_2130706433_5000.tmp", "12_2130706433_5000.tmp.inflated", "Diag16Dec2026_220530.dia",
+                        ".Transfer/tx00042.zlib"};
+  const char* theirs[] = {"notes.tmp",         "report.dia",         "photo.zlib",  "Site/plan.zlib",
+                          "Site/tx00001.zlib", ".Transfer/keep.txt", "tx00001.zlib"};
+  for (const char* name : ours) write(root.File(name));
+  for (const char* name : theirs) write(root.File(name));
+  // A folder of the root that is a link, and a link named like one of the link's files.
+  write(outside.File("tx00007.zlib"));
+  write(outside.File("9_9_9.tmp"));
+  fs::create_directory_symlink(outside.Path(), root.File("Linked"));
+  fs::create_symlink(outside.File("9_9_9.tmp"), root.File("1_1_1.tmp"));
+
+  EXPECT_EQ(DeleteStaleTransferFiles(root.Path()), 4);
+  for (const char* name : ours) EXPECT_FALSE(fs::exists(root.File(name))) << name;
+  for (const char* name : theirs) EXPECT_TRUE(fs::exists(root.File(name))) << name;
+  EXPECT_TRUE(fs::exists(outside.File("tx00007.zlib")));
+  EXPECT_TRUE(fs::exists(outside.File("9_9_9.tmp")));
+  EXPECT_TRUE(fs::is_symlink(root.File("1_1_1.tmp")));
+
+  // The transfer folder itself a link: nothing in what it points at goes.
+  fs::remove_all(root.File(".Transfer"));
+  fs::create_directory_symlink(outside.Path(), root.File(".Transfer"));
+  EXPECT_EQ(DeleteStaleTransferFiles(root.Path()), 0);
+  EXPECT_TRUE(fs::exists(outside.File("tx00007.zlib")));
+}
+
 TEST_F(Connection, RegistersWithAnOfficeLearnedFromAPingAndRuns) {
   CPublishedMessages<CRasEvent> ras;
   std::filesystem::create_directories(m_root.File("Data/Site A"));

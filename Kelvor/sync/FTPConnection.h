@@ -25,6 +25,8 @@ enum EError : int {
   eConnectFailed = 4,     // host name not resolved or control connection not opened
   eLoginFailed = 5,       // the login was refused
   eRemoteBaseFailed = 6,  // the remote base folder could not be entered or created
+  // The office tree is deeper or larger than a scan may go.
+  eRemoteTreeTooLarge = 7,
 };
 
 // Bytes of one reply line, its line feed included, and the most lines one reply may have.

@@ -110,6 +110,7 @@ std::string ErrorStatusText(int error, const std::string& name) {
     case 4: return LoadResourceString(5118);
     case 5: return LoadResourceString(5119);
     case 6: return FormatMessageFromResource(5120, {name});
+    case 7: return LoadResourceString(5130);
     default: return {};
   }
 }

@@ -235,8 +235,13 @@ TEST_F(FTPManagerTest, FinalResultTexts) {
   const struct {
     int error;
     const char* text;
-  } cases[] = {{1, "Synchronization complete"}, {2, "Synchronization failed"}, {3, "Connect to server failed"},
-               {4, "Connect to server failed"}, {5, "Login failed"},           {77, "Logging in to WQX server"}};
+  } cases[] = {{1, "Synchronization complete"},
+               {2, "Synchronization failed"},
+               {3, "Connect to server failed"},
+               {4, "Connect to server failed"},
+               {5, "Login failed"},
+               {77, "Logging in to WQX server"},
+               {eRemoteTreeTooLarge, "Synchronization failed: the remote folder tree is too deep or too large"}};
   for (const auto& c : cases) {
     Ui(kStartSyncEvent);
     Report(0, eLoggingIn);

@@ -298,5 +298,37 @@ TEST_F(SyncPassTest, AHostileListingCannotNameAPathOutsideTheRoot) {
   EXPECT_EQ("fine.txt", root->m_Files.begin()->first);
 }
 
+// A server whose every folder lists a folder again (as a link to a parent would): the scan ends
+// at its bound with an error of its own, by depth or by the number of entries. The tree the
+// server gives ends by itself after 300 levels, so an unbounded scan comes back as a success.
+TEST_F(SyncPassTest, AnEndlessRemoteTreeEndsTheScanAtItsBound) {
+  std::string wide;
+  for (int i = 0; i < 1999; ++i) wide += "type=file;size=1; f" + std::to_string(i) + "\\r\\n";
+  const struct {
+    const char* m_szBound;
+    std::string m_strListing;  // one level, as JSON text
+  } cases[] = {
+      {"deeper than", "type=dir; d\\r\\n"},
+      // 2,000 entries a level.
+      {"more than", wide + "type=dir; d\\r\\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.m_szBound);
+    m_Server.SetFaults(R"({"listing": ")" + c.m_strListing + R"("})");
+    ASSERT_EQ(eSuccess, Open());
+    CTraceCapture capture;
+    auto root = SyncFolder::CreateRoot();
+    int listings = 0;
+    root->m_fnProgress = [&](int code, const std::string&, int, uint32_t, uint32_t) {
+      if (code == 6 && ++listings == 300) m_Server.SetFaults(R"({"listing": ""})");
+    };
+    root->ScanLocal(m_Event);
+    EXPECT_EQ(eRemoteTreeTooLarge, root->ScanRemote(m_Event, m_Event.m_Control));
+    EXPECT_TRUE(capture.Contains(c.m_szBound));
+    EXPECT_LT(listings, 300);
+    m_Event.CloseSockets();
+  }
+}
+
 }  // namespace
 }  // namespace FTP

@@ -317,6 +317,36 @@ void SyncFile::UpdateRemoteState(const ListEntry& entry) {
 }
 
 EError SyncFolder::ScanRemote(Event& event, Socket& control) {
+  // Depth first, in the children's order, on a stack of our own: a server's tree may be as deep
+  // as it likes (or loop through a link), and every listing keeps the run's watchdog content, so
+  // only the bounds end such a scan.
+  std::vector<std::pair<SyncFolder*, int>> pending{{this, 0}};
+  size_t entries = 0;
+  while (!pending.empty()) {
+    auto [folder, depth] = pending.back();
+    pending.pop_back();
+    // A folder left out of the scan (or missing on the server) leaves out all below it.
+    const bool scanned = folder->m_bOptScanRemote && folder->m_bRemoteNow;
+    if (scanned && depth > kMaxRemoteScanDepth) {
+      WQX_TRACE(eTraceError, "Remote tree deeper than %d folders at %s - stopping the scan", kMaxRemoteScanDepth,
+                folder->LocalPath().c_str());
+      return eRemoteTreeTooLarge;
+    }
+    const EError result = folder->ListRemote(event, control, &entries);
+    if (result != eSuccess) return result;
+    if (entries > kMaxRemoteScanEntries) {
+      WQX_TRACE(eTraceError, "Remote tree of more than %zu entries at %s - stopping the scan", kMaxRemoteScanEntries,
+                folder->LocalPath().c_str());
+      return eRemoteTreeTooLarge;
+    }
+    if (!scanned) continue;
+    for (auto it = folder->m_Folders.rbegin(); it != folder->m_Folders.rend(); ++it)
+      pending.emplace_back(it->second.get(), depth + 1);
+  }
+  return eSuccess;
+}
+
+EError SyncFolder::ListRemote(Event& event, Socket& control, size_t* entryCount) {
   if (event.IsCancelled()) return eCancelled;
   if (!m_bOptScanRemote) {
     WQX_TRACE(eTraceDebug, "Skipping scan for %s", LocalPath().c_str());
@@ -351,6 +381,8 @@ EError SyncFolder::ScanRemote(Event& event, Socket& control) {
     }
   }
   m_bRemoteListed = true;
+  *entryCount += entries.size();
+  if (*entryCount > kMaxRemoteScanEntries) return eSuccess;
   for (const ListEntry& entry : entries) {
     // A name that could leave the local root (or name no entry) is never taken from the server.
     if (!IsSafeEntryName(entry.m_strName)) {
@@ -371,13 +403,6 @@ EError SyncFolder::ScanRemote(Event& event, Socket& control) {
       SyncFile* file = FindFile(key);
       if (!file) file = AddFile(key).get();
       file->UpdateRemoteState(entry);
-    }
-  }
-  for (auto& [name, child] : m_Folders) {
-    const EError childResult = child->ScanRemote(event, control);
-    if (childResult != eSuccess) {
-      WQX_TRACE(eTraceDebug, "Error whilst scanning child folders of %s", LocalPath().c_str());
-      return childResult;
     }
   }
   return eSuccess;

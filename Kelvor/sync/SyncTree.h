@@ -65,6 +65,12 @@ std::string FileBaseName(const std::string& name);
 // not "." or "..", no slash, backslash, colon (drive letters) or control character.
 bool IsSafeEntryName(const std::string& name);
 
+// The bounds of one scan of the office tree. The layout the office keeps is a few folders deep;
+// the bounds leave room for far more, and end a tree that never ends (or loops through a link)
+// before it takes the memory or the run's time.
+constexpr int kMaxRemoteScanDepth = 64;
+constexpr size_t kMaxRemoteScanEntries = 100000;
+
 class SyncFolder;
 
 class SyncFile {
@@ -192,6 +198,9 @@ class SyncFolder {
   const SyncFolder& Root() const;
 
   void ScanLocal(Event& event);
+  // Lists this folder and every folder below it on the server. A tree deeper than
+  // kMaxRemoteScanDepth folders below this one, or of more than kMaxRemoteScanEntries listed
+  // entries, ends the scan with eRemoteTreeTooLarge.
   EError ScanRemote(Event& event, Socket& control);
   void CalculateAction();
   void CountActions(uint32_t* bytes, int* localChanges, int* remoteChanges, int* conflicts, bool includeSelf) const;
@@ -206,6 +215,9 @@ class SyncFolder {
 
  private:
   friend class SyncFile;
+  // One folder of ScanRemote: lists it (when it is to be scanned) and takes its entries, adding
+  // their number to *entryCount; takes none once the count passes the bound.
+  EError ListRemote(Event& event, Socket& control, size_t* entryCount);
   void UpdateLocalState(const std::string& entryName);
   EError SynchroniseRemoteRemovals(Event& event, Socket& control);
   int CreateLocal();

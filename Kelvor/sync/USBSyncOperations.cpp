@@ -3,11 +3,14 @@
 #include <set>
 #include <vector>
 
+#include "Kelvor/sync/USBSyncTrace.h"
+
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/file/FileSystem.h"
+#include "host/file/TreeListing.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"
 #include "host/kernel/Wait.h"
@@ -101,7 +104,15 @@ int CopyEntries(const CUSBJob& job, int& done, int total, const std::string& sou
           CloseOpenFolder(open, target, false, failures);
         }
       }
-      if (entry.m_bFolder) {
+      // A link (on a drive, most often) would take the copy out of its tree: to wherever it
+      // points, or from there. The entry fails, and what lies below it fails the same way.
+      if (host::PathHasLinkBelow(source, entry.m_strRelativePath) || host::PathHasLinkBelow(target, relativeTarget)) {
+        USB_TRACE(eTraceWarning, "USBData: Refusing to copy %s%s to %s%s: a symbolic link is on the way",
+                  source.c_str(), entry.m_strRelativePath.c_str(), target.c_str(), relativeTarget.c_str());
+        entry.m_dwFlags |= eFlagCopyFailed;
+        ++failures;
+        ++open.m_nFailures;
+      } else if (entry.m_bFolder) {
         Progress(job, 168, target + entry.m_strRelativePath, done, total);
         if (entry.Has(eFlagReplaceViaTemporary) && open.m_strPath.empty()) {
           open.m_strPath = entry.m_strRelativePath;

@@ -68,6 +68,19 @@ TEST_F(USBSyncOperationsTest, AFolderIsBuiltUnderItsTemporaryNameAndPutInPlaceWh
   EXPECT_FALSE(Exists("Dst/.Site1.part"));
 }
 
+// A source folder that became a link after the scan: the copy takes nothing from where it points.
+TEST_F(USBSyncOperationsTest, ACopyTakesNothingThroughASourceLink) {
+  WriteHost("Src/Site1/a.cfg", "a");
+  WriteHost("Elsewhere/a.cfg", "not on the drive");
+  CSyncInventory inventory = Scan("\\Src", 1);
+  std::filesystem::remove_all(Host("Src/Site1"));
+  std::filesystem::create_directory_symlink(Host("Elsewhere"), Host("Src/Site1"));
+  int done = 0;
+  EXPECT_EQ(2, CopyEntries(m_job, done, 2, "\\Src", "\\Dst", inventory, 1));
+  EXPECT_FALSE(Exists("Dst/Site1/a.cfg"));
+  EXPECT_TRUE(inventory.find("Site1\\a.cfg")->second.Has(eFlagCopyFailed));
+}
+
 TEST_F(USBSyncOperationsTest, ACancelThrowsTheOpenFolderAwayAndKeepsTheOldOne) {
   WriteHost("Src/Site1/a.yvq", "a");
   WriteHost("Src/Site1/b.cfg", "b");

@@ -6,8 +6,10 @@
 #include "Kelvor/sync/USBDataSyncThread.h"
 #include "Kelvor/sync/USBSyncLog.h"
 #include "Kelvor/sync/USBSyncOperations.h"
+#include "Kelvor/sync/USBSyncTrace.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "host/file/FindFile.h"
+#include "host/file/TreeListing.h"
 
 namespace USBDataSync {
 
@@ -148,6 +150,12 @@ EUSBMessageType CUSBDataSyncThread::CopyToUSB(const CUSBJob& job) {
   job.Status(LoadResourceString(172));
   const std::string machineName = m_Services.m_fnMachineName();
   if (machineName.empty()) return eMachineNameNotSet;
+  // The drive's own folders are no safer than what lies in them: a link would take the copies
+  // out of the drive.
+  if (host::PathHasLinkBelow(m_Services.m_fnDriveRoot(), "Site Machine Data\\" + machineName)) {
+    USB_TRACE(eTraceWarning, "USBData: Refusing to copy to %s: a symbolic link is on the way", MachineFolder().c_str());
+    return eTransferFailed;
+  }
   m_Services.m_fnRollLog();
   const std::string root = m_Services.m_fnControlBoxRoot();
   const std::string machine = MachineFolder();

@@ -82,6 +82,44 @@ TEST_F(USBTransferTest, ProductionDataWhoseCopyFailedStaysLive) {
   EXPECT_EQ(ReadHost("Box/.USBData-Archive/.Pass-Data/Job1/a_good.zxq"), "good");
 }
 
+// Links on the drive named like the box's folders, pointing away from the drive: the copy
+// follows none of them, and production data whose copy did not reach the drive stays live.
+TEST_F(USBTransferTest, CopyToTheDriveFollowsNoLinkOnTheDrive) {
+  struct SLinkCase {
+    const char* m_szLink;    // made on the drive, pointing at "Elsewhere"
+    const char* m_szCopied;  // a box file whose copy still reaches the drive
+  };
+  const SLinkCase cases[] = {
+      {".Pass-Data", "Designs/Site1/Site1.yvq"},       // a folder of the machine's data
+      {".Pass-Data/Job1", "Designs/Site1/Site1.yvq"},  // a folder below one
+      {"", nullptr},                                   // the machine folder itself
+  };
+  for (const SLinkCase& c : cases) {
+    SCOPED_TRACE(c.m_szLink);
+    std::filesystem::remove_all(Host("Box"));
+    std::filesystem::remove_all(Host("Elsewhere"));
+    MakeFolder("Box/_Storage Card/Site Machine Data");
+    MakeFolder("Elsewhere/Job1");
+    WriteHost("Box/Designs/Site1/Site1.yvq", "design");
+    WriteHost("Box/.Pass-Data/Job1/p.zxq", "pass");
+    const std::string link = *c.m_szLink ? M(c.m_szLink) : std::string(kMachine);
+    std::filesystem::create_directories(std::filesystem::path(Host(link)).parent_path());
+    const std::string target = *c.m_szLink ? "Elsewhere" : "Elsewhere/Job1";
+    std::filesystem::create_directory_symlink(Host(target), Host(link));
+
+    EXPECT_EQ(Run(eCopyToUSB), eTransferFailed);
+    int outside = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(Host("Elsewhere")))
+      outside += item.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(ReadHost("Box/.Pass-Data/Job1/p.zxq"), "pass");
+    EXPECT_FALSE(Exists("Box/.USBData-Archive/.Pass-Data/Job1/p.zxq"));
+    if (c.m_szCopied) {
+      EXPECT_EQ(ReadHost(M(c.m_szCopied)), "design");
+    }
+  }
+}
+
 TEST_F(USBTransferTest, CopyToTheDriveRefusesWithoutANameOrSpace) {
   WriteHost("Box/Site1/Site1.yvq", "design");
   m_strMachineName.clear();

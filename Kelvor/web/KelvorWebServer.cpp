@@ -184,7 +184,7 @@ void CKelvorwwwThread::InitialiseContent() {
 
 int CKelvorwwwThread::HandleRequest(mg_connection* connection, const mg_request_info* request) {
   const std::string uri = request->local_uri ? request->local_uri : "";
-  Log(eTraceInfo, "www request : %s", uri);
+  Log(eTraceDebug, "www request : %s", uri);
   const std::string method = request->request_method ? request->request_method : "";
   struct SPath {
     const char* m_path;
@@ -273,14 +273,20 @@ void CKelvorwwwThread::HandleReboot(mg_connection* connection) {
 }
 
 int CKelvorwwwThread::ReceiveUploadBody(mg_connection* connection, const mg_request_info* request) {
-  if (request->content_length < 0) return 411;
+  if (request->content_length < 0) {
+    Log(eTraceWarning, "www request refused: firmware upload without a length");
+    return 411;
+  }
   if (static_cast<uint64_t>(request->content_length) > m_options.m_maxUploadBytes) {
-    Log(eTraceError, "Firmware upload refused: larger than the limit of %s bytes",
+    Log(eTraceWarning, "www request refused: firmware upload larger than the limit of %s bytes",
         std::to_string(m_options.m_maxUploadBytes));
     return 413;
   }
   if (const char* expect = mg_get_header(connection, "Expect")) {
-    if (!host::EqualsIgnoreCase(expect, "100-continue")) return 417;
+    if (!host::EqualsIgnoreCase(expect, "100-continue")) {
+      Log(eTraceWarning, "www request refused: firmware upload expecting %s", expect);
+      return 417;
+    }
     mg_printf(connection, "HTTP/1.1 100 Continue\r\n\r\n");
   }
   // The body file is made anew, so that nothing planted in its place is written through.
@@ -319,7 +325,7 @@ void CKelvorwwwThread::HandleFileUpload(mg_connection* connection, const mg_requ
     std::lock_guard<std::mutex> lock(m_pUpload->m_lock);
     if (m_pUpload->m_pActive) {
       SendUnavailable(connection);
-      Log(eTraceInfo, "Firmware upload failed because of previous upload in progress");
+      Log(eTraceWarning, "www request refused: firmware upload while a previous upload is in progress");
       return;
     }
     worker = std::make_shared<CWWWUploadWorkerThread>(m_pUpload, m_options.m_uploadFile, m_options.m_diskFolder);
@@ -349,7 +355,7 @@ void CKelvorwwwThread::HandleFileUpload(mg_connection* connection, const mg_requ
 }
 
 int CKelvorwwwThread::BeforeSSIInclude(mg_connection*, const std::string& includePath) {
-  Log(eTraceInfo, "www request : %s", includePath);
+  Log(eTraceDebug, "www request : %s", includePath);
   // Only the three files this program writes may be included.
   const char* kKnown[] = {"/Diag.txt", "/Title.txt", "/Summary.txt"};
   bool known = false;

@@ -1,7 +1,11 @@
 #include "Kelvor/web/KelvorWebServer.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include "Kelvor/web/testing/WebTesting.h"
 #include "SharedLib/bitmap/GifSaver.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
 #include "host/testing/Eventually.h"
@@ -151,7 +156,6 @@ TEST_F(WebServer, RequestPathsTheStatusDocumentAndThePages) {
     EXPECT_EQ(answer.m_code, c.code) << c.path;
     EXPECT_EQ(answer.m_body.substr(0, c.bodyStart.size()), c.bodyStart) << c.path;
   }
-  EXPECT_TRUE(trace.Contains("www request : /__status.JSON"));
   // A client at 127.0.0.2 (on the loopback interface, but not the loopback address) gets no answer.
   EXPECT_EQ(Curl("--max-time 5 --interface 127.0.0.2 " + m_url + "/__Status.json").m_code, 0);
   EXPECT_EQ(m_nReboots, 0);
@@ -214,6 +218,47 @@ TEST_F(WebServer, TheSnapshotIsTheMainWindowsGif) {
   EXPECT_EQ(decoded, "GIF (8, 4) (255, 128, 0) (0, 0, 0)");
   EXPECT_TRUE(fs::exists(m_disk.File("www/screensnap.gif")));
   m_services.m_saveScreenImage = nullptr;
+}
+
+// Clients that open a connection, send part of a request and wait: they are dropped once their
+// time for the request runs out, and a normal request is answered meanwhile.
+TEST_F(WebServer, SlowClientsDoNotStopTheServerAnswering) {
+  m_options.m_server.m_nRequestTimeoutMs = 200;
+  Start();
+  std::vector<int> slow;
+  for (int i = 0; i < 200; ++i) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(m_pServer->GetListeningPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const char head[] = "GET /__Status.json HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    EXPECT_EQ(::send(s, head, sizeof head - 1, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof head - 1));
+    slow.push_back(s);
+  }
+  const SAnswer answer = Curl("--max-time 10 " + m_url + "/__Status.json");
+  EXPECT_EQ(answer.m_code, 200);
+  for (const int s : slow) ::close(s);
+}
+
+// Requests are counted in the log once a minute; refused ones are each logged as refusals.
+TEST_F(WebServer, RequestsAreCountedAndRefusalsLogged) {
+  CDrivenTickClock clock;
+  CTraceCapture trace;
+  m_options.m_maxUploadBytes = 4;
+  Start();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Get("/__Status.json").m_code, 200);
+  EXPECT_EQ(Curl("--path-as-is " + m_url + "/sub/../../../etc/passwd").m_code, 403);
+  EXPECT_EQ(Curl("--path-as-is " + m_url + "/sub/../index.shtml").m_code, 200);  // stays inside
+  WriteFile(m_disk.File("fw.bin"), "firmware");
+  EXPECT_EQ(Curl("-F file=@" + m_disk.File("fw.bin") + " " + m_url + "/__FileUpload").m_code, 413);
+  EXPECT_FALSE(trace.Contains("www request : "));
+  EXPECT_EQ(trace.Count("www request refused: </sub/../../../etc/passwd> climbs above the document folder"), 1u);
+  EXPECT_EQ(trace.Count("www request refused: firmware upload larger than the limit of 4 bytes"), 1u);
+  EXPECT_FALSE(trace.Contains("www requests in the last minute"));
+  clock.Advance(CwwwThread::kRequestCountIntervalMs);
+  EXPECT_TRUE(trace.WaitFor("www requests in the last minute: 6"));
 }
 
 TEST_F(WebServer, RebootAndUploadOnlyFromTheUnitsOwnPages) {

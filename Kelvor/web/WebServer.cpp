@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/units/Utilities.h"
 #include "host/file/Path.h"
 
 namespace www {
@@ -49,6 +51,24 @@ bool QuotedValue(const std::string& text, const std::string& key, std::string* v
     if (rest[i] != ' ' && rest[i] != '\t' && rest[i] != '\r' && rest[i] != '\n') return false;
   *value = rest.substr(1, end - 1);
   return true;
+}
+
+// True when the path's ".." segments climb above its start ("/a/../../etc").
+bool ClimbsAboveRoot(const std::string& path) {
+  int depth = 0;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t end = path.find_first_of("/\\", at);
+    if (end == std::string::npos) end = path.size();
+    const std::string segment = path.substr(at, end - at);
+    if (segment == "..") {
+      if (--depth < 0) return true;
+    } else if (!segment.empty() && segment != ".") {
+      ++depth;
+    }
+    at = end + 1;
+  }
+  return false;
 }
 
 }  // namespace
@@ -103,8 +123,18 @@ void CwwwThread::ThreadBody() {
   mg_callbacks callbacks{};
   callbacks.begin_request = &CwwwThread::BeginRequest;
   callbacks.log_message = &CwwwThread::LogMessage;
-  // No folder listings and no scripts; includes are checked before a page is served.
-  const char* options[] = {"listening_ports",
+  // No folder listings and no scripts; includes are checked before a page is served. A client
+  // has a bounded time for its request and none for keeping an idle connection open, so that a
+  // few slow clients cannot hold every thread.
+  const std::string threads = std::to_string(kWebServerThreads);
+  const std::string requestTimeout = std::to_string(m_options.m_nRequestTimeoutMs);
+  const char* options[] = {"num_threads",
+                           threads.c_str(),
+                           "request_timeout_ms",
+                           requestTimeout.c_str(),
+                           "enable_keep_alive",
+                           "no",
+                           "listening_ports",
                            m_options.m_port.c_str(),
                            "access_control_list",
                            kAccessList,
@@ -127,7 +157,17 @@ void CwwwThread::ThreadBody() {
   mg_server_port ports[4] = {};
   if (mg_get_server_ports(m_pContext, 4, ports) > 0) m_nPort = ports[0].port;
   InitialiseContent();
-  while (!IsStopRequested()) WaitAndProcessMessages(kWaitMs);
+  // Requests are counted, not logged one by one: a busy minute would push everything else out
+  // of the program log.
+  DWORD countStart = GetCurrentTickCount();
+  while (!IsStopRequested()) {
+    WaitAndProcessMessages(kWaitMs);
+    if (GetCurrentTickCount() - countStart >= kRequestCountIntervalMs) {
+      countStart = GetCurrentTickCount();
+      const int requests = m_nRequests.exchange(0);
+      if (requests > 0) Log(eTraceInfo, "www requests in the last minute: %s", std::to_string(requests).c_str());
+    }
+  }
   m_nPort = 0;
   mg_stop(m_pContext);
   m_pContext = nullptr;
@@ -144,6 +184,17 @@ int CwwwThread::LogMessage(const mg_connection*, const char*) { return 1; }
 int CwwwThread::OnRequest(mg_connection* connection) {
   const mg_request_info* request = mg_get_request_info(connection);
   if (!request) return 0;
+  ++m_nRequests;
+  // The server would serve the path with the climb taken out; a request that tries it is refused.
+  if (request->local_uri_raw && ClimbsAboveRoot(request->local_uri_raw)) {
+    // The path as a client sent it, its control characters shown as dots.
+    const std::string raw = request->local_uri_raw;
+    const std::string shown = FormatPrintableBytes(reinterpret_cast<const BYTE*>(raw.data()), raw.size());
+    Log(eTraceWarning, "www request refused: %s climbs above the document folder", shown.c_str());
+    mg_printf(connection,
+              "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    return 403;
+  }
   if (HandleRequest(connection, request) == 1) return 1;
   if (request->local_uri && IsIncludePage(request->local_uri) && !PrepareIncludePage(connection, request)) return 403;
   return 0;
@@ -160,7 +211,7 @@ bool CwwwThread::PrepareIncludePage(mg_connection* connection, const mg_request_
   bool allowed = ResolveSSIIncludes(page.str(), path, m_strWebRootFolder, &includes);
   for (size_t i = 0; allowed && i < includes.size(); ++i) allowed = BeforeSSIInclude(connection, includes[i]) != 0;
   if (allowed) return true;
-  Log(eTraceWarning, "www page refused: %s holds a directive other than the known includes", request->local_uri);
+  Log(eTraceWarning, "www request refused: %s holds a directive other than the known includes", request->local_uri);
   mg_printf(connection,
             "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   return false;

@@ -29,7 +29,14 @@ namespace www {
 struct SWebServerOptions {
   std::string m_documentFolder;  // host path of the pages
   std::string m_port = "80";     // the listening port; "0" takes a free one
+  // The most a client may take to send its whole request head (and a body), milliseconds; one
+  // that dawdles longer is dropped, so that slow clients cannot hold every connection thread.
+  int m_nRequestTimeoutMs = 3000;
 };
+
+// The connection threads of the server: as many requests are read or answered at once, and
+// more clients than this wait their turn.
+constexpr int kWebServerThreads = 100;
 
 // The include directives of a page: the resolved host path of every file it includes, or false
 // when the page holds any other directive or an include that leaves the document folder.
@@ -41,6 +48,8 @@ class CwwwThread
  public:
   static constexpr DWORD kThreadNumber = 70;
   static constexpr DWORD kWaitMs = 500;
+  // The program log has a line with the number of requests once a minute, when there were any.
+  static constexpr DWORD kRequestCountIntervalMs = 60000;
 
   CwwwThread(HANDLE startProcessingEvent, SWebServerOptions options);
   ~CwwwThread() override;
@@ -76,6 +85,7 @@ class CwwwThread
   mg_context* m_pContext = nullptr;
   std::string m_strWebRootFolder;
   std::atomic<int> m_nPort{0};
+  std::atomic<int> m_nRequests{0};  // since the last count line
 };
 
 }  // namespace www
