@@ -270,6 +270,7 @@ CSE_Dual3DBlade::CSE_Dual3DBlade(CEngine* engine, const CSensorRecord& antenna0,
                                  const std::vector<const CSensorRecord*>& augmentation, bool flagA)
     : CSE_3DBase(engine, 0, bladeAngles, bodyAngles, rotations, flagA), m_antenna0OnBlade(antenna0.m_position) {
   m_solver.SetAntennaOffsetDifference(antenna1.m_position - antenna0.m_position);
+  m_dMeasuredSpacing = Length(antenna1.m_position - antenna0.m_position);
   const CSensorRecord* antennas[2] = {&antenna0, &antenna1};
   for (int i = 0; i < 2; ++i) {
     m_positionListeners.emplace_back(antennas[i]->m_nId, [this, i](const CSensorDataGPS& s) { OnPosition(s, i); });
@@ -331,6 +332,11 @@ void CSE_Dual3DBlade::Estimate(CEstimatesBase& estimates) {
   };
   const C3DCoord p0 = corrected(m_antennas[0]);
   m_solver.m_baseline = corrected(m_antennas[1]) - p0;
+  if (!(std::fabs(Length(m_solver.m_baseline) - m_dMeasuredSpacing) <= kBaselineTolerance)) {
+    ++m_nRejectedBaselines;
+    blade->m_nStatus = 0;
+    return;
+  }
   C3DCoord F;
   if (m_orientation.IsValid()) {
     F = m_orientation.GetHeadingVector();

@@ -188,6 +188,10 @@ class CSE_Single3DBlade_ZWJ : public CSE_Single3DBladeOn<CSensorData3DPoint> {
 class CSE_Dual3DBlade : public CSE_3DBase {
  public:
   static constexpr double kBaselineAgeLimit = 0.15;  // seconds
+  // How far the baseline between the antennas may differ in length from their measured spacing,
+  // m: twice the coarsest accuracy a position may claim and still be used (0.1 m each). A longer
+  // or shorter baseline means one antenna is not where it says: no pose is solved from it.
+  static constexpr double kBaselineTolerance = 0.2;
 
   CSE_Dual3DBlade(CEngine* engine, const CSensorRecord& antenna0, const CSensorRecord& antenna1,
                   const std::vector<const CSensorRecord*>& bladeAngles,
@@ -201,6 +205,8 @@ class CSE_Dual3DBlade : public CSE_3DBase {
   virtual void OnLaser(const CSensorDataDeviation& sample, int antenna);
 
   const C3DCoord& GetBaseline() const { return m_baseline; }
+  // Cycles whose baseline disagreed with the measured spacing.
+  int GetRejectedBaselineCount() const { return m_nRejectedBaselines; }
 
  private:
   struct CAntenna {
@@ -212,6 +218,8 @@ class CSE_Dual3DBlade : public CSE_3DBase {
   };
   CSampleRateEstimator m_rate;
   C3DCoord m_antenna0OnBlade;
+  double m_dMeasuredSpacing = 0.0;  // m, from the antennas' places on the blade
+  int m_nRejectedBaselines = 0;
   CAntenna m_antennas[2];
   C3DCoord m_baseline{0, 0, 0};
   double m_dBaselineTime = -1.0;

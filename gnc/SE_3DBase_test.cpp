@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -255,6 +256,57 @@ TEST(SE3DBladeTest, ACycleWaitsForFreshAnglesAndAFreshBaseline) {
     bench.m_engine.GetPipeline().m_pEstimates->Clear();
     SensorDataGPSNotification::Publish(bench.m_antenna.m_nId, {10.4, dual->m_positions.back(), 0.01, 0, 31});
     EXPECT_FALSE(bench.Blade().m_bRefreshed) << "a baseline 0.2 s old blocks the cycle";
+  }
+}
+
+// One antenna reported off its place: the baseline is longer or shorter than the antennas'
+// measured spacing, and no pose is solved from it until the two agree again.
+TEST(SE3DBladeTest, ABaselineThatDisagreesWithTheMeasuredSpacingGivesNoPose) {
+  const std::vector<CPoseCase> cases = LoadCases();
+  const auto dual =
+      std::find_if(cases.begin(), cases.end(), [](const CPoseCase& c) { return c.m_strName == "dual_pitched"; });
+  ASSERT_NE(dual, cases.end());
+  CBladeBench bench(*dual);
+  bench.Build();
+  bench.Drive();
+  ASSERT_TRUE(bench.Blade().m_bRefreshed);
+  auto* estimator = dynamic_cast<CSE_Dual3DBlade*>(&bench.Estimator());
+  ASSERT_TRUE(estimator);
+  const auto step = [&](double t, int epoch, const C3DCoord& offset) {
+    PublishAngle(bench.m_cross.m_nId, t, dual->m_angles.at("cross"));
+    PublishAngle(bench.m_machine.m_nId, t, dual->m_angles.at("machine"));
+    bench.m_engine.GetPipeline().m_pEstimates->Clear();
+    SensorDataGPSNotification::Publish(bench.m_antenna1.m_nId, {t, dual->m_positions1.back() + offset, 0.01, 0, epoch});
+    SensorDataGPSNotification::Publish(bench.m_antenna.m_nId, {t, dual->m_positions.back(), 0.01, 0, epoch});
+  };
+  const C3DCoord baseline = dual->m_positions1.back() - dual->m_positions.back();
+  const C3DCoord along = baseline * (1.0 / Length(baseline));
+  const double tolerance = CSE_Dual3DBlade::kBaselineTolerance;
+  struct Row {
+    const char* name;
+    C3DCoord offset;
+    bool solved;
+  } rows[] = {
+      {"5 m off along the baseline", along * 5.0, false},
+      {"5 m off across the machine", {5, 0, 0}, false},
+      {"5 m off along the travel", {0, 5, 0}, false},
+      {"just beyond the tolerance, longer", along * (tolerance + 0.01), false},
+      {"just beyond the tolerance, shorter", along * -(tolerance + 0.01), false},
+      {"within the receivers' accuracy", along * (tolerance - 0.01), true},
+  };
+  int epoch = 40;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int rejected = estimator->GetRejectedBaselineCount();
+    step(10.5 + 0.1 * epoch, epoch, row.offset);
+    ++epoch;
+    EXPECT_EQ(bench.Blade().m_bRefreshed, row.solved);
+    EXPECT_EQ(estimator->GetRejectedBaselineCount(), rejected + (row.solved ? 0 : 1));
+    EXPECT_EQ(bench.Estimates().HasValidEstimate(), row.solved);
+    // Back in place, the next epoch solves again.
+    step(10.5 + 0.1 * epoch, epoch, {0, 0, 0});
+    ++epoch;
+    EXPECT_TRUE(bench.Blade().m_bRefreshed);
   }
 }
 

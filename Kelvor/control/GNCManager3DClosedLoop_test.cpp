@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -253,16 +254,33 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
   using CFault = std::function<void(C3DLoop&)>;
   // The fault comes while the blade follows the rising plane, which takes drives all the time:
   // from the grace on nothing drives.
-  void ExpectNoDriveAfter(const CFault& fault, DWORD graceMs) {
+  // Gives the tick of the fault.
+  DWORD ExpectNoDriveAfter(const CFault& fault, DWORD graceMs) {
     Start();
     Run(2500);
-    ASSERT_LT(std::fabs(Error()), kFollowing);
-    ASSERT_GT(m_module.DrivesSince(GetCurrentTickCount() - 500), 0);
+    EXPECT_LT(std::fabs(Error()), kFollowing);
+    EXPECT_GT(m_module.DrivesSince(GetCurrentTickCount() - 500), 0);
     fault(*this);
     const DWORD at = GetCurrentTickCount();
     Run(3000);
     EXPECT_EQ(m_module.DrivesSince(at + graceMs), 0);
     EXPECT_FALSE(m_module.AnyValveMoving());
+    return at;
+  }
+  // A bad position while the blade follows the plane: nothing drives after graceMs, and once the
+  // fault clears the loop follows the plane again. Gives the time from the fault to the last drive.
+  DWORD ExpectHeldThenResumed(const CFault& fault, const CFault& clear, DWORD graceMs) {
+    const DWORD at = ExpectNoDriveAfter(fault, graceMs);
+    const DWORD neutral = m_module.LastDriveSince(at) - at;
+    EXPECT_LE(neutral, graceMs);
+    clear(*this);
+    const DWORD cleared = GetCurrentTickCount();
+    // The blade stood while the machine climbed the plane: the grader's slower lifts take longest
+    // to bring it back.
+    Run(8000);
+    EXPECT_GT(m_module.DrivesSince(cleared), 0);
+    EXPECT_LT(RunFollowing(3000), kFollowing);
+    return neutral;
   }
   // Runs that long and gives the largest height error of the blade's centre on the way.
   double RunFollowing(DWORD milliseconds) {
@@ -361,6 +379,81 @@ TEST_F(Dozer3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
     m_bTwoReceivers = row.twoReceivers;
     ExpectNoDriveAfter(row.fault, row.graceMs);
   }
+}
+
+// A receiver's fix quality code in its first position part (1 autonomous, 2 float, 3 fixed) and
+// both error estimates of its third part, in mm.
+std::function<void(std::array<CCANFrame, 4>&)> Fix(int quality, unsigned estimateMm) {
+  const unsigned code = estimateMm > 255 ? (estimateMm + 2300) / 10 : estimateMm;
+  return [quality, code](std::array<CCANFrame, 4>& frames) {
+    frames[0].data[2] = static_cast<uint8_t>((frames[0].data[2] & 0x87) | quality << 3);
+    frames[2].data[4] = frames[2].data[5] = static_cast<uint8_t>(code & 0xFF);
+    frames[2].data[6] = static_cast<uint8_t>((code >> 8) << 4 | (code >> 8));
+  };
+}
+constexpr int kAutonomous = 1;
+constexpr int kFloat = 2;
+
+// The rows of bad positions that every 3D manager on the receivers answers alike: which receivers
+// go bad (bit 0 the left or single one, bit 1 the right one) and how: frozen (the same position
+// and time repeated), reporting their antenna's place moved by an offset, or with another fix.
+// The limit for every row is the engine's staleness limit (kInputGraceMs) from the first bad
+// position, for no bad position goes to the engine.
+struct CBadPositionRow {
+  const char* name;
+  bool twoReceivers;
+  int receivers;
+  bool frozen;
+  C3DCoord offset;
+  int quality;  // 0: the receiver's own fix
+  unsigned estimateMm;
+};
+
+template <class TLoop>
+void RunBadPositionTable(TLoop& t, const std::vector<CBadPositionRow>& rows) {
+  for (const CBadPositionRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    t.m_bTwoReceivers = row.twoReceivers;
+    const auto apply = [&row](auto& loop, bool on) {
+      for (int i = 0; i < 2; ++i) {
+        if (!(row.receivers & 1 << i)) continue;
+        auto& receiver = loop.m_pReceivers->Receiver(i);
+        receiver.m_bFrozen = on && row.frozen;
+        receiver.m_offset = on ? row.offset : C3DCoord{0, 0, 0};
+        receiver.m_fnSpoil = nullptr;
+        if (on && row.quality != 0) receiver.m_fnSpoil = Fix(row.quality, row.estimateMm);
+      }
+    };
+    const DWORD neutral = t.ExpectHeldThenResumed([&apply](auto& loop) { apply(loop, true); },
+                                                  [&apply](auto& loop) { apply(loop, false); }, kInputGraceMs);
+    ::testing::Test::RecordProperty(std::string("ms to neutral: ") + row.name, static_cast<int>(neutral));
+  }
+}
+
+const std::vector<CBadPositionRow>& BadPositionRows() {
+  static const std::vector<CBadPositionRow> rows = {
+      // name, two receivers, which, frozen, offset (m), quality, estimate (mm)
+      {"both receivers frozen", true, 3, true, {0, 0, 0}, 0, 0},
+      {"the left receiver frozen", true, 1, true, {0, 0, 0}, 0, 0},
+      {"the right receiver frozen", true, 2, true, {0, 0, 0}, 0, 0},
+      {"the single receiver frozen", false, 1, true, {0, 0, 0}, 0, 0},
+      {"both antennas jump 5 m east", true, 3, false, {5, 0, 0}, 0, 0},
+      {"both antennas jump 5 m north", true, 3, false, {0, 5, 0}, 0, 0},
+      {"the single antenna jumps 5 m east", false, 1, false, {5, 0, 0}, 0, 0},
+      {"the right antenna reported 5 m off", true, 2, false, {5, 0, 0}, 0, 0},
+      {"the left antenna reported 5 m off", true, 1, false, {0, -5, 0}, 0, 0},
+      {"float solutions claiming 10 mm", true, 3, false, {0, 0, 0}, kFloat, 10},
+      {"float solutions claiming 2.0 m", true, 3, false, {0, 0, 0}, kFloat, 2000},
+      {"autonomous solutions claiming 10 mm", true, 3, false, {0, 0, 0}, kAutonomous, 10},
+      {"autonomous solutions claiming 2.0 m", true, 3, false, {0, 0, 0}, kAutonomous, 2000},
+      {"the right receiver alone float claiming 10 mm", true, 2, false, {0, 0, 0}, kFloat, 10},
+      {"the single receiver autonomous claiming 10 mm", false, 1, false, {0, 0, 0}, kAutonomous, 10},
+  };
+  return rows;
+}
+
+TEST_F(Dozer3DClosedLoopTest, AfterABadPositionNothingDrivesUntilItClears) {
+  RunBadPositionTable(*this, BadPositionRows());
 }
 
 TEST_F(Dozer3DClosedLoopTest, OrientationState0ASingleReceiverMachineThatNeverMovedNeverDrives) {
@@ -547,6 +640,14 @@ TEST_F(Grader3DClosedLoopTest, AfterAFaultNothingDrivesThatShouldNot) {
     SCOPED_TRACE(row.name);
     ExpectNoDriveAfter(row.fault, row.graceMs);
   }
+}
+
+// The grader shares the receivers' path with the dozer: the same bad positions, the same answer.
+TEST_F(Grader3DClosedLoopTest, AfterABadPositionNothingDrivesUntilItClears) {
+  std::vector<CBadPositionRow> rows;
+  for (const CBadPositionRow& row : BadPositionRows())
+    if (row.twoReceivers) rows.push_back(row);
+  RunBadPositionTable(*this, rows);
 }
 
 TEST_F(Grader3DClosedLoopTest, WhenGuidanceStopsTheLiftsHoldAndTheSideshiftIsToldOnce) {

@@ -300,7 +300,11 @@ void CGNCManagerBase::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
 void CGNCManagerBase::ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters>) {}
 
 void CGNCManagerBase::ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) {
-  if (!payload || payload->m_nResult == 0) return;
+  if (!payload) return;
+  // The result is the design state too: off design (0) withdraws automatics as much as being on
+  // a design allows them.
+  GetIOManager().OnDesignPlaneState(payload->m_nResult, payload->m_dwTimeStamp);
+  if (payload->m_nResult == 0) return;
   m_nDesignPlaneKind = payload->m_nResult;
   m_pDesignPlane = std::move(payload);
 }

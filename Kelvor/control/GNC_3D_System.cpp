@@ -466,9 +466,19 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
   }
 
   CReceiverSlot& slot = left ? m_left : m_right;
+  const bool valid = d.GetStatus() == eSensorDataValid;
+  // A receiver that repeats its last position with the same time is frozen: its position is
+  // stale, and the slot goes silent (then reads "No Data") as if nothing came.
+  const CGPSPositionData& previous = slot.m_position;
+  const bool frozen = valid && slot.m_bEverValid && previous.GetStatus() == eSensorDataValid &&
+                      d.m_dwReceiverTime == previous.m_dwReceiverTime && d.m_position == previous.m_position;
+  const DWORD gap = GetCurrentTickCount() - slot.m_dwLastValidTick;
   slot.m_position = d;
   slot.m_nRejectedEpochs = m_nRejectedEpochs;
-  if (d.GetStatus() == eSensorDataValid) slot.m_dwLastValidTick = GetCurrentTickCount();
+  if (valid && !frozen) {
+    slot.m_dwLastValidTick = GetCurrentTickCount();
+    slot.m_bEverValid = true;
+  }
   if (!left && m_bFixedBaselineTestAllowed) slot.m_position.m_position.x += 3.0;
 
   WORD horizontal = d.m_wErrorEstimate1;
@@ -489,7 +499,13 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
   // staleness limit then stops the drives.
   const bool extendedLowAccuracy =
       manager.GetStatusPublisher().GetCurrent().GetSensorStatus(kPositioningIndex) == kExtendedLowAccuracy;
-  if (d.GetStatus() == eSensorDataValid && (fullRTK || acceptedLocationRTK) && !extendedLowAccuracy) {
+  const bool usable = valid && !frozen && SupportsAutomaticControl(d, left);
+  if (!usable) {
+    // An unusable position ends the track: after a re-fix the positions start a new one.
+    slot.m_bTrack = false;
+    slot.m_bJumpHeld = false;
+  }
+  if (usable && FollowsTrack(slot, d, gap) && (fullRTK || acceptedLocationRTK) && !extendedLowAccuracy) {
     GNC::CSensorDataGPS sample;
     sample.m_dTime = d.GetTimeStamp() / 1000.0;
     sample.m_position = slot.m_position.m_position;
@@ -521,8 +537,59 @@ double CGNC_3D_System::GetVerticalSpeed() const { return m_pVerticalSpeedFilter-
 
 // ---- Positioning status ----
 
-int CGNC_3D_System::CheckAccuracy() {
-  const bool poor = !HasValue(m_dHorizontalAccuracy) || !HasValue(m_dVerticalAccuracy) ||
+bool CGNC_3D_System::SupportsAutomaticControl(const CGPSPositionData& d, bool left) const {
+  switch (d.m_nQuality) {
+    case 6: return true;
+    case 8: return left && IsBodyMountedAntenna() && d.m_bBaseFlag != 0;
+    case 4:
+    case 5: return m_bAccuracyMode == 2;
+    case 7: return m_bAccuracyMode == 2 && m_bCoarseAllowsSBAS;
+    default: return false;
+  }
+}
+
+bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs) {
+  const DWORD tick = d.GetTimeStamp();
+  const DWORD sinceTrack = tick - slot.m_dwTrackTick;
+  if (!slot.m_bTrack || gapMs >= kSpeedResetMs) {
+    if (slot.m_bJumpHeld)
+      WriteTraceIfEnabled(Trace(eTraceWarning), "GNSS receiver %d: positions start a new track after a gap",
+                          d.GetKind());
+    slot.m_bTrack = true;
+    slot.m_bJumpHeld = false;
+    slot.m_trackPosition = d.m_position;
+    slot.m_trackVelocity = {0, 0, 0};
+    slot.m_dwTrackTick = tick;
+    return true;
+  }
+  const double dt = std::max<DWORD>(sinceTrack, 1) / 1000.0;
+  double reach = kTopSpeed * dt + kPositionScatter;
+  C3DCoord expected = slot.m_trackPosition;
+  if (slot.m_bJumpHeld) {
+    // Where the machine would be at its last speed, give or take one epoch's largest move.
+    expected = expected + slot.m_trackVelocity * dt;
+    reach = kTopSpeed * kNominalEpochMs / 1000.0 + kPositionScatter;
+  }
+  if (Length(d.m_position - expected) > reach) {
+    if (!slot.m_bJumpHeld)
+      WriteTraceIfEnabled(Trace(eTraceWarning),
+                          "GNSS receiver %d: a position %.2f m from the last one after %u ms cannot be a move of "
+                          "the machine: automatic control holds until the positions agree again",
+                          d.GetKind(), Length(d.m_position - expected), static_cast<unsigned>(sinceTrack));
+    slot.m_bJumpHeld = true;
+    return false;
+  }
+  if (slot.m_bJumpHeld)
+    WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receiver %d: the positions agree with the track again", d.GetKind());
+  slot.m_bJumpHeld = false;
+  slot.m_trackVelocity = (d.m_position - slot.m_trackPosition) * (1.0 / dt);
+  slot.m_trackPosition = d.m_position;
+  slot.m_dwTrackTick = tick;
+  return true;
+}
+
+int CGNC_3D_System::CheckAccuracy(bool qualityAccepted) {
+  const bool poor = !qualityAccepted || !HasValue(m_dHorizontalAccuracy) || !HasValue(m_dVerticalAccuracy) ||
                     m_dHorizontalAccuracy > m_dAccuracyLimit || m_dVerticalAccuracy > m_dAccuracyLimit;
   m_lowAccuracyFilter.Add(poor);
   m_bLastAccuracyCheckFailed = poor;
@@ -579,7 +646,7 @@ void CGNC_3D_System::EvaluatePositioningStatus(CGNCManagerBase& manager) {
     case 3: set(AutonomousCode(L)); break;
     case 4:
     case 5:
-    case 6: set(CheckAccuracy()); break;
+    case 6: set(CheckAccuracy(SupportsAutomaticControl(l, true))); break;
     case 7: set(m_bAccuracyMode == 2 && m_bCoarseAllowsSBAS ? CheckAccuracy() : AutonomousCode(L)); break;
     case 8:
       if (l.m_dwBaseStationState == 0) {
@@ -633,6 +700,10 @@ void CGNC_3D_System::EvaluateRightReceiver(CGNCManagerBase& manager, int left, i
     case 5:
     case 6:
       if (!HasBladeCrossSlopeSensor() && left >= 3) manager.SetSensorStatus(kBladeSlopeIndex, 1);
+      // A right position of a quality the accuracy mode does not accept reads as low accuracy.
+      if (!SupportsAutomaticControl(m_right.m_position, false) &&
+          manager.GetStatusPublisher().GetCurrent().GetSensorStatus(kPositioningIndex) == 1)
+        set(47);
       break;
     case 8:
       LogOnce(g_bRightFullRTKLogged, "A Right Full-RTK Receiver is giving LRTK Positions?!");

@@ -84,6 +84,14 @@ class CGNC_3D_System : public CGNC_2D_System {
   static constexpr DWORD kGPSDiagnosticsPeriodMs = 450;
   static constexpr int kMismatchLimit = 15;
   static constexpr WORD kUnknownAccuracy = 4095;  // mm
+  // The fastest any of these machines travels (a grader in road gear, 45 km/h), m/s: no antenna
+  // moves further than this speed allows between two of its positions.
+  static constexpr double kTopSpeed = 12.5;
+  // What a fixed position may scatter by between epochs on top of the machine's move, m.
+  static constexpr double kPositionScatter = 0.05;
+  // The receivers' nominal epoch, ms: after a jump a position agrees with the track again when it
+  // lies within one epoch's largest move (1.3 m) of where the track's last speed has carried it.
+  static constexpr DWORD kNominalEpochMs = 100;
 
   enum ETravelDirection : int32_t { eTravelForward = 0, eTravelReverse = 1, eTravelUnknown = 2 };
 
@@ -99,6 +107,14 @@ class CGNC_3D_System : public CGNC_2D_System {
     // When the slot last took a valid position (the tick of its arrival); 0 before the first.
     DWORD m_dwLastValidTick = 0;
     bool m_bEverValid = false;
+    // The track of the positions given to the engine: the last one (its tick of arrival) and the
+    // velocity from the one before it (m/s). While m_bJumpHeld, a move the machine cannot have
+    // made came and nothing goes to the engine until the positions are back on the track.
+    bool m_bTrack = false;
+    bool m_bJumpHeld = false;
+    C3DCoord m_trackPosition{0, 0, 0};
+    C3DCoord m_trackVelocity{0, 0, 0};
+    DWORD m_dwTrackTick = 0;
   };
 
   // The guidance points across the blade (m from its centre, negative to the left; 1e308 none).
@@ -218,8 +234,18 @@ class CGNC_3D_System : public CGNC_2D_System {
   // resets them.
   void UpdateSpeeds(const C3DCoord& p0, const C3DCoord& p1, DWORD dt);
   void ResetSpeedFilters();
-  // Status codes 1, 47 or 48 from the accuracies.
-  int CheckAccuracy();
+  // Status codes 1, 47 or 48 from the accuracies; a fix quality the accuracy mode does not accept
+  // counts as a poor accuracy whatever its error estimates claim.
+  int CheckAccuracy(bool qualityAccepted = true);
+  // Whether a position of this fix quality can carry automatic control under the accuracy mode:
+  // fixed RTK always, an accepted location-RTK position of the left receiver, DGPS and float only
+  // in the coarse mode, SBAS only in the coarse mode that allows it; never an autonomous, old or
+  // invalid one.
+  bool SupportsAutomaticControl(const CGPSPositionData& d, bool left) const;
+  // Whether the position lies where the machine can have moved since the slot's last position
+  // given to the engine; follows the track with it when it does. A jump holds the slot until the
+  // positions come back to the track; a gap of kSpeedResetMs without positions starts a new one.
+  bool FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs);
   int AutonomousCode(int type) const;
   // Counts a rejected epoch, or records a pairing of d with `other`.
   void PairEpochs(const CGPSPositionData& d, const CGPSPositionData& other);

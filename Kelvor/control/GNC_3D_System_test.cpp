@@ -76,6 +76,7 @@ class CTest3DManager : public CGNCManagerBase, public CGNC_3D_System {
 // A GNSS position record of a receiver.
 CGPSPositionData Position(int kind, DWORD time, int type, BYTE epoch, WORD accuracy = 20, C3DCoord at = {0, 0, 0}) {
   CGPSPositionData d(kind, eSensorDataValid, time);
+  d.m_dwReceiverTime = time;  // a live receiver's time advances with every epoch
   d.m_nQuality = type;
   d.m_bEpochCounter = epoch;
   d.m_wErrorEstimate1 = accuracy;
@@ -149,8 +150,8 @@ class GNC3DSystemTest : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       const BYTE epoch = static_cast<BYTE>(first + i);
       m_clock.Advance(100);
-      const CGPSPositionData left = Position(LeftKind(), m_clock.Now() + (leftFirst ? 0 : 5), 4, epoch);
-      const CGPSPositionData right = Position(RightKind(), m_clock.Now() + (leftFirst ? 5 : 0), 4, epoch);
+      const CGPSPositionData left = Position(LeftKind(), m_clock.Now() + (leftFirst ? 0 : 5), 6, epoch);
+      const CGPSPositionData right = Position(RightKind(), m_clock.Now() + (leftFirst ? 5 : 0), 6, epoch);
       m_pManager->OnReceiverPosition(leftFirst ? left : right, *m_pManager);
       m_pManager->OnReceiverPosition(leftFirst ? right : left, *m_pManager);
     }
@@ -183,11 +184,15 @@ TEST_F(GNC3DSystemTest, PositioningStatusFromThePositionTypes) {
     bool bodyMounted;
     int code;
   } const cases[] = {
-      {"fixed, accurate", eOneReceiver, 4, 0, 20, 1, false, 0, 0, false, false, 1},
-      {"float, accurate", eOneReceiver, 5, 0, 20, 1, false, 0, 0, false, false, 1},
+      {"fixed, accurate", eOneReceiver, 6, 0, 20, 1, false, 0, 0, false, false, 1},
+      {"float, accurate, medium mode: not accepted", eOneReceiver, 5, 0, 20, 1, false, 0, 0, false, false, 47},
       {"fixed, above the medium limit", eOneReceiver, 6, 0, 60, 1, false, 0, 0, false, false, 47},
-      {"fixed, accuracy unknown", eOneReceiver, 4, 0, 4095, 1, false, 0, 0, false, false, 47},
-      {"fixed, within the coarse limit", eOneReceiver, 4, 0, 60, 2, false, 0, 0, false, false, 1},
+      {"fixed, accuracy unknown", eOneReceiver, 6, 0, 4095, 1, false, 0, 0, false, false, 47},
+      {"fixed, within the coarse limit", eOneReceiver, 6, 0, 60, 2, false, 0, 0, false, false, 1},
+      {"float claiming 10 mm, fine mode", eOneReceiver, 5, 0, 10, 0, false, 0, 0, false, false, 47},
+      {"float within the coarse limit", eOneReceiver, 5, 0, 60, 2, false, 0, 0, false, false, 1},
+      {"DGPS claiming 10 mm, medium mode", eOneReceiver, 4, 0, 10, 1, false, 0, 0, false, false, 47},
+      {"right float claiming 10 mm, medium mode", eTwoReceivers, 6, 5, 10, 1, false, 0, 0, false, false, 47},
       {"invalid configuration", eOneReceiver, 0, 0, 20, 1, false, 0, 0, false, false, 42},
       {"no position, one receiver", eOneReceiver, 1, 0, 20, 1, false, 0, 0, false, false, 3},
       {"old position", eOneReceiver, 2, 0, 20, 1, false, 0, 0, false, false, 44},
@@ -199,21 +204,21 @@ TEST_F(GNC3DSystemTest, PositioningStatusFromThePositionTypes) {
       {"location-RTK position from a full receiver", eOneReceiver, 8, 0, 20, 1, false, 0, 0, false, false, 37},
       {"... on a body-mounted antenna", eOneReceiver, 8, 0, 20, 1, false, 0, 0, false, true, 38},
       {"location-RTK, accepted, body-mounted", eOneReceiver, 8, 0, 20, 1, false, 1, 0, true, true, 1},
-      {"location-RTK receiver on the blade", eOneReceiver, 4, 0, 20, 1, false, 1, 0, true, false, 37},
-      {"location-RTK, not accepted", eOneReceiver, 4, 0, 20, 1, false, 1, 0, false, true, 38},
-      {"unsupported location-RTK mode", eOneReceiver, 4, 0, 20, 1, false, 2, 0, true, true, 38},
-      {"both fixed", eTwoReceivers, 4, 4, 20, 1, false, 0, 0, false, false, 1},
+      {"location-RTK receiver on the blade", eOneReceiver, 6, 0, 20, 1, false, 1, 0, true, false, 37},
+      {"location-RTK, not accepted", eOneReceiver, 6, 0, 20, 1, false, 1, 0, false, true, 38},
+      {"unsupported location-RTK mode", eOneReceiver, 6, 0, 20, 1, false, 2, 0, true, true, 38},
+      {"both fixed", eTwoReceivers, 6, 6, 20, 1, false, 0, 0, false, false, 1},
       {"left without position", eTwoReceivers, 1, 4, 20, 1, false, 0, 0, false, false, 41},
       {"both without position", eTwoReceivers, 1, 1, 20, 1, false, 0, 0, false, false, 3},
-      {"right invalid configuration", eTwoReceivers, 4, 0, 20, 1, false, 0, 0, false, false, 42},
+      {"right invalid configuration", eTwoReceivers, 6, 0, 20, 1, false, 0, 0, false, false, 42},
       {"right without position, left fixed", eTwoReceivers, 4, 1, 20, 1, false, 0, 0, false, false, 48},
       {"right without position, left float", eTwoReceivers, 5, 1, 20, 1, false, 0, 0, false, false, 40},
-      {"right old", eTwoReceivers, 4, 2, 20, 1, false, 0, 0, false, false, 44},
-      {"right autonomous", eTwoReceivers, 4, 3, 20, 1, false, 0, 0, false, false, 45},
-      {"right SBAS keeps the left code", eTwoReceivers, 4, 7, 20, 1, false, 0, 0, false, false, 1},
-      {"right location-RTK position", eTwoReceivers, 4, 8, 20, 1, false, 0, 0, false, false, 37},
-      {"right out of geoid range", eTwoReceivers, 4, 9, 20, 1, false, 0, 0, false, false, 43},
-      {"right location-RTK receiver", eTwoReceivers, 4, 4, 20, 1, false, 0, 1, false, false, 37},
+      {"right old", eTwoReceivers, 6, 2, 20, 1, false, 0, 0, false, false, 44},
+      {"right autonomous", eTwoReceivers, 6, 3, 20, 1, false, 0, 0, false, false, 45},
+      {"right SBAS keeps the left code", eTwoReceivers, 6, 7, 20, 1, false, 0, 0, false, false, 1},
+      {"right location-RTK position", eTwoReceivers, 6, 8, 20, 1, false, 0, 0, false, false, 37},
+      {"right out of geoid range", eTwoReceivers, 6, 9, 20, 1, false, 0, 0, false, false, 43},
+      {"right location-RTK receiver", eTwoReceivers, 6, 6, 20, 1, false, 0, 1, false, false, 37},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -245,7 +250,7 @@ TEST_F(GNC3DSystemTest, LowAccuracyBecomesExtendedOnceMostOfTheFilterWindowFaile
   std::vector<int> codes;
   for (WORD accuracy : {20, 4095, 4095, 4095, 4095, 20}) {
     m_clock.Advance(100);
-    manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 4, 0, accuracy), manager);
+    manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 6, 0, accuracy), manager);
     codes.push_back(manager.Status(CGNC_3D_System::kPositioningIndex));
   }
   EXPECT_EQ(codes, (std::vector<int>{1, 47, 47, 48, 48, 1}));
@@ -282,7 +287,7 @@ TEST_F(GNC3DSystemTest, AReceiverThatFallsBehindIsReportedBySide) {
     for (int i = 0; i < 15; ++i) {
       m_clock.Advance(100);
       const int kind = rightBehind ? LeftKind() : RightKind();
-      manager.OnReceiverPosition(Position(kind, m_clock.Now(), 4, static_cast<BYTE>(5 + i)), manager);
+      manager.OnReceiverPosition(Position(kind, m_clock.Now(), 6, static_cast<BYTE>(5 + i)), manager);
     }
     manager.EvaluatePositioningStatus(manager);
     EXPECT_EQ(manager.Status(CGNC_3D_System::kPositioningIndex), rightBehind ? 40 : 41);
@@ -294,7 +299,7 @@ TEST_F(GNC3DSystemTest, AnEpochCounterRunningAheadOfTheLastPairingNamesTheLaggin
   FeedPairs(3, 10);  // last paired epoch 12
   m_clock.Advance(100);
   // Still inside the pairing window, but the left counter jumped 40 epochs.
-  manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 4, 52), manager);
+  manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 6, 52), manager);
   EXPECT_EQ(manager.Status(CGNC_3D_System::kPositioningIndex), 40);
 }
 
@@ -304,8 +309,8 @@ TEST_F(GNC3DSystemTest, ReceiversThatNeverPairCountMismatchesAndLogAtFifteen) {
   for (int i = 0; i < 20; ++i) {
     m_clock.Advance(100);
     // The right receiver runs 5 epochs ahead: no epoch pairs, yet both keep arriving.
-    manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 4, static_cast<BYTE>(i)), manager);
-    manager.OnReceiverPosition(Position(RightKind(), m_clock.Now() + 5, 4, static_cast<BYTE>(i + 5)), manager);
+    manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 6, static_cast<BYTE>(i)), manager);
+    manager.OnReceiverPosition(Position(RightKind(), m_clock.Now() + 5, 6, static_cast<BYTE>(i + 5)), manager);
     codes.push_back(manager.Status(CGNC_3D_System::kPositioningIndex));
   }
   // The left time was not newer at the first mismatch: the left side is reported.
@@ -326,7 +331,7 @@ TEST_F(GNC3DSystemTest, ASilentSensorReadsNoDataAfter1100ms) {
     } else if (receivers == eTwoReceivers) {
       FeedPairs(3, 0);
     } else {
-      manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 4, 0), manager);
+      manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 6, 0), manager);
     }
     manager.EvaluatePositioningStatus(manager);
     EXPECT_EQ(manager.Status(CGNC_3D_System::kPositioningIndex), 1);
@@ -375,7 +380,7 @@ TEST_F(GNC3DSystemTest, ConfigurationChange40ReadsTheNewAccuracyModeAtOnce) {
   manager.OnConfigurationChange(40);
   EXPECT_DOUBLE_EQ(manager.GetAccuracyLimit(), 0.03);
   // A position 40 mm accurate now fails the check.
-  manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 4, 0, 40), manager);
+  manager.OnReceiverPosition(Position(LeftKind(), m_clock.Now(), 6, 0, 40), manager);
   EXPECT_EQ(manager.Status(CGNC_3D_System::kPositioningIndex), 47);
 }
 
@@ -384,7 +389,7 @@ TEST_F(GNC3DSystemTest, OnlyValidFullRTKOrAcceptedBodyMountedPositionsReachTheHu
   CTest3DManager& manager = Make(eTwoReceivers);
   CHubRecorder<GNC::CSensorDataGPS> left(manager.GetLeftSlot().m_nSensorId);
   CHubRecorder<GNC::CSensorDataGPS> right(manager.GetRightSlot().m_nSensorId);
-  CGPSPositionData d = Position(LeftKind(), 123456, 4, 0, 20, {1, 2, 3});
+  CGPSPositionData d = Position(LeftKind(), 123456, 6, 0, 20, {1, 2, 3});
   manager.OnReceiverPosition(d, manager);
   ASSERT_EQ(left.m_vecSamples.size(), 1u);
   EXPECT_DOUBLE_EQ(left.m_vecSamples[0].m_dTime, 123.456);
@@ -396,7 +401,7 @@ TEST_F(GNC3DSystemTest, OnlyValidFullRTKOrAcceptedBodyMountedPositionsReachTheHu
   d.m_bBaseFlag = 1;
   manager.OnReceiverPosition(d, manager);  // accepted location-RTK, left, body-mounted
   EXPECT_EQ(left.m_vecSamples.size(), 2u);
-  CGPSPositionData r = Position(RightKind(), 123456, 4, 0);
+  CGPSPositionData r = Position(RightKind(), 123456, 6, 0);
   r.m_dwBaseStationState = 1;
   r.m_bBaseFlag = 1;
   manager.OnReceiverPosition(r, manager);
@@ -432,7 +437,7 @@ TEST_F(GNC3DSystemTest, SpeedsFollowTheLeftReceiverAndResetAfterAGapOf1001ms) {
     t += dt;
     x += dx;
     z += dz;
-    manager.OnReceiverPosition(Position(LeftKind(), t, 4, 0, 20, {x, 0, z}), manager);
+    manager.OnReceiverPosition(Position(LeftKind(), t, 6, 0, 20, {x, 0, z}), manager);
   };
   feed(100, 0, 0);
   for (int i = 0; i < 100; ++i) feed(100, 0.3, -0.05);  // 3 m/s forward, 0.5 m/s down
@@ -445,7 +450,7 @@ TEST_F(GNC3DSystemTest, SpeedsFollowTheLeftReceiverAndResetAfterAGapOf1001ms) {
   EXPECT_EQ(manager.GetVerticalSpeed(), 0.0);
   // An absent coordinate feeds nothing; a repeated time counts as 100 ms.
   t += 100;
-  manager.OnReceiverPosition(Position(LeftKind(), t, 4, 0, 20, {kNone, 0, 0}), manager);
+  manager.OnReceiverPosition(Position(LeftKind(), t, 6, 0, 20, {kNone, 0, 0}), manager);
   EXPECT_EQ(manager.GetHorizontalSpeed(), 0.0);
   feed(100, 0, 0);
   for (int i = 0; i < 100; ++i) feed(0, 0.3, 0);
@@ -467,7 +472,7 @@ TEST_F(GNC3DSystemTest, NoSpeedFromARecordWithoutAPosition) {
         reading.m_sensor = at;
         manager.OnTotalStationReading(manager, reading, manager.GetTotalStationTargetId());
       } else {
-        CGPSPositionData d = Position(LeftKind(), m_clock.Now(), 4, 0, 20, at);
+        CGPSPositionData d = Position(LeftKind(), m_clock.Now(), 6, 0, 20, at);
         d.SetStatus(state);
         manager.OnReceiverPosition(d, manager);
       }
@@ -681,7 +686,7 @@ TEST_F(GNC3DSystemTest, BindSensorDataWiresTheSinksOfTheMachinesSensors) {
     if (receivers != eTwoReceivers) continue;
     // A right position through its sink reaches the right antenna's samples.
     CHubRecorder<GNC::CSensorDataGPS> right(manager.GetRightSlot().m_nSensorId);
-    sinks.SlaveGPSPositionData.OnData(Position(RightKind(), m_clock.Now(), 4, 0));
+    sinks.SlaveGPSPositionData.OnData(Position(RightKind(), m_clock.Now(), 6, 0));
     EXPECT_EQ(right.m_vecSamples.size(), 1u);
   }
 }
@@ -756,7 +761,7 @@ TEST_F(GNC3DSystemTest, TheFixedBaselineTestMovesTheRightReceiverOnlyInASimulati
     m_pPort->SetTrainingMode(training);
     m_registry.Log().Clear();
     CTest3DManager& manager = Make(eTwoReceivers);
-    manager.OnReceiverPosition(Position(RightKind(), m_clock.Now(), 4, 0, 20, {10, 0, 0}), manager);
+    manager.OnReceiverPosition(Position(RightKind(), m_clock.Now(), 6, 0, 20, {10, 0, 0}), manager);
     EXPECT_EQ(manager.GetRightSlot().m_position.m_position.x, training ? 13.0 : 10.0);
     EXPECT_TRUE(
         m_registry.Log().Contains(training ? "GPSFixedBaselineTest is on" : "GPSFixedBaselineTest is set but ignored"));
@@ -773,7 +778,7 @@ TEST_F(GNC3DSystemTest, GPSInfoShowsOnlyWhatValidRecordsSay) {
   diagnostics.m_bSatellitesUsed = 9;
   diagnostics.m_bInfoBits = 6;
   manager.OnReceiverData(manager, diagnostics);
-  CGPSPositionData left = Position(LeftKind(), m_clock.Now(), 4, 0, 17);
+  CGPSPositionData left = Position(LeftKind(), m_clock.Now(), 6, 0, 17);
   left.SetStatus(eSensorDataInvalid);
   manager.OnReceiverPosition(left, manager);
   manager.OnReceiverPosition(Position(RightKind(), m_clock.Now(), 5, 0, 21), manager);

@@ -1,7 +1,8 @@
 // The machine-control inner manager hands the blade control manager's position status to the real
 // controls state manager at every status period: a steady good status keeps automatics, a status
 // that turns unhealthy is refused at once and withdrawn when lost for more than 60 s, and a status
-// the manager stops refreshing grows old and withdraws automatics.
+// the manager stops refreshing grows old and withdraws automatics. The design planes the manager
+// hears set the controls state's design state the same way.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "Kelvor/control/GNCManagerBase.h"
 #include "Kelvor/control/testing/ManagerTestGround.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -16,6 +18,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/iomanager/IOManagerGNC.h"
 #include "gnc/controls/ControlsStateManager.h"
+#include "settings/schema/CommonSections.h"
 
 namespace {
 
@@ -173,6 +176,59 @@ TEST_F(PositionStatusHandOffTest, AStatusNoLongerRefreshedGrowsOldAndWithdrawsAu
   RequestAuto();
   EXPECT_EQ(Active(), 0);
   EXPECT_TRUE(trace.Contains("machine position status is not high accuracy"));
+}
+
+// The design planes the navigation publishes reach the controls state through the manager: on a
+// design (or a plane built without one) automatics engage; off a loaded design a new request is
+// refused at once and the engaged automatics go after the 60 s allowed off design; without a
+// design loaded, off design withdraws them at once. Back on a design, a fresh request engages.
+TEST_F(PositionStatusHandOffTest, TheDesignPlaneHeardByTheManagerSetsTheDesignState) {
+  const auto plane = [this](int result) {
+    auto record = std::make_shared<CDesignPlaneParameters>(GetCurrentTickCount());
+    record->m_nResult = result;
+    m_pManager->ProcessMessage(std::shared_ptr<const CDesignPlaneParameters>(record));
+  };
+  struct Case {
+    const char* what;
+    int model;
+    int onDesign;     // the plane result that allows automatics under that model
+    DWORD allowedMs;  // how long off design keeps the engaged automatics
+    const char* withdrawn;
+  } const cases[] = {
+      {"a design loaded", 1, 1, 60000, "off design for more than 60 seconds"},
+      {"no design loaded", 0, 2, 0, "no design"},
+  };
+  Cycle(500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_registry.SetByte(ESection::eNavigation, regid::Navigation::Model, c.model);
+    m_inner.ProcessConfigurationChange(6);  // the machine positions restart off the design
+    m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+    RequestAuto();
+    ASSERT_EQ(Active(), 0);
+    plane(c.onDesign);
+    RequestAuto();
+    ASSERT_EQ(Active(), kLeft);
+    Cycle(1000);
+    {
+      CTraceCapture trace;
+      plane(0);
+      if (c.allowedMs > 0) {
+        Cycle(c.allowedMs - 500);
+        EXPECT_EQ(Active(), kLeft);
+        Cycle(1000);
+      }
+      EXPECT_EQ(Active(), 0);
+      EXPECT_TRUE(trace.Contains(c.withdrawn));
+    }
+    m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+    RequestAuto();
+    EXPECT_EQ(Active(), 0) << "still off design";
+    plane(c.onDesign);
+    m_pControls->SetAutoRequest(kLeft, false, GetCurrentTickCount());
+    RequestAuto();
+    EXPECT_EQ(Active(), kLeft);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 // claims and device info the simulated receivers give when asked, so the GNSS receiver handlers
 // of the device assembly take them as they take the training machine's.
 //
-// A test silences a receiver, spoils its frames (accuracy, quality) or moves the machine.
+// A test silences a receiver, freezes it, spoils its frames (accuracy, quality), offsets the
+// positions it reports or moves the machine.
 // Lengths in metres, angles in radians, times in ms of the program tick.
 
 #include <array>
@@ -41,6 +42,12 @@ class CTrainingReceiverPlant {
     uint8_t m_bSequence = 0;
     // Changes the receiver's frames of one epoch before they go out (accuracy, quality …).
     std::function<void(std::array<CCANFrame, 4>&)> m_fnSpoil;
+    // Added to the antenna's true place in every position it reports (m, site frame).
+    C3DCoord m_offset{0, 0, 0};
+    // The receiver repeats the frames of its last epoch, position and time as they were.
+    bool m_bFrozen = false;
+    bool m_bHasLast = false;
+    std::array<CCANFrame, 4> m_aLast{};
   };
 
   CTrainingReceiverPlant(TBlade& blade, CIOManagerGNC& loop, testing_can::CMemoryCANPort& port)
@@ -114,10 +121,18 @@ class CTrainingReceiverPlant {
         Receive(training::MakeTrainingReceiverDeviceInfo(receiver.m_bSource, now));
       }
       receiver.m_bSequence = static_cast<uint8_t>((receiver.m_bSequence + 1) & 7);
-      std::array<CCANFrame, 4> frames = training::MakeTrainingReceiverFrames(
-          receiver.m_bSource, OnSite(receiver.m_onBlade), receiver.m_bSequence, m_bTime, now);
-      if (receiver.m_fnSpoil) receiver.m_fnSpoil(frames);
-      for (const CCANFrame& frame : frames) Receive(frame);
+      std::array<CCANFrame, 4> frames = receiver.m_aLast;
+      if (!receiver.m_bFrozen || !receiver.m_bHasLast) {
+        frames = training::MakeTrainingReceiverFrames(
+            receiver.m_bSource, OnSite(receiver.m_onBlade) + receiver.m_offset, receiver.m_bSequence, m_bTime, now);
+        if (receiver.m_fnSpoil) receiver.m_fnSpoil(frames);
+        receiver.m_aLast = frames;
+        receiver.m_bHasLast = true;
+      }
+      for (CCANFrame& frame : frames) {
+        frame.time = now;
+        Receive(frame);
+      }
     }
   }
   void Receive(CCANFrame frame) { m_loop.OnFrameReceived(frame); }
