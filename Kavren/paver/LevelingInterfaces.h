@@ -88,6 +88,11 @@ class COstremControlSystemInterface : public CPaverControlSystemInterface {
   static constexpr int32_t kSingleBox = 85;
   static constexpr int32_t kLeftBox = 86;
   static constexpr int32_t kRightBox = 87;
+  // The boxes share one NAME and tell themselves apart by its function instance: each handler
+  // binds the box of its own instance only, so that one box is never claimed by all three.
+  static constexpr unsigned kSingleBoxInstance = 0;
+  static constexpr unsigned kLeftBoxInstance = 1;
+  static constexpr unsigned kRightBoxInstance = 2;
 
   // Without a stack no box handlers are made.
   COstremControlSystemInterface(int controlType, std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
@@ -99,6 +104,8 @@ class COstremControlSystemInterface : public CPaverControlSystemInterface {
   std::shared_ptr<CDeviceHandlerBase> GetSingleHandler() const override { return m_pSingle; }
   void Output2DValues(const C3DSolution& solution) override;
   void SendToSide(int side, const CPaverOutputValues& values, bool test) override;
+  // The boxes write the side offsets (below); the LedraMatic controllers take none.
+  bool AcceptsSideOffsets() const override { return true; }
 
   using CPaverControlSystemInterface::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override;

@@ -61,7 +61,6 @@ class CPaverControlSystemInterface : public CControlSystemInterface {
   void ProcessSolution(const C3DSolution& solution) override;
   void ProcessTimeout(DWORD tick) override;
   void SetDesign(std::shared_ptr<C3DPositioningEngine> engine) override { SetEngine(std::move(engine)); }
-  bool AcceptsSideOffsets() const override { return true; }
   void SetSideOffset(double metres, int side) override;
 
   using CControlSystemInterface::ProcessMessage;

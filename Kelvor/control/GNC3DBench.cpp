@@ -294,7 +294,9 @@ LONG CGNSSBench::Finish(CGNSSBenchHost& host) {
   const std::shared_ptr<const CMachinePosition> position = host.GetRecentPosition(Bench3D::kPositionMaxAgeMs);
   const double measured = position ? Bench3D::BladePointElevation(*position, m_pRequest->GetType()) : 1e308;
   if (!IsGiven(measured)) return Bench3D::kNoPosition;
-  const double offset = m_dEnteredElevation - measured;
+  // The measured heights carry the adjustment in force: the new one moves it by the difference.
+  const double current = host.GetBenchHeightAdjustment();
+  const double offset = (IsGiven(current) ? current : 0.0) + m_dEnteredElevation - measured;
   WriteTraceIfEnabled(Info(), "3D benching - Entered Bench Point Height: %.15lg", m_dEnteredElevation);
   WriteTraceIfEnabled(Info(), "Benching elev: %.15lg", offset);
   host.WriteBenchHeight(m_dEnteredElevation);

@@ -154,6 +154,8 @@ class CGNSSBenchHost {
   virtual std::shared_ptr<const CMachinePosition> GetRecentPosition(DWORD maxAgeMs) const = 0;
   // The stored BenchHeight (m), 1e308 absent.
   virtual double GetStoredBenchHeight() const = 0;
+  // The bench height adjustment in force (m); the measured heights carry it.
+  virtual double GetBenchHeightAdjustment() const = 0;
   virtual void WriteBenchHeight(double height) = 0;
   virtual void WriteBenchHeightAdjustment(double adjustment) = 0;
   virtual void AnswerBench(const std::shared_ptr<const CRequest>& request, LONG code) = 0;
@@ -163,12 +165,12 @@ class CGNSSBenchHost {
 // The GNSS bench of the GNSS-only 3D managers: a request of kind 51 to 53 (left, right, centre
 // blade point) with a duration in seconds (the bench dialog asks for 60) averages the receivers
 // for that long, reports its percentage (status 13, once per change, for benches over 10 s), then
-// stores the entered elevation as bench height and the difference to the measured blade point as
-// the bench height adjustment, answering 0. The elevation is the request's value when it is a
-// C3DBenchRequest (refused when that is not usable), else the stored bench height. Answers: 1 no usable elevation, 18
-// accuracy not good enough (at the start or the end) or too few samples, 22 too much movement, 3 no position at the
-// end, 2 cancelled (a CRequestUpdate of kind 0 for it), replaced by a newer bench, or the manager gone. Each request
-// gets one final answer; nothing is written unless it is 0.
+// stores the entered elevation as bench height and moves the bench height adjustment by the
+// difference to the measured blade point (whose height carries the adjustment), answering 0. The elevation is the
+// request's value when it is a C3DBenchRequest (refused when that is not usable), else the stored bench height.
+// Answers: 1 no usable elevation, 18 accuracy not good enough (at the start or the end) or too few samples, 22 too much
+// movement, 3 no position at the end, 2 cancelled (a CRequestUpdate of kind 0 for it), replaced by a newer bench, or
+// the manager gone. Each request gets one final answer; nothing is written unless it is 0.
 class CGNSSBench {
  public:
   static constexpr LONG kProgressStatus = 13;

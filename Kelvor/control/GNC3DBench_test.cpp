@@ -318,6 +318,7 @@ class CFakeGNSSHost : public CGNSSBenchHost {
   bool HasBenchAccuracy() const override { return m_bAccurate; }
   std::shared_ptr<const CMachinePosition> GetRecentPosition(DWORD) const override { return m_pPosition; }
   double GetStoredBenchHeight() const override { return m_dStoredHeight; }
+  double GetBenchHeightAdjustment() const override { return m_dAdjustment; }
   void WriteBenchHeight(double height) override { m_vecHeights.push_back(height); }
   void WriteBenchHeightAdjustment(double adjustment) override { m_vecAdjustments.push_back(adjustment); }
   void AnswerBench(const std::shared_ptr<const CRequest>& request, LONG code) override {
@@ -333,6 +334,7 @@ class CFakeGNSSHost : public CGNSSBenchHost {
   std::shared_ptr<CMachinePosition> m_pPosition = CFakeHost().m_pPosition;
   bool m_bAccurate = true;
   double m_dStoredHeight = kNone;
+  double m_dAdjustment = 0;
   int m_nStarts = 0, m_nStops = 0;
   std::vector<double> m_vecHeights, m_vecAdjustments;
   std::vector<DWORD> m_vecProgress;
@@ -402,6 +404,18 @@ TEST_F(GNSSBenchTest, WithoutAnElevationInTheRequestTheStoredBenchHeightIsBenche
   EXPECT_TRUE(m_host.m_vecProgress.empty()) << "a bench of 10 s or less reports no progress";
   ASSERT_EQ(m_host.m_vecAdjustments.size(), 1u);
   EXPECT_NEAR(m_host.m_vecAdjustments[0], -1.0, 1e-9);
+}
+
+// The measured blade point carries the adjustment in force: a second bench moves it by the
+// difference, so that the blade point's height becomes the entered one.
+TEST_F(GNSSBenchTest, ABenchOverAnAdjustmentMovesItByTheDifference) {
+  m_host.m_dStoredHeight = 99.0;
+  m_host.m_dAdjustment = -0.4;
+  Measure(51, 5);
+  Cycles(51);
+  EXPECT_EQ(Codes(), std::vector<LONG>{0});
+  ASSERT_EQ(m_host.m_vecAdjustments.size(), 1u);
+  EXPECT_NEAR(m_host.m_vecAdjustments[0], -0.4 - 1.0, 1e-9);
 }
 
 TEST_F(GNSSBenchTest, ACancelAnswersTwoOnceAndStopsEverything) {

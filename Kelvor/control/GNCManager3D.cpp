@@ -11,6 +11,8 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/firmware/RequestHandler.h"
+#include "devices/iomanager/ControlsStateInterface.h"
+#include "gnc/DesignPlane3D.h"
 #include "settings/access/SettingsAccessors.h"
 
 namespace {
@@ -28,6 +30,7 @@ class CGNSSBenchOfManager final : public CGNSSBenchHost {
     return Bench3D::RecentPosition(maxAgeMs);
   }
   double GetStoredBenchHeight() const override { return CVerticalGuidanceSettings().GetBenchHeight(); }
+  double GetBenchHeightAdjustment() const override { return Bench3D::ReadBenchHeightAdjustment(); }
   void WriteBenchHeight(double height) override { Bench3D::WriteBenchHeight(height); }
   void WriteBenchHeightAdjustment(double adjustment) override { Bench3D::WriteBenchHeightAdjustment(adjustment); }
   void AnswerBench(const std::shared_ptr<const CRequest>& request, LONG code) override {
@@ -143,6 +146,14 @@ void CGNCManager_3D<Family>::OnStatusPeriod(DWORD /*now*/) {
 template <class Family>
 void CGNCManager_3D<Family>::OnVerticalGuidanceChanged() {
   if (this->m_pEngine) InstallDesign(*this);
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::OnControlModeChanged() {
+  Family::OnControlModeChanged();
+  if (this->GetControlMode() != CGNCManagerBase::eModeBenchingAutos) return;
+  if (CControlsStateInterface* controls = this->GetControls()) controls->SetDesignState(2, GetCurrentTickCount());
+  if (const auto& design = this->GetOfflineDesign()) design->SetPlane({1e308, 1e308, 1e308}, {0, 0, 1});
 }
 
 template <class Family>

@@ -39,6 +39,8 @@ class CGNCManager_3D : public Family, public CGNC_3D_System {
   void RunControlCycle(DWORD now) override;
   void OnStatusPeriod(DWORD now) override;
   void OnVerticalGuidanceChanged() override;
+  // Benching with automatics allowed holds the machine still, with no design to steer to.
+  void OnControlModeChanged() override;
   void OnBladeFocusChanged() override;
   void OnEstimates(const GNC::CEstimates3D& estimates) override;
 

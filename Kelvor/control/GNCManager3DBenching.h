@@ -126,7 +126,6 @@ class CGNCManager_3D_Laser : public CGNCManager_3D_BenchHost<Base> {
  public:
   static constexpr int kLaserStatusIndex = 14;
   static constexpr unsigned kBenchingEvent = 72;
-  static constexpr int kBenchingMode = 4;
   static constexpr int kNotBenched = 18;
   static constexpr int kHighAccuracy = 5;
   static constexpr int kLaserAugmentedAccuracy = 6;
@@ -177,11 +176,7 @@ class CGNCManager_3D_Laser : public CGNCManager_3D_BenchHost<Base> {
   void OnControlModeChanged() override {
     Base::OnControlModeChanged();
     m_nControlMode = this->GetControlMode();
-    m_laser.SetControlsMode(m_nControlMode);
-    if (m_nControlMode != kBenchingMode) return;
-    // Benching: the machine is held still, with no design to steer to.
-    if (CControlsStateInterface* controls = this->GetControls()) controls->SetDesignState(2, GetCurrentTickCount());
-    if (const auto& design = this->GetOfflineDesign()) design->SetPlane({1e308, 1e308, 1e308}, {0, 0, 1});
+    m_laser.SetControlsMode(m_nControlMode);  // benching holds the machine still in the 3D manager
   }
   void RunControlCycle(DWORD now) override {
     Base::RunControlCycle(now);

@@ -28,6 +28,7 @@ using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 class CTestDozer3D : public CGNCManager_Dozer_3D {
  public:
   using CGNCManager_Dozer_3D::CGNCManager_Dozer_3D;
+  using CGNCManager_Dozer_3D::OnControlModeEvent;
   void SetFocus(BYTE focus) { m_bBladeFocus = focus; }
   void SetLimits(double onGrade, double outOfRange) {
     m_dOnGradeThreshold = onGrade;
@@ -162,6 +163,17 @@ TEST_F(Dozer3DManagerTest, TheRotationDipHoldKeepsTheAxesOutOfAutomatic) {
   EXPECT_TRUE(m_pManager->IsDipHoldActive());
   m_pManager->SetAutoState(5);
   EXPECT_EQ(m_pManager->GetAutoSides() & 3, 0);
+}
+
+// A bench with automatics allowed (controls event 72) holds the plain 3D machine still: the
+// controls get no design to steer to, and the design drops its plane; other modes leave them.
+TEST_F(Dozer3DManagerTest, BenchingWithAutomaticsHoldsTheMachineStill) {
+  std::vector<int>& states = m_bench.Controls().m_vecDesignStates;
+  m_pManager->OnControlModeEvent(73, 0);  // benching, automatics not allowed
+  m_pManager->OnControlModeEvent(65, 0);  // normal
+  EXPECT_TRUE(states.empty());
+  m_pManager->OnControlModeEvent(72, 0);
+  EXPECT_EQ(states, std::vector<int>{2});
 }
 
 TEST_F(Dozer3DManagerTest, SetsSettingsAndHandsBothSensorSetsToTheDefinition) {

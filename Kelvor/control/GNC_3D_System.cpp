@@ -509,6 +509,11 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
     GNC::CSensorDataGPS sample;
     sample.m_dTime = d.GetTimeStamp() / 1000.0;
     sample.m_position = slot.m_position.m_position;
+    // The receiver's height as the last 3D bench tied it to the entered elevation: the engine,
+    // the published blade heights and the benches' averagers all take it so.
+    const double adjustment = manager.GetVerticalGuidanceSettings().GetBenchHeightAdjustment();
+    if (std::isfinite(adjustment) && std::fabs(adjustment) < 1e300 && HasValue(sample.m_position.z))
+      sample.m_position.z += adjustment;
     sample.m_nEpoch = static_cast<int32_t>(slot.m_nRejectedEpochs);
     GNC::CSensorDataHub<GNC::CSensorDataGPS>::Publish(sample, slot.m_nSensorId);
   }

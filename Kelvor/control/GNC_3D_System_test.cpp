@@ -53,6 +53,7 @@ class CTest3DManager : public CGNCManagerBase, public CGNC_3D_System {
   void Start() override {}
   DWORD GetCyclePeriodMs() const override { return 100; }
   void BindSensorData() override { CGNC_3D_System::BindSensorData(*this); }
+  using CGNCManagerBase::RefreshSettingsSnapshot;  // what each I/O manager heartbeat does
   void RunControlCycle(DWORD now) override {
     CGNCManagerBase::RunControlCycle(now);
     CGNC_3D_System::RunControlCycle(now);
@@ -406,6 +407,19 @@ TEST_F(GNC3DSystemTest, OnlyValidFullRTKOrAcceptedBodyMountedPositionsReachTheHu
   r.m_bBaseFlag = 1;
   manager.OnReceiverPosition(r, manager);
   EXPECT_TRUE(right.m_vecSamples.empty());
+}
+
+// The engine takes each receiver's height moved by the stored 3D bench adjustment; the blade
+// heights it estimates and publishes follow it.
+TEST_F(GNC3DSystemTest, TheBenchAdjustmentMovesTheReceiverHeightsTheEngineTakes) {
+  CTest3DManager& manager = Make(eTwoReceivers);
+  CHubRecorder<GNC::CSensorDataGPS> left(manager.GetLeftSlot().m_nSensorId);
+  CVerticalGuidanceSettings().SetBenchHeightAdjustment(-0.35, nullptr);
+  manager.RefreshSettingsSnapshot();
+  manager.OnReceiverPosition(Position(LeftKind(), 123456, 4, 0, 20, {1, 2, 3}), manager);
+  ASSERT_EQ(left.m_vecSamples.size(), 1u);
+  EXPECT_NEAR(left.m_vecSamples[0].m_position.z, 3 - 0.35, 1e-12);
+  EXPECT_EQ(left.m_vecSamples[0].m_position.x, 1);
 }
 
 TEST_F(GNC3DSystemTest, InitialiseWritesTheOrientationSettingsIntoTheSettingsBlock) {

@@ -1,6 +1,7 @@
 #include "Kelvor/coverage/GridModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Kelvor/coverage/RenderingIterators.h"
@@ -25,6 +26,11 @@ constexpr DWORD kHeaderReadLimit = 10000;
 constexpr size_t kMaxText = 1023;
 
 std::atomic<int> g_outstandingWrites{0};
+
+uint64_t NextGridSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -107,7 +113,8 @@ CGridModel::CGridModel(WORD typeCode, uint32_t cellSize, uint32_t cellsPerSide)
       m_dwCellsPerSide(cellsPerSide ? cellsPerSide : 1),
       m_nTypeCode(typeCode),
       m_hWriteDone(CreateEvent(nullptr, FALSE, FALSE, nullptr)),
-      m_publish(&PublishThreadedJob) {
+      m_publish(&PublishThreadedJob),
+      m_nSerial(NextGridSerial()) {
   m_dwBlockSide = m_dwCellSize * m_dwCellsPerSide;
 }
 

@@ -125,6 +125,10 @@ class CGridModel : public CDTInterface {
   CGridModel(const CGridModel&) = delete;
   CGridModel& operator=(const CGridModel&) = delete;
 
+  // A number no other grid of the process has: what was computed for one grid (a queued swath)
+  // is told from the grid opened after it, even at the same address.
+  uint64_t GetSerial() const { return m_nSerial; }
+
   // Header words: always 2.
   WORD GetTypeCode() const override { return m_nTypeCode; }
   WORD GetHeaderWord2() const override { return 2; }
@@ -289,4 +293,5 @@ class CGridModel : public CDTInterface {
   int m_nFailedWrites = 0;
   bool m_bReadIoError = false;
   JobPublisher m_publish;
+  const uint64_t m_nSerial;
 };

@@ -368,6 +368,7 @@ std::unique_ptr<SSwathRecord> CSwathBuilder::BuildSwath(const CMachinePosition& 
   record->m_bSecondPair = second;
   record->m_adExtent[0] = minX, record->m_adExtent[1] = minY, record->m_adExtent[2] = maxX,
   record->m_adExtent[3] = maxY;
+  record->m_nGridSerial = grid.GetSerial();
   record->m_pCells.emplace(grid, static_cast<int32_t>(minX * 100), static_cast<int32_t>(minY * 100),
                            static_cast<int32_t>(maxX * 100), static_cast<int32_t>(maxY * 100));
   record->m_quadC =
@@ -440,7 +441,11 @@ void UpdateCell(CCoverageFileManager& files, SSwathRecord& record, SGridPoint ce
 bool ApplySwath(CCoverageFileManager& files, SSwathRecord& record, const SSwathSettings& settings, DWORD budgetMs) {
   std::lock_guard<std::recursive_mutex> guard(files.GetFileLock());
   CGridModel* grid = files.GetGrid();
-  if (!grid || !record.m_pCells) return true;
+  if (!record.m_pCells) return true;
+  if (!grid || grid->GetSerial() != record.m_nGridSerial) {
+    record.m_pCells.reset();
+    return true;
+  }
   const DWORD start = GetCurrentTickCount();
   CGridModel::LockRenderIterators();
   SGridPoint centre;

@@ -80,6 +80,7 @@ struct SSwathRecord {
   CSwathQuad m_quadC;           // the blade edges' elevations
   CSwathQuad m_quadD, m_quadE;  // the second pair: heights, guidance values
   bool m_bSecondPair = false;
+  uint64_t m_nGridSerial = 0;  // the grid the swath was built for (CGridModel::GetSerial)
 };
 
 // What the processor knows of the compaction meter when a swath is built.
@@ -160,7 +161,9 @@ class CSwathBuilder {
 
 // Writes the record's cells (under the file lock and the render-iterator locks) for at most
 // `budgetMs` of the tick; true when the record is done (its centre becomes the last swath
-// centre and the blocks are written back), false when it must be continued.
+// centre and the blocks are written back), false when it must be continued. A record built for
+// a grid that has since been closed (a map reset or closed while it waited) is dropped: done,
+// nothing written.
 bool ApplySwath(CCoverageFileManager& files, SSwathRecord& record, const SSwathSettings& settings,
                 DWORD budgetMs = 200);
 // One cell centre (cm) with the blade quads (second = false) or the second pair's.

@@ -271,6 +271,41 @@ TEST_F(SwathTest, APassCountsTheCellsOfTheModelsQuads) {
   EXPECT_EQ(m_pFiles->GetValueAtLastSwath(1e308, 1e308), m_pFiles->GetValueAtLastSwath(0.85, 3.25));
 }
 
+// A swath still waiting when its map is reset (closed, a new grid opened in its place) or closed
+// is dropped: the next grid gets none of its cells, and no swath is written at all without a grid.
+TEST_F(SwathTest, AQueuedSwathGoesNowhereOnceItsMapIsClosed) {
+  for (const bool reopened : {true, false}) {
+    SCOPED_TRACE(reopened ? "reset" : "closed");
+    OpenMap(1);
+    CSwathBuilder builder(m_settings);
+    builder.BuildSwath(*At(0, 0, 200), nullptr, *m_pFiles->GetGrid(), nullptr);
+    auto record = builder.BuildSwath(*At(0, 1, 400), nullptr, *m_pFiles->GetGrid(), nullptr);
+    ASSERT_NE(record, nullptr);
+    const SGridPoint inside = m_pFiles->GetGrid()->CellCentre({0, 50});
+    m_pFiles->Close(false);
+    if (reopened) {
+      auto grid = CreateGridModel(1, 34, 10);
+      grid->SetJobPublisher(RunAtOnce);
+      ASSERT_TRUE(grid->Create(L"\\next.zxq", L"Brindlemar coverage grid"));
+      m_pFiles->AttachGrid(std::move(grid), 1);
+    }
+    EXPECT_TRUE(ApplySwath(*m_pFiles, *record, m_settings)) << "done with";
+    EXPECT_FALSE(record->m_pCells.has_value());
+    if (reopened) {
+      int32_t value = 0;
+      EXPECT_FALSE(m_pFiles->GetCellValue(inside, 0, &value) && value != 0) << value;
+      // A swath built for the grid now open is written as before.
+      CSwathBuilder next(m_settings);
+      next.BuildSwath(*At(0, 0, 600), nullptr, *m_pFiles->GetGrid(), nullptr);
+      auto own = next.BuildSwath(*At(0, 1, 800), nullptr, *m_pFiles->GetGrid(), nullptr);
+      ASSERT_NE(own, nullptr);
+      EXPECT_TRUE(ApplySwath(*m_pFiles, *own, m_settings));
+      ASSERT_TRUE(m_pFiles->GetCellValue(inside, 0, &value));
+      EXPECT_EQ(value, 1);
+    }
+  }
+}
+
 // Coverage 255 stays 255; the terrain map's minimum-only option keeps the greater value.
 TEST_F(SwathTest, CellWritesByMapType) {
   OpenMap(1);

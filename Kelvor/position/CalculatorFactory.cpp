@@ -81,6 +81,8 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
                             : CSingle3DHexMachinePositionCalculator::eGNSS,
         std::move(broadcast), ReadExcavatorDeviceParts(&list, std::move(stack)));
   }
+  // The receivers' heights follow the 3D bench on the blade machines too.
+  collaborators.bench.benchHeightAdjustment = ReadBenchServices().benchHeightAdjustment;
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));

@@ -98,6 +98,20 @@ TEST_F(Dual3DExcavator, TheMeasureUpsGiveTheBaselineAndTheBoomPivotInMachineSpac
   ExpectNear(record->BoomPivotPosition, {100 + 1.2, 201, 50 - 1.6}, 1e-9);
 }
 
+// The stored 3D bench adjustment raises the receivers' heights, and with them the boom pivot and
+// the bucket, by its amount.
+TEST_F(Dual3DExcavator, TheBenchAdjustmentMovesThePublishedHeights) {
+  auto collaborators = DualCollaborators();
+  collaborators.bench.benchHeightAdjustment = [] { return 0.25; };
+  auto calculator = std::make_unique<CDualExcavator>(std::move(collaborators), m_config);
+  calculator->OnDualAxisRecord(Level());
+  Epoch(*calculator, {100, 200, 50}, 1);
+  CMachinePositionStatus status;
+  auto record = Cycle(*calculator, &status);
+  ASSERT_TRUE(record);
+  ExpectNear(record->BoomPivotPosition, {100 + 1.2, 201, 50 - 1.6 + 0.25}, 1e-9);
+}
+
 TEST_F(Dual3DExcavator, AnythingMissingLeavesNoPosition) {
   struct Case {
     const char* what;

@@ -39,6 +39,12 @@ void CExcavatorMachinePositionCalculator::TakeMasterPosition() {
     m_dwDeviceTime = master.m_dwReceiverTime;
     m_masterPosition = master.m_position;
     m_baseline = GetGNSS().GetBaseline();
+    // The receiver's height as the last 3D bench tied it to the entered elevation (the averaged
+    // bench form takes the receiver as it measures).
+    const double adjustment =
+        m_collaborators.bench.benchHeightAdjustment ? m_collaborators.bench.benchHeightAdjustment() : 0.0;
+    if (!IsCoordInvalid(m_masterPosition) && std::isfinite(adjustment) && std::fabs(adjustment) < 1e300)
+      m_masterPosition.z += adjustment;
   }
   if (f.m_bLaserAugmentation) {
     m_laserAntenna = m_config.m_dimensions.m_nLaserReceiverPosition == 0 ? GetGNSS().GetFirst().m_position

@@ -98,6 +98,29 @@ TEST_F(BenchTest, AWholeBenchStoresTheOffsetOfTheAveragedPositionOnce) {
   EXPECT_EQ(CountOf(start), 0u);  // no late time-out for a bench that has ended
 }
 
+// The stored adjustment moves every live height of the receiver by its amount: a bench, then the
+// blade centre 2 m below the antenna is published at the entered height. The bench itself takes
+// the receiver as it measures.
+TEST_F(BenchTest, TheBenchAdjustmentMovesThePublishedBladeHeight) {
+  auto calculator = Make();
+  CMachinePositionStatus status;
+  auto before = calculator->RunCycle(status);
+  ASSERT_NE(before, nullptr);
+  EXPECT_NEAR(before->CentrePosition.z, m_antenna.z - 2, 1e-9);
+
+  Start(*calculator, 30);
+  calculator->OnGNSSData(Averaged(130));
+  auto complete = Complete(*calculator);
+  ASSERT_EQ(StatusOf(complete), 0);
+  ASSERT_EQ(m_vecWrites.size(), 1u);
+  m_dAdjustment = m_vecWrites[0];
+  calculator->OnGNSSData(Fix(m_antenna));
+  auto after = calculator->RunCycle(status);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NEAR(after->CentrePosition.z, m_dBenchHeight, 1e-9);
+  EXPECT_NEAR(after->LeftPosition.z - before->LeftPosition.z, m_dAdjustment, 1e-9);
+}
+
 TEST_F(BenchTest, WithoutAnEnteredHeightNothingIsStored) {
   m_dBenchHeight = kNoValue;
   auto calculator = Make();

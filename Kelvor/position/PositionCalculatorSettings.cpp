@@ -2,6 +2,7 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "settings/RegKey.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/SensorSections.h"
@@ -34,6 +35,8 @@ unsigned ReadBladeRollFilterLength() {
 
 CMachinePositionCalculator::CCollaborators::CBenchServices ReadBenchServices() {
   CMachinePositionCalculator::CCollaborators::CBenchServices bench;
+  // The adjustment the last 3D bench tied the receivers' heights with.
+  bench.benchHeightAdjustment = [] { return CVerticalGuidanceSettings().GetBenchHeightAdjustment(); };
   bench.divergeLimit = [] {
     return GetSectionKey(ESection::eNavigation)
                ? ReadDouble(ESection::eNavigation, regid::Navigation::DivergeLimit_20081007)

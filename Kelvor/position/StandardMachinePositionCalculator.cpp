@@ -618,6 +618,7 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
     m_inputs.baseline = IsAbsent(master.m_position) || IsAbsent(slave.m_position)
                             ? GetInvalidCoord()
                             : slave.m_position - master.m_position;
+    ApplyBenchHeightAdjustment();
   } else if (m_facts.IsTotalStation() && tracking) {
     m_inputs.dwPositionTime = m_inputs.dwSecondTime = m_totalStation.GetTimeStamp();
     m_inputs.reference = m_inputs.second = m_totalStation.m_target;
@@ -633,12 +634,23 @@ void CStandardMachinePositionCalculator::GatherPositions(DWORD now) {
     m_inputs.dwPositionTime = master.GetTimeStamp();
     m_inputs.dwSecondTime = master.m_dwReceiverTime;
     m_inputs.reference = m_inputs.second = master.m_position;
+    ApplyBenchHeightAdjustment();
   } else {
     // No positioning sensor: the blade is placed about the site origin.
     m_inputs.dwPositionTime = m_inputs.dwSecondTime = now;
     m_inputs.reference = m_inputs.second = GetZeroCoord();
   }
   m_inputs.bPositionTimeSet = true;
+}
+
+// The receivers' heights as the last 3D bench tied them to the entered elevation. The bench form
+// takes the receivers as they measure, which is what a bench compares the entered elevation with.
+void CStandardMachinePositionCalculator::ApplyBenchHeightAdjustment() {
+  const double adjustment =
+      m_collaborators.bench.benchHeightAdjustment ? m_collaborators.bench.benchHeightAdjustment() : 0.0;
+  if (!std::isfinite(adjustment) || std::fabs(adjustment) >= 1e300 || adjustment == 0) return;
+  if (!IsAbsent(m_inputs.reference)) m_inputs.reference.z += adjustment;
+  if (!IsAbsent(m_inputs.second)) m_inputs.second.z += adjustment;
 }
 
 void CStandardMachinePositionCalculator::GatherBenchPositions(DWORD now) {

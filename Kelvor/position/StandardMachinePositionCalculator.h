@@ -248,6 +248,7 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   void FeedEstimators(const C3DCoord& position, bool accurate);
   void GatherPositions(DWORD now);
   void GatherBenchPositions(DWORD now);
+  void ApplyBenchHeightAdjustment();
   void UpdateSpeeds(DWORD now);
   void ComputeDirectionReference();
   void RebuildSpeedFilters();

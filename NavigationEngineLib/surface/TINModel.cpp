@@ -611,6 +611,7 @@ class CTINModel::CObjectTopology {
     return neighbour != nullptr && neighbour->IsComplete() ? neighbour : nullptr;
   }
   static bool IsNone(Triangle triangle) { return triangle == nullptr; }
+  static Triangle GetNeighbour(Triangle triangle, int k) { return GetAcross(triangle->m_apEdges[k], triangle); }
   static void PrefetchAcross(Triangle) {}
 
  private:
@@ -695,6 +696,9 @@ class CTINModel::CRecordTopology {
     return (across & kAcrossBoundary) != 0 ? kNoTriangle : across & kAcrossNumber;
   }
   static bool IsNone(Triangle triangle) { return triangle == kNoTriangle; }
+  Triangle GetNeighbour(Triangle triangle, int k) const {
+    return GetAcross(4 * triangle + static_cast<uint32_t>(k), triangle);
+  }
   // Starts fetching the records of the triangles across the sides: the walk goes on into one of
   // them, in this query or (along a machine's path) in one of the next. (Their new vertices are
   // not asked for: that waits for the records, and costs more than it saves.)
@@ -749,6 +753,84 @@ uint32_t CTINModel::Locate(CTINDesignLocationHandle& handle, double worldX, doub
   return WalkOn(CRecordTopology(*this), handle.m_nTriangleIndex, handle, worldX, worldY, kNoValue)
              ? handle.m_nTriangleIndex
              : kNoTriangle;
+}
+
+namespace {
+
+// The triangles round a point of the outline: a breadth-first search from `start` over at most
+// kFanSearch triangles for one that holds (x, y). A vertex of the outline may have triangles with
+// no boundary edge of their own around it.
+template <typename TTopology>
+bool FindTriangleNear(const TTopology& topology, typename TTopology::Triangle start, double x, double y,
+                      typename TTopology::Triangle& found) {
+  constexpr size_t kFanSearch = 32;
+  std::vector<typename TTopology::Triangle> seen{start};
+  for (size_t i = 0; i < seen.size() && seen.size() <= kFanSearch; ++i) {
+    if (topology.Contains(seen[i], x, y)) {
+      found = seen[i];
+      return true;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const auto neighbour = topology.GetNeighbour(seen[i], k);
+      if (!TTopology::IsNone(neighbour) && std::find(seen.begin(), seen.end(), neighbour) == seen.end())
+        seen.push_back(neighbour);
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// The exit point (x, y) is an end of `left` (within kNearVertex): the triangle round that vertex
+// that holds the target, or the point just past the vertex towards it. False when the exit is not at a vertex or the
+// line leaves the surface there.
+template <typename TTopology>
+bool CTINModel::FindCornerBeyond(const TTopology& topology, const CTriangleEdge& left, double x, double y, double tx,
+                                 double ty, typename TTopology::Triangle& corner) const {
+  constexpr double kNearVertex = 1e-8;  // metres
+  constexpr double kPastVertex = 1e-6;  // metres
+  const C3DCoord* vertex = nullptr;
+  for (const C3DCoord* end : {left.m_pA, left.m_pB})
+    if (std::fabs(end->x - x) < kNearVertex && std::fabs(end->y - y) < kNearVertex) vertex = end;
+  if (vertex == nullptr) return false;
+  const double dx = tx - vertex->x, dy = ty - vertex->y;
+  const double length = std::hypot(dx, dy);
+  if (!(length > 0)) return false;
+  const double step = std::min(length, kPastVertex) / length;
+  const double qx = vertex->x + dx * step, qy = vertex->y + dy * step;
+  const CWorldRect box = CWorldRect::FromCorners(vertex->x - kNearVertex, vertex->y - kNearVertex,
+                                                 vertex->x + kNearVertex, vertex->y + kNearVertex);
+  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(GetEdgeIndex()->Query(box));
+  CTriangleEdge* edge = nullptr;
+  while (it->Next(edge)) {
+    if (edge == &left) continue;
+    const bool atVertex = (edge->m_pA->x == vertex->x && edge->m_pA->y == vertex->y) ||
+                          (edge->m_pB->x == vertex->x && edge->m_pB->y == vertex->y);
+    if (!atVertex || (IsPaged() && (edge->m_pFirst == nullptr || !edge->m_pFirst->IsComplete()))) continue;
+    typename TTopology::Triangle triangle{};
+    if (!topology.FromBoundaryEdge(edge, triangle)) continue;
+    if (FindTriangleNear(topology, triangle, tx, ty, corner) || FindTriangleNear(topology, triangle, qx, qy, corner))
+      return true;
+  }
+  return false;
+}
+
+// A triangle that holds the target, round a boundary edge within kNearOutline of it.
+template <typename TTopology>
+bool CTINModel::FindTriangleAtOutline(const TTopology& topology, double tx, double ty,
+                                      typename TTopology::Triangle& triangle) const {
+  constexpr double kNearOutline = 1e-8;  // metres
+  const CWorldRect box =
+      CWorldRect::FromCorners(tx - kNearOutline, ty - kNearOutline, tx + kNearOutline, ty + kNearOutline);
+  std::unique_ptr<CSpatialIterator<CTriangleEdge>> it(GetEdgeIndex()->Query(box));
+  CTriangleEdge* edge = nullptr;
+  while (it->Next(edge)) {
+    if (!edge->GetBoundingBox().Intersects(box)) continue;
+    if (IsPaged() && (edge->m_pFirst == nullptr || !edge->m_pFirst->IsComplete())) continue;
+    typename TTopology::Triangle start{};
+    if (topology.FromBoundaryEdge(edge, start) && FindTriangleNear(topology, start, tx, ty, triangle)) return true;
+  }
+  return false;
 }
 
 // Whether the target lies on the surface; the handle's triangle is where the walk ended.
@@ -889,10 +971,28 @@ bool CTINModel::WalkOn(const TTopology& topology, typename TTopology::Triangle c
       logLoop("TINModel - Walk - loop detected - From (%.15lg,%.15lg) to (%.15lg,%.15lg)");
       return false;
     }
-    const CSurfaceCrossing crossing = FindBoundaryCrossing(px, py, tx, ty, topology.GetEdgeObject(lastExit));
+    const CTriangleEdge* leftThrough = topology.GetEdgeObject(lastExit);
     Triangle entered{};
-    if (crossing.m_pEdge == nullptr || !topology.FromBoundaryEdge(crossing.m_pEdge, entered)) break;
-    if (topology.Contains(entered, tx, ty)) {
+    // Left at the end of a boundary edge: the line goes on from that vertex into a triangle of
+    // another boundary edge there, or off the surface. What is left of the line may cross no
+    // edge at all (it starts at the vertex), so neither the crossings nor their count see it.
+    if (leftThrough && FindCornerBeyond(topology, *leftThrough, px, py, tx, ty, entered)) {
+      setCurrent(entered);
+      handle.m_bInside = true;
+      if (topology.Contains(entered, tx, ty)) {
+        handle.m_dLastX = tx;
+        handle.m_dLastY = ty;
+        return true;
+      }
+      const C3DCoord inner = topology.GetInteriorPoint(current);
+      px = inner.x;
+      py = inner.y;
+      lastExit = kNone;
+      continue;
+    }
+    const CSurfaceCrossing crossing = FindBoundaryCrossing(px, py, tx, ty, leftThrough);
+    const bool crossed = crossing.m_pEdge != nullptr && topology.FromBoundaryEdge(crossing.m_pEdge, entered);
+    if (crossed && topology.Contains(entered, tx, ty)) {
       // The target lies on the outline, in the triangle of the edge it crosses last.
       setCurrent(entered);
       handle.m_bInside = true;
@@ -900,10 +1000,21 @@ bool CTINModel::WalkOn(const TTopology& topology, typename TTopology::Triangle c
       handle.m_dLastY = ty;
       return true;
     }
-    // An even count means the target is off the surface, unless the line meets the outline at a
-    // vertex (it may run along an edge there, which no count sees): then enter and walk.
-    if (!paged && !crossing.m_bOddCount && !crossing.m_bThroughVertex) {
-      setCurrent(entered);
+    // No crossing, or an even count, means the target is off the surface, unless the line meets
+    // the outline at a vertex (it may run along an edge there, which no count sees): then enter
+    // and walk. A target on the outline itself (or within rounding of it) is in the triangle of a
+    // boundary edge beside it, whatever the line crossed on its way: a line that runs along an
+    // edge or ends on one gives no count to go by.
+    if (!crossed || (!paged && !crossing.m_bOddCount && !crossing.m_bThroughVertex)) {
+      Triangle beside{};
+      if (FindTriangleAtOutline(topology, tx, ty, beside)) {
+        setCurrent(beside);
+        handle.m_bInside = true;
+        handle.m_dLastX = tx;
+        handle.m_dLastY = ty;
+        return true;
+      }
+      if (crossed) setCurrent(entered);
       break;
     }
     handle.m_bInside = true;

@@ -335,6 +335,12 @@ class CTINModel {
   template <typename TTopology>
   bool WalkOn(const TTopology& topology, typename TTopology::Triangle current, CTINDesignLocationHandle& handle,
               double worldX, double worldY, double worldZ) const;
+  template <typename TTopology>
+  bool FindCornerBeyond(const TTopology& topology, const CTriangleEdge& left, double x, double y, double tx, double ty,
+                        typename TTopology::Triangle& corner) const;
+  template <typename TTopology>
+  bool FindTriangleAtOutline(const TTopology& topology, double tx, double ty,
+                             typename TTopology::Triangle& triangle) const;
   bool GrowRecords(size_t count);
   // Puts vertices and triangles in the order of their places along a Hilbert curve (in place);
   // false when the heap refuses the temporary tables (the model stays consistent).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
@@ -24,13 +25,15 @@ bool Contains(const std::vector<uint32_t>& list, uint32_t triangle) {
 // Walks a handle from the model's first triangle to the local target and checks the answer
 // against every triangle: a triangle that contains the target, or none when none does.
 void ExpectWalkAgrees(const CTINModel& model, CTINDesignLocationHandle& handle, double x, double y) {
-  const uint32_t found = model.Locate(handle, x + model.GetOriginX(), y + model.GetOriginY());
-  const auto truth = TrianglesContaining(model, x, y);
+  const double worldX = x + model.GetOriginX(), worldY = y + model.GetOriginY();
+  const uint32_t found = model.Locate(handle, worldX, worldY);
+  // The world point asked for, as the model sees it (a point on an edge may round off it).
+  const auto truth = TrianglesContaining(model, worldX - model.GetOriginX(), worldY - model.GetOriginY());
   if (truth.empty()) {
     EXPECT_EQ(kNone, found) << x << ", " << y;
     EXPECT_FALSE(handle.m_bInside);
   } else {
-    EXPECT_TRUE(Contains(truth, found)) << x << ", " << y;
+    EXPECT_TRUE(Contains(truth, found)) << x << ", " << y << " found " << found;
     EXPECT_TRUE(handle.m_bInside);
   }
 }
@@ -179,6 +182,57 @@ TEST(TINModel, WalkAgreesWithEveryTriangleOnAnUnevenGrid) {
     if (a.x < 3 || a.x > 57 || a.y < 3 || a.y > 47 || b.x < 3 || b.x > 57 || b.y < 3 || b.y > 47) continue;
     ExpectWalkAgrees(*model, handle, a.x, a.y);
     ExpectWalkAgrees(*model, handle, b.x, b.y);
+  }
+}
+
+// Grids whose vertices are moved off their lines, with a hole and a notch in the outline: every
+// vertex, every side's midpoint and points just inside and just outside every boundary side, at
+// many places along it, are answered by a triangle that holds them, or by none when none does.
+// (The seeds give outlines where a walk runs along a side of the hole, or leaves at a corner of it
+// into a triangle that touches the hole only there.)
+TEST(TINModel, WalkAgreesWithEveryTriangleAtTheVerticesSidesAndBoundaryOfAnUnevenSurfaceWithHoles) {
+  for (const unsigned seed : {10u, 14u, 23u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> jitter(-1.2, 1.2);
+    CTINSource uneven = MakeGrid(
+        12, 10, 5.0, [](size_t i, size_t j) { return (i >= 4 && i < 7 && j >= 3 && j < 5) || (i >= 10 && j >= 8); });
+    for (C3DCoord& v : uneven.m_vecVertices) {
+      v.x += jitter(random);
+      v.y += jitter(random);
+    }
+    const auto model = BuildModel(uneven, 512000, 6700000);
+    ASSERT_TRUE(model->IsValid());
+
+    // Each side by its two vertex indices, with the number of triangles it belongs to.
+    std::map<std::pair<size_t, size_t>, int> sides;
+    for (const auto& t : uneven.m_vecTriangles)
+      for (int k = 0; k < 3; ++k) {
+        const size_t a = t[k], b = t[(k + 1) % 3];
+        ++sides[{std::min(a, b), std::max(a, b)}];
+      }
+    std::vector<std::pair<double, double>> targets;
+    for (const auto& t : uneven.m_vecTriangles)
+      for (size_t v : t) targets.emplace_back(uneven.m_vecVertices[v].x, uneven.m_vecVertices[v].y);
+    for (const auto& [side, count] : sides) {
+      const C3DCoord& a = uneven.m_vecVertices[side.first];
+      const C3DCoord& b = uneven.m_vecVertices[side.second];
+      targets.emplace_back((a.x + b.x) / 2, (a.y + b.y) / 2);
+      if (count != 1) continue;
+      const double length = std::hypot(b.x - a.x, b.y - a.y);
+      const double nx = -(b.y - a.y) / length, ny = (b.x - a.x) / length;
+      for (double f = 0.02; f < 1; f += 0.04)
+        for (double d : {-0.05, -1e-3, -1e-6, -1e-9, 0.0, 1e-9, 1e-6, 1e-3, 0.05})
+          targets.emplace_back(a.x + f * (b.x - a.x) + d * nx, a.y + f * (b.y - a.y) + d * ny);
+    }
+    ASSERT_GT(targets.size(), 3000u);
+    CTINDesignLocationHandle handle = FirstTriangleHandle();
+    for (size_t i = 0; i < targets.size(); ++i) {
+      ExpectWalkAgrees(*model, handle, targets[i].first, targets[i].second);
+      // From the far corner too: walks that enter through the outline or run past the hole.
+      CTINDesignLocationHandle fresh = FirstTriangleHandle();
+      if (i % 5 == 0) ExpectWalkAgrees(*model, fresh, targets[i].first, targets[i].second);
+    }
   }
 }
 

@@ -69,11 +69,17 @@ class CLinkedEMAdjustmentRequest : public CRequest {
   const double m_dIncrement;
 };
 
-// A new laser lift vertical offset (metres).
+// New laser lift vertical offsets (metres), one for each side: a mast or receiver takes the offset
+// of its own side (0 left, 1 right). The one-offset form gives both sides the same.
 class CVerticalOffsetRequest : public CRequest {
  public:
-  CVerticalOffsetRequest(LONG type, double offset, DWORD timeoutMs) : CRequest(type, 0, timeoutMs), m_dOffset(offset) {}
-  const double m_dOffset;
+  CVerticalOffsetRequest(LONG type, double offset, DWORD timeoutMs)
+      : CVerticalOffsetRequest(type, offset, offset, timeoutMs) {}
+  CVerticalOffsetRequest(LONG type, double leftOffset, double rightOffset, DWORD timeoutMs)
+      : CRequest(type, 0, timeoutMs), m_dOffset(leftOffset), m_dRightOffset(rightOffset) {}
+  double GetOffset(int side) const { return side == 1 ? m_dRightOffset : m_dOffset; }
+  const double m_dOffset;  // the left side's
+  const double m_dRightOffset;
 };
 
 // Move a mast until its laser receiver reads the requested strike within the tolerance, turning

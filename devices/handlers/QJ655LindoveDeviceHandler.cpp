@@ -135,7 +135,9 @@ void CQJ655LindoveDeviceHandler::ProcessMessage(std::shared_ptr<const CRequest> 
         const auto* offsets = dynamic_cast<const CReceiverVerticalOffsetRequest*>(request.get());
         const auto* single = dynamic_cast<const CVerticalOffsetRequest*>(request.get());
         if ((!offsets && !single) || m_dBenchStrikeHeight == kNone) return;
-        m_dOffset = single ? single->m_dOffset : m_bFirstOffset ? offsets->m_dFirstOffset : offsets->m_dSecondOffset;
+        m_dOffset = single           ? single->GetOffset(m_bFirstOffset ? 0 : 1)
+                    : m_bFirstOffset ? offsets->m_dFirstOffset
+                                     : offsets->m_dSecondOffset;
         const int32_t code = static_cast<int32_t>(std::trunc(m_dBenchStrikeHeight)) +
                              10 * (m_nBenchArgument - static_cast<int32_t>(std::trunc(m_dOffset * 1000)));
         if (SetBenchStrikeHeight(code) == ESetBench::eNotSent) SetDataValid(false);

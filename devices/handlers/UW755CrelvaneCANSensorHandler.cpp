@@ -614,7 +614,7 @@ int CUW755CrelvaneCANSensorHandler::HandleCommonRequest(const std::shared_ptr<co
         Answer(m_pCurrentRequest, eResponseFailed);
         CCrelvaneCANSensorDeviceHandler::ClearCurrentRequest();
       }
-      const double offset = offsetRequest->m_dOffset;
+      const double offset = offsetRequest->GetOffset(GetSide());
       const double setPoint = m_dBenchSetPoint == kNone ? kNone : m_dBenchSetPoint - offset;
       bool refused = true;
       if (setPoint != kNone && setPoint >= m_dBottomOffset &&

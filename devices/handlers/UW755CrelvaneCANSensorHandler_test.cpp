@@ -253,6 +253,30 @@ TEST_F(ElectricMastTest, BenchFollowsTheLaserAndReturnToBenchAppliesTheOffset) {
   EXPECT_EQ(AnswersTo(below), std::vector<LONG>{17});
 }
 
+// One request carries both sides' offsets; each mast moves by its own side's, whether followed
+// or at once.
+class ElectricMastSideOffsetTest : public ElectricMastTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ElectricMastSideOffsetTest, EachMastTakesTheOffsetOfItsOwnSide) {
+  right = GetParam();
+  lift.SetInt("Display.VGSettings.General.LeftSensorType2D", 3);
+  lift.SetInt("Display.VGSettings.General.RightSensorType2D", 3);
+  Connect();
+  BenchAt(0.4);
+  struct Case {
+    LONG kind;
+    double left, right;
+  } cases[] = {{LiftRequest::kVerticalOffset, 0.1, 0.05}, {LiftRequest::kVerticalOffsetAtOnce, 0.02, 0.07}};
+  for (const Case& c : cases) {
+    Give(std::make_shared<const CVerticalOffsetRequest>(c.kind, c.left, c.right, 60000));
+    bench.Run(3000);
+    EXPECT_NEAR(mast.m_dPosition, 0.4 - (right ? c.right : c.left), 1e-4) << "kind " << c.kind;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, ElectricMastSideOffsetTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Right" : "Left"; });
+
 TEST_F(ElectricMastTest, ARefusedOffsetAtOnceEndsUnansweredAndShowsOutOfRange) {
   lift.SetInt("Display.VGSettings.General.LeftSensorType2D", 3);
   Connect();

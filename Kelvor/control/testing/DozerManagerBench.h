@@ -34,7 +34,7 @@ namespace testing_dozer {
 // modes, the large-deviation input and the sideshift codes.
 class CRecordingControls : public CControlsStateInterface {
  public:
-  void SetDesignState(int, DWORD) override {}
+  void SetDesignState(int state, DWORD) override { m_vecDesignStates.push_back(state); }
   void SetDataLoading(bool) override {}
   void OnGuidanceSettingsChanged() override {}
   void Reset() override {}
@@ -55,6 +55,7 @@ class CRecordingControls : public CControlsStateInterface {
 
   BYTE m_abMasks[6] = {};
   std::vector<int> m_vecModes;
+  std::vector<int> m_vecDesignStates;
   std::vector<bool> m_vecLargeError;
   std::vector<int> m_vecSideshiftCodes;
   // The operating mode with its valves and the machine interlock (5: automatics not allowed).

@@ -465,25 +465,24 @@ void CVerticalOffsetDialog::Apply(store::CChangeSet& changes) {
   const bool rightMast = m_nRight == eGuidanceSourceLaser && GetVerticalGuidanceMachine()->IsRightMastUW755();
   if (leftMast || rightMast) {
     if (IsMessageShown()) return;
-    StartMastRequest(leftMast ? settings.GetLeftLaserLiftVerticalOffset() : settings.GetRightLaserLiftVerticalOffset(),
+    StartMastRequest(settings.GetLeftLaserLiftVerticalOffset(), settings.GetRightLaserLiftVerticalOffset(),
                      leftMast && rightMast ? 2 : 1);
   } else if (m_nLeft == eGuidanceSourceLaser || m_nRight == eGuidanceSourceLaser) {
-    const bool left = m_nLeft == eGuidanceSourceLaser;
-    PublishRequest(new CVerticalOffsetRequest(
-        LiftRequest::kReceiverVerticalOffset,
-        left ? settings.GetLeftLaserLiftVerticalOffset() : settings.GetRightLaserLiftVerticalOffset(),
-        kRequestTimeoutMs));
+    PublishRequest(new CVerticalOffsetRequest(LiftRequest::kReceiverVerticalOffset,
+                                              settings.GetLeftLaserLiftVerticalOffset(),
+                                              settings.GetRightLaserLiftVerticalOffset(), kRequestTimeoutMs));
   }
 }
 
-void CVerticalOffsetDialog::StartMastRequest(double offset, int expected) {
+void CVerticalOffsetDialog::StartMastRequest(double leftOffset, double rightOffset, int expected) {
   m_hFocusAtRequest = ::GetFocus();
   ShowMessage(1650, 20086);
   m_nExpected = expected;
   m_bFailed = false;
   m_lFailure = 0;
   m_bCancelling = false;
-  m_pRequest = std::make_shared<const CVerticalOffsetRequest>(LiftRequest::kVerticalOffset, offset, kRequestTimeoutMs);
+  m_pRequest = std::make_shared<const CVerticalOffsetRequest>(LiftRequest::kVerticalOffset, leftOffset, rightOffset,
+                                                              kRequestTimeoutMs);
   // A mast that took the request and then fell silent must not leave the dialog waiting for
   // good: at the request's time-out it counts as failed.
   m_pRequestTimer = StartWindowTimer(m_hWnd, kRequestTimeoutMs, false);

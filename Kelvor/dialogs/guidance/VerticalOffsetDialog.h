@@ -109,7 +109,7 @@ class CVerticalOffsetDialog : public UI::CSubscribingDialog<CVerticalOffsetMessa
   int FocusedLine();
   bool Validate(bool silent);
   void Apply(store::CChangeSet& changes);
-  void StartMastRequest(double offset, int expected);
+  void StartMastRequest(double leftOffset, double rightOffset, int expected);
   void FinishMastRequest();
   void RestoreOpeningOffsets();
   void StopReload();

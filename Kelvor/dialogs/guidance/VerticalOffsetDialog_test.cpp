@@ -142,6 +142,11 @@ class VerticalOffsetDialogTest : public ::testing::Test {
     CModalScript::Key(VK_RETURN);
     ASSERT_EQ(m_devices.m_requests.size(), 1u);
     EXPECT_EQ(m_devices.m_requests[0]->GetType(), LiftRequest::kVerticalOffset);
+    // One request for both masts, each side's own offset in it.
+    const auto* offsets = dynamic_cast<const CVerticalOffsetRequest*>(m_devices.m_requests[0].get());
+    ASSERT_NE(offsets, nullptr);
+    EXPECT_DOUBLE_EQ(offsets->GetOffset(0), 0.5);
+    EXPECT_DOUBLE_EQ(offsets->GetOffset(1), 0.6);
     EXPECT_EQ(Front()->GetMessageText(), "Adjusting mast(s) ...\nPress Esc to cancel.");
     EXPECT_EQ(Front()->GetOutstandingResponses(), 2);
   }
@@ -312,7 +317,7 @@ TEST_F(VerticalOffsetDialogTest, OkWritesOneChangeSet) {
   EXPECT_EQ(m_devices.m_requests[0]->GetType(), LiftRequest::kReceiverVerticalOffset);
   const auto* request = dynamic_cast<const CVerticalOffsetRequest*>(m_devices.m_requests[0].get());
   ASSERT_NE(request, nullptr);
-  EXPECT_DOUBLE_EQ(request->m_dOffset, -0.25);
+  EXPECT_DOUBLE_EQ(request->GetOffset(1), -0.25) << "the right receiver's own offset";
 }
 
 // Both masts answer before the outcome shows; one refusal puts the offsets at opening back.

@@ -260,18 +260,16 @@ void CElevationOffsetDlg::ApplyToMasts(bool* started) {
     ShowMessage(1650, 20086);
     m_nExpected = leftMast && rightMast ? 2 : 1;
     m_bCancelling = m_bInvalid = m_bFailed = false;
-    const double offset =
-        leftMast ? settings.GetLeftLaserLiftVerticalOffset() : settings.GetRightLaserLiftVerticalOffset();
-    m_pRequest = std::make_shared<const CVerticalOffsetRequest>(kMastRequest, offset, kRequestTimeoutMs);
+    m_pRequest =
+        std::make_shared<const CVerticalOffsetRequest>(kMastRequest, settings.GetLeftLaserLiftVerticalOffset(),
+                                                       settings.GetRightLaserLiftVerticalOffset(), kRequestTimeoutMs);
     // Answers that never come end as a failure at the request's time-out.
     m_pRequestTimer = StartWindowTimer(m_hWnd, kRequestTimeoutMs, false);
     PublishSharedRequest(m_pRequest);
     *started = true;
   } else if (m_sides[eLeft].m_nSource == kLaser || m_sides[eRight].m_nSource == kLaser) {
-    const bool left = m_sides[eLeft].m_nSource == kLaser;
-    PublishRequest(new CVerticalOffsetRequest(
-        kReceiverRequest, left ? settings.GetLeftLaserLiftVerticalOffset() : settings.GetRightLaserLiftVerticalOffset(),
-        kRequestTimeoutMs));
+    PublishRequest(new CVerticalOffsetRequest(kReceiverRequest, settings.GetLeftLaserLiftVerticalOffset(),
+                                              settings.GetRightLaserLiftVerticalOffset(), kRequestTimeoutMs));
   }
 }
 
