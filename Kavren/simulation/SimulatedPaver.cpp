@@ -108,7 +108,10 @@ CSimulatedPaver::CSimulatedPaver(std::shared_ptr<CSimulatedPaverPort> machineBus
       m_pRawBus(std::move(rawBus)),
       m_generator(training::CTrainingSteps{}, PaverGeometry()) {
   if (m_pRawBus) m_pRawBus->SetTransmitObserver([this](const CCANFrame& frame) { OnRawBusFrame(frame); });
+  // The readings go over with whatever the I/O manager next receives, on either bus: a silent
+  // slope sensor does not hold back the target.
   if (m_pRawBus) m_pRawBus->SetReceiveHook([this] { DeliverReadings(); });
+  if (m_pMachineBus) m_pMachineBus->SetReceiveHook([this] { DeliverReadings(); });
 }
 
 CSimulatedPaver::~CSimulatedPaver() {
@@ -117,6 +120,7 @@ CSimulatedPaver::~CSimulatedPaver() {
                       static_cast<unsigned long long>(GetDroppedOutputs()), static_cast<unsigned long long>(m_nSteps));
   if (m_pRawBus) m_pRawBus->SetTransmitObserver(nullptr);
   if (m_pRawBus) m_pRawBus->SetReceiveHook(nullptr);
+  if (m_pMachineBus) m_pMachineBus->SetReceiveHook(nullptr);
 }
 
 void CSimulatedPaver::AttachSensorSet(const std::shared_ptr<CPaverSensorSet>& set) {
@@ -149,6 +153,11 @@ uint64_t CSimulatedPaver::GetDroppedOutputs() const {
 void CSimulatedPaver::OnTrainingKey(int key) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_vecKeys.push_back(key);
+}
+
+void CSimulatedPaver::SetDeviceFault(DeviceFault fault) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_fault = std::move(fault);
 }
 
 void CSimulatedPaver::JumpTo(const C3DCoord& point) {
@@ -238,27 +247,32 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
   ++m_nSteps;
   m_dwMeasurementTime += elapsedMs;
 
-  // The reading is handed over when the I/O manager next receives from the raw-CAN bus, which
-  // the slope frame below wakes.
-  SReading reading{CQYJSensorData{}, m_generator.GetPitch(), tick};
-  reading.m_target.SetStatus(eSensorDataValid);
-  reading.m_target.SetTimeStamp(tick);
-  reading.m_target.m_dwMeasurementTime = m_dwMeasurementTime;
-  reading.m_target.m_target = m_generator.GetPoint1();
-  reading.m_target.m_nStatusCode = kTargetTracked;
+  // The reading is handed over when the I/O manager next receives from a bus, which the slope
+  // frame below wakes.
+  SSimulatedDeviceReport report;
+  report.m_target.SetStatus(eSensorDataValid);
+  report.m_target.SetTimeStamp(tick);
+  report.m_target.m_dwMeasurementTime = m_dwMeasurementTime;
+  report.m_target.m_target = m_generator.GetPoint1();
+  report.m_target.m_nStatusCode = kTargetTracked;
+  report.m_dwTiltTick = tick;
+  report.m_dLeanBack = m_generator.GetPitch();
+  report.m_dwSlopeTick = tick;
+  const double slope = std::max(-3.2767, std::min(3.2767, GetScreedSlope()));
+  report.m_wSlopeWord = static_cast<uint16_t>(static_cast<int16_t>(std::lround(slope * 10000)));
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_pSet.expired()) {
+    if (m_fault) m_fault(report);
+    if (!m_pSet.expired() && (report.m_bTarget || report.m_bTilt)) {
       // A receive side that has stopped reading keeps only the newest few readings.
       if (m_readings.size() >= 10) m_readings.pop_front();
-      m_readings.push_back(reading);
+      m_readings.push_back(report);
     }
   }
-  if (m_pRawBus) {
-    const double slope = std::max(-3.2767, std::min(3.2767, GetScreedSlope()));
-    const auto raw = static_cast<uint16_t>(static_cast<int16_t>(std::lround(slope * 10000)));
-    m_pRawBus->Inject(
-        StandardFrame(kSlopeAngleId, {0x02, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw & 0xFF)}, tick));
+  if (m_pRawBus && report.m_bSlope) {
+    const uint16_t raw = report.m_wSlopeWord;
+    m_pRawBus->Inject(StandardFrame(
+        kSlopeAngleId, {0x02, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw & 0xFF)}, report.m_dwSlopeTick));
   }
 }
 
@@ -280,13 +294,14 @@ void CSimulatedPaver::DeliverReadings() {
   }
   for (const SReading& reading : readings) {
     for (int side : {1, 2}) {
+      if (!reading.m_bTilt) break;
       CGrunoDualChannelData tilt(side == 1 ? CPaverSensorSet::kLeftTiltKind : CPaverSensorSet::kRightTiltKind,
-                                 eSensorDataValid, reading.m_dwTick);
+                                 eSensorDataValid, reading.m_dwTiltTick);
       tilt.m_dChannelA = reading.m_dLeanBack;
-      tilt.m_dChannelB = 0.0;
+      tilt.m_dChannelB = reading.m_dLeanIn;
       set->OnTiltData(side, tilt);
     }
-    if (set->GetTotalStation()) set->GetTotalStation()->DeliverReading(reading.m_target);
+    if (reading.m_bTarget && set->GetTotalStation()) set->GetTotalStation()->DeliverReading(reading.m_target);
   }
 }
 

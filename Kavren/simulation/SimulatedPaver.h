@@ -20,7 +20,8 @@
 //     The first hand-over also tells the set's state manager that the total station is
 //     connected, as the station's handler does once its instrument link is up.
 // Pausing stops both, so every reading the program holds goes stale and the handlers report no
-// data.
+// data. A device fault (SetDeviceFault, a test hook) changes what the devices report at each step
+// before it is sent: a device that falls silent, repeats itself or reports nonsense.
 //
 // Standing still (StandStill, for tests that compare pictures): the program's heading comes from
 // the path of the target, so the paver is driven onto the place over a fixed run-in of equal
@@ -87,6 +88,19 @@ class CSimulatedPaverPort final : public HW::CCAN_PortBase {
   std::function<void()> m_receiveHook;
 };
 
+// What the simulated devices report at one step.
+struct SSimulatedDeviceReport {
+  bool m_bTarget = true;  // the total station reports the target
+  CQYJSensorData m_target;
+  bool m_bTilt = true;  // both mast tilt sensors report
+  DWORD m_dwTiltTick = 0;
+  double m_dLeanBack = 0.0;  // radians
+  double m_dLeanIn = 0.0;
+  bool m_bSlope = true;  // the screed slope sensor sends its angle frame
+  DWORD m_dwSlopeTick = 0;
+  uint16_t m_wSlopeWord = 0;  // the slope's tangent x 10 000 as an int16's bits
+};
+
 class CSimulatedPaver {
  public:
   static constexpr uint32_t kSlopeAngleId = 0x96;
@@ -127,6 +141,10 @@ class CSimulatedPaver {
   // about 0.11 m, one a step, and stops there. From then on the paver stands still whatever time
   // passes, its devices still reporting, until the next JumpTo, Drive or StandStill.
   void StandStill(const C3DCoord& target, double headingRadians);
+  // Test hook, from any thread: from the next step on, each step's report passes through the
+  // fault before it is sent; null ends the fault.
+  using DeviceFault = std::function<void(SSimulatedDeviceReport&)>;
+  void SetDeviceFault(DeviceFault fault);
   // True once the paver stands on the place StandStill asked for.
   bool IsStandingStill() const { return m_nStandStep.load() > kRunInSteps; }
   static constexpr int kRunInSteps = 10;
@@ -155,14 +173,12 @@ class CSimulatedPaver {
   uint64_t m_nSteps = 0;
   DWORD m_dwMeasurementTime = 0;
 
-  struct SReading {
-    CQYJSensorData m_target;
-    double m_dLeanBack;
-    DWORD m_dwTick;
-  };
+  // A step's target and tilt readings, for the I/O manager thread.
+  using SReading = SSimulatedDeviceReport;
   std::mutex m_lock;  // the readings waiting for the I/O manager thread and the set
   std::deque<SReading> m_readings;
   std::vector<int> m_vecKeys;  // training keys waiting for the next step
+  DeviceFault m_fault;
   std::weak_ptr<CPaverSensorSet> m_pSet;
   struct SStand {
     C3DCoord m_target;
