@@ -295,17 +295,7 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
           prefixes[index]);
       AddSensor(m_apTargets[index]);
     }
-    for (int index = 0; index < 2; ++index) {
-      const int side = index + 1;
-      if (GetSideFlag(side) == 0) continue;
-      m_apTiltSensors[index] = std::make_shared<CMastTiltSensorHandler>(
-          MakeRecord(side == 1 ? kLeftTiltKind : kRightTiltKind, side == 1 ? "Left Mast Tilt" : "Right Mast Tilt", 2,
-                     CDeviceHandlerConnectionInfo::kNoPreferredAddress),
-          *stack, static_cast<unsigned>(side), m_tiltSettings,
-          [this, side](const CGrunoGyroData& data) { OnGyroData(side, data); },
-          [this, side](const CGrunoDualChannelData& data) { OnTiltData(side, data); });
-      AddSensor(m_apTiltSensors[index]);
-    }
+    CreateTiltSensorHandlers(stack);
   }
 
   m_pTotalStation = std::make_shared<CTamsoDeviceHandler>("Tamso");
@@ -348,6 +338,28 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
     AddSensor(std::make_shared<CKV855DeviceHandler>(
         std::move(rawRouter), info, [this](const CTypicalSensorData& data) { OnScreedSlope(data); }, false));
   }
+}
+
+void CPaverSensorSet::CreateTiltSensorHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
+  if (!stack) return;
+  m_pStack = stack;
+  for (int index = 0; index < 2; ++index) {
+    const int side = index + 1;
+    if (GetSideFlag(side) == 0) continue;
+    m_apTiltSensors[index] = std::make_shared<CMastTiltSensorHandler>(
+        MakeRecord(side == 1 ? kLeftTiltKind : kRightTiltKind, side == 1 ? "Left Mast Tilt" : "Right Mast Tilt", 2,
+                   CDeviceHandlerConnectionInfo::kNoPreferredAddress),
+        *stack, static_cast<unsigned>(side), m_tiltSettings,
+        [this, side](const CGrunoGyroData& data) { OnGyroData(side, data); },
+        [this, side](const CGrunoDualChannelData& data) { OnTiltData(side, data); });
+    AddSensor(m_apTiltSensors[index]);
+  }
+}
+
+J1939_NAME CPaverSensorSet::GetTiltSensorName(uint8_t functionInstance) {
+  J1939::NameFields fields = J1939::SplitName(TiltSensorName());
+  fields.functionInstance = functionInstance;
+  return J1939::MakeName(fields);
 }
 
 void CPaverSensorSet::OnGyroData(int side, const CGrunoGyroData& data) {

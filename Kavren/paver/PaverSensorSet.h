@@ -184,6 +184,12 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   // screed slope sensor are made; without the raw bus no screed slope sensor.
   void CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                             std::shared_ptr<CCANFrameRouter> rawRouter);
+  // Only the mast tilt sensors the side flags ask for, on the stack (part of CreateDeviceHandlers;
+  // alone where the other devices are played without handlers, as on the simulated paver).
+  void CreateTiltSensorHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack);
+  // The NAME a mast tilt sensor claims its address with: function instance 0 on the left mast,
+  // 1 on the right.
+  static J1939_NAME GetTiltSensorName(uint8_t functionInstance);
 
   // C3DSensorSet.
   bool CalculateSolution(C3DSolution& solution) override;

@@ -456,8 +456,10 @@ TEST_F(SimulatedPavingFaultTest, EachBadInputSendsNoValueWithinItsLimitAndNothin
        }},
       {"target 5 m high: a deviation beyond the box's range", kAtOnce, false,
        [] { return [](SSimulatedDeviceReport& r) { return r.m_target.m_target.z += 5.0, true; }; }},
-      {"mast lean of 1e6 rad", kAtOnce, true,
+      {"mast lean of 1e6 rad: the sensor's largest word", kAtOnce, true,
        [] { return [](SSimulatedDeviceReport& r) { return r.m_dLeanBack = 1e6, true; }; }},
+      {"mast lean in of 0.5 rad: beyond the plausible lean", kAtOnce, true,
+       [] { return [](SSimulatedDeviceReport& r) { return r.m_dLeanIn = 0.5, true; }; }},
       {"screed slope frame frozen: its time and data again", CKV855DeviceHandler::kNoDataMs, true,
        [] {
          auto frozen = std::make_shared<std::optional<std::pair<DWORD, uint16_t>>>();
