@@ -13,9 +13,7 @@ const TraceHandle kDebug{GetDefaultTraceCategory(), eTraceDebug};
 constexpr double kAbsent = 1e308;
 
 uint16_t Encode(double value, double scale, double limit) {
-  if (!std::isfinite(value) || std::fabs(value) >= kAbsent) return ostrem::kNoValue;
-  if (value > limit) return 64000;
-  if (value < -limit) return 0;
+  if (!std::isfinite(value) || std::fabs(value) >= kAbsent || std::fabs(value) > limit) return ostrem::kNoValue;
   return static_cast<uint16_t>(32000 + static_cast<int32_t>(std::trunc(value * scale)));
 }
 
@@ -23,8 +21,8 @@ uint16_t Encode(double value, double scale, double limit) {
 
 namespace ostrem {
 
-uint16_t EncodeTenThousandths(double value) { return Encode(value, 10000.0, 3.2); }
-uint16_t EncodeHundredths(double value) { return Encode(value, 100.0, 320.0); }
+uint16_t EncodeTenThousandths(double value) { return Encode(value, 10000.0, kTenThousandthsRange); }
+uint16_t EncodeHundredths(double value) { return Encode(value, 100.0, kHundredthsRange); }
 
 }  // namespace ostrem
 

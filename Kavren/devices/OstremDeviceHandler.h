@@ -19,10 +19,16 @@ constexpr uint32_t kPgn = 0xFFDB;
 constexpr J1939_NAME kBoxName = 0xB000820011600000ULL;
 constexpr uint16_t kNoValue = 64001;
 
-// 32 000 + x * 10 000 toward zero within +-3.2, clamped to 0 and 64 000 beyond; kNoValue when
-// absent (either sign of 1e308) or not finite, so that a missing value never drives the mast.
+// The largest value each encoding carries: +-3.2 (metres of deviation) in ten-thousandths,
+// +-320 (percent of slope) in hundredths; 3.2 itself is the full-scale word 64 000.
+constexpr double kTenThousandthsRange = 3.2;
+constexpr double kHundredthsRange = 320.0;
+
+// 32 000 + x * 10 000 toward zero within +-kTenThousandthsRange; kNoValue when absent (either
+// sign of 1e308), not finite or beyond the range: a value the box cannot carry is no measurement
+// of the screed, and sent as full scale it would drive the mast as far as it goes.
 uint16_t EncodeTenThousandths(double value);
-// The same with x * 100 within +-320.
+// The same with x * 100 within +-kHundredthsRange.
 uint16_t EncodeHundredths(double value);
 
 }  // namespace ostrem

@@ -20,15 +20,16 @@ using testing_can::CScriptedJ1939Peer;
 constexpr uint8_t kBoxAddress = 0x40;
 constexpr int kKind = 86;
 
-TEST(OstremEncoding, ValuesAreOffsetClampedOrNoValue) {
+TEST(OstremEncoding, ValuesAreOffsetOrNoValueBeyondTheRange) {
   struct Row {
     double value;
     uint16_t tenThousandths, hundredths;
   };
   const Row rows[] = {
       {0.0125, 32125, 32001},   {-0.0125, 31875, 31999},   {1.5, 47000, 32150},   {-1.5, 17000, 31850},
-      {3.2, 64000, 32320},      {-4.0, 0, 31600},          {400.0, 64000, 64000}, {-400.0, 0, 0},
-      {1e308, 64001, 64001},    {-1e308, 64001, 64001},  // a negated absent value is still absent
+      {3.2, 64000, 32320},      {-3.2, 0, 31680},          {-4.0, 64001, 31600},  {5.0, 64001, 32500},
+      {400.0, 64001, 64001},    {-400.0, 64001, 64001},    {320.0, 64001, 64000}, {1e308, 64001, 64001},
+      {-1e308, 64001, 64001},  // a negated absent value is still absent
       {INFINITY, 64001, 64001}, {-INFINITY, 64001, 64001}, {NAN, 64001, 64001},
   };
   for (const Row& row : rows) {
@@ -74,7 +75,7 @@ TEST_F(OstremTest, DeviationMessagesCarryTheSideAndThreeLittleEndianValues) {
   ASSERT_TRUE(handler.SendDeviation(true, -1e308, NAN, -INFINITY));
   EXPECT_EQ(Deviations(), (std::vector<Bytes>{
                               {0x00, 0x00, 0x7D, 0x7D, 0x96, 0x7D, 0x01, 0xFA},
-                              {0x00, 0x80, 0x00, 0x00, 0x00, 0xFA, 0x00, 0xFA},
+                              {0x00, 0x80, 0x01, 0xFA, 0x01, 0xFA, 0x00, 0xFA},
                               {0x00, 0x00, 0x83, 0x7C, 0x6A, 0x7C, 0x00, 0x7D},
                               {0x00, 0x00, 0x01, 0xFA, 0x01, 0xFA, 0x01, 0xFA},
                           }));

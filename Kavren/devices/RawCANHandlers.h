@@ -55,7 +55,8 @@ class CKV855DeviceHandler : public CDeviceHandlerBase {
 
   void OnFrame(const CCANFrame& frame);
   // An angle frame (leading byte 2) delivers its reading; an identification reply stores the
-  // software version. False for anything else.
+  // software version. False for anything else, and for an angle frame that repeats the last one's
+  // time and data: a frozen sensor's repeated frame is not a new reading and keeps no timer going.
   bool DecodeFrame(const CCANFrame& frame);
   void Reset();
   void OnManualRestart();
@@ -69,6 +70,8 @@ class CKV855DeviceHandler : public CDeviceHandlerBase {
   const uint8_t m_abIdentification[3] = {1, 8, 0};
   int m_nState = eWaiting;
   CPolledTimer m_noData;
+  bool m_bAngleSeen = false;
+  CCANFrame m_lastAngle{};
   SensorSink m_sink;
   bool m_bFlag;
   std::shared_ptr<CCAN_Stack> m_pStack;

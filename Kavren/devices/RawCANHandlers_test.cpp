@@ -130,6 +130,26 @@ TEST_F(KV855Test, IdentifiesConnectsTimesOutAndRestarts) {
   EXPECT_TRUE(m_trace.Contains("KV855: Starting Manual restart procedure"));
 }
 
+// A frozen sensor (or a bus that replays its last frame) repeats one frame, time stamp and data:
+// the repeat is no reading and does not keep the sensor alive, so the no-data time-out ends it.
+TEST_F(KV855Test, AFrameRepeatedWithItsTimeAndDataIsNoNewReading) {
+  const CCANFrame frozen = Standard(0x96, {0x02, 0x01, 0x00}, m_rig.m_bus.m_clock.Now());
+  m_handler->OnFrame(frozen);
+  ASSERT_EQ(m_readings.size(), 1u);
+  for (int i = 0; i < 11; ++i) {
+    m_rig.Run(100);
+    m_handler->OnFrame(frozen);
+  }
+  ASSERT_EQ(m_readings.size(), 2u) << "the repeats deliver nothing; the time-out one no-data reading";
+  EXPECT_EQ(m_readings[1].GetStatus(), eSensorDataNoData);
+  EXPECT_GE(m_readings[1].GetTimeStamp() - frozen.time, CKV855DeviceHandler::kNoDataMs);
+  EXPECT_LE(m_readings[1].GetTimeStamp() - frozen.time, CKV855DeviceHandler::kNoDataMs + 100);
+  // The same data at a new time is a new reading (a screed that holds its slope).
+  m_handler->OnFrame(Standard(0x96, {0x02, 0x01, 0x00}, m_rig.m_bus.m_clock.Now()));
+  EXPECT_EQ(m_readings.size(), 3u);
+  EXPECT_EQ(m_readings[2].GetStatus(), eSensorDataValid);
+}
+
 TEST_F(KV855Test, TheFirstSilenceLastsSevenAndAHalfSeconds) {
   m_rig.Run(7400);
   EXPECT_TRUE(m_readings.empty());

@@ -295,17 +295,7 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
           prefixes[index]);
       AddSensor(m_apTargets[index]);
     }
-    for (int index = 0; index < 2; ++index) {
-      const int side = index + 1;
-      if (GetSideFlag(side) == 0) continue;
-      m_apTiltSensors[index] = std::make_shared<CMastTiltSensorHandler>(
-          MakeRecord(side == 1 ? kLeftTiltKind : kRightTiltKind, side == 1 ? "Left Mast Tilt" : "Right Mast Tilt", 2,
-                     CDeviceHandlerConnectionInfo::kNoPreferredAddress),
-          *stack, static_cast<unsigned>(side), m_tiltSettings,
-          [this, side](const CGrunoGyroData& data) { OnGyroData(side, data); },
-          [this, side](const CGrunoDualChannelData& data) { OnTiltData(side, data); });
-      AddSensor(m_apTiltSensors[index]);
-    }
+    CreateTiltSensorHandlers(stack);
   }
 
   m_pTotalStation = std::make_shared<CTamsoDeviceHandler>("Tamso");
@@ -348,6 +338,28 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
     AddSensor(std::make_shared<CKV855DeviceHandler>(
         std::move(rawRouter), info, [this](const CTypicalSensorData& data) { OnScreedSlope(data); }, false));
   }
+}
+
+void CPaverSensorSet::CreateTiltSensorHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack) {
+  if (!stack) return;
+  m_pStack = stack;
+  for (int index = 0; index < 2; ++index) {
+    const int side = index + 1;
+    if (GetSideFlag(side) == 0) continue;
+    m_apTiltSensors[index] = std::make_shared<CMastTiltSensorHandler>(
+        MakeRecord(side == 1 ? kLeftTiltKind : kRightTiltKind, side == 1 ? "Left Mast Tilt" : "Right Mast Tilt", 2,
+                   CDeviceHandlerConnectionInfo::kNoPreferredAddress),
+        *stack, static_cast<unsigned>(side), m_tiltSettings,
+        [this, side](const CGrunoGyroData& data) { OnGyroData(side, data); },
+        [this, side](const CGrunoDualChannelData& data) { OnTiltData(side, data); });
+    AddSensor(m_apTiltSensors[index]);
+  }
+}
+
+J1939_NAME CPaverSensorSet::GetTiltSensorName(uint8_t functionInstance) {
+  J1939::NameFields fields = J1939::SplitName(TiltSensorName());
+  fields.functionInstance = functionInstance;
+  return J1939::MakeName(fields);
 }
 
 void CPaverSensorSet::OnGyroData(int side, const CGrunoGyroData& data) {
@@ -456,9 +468,31 @@ bool CPaverSensorSet::IsPositioningReady() const {
 }
 
 void CPaverSensorSet::OnTargetData(const CQYJSensorData& data) {
+  const DWORD now = GetCurrentTickCount();
+  const C3DCoord& last = m_latestTarget.m_target;
+  const bool repeated = m_bTargetSeen && data.m_dwMeasurementTime == m_latestTarget.m_dwMeasurementTime &&
+                        data.m_target.x == last.x && data.m_target.y == last.y && data.m_target.z == last.z;
+  if (repeated) {
+    // The instrument's last measurement again: nothing has been measured, so nothing is solved,
+    // and a station that goes on repeating it is frozen.
+    if (!m_bTargetRepeating) {
+      m_bTargetRepeating = true;
+      m_dwTargetRepeatSince = now;
+    } else if (now - m_dwTargetRepeatSince >= kStaleReadingMs &&
+               GetSensorStatus(kTotalStationKind) != eSensorDataNoData) {
+      WriteTraceIfEnabled(Level(eTraceInfo), "Total station reading unchanged for %u ms: no data",
+                          static_cast<unsigned>(now - m_dwTargetRepeatSince));
+      SetSensorStatus(CSensorData(kTotalStationKind, eSensorDataNoData, now));
+    }
+    ExpireStaleReadings(now);
+    return;
+  }
+  m_bTargetSeen = true;
+  m_bTargetRepeating = false;
   CSensorData status = data;
   status.SetKind(kTotalStationKind);
   SetSensorStatus(status);
+  ExpireStaleReadings(now);
   m_latestTarget = data;
   m_correctedTarget = data.m_target;
   if (Present(m_correctedTarget.z)) m_correctedTarget.z += OrZero(m_dBenchOffset) - OrZero(m_d2DOffset);
@@ -596,9 +630,37 @@ void CPaverSensorSet::OnSensorStatus(const CSensorData& data) {
   }
 }
 
+void CPaverSensorSet::DropTilt(int side, int status) {
+  CSensorData record(side == 1 ? kLeftTiltKind : kRightTiltKind, eSensorDataNoData, GetCurrentTickCount());
+  OnSensorStatus(record);
+  record.SetStatus(status);
+  SetSensorStatus(record);
+}
+
+void CPaverSensorSet::ExpireStaleReadings(DWORD tick) {
+  for (int side : {1, 2}) {
+    const int index = side - 1;
+    if (GetSideFlag(side) == 0 || !m_abTiltFresh[index] || tick - m_adwTiltFreshTick[index] < kStaleReadingMs) continue;
+    WriteTraceIfEnabled(Level(eTraceInfo), "%s mast tilt: nothing new for %u ms: no data", side == 1 ? "Left" : "Right",
+                        static_cast<unsigned>(tick - m_adwTiltFreshTick[index]));
+    m_abTiltFresh[index] = false;
+    DropTilt(side, eSensorDataNoData);
+  }
+}
+
 void CPaverSensorSet::OnTiltData(int side, const CGrunoDualChannelData& data) {
   if (side != 1 && side != 2) return;
   const int index = side - 1;
+  if (data.IsValid()) {
+    const CGrunoDualChannelData& last = m_aLastTilt[index];
+    // A frozen sensor repeats its reading, time and values: not a new lean.
+    if (last.IsValid() && data.GetTimeStamp() == last.GetTimeStamp() && data.m_dChannelA == last.m_dChannelA &&
+        data.m_dChannelB == last.m_dChannelB)
+      return;
+    m_abTiltFresh[index] = true;
+    m_adwTiltFreshTick[index] = GetCurrentTickCount();
+  }
+  m_aLastTilt[index] = data;
   CSensorData status = data;
   status.SetKind(side == 1 ? kLeftTiltKind : kRightTiltKind);
   SetSensorStatus(status);
@@ -617,6 +679,12 @@ void CPaverSensorSet::OnTiltData(int side, const CGrunoDualChannelData& data) {
   if (upsideDown) {
     back = -back;
     in = -in;
+  }
+  if (std::fabs(back) > kMaxMastLeanRadians || std::fabs(in) > kMaxMastLeanRadians) {
+    WriteTraceIfEnabled(Level(eTraceInfo), "%s mast tilt out of range: %g, %g rad", side == 1 ? "Left" : "Right", back,
+                        in);
+    DropTilt(side, eSensorDataOutOfRange);
+    return;
   }
   const int kind = side == 1 ? kLeftTiltKind : kRightTiltKind;
   if (m_pCalibrationRequest && m_pCalibrationRequest->GetSensorKind() == kind) {
@@ -653,6 +721,13 @@ void CPaverSensorSet::OnScreedSlope(const CTypicalSensorData& data) {
     m_dScreedSlope = kNoValue;
     return;
   }
+  if (std::fabs(data.m_dValue) > kMaxScreedSlopeRadians) {
+    WriteTraceIfEnabled(Level(eTraceInfo), "Screed slope out of range: %g rad", data.m_dValue);
+    status.SetStatus(eSensorDataOutOfRange);
+    SetSensorStatus(status);
+    m_dScreedSlope = kNoValue;
+    return;
+  }
   m_diagnostics.m_aEntries[eScreedSlope] = {data.m_dValue, data.GetTimeStamp()};
   if (!m_bSlopeStarted) {
     ResetLowPassFilter(&m_slopeFilter, data.m_dValue);
@@ -665,6 +740,7 @@ void CPaverSensorSet::OnScreedSlope(const CTypicalSensorData& data) {
 // ---- messages ----
 
 void CPaverSensorSet::ProcessMessage(std::shared_ptr<const CIOManagerHeartbeat> payload) {
+  ExpireStaleReadings(payload->m_dwTick);
   if (m_pBenchRequest) SampleBench(payload->m_dwTick);
 }
 

@@ -17,6 +17,13 @@
 // tilt sensor) stops the solutions until it reports again, and a tilt sensor's no-data report
 // also drops its last lean, so a stale reading never shapes a solution.
 //
+// Readings that cannot be new or true are not taken either, since each solution may move the
+// screed: a target reading that repeats the last one (its measurement time and place) makes no
+// solution, and once the target has repeated for kStaleReadingMs the total station counts as
+// without data; a mast tilt that has brought nothing new (silent, or repeating its time and
+// values) for kStaleReadingMs counts as without data; a mast lean beyond kMaxMastLeanRadians or a
+// screed slope beyond kMaxScreedSlopeRadians is out of range and drops the sensor's value.
+//
 // Runs on the I/O manager thread; no locks are taken.
 
 #include <memory>
@@ -31,9 +38,9 @@
 #include "devices/can/CANFrameRouter.h"
 #include "devices/heading/J1939GrunoDeviceHandler.h"
 #include "devices/j1939/ControlBoxStack.h"
+#include "devices/sensors/GrunoDualChannelData.h"
 #include "devices/sensors/QYJSensorData.h"
 
-class CGrunoDualChannelData;
 class CGrunoGyroData;
 class CIOManagerHeartbeat;
 class CPaver2DControlSystemOffsets;
@@ -141,6 +148,12 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   static constexpr int kSensorSwapEvent = 98;
   static constexpr int kReloadDimensionsChange = 1;
   static constexpr int kBenchResetChange = 74;
+  // How long a target reading may repeat unchanged, or a mast tilt sensor bring nothing new,
+  // before the sensor counts as without data (ms).
+  static constexpr DWORD kStaleReadingMs = 300;
+  // The plausible mast lean, either axis, and screed cross slope (radians; 20 and 14 degrees).
+  static constexpr double kMaxMastLeanRadians = 0.35;
+  static constexpr double kMaxScreedSlopeRadians = 0.25;
   // Points of the solution.
   enum EPoint : size_t {
     eMastSideEnd = 2,
@@ -171,6 +184,12 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   // screed slope sensor are made; without the raw bus no screed slope sensor.
   void CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                             std::shared_ptr<CCANFrameRouter> rawRouter);
+  // Only the mast tilt sensors the side flags ask for, on the stack (part of CreateDeviceHandlers;
+  // alone where the other devices are played without handlers, as on the simulated paver).
+  void CreateTiltSensorHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack);
+  // The NAME a mast tilt sensor claims its address with: function instance 0 on the left mast,
+  // 1 on the right.
+  static J1939_NAME GetTiltSensorName(uint8_t functionInstance);
 
   // C3DSensorSet.
   bool CalculateSolution(C3DSolution& solution) override;
@@ -237,12 +256,18 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   bool SolveFrame(const C3DCoord& heading, double pitch, double crossSlope, const C3DCoord& origin,
                   CMachineFrame& frame) const;
   void PublishDiagnosticsBlock();
+  // The mast tilt sensors that have brought nothing new for kStaleReadingMs lose their data.
+  void ExpireStaleReadings(DWORD tick);
+  void DropTilt(int side, int status);
 
   int m_nMastSelected = 0;
   int m_nLeftFlag = 0;
   int m_nRightFlag = 0;
   CMastDimensions m_aMasts[2];  // left, right
   CQYJSensorData m_latestTarget;
+  bool m_bTargetSeen = false;
+  bool m_bTargetRepeating = false;
+  DWORD m_dwTargetRepeatSince = 0;  // when the target began to repeat its reading
   C3DCoord m_correctedTarget{kNoValue, kNoValue, kNoValue};
 
   double m_dBenchOffset = kNoValue;
@@ -259,6 +284,9 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   double m_dCalibrationMaxVariance = kNoValue;
 
   bool m_abTiltSeen[2] = {false, false};
+  CGrunoDualChannelData m_aLastTilt[2];  // the last reading of each side, to tell a repeat
+  bool m_abTiltFresh[2] = {false, false};
+  DWORD m_adwTiltFreshTick[2] = {0, 0};  // when the side last brought a new reading
   double m_adLeanBack[2] = {kNoValue, kNoValue};
   double m_adLeanIn[2] = {kNoValue, kNoValue};
   std::pair<double, double> m_aCalibrationOffsets[2] = {{0.0, 0.0}, {0.0, 0.0}};

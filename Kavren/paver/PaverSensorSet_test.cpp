@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
+#include <string>
 
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/paver/PaverRequests.h"
@@ -93,6 +95,7 @@ class PaverSensorSetTest : public testing::CPavingStoreTest {
     Tilt(1, 0.0, 0.0);
   }
   void Tilt(int side, double a, double b, int status = eSensorDataValid) {
+    m_aTilt[side - 1] = status == eSensorDataValid ? std::optional<std::pair<double, double>>({a, b}) : std::nullopt;
     CGrunoDualChannelData data(side == 1 ? 72 : 73, status, m_clock.Now());
     data.m_dChannelA = status == eSensorDataValid ? a : kNoValue;
     data.m_dChannelB = status == eSensorDataValid ? b : kNoValue;
@@ -101,13 +104,19 @@ class PaverSensorSetTest : public testing::CPavingStoreTest {
   void Target(double x, double y, double z, int32_t component = 12) {
     CQYJSensorData data;
     data.SetStatus(eSensorDataValid);
+    data.SetTimeStamp(m_clock.Now());
+    data.m_dwMeasurementTime = m_clock.Now();
     data.m_target = {x, y, z};
     data.m_nStatusCode = component;
+    m_lastTarget = data;
     m_pSet->OnTargetData(data);
   }
-  // Drives north along x = 0 from y = 0 in 0.2 m steps.
+  // Drives north along x = 0 from y = 0 in 0.2 m steps; the tilt sensors that last gave a value
+  // give it again at each step.
   void DriveNorth(int steps, double z = 10.0) {
     for (int i = 0; i < steps; ++i) {
+      for (int side : {1, 2})
+        if (m_aTilt[side - 1]) Tilt(side, m_aTilt[side - 1]->first, m_aTilt[side - 1]->second);
       Target(0, m_dY, z);
       m_dY += 0.2;
       m_clock.Advance(100);
@@ -118,6 +127,9 @@ class PaverSensorSetTest : public testing::CPavingStoreTest {
   CSolvingHandler m_handler;
   std::unique_ptr<CPaverSensorSet> m_pSet;
   double m_dY = 0;
+  DWORD m_dwFaultStart = 0;
+  std::optional<std::pair<double, double>> m_aTilt[2];
+  CQYJSensorData m_lastTarget;
 };
 
 TEST_F(PaverSensorSetTest, SideFlagsAndRequiredSensorsFollowTheMastSetUp) {
@@ -268,6 +280,86 @@ TEST_F(PaverSensorSetTest, StaleTiltOrLostTargetStopsTheSolutions) {
   EXPECT_FALSE(m_pSet->GetStateManager().CanCalculatePosition());
 }
 
+// Each fault starts on a set that solves every 100 ms epoch; the solutions stop within the limit
+// the set names, none comes while the fault lasts, and they resume once the input is good again.
+TEST_F(PaverSensorSetTest, ReadingsThatCannotBeNewOrTrueStopTheSolutionsWithinTheirLimits) {
+  constexpr DWORD kAtOnce = 0;
+  struct Row {
+    const char* name;
+    std::function<void()> epoch;  // the inputs of one epoch while the fault lasts
+    DWORD limit;                  // the longest time from the fault's start to the first epoch without a solution
+  } rows[] = {
+      {"target frozen: its last reading, time and place, again",
+       [this] {
+         Tilt(1, 0, 0);
+         m_pSet->OnTargetData(m_lastTarget);
+       },
+       kAtOnce},
+      {"mast lean of 1e6 rad",
+       [this] {
+         Tilt(1, 1e6, 0);
+         Target(0, m_dY += 0.2, 10.0);
+       },
+       kAtOnce},
+      {"mast lean in beyond the plausible range",
+       [this] {
+         Tilt(1, 0, -(CPaverSensorSet::kMaxMastLeanRadians + 0.01));
+         Target(0, m_dY += 0.2, 10.0);
+       },
+       kAtOnce},
+      {"screed slope word 0x7FFF (73 degrees)",
+       [this] {
+         Tilt(1, 0, 0);
+         m_pSet->OnScreedSlope(CTypicalSensorData(67, std::atan(0x7FFF / 10000.0), 0, 0));
+         Target(0, m_dY += 0.2, 10.0);
+       },
+       kAtOnce},
+      {"mast tilt frozen: its last reading, time and values, again",
+       [this] {
+         CGrunoDualChannelData frozen(72, eSensorDataValid, m_dwFaultStart);
+         frozen.m_dChannelA = frozen.m_dChannelB = 0.0;
+         m_pSet->OnTiltData(1, frozen);
+         Target(0, m_dY += 0.2, 10.0);
+       },
+       CPaverSensorSet::kStaleReadingMs},
+      {"mast tilt silent", [this] { Target(0, m_dY += 0.2, 10.0); }, CPaverSensorSet::kStaleReadingMs},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    Build();
+    MakeReady();
+    DriveNorth(5);
+    ASSERT_TRUE(m_handler.m_bLastOk);
+    m_dwFaultStart = m_clock.Now();
+    if (std::string(row.name).find("tilt frozen") != std::string::npos) {
+      CGrunoDualChannelData first(72, eSensorDataValid, m_dwFaultStart);
+      first.m_dChannelA = first.m_dChannelB = 0.0;
+      m_pSet->OnTiltData(1, first);
+    }
+    int stoppedAt = -1, solvedAfter = 0;
+    for (int i = 0; i < 20; ++i) {
+      const int solutions = m_handler.m_nSolutions;
+      row.epoch();
+      const bool solved = m_handler.m_nSolutions > solutions;
+      if (!solved && stoppedAt < 0) stoppedAt = static_cast<int>(m_clock.Now() - m_dwFaultStart);
+      if (stoppedAt >= 0 && solved) ++solvedAfter;
+      m_clock.Advance(100);
+      m_pSet->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(m_clock.Now()));
+    }
+    ASSERT_GE(stoppedAt, 0) << "never stopped";
+    EXPECT_LE(static_cast<DWORD>(stoppedAt), row.limit);
+    EXPECT_EQ(solvedAfter, 0) << "a solution after the fault had stopped them";
+    // Good readings again: a fresh tilt, the slope, a target that moves.
+    Tilt(1, 0, 0);
+    m_pSet->OnScreedSlope(CTypicalSensorData(67, 0.0, 0, 0));
+    DriveNorth(2);
+    EXPECT_TRUE(m_handler.m_bLastOk) << "the solutions resume";
+    TearDown();
+  }
+  SetUp();
+}
+
 class PaverBenchTest : public PaverSensorSetTest {
  protected:
   void Heartbeat() { m_pSet->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(m_clock.Now())); }
@@ -327,8 +419,10 @@ TEST_F(PaverBenchTest, ABenchWithoutNewSolutionsFailsInsteadOfUsingTheLastOne) {
   EXPECT_EQ(Keys().PaverLeft3DBenchOffset.GetValue(), kNoValue) << "nothing is saved";
 
   // Identical readings over and over are no measurement either.
+  Tilt(1, 0, 0);
   m_pSet->ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CPaver3DBenchRequest>(9.0)));
   for (int i = 0; i < 20; ++i) {
+    Tilt(1, 0, 0);
     Target(0, m_dY, 10.0);
     m_clock.Advance(100);
     Heartbeat();
@@ -369,7 +463,10 @@ TEST_F(PaverBenchTest, MastLeanCalibrationSetsOffsetsOrAborts) {
   Tilt(1, 0.01, 0.02);
   m_pSet->ProcessMessage(
       std::shared_ptr<const CRequest>(std::make_shared<const CMastLeanCalibrationRequest>(72, 0.005, 0.0)));
-  for (int i = 0; i < 3; ++i) Tilt(1, 0.01, 0.02);
+  for (int i = 0; i < 3; ++i) {
+    m_clock.Advance(10);  // a reading repeated at the same time is not a new sample
+    Tilt(1, 0.01, 0.02);
+  }
   ASSERT_EQ(answers.Count(), 2u);
   ASSERT_TRUE(answer(2));
   const CMastLeanCalibrationResponse done = *answer(2);

@@ -1,13 +1,16 @@
 #include "Kavren/simulation/SimulatedPaver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "Kavren/paver/PaverSensorSet.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/firmware/CrelvaneSWVersionRequester.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
-#include "devices/sensors/GrunoDualChannelData.h"
+#include "devices/heading/J1939GrunoDeviceHandler.h"
+#include "devices/j1939/J1939Message.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
 
 namespace kavren::simulation {
@@ -37,12 +40,14 @@ bool CSimulatedPaverPort::Receive(CCANFrame* frames, unsigned maxCount, unsigned
 bool CSimulatedPaverPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* sent) {
   *sent = 0;
   if (!m_bus.IsOpen()) return false;
-  TransmitObserver observer;
+  TransmitObserver observer, peer;
   {
     std::lock_guard<std::mutex> guard(m_lock);
     observer = m_observer;
+    peer = m_peerObserver;
   }
   for (unsigned i = 0; i < count; ++i) {
+    if (peer) peer(frames[i]);
     if (observer) observer(frames[i]);
     m_nDropped.fetch_add(1);
   }
@@ -72,6 +77,11 @@ bool CSimulatedPaverPort::Inject(const CCANFrame& frame) {
 void CSimulatedPaverPort::SetTransmitObserver(TransmitObserver observer) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_observer = std::move(observer);
+}
+
+void CSimulatedPaverPort::SetPeerObserver(TransmitObserver observer) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_peerObserver = std::move(observer);
 }
 
 void CSimulatedPaverPort::SetReceiveHook(std::function<void()> hook) {
@@ -107,16 +117,22 @@ CSimulatedPaver::CSimulatedPaver(std::shared_ptr<CSimulatedPaverPort> machineBus
     : m_pMachineBus(std::move(machineBus)),
       m_pRawBus(std::move(rawBus)),
       m_generator(training::CTrainingSteps{}, PaverGeometry()) {
-  if (m_pRawBus) m_pRawBus->SetTransmitObserver([this](const CCANFrame& frame) { OnRawBusFrame(frame); });
+  if (m_pRawBus) m_pRawBus->SetPeerObserver([this](const CCANFrame& frame) { OnRawBusFrame(frame); });
+  if (m_pMachineBus) m_pMachineBus->SetPeerObserver([this](const CCANFrame& frame) { OnMachineBusFrame(frame); });
+  // The readings go over with whatever the I/O manager next receives, on either bus: a silent
+  // slope sensor does not hold back the target.
   if (m_pRawBus) m_pRawBus->SetReceiveHook([this] { DeliverReadings(); });
+  if (m_pMachineBus) m_pMachineBus->SetReceiveHook([this] { DeliverReadings(); });
 }
 
 CSimulatedPaver::~CSimulatedPaver() {
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
                       "Simulated paver: %llu control output frames dropped, %llu steps",
                       static_cast<unsigned long long>(GetDroppedOutputs()), static_cast<unsigned long long>(m_nSteps));
-  if (m_pRawBus) m_pRawBus->SetTransmitObserver(nullptr);
+  if (m_pRawBus) m_pRawBus->SetPeerObserver(nullptr);
+  if (m_pMachineBus) m_pMachineBus->SetPeerObserver(nullptr);
   if (m_pRawBus) m_pRawBus->SetReceiveHook(nullptr);
+  if (m_pMachineBus) m_pMachineBus->SetReceiveHook(nullptr);
 }
 
 void CSimulatedPaver::AttachSensorSet(const std::shared_ptr<CPaverSensorSet>& set) {
@@ -140,6 +156,67 @@ void CSimulatedPaver::OnRawBusFrame(const CCANFrame& frame) {
   if (frame.extended == 0 && frame.id == kSlopeRequestId) m_bSlopeIdentificationAsked = true;
 }
 
+void CSimulatedPaver::OnMachineBusFrame(const CCANFrame& frame) {
+  if (frame.extended == 0) return;
+  const uint32_t pgn = J1939::PgnOf(frame.id);
+  // A request (to all or to a sensor) for the address claim: data PGN 0xEE00.
+  if (pgn == J1939::kPgnRequest && frame.length == 3 && frame.data[0] == 0x00 && frame.data[1] == 0xEE &&
+      frame.data[2] == 0x00)
+    m_bTiltClaimAsked = true;
+  if (pgn == Crelvane::kProprietaryPgn && frame.length >= 1 && frame.data[0] == Crelvane::kVersionsRequest)
+    m_bTiltVersionsAsked = true;
+}
+
+bool CSimulatedPaver::SendFromTiltSensor(uint8_t priority, uint32_t pgn, uint8_t source, const uint8_t* data,
+                                         DWORD time) {
+  if (!m_pMachineBus) return false;
+  CCANFrame frame;
+  frame.id = J1939::MakeIdentifier(priority, pgn, J1939::kGlobalAddress, source);
+  frame.extended = 1;
+  frame.time = time;
+  frame.length = 8;
+  std::copy_n(data, 8, frame.data);
+  return m_pMachineBus->Inject(frame);
+}
+
+void CSimulatedPaver::AnswerTiltSensorRequests(DWORD tick) {
+  if (m_bTiltClaimAsked.exchange(false)) {
+    for (uint8_t side = 0; side < 2; ++side) {
+      const J1939_NAME name = CPaverSensorSet::GetTiltSensorName(side);
+      uint8_t bytes[8];
+      for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(name >> (8 * i));
+      // A port not open yet takes nothing: the claim goes at the next step.
+      if (!SendFromTiltSensor(6, J1939::kPgnAddressClaimed, kTiltAddresses[side], bytes, tick))
+        m_bTiltClaimAsked = true;
+    }
+  }
+  if (m_bTiltVersionsAsked.exchange(false)) {
+    // Software versions: the reply code, the ECU, application 2.30 and loader 1.0.
+    const uint8_t versions[8] = {0x21, 0x01, 0x02, 0x1E, 0x01, 0x00, 0xFF, 0xFF};
+    for (uint8_t address : kTiltAddresses) SendFromTiltSensor(6, Crelvane::kProprietaryPgn, address, versions, tick);
+  }
+}
+
+void CSimulatedPaver::SendTiltSlopes(const SSimulatedDeviceReport& report) {
+  if (!report.m_bTilt) return;
+  // Each channel in degrees x 32 768 from 8 192 000, 3 bytes little-endian; what the word cannot
+  // carry is sent as its largest or smallest.
+  auto word = [](double radians) {
+    const double raw = std::round(8192000.0 + radians * 180.0 / M_PI * 32768.0);
+    return static_cast<uint32_t>(std::max(0.0, std::min(16777215.0, raw)));
+  };
+  const uint32_t a = word(report.m_dLeanBack), b = word(report.m_dLeanIn);
+  const uint8_t slopes[8] = {static_cast<uint8_t>(a),
+                             static_cast<uint8_t>(a >> 8),
+                             static_cast<uint8_t>(a >> 16),
+                             static_cast<uint8_t>(b),
+                             static_cast<uint8_t>(b >> 8),
+                             static_cast<uint8_t>(b >> 16),
+                             0xFF,
+                             0xFF};
+  for (uint8_t address : kTiltAddresses) SendFromTiltSensor(3, gruno::kSlopePgn, address, slopes, report.m_dwTiltTick);
+}
+
 double CSimulatedPaver::GetScreedSlope() const { return std::tan(m_generator.GetRoll()); }
 
 uint64_t CSimulatedPaver::GetDroppedOutputs() const {
@@ -149,6 +226,11 @@ uint64_t CSimulatedPaver::GetDroppedOutputs() const {
 void CSimulatedPaver::OnTrainingKey(int key) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_vecKeys.push_back(key);
+}
+
+void CSimulatedPaver::SetDeviceFault(DeviceFault fault) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_fault = std::move(fault);
 }
 
 void CSimulatedPaver::JumpTo(const C3DCoord& point) {
@@ -232,33 +314,40 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
   for (int key : keys) m_generator.OnTrainingKey(key);
   if (m_bSlopeIdentificationAsked.exchange(false) && m_pRawBus)
     m_pRawBus->Inject(StandardFrame(kSlopeReplyId, {0x00, 0x08, 0x00, 0x00, 0x03, 0xE8}, tick));
+  AnswerTiltSensorRequests(tick);
   if (m_bPaused) return;
   const unsigned moved = StepStand(elapsedMs);
   if (!m_generator.IsPlaced() || !m_generator.Step(moved)) return;
   ++m_nSteps;
   m_dwMeasurementTime += elapsedMs;
 
-  // The reading is handed over when the I/O manager next receives from the raw-CAN bus, which
-  // the slope frame below wakes.
-  SReading reading{CQYJSensorData{}, m_generator.GetPitch(), tick};
-  reading.m_target.SetStatus(eSensorDataValid);
-  reading.m_target.SetTimeStamp(tick);
-  reading.m_target.m_dwMeasurementTime = m_dwMeasurementTime;
-  reading.m_target.m_target = m_generator.GetPoint1();
-  reading.m_target.m_nStatusCode = kTargetTracked;
+  // The reading is handed over when the I/O manager next receives from a bus, which the slope
+  // frame below wakes.
+  SSimulatedDeviceReport report;
+  report.m_target.SetStatus(eSensorDataValid);
+  report.m_target.SetTimeStamp(tick);
+  report.m_target.m_dwMeasurementTime = m_dwMeasurementTime;
+  report.m_target.m_target = m_generator.GetPoint1();
+  report.m_target.m_nStatusCode = kTargetTracked;
+  report.m_dwTiltTick = tick;
+  report.m_dLeanBack = m_generator.GetPitch();
+  report.m_dwSlopeTick = tick;
+  const double slope = std::max(-3.2767, std::min(3.2767, GetScreedSlope()));
+  report.m_wSlopeWord = static_cast<uint16_t>(static_cast<int16_t>(std::lround(slope * 10000)));
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_pSet.expired()) {
+    if (m_fault) m_fault(report);
+    if (!m_pSet.expired() && report.m_bTarget) {
       // A receive side that has stopped reading keeps only the newest few readings.
       if (m_readings.size() >= 10) m_readings.pop_front();
-      m_readings.push_back(reading);
+      m_readings.push_back(report);
     }
   }
-  if (m_pRawBus) {
-    const double slope = std::max(-3.2767, std::min(3.2767, GetScreedSlope()));
-    const auto raw = static_cast<uint16_t>(static_cast<int16_t>(std::lround(slope * 10000)));
-    m_pRawBus->Inject(
-        StandardFrame(kSlopeAngleId, {0x02, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw & 0xFF)}, tick));
+  SendTiltSlopes(report);
+  if (m_pRawBus && report.m_bSlope) {
+    const uint16_t raw = report.m_wSlopeWord;
+    m_pRawBus->Inject(StandardFrame(
+        kSlopeAngleId, {0x02, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw & 0xFF)}, report.m_dwSlopeTick));
   }
 }
 
@@ -278,16 +367,8 @@ void CSimulatedPaver::DeliverReadings() {
     set->GetStateManager().ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
     m_bConnectionAnnounced = true;
   }
-  for (const SReading& reading : readings) {
-    for (int side : {1, 2}) {
-      CGrunoDualChannelData tilt(side == 1 ? CPaverSensorSet::kLeftTiltKind : CPaverSensorSet::kRightTiltKind,
-                                 eSensorDataValid, reading.m_dwTick);
-      tilt.m_dChannelA = reading.m_dLeanBack;
-      tilt.m_dChannelB = 0.0;
-      set->OnTiltData(side, tilt);
-    }
+  for (const SReading& reading : readings)
     if (set->GetTotalStation()) set->GetTotalStation()->DeliverReading(reading.m_target);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,14 +13,19 @@
 //     byte 2, the slope's tangent x 10 000 as a big-endian int16, the generator's roll (positive
 //     rising to the right) as the screed's cross slope; the sensor's identification request
 //     (0x7EC) is answered with its reply (0x7ED, version 1.000);
+//   - both masts' tilt sensors on the machine bus (port 0), upright with the generator's pitch as
+//     the lean back: each claims its address with the tilt sensor's NAME (function instance 0 the
+//     left, 1 the right) at the first step and on every request for the address claim, answers
+//     the program's software-versions request (PGN 0xFFCA, 0x22) and sends its slopes (PGN
+//     0xF029) every step, to the sensor set's own tilt sensor handlers;
 //   - the total station's target reading: the generator's first point (the target on the mast),
-//     tracked (status 12), and both masts' tilt sensors (upright, the generator's pitch as the
-//     lean back), handed to the paver's sensor set on the I/O manager's thread from the raw-CAN
-//     bus's receive (see AttachSensorSet): the set makes handlers for neither that read frames.
+//     tracked (status 12), handed to the paver's sensor set on the I/O manager's thread from a
+//     bus's receive (see AttachSensorSet): the set makes no handler for it that reads frames.
 //     The first hand-over also tells the set's state manager that the total station is
 //     connected, as the station's handler does once its instrument link is up.
 // Pausing stops both, so every reading the program holds goes stale and the handlers report no
-// data.
+// data. A device fault (SetDeviceFault, a test hook) changes what the devices report at each step
+// before it is sent: a device that falls silent, repeats itself or reports nonsense.
 //
 // Standing still (StandStill, for tests that compare pictures): the program's heading comes from
 // the path of the target, so the paver is driven onto the place over a fixed run-in of equal
@@ -73,9 +78,11 @@ class CSimulatedPaverPort final : public HW::CCAN_PortBase {
   // The program's frames dropped so far.
   uint64_t GetDroppedCount() const { return m_nDropped.load(); }
 
-  // Sees each frame the program transmits (before it is dropped), on the transmitting thread.
+  // Sees each frame the program transmits (before it is dropped), on the transmitting thread:
+  // the peer's observer, then the test's.
   using TransmitObserver = std::function<void(const CCANFrame& frame)>;
   void SetTransmitObserver(TransmitObserver observer);
+  void SetPeerObserver(TransmitObserver observer);
   // Runs on the receiving thread (the I/O manager's) in every Receive, after the bus is read.
   void SetReceiveHook(std::function<void()> hook);
 
@@ -84,7 +91,21 @@ class CSimulatedPaverPort final : public HW::CCAN_PortBase {
   std::atomic<uint64_t> m_nDropped{0};
   std::mutex m_lock;  // orders the observer and the hook with their setters
   TransmitObserver m_observer;
+  TransmitObserver m_peerObserver;
   std::function<void()> m_receiveHook;
+};
+
+// What the simulated devices report at one step.
+struct SSimulatedDeviceReport {
+  bool m_bTarget = true;  // the total station reports the target
+  CQYJSensorData m_target;
+  bool m_bTilt = true;  // both mast tilt sensors report
+  DWORD m_dwTiltTick = 0;
+  double m_dLeanBack = 0.0;  // radians
+  double m_dLeanIn = 0.0;
+  bool m_bSlope = true;  // the screed slope sensor sends its angle frame
+  DWORD m_dwSlopeTick = 0;
+  uint16_t m_wSlopeWord = 0;  // the slope's tangent x 10 000 as an int16's bits
 };
 
 class CSimulatedPaver {
@@ -94,6 +115,8 @@ class CSimulatedPaver {
   static constexpr uint32_t kSlopeReplyId = 0x7ED;
   static constexpr int32_t kTargetTracked = 12;
   static constexpr unsigned kStepMs = 100;
+  // The mast tilt sensors' addresses on the machine bus, left and right.
+  static constexpr uint8_t kTiltAddresses[2] = {0x90, 0x91};
 
   // The generator's steps are its defaults; the geometry puts the first point on the target.
   CSimulatedPaver(std::shared_ptr<CSimulatedPaverPort> machineBus, std::shared_ptr<CSimulatedPaverPort> rawBus);
@@ -127,6 +150,10 @@ class CSimulatedPaver {
   // about 0.11 m, one a step, and stops there. From then on the paver stands still whatever time
   // passes, its devices still reporting, until the next JumpTo, Drive or StandStill.
   void StandStill(const C3DCoord& target, double headingRadians);
+  // Test hook, from any thread: from the next step on, each step's report passes through the
+  // fault before it is sent; null ends the fault.
+  using DeviceFault = std::function<void(SSimulatedDeviceReport&)>;
+  void SetDeviceFault(DeviceFault fault);
   // True once the paver stands on the place StandStill asked for.
   bool IsStandingStill() const { return m_nStandStep.load() > kRunInSteps; }
   static constexpr int kRunInSteps = 10;
@@ -141,6 +168,12 @@ class CSimulatedPaver {
 
  private:
   void OnRawBusFrame(const CCANFrame& frame);
+  void OnMachineBusFrame(const CCANFrame& frame);
+  // The tilt sensors' claims and answers to the program's requests, paused or not.
+  void AnswerTiltSensorRequests(DWORD tick);
+  // Both sensors' slopes, when they report.
+  void SendTiltSlopes(const SSimulatedDeviceReport& report);
+  bool SendFromTiltSensor(uint8_t priority, uint32_t pgn, uint8_t source, const uint8_t* data, DWORD time);
   void DeliverReadings();
   // The stand's moves at the start of a step; the generator's elapsed time for the step.
   unsigned StepStand(unsigned elapsedMs);
@@ -152,17 +185,17 @@ class CSimulatedPaver {
   training::CPositionGenerator m_generator;
   std::atomic<bool> m_bPaused{false};
   std::atomic<bool> m_bSlopeIdentificationAsked{false};
+  std::atomic<bool> m_bTiltClaimAsked{true};  // the sensors claim at the first step
+  std::atomic<bool> m_bTiltVersionsAsked{false};
   uint64_t m_nSteps = 0;
   DWORD m_dwMeasurementTime = 0;
 
-  struct SReading {
-    CQYJSensorData m_target;
-    double m_dLeanBack;
-    DWORD m_dwTick;
-  };
+  // A step's target reading, for the I/O manager thread.
+  using SReading = SSimulatedDeviceReport;
   std::mutex m_lock;  // the readings waiting for the I/O manager thread and the set
   std::deque<SReading> m_readings;
   std::vector<int> m_vecKeys;  // training keys waiting for the next step
+  DeviceFault m_fault;
   std::weak_ptr<CPaverSensorSet> m_pSet;
   struct SStand {
     C3DCoord m_target;

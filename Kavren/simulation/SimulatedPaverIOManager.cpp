@@ -20,10 +20,12 @@ class CSimulatedPaverObjects final : public CPaverMachineObjects {
                                                 CPositionProcessingHandler* handler) override {
     if (machineType != ePaver)
       return CPaverMachineObjects::CreateSensorSet(machineType, std::move(stack), std::move(rawRouter), handler);
-    // The peer plays the targets and the mast tilts itself: the set gets no handlers on the
-    // J1939 bus, whose silent sensors would otherwise report no data between the peer's readings.
+    // The peer hands the target readings over itself: of the J1939 bus's handlers the set gets
+    // only the mast tilt sensors', which the peer plays on the bus. The others' silent devices
+    // would otherwise report no data between the peer's readings.
     auto paver = std::make_shared<CPaverSensorSet>(handler);
     paver->CreateDeviceHandlers(nullptr, std::move(rawRouter));
+    paver->CreateTiltSensorHandlers(std::move(stack));
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "Created the simulated paver's sensor set");
     m_pPaver->AttachSensorSet(paver);
     return paver;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -9,12 +10,15 @@
 
 #include "Kavren/devices/RawCANHandlers.h"
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/paver/PaverSensorSet.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "Kavren/simulation/SimulatedPaverIOManager.h"
 #include "Kavren/simulation/SimulatedPaverSettings.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "devices/heading/J1939GrunoDeviceHandler.h"
+#include "devices/j1939/J1939Message.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "host/testing/Eventually.h"
 
@@ -127,6 +131,60 @@ TEST_F(SimulatedPaverPeer, StandingStillTakesTheSamePathWhateverTheTimeBetweenSt
   }
 }
 
+// The mast tilt sensors on the machine bus: each claims its address with its NAME at the first
+// step and again when the program asks for the claim, answers the versions request, and sends
+// the pitch as its lean back every step with the step's time.
+TEST_F(SimulatedPaverPeer, TheTiltSensorsClaimAnswerAndSendThePitchAsTheLeanBack) {
+  auto sent = [](uint32_t pgn, std::vector<uint8_t> data) {
+    CCANFrame frame = Frame(J1939::MakeIdentifier(6, pgn, J1939::kGlobalAddress, 0xF6));
+    frame.length = static_cast<uint8_t>(data.size());
+    std::copy(data.begin(), data.end(), frame.data);
+    return frame;
+  };
+  auto from = [](const std::vector<CCANFrame>& frames, uint32_t pgn) {
+    std::vector<CCANFrame> found;
+    for (const CCANFrame& frame : frames)
+      if (J1939::PgnOf(frame.id) == pgn) found.push_back(frame);
+    return found;
+  };
+  auto name = [](const CCANFrame& frame) {
+    J1939_NAME value = 0;
+    for (int i = 0; i < 8; ++i) value |= static_cast<J1939_NAME>(frame.data[i]) << (8 * i);
+    return value;
+  };
+  m_paver.Step(100, m_clock.Now());
+  auto claims = from(ReceiveAll(*m_pMachine), J1939::kPgnAddressClaimed);
+  ASSERT_EQ(claims.size(), 2u);
+  for (size_t side = 0; side < 2; ++side) {
+    EXPECT_EQ(J1939::SourceOf(claims[side].id), CSimulatedPaver::kTiltAddresses[side]);
+    EXPECT_EQ(name(claims[side]), CPaverSensorSet::GetTiltSensorName(static_cast<uint8_t>(side)));
+  }
+  m_paver.Step(100, m_clock.Now());
+  EXPECT_TRUE(ReceiveAll(*m_pMachine).empty()) << "unplaced and unasked, the sensors send nothing";
+
+  unsigned accepted = 0;
+  const CCANFrame requests[] = {sent(J1939::kPgnRequest, {0x00, 0xEE, 0x00}), sent(0xFFCA, {0x22})};
+  ASSERT_TRUE(m_pMachine->Transmit(requests, 2, &accepted));
+  m_paver.JumpTo({500000, 5400000, 100});
+  for (int i = 0; i < 2; ++i) m_paver.OnTrainingKey(G::ePitchUp);
+  m_clock.Advance(100);
+  m_paver.Step(100, m_clock.Now());
+  const auto frames = ReceiveAll(*m_pMachine);
+  EXPECT_EQ(from(frames, J1939::kPgnAddressClaimed).size(), 2u);
+  const auto versions = from(frames, 0xFFCA);
+  ASSERT_EQ(versions.size(), 2u);
+  EXPECT_EQ(versions[0].data[0], 0x21) << "the versions reply";
+  const auto slopes = from(frames, gruno::kSlopePgn);
+  ASSERT_EQ(slopes.size(), 2u);
+  for (const CCANFrame& frame : slopes) {
+    EXPECT_EQ(frame.time, m_clock.Now());
+    const CGrunoDualChannelData lean = gruno::DecodeSlope(CJ1939Message::FromFrame(frame), 72);
+    EXPECT_NEAR(lean.m_dChannelA, m_paver.GetGenerator().GetPitch(), 1e-4);
+    EXPECT_NEAR(lean.m_dChannelB, 0.0, 1e-4);
+  }
+  EXPECT_NE(m_paver.GetGenerator().GetPitch(), 0.0);
+}
+
 TEST_F(SimulatedPaverPeer, TheSlopeFramesCarryTheRollAsTheRealHandlerReadsThemAndPausingStopsThem) {
   std::vector<double> slopes;
   CDeviceHandlerConnectionInfo info(67, CSoftwareVersionPair::UnknownTwoPart(),
@@ -183,7 +241,10 @@ TEST_F(SimulatedPaverIOManagerTest, TheRealIOManagerSolvesThePeersPositionsAndSt
     // The step's slope frame wakes the I/O manager, whose receive hands the reading over.
     ASSERT_TRUE(host::testing::Eventually([&] { return paver.GetPendingReadings() == 0; }));
   };
-  for (int i = 0; i < 10; ++i) step();
+  // The first solutions wait for the mast tilt sensor's identification (the program asks the
+  // bus for software versions once a second).
+  for (int i = 0; i < 40 && solutions.Count() == 0; ++i) step();
+  ASSERT_GT(solutions.Count(), 0u) << "no solution from the peer's readings";
   for (int i = 0; i < 20; ++i) {
     const size_t before = solutions.Count();
     step();

@@ -8,15 +8,21 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Kavren/devices/OstremDeviceHandler.h"
+#include "Kavren/devices/RawCANHandlers.h"
 #include "Kavren/guidance/BestGuidableElementsSearchThread.h"
 #include "Kavren/guidance/DesignLoaderThread.h"
 #include "Kavren/guidance/KavrenNavigationProcessor.h"
@@ -27,6 +33,8 @@
 #include "Kavren/messages/LoadDesignMessage.h"
 #include "Kavren/messages/NavigationParameters.h"
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/paver/LevelingInterfaces.h"
+#include "Kavren/paver/PaverEngine.h"
 #include "Kavren/paver/PaverSensorSet.h"
 #include "Kavren/runscreen/InfoScreenLines.h"
 #include "Kavren/settings/PavingKeys.h"
@@ -40,6 +48,7 @@
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/testing/Eventually.h"
 #include "settings/AppSettings.h"
@@ -104,7 +113,8 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     CTempRootTest::TearDown();
   }
 
-  void StartModules() {
+  // With `guidance` false only the I/O manager runs: the test then gives the design planes itself.
+  void StartModules(bool guidance = true) {
     const HANDLE start = m_lists.GetStartEvent();
     SDesignLoaderSources sources;
     sources.m_dataRoot = [] { return std::string("\\Data"); };
@@ -124,11 +134,15 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
       std::lock_guard<std::mutex> guard(m_deviationLock);
       m_deviations.push_back(SDeviation{GetCurrentTickCount(), {value(2), value(4), value(6)}});
     });
-    for (const std::shared_ptr<CThreadedModule>& module : std::vector<std::shared_ptr<CThreadedModule>>{
-             std::make_shared<CDesignLoaderThread>(start, sources), std::make_shared<CPagingManager>(start, paging),
-             std::make_shared<CKavrenNavigationProcessor>(start, SKavrenNavigationSources{}),
-             std::make_shared<CBestGuidableElementsSearchThread>(start, SBestElementSearchServices{latest}),
-             std::make_shared<CStationingAndMAOffsetCalculatorThread>(start), io.m_pIOManager})
+    std::vector<std::shared_ptr<CThreadedModule>> modules{io.m_pIOManager};
+    if (guidance)
+      modules = {std::make_shared<CDesignLoaderThread>(start, sources),
+                 std::make_shared<CPagingManager>(start, paging),
+                 std::make_shared<CKavrenNavigationProcessor>(start, SKavrenNavigationSources{}),
+                 std::make_shared<CBestGuidableElementsSearchThread>(start, SBestElementSearchServices{latest}),
+                 std::make_shared<CStationingAndMAOffsetCalculatorThread>(start),
+                 io.m_pIOManager};
+    for (const std::shared_ptr<CThreadedModule>& module : modules)
       ASSERT_TRUE(m_lists.AddModule(module, CModuleLists::kNormalModules));
     m_lists.StartAllThreads();
     ASSERT_TRUE(Eventually([this] { return m_pPaver->IsSensorSetAttached(); }));
@@ -338,6 +352,193 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
     EXPECT_TRUE(sent[i].HasNoValues()) << "deviation " << i << " at " << sent[i].m_dwTick - paused
                                        << " ms: " << sent[i].m_anValues[0] << " " << sent[i].m_anValues[1] << " "
                                        << sent[i].m_anValues[2];
+}
+
+// The closed loop on bad input: the I/O manager on the simulated paver's buses, with a level
+// design plane 25 mm under the screed's cross-slope point and the 2D control box played on the
+// machine bus, engaged as the operator does (manual, then automatic). One input at a time goes
+// bad; each row names the limit within which the box gets "no value" for the elevation, checks
+// that nothing else follows while the fault lasts, and what comes back once it clears.
+class SimulatedPavingFaultTest : public SimulatedPavingRunTest {
+ protected:
+  static constexpr uint8_t kBoxAddress = 0x40;
+  static constexpr double kAboveDesign = 0.025;
+
+  void SendFromBox(uint32_t pgn, std::initializer_list<uint8_t> bytes) {
+    CCANFrame frame;
+    frame.id = J1939::MakeIdentifier(6, pgn, J1939::kGlobalAddress, kBoxAddress);
+    for (uint8_t b : bytes) frame.data[frame.length++] = b;
+    m_pPaver->GetMachineBus()->Inject(frame);
+  }
+  bool BoxConnected() const {
+    for (const auto& info : m_connections.All())
+      if (info->m_nSystemDevice >= COstremControlSystemInterface::kSingleBox &&
+          info->m_nSystemDevice <= COstremControlSystemInterface::kRightBox &&
+          info->m_nConnectionState == CDeviceHandlerConnectionInfo::eConnected)
+        return true;
+    return false;
+  }
+  // One step of the paver with a fresh design plane; then the box answers the identification
+  // until it is connected and reports its switches. Waits until the I/O manager has sent for the
+  // step (or a while, for a step that ends no epoch).
+  void FaultStep() {
+    m_clock.Advance(CSimulatedPaver::kStepMs);
+    const DWORD now = m_clock.Now();
+    if (const auto solution = m_solutions.Last(); solution && m_dDesignZ != kNoValue) {
+      auto planes = std::make_shared<CDesignPlaneApproximation>();
+      planes->m_nTick = now;
+      planes->m_nStatus = CDesignPlaneApproximation::eBothPlanes;
+      const C3DCoord& at = solution->m_points[CPaverPositioningEngine::kCrossSlopeAtMast];
+      planes->m_firstPoint = planes->m_secondPoint = {at.x, at.y, m_dDesignZ};
+      planes->m_firstNormal = planes->m_secondNormal = {0, 0, 1};
+      (new CMessage<CDesignPlaneApproximation>(std::shared_ptr<const CDesignPlaneApproximation>(planes)))->Publish();
+    }
+    m_pPaver->Step(CSimulatedPaver::kStepMs, now);
+    // The box's frames after the paver's: they wake the I/O manager, which takes the step's
+    // readings with them even when the slope sensor is silent.
+    if (!BoxConnected()) SendFromBox(0xFFCA, {0x21, 0x01, 0x02, 0x1E, 0x01, 0x00, 0xFF, 0xFF});
+    SendFromBox(ostrem::kPgn,
+                {0x02, static_cast<uint8_t>(m_bAutomatic ? 0x60 : 0x00), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    ASSERT_TRUE(Eventually([this] { return m_pPaver->GetPendingReadings() == 0; }));
+    Eventually(
+        [&] {
+          const std::vector<SDeviation> sent = Deviations();
+          return !sent.empty() && static_cast<int32_t>(sent.back().m_dwTick - now) >= 0;
+        },
+        150);
+  }
+  // The elevation deviation of the last message sent.
+  uint16_t LastElevation() {
+    const std::vector<SDeviation> sent = Deviations();
+    return sent.empty() ? SDeviation::kNoValue : sent.back().m_anValues[0];
+  }
+
+  CPublishedMessages<CDeviceHandlerConnectionInfo> m_connections;
+  double m_dDesignZ = kNoValue;
+  bool m_bAutomatic = false;          // the box's switches
+  std::optional<DWORD> m_faultStart;  // the tick of the fault's first step
+};
+
+TEST_F(SimulatedPavingFaultTest, EachBadInputSendsNoValueWithinItsLimitAndNothingElseUntilItClears) {
+  StartModules(false);
+  PlaceOnSampleRoad(*m_pPaver);
+  m_pPaver->Drive(kRoadAzimuthDegrees * M_PI / 180, 1.0);
+  for (int i = 0; i < 50 && !m_solutions.Last(); ++i) FaultStep();
+  ASSERT_NE(m_solutions.Last(), nullptr) << "no solution on the road";
+  m_dDesignZ = m_solutions.Last()->m_points[CPaverPositioningEngine::kCrossSlopeAtMast].z - kAboveDesign;
+  for (int i = 0; i < 50 && !BoxConnected(); ++i) FaultStep();
+  ASSERT_TRUE(BoxConnected());
+  // The operator switches the 2D system to manual, then to automatic.
+  for (int i = 0; i < 3; ++i) FaultStep();
+  m_bAutomatic = true;
+  for (int i = 0; i < 3; ++i) FaultStep();
+  ASSERT_NEAR(LastElevation(), 32000 + kAboveDesign * 10000, 10) << "engaged, the box is sent the deviation";
+
+  using Fault = std::function<bool(SSimulatedDeviceReport&)>;  // true: the report is bad
+  // The step's delay in the I/O manager: the epoch that takes a bad reading, and the time-out
+  // epoch that follows an epoch without a solution.
+  constexpr DWORD kEpochsMs = 2 * CSimulatedPaver::kStepMs;
+  constexpr DWORD kAtOnce = 0;
+  struct Row {
+    const char* name;
+    DWORD limit;         // the code's limit for the fault (ms), kAtOnce for a reading refused as it comes
+    bool solutionsStop;  // else the solutions go on and only the elevation is "no value"
+    std::function<Fault()> make;
+  } rows[] = {
+      {"target frozen: its last reading, place and times, again", CPaverSensorSet::kStaleReadingMs, true,
+       [] {
+         auto frozen = std::make_shared<std::optional<CQYJSensorData>>();
+         return [frozen](SSimulatedDeviceReport& r) {
+           if (!*frozen) return *frozen = r.m_target, false;
+           r.m_target = **frozen;
+           return true;
+         };
+       }},
+      {"target 5 m high: a deviation beyond the box's range", kAtOnce, false,
+       [] { return [](SSimulatedDeviceReport& r) { return r.m_target.m_target.z += 5.0, true; }; }},
+      {"mast lean of 1e6 rad: the sensor's largest word", kAtOnce, true,
+       [] { return [](SSimulatedDeviceReport& r) { return r.m_dLeanBack = 1e6, true; }; }},
+      {"mast lean in of 0.5 rad: beyond the plausible lean", kAtOnce, true,
+       [] { return [](SSimulatedDeviceReport& r) { return r.m_dLeanIn = 0.5, true; }; }},
+      {"screed slope frame frozen: its time and data again", CKV855DeviceHandler::kNoDataMs, true,
+       [] {
+         auto frozen = std::make_shared<std::optional<std::pair<DWORD, uint16_t>>>();
+         return [frozen](SSimulatedDeviceReport& r) {
+           if (!*frozen) return *frozen = std::make_pair(r.m_dwSlopeTick, r.m_wSlopeWord), false;
+           std::tie(r.m_dwSlopeTick, r.m_wSlopeWord) = **frozen;
+           return true;
+         };
+       }},
+      {"screed slope word 0x7FFF (73 degrees)", kAtOnce, true,
+       [] { return [](SSimulatedDeviceReport& r) { return r.m_wSlopeWord = 0x7FFF, true; }; }},
+      {"mast tilt silent", CPaverSensorSet::kStaleReadingMs, true,
+       [] { return [](SSimulatedDeviceReport& r) { return r.m_bTilt = false, true; }; }},
+      {"mast tilt frozen: its time and values again", CPaverSensorSet::kStaleReadingMs, true,
+       [] {
+         auto frozen = std::make_shared<std::optional<SSimulatedDeviceReport>>();
+         return [frozen](SSimulatedDeviceReport& r) {
+           if (!*frozen) return *frozen = r, false;
+           r.m_dwTiltTick = (*frozen)->m_dwTiltTick;
+           r.m_dLeanBack = (*frozen)->m_dLeanBack;
+           r.m_dLeanIn = (*frozen)->m_dLeanIn;
+           return true;
+         };
+       }},
+      {"target silent", kAtOnce, true,
+       [] { return [](SSimulatedDeviceReport& r) { return r.m_bTarget = false, true; }; }},
+      {"screed slope sensor silent", CKV855DeviceHandler::kNoDataMs, true,
+       [] { return [](SSimulatedDeviceReport& r) { return r.m_bSlope = false, true; }; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_faultStart.reset();
+    m_pPaver->SetDeviceFault([this, fault = row.make()](SSimulatedDeviceReport& report) {
+      if (fault(report) && !m_faultStart) m_faultStart = m_clock.Now();
+    });
+    const size_t before = Deviations().size();
+    // The fault lasts past its limit and the time that the box is held for after positioning is
+    // lost.
+    const DWORD lasts = row.limit + kEpochsMs + CPaverControlSystemInterface::kFaultHoldMs + 500;
+    for (DWORD t = 0; t < lasts; t += CSimulatedPaver::kStepMs) FaultStep();
+    ASSERT_TRUE(m_faultStart);
+    const std::vector<SDeviation> fault = Deviations();
+    size_t first = before;
+    while (first < fault.size() && fault[first].m_anValues[0] != SDeviation::kNoValue) ++first;
+    if (first == fault.size()) {
+      ADD_FAILURE() << "never \"no value\"";
+      m_pPaver->SetDeviceFault(nullptr);
+      continue;
+    }
+    const int measured = static_cast<int32_t>(fault[first].m_dwTick - *m_faultStart);
+    std::printf("%-58s limit %4u ms: no value after %4d ms\n", row.name, static_cast<unsigned>(row.limit), measured);
+    EXPECT_LE(measured, static_cast<int>(row.limit + kEpochsMs));
+    for (size_t i = first; i < fault.size(); ++i) {
+      EXPECT_EQ(fault[i].m_anValues[0], SDeviation::kNoValue) << "a drive after \"no value\" at " << i;
+      if (row.solutionsStop) {
+        EXPECT_TRUE(fault[i].HasNoValues()) << i;
+      }
+    }
+
+    // The fault clears. Where the solutions stopped for longer than the hold, the box stays at
+    // "no value" until the operator switches it to manual; otherwise the deviation comes back.
+    m_pPaver->SetDeviceFault(nullptr);
+    const size_t cleared = Deviations().size();
+    for (int i = 0; i < 10; ++i) FaultStep();
+    const std::vector<SDeviation> after = Deviations();
+    ASSERT_GT(after.size(), cleared);
+    if (row.solutionsStop) {
+      for (size_t i = cleared; i < after.size(); ++i)
+        EXPECT_EQ(after[i].m_anValues[0], SDeviation::kNoValue) << "re-engaged by itself at " << i;
+    } else {
+      EXPECT_NEAR(after.back().m_anValues[0], 32000 + kAboveDesign * 10000, 10) << "the deviation comes back";
+    }
+    m_bAutomatic = false;
+    for (int i = 0; i < 3; ++i) FaultStep();
+    EXPECT_NEAR(LastElevation(), 32000 + kAboveDesign * 10000, 10) << "in manual the deviation is sent again";
+    m_bAutomatic = true;
+    for (int i = 0; i < 3; ++i) FaultStep();
+    EXPECT_NEAR(LastElevation(), 32000 + kAboveDesign * 10000, 10) << "and in automatic";
+  }
 }
 
 }  // namespace
