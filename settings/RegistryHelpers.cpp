@@ -271,8 +271,10 @@ void ListRegistrySubkeys(HKEY key, std::vector<std::string>* names) {
     char name[256];
     DWORD length = sizeof name;
     const LONG error = RegEnumKeyEx(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (error == ERROR_NO_MORE_ITEMS) break;
     if (error == ERROR_SUCCESS) names->emplace_back(name, length);
+    // A name too long for the buffer is left out; any other failure (a key deleted under its
+    // handle, say) answers the same for every index, so the listing ends there.
+    if (error != ERROR_SUCCESS && error != ERROR_MORE_DATA) break;
   }
 }
 
@@ -281,8 +283,8 @@ void ListRegistryValueNames(HKEY key, std::vector<std::string>* names) {
     char name[256];
     DWORD length = sizeof name;
     const LONG error = RegEnumValue(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-    if (error == ERROR_NO_MORE_ITEMS) break;
     if (error == ERROR_SUCCESS) names->emplace_back(name, length);
+    if (error != ERROR_SUCCESS && error != ERROR_MORE_DATA) break;  // as for sub-keys
   }
 }
 

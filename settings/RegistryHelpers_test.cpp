@@ -241,3 +241,21 @@ TEST_F(RegistryHelpers, UpgradeRunsNewerGroupsInOrderAndStampsOnlyOnSuccess) {
   EXPECT_EQ(GetStoredSettingsVersion(), CurrentRegistryVersion);
   EXPECT_TRUE(m_trace.Contains("Registry upgrade complete, (24300 -> 25210)"));
 }
+
+// A handle kept open on a key that a restore deleted answers every index with the same error:
+// the listings end instead of asking for ever.
+TEST_F(RegistryHelpers, ListingsThroughTheHandleOfADeletedKeyEnd) {
+  SetRaw(kBase + "Operation\\ValveCal\\Module_1", "Table", REG_BINARY, {1});
+  SetRaw(kBase + "Operation\\ValveCal", "Value", REG_BINARY, {1});
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, (kBase + "Operation\\ValveCal").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  std::vector<std::string> names;
+  ListRegistrySubkeys(key, &names);
+  EXPECT_EQ(names, std::vector<std::string>{"Module_1"});
+  ASSERT_TRUE(DeleteRegistryKey(kBase + "Operation", "ValveCal"));
+  names.clear();
+  ListRegistrySubkeys(key, &names);
+  ListRegistryValueNames(key, &names);
+  EXPECT_TRUE(names.empty());
+  RegCloseKey(key);
+}

@@ -21,6 +21,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceText.h"
 #include "SharedLib/xml/BackedUpXmlDocument.h"
+#include "host/file/FileSystem.h"
 #include "host/text/Utf.h"
 #include "settings/KeyText.h"
 
@@ -38,6 +39,18 @@ TraceHandle Level(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 
 // Saves from the UI thread and from the threaded worker take turns: each writes one whole file.
 std::mutex g_saveLock;
+
+bool FileExists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Whether the file reads and parses with a root element of either form; what the load refuses
+// further in (a broken node tree) is not looked at.
+bool IsLoadableSettingsFile(const std::string& path) {
+  std::string text;
+  tinyxml2::XMLDocument document;
+  if (!ReadXmlFileText(path, &text) || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) return false;
+  const tinyxml2::XMLElement* root = document.RootElement();
+  return root && (std::string(root->Name()) == kRootName || std::string(root->Name()) == "_");
+}
 
 bool IsPlainNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
@@ -212,6 +225,9 @@ bool SavePersistentSettings(store::CAppSettings& store, const std::string& path)
   saveTime.Initialise(store, "Display.Application.LastSettingsSaveTime", DefaultKeyAttributes());
   const std::string previousTime = saveTime.GetValue();
   saveTime.SetValue(SaveTimeText(), nullptr);
+  // The backup is the file as the previous save left it. With no file to keep (a new data root,
+  // or the start moved it to the previous copy) an older backup would be mistaken for that.
+  if (!FileExists(path)) DeleteFile((path + ".old").c_str());
   CBackedUpXmlDocument file(path);
   const bool saved = file.SaveTextWithBackup(FormatSettingsFile(store, store.GetRevision()));
   // The save time records saves that reached the disk only.
@@ -303,12 +319,27 @@ bool LoadPersistentSettings(store::CAppSettings& store, const std::string& given
     for (const store::CKeyIDBase& key : store.FindKeys("*")) key.SetToDefault(&defaults);
   }
 
+  // A file that is there but does not load is put back from the backup that the saves keep.
+  const bool present = FileExists(path);
+  std::string source = path;
+  const std::string backup = path + ".old";
+  if (present && !IsLoadableSettingsFile(path) && IsLoadableSettingsFile(backup)) {
+    source = backup;
+    const bool restored = CopyFile(backup.c_str(), path.c_str(), FALSE) != FALSE;
+    WriteTraceIfEnabled(Level(eTraceWarning), "Settings file %s does not load: %s from %s", path.c_str(),
+                        restored ? "restored" : "read", backup.c_str());
+  }
+
   CSettingsTree tree;
   bool result = true;
   tinyxml2::XMLDocument document;
   std::string text;
-  const bool read = ReadXmlFileText(path, &text);
-  if (!read || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+  const bool read = present && ReadXmlFileText(source, &text);
+  if (!present) {
+    // A new data root has no settings file yet.
+    WriteTraceIfEnabled(Level(eTraceInfo), "No settings file %s: the settings keep their defaults", path.c_str());
+    result = false;
+  } else if (!read || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
     // The parser knows the line of a fault but not its column.
     WriteTraceIfEnabled(Level(eTraceError), "Could not load settings file %s: %s (line %d, col %d)", path.c_str(),
                         read ? document.ErrorStr() : "the file cannot be read", read ? document.ErrorLineNum() : 0, 0);

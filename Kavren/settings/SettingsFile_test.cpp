@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -156,7 +157,7 @@ TEST_F(SettingsFileTest, LoadResultsAndWhatTheyLog) {
     const char* logged;
     int brightness;
   } kCases[] = {
-      {"no file", nullptr, false, "Could not load settings file", 15},
+      {"no file", nullptr, false, "No settings file", 15},
       {"not XML", "<ZVKR.Settings><Data>", false, "(line 1, col 0)", 15},
       {"another root", "<Settings><Data/></Settings>", false, "Invalid XML structure", 15},
       {"no element", "<!-- nothing -->", false, "Invalid XML structure", 15},
@@ -183,6 +184,10 @@ TEST_F(SettingsFileTest, LoadResultsAndWhatTheyLog) {
     CTraceCapture capture;
     EXPECT_EQ(c.result, LoadPersistentSettings(Store(), Path()));
     EXPECT_TRUE(capture.Contains(c.logged));
+    // A data root without the file is new, not faulty.
+    if (!c.content) {
+      EXPECT_FALSE(capture.Contains("ERROR"));
+    }
     // The keys are declared whatever the file held.
     EXPECT_EQ(c.brightness, GetPavingKeys().Brightness.GetValue());
     EXPECT_EQ(1, GetPavingKeys().MachineType.GetValue());
@@ -258,6 +263,50 @@ TEST_F(SettingsFileTest, AFailedSaveSaysSoAndLeavesTheOldFile) {
   EXPECT_FALSE(SavePersistentSettings(Store(), Path()));
   EXPECT_EQ(before, ReadHost("_Disk/Persist/Settings.persist"));
   EXPECT_EQ(savedAt, GetPavingKeys().LastSettingsSaveTime.GetValue());
+}
+
+// The backup keeps the last file that loaded: a save after the file was cut in half leaves it as
+// it was, and a load of the damaged file puts the backup back in its place.
+TEST_F(SettingsFileTest, AFileCutInHalfNeverBecomesTheBackupAndIsRestoredFromIt) {
+  const std::string main = "_Disk/Persist/Settings.persist";
+  const std::string backup = main + ".old";
+  auto cut = [&] {
+    const std::string whole = ReadHost(main);
+    WriteHost(main, whole.substr(0, whole.size() / 2));
+  };
+  DeclareKeys(Store());
+  GetPavingKeys().Brightness.SetValue(4, nullptr);
+  ASSERT_TRUE(SavePersistentSettings(Store(), Path()));
+  GetPavingKeys().Brightness.SetValue(7, nullptr);
+  ASSERT_TRUE(SavePersistentSettings(Store(), Path()));
+  const std::string good = ReadHost(backup);
+  ASSERT_NE(good.find("value='4'"), std::string::npos);
+
+  cut();
+  GetPavingKeys().Brightness.SetValue(9, nullptr);
+  ASSERT_TRUE(SavePersistentSettings(Store(), Path()));
+  EXPECT_EQ(good, ReadHost(backup)) << "the damaged file took the good backup's place";
+
+  cut();
+  NewStore();
+  CTraceCapture capture;
+  EXPECT_TRUE(LoadPersistentSettings(Store(), Path()));
+  EXPECT_EQ(4, GetPavingKeys().Brightness.GetValue());
+  EXPECT_TRUE(capture.Contains("does not load: restored from"));
+  EXPECT_EQ(good, ReadHost(main));
+  ASSERT_TRUE(SavePersistentSettings(Store(), Path()));
+  EXPECT_EQ(good, ReadHost(backup));
+}
+
+// The start moves the file away to the previous copy; the first save after it drops the backup
+// of an earlier run, which is older than that copy.
+TEST_F(SettingsFileTest, ASaveWithNoFileDropsAnOlderBackup) {
+  DeclareKeys(Store());
+  ASSERT_TRUE(SavePersistentSettings(Store(), Path()));
+  ASSERT_TRUE(SavePersistentSettings(Store(), Path()));
+  std::remove(Host("_Disk/Persist/Settings.persist").c_str());
+  ASSERT_TRUE(SavePersistentSettings(Store(), Path()));
+  EXPECT_FALSE(std::filesystem::exists(Host("_Disk/Persist/Settings.persist.old")));
 }
 
 TEST_F(SettingsFileTest, SavesFromTwoThreadsEachWriteAWholeFile) {

@@ -65,6 +65,7 @@
 #include "host/user/WinUser.h"
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/access/ConfigurationFile.h"
 #include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/registry/RegistryHooks.h"
 #include "settings/schema/MachineCodes.h"
@@ -723,6 +724,34 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
     const std::vector<std::string> missing = m_trace->Matching("Could not find entry");
     EXPECT_TRUE(missing.empty()) << missing.front();
   }
+}
+
+// Every training start writes the training machine's settings, the office radio off among them;
+// a machine configuration file named with -regfile= is imported after them, so the user's radio
+// (saved from a training start) is the one the program runs with.
+TEST_F(KelvorAppTest, ARegistryFileOfASimulatedStartWinsOverTheTrainingMachine) {
+  namespace MA = regid::MachineApplication;
+  {
+    CTestApp first;
+    const char* argv[] = {"Kelvor", "-simdozer"};
+    first.GetCommandLineInfo().ParseCommandLine(2, argv);
+    ASSERT_TRUE(first.InitialiseRegistry());
+    CKelvorRegKey* application = first.GetRegistryObject()->GetMachineApplicationRegKey();
+    application->SetBool(MA::WirelessCommsEnabled, true, eLogNever);
+    application->SetByte(MA::WirelessCommsRadioType, 1, eLogNever);
+    ASSERT_TRUE(SaveConfigurationFile("\\office-link.MCH", false));
+    first.ExitInstance();
+  }
+  const char* argv[] = {"Kelvor", "-simdozer", "-regfile=\\office-link.MCH"};
+  m_app->GetCommandLineInfo().ParseCommandLine(3, argv);
+  ASSERT_TRUE(m_app->InitialiseRegistry());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  EXPECT_TRUE(registry.GetMachineApplicationRegKey()->GetBool(MA::WirelessCommsEnabled));
+  EXPECT_EQ(registry.GetMachineApplicationRegKey()->GetByte(MA::WirelessCommsRadioType), 1);
+  // The rest is still the training machine's.
+  EXPECT_EQ(registry.GetMachineRegKey()->GetByte(regid::Machine::MachineType), 23);
+  EXPECT_EQ(registry.GetMachineApplicationRegKey()->GetString(MA::MachineName), "SIMULATOR");
+  EXPECT_DOUBLE_EQ(registry.GetDimensionsRegKey()->GetDouble(regid::Dimensions::BladeWidth), 3.49);
 }
 
 // The settings store outlives the program object. A simulated single-mast dozer turns the over-cut

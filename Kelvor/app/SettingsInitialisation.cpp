@@ -21,6 +21,7 @@
 #include "settings/AppSettings.h"
 #include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/KeyID.h"
+#include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/schema/MachineCodes.h"
@@ -270,8 +271,11 @@ bool CKelvorApp::InitialiseRegistry() {
 
   if (simulating && RegistryKeyExists(root + "Machine")) DeleteAllSubkeys(root + "Machine");
 
-  for (const std::string& file : commandLine.m_regFiles)
-    if (!ImportRegistryFile(file)) return false;
+  // A simulated start writes the training machine over the machine section below; the files the
+  // user names are imported after it there, so that their settings win over the training defaults.
+  if (!simulating)
+    for (const std::string& file : commandLine.m_regFiles)
+      if (!ImportRegistryFile(file)) return false;
 
   bool recreated = false;
   CRegistryUpgrader upgrader;
@@ -300,6 +304,16 @@ bool CKelvorApp::InitialiseRegistry() {
   // validated, made consistent and logged for it, not for the machine they held before (a dozer
   // over a box's excavator, say), and its method is one it can run.
   ApplySimulationMachine();
+  if (simulating && !commandLine.m_regFiles.empty()) {
+    for (const std::string& file : commandLine.m_regFiles)
+      if (!ImportRegistryFile(file)) return false;
+    // The import replaced the trees whose keys the program holds open: the key objects open them
+    // again and read the imported trees (40: the machine type the settings hold).
+    const bool keptOpen = AreRegistryKeysKeptOpen();
+    CloseAllRegistryKeys(&GetKelvorRootKey());
+    if (keptOpen) KeepRegistryKeysOpen();
+    m_pRegistry->BuildSections(kNoStoredMachineType, false);
+  }
   ValidateRegistry(1);
   if (recreated) AppLog(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
 

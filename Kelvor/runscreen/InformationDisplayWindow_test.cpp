@@ -24,6 +24,7 @@
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/mfc/Wnd.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
@@ -47,6 +48,7 @@ class CTestWindow final : public CInformationDisplayWindow {
     for (int i = 0; i < count; ++i) AddLine(std::make_shared<CEmptyLine>());
   }
   RECT Cell(int index) const { return GetInfoLayout()->GetCellRect(index); }
+  HDC CanvasDC() const { return m_canvasDC.GetSafeHdc(); }
 
  private:
   class CEmptyLine final : public CGenericStringLine {
@@ -123,6 +125,28 @@ TEST_P(InformationDisplayWindowTest, LargeLayoutsHaveOneColumnUpToThreeLinesAndT
 }
 
 INSTANTIATE_TEST_SUITE_P(ControlBoxTypes, InformationDisplayWindowTest, ::testing::Values(1, 2, 3));
+
+// The UI thread's idle time frees the temporary wrappers that selecting into a DC answers; the
+// canvas of every size, and of the window's end, is still let go and deleted after one.
+TEST(InformationWindowCanvasTest, EachCanvasBitmapIsDeletedWhenAnIdleTimeCameBetween) {
+  ui::testing::CToolkitScreen screen(1);
+  HGDIOBJ first = nullptr;
+  HGDIOBJ second = nullptr;
+  {
+    CTestWindow window(0, RGB(255, 255, 255));
+    window.AddEmptyLines(2);
+    window.OnSize(200, 40);
+    first = GetCurrentObject(window.CanvasDC(), OBJ_BITMAP);
+    ASSERT_EQ(static_cast<DWORD>(OBJ_BITMAP), GetObjectType(first));
+    host::DeleteTempMaps();
+    window.OnSize(300, 40);
+    second = GetCurrentObject(window.CanvasDC(), OBJ_BITMAP);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(0u, GetObjectType(first)) << "the first canvas bitmap was kept selected and never deleted";
+    host::DeleteTempMaps();
+  }
+  EXPECT_EQ(0u, GetObjectType(second)) << "the last canvas bitmap was kept selected and never deleted";
+}
 
 TEST(InformationWindowStatusStripTest, InfoScreensLeaveTheStatusWindowsStripFreeWhileTheyCanShow) {
   ui::testing::CToolkitScreen screen(1);

@@ -43,6 +43,12 @@ bool CBackedUpXmlDocument::LoadFrom(const std::string& path) {
   return true;
 }
 
+bool CBackedUpXmlDocument::MainFileLoads() const {
+  // Read into a document of its own: this one holds what is being saved.
+  CBackedUpXmlDocument probe(m_strPath);
+  return probe.LoadFrom(m_strPath) && probe.RootElement();
+}
+
 tinyxml2::XMLElement* CBackedUpXmlDocument::LoadWithBackup() {
   if (LoadFrom(m_strPath) && RootElement()) return RootElement();
   if (!LoadFrom(m_strPath + ".old")) {
@@ -74,7 +80,8 @@ bool CBackedUpXmlDocument::SaveTextWithBackup(const std::string& text) {
     DeleteFile(temporary.c_str());
     return false;
   }
-  if (m_bLoadedFromBackup) {
+  if (m_bLoadedFromBackup || (GetFileAttributes(m_strPath.c_str()) != INVALID_FILE_ATTRIBUTES && !MainFileLoads())) {
+    // A main file that does not load never takes the place of the good copy.
     DeleteFile(m_strPath.c_str());
   } else if (GetFileAttributes(m_strPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
     // One replacing rename: ".old" is never missing while the main file holds the only copy.

@@ -2,7 +2,8 @@
 // An XML document bound to one file that is saved so that a readable copy always remains: the
 // new content goes to path + ".tmp" (synced), the previous file becomes path + ".old", and the
 // temporary then takes the path. Loading falls back to ".old" when the main file is missing or
-// not XML; the next save then drops the damaged main file and keeps ".old" as the good copy.
+// not XML; a save drops a main file that does not load (whether or not this document loaded it)
+// and keeps ".old" as the good copy.
 
 #include <tinyxml2.h>
 
@@ -31,6 +32,7 @@ class CBackedUpXmlDocument : public tinyxml2::XMLDocument {
 
  private:
   bool LoadFrom(const std::string& path);
+  bool MainFileLoads() const;
 
   bool m_bLoadedFromBackup = false;
   std::string m_strPath;

@@ -70,3 +70,17 @@ TEST_F(BackedUpXmlDocumentTest, ADamagedOrMissingMainFileFallsBackToOld) {
   EXPECT_FALSE(blocked.SaveWithBackup());
   EXPECT_NE(ReadHost("sync.xml.old").find("v=\"1\""), std::string::npos);
 }
+
+// A save from a document that did not load the file (a writer that keeps its content elsewhere)
+// drops a damaged main file too, instead of making it the backup.
+TEST_F(BackedUpXmlDocumentTest, ASaveNeverMakesADamagedMainFileTheBackup) {
+  Save("1");
+  Save("2");
+  WriteHost("sync.xml", "<Sync v=\"2");
+  Save("3");
+  EXPECT_NE(ReadHost("sync.xml.old").find("v=\"1\""), std::string::npos);
+  CBackedUpXmlDocument doc("\\sync.xml");
+  EXPECT_EQ(Load(doc), "3");
+  Save("4");  // a main file that loads still becomes the backup
+  EXPECT_NE(ReadHost("sync.xml.old").find("v=\"3\""), std::string::npos);
+}

@@ -257,7 +257,7 @@ CGenericSlopeLine::CGenericSlopeLine(std::string name, UINT smallStrip, UINT lar
     : CInfoScreenDisplayLine(std::move(name)), m_nSmallStrip(smallStrip), m_nLargeStrip(largeStrip) {}
 
 CGenericSlopeLine::~CGenericSlopeLine() {
-  if (m_pOldBitmap) m_iconDC.SelectObject(m_pOldBitmap);
+  if (m_hOldBitmap) ::SelectObject(m_iconDC.GetSafeHdc(), m_hOldBitmap);
 }
 
 void CGenericSlopeLine::Update() {
@@ -289,7 +289,7 @@ void CGenericSlopeLine::SetArea(const CInfoScreenLayout& layout, int index) {
   if (!m_iconDC.GetSafeHdc()) {
     m_iconDC.Attach(CreateCompatibleDC(nullptr));
     m_iconBitmap.Attach(CreateBitmap(96, 24, 1, 32, nullptr));
-    m_pOldBitmap = m_iconDC.SelectObject(&m_iconBitmap);
+    m_hOldBitmap = ::SelectObject(m_iconDC.GetSafeHdc(), m_iconBitmap.GetSafeHandle());
   }
   HDC source = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(source, strip);

@@ -181,6 +181,7 @@ class CGenericSlopeLine : public CInfoScreenDisplayLine {
   int m_nCellHeight = 14;
   CDC m_iconDC;
   CBitmap m_iconBitmap;
-  CGdiObject* m_pOldBitmap = nullptr;
+  // A handle, not the temporary wrapper CDC::SelectObject answers (gone at the next idle time).
+  HGDIOBJ m_hOldBitmap = nullptr;
   bool m_bIconLoaded = false;
 };

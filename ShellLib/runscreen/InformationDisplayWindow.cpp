@@ -203,7 +203,7 @@ CInformationDisplayWindow::CInformationDisplayWindow(int screen, COLORREF backgr
 }
 
 CInformationDisplayWindow::~CInformationDisplayWindow() {
-  if (m_pOldCanvasBitmap) m_canvasDC.SelectObject(m_pOldCanvasBitmap);
+  if (m_hOldCanvasBitmap) ::SelectObject(m_canvasDC.GetSafeHdc(), m_hOldCanvasBitmap);
 }
 
 void CInformationDisplayWindow::ClearLines() {
@@ -240,14 +240,14 @@ void CInformationDisplayWindow::OnSize(int width, int height) {
   CDisplayWindow::OnSize(width, height);
   m_rcWindow = RECT{0, 0, width, height};
   LayOutLines();
-  if (m_pOldCanvasBitmap) m_canvasDC.SelectObject(m_pOldCanvasBitmap);
-  m_pOldCanvasBitmap = nullptr;
+  if (m_hOldCanvasBitmap) ::SelectObject(m_canvasDC.GetSafeHdc(), m_hOldCanvasBitmap);
+  m_hOldCanvasBitmap = nullptr;
   m_canvasBitmap.DeleteObject();
   if (!m_canvasDC.GetSafeHdc()) m_canvasDC.Attach(CreateCompatibleDC(nullptr));
   HDC screen = ::GetDC(nullptr);
   m_canvasBitmap.Attach(CreateCompatibleBitmap(screen, std::max(width, 1), std::max(height, 1)));
   ::ReleaseDC(nullptr, screen);
-  m_pOldCanvasBitmap = m_canvasDC.SelectObject(&m_canvasBitmap);
+  m_hOldCanvasBitmap = ::SelectObject(m_canvasDC.GetSafeHdc(), m_canvasBitmap.GetSafeHandle());
 }
 
 void CInformationDisplayWindow::Paint(CDC* dc, const CRect&) {

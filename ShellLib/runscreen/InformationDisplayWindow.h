@@ -117,7 +117,9 @@ class CInformationDisplayWindow : public CNonThreadedDisplayWindow {
   std::vector<std::shared_ptr<CInfoScreenDisplayLine>> m_lines;
   CDC m_canvasDC;
   CBitmap m_canvasBitmap;
-  CGdiObject* m_pOldCanvasBitmap = nullptr;
+  // The DC's bitmap before the canvas bitmap, kept as its handle: the wrapper that
+  // CDC::SelectObject answers is temporary and goes at the UI thread's next idle time.
+  HGDIOBJ m_hOldCanvasBitmap = nullptr;
   RECT m_rcWindow{};
   std::unique_ptr<CInfoScreenLayout> m_pLayout;
 };
