@@ -8,12 +8,19 @@
 // which gives the solution of each epoch. Positioning is driven by the total-station samples:
 // each one asks the I/O manager to process the position at once.
 //
+// Readings that cannot be new or true are not taken, since each solution may drive the valves: a
+// total-station sample that repeats the last one (its measurement time and both places) is no
+// sample and asks for no position; a tilt, gyro or compass reading that repeats the last one's
+// time and values is no reading and keeps no stale limit away; a pitch or cross slope beyond
+// kMaxTiltRadians and a compass heading beyond kMaxCompassHeadingRadians are absent.
+//
 // A positioning failure publishes CDimensionsStatus 2 (the control-system interface then holds
 // its valves at zero until the operator releases them) and leaves the machine stop as it is:
 // only the operator's reset clears a stop.
 //
 // Angles in radians, grid coordinates in metres, 1e308 absent.
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -24,6 +31,7 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "devices/framework/Request.h"
 #include "devices/j1939/ControlBoxStack.h"
+#include "devices/sensors/QYJSensorData.h"
 #include "gnc/BladeBasisSolver.h"
 
 class CBelvonDeviceHandler;
@@ -73,6 +81,13 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   // Without a compass heading for this long, a heading that should come from the compass is
   // only the gyro's integration: the running state gives no solution.
   static constexpr DWORD kCompassStaleMs = 2000;
+  // A pitch or cross slope older than this (the tilt sensor handler's no-data interval) is stale
+  // in the same way.
+  static constexpr DWORD kTiltStaleMs = 250;
+  // The plausible machine tilt, pitch and cross slope (radians; 20 degrees), and the largest
+  // compass heading either way (a full turn, radians).
+  static constexpr double kMaxTiltRadians = 0.35;
+  static constexpr double kMaxCompassHeadingRadians = 2 * M_PI;
 
   // Asks the total station to search for the front (true) or rear target within the radius,
   // near the expected position when one is given; false when it refuses.
@@ -151,6 +166,7 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   // Whether a yaw rate, or a compass heading, came within its stale limit (program tick).
   bool IsYawRateFresh() const;
   bool IsCompassFresh() const;
+  bool IsTiltFresh() const;
   bool IsFrontTargetTracked() const { return m_bFrontTargetTracked; }
   void SetFrontTargetTracked(bool front) { m_bFrontTargetTracked = front; }
   const CDualAxisOrientationConverter& GetTiltConverter() const { return m_tiltConverter; }
@@ -213,6 +229,18 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   bool m_bYawRateSeen = false;
   DWORD m_dwLastCompassTick = 0;
   bool m_bCompassSeen = false;
+  DWORD m_dwLastTiltTick = 0;  // when the last new pitch and cross slope came
+  bool m_bTiltSeen = false;
+  // The last reading of each sensor as it came (time and values), to tell a repeat from a new one.
+  struct SLastReading {
+    bool seen = false;
+    DWORD time = 0;
+    double values[3] = {};
+  };
+  SLastReading m_lastTilt, m_lastGyro, m_lastCompass;
+  CQYJSensorData m_lastSample;
+  bool m_bSampleSeen = false;
+  bool m_bSampleRepeating = false;  // a repeat has been logged
   std::unique_ptr<C3x3OrientationKalmanFilter> m_pCrossSlopeFilter;
   bool m_bTiltDataPresent = false;
   bool m_bFrontTargetTracked = false;

@@ -54,12 +54,18 @@ class CProcessing : public CPositionProcessingHandler {
   bool m_bSolved = false;
 };
 
+// Sensors that repeat their last reading (its time and values) instead of a new one.
+enum EFrozen : unsigned { eNoneFrozen = 0, eTargetFrozen = 1, eTiltFrozen = 2, eGyroFrozen = 4, eCompassFrozen = 8 };
+
 // What reaches the set in one epoch.
 struct SInputs {
   bool tilt = true;
   bool gyro = true;
   bool compass = true;  // used only where the compass gives the heading
   int target = 0;       // 0 the rear strike, 1 the front strike, 2 a front strike 2 m off, -1 none
+  unsigned frozen = eNoneFrozen;
+  double tiltAngle = 0;  // the pitch and cross slope the tilt sensor reports, radians
+  double compassHeading = 3 * M_PI / 2;
 };
 
 class KerbFaultInjection : public testing::CPavingStoreTest {
@@ -102,14 +108,18 @@ class KerbFaultInjection : public testing::CPavingStoreTest {
   void Epoch(const SInputs& in = {}) {
     m_clock.Advance(100);
     const DWORD now = m_clock.Now();
-    if (in.tilt) m_pSet->OnTiltData(0, 0, now);
-    if (in.gyro) m_pSet->OnGyroData(0, 0, 0.0, now);
-    if (in.compass && Keys().YawUseCompass.Get()) m_pSet->OnCompassData(3 * M_PI / 2, now);
+    // A frozen sensor's reading keeps the time it had when it froze.
+    auto time = [&](DWORD& last, EFrozen sensor) { return (in.frozen & sensor) != 0 ? last : (last = now); };
+    if (in.tilt) m_pSet->OnTiltData(in.tiltAngle, in.tiltAngle, time(m_adwTimes[0], eTiltFrozen));
+    if (in.gyro) m_pSet->OnGyroData(0, 0, 0.0, time(m_adwTimes[1], eGyroFrozen));
+    if (in.compass && Keys().YawUseCompass.Get())
+      m_pSet->OnCompassData(in.compassHeading, time(m_adwTimes[2], eCompassFrozen));
     m_processing.m_bSolved = false;
     if (in.target >= 0) {
       CQYJSensorData data;
       data.SetStatus(0);
-      data.SetTimeStamp(now);
+      data.SetTimeStamp(time(m_adwTimes[3], eTargetFrozen));
+      data.m_dwMeasurementTime = data.GetTimeStamp();
       data.m_target = in.target == 0   ? m_machine.RearStrike()
                       : in.target == 1 ? m_machine.FrontStrike()
                                        : m_machine.FrontStrike() + C3DCoord{0, 2, 0};
@@ -141,6 +151,7 @@ class KerbFaultInjection : public testing::CPavingStoreTest {
 
   CDeviceTexts m_texts;
   CDrivenTickClock m_clock;
+  DWORD m_adwTimes[4] = {};  // the last reading's time: tilt, gyro, compass, total station
   CPublishedMessages<CValveDriveContainer> m_drives;
   CPublishedMessages<CDimensionsStatus> m_status;
   CPublishedMessages<CRequest> m_requests;
@@ -201,6 +212,18 @@ TEST_F(KerbFaultInjection, EveryFaultEndsWithTheValvesAtZeroUntilTheOperatorsRes
        },
        [](int) { return SInputs{}; }, 10},
       {"I/O manager stalled", false, [this] { m_clock.Advance(1500); }, [](int) { return SInputs{}; }, 3},
+      {"total station frozen: its last sample, times and place, again", false, [] {},
+       [](int) { return SInputs{.frozen = eTargetFrozen}; }, 30},
+      {"tilt frozen: its last reading, time and angles, again", false, [] {},
+       [](int) { return SInputs{.frozen = eTiltFrozen}; }, 30},
+      {"gyro frozen: its last rates and time again", false, [] {}, [](int) { return SInputs{.frozen = eGyroFrozen}; },
+       30},
+      {"compass frozen: its last heading and time again", true, [] {},
+       [](int) { return SInputs{.frozen = eCompassFrozen}; }, 40},
+      {"tilt of 1e6 rad", false, [] {}, [](int) { return SInputs{.tiltAngle = 1e6}; }, 30},
+      {"tilt of 0.5 rad: beyond the plausible machine tilt", false, [] {},
+       [](int) { return SInputs{.tiltAngle = 0.5}; }, 30},
+      {"compass heading of 1e6 rad", true, [] {}, [](int) { return SInputs{.compassHeading = 1e6}; }, 40},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

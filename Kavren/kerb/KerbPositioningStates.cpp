@@ -282,16 +282,18 @@ bool CPositioningCalcState::CalculateSolution(C3DSolution& solution) {
   const double h = m_set.GetYawFilter().GetAngle();
   CBladeBasis basis;
   // An absent heading (the yaw filter lost its state) is a failed solve, not a frame; so is a
-  // heading carried on by a stale gyro or, where the compass gives it, without the compass.
+  // heading carried on by a stale gyro or, where the compass gives it, without the compass, and a
+  // frame on a stale tilt.
   const bool headingInputs = m_set.IsYawRateFresh() && (!GetPavingKeys().YawUseCompass.Get() || m_set.IsCompassFresh());
-  const bool solved = headingInputs && IsPresent(m_dLatestCrossSlope) && IsPresent(m_dLatestPitch) && IsPresent(h) &&
+  const bool inputs = headingInputs && m_set.IsTiltFresh();
+  const bool solved = inputs && IsPresent(m_dLatestCrossSlope) && IsPresent(m_dLatestPitch) && IsPresent(h) &&
                       IsPresent(s) && IsPresent(p) && m_bPositionStarted &&
                       SolveFromHeading(m_set.GetBodyBasisSolver(), C3DCoord{std::sin(h), std::cos(h), 0}, p, s, &basis);
   if (!solved) {
     if (!m_solverFailureTimer.IsArmed()) {
-      if (!headingInputs)
+      if (!inputs)
         WriteTraceIfEnabled(Level(eTraceWarning), "No solution: the %s data are stale",
-                            m_set.IsYawRateFresh() ? "compass" : "gyro");
+                            !m_set.IsYawRateFresh() ? "gyro" : (headingInputs ? "tilt" : "compass"));
       m_solverFailureTimer.Start(GetCurrentTickCount(), kSolverFailureTimeoutMs);
     }
     return false;

@@ -79,6 +79,7 @@ class KerbPositioningStates : public testing::CPavingStoreTest {
     CQYJSensorData data;
     data.SetStatus(0);
     data.SetTimeStamp(m_clock.Now());
+    data.m_dwMeasurementTime = m_clock.Now();  // a new measurement each time
     data.m_target = measured;
     data.m_sensor = centre;
     m_pSet->OnTotalStationData(data);
@@ -332,7 +333,10 @@ TEST_F(KerbPositioningStates, TiltCalibrationAnswers) {
   Keys().KerbMaxCalibrationVariance.SetValue(1e-6, nullptr);
   Tilt();
   m_pSet->ProcessMessage(std::make_shared<const CRequest>(CKerbAndGutterSensorSet::kCalibrateTiltRequest, 0, 0));
-  for (int i = 0; i < 4; ++i) Tilt(0.01, -0.02);
+  for (int i = 0; i < 4; ++i) {
+    m_clock.Advance(10);  // a reading repeated at the same time is not a new sample
+    Tilt(0.01, -0.02);
+  }
   ASSERT_NE(responses.WaitFor(2), nullptr);
   EXPECT_EQ(responses.WaitFor(2)->m_lStatus, 0);
   const auto* answer = dynamic_cast<const CCalibrateGrunoResponse*>(responses.WaitFor(2).get());
