@@ -90,6 +90,29 @@ TEST_F(DesignPlaneTest, TheValveSpeedTestPlaneStandsInForTheDesignUnlessLiftsGui
   EXPECT_EQ(4, Compute());
 }
 
+// One side guided by 3D, the other by its sensor: during the valve speed test the 3D side follows
+// the test plane, not the design.
+TEST_F(DesignPlaneTest, TheSensorAugmentedPlaneStartsFromTheValveSpeedTestPlane) {
+  CDesignPlaneParameters test(0);
+  test.m_nResult = 2;
+  test.m_point = {0, 0, 50};
+  test.m_normal = {0, 0, 1};
+  m_values.m_nMethod = 5;
+  m_values.m_anSource[1] = 3;  // the right side by its laser
+  m_position.m_bLiftValuesPresent = 1;
+  m_position.m_dLeftLiftValue = m_position.m_dRightLiftValue = 0.1;
+  m_inputs.m_bSupportsSensorAugmentation = true;
+  ASSERT_EQ(1, Compute());
+  EXPECT_NEAR(100, m_record.m_point.z, 1e-9) << "outside the test the design plane starts it";
+  m_inputs.m_nControlsMode = 2;
+  EXPECT_EQ(0, Compute()) << "no test plane yet";
+  m_inputs.m_pValveTestPlane = &test;
+  ASSERT_EQ(1, Compute());
+  EXPECT_DOUBLE_EQ(-1, m_record.m_point.x);  // the left tip, on the test plane
+  EXPECT_NEAR(50, m_record.m_point.z, 1e-9);
+  EXPECT_NEAR(50, PlaneZ(-1, 1), 1e-9);  // one metre ahead of the 3D tip
+}
+
 TEST_F(DesignPlaneTest, TheExcavatorPlanesGoThroughTheBench) {
   m_values.m_benchPoint = {10, 20, 100};
   m_values.m_dDepth = 0.5;
