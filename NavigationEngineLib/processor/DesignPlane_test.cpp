@@ -39,6 +39,14 @@ class DesignPlaneTest : public ::testing::Test {
     m_record = CDesignPlaneParameters(0);
     return m_calculator.Compute(m_inputs, m_position, m_record);
   }
+  // The plane a valve speed test guides against: level at z.
+  static CDesignPlaneParameters LevelValveTestPlane(double z) {
+    CDesignPlaneParameters plane(0);
+    plane.m_nResult = 2;
+    plane.m_point = {0, 0, z};
+    plane.m_normal = {0, 0, 1};
+    return plane;
+  }
   double PlaneZ(double x, double y) const {
     const C3DCoord& p = m_record.m_point;
     const C3DCoord& n = m_record.m_normal;
@@ -77,10 +85,7 @@ TEST_F(DesignPlaneTest, EachMethodGivesItsKindOfPlaneAndBenchingGivesNone) {
 }
 
 TEST_F(DesignPlaneTest, TheValveSpeedTestPlaneStandsInForTheDesignUnlessLiftsGuide) {
-  CDesignPlaneParameters test(0);
-  test.m_nResult = 2;
-  test.m_point = {0, 0, 50};
-  test.m_normal = {0, 0, 1};
+  const CDesignPlaneParameters test = LevelValveTestPlane(50);
   m_inputs.m_nControlsMode = 2;
   EXPECT_EQ(0, Compute()) << "no test plane yet";
   m_inputs.m_pValveTestPlane = &test;
@@ -93,10 +98,7 @@ TEST_F(DesignPlaneTest, TheValveSpeedTestPlaneStandsInForTheDesignUnlessLiftsGui
 // One side guided by 3D, the other by its sensor: during the valve speed test the 3D side follows
 // the test plane, not the design.
 TEST_F(DesignPlaneTest, TheSensorAugmentedPlaneStartsFromTheValveSpeedTestPlane) {
-  CDesignPlaneParameters test(0);
-  test.m_nResult = 2;
-  test.m_point = {0, 0, 50};
-  test.m_normal = {0, 0, 1};
+  const CDesignPlaneParameters test = LevelValveTestPlane(50);
   m_values.m_nMethod = 5;
   m_values.m_anSource[1] = 3;  // the right side by its laser
   m_position.m_bLiftValuesPresent = 1;
