@@ -118,7 +118,9 @@ void C3x3OrientationKalmanFilter::Update(double measuredAngle, double angleVaria
   const double predicted = m_x(0, 0);
 
   const bool angleUsed = IsUsable(measuredAngle) && IsPositiveVariance(angleVariance);
-  const bool rateUsed = IsUsable(measuredRate) && IsPositiveVariance(m_dRateVariance);
+  // A gyro variance of 0 says the reading is exact; the gain still comes from the innovation
+  // covariance, whose inverse is checked.
+  const bool rateUsed = IsUsable(measuredRate) && IsUsable(m_dRateVariance) && m_dRateVariance >= 0.0;
   if (angleUsed && rateUsed) {
     CMatrix2x2 R = CMatrix2x2::Zero();
     R(0, 0) = angleVariance;

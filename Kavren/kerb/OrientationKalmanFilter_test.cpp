@@ -204,6 +204,17 @@ TEST(OrientationKalmanFilter, NoAngleMeasurementMakesTheAngleNoMoreCertain) {
   EXPECT_NEAR(filter.GetAngle(), 1.0, 1e-9);
 }
 
+// A gyro variance of 0 says the gyro reading is exact: rate plus bias take it whole, shared in the
+// ratio of their variances.
+TEST(OrientationKalmanFilter, AGyroVarianceOfZeroTrustsTheGyroFully) {
+  C3x3OrientationKalmanFilter filter(1e-6, 1e-5, 1e-8, 0.0);
+  filter.Reset(1.0, 1e-4, 0.0, 1e-6);
+  filter.Update(1.0, 1e-4, 0.02, 0.1);
+  EXPECT_NEAR(filter.GetState()(1, 0), 0.02 * 1e-5 / (1e-5 + 1e-6 + 1e-8), 1e-9);
+  EXPECT_NEAR(filter.GetState()(2, 0), 0.02 * (1e-6 + 1e-8) / (1e-5 + 1e-6 + 1e-8), 1e-9);
+  EXPECT_TRUE(filter.IsValid());
+}
+
 TEST(OrientationKalmanFilter, ANonFiniteStateResetsTheFilterAndStopsItsOutput) {
   CTraceCapture trace;
   CPublishedMessages<COrientationFilterData> published;

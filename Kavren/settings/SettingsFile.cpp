@@ -15,6 +15,7 @@
 #include "Kavren/settings/LegacyNodeTree.h"
 #include "Kavren/settings/Mold.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/settings/XmlFaultPosition.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -340,9 +341,13 @@ bool LoadPersistentSettings(store::CAppSettings& store, const std::string& given
     WriteTraceIfEnabled(Level(eTraceInfo), "No settings file %s: the settings keep their defaults", path.c_str());
     result = false;
   } else if (!read || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
-    // The parser knows the line of a fault but not its column.
+    // The parser knows the line of a fault but not its column: both come from our own look at the
+    // text where it finds the fault, else the parser's line with column 0.
+    int line = read ? document.ErrorLineNum() : 0;
+    int column = 0;
+    if (read) FindXmlFaultPosition(text, &line, &column);
     WriteTraceIfEnabled(Level(eTraceError), "Could not load settings file %s: %s (line %d, col %d)", path.c_str(),
-                        read ? document.ErrorStr() : "the file cannot be read", read ? document.ErrorLineNum() : 0, 0);
+                        read ? document.ErrorStr() : "the file cannot be read", line, column);
     result = false;
   } else {
     const tinyxml2::XMLElement* root = document.RootElement();

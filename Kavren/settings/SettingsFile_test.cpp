@@ -158,7 +158,9 @@ TEST_F(SettingsFileTest, LoadResultsAndWhatTheyLog) {
     int brightness;
   } kCases[] = {
       {"no file", nullptr, false, "No settings file", 15},
-      {"not XML", "<ZVKR.Settings><Data>", false, "(line 1, col 0)", 15},
+      {"not XML", "<ZVKR.Settings><Data>", false, "(line 1, col 16)", 15},
+      {"a wrong end tag", "<ZVKR.Settings>\r\n    <Data>\r\n    </Date>\r\n</ZVKR.Settings>", false, "(line 3, col 5)",
+       15},
       {"another root", "<Settings><Data/></Settings>", false, "Invalid XML structure", 15},
       {"no element", "<!-- nothing -->", false, "Invalid XML structure", 15},
       {"neither Data nor a tree", "<ZVKR.Settings/>", true, "All settings values follow", 15},

@@ -61,6 +61,17 @@ CGPSReceiverStatus ReadStatusPacket(const CDataCollectorPacket& packet) {
 // A request's status text, as the request log shows it.
 void LogStatusText(const char* text) { WriteTraceIfEnabled(kInfo, "CGPSSerialDeviceHandler: %s", text); }
 
+// The program's attitude mode for the receiver's calculation mode; 1 (none) for any other.
+int AttitudeModeOf(int calculationMode) {
+  switch (calculationMode) {
+    case 1: return 3;
+    case 2: return 5;
+    case 3: return 6;
+    case 4: return 4;
+    default: return 1;
+  }
+}
+
 }  // namespace
 
 // ---- receive thread ------------------------------------------------------------------------------
@@ -780,8 +791,15 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
 
   const double bench = m_settings.m_dBenchHeightAdjustment;
   const double heightAdjustment = bench >= kAbsent ? 0.0 : bench;
+  const int attitudeMode = attitude.m_bPresent ? AttitudeModeOf(attitude.m_bMode) : 1;
   CGPSPositionData first(1, quality > 0 ? 0 : 1, tick);
   first.m_dwReceiverTime = m_dwOutputTime;
+  first.m_nAttitudeMode = attitudeMode;
+  first.m_nLinkLevel = m_nLinkLevel;
+  if (time.m_bPresent) {
+    first.m_dwGPSTimeOfWeekMs = time.m_dwTimeOfWeekMs;
+    first.m_wGPSWeek = time.m_wWeek;
+  }
   first.m_nQuality = quality;
   if (zone.m_bPresent) first.m_position = C3DCoord{zone.m_dX, zone.m_dY, zone.m_dHeight + heightAdjustment};
   first.m_wErrorEstimate1 = accuracyFresh ? m_accuracy.m_awValues[0] : 4095;
@@ -799,6 +817,10 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
     const double h = std::cos(attitude.m_dPitch) * attitude.m_dRange;
     CGPSPositionData second(2, quality > 0 ? 0 : 1, tick);
     second.m_dwReceiverTime = m_dwOutputTime;
+    second.m_nAttitudeMode = attitudeMode;
+    second.m_nLinkLevel = m_nLinkLevel;
+    second.m_dwGPSTimeOfWeekMs = first.m_dwGPSTimeOfWeekMs;
+    second.m_wGPSWeek = first.m_wGPSWeek;
     second.m_nQuality = quality;
     second.m_position = C3DCoord{zone.m_dX + h * std::sin(attitude.m_dYaw), zone.m_dY + h * std::cos(attitude.m_dYaw),
                                  zone.m_dHeight + std::sin(attitude.m_dPitch) * attitude.m_dRange + heightAdjustment};
@@ -806,7 +828,7 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
     Deliver(second);
   }
   m_dwOutputTime += kOutputIncrementMs;
-  PublishSummaries(quality, attitude.m_bPresent ? attitude.m_bMode : m_nLastAttitudeMode, tick);
+  PublishSummaries(quality, attitudeMode, tick);
 }
 
 void CGPSSerialDeviceHandler::PublishSummaries(int quality, int attitudeMode, DWORD tick) {

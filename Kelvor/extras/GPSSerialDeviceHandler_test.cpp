@@ -167,6 +167,36 @@ TEST_F(GPSSerialHandlerTest, IdentifiesConfiguresAndPublishesPositions) {
   EXPECT_EQ(Types(Sent(1)), std::vector<BYTE>{CGPSSerialDeviceHandler::kStatusResponse});
 }
 
+// Each delivered position carries the attitude mode of its report's calculation mode (1 without
+// an attitude record), the link level of the master's diagnostics and the report's GPS time.
+TEST_F(GPSSerialHandlerTest, PositionsCarryTheAttitudeModeTheLinkLevelAndTheGPSTime) {
+  Connect();
+  const struct {
+    int calculationMode;  // -1: no attitude record
+    int attitudeMode;
+  } cases[] = {{1, 3}, {2, 5}, {3, 6}, {4, 4}, {0, 1}, {-1, 1}};
+  uint32_t timeMs = 5000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.calculationMode);
+    m_positions.clear();
+    timeMs += 1000;  // beyond the hold of the previous attitude
+    xjvq_testing::ReportBuilder report;
+    report.PositionTime(timeMs).Zone(1000, 2000, 50).Velocity();
+    if (c.calculationMode >= 0) report.Attitude(timeMs, static_cast<BYTE>(c.calculationMode));
+    report.Zeros(16).U8(70).End(eXJVQMasterDiagnostics);  // link level 7
+    std::string bytes;
+    for (const auto& page : report.Pages()) bytes += Frame(page);
+    Deliver(bytes);
+    ASSERT_EQ(m_positions.size(), c.calculationMode >= 0 ? 2u : 1u);
+    for (const CGPSPositionData& position : m_positions) {
+      EXPECT_EQ(position.m_nAttitudeMode, c.attitudeMode);
+      EXPECT_EQ(position.m_nLinkLevel, 7);
+      EXPECT_EQ(position.m_dwGPSTimeOfWeekMs, timeMs);
+      EXPECT_EQ(position.m_wGPSWeek, 1800);
+    }
+  }
+}
+
 TEST_F(GPSSerialHandlerTest, SilentReceiverGetsTheBreakSequenceAndThePause) {
   using H = CGPSSerialDeviceHandler;
   Beat();

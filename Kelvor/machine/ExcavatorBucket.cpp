@@ -113,15 +113,16 @@ CExcavatorBucketValues CExcavatorBucket::GetValues(LONG revision) const {
   return v;
 }
 
-const std::string& CExcavatorBucket::EmptyText() {
-  static const std::string empty;
-  return empty;
+const std::pair<std::string, std::string>& CExcavatorBucket::NullBucketNames() {
+  static const std::pair<std::string, std::string> names{kSetupBucketsPath, "NullBucket"};
+  return names;
 }
 
 std::u16string CExcavatorBucket::GetDisplayName() const { return Utf8ToWideString(GetName().c_str()); }
 
 void CExcavatorBucket::DeleteKeys(store::CChangeSet* changeSet) const {
-  if (GetPath().empty()) return;
+  // The null bucket binds no keys; its path is the folder of every set-up bucket.
+  if (!m_pNames || GetPath().empty()) return;
   store::DeleteKeys(store::GetAppSettings(), GetPath(), changeSet);
 }
 

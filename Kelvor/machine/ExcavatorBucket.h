@@ -32,7 +32,8 @@ class CExcavatorBucket {
   // temporary measuring bucket of the bucket wizard.
   static constexpr int kRigidTiltStyle = 2;
 
-  // No path, no name, every key unbound.
+  // The handle machine configuration uses when no bucket can be found: named "NullBucket" under
+  // "Temp.Hex.Buckets", every key unbound and never read.
   CExcavatorBucket() = default;
   // Binds the twelve keys under the path (creating those the store does not hold yet).
   CExcavatorBucket(std::string keyPath, std::string name);
@@ -48,8 +49,8 @@ class CExcavatorBucket {
   virtual void InitialiseKeys(store::CAppSettings& store);
   virtual ~CExcavatorBucket() = default;
 
-  const std::string& GetPath() const { return m_pNames ? m_pNames->first : EmptyText(); }
-  const std::string& GetName() const { return m_pNames ? m_pNames->second : EmptyText(); }
+  const std::string& GetPath() const { return m_pNames ? m_pNames->first : NullBucketNames().first; }
+  const std::string& GetName() const { return m_pNames ? m_pNames->second : NullBucketNames().second; }
   // The name as shown in lists, titles and messages.
   std::u16string GetDisplayName() const;
   // Retires every key of the bucket into the change set (committed at once when null). Only
@@ -99,7 +100,7 @@ class CExcavatorBucket {
     return key.IsBound() ? key.GetValue(revision) : 1e308;
   }
 
-  static const std::string& EmptyText();
+  static const std::pair<std::string, std::string>& NullBucketNames();
 
   // Key path and name, shared by the copies: a copy, as every computation cycle takes of the
   // current bucket, allocates nothing.

@@ -13,7 +13,13 @@ namespace {
 
 TEST(ExcavatorBucket, AnUnboundBucketReadsAbsentAndRigid) {
   const CExcavatorBucket bucket;
-  EXPECT_TRUE(bucket.GetName().empty());
+  EXPECT_EQ(bucket.GetName(), "NullBucket");
+  EXPECT_EQ(bucket.GetPath(), "Temp.Hex.Buckets");
+  // Its path is the folder of the set-up buckets, whose keys deleting the null bucket leaves alone.
+  const CExcavatorBucket setup("Temp.Hex.Buckets.Kept", "Kept");
+  bucket.DeleteKeys(nullptr);
+  EXPECT_FALSE(store::GetAppSettings().FindKeys("Temp.Hex.Buckets.Kept.*").empty());
+  setup.DeleteKeys(nullptr);
   EXPECT_EQ(bucket.LengthGJ(), 1e308);
   EXPECT_EQ(bucket.Width(), 1e308);
   EXPECT_EQ(bucket.TiltCalibration(), 1e308);
@@ -62,7 +68,7 @@ TEST(ExcavatorBucket, TheCurrentBucketIsLookedUpByNameInBothFolders) {
   EXPECT_TRUE(IsCurrentExcavatorBucketTiltBucket());
 
   SelectExcavatorBucket("Nowhere");
-  EXPECT_TRUE(GetCurrentExcavatorBucket().GetName().empty());
+  EXPECT_EQ(GetCurrentExcavatorBucket().GetName(), "NullBucket");
   EXPECT_EQ(GetCurrentExcavatorBucket().LengthGJ(), 1e308);
 }
 

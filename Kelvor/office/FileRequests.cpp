@@ -172,8 +172,10 @@ void CZOLKFileRequests::Execute(const CZOLKFileRequest& request, uint32_t addres
     case 11: {
       d.m_officeName = request.m_name;
       d.m_bDeleteAfterSending = false;
-      std::string path;
-      if (!OfficePath(request.m_name, &path, "file request")) {
+      // No name (or only the leading backslash) names the root folder itself.
+      std::string path = m_context.m_root;
+      const bool named = !request.m_name.empty() && request.m_name != "\\";
+      if (named && !OfficePath(request.m_name, &path, "file request")) {
         SendStatus(request.m_name, 4, 11, address, port);
         return;
       }
@@ -317,10 +319,7 @@ void CZOLKFileRequests::Execute(const CZOLKDirectoryAction& request, uint32_t ad
         status = RemoveDirectory(path.c_str()) ? 21 : GetFileStatusFromError(GetLastError());
       }
       break;
-    default:
-      OfficeLog(eTraceWarning, "Office folder action refused: unknown action %d for %s",
-                static_cast<int>(request.m_action), path.c_str());
-      break;
+    default: OfficeLog(eTraceWarning, "Wireless Unknown Dir Action %d", static_cast<int>(request.m_action)); break;
   }
   SendStatus(request.m_folder, status, 11, address, port);
 }

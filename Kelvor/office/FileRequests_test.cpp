@@ -189,6 +189,23 @@ TEST_F(FileRequests, FileRequestsByUsageCode) {
   EXPECT_EQ(LastStatus(), 14);
 }
 
+// A named-file request with no name asks for the root folder, which is no file to send; a
+// directory action the system does not know is answered 4 and logged.
+TEST_F(FileRequests, AnEmptyFileNameIsTheRootAndAnUnknownDirectoryActionIsLogged) {
+  CTraceCapture trace;
+  for (const std::string name : {"", "\\"}) {
+    std::vector<uint8_t> payload = Texts({name});
+    payload.push_back(11);
+    m_pRequests->Execute(Parse<CZOLKFileRequest>(payload), 0x7F000001, 5000);
+    EXPECT_EQ(LastStatus(), 3) << "'" << name << "'";
+  }
+  EXPECT_TRUE(m_sent.empty());
+  m_pRequests->Execute(Parse<CZOLKDirectoryAction>(Texts({"Empty", ""}, 3)), 0x7F000001, 5000);
+  EXPECT_EQ(LastStatus(), 4);
+  EXPECT_TRUE(trace.Contains("Wireless Unknown Dir Action 3"));
+  EXPECT_TRUE(fs::exists(Host("Empty")));
+}
+
 // The file list against Python's own walk of the same tree.
 TEST_F(FileRequests, TheFileListMatchesPythonsWalkOfTheTree) {
   fs::last_write_time(Host("note.txt"), fs::file_time_type::clock::now());

@@ -15,7 +15,7 @@ uint16_t EncodeThousandths(double x) {
   return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(truncated)) & 0xFFFFu);
 }
 
-double DecodeOffsetThousandths(uint16_t v) { return (static_cast<int>(v) - kOffsetZero) / 1000.0; }
+double DecodeOffsetThousandths(uint16_t v) { return static_cast<uint16_t>(v - kOffsetZero) / 1000.0; }
 
 double DecodeOffsetThousandthsScaled(uint16_t v, uint16_t scale) {
   return (static_cast<int>(v) - kOffsetZero) / (1000.0 * (scale == 0 ? 1 : scale));

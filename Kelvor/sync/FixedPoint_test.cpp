@@ -19,8 +19,9 @@ TEST(FixedPointTest, DecodeOffsetThousandths) {
     uint16_t scale;
     double plain;
     double scaled;
-  } cases[] = {{32767, 1, 0.0, 0.0},   {32768, 1, 0.001, 0.001}, {32766, 1, -0.001, -0.001}, {32867, 2, 0.1, 0.05},
-               {32667, 0, -0.1, -0.1}, {0, 1, -32.767, -32.767}, {65535, 4, 32.768, 8.192}};
+  } cases[] = {{32767, 1, 0.0, 0.0},     {32768, 1, 0.001, 0.001}, {32766, 1, 65.535, -0.001}, {32867, 2, 0.1, 0.05},
+               {32667, 0, 65.436, -0.1}, {0, 1, 32.769, -32.767},  {65535, 4, 32.768, 8.192}};
+  // The plain form wraps below 32767 as an unsigned 16-bit number; the scaled form is signed.
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(DecodeOffsetThousandths(c.v), c.plain) << c.v;
     EXPECT_DOUBLE_EQ(DecodeOffsetThousandthsScaled(c.v, c.scale), c.scaled) << c.v << " " << c.scale;

@@ -100,6 +100,8 @@ TEST(NibbleBufferTest, CountsInTheirPrefixCode) {
 TEST(NibbleBufferTest, TypedValues) {
   CTypedValue integer;
   integer.m_nInteger = 0x12345678;
+  CTypedValue sixteen;
+  sixteen.m_nInteger = 16;
   CTypedValue single;
   single.m_fFloat = 1.0f;  // 0x3F800000
   CTypedValue dbl;
@@ -126,7 +128,9 @@ TEST(NibbleBufferTest, TypedValues) {
       {13, wide, "20AC0000"},
       {14, integer, ""},
       {15, triple, "00000000000000000000000000000000000000000000F03F"},
-      {16, integer, "8"},
+      {16, integer, "1"},  // a Boolean is 0 or 1 whatever non-zero value stands for true
+      {16, sixteen, "1"},
+      {16, CTypedValue{}, "0"},
   };
   for (Case c : cases) {
     c.value.m_nType = c.type;

@@ -273,8 +273,15 @@ int CDesignPlaneCalculator::AugmentWithSensor(const CDesignPlaneInputs& inputs, 
   const bool left3D = values.m_anSource[0] == kGuidanceSource3D;
   const double reading = left3D ? position.m_dRightLiftValue : position.m_dLeftLiftValue;
   if (!Known(reading)) return 0;
-  const int result = ComputeEnginePlane(inputs, position, record);
-  if (result != 1) return result;
+  if (inputs.m_nControlsMode == 2) {
+    // During the valve speed test the 3D side follows the test plane, not the design.
+    if (!inputs.m_pValveTestPlane || !inputs.m_pValveTestPlane->IsUsable()) return 0;
+    record.m_point = inputs.m_pValveTestPlane->m_point;
+    record.m_normal = inputs.m_pValveTestPlane->m_normal;
+  } else {
+    const int result = ComputeEnginePlane(inputs, position, record);
+    if (result != 1) return result;
+  }
   double dx = 0, dy = 0, distance = 0;
   GetLookAheadDirection(position, inputs.m_bHas3DSensors, inputs.m_dMinLookAheadSpeed, dx, dy, distance);
   const C3DCoord& tip = left3D ? position.LeftPosition : position.RightPosition;

@@ -39,6 +39,14 @@ class DesignPlaneTest : public ::testing::Test {
     m_record = CDesignPlaneParameters(0);
     return m_calculator.Compute(m_inputs, m_position, m_record);
   }
+  // The plane a valve speed test guides against: level at z.
+  static CDesignPlaneParameters LevelValveTestPlane(double z) {
+    CDesignPlaneParameters plane(0);
+    plane.m_nResult = 2;
+    plane.m_point = {0, 0, z};
+    plane.m_normal = {0, 0, 1};
+    return plane;
+  }
   double PlaneZ(double x, double y) const {
     const C3DCoord& p = m_record.m_point;
     const C3DCoord& n = m_record.m_normal;
@@ -77,10 +85,7 @@ TEST_F(DesignPlaneTest, EachMethodGivesItsKindOfPlaneAndBenchingGivesNone) {
 }
 
 TEST_F(DesignPlaneTest, TheValveSpeedTestPlaneStandsInForTheDesignUnlessLiftsGuide) {
-  CDesignPlaneParameters test(0);
-  test.m_nResult = 2;
-  test.m_point = {0, 0, 50};
-  test.m_normal = {0, 0, 1};
+  const CDesignPlaneParameters test = LevelValveTestPlane(50);
   m_inputs.m_nControlsMode = 2;
   EXPECT_EQ(0, Compute()) << "no test plane yet";
   m_inputs.m_pValveTestPlane = &test;
@@ -88,6 +93,26 @@ TEST_F(DesignPlaneTest, TheValveSpeedTestPlaneStandsInForTheDesignUnlessLiftsGui
   EXPECT_DOUBLE_EQ(50, m_record.m_point.z);
   m_values.m_nMethod = 9;  // lift guidance: the 2D sensors guide
   EXPECT_EQ(4, Compute());
+}
+
+// One side guided by 3D, the other by its sensor: during the valve speed test the 3D side follows
+// the test plane, not the design.
+TEST_F(DesignPlaneTest, TheSensorAugmentedPlaneStartsFromTheValveSpeedTestPlane) {
+  const CDesignPlaneParameters test = LevelValveTestPlane(50);
+  m_values.m_nMethod = 5;
+  m_values.m_anSource[1] = 3;  // the right side by its laser
+  m_position.m_bLiftValuesPresent = 1;
+  m_position.m_dLeftLiftValue = m_position.m_dRightLiftValue = 0.1;
+  m_inputs.m_bSupportsSensorAugmentation = true;
+  ASSERT_EQ(1, Compute());
+  EXPECT_NEAR(100, m_record.m_point.z, 1e-9) << "outside the test the design plane starts it";
+  m_inputs.m_nControlsMode = 2;
+  EXPECT_EQ(0, Compute()) << "no test plane yet";
+  m_inputs.m_pValveTestPlane = &test;
+  ASSERT_EQ(1, Compute());
+  EXPECT_DOUBLE_EQ(-1, m_record.m_point.x);  // the left tip, on the test plane
+  EXPECT_NEAR(50, m_record.m_point.z, 1e-9);
+  EXPECT_NEAR(50, PlaneZ(-1, 1), 1e-9);  // one metre ahead of the 3D tip
 }
 
 TEST_F(DesignPlaneTest, TheExcavatorPlanesGoThroughTheBench) {

@@ -66,7 +66,10 @@ bool BracketTemplates(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, ALIG
 int BracketSuper(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, ALIGNMENT_CROSS_SECTION* section, int side,
                  double s) {
   CROSS_SECTION_SUPER_BRACKET& b = section->bracket[side];
-  if (b.valid && s >= b.from && s < b.to) return 1;
+  const bool sameTemplates = b.templatePresent == section->templatePresent[side] &&
+                             b.templateStationA == section->stationA[side] &&
+                             b.templateStationB == section->stationB[side];
+  if (b.valid && sameTemplates && s >= b.from && s < b.to) return 1;
   b.valid = false;
   const std::vector<ALIGNMENT_NODE>& nodes = road->lists[4];
   const int32_t g = Governing(road, cursor, 4, s);
@@ -128,6 +131,9 @@ int BracketSuper(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, ALIGNMENT
   b.from = nodes[static_cast<size_t>(g)].record.r[0];
   b.to = static_cast<size_t>(g) + 1 < nodes.size() ? nodes[static_cast<size_t>(g) + 1].record.r[0] : kNoValue;
   if (section->templatePresent[side] && section->stationB[side] > s) b.to = std::min(b.to, section->stationB[side]);
+  b.templatePresent = section->templatePresent[side];
+  b.templateStationA = section->stationA[side];
+  b.templateStationB = section->stationB[side];
   b.valid = true;
   return 1;
 }

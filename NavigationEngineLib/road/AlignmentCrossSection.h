@@ -35,6 +35,11 @@ struct CROSS_SECTION_SUPER_BRACKET {
   int32_t pivotIndex = -1;  // the application the pivot came from
   bool valid = false;
   double from = 0, to = 0;  // the bracket is kept while from <= station < to
+  // The template bracket the hold at a template change was decided on; the superelevation bracket
+  // is kept only while the side's templates are the same, so that its answer at a station does not
+  // depend on the station asked before.
+  bool templatePresent = false;
+  double templateStationA = 0, templateStationB = 0;
 };
 
 // Sides 0 left, 1 right.

@@ -98,6 +98,27 @@ TEST(AlignmentCrossSection, SuperelevationRotatesTheSuperelevatedElements) {
   }
 }
 
+// The superelevation held up to a template change is the same whichever station the section was
+// asked for before.
+TEST(AlignmentCrossSection, HeldSuperelevationDoesNotDependOnTheStationAskedBefore) {
+  SectionRoad road;
+  road.Template("L", {{3.5, -0.07, 1}});
+  road.Apply(eAlignmentRightTemplate, 0, "L");
+  road.Apply(eAlignmentRightTemplate, 100, "L");
+  road.Super(0, -0.02, -0.02);
+  road.Super(200, -0.02, 0.04);
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  for (const std::vector<double>& before : {std::vector<double>{}, {150}, {150, 120}, {250}}) {
+    SCOPED_TRACE(before.empty() ? -1 : before.front());
+    for (double station : before) road.At(station);
+    const ALIGNMENT_CROSS_SECTION* section = road.At(50);
+    ASSERT_EQ(1u, section->sides[1].vertices.size());
+    EXPECT_NEAR(-0.07, section->sides[1].vertices[0].elevation, 1e-9);
+  }
+  // After the last template change the slope interpolates on to the next application.
+  EXPECT_NEAR(-0.07 + 3.5 * 0.045, road.At(150)->sides[1].vertices[0].elevation, 1e-9);
+}
+
 TEST(AlignmentCrossSection, WideningInterpolatesAndFollowsTheElementSlope) {
   SectionRoad road;
   road.Template("W", {{3.5, -0.07, 0, 1}, {1, 0}});

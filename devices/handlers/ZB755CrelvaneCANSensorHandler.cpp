@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/numeric/Counts.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -357,7 +358,7 @@ void CZB755CrelvaneCANSensorHandler::SendBenchCommand() {
 }
 
 bool CZB755CrelvaneCANSensorHandler::SendSetBench(double metres) {
-  const auto word = static_cast<uint16_t>(static_cast<int32_t>(std::trunc(metres * 10000)));
+  const auto word = static_cast<uint16_t>(static_cast<int32_t>(TruncateToCounts(metres, 10000)));
   const uint8_t data[4] = {kBenchCommand, kBenchWord, static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
   return SendToDevice(Crelvane::kProprietaryAPgn, data, sizeof data);
 }

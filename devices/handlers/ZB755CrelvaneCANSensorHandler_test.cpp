@@ -129,6 +129,15 @@ TEST_F(ZB755HandlerTest, ConfigurationRestoresTheBenchAndSendsTheDeadband) {
   EXPECT_NEAR(reading.m_dSecondValue, 0.40, 1e-9);
 }
 
+// The restored bench goes out as the 0.1 mm count its decimal value means.
+TEST_F(ZB755HandlerTest, TheRestoredBenchIsSentInWholeTenthsOfAMillimetre) {
+  SettingKey<int>(kLeftLastSeen).SetValue(2, nullptr);
+  SettingKey<double>(kLeftBench).SetValue(0.57, nullptr);
+  Connect();
+  ASSERT_FALSE(m_sensor.m_setBenchWords.empty());
+  EXPECT_EQ(m_sensor.m_setBenchWords.front(), 5700);
+}
+
 // With the bench at 0.35 m, the sensor measures 0.35 m more than it reports: a distance below 0 or
 // beyond 3 m from the sensor is refused as out of range (status 1, no value) and counted.
 TEST_F(ZB755HandlerTest, DistancesOutsideTheTracersRangeAreRefusedAndCounted) {

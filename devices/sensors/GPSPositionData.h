@@ -33,4 +33,11 @@ class CGPSPositionData : public CSensorData {
   BYTE m_bEpochCounter = 255;
   uint32_t m_dwBaseStationState = 0;
   BYTE m_bBaseFlag = 0;
+  // From a receiver that reports them: the attitude mode (1 none, 3 to 6 by the receiver's
+  // calculation mode), the data-link level (0 to 14, 15 not available) and the GPS time of the
+  // position (0 when the report carried none).
+  int m_nAttitudeMode = 1;
+  int m_nLinkLevel = 15;
+  uint32_t m_dwGPSTimeOfWeekMs = 0;
+  uint16_t m_wGPSWeek = 0;
 };

@@ -8,6 +8,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/numeric/Counts.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
@@ -59,8 +60,8 @@ void Log(LONG level, const char* format, Args... args) {
 
 bool IsFinite(double value) { return std::isfinite(value) && std::fabs(value) < 1e300; }
 
-LONG RoundTo(double value, double scale) {
-  const double scaled = std::round(value * scale);
+LONG TruncateTo(double value, double scale) {
+  const double scaled = TruncateToCounts(value, scale);
   return static_cast<LONG>(std::clamp(scaled, -2147483647.0, 2147483647.0));
 }
 
@@ -72,8 +73,8 @@ bool IsBenchWithAutomaticsAllowed() {
   return (valves & 4u) && (valves & 1u) && IsCrossSlopeKnown() && type != eExcavator && type != eBackhoeLoader;
 }
 
-LONG ToBenchMillimetres(double metres) { return RoundTo(metres, 1000.0); }
-LONG ToBenchTenthMillimetres(double metres) { return RoundTo(metres, 10000.0); }
+LONG ToBenchMillimetres(double metres) { return TruncateTo(metres, 1000.0); }
+LONG ToBenchTenthMillimetres(double metres) { return TruncateTo(metres, 10000.0); }
 
 C1DBenchProcessor::C1DBenchProcessor(CBenchingOwner* owner, CWnd* parent, int sensorType, bool left, bool quick)
     : m_pOwner(owner), m_pParent(parent), m_nSensorType(sensorType), m_bLeft(left), m_bQuick(quick) {

@@ -35,7 +35,7 @@ namespace bench {
 // backhoe loader.
 bool IsBenchWithAutomaticsAllowed();
 
-// Millimetres and tenths of a millimetre as the bench requests carry them, rounded to nearest.
+// Millimetres and tenths of a millimetre as the bench requests carry them, truncated toward zero.
 LONG ToBenchMillimetres(double metres);
 LONG ToBenchTenthMillimetres(double metres);
 

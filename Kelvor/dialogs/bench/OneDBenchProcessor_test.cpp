@@ -133,7 +133,7 @@ class OneDBenchProcessorTest : public host::testing::CTempRootTest {
   CRecordingOwner m_owner;
 };
 
-TEST_F(OneDBenchProcessorTest, BenchRequestsNameTheSensorAndCarryTheOffsetRoundedToMillimetres) {
+TEST_F(OneDBenchProcessorTest, BenchRequestsNameTheSensorAndCarryTheOffsetTruncatedToMillimetres) {
   const struct {
     int sensor;
     bool left;
@@ -142,9 +142,8 @@ TEST_F(OneDBenchProcessorTest, BenchRequestsNameTheSensorAndCarryTheOffsetRounde
     LONG argument;
   } cases[] = {
       {Processor::kLaserReceiver, true, 1.001, 34, 1001},  // not 1000: 1.001 * 1000 is 1000.99...
-      {Processor::kLaserReceiver, false, -0.0406, 35, -41},
-      {Processor::kSonicTracer, true, 0.0004, 36, 0},
-      {Processor::kSonicTracer, false, 2.0005, 37, 2001},
+      {Processor::kLaserReceiver, false, -0.0406, 35, -40}, {Processor::kSonicTracer, true, 0.0004, 36, 0},
+      {Processor::kSonicTracer, false, 2.0005, 37, 2000},   {Processor::kSonicTracer, true, 0.0126, 36, 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -207,11 +206,11 @@ TEST_F(OneDBenchProcessorTest, AnElectricMastSearchesForTheBeamThenBenchesAndSet
     EXPECT_EQ(m_handlers.Last().GetArgument(), 100);
     EXPECT_FALSE(processor->IsSearchingForBeam());
     if (c.linked) m_handlers.AnswerStrikes({});  // the first of two answers is only counted
-    // One strike: set at once, in tenths of a millimetre rounded to nearest.
+    // One strike: set at once, in tenths of a millimetre truncated toward zero.
     m_handlers.AnswerStrikes({{0.01236, true}});
     ASSERT_EQ(m_handlers.m_requests.size(), 3u);
     EXPECT_EQ(m_handlers.Last().GetType(), 61);
-    EXPECT_EQ(m_handlers.Last().GetArgument(), 124);
+    EXPECT_EQ(m_handlers.Last().GetArgument(), 123);
     m_handlers.Answer(eResponseDone);
     EXPECT_EQ(m_owner.m_calls, (std::vector<std::string>{"keys true", "end", "finished 0"}));
   }

@@ -54,7 +54,9 @@ bool CHeadingRotationTracker::HasRotatedEnough(int toleranceDegrees) const {
     WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "Heading information was not available!");
     return false;
   }
-  return m_dRotation >= (180 - toleranceDegrees) * kPi / 180;
+  // The rotation comes from two headings and may fall a rounding short of a turn of exactly the
+  // tolerated angle; a nanoradian is far below anything a heading can show.
+  return m_dRotation >= (180 - toleranceDegrees) * kPi / 180 - 1e-9;
 }
 
 bool CObservationAverage::Add(const C3DCoord& point) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace measureup {
 namespace {
@@ -51,6 +52,20 @@ TEST(MeasureUpGeometryTest, TheTrackerMeasuresTheSwingFromTheFirstDirection) {
   }
   tracker.Reset();
   EXPECT_FALSE(tracker.HasRotatedEnough(10));
+}
+
+// A turn of exactly 180 degrees less the tolerance is enough from every start heading, although
+// the rotation computed from the two headings may come out a rounding short of it.
+TEST(MeasureUpGeometryTest, ATurnOfTheToleratedAngleIsEnoughFromEveryHeading) {
+  for (int start = 0; start < 360; ++start) {
+    SCOPED_TRACE(start);
+    for (const auto& [turn, enough] : {std::pair{170, true}, std::pair{169, false}}) {
+      CHeadingRotationTracker tracker;
+      tracker.Update(std::sin(start * kDegree), std::cos(start * kDegree));
+      tracker.Update(std::sin((start + turn) * kDegree), std::cos((start + turn) * kDegree));
+      EXPECT_EQ(tracker.HasRotatedEnough(10), enough) << turn;
+    }
+  }
 }
 
 TEST(MeasureUpGeometryTest, NonFiniteObservationsAreRefusedNeverAveragedIn) {

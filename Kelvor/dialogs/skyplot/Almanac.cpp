@@ -103,7 +103,7 @@ bool CAlmanacFileReader::Read(const uint8_t* data, size_t size, std::map<int, CA
   at += std::min(length, size - at);
   std::map<int, CAlmanacRecord> accepted;
   while (next(&kind, &length)) {
-    if (kind != kAlmanacKind || length - 2 != CAlmanacRecord::kSize) {
+    if (kind != kAlmanacKind || length < 2 + CAlmanacRecord::kSize) {
       // A kind-73 record shorter than its own trailer is malformed.
       if (kind == kAlmanacKind && length < 2) return false;
       at += std::min(length, size - at);
@@ -111,7 +111,9 @@ bool CAlmanacFileReader::Read(const uint8_t* data, size_t size, std::map<int, CA
     }
     if (size - at < CAlmanacRecord::kSize) return false;  // the file ends inside the record
     const CAlmanacRecord record = CAlmanacRecord::FromBytes(data + at);
+    // A longer record's bytes beyond the 42 of the record are not used.
     at += CAlmanacRecord::kSize;
+    at += std::min(length - 2 - CAlmanacRecord::kSize, size - at);
     if (record.m_fCollectionTimeOfWeek >= 0 && record.m_bIgnore == 0) accepted.emplace(record.m_sPRN, record);
     if (size - at < 2) break;  // no trailer: the last record still counts
     at += 2;

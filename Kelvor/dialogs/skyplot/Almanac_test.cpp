@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include <vector>
 
@@ -60,6 +61,15 @@ TEST(GPSTime, StepsAndDifferences) {
   EXPECT_EQ(t, CGPSWeekTime(99, 604800)) << "exactly a week is left as it is";
   t.AddSeconds(1);
   EXPECT_EQ(t, CGPSWeekTime(100, 1));
+  // A step of several weeks ends the same way: exactly the end of a week stays in that week.
+  for (const auto& [start, add, expected] : {std::tuple{CGPSWeekTime(100, 300), 1209300.0, CGPSWeekTime(101, 604800)},
+                                             std::tuple{CGPSWeekTime(100, 300), 1209301.0, CGPSWeekTime(102, 1)},
+                                             std::tuple{CGPSWeekTime(100, 300), -1209901.0, CGPSWeekTime(97, 604799)},
+                                             std::tuple{CGPSWeekTime(100, 0), -1209600.0, CGPSWeekTime(98, 0)}}) {
+    CGPSWeekTime moved = start;
+    moved.AddSeconds(add);
+    EXPECT_EQ(moved, expected) << add;
+  }
   struct {
     double seconds;
     CGPSWeekTime previous, next;
@@ -109,10 +119,17 @@ TEST(AlmanacFile, RecordsKeptDroppedAndMalformedFiles) {
   ASSERT_EQ(records.size(), 1u) << "collection time -1 and the ignore flag drop a record";
   EXPECT_EQ(records.at(3).m_fEccentricity, 0.f) << "the first record of a PRN wins";
 
-  // Longer kind-73 records and other kinds are skipped whole; the record after them still reads.
-  ASSERT_TRUE(CAlmanacFile().Add(Record(6), 60).Raw(12, std::vector<uint8_t>(10, 0x49)).Add(Record(7)).Read(&records));
-  EXPECT_EQ(records.count(6), 0u);
+  // A longer kind-73 record is read for its 42 bytes and the rest skipped; other kinds are
+  // skipped whole; the records after them still read.
+  ASSERT_TRUE(CAlmanacFile()
+                  .Add(Record(31), 60)
+                  .Raw(12, std::vector<uint8_t>(10, 0x49))
+                  .Add(Record(7))
+                  .Add(Record(6), 46)
+                  .Read(&records));
+  EXPECT_EQ(records.count(31), 1u);
   EXPECT_EQ(records.count(7), 1u);
+  EXPECT_EQ(records.count(6), 1u);
   // The last record without its trailer still counts.
   ASSERT_TRUE(CAlmanacFile().Add(Record(8)).Cut(2).Read(&records));
   EXPECT_EQ(records.count(8), 1u);

@@ -37,8 +37,10 @@ void CGPSWeekTime::AddSeconds(double seconds) {
   if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11) return;
   m_dSeconds += seconds;
   // A whole number of weeks at once: a huge step must not loop for long.
+  // Exactly the end of a week stays in that week, as the loops below leave it.
   if (m_dSeconds < 0 || m_dSeconds > kSecondsPerWeek) {
-    const double weeks = std::floor(m_dSeconds / kSecondsPerWeek);
+    const double weeks =
+        m_dSeconds < 0 ? std::floor(m_dSeconds / kSecondsPerWeek) : std::ceil(m_dSeconds / kSecondsPerWeek) - 1;
     m_nWeek += static_cast<int32_t>(weeks);
     m_dSeconds -= weeks * kSecondsPerWeek;
   }
