@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gnc/Engine.h"
+#include "gnc/Notifications.h"
 #include "gnc/Records.h"
 
 namespace GNC {
@@ -57,13 +58,25 @@ bool CCEC_2D::WentStale(int channel, double now) {
   return true;
 }
 
+void CCEC_2D::Announce(int channel, bool frozen) {
+  const int sensor = m_nFrozenSensor[channel];
+  if (!frozen) m_nFrozenSensor[channel] = 0;
+  if (sensor != 0) FeedbackFrozenNotification::Publish(kFeedbackFrozenKey, CFeedbackFrozen{sensor, frozen});
+}
+
+bool CCEC_2D::StaysFrozen(int channel, const CEstimates2D& estimates) {
+  if (m_dFrozenAt[channel] == 0.0) return false;
+  if (estimates.m_vecChannels[static_cast<size_t>(channel)].m_dSteadySince == m_dFrozenAt[channel]) return true;
+  m_dFrozenAt[channel] = 0.0;  // the reading moved: the sensor is live again
+  m_bFrozenHeld[channel] = false;
+  Announce(channel, false);
+  return false;
+}
+
 bool CCEC_2D::IsFrozen(int channel, const CEstimates2D& estimates, double now) {
-  const double steady = estimates.m_vecChannels[static_cast<size_t>(channel)].m_dSteadySince;
-  if (m_dFrozenAt[channel] != 0.0) {
-    if (steady == m_dFrozenAt[channel]) return true;
-    m_dFrozenAt[channel] = 0.0;  // the reading moved: the sensor is live again
-    m_bFrozenHeld[channel] = false;
-  }
+  if (StaysFrozen(channel, estimates)) return true;
+  const CChannelEstimate2D& estimate = estimates.m_vecChannels[static_cast<size_t>(channel)];
+  const double steady = estimate.m_dSteadySince;
   const CControllerBase* controller = m_pEngine ? m_pEngine->GetPipeline().m_pCTL.get() : nullptr;
   if (!controller || !controller->IsDrivingChannel(static_cast<size_t>(channel))) {
     m_dDrivenSince[channel] = 0.0;
@@ -73,10 +86,14 @@ bool CCEC_2D::IsFrozen(int channel, const CEstimates2D& estimates, double now) {
   if (steady == 0.0 || now - std::max(steady, m_dDrivenSince[channel]) <= kFrozenLimit) return false;
   // A channel made of the same frozen reading (the estimators say so by its steady-since time)
   // is frozen with it, whether or not its own valve drove.
-  for (int other = 0; other < estimates.m_nChannels && other < kMaxChannels; ++other)
+  for (int other = 0; other < estimates.m_nChannels && other < kMaxChannels; ++other) {
     if (other == channel ||
-        (estimates.IsValid(other) && estimates.m_vecChannels[static_cast<size_t>(other)].m_dSteadySince == steady))
+        (estimates.IsValid(other) && estimates.m_vecChannels[static_cast<size_t>(other)].m_dSteadySince == steady)) {
       m_dFrozenAt[other] = steady;
+      m_nFrozenSensor[other] = estimate.m_nSteadySensor;
+      Announce(other, true);
+    }
+  }
   if (m_pEngine)
     m_pEngine->Log(CEngine::eLogWarning,
                    "GNC channel " + std::to_string(channel) + " feedback frozen while driven: channel held");
@@ -99,6 +116,7 @@ void CCEC_2D::Calculate(const CEstimatesBase& estimates, CControlErrorBase& erro
       m_dLastPeriod[i] = estimate.m_dMeasurementPeriod > 0.0 ? estimate.m_dMeasurementPeriod : 0.1;
       m_bStaleHeld[i] = false;
     }
+    if (!bActive && e->IsValid(i)) StaysFrozen(i, *e);
     if (bActive && e->IsValid(i) && IsFrozen(i, *e, now)) {
       // The first cycle of a frozen reading holds, so the controller stops the valve; the channel
       // then reads absent and its valve stays where the hold left it.

@@ -5,7 +5,8 @@
 // finite, or whose estimate went stale while in automatic reads "hold", on which the controller
 // writes a zero velocity. A feedback sensor that repeats its reading bit for bit for more than
 // kFrozenLimit while its channel's controller drives is stale too: the channel holds once and
-// stays out of control until the reading changes. Channel 0 is the lift (grader: left lift),
+// stays out of control until the reading changes. The frozen sensor is announced
+// (CFeedbackFrozen) when it freezes and again when its reading moves. Channel 0 is the lift (grader: left lift),
 // channel 1 the slope (right lift).
 
 #include "gnc/SensorDataDeviation.h"
@@ -39,6 +40,10 @@ class CCEC_2D : public CControlErrorCalculatorBase {
   // kFrozenLimit while the channel's controller drove, or it froze so and has not changed since.
   // Channels of the same reading freeze with it.
   bool IsFrozen(int channel, const CEstimates2D& estimates, double now);
+  // Whether the channel froze and its reading has not moved since; a reading that moved ends the
+  // freeze, whether or not the channel is in automatic.
+  bool StaysFrozen(int channel, const CEstimates2D& estimates);
+  void Announce(int channel, bool frozen);
 
   unsigned m_nActivation = 0;
   unsigned m_nPreviousActivation = 0;
@@ -49,6 +54,7 @@ class CCEC_2D : public CControlErrorCalculatorBase {
   double m_dDrivenSince[kMaxChannels] = {};  // engine time the controller began driving; 0 not driving
   double m_dFrozenAt[kMaxChannels] = {};     // the steady-since time of the frozen reading; 0 none
   bool m_bFrozenHeld[kMaxChannels] = {};
+  int m_nFrozenSensor[kMaxChannels] = {};  // the hub id of the frozen reading's sensor; 0 none
   CKeyedSubscription<CActuatorActivationState> m_activationListener;
   CKeyedSubscription<CFocusTip> m_focusListener;
 };

@@ -29,10 +29,20 @@ struct CAutotuneProgress {
   int m_nValue = 0;  // percent while in progress, else 0
 };
 
+// A feedback sensor whose reading froze while its valve drove (the engine holds the channels made
+// of it), or whose frozen reading moved again; published by the 2D control-error calculators
+// under key 0, so that the application shows the sensor as it shows a silent one.
+struct CFeedbackFrozen {
+  int m_nSensor = 0;  // the sensor's hub id
+  bool m_bFrozen = false;
+};
+
 using ActuatorActivationNotification = CKeyedNotification<CActuatorActivationState>;
 using SensorDataAngleNotification = CKeyedNotification<CSensorDataAngle>;
 using AutotuneProgressNotification = CKeyedNotification<CAutotuneProgress>;
+using FeedbackFrozenNotification = CKeyedNotification<CFeedbackFrozen>;
 constexpr int kActuatorActivationKey = 0;
 constexpr int kAutotuneProgressKey = 0;
+constexpr int kFeedbackFrozenKey = 0;
 
 }  // namespace GNC

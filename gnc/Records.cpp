@@ -11,10 +11,10 @@ double CEstimates2D::GetMeasurementPeriod() const {
 }
 
 void CEstimates2D::SetChannel(int channel, double value, double time, double period, double auxiliary,
-                              double steadySince) {
+                              double steadySince, int steadySensor) {
   if (channel < 0 || channel >= m_nChannels || channel >= 16) return;
   CChannelEstimate2D& estimate = m_vecChannels[static_cast<size_t>(channel)];
-  estimate = {value, auxiliary, time, period, steadySince};
+  estimate = {value, auxiliary, time, period, steadySince, steadySensor};
   m_validMask.set(static_cast<size_t>(channel), std::isfinite(value) && std::isfinite(time));
 }
 

@@ -30,6 +30,7 @@ struct CChannelEstimate2D {
   // Engine time since which the channel's own feedback sensor has repeated its reading bit for
   // bit; 0 when the estimator does not know.
   double m_dSteadySince = 0.0;
+  int m_nSteadySensor = 0;  // the hub id of the sensor whose reading that is; 0 unknown
 };
 
 class CEstimates2D : public CEstimatesBase {
@@ -41,7 +42,7 @@ class CEstimates2D : public CEstimatesBase {
 
   // Sets a channel valid only when its value is finite: a non-finite sample never becomes an estimate.
   void SetChannel(int channel, double value, double time, double period, double auxiliary = 0.0,
-                  double steadySince = 0.0);
+                  double steadySince = 0.0, int steadySensor = 0);
   bool IsValid(int channel) const {
     return channel >= 0 && channel < 16 && m_validMask.test(static_cast<size_t>(channel));
   }

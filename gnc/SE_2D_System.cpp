@@ -33,6 +33,8 @@ CSE_LiftLift_LiftTilt_Matched::CSE_LiftLift_LiftTilt_Matched(CEngine* engine, in
     : CSE_2D_System(engine),
       m_dSpacing(spacing),
       m_dLeftPosition(leftPosition),
+      m_leftChange(leftSensor),
+      m_rightChange(rightSensor),
       m_leftListener(leftSensor, [this](const CSensorDataDeviation& s) { OnLeftLift(s); }),
       m_rightListener(rightSensor, [this](const CSensorDataDeviation& s) { OnRightLift(s); }) {}
 
@@ -61,14 +63,19 @@ void CSE_LiftLift_LiftTilt_Matched::Estimate(CEstimatesBase& estimates) {
   if (!e || m_dSpacing == 0.0 || !std::isfinite(m_dSpacing)) return;
   const double slope = (m_right.m_dValue - m_left.m_dValue) / m_dSpacing;
   const double period = m_rate.GetSamplePeriod();
-  // Both channels are made of both readings: either one frozen freezes both.
-  const double steady = std::min(m_leftChange.GetSteadySince(), m_rightChange.GetSteadySince());
-  e->SetChannel(0, m_left.m_dValue - slope * m_dLeftPosition, m_dLatestTime, period, m_left.m_dAuxiliary, steady);
-  e->SetChannel(1, std::atan(slope), m_dLatestTime, period, m_right.m_dAuxiliary, steady);
+  // Both channels are made of both readings: either one frozen freezes both, and the one steady
+  // for longer is the one named.
+  const CReadingChange& steady =
+      m_rightChange.GetSteadySince() < m_leftChange.GetSteadySince() ? m_rightChange : m_leftChange;
+  e->SetChannel(0, m_left.m_dValue - slope * m_dLeftPosition, m_dLatestTime, period, m_left.m_dAuxiliary,
+                steady.GetSteadySince(), steady.GetSensor());
+  e->SetChannel(1, std::atan(slope), m_dLatestTime, period, m_right.m_dAuxiliary, steady.GetSteadySince(),
+                steady.GetSensor());
 }
 
 CSE_LiftLift_LiftLift::CSE_LiftLift_LiftLift(CEngine* engine, int leftSensor, int rightSensor)
     : CSE_2D_System(engine),
+      m_changes{CReadingChange(leftSensor), CReadingChange(rightSensor)},
       m_leftListener(leftSensor, [this](const CSensorDataDeviation& s) { OnLeftLift(s); }),
       m_rightListener(rightSensor, [this](const CSensorDataDeviation& s) { OnRightLift(s); }) {}
 
@@ -91,11 +98,11 @@ void CSE_LiftLift_LiftLift::Estimate(CEstimatesBase& estimates) {
   if (!e || m_nLastSide < 0) return;
   const CSensorDataDeviation& s = m_samples[m_nLastSide];
   e->SetChannel(m_nLastSide, s.m_dValue, s.m_dTime, m_rates[m_nLastSide].AddSampleTime(s.m_dTime), s.m_dAuxiliary,
-                m_changes[m_nLastSide].GetSteadySince());
+                m_changes[m_nLastSide].GetSteadySince(), m_changes[m_nLastSide].GetSensor());
 }
 
 CSE_LiftOnly_LiftOnly::CSE_LiftOnly_LiftOnly(CEngine* engine, int liftSensor)
-    : CSE_2D_System(engine), m_listener(liftSensor, [this](const CSensorDataDeviation& s) {
+    : CSE_2D_System(engine), m_liftChange(liftSensor), m_listener(liftSensor, [this](const CSensorDataDeviation& s) {
         m_lift = s;
         NoteReading(m_liftChange, s.m_dValue);
         RunCycle();
@@ -105,11 +112,12 @@ void CSE_LiftOnly_LiftOnly::Estimate(CEstimatesBase& estimates) {
   CEstimates2D* e = As2D(estimates);
   if (!e || m_lift.m_dTime == 0.0) return;
   e->SetChannel(0, m_lift.m_dValue, m_lift.m_dTime, m_rate.AddSampleTime(m_lift.m_dTime), m_lift.m_dAuxiliary,
-                m_liftChange.GetSteadySince());
+                m_liftChange.GetSteadySince(), m_liftChange.GetSensor());
 }
 
 CSE_TiltOnly_TiltOnly::CSE_TiltOnly_TiltOnly(CEngine* engine, int bladeAngleSensor)
     : CSE_2D_System(engine),
+      m_bladeChange(bladeAngleSensor),
       m_bladeListener(bladeAngleSensor, [this](const CSensorDataAngle& s) { OnBladeAngle(s); }) {}
 
 void CSE_TiltOnly_TiltOnly::OnBladeAngle(const CSensorDataAngle& sample) {
@@ -124,7 +132,8 @@ void CSE_TiltOnly_TiltOnly::CheckReady() { RunCycle(); }
 void CSE_TiltOnly_TiltOnly::Estimate(CEstimatesBase& estimates) {
   CEstimates2D* e = As2D(estimates);
   if (!e || m_blade.m_dTime == 0.0) return;
-  e->SetChannel(1, m_blade.m_dAngle, m_blade.m_dTime, m_rate.GetSamplePeriod(), 0.0, m_bladeChange.GetSteadySince());
+  e->SetChannel(1, m_blade.m_dAngle, m_blade.m_dTime, m_rate.GetSamplePeriod(), 0.0, m_bladeChange.GetSteadySince(),
+                m_bladeChange.GetSensor());
   m_blade.m_dTime = 0.0;
 }
 
@@ -160,12 +169,13 @@ void CSE_CrossSlopeOnly_TiltOnly::Estimate(CEstimatesBase& estimates) {
   CEstimates2D* e = As2D(estimates);
   if (!e || m_blade.m_dTime == 0.0) return;
   e->SetChannel(1, CrossSlopeTilt(m_blade.m_dAngle, m_body.m_dAngle, m_rotation.m_dAngle), m_blade.m_dTime,
-                m_rate.GetSamplePeriod(), 0.0, m_bladeChange.GetSteadySince());
+                m_rate.GetSamplePeriod(), 0.0, m_bladeChange.GetSteadySince(), m_bladeChange.GetSensor());
 }
 
 CSE_LiftCrossSlope_LiftTilt::CSE_LiftCrossSlope_LiftTilt(CEngine* engine, int bladeAngleSensor, int bodyAngleSensor,
                                                          int rotationSensor, int liftSensor)
     : CSE_CrossSlopeOnly_TiltOnly(engine, bladeAngleSensor, bodyAngleSensor, rotationSensor),
+      m_liftChange(liftSensor),
       m_liftListener(liftSensor, [this](const CSensorDataDeviation& s) {
         m_lift = s;
         NoteReading(m_liftChange, s.m_dValue);
@@ -177,12 +187,13 @@ void CSE_LiftCrossSlope_LiftTilt::Estimate(CEstimatesBase& estimates) {
   CEstimates2D* e = As2D(estimates);
   if (!e) return;
   e->SetChannel(0, m_lift.m_dValue, m_lift.m_dTime, m_liftRate.AddSampleTime(m_lift.m_dTime), m_lift.m_dAuxiliary,
-                m_liftChange.GetSteadySince());
+                m_liftChange.GetSteadySince(), m_liftChange.GetSensor());
   m_lift.m_dTime = 0.0;
 }
 
 CSE_LiftTilt_LiftTilt::CSE_LiftTilt_LiftTilt(CEngine* engine, int liftSensor, int bladeAngleSensor)
     : CSE_TiltOnly_TiltOnly(engine, bladeAngleSensor),
+      m_liftChange(liftSensor),
       m_liftListener(liftSensor, [this](const CSensorDataDeviation& s) { OnLift(s); }) {}
 
 void CSE_LiftTilt_LiftTilt::OnLift(const CSensorDataDeviation& sample) {
@@ -196,7 +207,7 @@ void CSE_LiftTilt_LiftTilt::Estimate(CEstimatesBase& estimates) {
   if (!e) return;
   if (m_lift.m_dTime != 0.0) {
     e->SetChannel(0, m_lift.m_dValue, m_lift.m_dTime, m_liftRate.AddSampleTime(m_lift.m_dTime), m_lift.m_dAuxiliary,
-                  m_liftChange.GetSteadySince());
+                  m_liftChange.GetSteadySince(), m_liftChange.GetSensor());
     m_lift.m_dTime = 0.0;
   }
   CSE_TiltOnly_TiltOnly::Estimate(estimates);

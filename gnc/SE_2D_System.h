@@ -20,10 +20,14 @@ class CEstimates2D;
 // before keeps the time, so a sensor that goes on sending what it had shows how long it has.
 class CReadingChange {
  public:
+  CReadingChange() = default;
+  explicit CReadingChange(int sensor) : m_nSensor(sensor) {}
   void Note(double value, double now);
   double GetSteadySince() const { return m_dSince; }
+  int GetSensor() const { return m_nSensor; }
 
  private:
+  int m_nSensor = 0;  // the sensor's hub id
   double m_dValue = 0.0;
   double m_dSince = 0.0;
   bool m_bSeen = false;

@@ -21,6 +21,7 @@
 
 #include "Kelvor/control/GNC3DBench.h"
 #include "Kelvor/control/GNCManager3DBenching.h"
+#include "Kelvor/control/GNCManagerCompactor3D.h"
 #include "Kelvor/control/GNCManagerDozer3D.h"
 #include "Kelvor/control/GNCManagerDozerKWOBL.h"
 #include "Kelvor/control/GNCManagerFactory.h"
@@ -453,6 +454,17 @@ const std::vector<CBadPositionRow>& BadPositionRows() {
 }
 
 TEST_F(Dozer3DClosedLoopTest, AfterABadPositionNothingDrivesUntilItClears) {
+  RunBadPositionTable(*this, BadPositionRows());
+}
+
+// The soil compactor's manager is the 3D dozer's with the compaction sensors added: its blade
+// takes the same bad positions the same way.
+class Compactor3DClosedLoopTest : public C3DLoop<CDozerPlant, CGNCManager_Compactor_3D> {
+ public:
+  Compactor3DClosedLoopTest() : C3DLoop(32) {}
+};
+
+TEST_F(Compactor3DClosedLoopTest, AfterABadPositionNothingDrivesUntilItClears) {
   RunBadPositionTable(*this, BadPositionRows());
 }
 

@@ -184,6 +184,12 @@ CGNCManagerBase::CGNCManagerBase(CIOManagerGNC& ioManager, CJ1939_ControlBoxHand
 
   m_pidDebugConnection = GNC::CSensorDataHub<GNC::CPIDDebugInfo>::Connect(
       [this](const GNC::CPIDDebugInfo& record) { OnPIDDebugInfo(record); }, GNC::kPIDDebugKey);
+  m_frozenFeedbackConnection = GNC::CSensorDataHub<GNC::CFeedbackFrozen>::Connect(
+      [this](const GNC::CFeedbackFrozen& notification) {
+        if (const auto change = m_frozenFeedback.OnNotification(notification))
+          m_pStatusPublisher->SetSensorStatus(change->first, change->second);
+      },
+      GNC::kFeedbackFrozenKey);
 }
 
 CGNCManagerBase::~CGNCManagerBase() {
@@ -196,6 +202,7 @@ CGNCManagerBase::~CGNCManagerBase() {
   LeaveProxyThread();
   m_pDesignPlane.reset();
   GNC::CSensorDataHub<GNC::CPIDDebugInfo>::Disconnect(m_pidDebugConnection);
+  GNC::CSensorDataHub<GNC::CFeedbackFrozen>::Disconnect(m_frozenFeedbackConnection);
   // The engine stops its drives as it goes, before the definition it was built from.
   m_pEngine.reset();
   m_pMachineDefinition.reset();
@@ -368,7 +375,7 @@ void CGNCManagerBase::RunControlCycle(DWORD now) {
 void CGNCManagerBase::SetSensorStatus(int index, int status) {
   // Slot 26 is "none"; anything outside 0..25 never reaches the record.
   if (index < 0 || index >= kSensorStatusSlots) return;
-  m_pStatusPublisher->SetSensorStatus(index, status);
+  m_pStatusPublisher->SetSensorStatus(index, m_frozenFeedback.Filter(index, status));
 }
 
 void CGNCManagerBase::SetVerticalAccuracy(int value) { m_pStatusPublisher->SetVerticalAccuracy(value); }
@@ -510,6 +517,9 @@ void CGNCManagerBase::ChangeVerticalOffset(int event, unsigned sides) {
 // ---- Engine ----
 
 void CGNCManagerBase::RebuildEngine() {
+  // The engine that found sensors frozen goes; a new one finds them again.
+  for (const CFrozenFeedbackStatus::CChange& change : m_frozenFeedback.Clear())
+    m_pStatusPublisher->SetSensorStatus(change.first, change.second);
   if (m_pStatusPublisher->GetSensorStatus(ePosSensorRegistry) == 1 && m_pMachineDefinition) {
     auto engine =
         std::make_unique<GNC::CEngine>(kEngineCyclePeriod, kEngineLateTolerance, m_pTimeSource,

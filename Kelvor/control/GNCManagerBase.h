@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "Kelvor/control/FrozenFeedbackStatus.h"
 #include "Kelvor/position/DimensionConverter.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "devices/iomanager/GNCManager.h"
@@ -134,8 +135,11 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
   virtual void ConfigureSensors() {}
   // Wires the device assembly's data sinks to this manager's consumers.
   virtual void BindSensorData() = 0;
-  // Slots 0 to 25 of the status being built; any other index is ignored.
+  // Slots 0 to 25 of the status being built; any other index is ignored. A slot whose sensor the
+  // engine found frozen reads No Data instead of OK.
   virtual void SetSensorStatus(int index, int status);
+  // From the sensor adaptors: the status slot the sensor of that hub id reports into.
+  void NoteSensorSlot(uint32_t sensorId, int index) { m_frozenFeedback.NoteSlot(static_cast<int>(sensorId), index); }
   virtual void SetVerticalAccuracy(int value);
   virtual void SetHorizontalAccuracy(int value);
   // A pooled position stamped with the time (ms); null when the pool is exhausted.
@@ -247,6 +251,8 @@ class CGNCManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy>,
   int32_t m_nAutoSides = 0;
   CIOManagerGNC* m_pIOManager;
   GNC::CSensorConnection m_pidDebugConnection;
+  CFrozenFeedbackStatus m_frozenFeedback;
+  GNC::CSensorConnection m_frozenFeedbackConnection;
   CGNCDevices* m_pDevices;
   std::shared_ptr<const CDesignPlaneParameters> m_pDesignPlane;
   int32_t m_nDesignPlaneKind = 0;

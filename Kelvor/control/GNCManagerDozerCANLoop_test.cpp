@@ -24,6 +24,8 @@
 #include "Kelvor/control/testing/ClosedLoopBench.h"
 #include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerPlant.h"
+#include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/Request.h"
@@ -234,6 +236,68 @@ TEST_F(DozerCANLoopTest, FrozenAndOutOfRangeInputsStopTheirValvesAndTheLoopResum
     Run(6000);
     EXPECT_GT(m_module.DrivesSince(cleared), 0);
     EXPECT_LT(std::fabs(m_plant->Elevation(0.0)), 0.008) << "back on grade, within the deadband";
+  }
+}
+
+// A frozen sensor is shown as a silent one is: while the engine holds its axis its status slot
+// reads what the silent sensor's does and brings the same flashing message; both go once the
+// reading moves again.
+TEST_F(DozerCANLoopTest, AFrozenSensorShowsTheStatusAndMessageOfASilentOne) {
+  CScopedPositionStatusFacts facts;
+  facts.Facts().m_bHas3DPositioning = false;
+  facts.Facts().m_bIs3DSystem = false;
+  struct Row {
+    const char* name;
+    EDozer dozer;
+    int slot;
+    CFault silence;
+    CFault freeze;
+    CFault clear;
+  } const rows[] = {
+      {"the laser receiver", eDualLift, 8, [](CBusLoopModule& bus) { bus.m_laser.m_bSilent = true; },
+       [](CBusLoopModule& bus) { bus.m_bLaserFrozen = true; }, [](CBusLoopModule& bus) { bus.m_bLaserFrozen = false; }},
+      {"the sonic tracer", eDualLift, 11, [](CBusLoopModule& bus) { bus.m_sonic.m_bSilent = true; },
+       [](CBusLoopModule& bus) { bus.m_bSonicFrozen = true; }, [](CBusLoopModule& bus) { bus.m_bSonicFrozen = false; }},
+      {"the kit's receiver", eKit, 8, [](CBusLoopModule& bus) { bus.m_laser.m_bSilent = true; },
+       [](CBusLoopModule& bus) { bus.m_bLaserFrozen = true; }, [](CBusLoopModule& bus) { bus.m_bLaserFrozen = false; }},
+  };
+  const auto status = [this](int slot) { return m_pLoop->GetPositionStatus().GetSensorStatus(slot); };
+  const auto message = [this] { return m_pLoop->GetPositionStatus().GetStatusMessageId(); };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    facts.Facts().m_anSource[0] = eGuidanceSourceLaser;
+    facts.Facts().m_anSource[1] = row.dozer == eDualLift ? eGuidanceSourceSonic : eGuidanceSourceCrossSlope;
+    // What the silent sensor shows, off grade and driving when it falls silent.
+    Restart(row.dozer);
+    Run(1500);
+    m_plant->SetBlade(kStep, 0.0);
+    Run(200);
+    row.silence(*m_pModule);
+    Run(2000);
+    const int silentStatus = status(row.slot);
+    const int silentMessage = message();
+    ASSERT_NE(silentStatus, 1);
+    ASSERT_NE(silentMessage, 1);
+    // The same sensor frozen instead.
+    Restart(row.dozer);
+    Run(1500);
+    m_plant->SetBlade(kStep, 0.0);
+    Run(200);
+    ASSERT_TRUE(m_module.AnyValveMoving());
+    const int before = message();
+    row.freeze(*m_pModule);
+    const DWORD fault = GetCurrentTickCount();
+    Run(2000);
+    // Held a second after the reading stopped changing, give or take the epochs around it.
+    EXPECT_EQ(m_module.DrivesSince(fault + 1500), 0);
+    EXPECT_EQ(status(row.slot), silentStatus);
+    EXPECT_EQ(message(), silentMessage);
+    // Live again: the status and the message go, and the loop drives on.
+    row.clear(*m_pModule);
+    m_plant->SetBlade(kStep, 0.0);
+    Run(500);
+    EXPECT_EQ(status(row.slot), 1);
+    EXPECT_EQ(message(), before);
   }
 }
 

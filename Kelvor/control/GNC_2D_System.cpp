@@ -106,6 +106,7 @@ double SampleTime(const CSensorData& reading) { return reading.GetTimeStamp() / 
 void ForwardDeviation(CGNCManagerBase& manager, const CAdaptorTable& table, int status, double value, double time,
                       int index, uint32_t sensorId, bool report) {
   if (!IsStatusSlot(index)) return;
+  if (report) manager.NoteSensorSlot(sensorId, index);
   const CStatusRow* row = table.Find(status);
   if (row && row->m_bPublish && HasValue(value))
     GNC::CSensorDataHub<GNC::CSensorDataDeviation>::Publish({time, value, 0.0}, sensorId);
@@ -244,6 +245,7 @@ void CGNC_2D_System::ForwardMastReading(CGNCManagerBase& manager, const CTypical
 void CGNC_2D_System::OnAngleReading(CGNCManagerBase& manager, int index, uint32_t sensorId, bool report,
                                     const CTypicalSensorData& reading) {
   if (!IsStatusSlot(index)) return;
+  if (report) manager.NoteSensorSlot(sensorId, index);
   const double value = reading.m_dValue;
   // A slope or pitch lies within ±90°: one beyond is out of range, whatever its sensor says of it.
   const bool inclination = index == kBladeSlopeIndex || index == kBladePitchIndex || index == kMachinePitchIndex;
