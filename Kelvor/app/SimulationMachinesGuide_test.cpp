@@ -181,4 +181,55 @@ TEST_F(SimulationMachineStartTest, TheExcavatorsArmIsWrittenAndItsSensorsReport)
   ExpectNoDeviceBox();
 }
 
+// The sample plane's height at a point, written out from its design file's figures (origin,
+// mainfall azimuth and angle, the left and right cross slopes): the mainfall rises along the
+// azimuth, each side rises away from the mainfall line at its own angle.
+double SamplePlaneHeight(double easting, double northing) {
+  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  const double de = easting - 480000.0, dn = northing - 6100000.0;
+  const double along = dn * std::cos(30 * kDegree) + de * std::sin(30 * kDegree);
+  const double across = de * std::cos(30 * kDegree) - dn * std::sin(30 * kDegree);  // right of the mainfall
+  return 100.0 + along * std::tan(1 * kDegree) + std::fabs(across) * std::tan((across < 0 ? 0.5 : 0.3) * kDegree);
+}
+
+// The total-station grader with its blade square, driven forward off the mainfall line: each
+// blade end's cut/fill is the plane's height under that end less the end's height, and the ends
+// stand where the simulated machine holds its blade (the left end on the ground where it first
+// stood, the blade level and its full width across).
+TEST_F(SimulationMachineStartTest, TheTotalStationGradersSidesEachGuideToThePlaneUnderTheirOwnEnd) {
+  ASSERT_NO_FATAL_FAILURE(Start("-simqyjgrader"));
+  ASSERT_TRUE(PumpUntil(kTracking, std::chrono::seconds(20)));
+  Key('W');
+  Key('W');
+  std::shared_ptr<const CVerticalGuidanceParameters> g;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < end) {
+    mainframe_testing::PumpUI();
+    const size_t count = m_guidance.Count();
+    g = count ? m_guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
+    if (g && g->m_pPosition && g->m_dLeftCutFill < kNoValue && g->m_dRightCutFill < kNoValue &&
+        g->m_pPosition->LeftPosition.z < kNoValue && g->m_pPosition->RightPosition.z < kNoValue)
+      break;
+    g = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Key(VK_SPACE);
+  ASSERT_NE(g, nullptr) << "no guidance at both blade ends";
+  const C3DCoord& left = g->m_pPosition->LeftPosition;
+  const C3DCoord& right = g->m_pPosition->RightPosition;
+  // The machine drives north: its left end stays its left antenna's distance in (0.082 m) west of
+  // the plane's origin, where that antenna stood, and the right end is the blade's width east.
+  EXPECT_NEAR(left.x, 480000.0 - 0.082048, 0.01) << "the left end";
+  EXPECT_NEAR(right.x, left.x + 7.57, 0.01) << "the right end";
+  EXPECT_NEAR(right.y, left.y, 0.01) << "the blade across the machine";
+  EXPECT_GT(left.y, 6100000.0) << "the machine has moved north";
+  EXPECT_NEAR(left.z, 100.0, 0.01) << "the left end on the ground where the machine first stood";
+  EXPECT_NEAR(right.z, left.z, 0.005) << "the blade square";
+  // The plane rises about 9 cm from the left end to the right one (its mainfall rises towards the
+  // east too, and the machine stands across the mainfall line), so the two fills differ by that.
+  EXPECT_NEAR(g->m_dLeftCutFill, SamplePlaneHeight(left.x, left.y) - left.z, 0.005);
+  EXPECT_NEAR(g->m_dRightCutFill, SamplePlaneHeight(right.x, right.y) - right.z, 0.005);
+  ExpectNoDeviceBox();
+}
+
 }  // namespace

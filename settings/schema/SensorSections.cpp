@@ -87,6 +87,8 @@ SENSOR_REGID(BenchMaximumTiltDeviation);
 SENSOR_REGID(BenchMaximum3DPosDeviation);
 SENSOR_REGID(BenchMaximumCEDeviation);
 SENSOR_REGID(MissingPositionAllowance);
+SENSOR_REGID(GPSRecordingOn);
+SENSOR_REGID(BenchHeightAdjustment);
 }  // namespace regid::GPS
 
 namespace regid::QYJ {
@@ -353,6 +355,13 @@ const SchemaRow kGPSBenchTail[] = {
     {&GPS::BenchMaximumCEDeviation, ERegType::Double, 0.005, Limits(0, 10, 0, 100)},
     {&GPS::MissingPositionAllowance, ERegType::Byte, 3},
 };
+// What the serial GNSS receiver and total station handlers keep: whether their recording is on
+// (they write it off whenever recording cannot run), and the bench height adjustment (metres)
+// they add to every height they report.
+const SchemaRow kGPSSerialHandlers[] = {
+    {&GPS::GPSRecordingOn, ERegType::Bool, 0},
+    {&GPS::BenchHeightAdjustment, ERegType::Double, 0, Limits(-10000, 10000, -10000, 10000)},
+};
 
 // ---- Machine\QYJ ----
 
@@ -492,6 +501,7 @@ void DeclareGPSSection(CKelvorRegKey* key, CSectionBuildContext& context) {
   DeclareRows(key, context, kGPSTotalStation);
   key->AddEntry<C3DCoord>(GPS::BenchMaximum3DPosDeviation, kBenchMaximum3DPosDeviation);
   DeclareRows(key, context, kGPSBenchTail);
+  DeclareRows(key, context, kGPSSerialHandlers);
 }
 
 void DeclareQYJSection(CKelvorRegKey* key, CSectionBuildContext& context) { DeclareRows(key, context, kQYJRows); }

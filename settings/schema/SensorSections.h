@@ -105,6 +105,8 @@ extern CRegEntryID BenchMaximumTiltDeviation;
 extern CRegEntryID BenchMaximum3DPosDeviation;
 extern CRegEntryID BenchMaximumCEDeviation;
 extern CRegEntryID MissingPositionAllowance;
+extern CRegEntryID GPSRecordingOn;
+extern CRegEntryID BenchHeightAdjustment;
 }  // namespace regid::GPS
 
 namespace regid::QYJ {

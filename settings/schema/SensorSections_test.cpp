@@ -88,8 +88,9 @@ TEST_F(SensorSections, EntryCountsFollowTheMachineType) {
     SCOPED_TRACE("machine type " + std::to_string(type));
     Declare({static_cast<BYTE>(type)});
     const bool excavator = IsExcavator(type);
-    // 15 general, 5 pitch, 9 orientation (not on excavators), 1 generic-only, 14 accuracy, 36 total station.
-    EXPECT_EQ(Names(m_pGPS).size(), 15u + 5 + (excavator ? 0 : 9) + (type == 34 ? 1 : 0) + 14 + 36);
+    // 15 general, 5 pitch, 9 orientation (not on excavators), 1 generic-only, 14 accuracy, 36 total
+    // station, 2 of the serial handlers.
+    EXPECT_EQ(Names(m_pGPS).size(), 15u + 5 + (excavator ? 0 : 9) + (type == 34 ? 1 : 0) + 14 + 36 + 2);
     EXPECT_EQ(m_pGPS->FindEntry(GPS::OrientationIntervalLength) != nullptr, !excavator);
     EXPECT_EQ(m_pGPS->FindEntry(GPS::UseFixedPitch) != nullptr, type == 34);
     EXPECT_EQ(Names(m_pQYJ).size(), 2u);
@@ -110,7 +111,7 @@ TEST_F(SensorSections, EntryCountsFollowTheMachineType) {
 TEST_F(SensorSections, BlocksKeepTheirOrder) {
   Declare({34});
   std::vector<std::string> gps = Names(m_pGPS);
-  ASSERT_EQ(gps.size(), 80u);
+  ASSERT_EQ(gps.size(), 82u);
   EXPECT_EQ(gps[0], "GPSCommPort");
   EXPECT_EQ(gps[15], "KQRsOnGPSBus");
   EXPECT_EQ(gps[20], "OrientationIntervalLength");
@@ -120,6 +121,8 @@ TEST_F(SensorSections, BlocksKeepTheirOrder) {
   EXPECT_EQ(gps[77], "BenchMaximum3DPosDeviation");
   EXPECT_EQ(gps[79], "MissingPositionAllowance");
   EXPECT_EQ(GPS::MissingPositionAllowance.m_wIndex, 79);
+  EXPECT_EQ(gps[80], "GPSRecordingOn");
+  EXPECT_EQ(gps[81], "BenchHeightAdjustment");
   EXPECT_EQ(Names(m_pLaser)[2], "TopOfLaserToMastTop");
 
   const std::vector<std::string> bladeTilt = Names(m_pKV755);
@@ -306,6 +309,32 @@ TEST_F(SensorSections, TypesAndCompositeDefaults) {
   Declare({37});
   EXPECT_EQ(m_pPB83->FindEntry(PB83::BoomEncoderLookupTable)->GetTypeCode(), 15u);
   EXPECT_EQ(m_pKV655->FindEntry(KV655::KV655NoDataTimeout)->GetTypeCode(), 4u);
+}
+
+// The serial GNSS receiver's and total station's own keys, on every machine type: recording off
+// and no bench height adjustment on a fresh registry, and the adjustment kept within 10 km.
+TEST_F(SensorSections, TheSerialHandlersRecordingAndBenchAdjustmentAreDeclared) {
+  std::vector<std::string> keyNames;  // one empty registry key per machine type
+  keyNames.reserve(4);
+  for (BYTE type : {23, 24, 25, 34}) {
+    SCOPED_TRACE("machine type " + std::to_string(type));
+    keyNames.push_back("Machine" + std::to_string(type));
+    Declare({type}, keyNames.back().c_str());
+    const auto* recording = Typed<bool>(m_pGPS, GPS::GPSRecordingOn);
+    const auto* bench = Typed<double>(m_pGPS, GPS::BenchHeightAdjustment);
+    ASSERT_NE(recording, nullptr);
+    ASSERT_NE(bench, nullptr);
+    EXPECT_FALSE(recording->GetDefault());
+    EXPECT_EQ(bench->GetDefault(), 0.0);
+    EXPECT_TRUE(bench->IsInRange(-10000));
+    EXPECT_TRUE(bench->IsInRange(10000));
+    EXPECT_FALSE(bench->IsInRange(10000.5));
+    EXPECT_FALSE(bench->IsInRange(-10000.5));
+    EXPECT_EQ(m_root.CreateAndValidate(false), 1);
+    EXPECT_FALSE(m_pGPS->GetBool(GPS::GPSRecordingOn));
+    EXPECT_EQ(m_pGPS->GetDouble(GPS::BenchHeightAdjustment), 0.0);
+    m_root.DeleteTree();
+  }
 }
 
 // Only the two sonic tracer strike heights are reset with the transient settings.
