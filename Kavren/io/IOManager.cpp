@@ -17,6 +17,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/FlashingMessageData.h"
 #include "devices/can/DebugCANFrame.h"
 #include "devices/framework/DeviceInfoResponse.h"
 #include "devices/framework/IOManagerHeartbeat.h"
@@ -126,20 +127,20 @@ void CIOManager::ThreadBody() {
   SetThreadPriorityLevel(GetCurrentThread(), GetTimeCriticalThreadPriority());
 
   bool portsOpen = true;
+  size_t opened = 0;
   for (size_t i = 0; i < m_apPorts.size() && portsOpen; ++i) {
     if (!m_apPorts[i] || !m_apPorts[i]->Open()) {
-      WriteTraceIfEnabled(Level(eTraceError), "Error opening CAN port %u...exiting IOManager thread",
+      WriteTraceIfEnabled(Level(eTraceError), "Error opening CAN port %u...IOManager thread runs without its ports",
                           static_cast<unsigned>(i));
       portsOpen = false;
+    } else {
+      opened = i + 1;
     }
   }
   if (!portsOpen) {
-    // No epochs run and nothing is sent. The watchdog, when it runs, keeps watching and reports
-    // the thread that never looped.
     ShutDownMachineObjects();
-    return;
-  }
-  {
+    WaitWithFailedPort();
+  } else {
     for (size_t i = 0; i < m_apPorts.size(); ++i) {
       m_apReceiveEntries[i] = std::make_unique<CCallbackEvent>(m_apPorts[i]->GetReceiveEvent(),
                                                                [this, i](CCallbackEvent&) { DrainPort(i); });
@@ -166,13 +167,34 @@ void CIOManager::ThreadBody() {
     if (entry) RemoveProxyWaitObject(entry.get());
     entry.reset();
   }
-  for (const auto& port : m_apPorts) port->Close();
+  for (size_t i = 0; i < opened; ++i) m_apPorts[i]->Close();
   if (m_bWatchdogStarted) {
     m_pWatchdog->Die(kWatchdogStopTimeoutMs);
     m_bWatchdogStarted = false;
   }
   RemovePostCommitCallback();
   WriteTraceIfEnabled(Level(eTraceInfo), "IOManager all but dead...wait for QYX now");
+}
+
+void CIOManager::WaitWithFailedPort() {
+  m_bPortFailed = true;
+  const DWORD period = m_pSensorSet ? m_pSensorSet->GetEpochPeriod() : C3DSensorSet::kDefaultEpochPeriodMs;
+  m_dwEpochTimeout.store(period * 120 / 100, std::memory_order_relaxed);
+  bool raised = false;
+  DWORD lastRaised = 0;
+  while (!IsStopRequested()) {
+    m_pWatchdog->Kick();
+    const DWORD now = GetCurrentTickCount();
+    if (!raised || now - lastRaised >= kPortFailureRepeatMs) {
+      (new CMessage<CQM_FlashingMessageData>(
+           MakePooled<CQM_FlashingMessageData>(kPortFailureMessageId, static_cast<uint8_t>(1), std::string())))
+          ->Publish();
+      raised = true;
+      lastRaised = now;
+    }
+    m_dwWaitStart.store(now, std::memory_order_relaxed);
+    WaitAndProcessMessages(GetEpochTimeout());
+  }
 }
 
 void CIOManager::ShutDownMachineObjects() {
@@ -219,6 +241,8 @@ void CIOManager::BuildMachineInterfaces() {
 }
 
 bool CIOManager::ProcessPosition() {
+  // Without both ports nothing is positioned or driven.
+  if (m_bPortFailed) return false;
   if (!m_pSensorSet || !m_pSensorSet->AllRequiredSensorsReady()) return false;
   if (!m_pSensorSet->CalculateSolution(m_solution)) return false;
   // While the watchdog has the automatics off, no solution reaches the interface.
@@ -273,6 +297,7 @@ void CIOManager::ProcessMessage(std::shared_ptr<const CCANBufferingMessage> payl
 }
 
 void CIOManager::ProcessMessage(std::shared_ptr<const CDebugCANFrame_Internal> payload) {
+  if (m_bPortFailed) return;
   unsigned sent = 0;
   m_apRouters[0]->Send(&payload->GetFrame(), 1, &sent);
 }

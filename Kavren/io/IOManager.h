@@ -23,6 +23,12 @@
 // The watchdog (Display.Application.IOManagerWatchdog) sends the interface's rest frames on a
 // stall and keeps the automatics off until EngageAutomatics (IOManagerWatchdog.h), which the
 // operator's reset of the machine stop system (UI event 133) calls.
+//
+// A port that will not open: no epochs run, no position is taken and nothing is sent, but the
+// thread stays until it is stopped. It answers requests and tracked notifications (a system
+// snapshot does not wait out its time-out), keeps the watchdog kicked (the thread is not hung)
+// and raises the run screen's port warning (kPortFailureMessageId) once a second, so a run
+// screen made after the failure shows it as well.
 
 #include <array>
 #include <atomic>
@@ -104,6 +110,10 @@ class CIOManager final
   static constexpr int kOffsetParameterNotOstrem = 3;
   // The operator resets the machine stop system: the automatics may drive again.
   static constexpr unsigned kEngageAutomaticsEvent = 133;
+  // The run screen's flashing warning for a CAN port that will not open, and how often it is
+  // raised again while the thread waits.
+  static constexpr uint32_t kPortFailureMessageId = 25;
+  static constexpr DWORD kPortFailureRepeatMs = 1000;
 
   // Without a factory the ports are made by HW::CreateCANPort; without machine objects the
   // registered ones (GetPavingMachineObjects) build them. The settings store is the one whose
@@ -167,6 +177,8 @@ class CIOManager final
   void DrainPort(size_t index);
   void RemovePostCommitCallback();
   void ShutDownMachineObjects();
+  // The thread's life after a port failed to open: answers its queue until it is stopped.
+  void WaitWithFailedPort();
 
   CIOManagerOptions m_options;
   std::shared_ptr<CPavingMachineObjects> m_pObjects;
@@ -178,6 +190,7 @@ class CIOManager final
   double m_adDefaultOutputState[2] = {0.0, 0.0};
   std::array<std::shared_ptr<HW::CCAN_PortBase>, 2> m_apPorts;
   bool m_bPositionProcessed = false;
+  bool m_bPortFailed = false;  // I/O manager thread only
   std::array<std::shared_ptr<CCANFrameRouter>, 2> m_apRouters;
   std::shared_ptr<CControlBoxHandler> m_pControlBox;
   std::array<std::unique_ptr<CCallbackEvent>, 2> m_apReceiveEntries;

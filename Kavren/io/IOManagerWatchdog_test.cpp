@@ -166,8 +166,9 @@ TEST_F(PavingIOManagerWatchdog, ASnapshotAfterTheStallStillWritesTheCANLog) {
 }
 
 TEST_F(PavingIOManagerWatchdog, AThreadThatNeverLoopsIsReportedOnceAfterTheFirstWindow) {
-  m_rig.RefuseOpen(1);
   m_rig.Create();
+  m_hBlock = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_rig.Port(1).m_hHoldOpen = m_hBlock;
   m_rig.StartThread();
   ASSERT_EQ(WaitForSingleObject(Waiting(), 10000), WAIT_OBJECT_0);
   m_rig.Clock().Advance(CIOManagerWatchdog::kFirstKickGraceMs - 1);
@@ -179,6 +180,22 @@ TEST_F(PavingIOManagerWatchdog, AThreadThatNeverLoopsIsReportedOnceAfterTheFirst
     ASSERT_EQ(WaitForSingleObject(Waiting(), 10000), WAIT_OBJECT_0);
   }
   EXPECT_EQ(HungReports(), 1u);
+}
+
+TEST_F(PavingIOManagerWatchdog, AThreadWaitingWithAPortThatWillNotOpenIsNotHung) {
+  m_rig.RefuseOpen(1);
+  m_rig.Create();
+  m_rig.StartThread();
+  ASSERT_EQ(WaitForSingleObject(Waiting(), 10000), WAIT_OBJECT_0);
+  m_rig.Settle();
+  m_rig.Advance(CIOManagerWatchdog::kFirstKickGraceMs);
+  ASSERT_EQ(WaitForSingleObject(Waiting(), 10000), WAIT_OBJECT_0);
+  for (int i = 0; i < 5; ++i) {
+    m_rig.Advance(m_rig.Manager().GetEpochTimeout());
+    ASSERT_EQ(WaitForSingleObject(Waiting(), 10000), WAIT_OBJECT_0);
+  }
+  EXPECT_EQ(HungReports(), 0u);
+  EXPECT_EQ(RestFramesSent(), 0u);
 }
 
 TEST_F(PavingIOManagerWatchdog, WithTheSettingOffNothingWatches) {

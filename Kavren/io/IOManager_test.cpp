@@ -11,6 +11,8 @@
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/TrackedNotification.h"
+#include "SharedLib/ui/FlashingMessageData.h"
 #include "devices/can/DebugCANFrame.h"
 #include "devices/framework/DeviceInfoResponse.h"
 #include "devices/framework/IOManagerHeartbeat.h"
@@ -204,22 +206,48 @@ TEST(PavingIOManagerPorts, OnlyAPaverAsksPortOneForItsBitRateAndSamplePoint) {
   }
 }
 
-TEST(PavingIOManagerPorts, APortThatWillNotOpenEndsTheThreadWithNoOutputs) {
+// A port that will not open leaves the thread waiting: nothing runs an epoch or goes out, but
+// requests and tracked notifications are answered and the run screen's warning is raised again
+// each second.
+TEST(PavingIOManagerPorts, APortThatWillNotOpenLeavesTheThreadAnsweringWithNoOutputs) {
   for (const int failing : {0, 1}) {
+    SCOPED_TRACE(failing);
     CTraceCapture trace;
     CPublishedMessages<CIOManagerHeartbeat> heartbeats;
+    CPublishedMessages<CTrackedNotificationReplyMessage> replies;
+    CPublishedMessages<CResponse> responses;
+    CPublishedMessages<CQM_FlashingMessageData> warnings;
     CIOManagerRig rig;
     rig.Options().machineType = ePaver;
     rig.RefuseOpen(failing);
     rig.Create();
     const size_t before = heartbeats.Count();
     rig.StartThread();
-    ASSERT_TRUE(trace.WaitFor("Error opening CAN port " + std::to_string(failing) + "...exiting IOManager thread"));
-    rig.Clock().Advance(1000);
+    ASSERT_TRUE(trace.WaitFor("Error opening CAN port " + std::to_string(failing) + "..."));
+    rig.Settle();
+    ASSERT_NE(warnings.WaitFor(1), nullptr) << "no warning for the port";
+    EXPECT_EQ(warnings.Messages()[0].GetIdentifier(), CIOManager::kPortFailureMessageId);
+    EXPECT_EQ(warnings.Messages()[0].GetShowFlag(), 1);
+    rig.Advance(CIOManager::kPortFailureRepeatMs);
+    EXPECT_NE(warnings.WaitFor(2), nullptr) << "the warning is raised again each second";
+
+    // The tick stands still while the notification is out: only the answer ends it.
+    PublishTrackedNotification(6, 0, 10000);
+    const auto reply = replies.WaitFor(1);
+    ASSERT_NE(reply, nullptr) << "the tracked notification was not answered";
+    EXPECT_EQ(reply->m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
+    (new CMessage<CRequest>(MakePooled<CRequest>(CIOManager::kDeviceInformationRequest, 0, 5000)))->Publish();
+    EXPECT_NE(responses.WaitFor(1), nullptr) << "the device list was not answered";
+
+    // A measurement is not taken and a debug frame is not sent.
+    rig.DeliverPosition();
+    (new CMessage<CDebugCANFrame_Internal>(MakePooled<CDebugCANFrame_Internal>(CCANFrame{0x18FEF100u, 0, 8, 1, 0, {}})))
+        ->Publish();
+    rig.Advance(1000);
     EXPECT_EQ(heartbeats.Count(), before);
     EXPECT_TRUE(rig.Port(0).Sent().empty());
     EXPECT_TRUE(rig.Port(1).Sent().empty());
-    EXPECT_EQ(rig.Log().Count("drive") + rig.Log().Count("timeout"), 0u);
+    EXPECT_EQ(rig.Log().Count("solve") + rig.Log().Count("drive") + rig.Log().Count("timeout"), 0u);
   }
 }
 

@@ -29,7 +29,7 @@ using CInterface = CKerbAndGutterControlSystemInterface;
 using CChannel = CInterface::ControllerChannel;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
-// A design point whose element carries a cross-slope pair (degrees).
+// A design point whose element carries a cross-slope pair (radians).
 class CSlopedElement : public CStartPoint {
  public:
   CSlopedElement(float left, float right) : CStartPoint(CIntegerPoint{}), m_slopes{left, right} {}
@@ -309,7 +309,7 @@ TEST_F(KerbValveControl, DeviationsOfASolution) {
   m_measureup.m_moldExit = {0, 0, 0};
   Keys().CurrentFrontSteering.ControlPointOffset.SetValue(2.0, nullptr);
   auto csi = Make(eQuillonQ36);
-  CSlopedElement element(2.0f, 1e38f);
+  CSlopedElement element(static_cast<float>(2 * M_PI / 180), 1e38f);
   CGuidableElementLocation rear, front;
   rear.m_dOffset = -0.01;
   rear.m_dDirection = -3.1;

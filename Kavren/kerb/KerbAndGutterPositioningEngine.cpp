@@ -103,7 +103,7 @@ CNavigationParameters CKerbAndGutterPositioningEngine::MakeNavigationParameters(
       p.m_dMouldBackElevationError = backPoint.z - p.m_dMouldBackDesignElevation;
   }
 
-  // The design's cross slopes are degrees; the field is the slope's tangent (rise over run).
+  // The design's cross slopes are radians; the field is the slope's tangent (rise over run).
   const double tanLeft = CrossSlopeTangent(p.m_fLeftCrossSlope);
   if (IsPresent(tanLeft)) p.m_dDesignCrossSlope = p.m_bReversed ? -tanLeft : tanLeft;
   p.m_bDirection = solution.m_bDirection;

@@ -4,7 +4,7 @@
 // valve control line guidance at any machine point.
 //
 // Its design surface gives the design elevation below a point: the line's own elevation, raised
-// on each side by the tangent of that side's cross slope (in degrees, as the design holds them)
+// on each side by the tangent of that side's cross slope (in radians, as the design holds them)
 // times the distance from the line. A side whose cross slope the design does not give has no
 // design elevation off the line, so nothing is driven against a slope that is not there.
 //
@@ -18,7 +18,7 @@
 namespace kavren {
 
 // The design elevation at the signed offset (positive right) from a line point of elevation e,
-// with the element's cross slopes there (degrees, 1e38 absent); 1e308 when e is absent or the
+// with the element's cross slopes there (radians, 1e38 absent); 1e308 when e is absent or the
 // side of the point has no cross slope while the other side has one.
 double KerbSurfaceElevation(double e, double offset, float left, float right);
 

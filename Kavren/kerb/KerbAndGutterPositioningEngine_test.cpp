@@ -20,24 +20,31 @@
 namespace kavren {
 namespace {
 
-TEST(KerbDesignSurface, EachSideRisesByTheTangentOfItsOwnCrossSlopeInDegrees) {
+// Cross slopes are angles in radians, as the design's elements hold them.
+TEST(KerbDesignSurface, EachSideRisesByTheTangentOfItsOwnCrossSlopeInRadians) {
+  const float twoDegrees = static_cast<float>(2 * M_PI / 180);
+  const float minusThreeDegrees = static_cast<float>(-3 * M_PI / 180);
   struct Row {
     const char* name;
     double offset;
     float left, right;
     double elevation;
   } rows[] = {
-      {"2 m right, right side 2 degrees", 2, 0, 2, 100 + 2 * std::tan(2 * M_PI / 180)},
-      {"1.5 m left, left side -3 degrees", -1.5, -3, 2, 100 + 1.5 * std::tan(-3 * M_PI / 180)},
-      {"on the line the left value contributes nothing", 0, 5, 2, 100},
+      {"2 m right, right side 2 degrees", 2, 0, twoDegrees, 100 + 2 * std::tan(double{twoDegrees})},
+      {"1.5 m left, left side -3 degrees", -1.5, minusThreeDegrees, twoDegrees,
+       100 + 1.5 * std::tan(double{minusThreeDegrees})},
+      {"on the line the left value contributes nothing", 0, 0.1f, twoDegrees, 100},
       {"neither side given: the line's elevation", 3, 1e38f, 1e38f, 100},
-      {"the right side not given: no elevation there", 2, 2, 1e38f, kNoValue},
-      {"the left side not given: no elevation there", -2, 1e38f, 2, kNoValue},
+      {"the right side not given: no elevation there", 2, twoDegrees, 1e38f, kNoValue},
+      {"the left side not given: no elevation there", -2, 1e38f, twoDegrees, kNoValue},
   };
   for (const Row& row : rows)
     EXPECT_NEAR(KerbSurfaceElevation(100, row.offset, row.left, row.right), row.elevation, 1e-12) << row.name;
   EXPECT_EQ(KerbSurfaceElevation(kNoValue, 1, 0, 0), kNoValue);
-  EXPECT_NEAR(KerbSurfaceElevation(100, 2, 0, 2) - 100, 0.0698, 1e-4);
+  // A 2 % cross slope (its angle atan 0.02) rises 40 mm over 2 m; 1 rad (about 57.3 degrees)
+  // rises tan 1 = 1.5574 m over 1 m.
+  EXPECT_NEAR(KerbSurfaceElevation(100, -2, std::atan(0.02f), 0) - 100, 0.04, 1e-6);
+  EXPECT_NEAR(KerbSurfaceElevation(100, 1, 0, 1.0f) - 100, 1.5574077, 1e-6);
 }
 
 // A 25 m kerb line running east from (0, 0), rising from 100.00 m to 101.25 m, its left side
@@ -47,7 +54,8 @@ std::shared_ptr<CGuidableLine> MakeSlopedLine() {
   CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, kLineworkHasElevations, true);
   for (CIntegerPoint p : {CIntegerPoint{0, 0}, CIntegerPoint{250000, 0}}) polyline->AddPoint(p);
   *polyline->GetElevations() = {1000000, 1012500};
-  *polyline->GetCrossSlopeList() = {{2.f, 3.f}, {2.f, 3.f}};
+  const float left = static_cast<float>(2 * M_PI / 180), right = static_cast<float>(3 * M_PI / 180);
+  *polyline->GetCrossSlopeList() = {{left, right}, {left, right}};
   list.PushBack(polyline);
   CGraphicalEntity::Release(polyline);
   return std::make_shared<CGuidableLine>(list, CIntegerSpace(), 0, true, 1, 0);
@@ -139,7 +147,7 @@ TEST_F(KerbPositioningEngine, DesignGradeAndElevationsOnASlopedLine) {
   // Mould exit 10 m along, 0.4 m right of the line (south, heading east): the line is at
   // 100 + 1.25 * 10 / 25 = 100.50 m there and the right side rises 0.4 * tan 3 degrees above it.
   // Mould back 8 m along, 0.5 m left: 100.40 m and 0.5 * tan 2 degrees above. (Plan positions
-  // are whole 0.1 mm units, cut towards zero, so the offsets are chosen to fall on them.)
+  // are whole 0.1 mm units, so the offsets are chosen to fall on them.)
   struct Row {
     const char* name;
     bool west;
@@ -156,8 +164,8 @@ TEST_F(KerbPositioningEngine, DesignGradeAndElevationsOnASlopedLine) {
     const CNavigationParameters p = m_engine.MakeNavigationParameters(s);
     EXPECT_NEAR(p.m_dDesignGrade, row.grade, 1e-9);
     EXPECT_NEAR(p.m_dDesignCrossSlope, row.crossSlope, 1e-7);
-    EXPECT_FLOAT_EQ(p.m_fLeftCrossSlope, 2.f);
-    EXPECT_FLOAT_EQ(p.m_fRightCrossSlope, 3.f);
+    EXPECT_FLOAT_EQ(p.m_fLeftCrossSlope, static_cast<float>(2 * M_PI / 180)) << "the design's angle, as it holds it";
+    EXPECT_FLOAT_EQ(p.m_fRightCrossSlope, static_cast<float>(3 * M_PI / 180));
     EXPECT_NEAR(p.m_dMouldOffset, 0.4, 1e-9) << "right of the line is positive, whichever way the machine goes";
     EXPECT_NEAR(p.m_dMouldExitDesignElevation, 100.5 + 0.4 * tan3, 1e-9);  // 100.520963
     EXPECT_NEAR(p.m_dMouldExitElevationError, 100.55 - (100.5 + 0.4 * tan3), 1e-9);

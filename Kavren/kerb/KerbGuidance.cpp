@@ -27,9 +27,9 @@ std::pair<float, float> CrossSlopesAt(const CGuidableElementLocation& result) {
   return {Interpolate(start.first, end.first, t), Interpolate(start.second, end.second, t)};
 }
 
-double CrossSlopeTangent(float degrees) {
-  if (!IsPresent(degrees)) return kNoValue;
-  return std::tan(static_cast<double>(degrees) * M_PI / 180.0);
+double CrossSlopeTangent(float radians) {
+  if (!IsPresent(radians)) return kNoValue;
+  return std::tan(static_cast<double>(radians));
 }
 
 bool IsHeadingReversed(double heading, double direction) {

@@ -35,6 +35,7 @@ constexpr std::array<CFlashingMessageRow, kFlashingMessageCount> kTable = {{
     {4, "Check Screed Display", 21, 316, 0},
     {4, "Check Screed Display", 19, 316, 0},
     {4, "Check Screed Display", 20, 316, 0},
+    {4, "Check CAN Port", 25, 0, 0},  // raised by the I/O manager when a CAN port will not open
     {3, "Check ZWJ", 6, 37, 0},
     {3, "No ZWJ Data", 7, 383, 0},
     {3, "Check Machine Dimensions", 13, 23, 0},

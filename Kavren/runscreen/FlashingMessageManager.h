@@ -59,7 +59,7 @@ enum EFlashingMessage : int32_t {
   eCheckRightMastSlopeSensor = 24,
 };
 
-constexpr size_t kFlashingMessageCount = 22;
+constexpr size_t kFlashingMessageCount = 23;
 const std::array<CFlashingMessageRow, kFlashingMessageCount>& GetFlashingMessageTable();
 // The first row with the identifier, or null.
 const CFlashingMessageRow* FindFlashingMessageRow(int32_t identifier);
@@ -69,7 +69,7 @@ class CFlashingMessageManager : public CNonThreadedWindowMessageQueue {
   static constexpr DWORD kStartupHoldMs = 5000;
   static constexpr DWORD kNavigationPeriodMs = 1000;
   static constexpr DWORD kPositionMaxAgeMs = 1000;
-  // Identifiers run from 1 to 24: one bit each in a mask per priority.
+  // Identifiers run from 1 to 25: one bit each in a mask per priority.
   static constexpr int kPriorityCount = 4;
 
   // Receives each beep pattern the manager plays (the application's beeper in the program).

@@ -90,6 +90,8 @@ TEST_F(FlashingMessageManagerTest, TableHoldsEveryWarningOnceAndLooksUpTheFirstR
   EXPECT_EQ(CFlashingMessageManager::FlashingStringIdToString(203),
             "FlashingStringIdToString: Unknown string for flashing message Id: 203");
   EXPECT_EQ(CFlashingMessageManager::FlashingStringIdToString(19), "Check Screed Display");
+  // The I/O manager's warning for a CAN port that will not open.
+  EXPECT_EQ(CFlashingMessageManager::FlashingStringIdToString(25), "Check CAN Port");
 }
 
 // Each step raises (+) or clears (-) one identifier; then the shown identifier and the beeps of

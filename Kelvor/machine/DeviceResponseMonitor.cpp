@@ -254,7 +254,10 @@ void CDeviceResponseMonitor::OnConnectionInfo(const CDeviceConnectionRecord& inf
   }
   if (!published && removalTried) PublishSet();
 
-  if (report && GetCurrentTickCount() - m_dwArmedTick > kGracePeriodMs) {
+  // The radio is reported only by an armed monitor past its grace period: before the first
+  // rebuild, and after a report, it is not armed, and a radio still coming up at start is no fault.
+  const bool due = GetCurrentTickCount() - m_dwArmedTick > kGracePeriodMs && (kind != kRadio || m_dwArmedTick != 0);
+  if (report && due) {
     Report(info);
     m_dwArmedTick = 0;
   }

@@ -159,7 +159,7 @@ TEST_F(DeviceResponseMonitor, ConnectionInfoRules) {
       {"not required, configuration failed", Info(40, 2, 1), false, false, true, 1},
       {"not required, old firmware", Info(40, 4, 1), false, false, true, 1},
       {"not expected at all, conflicting", Info(40, 3, 0), true, false, false, 0},
-      {"radio not responding", Info(53, 0, 2), false, false, false, 1},
+      {"radio not responding, monitor not armed", Info(53, 0, 2), false, false, false, 0},
       {"bucket tilt sensor, no tilt bucket", Info(42, 0, 2), false, false, false, 0},
       {"bucket tilt sensor, tilt bucket", Info(42, 0, 2), false, true, true, 1},
       {"kind 75 joins the set but is never reported", Info(75, 0, 2), false, false, true, 0},
@@ -175,6 +175,22 @@ TEST_F(DeviceResponseMonitor, ConnectionInfoRules) {
     EXPECT_EQ(monitor.GetNotRespondingSet().count(info.m_lKind) == 1, c.inSet) << c.what;
     EXPECT_EQ(services.m_boxes.size(), c.boxes) << c.what;
   }
+}
+
+TEST_F(DeviceResponseMonitor, ARadioFailureIsReportedOnlyOnceArmedAndPastTheGracePeriod) {
+  m_monitor.OnConnectionInfo(Info(53, 0, 2, "Radio"));
+  EXPECT_TRUE(m_services.m_boxes.empty()) << "not armed: the radio may still be starting";
+  m_monitor.OnConfigurationChange(46, 0);
+  m_clock.Advance(CDeviceResponseMonitor::kGracePeriodMs);
+  m_monitor.OnConnectionInfo(Info(53, 0, 2, "Radio"));
+  EXPECT_TRUE(m_services.m_boxes.empty()) << "within the grace period";
+  m_clock.Advance(1);
+  m_monitor.OnConnectionInfo(Info(53, 0, 2, "Radio"));
+  ASSERT_EQ(m_services.m_boxes.size(), 1u);
+  EXPECT_EQ(m_services.m_boxes[0].text, kNotRespondingText);
+  EXPECT_TRUE(m_monitor.GetNotRespondingSet().empty()) << "the radio never blocks the controls";
+  m_monitor.OnConnectionInfo(Info(53, 0, 2, "Radio"));
+  EXPECT_EQ(m_services.m_boxes.size(), 1u) << "reported once, then disarmed";
 }
 
 TEST_F(DeviceResponseMonitor, TrackingTotalStationStaysInTheSetUntilConnected) {

@@ -17,7 +17,7 @@ void PackEncoderLookupTable(const std::vector<SEncoderLookupEntry>& table, CRegi
   for (const SEncoderLookupEntry& e : table) {
     const uint16_t count = static_cast<uint16_t>(static_cast<uint32_t>(e.m_rawCount));
     const uint16_t angle =
-        static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(e.m_angle / kAngleUnit + 0.5)));
+        static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(std::lround(e.m_angle / kAngleUnit))));
     bytes.push_back(static_cast<BYTE>(count & 0xFF));
     bytes.push_back(static_cast<BYTE>(count >> 8));
     bytes.push_back(static_cast<BYTE>(angle & 0xFF));

@@ -16,7 +16,8 @@ struct SEncoderLookupEntry {
 };
 
 // Four bytes per entry, in order: the low 16 bits of the raw count and of the angle in units of
-// 1/45 degree (angle / unit + 0.5, truncated), both little-endian. An empty table clears the blob.
+// 1/45 degree (angle / unit rounded to the nearest unit, halves away from zero, the same for
+// either sign), both little-endian. An empty table clears the blob.
 void PackEncoderLookupTable(const std::vector<SEncoderLookupEntry>& table, CRegistryBlob& blob);
 
 class CGPSAccuracyErrorStats {

@@ -21,8 +21,10 @@ TEST(EncoderLookupTable, RowsPackToCountAndAngleInFortyFifthsOfADegree) {
   };
   const Case cases[] = {
       {"first boom row", -3701, 320.711111, -3701, 14432},
-      {"first stick row: a negative angle lands one unit nearer zero", -4436, -23.711111, -4436, -1066},
-      {"last stick row", 98, -157.844444, 98, -7102},
+      // -23.711111 deg x 45 = -1066.99999 units, -157.844444 deg x 45 = -7102.99998 units: the
+      // nearest units, as for positive angles.
+      {"first stick row", -4436, -23.711111, -4436, -1067},
+      {"last stick row", 98, -157.844444, 98, -7103},
       {"a count beyond 16 bits keeps its low bits", 65537, 0.0, 1, 0},
   };
   std::vector<SEncoderLookupEntry> table;

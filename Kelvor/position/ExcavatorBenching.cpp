@@ -242,7 +242,10 @@ int CExcavatorMachinePositionCalculator::StartBench(const CRequest& request) {
   m_nBenchResult = 47;
   m_bGNSSAveraging = m_config.m_facts.m_bGNSSSetup;
   m_bTotalStationAveraging = !m_bGNSSAveraging && m_config.m_facts.m_bTotalStationSetup;
-  return CMachinePositionCalculator::StartBench(request);
+  const int code = CMachinePositionCalculator::StartBench(request);
+  // A refused bench (47 is one that runs) has nothing to average for.
+  if (code != 47) m_bGNSSAveraging = m_bTotalStationAveraging = false;
+  return code;
 }
 
 bool CExcavatorMachinePositionCalculator::IsBenchReady() {
@@ -398,13 +401,22 @@ int CExcavatorMachinePositionCalculator::CalculateBench(int minimumCount, int mi
   return 47;
 }
 
+void CExcavatorMachinePositionCalculator::OnRequestUpdate(const CRequestUpdate& update) {
+  const bool pending = GetBenchRequest() != nullptr;
+  CMachinePositionCalculator::OnRequestUpdate(update);
+  if (pending && !GetBenchRequest()) m_bGNSSAveraging = m_bTotalStationAveraging = false;
+}
+
 void CExcavatorMachinePositionCalculator::CheckBenchTimeout(DWORD now) {
-  // A GNSS measurement (kinds '3' to '5' with no bench started) is run and ended by the base.
-  const bool measurement = GetBenchRequest() && GetBenchRequest()->GetType() >= '3';
+  // A GNSS measurement (kinds '3' to '5' with no bench started) is run and ended by the base, and
+  // so is the time-out of every bench.
+  const bool pending = GetBenchRequest() != nullptr;
   CMachinePositionCalculator::CheckBenchTimeout(now);
   const std::shared_ptr<const CRequest> request = GetBenchRequest();
   if (!request) {
-    if (measurement) m_bGNSSAveraging = m_bTotalStationAveraging = false;
+    // The base ended the bench (its time-out, or a measurement's answer): the averaging that the
+    // bench started ends with it, or every later cycle would run on averaged positions.
+    if (pending) m_bGNSSAveraging = m_bTotalStationAveraging = false;
     return;
   }
   const LONG kind = request->GetType();

@@ -345,6 +345,43 @@ TEST_F(ExcavatorBench, ABenchIsAnsweredExactlyOnce) {
   EXPECT_FALSE(calculator->IsGNSSAveraging());
 }
 
+TEST_F(ExcavatorBench, AveragingEndsWithABenchThatTimesOutOrIsCancelled) {
+  CExcavatorConfiguration gnss = m_config;
+  gnss.m_facts.m_bGNSSSetup = true;
+  {
+    // Without a cycle of bench accuracy the bench is refused and averages nothing.
+    auto refused = Make();
+    refused->Reconfigure(gnss);
+    refused->OnRequest(std::make_shared<CRequest>('0', 1, 10000));
+    ASSERT_FALSE(m_sink.m_vecResponses.empty());
+    EXPECT_EQ(m_sink.m_vecResponses.back()->m_lStatus, 18);
+    EXPECT_FALSE(refused->IsGNSSAveraging());
+  }
+  DWORD at = 300;
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "timed out");
+    auto calculator = Make();
+    GoodCycle(*calculator, at);
+    // A GNSS set-up, whose bench waits for averaged positions that never come.
+    calculator->Reconfigure(gnss);
+    auto request = std::make_shared<CRequest>('0', 1, 10000);
+    calculator->OnRequest(request);
+    ASSERT_TRUE(calculator->GetBenchRequest()) << "the bench did not start";
+    ASSERT_TRUE(calculator->IsGNSSAveraging());
+    if (cancel) {
+      calculator->OnRequestUpdate(CRequestUpdate(0, request));
+    } else {
+      MoveTo(at + 2100);  // past the bench's second and its margin
+      calculator->OnHeartbeat(GetCurrentTickCount());
+      ASSERT_FALSE(m_sink.m_vecResponses.empty());
+      EXPECT_EQ(m_sink.m_vecResponses.back()->m_lStatus, eResponseNoAnswerInTime);
+    }
+    EXPECT_FALSE(calculator->GetBenchRequest());
+    EXPECT_FALSE(calculator->IsGNSSAveraging()) << "live cycles again";
+    at += 5000;
+  }
+}
+
 }  // namespace
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"

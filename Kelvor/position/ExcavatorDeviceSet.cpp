@@ -182,10 +182,12 @@ void CExcavatorSetBuilder::AddSingleGNSS() {
     if (auto radio = MakeCorrectionSource(c, s, m_workers, false)) Add(std::move(radio));
     return;
   }
-  const unsigned instance = c.m_nCurrentRightMastType != 0 ? 2 : 1;
-  auto master = std::make_unique<CMasterDessekGPSCANSensorHandler>(s, instance, 1000, cb.onGNSSData, false, true);
   if (auto radio = MakeCorrectionSource(c, s, m_workers, false)) Add(std::move(radio));
-  m_links.pMaster = Add(std::move(master));
+  m_links.pMaster = ConnectMasterGNSSReceiver(m_list, cb.onGNSSData);
+  if (m_links.pMaster) return;
+  const unsigned instance = c.m_nCurrentRightMastType != 0 ? 2 : 1;
+  m_links.pMaster =
+      Add(std::make_unique<CMasterDessekGPSCANSensorHandler>(s, instance, 1000, cb.onGNSSData, false, true));
 }
 
 void CExcavatorSetBuilder::AddDualGNSS() {
@@ -195,12 +197,14 @@ void CExcavatorSetBuilder::AddDualGNSS() {
     if (auto radio = MakeCorrectionSource(c, s, m_workers, false)) Add(std::move(radio));
     return;
   }
-  auto master = std::make_unique<CMasterDessekGPSCANSensorHandler>(s, MasterReceiverInstance(c), 1000, cb.onGNSSData,
-                                                                   false, false);
-  auto slave = std::make_unique<CSlaveDessekGPSCANSensorHandler>(s, 2u, 1000, cb.onGNSSData, false);
   if (auto radio = MakeCorrectionSource(c, s, m_workers, false)) Add(std::move(radio));
-  m_links.pMaster = Add(std::move(master));
-  m_links.pSlave = Add(std::move(slave));
+  m_links.pMaster = ConnectMasterGNSSReceiver(m_list, cb.onGNSSData);
+  if (!m_links.pMaster)
+    m_links.pMaster = Add(std::make_unique<CMasterDessekGPSCANSensorHandler>(s, MasterReceiverInstance(c), 1000,
+                                                                             cb.onGNSSData, false, false));
+  m_links.pSlave = ConnectSlaveGNSSReceiver(m_list, cb.onGNSSData);
+  if (!m_links.pSlave)
+    m_links.pSlave = Add(std::make_unique<CSlaveDessekGPSCANSensorHandler>(s, 2u, 1000, cb.onGNSSData, false));
 }
 
 void CExcavatorSetBuilder::AddTotalStation() {

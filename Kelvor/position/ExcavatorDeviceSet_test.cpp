@@ -10,6 +10,7 @@
 #include "Kelvor/position/testing/ExcavatorTestBench.h"
 #include "Kelvor/position/testing/FakeSerialPositionSource.h"
 #include "Kelvor/position/testing/HandlerClassNames.h"
+#include "Kelvor/position/testing/PublishingReceiver.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "devices/handlers/KV835LindoveDeviceHandler.h"
 #include "devices/handlers/N9W3DeviceHandler.h"
@@ -542,6 +543,35 @@ TEST_F(ExcavatorDeviceSetTest, ASerialReceiverTakesTheRoleOfTheCANReceivers) {
     ASSERT_TRUE(source->m_gnss);
     source->m_gnss(CGPSPositionData(1, eSensorDataValid, 0));
     EXPECT_EQ(seen, std::vector<int>{1});
+    m_workers.StopWorkers();
+  }
+}
+
+// Receivers' handlers already in the list (training mode builds them for its simulated receivers
+// before the calculator) serve the calculator as well: one handler a receiver, whose records
+// reach both their first reader and the calculator.
+TEST_F(ExcavatorDeviceSetTest, ReceiversHandlersAlreadyBuiltServeTheCalculator) {
+  for (const bool dual : {false, true}) {
+    SCOPED_TRACE(dual);
+    CExcavatorDeviceSetConfig config = Excavator();
+    config.m_nMastSensorType = dual ? 1 : 2;
+    config.m_usedDevices = dual ? Used({16, 17}) : Used({16});
+    std::vector<std::string> log;
+    m_callbacks.onGNSSData = [&](const CSensorData& record) {
+      log.push_back("calculator " + std::to_string(record.GetKind()));
+    };
+    m_list.clear();
+    const CBuiltReceivers built = AppendBuiltReceivers(m_list, *m_stack, dual, log);
+    const Links links = CreateExcavatorDeviceSet(config, m_callbacks, m_list, m_stack, m_workers);
+    EXPECT_EQ(links.ePositioning, dual ? Links::eDualGNSS : Links::eSingleGNSS);
+    EXPECT_EQ(CBuiltReceivers::Count(m_list), dual ? 2u : 1u);
+    EXPECT_EQ(links.pMaster, built.pMaster);
+    EXPECT_EQ(links.pSlave, built.pSlave);
+    built.Report();
+    std::vector<std::string> expected{"master", "calculator 1"};
+    if (dual) expected.insert(expected.end(), {"slave", "calculator 2"});
+    EXPECT_EQ(log, expected);
+    m_list.clear();
     m_workers.StopWorkers();
   }
 }

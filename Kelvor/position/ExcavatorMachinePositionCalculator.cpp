@@ -448,8 +448,10 @@ void CExcavatorMachinePositionCalculator::LoadSensorOffsets() {
     const double ed = Has(d.ED) ? d.ED : d.DF;
     m_dModuleBoomOffset = c.ModuleBoomOffset(d.m_moduleBoomObservations, d.AB);
     m_dModuleStickOffset = c.ModuleStickOffset(d.m_moduleStickObservations, d.AB, d.BG);
+    // The longest ram the calibration accepts is CD + DF, as in the calibration dialog, so that the
+    // offset the machine runs on is the one the operator saw there.
     m_dBucketEncoderOffset =
-        c.ModuleBucketEncoderOffset(d.m_moduleBucketObservations, Has(d.CD) && Has(ed) ? d.CD + ed : kNoValue);
+        c.ModuleBucketEncoderOffset(d.m_moduleBucketObservations, Has(d.CD) && Has(d.DF) ? d.CD + d.DF : kNoValue);
     m_dLinkageAngleAtD = LinkCalibrationAngle(d.CD, ed, d.DF, d.DG, d.CECalibration, d.FGCalibration);
     if (m_config.m_bBucketSelected) {
       m_pEncoder = std::make_unique<CBucketEncoderAngleConverter>(100000, d.BG, d.CD, ed, 0, m_dLinkageAngleAtD, d.DF,

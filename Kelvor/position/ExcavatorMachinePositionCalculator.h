@@ -79,6 +79,8 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   // events.
   void OnConfigurationChange(unsigned code, unsigned parameter = 0) override;
   void OnSimpleUIEvent(unsigned code, unsigned parameter) override;
+  // The base's cancel; a cancelled bench ends its averaging as well.
+  void OnRequestUpdate(const CRequestUpdate& update) override;
   // The cab rotation sensor's compass calibration faults (the reports of the device at address 78).
   void ProcessMessage(std::shared_ptr<const CDeviceError> payload) override;
   // Settings revisions go to the arm-sensor controller's parameter manager, when there is one.
@@ -146,6 +148,8 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   DWORD GetRequiredAverageCount() const { return m_dwRequiredCount; }
   const std::shared_ptr<const CRequest>& GetPendingAveragingRequest() const { return m_pAveragingRequest; }
   bool IsEStickEnabled() const { return m_eStick.m_bEnabled; }
+  // The arm module's bucket ram offset (metres), 1e308 when its observations give none.
+  double GetBucketEncoderOffset() const { return m_dBucketEncoderOffset; }
   // The laser height of the last cycle (the calculator's, or a bench's strike cluster).
   double GetCycleLaserHeight() const { return m_dLaserHeight; }
   using CMachinePositionCalculator::GetBenchRequest;

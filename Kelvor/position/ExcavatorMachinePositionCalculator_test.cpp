@@ -318,6 +318,21 @@ TEST_F(ExcavatorCalculator, TheInternalAngleOfTheStickIsLoggedAndDefaulted) {
   EXPECT_TRUE(capture.Contains("Internal angle DGB = 3.37898104399362 degrees"));
 }
 
+TEST_F(ExcavatorCalculator, TheBucketEncoderOffsetTakesRamsUpToBucketRamPlusControlLength) {
+  CExcavatorDimensions& d = m_config.m_dimensions;
+  d.m_nArmSensorType = 2;
+  d.CD = 1.0;
+  d.ED = 1.5;  // CD + ED = 2.5
+  d.DF = 0.5;  // CD + DF = 1.5
+  d.CECalibration = 1.2;
+  d.FGCalibration = 0.6;
+  // Observations of (sensor reading, measured ram length): one of 1.4 m and one of 2.0 m, which
+  // is longer than CD + DF and so no ram this linkage can have.
+  d.m_moduleBucketObservations = {{.m_dReading = 1.0, .m_dHeight = 1.4}, {.m_dReading = 0.6, .m_dHeight = 2.0}};
+  auto calculator = Make();
+  EXPECT_NEAR(calculator->GetBucketEncoderOffset(), 1.4 - 1.0, 1e-12) << "the 2.0 m ram is left out";
+}
+
 TEST_F(ExcavatorCalculator, TheArmModuleReportsJointAnglesAndTheBucketThroughTheEncoder) {
   CExcavatorDimensions& d = m_config.m_dimensions;
   d.m_nArmSensorType = 2;

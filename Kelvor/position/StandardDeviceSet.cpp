@@ -117,10 +117,15 @@ void CDeviceSetBuilder::AddReceivers() {
     AddCorrectionSource();
     return;
   }
-  m_links.pMaster = Add(std::make_unique<CMasterDessekGPSCANSensorHandler>(
-      s, MasterReceiverInstance(c), 1000, cb.onGNSSData, c.m_bPublishAugmentationCorrection, c.IsSingleGNSS()));
-  if (c.IsDualGNSS())
-    m_links.pSlave = Add(std::make_unique<CSlaveDessekGPSCANSensorHandler>(s, 2u, 1000, cb.onGNSSData, false));
+  m_links.pMaster = ConnectMasterGNSSReceiver(m_list, cb.onGNSSData);
+  if (!m_links.pMaster)
+    m_links.pMaster = Add(std::make_unique<CMasterDessekGPSCANSensorHandler>(
+        s, MasterReceiverInstance(c), 1000, cb.onGNSSData, c.m_bPublishAugmentationCorrection, c.IsSingleGNSS()));
+  if (c.IsDualGNSS()) {
+    m_links.pSlave = ConnectSlaveGNSSReceiver(m_list, cb.onGNSSData);
+    if (!m_links.pSlave)
+      m_links.pSlave = Add(std::make_unique<CSlaveDessekGPSCANSensorHandler>(s, 2u, 1000, cb.onGNSSData, false));
+  }
   AddCorrectionSource();
 }
 
@@ -567,7 +572,31 @@ CSerialPositionSource* FindSerialSource(CDeviceHandlerList& list, CSerialPositio
   return source;
 }
 
+template <class T>
+T* ConnectCANReceiver(CDeviceHandlerList& list, const std::function<void(const CSensorData&)>& onGNSSData,
+                      const char* role) {
+  for (const auto& handler : list) {
+    auto* receiver = dynamic_cast<T*>(handler.get());
+    if (!receiver) continue;
+    receiver->ConnectDataSink(onGNSSData);
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                        "Machine positions from the %s receiver's handler already built: no second one", role);
+    return receiver;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+CMasterDessekGPSCANSensorHandler* ConnectMasterGNSSReceiver(CDeviceHandlerList& list,
+                                                            const std::function<void(const CSensorData&)>& onGNSSData) {
+  return ConnectCANReceiver<CMasterDessekGPSCANSensorHandler>(list, onGNSSData, "master");
+}
+
+CSlaveDessekGPSCANSensorHandler* ConnectSlaveGNSSReceiver(CDeviceHandlerList& list,
+                                                          const std::function<void(const CSensorData&)>& onGNSSData) {
+  return ConnectCANReceiver<CSlaveDessekGPSCANSensorHandler>(list, onGNSSData, "slave");
+}
 
 CSerialPositionSource* ConnectSerialGNSSReceiver(CDeviceHandlerList& list,
                                                  const std::function<void(const CSensorData&)>& onGNSSData) {

@@ -228,6 +228,13 @@ struct CTotalStationLinks {
 // list holds none.
 CSerialPositionSource* ConnectSerialGNSSReceiver(CDeviceHandlerList& list,
                                                  const std::function<void(const CSensorData&)>& onGNSSData);
+// The CAN receiver's handler of that role already in the list (training mode builds the
+// simulated receivers' handlers before the calculator), connected to the calculator's entry, so
+// that one handler serves each receiver. Null, and nothing connected, when the list holds none.
+CMasterDessekGPSCANSensorHandler* ConnectMasterGNSSReceiver(CDeviceHandlerList& list,
+                                                            const std::function<void(const CSensorData&)>& onGNSSData);
+CSlaveDessekGPSCANSensorHandler* ConnectSlaveGNSSReceiver(CDeviceHandlerList& list,
+                                                          const std::function<void(const CSensorData&)>& onGNSSData);
 CSerialPositionSource* ConnectSerialTotalStation(CDeviceHandlerList& list,
                                                  const std::function<void(const CQYJSensorData&)>& onData);
 // The robotic total station's set (machine target, instrument, its radio and the instrument

@@ -11,6 +11,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/testing/FakeSerialPositionSource.h"
 #include "Kelvor/position/testing/HandlerClassNames.h"
+#include "Kelvor/position/testing/PublishingReceiver.h"
 #include "Kelvor/position/testing/TestStandardCalculator.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageInterface.h"
@@ -421,6 +422,31 @@ TEST_F(StandardDeviceSetTest, ASerialSourceTakesTheRoleOfTheCANSensor) {
     if (c.takesRole) {
       EXPECT_TRUE(m_registry.Log().Contains("Machine positions from the serial"));
     }
+  }
+}
+
+// Receivers' handlers already in the list (training mode builds them before the calculator) take
+// the calculator's records too, and no second handler is built for either receiver.
+TEST_F(StandardDeviceSetTest, ReceiversHandlersAlreadyBuiltServeTheCalculator) {
+  for (const bool dual : {false, true}) {
+    SCOPED_TRACE(dual);
+    CStandardDeviceSetConfig config = Dozer();
+    config.m_nMastSensorType = dual ? 1 : 2;
+    std::vector<std::string> log;
+    m_callbacks.onGNSSData = [&](const CSensorData& record) {
+      log.push_back("calculator " + std::to_string(record.GetKind()));
+    };
+    m_list.clear();
+    const CBuiltReceivers built = AppendBuiltReceivers(m_list, *m_stack, dual, log);
+    const CStandardDeviceSetLinks links = CreateStandardDeviceSet(config, m_callbacks, m_list, m_stack);
+    EXPECT_EQ(CBuiltReceivers::Count(m_list), dual ? 2u : 1u);
+    EXPECT_EQ(links.pMaster, built.pMaster);
+    EXPECT_EQ(links.pSlave, built.pSlave);
+    built.Report();
+    std::vector<std::string> expected{"master", "calculator 1"};
+    if (dual) expected.insert(expected.end(), {"slave", "calculator 2"});
+    EXPECT_EQ(log, expected);
+    m_list.clear();
   }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // An integer drawing space: an origin in whole world units and the world rectangle the space
 // can represent, origin +- 200000 in both axes (the 32-bit range of 0.0001 units would reach
-// 214748; the margin keeps sums of nearby points inside it). World to integer divides by 0.0001
-// and truncates toward zero; integer to world multiplies by 0.0001 and adds the origin.
+// 214748; the margin keeps sums of nearby points inside it). World to integer (points and
+// vectors) divides by 0.0001 and rounds to the nearest integer unit, halves away from zero, so that
+// 0.3 is 3000 units though 0.3 / 0.0001 is a hair below it; integer to world multiplies by 0.0001
+// and adds the origin.
 
 #include <cstdint>
 

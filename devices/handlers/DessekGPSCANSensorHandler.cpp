@@ -1130,6 +1130,18 @@ CGPSDataLinkDiagnosticsData CDessekGPSCANSensorHandler::FreshDataLink(DWORD tick
   return CGPSDataLinkDiagnosticsData(m_connectionInfo.m_nSystemDevice, eSensorDataNoData, tick);
 }
 
+void CDessekGPSCANSensorHandler::ConnectDataSink(DataCallback sink) {
+  if (!sink) return;
+  if (!m_callback) {
+    m_callback = std::move(sink);
+    return;
+  }
+  m_callback = [first = std::move(m_callback), second = std::move(sink)](const CSensorData& record) {
+    first(record);
+    second(record);
+  };
+}
+
 void CDessekGPSCANSensorHandler::Publish(const CSensorData& record) const {
   if (m_callback) m_callback(record);
 }

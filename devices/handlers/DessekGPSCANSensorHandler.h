@@ -192,6 +192,10 @@ class CDessekGPSCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   bool IsOffsetKnown() const { return m_bOffsetKnown; }
   double GetAntennaOffset() const { return m_dAntennaOffset; }
   int GetConfigurationAttempts() const { return m_nConfigurationAttempts; }
+  // A further reader of the handler's records, called after the ones before it: a position
+  // calculator that finds this receiver's handler already built takes its records from it. Before
+  // the handler runs, on the thread that builds it.
+  void ConnectDataSink(DataCallback sink);
   const std::vector<CDataCollectorPacket>& GetPendingPackets() const { return m_vecPendingPackets; }
   const CDCOnCANHelper& GetTransferHelper() const { return *m_pTransfer; }
   // The name with its mount suffix.

@@ -171,6 +171,11 @@ void CQJ655LindoveDeviceHandler::ProcessMessage(std::shared_ptr<const CRequestUp
   } else if (update->m_lUpdateKind == 0 && type == kAverageRequest) {
     PublishAverage(GetCurrentTickCount());
     FinishRequest(eResponseDone);
+  } else if (update->m_lUpdateKind == 0 && (type == kBenchSearchLeftRequest || type == kBenchSearchRightRequest)) {
+    // A cancelled search ends here without an answer: the one who cancelled has put its offsets
+    // back, and clusters arriving after that would bench the receiver behind its back.
+    ReleaseRequest();
+    FinishRequest(eResponseFailed);
   } else if (m_pUpgradeHandler) {
     m_pUpgradeHandler->ApplyRequestUpdate(update->m_lUpdateKind);
   }

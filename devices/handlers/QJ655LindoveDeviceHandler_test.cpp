@@ -303,6 +303,23 @@ TEST_F(QJ655LindoveDeviceHandlerTest, ABenchSearchEndsWhenTheReceiverIsLost) {
   EXPECT_EQ(m_handler->GetCurrentRequest(), average);  // later requests are taken again
 }
 
+TEST_F(QJ655LindoveDeviceHandlerTest, ACancelledBenchSearchEndsWithoutAnAnswer) {
+  Connect();
+  m_bStrikes = true;
+  auto search = Request(CQJ655LindoveDeviceHandler::kBenchSearchLeftRequest, 0);
+  Run(1000);
+  m_handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, search));
+  EXPECT_EQ(m_handler->GetCurrentRequest(), nullptr);
+  const size_t answered = m_sharedResponses.All().size();
+  Run(5000);  // past the search's own end
+  for (size_t i = answered; i < m_sharedResponses.All().size(); ++i)
+    EXPECT_NE(m_sharedResponses.All()[i]->m_dwRequestId, search->GetId()) << "no clusters after the cancel";
+  for (const auto& response : m_sharedResponses.All())
+    EXPECT_EQ(std::dynamic_pointer_cast<const C1DBenchResponse>(response), nullptr);
+  auto next = Request(CQJ655LindoveDeviceHandler::kBenchSearchRightRequest, 0);
+  EXPECT_EQ(m_handler->GetCurrentRequest(), next) << "the next bench is taken";
+}
+
 TEST_F(QJ655LindoveDeviceHandlerTest, AnAverageCarriesTheStrikeBins) {
   Connect();
   auto average = Request(CQJ655LindoveDeviceHandler::kAverageRequest, 1);

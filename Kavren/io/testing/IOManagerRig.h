@@ -183,7 +183,10 @@ class CFakeMachineObjects : public CPavingMachineObjects {
 class CRecordingPort : public testing_can::CMemoryCANPort {
  public:
   using CMemoryCANPort::CMemoryCANPort;
-  bool Open() override { return !m_bRefuseOpen && CMemoryCANPort::Open(); }
+  bool Open() override {
+    if (HANDLE hold = m_hHoldOpen.load()) WaitForSingleObject(hold, 30000);
+    return !m_bRefuseOpen && CMemoryCANPort::Open();
+  }
   bool SetBitRate(int bitsPerSecond) override {
     m_nBitRate = bitsPerSecond;
     return false;
@@ -207,6 +210,7 @@ class CRecordingPort : public testing_can::CMemoryCANPort {
   std::atomic<unsigned> m_nFloodReads{0};
   HANDLE m_hFlood = CreateEvent(nullptr, TRUE, TRUE, nullptr);
   bool m_bRefuseOpen = false;
+  std::atomic<HANDLE> m_hHoldOpen{nullptr};  // Open waits for it while set, as a port whose link hangs
   int m_nBitRate = 0;
   double m_dSamplePoint = 0.0;
 };

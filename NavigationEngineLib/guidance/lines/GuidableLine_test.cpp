@@ -649,8 +649,8 @@ TEST(GuidableLineTest, OffsetsBearingsAndStationsAgreeWithGEOS) {
     for (const CReferencePoint& p : r.m_vecPoints) {
       SCOPED_TRACE(testing::Message() << "line " << l << " point " << p.m_point.x << ", " << p.m_point.y);
       ++kinds[p.m_nKind];
-      // Half a unit away from zero, so that the world point truncates back onto the integer point.
-      auto world = [](int32_t units) { return (units + (units < 0 ? -0.5 : 0.5)) * 0.0001; };
+      // The world point of the integer point: it rounds back onto it.
+      auto world = [](int32_t units) { return units * 0.0001; };
       const double x = world(p.m_point.x), y = world(p.m_point.y);
 
       double nearest = 1e308;
