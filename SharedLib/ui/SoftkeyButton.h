@@ -80,7 +80,7 @@ class CQM_SoftkeyButton : public CBitmapButton {
   bool m_bPressed = false;
   bool m_bSingleLine = false;
   bool m_bFitted = false;
-  int m_nFittedWidth = 0;            // the width and font the fitted caption was cut for
+  int m_nFittedWidth = 0;  // the width and font the fitted caption was cut for
   HGDIOBJ m_hFittedFont = nullptr;
   UINT m_nVirtualKey;
   std::string m_strCaption;
