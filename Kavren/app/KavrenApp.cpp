@@ -49,6 +49,7 @@
 #include "host/kernel/Thread.h"
 #include "host/kernel/Wait.h"
 #include "host/mfc/String.h"
+#include "host/presenter/Presenter.h"
 #include "host/resources/ResourceModule.h"
 #include "host/user/WinUser.h"
 #include "settings/AppSettings.h"
@@ -267,6 +268,8 @@ int CKavrenApp::Run() {
 
 bool CKavrenApp::OnStartupStep(const char*) { return true; }
 void CKavrenApp::OnShutdownStep(const char*) {}
+
+bool CKavrenApp::HasOperatorDisplay() const { return host::GetRunningPresenter() == host::EPresenter::Sdl; }
 
 int CKavrenApp::ShowMessageBox(const std::string& title, const std::string& text, const std::string& prompt) {
   return ShowMessageBoxStrings(title, text, prompt);

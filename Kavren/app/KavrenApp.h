@@ -33,6 +33,7 @@
 #include "SharedLib/threads/ThreadCallbacks.h"
 #include "SharedLib/threads/ThreadTimes.h"
 #include "SharedLib/ui/WindowManager.h"
+#include "host/file/InstanceLock.h"
 #include "host/mfc/FrameWnd.h"
 #include "host/mfc/WinApp.h"
 
@@ -255,6 +256,9 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   virtual std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SPavingModuleRow& row);
   // A toolkit message box on the UI thread; 1 for OK.
   virtual int ShowMessageBox(const std::string& title, const std::string& text, const std::string& prompt);
+  // True when a person sees the screen and can answer a box (a presenter window shows it); a box
+  // that ends the program is not shown when nobody could close it.
+  virtual bool HasOperatorDisplay() const;
   // The internal-error box of ExitInstance after a fatal exception.
   virtual void ShowInternalErrorBox();
   virtual CSystemClock& GetSystemClock();
@@ -289,6 +293,8 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   std::unique_ptr<CMainFrameRemoteRequests> m_pRemoteRequests;
   int m_nManufacturer = 0;
   bool m_bProgramLogStarted = false;
+  // Held from the root folder's choice to the end: one copy of the program per system root.
+  host::CInstanceLock m_instanceLock;
   bool m_bSettingsDeclared = false;
   bool m_bSaveDesign = true;
   bool m_bMemoryTestRun = false;

@@ -128,6 +128,7 @@ class CTestApp final : public CKavrenApp {
     return IDOK;
   }
   void ShowInternalErrorBox() override { ++m_nInternalErrorBoxes; }
+  bool HasOperatorDisplay() const override { return true; }
   void RunFirstStartMachineSetup() override {
     ++m_nFirstStartWizards;
     if (m_bRealWizard) CKavrenApp::RunFirstStartMachineSetup();
@@ -181,6 +182,21 @@ class KavrenAppTest : public testing::CStartedAppTest<CTestApp> {
 };
 
 // ---- Start-up ----------------------------------------------------------------------------------
+
+// A second copy on a system root where one runs (the lock is held, as the first copy holds it)
+// says so on the screen and in the log and ends before it writes anything there.
+TEST_F(KavrenAppTest, ASecondCopyOnTheSameDataRootEndsWithoutTouchingIt) {
+  host::CInstanceLock firstCopy;
+  ASSERT_TRUE(firstCopy.Acquire("Kavren"));
+  EXPECT_FALSE(Start({"-3dtraining"}));
+  EXPECT_EQ(m_pApp->m_steps.back(), "ChooseRootFolder");
+  const std::string text = "Kavren is already running on the data root " + m_root + ".";
+  EXPECT_EQ(m_pApp->m_boxTexts, std::vector<std::string>{text + " | Press OK to close this copy"});
+  EXPECT_TRUE(m_trace->Contains(text + " This copy ends without starting"));
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(m_root)) entries.push_back(entry.path().filename());
+  EXPECT_EQ(entries, std::vector<std::string>{"Kavren.lock"});
+}
 
 TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWithDefaults) {
   ASSERT_TRUE(Start());

@@ -188,6 +188,19 @@ bool CKavrenStartup::ParseCommandLine() {
 }
 
 bool CKavrenStartup::ChooseRootFolder() {
+  // A second copy on the same system root would share the settings file and the log with the
+  // first: it says so and ends before it writes anything there. The program log is not started
+  // yet, so the line goes to the console.
+  if (!m_app.m_instanceLock.Acquire("Kavren") && m_app.m_instanceLock.IsHeldElsewhere()) {
+    const std::string text = "Kavren is already running on the data root " + host::GetSystemRoot() + ".";
+    KavrenLog(eTraceError, "%s This copy ends without starting", text.c_str());
+    if (m_app.HasOperatorDisplay()) m_app.ShowMessageBox("Kavren", text, "Press OK to close this copy");
+    return false;
+  }
+  // A lock file that cannot be made (a read-only root) stops no start: the check is only lost.
+  if (!m_app.m_instanceLock.IsHeld())
+    KavrenLog(eTraceWarning, "No lock on the data root %s (%s): a second copy would not be stopped",
+              m_app.m_instanceLock.GetPath().c_str(), m_app.m_instanceLock.GetError().c_str());
   const std::string& folder = m_app.m_pCommandLine->GetDataFolder();
   SetRootFolder(folder.empty() ? "\\Kavren" : folder);
   return true;

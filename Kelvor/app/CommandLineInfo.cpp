@@ -107,8 +107,14 @@ void CKelvorCommandLineInfo::ParseCommandLine(int argc, const char* const* argv)
 }
 
 void CKelvorCommandLineInfo::ParseParam(const char* pszText, bool flag, bool /*last*/) {
-  if (!flag || !pszText) return;
+  if (!pszText) return;
   const std::string text = pszText;
+  if (!flag) {
+    // A word without "-" or "/" is no switch; it is named with the unknown ones (an empty line
+    // of an argument file is nothing).
+    if (text.find_first_not_of(" \t") != std::string::npos) m_unknownSwitches.push_back(text);
+    return;
+  }
   std::string value;
 
   struct WholeWord {
@@ -212,6 +218,7 @@ void CKelvorCommandLineInfo::ParseParam(const char* pszText, bool flag, bool /*l
         const int code = unit.find(value);
         this->*unit.given = code >= 0;
         if (code >= 0) this->*unit.code = code;
+        if (code < 0) m_unknownSwitches.push_back("-" + text);  // a unit word not understood
         matched = true;
         break;
       }
@@ -231,17 +238,30 @@ void CKelvorCommandLineInfo::ParseParam(const char* pszText, bool flag, bool /*l
   }
 
   if (!matched) {
+    matched = true;
     if (EqualsSwitch(text, "politeui"))
       m_bAllowPopups = false;
     else if (EqualsSwitch(text, "allow_late_gps_right"))
       m_bAllowLateGPSRight = true;
     else if (EqualsSwitch(text, "jxo"))
       SetJxoMode();
+    else
+      matched = false;
   }
 
   unsigned int threadId = 0;
-  if (strncasecmp(text.c_str(), "glindor=", 8) == 0 && sscanf(text.c_str() + 8, "%x", &threadId) == 1)
-    m_pGlindor = std::make_unique<CGlindorInterface>(threadId);
+  if (strncasecmp(text.c_str(), "glindor=", 8) == 0) {
+    matched = true;
+    if (sscanf(text.c_str() + 8, "%x", &threadId) == 1) m_pGlindor = std::make_unique<CGlindorInterface>(threadId);
+  }
+  // A misspelt switch would otherwise start the program in another mode without a word.
+  if (!matched) m_unknownSwitches.push_back("-" + text);
+}
+
+std::string CKelvorCommandLineInfo::GetUnknownSwitchesText() const {
+  std::string text;
+  for (const std::string& word : m_unknownSwitches) text += (text.empty() ? "" : " ") + word;
+  return text;
 }
 
 bool CKelvorCommandLineInfo::ReadArgumentFile(const std::string& path) {
@@ -268,6 +288,9 @@ bool CKelvorCommandLineInfo::ReadArgumentFile(const std::string& path) {
 
 void CKelvorCommandLineInfo::LogCommandLine() const {
   TraceCategory* category = GetDefaultTraceCategory();
+  if (!m_unknownSwitches.empty())
+    WriteCategoryTrace(category, eTraceWarning, "Unknown switches ignored: %s",
+                       GetUnknownSwitchesText().substr(0, 255).c_str());
   if (!category->IsEnabled(eTraceInfo)) return;
   auto line = [&](const char* text) { WriteCategoryTrace(category, eTraceInfo, "%s", text); };
   line("Command line info as follows:");

@@ -21,8 +21,8 @@ class CKelvorCommandLineInfo {
   CKelvorCommandLineInfo(const CKelvorCommandLineInfo&) = delete;
   CKelvorCommandLineInfo& operator=(const CKelvorCommandLineInfo&) = delete;
 
-  // One argument: flag is true when it began with "-" or "/" (text is then the rest); unflagged
-  // arguments are ignored.
+  // One argument: flag is true when it began with "-" or "/" (text is then the rest). An argument
+  // that is no switch of the program is ignored and kept in the unknown switches.
   virtual void ParseParam(const char* text, bool flag, bool last);
   // Splits argv (skipping argv[0]) into ParseParam calls.
   void ParseCommandLine(int argc, const char* const* argv);
@@ -31,6 +31,11 @@ class CKelvorCommandLineInfo {
   bool ReadArgumentFile(const std::string& path);
   void LogCommandLine() const;
   void SetJxoMode();
+  // The arguments that are no switch of the program, as typed (with their "-" or "/" shown as
+  // "-"), in the order met; empty when every one was known.
+  const std::vector<std::string>& GetUnknownSwitches() const { return m_unknownSwitches; }
+  // The same joined by spaces, for the log and the screen.
+  std::string GetUnknownSwitchesText() const;
 
   bool m_bDirect = false;
   bool m_bNoSplash = false;
@@ -78,6 +83,7 @@ class CKelvorCommandLineInfo {
   void SetTargetPlatform(long type);
   // Files being read now, by their resolved path: an argument file met again is refused.
   std::set<std::string> m_argFilesOpen;
+  std::vector<std::string> m_unknownSwitches;
 };
 
 // The keypad surround's bitmap base name, set by "surround=" for the whole run.

@@ -57,6 +57,22 @@ TEST_F(CommandLine, SwitchesSetTheirMembersAndValuesKeepTheirCase) {
   EXPECT_TRUE(GetSystemTypeFlag());
 }
 
+TEST_F(CommandLine, ArgumentsThatAreNoSwitchAreNamedInTheLog) {
+  const std::string file = WriteFile("args.txt", "-nosplash\n\n-simgarder\n");
+  Parse({"-bogusswitch", "-simdozer", "direct", "/dunits=furlong", "-glindor=1f", "-politeui",
+         ("-argfile=" + file).c_str()});
+  EXPECT_EQ(m_info.GetUnknownSwitches(),
+            (std::vector<std::string>{"-bogusswitch", "direct", "-dunits=furlong", "-simgarder"}));
+  EXPECT_EQ(m_info.m_nSimMachine, 1) << "the known switches still count";
+  m_info.LogCommandLine();
+  EXPECT_TRUE(Logged("Unknown switches ignored: -bogusswitch direct -dunits=furlong -simgarder"));
+
+  CKelvorCommandLineInfo known;
+  const char* argv[] = {"Kelvor", "-simgrader", "-datadir=\\Trial", "-jxo"};
+  known.ParseCommandLine(4, argv);
+  EXPECT_TRUE(known.GetUnknownSwitches().empty());
+}
+
 TEST_F(CommandLine, TargetPlatformsSetTheControlBoxAndTheDisplaySize) {
   Parse({"-bevlo"});
   EXPECT_EQ(GetControlBoxType(), 2);

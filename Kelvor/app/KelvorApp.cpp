@@ -37,6 +37,7 @@
 #include "host/kernel/Handle.h"
 #include "host/kernel/Process.h"
 #include "host/kernel/Thread.h"
+#include "host/presenter/Presenter.h"
 #include "settings/RegKey.h"
 #include "settings/schema/ProgramFacts.h"
 
@@ -133,6 +134,8 @@ void CKelvorApp::EndProcess(UINT exitCode) {
 int CKelvorApp::ShowMessageBox(const std::string& title, const std::string& text, const std::string& whatToDo) {
   return ShowMessageBoxStrings(title, text, whatToDo);
 }
+
+bool CKelvorApp::HasOperatorDisplay() const { return host::GetRunningPresenter() == host::EPresenter::Sdl; }
 
 std::string CKelvorApp::GetBuildBranch() const { return GetBuildBranchStamp(); }
 

@@ -28,6 +28,7 @@
 #include "SharedLib/threads/ThreadTimes.h"
 #include "SharedLib/ui/SplashscreenDisplayer.h"
 #include "SharedLib/ui/WindowManager.h"
+#include "host/file/InstanceLock.h"
 #include "host/mfc/WinApp.h"
 
 class CLWKReaderThread;
@@ -55,6 +56,7 @@ enum EKelvorExitCode : UINT {
   eExitSettings = 5,
   eExitPersistentModules = 8,
   eExitNormalModules = 9,
+  eExitAlreadyRunning = 10,  // another copy runs on the same system root
 };
 
 // What the settings initialisation did, for the operator.
@@ -250,6 +252,9 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   virtual void EndProcess(UINT exitCode);
   // Shows a message box on the UI thread; 1 OK, 2 Esc.
   virtual int ShowMessageBox(const std::string& title, const std::string& text, const std::string& whatToDo);
+  // True when a person sees the screen and can answer a box (a presenter window shows it); a box
+  // that ends the program is not shown when nobody could close it.
+  virtual bool HasOperatorDisplay() const;
   // Constructs the module of a row: nullopt when its subsystem is not in this build yet (the
   // row is logged and skipped), a null pointer when construction failed.
   virtual std::optional<std::shared_ptr<CThreadedModule>> CreateModule(const SThreadedModuleRow& row,
@@ -328,6 +333,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   bool m_bMemTestRun = false;
   bool m_bProgramLogStarted = false;
   bool m_bSocketsStarted = false;
+  // Held from the data folder's choice to the end: one copy of the program per system root.
+  host::CInstanceLock m_instanceLock;
   std::string m_strSoftwareVersion;
   std::string m_strManufacturer;
   std::string m_strProduct;

@@ -130,6 +130,7 @@ class CTestApp : public CKelvorApp {
   void PublishConfigurationChange(int change, unsigned int) override { m_published.push_back(change); }
   void PublishDeviceConfigurationChange(int, unsigned int) override {}
   std::string GetBuildBranch() const override { return m_branch; }
+  bool HasOperatorDisplay() const override { return true; }
 };
 
 std::vector<std::string> ModuleNames(CKelvorApp& app, int kind) {
@@ -280,6 +281,37 @@ TEST_F(KelvorAppTest, StartUpDeletesTheTemporariesThatKilledSafeWritesStrandedIn
   EXPECT_EQ(GetFileAttributes(("\\Kelvor\\" + stranded).c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetFileAttributes(("\\Kelvor\\_Disk\\" + stranded).c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_NE(GetFileAttributes("\\Kelvor\\status.txt"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A second copy on a system root where one runs (the lock is held, as the first copy holds it)
+// says so on the screen and in the log and ends before it writes anything there.
+TEST_F(KelvorAppTest, ASecondCopyOnTheSameDataRootEndsWithoutTouchingIt) {
+  host::CInstanceLock firstCopy;
+  ASSERT_TRUE(firstCopy.Acquire("Kelvor"));
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(m_app->m_steps.back(), "ChooseDataFolder");
+  EXPECT_EQ(m_app->m_exits, std::vector<UINT>{eExitAlreadyRunning});
+  const std::string text = "Kelvor is already running on the data root " + m_root + ".";
+  EXPECT_EQ(m_app->m_boxTexts, std::vector<std::string>{text});
+  EXPECT_TRUE(HasLine(*m_trace, text + " This copy ends without starting"));
+  std::vector<std::string> entries;
+  for (const auto& entry : std::filesystem::directory_iterator(m_root)) entries.push_back(entry.path().filename());
+  EXPECT_EQ(entries, std::vector<std::string>{"Kelvor.lock"});
+
+  // Once the first copy has gone, a copy starts.
+  firstCopy.Release();
+  m_app->ExitInstance();
+  m_app = std::make_unique<CTestApp>();
+  EXPECT_TRUE(Start());
+  EXPECT_TRUE(m_app->m_exits.empty());
+}
+
+TEST_F(KelvorAppTest, AnUnknownSwitchIsNamedOnTheScreenAndInTheLogAndStartUpGoesOn) {
+  EXPECT_TRUE(Start({"-nosplash", "-bogusswitch"}));
+  EXPECT_TRUE(m_app->m_exits.empty());
+  ASSERT_FALSE(m_app->m_boxTexts.empty());
+  EXPECT_EQ(m_app->m_boxTexts[0], "Unknown switches ignored: -bogusswitch");
+  EXPECT_TRUE(HasLine(*m_trace, "Unknown switches ignored: -bogusswitch"));
 }
 
 TEST_F(KelvorAppTest, UntestedBuildWarningOnlyForBuildsOfAnotherBranch) {

@@ -320,6 +320,21 @@ bool CKelvorStartup::BuildSoftwareVersion() {
 }
 
 bool CKelvorStartup::ChooseDataFolder() {
+  // A second copy on the same system root would share the settings store, the log and the web
+  // port with the first: it says so and ends before it writes anything there. The program log
+  // is not started yet, so the line goes to the console.
+  if (!m_app.m_instanceLock.Acquire("Kelvor") && m_app.m_instanceLock.IsHeldElsewhere()) {
+    const std::string text = "Kelvor is already running on the data root " + host::GetSystemRoot() + ".";
+    AppLog(eTraceError, "%s This copy ends without starting - ExitProcess(%d) %s:line%d", text.c_str(),
+           eExitAlreadyRunning, kModuleName, __LINE__);
+    if (m_app.HasOperatorDisplay()) m_app.ShowMessageBox("Kelvor", text, "Press OK to close this copy");
+    m_app.EndProcess(eExitAlreadyRunning);
+    return false;
+  }
+  // A lock file that cannot be made (a read-only root) stops no start: the check is only lost.
+  if (!m_app.m_instanceLock.IsHeld())
+    AppLog(eTraceWarning, "No lock on the data root %s (%s): a second copy would not be stopped",
+           m_app.m_instanceLock.GetPath().c_str(), m_app.m_instanceLock.GetError().c_str());
   if (!m_commandLine.m_strDataDir.empty())
     SetRootFolder(m_commandLine.m_strDataDir);
   else
@@ -445,6 +460,10 @@ bool CKelvorStartup::PublishLogHeaders() {
   m_identity->PublishLogHeaders(m_app.m_bManagerMode);
   m_app.m_strFormatVersion = "1.0";
   m_commandLine.LogCommandLine();
+  // A misspelt switch is shown as well as logged: the program goes on as if it were not given.
+  if (!m_commandLine.GetUnknownSwitches().empty() && m_commandLine.m_bAllowPopups)
+    m_app.ShowMessageBox("Command Line", "Unknown switches ignored: " + m_commandLine.GetUnknownSwitchesText(),
+                         "Press OK to continue");
   return true;
 }
 

@@ -20,8 +20,7 @@
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
-
-namespace {
+#include "settings/schema/SensorSections.h"
 
 // The diagnostics file's facts that the program's settings, devices and latest messages hold.
 SDiagnosticsFacts GatherProgramDiagnosticsFacts() {
@@ -49,6 +48,7 @@ SDiagnosticsFacts GatherProgramDiagnosticsFacts() {
   f.m_bTwoLiftSides = IsGraderFamily();
   f.m_bLightbars = ReadByte(ESection::eMachineApplication, regid::MachineApplication::Lightbar) != 0;
   f.m_channel450 = ReadByte(ESection::eRadio, regid::Radio::X450MHzGPSRadioChannel);
+  f.m_accuracyMode = ReadByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode);
   if (f.m_bLiftAndTilt || f.m_bTwoLiftSides) {
     // The blade's settings exist on blade machines only.
     namespace D = regid::Dimensions;
@@ -76,8 +76,6 @@ SDiagnosticsFacts GatherProgramDiagnosticsFacts() {
   }
   return f;
 }
-
-}  // namespace
 
 std::shared_ptr<CThreadedModule> CreateMachineConnection(HANDLE startEvent, CKelvorRegKey* machine) {
   namespace MA = regid::MachineApplication;

@@ -87,7 +87,7 @@ std::string CProductIdentity::FormatVersionBlock() const {
   block += Format("Hardware Revision = %s\r\n", na);
   block += Format("GD755 Version = %s\r\n", na);
   block += Format("Serial Number = %s\r\n", GetSerialNumber());
-  block += "OS Version = Desktop Windows\r\n";
+  block += GetOSVersionText() + "\r\n";
   block += Format("SVN Build Info = %s", std::string(kReleaseBranch) + " " + kSourceRevision) + "\r\n";
   block += "Control Box Type = " + box;
   return block;

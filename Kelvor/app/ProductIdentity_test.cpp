@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kelvor/app/ReportTemplate.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "host/file/testing/TempRoot.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -39,7 +40,7 @@ TEST(ProductIdentity, TextsByBrandAndControlBoxType) {
   EXPECT_EQ(known.GetSplashBitmapPath(), GetInternalDiskFolder() + "\\Splashscreens\\Splash_Velmantic_480x272.bmp");
   const std::string block = known.FormatVersionBlock();
   EXPECT_EQ(block.rfind("Kernel Version = N/A\r\nSoftware Version = 12.00-44572\r\nSoftware Date = ", 0), 0u);
-  EXPECT_NE(block.find("\r\nOS Version = Desktop Windows\r\nSVN Build Info = Branches/Stelko%202010%20C2 44572\r\n"),
+  EXPECT_NE(block.find("\r\n" + GetOSVersionText() + "\r\nSVN Build Info = Branches/Stelko%202010%20C2 44572\r\n"),
             std::string::npos);
   EXPECT_EQ(CProductIdentity::GetManagerModeText(true), "Manager Mode = Enabled");
 }

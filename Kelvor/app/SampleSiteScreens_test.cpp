@@ -20,6 +20,7 @@
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/runscreen/MainFrameDisplay.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -32,6 +33,8 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/ui/DisplayManager.h"
+#include "SharedLib/ui/SoftkeyButton.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
@@ -151,6 +154,23 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
     ASSERT_NE(here, nullptr) << "no guidance at the point of " << design.m_pszName;
   }
 
+  // Every labelled key draws its label, each line of it at least in part: a few missing pixels
+  // of a caption hide in the pictures' tolerance, a missing caption may not.
+  void ExpectEveryKeyShowsItsLabel() {
+    CSoftkeyButtonArray* panel = m_pFrame->GetDisplayManager()->GetSoftkeyPanel();
+    ASSERT_NE(panel, nullptr);
+    for (int i = 0; i < 6; ++i) {
+      const std::shared_ptr<CQM_SoftkeyButton> key = panel->GetButton(i);
+      if (!key || key->GetCaption().empty()) continue;
+      const std::string& drawn = key->GetFittedCaption();
+      const size_t lineBreak = drawn.find('\n');
+      EXPECT_FALSE(drawn.substr(0, lineBreak).empty()) << "F" << i + 1 << " \"" << key->GetCaption() << "\"";
+      if (lineBreak != std::string::npos) {
+        EXPECT_FALSE(drawn.substr(lineBreak + 1).empty()) << "F" << i + 1 << " \"" << key->GetCaption() << "\"";
+      }
+    }
+  }
+
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
       std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
   CMainFrame* m_pFrame = nullptr;
@@ -193,6 +213,7 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionProfileAndInformationScr
                                std::to_string(display.m_nWidth) + "x" + std::to_string(display.m_nHeight) + ".png";
       host::testing::ExpectScreenMatchesFileWithin(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/sample-site/" + name,
                                                    Tolerance());
+      ExpectEveryKeyShowsItsLabel();
     }
   }
 }

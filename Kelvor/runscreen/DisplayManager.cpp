@@ -24,6 +24,7 @@
 #include "SharedLib/bitmap/GifSaver.h"
 #include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/DesignStorage.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -203,10 +204,7 @@ bool CDisplayManagerServices::AskForStorageCard(UINT, UINT, UINT) { return false
 int CDisplayManagerServices::ShowMessageBox(UINT title, UINT text, UINT whatToDo) {
   return ::ShowMessageBox(title, text, whatToDo);
 }
-bool CDisplayManagerServices::IsStorageCardPresent() {
-  const DWORD attributes = GetFileAttributes(GetStorageCardFolder().c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
+bool CDisplayManagerServices::IsStorageCardPresent() { return ::IsStorageCardPresent(); }
 bool CDisplayManagerServices::IsStorageCardFull() {
   ULONGLONG available = 0;
   return GetStorageSpace(&available, nullptr) && IsStorageSpaceAvailable(available) && available < 409600;

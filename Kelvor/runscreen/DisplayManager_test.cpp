@@ -21,6 +21,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/format/SlopeFormatter.h"
+#include "SharedLib/platform/DesignStorage.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -36,6 +37,7 @@
 #include "ShellLib/CpuLoad.h"
 #include "ShellLib/MessagePublishCounter.h"
 #include "host/file/SystemRoot.h"
+#include "host/file/testing/TempRoot.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/TemporaryFolder.h"
 #include "settings/registry/Registry.h"
@@ -1568,6 +1570,35 @@ TEST_F(RunScreenProfileKeysTest, TheRemoteMovesTheHorizontalOffsetByItsIncrement
   std::vector<std::pair<int, unsigned int>> events;
   for (const auto& event : m_bus.m_events) events.push_back({static_cast<int>(event->GetEvent()), event->GetParam()});
   EXPECT_EQ(events, (std::vector<std::pair<int, unsigned int>>{{24, 3}, {25, 4}, {146, 5}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The Design key asks for the card where the set-up menu's design list finds the designs: the
+// data folder, whether or not a "_Storage Card" folder is there.
+class DesignStorageRuleTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    m_savedRoot = GetRootFolder();
+    SetRootFolder("\\Kelvor");
+  }
+  void TearDown() override {
+    SetRootFolder(m_savedRoot);
+    CTempRootTest::TearDown();
+  }
+  std::string m_savedRoot;
+};
+
+TEST_F(DesignStorageRuleTest, TheDesignKeysCardIsTheDesignListsFolder) {
+  CDisplayManagerServices services;
+  EXPECT_FALSE(services.IsStorageCardPresent()) << "no data folder: no card";
+  WriteHost("Kelvor/Sample Plane/plane.YVQ", "design");
+  EXPECT_EQ(GetDesignStorageFolder(), GetRootFolder());
+  EXPECT_TRUE(services.IsStorageCardPresent()) << "the designs are there without a _Storage Card folder";
+  EXPECT_FALSE(Exists("Kelvor/_Storage Card"));
 }
 
 }  // namespace

@@ -192,6 +192,24 @@ TEST_F(WebServer, IncludeFilesAreWrittenAsThePageIsServed) {
     EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
 }
 
+// The stale title goes and the status lines are made before the server listens: a page asked
+// for at once never meets the include files while they are replaced.
+TEST_F(WebServer, TheContentIsReadyBeforeTheServerTakesRequests) {
+  WriteFile(m_disk.File("www/Title.txt"), "stale title");
+  std::atomic<int> identityCalls{0};
+  std::atomic<bool> listeningAtFirstCall{false};
+  m_services.m_identity = [&] {
+    if (identityCalls++ == 0) listeningAtFirstCall = m_pServer->GetListeningPort() != 0;
+    return m_identity;
+  };
+  Start();
+  EXPECT_GE(identityCalls.load(), 1);
+  EXPECT_FALSE(listeningAtFirstCall.load()) << "the content was made while the server already took requests";
+  const SAnswer page = Get("/index.shtml");
+  EXPECT_NE(page.m_body.find("<h1>Pro\"duct\\X</h1>"), std::string::npos) << page.m_body;
+  EXPECT_EQ(page.m_body.find("stale title"), std::string::npos);
+}
+
 TEST_F(WebServer, TheSnapshotIsTheMainWindowsGif) {
   std::atomic<int> calls{0};
   m_services.m_saveScreenImage = [&](const std::string& folder, const std::string& name) {

@@ -147,16 +147,17 @@ void CwwwThread::ThreadBody() {
                            "ssi_pattern",
                            "**.shtml$|**.shtm$",
                            nullptr};
+  // The content is ready before the server takes its first request: a page asked for at once
+  // would otherwise be served while the include files are being replaced (without its title).
+  m_strWebRootFolder = m_options.m_documentFolder.substr(0, 1023);
+  InitialiseContent();
   m_pContext = mg_start(&callbacks, this, options);
   if (!m_pContext) {
     Log(eTraceInfo, "Failed to start web server");
     return;
   }
-  const char* root = mg_get_option(m_pContext, "document_root");
-  m_strWebRootFolder = root ? std::string(root).substr(0, 1023) : std::string();
   mg_server_port ports[4] = {};
   if (mg_get_server_ports(m_pContext, 4, ports) > 0) m_nPort = ports[0].port;
-  InitialiseContent();
   // Requests are counted, not logged one by one: a busy minute would push everything else out
   // of the program log.
   DWORD countStart = GetCurrentTickCount();

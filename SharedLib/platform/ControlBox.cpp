@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "SharedLib/platform/ResourceString.h"
+#include "host/kernel/OperatingSystem.h"
 #include "host/kernel/Process.h"
 
 namespace {
@@ -60,7 +61,8 @@ LONG GetControlBoxDeviceCode() {
 }
 
 std::string GetOSVersionText() { return "OS Version = " + GetOSName(); }
-std::string GetOSName() { return "Desktop Windows"; }
+// The system this program runs on, not the one the unit was first built for.
+std::string GetOSName() { return host::GetOperatingSystemName(); }
 std::string GetHardwareRevision() { return LoadResourceString(20005); }
 
 std::string GetSerialNumber() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/kernel/OperatingSystem.h"
 #include "host/kernel/Process.h"
 #include "host/mfc/GdiObject.h"
 
@@ -91,7 +92,9 @@ TEST(ControlBox, ModelsCodesAndOptionsFollowTheType) {
     EXPECT_EQ(HasExternalLightbarOption(), r.external);
     EXPECT_EQ(IsControlBoxType1(), r.type == 1);
   }
-  EXPECT_EQ(GetOSVersionText(), "OS Version = Desktop Windows");
+  // The system it runs on, never the one the unit was first built for.
+  EXPECT_EQ(GetOSVersionText(), "OS Version = " + host::GetOperatingSystemName());
+  EXPECT_EQ(GetOSName().rfind("Linux", 0), 0u) << GetOSName();
   // The computer name when it fits 11 characters, else "NoSerial".
   char name[12];
   DWORD size = sizeof name;

@@ -177,7 +177,12 @@ HBITMAP CQM_SoftkeyButton::RecolouredPicture() {
 }
 
 void CQM_SoftkeyButton::FitCaption(HDC hdc, int width) {
-  if (m_bFitted) return;
+  // A caption fitted while the key was laid out at another width (a key is made before the
+  // panel places it) would stay cut to that width until the caption changed.
+  const HGDIOBJ font = GetCurrentObject(hdc, OBJ_FONT);
+  if (m_bFitted && width == m_nFittedWidth && font == m_hFittedFont) return;
+  m_nFittedWidth = width;
+  m_hFittedFont = font;
   ++m_nFitCount;
   const size_t breakAt = m_strCaption.find('\n');
   m_bSingleLine = breakAt == std::string::npos;

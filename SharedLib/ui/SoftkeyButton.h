@@ -54,7 +54,8 @@ class CQM_SoftkeyButton : public CBitmapButton {
   int GetCommandValue() const { return m_nCommandValue; }
   void SetOutlineColour(COLORREF colour) { m_crOutline = colour; }
   void SetBackgroundColour(COLORREF colour) { m_crBackground = colour; }
-  // How often a caption was measured for fitting (it is fitted once per change).
+  // How often a caption was measured for fitting (it is fitted once per change of the caption,
+  // the key's width or its font).
   int GetFitCount() const { return m_nFitCount; }
   const std::string& GetFittedCaption() const { return m_strFitted; }
 
@@ -79,6 +80,8 @@ class CQM_SoftkeyButton : public CBitmapButton {
   bool m_bPressed = false;
   bool m_bSingleLine = false;
   bool m_bFitted = false;
+  int m_nFittedWidth = 0;  // the width and font the fitted caption was cut for
+  HGDIOBJ m_hFittedFont = nullptr;
   UINT m_nVirtualKey;
   std::string m_strCaption;
   std::string m_strFitted;

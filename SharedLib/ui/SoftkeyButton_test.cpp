@@ -104,6 +104,22 @@ TEST_F(SoftkeyButtonTest, CaptionsAreCutAtWholeCharactersAndFittedOncePerChange)
   EXPECT_EQ(button->GetFitCount(), fits + 1);
 }
 
+// A key labelled and drawn before the panel gave it its width shows its whole label once it has
+// it, without a new caption.
+TEST_F(SoftkeyButtonTest, ACaptionFittedBeforeTheKeyHadItsWidthIsFittedAgain) {
+  auto button = m_panel.GetButton(4);
+  const RECT place = CSoftkeyButtonArray::GetButtonRect(4);
+  button->MoveWindow(place.left, place.top, 3, place.bottom - place.top);
+  button->SetCaption("Design:\nNone", 0);
+  button->Invalidate();
+  host::PumpMessages();
+  EXPECT_EQ(button->GetFittedCaption(), "\n");
+  button->MoveWindow(place.left, place.top, place.right - place.left, place.bottom - place.top);
+  button->Invalidate();
+  host::PumpMessages();
+  EXPECT_EQ(button->GetFittedCaption(), "Design:\nNone");
+}
+
 TEST_F(SoftkeyButtonTest, SlidingOffATouchGivesTouchMessagesOnly) {
   m_panel.GetButton(1)->SetCaption("Next", 0);
   const POINT centre = Centre(1);

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "host/kernel/detail/KernelObject.h"
 #include "host/mfc/Wnd.h"
 #include "host/registry/Registry.h"
+#include "host/testing/TemporaryFolder.h"
 #include "host/user/UserHost.h"
 
 namespace host::testing {
@@ -107,7 +111,44 @@ class CProcessStateCheck : public ::testing::EmptyTestEventListener {
   ProcessState m_before;
 };
 
+// The system root a test program starts with: a temporary folder of its own, removed when the
+// program ends, never the user's data root. A test that forgets to make its own root (a dialog
+// test that opens the settings store, say) writes there and cannot reach, or fail on, the
+// user's files. The environment carries it to the processes a test starts.
+std::string& ProgramRoot() {
+  static std::string root;
+  return root;
+}
+
+void RemoveProgramRoot() {
+  std::error_code ignored;
+  if (!ProgramRoot().empty()) std::filesystem::remove_all(ProgramRoot(), ignored);
+}
+
+constexpr const char* kProgramRootStem = "quenrix-test-root";
+
+void UseProgramRoot() {
+  // A test program that a test started again (a death test's child) shares its parent's root,
+  // which the parent removes.
+  const char* inherited = getenv("QUENRIX_ROOT");
+  if (inherited && std::string(inherited).find(kProgramRootStem) != std::string::npos &&
+      std::filesystem::is_directory(inherited)) {
+    SetSystemRoot(inherited);
+    return;
+  }
+  ProgramRoot() = MakeTemporaryFolder(kProgramRootStem);
+  if (ProgramRoot().empty()) {
+    // Nowhere to put it: no test may run on the user's root instead.
+    std::fputs("ProcessStateCheck: no temporary folder for the test program's system root\n", stderr);
+    std::_Exit(1);
+  }
+  setenv("QUENRIX_ROOT", ProgramRoot().c_str(), 1);
+  SetSystemRoot(ProgramRoot());
+  std::atexit(&RemoveProgramRoot);
+}
+
 [[maybe_unused]] const bool g_installed = [] {
+  UseProgramRoot();
   // Tests write the settings hive many times over; none outlives a power cut, so none needs to
   // wait for the disk at each commit.
   SetRegistryDurableCommits(false);

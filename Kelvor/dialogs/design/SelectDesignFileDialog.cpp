@@ -18,6 +18,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/platform/DesignStorage.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/threads/LatestMessage.h"
@@ -181,7 +182,8 @@ LRESULT CSelectDesignFileDialog::WindowProc(UINT message, WPARAM wParam, LPARAM 
 void CSelectDesignFileDialog::BuildDesignList() {
   m_list.ShowWindow(SW_HIDE);
   ClearDesignList();
-  m_designs.Build(GetRootFolder(), m_prefixes, LoadResourceString(kNoneText));
+  // The same storage the Design key asks for; without it only "[None]" is offered.
+  m_designs.Build(GetDesignStorageFolder(), m_prefixes, LoadResourceString(kNoneText));
   for (const SDesignRow& row : m_designs.GetRows()) {
     if (row.m_bNone)
       m_list.AddString(row.m_strFolder.c_str());
@@ -242,7 +244,8 @@ bool CSelectDesignFileDialog::JXDHasType1Surface(int row) const {
       for (uint8_t i = 0; i < kept->GetEntryCount(); ++i) entries.push_back(kept->GetEntry(i));
     }
   } else {
-    const std::string folder = GetRootFolder() + "\\" + m_designs.GetRows()[static_cast<size_t>(row)].m_strFolder;
+    const std::string folder =
+        GetDesignStorageFolder() + "\\" + m_designs.GetRows()[static_cast<size_t>(row)].m_strFolder;
     const std::string file = FindDesignFile(folder, true, false, 0, 0);
     CZJWNavigationEngine engine;
     if (!file.empty() && engine.LoadDesign(folder + "\\" + file) == 0) engine.GetReferenceSurfaces(entries);
@@ -354,8 +357,8 @@ void CSelectDesignFileDialog::OnUnloaded() {
   if (CKelvorRegKey* lastDesign = GetLastDesignRegKey())
     lastDesign->SetString(regid::LastDesign::File, std::string(), eLogIfChanged);
   NotifyDesignSettingsChanged(m_nOpenMode);
-  const std::string folder = GetRootFolder() + "\\" + m_strSelectedName;
-  const std::string file = IsAcceptableDesignFolderName(GetRootFolder(), m_strSelectedName)
+  const std::string folder = GetDesignStorageFolder() + "\\" + m_strSelectedName;
+  const std::string file = IsAcceptableDesignFolderName(GetDesignStorageFolder(), m_strSelectedName)
                                ? FindDesignFile(folder, true, false, 0, 0)
                                : std::string();
   if (file.empty()) {
@@ -566,7 +569,7 @@ void CSelectDesignFileDialog::EditSelectedDesign() {
   if (m_pTransient || m_nSelectedIndex < 0) return;
   if (m_nSelectedKind != eListKindSlope && m_nSelectedKind != eListKindLevel) return;
   const std::string name = m_strSelectedName;
-  const std::string folder = GetRootFolder() + "\\" + name;
+  const std::string folder = GetDesignStorageFolder() + "\\" + name;
   const std::string file = FindDesignFile(folder, true, false, 0, 0);
   if (file.empty()) return;
   const size_t dot = file.find_last_of('.');
