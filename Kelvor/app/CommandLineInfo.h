@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Kelvor/sync/RemoteKeypadLink.h"
+#include "SharedLib/ui/KeypadSurroundName.h"
 
 class CKelvorCommandLineInfo {
  public:
@@ -79,10 +80,6 @@ class CKelvorCommandLineInfo {
   // Files being read now, by their resolved path: an argument file met again is refused.
   std::set<std::string> m_argFilesOpen;
 };
-
-// The keypad surround's bitmap base name, set by "surround=" for the whole run.
-void SetKeypadSurroundName(const std::string& name);
-std::string GetKeypadSurroundName();
 
 // The words of the unit codes, as logged and as the unit switches accept them.
 const char* GetDistanceUnitsWord(int code);
