@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/KeypadSurroundName.h"
 #include "host/text/Utf.h"
 
 namespace kavren {
@@ -155,6 +156,7 @@ void CAppCommandLine::Apply(const std::string& option, const std::string& argume
   } else if (option == "-surround") {
     m_bSurround = true;
     m_strSurroundName = argument;
+    SetKeypadSurroundName(argument);
     WriteTraceIfEnabled(Level(eTraceInfo), "surround");
     WriteTraceIfEnabled(Level(eTraceInfo), "%s", argument.c_str());
   }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/KeypadSurroundName.h"
 
 namespace kavren {
 namespace {
@@ -65,10 +67,13 @@ TEST(AppCommandLineTest, AResourceNameThatIsAPathIsRefused) {
 }
 
 TEST(AppCommandLineTest, ArgumentsAsTheProcessGotThem) {
+  const std::string previousSurround = GetKeypadSurroundName();
   const char* argv[] = {"Kavren", "-datadir", "/srv/paving root/", "-surround", "Cab"};
   const CAppCommandLine line(5, argv);
   EXPECT_EQ("/srv/paving root", line.GetDataFolder());
   EXPECT_EQ("Cab", line.GetSurroundName());
+  EXPECT_EQ("Cab", GetKeypadSurroundName()) << "the toolkit's keypad surround is given the name";
+  SetKeypadSurroundName(previousSurround);
 }
 
 }  // namespace

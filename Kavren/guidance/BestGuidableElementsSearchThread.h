@@ -35,6 +35,8 @@ class CBestGuidableElementsSearchThread
     : public CSubscribingObject<MaxRate<CBestElementSearch>, CBackgroundSearchThread> {
  public:
   static constexpr DWORD kThreadNumber = 21;
+  // The solved point the second form of the position query always uses.
+  static constexpr int32_t kPavingPoint = 2;
 
   // (handle identifier, line identifier, point index)
   using CSearchKey = std::tuple<int32_t, int32_t, int32_t>;
@@ -49,6 +51,8 @@ class CBestGuidableElementsSearchThread
 
   // The plan and height of a solved point (by machine type), or none.
   std::optional<C3DCoord> GetPointPosition(int32_t pointIndex) const;
+  // The same for the paver's point 2 (the kerb machine's frame origin as above).
+  std::optional<C3DCoord> GetPointPosition() const { return GetPointPosition(kPavingPoint); }
   const std::set<CSearchKey>& GetSearches() const { return m_setSearches; }
 
  protected:

@@ -19,6 +19,30 @@ double LengthOf(const CGuidableElement& element) {
   return std::isfinite(length) && length < 1e300 ? length : 0;
 }
 
+// The walk's neighbours: past the last element of a closed line comes its first, before the first
+// its last; an open line has none there.
+const CGuidableElement* NextOf(const CGuidableLine& line, const CGuidableElement* element) {
+  const CGuidableElement* next = element->GetNext();
+  if (next != nullptr || !line.IsClosed()) return next;
+  next = line.GetHead();
+  while (next != nullptr && !IsWalkable(next)) next = next->GetNext();
+  return next;
+}
+
+const CGuidableElement* PreviousOf(const CGuidableLine& line, const CGuidableElement* element) {
+  const CGuidableElement* previous = element->GetPrevious();
+  return IsWalkable(previous) || !line.IsClosed() ? previous : line.GetTail();
+}
+
+// Integer units round a closed line (0 for an open one).
+double LoopLength(const CGuidableLine& line) {
+  if (!line.IsClosed()) return 0;
+  double total = 0;
+  for (const CGuidableElement* e = line.GetHead(); e != nullptr; e = e->GetNext())
+    if (IsWalkable(e)) total += LengthOf(*e);
+  return total;
+}
+
 }  // namespace
 
 CGuidanceLineViewPosition::CGuidanceLineViewPosition(std::shared_ptr<const CGuidanceLineViewPoints> points,
@@ -33,6 +57,12 @@ bool CGuidanceLineViewPosition::Move(double metres) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_pElement == nullptr) return false;
   double remaining = m_nDirection * metres * kUnitsPerMetre;
+  if (m_pLine->IsClosed()) {
+    // Whole laps round a closed line end where they began.
+    const double loop = LoopLength(*m_pLine);
+    if (loop <= 0) return true;
+    remaining = std::fmod(remaining, loop);
+  }
   while (remaining != 0) {
     const double length = LengthOf(*m_pElement);
     if (remaining > 0) {
@@ -42,7 +72,7 @@ bool CGuidanceLineViewPosition::Move(double metres) {
         return true;
       }
       remaining -= ahead;
-      const CGuidableElement* next = m_pElement->GetNext();
+      const CGuidableElement* next = NextOf(*m_pLine, m_pElement);
       if (!IsWalkable(next)) {
         m_dFraction = 1;
         return false;
@@ -56,7 +86,7 @@ bool CGuidanceLineViewPosition::Move(double metres) {
         return true;
       }
       remaining += behind;
-      const CGuidableElement* previous = m_pElement->GetPrevious();
+      const CGuidableElement* previous = PreviousOf(*m_pLine, m_pElement);
       if (!IsWalkable(previous)) {
         m_dFraction = 0;
         return false;
@@ -72,12 +102,13 @@ void CGuidanceLineViewPosition::MoveToMarker(int direction) {
   std::lock_guard<std::mutex> lock(m_mutex);
   const CGuidableElement* element = m_pElement;
   double fraction = m_dFraction;
-  while (element != nullptr) {
+  // Round a closed line the search ends after one lap.
+  for (int steps = 0; element != nullptr && steps <= m_pLine->GetElementCount(); ++steps) {
     if (fraction == 1) {
-      element = direction > 0 ? element->GetNext() : element->GetPrevious();
+      element = direction > 0 ? NextOf(*m_pLine, element) : PreviousOf(*m_pLine, element);
     } else {
       fraction = 1;
-      if (direction < 0) element = element->GetPrevious();
+      if (direction < 0) element = PreviousOf(*m_pLine, element);
     }
     if (!IsWalkable(element) || element->IsGap()) return;
     if (m_pPoints && m_pPoints->GetPointKind(element) != CGuidanceLineViewPoints::eNotAPoint) {

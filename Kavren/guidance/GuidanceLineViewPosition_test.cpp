@@ -13,6 +13,7 @@
 #include "Kavren/messages/LoadDesignMessage.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -112,6 +113,35 @@ TEST_F(GuidanceLineViewPositionTest, MarkersAreTheHighAndLowPoints) {
   start->Move(5);
   start->MoveToMarker(-1);
   EXPECT_NEAR(X(*start), 15, 0.01);
+}
+
+TEST(GuidanceLineViewClosedLineTest, AClosedLineHasNoEnd) {
+  // A 10 m square walked anticlockwise from (0, 0), closed back at its start.
+  CGuidableGraphicalEntityList list(0, false);
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+  for (CIntegerPoint p : {CIntegerPoint{0, 0}, CIntegerPoint{100000, 0}, CIntegerPoint{100000, 100000},
+                          CIntegerPoint{0, 100000}, CIntegerPoint{0, 0}})
+    polyline->AddPoint(p);
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  const auto line = std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 0, 0);
+  ASSERT_TRUE(line->IsClosed());
+  // The position to the nearest millimetre (10 units).
+  const auto at = [](const CGuidanceLineViewPosition& position) {
+    CIntegerPoint point;
+    EXPECT_TRUE(position.GetPoint(point));
+    return CIntegerPoint{(point.x + 5) / 10 * 10, (point.y + 5) / 10 * 10};
+  };
+  CGuidanceLineViewPosition position(nullptr, line, false);
+  EXPECT_TRUE(position.Move(45)) << "past the last corner onto the first side";
+  EXPECT_EQ(at(position), (CIntegerPoint{50000, 0}));
+  EXPECT_TRUE(position.Move(-8));
+  EXPECT_EQ(at(position), (CIntegerPoint{0, 30000})) << "back across the start onto the last side";
+  EXPECT_TRUE(position.Move(405));
+  EXPECT_EQ(at(position), (CIntegerPoint{20000, 0})) << "ten laps and 5 m";
+  // With no marker round the line, the search ends after one lap where it began.
+  position.MoveToMarker(+1);
+  EXPECT_EQ(at(position), (CIntegerPoint{20000, 0}));
 }
 
 TEST_F(GuidanceLineViewPositionTest, PlayDoublesThenTurnsAndTheEndStopsIt) {

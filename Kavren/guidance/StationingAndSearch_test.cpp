@@ -128,6 +128,19 @@ TEST_F(GuidanceThreadsTest, KerbMachinesSearchAtTheMachineFrameOrigin) {
   EXPECT_EQ(elements[0], elements[1]);
 }
 
+TEST_F(GuidanceThreadsTest, TheShortPositionQueryIsPointTwo) {
+  m_pSolution = std::make_shared<const C3DSolution>(At(40, -2));
+  ASSERT_TRUE(m_pSearch->GetPointPosition().has_value());
+  EXPECT_DOUBLE_EQ(m_pSearch->GetPointPosition()->x, 40);
+  EXPECT_DOUBLE_EQ(m_pSearch->GetPointPosition()->y, -2);
+  EXPECT_DOUBLE_EQ(m_pSearch->GetPointPosition(5)->x, 100.5);
+  GetPavingKeys().MachineType.Set(eKerbAndGutterMachine, nullptr);
+  EXPECT_DOUBLE_EQ(m_pSearch->GetPointPosition()->x, 39) << "the kerb machine's frame origin";
+  GetPavingKeys().MachineType.Set(ePaver, nullptr);
+  m_pSolution.reset();
+  EXPECT_FALSE(m_pSearch->GetPointPosition().has_value());
+}
+
 TEST_F(GuidanceThreadsTest, StationAndOffsetAlongTheMasterAlignment) {
   CStationingAndMAOffsetCalculatorThread stationing(nullptr);
   CPublishedMessages<CBestElementSearch> searches;

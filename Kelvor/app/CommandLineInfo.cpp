@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Layout.h"
@@ -53,25 +52,12 @@ std::string StripQuotes(std::string value) {
   return value.substr(first, last - first + 1);
 }
 
-std::mutex g_surroundLock;
-std::string g_surroundName;
-
 void Log(const char* format, const std::string& text) {
   // Logged texts are limited to 255 characters.
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, format, text.substr(0, 255).c_str());
 }
 
 }  // namespace
-
-void SetKeypadSurroundName(const std::string& name) {
-  std::lock_guard<std::mutex> lock(g_surroundLock);
-  g_surroundName = name;
-}
-
-std::string GetKeypadSurroundName() {
-  std::lock_guard<std::mutex> lock(g_surroundLock);
-  return g_surroundName;
-}
 
 const char* GetDistanceUnitsWord(int code) { return Word(kDistanceWords, code); }
 const char* GetSpeedUnitsWord(int code) { return Word(kSpeedWords, code); }

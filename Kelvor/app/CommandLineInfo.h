@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Kelvor/sync/RemoteKeypadLink.h"
+#include "SharedLib/ui/KeypadSurroundName.h"
 
 class CKelvorCommandLineInfo {
  public:
@@ -85,10 +86,6 @@ class CKelvorCommandLineInfo {
   std::set<std::string> m_argFilesOpen;
   std::vector<std::string> m_unknownSwitches;
 };
-
-// The keypad surround's bitmap base name, set by "surround=" for the whole run.
-void SetKeypadSurroundName(const std::string& name);
-std::string GetKeypadSurroundName();
 
 // The words of the unit codes, as logged and as the unit switches accept them.
 const char* GetDistanceUnitsWord(int code);

@@ -14,6 +14,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/entries/FunctorSoftkey.h"
 #include "SharedLib/ui/entries/SetControlText.h"
 #include "settings/dialog/ChoiceEntries.h"
@@ -146,6 +147,12 @@ CInFieldReportSettingsDialog::CInFieldReportSettingsDialog(SInFieldReportService
       Text(kTestPrinterText, "Test\nPrinter"), [this] { OnTestPrinter(); }, softkeyCommand));
   AddSoftkey(UI::MakeFunctorSoftkey(
       Text(kGenerateText, "Generate\nReport"), [this] { OnGenerateReport(); }, softkeyCommand));
+  // The restricted keys keep working; their captions are red, as every soft key of an operator
+  // option the restriction leaves unselected.
+  if (softkeyCommand == kRestrictedCommand)
+    for (unsigned position = 0; position < GetSoftkeyCount(); ++position)
+      if (const auto& button = GetSoftkey(position)->GetButton())
+        button->SetCaption(GetSoftkey(position)->GetCaption(), kRestrictedCaptionColour);
 }
 
 CInFieldReportSettingsDialog::~CInFieldReportSettingsDialog() {

@@ -165,6 +165,7 @@ class CInFieldReportSettingsDialog : public UI::CSubscribingDialog<CInFieldRepor
                         kLowKZQText = 5567;
   static constexpr int kReportOption = 230;
   static constexpr int kRestrictedCommand = 255;
+  static constexpr COLORREF kRestrictedCaptionColour = RGB(255, 0, 0);
   static constexpr DWORD kTickMs = 1000;
 
   // services: what the session needs; the opener gives the template loader (and the facts),

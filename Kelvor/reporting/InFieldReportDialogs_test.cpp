@@ -217,6 +217,21 @@ TEST_F(InFieldReportDialogsTest, TheReportListAndItsPrinting) {
 
 // Areas in square feet with one decimal and the range message in square feet; the integer
 // edits keep to their limits; OK writes the settings.
+TEST_F(InFieldReportDialogsTest, RestrictedKeysHaveRedCaptions) {
+  for (const int command : {0, CInFieldReportSettingsDialog::kRestrictedCommand}) {
+    SCOPED_TRACE(command);
+    CInFieldReportSettingsDialog dialog(Services(), command, eMetres);
+    ASSERT_EQ(dialog.GetSoftkeyCount(), 2u);
+    for (unsigned position : {0u, 1u}) {
+      const auto& button = dialog.GetSoftkey(position)->GetButton();
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->GetTextColour(), command == 0 ? 0u : RGB(255, 0, 0));
+      EXPECT_EQ(button->GetCommandValue(), command);
+      EXPECT_EQ(button->GetCaption(), position == 0 ? "Test\nPrinter" : "Generate\nReport");
+    }
+  }
+}
+
 TEST_F(InFieldReportDialogsTest, TheSettingsInDisplayUnits) {
   WriteDouble(ESection::eCoverage, C::InFieldReportAreaSize, 1.0, eLogNever);
   WriteDouble(ESection::eCoverage, C::InFieldReportOverLiftPercent, 12.5, eLogNever);

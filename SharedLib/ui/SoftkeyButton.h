@@ -37,6 +37,7 @@ class CQM_SoftkeyButton : public CBitmapButton {
   virtual void SetCaption(UINT stringId, COLORREF textColour);
   // Nothing happens for the same colour and the same non-empty caption.
   virtual void SetCaption(const std::string& caption, COLORREF textColour);
+  COLORREF GetTextColour() const { return m_crText; }
 
   // The bitmap resource of the id (after the display's substitution) as the picture; 0 for none.
   BOOL SetBitmapId(UINT id);

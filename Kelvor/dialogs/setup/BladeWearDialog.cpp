@@ -4,6 +4,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/units/Utilities.h"
 #include "settings/dialog/ValueEdit.h"
@@ -19,6 +20,7 @@ constexpr UINT kRangeText = 1505;
 constexpr UINT kAbandonTitle = 20102;
 constexpr UINT kAbandonText = 20103;
 constexpr UINT kAbandonWhatToDo = 20104;
+constexpr UINT kPressOK = 20509;
 constexpr const char* kEntry = "CuttingEdgeDepth";
 
 std::string BrandText(UINT id) {
@@ -69,8 +71,13 @@ void CBladeWearDialog::OnAfterInit() {
 
 void CBladeWearDialog::OnOK() {
   CKelvorRegKey* key = GetSectionKey(ESection::eDimensions);
-  // A machine without the entry has nothing to store.
-  if (!key || !key->FindEntry(regid::Dimensions::CuttingEdgeDepth)) return CWindowsMessageHandlerAdapter::OnOK();
+  // A machine without the entry (an excavator) has nowhere to keep the height: say so, and close
+  // as cancelled rather than as stored.
+  if (!key || !key->FindEntry(regid::Dimensions::CuttingEdgeDepth)) {
+    ShowMessageBoxStrings(BrandText(kCaption), "This machine has no cutting edge height to store.",
+                          LoadResourceStringOrEmpty(kPressOK));
+    return CWindowsMessageHandlerAdapter::OnCancel();
+  }
   if (!ValidateEditAgainstRegEntry(&m_edit, GetBrandStringId(kRangeText), key, regid::Dimensions::CuttingEdgeDepth,
                                    m_formatter, false))
     return;

@@ -90,15 +90,26 @@ class BladeWearExcavatorTest : public testing::CSetupDialogTest {
   BladeWearExcavatorTest() : CSetupDialogTest(25) {}
 };
 
-TEST_F(BladeWearExcavatorTest, NoPictureAndNoExplanation) {
+// With no cutting edge entry, OK says that nothing can be stored and closes as cancelled.
+TEST_F(BladeWearExcavatorTest, NoPictureNoExplanationAndNothingToStore) {
+  Changes();
   Dialog dialog(nullptr);
+  std::string boxText;
   EXPECT_EQ(Run<Dialog>(dialog,
                         [](Dialog& d) {
                           for (int id : Dialog::kPictures) EXPECT_FALSE(IsShown(d.m_hWnd, id)) << id;
                           EXPECT_EQ(Shown(d.m_hWnd, Dialog::kExplanation), "");
+                          Type(d.GetEdit(), "0.25");
                           CModalScript::Key(VK_RETURN);
-                        }),
-            IDOK);
+                        },
+                        {Box("Blade Wear",
+                             [&] {
+                               boxText = CModalScript::FrontBox()->GetMessageText();
+                               CModalScript::Key(VK_RETURN);
+                             })}),
+            IDCANCEL);
+  EXPECT_NE(boxText.find("no cutting edge height"), std::string::npos) << boxText;
+  EXPECT_TRUE(Changes().empty());
 }
 
 }  // namespace
