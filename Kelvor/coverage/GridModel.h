@@ -249,8 +249,11 @@ class CGridModel : public CDTInterface {
 
  protected:
   BYTE* CellAt(CCommonBlock& block, SGridPoint position, WORD* column = nullptr, WORD* row = nullptr) const;
+  // GetBlock for the block at `origin`, with the lock held.
+  CCommonBlock* BlockAt(SGridPoint origin, bool create);
+  uint32_t CellOffsetIn(SGridPoint position, SGridPoint origin, WORD* column, WORD* row) const;
   // The cell at a position, or null when it cannot be had or the grid's cells are not records of
-  // `size` bytes; for setters the block is created.
+  // `size` bytes; for setters the block is created. With the lock held.
   BYTE* CellForRead(SGridPoint position, size_t size);
   BYTE* CellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row);
   void CellWritten(CCommonBlock& block, WORD column, WORD row, BYTE* cell);
@@ -268,6 +271,7 @@ class CGridModel : public CDTInterface {
   uint32_t m_dwSpareSize = 0;
   std::unique_ptr<BYTE[]> m_pTemplate;
   std::map<uint64_t, CCommonBlock*> m_blocks;
+  CCommonBlock* m_pLastBlock = nullptr;  // the block of the last lookup (BlockAt)
   uint32_t m_dwCellSize = 10;
   uint32_t m_dwCellsPerSide = 10;
   WORD m_nTypeCode = 0;
