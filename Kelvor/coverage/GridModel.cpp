@@ -690,8 +690,9 @@ uint32_t CGridModel::CellOffset(SGridPoint position, WORD* column, WORD* row) co
 }
 
 uint32_t CGridModel::CellOffsetIn(SGridPoint position, SGridPoint origin, WORD* column, WORD* row) const {
-  const auto i = static_cast<uint32_t>((static_cast<int64_t>(position.x) - origin.x) / m_dwCellSize);
-  const auto j = static_cast<uint32_t>((static_cast<int64_t>(position.y) - origin.y) / m_dwCellSize);
+  // The position lies in the block: both distances are below the block side (< 2^30).
+  const auto i = static_cast<uint32_t>(static_cast<int64_t>(position.x) - origin.x) / m_dwCellSize;
+  const auto j = static_cast<uint32_t>(static_cast<int64_t>(position.y) - origin.y) / m_dwCellSize;
   if (column) *column = static_cast<WORD>(i);
   if (row) *row = static_cast<WORD>(j);
   return (i + j * m_dwCellsPerSide) * GetBytesPerCell();
@@ -708,16 +709,26 @@ BYTE* CGridModel::CellAt(CCommonBlock& block, SGridPoint position, WORD* column,
   return block.m_pCells.get() + CellOffset(position, column, row);
 }
 
+SGridPoint CGridModel::LookupOrigin(SGridPoint position) const {
+  // Within the block of the last lookup its origin is the position's, without dividing.
+  if (const CCommonBlock* last = m_pLastBlock) {
+    const int64_t dx = static_cast<int64_t>(position.x) - last->m_origin.x;
+    const int64_t dy = static_cast<int64_t>(position.y) - last->m_origin.y;
+    if (dx >= 0 && dy >= 0 && dx < m_dwBlockSide && dy < m_dwBlockSide) return last->m_origin;
+  }
+  return BlockOrigin(position);
+}
+
 BYTE* CGridModel::CellForRead(SGridPoint position, size_t size) {
   if (size != GetBytesPerCell()) return nullptr;
-  const SGridPoint origin = BlockOrigin(position);
+  const SGridPoint origin = LookupOrigin(position);
   CCommonBlock* block = BlockAt(origin, false);
   return block ? block->m_pCells.get() + CellOffsetIn(position, origin, nullptr, nullptr) : nullptr;
 }
 
 BYTE* CGridModel::CellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row) {
   if (size != GetBytesPerCell()) return nullptr;
-  const SGridPoint origin = BlockOrigin(position);
+  const SGridPoint origin = LookupOrigin(position);
   *block = BlockAt(origin, true);
   return *block ? (*block)->m_pCells.get() + CellOffsetIn(position, origin, column, row) : nullptr;
 }

@@ -452,8 +452,8 @@ bool ApplySwath(CCoverageFileManager& files, SSwathRecord& record, const SSwathS
   bool done = true;
   {
     // The grid's lock for the whole run, after the iterators' as every cell write takes them: the
-    // cells' own takes of it are then only counted.
-    std::lock_guard<std::recursive_mutex> cells(grid->GetLock());
+    // cells' writes then take it no more.
+    const CGridModel::CCellRun cells(*grid);
     SGridPoint centre;
     while (record.m_pCells->Next(centre)) {
       UpdateCell(files, record, centre, false, settings);
