@@ -66,7 +66,8 @@ void ForgetGridModelInRenderIterators(CGridModel* model) {
 
 namespace {
 
-RECT Normalised(float x0, float y0, float x1, float y1) {
+// Inline: the renderer asks it of every cell it repaints.
+[[gnu::always_inline]] inline RECT Normalised(float x0, float y0, float x1, float y1) {
   const auto a = static_cast<LONG>(x0), b = static_cast<LONG>(y0), c = static_cast<LONG>(x1), d = static_cast<LONG>(y1);
   return {std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
 }
