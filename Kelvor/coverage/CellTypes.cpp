@@ -75,7 +75,7 @@ int AverageKZQ(const BYTE* records, size_t count) {
 // ---- typed accessors
 
 bool CGridModel::SetCoverageCell(BYTE value, int64_t time, SGridPoint position) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
   BYTE* cell = CellForWrite(position, sizeof(coverage_time_t_packed), &block, &column, &row);
@@ -86,7 +86,7 @@ bool CGridModel::SetCoverageCell(BYTE value, int64_t time, SGridPoint position) 
 }
 
 bool CGridModel::GetCoverageCell(SGridPoint position, BYTE* value, int64_t* time) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   const BYTE* cell = CellForRead(position, sizeof(coverage_time_t_packed));
   if (!cell) return false;
   const auto c = Load<coverage_time_t_packed>(cell);
@@ -96,7 +96,7 @@ bool CGridModel::GetCoverageCell(SGridPoint position, BYTE* value, int64_t* time
 }
 
 bool CGridModel::SetElevationCell(int32_t elevation, int64_t time, SGridPoint position) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
   BYTE* cell = CellForWrite(position, sizeof(elevation_time_t_packed), &block, &column, &row);
@@ -107,7 +107,7 @@ bool CGridModel::SetElevationCell(int32_t elevation, int64_t time, SGridPoint po
 }
 
 bool CGridModel::GetElevationCell(SGridPoint position, int32_t* elevation, int64_t* time) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   const BYTE* cell = CellForRead(position, sizeof(elevation_time_t_packed));
   if (!cell) return false;
   const auto c = Load<elevation_time_t_packed>(cell);
@@ -118,7 +118,7 @@ bool CGridModel::GetElevationCell(SGridPoint position, int32_t* elevation, int64
 
 bool CGridModel::SetKZQCell(WORD kzq, WORD rmv, BYTE passes, double previousLift, double current, int64_t time,
                             SGridPoint position) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
   BYTE* cell = CellForWrite(position, sizeof(kzq_time_t_packed), &block, &column, &row);
@@ -130,7 +130,7 @@ bool CGridModel::SetKZQCell(WORD kzq, WORD rmv, BYTE passes, double previousLift
 
 bool CGridModel::GetKZQCell(SGridPoint position, WORD* kzq, WORD* rmv, BYTE* passes, double* previousLift,
                             int64_t* time) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   const BYTE* cell = CellForRead(position, sizeof(kzq_time_t_packed));
   if (!cell) return false;
   const auto c = Load<kzq_time_t_packed>(cell);
@@ -139,7 +139,7 @@ bool CGridModel::GetKZQCell(SGridPoint position, WORD* kzq, WORD* rmv, BYTE* pas
 }
 
 int CGridModel::UpdateKZQCell(WORD kzq, WORD rmv, double current, int64_t time, SGridPoint position, int mode) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
   BYTE* cell = CellForWrite(position, sizeof(kzq_time_t_packed), &block, &column, &row);
@@ -155,7 +155,7 @@ int CGridModel::UpdateKZQCell(WORD kzq, WORD rmv, double current, int64_t time, 
 
 bool CGridModel::SetKZQCutFillCell(WORD kzq, WORD rmv, BYTE passes, int32_t mapped, double previousLift, double current,
                                    int64_t time, SGridPoint position) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
   BYTE* cell = CellForWrite(position, sizeof(kzqcutfill_time_t_packed), &block, &column, &row);
@@ -167,7 +167,7 @@ bool CGridModel::SetKZQCutFillCell(WORD kzq, WORD rmv, BYTE passes, int32_t mapp
 
 bool CGridModel::GetKZQCutFillCell(SGridPoint position, WORD* kzq, WORD* rmv, BYTE* passes, int32_t* mapped,
                                    double* previousLift, int64_t* time) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   const BYTE* cell = CellForRead(position, sizeof(kzqcutfill_time_t_packed));
   if (!cell) return false;
   const auto c = Load<kzqcutfill_time_t_packed>(cell);
@@ -178,7 +178,7 @@ bool CGridModel::GetKZQCutFillCell(SGridPoint position, WORD* kzq, WORD* rmv, BY
 
 int CGridModel::UpdateKZQCutFillCell(WORD kzq, WORD rmv, int32_t mapped, double current, int64_t time,
                                      SGridPoint position, int mode) {
-  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CCellLock guard(*this);
   CCommonBlock* block = nullptr;
   WORD column = 0, row = 0;
   BYTE* cell = CellForWrite(position, sizeof(kzqcutfill_time_t_packed), &block, &column, &row);

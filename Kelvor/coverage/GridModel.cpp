@@ -78,6 +78,104 @@ int32_t FloorToMultiple(int32_t v, int32_t step) {
   return static_cast<int32_t>(q * step);
 }
 
+// The write of one block record. The job objects and their record buffers are kept in a
+// process-wide pool when the worker drops them, so that writing blocks back allocates nothing once
+// the pool holds as many as are outstanding at once (the jobs may outlive their model, so the pool
+// is no model's). Buffers are reused only at their own size.
+class CBlockWriteJob final : public CHandleWriteJob {
+ public:
+  // The job for `size` bytes at `offset` of `file`, with its buffer at *record for the caller to fill.
+  static CBlockWriteJob* Make(HANDLE file, LONG offset, CNotify* notify, DWORD size, BYTE** record) {
+    BYTE* buffer = TakeRecord(size);
+    *record = buffer;
+    return new CBlockWriteJob(file, offset, notify, size, buffer);
+  }
+  ~CBlockWriteJob() override { ReturnRecord(m_pData.release(), m_dwSize); }
+
+  static void* operator new(size_t size) {
+    {
+      std::lock_guard<std::mutex> guard(PoolLock());
+      auto& spare = SpareJobs();
+      if (size == sizeof(CBlockWriteJob) && !spare.empty()) {
+        void* storage = spare.back();
+        spare.pop_back();
+        return storage;
+      }
+    }
+    return ::operator new(size);
+  }
+  static void operator delete(void* storage, size_t size) {
+    {
+      std::lock_guard<std::mutex> guard(PoolLock());
+      auto& spare = SpareJobs();
+      if (size == sizeof(CBlockWriteJob) && spare.size() < kPooled) {
+        spare.push_back(storage);
+        return;
+      }
+    }
+    ::operator delete(storage);
+  }
+
+ private:
+  // More than the writes that may be outstanding at once.
+  static constexpr size_t kPooled = CGridModel::kMaxOutstandingWrites + 4;
+  struct SRecord {
+    BYTE* m_pData;
+    DWORD m_dwSize;
+  };
+
+  CBlockWriteJob(HANDLE file, LONG offset, CNotify* notify, DWORD size, BYTE* buffer)
+      : CHandleWriteJob(file, offset, TRUE, buffer, size, notify, kAdoptBuffer) {}
+
+  static std::mutex& PoolLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+  }
+  static std::vector<void*>& SpareJobs() {
+    static auto* spare = [] {
+      auto* jobs = new std::vector<void*>;
+      jobs->reserve(kPooled);
+      return jobs;
+    }();
+    return *spare;
+  }
+  static std::vector<SRecord>& SpareRecords() {
+    static auto* spare = [] {
+      auto* records = new std::vector<SRecord>;
+      records->reserve(kPooled);
+      return records;
+    }();
+    return *spare;
+  }
+  static BYTE* TakeRecord(DWORD size) {
+    {
+      std::lock_guard<std::mutex> guard(PoolLock());
+      auto& spare = SpareRecords();
+      for (size_t i = spare.size(); i-- > 0;)
+        if (spare[i].m_dwSize == size) {
+          BYTE* data = spare[i].m_pData;
+          spare[i] = spare.back();
+          spare.pop_back();
+          return data;
+        }
+    }
+    return new BYTE[size];
+  }
+  static void ReturnRecord(BYTE* data, DWORD size) {
+    if (!data) return;
+    {
+      std::lock_guard<std::mutex> guard(PoolLock());
+      auto& spare = SpareRecords();
+      // A full pool makes room by dropping its oldest buffer (a grid of another block size).
+      if (spare.size() >= kPooled) {
+        delete[] spare.front().m_pData;
+        spare.erase(spare.begin());
+      }
+      spare.push_back({data, size});
+    }
+  }
+};
+
 template <class T>
 void Put(std::vector<BYTE>& out, T value) {
   const auto* bytes = reinterpret_cast<const BYTE*>(&value);
@@ -146,6 +244,7 @@ void CGridModel::DropBlocks() {
   }
   m_blocks.clear();
   m_active.clear();
+  m_pLastBlock = nullptr;
 }
 
 void CGridModel::WriteStateChanged(LONG state) {
@@ -482,19 +581,27 @@ bool CGridModel::LoadBlockData(CCommonBlock& block) {
 
 CCommonBlock* CGridModel::GetBlock(SGridPoint position, bool create) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
-  const SGridPoint origin = BlockOrigin(position);
-  CCommonBlock* block = nullptr;
-  if (auto it = m_blocks.find(BlockKey(origin)); it != m_blocks.end()) {
-    block = it->second;
-    if (!LoadBlockData(*block)) return nullptr;
-  } else if (create) {
-    block = CreateBlock(origin, m_dwEndOfFile, true);
-  } else {
-    return nullptr;
-  }
-  if (!block->m_bListed) {
-    m_active.push_back(block);
-    block->m_bListed = true;
+  return BlockAt(BlockOrigin(position), create);
+}
+
+CCommonBlock* CGridModel::BlockAt(SGridPoint origin, bool create) {
+  // Cells are written in runs of one block: the block of the last lookup, still listed with its
+  // cells, is the one the map would give.
+  CCommonBlock* block = m_pLastBlock;
+  if (!block || !(block->m_origin == origin) || !block->m_pCells || !block->m_bListed) {
+    if (auto it = m_blocks.find(BlockKey(origin)); it != m_blocks.end()) {
+      block = it->second;
+      if (!LoadBlockData(*block)) return nullptr;
+    } else if (create) {
+      block = CreateBlock(origin, m_dwEndOfFile, true);
+    } else {
+      return nullptr;
+    }
+    if (!block->m_bListed) {
+      m_active.push_back(block);
+      block->m_bListed = true;
+    }
+    m_pLastBlock = block;
   }
   block->m_dwLastAccess = GetCurrentTickCount();
   return block;
@@ -579,9 +686,13 @@ SGridPoint CGridModel::CellCentre(SGridPoint position) const {
 }
 
 uint32_t CGridModel::CellOffset(SGridPoint position, WORD* column, WORD* row) const {
-  const SGridPoint origin = BlockOrigin(position);
-  const auto i = static_cast<uint32_t>((static_cast<int64_t>(position.x) - origin.x) / m_dwCellSize);
-  const auto j = static_cast<uint32_t>((static_cast<int64_t>(position.y) - origin.y) / m_dwCellSize);
+  return CellOffsetIn(position, BlockOrigin(position), column, row);
+}
+
+uint32_t CGridModel::CellOffsetIn(SGridPoint position, SGridPoint origin, WORD* column, WORD* row) const {
+  // The position lies in the block: both distances are below the block side (< 2^30).
+  const auto i = static_cast<uint32_t>(static_cast<int64_t>(position.x) - origin.x) / m_dwCellSize;
+  const auto j = static_cast<uint32_t>(static_cast<int64_t>(position.y) - origin.y) / m_dwCellSize;
   if (column) *column = static_cast<WORD>(i);
   if (row) *row = static_cast<WORD>(j);
   return (i + j * m_dwCellsPerSide) * GetBytesPerCell();
@@ -598,16 +709,28 @@ BYTE* CGridModel::CellAt(CCommonBlock& block, SGridPoint position, WORD* column,
   return block.m_pCells.get() + CellOffset(position, column, row);
 }
 
+SGridPoint CGridModel::LookupOrigin(SGridPoint position) const {
+  // Within the block of the last lookup its origin is the position's, without dividing.
+  if (const CCommonBlock* last = m_pLastBlock) {
+    const int64_t dx = static_cast<int64_t>(position.x) - last->m_origin.x;
+    const int64_t dy = static_cast<int64_t>(position.y) - last->m_origin.y;
+    if (dx >= 0 && dy >= 0 && dx < m_dwBlockSide && dy < m_dwBlockSide) return last->m_origin;
+  }
+  return BlockOrigin(position);
+}
+
 BYTE* CGridModel::CellForRead(SGridPoint position, size_t size) {
   if (size != GetBytesPerCell()) return nullptr;
-  CCommonBlock* block = GetBlock(position, false);
-  return block ? CellAt(*block, position) : nullptr;
+  const SGridPoint origin = LookupOrigin(position);
+  CCommonBlock* block = BlockAt(origin, false);
+  return block ? block->m_pCells.get() + CellOffsetIn(position, origin, nullptr, nullptr) : nullptr;
 }
 
 BYTE* CGridModel::CellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row) {
   if (size != GetBytesPerCell()) return nullptr;
-  *block = GetBlock(position, true);
-  return *block ? CellAt(**block, position, column, row) : nullptr;
+  const SGridPoint origin = LookupOrigin(position);
+  *block = BlockAt(origin, true);
+  return *block ? (*block)->m_pCells.get() + CellOffsetIn(position, origin, column, row) : nullptr;
 }
 
 void CGridModel::CellWritten(CCommonBlock& block, WORD column, WORD row, BYTE* cell) {
@@ -632,14 +755,14 @@ bool CGridModel::FlushBlock(CCommonBlock& block) {
   if (g_outstandingWrites.load() >= kMaxOutstandingWrites) return false;
   if (block.m_bSummaryStale) ComputeBlockSummary(block);
   block.SetWriteStatus(CCommonBlock::eQueued);
-  const DWORD size = 9 + m_dwBytesPerBlock;
-  auto* record = new BYTE[size];
+  BYTE* record = nullptr;
+  CThreadedJob* job = CBlockWriteJob::Make(m_hWriteFile, static_cast<LONG>(block.m_dwFileOffset), &block,
+                                           9 + m_dwBytesPerBlock, &record);
   record[0] = kBlockMarker;
   std::memcpy(record + 1, &block.m_origin.x, 4);
   std::memcpy(record + 5, &block.m_origin.y, 4);
   std::memcpy(record + 9, block.m_pCells.get(), m_dwBytesPerBlock);
-  m_publish(new CHandleWriteJob(m_hWriteFile, static_cast<LONG>(block.m_dwFileOffset), TRUE, record, size, &block,
-                                CWriteJob::kAdoptBuffer));
+  m_publish(job);
   block.m_bDirty = false;
   return true;
 }

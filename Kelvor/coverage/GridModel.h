@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SharedLib/threads/WriteJob.h"
@@ -217,6 +218,25 @@ class CGridModel : public CDTInterface {
 
   // The lock that every block and cell operation holds.
   std::recursive_mutex& GetLock() { return m_lock; }
+  // Holds the lock for a run of cell accesses on this thread, which then do not take it again.
+  class CCellRun {
+   public:
+    explicit CCellRun(CGridModel& grid) : m_grid(grid) {
+      m_grid.m_lock.lock();
+      m_previous = m_grid.m_runOwner.load(std::memory_order_relaxed);
+      m_grid.m_runOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    ~CCellRun() {
+      m_grid.m_runOwner.store(m_previous, std::memory_order_relaxed);
+      m_grid.m_lock.unlock();
+    }
+    CCellRun(const CCellRun&) = delete;
+    CCellRun& operator=(const CCellRun&) = delete;
+
+   private:
+    CGridModel& m_grid;
+    std::thread::id m_previous;
+  };
   const std::map<uint64_t, CCommonBlock*>& GetBlockMap() const { return m_blocks; }
   const std::vector<CCommonBlock*>& GetActiveList() const { return m_active; }
   uint32_t GetCellSize() const { return m_dwCellSize; }
@@ -248,9 +268,33 @@ class CGridModel : public CDTInterface {
   static int GetGlobalOutstandingWrites();
 
  protected:
+  // What a cell accessor holds: the lock, unless its thread runs a CCellRun (only that thread
+  // ever finds its own id as the run's owner, and it holds the lock throughout).
+  class CCellLock {
+   public:
+    explicit CCellLock(CGridModel& grid)
+        : m_pLock(grid.m_runOwner.load(std::memory_order_relaxed) == std::this_thread::get_id() ? nullptr
+                                                                                                : &grid.m_lock) {
+      if (m_pLock) m_pLock->lock();
+    }
+    ~CCellLock() {
+      if (m_pLock) m_pLock->unlock();
+    }
+    CCellLock(const CCellLock&) = delete;
+    CCellLock& operator=(const CCellLock&) = delete;
+
+   private:
+    std::recursive_mutex* m_pLock;
+  };
+
   BYTE* CellAt(CCommonBlock& block, SGridPoint position, WORD* column = nullptr, WORD* row = nullptr) const;
+  // GetBlock for the block at `origin`, with the lock held.
+  CCommonBlock* BlockAt(SGridPoint origin, bool create);
+  uint32_t CellOffsetIn(SGridPoint position, SGridPoint origin, WORD* column, WORD* row) const;
+  // BlockOrigin, with the lock held.
+  SGridPoint LookupOrigin(SGridPoint position) const;
   // The cell at a position, or null when it cannot be had or the grid's cells are not records of
-  // `size` bytes; for setters the block is created.
+  // `size` bytes; for setters the block is created. With the lock held.
   BYTE* CellForRead(SGridPoint position, size_t size);
   BYTE* CellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row);
   void CellWritten(CCommonBlock& block, WORD column, WORD row, BYTE* cell);
@@ -268,10 +312,12 @@ class CGridModel : public CDTInterface {
   uint32_t m_dwSpareSize = 0;
   std::unique_ptr<BYTE[]> m_pTemplate;
   std::map<uint64_t, CCommonBlock*> m_blocks;
+  CCommonBlock* m_pLastBlock = nullptr;  // the block of the last lookup (BlockAt)
   uint32_t m_dwCellSize = 10;
   uint32_t m_dwCellsPerSide = 10;
   WORD m_nTypeCode = 0;
   std::recursive_mutex m_lock;
+  std::atomic<std::thread::id> m_runOwner{};  // the thread of the CCellRun under way, if any
   uint32_t m_dwBytesPerCell = 0;
   uint32_t m_dwParameterLength = 42;
   uint32_t m_dwBytesPerBlock = 0;

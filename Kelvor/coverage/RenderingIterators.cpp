@@ -19,6 +19,10 @@ std::vector<CCellChangeListener*>& Registry() {
   return *listeners;
 }
 
+// How deep this thread holds the registry lock through LockRenderIteratorRegistry, which also
+// holds every listener's lock: a cell written meanwhile needs neither lock again.
+thread_local int t_nRegistryHeld = 0;
+
 }  // namespace
 
 void RegisterRenderIterator(CCellChangeListener* listener) {
@@ -33,6 +37,10 @@ void UnregisterRenderIterator(CCellChangeListener* listener) {
 }
 
 void NotifyRenderIterators(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) {
+  if (t_nRegistryHeld > 0) {
+    for (CCellChangeListener* listener : Registry()) listener->NoteCellChangedHeld(model, block, column, row, cell);
+    return;
+  }
   std::lock_guard<std::recursive_mutex> guard(RegistryLock());
   for (CCellChangeListener* listener : Registry()) listener->NoteCellChanged(model, block, column, row, cell);
 }
@@ -40,9 +48,11 @@ void NotifyRenderIterators(CGridModel* model, CCommonBlock& block, WORD column, 
 void LockRenderIteratorRegistry() {
   RegistryLock().lock();
   for (CCellChangeListener* listener : Registry()) listener->LockUpdates();
+  ++t_nRegistryHeld;
 }
 
 void UnlockRenderIteratorRegistry() {
+  --t_nRegistryHeld;
   for (CCellChangeListener* listener : Registry()) listener->UnlockUpdates();
   RegistryLock().unlock();
 }
@@ -56,7 +66,8 @@ void ForgetGridModelInRenderIterators(CGridModel* model) {
 
 namespace {
 
-RECT Normalised(float x0, float y0, float x1, float y1) {
+// Inline: the renderer asks it of every cell it repaints.
+[[gnu::always_inline]] inline RECT Normalised(float x0, float y0, float x1, float y1) {
   const auto a = static_cast<LONG>(x0), b = static_cast<LONG>(y0), c = static_cast<LONG>(x1), d = static_cast<LONG>(y1);
   return {std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
 }
@@ -215,6 +226,11 @@ CRenderingUpdateIterator::~CRenderingUpdateIterator() {
 void CRenderingUpdateIterator::NoteCellChanged(CGridModel* model, CCommonBlock& block, WORD column, WORD row,
                                                BYTE* cell) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  NoteCellChangedHeld(model, block, column, row, cell);
+}
+
+void CRenderingUpdateIterator::NoteCellChangedHeld(CGridModel* model, CCommonBlock& block, WORD column, WORD row,
+                                                   BYTE* cell) {
   if (!m_bTracking) {
     if (m_bExtentEmpty) {
       m_nMinX = m_nMaxX = block.m_origin.x;

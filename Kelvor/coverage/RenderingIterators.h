@@ -18,6 +18,8 @@
 class CCellChangeListener {
  public:
   virtual void NoteCellChanged(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) = 0;
+  // The same with the listener's lock already held (LockUpdates).
+  virtual void NoteCellChangedHeld(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) = 0;
   virtual void LockUpdates() = 0;
   virtual void UnlockUpdates() = 0;
   // The grid model is going: an iterator on it forgets it (and its blocks).
@@ -98,6 +100,7 @@ class CRenderingUpdateIterator : public CRenderingIterator, public CCellChangeLi
   ~CRenderingUpdateIterator() override;
 
   void NoteCellChanged(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) override;
+  void NoteCellChangedHeld(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) override;
   void LockUpdates() override { m_lock.lock(); }
   void UnlockUpdates() override { m_lock.unlock(); }
   void ForgetGridModel(CGridModel* model) override;

@@ -79,6 +79,9 @@ bool CSwathQuad::Contains(double x, double y) const {
 }
 
 void CSwathQuad::ComputePlanes() {
+  m_bPlanes = true;
+  m_bCornersValid = std::all_of(std::begin(m_aCorners), std::end(m_aCorners), IsValidCoord);
+  if (!m_bCornersValid) return;
   const C3DCoord &p1 = m_aCorners[0], &p2 = m_aCorners[1], &p3 = m_aCorners[2], &p4 = m_aCorners[3];
   m_dA4 = PseudoAngle(p2, p4.x, p4.y);
   m_dA3 = PseudoAngle(p2, p3.x, p3.y);
@@ -88,13 +91,11 @@ void CSwathQuad::ComputePlanes() {
   m_bSide = am <= m_dA3;
   m_abPlaneValid[0] = ComputePlaneNormal(p2, p1, p3, &m_aNormals[0]);
   m_abPlaneValid[1] = ComputePlaneNormal(p2, p3, p4, &m_aNormals[1]);
-  m_bPlanes = true;
 }
 
 double CSwathQuad::InterpolateValue(double x, double y) {
-  for (const C3DCoord& corner : m_aCorners)
-    if (!IsValidCoord(corner)) return kNone;
   if (!m_bPlanes) ComputePlanes();
+  if (!m_bCornersValid) return kNone;
   double ap = PseudoAngle(m_aCorners[1], x, y);
   if (ap < m_dA4) ap += 8;
   const int triangle = (m_dA3 >= ap) == m_bSide ? 1 : 0;
@@ -448,18 +449,26 @@ bool ApplySwath(CCoverageFileManager& files, SSwathRecord& record, const SSwathS
   }
   const DWORD start = GetCurrentTickCount();
   CGridModel::LockRenderIterators();
-  SGridPoint centre;
-  while (record.m_pCells->Next(centre)) {
-    UpdateCell(files, record, centre, false, settings);
-    if (record.m_bSecondPair) UpdateCell(files, record, centre, true, settings);
-    if (GetCurrentTickCount() - start > budgetMs) {
-      CGridModel::UnlockRenderIterators();
-      return false;
+  bool done = true;
+  {
+    // The grid's lock for the whole run, after the iterators' as every cell write takes them: the
+    // cells' writes then take it no more.
+    const CGridModel::CCellRun cells(*grid);
+    SGridPoint centre;
+    while (record.m_pCells->Next(centre)) {
+      UpdateCell(files, record, centre, false, settings);
+      if (record.m_bSecondPair) UpdateCell(files, record, centre, true, settings);
+      if (GetCurrentTickCount() - start > budgetMs) {
+        done = false;
+        break;
+      }
     }
+    if (done) grid->FlushIdleBlocks(true);
   }
-  files.StoreLastSwathCentre(record.m_dCentreX, record.m_dCentreY);
-  record.m_pCells.reset();
-  grid->FlushIdleBlocks(true);
+  if (done) {
+    files.StoreLastSwathCentre(record.m_dCentreX, record.m_dCentreY);
+    record.m_pCells.reset();
+  }
   CGridModel::UnlockRenderIterators();
-  return true;
+  return done;
 }

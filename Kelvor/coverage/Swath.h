@@ -42,6 +42,7 @@ class CSwathQuad {
   // 0.1 mm offsets of P2, P3, P4 from P1 and of P4 from P3.
   int32_t m_anOffsets[4][2] = {};
   bool m_bPlanes = false;
+  bool m_bCornersValid = false;  // every corner has finite x, y and z (known with the planes)
   bool m_abPlaneValid[2] = {false, false};
   C3DCoord m_aNormals[2] = {};
   double m_dA3 = 0, m_dA4 = 0;
