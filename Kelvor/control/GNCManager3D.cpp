@@ -9,6 +9,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/position/TrainingModeJumpPosition.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/firmware/RequestHandler.h"
 #include "devices/iomanager/ControlsStateInterface.h"
@@ -58,10 +59,12 @@ CGNCManager_3D<Family>::CGNCManager_3D(CIOManagerGNC& ioManager, CJ1939_ControlB
   m_pGNSSBenchHost = std::make_unique<CGNSSBenchOfManager>(*this, m_vecAveragers, *this);
   SubscribeToMessage<CRequest>(this);
   SubscribeToMessage<CRequestUpdate>(this);
+  SubscribeToMessage<CTrainingModeJumpPosition>(this);
 }
 
 template <class Family>
 CGNCManager_3D<Family>::~CGNCManager_3D() {
+  UnsubscribeFromMessage<CTrainingModeJumpPosition>(this);
   UnsubscribeFromMessage<CRequestUpdate>(this);
   UnsubscribeFromMessage<CRequest>(this);
   m_gnssBench.Abandon(*m_pGNSSBenchHost);
@@ -73,6 +76,15 @@ template <class Family>
 void CGNCManager_3D<Family>::ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) {
   if (payload) OnDesignPlane(*payload);
   Family::ProcessMessage(std::move(payload));
+}
+
+template <class Family>
+void CGNCManager_3D<Family>::ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> payload) {
+  // The training machine is moved where the operator asked (a coordinate of 1e308 is kept): its
+  // next positions are no jump.
+  const auto moves = [](double coordinate) { return coordinate < 1e308; };
+  if (payload && (moves(payload->m_position.x) || moves(payload->m_position.y) || moves(payload->m_position.z)))
+    StartNewTracks();
 }
 
 template <class Family>

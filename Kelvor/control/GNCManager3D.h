@@ -26,6 +26,8 @@ class CGNCManager_3D : public Family, public CGNC_3D_System {
 
   using Family::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override;
+  // A training-mode jump moves the simulated machine on purpose: the receivers' tracks start anew.
+  void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CRequest> payload) override;

@@ -40,6 +40,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/TrainingModeJumpPosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "ShellLib/LatestMessageStore.h"
@@ -455,6 +456,24 @@ const std::vector<CBadPositionRow>& BadPositionRows() {
 
 TEST_F(Dozer3DClosedLoopTest, AfterABadPositionNothingDrivesUntilItClears) {
   RunBadPositionTable(*this, BadPositionRows());
+}
+
+// A training-mode jump moves the simulated machine on purpose: the receivers' jump that follows is
+// the operator's own move, and the blade follows the plane from the new place. A jump message that
+// moves nothing (a design loaded) leaves a jump held.
+TEST_F(Dozer3DClosedLoopTest, ATrainingJumpIsTheOperatorsMoveAndTheBladeFollowsFromTheNewPlace) {
+  const auto jumpEast = [](C3DDozerLoop& loop) {
+    for (int i = 0; i < 2; ++i) loop.m_pReceivers->Receiver(i).m_offset = {5, 0, 0};
+  };
+  const DWORD at = ExpectNoDriveAfter(jumpEast, kInputGraceMs);
+  Manager().ProcessMessage(std::make_shared<const CTrainingModeJumpPosition>(C3DCoord{1e308, 1e308, 1e308}, 3));
+  Run(2000);
+  EXPECT_EQ(m_module.DrivesSince(at + kInputGraceMs), 0) << "a jump message that moves nothing ends no hold";
+  const DWORD moved = GetCurrentTickCount();
+  Manager().ProcessMessage(std::make_shared<const CTrainingModeJumpPosition>(C3DCoord{5, 0, 1e308}, 0));
+  Run(8000);
+  EXPECT_GT(m_module.DrivesSince(moved), 0);
+  EXPECT_LT(RunFollowing(3000), kFollowing);
 }
 
 // The soil compactor's manager is the 3D dozer's with the compaction sensors added: its blade

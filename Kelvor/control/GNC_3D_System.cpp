@@ -593,6 +593,14 @@ bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d
   return true;
 }
 
+void CGNC_3D_System::StartNewTracks() {
+  for (CReceiverSlot* slot : {&m_left, &m_right}) {
+    slot->m_bTrack = false;
+    slot->m_bJumpHeld = false;
+  }
+  WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receivers: the machine was moved; positions start new tracks");
+}
+
 int CGNC_3D_System::CheckAccuracy(bool qualityAccepted) {
   const bool poor = !qualityAccepted || !HasValue(m_dHorizontalAccuracy) || !HasValue(m_dVerticalAccuracy) ||
                     m_dHorizontalAccuracy > m_dAccuracyLimit || m_dVerticalAccuracy > m_dAccuracyLimit;

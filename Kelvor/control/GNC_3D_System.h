@@ -246,6 +246,9 @@ class CGNC_3D_System : public CGNC_2D_System {
   // given to the engine; follows the track with it when it does. A jump holds the slot until the
   // positions come back to the track; a gap of kSpeedResetMs without positions starts a new one.
   bool FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs);
+  // Both receivers' next positions start new tracks, whatever held them (a move of the machine
+  // that nothing in its positions can show, such as a training-mode jump).
+  void StartNewTracks();
   int AutonomousCode(int type) const;
   // Counts a rejected epoch, or records a pairing of d with `other`.
   void PairEpochs(const CGPSPositionData& d, const CGPSPositionData& other);
