@@ -39,6 +39,12 @@ class CDrivenWindowTimers {
   bool WaitForScheduled(size_t count) {
     return host::testing::Eventually([&] { return m_thread.GetPendingCount() == count; });
   }
+  // Waits (real time, bounded) until the thread has put every registration published so far into
+  // its schedule. Unlike a count of scheduled timers, this is not thrown off by a timer that the
+  // thread, lagging behind the tick, fires or drops meanwhile.
+  bool WaitUntilTaken() {
+    return host::testing::Eventually([&] { return m_thread.GetQueuedCount() == 0; });
+  }
   // Moves the tick on by `milliseconds` at a time until none is scheduled (real time, bounded):
   // for a registration that may still be on its way to the thread when the tick first moves.
   bool AdvanceUntilNoneScheduled(DWORD milliseconds, int realTimeLimitMs = 10000) {
