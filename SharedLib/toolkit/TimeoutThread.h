@@ -44,6 +44,8 @@ class CQM_TimeoutThread : public CQM_TimeoutThreadBase,
   size_t GetPendingCount() const {
     return m_nPending.load(std::memory_order_acquire) + m_nQueued.load(std::memory_order_acquire);
   }
+  // Registrations published to the thread that it has not yet put in its schedule. Any thread.
+  size_t GetQueuedCount() const { return m_nQueued.load(std::memory_order_acquire); }
 
  protected:
   // The time source: the program tick.

@@ -32,9 +32,12 @@ class CActionMessage : public CWnd {
   CActionMessage(CWnd* parent, const RECT& area, int mode)
       : m_hParent(parent ? parent->m_hWnd : nullptr), m_window(parent, area, mode, kOnTimeMs, kOffTimeMs) {
     CreateEx(0, AfxRegisterWndClass(0), "", 0, RECT{0, 0, 0, 0}, nullptr, 0);
+    LiveMessages().push_back(this);
   }
   ~CActionMessage() override {
     Unlist();
+    std::vector<CActionMessage*>& live = LiveMessages();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (m_hWnd) DestroyWindow();
   }
 
@@ -81,6 +84,11 @@ class CActionMessage : public CWnd {
   static std::vector<CActionMessage*>& ShownMessages() {
     static std::vector<CActionMessage*> shown;
     return shown;
+  }
+  // Every message not yet deleted, orphans included.
+  static std::vector<CActionMessage*>& LiveMessages() {
+    static std::vector<CActionMessage*> live;
+    return live;
   }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -172,6 +180,12 @@ void CActionMessageWindow::GetTexts(std::string* text, std::string* secondary) c
   const CQM_FlashingMessageWindow& window = m_pMessage->GetMessageWindow();
   if (text) *text = window.GetMessageText();
   if (secondary) *secondary = window.GetSecondaryText();
+}
+
+size_t CActionMessageWindow::GetPendingRemovalCount() {
+  const std::vector<CActionMessage*>& live = CActionMessage::LiveMessages();
+  return static_cast<size_t>(
+      std::count_if(live.begin(), live.end(), [](CActionMessage* message) { return message->IsRemovalPending(); }));
 }
 
 bool CActionMessageWindow::GetTopmostShownTexts(std::string* text, std::string* secondary) {

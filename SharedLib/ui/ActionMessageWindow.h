@@ -46,6 +46,9 @@ class CActionMessageWindow {
 
   // The texts of the most recently shown message still on the screen; false when there is none.
   static bool GetTopmostShownTexts(std::string* text, std::string* secondary);
+  // How many messages wait for the end of their minimum time, those whose owner has gone
+  // included: each goes when its removal timer comes.
+  static size_t GetPendingRemovalCount();
 
  private:
   CActionMessage* m_pMessage;  // deletes itself instead when it outlives this object

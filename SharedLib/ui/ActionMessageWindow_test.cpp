@@ -11,6 +11,7 @@
 #include "SharedLib/ui/testing/PaintedPage.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
+#include "host/user/UserHost.h"
 
 namespace {
 
@@ -121,6 +122,25 @@ TEST_F(ActionMessageWindowTest, AMessageDestroyedWithItsDialogIsNoLongerTheTopmo
   EXPECT_EQ(Topmost(), "Main window|");
   EXPECT_EQ(trace.Count("no message active"), 0u);
   under.Hide(0);
+}
+
+// A test that ends while an orphaned message waits for its time, its removal perhaps still on the
+// way to the timer thread: the timers helper removes the message before the thread stops, or its
+// window would outlive the test.
+TEST(ActionMessageWindowTimersTest, TheTimersHelperRemovesAnOrphanedMessageBeforeItsThreadStops) {
+  ui::testing::CToolkitScreen screen{3};
+  const size_t windows = host::CountLiveWindows();
+  {
+    ui::testing::CDrivenWindowTimers timers;
+    ASSERT_TRUE(timers.IsRunning());
+    auto window = std::make_unique<CActionMessageWindow>(screen.GetWindow());
+    window->Show("Benching ...", "");
+    window.reset();
+    EXPECT_EQ(CActionMessageWindow::GetPendingRemovalCount(), 1u);
+  }
+  EXPECT_EQ(CActionMessageWindow::GetPendingRemovalCount(), 0u);
+  EXPECT_FALSE(CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr));
+  EXPECT_EQ(host::CountLiveWindows(), windows);
 }
 
 TEST_F(ActionMessageWindowTest, ShowingAgainWithdrawsAPendingRemoval) {

@@ -30,7 +30,6 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/framework/Request.h"
 #include "devices/handlers/VJCrelvaneCANSensorHandler.h"
-#include "host/testing/Eventually.h"
 #include "host/user/UserHost.h"
 #include "settings/AppSettings.h"
 
@@ -117,7 +116,6 @@ class OneDBenchBusLoopTest : public ::testing::Test,
   }
   // What the dialog does on OK: benching mode since it opened, the offset, then the bench.
   void StartBench() {
-    const DWORD pending = m_timers.GetPendingCount();
     m_pProcessor = std::make_unique<C1DBenchProcessor>(&m_owner, m_screen.GetWindow(),
                                                        C1DBenchProcessor::kLaserReceiver, true, false);
     store::GetAppSettings().AddPostCommitCallback([this](LONG) { RecordOffsets(); }, kCommitTag);
@@ -127,7 +125,7 @@ class OneDBenchBusLoopTest : public ::testing::Test,
     ASSERT_TRUE(m_pProcessor->IsRequestPending());
     m_lRequestId = m_pProcessor->GetCurrentRequest()->GetId();
     // The processor's own time-out is scheduled before the tick moves.
-    ASSERT_TRUE(host::testing::Eventually([&] { return m_timers.GetPendingCount() > pending; }));
+    ASSERT_TRUE(m_timers.WaitUntilTaken());
   }
   // Each commit that changed the left receiver's offsets: reference and lift offset as they were.
   void RecordOffsets() {

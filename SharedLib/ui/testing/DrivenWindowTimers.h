@@ -2,14 +2,17 @@
 // Test helper: window timers over a hand-driven program tick. It runs the timeout thread while
 // it lives. Registrations reach the thread asynchronously, so a test waits for them to be
 // scheduled before it moves the tick past their due time. A test whose bench drives the tick
-// already hands its clock over, so that one clock moves everything. Header-only, for the tests
-// of every library above the toolkit.
+// already hands its clock over, so that one clock moves everything. Before the thread stops it
+// removes the transient messages that still wait for their time, for a message that outlives its
+// dialog would otherwise be left on its removal timer when the thread drops it. Header-only, for
+// the tests of every library above the toolkit.
 
 #include <functional>
 #include <optional>
 
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "host/kernel/Wait.h"
 #include "host/testing/Eventually.h"
 #include "host/user/UserHost.h"
@@ -22,7 +25,9 @@ class CDrivenWindowTimers {
   // Over a clock that the test holds elsewhere; it must outlive this object.
   explicit CDrivenWindowTimers(CDrivenTickClock& clock) : m_clock(clock) { Start(); }
   ~CDrivenWindowTimers() {
-    if (m_bStarted) m_thread.Die(1000);
+    if (!m_bStarted) return;
+    RemoveWaitingMessages();
+    m_thread.Die(1000);
   }
   CDrivenWindowTimers(const CDrivenWindowTimers&) = delete;
   CDrivenWindowTimers& operator=(const CDrivenWindowTimers&) = delete;
@@ -34,6 +39,12 @@ class CDrivenWindowTimers {
   bool WaitForScheduled(size_t count) {
     return host::testing::Eventually([&] { return m_thread.GetPendingCount() == count; });
   }
+  // Waits (real time, bounded) until the thread has put every registration published so far into
+  // its schedule. Unlike a count of scheduled timers, this is not thrown off by a timer that the
+  // thread, lagging behind the tick, fires or drops meanwhile.
+  bool WaitUntilTaken() {
+    return host::testing::Eventually([&] { return m_thread.GetQueuedCount() == 0; });
+  }
   // Moves the tick on by `milliseconds` at a time until none is scheduled (real time, bounded):
   // for a registration that may still be on its way to the thread when the tick first moves.
   bool AdvanceUntilNoneScheduled(DWORD milliseconds, int realTimeLimitMs = 10000) {
@@ -41,6 +52,18 @@ class CDrivenWindowTimers {
         [&] {
           m_clock.Advance(milliseconds);
           return m_thread.GetPendingCount() == 0;
+        },
+        realTimeLimitMs);
+  }
+  // Removes every transient message that waits for the end of its minimum time (real time,
+  // bounded): once the thread has taken every registration on its way, so that none is still
+  // to come, the tick moves on until each removal has fired and been dispatched. UI thread.
+  bool RemoveWaitingMessages(int realTimeLimitMs = 60000) {
+    if (CActionMessageWindow::GetPendingRemovalCount() == 0) return true;
+    return PumpUntil(
+        [&] {
+          if (m_thread.GetQueuedCount() == 0) m_clock.Advance(50);
+          return CActionMessageWindow::GetPendingRemovalCount() == 0;
         },
         realTimeLimitMs);
   }
