@@ -416,7 +416,7 @@ TEST_F(GNC3DSystemTest, TheBenchAdjustmentMovesTheReceiverHeightsTheEngineTakes)
   CHubRecorder<GNC::CSensorDataGPS> left(manager.GetLeftSlot().m_nSensorId);
   CVerticalGuidanceSettings().SetBenchHeightAdjustment(-0.35, nullptr);
   manager.RefreshSettingsSnapshot();
-  manager.OnReceiverPosition(Position(LeftKind(), 123456, 4, 0, 20, {1, 2, 3}), manager);
+  manager.OnReceiverPosition(Position(LeftKind(), 123456, 6, 0, 20, {1, 2, 3}), manager);
   ASSERT_EQ(left.m_vecSamples.size(), 1u);
   EXPECT_NEAR(left.m_vecSamples[0].m_position.z, 3 - 0.35, 1e-12);
   EXPECT_EQ(left.m_vecSamples[0].m_position.x, 1);
