@@ -31,10 +31,12 @@ struct Deviation {
   double first, second, third;
   bool absent[3];
 };
+// What the program may ask to send, with the values that must go as "no value": absent, not
+// finite, or beyond the word's range (+-3.2 m, +-320 %).
 const Deviation kDeviations[] = {
-    {0.0125, 1.5, 1e308, {false, false, true}},     {-1e308, NAN, INFINITY, {true, true, true}},
-    {-INFINITY, -1e308, -4.0, {true, true, false}}, {3.2, 400.0, -3.2, {false, false, false}},
-    {1e300, -1e300, 0.0, {false, false, false}},
+    {0.0125, 1.5, 1e308, {false, false, true}},    {-1e308, NAN, INFINITY, {true, true, true}},
+    {-INFINITY, -1e308, -4.0, {true, true, true}}, {3.2, 400.0, -3.2, {false, true, false}},
+    {1e300, -1e300, 0.0, {true, true, false}},
 };
 
 // Connected as soon as the box claims, so that every frame reaches the decoding.
