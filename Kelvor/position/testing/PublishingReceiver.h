@@ -14,8 +14,8 @@
 template <class T>
 class CPublishingReceiver : public T {
  public:
-  using T::T;
   using T::Publish;
+  using T::T;
 };
 
 using CPublishingMasterReceiver = CPublishingReceiver<CMasterDessekGPSCANSensorHandler>;
@@ -42,11 +42,12 @@ struct CBuiltReceivers {
 inline CBuiltReceivers AppendBuiltReceivers(CDeviceHandlerList& list, CJ1939_ControlBoxHandlerStack& stack, bool two,
                                             std::vector<std::string>& log) {
   CBuiltReceivers built;
-  built.pMaster = AppendHandler(list, std::make_unique<CPublishingMasterReceiver>(
-                                          stack, 2u, 1000, [&log](const CSensorData&) { log.push_back("master"); },
-                                          true, true));
+  built.pMaster =
+      AppendHandler(list, std::make_unique<CPublishingMasterReceiver>(
+                              stack, 2u, 1000, [&log](const CSensorData&) { log.push_back("master"); }, true, true));
   if (two)
-    built.pSlave = AppendHandler(list, std::make_unique<CPublishingSlaveReceiver>(
-                                           stack, 4u, 1000, [&log](const CSensorData&) { log.push_back("slave"); }, true));
+    built.pSlave =
+        AppendHandler(list, std::make_unique<CPublishingSlaveReceiver>(
+                                stack, 4u, 1000, [&log](const CSensorData&) { log.push_back("slave"); }, true));
   return built;
 }
