@@ -16,6 +16,7 @@
 #include "Kavren/settings/Mold.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/XmlFaultPosition.h"
+#include "SharedLib/file/SafeFileHandler.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -41,14 +42,9 @@ TraceHandle Level(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 // Saves from the UI thread and from the threaded worker take turns: each writes one whole file.
 std::mutex g_saveLock;
 
-bool FileExists(const std::string& path) { return GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Whether the file reads and parses with a root element of either form; what the load refuses
-// further in (a broken node tree) is not looked at.
-bool IsLoadableSettingsFile(const std::string& path) {
-  std::string text;
-  tinyxml2::XMLDocument document;
-  if (!ReadXmlFileText(path, &text) || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) return false;
+// Whether the parsed document has a root element of either form; what the load refuses further
+// in (a broken node tree) is not looked at.
+bool HasSettingsRoot(const tinyxml2::XMLDocument& document) {
   const tinyxml2::XMLElement* root = document.RootElement();
   return root && (std::string(root->Name()) == kRootName || std::string(root->Name()) == "_");
 }
@@ -228,7 +224,7 @@ bool SavePersistentSettings(store::CAppSettings& store, const std::string& path)
   saveTime.SetValue(SaveTimeText(), nullptr);
   // The backup is the file as the previous save left it. With no file to keep (a new data root,
   // or the start moved it to the previous copy) an older backup would be mistaken for that.
-  if (!FileExists(path)) DeleteFile((path + ".old").c_str());
+  if (!IsExistingFile(path)) DeleteFile((path + ".old").c_str());
   CBackedUpXmlDocument file(path);
   const bool saved = file.SaveTextWithBackup(FormatSettingsFile(store, store.GetRevision()));
   // The save time records saves that reached the disk only.
@@ -320,27 +316,34 @@ bool LoadPersistentSettings(store::CAppSettings& store, const std::string& given
     for (const store::CKeyIDBase& key : store.FindKeys("*")) key.SetToDefault(&defaults);
   }
 
-  // A file that is there but does not load is put back from the backup that the saves keep.
-  const bool present = FileExists(path);
-  std::string source = path;
-  const std::string backup = path + ".old";
-  if (present && !IsLoadableSettingsFile(path) && IsLoadableSettingsFile(backup)) {
-    source = backup;
-    const bool restored = CopyFile(backup.c_str(), path.c_str(), FALSE) != FALSE;
-    WriteTraceIfEnabled(Level(eTraceWarning), "Settings file %s does not load: %s from %s", path.c_str(),
-                        restored ? "restored" : "read", backup.c_str());
-  }
-
   CSettingsTree tree;
   bool result = true;
+  const bool present = IsExistingFile(path);
   tinyxml2::XMLDocument document;
   std::string text;
-  const bool read = present && ReadXmlFileText(source, &text);
+  bool read = present && ReadXmlFileText(path, &text);
+  bool parsed = read && document.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS;
+  // A file that is there but does not load is put back from the backup that the saves keep.
+  if (present && !(parsed && HasSettingsRoot(document))) {
+    const std::string backup = path + ".old";
+    std::string backupText;
+    tinyxml2::XMLDocument backupDocument;
+    if (ReadXmlFileText(backup, &backupText) &&
+        backupDocument.Parse(backupText.data(), backupText.size()) == tinyxml2::XML_SUCCESS &&
+        HasSettingsRoot(backupDocument)) {
+      const bool restored = CopyFile(backup.c_str(), path.c_str(), FALSE) != FALSE;
+      WriteTraceIfEnabled(Level(eTraceWarning), "Settings file %s does not load: %s from %s", path.c_str(),
+                          restored ? "restored" : "read", backup.c_str());
+      backupDocument.DeepCopy(&document);
+      text = std::move(backupText);
+      read = parsed = true;
+    }
+  }
   if (!present) {
     // A new data root has no settings file yet.
     WriteTraceIfEnabled(Level(eTraceInfo), "No settings file %s: the settings keep their defaults", path.c_str());
     result = false;
-  } else if (!read || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+  } else if (!parsed) {
     // The parser knows the line of a fault but not its column: both come from our own look at the
     // text where it finds the fault, else the parser's line with column 0.
     int line = read ? document.ErrorLineNum() : 0;
