@@ -6,6 +6,8 @@
 
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
+#include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/KeptMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -14,6 +16,7 @@
 #include "SharedLib/ui/runscreen/StatusBarElement.h"
 #include "SharedLib/ui/testing/RecordingDisplayWindow.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/user/UserHost.h"
 
 namespace kavren {
 namespace {
@@ -112,6 +115,26 @@ TEST_F(PavingDisplayManagerTest, TheDirectionFollowsTheNewestPositioningResult) 
     manager->Update();
     EXPECT_EQ(Caption(*manager, CDisplayManager::kDirectionPosition), step.m_szCaption);
     EXPECT_EQ(icon->m_nDirection, step.m_nIcon);
+  }
+}
+
+// At 480 x 234 the direction key shows each of its captions whole in the font the program's soft
+// keys draw with: the program fills no font slot for them, so they take the default GUI font.
+TEST_F(PavingDisplayManagerTest, EveryDirectionCaptionFitsTheKeyAt480x234) {
+  DeleteFontSlots();
+  auto manager = Make(ePaver);
+  ASSERT_EQ(GetScreenWidth(), 480);
+  ASSERT_EQ(GetScreenHeight(), 234);
+  const std::shared_ptr<CQM_SoftkeyButton> key = manager->GetPanel().GetButton(CDisplayManager::kDirectionPosition);
+  ASSERT_NE(key, nullptr);
+  ASSERT_NE(key->m_hWnd, nullptr);
+  for (int32_t direction : {CDisplayManager::eUnknown, CDisplayManager::eForward, CDisplayManager::eReverse}) {
+    manager->SetTravelDirectionForTest(direction);
+    manager->RelabelSoftkeys();
+    key->RedrawWindow();
+    host::PumpMessages();
+    EXPECT_GE(key->GetFitCount(), 1);
+    EXPECT_EQ(key->GetFittedCaption(), key->GetCaption()) << CDisplayManager::DirectionWord(direction);
   }
 }
 

@@ -293,6 +293,41 @@ TEST_F(PavingMainFrameTest, ASimulatedStartCarriesTheTrainingMarker) {
   m_services.m_bTraining = false;
 }
 
+// Under load the main window's queue can be full when its 500 ms timer falls due. That expiry is
+// lost, but the run screen goes on: once the queue has drained, the direction key shows the
+// direction of the positioning results within a second.
+TEST_F(PavingMainFrameTest, TheDirectionKeyFollowsThePositionsAfterTheQueueWasFull) {
+  ui::testing::CDrivenWindowTimers timers(m_clock);
+  ASSERT_TRUE(timers.IsRunning());
+  CMainFrame& frame = Make(ePaver);
+  ASSERT_TRUE(timers.WaitUntilTaken());
+  ASSERT_TRUE(timers.WaitForScheduled(1));
+  const auto caption = [&] {
+    return frame.GetDisplayManager()->GetPanel().GetButton(CDisplayManager::kDirectionPosition)->GetCaption();
+  };
+  while (::PostMessage(frame.m_hWnd, WM_NULL, 0, 0)) {
+  }
+  DWORD fired = timers.GetFiredCount();
+  timers.Advance(CMainFrame::kTimerPeriodMs + 1);
+  ASSERT_TRUE(timers.WaitForFired(++fired));
+  host::PumpMessages();  // the queue drains
+  EXPECT_EQ(caption(), "Direction:\nUnknown");
+
+  // Positions from now on, each younger than a timer period, moving in reverse.
+  auto reverse = std::make_shared<C3DSolution>();
+  reverse->m_bDirection = true;
+  DWORD waited = 0;
+  while (waited < 1000 && caption() != "Direction:\nReverse") {
+    KeepAsLatest<C3DSolution>(reverse);
+    timers.Advance(CMainFrame::kTimerPeriodMs + 1);
+    waited += CMainFrame::kTimerPeriodMs + 1;
+    ASSERT_TRUE(timers.WaitForFired(++fired)) << "the main window's timer has stopped";
+    ui::testing::CDrivenWindowTimers::PumpUntil([&] { return caption() == "Direction:\nReverse"; }, 200);
+  }
+  EXPECT_LE(waited, 1000u);
+  EXPECT_EQ(caption(), "Direction:\nReverse") << "after " << waited << " ms";
+}
+
 // The run screen's first information screen (the plan view's map of screen 0 is not part of this
 // library) for each machine: with guidance and a warning flashing over it, with guidance and a
 // design and no warning, and without positioning (so without guidance: "No Design Loaded" shows).
@@ -314,7 +349,10 @@ TEST_F(PavingMainFrameTest, RunScreens) {
   Keys().LightbarVerticalThreshold.SetValue(0.01, nullptr);
   Keys().HorzOffset.SetValue(0.05, nullptr);
   Keys().VertOffset.SetValue(-0.01, nullptr);
-  SetFontFromSpec(5, "Tahoma:14:1:0:0");  // the flashing window's fonts, as start-up sets them
+  // The fonts as the program has them: none of the toolkit screen's (the soft keys draw in the
+  // default GUI font), and the flashing window's as start-up sets them.
+  DeleteFontSlots();
+  SetFontFromSpec(5, "Tahoma:14:1:0:0");
   SetFontFromSpec(6, "Tahoma:11:0:0:0");
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.m_szName);

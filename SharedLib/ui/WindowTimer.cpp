@@ -1,7 +1,11 @@
 #include "SharedLib/ui/WindowTimer.h"
 
 void CWindowsTimerReplacement::OnTimeout() const {
-  if (!::PostMessage(m_hWnd, kWindowTimerMessage, GetIdentifier(), 0)) Cancel();
+  // A full queue costs this one expiry only: the window is still there and drains its queue, and
+  // a repeating timer that stopped here would leave it without its tick for good.
+  ::SetLastError(ERROR_SUCCESS);
+  if (!::PostMessage(m_hWnd, kWindowTimerMessage, GetIdentifier(), 0) && ::GetLastError() != ERROR_NOT_ENOUGH_QUOTA)
+    Cancel();
 }
 
 std::shared_ptr<CThreadedTimer> StartWindowTimer(HWND window, DWORD intervalMs, bool repeat) {
@@ -19,7 +23,7 @@ UINT_PTR CTimeoutWindowTimers::StartWindowTimer(HWND window, DWORD intervalMs, b
   auto handle = ::StartWindowTimer(window, intervalMs, repeat);
   const UINT_PTR id = handle->GetIdentifier();
   std::lock_guard<std::mutex> guard(m_lock);
-  // Timers that stopped themselves (a post failed) are forgotten here.
+  // Timers that stopped themselves (their window went) are forgotten here.
   for (auto it = m_mapTimers.begin(); it != m_mapTimers.end();)
     it = it->second->IsRunning() ? std::next(it) : m_mapTimers.erase(it);
   m_mapTimers[id] = std::move(handle);

@@ -1,7 +1,8 @@
 #pragma once
 // Window timers: at each expiry the window gets message 0x811E (kWindowTimerMessage) with the
 // timer's identifier in wParam and 0 in lParam, once, or every interval for a repeating timer. A
-// post that fails (the window is gone or its queue is full) stops the timer. The timers run on
+// post that fails because the window is gone stops the timer; one that meets a full queue loses
+// that expiry only, and the timer goes on. The timers run on
 // the timeout thread over the program tick, so they stand still while the tick does.
 //
 // StartWindowTimer hands back the timer's handle; releasing its last copy stops the timer. A
@@ -28,7 +29,7 @@ class CWindowsTimerReplacement : public CRegisterTimeoutMessage {
 
   bool IsOneShot() const override { return m_bOneShot; }
   DWORD GetInterval() const override { return m_dwInterval; }
-  // On the timeout thread: posts the expiry, or cancels the timer when the post fails.
+  // On the timeout thread: posts the expiry, or cancels the timer when the window is gone.
   void OnTimeout() const override;
 
  private:
@@ -46,7 +47,7 @@ class CThreadedTimer {
   CThreadedTimer& operator=(const CThreadedTimer&) = delete;
 
   DWORD GetIdentifier() const { return m_pTimer->GetIdentifier(); }
-  // False once a post failed: the window is gone and the timer has stopped itself.
+  // False once a post found the window gone and the timer stopped itself.
   bool IsRunning() const { return !m_pTimer->IsCancelled(); }
 
  private:

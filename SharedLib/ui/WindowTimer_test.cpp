@@ -101,6 +101,27 @@ TEST_F(WindowTimerTest, DestroyingTheWindowCancelsItsTimer) {
   EXPECT_EQ(m_thread.GetFiredCount(), 2u);
 }
 
+// A window whose queue is full when its timer falls due loses that expiry only: the timer runs on
+// and the next expiry arrives once the queue has room again.
+TEST_F(WindowTimerTest, AFullQueueCostsOneExpiryAndTheTimerRunsOn) {
+  auto timer = StartWindowTimer(m_hWnd, 500, true);
+  ASSERT_TRUE(WaitForPending(1));
+  while (::PostMessage(m_hWnd, WM_USER, 0, 0)) {
+  }
+  ASSERT_EQ(::GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+  m_clock.Advance(501);
+  ASSERT_TRUE(WaitForFired(1));
+  ASSERT_TRUE(WaitForPending(1));
+  EXPECT_TRUE(timer->IsRunning());
+  MSG msg;
+  while (::PeekMessage(&msg, m_hWnd, WM_USER, WM_USER, PM_REMOVE)) {
+  }
+  EXPECT_TRUE(TakeTimerMessages().empty());
+  m_clock.Advance(501);
+  ASSERT_TRUE(WaitForFired(2));
+  EXPECT_EQ(TakeTimerMessages(), (std::vector<WPARAM>{timer->GetIdentifier()}));
+}
+
 TEST_F(WindowTimerTest, TheServiceStopsATimerByIdentifier) {
   const UINT_PTR id = m_timers.StartWindowTimer(m_hWnd, 100, true);
   ASSERT_NE(id, 0u);

@@ -33,6 +33,12 @@ class CDrivenWindowTimers {
   CDrivenWindowTimers& operator=(const CDrivenWindowTimers&) = delete;
 
   bool IsRunning() const { return m_bStarted; }
+  // How many due timers the thread has handled (fired or dropped) so far.
+  DWORD GetFiredCount() const { return m_thread.GetFiredCount(); }
+  // Waits (real time, bounded) until the thread has handled `count` due timers.
+  bool WaitForFired(DWORD count) {
+    return host::testing::Eventually([&] { return m_thread.GetFiredCount() >= count; });
+  }
   // How many timers are scheduled or on their way to the thread.
   size_t GetPendingCount() const { return m_thread.GetPendingCount(); }
   // Waits (real time, bounded) until exactly `count` timers are scheduled.
