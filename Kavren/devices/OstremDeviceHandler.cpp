@@ -31,6 +31,7 @@ COstremDeviceHandler::COstremDeviceHandler(CJ1939_ControlBoxHandlerStack& contro
                                            DWORD errorCode, unsigned functionInstanceMask)
     : CJ1939DeviceHandler(info, controlBox, ostrem::kBoxName, functionInstanceMask,
                           new CJ1939ErrorHandler(info.m_strSystemDeviceName, kFaultText, errorCode), kTimeoutMs),
+      m_controlBox(controlBox),
       m_statusSink(std::move(statusSink)),
       m_bFlag(flag) {}
 
@@ -69,6 +70,10 @@ bool COstremDeviceHandler::SendDeviation(bool left, double first, double second,
     message.AppendByte(static_cast<uint8_t>(value >> 8));
   }
   message.m_dwTime = GetCurrentTickCount();
+  // The deviation is for every box at once and needs no peer: while this handler's own box has no
+  // address (the right box's handler is sent the values when no box is connected), the display's
+  // node sends it all the same.
+  if (GetStack().GetPeerAddress() == J1939::kNullAddress) return m_controlBox.SendMessage(message);
   return GetStack().SendMessage(message);
 }
 

@@ -65,7 +65,8 @@ class COstremDeviceHandler : public CJ1939DeviceHandler {
   void ProcessMessage(std::shared_ptr<const CRequest> request) override;
   void OnDeviceEvent(int event) override;
 
-  // One deviation message to every box: false when it could not be sent.
+  // One deviation message to every box, sent whether or not this handler's box is on the bus:
+  // false when it could not be sent.
   bool SendDeviation(bool left, double first, double second, double third);
 
   // From the connected state.
@@ -73,6 +74,7 @@ class COstremDeviceHandler : public CJ1939DeviceHandler {
   bool GetFlag() const { return m_bFlag; }
 
  private:
+  CJ1939_ControlBoxHandlerStack& m_controlBox;  // the display's node
   StatusSink m_statusSink;
   bool m_bFlag;
 };

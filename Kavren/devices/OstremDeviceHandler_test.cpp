@@ -81,6 +81,16 @@ TEST_F(OstremTest, DeviationMessagesCarryTheSideAndThreeLittleEndianValues) {
                           }));
 }
 
+// The deviation is for every box on the bus: the handler of a box that has no address (the
+// interface sends to the right box's handler when no box is connected) still puts it out.
+TEST_F(OstremTest, ADeviationGoesOutWhileTheHandlersOwnBoxHasNoAddress) {
+  bench.Run(1000);
+  ASSERT_EQ(handler.GetStack().GetPeerAddress(), J1939::kNullAddress);
+  bench.TakeSent();
+  ASSERT_TRUE(handler.SendDeviation(false, 0.0125, 1.5, 1e308));
+  EXPECT_EQ(Deviations(), (std::vector<Bytes>{{0x00, 0x80, 0x7D, 0x7D, 0x96, 0x7D, 0x01, 0xFA}}));
+}
+
 TEST_F(OstremTest, StatusMessagesBecomeRecordsOnlyWhenConnected) {
   box.Send(ostrem::kPgn, {0x02, 0xC0});  // not connected yet
   EXPECT_TRUE(status.empty());

@@ -185,9 +185,13 @@ COstremControlSystemInterface::COstremControlSystemInterface(int controlType,
   if (stack) {
     const std::string family = controlType == 1 ? "PY18x" : "PX775";
     auto status = [this](const COstremControlStatusData& s) { OnControlStatus(s); };
-    m_pSingle = std::make_shared<COstremDeviceHandler>(*stack, MakeInfo(kSingleBox, family, 2), status, false);
-    m_pLeft = std::make_shared<COstremDeviceHandler>(*stack, MakeInfo(kLeftBox, family + " Left", 1), status, false);
-    m_pRight = std::make_shared<COstremDeviceHandler>(*stack, MakeInfo(kRightBox, family + " Right", 1), status, false);
+    auto box = [&](int32_t kind, const std::string& name, int32_t role, unsigned instance) {
+      return std::make_shared<COstremDeviceHandler>(*stack, MakeInfo(kind, name, role), status, false, 0,
+                                                    1u << instance);
+    };
+    m_pSingle = box(kSingleBox, family, 2, kSingleBoxInstance);
+    m_pLeft = box(kLeftBox, family + " Left", 1, kLeftBoxInstance);
+    m_pRight = box(kRightBox, family + " Right", 1, kRightBoxInstance);
     AddDeviceHandler(m_pSingle);
     AddDeviceHandler(m_pLeft);
     AddDeviceHandler(m_pRight);

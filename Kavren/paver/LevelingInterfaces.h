@@ -88,6 +88,11 @@ class COstremControlSystemInterface : public CPaverControlSystemInterface {
   static constexpr int32_t kSingleBox = 85;
   static constexpr int32_t kLeftBox = 86;
   static constexpr int32_t kRightBox = 87;
+  // The boxes share one NAME and tell themselves apart by its function instance: each handler
+  // binds the box of its own instance only, so that one box is never claimed by all three.
+  static constexpr unsigned kSingleBoxInstance = 0;
+  static constexpr unsigned kLeftBoxInstance = 1;
+  static constexpr unsigned kRightBoxInstance = 2;
 
   // Without a stack no box handlers are made.
   COstremControlSystemInterface(int controlType, std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
