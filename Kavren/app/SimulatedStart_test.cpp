@@ -92,8 +92,8 @@ TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
     return station != nullptr && std::fabs(station->m_dStation - 25) < 0.5 && section != nullptr &&
            !section->m_bEmpty && section->m_nVerticalResult != 0;
   })) << "the station of the place and the design's section under the screed";
-  // The simulated paver plays no screed display, so warnings blink over the views; the pictures
-  // are of the views, so the warnings' box is held hidden.
+  // The pictures are of the views: a warning that the stands' run-ins may raise for a moment
+  // ("Low Accuracy (Move)" while the heading starts afresh) is held hidden.
   frame->GetFlashingMessageManager()->GetWindow().Show(false);
   CKavrenStatusBar* bar = frame->GetDisplayManager()->GetStatusBar();
   ASSERT_NE(bar->Find(CKavrenStatusBar::kElementTraining), nullptr);

@@ -4,6 +4,7 @@
 
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/j1939/J1939Message.h"
 #include "devices/j1939handler/IdentificationStates.h"
 
 namespace {
@@ -20,6 +21,12 @@ uint16_t Encode(double value, double scale, double limit) {
 }  // namespace
 
 namespace ostrem {
+
+J1939_NAME BoxName(uint8_t functionInstance) {
+  J1939::NameFields fields = J1939::SplitName(kBoxName);
+  fields.functionInstance = functionInstance;
+  return J1939::MakeName(fields);
+}
 
 uint16_t EncodeTenThousandths(double value) { return Encode(value, 10000.0, kTenThousandthsRange); }
 uint16_t EncodeHundredths(double value) { return Encode(value, 100.0, kHundredthsRange); }

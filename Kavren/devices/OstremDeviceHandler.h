@@ -19,6 +19,9 @@ constexpr uint32_t kPgn = 0xFFDB;
 constexpr J1939_NAME kBoxName = 0xB000820011600000ULL;
 constexpr uint16_t kNoValue = 64001;
 
+// kBoxName with the function instance that tells one box from the others on the bus.
+J1939_NAME BoxName(uint8_t functionInstance);
+
 // The largest value each encoding carries: +-3.2 (metres of deviation) in ten-thousandths,
 // +-320 (percent of slope) in hundredths; 3.2 itself is the full-scale word 64 000.
 constexpr double kTenThousandthsRange = 3.2;

@@ -456,23 +456,19 @@ TEST_F(OstremBoxesTest, RolesFollowTheSideBoxesConnectionReports) {
 // taken by three handlers, one each.
 TEST_F(OstremBoxesTest, EachHandlerTakesTheBoxOfItsOwnInstance) {
   Make();
-  auto nameOf = [](uint8_t instance) {
-    J1939::NameFields fields = J1939::SplitName(ostrem::kBoxName);
-    fields.functionInstance = instance;
-    return J1939::MakeName(fields);
-  };
   COstremDeviceHandler* handlers[3] = {static_cast<COstremDeviceHandler*>(face->GetSingleHandler().get()),
                                        static_cast<COstremDeviceHandler*>(face->GetLeftHandler().get()),
                                        static_cast<COstremDeviceHandler*>(face->GetRightHandler().get())};
   for (uint8_t handler = 0; handler < 3; ++handler)
     for (uint8_t instance = 0; instance < 4; ++instance)
-      EXPECT_EQ(handlers[handler]->IsNAMEAcceptable(nameOf(instance)), handler == instance)
+      EXPECT_EQ(handlers[handler]->IsNAMEAcceptable(ostrem::BoxName(instance)), handler == instance)
           << "handler " << int(handler) << ", box instance " << int(instance);
 
   // Single, left and right box at 0x40, 0x41 and 0x42.
   std::vector<std::unique_ptr<testing_can::CScriptedJ1939Peer>> boxes;
   for (uint8_t instance = 0; instance < 3; ++instance) {
-    boxes.push_back(std::make_unique<testing_can::CScriptedJ1939Peer>(*bench, 0x40 + instance, nameOf(instance)));
+    boxes.push_back(
+        std::make_unique<testing_can::CScriptedJ1939Peer>(*bench, 0x40 + instance, ostrem::BoxName(instance)));
     boxes.back()->Claim();
   }
   boxes.back()->Run(2000);

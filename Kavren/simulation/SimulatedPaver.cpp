@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "Kavren/devices/OstremDeviceHandler.h"
+#include "Kavren/paver/LevelingInterfaces.h"
 #include "Kavren/paver/PaverSensorSet.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -101,6 +103,10 @@ training::CTrainingGeometrySettings PaverGeometry() {
   return geometry;
 }
 
+// The software versions the machine-bus devices answer with: the reply code, the ECU,
+// application 2.30 and loader 1.0.
+constexpr uint8_t kVersions[8] = {0x21, 0x01, 0x02, 0x1E, 0x01, 0x00, 0xFF, 0xFF};
+
 CCANFrame StandardFrame(uint32_t id, std::initializer_list<uint8_t> bytes, DWORD tick) {
   CCANFrame frame;
   frame.id = id;
@@ -162,13 +168,13 @@ void CSimulatedPaver::OnMachineBusFrame(const CCANFrame& frame) {
   // A request (to all or to a sensor) for the address claim: data PGN 0xEE00.
   if (pgn == J1939::kPgnRequest && frame.length == 3 && frame.data[0] == 0x00 && frame.data[1] == 0xEE &&
       frame.data[2] == 0x00)
-    m_bTiltClaimAsked = true;
+    m_bTiltClaimAsked = m_bBoxClaimAsked = true;
   if (pgn == Crelvane::kProprietaryPgn && frame.length >= 1 && frame.data[0] == Crelvane::kVersionsRequest)
-    m_bTiltVersionsAsked = true;
+    m_bTiltVersionsAsked = m_bBoxVersionsAsked = true;
 }
 
-bool CSimulatedPaver::SendFromTiltSensor(uint8_t priority, uint32_t pgn, uint8_t source, const uint8_t* data,
-                                         DWORD time) {
+bool CSimulatedPaver::SendOnMachineBus(uint8_t priority, uint32_t pgn, uint8_t source, const uint8_t* data,
+                                       DWORD time) {
   if (!m_pMachineBus) return false;
   CCANFrame frame;
   frame.id = J1939::MakeIdentifier(priority, pgn, J1939::kGlobalAddress, source);
@@ -186,15 +192,26 @@ void CSimulatedPaver::AnswerTiltSensorRequests(DWORD tick) {
       uint8_t bytes[8];
       for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(name >> (8 * i));
       // A port not open yet takes nothing: the claim goes at the next step.
-      if (!SendFromTiltSensor(6, J1939::kPgnAddressClaimed, kTiltAddresses[side], bytes, tick))
-        m_bTiltClaimAsked = true;
+      if (!SendOnMachineBus(6, J1939::kPgnAddressClaimed, kTiltAddresses[side], bytes, tick)) m_bTiltClaimAsked = true;
     }
   }
-  if (m_bTiltVersionsAsked.exchange(false)) {
-    // Software versions: the reply code, the ECU, application 2.30 and loader 1.0.
-    const uint8_t versions[8] = {0x21, 0x01, 0x02, 0x1E, 0x01, 0x00, 0xFF, 0xFF};
-    for (uint8_t address : kTiltAddresses) SendFromTiltSensor(6, Crelvane::kProprietaryPgn, address, versions, tick);
+  if (m_bTiltVersionsAsked.exchange(false))
+    for (uint8_t address : kTiltAddresses) SendOnMachineBus(6, Crelvane::kProprietaryPgn, address, kVersions, tick);
+}
+
+void CSimulatedPaver::PlayControlBox(DWORD tick) {
+  if (m_bBoxSilent) return;
+  if (m_bBoxClaimAsked.exchange(false)) {
+    const J1939_NAME name = ostrem::BoxName(COstremControlSystemInterface::kSingleBoxInstance);
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(name >> (8 * i));
+    if (!SendOnMachineBus(6, J1939::kPgnAddressClaimed, kBoxAddress, bytes, tick)) m_bBoxClaimAsked = true;
   }
+  if (m_bBoxVersionsAsked.exchange(false)) SendOnMachineBus(6, Crelvane::kProprietaryPgn, kBoxAddress, kVersions, tick);
+  // Status: bit 7 clear for the left side, bits 6 and 5 the automatic switches.
+  const uint8_t status[8] = {0x02, static_cast<uint8_t>(m_bBoxAutomatic ? 0x60 : 0x00), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                             0xFF};
+  SendOnMachineBus(6, ostrem::kPgn, kBoxAddress, status, tick);
 }
 
 void CSimulatedPaver::SendTiltSlopes(const SSimulatedDeviceReport& report) {
@@ -214,7 +231,7 @@ void CSimulatedPaver::SendTiltSlopes(const SSimulatedDeviceReport& report) {
                              static_cast<uint8_t>(b >> 16),
                              0xFF,
                              0xFF};
-  for (uint8_t address : kTiltAddresses) SendFromTiltSensor(3, gruno::kSlopePgn, address, slopes, report.m_dwTiltTick);
+  for (uint8_t address : kTiltAddresses) SendOnMachineBus(3, gruno::kSlopePgn, address, slopes, report.m_dwTiltTick);
 }
 
 double CSimulatedPaver::GetScreedSlope() const { return std::tan(m_generator.GetRoll()); }
@@ -315,9 +332,15 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
   if (m_bSlopeIdentificationAsked.exchange(false) && m_pRawBus)
     m_pRawBus->Inject(StandardFrame(kSlopeReplyId, {0x00, 0x08, 0x00, 0x00, 0x03, 0xE8}, tick));
   AnswerTiltSensorRequests(tick);
-  if (m_bPaused) return;
+  if (m_bPaused) {
+    PlayControlBox(tick);
+    return;
+  }
   const unsigned moved = StepStand(elapsedMs);
-  if (!m_generator.IsPlaced() || !m_generator.Step(moved)) return;
+  if (!m_generator.IsPlaced() || !m_generator.Step(moved)) {
+    PlayControlBox(tick);
+    return;
+  }
   ++m_nSteps;
   m_dwMeasurementTime += elapsedMs;
 
@@ -349,6 +372,9 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
     m_pRawBus->Inject(StandardFrame(
         kSlopeAngleId, {0x02, static_cast<uint8_t>(raw >> 8), static_cast<uint8_t>(raw & 0xFF)}, report.m_dwSlopeTick));
   }
+  if (m_bBoxSilent && report.m_bBox) m_bBoxClaimAsked = true;  // back on the bus: it claims again
+  m_bBoxSilent = !report.m_bBox;
+  PlayControlBox(tick);
 }
 
 void CSimulatedPaver::DeliverReadings() {

@@ -22,8 +22,13 @@
 //     tracked (status 12), handed to the paver's sensor set on the I/O manager's thread from a
 //     bus's receive (see AttachSensorSet): the set makes no handler for it that reads frames.
 //     The first hand-over also tells the set's state manager that the total station is
-//     connected, as the station's handler does once its instrument link is up.
-// Pausing stops both, so every reading the program holds goes stale and the handlers report no
+//     connected, as the station's handler does once its instrument link is up;
+//   - the 2D control system's single box on the machine bus (address 0x40, the single box's NAME):
+//     it claims its address at the first step and on every request for the address claim,
+//     answers the software-versions request as the tilt sensors do and sends its status (its
+//     side left, both automatic switches off, as a paver stands before the operator engages the
+//     2D system) every step, paused or not: the box is no reading of the machine.
+// Pausing stops the readings, so every reading the program holds goes stale and the handlers report no
 // data. A device fault (SetDeviceFault, a test hook) changes what the devices report at each step
 // before it is sent: a device that falls silent, repeats itself or reports nonsense.
 //
@@ -106,6 +111,9 @@ struct SSimulatedDeviceReport {
   bool m_bSlope = true;  // the screed slope sensor sends its angle frame
   DWORD m_dwSlopeTick = 0;
   uint16_t m_wSlopeWord = 0;  // the slope's tangent x 10 000 as an int16's bits
+  // The 2D control box is on the bus. A silent box sends and answers nothing (it stays so while
+  // the paver is paused); when it comes back it claims its address again.
+  bool m_bBox = true;
 };
 
 class CSimulatedPaver {
@@ -117,6 +125,7 @@ class CSimulatedPaver {
   static constexpr unsigned kStepMs = 100;
   // The mast tilt sensors' addresses on the machine bus, left and right.
   static constexpr uint8_t kTiltAddresses[2] = {0x90, 0x91};
+  static constexpr uint8_t kBoxAddress = 0x40;
 
   // The generator's steps are its defaults; the geometry puts the first point on the target.
   CSimulatedPaver(std::shared_ptr<CSimulatedPaverPort> machineBus, std::shared_ptr<CSimulatedPaverPort> rawBus);
@@ -154,6 +163,9 @@ class CSimulatedPaver {
   // fault before it is sent; null ends the fault.
   using DeviceFault = std::function<void(SSimulatedDeviceReport&)>;
   void SetDeviceFault(DeviceFault fault);
+  // The box's two automatic switches, as the operator sets them (off at the start); from any
+  // thread, sent from the next step on.
+  void SetControlBoxAutomatic(bool automatic) { m_bBoxAutomatic = automatic; }
   // True once the paver stands on the place StandStill asked for.
   bool IsStandingStill() const { return m_nStandStep.load() > kRunInSteps; }
   static constexpr int kRunInSteps = 10;
@@ -173,7 +185,9 @@ class CSimulatedPaver {
   void AnswerTiltSensorRequests(DWORD tick);
   // Both sensors' slopes, when they report.
   void SendTiltSlopes(const SSimulatedDeviceReport& report);
-  bool SendFromTiltSensor(uint8_t priority, uint32_t pgn, uint8_t source, const uint8_t* data, DWORD time);
+  bool SendOnMachineBus(uint8_t priority, uint32_t pgn, uint8_t source, const uint8_t* data, DWORD time);
+  // The box's claim and answers to the program's requests, then its status; nothing while silent.
+  void PlayControlBox(DWORD tick);
   void DeliverReadings();
   // The stand's moves at the start of a step; the generator's elapsed time for the step.
   unsigned StepStand(unsigned elapsedMs);
@@ -187,6 +201,10 @@ class CSimulatedPaver {
   std::atomic<bool> m_bSlopeIdentificationAsked{false};
   std::atomic<bool> m_bTiltClaimAsked{true};  // the sensors claim at the first step
   std::atomic<bool> m_bTiltVersionsAsked{false};
+  std::atomic<bool> m_bBoxClaimAsked{true};  // the box claims at the first step
+  std::atomic<bool> m_bBoxVersionsAsked{false};
+  std::atomic<bool> m_bBoxAutomatic{false};
+  bool m_bBoxSilent = false;  // the stepping thread's
   uint64_t m_nSteps = 0;
   DWORD m_dwMeasurementTime = 0;
 

@@ -6,21 +6,27 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "Kavren/devices/OstremDeviceHandler.h"
 #include "Kavren/devices/RawCANHandlers.h"
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/paver/LevelingInterfaces.h"
 #include "Kavren/paver/PaverSensorSet.h"
+#include "Kavren/runscreen/FlashingMessageManager.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "Kavren/simulation/SimulatedPaverIOManager.h"
 #include "Kavren/simulation/SimulatedPaverSettings.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/heading/J1939GrunoDeviceHandler.h"
 #include "devices/j1939/J1939Message.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "host/testing/Eventually.h"
+#include "host/user/UserHost.h"
 
 namespace kavren::simulation {
 namespace {
@@ -131,36 +137,53 @@ TEST_F(SimulatedPaverPeer, StandingStillTakesTheSamePathWhateverTheTimeBetweenSt
   }
 }
 
-// The mast tilt sensors on the machine bus: each claims its address with its NAME at the first
-// step and again when the program asks for the claim, answers the versions request, and sends
-// the pitch as its lean back every step with the step's time.
-TEST_F(SimulatedPaverPeer, TheTiltSensorsClaimAnswerAndSendThePitchAsTheLeanBack) {
+// The mast tilt sensors and the 2D box on the machine bus: each claims its address with its NAME
+// at the first step and again when the program asks for the claim and answers the versions
+// request; the sensors send the pitch as their lean back every step with the step's time, the box
+// its status (manual) every step, placed or not.
+TEST_F(SimulatedPaverPeer, TheTiltSensorsAndTheBoxClaimAnswerAndReport) {
   auto sent = [](uint32_t pgn, std::vector<uint8_t> data) {
     CCANFrame frame = Frame(J1939::MakeIdentifier(6, pgn, J1939::kGlobalAddress, 0xF6));
     frame.length = static_cast<uint8_t>(data.size());
     std::copy(data.begin(), data.end(), frame.data);
     return frame;
   };
-  auto from = [](const std::vector<CCANFrame>& frames, uint32_t pgn) {
+  // The frames of the PGN from the tilt sensors, or from the box.
+  auto from = [](const std::vector<CCANFrame>& frames, uint32_t pgn, bool box = false) {
     std::vector<CCANFrame> found;
     for (const CCANFrame& frame : frames)
-      if (J1939::PgnOf(frame.id) == pgn) found.push_back(frame);
+      if (J1939::PgnOf(frame.id) == pgn && (J1939::SourceOf(frame.id) == CSimulatedPaver::kBoxAddress) == box)
+        found.push_back(frame);
     return found;
   };
+  auto boxSent = [&](const std::vector<CCANFrame>& frames) {
+    std::vector<std::vector<uint8_t>> sent;
+    for (const CCANFrame& frame : frames)
+      if (J1939::SourceOf(frame.id) == CSimulatedPaver::kBoxAddress)
+        sent.emplace_back(frame.data, frame.data + frame.length);
+    return sent;
+  };
+  const std::vector<uint8_t> manual{0x02, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   auto name = [](const CCANFrame& frame) {
     J1939_NAME value = 0;
     for (int i = 0; i < 8; ++i) value |= static_cast<J1939_NAME>(frame.data[i]) << (8 * i);
     return value;
   };
   m_paver.Step(100, m_clock.Now());
-  auto claims = from(ReceiveAll(*m_pMachine), J1939::kPgnAddressClaimed);
+  std::vector<CCANFrame> frames = ReceiveAll(*m_pMachine);
+  auto claims = from(frames, J1939::kPgnAddressClaimed);
   ASSERT_EQ(claims.size(), 2u);
   for (size_t side = 0; side < 2; ++side) {
     EXPECT_EQ(J1939::SourceOf(claims[side].id), CSimulatedPaver::kTiltAddresses[side]);
     EXPECT_EQ(name(claims[side]), CPaverSensorSet::GetTiltSensorName(static_cast<uint8_t>(side)));
   }
+  const auto boxClaims = from(frames, J1939::kPgnAddressClaimed, true);
+  ASSERT_EQ(boxClaims.size(), 1u);
+  EXPECT_EQ(name(boxClaims[0]), ostrem::BoxName(COstremControlSystemInterface::kSingleBoxInstance));
+  EXPECT_EQ(from(frames, ostrem::kPgn, true).size(), 1u);
   m_paver.Step(100, m_clock.Now());
-  EXPECT_TRUE(ReceiveAll(*m_pMachine).empty()) << "unplaced and unasked, the sensors send nothing";
+  EXPECT_EQ(boxSent(ReceiveAll(*m_pMachine)), std::vector<std::vector<uint8_t>>{manual})
+      << "unplaced and unasked, the sensors send nothing and the box its status";
 
   unsigned accepted = 0;
   const CCANFrame requests[] = {sent(J1939::kPgnRequest, {0x00, 0xEE, 0x00}), sent(0xFFCA, {0x22})};
@@ -169,11 +192,15 @@ TEST_F(SimulatedPaverPeer, TheTiltSensorsClaimAnswerAndSendThePitchAsTheLeanBack
   for (int i = 0; i < 2; ++i) m_paver.OnTrainingKey(G::ePitchUp);
   m_clock.Advance(100);
   m_paver.Step(100, m_clock.Now());
-  const auto frames = ReceiveAll(*m_pMachine);
+  frames = ReceiveAll(*m_pMachine);
   EXPECT_EQ(from(frames, J1939::kPgnAddressClaimed).size(), 2u);
   const auto versions = from(frames, 0xFFCA);
   ASSERT_EQ(versions.size(), 2u);
   EXPECT_EQ(versions[0].data[0], 0x21) << "the versions reply";
+  const auto box = boxSent(frames);
+  ASSERT_EQ(box.size(), 3u) << "the box's claim, versions and status";
+  EXPECT_EQ(box[1], std::vector<uint8_t>(versions[0].data, versions[0].data + 8)) << "the sensors' versions reply";
+  EXPECT_EQ(box[2], manual);
   const auto slopes = from(frames, gruno::kSlopePgn);
   ASSERT_EQ(slopes.size(), 2u);
   for (const CCANFrame& frame : slopes) {
@@ -217,37 +244,47 @@ TEST_F(SimulatedPaverPeer, TheSlopeFramesCarryTheRollAsTheRealHandlerReadsThemAn
   EXPECT_TRUE(ReceiveAll(*m_pRaw).empty()) << "a paused paver sends nothing";
 }
 
-class SimulatedPaverIOManagerTest : public testing::CPavingStoreTest {};
+class SimulatedPaverIOManagerTest : public testing::CPavingStoreTest {
+ protected:
+  void TearDown() override {
+    // The thread ends however the test ends.
+    if (m_modules.m_pIOManager) m_modules.m_pIOManager->Die(10000);
+    CPavingStoreTest::TearDown();
+  }
+  // The real I/O manager on the peer's buses, running, with the peer placed and driving.
+  CSimulatedPaver& Start(double speedMetresPerSecond) {
+    m_modules = CreateSimulatedPaverIOManager(nullptr, CIOManagerCommandLine{}, nullptr);
+    EXPECT_TRUE(m_modules.m_pIOManager->Start());
+    CSimulatedPaver& paver = *m_modules.m_pPaver;
+    EXPECT_TRUE(host::testing::Eventually([&] { return paver.IsSensorSetAttached(); }));
+    paver.JumpTo({500037.320508, 5400030.0, 102.0});
+    paver.Drive(60.0 * M_PI / 180, speedMetresPerSecond);
+    return paver;
+  }
+  // One step at a time: each reading reaches the set before the next is made.
+  void Step() {
+    m_clock.Advance(CSimulatedPaver::kStepMs);
+    m_modules.m_pPaver->Step(CSimulatedPaver::kStepMs, m_clock.Now());
+    // The step's frames wake the I/O manager, whose receive hands the reading over.
+    ASSERT_TRUE(host::testing::Eventually([&] { return m_modules.m_pPaver->GetPendingReadings() == 0; }));
+  }
+
+  CDrivenTickClock m_clock{100000};
+  SSimulatedPaverModules m_modules;
+};
 
 TEST_F(SimulatedPaverIOManagerTest, TheRealIOManagerSolvesThePeersPositionsAndStopsWhenPaused) {
   EXPECT_TRUE(ApplySimulatedPaverDimensions());
   EXPECT_FALSE(ApplySimulatedPaverDimensions()) << "a measured-up paver keeps its dimensions";
-  CDrivenTickClock clock(100000);
   CPublishedMessages<C3DSolution> solutions;
-  CIOManagerCommandLine commandLine;
-  SSimulatedPaverModules modules = CreateSimulatedPaverIOManager(nullptr, commandLine, nullptr);
-  ASSERT_TRUE(modules.m_pIOManager->Start());
-  // The thread ends however the test ends.
-  const std::unique_ptr<CThreadedModule, void (*)(CThreadedModule*)> stopper(
-      modules.m_pIOManager.get(), [](CThreadedModule* module) { module->Die(10000); });
-  CSimulatedPaver& paver = *modules.m_pPaver;
-  ASSERT_TRUE(host::testing::Eventually([&] { return paver.IsSensorSetAttached(); }));
-  paver.JumpTo({500037.320508, 5400030.0, 102.0});
-  paver.Drive(60.0 * M_PI / 180, 1.0);
-  // One step at a time: each reading reaches the set before the next is made.
-  auto step = [&] {
-    clock.Advance(100);
-    paver.Step(100, clock.Now());
-    // The step's slope frame wakes the I/O manager, whose receive hands the reading over.
-    ASSERT_TRUE(host::testing::Eventually([&] { return paver.GetPendingReadings() == 0; }));
-  };
+  CSimulatedPaver& paver = Start(1.0);
   // The first solutions wait for the mast tilt sensor's identification (the program asks the
   // bus for software versions once a second).
-  for (int i = 0; i < 40 && solutions.Count() == 0; ++i) step();
+  for (int i = 0; i < 40 && solutions.Count() == 0; ++i) Step();
   ASSERT_GT(solutions.Count(), 0u) << "no solution from the peer's readings";
   for (int i = 0; i < 20; ++i) {
     const size_t before = solutions.Count();
-    step();
+    Step();
     ASSERT_NE(solutions.WaitFor(before + 1), nullptr) << "step " << i;
   }
   const auto last = solutions.Last();
@@ -262,8 +299,53 @@ TEST_F(SimulatedPaverIOManagerTest, TheRealIOManagerSolvesThePeersPositionsAndSt
 
   paver.SetPaused(true);
   const size_t paused = solutions.Count();
-  for (int i = 0; i < 20; ++i) step();
+  for (int i = 0; i < 20; ++i) Step();
   EXPECT_EQ(solutions.Count(), paused) << "no solution while the paver stands paused";
+}
+
+// The run screen's warnings over a simulated run, as a newcomer sees them: while the paver is
+// healthy, creeping from the start and then standing, no device of a real paver is missing and
+// the heading holds; a 2D box that falls silent is still missed, and found again when it is back.
+TEST_F(SimulatedPaverIOManagerTest, AHealthyRunRaisesNoDeviceWarningAndASilentBoxIsMissed) {
+  ApplySimulatedPaverDimensions();
+  ui::testing::CToolkitScreen screen{1};
+  const std::unique_ptr<CFlashingMessageManager> warnings =
+      CreateFlashingMessageManager(ePaver, screen.GetWindow(), {});
+  ASSERT_NE(warnings, nullptr);
+  CSimulatedPaver& paver = Start(0.14);  // the simulated start's creep
+  auto step = [&] {
+    Step();
+    host::PumpMessages();
+  };
+  // The warnings raised now, by their log texts ("No Design Loaded" aside: no design is loaded).
+  auto raised = [&] {
+    std::vector<std::string> texts;
+    for (const CFlashingMessageRow& row : GetFlashingMessageTable())
+      if (row.m_nIdentifier != eNoDesignLoaded && warnings->IsRaised(row.m_nIdentifier))
+        texts.push_back(std::string(row.m_szText) + " (" + std::to_string(row.m_nIdentifier) + ")");
+    return texts;
+  };
+  // A start-up's first seconds: the devices are found and the first metres give the heading.
+  for (int i = 0; i < 30; ++i) step();
+  // Past the time the program waits for a required device before it reports it missing.
+  auto healthy = [&](int steps, const char* phase) {
+    for (int i = 0; i < steps; ++i) {
+      step();
+      if (raised().empty()) continue;
+      EXPECT_EQ(raised(), std::vector<std::string>{}) << phase << ", step " << i;
+      return;
+    }
+  };
+  healthy(120, "creeping");
+  paver.OnTrainingKey(G::eStop);
+  healthy(100, "standing");
+
+  paver.SetDeviceFault([](SSimulatedDeviceReport& report) { report.m_bBox = false; });
+  for (int i = 0; i < 150 && !warnings->IsRaised(eCheckScreedDisplay); ++i) step();
+  EXPECT_EQ(raised(), std::vector<std::string>{"Check Screed Display (21)"});
+  paver.SetDeviceFault(nullptr);
+  for (int i = 0; i < 50 && warnings->IsRaised(eCheckScreedDisplay); ++i) step();
+  EXPECT_EQ(raised(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -126,8 +126,6 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     m_pPaver = io.m_pPaver;
     m_pPaver->GetMachineBus()->SetTransmitObserver([this](const CCANFrame& frame) {
       if (frame.extended == 0) return;
-      // A request for the address claim (data: PGN 0xEE00), to all or to the box.
-      if (J1939::PgnOf(frame.id) == J1939::kPgnRequest && frame.length == 3 && frame.data[1] == 0xEE) ClaimBoxAddress();
       // A deviation: priority 6, PGN 0xFFDB, to all, from the program's address.
       if (J1939::PgnOf(frame.id) != ostrem::kPgn || frame.length != 8) return;
       auto value = [&frame](int at) { return static_cast<uint16_t>(frame.data[at] | frame.data[at + 1] << 8); };
@@ -146,7 +144,6 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
       ASSERT_TRUE(m_lists.AddModule(module, CModuleLists::kNormalModules));
     m_lists.StartAllThreads();
     ASSERT_TRUE(Eventually([this] { return m_pPaver->IsSensorSetAttached(); }));
-    ClaimBoxAddress();
   }
 
   void Step() {
@@ -229,13 +226,6 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
   // The simulated paver plays no 2D control box, and without a box on the bus the program has no
   // one to send its deviations to. The test plays one: it claims an address with the box's NAME,
   // at once and on every request for the claim.
-  void ClaimBoxAddress() {
-    CCANFrame claim;
-    claim.id = J1939::MakeIdentifier(6, J1939::kPgnAddressClaimed, J1939::kGlobalAddress, 0x40);
-    claim.length = 8;
-    for (int i = 0; i < 8; ++i) claim.data[i] = static_cast<uint8_t>(ostrem::kBoxName >> (8 * i));
-    m_pPaver->GetMachineBus()->Inject(claim);
-  }
   std::vector<SDeviation> Deviations() {
     std::lock_guard<std::mutex> guard(m_deviationLock);
     return m_deviations;
@@ -307,8 +297,7 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
     EXPECT_NEAR(ShownNumber(eCrossSlopeLine), 0.0, 0.005 + 1e-9);
   }
 
-  // On guidance the 2D control box is sent deviations (held at "no value" until the 2D system has
-  // reported manual, which the test's box never does).
+  // On guidance the 2D control box is sent deviations.
   ASSERT_TRUE(Eventually([this] { return !Deviations().empty(); })) << "no deviation sent on guidance";
 
   // Paused, no reading comes: within 2 s the solutions and the guidance stop, the run screen's
@@ -355,21 +344,14 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
 }
 
 // The closed loop on bad input: the I/O manager on the simulated paver's buses, with a level
-// design plane 25 mm under the screed's cross-slope point and the 2D control box played on the
-// machine bus, engaged as the operator does (manual, then automatic). One input at a time goes
+// design plane 25 mm under the screed's cross-slope point and the simulated paver's 2D control box,
+// engaged as the operator does (manual, then automatic). One input at a time goes
 // bad; each row names the limit within which the box gets "no value" for the elevation, checks
 // that nothing else follows while the fault lasts, and what comes back once it clears.
 class SimulatedPavingFaultTest : public SimulatedPavingRunTest {
  protected:
-  static constexpr uint8_t kBoxAddress = 0x40;
   static constexpr double kAboveDesign = 0.025;
 
-  void SendFromBox(uint32_t pgn, std::initializer_list<uint8_t> bytes) {
-    CCANFrame frame;
-    frame.id = J1939::MakeIdentifier(6, pgn, J1939::kGlobalAddress, kBoxAddress);
-    for (uint8_t b : bytes) frame.data[frame.length++] = b;
-    m_pPaver->GetMachineBus()->Inject(frame);
-  }
   bool BoxConnected() const {
     for (const auto& info : m_connections.All())
       if (info->m_nSystemDevice >= COstremControlSystemInterface::kSingleBox &&
@@ -378,9 +360,9 @@ class SimulatedPavingFaultTest : public SimulatedPavingRunTest {
         return true;
     return false;
   }
-  // One step of the paver with a fresh design plane; then the box answers the identification
-  // until it is connected and reports its switches. Waits until the I/O manager has sent for the
-  // step (or a while, for a step that ends no epoch).
+  // One step of the paver, its box reporting the switches as the test has set them, with a fresh
+  // design plane. Waits until the I/O manager has sent for the step (or a while, for a step that
+  // ends no epoch).
   void FaultStep() {
     m_clock.Advance(CSimulatedPaver::kStepMs);
     const DWORD now = m_clock.Now();
@@ -393,12 +375,10 @@ class SimulatedPavingFaultTest : public SimulatedPavingRunTest {
       planes->m_firstNormal = planes->m_secondNormal = {0, 0, 1};
       (new CMessage<CDesignPlaneApproximation>(std::shared_ptr<const CDesignPlaneApproximation>(planes)))->Publish();
     }
+    m_pPaver->SetControlBoxAutomatic(m_bAutomatic);
+    // The box's status comes last in the step: it wakes the I/O manager, which takes the step's
+    // readings with it even when the slope sensor is silent.
     m_pPaver->Step(CSimulatedPaver::kStepMs, now);
-    // The box's frames after the paver's: they wake the I/O manager, which takes the step's
-    // readings with them even when the slope sensor is silent.
-    if (!BoxConnected()) SendFromBox(0xFFCA, {0x21, 0x01, 0x02, 0x1E, 0x01, 0x00, 0xFF, 0xFF});
-    SendFromBox(ostrem::kPgn,
-                {0x02, static_cast<uint8_t>(m_bAutomatic ? 0x60 : 0x00), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     ASSERT_TRUE(Eventually([this] { return m_pPaver->GetPendingReadings() == 0; }));
     Eventually(
         [&] {
