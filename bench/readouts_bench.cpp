@@ -151,7 +151,7 @@ void BM_LightbarGuidanceToFrames(benchmark::State& state) {
   DWORD now = 0;
   while (controller.GetState() == CLightbarController::eStartup) controller.Update(now += 201);
   controller.SetGuidanceAvailable(true);
-  controller.SetAccuracyOk(true);
+  controller.SetAccuracyGood(true);
   controller.Update(now += 100);
   bytes->m_nBytes = 0;
   double error = 0;

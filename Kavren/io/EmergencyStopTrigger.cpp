@@ -41,13 +41,13 @@ void CEmergencyStopTrigger::ProcessMessage(std::shared_ptr<const CNavigationPara
   const bool present = payload->m_dMouldOffset < kNoValue && payload->m_dMouldOffset > -kNoValue;
   switch (m_eState) {
     case eIdle:
-      if (present) Arm(tick);
+      if (present) ArmEmergencyStop(tick);
       break;
     case eArmed:
       if (present)
         m_guidanceTimer.Start(tick, kGuidanceTimeoutMs);
       else if (m_guidanceTimer.HasExpired(tick))
-        Trigger();
+        TriggerEmergencyStop();
       break;
     case eTriggered: break;
   }
@@ -55,7 +55,7 @@ void CEmergencyStopTrigger::ProcessMessage(std::shared_ptr<const CNavigationPara
 
 void CEmergencyStopTrigger::ProcessMessage(std::shared_ptr<const CIOManagerHeartbeat> payload) {
   static_cast<void>(payload);
-  if (m_eState == eArmed && m_guidanceTimer.HasExpired(GetCurrentTickCount())) Trigger();
+  if (m_eState == eArmed && m_guidanceTimer.HasExpired(GetCurrentTickCount())) TriggerEmergencyStop();
 }
 
 void CEmergencyStopTrigger::ProcessMessage(std::shared_ptr<const CRequest> payload) {
@@ -65,14 +65,14 @@ void CEmergencyStopTrigger::ProcessMessage(std::shared_ptr<const CRequest> paylo
   }
   if (payload->GetType() != kHoldOffRequest) return;
   m_holdOffTimer.Start(GetCurrentTickCount(), kHoldOffMs);
-  Reset();
+  ResetEmergencyStop();
 }
 
 void CEmergencyStopTrigger::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
-  if (static_cast<int>(payload->GetEvent()) == kResetEvent) Reset();
+  if (static_cast<int>(payload->GetEvent()) == kResetEvent) ResetEmergencyStop();
 }
 
-void CEmergencyStopTrigger::Arm(DWORD tick) {
+void CEmergencyStopTrigger::ArmEmergencyStop(DWORD tick) {
   if (m_holdOffTimer.IsArmed() && !m_holdOffTimer.HasExpired(tick)) return;
   m_eState = eArmed;
   // Guidance is present now: the lost-guidance time counts from here.
@@ -81,7 +81,7 @@ void CEmergencyStopTrigger::Arm(DWORD tick) {
   m_holdOffTimer.Disarm();
 }
 
-bool CEmergencyStopTrigger::Trigger() {
+bool CEmergencyStopTrigger::TriggerEmergencyStop() {
   m_eState = eTriggered;
   (new CMessage<CUIEvent>(MakePooled<CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(kTriggeredEvent), 0})))->Publish();
   const bool stopOutput = m_machineModel && m_machineModel() == kMachineModelWithStop;
@@ -95,12 +95,12 @@ void CEmergencyStopTrigger::StopForTest(const CRequest& request) {
   Log("Machine stop test");
   // Already triggered: the machine is stopped the way the trigger stopped it.
   const bool stopOutput =
-      m_eState == eTriggered ? m_machineModel && m_machineModel() == kMachineModelWithStop : Trigger();
+      m_eState == eTriggered ? m_machineModel && m_machineModel() == kMachineModelWithStop : TriggerEmergencyStop();
   if (!stopOutput) m_owner.HoldDrivesAtZero("machine stop test");
   PublishResponse(new CMachineStopTestResponse(request.GetId(), stopOutput));
 }
 
-void CEmergencyStopTrigger::Reset() {
+void CEmergencyStopTrigger::ResetEmergencyStop() {
   if (m_eState == eTriggered && m_machineModel && m_machineModel() == kMachineModelWithStop)
     m_owner.SetMachineStop(false);
   m_guidanceTimer.Disarm();

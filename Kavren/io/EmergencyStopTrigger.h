@@ -55,10 +55,10 @@ class CEmergencyStopTrigger : public CProxyThreadedSubscriber<CIOManagerProxy> {
   EState GetState() const { return m_eState; }
 
  private:
-  void Arm(DWORD tick);
+  void ArmEmergencyStop(DWORD tick);
   // Returns whether the machine-stop output was set.
-  bool Trigger();
-  void Reset();
+  bool TriggerEmergencyStop();
+  void ResetEmergencyStop();
   void StopForTest(const CRequest& request);
 
   CMachineStopFlag& m_owner;

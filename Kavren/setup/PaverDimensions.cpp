@@ -257,9 +257,9 @@ class CStaticTextEnumEntry final : public UI::CEntry {
   int m_nValue;
 };
 
-class CWelcomePage final : public UI::CWizardPage {
+class CPaverDimensionsMastWelcomePage final : public UI::CWizardPage {
  public:
-  explicit CWelcomePage(UINT text) : CWizardPage(kWelcomeDialog) {
+  explicit CPaverDimensionsMastWelcomePage(UINT text) : CWizardPage(kWelcomeDialog) {
     AddEntry(std::make_unique<UI::CSetCaption>(kWizardCaption));
     AddEntry(std::make_unique<UI::CSetControlFont>(kPageTitle, kTitleFont));
     AddEntry(std::make_unique<UI::CSetControlText>(kPageTitle, static_cast<UINT>(328)));
@@ -269,9 +269,9 @@ class CWelcomePage final : public UI::CWizardPage {
   }
 };
 
-class CMeasurementsPage final : public UI::CWizardPage {
+class CPaverDimensionsMastMeasurementsPage final : public UI::CWizardPage {
  public:
-  CMeasurementsPage() : CWizardPage(kMeasurementsDialog) {
+  CPaverDimensionsMastMeasurementsPage() : CWizardPage(kMeasurementsDialog) {
     CPavingKeys& keys = GetPavingKeys();
     AddEntry(std::make_unique<UI::CSetCaption>(kWizardCaption));
     AddEntry(std::make_unique<UI::CSetControlFont>(kMeasurementsTitle, kTitleFont));
@@ -393,9 +393,9 @@ class CPaverDimensionsIndexPage final : public UI::CStandaloneDialog {
   void OnOK() override {
     const int chosen = m_pList->Chosen();
     if (chosen == static_cast<int>(kMastMeasurements)) {
-      CWelcomePage first(123);
-      CWelcomePage second(GetPavingKeys().PaverMastType.GetValue() == 3 ? 124 : 126);
-      CMeasurementsPage measurements;
+      CPaverDimensionsMastWelcomePage first(123);
+      CPaverDimensionsMastWelcomePage second(GetPavingKeys().PaverMastType.GetValue() == 3 ? 124 : 126);
+      CPaverDimensionsMastMeasurementsPage measurements;
       CClosingPage warning(kWarningDialog, 270, false);
       CClosingPage finished(kFinishedDialog, 211, true);
       first.AppendPage(&second).AppendPage(&measurements).AppendPage(&warning).AppendPage(&finished);

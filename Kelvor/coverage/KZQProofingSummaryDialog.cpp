@@ -29,7 +29,6 @@ constexpr UINT kMetresText = 3380;
 constexpr UINT kPercentText = 20403;
 constexpr int kBands = 5;
 constexpr int kRowPitch = 32;
-constexpr int kTextRowHeight = 15;
 constexpr const char* kDots = "\xC2\xB7\xC2\xB7\xC2\xB7";
 const int kLegendPalette[kBands] = {4, 7, 6, 9, 10};
 
@@ -102,18 +101,19 @@ void CKZQProofingSummaryDisplay::ShowSummary(const CKZQProofingSummary* summary)
   const int pitch = ScaleToScreenY(kRowPitch);
   const std::vector<std::string> ranges = ProofingRangeTexts(*summary);
   const bool filled = summary->m_bands.size() == static_cast<size_t>(kBands);
+  const int rowHeight = GetTextRowHeight();
   for (int i = 0; i < kBands; ++i) {
     const int top = (i + 1) * pitch - pitch / 2 - 3;
     auto percentage = std::make_unique<CStatic>();
     const std::string text = filled ? FormatProofingPercentage(summary->GetPercentage(i)) : std::string();
     percentage->Create(text.c_str(), WS_CHILD | WS_VISIBLE,
-                       CRect(ScaleToScreenX(5), top, ScaleToScreenX(45), top + kTextRowHeight), this);
+                       CRect(ScaleToScreenX(5), top, ScaleToScreenX(45), top + rowHeight), this);
     percentage->SetFont(GetFont(), FALSE);
     m_percentages.push_back(std::move(percentage));
     auto range = std::make_unique<CStatic>();
     const int left = ScaleToScreenX(5 + 47);
     range->Create(ranges[i].c_str(), WS_CHILD | WS_VISIBLE,
-                  CRect(left, top, left + ScaleToScreenX(65), top + kTextRowHeight), this);
+                  CRect(left, top, left + ScaleToScreenX(65), top + rowHeight), this);
     range->SetFont(GetFont(), FALSE);
     m_ranges.push_back(std::move(range));
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Kelvor/coverage/testing/CoverageResources.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -26,7 +28,7 @@ CKZQProofingSummary DefaultBands() { return CKZQProofingSummary({650, 400, 300, 
 
 class ProofingSummaryTest : public ::testing::Test {
  protected:
-  ProofingSummaryTest() {
+  explicit ProofingSummaryTest(LONG controlBoxType = 2) : m_screen{controlBoxType} {
     host::SetCurrentResourceModule(ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(),
                                                                    {coverage::testing::ProofingSummaryTemplate()}, {}));
     RegisterKZQTerminology();
@@ -40,8 +42,28 @@ class ProofingSummaryTest : public ::testing::Test {
 
   CMachineTestRegistry m_registry{32};
   ui::testing::CDrivenWindowTimers m_timers;
-  ui::testing::CToolkitScreen m_screen{2};
+  ui::testing::CToolkitScreen m_screen;
 };
+
+class ProofingSummaryLargeScreenTest : public ProofingSummaryTest {
+ protected:
+  ProofingSummaryLargeScreenTest() : ProofingSummaryTest(3) {}
+};
+
+// The heights of the band rows' labels, in creation order.
+std::vector<int> LabelHeights(HWND display) {
+  std::vector<int> heights;
+  ::EnumChildWindows(
+      display,
+      [](HWND child, LPARAM list) {
+        RECT rect = {};
+        ::GetWindowRect(child, &rect);
+        reinterpret_cast<std::vector<int>*>(list)->push_back(rect.bottom - rect.top);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&heights));
+  return heights;
+}
 
 std::string Text(HWND dialog, int id) {
   char text[256] = {};
@@ -125,4 +147,17 @@ TEST_F(ProofingSummaryTest, NoAnswerClosesTheDialogAfterABox) {
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_FALSE(dialog.HasSummary());
+}
+
+// On the large screen a band row's labels are one large text row high, so their text is not cut.
+TEST_F(ProofingSummaryLargeScreenTest, BandLabelsAreOneTextRowHigh) {
+  D dialog;
+  CModalScript script({{"waiting", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
+                        [&] {
+                          dialog.ProcessMessage(std::make_shared<const CKZQProofingSummary>(DefaultBands()));
+                          EXPECT_EQ(LabelHeights(dialog.GetDisplay().m_hWnd), std::vector<int>(10, 28));
+                          CModalScript::Key(VK_F6);
+                        }}});
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
 }

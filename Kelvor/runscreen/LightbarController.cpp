@@ -112,7 +112,7 @@ void CLightbarController::SetGuidanceAvailable(bool available) {
   RecomputeGuidanceState();
 }
 
-void CLightbarController::SetAccuracyOk(bool ok) {
+void CLightbarController::SetAccuracyGood(bool ok) {
   m_bAccuracyOk = ok;
   RecomputeGuidanceState();
 }
@@ -128,7 +128,7 @@ void CLightbarController::SetBrightnessPattern(bool on) {
   m_nState = GuidanceState();
 }
 
-void CLightbarController::SetValveTest(bool on) {
+void CLightbarController::SetForcedGuidance(bool on) {
   if (on) {
     if (m_bValveTest) return;  // a second start keeps the value from before the first
     m_bValveTest = true;
@@ -143,7 +143,7 @@ void CLightbarController::SetValveTest(bool on) {
   RecomputeGuidanceState();
 }
 
-void CLightbarController::SetValveTestCorrection(double correction) {
+void CLightbarController::SetForcedHorizontalValue(double correction) {
   if (!m_bValveTest) return;
   m_dValveTestCorrection = correction;
   m_bNewHorizontal = true;

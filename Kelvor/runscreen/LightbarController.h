@@ -24,7 +24,7 @@ struct SLightbarFacts {
 
 class CLightbarController {
  public:
-  enum EState {
+  enum ELightbarUpdateState {
     eStartup = 0,
     eNoGuidance = 1,
     eLowAccuracy = 2,
@@ -53,13 +53,14 @@ class CLightbarController {
   void SetVerticalGuidance(std::shared_ptr<const CVerticalGuidanceParameters> guidance, DWORD arrival);
   void SetHorizontalGuidance(std::shared_ptr<const CHorizontalGuidanceParameters> guidance, DWORD arrival);
   void SetGuidanceAvailable(bool available);
-  void SetAccuracyOk(bool ok);
+  void SetAccuracyGood(bool ok);
   void SetTestPattern(bool on);
   void SetBrightnessPattern(bool on);
-  void SetValveTest(bool on);
+  // While a valve speed test runs the lightbars show guidance whether a design gives it or not.
+  void SetForcedGuidance(bool on);
   // The horizontal correction a valve test drives by (metres); shown on the horizontal unit
   // while the test runs.
-  void SetValveTestCorrection(double correction);
+  void SetForcedHorizontalValue(double correction);
   void SetBladeFocus(int focus) { m_nBladeFocus = focus; }
   void SetElementSelected(bool selected) { m_bElementSelected = selected; }
   void SetFacts(const SLightbarFacts& facts) { m_facts = facts; }
@@ -71,7 +72,7 @@ class CLightbarController {
 
   int GetState() const { return m_nState; }
   bool IsGuidanceAvailable() const { return m_bGuidanceAvailable; }
-  bool IsValveTest() const { return m_bValveTest; }
+  bool IsForcedGuidance() const { return m_bValveTest; }
   int GetBladeFocus() const { return m_nBladeFocus; }
   bool IsElementSelected() const { return m_bElementSelected; }
 

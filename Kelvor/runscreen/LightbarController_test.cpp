@@ -124,7 +124,7 @@ TEST_F(LightbarControllerTest, GuidanceShowsOnlyNewValuesAndStaleGuidanceShowsTh
   Make(true, false);
   FinishSweep();
   m_controller->SetGuidanceAvailable(true);
-  m_controller->SetAccuracyOk(true);
+  m_controller->SetAccuracyGood(true);
   Tick(10);
   EXPECT_EQ(Take(), (std::vector<std::string>{"off 33", "off 35"}));  // no vertical guidance yet
   Vertical(0.02, -0.04);
@@ -153,7 +153,7 @@ TEST_F(LightbarControllerTest, TheBuiltInLightbarKeepsItsLedsForThePresenter) {
   m_controller->SetFacts(facts);
   FinishSweep();
   m_controller->SetGuidanceAvailable(true);
-  m_controller->SetAccuracyOk(true);
+  m_controller->SetAccuracyGood(true);
   Vertical(0.005, 1e308);
   Tick(100);
   EXPECT_EQ(host::GetBuiltInLightbarLeds(), (host::CLightbarLeds{0x7800, 15}));
@@ -166,7 +166,7 @@ TEST_F(LightbarControllerTest, LowAccuracyFlashesTheNoValuePatternEvery600Ms) {
   Make(false);
   FinishSweep();
   m_controller->SetGuidanceAvailable(true);
-  m_controller->SetAccuracyOk(false);
+  m_controller->SetAccuracyGood(false);
   EXPECT_EQ(m_controller->GetState(), CLightbarController::eLowAccuracy);
   Tick(10);
   std::vector<std::string> first = Take();
@@ -189,22 +189,22 @@ TEST_F(LightbarControllerTest, LowAccuracyFlashesTheNoValuePatternEvery600Ms) {
 TEST_F(LightbarControllerTest, AValveTestForcesGuidanceAndRestoresTheValueFromBeforeIt) {
   Make();
   FinishSweep();
-  m_controller->SetAccuracyOk(true);
+  m_controller->SetAccuracyGood(true);
   EXPECT_EQ(m_controller->GetState(), CLightbarController::eNoGuidance);
-  m_controller->SetValveTest(true);
+  m_controller->SetForcedGuidance(true);
   EXPECT_EQ(m_controller->GetState(), CLightbarController::eNormalGuidance);
   // A design plane during the test changes only what the end of the test restores.
   m_controller->SetGuidanceAvailable(true);
   m_controller->SetGuidanceAvailable(false);
   EXPECT_TRUE(m_controller->IsGuidanceAvailable());
   // The test's horizontal correction shows on the horizontal unit.
-  m_controller->SetValveTestCorrection(0.2);
+  m_controller->SetForcedHorizontalValue(0.2);
   Tick(10);
   bool shown = false;
   for (const std::string& frame : Take()) shown = shown || frame.rfind("34:", 0) == 0 || frame == "off 34";
   EXPECT_TRUE(shown);
-  m_controller->SetValveTest(true);  // a repeated start keeps the value from before the first
-  m_controller->SetValveTest(false);
+  m_controller->SetForcedGuidance(true);  // a repeated start keeps the value from before the first
+  m_controller->SetForcedGuidance(false);
   EXPECT_FALSE(m_controller->IsGuidanceAvailable());
   EXPECT_EQ(m_controller->GetState(), CLightbarController::eNoGuidance);
 }

@@ -186,13 +186,13 @@ void CLightbarModule::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
     case 13: m_pController->SetTestPattern(static_cast<int>(payload->GetEvent()) == 12); break;
     case 14:
     case 15: m_pController->SetBrightnessPattern(static_cast<int>(payload->GetEvent()) == 14); break;
-    case 67: m_pController->SetValveTest(true); break;
+    case 67: m_pController->SetForcedGuidance(true); break;
     case 65:
     case 66:
     case 68:
     case 70:
     case 72:
-    case 73: m_pController->SetValveTest(false); break;
+    case 73: m_pController->SetForcedGuidance(false); break;
     default: break;
   }
 }
@@ -208,7 +208,7 @@ void CLightbarModule::ProcessMessage(std::shared_ptr<const CHorizontalGuidancePa
 }
 
 void CLightbarModule::ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) {
-  if (payload && m_pController) m_pController->SetAccuracyOk(AreSensorsInUseHealthy(*payload));
+  if (payload && m_pController) m_pController->SetAccuracyGood(AreSensorsInUseHealthy(*payload));
 }
 
 void CLightbarModule::ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) {
@@ -233,5 +233,5 @@ void CLightbarModule::ProcessMessage(std::shared_ptr<const CDesignPlaneParameter
 }
 
 void CLightbarModule::ProcessMessage(std::shared_ptr<const CValveTestCorrection> payload) {
-  if (payload && m_pController) m_pController->SetValveTestCorrection(payload->GetValue());
+  if (payload && m_pController) m_pController->SetForcedHorizontalValue(payload->GetValue());
 }

@@ -119,7 +119,7 @@ std::vector<uint32_t> ParseModeFavourites(const uint8_t* data, size_t size) {
   return list;
 }
 
-const std::vector<uint32_t>& GetFavouriteModeList() {
+const std::vector<uint32_t>& LoadModeFavourites() {
   std::vector<uint32_t>& list = ProgramFavouriteModeList();
   list.clear();
   CKelvorRegKey* key = GetSectionKey(ESection::eCommonApplication);
@@ -129,7 +129,7 @@ const std::vector<uint32_t>& GetFavouriteModeList() {
   return list;
 }
 
-void SaveFavouriteModeList(const std::vector<uint32_t>& excluded) {
+void SaveModeFavourites(const std::vector<uint32_t>& excluded) {
   ProgramFavouriteModeList() = excluded;
   CKelvorRegKey* key = GetSectionKey(ESection::eCommonApplication);
   if (!key || !AreFavouriteModesSupported()) return;

@@ -34,10 +34,10 @@ constexpr uint32_t kModeFavouritesTag = 269;
 std::vector<uint32_t> ParseModeFavourites(const uint8_t* data, size_t size);
 // Reloads the excluded modes from the settings (nothing when "SupportFavouriteVGMethods" is
 // clear) and returns the process-wide list. UI thread.
-const std::vector<uint32_t>& GetFavouriteModeList();
+const std::vector<uint32_t>& LoadModeFavourites();
 // Makes the list the process-wide one and, when "SupportFavouriteVGMethods" is set, stores it
 // with its tag. UI thread.
-void SaveFavouriteModeList(const std::vector<uint32_t>& excluded);
+void SaveModeFavourites(const std::vector<uint32_t>& excluded);
 
 // The point recording's one-shot request to prompt for the next recorded point.
 struct CRecordedPointPrompt {

@@ -85,7 +85,7 @@ TEST_F(SharedOperationsTest, MastTerrainRecordingNeedsAllFourConditions) {
 TEST_F(SharedOperationsTest, FavouriteModesAreTheTaggedStoredWordsWhileSupported) {
   CKelvorRegKey* key = GetSectionKey(ESection::eCommonApplication);
   ASSERT_NE(key, nullptr);
-  EXPECT_TRUE(GetFavouriteModeList().empty());
+  EXPECT_TRUE(LoadModeFavourites().empty());
   auto store = [key](std::vector<BYTE> bytes) {
     CRegistryBlob blob;
     blob.SetData(static_cast<LONG>(bytes.size()), bytes.data());
@@ -103,14 +103,14 @@ TEST_F(SharedOperationsTest, FavouriteModesAreTheTaggedStoredWordsWhileSupported
   };
   for (const Case& c : cases) {
     store(c.m_bytes);
-    EXPECT_EQ(GetFavouriteModeList(), c.m_list) << c.m_pszName;
+    EXPECT_EQ(LoadModeFavourites(), c.m_list) << c.m_pszName;
   }
   // Written back with the tag; without support nothing is read or written.
-  SaveFavouriteModeList({5, 6});
-  EXPECT_EQ(GetFavouriteModeList(), (std::vector<uint32_t>{5, 6}));
+  SaveModeFavourites({5, 6});
+  EXPECT_EQ(LoadModeFavourites(), (std::vector<uint32_t>{5, 6}));
   WriteBool(ESection::eCommonApplication, regid::CommonApplication::SupportFavouriteVGMethods, false, eLogNever);
-  EXPECT_TRUE(GetFavouriteModeList().empty());
-  SaveFavouriteModeList({7});
+  EXPECT_TRUE(LoadModeFavourites().empty());
+  SaveModeFavourites({7});
   EXPECT_EQ(key->GetBlob(regid::CommonApplication::FavouriteModeList).GetSize(), 12);
 }
 

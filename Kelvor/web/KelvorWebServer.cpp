@@ -325,7 +325,7 @@ void CKelvorwwwThread::HandleFileUpload(mg_connection* connection, const mg_requ
     std::lock_guard<std::mutex> lock(m_pUpload->m_lock);
     if (m_pUpload->m_pActive) {
       SendUnavailable(connection);
-      Log(eTraceWarning, "www request refused: firmware upload while a previous upload is in progress");
+      Log(eTraceWarning, "www request refused: Firmware upload failed because of previous upload in progress");
       return;
     }
     worker = std::make_shared<CWWWUploadWorkerThread>(m_pUpload, m_options.m_uploadFile, m_options.m_diskFolder);

@@ -327,8 +327,9 @@ TEST_F(WebServer, AnUploadEndsInTheUpgradeFolderAndTheStatusTellsTheResult) {
 }
 
 // While the first upload's body is still coming, its percentage runs in the status, and a second
-// upload is answered 503 and leaves the first alone.
+// upload is answered 503, logged, and leaves the first alone.
 TEST_F(WebServer, ASecondUploadWhileOneRunsIsRefused) {
+  CTraceCapture trace;
   Start();
   const std::string part = "--B\r\nContent-Disposition: form-data; filename=\"slow.bin\"\r\n\r\n";
   WriteFile(m_disk.File("body"), part + std::string(20480 - part.size() - 7, 's') + "\r\n--B--");
@@ -347,6 +348,7 @@ TEST_F(WebServer, ASecondUploadWhileOneRunsIsRefused) {
   ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Status']") == "Uploading. 50%"; }));
   WriteFile(m_disk.File("fw.bin"), "second");
   EXPECT_EQ(Curl("-F file=@" + m_disk.File("fw.bin") + " " + m_url + "/__FileUpload").m_code, 503);
+  EXPECT_TRUE(trace.WaitFor("Firmware upload failed because of previous upload in progress"));
   EXPECT_EQ(JsonMember("d['Upload']['Active']"), "1");
   WriteFile(m_disk.File("go"), "");
   ASSERT_TRUE(Eventually([&] { return ReadFile(m_disk.File("code")) == "204"; }));

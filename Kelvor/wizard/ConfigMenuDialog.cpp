@@ -512,7 +512,7 @@ void CConfigMenuDialog::UpdateSystemTypeSoftkey() {
   std::vector<int> types = ListUsable3DSystemTypes(machineType, present, configured);
   const int twoD = FindBest2DSystemType(machineType, present, configured);
   if (twoD != kNoSystemTypeCode) types.push_back(twoD);
-  const std::vector<uint32_t>& favourites = GetFavouriteModeList();
+  const std::vector<uint32_t>& favourites = LoadModeFavourites();
   types.erase(std::remove_if(types.begin(), types.end(),
                              [&favourites](int type) {
                                return std::find(favourites.begin(), favourites.end(), static_cast<uint32_t>(type)) !=

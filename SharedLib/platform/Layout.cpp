@@ -54,6 +54,7 @@ const ControlBoxLayout& GetControlBoxLayout() {
 
 int ScaleToScreenX(int n) { return GetControlBoxType() == 3 ? static_cast<int>(std::lround(n * 1.8 / 1.1)) : n; }
 int ScaleToScreenY(int n) { return GetControlBoxType() == 3 ? static_cast<int>(std::lround(n * 2.0 / 1.1)) : n; }
+int GetTextRowHeight() { return GetControlBoxType() == 3 ? 28 : 15; }
 
 int GetScreenWidth() { return GetControlBoxLayout().m_iScreenWidth; }
 int GetScreenHeight() { return GetControlBoxLayout().m_iScreenHeight; }

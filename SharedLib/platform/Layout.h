@@ -61,6 +61,8 @@ double GetPixelAspect();
 // box type 3 round(n x 1.8 / 1.1) across and round(n x 2.0 / 1.1) down.
 int ScaleToScreenX(int n);
 int ScaleToScreenY(int n);
+// The height in pixels of a one-line text label: 28 on control box type 3, else 15.
+int GetTextRowHeight();
 
 // The system's button-face colour for type 1, light grey (0xC0C0C0) otherwise.
 COLORREF GetDialogBackColour();

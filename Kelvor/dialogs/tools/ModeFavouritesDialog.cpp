@@ -26,11 +26,11 @@ constexpr int kCross = 0;
 }  // namespace
 
 CModeFavoritesDialogImpl::CModeFavoritesDialogImpl(std::function<SModeFavouritesFacts()> facts, CWnd* parent)
-    : CSubscribingDialog(kDialogId, parent), m_facts(std::move(facts)), m_excluded(GetFavouriteModeList()) {
+    : CSubscribingDialog(kDialogId, parent), m_facts(std::move(facts)), m_excluded(LoadModeFavourites()) {
   if (m_facts) m_nChosen = m_facts().m_nCurrent;
 }
 
-CModeFavoritesDialogImpl::~CModeFavoritesDialogImpl() { SaveFavouriteModeList(m_excluded); }
+CModeFavoritesDialogImpl::~CModeFavoritesDialogImpl() { SaveModeFavourites(m_excluded); }
 
 void CModeFavoritesDialogImpl::DoDataExchange(CDataExchange* exchange) {
   CSubscribingDialog::DoDataExchange(exchange);

@@ -3,7 +3,7 @@
 // step between; the unticked ones are the excluded list. The modes come from a facts function
 // the program hands over (read again on UI event 157, a change of the connected devices); the
 // current mode is always listed. OK refuses to exclude every mode. When the dialog goes it
-// stores the program-wide list (SaveFavouriteModeList: only while favourites are supported), so
+// stores the program-wide list (SaveModeFavourites: only while favourites are supported), so
 // an accepted list is stored and after Esc the unchanged one is written back. UI thread only.
 
 #include <functional>

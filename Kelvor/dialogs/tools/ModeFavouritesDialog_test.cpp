@@ -137,7 +137,7 @@ TEST_F(ModeFavouritesDialogTest, AnAcceptedListIsStoredWithItsTagAndTheTickedCur
             IDOK);
   EXPECT_EQ(seen, (CListed{{10, true}, {11, false}, {3, true}, {20, true}}));
   EXPECT_EQ(chosen, 3);
-  EXPECT_EQ(GetFavouriteModeList(), (std::vector<uint32_t>{10}));
+  EXPECT_EQ(LoadModeFavourites(), (std::vector<uint32_t>{10}));
   EXPECT_EQ(Stored().size(), 8u);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ModeFavouritesDialogTest, ExcludingEveryModeIsRefusedAndEscKeepsTheStored
   EXPECT_TRUE(refused);
   EXPECT_TRUE(asked);
   EXPECT_EQ(Stored(), before);
-  EXPECT_EQ(GetFavouriteModeList(), (std::vector<uint32_t>{11}));
+  EXPECT_EQ(LoadModeFavourites(), (std::vector<uint32_t>{11}));
 }
 
 }  // namespace
