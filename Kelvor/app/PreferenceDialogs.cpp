@@ -16,8 +16,10 @@
 #include "Kelvor/dialogs/preferences/UnitsDialog.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/ResourceString.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ preferences::STextItemsFacts ReadTextItemsFacts() {
   facts.m_bMastAtLocation4 = GetCurrentMastMountingLocation() == 4;
   facts.m_bNoDimensionSuffix = GetControlBoxType() == 2;
   facts.m_available = [](int item) { return IsInformationLineAvailable(item); };
+  facts.m_brandText = [](UINT id) { return LoadResourceStringOrEmpty(GetBrandStringId(id)); };
   return facts;
 }
 

@@ -7,7 +7,6 @@
 #include "Kelvor/coverage/CoverageFileManager.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
-#include "NavigationEngineLib/drawing/Palette.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
@@ -30,7 +29,6 @@ constexpr UINT kPercentText = 20403;
 constexpr int kBands = 5;
 constexpr int kRowPitch = 32;
 constexpr const char* kDots = "\xC2\xB7\xC2\xB7\xC2\xB7";
-const int kLegendPalette[kBands] = {4, 7, 6, 9, 10};
 
 std::string Text(UINT id, const char* fallback) {
   std::string text = LoadResourceString(id);
@@ -129,30 +127,6 @@ std::vector<std::string> CKZQProofingSummaryDisplay::GetRangeTexts() const {
   std::vector<std::string> texts;
   for (const auto& label : m_ranges) texts.push_back(WindowText(*label));
   return texts;
-}
-
-// ---- the legend
-
-LRESULT CKZQLegend::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  const LRESULT result = CStatic::WindowProc(message, wParam, lParam);
-  if (message != WM_PAINT) return result;
-  CClientDC dc(this);
-  const int side = ScaleToScreenY(25);
-  for (int i = 0; i < kBands; ++i) {
-    const int y = ScaleToScreenY(7 + i * kRowPitch);
-    RECT box{ScaleToScreenX(7), y, ScaleToScreenX(7) + side, y + side};
-    CBrush brush(CPaletteColour::FromPaletteIndex(kLegendPalette[i]).ToColorRef());
-    dc.FillRect(&box, &brush);
-    dc.DrawEdge(&box, EDGE_BUMP, BF_RECT | BF_MONO);
-  }
-  // The line between the top band's box and the next.
-  CPen pen(PS_SOLID, 2, RGB(0, 0, 0));
-  CPen* previous = dc.SelectObject(&pen);
-  const int y = ScaleToScreenY(28 + 7);
-  dc.MoveTo(0, y);
-  dc.LineTo(ScaleToScreenX(7 + 31), y);
-  dc.SelectObject(previous);
-  return result;
 }
 
 // ---- the dialog

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Kelvor/coverage/KZQProofingSummary.h"
+#include "Kelvor/views/KZQScaleControls.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowTimer.h"
@@ -39,12 +40,6 @@ class CKZQProofingSummaryDisplay : public CStatic {
   void DeleteLabels();
   std::vector<std::unique_ptr<CStatic>> m_percentages;
   std::vector<std::unique_ptr<CStatic>> m_ranges;
-};
-
-// The five colour boxes beside the band rows, top band first.
-class CKZQLegend : public CStatic {
- public:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class CKZQProofingSummaryDialog

@@ -527,6 +527,33 @@ TEST_F(InformationLinesTest, SonicDistancesAndTheLaserReadingComeFromTheDiagnost
   EXPECT_EQ(Show(*left), "");  // stale
 }
 
+TEST_F(InformationLinesTest, TheLaserStrikeShowsTheStrikeHeightOnTheReceiverUnlessItsStateHoldsOrHidesIt) {
+  auto line = Line(eLaserStrikeHeight);
+  EXPECT_EQ(line->GetLabel(), "Laser Strike");
+  EXPECT_EQ(Show(*line), "");  // no reading
+  struct Case {
+    int m_nStatus;
+    double m_dHeight;  // the reading's absolute strike height, metres
+    const char* m_pszValue;
+  } const cases[] = {
+      {0, 0.123, "0.123"},
+      {9, 0.2, "0.200"},                   // bench out of range: the strike is still where it is
+      {15, 0.5, "0.200"},                  // held: the line keeps what it showed
+      {17, 0.3, ""},                       // no height in this state
+      {7, CLiftSensorData::kNoValue, ""},  // an error window: no strike
+      {0, 0.0456, "0.046"},
+  };
+  for (const Case& c : cases) {
+    auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+    diagnostics->Set(CLiftSensorData(51, 0.01, c.m_dHeight, c.m_nStatus, GetCurrentTickCount()));
+    Keep<CCANSensorDiagnostics>(diagnostics);
+    EXPECT_EQ(Show(*line), c.m_pszValue) << c.m_nStatus << " " << c.m_dHeight;
+    EXPECT_EQ(static_cast<CLineWithIndicator&>(*line).GetIndicator(), "");
+  }
+  // The other reach and laser height items have nothing to show.
+  for (int item : {eReachLeft, eReachCentre, eReachRight, eLaserHeight}) EXPECT_EQ(Show(*Line(item)), "") << item;
+}
+
 TEST_F(InformationLinesTest, MachineRollBeyondNinetyDegreesIsClamped) {
   auto position = Position();
   position->MachineRoll = 2.0;  // beyond pi/2

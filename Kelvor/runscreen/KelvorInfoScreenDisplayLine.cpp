@@ -21,6 +21,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/units/Utilities.h"
+#include "devices/sensors/LiftSensorData.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/access/SettingsAccessors.h"
@@ -645,11 +646,46 @@ class CHexSlopeDistanceLine final : public CDoubleValueLine {
   CDistanceLineBase m_base;
 };
 
-// Lines whose record (laser receiver direction and states, 2D bench reach points) is not
-// published in this build: label and units, and "N/A".
-class CUnpublishedRecordLine final : public CLineWithIndicator {
+// Where the laser strikes the receiver's window (its absolute strike height). A reading in state
+// 15 leaves the line as it was and one in state 17 shows no height. The receivers' readings carry
+// no up/down direction, so the line shows no arrow and the height takes its place.
+class CLaserStrikeLine final : public CLineWithIndicator {
  public:
-  CUnpublishedRecordLine(CDisplayLineSet* lines, int item, const char* label)
+  explicit CLaserStrikeLine(CDisplayLineSet* lines)
+      : CLineWithIndicator(GetInfoItemName(eLaserStrikeHeight)), m_pLines(lines) {
+    m_strLabel = "Laser Strike";
+  }
+  void ApplyUnits() override {
+    CDistanceUnitsDescriptor descriptor;
+    ReadDistanceUnits(&descriptor);
+    m_dUnitFactor = descriptor.m_dFactor;
+    m_strUnits = descriptor.m_strLabel;
+    m_formatter.SetDecimals(descriptor.m_nDecimals);
+  }
+  void Update() override {
+    const std::shared_ptr<const CLiftSensorData> reading = m_pLines->GetLaserSensorData();
+    if (reading && reading->GetStatus() == kHoldState) return;
+    m_strIndicator.clear();
+    const double height = reading ? reading->m_dSecondValue : kInfoNoValue;
+    if (!reading || reading->GetStatus() == kNoHeightState || height == kInfoNoValue || !std::isfinite(height)) {
+      SetValue(kInfoNoValue);
+      return;
+    }
+    SetValue(height);
+  }
+
+ private:
+  static constexpr int kHoldState = 15;
+  static constexpr int kNoHeightState = 17;
+  CDisplayLineSet* m_pLines;
+};
+
+// Lines whose values nothing in this build computes: the excavator's position carries no reach
+// points, and the guidance settings hold the laser plane's slopes but no height of it. They show
+// their label and units, and "N/A".
+class CUncomputedLine final : public CLineWithIndicator {
+ public:
+  CUncomputedLine(CDisplayLineSet* lines, int item, const char* label)
       : CLineWithIndicator(GetInfoItemName(item)), m_base(lines, item) {
     m_strLabel = label;
   }
@@ -740,12 +776,12 @@ std::shared_ptr<CInfoScreenDisplayLine> MakeInfoLine(CDisplayLineSet* lines, int
     case eLeftMostCorrection:
     case eRightMostCorrection: return std::make_shared<COfflineLine>(lines, item, false);
     case eAvoidZoneDistance: return std::make_shared<CAvoidDistanceLine>(lines, !crossSection);
-    case eLaserStrikeHeight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Laser Strike");
-    case eLaserHeight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Laser Height");
+    case eLaserStrikeHeight: return std::make_shared<CLaserStrikeLine>(lines);
+    case eLaserHeight: return std::make_shared<CUncomputedLine>(lines, item, "Laser Height");
     case eReachToSurface: return std::make_shared<CReachToSurfaceLine>(lines);
-    case eReachLeft: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Left");
-    case eReachCentre: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Center");
-    case eReachRight: return std::make_shared<CUnpublishedRecordLine>(lines, item, "Reach Right");
+    case eReachLeft: return std::make_shared<CUncomputedLine>(lines, item, "Reach Left");
+    case eReachCentre: return std::make_shared<CUncomputedLine>(lines, item, "Reach Center");
+    case eReachRight: return std::make_shared<CUncomputedLine>(lines, item, "Reach Right");
     case eSlopeDistance: return std::make_shared<CHexSlopeDistanceLine>(lines);
     case eSurfaceTemperature: return std::make_shared<CTemperatureLine>(lines);
     default: return CreateTextInfoLine(lines, item, crossSection);

@@ -47,6 +47,8 @@ class CConfigureBuzzerDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyD
   static constexpr UINT kDialogId = 20559;
   static constexpr int kTree = 20553, kDescription = 20589, kHelp = 20588;
   static constexpr int kSwitchKey = 0, kVolumeKey = 2, kTestKey = 5;
+  // The volume key's pictures for levels 1 (up to 33), 2 (up to 66) and 3.
+  static constexpr UINT kVolumePictures[3] = {20700, 20701, 20702};
   static constexpr UINT kBitmapStrip = 20280, kTickCrossPicture = 20281;
 
   CConfigureBuzzerDialog(CBeeper& beeper, SBeeperFacts facts = ReadBeeperFacts());

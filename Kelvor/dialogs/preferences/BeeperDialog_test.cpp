@@ -113,8 +113,14 @@ TEST_F(BeeperDialogTest, EscAfterChangesRestoresTheFlagsAndTheVolume) {
           [&] {
             Front()->HighlightEvent(CBeeper::eOnGrade);
             Front()->SoftkeyReleased(D::kSwitchKey);
+            const auto key = CModalScript::FrontSheet()->GetSoftkeyButtons().GetButton(D::kVolumeKey);
+            ASSERT_TRUE(key);
+            EXPECT_EQ(key->GetBitmapId(), D::kVolumePictures[0]);
+            EXPECT_EQ(CModalScript::SoftkeyCaption(D::kVolumeKey), "");
             Front()->SoftkeyReleased(D::kVolumeKey);
             EXPECT_NE(m_beeper.GetVolume(), volume);
+            // 1 + 34: the second level's picture.
+            EXPECT_EQ(key->GetBitmapId(), D::kVolumePictures[1]);
             EXPECT_NE(m_beeper.IsEnabled(CBeeper::eOnGrade), onGrade);
             CModalScript::Key(VK_ESCAPE);
           }),

@@ -38,17 +38,24 @@ std::string BrandText(UINT id, const char* fallback) {
   return text.empty() ? fallback : text;
 }
 // The edit's number truncated towards zero; LONG_MIN when it is not a number.
-long EditValue(const CQM_Edit& edit) {
+long EditValue(const CQM_Edit* edit) {
   char text[32] = {};
-  ::GetWindowText(edit.m_hWnd, text, sizeof text);
+  if (!edit) return LONG_MIN;
+  ::GetWindowText(edit->m_hWnd, text, sizeof text);
   char* end = nullptr;
   const double value = std::strtod(text, &end);
   if (text[0] == '\0' || (end && *end != '\0') || !std::isfinite(value)) return LONG_MIN;
   return static_cast<long>(std::trunc(value));
 }
-void SetEdit(CQM_Edit& edit, int value) {
-  edit.SetWindowText(std::to_string(value).c_str());
-  ::SendMessage(edit.m_hWnd, EM_SETSEL, 32, 32);
+void SetEdit(CQM_Edit* edit, int value) {
+  if (!edit) return;
+  edit->SetWindowText(std::to_string(value).c_str());
+  ::SendMessage(edit->m_hWnd, EM_SETSEL, 32, 32);
+}
+void FocusAtEnd(CQM_Edit* edit) {
+  if (!edit) return;
+  edit->SetFocus();
+  ::SendMessage(edit->m_hWnd, EM_SETSEL, 32, 32);
 }
 
 }  // namespace
@@ -59,7 +66,8 @@ CKZQColorDialog::~CKZQColorDialog() = default;
 
 void CKZQColorDialog::DoDataExchange(CDataExchange* exchange) {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::DoDataExchange(exchange);
-  for (int i = 0; i < 4; ++i) DDX_Control(exchange, kEdits[i], m_edits[static_cast<size_t>(i)]);
+  DDX_Control(exchange, kLegend, m_legend);
+  DDX_Control(exchange, kPanel, m_panel);
 }
 
 void CKZQColorDialog::OnAfterInit() {
@@ -70,27 +78,26 @@ void CKZQColorDialog::OnAfterInit() {
                              "Enter the percentages of the target KZQ value that each color boundary "
                              "represents.")
                        .c_str());
-  ::SetDlgItemText(m_hWnd, kLegend, "");
+  m_legend.SetWindowText("");
+  m_panel.CreateEdits();
   for (int i = 0; i < 4; ++i) {
-    m_edits[static_cast<size_t>(i)].LimitText(8);
-    SetEdit(m_edits[static_cast<size_t>(i)], Stored(i));
+    if (CQM_Edit* edit = GetEdit(i)) edit->LimitText(8);
+    SetEdit(GetEdit(i), Stored(i));
   }
   if (CSoftkeyButtonArray* keys = GetSoftkeyButtons())
     if (auto button = keys->GetButton(kDefaultKey)) button->SetCaption("Default", 0);
-  m_edits[0].SetFocus();
-  ::SendMessage(m_edits[0].m_hWnd, EM_SETSEL, 32, 32);
+  FocusAtEnd(GetEdit(0));
 }
 
 void CKZQColorDialog::SoftkeyReleased(int index) {
   if (index != kDefaultKey) return;
-  for (int i = 0; i < 4; ++i) SetEdit(m_edits[static_cast<size_t>(i)], kDefaults[i]);
-  m_edits[0].SetFocus();
-  ::SendMessage(m_edits[0].m_hWnd, EM_SETSEL, 32, 32);
+  for (int i = 0; i < 4; ++i) SetEdit(GetEdit(i), kDefaults[i]);
+  FocusAtEnd(GetEdit(0));
 }
 
 bool CKZQColorDialog::AnyDiffers() const {
   for (int i = 0; i < 4; ++i)
-    if (EditValue(m_edits[static_cast<size_t>(i)]) != Stored(i)) return true;
+    if (EditValue(GetEdit(i)) != Stored(i)) return true;
   return false;
 }
 
@@ -98,7 +105,7 @@ void CKZQColorDialog::OnOK() {
   long values[4] = {};
   long after = 0;
   for (int i = 3; i >= 0; --i) {
-    const long value = EditValue(m_edits[static_cast<size_t>(i)]);
+    const long value = EditValue(GetEdit(i));
     CRegEntry<WORD>* entry = Entry(i);
     const long low = entry && entry->HasLimits() ? entry->GetMin() : 0;
     const long high = entry && entry->HasLimits() ? entry->GetMax() : 0xFFFF;
@@ -114,7 +121,7 @@ void CKZQColorDialog::OnOK() {
       put("%1", low);
       put("%2", high);
       ShowMessageBoxStrings(BrandText(kErrorTitle, "KZQ Scale Error"), text, "Press OK to continue.");
-      m_edits[static_cast<size_t>(i)].SetFocus();
+      if (CQM_Edit* edit = GetEdit(i)) edit->SetFocus();
       return;
     }
     values[i] = value;

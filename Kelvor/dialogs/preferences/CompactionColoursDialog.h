@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "Kelvor/views/KZQScaleControls.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
@@ -17,7 +18,6 @@ class CKZQColorDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> 
  public:
   static constexpr UINT kDialogId = 1054;
   static constexpr int kText = 991, kLegend = 1132, kPanel = 1129;
-  static constexpr int kEdits[4] = {1140, 1141, 1142, 1143};
   static constexpr int kDefaultKey = 5;
   static constexpr int kColourScalesChanged = 22;
 
@@ -30,10 +30,14 @@ class CKZQColorDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> 
   void OnCancel() override;
   void SoftkeyReleased(int index) override;
 
+  // The boundary edits, top one first; null before the dialog window exists.
+  CQM_Edit* GetEdit(int index) const { return m_panel.GetEdit(index); }
+
  private:
   bool AnyDiffers() const;
 
-  std::array<CQM_Edit, 4> m_edits;
+  CKZQLegend m_legend;
+  CKZQThresholdEdits m_panel;
 };
 
 }  // namespace preferences

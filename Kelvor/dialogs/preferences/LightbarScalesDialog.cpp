@@ -1,6 +1,7 @@
 #include "Kelvor/dialogs/preferences/LightbarScalesDialog.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "Kelvor/machine/Machine.h"
@@ -32,6 +33,9 @@ constexpr int kGradeToleranceChanged = 17;
 constexpr int kVerticalOption = 17, kHorizontalOption = 18;
 constexpr DWORD kRequestTimeoutMs = 10000;
 constexpr int kInternalPictureShift = 21;
+// The lightbar row pictures, nearest row first, and the cut, on-grade and fill pictures.
+constexpr UINT kRowBitmaps[6] = {416, 418, 422, 423, 424, 425};
+constexpr UINT kCutBitmap = 243, kOnGradeBitmap = 241, kFillBitmap = 240;
 
 CRegEntry<double>* Entry(const char* name) {
   CRegistry* registry = GetRegistry();
@@ -127,6 +131,14 @@ void CScaleDialogBase::SetCaption(int key, const std::string& caption, unsigned 
     if (auto button = keys->GetButton(key)) button->SetCaption(caption, state == 255 ? RGB(128, 128, 128) : 0);
 }
 
+void CScaleDialogBase::ShowPicture(int control, UINT bitmapId) {
+  HWND item = ::GetDlgItem(m_hWnd, control);
+  auto bitmap = std::make_unique<CQM_Bitmap>();
+  if (!item || !bitmap->LoadBitmapById(bitmapId)) return;
+  ::SendMessage(item, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap->m_hObject));
+  m_pictures.push_back(std::move(bitmap));
+}
+
 void CScaleDialogBase::SetEditValue(int scale, double metres) {
   SScale& s = m_scales[scale];
   if (!s.m_bPresent || !s.m_edit.m_hWnd || metres == 1e308) return;
@@ -213,6 +225,10 @@ void CLightbarScalesDialog::OnAfterInit() {
   SetText(this, kUnit, unit);
   for (int id : kRowUnits) SetText(this, id, unit);
   SetText(this, kCutFillTitle, "Cut / Fill Text");
+  for (int row = 0; row < 6; ++row) ShowPicture(kRowPictures[row], kRowBitmaps[row]);
+  ShowPicture(kCutFillPictures[0], kCutBitmap);
+  ShowPicture(kCutFillPictures[1], kOnGradeBitmap);
+  ShowPicture(kCutFillPictures[2], kFillBitmap);
   if (m_facts.m_bInternalLightbar) {
     // Four rows: the last two go, the pictures of the others move right.
     for (int row = 4; row < 6; ++row)
@@ -295,6 +311,9 @@ CGradeToleranceDialog::CGradeToleranceDialog(SLightbarFacts facts)
 void CGradeToleranceDialog::OnAfterInit() {
   CScaleDialogBase::OnAfterInit();
   SetWindowText("On-Grade Tolerance");
+  ShowPicture(kCutPicture, kCutBitmap);
+  ShowPicture(kOnGradePicture, kOnGradeBitmap);
+  ShowPicture(kFillPicture, kFillBitmap);
   SetText(this, kUnit, UnitText());
   SetCaption(kDefaultKey, "Default\nSet " + Format(m_scales[kVertical].m_dDefault), 0);
   ::SetFocus(m_scales[kVertical].m_edit.m_hWnd);

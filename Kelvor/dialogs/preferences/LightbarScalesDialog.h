@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
@@ -71,6 +73,8 @@ class CScaleDialogBase : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>
   bool ValidateEdited();
   void SetEditValue(int scale, double metres);
   void SetCaption(int key, const std::string& caption, unsigned int state);
+  // Puts the bitmap on the picture control; the bitmap lives as long as the dialog.
+  void ShowPicture(int control, UINT bitmapId);
 
   SLightbarFacts m_facts;
   SScale m_scales[2];
@@ -83,6 +87,7 @@ class CScaleDialogBase : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>
   int m_nConfigurationChange;
   UINT m_nRangeText;
   bool m_bInitialised = false;
+  std::vector<std::unique_ptr<CQM_Bitmap>> m_pictures;
 };
 
 class CLightbarScalesDialog : public CScaleDialogBase {
@@ -111,6 +116,7 @@ class CGradeToleranceDialog : public CScaleDialogBase {
  public:
   static constexpr UINT kDialogId = 70;
   static constexpr int kEdit = 402, kUnit = 408, kCut = 409, kOnGrade = 413, kFill = 411;
+  static constexpr int kCutPicture = 521, kOnGradePicture = 519, kFillPicture = 520;
 
   explicit CGradeToleranceDialog(SLightbarFacts facts = ReadLightbarFacts());
 

@@ -43,6 +43,8 @@ class LightbarScalesDialogTest : public CPreferencesTest {
   CMetricDistanceUnits m_metres;
 };
 
+bool HasPicture(int id) { return ::SendDlgItemMessage(FrontWnd()->m_hWnd, id, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0; }
+
 TEST_F(LightbarScalesDialogTest, TheRowsOfAScaleAndTheCutFillTexts) {
   SLightbarFacts internal = External();
   internal.m_bInternalLightbar = true;
@@ -63,6 +65,9 @@ TEST_F(LightbarScalesDialogTest, TheRowsOfAScaleAndTheCutFillTexts) {
           EXPECT_EQ(Text(D::kFill), "Fill >0.050 m");
           EXPECT_EQ(Text(D::kOnGrade), "On Grade");
           EXPECT_EQ(Visible(D::kRowValues[5]), !c.facts.m_bInternalLightbar);
+          // Every row and the cut, on-grade and fill lines carry their picture.
+          for (int id : D::kRowPictures) EXPECT_TRUE(HasPicture(id)) << id;
+          for (int id : D::kCutFillPictures) EXPECT_TRUE(HasPicture(id)) << id;
           CModalScript::Key(VK_ESCAPE);
         })});
   }
@@ -123,6 +128,9 @@ TEST_F(LightbarScalesDialogTest, TheOnGradeToleranceWritesItsEntryAndAnnounces17
   facts.m_bVerticalIsGradeTolerance = true;
   Run([&] { return CGradeToleranceDialog(facts).DoModal(); }, {Up("open", [] {
         EXPECT_EQ(Text(CGradeToleranceDialog::kCut), "Cut >0.300 m");
+        for (int id : {CGradeToleranceDialog::kCutPicture, CGradeToleranceDialog::kOnGradePicture,
+                       CGradeToleranceDialog::kFillPicture})
+          EXPECT_TRUE(HasPicture(id)) << id;
         EXPECT_EQ(CModalScript::SoftkeyCaption(CScaleDialogBase::kDoubleKey), "Double\nSet 0.600");
         CModalScript::FrontPage<CGradeToleranceDialog>()->SoftkeyReleased(CScaleDialogBase::kDoubleKey);
         CModalScript::Key(VK_RETURN);

@@ -40,6 +40,14 @@ class SmallPreferenceDialogsTest : public CPreferencesTest {
         FindRegEntryInTree(GetRegistry()->GetRootRegKey(), regid::AvoidanceZone::AvoidanceWarningDistance.m_pszName));
   }
 
+  // The compaction colour dialog's boundary edit.
+  static CQM_Edit* Edit(int index) { return CModalScript::FrontPage<CKZQColorDialog>()->GetEdit(index); }
+  static std::string WindowText(const CWnd& window) {
+    char text[64] = {};
+    ::GetWindowText(window.m_hWnd, text, sizeof text);
+    return text;
+  }
+
   CMachineTestRegistry m_registry{32};
   CMetricDistanceUnits m_metres;
 };
@@ -56,7 +64,7 @@ TEST_F(SmallPreferenceDialogsTest, CompactionBoundariesMustFallAndStayInRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed[0]) + " " + c.typed[1] + " " + c.typed[2] + " " + c.typed[3]);
     std::vector<CScriptStep> steps = {Up("open", [&c] {
-      for (int i = 0; i < 4; ++i) Type(D::kEdits[i], c.typed[static_cast<size_t>(i)]);
+      for (int i = 0; i < 4; ++i) Edit(i)->SetWindowText(c.typed[static_cast<size_t>(i)]);
       CModalScript::Key(VK_RETURN);
     })};
     if (!c.accepted) {
@@ -80,7 +88,7 @@ TEST_F(SmallPreferenceDialogsTest, DefaultsOnStoredDefaultsStoreNothing) {
   WriteUShort(ESection::eCoverage, C::KZQScale2, 90, eLogNever);
   Run([] { return D().DoModal(); }, {Up("open", [] {
         CModalScript::FrontPage<D>()->SoftkeyReleased(D::kDefaultKey);
-        EXPECT_EQ(Text(D::kEdits[1]), "80");
+        EXPECT_EQ(WindowText(*Edit(1)), "80");
         CModalScript::Key(VK_RETURN);
       })});
   EXPECT_EQ(Scales(), (std::vector<int>{130, 80, 60, 20}));
@@ -89,6 +97,27 @@ TEST_F(SmallPreferenceDialogsTest, DefaultsOnStoredDefaultsStoreNothing) {
         CModalScript::Key(VK_RETURN);
       })});
   EXPECT_TRUE(Changes().empty());
+}
+
+TEST_F(SmallPreferenceDialogsTest, CompactionBoundaryEditsSitInTheirPanelAndTabStepsRoundThem) {
+  using D = CKZQColorDialog;
+  Run([] { return D().DoModal(); }, {Up("open", [] {
+        D* dialog = CModalScript::FrontPage<D>();
+        HWND panel = ::GetDlgItem(dialog->m_hWnd, D::kPanel);
+        ASSERT_NE(panel, nullptr);
+        for (int i = 0; i < 4; ++i) {
+          ASSERT_NE(Edit(i), nullptr);
+          EXPECT_EQ(::GetParent(Edit(i)->m_hWnd), panel);
+          EXPECT_EQ(::GetDlgCtrlID(Edit(i)->m_hWnd), 10 + i);
+        }
+        EXPECT_EQ(WindowText(*Edit(3)), "20");
+        EXPECT_EQ(::GetFocus(), Edit(0)->m_hWnd);
+        for (int step : {1, 2, 3, 0}) {
+          ::SendMessage(::GetFocus(), WM_KEYDOWN, VK_TAB, 0);
+          EXPECT_EQ(::GetFocus(), Edit(step)->m_hWnd) << step;
+        }
+        CModalScript::Key(VK_ESCAPE);
+      })});
 }
 
 TEST_F(SmallPreferenceDialogsTest, WarningDistanceRangeAndDefaults) {

@@ -159,7 +159,15 @@ std::string GetTextItemText(int item, const STextItemsFacts& facts) {
   const SItem& entry = kItems[item - 1];
   std::string text = entry.m_szText;
   if (item == 7) text = facts.m_bExcavator ? "Pitch" : "Mainfall";
-  if (item == 8) text = !facts.m_bExcavator && facts.m_bCrossSlopeMode ? "Cross Slope" : "Blade Slope";
+  const bool crossSlope = item == 8 && !facts.m_bExcavator && facts.m_bCrossSlopeMode;
+  if (crossSlope) text = "Cross Slope";
+  // The texts that follow the set-up ("Drum Slope" on a drum, "Target Elevation" on a 3D-Lite
+  // machine, ...), by the string numbers that carry their base wording.
+  static const std::pair<int, UINT> kBrandTexts[] = {{8, 1569},  {14, 1316}, {33, 1557},
+                                                     {34, 3178}, {35, 3177}, {38, 3345}};
+  for (const auto& [brandItem, id] : kBrandTexts)
+    if (brandItem == item && !crossSlope && facts.m_brandText)
+      if (std::string brand = facts.m_brandText(id); !brand.empty()) text = std::move(brand);
   if (item == 18) text = facts.m_bPositioningMast && facts.m_bMastAtLocation4 ? "Cut/Fill" : "Cut/Fill Center";
   if (!facts.m_bNoDimensionSuffix) {
     if (entry.m_eTag == e2D) text += " (2D)";

@@ -34,6 +34,9 @@ struct STextItemsFacts {
   bool m_bNoDimensionSuffix = false;  // control box type 2
   // Whether an item can be offered; 0 always is. Null: every item but the ones never offered.
   std::function<bool(int)> m_available;
+  // The text of a string for the current set-up (its number passed through the brand lookup);
+  // null, or an empty answer, keeps the base wording.
+  std::function<std::string(UINT)> m_brandText;
 };
 
 // The view's line count (5, or 10 for the text views); 0 for an unknown view.

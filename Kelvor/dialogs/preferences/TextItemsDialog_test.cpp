@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,42 @@ TEST_F(TextItemsDialogTest, TextsAreSortedAndCarryTheirSuffixExceptOnControlBoxT
   EXPECT_EQ(GetTextItemText(36, facts), "Sonic Dist. Left");
   EXPECT_EQ(GetTextItemText(28, facts), "?");
   EXPECT_EQ(GetTextItemText(71, facts), "?");
+}
+
+TEST_F(TextItemsDialogTest, TextsThatFollowTheSetUpComeFromTheBrandLookupOfTheirBaseStrings) {
+  STextItemsFacts facts = ThreeD();
+  facts.m_bNoDimensionSuffix = true;
+  // A set-up that words a few of the texts its own way; the rest it has no text for.
+  const std::map<UINT, std::string> brand = {
+      {1569, "Drum Slope"}, {1316, "Target Elevation"}, {3178, "Target XSlope"}, {3177, "Target Grade"}, {3345, "CMV"}};
+  std::vector<UINT> asked;
+  facts.m_brandText = [&](UINT id) {
+    asked.push_back(id);
+    const auto found = brand.find(id);
+    return found == brand.end() ? std::string() : found->second;
+  };
+  const struct {
+    int item;
+    bool crossSlope;
+    const char* text;
+  } cases[] = {
+      {8, false, "Drum Slope"},
+      {8, true, "Cross Slope"},
+      {14, false, "Target Elevation"},
+      {33, false, "Blade Rotation"},
+      {34, false, "Target XSlope"},
+      {35, false, "Target Grade"},
+      {38, false, "CMV"},
+      {1, false, "Northing"},
+  };
+  for (const auto& c : cases) {
+    facts.m_bCrossSlopeMode = c.crossSlope;
+    EXPECT_EQ(GetTextItemText(c.item, facts), c.text) << c.item;
+  }
+  // The cross-slope wording and the items without a set-up text ask for none.
+  EXPECT_EQ(asked, (std::vector<UINT>{1569, 1316, 1557, 3178, 3177, 3345}));
+  facts.m_brandText = nullptr;
+  EXPECT_EQ(GetTextItemText(14, facts), "Design Elevation");
 }
 
 TEST_F(TextItemsDialogTest, WithNoViewOfferedTheFirstViewOfTheMachineIsEdited) {

@@ -1,9 +1,12 @@
 #include "Kelvor/dialogs/valves/ValveCalibrationLimits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "Kelvor/dialogs/calibration/AngleSensorMessages.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
@@ -42,6 +45,15 @@ std::optional<double> ReadLimitsAngle(const CCANSensorDiagnostics& diagnostics, 
   if (now - record->GetTimeStamp() >= kReadingMaxAgeMs) return std::nullopt;
   if (!std::isfinite(record->m_dValue) || record->m_dValue == kNoValue) return std::nullopt;
   return record->m_dValue;
+}
+
+std::optional<C3DCoord> ReadLimitsBladeTip(const CMachinePosition& position, DWORD now) {
+  if (position.m_nValid != 1 || !position.GetStatus() || !position.GetStatus()->IsHighAccuracy()) return std::nullopt;
+  if (now - position.GetTimeStamp() >= kReadingMaxAgeMs) return std::nullopt;
+  const C3DCoord& tip = position.GetFocusPoint(position.m_nBladeFocus);
+  for (double value : {tip.x, tip.y, tip.z})
+    if (!std::isfinite(value) || value == kNoValue) return std::nullopt;
+  return tip;
 }
 
 std::array<std::string, 4> GetDriveCaptions(const CLimitsSetup& setup) {
@@ -176,6 +188,9 @@ void CValveCalibrationLimits::EnterSetup() {
 void CValveCalibrationLimits::EnterFirstExtent() {
   m_aExtents = {kNoValue, kNoValue, kNoValue};
   m_aElevations = {0, 0, 0};
+  m_aTips = {};
+  m_aTipSpreads = {};
+  m_bMeasured3D = false;
   std::string text;
   if (IsLiftOfLiftTilt()) {
     text = WithArg(
@@ -221,6 +236,8 @@ void CValveCalibrationLimits::EnterSecondExtent() {
 void CValveCalibrationLimits::EnterMeasuring(DWORD now, bool acquire) {
   m_nCount = 0;
   m_dSum = m_dSumOfSquares = 0;
+  m_nTipCount = 0;
+  m_tipSum = m_tipSumOfSquares = C3DCoord{};
   m_dwStateStart = now;
   if (!m_bMeasuringShown) {
     m_page.ShowMeasuring(true);
@@ -268,6 +285,35 @@ void CValveCalibrationLimits::PivotError() {
        "extent.\n"});
 }
 
+void CValveCalibrationLimits::StoreTip(int index) {
+  if (m_nTipCount < kMinimumReadings) return;
+  const double n = m_nTipCount;
+  auto variance = [&](double sum, double sumOfSquares) {
+    return std::max(0.0, (n * sumOfSquares - sum * sum) / (n * n));
+  };
+  const double horizontal =
+      std::sqrt(variance(m_tipSum.x, m_tipSumOfSquares.x) + variance(m_tipSum.y, m_tipSumOfSquares.y));
+  const double vertical = std::sqrt(variance(m_tipSum.z, m_tipSumOfSquares.z));
+  if (horizontal > m_setup.m_d3DStdDev || vertical > m_setup.m_d3DStdDev) return;
+  m_aTips[index] = C3DCoord{m_tipSum.x / n, m_tipSum.y / n, m_tipSum.z / n};
+  m_aTipSpreads[index] = {horizontal, vertical};
+}
+
+void CValveCalibrationLimits::ChoosePositions(int last) {
+  bool measured = true;
+  for (int index = 0; index <= last; ++index) measured = measured && m_aTips[index].has_value();
+  if (!measured && (last == 1 || m_bMeasured3D))
+    Log("Define Calibration Limits - Poor or no 3D Sensor data, using manual measure mode");
+  m_bMeasured3D = measured;
+  for (int index = 0; index < 3; ++index) {
+    if (measured && index <= last)
+      m_aPositions[index] = *m_aTips[index];
+    else
+      m_aPositions[index] = C3DCoord{0, 0, m_aElevations[index]};
+    if (!measured) m_aTipSpreads[index] = {0, 0};
+  }
+}
+
 void CValveCalibrationLimits::CheckSecond(DWORD now) {
   HideMeasuring();
   m_aExtents[1] = m_dSum / m_nCount;
@@ -284,7 +330,8 @@ void CValveCalibrationLimits::CheckSecond(DWORD now) {
     RangeError(minimum == kNoValue ? 0 : minimum);
     return SetState(2, now, false);
   }
-  if (IsPivotMeasured() && m_aElevations[0] >= m_aElevations[1]) {
+  if (IsPivotMeasured()) ChoosePositions(1);
+  if (IsPivotMeasured() && m_aPositions[0].z >= m_aPositions[1].z) {
     PivotError();
     return SetState(2, now, false);
   }
@@ -305,7 +352,8 @@ void CValveCalibrationLimits::CheckThird(DWORD now) {
     RangeError(m_setup.m_dMinLiftRange);
     return SetState(2, now, false);
   }
-  if (IsPivotMeasured() && m_aElevations[1] <= m_aElevations[2]) {
+  if (IsPivotMeasured()) ChoosePositions(2);
+  if (IsPivotMeasured() && m_aPositions[1].z <= m_aPositions[2].z) {
     PivotError();
     return SetState(2, now, false);
   }
@@ -316,18 +364,22 @@ void CValveCalibrationLimits::CheckThird(DWORD now) {
 void CValveCalibrationLimits::Finish(DWORD now) {
   const std::string name = ValveName();
   auto logPosition = [&](const char* which, int index) {
-    Log("%s: %s position: %.15lg,%.15lg,%.15lg m, (%g, %g)", name.c_str(), which, 0.0, 0.0, m_aElevations[index], 0.0,
-        0.0);
+    const C3DCoord& point = m_aPositions[index];
+    Log("%s: %s position: %.15lg,%.15lg,%.15lg m, (%g, %g)", name.c_str(), which, point.x, point.y, point.z,
+        m_aTipSpreads[index][0], m_aTipSpreads[index][1]);
   };
   if (IsPivotMeasured()) {
     const double half = (m_aExtents[1] - m_aExtents[0]) / 2;
-    const double chord = std::fabs(m_aElevations[0] - m_aElevations[1]) / 2;
+    const C3DCoord& first = m_aPositions[0];
+    const C3DCoord& second = m_aPositions[1];
+    const double chord = std::hypot(first.x - second.x, first.y - second.y, first.z - second.z) / 2;
     const double pivot = chord / std::sin(half);
     if (!std::isfinite(pivot) || pivot < m_setup.m_dPivotMin || pivot > m_setup.m_dPivotMax) {
       Log("Valve Cal: First position: %.15lg,%.15lg,%.15lg m, (%g, %g), Second position: %.15lg,%.15lg,%.15lg m, "
           "(%g, %g), Third elevation: %.15lg,%.15lg,%.15lg m, (%g, %g), Pivot distance: %.15lg",
-          0.0, 0.0, m_aElevations[0], 0.0, 0.0, 0.0, 0.0, m_aElevations[1], 0.0, 0.0, 0.0, 0.0, m_aElevations[2], 0.0,
-          0.0, pivot);
+          first.x, first.y, first.z, m_aTipSpreads[0][0], m_aTipSpreads[0][1], second.x, second.y, second.z,
+          m_aTipSpreads[1][0], m_aTipSpreads[1][1], m_aPositions[2].x, m_aPositions[2].y, m_aPositions[2].z,
+          m_aTipSpreads[2][0], m_aTipSpreads[2][1], pivot);
       std::string text =
           WithArg("The calculated blade pivot distance must be between %1 and %2.", m_setup.m_strPivotMinText);
       text = WithArg(text, m_setup.m_strPivotMaxText, "%2");
@@ -397,8 +449,18 @@ void CValveCalibrationLimits::OnReading(std::optional<double> angle, DWORD now) 
   m_dSum += value;
   m_dSumOfSquares += value * value;
   if (m_nCount >= kMinimumReadings &&
-      calibration::ComputeVariance(m_nCount, m_dSum, m_dSumOfSquares) <= m_setup.m_dSettleVariance)
+      calibration::ComputeVariance(m_nCount, m_dSum, m_dSumOfSquares) <= m_setup.m_dSettleVariance) {
+    if (m_nState == 4 || m_nState == 8 || m_nState == 12) StoreTip(m_nState / 4 - 1);
     Next(now);
+  }
+}
+
+void CValveCalibrationLimits::OnBladeTip(std::optional<C3DCoord> tip) {
+  if (m_bStopped || !tip || !IsPivotMeasured()) return;
+  if (m_nState != 4 && m_nState != 8 && m_nState != 12) return;
+  ++m_nTipCount;
+  m_tipSum = m_tipSum + *tip;
+  m_tipSumOfSquares = m_tipSumOfSquares + C3DCoord{tip->x * tip->x, tip->y * tip->y, tip->z * tip->z};
 }
 
 void CValveCalibrationLimits::OnTick(DWORD now) {

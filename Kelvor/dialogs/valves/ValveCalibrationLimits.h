@@ -4,6 +4,12 @@
 // blade angle from one angle sensor. It yields the valve's range (radians) and, for the lift
 // valve of a lift/tilt machine, the blade pivot distance from two typed blade-tip elevations.
 //
+// On a machine with a high-accuracy 3D position the pivot distance comes from the measured blade
+// tip instead: while each extent is acquired the page also averages the blade tip of the
+// high-accuracy machine positions, and when every extent's tip settled within the 3D limit the
+// three averaged tips replace the typed elevations. Where a tip is missing or restless the page
+// logs so and keeps to the typed elevations, which the operator always enters.
+//
 // The page is a table-driven state machine of 15 states; this class holds it without a window,
 // so that the dialog only shows what it is told and feeds it readings, keys and ticks.
 //
@@ -17,10 +23,12 @@
 #include <string>
 
 #include "Kelvor/dialogs/calibration/SensorCalibration.h"
+#include "SharedLib/numeric/Coord.h"
 #include "devices/framework/ValveDriveContainer.h"
 #include "host/win/WinTypes.h"
 
 class CCANSensorDiagnostics;
+class CMachinePosition;
 
 namespace valves {
 
@@ -38,6 +46,7 @@ struct CLimitsSetup {
   bool m_bMetric = true;              // distance unit metres
   bool m_bDeveloperDrive = false;     // the developer menu is enabled
   double m_dSettleVariance = 0;       // rad^2
+  double m_d3DStdDev = 0.03;          // metres: the largest spread of a settled 3D blade tip
   double m_dMinLiftRange = 0;         // rad
   double m_dMinTiltRange = kNoValue;  // rad; no value: no minimum
   double m_dPivotMin = 0;             // metres
@@ -74,6 +83,10 @@ class ILimitsPage {
 // than 1000 ms old at `now` and its value is a finite number.
 std::optional<double> ReadLimitsAngle(const CCANSensorDiagnostics& diagnostics, int deviceId, DWORD now);
 
+// The blade tip (the focus point) of a machine position in metres: none unless the record is
+// valid, its status is high accuracy, it is less than 1000 ms old at `now` and the point is a point.
+std::optional<C3DCoord> ReadLimitsBladeTip(const CMachinePosition& position, DWORD now);
+
 // The captions of soft keys 1 to 4 for the developer drive; empty where a key drives nothing.
 std::array<std::string, 4> GetDriveCaptions(const CLimitsSetup& setup);
 
@@ -98,6 +111,8 @@ class CValveCalibrationLimits {
   // A reading of the measuring sensor (radians, before negation), or none.
   void OnReading(std::optional<double> angle, DWORD now);
   void OnTick(DWORD now);
+  // The blade tip of a machine position (metres), or none; counts only while an extent is acquired.
+  void OnBladeTip(std::optional<C3DCoord> tip);
   // Soft keys 1 to 4 (index 0 to 3) pressed and released; the dialog passes a press only while
   // the page has the focus.
   void OnDriveKeyDown(int index, DWORD now);
@@ -114,6 +129,9 @@ class CValveCalibrationLimits {
   bool IsDriving() const { return m_drive.m_nValve != 0; }
   bool IsPivotMeasured() const;
   double GetExtent(int index) const { return m_aExtents[index]; }
+  // The blade tip positions the pivot distance was computed from (typed: elevation only).
+  const C3DCoord& GetPosition(int index) const { return m_aPositions[index]; }
+  bool IsMeasured3D() const { return m_bMeasured3D; }
 
  private:
   bool IsLiftOfLiftTilt() const;
@@ -137,6 +155,10 @@ class CValveCalibrationLimits {
   void RangeError(double minimum);
   void PivotError();
   void HideMeasuring();
+  // Keeps the averaged blade tip of the extent just acquired when it settled within the limit.
+  void StoreTip(int index);
+  // Chooses the measured tips when the extents 0..last all have one, else the typed elevations.
+  void ChoosePositions(int last);
 
   CLimitsSetup m_setup;
   ILimitsPage& m_page;
@@ -153,6 +175,15 @@ class CValveCalibrationLimits {
   double m_dSumOfSquares = 0;
   std::array<double, 3> m_aExtents{kNoValue, kNoValue, kNoValue};
   std::array<double, 3> m_aElevations{0, 0, 0};
+  // The blade tip statistics of the extent being acquired, and each extent's settled tip.
+  unsigned m_nTipCount = 0;
+  C3DCoord m_tipSum;
+  C3DCoord m_tipSumOfSquares;
+  std::array<std::optional<C3DCoord>, 3> m_aTips;
+  // Each settled tip's horizontal and vertical standard deviation (metres), logged with it.
+  std::array<std::array<double, 2>, 3> m_aTipSpreads{};
+  std::array<C3DCoord, 3> m_aPositions{};
+  bool m_bMeasured3D = false;
   double m_dRange = kNoValue;
   double m_dPivotDistance = kNoValue;
   CValveDriveEntry m_drive;

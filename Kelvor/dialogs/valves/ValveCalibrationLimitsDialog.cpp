@@ -58,6 +58,7 @@ CLimitsSetup ReadLimitsSetup(int valveCode) {
   setup.m_bMetric = GetDistanceUnits() == 1;
   setup.m_bDeveloperDrive = IsDeveloperMenuEnabled();
   setup.m_dSettleVariance = std::pow(ReadControls(C::ValveCalKV83DataStdDevInDegrees_05Nov2007) * kRadiansPerDegree, 2);
+  setup.m_d3DStdDev = ReadControls(C::ValveCal3DDataStdDevInMetres_05Nov2007);
   const CRegEntryID& lift = setup.m_bScraperKind    ? C::LiftValveCalMinimumRangeInDegreesScraper_05Nov2007
                             : type == kMillerPlaner ? C::LiftValveCalMinimumRangeInDegreesMiller_05Nov2007
                                                     : C::LiftValveCalMinimumRangeInDegrees_05Nov2007;
@@ -161,6 +162,11 @@ void CValveCalibrationDefineLimitsDialog::ProcessMessage(std::shared_ptr<const C
   if (!diagnostics || m_bClosing) return;
   const DWORD now = GetCurrentTickCount();
   m_limits.OnReading(ReadLimitsAngle(*diagnostics, m_nSensorId, now), now);
+}
+
+void CValveCalibrationDefineLimitsDialog::ProcessMessage(std::shared_ptr<const CMachinePosition> position) {
+  if (!position || m_bClosing) return;
+  m_limits.OnBladeTip(ReadLimitsBladeTip(*position, GetCurrentTickCount()));
 }
 
 bool CValveCalibrationDefineLimitsDialog::IsMeasuringShown() const { return m_pMeasuring && m_pMeasuring->IsShown(); }

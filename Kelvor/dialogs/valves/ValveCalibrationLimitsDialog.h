@@ -2,14 +2,15 @@
 // "Valve Calibration Limits": the page of the valve calibration wizard on which the operator
 // moves the blade to the extents of one valve's travel while the page measures the blade angle
 // (see ValveCalibrationLimits.h for the steps). The page shows what the state machine tells it,
-// feeds it the measuring sensor's readings and a 100 ms tick, and publishes the developer drive
-// while a drive key is held and the page has the focus. Result 1 after the finish, 2 after an
-// abandon, 3 while the program shuts down. UI thread only.
+// feeds it the measuring sensor's readings, the blade tip of the machine positions and a 100 ms tick, and publishes the
+// developer drive while a drive key is held and the page has the focus. Result 1 after the finish, 2 after an abandon,
+// 3 while the program shuts down. UI thread only.
 
 #include <memory>
 #include <string>
 
 #include "Kelvor/dialogs/valves/ValveCalibrationLimits.h"
+#include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
@@ -26,7 +27,8 @@ namespace valves {
 CLimitsSetup ReadLimitsSetup(int valveCode);
 
 class CValveCalibrationDefineLimitsDialog
-    : public UI::CSubscribingDialog<MaxRate<CCANSensorDiagnostics>, CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>>,
+    : public UI::CSubscribingDialog<MaxRate<CCANSensorDiagnostics, MaxRate<CMachinePosition>>,
+                                    CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>>,
       private ILimitsPage {
  public:
   static constexpr UINT kDialogId = 73;
@@ -59,6 +61,7 @@ class CValveCalibrationDefineLimitsDialog
 
   using CWindowedMessageHandler::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics> diagnostics) override;
+  void ProcessMessage(std::shared_ptr<const CMachinePosition> position) override;
 
   CValveCalibrationLimits& GetLimits() { return m_limits; }
   double GetRange() const { return m_limits.GetRange(); }

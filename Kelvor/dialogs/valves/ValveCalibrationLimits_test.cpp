@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
 
@@ -112,6 +114,15 @@ class ValveCalibrationLimitsTest : public ::testing::Test {
     Feed(degrees, 10);
     Feed(degrees, 10);
   }
+  // As Measure, with a blade tip before each acquired reading, `spread` metres either side of `tip`
+  // in z; no tip when `tip` is none.
+  void MeasureWithTip(double degrees, std::optional<C3DCoord> tip, double spread = 0) {
+    Feed(degrees, 10);
+    for (int i = 0; i < 10; ++i) {
+      if (tip) m_limits->OnBladeTip(C3DCoord{tip->x, tip->y, tip->z + (i % 2 ? spread : -spread)});
+      Feed(degrees, 1);
+    }
+  }
   int State() const { return m_limits->GetState(); }
 
   CFakePage m_page;
@@ -192,6 +203,87 @@ TEST_F(ValveCalibrationLimitsTest, LiftValveMeasuresThreeExtentsAndThePivotDista
   EXPECT_NEAR(m_limits->GetPivotDistance(), pivot, 1e-12);
   EXPECT_NEAR(m_limits->GetRange(), 31 * kDeg, 1e-12);
   EXPECT_EQ(m_page.m_results, std::vector<int>({1}));
+}
+
+TEST_F(ValveCalibrationLimitsTest, SettledHighAccuracyBladeTipsReplaceTheTypedElevations) {
+  // Typed: 1 m of rise. Measured: 0.6 m forward and 0.8 m up, also a 1 m chord, but the pivot
+  // distance differs where the typed elevations differ from it (here 2 m typed).
+  const C3DCoord first{100, 200, 50.3}, second{100, 200.6, 51.1}, third{100, 200, 50.2};
+  const double measured = 0.5 / std::sin(15 * kDeg);
+  const double typed = 1.0 / std::sin(15 * kDeg);
+  const struct {
+    const char* name;
+    double spread;  // metres either side in z of each tip
+    bool thirdTip;
+    bool use3D;
+  } cases[] = {
+      {"steady tips", 0, true, true},
+      {"spread within the limit", 0.025, true, true},
+      {"restless tips", 0.035, true, false},
+      {"no third tip", 0, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_page = CFakePage();
+    Open(LiftTilt(kLiftOrLeftValve));
+    PassSetup();
+    m_page.m_elevation = 0.05;
+    m_limits->OnOK(m_now);
+    MeasureWithTip(-10, first, c.spread);
+    m_page.m_elevation = 2.05;
+    m_limits->OnOK(m_now);
+    MeasureWithTip(20, second, c.spread);
+    ASSERT_EQ(State(), 10);
+    m_limits->OnOK(m_now);
+    MeasureWithTip(-11, c.thirdTip ? std::optional<C3DCoord>(third) : std::nullopt, c.spread);
+    ASSERT_EQ(State(), 14);
+    EXPECT_EQ(m_limits->IsMeasured3D(), c.use3D);
+    ASSERT_EQ(m_page.m_stored.size(), 1u);
+    EXPECT_NEAR(m_page.m_stored[0], c.use3D ? measured : typed, 1e-9);
+    EXPECT_NEAR(m_limits->GetPosition(1).z, c.use3D ? 51.1 : 2.05, 1e-9);
+  }
+}
+
+TEST_F(ValveCalibrationLimitsTest, MeasuredTipsThatDoNotRiseAreAPivotError) {
+  Open(LiftTilt(kLiftOrLeftValve));
+  PassSetup();
+  m_limits->OnOK(m_now);
+  MeasureWithTip(-10, C3DCoord{0, 0, 51});
+  m_page.m_elevation = 1.05;  // the typed elevations would pass
+  m_limits->OnOK(m_now);
+  MeasureWithTip(20, C3DCoord{0, 0.5, 50.9});
+  ASSERT_EQ(m_page.m_boxes.size(), 1u);
+  EXPECT_EQ(m_page.m_boxes[0].m_strTitle, "Pivot Distance Error");
+  EXPECT_EQ(State(), 2);
+}
+
+TEST(ReadLimitsBladeTipTest, OnlyFreshValidHighAccuracyPositionsGiveATip) {
+  const DWORD now = 100000;
+  const struct {
+    int horizontal, vertical;  // status accuracy classes
+    DWORD age;
+    int valid;
+    double z;
+    bool gives;
+  } cases[] = {
+      {4, 5, 0, 1, 50, true},     {4, 6, 999, 1, 50, true}, {3, 5, 0, 1, 50, false},    {4, 4, 0, 1, 50, false},
+      {4, 5, 1000, 1, 50, false}, {4, 5, 0, 0, 50, false},  {4, 5, 0, 1, 1e308, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.horizontal << " " << c.vertical << " " << c.age << " " << c.z);
+    CMachinePosition position(now - c.age, 2);
+    position.m_nValid = c.valid;
+    position.CentrePosition = {1, 2, c.z};
+    auto status = std::make_shared<CMachinePositionStatus>();
+    status->SetAccuracy(c.horizontal, c.vertical);
+    position.SetStatus(status);
+    const std::optional<C3DCoord> tip = ReadLimitsBladeTip(position, now);
+    EXPECT_EQ(tip.has_value(), c.gives);
+    if (tip) {
+      EXPECT_DOUBLE_EQ(tip->z, c.z);
+    }
+  }
+  EXPECT_FALSE(ReadLimitsBladeTip(CMachinePosition(now, 2), now).has_value()) << "no status";
 }
 
 TEST_F(ValveCalibrationLimitsTest, BadExtentsShowTheirBoxAndGoBackToTheFirstExtent) {

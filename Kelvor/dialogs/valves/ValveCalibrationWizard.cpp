@@ -10,6 +10,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/EmphasisFont.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "devices/firmware/RequestHandler.h"
@@ -440,6 +441,7 @@ void CValveCalibrationMountKV83Dialog::OnAfterInit() {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnAfterInit();
   const CMountTexts texts = GetMountTexts(m_nMode);
   ::SetDlgItemText(m_hWnd, kHeading, texts.m_strHeading.c_str());
+  SetEmphasisFont(m_hWnd, kHeading);
   ::SetDlgItemText(m_hWnd, kInstruction, texts.m_strInstruction.c_str());
   if (texts.m_nPicture) m_picture.SetBitmap(texts.m_nPicture);
 }
@@ -551,6 +553,7 @@ void CValveCalibrationDialog::Initialise() {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   ::SetDlgItemText(m_hWnd, kStatus, ("Calibrating " + name + " valve. Please wait ...").c_str());
   ::SetDlgItemText(m_hWnd, kHint, "Switch to Manual to cancel.");
+  SetEmphasisFont(m_hWnd, kHint);
   ShowPercent(0);
   int side = 3;
   if (m_machine.m_bTwoLift && !m_machine.m_bDozerKind) side = m_nValve == kLiftOrLeftValve ? 0 : 1;

@@ -15,6 +15,8 @@
 #include "Kelvor/dialogs/valves/ValveCalibrationLimits.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
+#include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/ui/EmphasisFont.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -152,6 +154,12 @@ class ValveCalibrationWizardTest : public ::testing::Test {
   static CScriptStep Then(const std::string& name, std::function<bool()> ready, std::function<void()> act) {
     return {name, std::move(ready), std::move(act)};
   }
+  // The page heading or status line stands out in the shared emphasis font.
+  static void ExpectEmphasised(HWND page, int control) {
+    ASSERT_NE(GetFontSlot(kEmphasisFontSlot), nullptr);
+    EXPECT_EQ(reinterpret_cast<HFONT>(::SendDlgItemMessage(page, control, WM_GETFONT, 0, 0)),
+              GetFontSlot(kEmphasisFontSlot));
+  }
   static CScriptStep Leave() {
     return {"the valve page again", ValvePageReady, [] { CModalScript::Key(VK_ESCAPE); }};
   }
@@ -218,6 +226,7 @@ TEST_F(ValveCalibrationWizardTest, CalibratesTheChosenValveOnEachMachineKind) {
           EXPECT_EQ(Calibration()->m_bValveMask, c.valve);
           EXPECT_EQ(Calibration()->m_nUnused, kSlopeSensor);
           EXPECT_DOUBLE_EQ(Calibration()->m_dRange, 0.3);
+          ExpectEmphasised(RunPage()->m_hWnd, CValveCalibrationDialog::kHint);
           Respond(13, 42);
           ASSERT_TRUE(Pump([] { return RunPage()->GetPercent() == 42; }));
           Respond(13, 80);
@@ -255,6 +264,8 @@ TEST_F(ValveCalibrationWizardTest, LiftValveWithTheSensorTurnedMountsItAndBack) 
           "the mount page", [] { return CModalScript::FrontPage<CValveCalibrationMountKV83Dialog>() != nullptr; },
           [] {
             EXPECT_EQ(CModalScript::FrontPage<CValveCalibrationMountKV83Dialog>()->GetMode(), 3);
+            ExpectEmphasised(CModalScript::FrontPage<CValveCalibrationMountKV83Dialog>()->m_hWnd,
+                             CValveCalibrationMountKV83Dialog::kHeading);
             CModalScript::Paint();
             host::testing::ExpectScreenMatchesFileWithin(
                 std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/valves/valve_mount_sensor.png", 0);
