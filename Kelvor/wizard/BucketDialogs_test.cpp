@@ -439,15 +439,15 @@ TEST_F(BucketDialogsTest, TheFocusDialogWritesOnlyAChangedFocus) {
 }
 
 // The flash download: OK twice publishes one request; a foreign response changes nothing; the
-// answer to the request ends the download.
+// answer to the request ends the download, and the status line says where the dump went.
 TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyItsResponse) {
-  std::string whileDownloading;
+  std::string whileDownloading, statusLine;
   std::vector<std::shared_ptr<const CRequest>> requests;
   CYF735FlashDownload::CServices services;
   services.publishRequest = [&](std::shared_ptr<const CRequest> r) { requests.push_back(std::move(r)); };
   services.publishCancel = [](std::shared_ptr<const CRequest>) {};
   services.readFlashData = [] { return std::vector<CJ1939Message>(); };
-  services.writeDump = [](const std::vector<CJ1939Message>&, bool) { return true; };
+  services.writeDump = [](const std::vector<CJ1939Message>&, bool) { return std::string("YF735FlashData\\T.asc"); };
   CYF735FlashDataDownloadDialog dialog(services);
   Script({{"flash", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
            [&] {
@@ -460,11 +460,15 @@ TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyIts
              EXPECT_TRUE(dialog.GetDownload().IsPending());
              dialog.ProcessMessage(std::make_shared<CResponse>(requests[0]->GetId(), 0));
              EXPECT_FALSE(dialog.GetDownload().IsPending());
+             char status[128] = {};
+             ::GetDlgItemText(dialog.m_hWnd, CYF735FlashDataDownloadDialog::kStatus, status, sizeof status);
+             statusLine = status;
              CModalScript::Key(VK_ESCAPE);
            }}},
          [&] { dialog.DoModal(); });
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_EQ(whileDownloading, "Flash data download started...|Press ESC to cancel");
+  EXPECT_EQ(statusLine, "0 messages saved in YF735FlashData\\T.asc");
 }
 
 }  // namespace
