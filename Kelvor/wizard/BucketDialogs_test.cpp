@@ -17,6 +17,7 @@
 #include "Kelvor/wizard/testing/BucketWizardResources.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -226,8 +227,12 @@ TEST_F(BucketDialogsTest, ATiltPageWithoutAFreshReadingDoesNotGoOnAndSaysSo) {
 }
 
 // The pins page takes OK only while the position is high accuracy, following the status while it
-// is open; OK then measures the bucket pivot angle from a fresh excavator position.
+// is open; OK then measures the bucket pivot angle from a fresh excavator position. While the
+// pages after it run it lets the status go, and takes it again when the operator comes back.
 TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
+  const auto statusSubscribers = [] { return GetSubscriberList<CMachinePositionStatus>()->GetSubscriberCount(); };
+  const LONG subscribersBefore = statusSubscribers();
+  std::vector<LONG> subscribers;  // on the pins page, on the tilt axis page, on the pins page again
   StoreBucket("TILTER");
   CNewBucketWizard wizard(u"TILTER");
   wizard.m_values.TiltMechanismStyle = 1;
@@ -246,6 +251,7 @@ TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
   };
   Script({{"pins page", pinsPage,
            [&] {
+             subscribers.push_back(statusSubscribers());
              before = SoftkeyBitmap(5);
              CModalScript::Key(VK_RETURN);  // refused: no high accuracy position
              EXPECT_TRUE(pinsPage());
@@ -261,9 +267,23 @@ TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
              auto* page = CModalScript::FrontPage<CBucketWizardPageDialog>();
              return page && page->GetPage() == 6;
            },
-           [] { CModalScript::Key(VK_ESCAPE); }},
+           [&] {
+             subscribers.push_back(statusSubscribers());
+             CModalScript::Key(VK_F5);  // Back
+           }},
+          {"pins page again",
+           [&] {
+             auto* page = CModalScript::FrontPage<CBucketWizardPageDialog>();
+             return page && page->GetPage() == 5 && subscribers.size() == 2;
+           },
+           [&] {
+             subscribers.push_back(statusSubscribers());
+             CModalScript::Key(VK_ESCAPE);
+           }},
           {"abandon", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}},
          [&] { EXPECT_EQ(wizard.RunPage(5), CNewBucketWizard::kResultCancel); });
+  EXPECT_EQ(subscribers, (std::vector<LONG>{subscribersBefore + 1, subscribersBefore, subscribersBefore + 1}));
+  EXPECT_EQ(statusSubscribers(), subscribersBefore) << "released when the page closed";
   EXPECT_EQ(before, 0u);
   EXPECT_EQ(after, 20215u);
   // The tip centre 0.9 m in front of and 1.4 m below the pivot, away from the boom pivot.
