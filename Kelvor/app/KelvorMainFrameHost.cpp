@@ -9,6 +9,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/PreferenceDialogs.h"
 #include "Kelvor/app/RunScreenComposition.h"
+#include "Kelvor/app/VerticalGuidanceServices.h"
 #include "Kelvor/coverage/CoverageFileManager.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/coverage/KZQProofingSummaryDialog.h"
@@ -416,6 +417,7 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       services.m_notifySettingsChanged = [this](int reason) { m_host.NotifySettingsChanged(reason); };
       services.m_deselectDesign = [this](int kind) { m_host.DeselectDesign(kind); };
       services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
+      services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_host.GetApp()); };
       guidance::RunVerticalGuidanceSetup(
           argument == 1 ? guidance::EVerticalSetupEntry::eChangeMethod : guidance::EVerticalSetupEntry::eSetup,
           services);

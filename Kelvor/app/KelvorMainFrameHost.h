@@ -21,6 +21,7 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   explicit CKelvorMainFrameHost(CKelvorApp& app);
   ~CKelvorMainFrameHost() override;
 
+  CKelvorApp& GetApp() const { return m_app; }
   // The run screen's information windows; none before the application made them.
   const class CInformationWindowSet* GetRunScreenWindows() const;
 

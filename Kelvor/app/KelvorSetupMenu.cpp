@@ -11,6 +11,7 @@
 #include "Kelvor/app/PreferenceDialogs.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/ToolDialogs.h"
+#include "Kelvor/app/VerticalGuidanceServices.h"
 #include "Kelvor/dialogs/bench/SelectBenchSensorDialog.h"
 #include "Kelvor/dialogs/calibration/CalibrationMenus.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
@@ -171,6 +172,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
         AppLog(eTraceDebug, "Settings changed (reason %d)", reason);
       };
       services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
+      services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_app); };
       return guidance::RunVerticalGuidanceSetup(entry, services);
     }
     if (name == "CControlBoxRadioSettingsDialog") {

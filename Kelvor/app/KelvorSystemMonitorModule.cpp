@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/StorageCardActivity.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;
+using CHardwareEventMessage = CSimpleMessage<EHardwareEvent, unsigned int>;
 
 TraceHandle Line(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
@@ -57,6 +59,7 @@ void CKelvorSystemMonitorModule::StopTerrainLogging() {
 void CKelvorSystemMonitorModule::OnSubscribe() {
   CSystemMonitorModule::OnSubscribe();
   SubscribeToMessage<CConfigurationChangeMessage>(this);
+  SubscribeToMessage<CHardwareEventMessage>(this);
   if (m_hooks.m_makeTerrainLogging && !m_pTerrainLogging) {
     m_pTerrainLogging = m_hooks.m_makeTerrainLogging();
     if (m_pTerrainLogging && !m_pTerrainLogging->Start()) m_pTerrainLogging.reset();
@@ -65,6 +68,7 @@ void CKelvorSystemMonitorModule::OnSubscribe() {
 
 void CKelvorSystemMonitorModule::OnUnsubscribe() {
   StopTerrainLogging();
+  UnsubscribeFromMessage<CHardwareEventMessage>(this);
   UnsubscribeFromMessage<CConfigurationChangeMessage>(this);
   CSystemMonitorModule::OnUnsubscribe();
 }
@@ -139,6 +143,11 @@ void CKelvorSystemMonitorModule::OnGpsErrorLogResponse(DWORD requestId, int resu
     WriteTraceIfEnabled(Line(1), "%s: Got a GPS error log response: %d", GetThreadName().c_str(), result);
   }
   if (m_nExpectedReplies <= 0) FinishSystemSnap();
+}
+
+void CKelvorSystemMonitorModule::ProcessMessage(std::shared_ptr<const CHardwareEventMessage> payload) {
+  if (payload && (payload->m_Event == eStorageCardActivityStarted || payload->m_Event == eStorageCardActivityEnded))
+    AnnounceCardActivity(payload->m_Event, payload->m_Param);
 }
 
 void CKelvorSystemMonitorModule::AnnounceCardActivity(int event, unsigned source) {

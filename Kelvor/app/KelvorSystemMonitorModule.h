@@ -57,6 +57,9 @@ class CKelvorSystemMonitorModule : public CSystemMonitorModule {
   using CSystemMonitorModule::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
+  // A storage-card activity's start or end (the card LED follows it); the card's insertion and
+  // removal do not concern the LED.
+  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EHardwareEvent, unsigned int>> payload) override;
   void OnSubscribe() override;
   void OnUnsubscribe() override;
 

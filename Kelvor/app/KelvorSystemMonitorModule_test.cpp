@@ -9,8 +9,10 @@
 
 #include "Kelvor/extras/TerrainLoggingThread.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/StorageCardActivity.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -328,6 +330,36 @@ TEST(KelvorSystemMonitor, TerrainLoggingThreadRunsFromTheMonitorsStartToItsEnd) 
   EXPECT_TRUE(monitor.IsTerrainLoggingRunning());
   monitor.OnUnsubscribe();
   EXPECT_FALSE(monitor.IsTerrainLoggingRunning());
+  monitor.EndThreadBeforeDestruction();
+}
+
+// The LED follows the activities that the program's parts announce on the bus; the card's own
+// insertion is no activity.
+TEST(KelvorSystemMonitor, TheCardLedFollowsTheActivitiesAnnouncedOnTheBus) {
+  CMachineTestRegistry registry(23);
+  CKelvorSystemMonitorModule monitor(nullptr, "", nullptr, CKelvorSystemMonitorHooks{});
+  monitor.OnSubscribe();
+  const auto processQueue = [&] {
+    while (monitor.ProcessNextMessage()) {
+    }
+  };
+  {
+    const CStorageCardActivity reading(eCardActivityLinework);
+    processQueue();
+    EXPECT_TRUE(monitor.IsCardLedOn());
+    using Event = CSimpleMessage<EHardwareEvent, unsigned int>;
+    (new CMessage<Event>(std::make_shared<const Event>(Event{eStorageCardInserted, eCardActivityLinework})))->Publish();
+    processQueue();
+    EXPECT_TRUE(monitor.IsCardLedOn());
+  }
+  processQueue();
+  EXPECT_FALSE(monitor.IsCardLedOn()) << "off when the activity ends";
+  monitor.OnUnsubscribe();
+  {
+    const CStorageCardActivity unheard(eCardActivityLinework);
+    processQueue();
+    EXPECT_FALSE(monitor.IsCardLedOn()) << "nothing reaches the monitor once it stopped";
+  }
   monitor.EndThreadBeforeDestruction();
 }
 

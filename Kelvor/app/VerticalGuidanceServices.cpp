@@ -1,11 +1,13 @@
 #include "Kelvor/app/VerticalGuidanceServices.h"
 
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/SystemType.h"
+#include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
@@ -152,4 +154,9 @@ int CheckVerticalGuidanceMethod() {
   set.Commit();
   AppLog(eTraceInfo, "Vertical guidance method %d is not available on this machine - reset to %d", method, reset);
   return reset;
+}
+
+const SensorImageSet* GetMainWindowMethodImageSet(const CKelvorApp& app) {
+  const auto* display = dynamic_cast<const CDisplayManager*>(app.GetDisplayManager());
+  return display ? display->GetSensorImageSet() : nullptr;
 }

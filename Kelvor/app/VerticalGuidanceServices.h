@@ -16,3 +16,10 @@ void UnregisterVerticalGuidanceServices();
 // the machine can no longer run is reset to the machine's default. Returns the method in force
 // afterwards.
 int CheckVerticalGuidanceMethod();
+
+class CKelvorApp;
+struct SensorImageSet;
+
+// The main window's pictures of the method combinations, for the vertical guidance method
+// dialog; null without a main window (or its display manager).
+const SensorImageSet* GetMainWindowMethodImageSet(const CKelvorApp& app);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Kelvor/coverage/RenderingIterators.h"
+#include "Kelvor/machine/StorageCardActivity.h"
 #include "SharedLib/threads/HandleWriteJob.h"
 #include "SharedLib/time/ProgramTickWait.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -317,6 +318,7 @@ LONGLONG CGridModel::GetZXQFileSize() {
 
 bool CGridModel::Create(const std::wstring& path, const std::wstring& description) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  const CStorageCardActivity creating(eCardActivityCoverageFile);
   DropBlocks();
   Close();
   const std::string name = Narrow(path);

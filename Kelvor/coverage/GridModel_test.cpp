@@ -9,9 +9,12 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Kelvor/coverage/CellTypes.h"
+#include "Kelvor/machine/StorageCardActivity.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/testing/TempRoot.h"
@@ -120,7 +123,12 @@ TEST_F(GridFileTest, NewFilesAndBlocksReadBackIndependently) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.m_nMap);
     auto grid = Make(c.m_nMap);
+    CPublishedMessages<CSimpleMessage<EHardwareEvent, unsigned int>> cardEvents;
     ASSERT_TRUE(grid->Create(L"\\map.zxq", L"Brindlemar coverage grid"));
+    // Making the file is a card activity of its own, announced as it starts and ends.
+    EXPECT_EQ(cardEvents.Collect([](const auto& e) { return std::pair<int, unsigned>(e.m_Event, e.m_Param); }),
+              (std::vector<std::pair<int, unsigned>>{{eStorageCardActivityStarted, eCardActivityCoverageFile},
+                                                     {eStorageCardActivityEnded, eCardActivityCoverageFile}}));
     const uint32_t header = grid->GetHeaderLength();
     EXPECT_EQ(header, 12u + 8u + 24u + 15u);  // the three texts and their NULs, the words
     std::vector<std::string> lines = ReadWithPython(Host("map.zxq"));

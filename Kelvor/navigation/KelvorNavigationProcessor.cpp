@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "Kelvor/machine/StorageCardActivity.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
@@ -247,7 +248,12 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CDesignFil
     }
     details.m_strPath = confined;
   }
-  ProcessDesignLoadRequest(details);
+  {
+    // The design's files are read from the card while the load runs here.
+    std::unique_ptr<CStorageCardActivity> reading;
+    if (details.m_nKind != 0) reading = std::make_unique<CStorageCardActivity>(eCardActivityDesignLoad);
+    ProcessDesignLoadRequest(details);
+  }
   if (m_pEngine && m_nDesignType == k3DLinesDesign) m_b3DLinesDesign = true;
   UpdateGate();
 }
@@ -909,6 +915,16 @@ void CKelvorNavigationProcessor::StartAvoidanceZoneReader(bool flag) {
     return;
   }
   m_pAvoidanceZoneReader = std::move(reader);
+  AnnounceReaderCardActivity(&m_pAvoidanceZoneReader, true);
+}
+
+void CKelvorNavigationProcessor::AnnounceReaderCardActivity(const void* holder, bool active) const {
+  if (holder == &m_pGlobalDXFReader)
+    AnnounceStorageCardActivity(eCardActivityGlobalBackdrop, active);
+  else if (holder == &m_pLocalDXFReader)
+    AnnounceStorageCardActivity(eCardActivityLocalBackdrop, active);
+  else if (holder == &m_pAvoidanceZoneReader)
+    AnnounceStorageCardActivity(eCardActivityAvoidanceZones, active);
 }
 
 void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CAvoidanceZoneEntities> payload) {
@@ -920,6 +936,7 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CAvoidance
   // A result of a reader stopped or replaced is not this design's: only the current reader's
   // own set counts.
   if (!payload || payload != m_pAvoidanceZoneReader->GetZoneSet()) return;
+  AnnounceReaderCardActivity(&m_pAvoidanceZoneReader, false);
   if (m_pAvoidanceZoneReader->GetFailed().empty()) {
     const std::string rootFolder = GetRootFolder() + "\\";
     for (const std::string& path : m_pAvoidanceZoneReader->GetLoaded()) {
@@ -1042,6 +1059,7 @@ void CKelvorNavigationProcessor::LoadDXFBackdrop(const std::vector<std::string>&
     return;
   }
   holder = std::move(reader);
+  AnnounceReaderCardActivity(&holder, true);
   Log(eTraceInfo, "%s DXF backdrop: loading %s", global ? "Global" : "Local", files.front().c_str());
 }
 

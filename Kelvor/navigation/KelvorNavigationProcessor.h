@@ -112,11 +112,16 @@ class CKelvorNavigationProcessor : public CSubscribingObject<CNavigationMessageL
   // is parked until it does: it is never released while it runs, and its late result is dropped.
   template <typename TReader>
   void StopReaderThread(std::shared_ptr<TReader>& holder, const char* name) {
+    if (holder) AnnounceReaderCardActivity(&holder, false);
     std::shared_ptr<CThreadedModule> reader = std::move(holder);
     holder.reset();
     StopReader(std::move(reader), name);
   }
   void StopAllReaders();
+  // The card activity of the backdrop or avoidance zone reader that the holder keeps (the local
+  // and global backdrops, the avoidance zones) starts when it starts reading and ends with its
+  // result or its stop.
+  void AnnounceReaderCardActivity(const void* holder, bool active) const;
 
   // Whether guidance counts as active now (engine, plane and elevation flags, the method).
   bool IsGuidanceActive() const;

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "Kelvor/machine/StorageCardActivity.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
@@ -787,8 +789,16 @@ class AvoidanceZoneProcessorTest : public KelvorNavigationProcessorTest {
     WriteHost(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
 
+  // Each card activity source's announcements in order (3 started, 4 ended).
+  std::map<unsigned, std::vector<int>> CardActivities() const {
+    std::map<unsigned, std::vector<int>> activities;
+    for (const auto& event : m_cardEvents.All()) activities[event->m_Param].push_back(event->m_Event);
+    return activities;
+  }
+
   CPublishedMessages<CAvoidanceZoneEntities> m_sets;
   CPublishedMessages<CDXFEntities> m_backdrops;
+  CPublishedMessages<CSimpleMessage<EHardwareEvent, unsigned int>> m_cardEvents;
 };
 
 TEST_F(AvoidanceZoneProcessorTest, ASiteWideZoneFileIsAnnouncedAndItsReaderReleased) {
@@ -917,6 +927,14 @@ TEST_F(AvoidanceZoneProcessorTest, TheSiteMapIsReadAfterTheZonesAndItsReaderRele
   m_pProcessor->ProcessMessage(record);
   EXPECT_TRUE(trace.Contains("Global DXF backdrop entities received: no file reader thread to destroy"));
   EXPECT_EQ(2u, m_published.m_vecJumps.size());
+  // The zones and the site map each kept the card busy from their start to their result.
+  std::map<unsigned, std::vector<int>> activities = CardActivities();
+  for (unsigned source : {eCardActivityAvoidanceZones, eCardActivityGlobalBackdrop}) {
+    SCOPED_TRACE(source);
+    ASSERT_FALSE(activities[source].empty());
+    EXPECT_EQ(activities[source].front(), eStorageCardActivityStarted);
+    EXPECT_EQ(activities[source].back(), eStorageCardActivityEnded);
+  }
 }
 
 TEST_F(AvoidanceZoneProcessorTest, ASiteMapThatFailsEndsItsStepWithoutAJump) {

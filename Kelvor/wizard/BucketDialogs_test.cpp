@@ -17,6 +17,7 @@
 #include "Kelvor/wizard/testing/BucketWizardResources.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -226,8 +227,12 @@ TEST_F(BucketDialogsTest, ATiltPageWithoutAFreshReadingDoesNotGoOnAndSaysSo) {
 }
 
 // The pins page takes OK only while the position is high accuracy, following the status while it
-// is open; OK then measures the bucket pivot angle from a fresh excavator position.
+// is open; OK then measures the bucket pivot angle from a fresh excavator position. While the
+// pages after it run it lets the status go, and takes it again when the operator comes back.
 TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
+  const auto statusSubscribers = [] { return GetSubscriberList<CMachinePositionStatus>()->GetSubscriberCount(); };
+  const LONG subscribersBefore = statusSubscribers();
+  std::vector<LONG> subscribers;  // on the pins page, on the tilt axis page, on the pins page again
   StoreBucket("TILTER");
   CNewBucketWizard wizard(u"TILTER");
   wizard.m_values.TiltMechanismStyle = 1;
@@ -246,6 +251,7 @@ TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
   };
   Script({{"pins page", pinsPage,
            [&] {
+             subscribers.push_back(statusSubscribers());
              before = SoftkeyBitmap(5);
              CModalScript::Key(VK_RETURN);  // refused: no high accuracy position
              EXPECT_TRUE(pinsPage());
@@ -261,9 +267,23 @@ TEST_F(BucketDialogsTest, ThePinsPageTakesOkOnlyWithAHighAccuracyPosition) {
              auto* page = CModalScript::FrontPage<CBucketWizardPageDialog>();
              return page && page->GetPage() == 6;
            },
-           [] { CModalScript::Key(VK_ESCAPE); }},
+           [&] {
+             subscribers.push_back(statusSubscribers());
+             CModalScript::Key(VK_F5);  // Back
+           }},
+          {"pins page again",
+           [&] {
+             auto* page = CModalScript::FrontPage<CBucketWizardPageDialog>();
+             return page && page->GetPage() == 5 && subscribers.size() == 2;
+           },
+           [&] {
+             subscribers.push_back(statusSubscribers());
+             CModalScript::Key(VK_ESCAPE);
+           }},
           {"abandon", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}},
          [&] { EXPECT_EQ(wizard.RunPage(5), CNewBucketWizard::kResultCancel); });
+  EXPECT_EQ(subscribers, (std::vector<LONG>{subscribersBefore + 1, subscribersBefore, subscribersBefore + 1}));
+  EXPECT_EQ(statusSubscribers(), subscribersBefore) << "released when the page closed";
   EXPECT_EQ(before, 0u);
   EXPECT_EQ(after, 20215u);
   // The tip centre 0.9 m in front of and 1.4 m below the pivot, away from the boom pivot.
@@ -439,15 +459,15 @@ TEST_F(BucketDialogsTest, TheFocusDialogWritesOnlyAChangedFocus) {
 }
 
 // The flash download: OK twice publishes one request; a foreign response changes nothing; the
-// answer to the request ends the download.
+// answer to the request ends the download, and the status line says where the dump went.
 TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyItsResponse) {
-  std::string whileDownloading;
+  std::string whileDownloading, statusLine;
   std::vector<std::shared_ptr<const CRequest>> requests;
   CYF735FlashDownload::CServices services;
   services.publishRequest = [&](std::shared_ptr<const CRequest> r) { requests.push_back(std::move(r)); };
   services.publishCancel = [](std::shared_ptr<const CRequest>) {};
   services.readFlashData = [] { return std::vector<CJ1939Message>(); };
-  services.writeDump = [](const std::vector<CJ1939Message>&, bool) { return true; };
+  services.writeDump = [](const std::vector<CJ1939Message>&, bool) { return std::string("YF735FlashData\\T.asc"); };
   CYF735FlashDataDownloadDialog dialog(services);
   Script({{"flash", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
            [&] {
@@ -460,11 +480,15 @@ TEST_F(BucketDialogsTest, TheFlashDownloadDialogStartsOneDownloadAndTakesOnlyIts
              EXPECT_TRUE(dialog.GetDownload().IsPending());
              dialog.ProcessMessage(std::make_shared<CResponse>(requests[0]->GetId(), 0));
              EXPECT_FALSE(dialog.GetDownload().IsPending());
+             char status[128] = {};
+             ::GetDlgItemText(dialog.m_hWnd, CYF735FlashDataDownloadDialog::kStatus, status, sizeof status);
+             statusLine = status;
              CModalScript::Key(VK_ESCAPE);
            }}},
          [&] { dialog.DoModal(); });
   EXPECT_EQ(requests.size(), 1u);
   EXPECT_EQ(whileDownloading, "Flash data download started...|Press ESC to cancel");
+  EXPECT_EQ(statusLine, "0 messages saved in YF735FlashData\\T.asc");
 }
 
 }  // namespace

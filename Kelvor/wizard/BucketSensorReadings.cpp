@@ -1,6 +1,8 @@
 #include "Kelvor/wizard/BucketSensorReadings.h"
 
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/ProgramTickWait.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
@@ -52,4 +54,18 @@ double WaitForNewBucketTiltReading(const CBucketWaitSleep& sleep) {
   const auto* reading = dynamic_cast<const CTypicalSensorData*>(diagnostics->Get(kBucketTiltSensorKind).get());
   if (!reading || reading->GetStatus() != eSensorDataValid) return 1e308;
   return reading->m_dValue;
+}
+
+void CMachinePositionStatusSubscription::Subscribe(CMessageInterface* handler) {
+  if (handler == m_pHandler) return;
+  Release();
+  if (!handler) return;
+  SubscribeToMessage<CMachinePositionStatus>(handler);
+  m_pHandler = handler;
+}
+
+void CMachinePositionStatusSubscription::Release() {
+  if (!m_pHandler) return;
+  UnsubscribeFromMessage<CMachinePositionStatus>(m_pHandler);
+  m_pHandler = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "host/win/WinTypes.h"
 
 class CExcavatorMachinePosition;
+class CMessageInterface;
 
 // The sensor kind of the bucket tilt sensor's reading in the sensor diagnostics.
 constexpr int kBucketTiltSensorKind = 42;
@@ -30,3 +31,21 @@ std::shared_ptr<const CExcavatorMachinePosition> WaitForNewExcavatorPosition(
 // The bucket tilt reading (radians) of a sensor diagnostics record (at most 1 s old) that
 // arrived after the call, when the reading is there and valid (status 0); 1e308 otherwise.
 double WaitForNewBucketTiltReading(const CBucketWaitSleep& sleep = SleepOnProgramTick);
+
+// The pins page's subscription to the machine position status: one handler held at a time.
+// Subscribing another handler releases the one held; releasing unsubscribes it (its queued status
+// messages purged) and forgets it. The holder releases when it goes.
+class CMachinePositionStatusSubscription {
+ public:
+  CMachinePositionStatusSubscription() = default;
+  ~CMachinePositionStatusSubscription() { Release(); }
+  CMachinePositionStatusSubscription(const CMachinePositionStatusSubscription&) = delete;
+  CMachinePositionStatusSubscription& operator=(const CMachinePositionStatusSubscription&) = delete;
+
+  void Subscribe(CMessageInterface* handler);
+  void Release();
+  CMessageInterface* GetHandler() const { return m_pHandler; }
+
+ private:
+  CMessageInterface* m_pHandler = nullptr;
+};

@@ -16,7 +16,6 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
-#include "SharedLib/ui/entries/SubscribingDialog.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/controls/Controls.h"
 #include "settings/dialog/ValueEdit.h"
@@ -151,6 +150,7 @@ void CBucketWizardPageDialog::OpenHook() {
     m_wizard.SendBucketMeasuringNotice(true);
     m_bNoticeOn = true;
   }
+  if (m_nPage == 5) m_statusSubscription.Subscribe(this);
   const bool fit = (m_nPage == 4 && m_wizard.IsMeasuring()) || (m_nPage >= 5 && m_nPage <= 9);
   if (!fit) return;
   CConfigMenuServices& services = GetConfigMenuServices();
@@ -168,6 +168,7 @@ void CBucketWizardPageDialog::CloseHook() {
   else if (m_nPage == 3)
     m_wizard.SendBucketMeasuringNotice(false);
   m_bNoticeOn = false;
+  m_statusSubscription.Release();
   if (!m_bFitted) return;
   m_bFitted = false;
   GetConfigMenuServices().FitChildControlToClient(m_bModeBefore);
@@ -291,7 +292,12 @@ void CBucketWizardPageDialog::UpdatePositionKey(const CMachinePositionStatus* st
 
 bool CBucketWizardPageDialog::GoOn() {
   m_bHandling = true;
+  // The pins page lets the position status go while the pages after it run, and takes it again
+  // when the operator comes back to it.
+  const bool rehook = m_nPage == 5;
+  if (rehook) CloseHook();
   const int result = m_wizard.ContinueFrom(m_nPage);
+  if (rehook && result == CNewBucketWizard::kResultBack && m_hWnd) OpenHook();
   m_bHandling = false;
   if (result == CNewBucketWizard::kResultBack) return false;
   End(result);
@@ -446,11 +452,11 @@ void CBucketWizardPageDialog::SoftkeyReleased(int position) {
 
 namespace {
 
-// The pins page follows the position status while it is open.
-class CLevelBucketPinsDialog : public UI::CSubscribingDialog<MaxRate<CMachinePositionStatus>, CBucketWizardPageDialog> {
+// The pins page follows the position status while it is open (its hooks subscribe and release).
+class CLevelBucketPinsDialog : public CBucketWizardPageDialog {
  public:
-  explicit CLevelBucketPinsDialog(CNewBucketWizard& wizard) : CSubscribingDialog(wizard, 5) {}
-  using CSubscribingDialog::ProcessMessage;
+  explicit CLevelBucketPinsDialog(CNewBucketWizard& wizard) : CBucketWizardPageDialog(wizard, 5) {}
+  using CBucketWizardPageDialog::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> status) override {
     if (status && m_hWnd) UpdatePositionKey(status.get());
   }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Kelvor/wizard/BucketSensorReadings.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/entries/WizardPage.h"
 
@@ -76,9 +77,10 @@ class CBucketWizardPageDialog : public UI::CWizardPage {
   bool AcceptLeftTipRaised();
   void ShowMeasuring(bool shown);
   // Run as the page window opens (before the page's own set-up) and as it is destroyed: the
-  // quick hitch page's measuring notice, and on the dimensions and measuring pages the main
-  // window's display area in its second mode. Closing puts back the mode found on opening, so
-  // that Back to a page that still measures keeps it.
+  // quick hitch page's measuring notice, on the dimensions and measuring pages the main window's
+  // display area in its second mode, and the pins page's subscription to the position status.
+  // Closing puts back the mode found on opening, so that Back to a page that still measures
+  // keeps it. The pins page also runs them around the pages that follow it.
   void OpenHook();
   void CloseHook();
   // The page's edit of that control id; null when the page has none.
@@ -95,6 +97,7 @@ class CBucketWizardPageDialog : public UI::CWizardPage {
   bool m_bNoticeOn = false;                            // the open hook sent the measuring notice on
   bool m_bFitted = false;                              // the open hook switched the display area's mode
   bool m_bModeBefore = false;                          // the display area's mode found by the open hook
+  CMachinePositionStatusSubscription m_statusSubscription;  // the pins page's, while its hooks hold
 };
 
 // Runs one page of the wizard modally and answers 1 (stored), 2 (cancelled) or 4 (back).

@@ -1,5 +1,6 @@
 #include "Kelvor/wizard/YF735FlashDownload.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -86,12 +87,14 @@ bool CYF735FlashDownload::Start() {
   if (m_pPending) return false;
   m_pPending = std::make_shared<const CRequest>(kYF735FlashDownloadRequest, 0, kYF735FlashDownloadTimeoutMs);
   m_services.publishRequest(m_pPending);
+  m_strStatus = "Downloading flash data...";
   return true;
 }
 
 bool CYF735FlashDownload::Escape() {
   if (!m_pPending) return true;
   m_services.publishCancel(m_pPending);
+  m_strStatus = "Aborting the download...";
   return false;
 }
 
@@ -99,24 +102,29 @@ bool CYF735FlashDownload::OnResponse(const CResponse& response) {
   if (!m_pPending || response.m_dwRequestId != m_pPending->GetId()) return false;
   constexpr const char* kNotSaved =
       "Downloaded flash data could not be saved. Check disk space.\n\nPress ESC to close the flash download app.";
-  switch (response.m_lStatus) {
-    case 0:
-      m_strText = m_services.writeDump(m_services.readFlashData(), true)
-                      ? "Flash data successfully downloaded.\n\nUse USB File Transfer dialog to get the data.\n\n"
-                        "Press ESC to close the flash download app."
-                      : kNotSaved;
-      break;
-    case 2:
-      m_strText = m_services.writeDump(m_services.readFlashData(), false)
-                      ? "Flash data download aborted.\n\nUse USB File Transfer dialog to get the data downloaded so "
-                        "far.\n\nPress OK to retry or ESC to close the flash download app."
-                      : kNotSaved;
-      break;
-    default:
+  // A complete (0) or aborted (2) dump is written with what arrived; anything else is a failure.
+  const bool complete = response.m_lStatus == 0;
+  if (complete || response.m_lStatus == 2) {
+    const std::vector<CJ1939Message> records = m_services.readFlashData();
+    const std::string file = m_services.writeDump(records, complete);
+    if (file.empty())
+      m_strText = kNotSaved;
+    else if (complete)
       m_strText =
-          "Flash data download failed.\n\nPossible problems:\n\n 1) Sensor not connected.\n 2) Sensor not "
-          "responding.\n\nPress ESC to close the flash download app.";
-      break;
+          "Flash data successfully downloaded.\n\nUse USB File Transfer dialog to get the data.\n\n"
+          "Press ESC to close the flash download app.";
+    else
+      m_strText =
+          "Flash data download aborted.\n\nUse USB File Transfer dialog to get the data downloaded so "
+          "far.\n\nPress OK to retry or ESC to close the flash download app.";
+    const size_t count = std::min(records.size(), kYF735FlashDumpRecordCap);
+    m_strStatus = std::to_string(count) + (count == 1 ? " message " : " messages ") +
+                  (file.empty() ? "received, not saved" : "saved in " + file);
+  } else {
+    m_strText =
+        "Flash data download failed.\n\nPossible problems:\n\n 1) Sensor not connected.\n 2) Sensor not "
+        "responding.\n\nPress ESC to close the flash download app.";
+    m_strStatus = "Download failed";
   }
   m_pPending.reset();
   return true;

@@ -39,7 +39,8 @@ class CYF735FlashDownload {
     std::function<void(std::shared_ptr<const CRequest>)> publishRequest;
     std::function<void(std::shared_ptr<const CRequest>)> publishCancel;
     std::function<std::vector<CJ1939Message>()> readFlashData;
-    std::function<bool(const std::vector<CJ1939Message>&, bool success)> writeDump;
+    // Writes the dump; the file's name as the operator finds it on the card, empty when not written.
+    std::function<std::string(const std::vector<CJ1939Message>&, bool success)> writeDump;
   };
 
   explicit CYF735FlashDownload(CServices services);
@@ -53,6 +54,9 @@ class CYF735FlashDownload {
 
   bool IsPending() const { return m_pPending != nullptr; }
   const std::string& GetText() const { return m_strText; }
+  // The status line: what the download is doing, or how many messages the last one got and where
+  // they went; empty before the first download.
+  const std::string& GetStatus() const { return m_strStatus; }
 
   static constexpr const char* kStartText = "\n\nPress OK to start downloading data from YF735.";
 
@@ -60,4 +64,5 @@ class CYF735FlashDownload {
   CServices m_services;
   std::shared_ptr<const CRequest> m_pPending;
   std::string m_strText = kStartText;
+  std::string m_strStatus;
 };

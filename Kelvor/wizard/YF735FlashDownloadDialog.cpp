@@ -21,7 +21,9 @@ CYF735FlashDownload::CServices CYF735FlashDataDownloadDialog::DefaultServices() 
   services.publishCancel = [](std::shared_ptr<const CRequest> request) { PublishRequestUpdate(0, std::move(request)); };
   services.readFlashData = GetLastYF735FlashData;
   services.writeDump = [](const std::vector<CJ1939Message>& records, bool success) {
-    return WriteYF735FlashDump(GetRootFolder(), records, GetUtcTimestampString(), success);
+    const std::string timestamp = GetUtcTimestampString();
+    return WriteYF735FlashDump(GetRootFolder(), records, timestamp, success) ? "YF735FlashData\\" + timestamp + ".asc"
+                                                                             : std::string();
   };
   return services;
 }
@@ -40,7 +42,10 @@ void CYF735FlashDataDownloadDialog::OnAfterInit() {
   ShowText();
 }
 
-void CYF735FlashDataDownloadDialog::ShowText() { ::SetDlgItemText(m_hWnd, kText, m_download.GetText().c_str()); }
+void CYF735FlashDataDownloadDialog::ShowText() {
+  ::SetDlgItemText(m_hWnd, kText, m_download.GetText().c_str());
+  ::SetDlgItemText(m_hWnd, kStatus, m_download.GetStatus().c_str());
+}
 
 void CYF735FlashDataDownloadDialog::OnOK() {
   if (m_download.IsPending()) return;
@@ -57,6 +62,7 @@ void CYF735FlashDataDownloadDialog::OnCancel() {
   // The dialog stays until the sensor's handler answers the abort.
   m_progress.Stop();
   m_download.Escape();
+  ShowText();
 }
 
 void CYF735FlashDataDownloadDialog::SoftkeyReleased(int position) {

@@ -26,7 +26,7 @@ class YF735FlashDownload : public testing::Test {
                                 },
                                 [this](const std::vector<CJ1939Message>& records, bool success) {
                                   m_written.push_back({records.size(), success});
-                                  return m_bWritable;
+                                  return m_bWritable ? std::string("YF735FlashData\\T.asc") : std::string();
                                 }});
   }
   std::vector<std::shared_ptr<const CRequest>> m_requests, m_cancels;
@@ -53,34 +53,41 @@ TEST_F(YF735FlashDownload, OkTwiceStartsOneDownloadAndAForeignResponseChangesNot
   EXPECT_EQ(m_cancels[0], m_requests[0]);
 }
 
-TEST_F(YF735FlashDownload, EachStatusGivesItsTextAndEndsTheDownload) {
+TEST_F(YF735FlashDownload, EachStatusGivesItsTextAndStatusLineAndEndsTheDownload) {
   struct Case {
     LONG status;
     bool writable;
     const char* begins;
+    const char* statusLine;
     std::vector<std::pair<size_t, bool>> written;
   } cases[] = {
-      {0, true, "Flash data successfully downloaded.", {{1, true}}},
-      {0, false, "Downloaded flash data could not be saved.", {{1, true}}},
-      {1, true, "Flash data download failed.", {}},
-      {4, true, "Flash data download failed.", {}},  // the request's own time-out is no success
-      {2, true, "Flash data download aborted.", {{1, false}}},
+      {0, true, "Flash data successfully downloaded.", "1 message saved in YF735FlashData\\T.asc", {{1, true}}},
+      {0, false, "Downloaded flash data could not be saved.", "1 message received, not saved", {{1, true}}},
+      {1, true, "Flash data download failed.", "Download failed", {}},
+      {4, true, "Flash data download failed.", "Download failed", {}},  // the request's own time-out is no success
+      {2, true, "Flash data download aborted.", "1 message saved in YF735FlashData\\T.asc", {{1, false}}},
   };
   for (const Case& c : cases) {
     m_written.clear();
     m_requests.clear();
     m_bWritable = c.writable;
     CYF735FlashDownload download = Make();
+    EXPECT_EQ(download.GetStatus(), "");
     download.Start();
+    EXPECT_EQ(download.GetStatus(), "Downloading flash data...");
     EXPECT_TRUE(download.OnResponse(CResponse(m_requests[0]->GetId(), c.status)));
     EXPECT_EQ(download.GetText().rfind(c.begins, 0), 0u) << c.status << " " << download.GetText();
+    EXPECT_EQ(download.GetStatus(), c.statusLine) << c.status;
     EXPECT_EQ(m_written, c.written) << c.status;
     EXPECT_FALSE(download.IsPending());
     EXPECT_TRUE(download.Start()) << "OK starts a new download";
     EXPECT_TRUE(download.Escape() == false);
+    // Waiting for the sensor's answer to the abort, the status line says so.
+    EXPECT_EQ(download.GetStatus(), "Aborting the download...");
   }
   CYF735FlashDownload idle = Make();
   EXPECT_TRUE(idle.Escape());
+  EXPECT_EQ(idle.GetStatus(), "");
 }
 
 TEST(YF735FlashDump, OpensOnlyWithRotationGuidanceAndTheSensorConnected) {

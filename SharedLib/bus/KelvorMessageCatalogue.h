@@ -130,4 +130,5 @@
   X((CSimpleMessage<ESimpleUIEvent, unsigned int>))                                             \
   X((CSystemSnapCompressionCompleteMessage))                                                    \
   X((CTrackedNotificationReplyMessage))                                                         \
-  X((CTrackedNotificationMessageData))
+  X((CTrackedNotificationMessageData))                                                          \
+  X((CSimpleMessage<EHardwareEvent, unsigned int>))

@@ -133,6 +133,7 @@ const char* const kHandlerOrder[] = {
     "CSystemSnapCompressionCompleteMessage",
     "CTrackedNotificationReplyMessage",
     "CTrackedNotificationMessageData",
+    "CSimpleMessage<EHardwareEvent, unsigned int>",
 };
 
 // Overrides every handler slot and records the catalogue position of each delivery.

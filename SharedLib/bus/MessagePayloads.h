@@ -76,6 +76,7 @@ class CK7W3SoftwareID;
 class CKWOBLFeatureStatus;
 class CHarnikFlagsMessage;
 class COB587FlagsMessage;
+enum EHardwareEvent : int;
 
 // Positioning.
 class CMachinePosition;

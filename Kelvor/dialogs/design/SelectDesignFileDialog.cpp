@@ -5,6 +5,7 @@
 #include "Kelvor/dialogs/design/DesignEditors.h"
 #include "Kelvor/dialogs/design/DialogParts.h"
 #include "Kelvor/dialogs/design/LineDialogs.h"
+#include "Kelvor/machine/StorageCardActivity.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
@@ -183,7 +184,10 @@ void CSelectDesignFileDialog::BuildDesignList() {
   m_list.ShowWindow(SW_HIDE);
   ClearDesignList();
   // The same storage the Design key asks for; without it only "[None]" is offered.
-  m_designs.Build(GetDesignStorageFolder(), m_prefixes, LoadResourceString(kNoneText));
+  {
+    const CStorageCardActivity listing(eCardActivityDesignFiles);
+    m_designs.Build(GetDesignStorageFolder(), m_prefixes, LoadResourceString(kNoneText));
+  }
   for (const SDesignRow& row : m_designs.GetRows()) {
     if (row.m_bNone)
       m_list.AddString(row.m_strFolder.c_str());

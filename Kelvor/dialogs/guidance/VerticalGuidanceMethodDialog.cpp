@@ -99,7 +99,7 @@ std::vector<SSensorTriple> CVerticalGuidanceMethodDialog::GetListedTriples() con
   std::vector<SSensorTriple> triples;
   if (!m_pComboList || !m_pComboList->m_hWnd) return triples;
   for (HTREEITEM item = m_pComboList->GetRootItem(); item; item = m_pComboList->GetNextSiblingItem(item))
-    triples.push_back(TripleOfKey(static_cast<DWORD>(m_pComboList->GetItemData(item))));
+    triples.push_back(ItemTriple(item));
   return triples;
 }
 
@@ -147,12 +147,19 @@ void CVerticalGuidanceMethodDialog::OnAfterInit() {
         m_pCombos->Load();
       else if (m_pCombos->GetEntries().empty())
         m_pCombos->Rebuild();
-      for (const CSensorComboList::SEntry& entry : m_pCombos->GetEntries())
-        m_pComboList->AddSensor(entry.m_nLeft, entry.m_nRight, entry.m_nMethod);
     }
-    m_pImages = std::make_unique<CImageList>();
-    m_pComboList->BuildImages(m_pImages.get());
-    m_pComboList->SetImageList(m_pImages.get(), TVSIL_NORMAL);
+    if (CanUseMethodImageSet()) {
+      // The main window's pictures, drawn once when it was made: the tree only shows them.
+      m_pComboList->ImportImageSet(m_pMethodImageSet);
+      m_pComboList->SetImageList(const_cast<CQM_ImageList*>(&m_pMethodImageSet->m_images), TVSIL_NORMAL);
+    } else {
+      if (m_pCombos)
+        for (const CSensorComboList::SEntry& entry : m_pCombos->GetEntries())
+          m_pComboList->AddSensor(entry.m_nLeft, entry.m_nRight, entry.m_nMethod);
+      m_pImages = std::make_unique<CImageList>();
+      m_pComboList->BuildImages(m_pImages.get());
+      m_pComboList->SetImageList(m_pImages.get(), TVSIL_NORMAL);
+    }
     if (m_bSelection) {
       const bool usable = allOptions ? (m_options.m_isSelected && m_options.m_isSelected(kSelectionOption)) : true;
       SetSoftkey(kTickKey, "", kTickBitmap,
@@ -218,10 +225,21 @@ void CVerticalGuidanceMethodDialog::FillMethodTree() {
   list.EnsureVisible(chosen);
 }
 
-SSensorTriple CVerticalGuidanceMethodDialog::TripleOfKey(DWORD key) {
+SSensorTriple CVerticalGuidanceMethodDialog::ItemTriple(HTREEITEM item) const {
   SSensorTriple triple{};
-  DecodeVerticalGuidanceMethodCode(key, &triple.m_nMethod, &triple.m_nLeft, &triple.m_nRight);
+  triple.m_nMethod = m_pComboList->GetItemMethod(item, &triple.m_nLeft, &triple.m_nRight);
   return triple;
+}
+
+bool CVerticalGuidanceMethodDialog::CanUseMethodImageSet() const {
+  const SensorImageSet* set = m_pMethodImageSet;
+  if (!set || !m_pComboList || set->m_keys.empty()) return false;
+  const size_t perKey = m_pComboList->IsCheckable() ? 4 : 2;
+  if (set->m_images.GetImageCount() != static_cast<int>(set->m_keys.size() * perKey)) return false;
+  if (!m_pCombos) return true;
+  for (const CSensorComboList::SEntry& entry : m_pCombos->GetEntries())
+    if (!set->m_index.count(CSensorImageListBox::MakeKey(entry.m_nMethod, entry.m_nLeft, entry.m_nRight))) return false;
+  return true;
 }
 
 void CVerticalGuidanceMethodDialog::FillCombinationList() {
@@ -240,14 +258,14 @@ void CVerticalGuidanceMethodDialog::FillCombinationList() {
   const SSensorTriple wanted{m_nMethod, m_nLeft, m_nRight};
   HTREEITEM chosen = nullptr;
   for (HTREEITEM item = list.GetRootItem(); item; item = list.GetNextVisibleItem(item))
-    if (TripleOfKey(static_cast<DWORD>(list.GetItemData(item))) == wanted) {
+    if (ItemTriple(item) == wanted) {
       chosen = item;
       break;
     }
   if (!chosen) chosen = list.GetRootItem();
   if (!chosen) return;
   m_hCurrent = m_hMatched = chosen;
-  const SSensorTriple triple = TripleOfKey(static_cast<DWORD>(list.GetItemData(chosen)));
+  const SSensorTriple triple = ItemTriple(chosen);
   m_nMethod = triple.m_nMethod;
   m_nLeft = triple.m_nLeft;
   m_nRight = triple.m_nRight;
@@ -288,7 +306,7 @@ void CVerticalGuidanceMethodDialog::OnSelectionChanged() {
   if (!caret) return;
   if (m_bCombinations) {
     m_hCurrent = caret;
-    const SSensorTriple triple = TripleOfKey(static_cast<DWORD>(list.GetItemData(caret)));
+    const SSensorTriple triple = ItemTriple(caret);
     m_nMethod = triple.m_nMethod;
     m_nLeft = triple.m_nLeft;
     m_nRight = triple.m_nRight;
@@ -337,7 +355,7 @@ void CVerticalGuidanceMethodDialog::OnOK() {
       ShowMessageBoxStrings(" ", "At least one method must be selected for use.", "Press OK to continue.");
       return;
     }
-    const SSensorTriple triple = TripleOfKey(static_cast<DWORD>(m_pComboList->GetItemData(choice)));
+    const SSensorTriple triple = ItemTriple(choice);
     m_nMethod = triple.m_nMethod;
     m_nLeft = triple.m_nLeft;
     m_nRight = triple.m_nRight;

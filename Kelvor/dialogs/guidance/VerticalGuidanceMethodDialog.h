@@ -109,7 +109,11 @@ class CVerticalGuidanceMethodDialog : public CWindowsMessageHandlerAdapter<CQM_S
   void SetCaption(const std::string& text);
   void SetSoftkey(int index, const std::string& caption, UINT bitmap, unsigned int state);
   HTREEITEM FindCheckedCombination() const;
-  static SSensorTriple TripleOfKey(DWORD key);
+  // The method and sources a combination item stands for.
+  SSensorTriple ItemTriple(HTREEITEM item) const;
+  // Whether the held method image set has a picture of each combination in the form the list
+  // draws (with or without ticks); the list then shows the set's pictures instead of its own.
+  bool CanUseMethodImageSet() const;
 
   int m_nMethod;
   int m_nLeft;

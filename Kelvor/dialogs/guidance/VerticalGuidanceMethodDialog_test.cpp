@@ -190,6 +190,61 @@ TEST_F(VerticalGuidanceMethodDialogTest, AGivenMethodImageSetStaysWhenNoneFollow
   EXPECT_EQ(dialog.GetMethodImageSet(), &set);
 }
 
+// Given the main window's pictures, the combination list shows them (an item's picture is its
+// combination's place in the set); a set that lacks one of the combinations, or holds its
+// pictures without ticks for a list with ticks, leaves the list drawing its own.
+TEST_F(VerticalGuidanceMethodDialogTest, TheCombinationListShowsTheMainWindowsPicturesWhenTheyFit) {
+  const std::vector<SSensorTriple> offered{{7, S, N}, {9, L, L}, {11, T, N}};
+  MakeBladeMachine(offered, true);
+  CSensorComboList combos = MakeCombos();
+  combos.Load(true, {});
+  // The main window's sets hold one more combination, and in another order than the list's.
+  const auto makeSet = [](const std::vector<SSensorTriple>& triples, bool checkable) {
+    auto set = std::make_unique<SensorImageSet>();
+    CSensorImageListBox builder(checkable);
+    for (const SSensorTriple& t : triples) builder.AddSensor(t.m_nLeft, t.m_nRight, t.m_nMethod);
+    builder.BuildImages(&set->m_images);
+    builder.ExportImageSet(set.get());
+    return set;
+  };
+  const std::unique_ptr<SensorImageSet> plain = makeSet({{11, T, N}, {8, T, S}, {9, L, L}, {7, S, N}}, false);
+  const std::unique_ptr<SensorImageSet> lacking = makeSet({{11, T, N}, {7, S, N}}, false);
+  const std::unique_ptr<SensorImageSet> ticked = makeSet({{11, T, N}, {8, T, S}, {9, L, L}, {7, S, N}}, true);
+  ASSERT_EQ(plain->m_images.GetImageCount(), 8) << "the picture strips are in the resources";
+  const struct {
+    const char* name;
+    const SensorImageSet* set;
+    bool selection;
+    std::vector<int> images;  // of the rows {7, S, N}, {9, L, L}, {11, T, N}
+  } cases[] = {
+      {"the main window's set", plain.get(), false, {6, 4, 0}},
+      {"a set without {9, L, L}", lacking.get(), false, {0, 2, 4}},
+      {"no set", nullptr, false, {0, 2, 4}},
+      // Ticked items of a list with ticks: 4p + 2.
+      {"a set with ticks for the list with ticks", ticked.get(), true, {14, 10, 2}},
+      {"a set without ticks for the list with ticks", plain.get(), true, {2, 6, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dialog dialog(9, L, L, &combos, m_screen.GetWindow(), Options(c.selection));
+    dialog.SetMethodImageSet(c.set);
+    std::vector<int> images;
+    Run(dialog, {Up([&] {
+          EXPECT_EQ(dialog.IsSelectionVariant(), c.selection);
+          CTreeCtrl& list = dialog.GetList();
+          for (HTREEITEM at = list.GetRootItem(); at; at = list.GetNextSiblingItem(at)) {
+            int image = -1, selected = -1;
+            list.GetItemImage(at, image, selected);
+            images.push_back(image);
+          }
+          EXPECT_EQ(dialog.GetListedTriples(), offered);
+          EXPECT_EQ(dialog.GetSelectedMethod(), 9) << "the stored combination is chosen";
+          CModalScript::Key(VK_ESCAPE);
+        })});
+    EXPECT_EQ(images, c.images);
+  }
+}
+
 TEST_F(VerticalGuidanceMethodDialogTest, BladeMachineListsItsCombinationsLeavingSwitchedOffOnesOut) {
   const std::vector<SSensorTriple> offered{{7, S, N}, {7, N, S}, {8, T, S}, {9, L, L}, {11, T, N}};
   MakeBladeMachine(offered, true);

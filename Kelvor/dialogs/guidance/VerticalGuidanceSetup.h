@@ -147,6 +147,8 @@ class CProgramVGSServices : public CVGS_Services {
   std::function<void(int reason)> m_notifySettingsChanged;
   std::function<void(int kind)> m_deselectDesign;
   std::function<void(const std::string& name)> m_runDialog;
+  // The main window's method pictures; none leaves the method dialog without a set.
+  std::function<const SensorImageSet*()> m_methodImageSet;
 
   void NotifySettingsChanged(int reason) override {
     if (m_notifySettingsChanged) m_notifySettingsChanged(reason);
@@ -158,6 +160,7 @@ class CProgramVGSServices : public CVGS_Services {
     if (m_runDialog) m_runDialog(name);
   }
   CSensorComboList* GetSensorCombos() override { return &m_combos; }
+  const SensorImageSet* GetMethodImageSet() override { return m_methodImageSet ? m_methodImageSet() : nullptr; }
 
  private:
   CSensorComboList m_combos;

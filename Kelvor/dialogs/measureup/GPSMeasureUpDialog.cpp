@@ -244,12 +244,14 @@ CGPSMeasureUpDialog::~CGPSMeasureUpDialog() {
 void CGPSMeasureUpDialog::OnAfterInit() {
   if (!m_bSubscribed) SubscribeToMessage<CAntennaPositionDetails>(this);
   m_bSubscribed = true;
+  m_diagnostics.Start(this);
   C3DMeasureUpWizard::OnAfterInit();
 }
 
 void CGPSMeasureUpDialog::OnBeforeDestroy() {
   if (m_bSubscribed) UnsubscribeFromMessage<CAntennaPositionDetails>(this);
   m_bSubscribed = false;
+  m_diagnostics.Stop();
   C3DMeasureUpWizard::OnBeforeDestroy();
 }
 

@@ -10,7 +10,10 @@
 #include <string>
 
 #include "Kelvor/dialogs/measureup/MeasureUpWizard.h"
+#include "SharedLib/bus/SubscribeAtRate.h"
 #include "SharedLib/numeric/CircleFit3D.h"
+#include "SharedLib/time/VirtualTick.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 
 class CGPSInfo;
 
@@ -112,6 +115,10 @@ class CGPSMeasureUpDialog : public C3DMeasureUpWizard {
 
   using CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CAntennaPositionDetails> reading) override;
+  // The sensor diagnostics reach the wizard at most once a second while it is shown; the body
+  // angles are read from the newest one kept (the first page), and the subscription is what
+  // keeps the sensors' diagnostics coming.
+  void ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics>) override {}
   // The reading path itself, for a reading the caller holds.
   void ProcessReading(const CAntennaPositionDetails& reading);
   void SendModeRequest(int mode, unsigned bits, bool changeMaster);
@@ -134,6 +141,7 @@ class CGPSMeasureUpDialog : public C3DMeasureUpWizard {
  private:
   const bool m_bDual;
   bool m_bSubscribed = false;
+  CSubscribeAtRate<CCANSensorDiagnostics, 1000> m_diagnostics{GetCurrentTickCount};
   DWORD m_dwLastUsable = 0;
   DWORD m_dwLastModeRequest = 0;
   bool m_bNoPosition = false;

@@ -18,6 +18,8 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/AntennaPositionDetails.h"
 #include "Kelvor/position/GPSInfo.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
@@ -297,6 +299,47 @@ TEST_F(GPSWizardTest, WrongModeAfterProgressResendsAfterThreeAndEscPutsTheReceiv
   EXPECT_EQ(requests[2]->m_eMode, CGNSSMeasureUpRequest::eKinematic);
   EXPECT_EQ(m_changes.Count(), 0u);
   EXPECT_TRUE(m_registry.Log().Contains("Hex Measureup: Too many RTK fixed positions with the wrong S/K mode"));
+}
+
+// While it is shown the wizard takes the sensor diagnostics, at most one a second (their producers
+// publish them only while someone takes them, and the first page reads the body angles from the
+// newest one); it lets them go when it closes.
+class CCountingGPSWizard final : public CSingle3DHexGPSMeasureUpDialog {
+ public:
+  using CGPSMeasureUpDialog::ProcessMessage;
+  using CSingle3DHexGPSMeasureUpDialog::CSingle3DHexGPSMeasureUpDialog;
+  void ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics>) override { ++m_nDiagnostics; }
+  int m_nDiagnostics = 0;
+};
+
+TEST_F(GPSWizardTest, TheWizardTakesTheSensorDiagnosticsOnceASecondWhileItIsShown) {
+  const auto publish = [] {
+    (new CMessage<CCANSensorDiagnostics>(std::make_shared<const CCANSensorDiagnostics>()))->Publish();
+    ui::testing::PumpThroughChain();
+  };
+  EXPECT_FALSE(HasSubscribers<CCANSensorDiagnostics>());
+  bool taken = false;
+  std::vector<int> delivered;  // after each publication
+  CCountingGPSWizard wizard(m_screen.GetWindow());
+  CModalScript script({
+      OnPage<CCountingGPSWizard>(0,
+                                 [&] {
+                                   taken = HasSubscribers<CCANSensorDiagnostics>();
+                                   for (DWORD step : {1u, 400u, 600u, 1u, 999u}) {
+                                     m_clock.Advance(step);
+                                     publish();
+                                     delivered.push_back(wizard.m_nDiagnostics);
+                                   }
+                                   CModalScript::Key(VK_ESCAPE);
+                                 }),
+  });
+  wizard.DoModal();
+  EXPECT_EQ(script.GetStuckStep(), "");
+  EXPECT_TRUE(taken);
+  // The first passes; 400 and 1000 ms after it: dropped; 1001 ms after it: passes; 999 ms later:
+  // dropped.
+  EXPECT_EQ(delivered, (std::vector<int>{1, 1, 1, 2, 2}));
+  EXPECT_FALSE(HasSubscribers<CCANSensorDiagnostics>()) << "released when the wizard closed";
 }
 
 }  // namespace
