@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/testing/TemporaryFolder.h"
+
 namespace {
 
 CJ1939Message Record(uint32_t id, uint32_t time, std::vector<uint8_t> bytes) {
@@ -114,8 +116,9 @@ TEST(YF735FlashDump, AnEmptyListAndAShortMessage) {
 }
 
 TEST(YF735FlashDump, IsWrittenUnderTheRootFolder) {
-  const std::filesystem::path root = std::filesystem::path(testing::TempDir()) / "yf735dump";
-  std::filesystem::remove_all(root);
+  const host::testing::CTemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::filesystem::path root = std::filesystem::path(folder.Path()) / "yf735dump";
   ASSERT_TRUE(WriteYF735FlashDump(root.string(), {}, "20261228_111500", true));
   std::ifstream in(root / "YF735FlashData" / "20261228_111500.asc", std::ios::binary);
   std::stringstream read;
@@ -124,7 +127,6 @@ TEST(YF735FlashDump, IsWrittenUnderTheRootFolder) {
   // A root that is a file cannot hold the folder.
   std::ofstream(root / "plain") << "x";
   EXPECT_FALSE(WriteYF735FlashDump((root / "plain").string(), {}, "T", true));
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace
