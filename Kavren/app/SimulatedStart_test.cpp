@@ -14,8 +14,10 @@
 #include "Kavren/app/testing/StartedAppTest.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/runscreen/KavrenStatusBar.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/setup/SensorDiagnosticsDialogs.h"
 #include "Kavren/simulation/SimulatedPaver.h"
 #include "Kavren/simulation/SimulatedStart.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
@@ -23,6 +25,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
+#include "SharedLib/ui/testing/ModalScript.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Tick.h"
@@ -53,6 +56,85 @@ TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationA
   // The left screed end starts near station 20, about 4 m left of the centreline.
   EXPECT_NEAR(station->m_dStation, 20, 2);
   EXPECT_NEAR(station->m_dOffset, -4, 1);
+}
+
+// What the plan view's information lines show: caption, value and units, line by line.
+struct SShownLine {
+  std::string caption, value, units;
+};
+std::vector<SShownLine> PlanViewLines(CKavrenMainFrame* frame) {
+  std::vector<SShownLine> shown;
+  for (const auto& window : frame->GetInformationWindows())
+    if (window->GetScreen() == 0)
+      for (size_t i = 0; i < window->GetLineCount(); ++i)
+        shown.push_back(
+            {window->GetLine(i)->GetLabel(), window->GetLine(i)->GetValue(), window->GetLine(i)->GetUnits()});
+  return shown;
+}
+
+// A new user's simulated paver shows its deviations: the plan view's lines give the screed ends'
+// raise/lower figures and the off-line distance, in the display's units, and they move when the
+// screed rises. The sensors page of the diagnostics shows the screed's cross slope and the mast's
+// lean that the simulated paver plays.
+TEST_F(SimulatedStartTest, TheScreedsDeviationsShowOnTheRunScreenAndMoveWithThePaver) {
+  m_pApp->SetArguments({"-3dtraining"});
+  ASSERT_TRUE(m_pApp->DoInitInstance());
+  CKavrenMainFrame* frame = m_pApp->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
+  ASSERT_NE(paver, nullptr);
+  frame->GetDisplayManager()->SelectScreen(0);
+  const auto leftAfterStanding = [&](double rise) {
+    C3DCoord target = simulation::SampleRoadTarget(25, -3.5);
+    target.z += rise;
+    paver->StandStill(target, simulation::kRoadAzimuthDegrees * M_PI / 180);
+    EXPECT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
+    std::vector<SShownLine> lines;
+    // The lines refresh every 500 ms from the newest navigation values; a value holds once two
+    // refreshes agree.
+    std::string last;
+    EXPECT_TRUE(PumpUntil([&] {
+      lines = PlanViewLines(frame);
+      if (lines.size() != 3 || lines[0].value.empty()) return false;
+      const std::string now = lines[0].value;
+      const bool same = now == last;
+      last = now;
+      if (!same) PumpUntil([] { return false; }, 600);
+      return same;
+    })) << "the plan view's lines get values";
+    if (lines.size() != 3) return std::optional<double>();
+    EXPECT_TRUE(lines[0].caption == "Raise Left" || lines[0].caption == "Lower Left") << lines[0].caption;
+    EXPECT_TRUE(lines[1].caption == "Raise Right" || lines[1].caption == "Lower Right") << lines[1].caption;
+    EXPECT_EQ(lines[2].caption, "Offline");
+    EXPECT_EQ(lines[0].units, "in") << "imperial offsets in inches, as the display's units give them";
+    const double size = std::stod(lines[0].value);
+    return std::optional<double>(lines[0].caption == "Lower Left" ? size : -size);
+  };
+  const std::optional<double> level = leftAfterStanding(0);
+  const std::optional<double> raised = leftAfterStanding(0.05);
+  ASSERT_TRUE(level && raised);
+  EXPECT_NEAR(*raised - *level, 0.05 / 0.0254, 0.3) << "the screed 50 mm higher shows about 2 in more to lower";
+
+  using ui::testing::CModalScript;
+  const auto text = [](int id) {
+    char shown[64] = {};
+    ::GetDlgItemText(CModalScript::FrontPage<CWnd>()->m_hWnd, id, shown, sizeof shown);
+    return std::string(shown);
+  };
+  std::string crossSlope, leanBack, leanIn;
+  CModalScript script({{"sensors shown",
+                        [&] {
+                          if (!CModalScript::FrontPage<setup::CPaverSensorDiagnosticsDialog>()) return false;
+                          crossSlope = text(4067);
+                          leanBack = text(4068);
+                          leanIn = text(4069);
+                          return crossSlope != "N/A" && leanBack != "N/A" && leanIn != "N/A";
+                        },
+                        [] { CModalScript::Key(VK_ESCAPE); }}});
+  setup::ShowSensorDiagnostics();
+  EXPECT_TRUE(script.IsDone()) << "cross slope " << crossSlope << ", lean back " << leanBack << ", lean in " << leanIn;
+  EXPECT_FALSE(crossSlope.empty());
+  EXPECT_FALSE(leanBack.empty());
 }
 
 // The run screen of the simulated paver standing on the sample road at 480 x 234 with the plan

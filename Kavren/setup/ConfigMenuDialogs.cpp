@@ -18,6 +18,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ActionMessageWindowProgressHandler.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -605,7 +606,9 @@ void CCalibrateSlopeSensorDialog::OnBeforeDestroy() {
 LRESULT CCalibrateSlopeSensorDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kWindowTimerMessage && MatchesWindowTimer(m_pTimer, wParam)) {
     const auto latest = KeepLatestMessage::GetLatest<CSensorDiagnosticsData>(1000).Get();
-    Refresh(latest.get(), ::GetTickCount());
+    // The readings carry the program tick (the driven clock of a simulated run), not the system
+    // tick: their age is taken on that clock.
+    Refresh(latest.get(), GetCurrentTickCount());
     return 0;
   }
   return UI::CStandaloneDialog::WindowProc(message, wParam, lParam);
