@@ -14,6 +14,7 @@
 #include "Kavren/app/testing/StartedAppTest.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/runscreen/DisplayManager.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/runscreen/KavrenStatusBar.h"
 #include "Kavren/settings/PavingKeys.h"
@@ -25,11 +26,13 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/ScreenColours.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
 #include "host/user/WinUser.h"
@@ -135,6 +138,53 @@ TEST_F(SimulatedStartTest, TheScreedsDeviationsShowOnTheRunScreenAndMoveWithTheP
   EXPECT_TRUE(script.IsDone()) << "cross slope " << crossSlope << ", lean back " << leanBack << ", lean in " << leanIn;
   EXPECT_FALSE(crossSlope.empty());
   EXPECT_FALSE(leanBack.empty());
+}
+
+// The run screen's soft keys come back when the configuration menu closes: after the menu was
+// opened with Alt, switched to its Installation page (F2) and closed with Esc, the soft-key
+// panel shows exactly what it showed before the menu opened, the run screen's own keys.
+TEST_F(SimulatedStartTest, TheRunScreensSoftKeysComeBackWhenTheMenuCloses) {
+  host::testing::CScreenSizeForTest size{480, 234};
+  m_pApp->SetArguments({"-3dtraining"});
+  ASSERT_TRUE(m_pApp->DoInitInstance());
+  CKavrenMainFrame* frame = m_pApp->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
+  ASSERT_NE(paver, nullptr);
+  // Stood still with a known direction, the keys' labels hold while the menu is up.
+  simulation::StandOnSampleRoad(*paver, 25, -3.5);
+  ASSERT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
+  CDisplayManager* display = frame->GetDisplayManager().get();
+  ASSERT_TRUE(PumpUntil([&] { return display->GetPanel().GetButton(1)->GetCaption() == "Direction:\nForward"; }));
+  frame->GetFlashingMessageManager()->GetWindow().Show(false);
+  const int width = 480, height = 234, left = width - CSoftkeyButtonArray::GetPanelWidth();
+  const auto panelPixels = [&] {
+    const std::vector<COLORREF> screen = host::testing::ScreenColours();
+    std::vector<COLORREF> panel;
+    for (int y = 0; y < height; ++y)
+      for (int x = left; x < width; ++x) panel.push_back(screen[static_cast<size_t>(y) * width + x]);
+    return panel;
+  };
+  ASSERT_TRUE(PumpUntilTheScreenSettles());
+  const std::vector<COLORREF> before = panelPixels();
+
+  using ui::testing::CModalScript;
+  std::string menuKey;
+  CModalScript script({{"the menu's Installation page", [] { return CModalScript::FrontSheet() != nullptr; },
+                        [] { CModalScript::Key(VK_F2); }},
+                       {"closed", nullptr, [&] {
+                          // The menu is drawn as the operator sees it, its own keys in the panel.
+                          CModalScript::Paint();
+                          menuKey = CModalScript::FrontSheet()->GetSoftkeyButtons().GetButton(1)->GetCaption();
+                          CModalScript::Key(VK_ESCAPE);
+                        }}});
+  ::PostMessage(frame->m_hWnd, WM_SYSKEYDOWN, VK_MENU, 0);
+  ::PostMessage(frame->m_hWnd, WM_SYSKEYUP, VK_MENU, 0);
+  ASSERT_TRUE(PumpUntil([&] { return script.IsDone(); })) << script.GetStuckStep();
+  EXPECT_EQ(menuKey, "Installation") << "the menu had its own keys";
+  ASSERT_TRUE(PumpUntilTheScreenSettles());
+  EXPECT_TRUE(panelPixels() == before) << "the soft-key panel shows other keys than the run screen's";
+  EXPECT_EQ(display->GetPanel().GetButton(4)->GetCaption(), "Offsets");
 }
 
 // The run screen of the simulated paver standing on the sample road at 480 x 234 with the plan
