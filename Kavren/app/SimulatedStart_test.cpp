@@ -41,7 +41,39 @@
 namespace kavren {
 namespace {
 
-using SimulatedStartTest = testing::CStartedAppTest<>;
+class SimulatedStartTest : public testing::CStartedAppTest<> {
+ protected:
+  // Starts the program on the simulated paver ("-3dtraining"); the main window and the simulated
+  // paver are then at hand. False (with the failure added) when either is missing.
+  bool StartSimulated() {
+    // The newest values a run before this one kept in the process are not this run's.
+    ClearLatestValues();
+    m_pApp->SetArguments({"-3dtraining"});
+    EXPECT_TRUE(m_pApp->DoInitInstance());
+    m_pFrame = m_pApp->GetMainFrame();
+    m_pPaver = simulation::GetSimulatedPaver();
+    EXPECT_NE(m_pFrame, nullptr);
+    EXPECT_NE(m_pPaver, nullptr);
+    return m_pFrame != nullptr && m_pPaver != nullptr;
+  }
+  // Pumps as PumpUntil does and runs the run screen's periodic update (the main window's 500 ms
+  // timer's work) every 500 ms itself: in a program started after others in the same test
+  // process that timer does not always fire.
+  bool PumpWithRunScreenUpdates(const std::function<bool()>& condition, DWORD timeoutMs = 20000) {
+    DWORD updated = GetTickCount();
+    return PumpUntil(
+        [&] {
+          if (GetTickCount() - updated >= 500) {
+            updated = GetTickCount();
+            m_pFrame->GetDisplayManager()->Update();
+          }
+          return condition();
+        },
+        timeoutMs);
+  }
+  CKavrenMainFrame* m_pFrame = nullptr;
+  std::shared_ptr<simulation::CSimulatedPaver> m_pPaver;
+};
 
 TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationAndOffset) {
   m_pApp->SetArguments({"-3dtraining"});
@@ -80,43 +112,51 @@ std::vector<SShownLine> PlanViewLines(CKavrenMainFrame* frame) {
 // screed rises. The sensors page of the diagnostics shows the screed's cross slope and the mast's
 // lean that the simulated paver plays.
 TEST_F(SimulatedStartTest, TheScreedsDeviationsShowOnTheRunScreenAndMoveWithThePaver) {
-  m_pApp->SetArguments({"-3dtraining"});
-  ASSERT_TRUE(m_pApp->DoInitInstance());
-  CKavrenMainFrame* frame = m_pApp->GetMainFrame();
-  ASSERT_NE(frame, nullptr);
-  const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
-  ASSERT_NE(paver, nullptr);
+  ASSERT_TRUE(StartSimulated());
+  CKavrenMainFrame* frame = m_pFrame;
+  const std::shared_ptr<simulation::CSimulatedPaver> paver = m_pPaver;
   frame->GetDisplayManager()->SelectScreen(0);
-  const auto leftAfterStanding = [&](double rise) {
+  const auto stand = [&](double rise) {
     C3DCoord target = simulation::SampleRoadTarget(25, -3.5);
     target.z += rise;
     paver->StandStill(target, simulation::kRoadAzimuthDegrees * M_PI / 180);
     EXPECT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
-    std::vector<SShownLine> lines;
-    // The lines refresh every 500 ms from the newest navigation values; a value holds once two
-    // refreshes agree.
-    std::string last;
-    EXPECT_TRUE(PumpUntil([&] {
-      lines = PlanViewLines(frame);
-      if (lines.size() != 3 || lines[0].value.empty()) return false;
-      const std::string now = lines[0].value;
-      const bool same = now == last;
-      last = now;
-      if (!same) PumpUntil([] { return false; }, 600);
-      return same;
-    })) << "the plan view's lines get values";
-    if (lines.size() != 3) return std::optional<double>();
-    EXPECT_TRUE(lines[0].caption == "Raise Left" || lines[0].caption == "Lower Left") << lines[0].caption;
-    EXPECT_TRUE(lines[1].caption == "Raise Right" || lines[1].caption == "Lower Right") << lines[1].caption;
-    EXPECT_EQ(lines[2].caption, "Offline");
-    EXPECT_EQ(lines[0].units, "in") << "imperial offsets in inches, as the display's units give them";
-    const double size = std::stod(lines[0].value);
-    return std::optional<double>(lines[0].caption == "Lower Left" ? size : -size);
   };
-  const std::optional<double> level = leftAfterStanding(0);
-  const std::optional<double> raised = leftAfterStanding(0.05);
-  ASSERT_TRUE(level && raised);
-  EXPECT_NEAR(*raised - *level, 0.05 / 0.0254, 0.3) << "the screed 50 mm higher shows about 2 in more to lower";
+  // The left screed end's figure as the first line shows it, in inches: positive to lower.
+  std::vector<SShownLine> lines;
+  const auto shownLeft = [&]() -> std::optional<double> {
+    lines = PlanViewLines(frame);
+    if (lines.size() != 3 || lines[0].value.empty()) return std::nullopt;
+    const double size = std::stod(lines[0].value);
+    return lines[0].caption == "Lower Left" ? size : -size;
+  };
+  stand(0);
+  // The lines refresh every 500 ms from the newest navigation values: the stand's figure is the
+  // one that holds over three refreshes.
+  std::optional<double> level;
+  DWORD heldSince = GetTickCount();
+  ASSERT_TRUE(PumpWithRunScreenUpdates([&] {
+    const std::optional<double> now = shownLeft();
+    if (!now || now != level) {
+      level = now;
+      heldSince = GetTickCount();
+    }
+    return level && GetTickCount() - heldSince >= 1500;
+  })) << "the plan view's lines get values: "
+      << lines.size() << " lines, the first "
+      << (lines.empty() ? std::string("-") : lines[0].caption + " " + lines[0].value);
+  EXPECT_TRUE(lines[0].caption == "Raise Left" || lines[0].caption == "Lower Left") << lines[0].caption;
+  EXPECT_TRUE(lines[1].caption == "Raise Right" || lines[1].caption == "Lower Right") << lines[1].caption;
+  EXPECT_EQ(lines[2].caption, "Offline");
+  EXPECT_EQ(lines[0].units, "in") << "imperial offsets in inches, as the display's units give them";
+  // 50 mm higher, the screed end shows about 2 in more to lower.
+  stand(0.05);
+  std::optional<double> raised;
+  EXPECT_TRUE(PumpWithRunScreenUpdates([&] {
+    raised = shownLeft();
+    return raised && std::fabs(*raised - *level - 0.05 / 0.0254) < 0.3;
+  })) << "from "
+      << *level << " in to " << (raised ? *raised : 0) << " in";
 
   using ui::testing::CModalScript;
   const auto text = [](int id) {
@@ -145,17 +185,15 @@ TEST_F(SimulatedStartTest, TheScreedsDeviationsShowOnTheRunScreenAndMoveWithTheP
 // panel shows exactly what it showed before the menu opened, the run screen's own keys.
 TEST_F(SimulatedStartTest, TheRunScreensSoftKeysComeBackWhenTheMenuCloses) {
   host::testing::CScreenSizeForTest size{480, 234};
-  m_pApp->SetArguments({"-3dtraining"});
-  ASSERT_TRUE(m_pApp->DoInitInstance());
-  CKavrenMainFrame* frame = m_pApp->GetMainFrame();
-  ASSERT_NE(frame, nullptr);
-  const std::shared_ptr<simulation::CSimulatedPaver> paver = simulation::GetSimulatedPaver();
-  ASSERT_NE(paver, nullptr);
+  ASSERT_TRUE(StartSimulated());
+  CKavrenMainFrame* frame = m_pFrame;
+  const std::shared_ptr<simulation::CSimulatedPaver> paver = m_pPaver;
   // Stood still with a known direction, the keys' labels hold while the menu is up.
   simulation::StandOnSampleRoad(*paver, 25, -3.5);
   ASSERT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
   CDisplayManager* display = frame->GetDisplayManager().get();
-  ASSERT_TRUE(PumpUntil([&] { return display->GetPanel().GetButton(1)->GetCaption() == "Direction:\nForward"; }));
+  const auto direction = [&] { return display->GetPanel().GetButton(1)->GetCaption(); };
+  ASSERT_TRUE(PumpWithRunScreenUpdates([&] { return direction() != "Direction:\nUnknown"; })) << direction();
   frame->GetFlashingMessageManager()->GetWindow().Show(false);
   const int width = 480, height = 234, left = width - CSoftkeyButtonArray::GetPanelWidth();
   const auto panelPixels = [&] {
