@@ -56,21 +56,6 @@ class SimulatedStartTest : public testing::CStartedAppTest<> {
     EXPECT_NE(m_pPaver, nullptr);
     return m_pFrame != nullptr && m_pPaver != nullptr;
   }
-  // Pumps as PumpUntil does and runs the run screen's periodic update (the main window's 500 ms
-  // timer's work) every 500 ms itself: in a program started after others in the same test
-  // process that timer does not always fire.
-  bool PumpWithRunScreenUpdates(const std::function<bool()>& condition, DWORD timeoutMs = 20000) {
-    DWORD updated = GetTickCount();
-    return PumpUntil(
-        [&] {
-          if (GetTickCount() - updated >= 500) {
-            updated = GetTickCount();
-            m_pFrame->GetDisplayManager()->Update();
-          }
-          return condition();
-        },
-        timeoutMs);
-  }
   CKavrenMainFrame* m_pFrame = nullptr;
   std::shared_ptr<simulation::CSimulatedPaver> m_pPaver;
 };
@@ -135,7 +120,7 @@ TEST_F(SimulatedStartTest, TheScreedsDeviationsShowOnTheRunScreenAndMoveWithTheP
   // one that holds over three refreshes.
   std::optional<double> level;
   DWORD heldSince = GetTickCount();
-  ASSERT_TRUE(PumpWithRunScreenUpdates([&] {
+  ASSERT_TRUE(PumpUntil([&] {
     const std::optional<double> now = shownLeft();
     if (!now || now != level) {
       level = now;
@@ -152,7 +137,7 @@ TEST_F(SimulatedStartTest, TheScreedsDeviationsShowOnTheRunScreenAndMoveWithTheP
   // 50 mm higher, the screed end shows about 2 in more to lower.
   stand(0.05);
   std::optional<double> raised;
-  EXPECT_TRUE(PumpWithRunScreenUpdates([&] {
+  EXPECT_TRUE(PumpUntil([&] {
     raised = shownLeft();
     return raised && std::fabs(*raised - *level - 0.05 / 0.0254) < 0.3;
   })) << "from "
@@ -193,7 +178,7 @@ TEST_F(SimulatedStartTest, TheRunScreensSoftKeysComeBackWhenTheMenuCloses) {
   ASSERT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
   CDisplayManager* display = frame->GetDisplayManager().get();
   const auto direction = [&] { return display->GetPanel().GetButton(1)->GetCaption(); };
-  ASSERT_TRUE(PumpWithRunScreenUpdates([&] { return direction() != "Direction:\nUnknown"; })) << direction();
+  ASSERT_TRUE(PumpUntil([&] { return direction() != "Direction:\nUnknown"; })) << direction();
   frame->GetFlashingMessageManager()->GetWindow().Show(false);
   const int width = 480, height = 234, left = width - CSoftkeyButtonArray::GetPanelWidth();
   const auto panelPixels = [&] {
