@@ -286,6 +286,11 @@ CWnd* CKavrenApp::GetWindow() {
   return m_pMainFrame && m_pMainFrame->m_hWnd && ::IsWindow(m_pMainFrame->m_hWnd) ? m_pMainFrame : nullptr;
 }
 
+void CKavrenApp::OnTopOfStackChanged(bool bOnTop) {
+  const std::shared_ptr<CDisplayManager> display = m_pMainFrame ? m_pMainFrame->GetDisplayManager() : nullptr;
+  if (display) display->GetPanel().SetHidden(!bOnTop);
+}
+
 bool CKavrenApp::GetUIThreadTimes(DWORD* kernelTotal, DWORD* kernelDelta, DWORD* userTotal, DWORD* userDelta) {
   return m_hUIThread && m_uiThreadTimes.Read(m_hUIThread, kernelTotal, kernelDelta, userTotal, userDelta);
 }

@@ -200,7 +200,10 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
 
   // CQM_WindowManager: the stack's bottom entry is the main window.
   CWnd* GetWindow() override;
-  void OnTopOfStackChanged(bool) override {}
+  // The run screen's soft-key panel is hidden while another window covers the run screen and
+  // shown, redrawn, once the run screen is on top again, so that a closed dialog's keys never
+  // stand in for the run screen's.
+  void OnTopOfStackChanged(bool bOnTop) override;
 
   // ---- The threaded-module set ----
   bool CreateThreadedModules();

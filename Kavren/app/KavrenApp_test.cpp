@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/ui/WindowManager.h"
@@ -99,12 +101,14 @@ class CTestApp final : public CKavrenApp {
   bool m_bRealWizard = false;              // the machine set-up wizard itself opens (the test answers it)
   std::vector<std::string> m_realModules;  // made as the program makes them, stand-ins or not
   bool m_bRealViews = false;               // the three views real, the other modules stand-ins
+  std::function<void(const char*)> m_onStep;  // called as each start-up step begins
 
   store::CAppSettings& GetSettingsStore() override { return m_settings; }
 
  protected:
   bool OnStartupStep(const char* step) override {
     m_steps.push_back(step);
+    if (m_onStep) m_onStep(step);
     return m_failAt != step;
   }
   void OnShutdownStep(const char* step) override {
@@ -185,6 +189,27 @@ class KavrenAppTest : public testing::CStartedAppTest<CTestApp> {
 
 // A second copy on a system root where one runs (the lock is held, as the first copy holds it)
 // says so on the screen and in the log and ends before it writes anything there.
+// The timeout thread takes every registration published once its start-up step is done: one
+// published as the next step begins fires (the main window's 500 ms timer, which refreshes the
+// whole run screen, is registered a few steps later and was lost now and then).
+TEST_F(KavrenAppTest, ATimeOutRegisteredRightAfterTheTimeoutThreadsStepFires) {
+  class CFlagTimeout final : public CRegisterTimeoutMessage {
+   public:
+    explicit CFlagTimeout(std::atomic<bool>* fired) : m_pFired(fired) {}
+    DWORD GetInterval() const override { return 0; }
+    void OnTimeout() const override { m_pFired->store(true); }
+
+   private:
+    std::atomic<bool>* m_pFired;
+  };
+  std::atomic<bool> fired{false};
+  m_pApp->m_onStep = [&fired](const char* step) {
+    if (std::string(step) == "LogThreads") PublishRegisterTimeout(std::make_shared<const CFlagTimeout>(&fired));
+  };
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(PumpUntil([&fired] { return fired.load(); }, 5000));
+}
+
 TEST_F(KavrenAppTest, ASecondCopyOnTheSameDataRootEndsWithoutTouchingIt) {
   host::CInstanceLock firstCopy;
   ASSERT_TRUE(firstCopy.Acquire("Kavren"));

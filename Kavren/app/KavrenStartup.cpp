@@ -52,6 +52,9 @@ namespace kavren {
 
 namespace {
 
+// How long the start-up waits for the timeout thread to subscribe (it takes a few ms).
+constexpr DWORD kTimeoutThreadReadyMs = 5000;
+
 // The operating-hours counter the system monitor drives, kept in the persistent folder; the
 // diagnostics file reads its total from the same thread.
 class COperatingHoursCounter final : public COperatingHoursCounterInterface {
@@ -252,9 +255,17 @@ bool CKavrenStartup::StartVirtualClock() {
 
 bool CKavrenStartup::StartTimeoutThread() {
   m_app.m_pTimeoutThread = std::make_shared<CQM_TimeoutThread>();
-  // Start returns once the thread runs; the thread needs no start event.
+  // The thread needs no start event, but Start only lets it run: it subscribes to the time-out
+  // registrations on its own thread. A registration published before that is lost (the main
+  // window's 500 ms timer, which refreshes the whole run screen, comes a few steps later), so the
+  // start waits until the thread reports itself ready.
   if (!m_app.m_pTimeoutThread->Start()) {
     KavrenLog(eTraceError, "TimeoutThread could not be started");
+    return false;
+  }
+  if (WaitForSingleObject(m_app.m_pTimeoutThread->GetReadyEvent(), kTimeoutThreadReadyMs) != WAIT_OBJECT_0) {
+    KavrenLog(eTraceError, "TimeoutThread did not get ready within %u ms",
+              static_cast<unsigned>(kTimeoutThreadReadyMs));
     return false;
   }
   return true;

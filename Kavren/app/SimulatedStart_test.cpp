@@ -14,8 +14,11 @@
 #include "Kavren/app/testing/StartedAppTest.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/runscreen/DisplayManager.h"
+#include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/runscreen/KavrenStatusBar.h"
 #include "Kavren/settings/PavingKeys.h"
+#include "Kavren/setup/SensorDiagnosticsDialogs.h"
 #include "Kavren/simulation/SimulatedPaver.h"
 #include "Kavren/simulation/SimulatedStart.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
@@ -23,10 +26,13 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/ui/testing/ModalScript.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/ScreenColours.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
 #include "host/user/WinUser.h"
@@ -35,7 +41,24 @@
 namespace kavren {
 namespace {
 
-using SimulatedStartTest = testing::CStartedAppTest<>;
+class SimulatedStartTest : public testing::CStartedAppTest<> {
+ protected:
+  // Starts the program on the simulated paver ("-3dtraining"); the main window and the simulated
+  // paver are then at hand. False (with the failure added) when either is missing.
+  bool StartSimulated() {
+    // The newest values a run before this one kept in the process are not this run's.
+    ClearLatestValues();
+    m_pApp->SetArguments({"-3dtraining"});
+    EXPECT_TRUE(m_pApp->DoInitInstance());
+    m_pFrame = m_pApp->GetMainFrame();
+    m_pPaver = simulation::GetSimulatedPaver();
+    EXPECT_NE(m_pFrame, nullptr);
+    EXPECT_NE(m_pPaver, nullptr);
+    return m_pFrame != nullptr && m_pPaver != nullptr;
+  }
+  CKavrenMainFrame* m_pFrame = nullptr;
+  std::shared_ptr<simulation::CSimulatedPaver> m_pPaver;
+};
 
 TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationAndOffset) {
   m_pApp->SetArguments({"-3dtraining"});
@@ -53,6 +76,138 @@ TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationA
   // The left screed end starts near station 20, about 4 m left of the centreline.
   EXPECT_NEAR(station->m_dStation, 20, 2);
   EXPECT_NEAR(station->m_dOffset, -4, 1);
+}
+
+// What the plan view's information lines show: caption, value and units, line by line.
+struct SShownLine {
+  std::string caption, value, units;
+};
+std::vector<SShownLine> PlanViewLines(CKavrenMainFrame* frame) {
+  std::vector<SShownLine> shown;
+  for (const auto& window : frame->GetInformationWindows())
+    if (window->GetScreen() == 0)
+      for (size_t i = 0; i < window->GetLineCount(); ++i)
+        shown.push_back(
+            {window->GetLine(i)->GetLabel(), window->GetLine(i)->GetValue(), window->GetLine(i)->GetUnits()});
+  return shown;
+}
+
+// A new user's simulated paver shows its deviations: the plan view's lines give the screed ends'
+// raise/lower figures and the off-line distance, in the display's units, and they move when the
+// screed rises. The sensors page of the diagnostics shows the screed's cross slope and the mast's
+// lean that the simulated paver plays.
+TEST_F(SimulatedStartTest, TheScreedsDeviationsShowOnTheRunScreenAndMoveWithThePaver) {
+  ASSERT_TRUE(StartSimulated());
+  CKavrenMainFrame* frame = m_pFrame;
+  const std::shared_ptr<simulation::CSimulatedPaver> paver = m_pPaver;
+  frame->GetDisplayManager()->SelectScreen(0);
+  const auto stand = [&](double rise) {
+    C3DCoord target = simulation::SampleRoadTarget(25, -3.5);
+    target.z += rise;
+    paver->StandStill(target, simulation::kRoadAzimuthDegrees * M_PI / 180);
+    EXPECT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
+  };
+  // The left screed end's figure as the first line shows it, in inches: positive to lower.
+  std::vector<SShownLine> lines;
+  const auto shownLeft = [&]() -> std::optional<double> {
+    lines = PlanViewLines(frame);
+    if (lines.size() != 3 || lines[0].value.empty()) return std::nullopt;
+    const double size = std::stod(lines[0].value);
+    return lines[0].caption == "Lower Left" ? size : -size;
+  };
+  stand(0);
+  // The lines refresh every 500 ms from the newest navigation values: the stand's figure is the
+  // one that holds over three refreshes.
+  std::optional<double> level;
+  DWORD heldSince = GetTickCount();
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::optional<double> now = shownLeft();
+    if (!now || now != level) {
+      level = now;
+      heldSince = GetTickCount();
+    }
+    return level && GetTickCount() - heldSince >= 1500;
+  })) << "the plan view's lines get values: "
+      << lines.size() << " lines, the first "
+      << (lines.empty() ? std::string("-") : lines[0].caption + " " + lines[0].value);
+  EXPECT_TRUE(lines[0].caption == "Raise Left" || lines[0].caption == "Lower Left") << lines[0].caption;
+  EXPECT_TRUE(lines[1].caption == "Raise Right" || lines[1].caption == "Lower Right") << lines[1].caption;
+  EXPECT_EQ(lines[2].caption, "Offline");
+  EXPECT_EQ(lines[0].units, "in") << "imperial offsets in inches, as the display's units give them";
+  // 50 mm higher, the screed end shows about 2 in more to lower.
+  stand(0.05);
+  std::optional<double> raised;
+  EXPECT_TRUE(PumpUntil([&] {
+    raised = shownLeft();
+    return raised && std::fabs(*raised - *level - 0.05 / 0.0254) < 0.3;
+  })) << "from "
+      << *level << " in to " << (raised ? *raised : 0) << " in";
+
+  using ui::testing::CModalScript;
+  const auto text = [](int id) {
+    char shown[64] = {};
+    ::GetDlgItemText(CModalScript::FrontPage<CWnd>()->m_hWnd, id, shown, sizeof shown);
+    return std::string(shown);
+  };
+  std::string crossSlope, leanBack, leanIn;
+  CModalScript script({{"sensors shown",
+                        [&] {
+                          if (!CModalScript::FrontPage<setup::CPaverSensorDiagnosticsDialog>()) return false;
+                          crossSlope = text(4067);
+                          leanBack = text(4068);
+                          leanIn = text(4069);
+                          return crossSlope != "N/A" && leanBack != "N/A" && leanIn != "N/A";
+                        },
+                        [] { CModalScript::Key(VK_ESCAPE); }}});
+  setup::ShowSensorDiagnostics();
+  EXPECT_TRUE(script.IsDone()) << "cross slope " << crossSlope << ", lean back " << leanBack << ", lean in " << leanIn;
+  EXPECT_FALSE(crossSlope.empty());
+  EXPECT_FALSE(leanBack.empty());
+}
+
+// The run screen's soft keys come back when the configuration menu closes: after the menu was
+// opened with Alt, switched to its Installation page (F2) and closed with Esc, the soft-key
+// panel shows exactly what it showed before the menu opened, the run screen's own keys.
+TEST_F(SimulatedStartTest, TheRunScreensSoftKeysComeBackWhenTheMenuCloses) {
+  host::testing::CScreenSizeForTest size{480, 234};
+  ASSERT_TRUE(StartSimulated());
+  CKavrenMainFrame* frame = m_pFrame;
+  const std::shared_ptr<simulation::CSimulatedPaver> paver = m_pPaver;
+  // Stood still with a known direction, the keys' labels hold while the menu is up.
+  simulation::StandOnSampleRoad(*paver, 25, -3.5);
+  ASSERT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
+  CDisplayManager* display = frame->GetDisplayManager().get();
+  const auto direction = [&] { return display->GetPanel().GetButton(1)->GetCaption(); };
+  ASSERT_TRUE(PumpUntil([&] { return direction() != "Direction:\nUnknown"; })) << direction();
+  frame->GetFlashingMessageManager()->GetWindow().Show(false);
+  const int width = 480, height = 234, left = width - CSoftkeyButtonArray::GetPanelWidth();
+  const auto panelPixels = [&] {
+    const std::vector<COLORREF> screen = host::testing::ScreenColours();
+    std::vector<COLORREF> panel;
+    for (int y = 0; y < height; ++y)
+      for (int x = left; x < width; ++x) panel.push_back(screen[static_cast<size_t>(y) * width + x]);
+    return panel;
+  };
+  ASSERT_TRUE(PumpUntilTheScreenSettles());
+  const std::vector<COLORREF> before = panelPixels();
+
+  using ui::testing::CModalScript;
+  std::string menuKey;
+  CModalScript script({{"the menu's Installation page", [] { return CModalScript::FrontSheet() != nullptr; },
+                        [] { CModalScript::Key(VK_F2); }},
+                       {"closed", nullptr, [&] {
+                          // The menu is drawn as the operator sees it, its own keys in the panel.
+                          CModalScript::Paint();
+                          menuKey = CModalScript::FrontSheet()->GetSoftkeyButtons().GetButton(1)->GetCaption();
+                          CModalScript::Key(VK_ESCAPE);
+                        }}});
+  ::PostMessage(frame->m_hWnd, WM_SYSKEYDOWN, VK_MENU, 0);
+  ::PostMessage(frame->m_hWnd, WM_SYSKEYUP, VK_MENU, 0);
+  ASSERT_TRUE(PumpUntil([&] { return script.IsDone(); })) << script.GetStuckStep();
+  EXPECT_EQ(menuKey, "Installation") << "the menu had its own keys";
+  ASSERT_TRUE(PumpUntilTheScreenSettles());
+  EXPECT_TRUE(panelPixels() == before) << "the soft-key panel shows other keys than the run screen's";
+  EXPECT_EQ(display->GetPanel().GetButton(4)->GetCaption(), "Offsets");
 }
 
 // The run screen of the simulated paver standing on the sample road at 480 x 234 with the plan

@@ -326,26 +326,76 @@ void CKerbAndGutterMachineArtist::Draw(CDC& dc) {
   }
 }
 
-void CPaverArtist::Draw(CDC& dc) {
-  C3DCoord origin;
-  if (!GetDrawableOrigin(origin)) return;
-  const C3DSolution& solution = *GetSolution();
+namespace {
+
+// Where the paver's symbols go: the selected mast's screed end, the screed's across direction
+// (u, pointing from that end over the screed) and the frame's along direction (w), the body's
+// origin at the outer edge of the tow arm, the tow-arm span and the screed width, in world metres.
+struct SPaverPlacement {
+  C3DCoord point;
+  double ux = 0, uy = 0, wx = 0, wy = 0, ox = 0, oy = 0, W = 0, S = 0;
+};
+
+enum class EPlacement { ePlaced, eNoPaver, eInvalidDimensions };
+
+EPlacement PlacePaver(const C3DSolution& solution, SPaverPlacement& placed) {
   const CPavingKeys& keys = GetPavingKeys();
   const int mast = keys.PaverMastSelected.GetValue();
-  if (mast != 1 && mast != 2) return;
+  if (mast != 1 && mast != 2) return EPlacement::eNoPaver;
   const size_t frameIndex = mast == 1 ? C3DSolution::kLeftMastFrame : C3DSolution::kRightMastFrame;
-  if (solution.m_frames.size() <= frameIndex) return;
+  if (solution.m_frames.size() <= frameIndex) return EPlacement::eNoPaver;
   const CMachineFrame& frame = solution.m_frames[frameIndex];
   const C3DCoord& point = solution.m_points[mast == 1 ? 4 : 6];
   const CPavingKeys::CMastKeys& mastKeys = mast == 1 ? keys.PaverLeftMast : keys.PaverRightMast;
   const double s = mastKeys.MastCentreInToOuterEdgeOfTowArm.GetValue() + mastKeys.MastCentreInFromSidePlate.GetValue();
   const double W = keys.PaverDistanceBetweenOuterEdgesOfTowArms.GetValue();
   const double S = keys.PaverScreedWidth.GetValue();
-
   // Dimensions without a value, or a tow-arm width of nothing, would scale the body without
   // bound or give pixel coordinates past the integer range: nothing is drawn until they are set.
-  const bool valid = IsDrawableLength(W) && W > 0 && IsDrawableLength(S) && IsDrawableLength(s);
-  if (!valid) {
+  if (!(IsDrawableLength(W) && W > 0 && IsDrawableLength(S) && IsDrawableLength(s)))
+    return EPlacement::eInvalidDimensions;
+  if (!IsUsable(point) || !IsUsable(frame.m_xAxis) || !IsUsable(frame.m_yAxis)) return EPlacement::eNoPaver;
+  const double sign = mast == 1 ? 1 : -1;
+  placed.point = point;
+  placed.ux = sign * frame.m_xAxis.x;
+  placed.uy = sign * frame.m_xAxis.y;
+  placed.wx = frame.m_yAxis.x;
+  placed.wy = frame.m_yAxis.y;
+  placed.ox = point.x + s * placed.ux;
+  placed.oy = point.y + s * placed.uy;
+  placed.W = W;
+  placed.S = S;
+  return EPlacement::ePlaced;
+}
+
+// The body symbol's extent in its own units (a tow-arm span is 3200 of them), and the screed's
+// depth in the span's units.
+constexpr double kBodyLeft = -100.0 / 3200, kBodyRight = 3300.0 / 3200, kBodyLength = 4700.0 / 3200;
+constexpr double kScreedDepth = 800.0 / 5000;
+
+}  // namespace
+
+bool GetPaverFootprint(const C3DSolution& solution, std::vector<std::pair<double, double>>& corners) {
+  corners.clear();
+  SPaverPlacement at;
+  if (PlacePaver(solution, at) != EPlacement::ePlaced) return false;
+  for (const double across : {kBodyLeft, kBodyRight})
+    for (const double along : {0.0, kBodyLength})
+      corners.emplace_back(at.ox + at.W * (across * at.ux + along * at.wx),
+                           at.oy + at.W * (across * at.uy + along * at.wy));
+  for (const double across : {0.0, at.S})
+    for (const double along : {0.0, kScreedDepth * at.W})
+      corners.emplace_back(at.point.x + across * at.ux + along * at.wx, at.point.y + across * at.uy + along * at.wy);
+  return true;
+}
+
+void CPaverArtist::Draw(CDC& dc) {
+  C3DCoord origin;
+  if (!GetDrawableOrigin(origin)) return;
+  const C3DSolution& solution = *GetSolution();
+  SPaverPlacement at;
+  const EPlacement placement = PlacePaver(solution, at);
+  if (placement == EPlacement::eInvalidDimensions) {
     if (!m_bInvalidDimensions)
       WriteCategoryTrace(GetTraceCategory(), eTraceWarning,
                          "Paver not drawn: the tow-arm width, screed width or mast offsets have no usable value");
@@ -353,11 +403,9 @@ void CPaverArtist::Draw(CDC& dc) {
     return;
   }
   m_bInvalidDimensions = false;
-  if (!IsUsable(point) || !IsUsable(frame.m_xAxis) || !IsUsable(frame.m_yAxis)) return;
-  const double sign = mast == 1 ? 1 : -1;
-  const double ux = sign * frame.m_xAxis.x, uy = sign * frame.m_xAxis.y;
-  const double wx = frame.m_yAxis.x, wy = frame.m_yAxis.y;
-  const double ox = point.x + s * ux, oy = point.y + s * uy;
+  if (placement != EPlacement::ePlaced) return;
+  const C3DCoord& point = at.point;
+  const double ux = at.ux, uy = at.uy, wx = at.wx, wy = at.wy, ox = at.ox, oy = at.oy, W = at.W, S = at.S;
   if (!GetIntegerSpace().ContainsWorldPoint(point.x, point.y) || !GetIntegerSpace().ContainsWorldPoint(ox, oy)) return;
 
   const auto [ax, ay] = VectorToScreen(W * ux, W * uy);

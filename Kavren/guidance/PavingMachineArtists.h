@@ -12,6 +12,8 @@
 // All calls come from the plan view's display thread.
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Kavren/guidance/GenericSymbol.h"
 #include "Kavren/settings/PavingKeys.h"
@@ -99,6 +101,10 @@ class CKerbAndGutterMachineArtist : public CMachineArtist {
   std::unique_ptr<CGenericSymbol> m_pSymbol;
   std::shared_ptr<const CCalibrationMeasureupSolution> m_pCalibration;
 };
+
+// The corners of the paver as CPaverArtist draws it (its body and its screed), in world metres;
+// false, and no corners, when the solution or the dimensions give no paver to draw.
+bool GetPaverFootprint(const C3DSolution& solution, std::vector<std::pair<double, double>>& corners);
 
 class CPaverArtist : public CMachineArtist {
  public:

@@ -1,6 +1,9 @@
 #include "Kavren/guidance/PlanViewMap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Kavren/guidance/GuidanceLineViewPoints.h"
 #include "Kavren/guidance/GuidanceLineViewPosition.h"
@@ -269,6 +272,28 @@ void CPlanViewMap::SaveViewExtent() {
   GetPavingKeys().PlanViewZoomExtentTopLeft.SetValue(C3DCoord{double(view.right), double(view.top), 0}, &changes);
 }
 
+void CPlanViewMap::KeepPaverInView(const C3DSolution& solution) {
+  // Auto-pan keeps the selected screed end in the picture, but the paver's body stands ahead of
+  // it and across the screed: where a part of the paver leaves the picture, the view centres on
+  // the whole paver.
+  std::vector<std::pair<double, double>> corners;
+  if (!GetPaverFootprint(solution, corners)) return;
+  const CIntegerSpace& space = GetIntegerSpace();
+  const CRect& canvas = GetCanvasRect();
+  double left = 1e308, right = -1e308, bottom = 1e308, top = -1e308;
+  bool inside = true;
+  for (const auto& [x, y] : corners) {
+    if (!space.ContainsWorldPoint(x, y)) return;
+    left = std::min(left, x);
+    right = std::max(right, x);
+    bottom = std::min(bottom, y);
+    top = std::max(top, y);
+    const CIntegerPoint pixel = GetViewport().IntegerToScreen(space.WorldToInteger(x, y));
+    inside = inside && pixel.x >= 0 && pixel.x <= canvas.Width() && pixel.y >= 0 && pixel.y <= canvas.Height();
+  }
+  if (!inside) PanToWorldPoint((left + right) / 2, (bottom + top) / 2);
+}
+
 void CPlanViewMap::TurnTo(double heading, const CIntegerPoint& pivot) {
   if (RotateForHeadingAbout(heading, pivot, kRotationHysteresisDegrees)) SetView(GetRequestedView());
 }
@@ -303,6 +328,7 @@ void CPlanViewMap::RunDisplayCycle() {
           CentreOn(x, y, GetDefaultHalfWidth());
           m_bNoStoredExtent = false;
         }
+        if (IsAutoPanAllowed() && m_nMachineType == ePaver) KeepPaverInView(*solution);
       } else if (!m_bAttached) {
         SetStatusMode(kStatusSiteLimits);
       }

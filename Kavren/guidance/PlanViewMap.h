@@ -180,6 +180,7 @@ class CPlanViewMap
  private:
   void HandleKeyEvent(unsigned event, unsigned key);
   void Attach(const CGraphicalScreenWindowMessage& message);
+  void KeepPaverInView(const C3DSolution& solution);
   void TurnTo(double heading, const CIntegerPoint& pivot);
   void SetViewScaled(CIntegerRect rect);
   std::shared_ptr<const C3DSolution> FreshSolution() const;

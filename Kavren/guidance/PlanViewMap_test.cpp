@@ -352,6 +352,59 @@ TEST_F(PlanViewMapTest, TheGuidanceLineViewReachesTheMapOverTheBus) {
   map.OnUnsubscribe();
 }
 
+// On a paver the view follows the whole machine, not only the point it follows by: a paver whose
+// followed screed end stands well inside the picture while its body, 4.7 m long ahead of the
+// screed, reaches past the picture's edge is brought back into the picture whole.
+TEST_F(PlanViewMapTest, ThePlanViewKeepsTheWholePaverInThePicture) {
+  CPavingKeys& keys = GetPavingKeys();
+  keys.MachineType.SetValue(ePaver, nullptr);
+  keys.PaverMastSelected.SetValue(1, nullptr);
+  keys.PaverDistanceBetweenOuterEdgesOfTowArms.SetValue(3.2, nullptr);
+  keys.PaverScreedWidth.SetValue(3.5, nullptr);
+  keys.PaverLeftMast.MastCentreInToOuterEdgeOfTowArm.SetValue(0.3, nullptr);
+  keys.PaverLeftMast.MastCentreInFromSidePlate.SetValue(0.2, nullptr);
+  keys.PlanViewEnableRotation.SetValue(0, nullptr);
+  CTestPlanViewMap& map = Open(false);
+  LoadDesign();
+  // Heading north with the left screed end at (100, 50): the body spans 100.4 to 103.8 east and
+  // 50 to 54.7 north.
+  const auto paver = [](double north) {
+    auto solution = std::make_shared<C3DSolution>();
+    solution->m_frames.resize(3);
+    for (CMachineFrame& frame : solution->m_frames) {
+      frame.m_origin = {East(100), North(north), 100};
+      frame.m_xAxis = {1, 0, 0};
+      frame.m_yAxis = {0, 1, 0};
+      frame.m_zAxis = {0, 0, 1};
+    }
+    solution->m_points[4] = solution->m_points[16] = {East(100), North(north), 100};
+    solution->m_dHeading = 0;
+    (new CMessage<C3DSolution>(std::shared_ptr<const C3DSolution>(std::move(solution))))->Publish();
+  };
+  const auto shown = [&map, this](double x, double y) {
+    const CIntegerPoint pixel = map.GetViewport().IntegerToScreen(At(x, y));
+    return pixel.x >= 0 && pixel.x <= kWidth && pixel.y >= 0 && pixel.y <= kHeight;
+  };
+  struct SCase {
+    const char* name;
+    double viewNorth;  // the view's centre, 20 m wide (12 m high)
+    bool moves;
+  };
+  for (const SCase& c : {SCase{"the front past the top edge", 48, true}, SCase{"the paver inside", 51, false}}) {
+    SCOPED_TRACE(c.name);
+    map.SetView(CIntegerRect::FromCorners(At(90, c.viewNorth - 6), At(110, c.viewNorth + 6)));
+    const CIntegerPoint before = map.GetRequestedView().GetCentre();
+    ASSERT_TRUE(shown(100, 50)) << "the screed end is in the picture";
+    paver(50);
+    map.RunDisplayCycle();
+    for (const auto& [x, y] :
+         {std::pair{100.4, 50.0}, std::pair{103.8, 50.0}, std::pair{100.4, 54.7}, std::pair{103.8, 54.7}})
+      EXPECT_TRUE(shown(x, y)) << x << ", " << y;
+    const CIntegerPoint after = map.GetRequestedView().GetCentre();
+    EXPECT_EQ(after.x != before.x || after.y != before.y, c.moves);
+  }
+}
+
 TEST_F(PlanViewMapTest, ScreenshotAt800x480) {
   CTestPlanViewMap& map = Open(false);
   LoadDesign();

@@ -44,13 +44,14 @@ double OrZero(double v) { return Present(v) ? v : 0.0; }
 bool PresentXY(const C3DCoord& p) { return Present(p.x) && Present(p.y); }
 const C3DCoord kNull{kNoValue, kNoValue, kNoValue};
 
-// Diagnostics block entries.
+// Diagnostics block entries, at the places every reader of the block takes them from: the
+// screed's slope is the cross slope, a mast's lean in its slope and its lean back its pitch.
 enum EDiagnosticsEntry : size_t {
-  eLeftLeanBack = 0,
-  eLeftLeanIn = 1,
-  eRightLeanBack = 2,
-  eRightLeanIn = 3,
-  eScreedSlope = 4,
+  eScreedSlope = 0,
+  eLeftLeanIn = 5,
+  eLeftLeanBack = 6,
+  eRightLeanIn = 7,
+  eRightLeanBack = 8,
 };
 
 double RollOf(const CMachineFrame& frame) {
@@ -707,9 +708,8 @@ void CPaverSensorSet::OnTiltData(int side, const CGrunoDualChannelData& data) {
   in -= m_aCalibrationOffsets[index].second;
   m_adLeanBack[index] = back;
   m_adLeanIn[index] = in;
-  const size_t entry = side == 1 ? eLeftLeanBack : eRightLeanBack;
-  m_diagnostics.m_aEntries[entry] = {back, data.GetTimeStamp()};
-  m_diagnostics.m_aEntries[entry + 1] = {in, data.GetTimeStamp()};
+  m_diagnostics.m_aEntries[side == 1 ? eLeftLeanBack : eRightLeanBack] = {back, data.GetTimeStamp()};
+  m_diagnostics.m_aEntries[side == 1 ? eLeftLeanIn : eRightLeanIn] = {in, data.GetTimeStamp()};
   PublishDiagnosticsBlock();
 }
 

@@ -280,6 +280,39 @@ TEST_F(PaverSensorSetTest, StaleTiltOrLostTargetStopsTheSolutions) {
   EXPECT_FALSE(m_pSet->GetStateManager().CanCalculatePosition());
 }
 
+// The diagnostics block holds the readings where the sensors dialog and the mast calibration read
+// them: the screed slope as the cross slope (0), each mast's lean in as its slope and its lean
+// back as its pitch (left 5 and 6, right 7 and 8), with the reading's time.
+TEST_F(PaverSensorSetTest, TheDiagnosticsBlockHoldsTheScreedSlopeAndBothMastsLeanAtTheirPlaces) {
+  class CDiagnosedSet final : public CPaverSensorSet {
+   public:
+    using CPaverSensorSet::CPaverSensorSet;
+    const CSensorDiagnosticsData& Diagnostics() const { return m_diagnostics; }
+  };
+  Keys().PaverMastPosition.SetValue(3, nullptr);
+  auto set = std::make_unique<CDiagnosedSet>(&m_handler);
+  const CDiagnosedSet& diagnosed = *set;
+  m_pSet = std::move(set);
+  m_handler.m_pSet = m_pSet.get();
+  m_pSet->OnScreedSlope(CTypicalSensorData(67, 0.02, 0, 0));
+  Tilt(1, 0.011, 0.012);  // channel A leans back, channel B in
+  m_clock.Advance(40);
+  Tilt(2, 0.021, 0.022);
+  const auto& entries = diagnosed.Diagnostics().m_aEntries;
+  EXPECT_DOUBLE_EQ(entries[0].value, 0.02);
+  struct SPlace {
+    size_t entry;
+    double value;
+    DWORD stamp;
+  };
+  for (const SPlace& place :
+       {SPlace{5, 0.012, 100000}, SPlace{6, 0.011, 100000}, SPlace{7, 0.022, 100040}, SPlace{8, 0.021, 100040}}) {
+    EXPECT_DOUBLE_EQ(entries[place.entry].value, place.value) << place.entry;
+    EXPECT_EQ(entries[place.entry].timeStamp, place.stamp) << place.entry;
+  }
+  for (size_t other : {1, 2, 3, 4, 9}) EXPECT_EQ(entries[other].value, CSensorDiagnosticsData::kNoValue) << other;
+}
+
 // Each fault starts on a set that solves every 100 ms epoch; the solutions stop within the limit
 // the set names, none comes while the fault lasts, and they resume once the input is good again.
 TEST_F(PaverSensorSetTest, ReadingsThatCannotBeNewOrTrueStopTheSolutionsWithinTheirLimits) {
@@ -598,8 +631,9 @@ TEST_F(PaverDeviceHandlersTest, TiltRatesAndTargetReadingsReachTheSet) {
   m_pSet->PublishSensorDiagnostics(C3DSolution{});
   const auto block = diagnostics.WaitFor(1);
   ASSERT_TRUE(block);
-  EXPECT_NEAR(block->m_aEntries[0].value, 1 * degree, 1e-9);
-  EXPECT_NEAR(block->m_aEntries[1].value, -0.5 * degree, 1e-9);
+  // The left mast's lean back is its pitch (6), its lean in its slope (5).
+  EXPECT_NEAR(block->m_aEntries[6].value, 1 * degree, 1e-9);
+  EXPECT_NEAR(block->m_aEntries[5].value, -0.5 * degree, 1e-9);
 
   // The total station's readings reach the set through the callback it was given.
   CQYJSensorData reading;

@@ -311,7 +311,16 @@ void CConfigMenuDialog::ExecuteDialog(int item) {
     default: break;
   }
   const auto found = Actions().find(item);
-  if (found != Actions().end() && found->second) found->second();
+  if (found != Actions().end() && found->second) {
+    found->second();
+  } else {
+    // An item whose screen this build does not hold says so, on the screen and in the log,
+    // rather than doing nothing.
+    const std::string name = Text(static_cast<UINT>(item));
+    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceWarning},
+               "Configuration menu: \"%s\" (item %d) has no screen in this build", name.c_str(), item);
+    ShowMessageBoxStrings(name, "\"" + name + "\" is not in this build of the program yet.", Text(20509));
+  }
   if (item == 20226) {
     ClearItemLists();
     RebuildItemLists();

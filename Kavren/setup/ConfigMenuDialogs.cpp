@@ -18,6 +18,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ActionMessageWindowProgressHandler.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -25,6 +26,7 @@
 #include "SharedLib/ui/entries/ListBoxEntry.h"
 #include "SharedLib/ui/entries/PropertySheet.h"
 #include "SharedLib/ui/entries/SetControlText.h"
+#include "SharedLib/units/Utilities.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/framework/DeviceInfoResponse.h"
 #include "host/kernel/Tick.h"
@@ -605,7 +607,9 @@ void CCalibrateSlopeSensorDialog::OnBeforeDestroy() {
 LRESULT CCalibrateSlopeSensorDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kWindowTimerMessage && MatchesWindowTimer(m_pTimer, wParam)) {
     const auto latest = KeepLatestMessage::GetLatest<CSensorDiagnosticsData>(1000).Get();
-    Refresh(latest.get(), ::GetTickCount());
+    // The readings carry the program tick (the driven clock of a simulated run), not the system
+    // tick: their age is taken on that clock.
+    Refresh(latest.get(), GetCurrentTickCount());
     return 0;
   }
   return UI::CStandaloneDialog::WindowProc(message, wParam, lParam);
@@ -641,11 +645,14 @@ void ShowMastExtensions() {
   kavren::CPavingKeys& keys = GetPavingKeys();
   UI::CStandaloneDialog dialog(463, Announce(1));
   dialog.AddEntry(std::make_unique<UI::CSetCaption>(static_cast<UINT>(4094)));
-  // Manual imperial masts read in feet (survey feet when the display shows them), others in cm.
+  // A mast extension is shown in the display's unit system, as every other distance is: feet
+  // (survey feet when the display shows them) where the display is imperial, else cm.
   double scale = 100;
   int decimals = 1;
   std::string label = "cm";
-  if (keys.PaverMastType.GetValue() == 1) {
+  CDistanceUnitsDescriptor display;
+  MakeDistanceUnitsDescriptor(keys.UnitsDistance.GetValue(), false, &display);
+  if (display.m_bImperial) {
     const bool survey = keys.UnitsDistance.GetValue() == 0;
     scale = survey ? 3937.0 / 1200.0 : 1 / 0.3048;
     decimals = 2;

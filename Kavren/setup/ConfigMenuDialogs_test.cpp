@@ -393,7 +393,9 @@ TEST_F(ConfigMenuDialogsTest, LiveReadingsShowUnder1000MsOldAndTheLeftLeanInInve
       })});
 }
 
-TEST_F(ConfigMenuDialogsTest, MastExtensionRowsAndUnitsFollowTheMastPositionAndType) {
+// The mast extension is shown in the display's unit system whatever the mast type: feet on an
+// imperial display (the default one), centimetres on a metric one.
+TEST_F(ConfigMenuDialogsTest, MastExtensionRowsFollowTheMastPositionAndTheDisplaysUnits) {
   struct SCase {
     int position, type, distance;
     std::string label, unit;
@@ -401,10 +403,14 @@ TEST_F(ConfigMenuDialogsTest, MastExtensionRowsAndUnitsFollowTheMastPositionAndT
     double metres;
     std::string shown;
   };
-  for (const SCase& c : {SCase{2, 2, 0, "Right mast extension:", "cm", false, 0.125, "12.5"},
-                         SCase{1, 1, 1, "Left mast extension:", "ft", false, 0.3048, "1.00"},
+  // Distance kinds: 0 US survey feet, 1 metres, 2 international feet, 3 centimetres, 5 inches.
+  for (const SCase& c : {SCase{2, 2, 1, "Right mast extension:", "cm", false, 0.125, "12.5"},
+                         SCase{2, 2, 0, "Right mast extension:", "FT", false, 1200.0 / 3937.0, "1.00"},
+                         SCase{1, 1, 2, "Left mast extension:", "ft", false, 0.3048, "1.00"},
+                         SCase{1, 1, 5, "Left mast extension:", "ft", false, 0.3048, "1.00"},
                          SCase{1, 1, 0, "Left mast extension:", "FT", false, 1200.0 / 3937.0, "1.00"},
-                         SCase{3, 3, 0, "Left mast extension:", "cm", true, 0.5, "50.0"}}) {
+                         SCase{1, 1, 3, "Left mast extension:", "cm", false, 0.3048, "30.5"},
+                         SCase{3, 3, 1, "Left mast extension:", "cm", true, 0.5, "50.0"}}) {
     Keys().PaverMastPosition.SetValue(c.position, nullptr);
     Keys().PaverMastType.SetValue(c.type, nullptr);
     Keys().UnitsDistance.SetValue(static_cast<kavren::EDistanceUnitsType>(c.distance), nullptr);
@@ -415,7 +421,7 @@ TEST_F(ConfigMenuDialogsTest, MastExtensionRowsAndUnitsFollowTheMastPositionAndT
                 EXPECT_EQ(Text(324), c.unit);
                 EXPECT_EQ(Text(4090), c.shown);
                 EXPECT_EQ(Visible(4091), c.second);
-                if (c.position == 2) Shot("mast_extension.png");
+                if (c.position == 2 && c.distance == 0) Shot("mast_extension.png");
               })});
   }
 }
@@ -423,6 +429,7 @@ TEST_F(ConfigMenuDialogsTest, MastExtensionRowsAndUnitsFollowTheMastPositionAndT
 TEST_F(ConfigMenuDialogsTest, AMastExtensionIsWrittenInMetresAndAnnouncedOnce) {
   Keys().PaverMastPosition.SetValue(1, nullptr);
   Keys().PaverMastType.SetValue(2, nullptr);
+  Keys().UnitsDistance.SetValue(static_cast<kavren::EDistanceUnitsType>(1), nullptr);  // metres: cm
   RunDialog(ShowMastExtensions,
             {Up("type",
                 [] {

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Kavren/setup/testing/SetupDialogTest.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 
 namespace setup {
@@ -260,6 +262,38 @@ TEST_F(ConfigMenuTest, OkRunsTheHighlightedItemAndTheMenuStaysOnItsPage) {
     EXPECT_EQ(RunConfigMenu(0), IDCANCEL);
     CModalScript::Key(VK_ESCAPE);
   })});
+}
+
+// An item whose screen the program does not hold (no action registered for it: on the paver,
+// "Beeper" and the diagnostics' "ZWJ") says so in a box titled with the item, and in the log,
+// and the menu stays open on its page.
+TEST_F(ConfigMenuTest, AnItemWithoutAScreenSaysSoOnTheScreenAndInTheLog) {
+  Keys().MachineType.SetValue(kavren::ePaver, nullptr);
+  for (const auto& [page, item, name] :
+       {std::tuple{eConfigurationPage, 20569, "Beeper"}, std::tuple{eDiagnosticsPage, 392, "ZWJ"}}) {
+    SCOPED_TRACE(name);
+    CTraceCapture trace;
+    const std::string title = name;
+    bool boxShown = false;
+    RunMenu({Up("choose",
+                [page, item] {
+                  if (page == eDiagnosticsPage) Press(5);
+                  Select(item);
+                  CModalScript::Key(VK_RETURN);
+                }),
+             Box("box", title,
+                 [&] {
+                   boxShown = true;
+                   CModalScript::Key(VK_RETURN);
+                 }),
+             Up("still on the page", [page] {
+               EXPECT_EQ(Front<M>()->GetCurrentPage(), page);
+               CModalScript::Key(VK_ESCAPE);
+             })});
+    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(trace.Contains("Configuration menu: \"" + title + "\" (item " + std::to_string(item) +
+                               ") has no screen in this build"));
+  }
 }
 
 TEST_F(ConfigMenuTest, ResetToDefaultsAsksThenRestoresEveryKeyBetweenStopAndRestart) {

@@ -7,6 +7,7 @@
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/SetupCommon.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/entries/SetControlText.h"
 #include "host/kernel/Tick.h"
 #include "host/mfc/Dialog.h"
@@ -78,7 +79,9 @@ LRESULT CSensorDialogBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   if (message == kWindowTimerMessage && MatchesWindowTimer(m_pTimer, wParam)) {
     const std::shared_ptr<const CSensorDiagnosticsData> latest =
         KeepLatestMessage::GetLatest<CSensorDiagnosticsData>(kMaximumAgeMs).Get();
-    Refresh(latest.get(), ::GetTickCount());
+    // The readings carry the program tick (the driven clock of a simulated run), not the system
+    // tick: their age is taken on that clock.
+    Refresh(latest.get(), GetCurrentTickCount());
     return 0;
   }
   return UI::CStandaloneDialog::WindowProc(message, wParam, lParam);

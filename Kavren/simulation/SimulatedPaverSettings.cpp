@@ -1,5 +1,7 @@
 #include "Kavren/simulation/SimulatedPaverSettings.h"
 
+#include <initializer_list>
+
 #include "Kavren/settings/MastGeometry.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/trace/Trace.h"
@@ -41,6 +43,31 @@ bool ApplySimulatedPaverDimensions() {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
                         "Simulated paver: the paver's missing dimensions take the simulated paver's");
   return filled;
+}
+
+bool ApplySimulatedPaverInfoLines() {
+  CPavingKeys& k = GetPavingKeys();
+  for (const CInfoLineList& list : k.InfoLines)
+    for (const auto& line : list)
+      if (line.GetValue() != eEmptyInfoLine) return false;
+  // Line types: 3 elevation, 4 station, 5 MA offset, 8 off line, 9 cross slope, 10 speed,
+  // 13 and 14 raise/lower left and right, 15 design elevation, 16 design slope.
+  const auto fill = [&k](EInfoLineScreen screen, std::initializer_list<int> types, store::CChangeSet& changes) {
+    size_t line = 0;
+    for (const int type : types)
+      if (line < k.InfoLines[screen].size())
+        k.InfoLines[screen][line++].SetValue(static_cast<EInfoScreenDisplayLineType>(type), &changes);
+  };
+  {
+    store::CChangeSet changes;
+    fill(eInfoPlanView, {13, 14, 8}, changes);
+    fill(eInfoCrossSectionView, {13, 14, 9}, changes);
+    fill(eInfoTextView1, {13, 14, 8, 4, 5, 9, 16, 3, 15, 10}, changes);
+    changes.Commit();
+  }
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                      "Simulated paver: no information line was chosen; the run screen shows the screed's deviations");
+  return true;
 }
 
 }  // namespace kavren::simulation

@@ -9,4 +9,11 @@ namespace kavren::simulation {
 // Fills each paver dimension that holds no value; true when any was filled (one commit).
 bool ApplySimulatedPaverDimensions();
 
+// The run screen's information lines of a simulated run on a root where the operator has chosen
+// none (every line of every screen empty): the screed ends' raise/lower figures on the plan and
+// cross-section views, with the off-line distance and the cross slope, and the whole set with
+// station and offset on text view 1, so that the paver's deviations show as it drives. True when
+// they were set (one commit); lines the operator chose are kept.
+bool ApplySimulatedPaverInfoLines();
+
 }  // namespace kavren::simulation

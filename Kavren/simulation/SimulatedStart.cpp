@@ -31,6 +31,7 @@ std::shared_ptr<CThreadedModule> CreateSimulatedPaverModules(HANDLE startEvent,
                                                              std::shared_ptr<CPavingMachineObjects> others,
                                                              CModuleLists& modules) {
   ApplySimulatedPaverDimensions();
+  ApplySimulatedPaverInfoLines();
   SSimulatedPaverModules made = CreateSimulatedPaverIOManager(startEvent, commandLine, std::move(others));
   PlaceOnSampleRoad(*made.m_pPaver);
   {
