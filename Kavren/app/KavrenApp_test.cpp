@@ -187,8 +187,6 @@ class KavrenAppTest : public testing::CStartedAppTest<CTestApp> {
 
 // ---- Start-up ----------------------------------------------------------------------------------
 
-// A second copy on a system root where one runs (the lock is held, as the first copy holds it)
-// says so on the screen and in the log and ends before it writes anything there.
 // The timeout thread takes every registration published once its start-up step is done: one
 // published as the next step begins fires (the main window's 500 ms timer, which refreshes the
 // whole run screen, is registered a few steps later and was lost now and then).
@@ -210,6 +208,8 @@ TEST_F(KavrenAppTest, ATimeOutRegisteredRightAfterTheTimeoutThreadsStepFires) {
   EXPECT_TRUE(PumpUntil([&fired] { return fired.load(); }, 5000));
 }
 
+// A second copy on a system root where one runs (the lock is held, as the first copy holds it)
+// says so on the screen and in the log and ends before it writes anything there.
 TEST_F(KavrenAppTest, ASecondCopyOnTheSameDataRootEndsWithoutTouchingIt) {
   host::CInstanceLock firstCopy;
   ASSERT_TRUE(firstCopy.Acquire("Kavren"));

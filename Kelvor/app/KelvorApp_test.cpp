@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
@@ -60,6 +62,7 @@
 #include "host/mfc/String.h"
 #include "host/presenter/LightbarLeds.h"
 #include "host/resources/ResourceModule.h"
+#include "host/testing/Eventually.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "host/user/WinUser.h"
@@ -411,6 +414,27 @@ TEST_F(KelvorAppTest, ShutdownRequestedAfterTheSettingsStepCompletesStartUpAndTh
   m_app->Run();
   EXPECT_EQ(m_app->GetMainFrame(), nullptr);
   EXPECT_TRUE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+}
+
+// The timeout thread takes every registration published once its start-up step is done: one
+// published as the next step begins fires (the main window's timer is registered a few steps
+// later and would be lost with the others if the thread were not yet subscribed).
+TEST_F(KelvorAppTest, ATimeOutRegisteredRightAfterTheTimeoutThreadsStepFires) {
+  class CFlagTimeout final : public CRegisterTimeoutMessage {
+   public:
+    explicit CFlagTimeout(std::atomic<bool>* fired) : m_pFired(fired) {}
+    DWORD GetInterval() const override { return 0; }
+    void OnTimeout() const override { m_pFired->store(true); }
+
+   private:
+    std::atomic<bool>* m_pFired;
+  };
+  std::atomic<bool> fired{false};
+  m_app->m_stepAction = [&fired](const std::string& step) {
+    if (step == "ParseCommandLine") PublishRegisterTimeout(std::make_shared<const CFlagTimeout>(&fired));
+  };
+  EXPECT_TRUE(Start());
+  EXPECT_TRUE(host::testing::Eventually([&fired] { return fired.load(); }));
 }
 
 TEST_F(KelvorAppTest, AShutdownAskedForAfterTheSettingsStepLetsStartUpCompleteAndThenShutsDown) {

@@ -71,6 +71,7 @@
 #include "host/file/SystemRoot.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"
+#include "host/kernel/Wait.h"
 #include "host/presenter/LightbarLeds.h"
 #include "host/resources/ResourceModule.h"
 #include "settings/RegKey.h"
@@ -84,6 +85,9 @@ namespace {
 
 // The source position that follows each exit line: the application module and the line.
 const char* const kModuleName = "Kelvor";
+
+// How long the start-up waits for the timeout thread to subscribe (it takes a few ms).
+constexpr DWORD kTimeoutThreadReadyMs = 5000;
 
 // A step whose subsystem is not in this build yet keeps its place in the order as a log line.
 void LogNotBuilt(const char* what) { AppLog(eTraceInfo, "%s: not built yet - skipped", what); }
@@ -302,7 +306,17 @@ bool CKelvorStartup::StartVirtualClock() {
 
 bool CKelvorStartup::StartTimeoutThread() {
   m_app.m_pTimeoutThread = std::make_shared<CQM_TimeoutThread>();
-  m_app.m_pTimeoutThread->Start();
+  // Start only lets the thread run: it subscribes to the time-out registrations on its own thread,
+  // and a registration published before that would be lost (the main window's timer, registered a
+  // few steps later, among them). The start waits until the thread reports itself ready.
+  if (!m_app.m_pTimeoutThread->Start()) {
+    AppLog(eTraceError, "TimeoutThread could not be started");
+    return false;
+  }
+  if (WaitForSingleObject(m_app.m_pTimeoutThread->GetReadyEvent(), kTimeoutThreadReadyMs) != WAIT_OBJECT_0) {
+    AppLog(eTraceError, "TimeoutThread did not get ready within %u ms", static_cast<unsigned>(kTimeoutThreadReadyMs));
+    return false;
+  }
   return true;
 }
 
