@@ -13,6 +13,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/time/VirtualTick.h"
 
 class CPlaneBenchServices : public CNavigationProcessorServices {
  public:
