@@ -226,6 +226,12 @@ void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
   processor.reset();
   host::SetSystemRoot(root);
 }
-BENCHMARK(BM_GuidanceCycleBesideTheServer)->ArgName("driven_tick")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_GuidanceCycleBesideTheServer)
+    ->ArgName("driven_tick")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
