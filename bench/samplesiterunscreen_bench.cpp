@@ -3,8 +3,8 @@
 // guiding on the sample plane, with the machine standing on the plane's origin. Each frame
 // invalidates the main window with all its children and the soft-key panel and paints them on
 // the UI thread: the status bar along the bottom, the information window's strip, the soft-key
-// panel and the real views of the screen (the plan view, or the cross-section view), which paint the pictures their own threads keep drawing as positions
-// arrive. Goal: under 3 ms a frame.
+// panel and the real views of the screen (the plan view, or the cross-section view), which paint
+// the pictures their own threads keep drawing as positions arrive. Goal: under 3 ms a frame.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
