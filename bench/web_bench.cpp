@@ -181,14 +181,7 @@ void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
     const double preemptedBefore = preemptions();
     for (size_t i = 0; i < kCyclesPerRound; ++i) {
       if (clock) clock->Advance(100);
-      y += 0.15;
-      const auto message = MakePlaneBenchPosition(std::fmod(y, 1000));
-      const auto start = std::chrono::steady_clock::now();
-      processor->QueueMessage(message);
-      processor->ProcessNextMessage();
-      const auto end = std::chrono::steady_clock::now();
-      planes += processor->IsDesignPlaneAvailable() ? 1 : 0;
-      times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+      times.push_back(TimePlaneBenchCycle(*processor, &y, &planes));
     }
     cycles += kCyclesPerRound;
     SCycleFigures figures = Percentiles(times);
