@@ -4,6 +4,9 @@
 // services (a 3.6 m blade, plane guidance with 0.2 m insets and over-cut protection), and the
 // machine positions the benches feed it.
 
+#include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <memory>
 
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
@@ -13,6 +16,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/time/VirtualTick.h"
 
 class CPlaneBenchServices : public CNavigationProcessorServices {
  public:
@@ -60,4 +64,17 @@ inline std::shared_ptr<CMessage<CMachinePosition>> MakePlaneBenchPosition(double
   position->MachOrientation = 0;
   position->VelocityHorizontalSize = 1.5;
   return std::make_shared<CMessage<CMachinePosition>>(std::shared_ptr<const CMachinePosition>(position));
+}
+
+// One navigation cycle on the next position, *y moved 0.15 m on: its time in microseconds, and
+// *planes counts the cycles that gave a design plane.
+inline double TimePlaneBenchCycle(CKelvorNavigationProcessor& processor, double* y, size_t* planes) {
+  *y += 0.15;
+  const auto message = MakePlaneBenchPosition(std::fmod(*y, 1000));
+  const auto start = std::chrono::steady_clock::now();
+  processor.QueueMessage(message);
+  processor.ProcessNextMessage();
+  const auto end = std::chrono::steady_clock::now();
+  *planes += processor.IsDesignPlaneAvailable() ? 1 : 0;
+  return std::chrono::duration<double, std::micro>(end - start).count();
 }

@@ -68,15 +68,8 @@ void BM_PositionCycle(benchmark::State& state) {
   double y = 0;
   for (auto _ : state) {
     clock.Advance(100);
-    y += 0.15;
-    const auto message = MakePlaneBenchPosition(std::fmod(y, 1000));
-    const auto start = std::chrono::steady_clock::now();
-    processor->QueueMessage(message);
-    processor->ProcessNextMessage();
-    const auto end = std::chrono::steady_clock::now();
-    planes += processor->IsDesignPlaneAvailable() ? 1 : 0;
-    if (times.size() < times.capacity())
-      times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    const double us = TimePlaneBenchCycle(*processor, &y, &planes);
+    if (times.size() < times.capacity()) times.push_back(us);
   }
   if (!times.empty()) {
     std::sort(times.begin(), times.end());

@@ -114,6 +114,7 @@ void BM_PaverEpoch(benchmark::State& state) {
     reading.m_nStatusCode = 12;
     double y = 0;
     std::vector<double> latencies;
+    latencies.reserve(static_cast<size_t>(state.max_iterations));
     unsigned long long allocations = 0;
     size_t epochs = 0;
     for (auto _ : state) {
@@ -138,9 +139,11 @@ void BM_PaverEpoch(benchmark::State& state) {
       // pools would grow without end.
       while (face.ProcessNextMessage() || set.ProcessNextMessage()) {
       }
+      // Counted before the latency is kept: the growth of the benchmark's own list is not the epoch's.
+      const unsigned long long epochAllocations = bench_heap::HeapAllocations() - before;
       if (epochs++ > 100) {
         latencies.push_back(us);
-        allocations += bench_heap::HeapAllocations() - before;
+        allocations += epochAllocations;
       }
     }
     if (!latencies.empty()) {

@@ -1,6 +1,7 @@
 // The paver's guidance back end: the navigation processor's step per solved position (the
 // design-plane approximation and the cross-section on the plane design's pages, as at 10 Hz with
-// the cross-section view shown), its 99th percentile reported as "p99_us"; the design loader's
+// the cross-section view shown), its 99th percentile reported as "p99_us" and, alone, its heap
+// allocations per step (goal: none); the design loader's
 // load of a 50 MB paged design with 5 MB of linework beside it; and the step again while such
 // loads run on another thread. Designs are written to a temporary root.
 
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "HeapAllocations.h"
 #include "Kavren/guidance/DesignLoaderThread.h"
 #include "Kavren/guidance/KavrenNavigationProcessor.h"
 #include "Kavren/guidance/testing/PavingDesigns.h"
@@ -119,17 +121,28 @@ struct CLoadedProcessor {
   std::unique_ptr<CKavrenNavigationProcessor> m_pProcessor;
 };
 
-void RunSteps(benchmark::State& state, CLoadedProcessor& processor) {
+// countAllocations: the process's heap allocations during the steps once warm, per step, as
+// "allocations_per_step" (only where no other thread allocates meanwhile).
+constexpr size_t kWarmSteps = 100;
+void RunSteps(benchmark::State& state, CLoadedProcessor& processor, bool countAllocations) {
   std::vector<double> micros;
-  int step = 0;
+  micros.reserve(static_cast<size_t>(state.max_iterations));
+  unsigned long long allocations = 0;
+  size_t step = 0;
   for (auto _ : state) {
-    const auto solution = processor.Solution(step++);
+    const auto solution = processor.Solution(static_cast<int>(step++));
+    const unsigned long long before = bench_heap::HeapAllocations();
     const auto started = std::chrono::steady_clock::now();
     processor.m_pProcessor->ProcessMessage(solution);
-    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
+    const auto ended = std::chrono::steady_clock::now();
+    if (step > kWarmSteps) allocations += bench_heap::HeapAllocations() - before;
+    micros.push_back(std::chrono::duration<double, std::micro>(ended - started).count());
   }
+  if (countAllocations && micros.size() > kWarmSteps)
+    state.counters["allocations_per_step"] =
+        static_cast<double>(allocations) / static_cast<double>(micros.size() - kWarmSteps);
   // The steps measured must be the full ones: both planes found.
-  if (processor.m_pProcessor->ComputePlanes(*processor.Solution(step)).m_nStatus != 1)
+  if (processor.m_pProcessor->ComputePlanes(*processor.Solution(static_cast<int>(step))).m_nStatus != 1)
     state.SkipWithError("the plane design gave no planes");
   std::sort(micros.begin(), micros.end());
   if (!micros.empty()) state.counters["p99_us"] = micros[micros.size() * 99 / 100];
@@ -138,7 +151,7 @@ void RunSteps(benchmark::State& state, CLoadedProcessor& processor) {
 void BM_PaverProcessorStep(benchmark::State& state) {
   CPaverSite site;
   CLoadedProcessor processor;
-  RunSteps(state, processor);
+  RunSteps(state, processor, true);
 }
 BENCHMARK(BM_PaverProcessorStep)->Iterations(200000);
 
@@ -176,7 +189,7 @@ void BM_PaverProcessorStepDuringLoads(benchmark::State& state) {
       ++loadCount;
     }
   });
-  RunSteps(state, processor);
+  RunSteps(state, processor, false);
   done = true;
   loads.join();
   state.counters["loads"] = loadCount.load();

@@ -3,9 +3,8 @@
 // guiding on the sample plane, with the machine standing on the plane's origin. Each frame
 // invalidates the main window with all its children and the soft-key panel and paints them on
 // the UI thread: the status bar along the bottom, the information window's strip, the soft-key
-// panel and the real views of the screen (the plan view, or the split screen's cross-section
-// and profile views), which paint the pictures their own threads keep drawing as positions
-// arrive. Goal: under 3 ms a frame.
+// panel and the real views of the screen (the plan view, or the cross-section view), which paint
+// the pictures their own threads keep drawing as positions arrive. Goal: under 3 ms a frame.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -119,7 +118,8 @@ CRunningProgram& Program() {
   return program;
 }
 
-// range(0): the screen, 0 the plan view, 3 the split screen's cross-section and profile views.
+// range(0): the screen, 0 the plan view, 1 the cross-section view (the sample site's navigation
+// model has no split screen).
 void BM_SampleSiteRunScreenRepaint800x480(benchmark::State& state) {
   CRunningProgram& program = Program();
   if (!program.IsGuiding()) {
@@ -152,6 +152,6 @@ void BM_SampleSiteRunScreenRepaint800x480(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("frames");
 }
-BENCHMARK(BM_SampleSiteRunScreenRepaint800x480)->ArgName("screen")->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleSiteRunScreenRepaint800x480)->ArgName("screen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

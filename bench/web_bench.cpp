@@ -4,11 +4,11 @@
 // "requests_per_s" and "p99_ms"). Without wrk the runs are skipped, saying so.
 //
 // The guidance cycle beside it: the navigation processor's cycle per machine position on a loaded
-// dual slope plane design, with the web server idle (0) and while wrk loads it (1); counters
-// "p99_us" and "median_us". Serving the web pages must leave the cycle's 99th percentile within 5%.
-// A cycle takes about a microsecond, so each run takes 400000 of them for a percentile that other
-// work on the machine does not swamp; compare the two with --benchmark_repetitions, the process
-// on cores of its own (taskset), and the medians of the runs' percentiles.
+// dual slope plane design, in seven pairs of rounds of 200000 cycles, one with the web server idle
+// and one while wrk loads it; the medians of the rounds' 99th percentiles side by side and their
+// ratio. Serving the web pages must leave the cycle's 99th percentile within 5% of the idle one.
+// The cycle runs on the program's own tick, as in the program: a driven tick (argument 1, for
+// comparison) wakes the server's thread at every cycle and swamps the percentiles.
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +19,13 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Kelvor/web/KelvorWebServer.h"
@@ -105,16 +108,41 @@ void BM_StatusDocumentDuringUpload(benchmark::State& state) { StatusUnderLoad(st
 BENCHMARK(BM_StatusDocumentIdle)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_StatusDocumentDuringUpload)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The 99th percentile and the median of cycle times, sorted in place.
+struct SCycleFigures {
+  double m_dP99 = 0;
+  double m_dMedian = 0;
+  double m_dPreemptions = 0;  // the cycling thread's involuntary context switches in the round
+};
+SCycleFigures Percentiles(std::vector<double>& times) {
+  std::sort(times.begin(), times.end());
+  if (times.empty()) return {};
+  return {times[times.size() * 99 / 100], times[times.size() / 2], 0};
+}
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Idle and loaded in one run: rounds of cycles alternate between the server idle and wrk loading it,
+// so the machine's other work weighs on both alike. Counters: the medians over the rounds of each
+// round's 99th percentile and median ("idle_p99_us", "loaded_p99_us", ...) and "p99_ratio", loaded
+// over idle. Argument 1 drives the tick by hand instead, 100 ms a cycle, as this benchmark did at
+// first, for the comparison.
 void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
-  const bool loaded = state.range(0) != 0;
-  if (loaded && std::system("command -v wrk >/dev/null 2>&1") != 0) {
+  const bool drivenTick = state.range(0) != 0;
+  constexpr int kRounds = 7;
+  constexpr size_t kCyclesPerRound = 200000;
+  if (std::system("command -v wrk >/dev/null 2>&1") != 0) {
     state.SkipWithError("wrk is not installed (tools/setup --bench installs it)");
     return;
   }
   host::testing::CTemporaryFolder disk("web-guidance-bench");
   fs::create_directory(disk.File("www"));
   fs::create_directories(disk.File("JXData"));
-  CDrivenTickClock clock;
+  std::optional<CDrivenTickClock> clock;
+  if (drivenTick) clock.emplace();
   const std::string root = host::GetSystemRoot();
   host::SetSystemRoot(disk.Path());
   std::unique_ptr<CKelvorNavigationProcessor> processor = MakePlaneDesignProcessor();
@@ -136,39 +164,67 @@ void BM_GuidanceCycleBesideTheServer(benchmark::State& state) {
     state.SkipWithError("the web server did not start");
     return;
   }
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.GetListeningPort()) + "/__Status.json";
   const std::string pidFile = disk.File("wrk.pid");
-  if (loaded) {
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.GetListeningPort()) + "/__Status.json";
-    std::system(("wrk -t2 -c16 -d60s " + url + " >/dev/null 2>&1 & echo $! > " + pidFile).c_str());
-    host::testing::Eventually([&] { return fs::exists(pidFile); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // wrk's connections open
-  }
   std::vector<double> times;
-  times.reserve(static_cast<size_t>(state.max_iterations));
+  times.reserve(kCyclesPerRound);
   size_t planes = 0;
+  size_t cycles = 0;
   double y = 0;
+  auto preemptions = [] {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_nivcsw);
+  };
+  auto runRound = [&] {
+    times.clear();
+    const double preemptedBefore = preemptions();
+    for (size_t i = 0; i < kCyclesPerRound; ++i) {
+      if (clock) clock->Advance(100);
+      times.push_back(TimePlaneBenchCycle(*processor, &y, &planes));
+    }
+    cycles += kCyclesPerRound;
+    SCycleFigures figures = Percentiles(times);
+    figures.m_dPreemptions = preemptions() - preemptedBefore;
+    return figures;
+  };
+  std::vector<double> idleP99, loadedP99, idleMedian, loadedMedian, idlePreempted, loadedPreempted;
   for (auto _ : state) {
-    clock.Advance(100);
-    y += 0.15;
-    const auto message = MakePlaneBenchPosition(std::fmod(y, 1000));
-    const auto start = std::chrono::steady_clock::now();
-    processor->QueueMessage(message);
-    processor->ProcessNextMessage();
-    const auto end = std::chrono::steady_clock::now();
-    planes += processor->IsDesignPlaneAvailable() ? 1 : 0;
-    times.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+    for (int round = 0; round < kRounds; ++round) {
+      const SCycleFigures idle = runRound();
+      idleP99.push_back(idle.m_dP99);
+      idleMedian.push_back(idle.m_dMedian);
+      idlePreempted.push_back(idle.m_dPreemptions);
+      fs::remove(pidFile);
+      std::system(("wrk -t2 -c16 -d60s " + url + " >/dev/null 2>&1 & echo $! > " + pidFile).c_str());
+      host::testing::Eventually([&] { return fs::exists(pidFile); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // wrk's connections open
+      const SCycleFigures loaded = runRound();
+      std::system(("kill $(cat " + pidFile + ") 2>/dev/null").c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // wrk's connections close
+      loadedP99.push_back(loaded.m_dP99);
+      loadedMedian.push_back(loaded.m_dMedian);
+      loadedPreempted.push_back(loaded.m_dPreemptions);
+    }
   }
-  if (loaded) std::system(("kill $(cat " + pidFile + ") 2>/dev/null").c_str());
-  std::sort(times.begin(), times.end());
-  if (!times.empty()) {
-    state.counters["p99_us"] = times[times.size() * 99 / 100];
-    state.counters["median_us"] = times[times.size() / 2];
-    state.counters["planes"] = benchmark::Counter(static_cast<double>(planes), benchmark::Counter::kAvgIterations);
-  }
+  state.counters["idle_p99_us"] = MedianOf(idleP99);
+  state.counters["loaded_p99_us"] = MedianOf(loadedP99);
+  state.counters["idle_median_us"] = MedianOf(idleMedian);
+  state.counters["loaded_median_us"] = MedianOf(loadedMedian);
+  state.counters["idle_preemptions"] = MedianOf(idlePreempted);
+  state.counters["loaded_preemptions"] = MedianOf(loadedPreempted);
+  if (MedianOf(idleP99) > 0) state.counters["p99_ratio"] = MedianOf(loadedP99) / MedianOf(idleP99);
+  if (cycles > 0) state.counters["planes"] = static_cast<double>(planes) / static_cast<double>(cycles);
   server.Die(5000);
   processor.reset();
   host::SetSystemRoot(root);
 }
-BENCHMARK(BM_GuidanceCycleBesideTheServer)->Arg(0)->Arg(1)->Iterations(400000)->UseRealTime();
+BENCHMARK(BM_GuidanceCycleBesideTheServer)
+    ->ArgName("driven_tick")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
+#include "NavigationEngineLib/guidance/SectionRecordPool.h"
 #include "NavigationEngineLib/paging/PagedEntry.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/time/VirtualTick.h"
 
 namespace kavren {
@@ -140,8 +142,11 @@ void CKavrenNavigationProcessor::PublishSection(const C3DSolution& solution, uns
   const double theta = SolutionDirection(solution);
   const double azimuth = theta == kNoValue ? kNoValue : theta + kHalfPi;
 
-  auto section = std::make_shared<CCrossSectionDesignEntities>(azimuth);
-  section->m_nTimeStamp = GetCurrentTickCount();
+  const DWORD timeStamp = GetCurrentTickCount();
+  std::shared_ptr<CCrossSectionDesignEntities> section =
+      TakeSectionRecord(m_sectionRecords, timeStamp, [] { return MakePooled<CCrossSectionDesignEntities>(kNoValue); });
+  section->SetSectionDirection(azimuth);
+  section->m_nTimeStamp = timeStamp;
   section->m_nVerticalResult = static_cast<int>(planeStatus);
   section->m_dHeading = theta;
   const C3DCoord forward = FrameForward(solution, 0);
@@ -154,7 +159,7 @@ void CKavrenNavigationProcessor::PublishSection(const C3DSolution& solution, uns
     m_pEngine->BuildCrossSection(*section, section->m_Centre, m_aHandles[eCrossSection].get(),
                                  kSectionScreedWidths * screedWidth / 2);
   section->ShiftSection(shift, true);
-  Publish(std::shared_ptr<const CCrossSectionDesignEntities>(std::move(section)));
+  Publish(std::shared_ptr<const CCrossSectionDesignEntities>(section));
 }
 
 }  // namespace kavren

@@ -20,6 +20,7 @@
 #include "SharedLib/threads/SubscribingObject.h"
 
 class C3DSolution;
+class CCrossSectionDesignEntities;
 class CDesignPlaneApproximation;
 class CNavigationEngineMessage;
 class CPagedEntry;
@@ -74,6 +75,9 @@ class CKavrenNavigationProcessor
 
   const SKavrenNavigationSources m_sources;
   std::array<std::shared_ptr<CDesignLocationHandle>, eHandleCount> m_aHandles;
+  // The sections published, reused once the view lets go of them.
+  static constexpr size_t kSectionRecords = 4;
+  std::array<std::shared_ptr<CCrossSectionDesignEntities>, kSectionRecords> m_sectionRecords;
 };
 
 }  // namespace kavren

@@ -230,5 +230,35 @@ TEST_F(KavrenNavigationProcessorTest, CrossSectionOnlyForTheCrossSectionScreen) 
   EXPECT_EQ(m_sections.Last()->m_nTimeStamp, 0u);
 }
 
+// A section the view let go of is reused for a later position, filled afresh; one still held is
+// left alone.
+TEST_F(KavrenNavigationProcessorTest, SectionsAreReusedOnceNobodyHoldsThem) {
+  LoadPlane();
+  m_nScreen = 1;
+  Solve(Solution(0, 100, 100, 110, 100));
+  ASSERT_EQ(m_sections.Count(), 1u);
+  const std::shared_ptr<const CCrossSectionDesignEntities> held = m_sections.Last();
+  const CCrossSectionDesignEntities first = *held;
+  m_sections.Clear();
+  Solve(Solution(0, 100, 100, 110, 100));
+  ASSERT_EQ(m_sections.Count(), 1u);
+  const std::weak_ptr<const CCrossSectionDesignEntities> second = m_sections.Last();
+  EXPECT_NE(second.lock(), held) << "still held";
+  m_sections.Clear();
+  m_clock.Advance(100);
+  Solve(Solution(0, 100, 100, 110, 100));
+  ASSERT_EQ(m_sections.Count(), 1u);
+  ASSERT_EQ(m_sections.Last(), second.lock());
+  const CCrossSectionDesignEntities& reused = *m_sections.Last();
+  EXPECT_EQ(reused.m_nTimeStamp, GetCurrentTickCount());
+  EXPECT_DOUBLE_EQ(reused.GetSectionDirection(), first.GetSectionDirection());
+  EXPECT_DOUBLE_EQ(reused.m_dDirection, first.m_dDirection);
+  EXPECT_NEAR(reused.m_Centre.x, first.m_Centre.x, 1e-9);
+  ASSERT_EQ(reused.m_Polylines.size(), first.m_Polylines.size());
+  for (size_t i = 0; i < first.m_Polylines.size(); ++i)
+    EXPECT_EQ(reused.m_Polylines[i].m_vecPoints.size(), first.m_Polylines[i].m_vecPoints.size()) << i;
+  EXPECT_EQ(held->m_nTimeStamp, first.m_nTimeStamp) << "the held section is unchanged";
+}
+
 }  // namespace
 }  // namespace kavren

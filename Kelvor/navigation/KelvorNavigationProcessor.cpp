@@ -22,6 +22,7 @@
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
 #include "NavigationEngineLib/guidance/ReachGuidanceParameters.h"
+#include "NavigationEngineLib/guidance/SectionRecordPool.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/search/BestElementResult.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
@@ -781,31 +782,6 @@ void CKelvorNavigationProcessor::GenerateLayeredLiftEntities() {
   if (layered) Log(eTraceInfo, "Layered lift design entities generated in %dms", int(GetCurrentTickCount() - start));
   if (entities) Publish(entities);
 }
-
-namespace {
-
-// A record of the pool for the position of that tick: one that nobody else holds any more,
-// recycled, or a new one where the pool has room; a record of its own while every one of them is
-// still held.
-template <typename TRecord, size_t N, typename TMake>
-std::shared_ptr<TRecord> TakeSectionRecord(std::array<std::shared_ptr<TRecord>, N>& records, DWORD timeStamp,
-                                           const TMake& make) {
-  for (std::shared_ptr<TRecord>& record : records) {
-    if (record == nullptr) {
-      record = make();
-      return record;
-    }
-    if (record.use_count() == 1) {
-      // The last other holder let go on its own thread: what it did with the record comes first.
-      std::atomic_thread_fence(std::memory_order_acquire);
-      record->Recycle(timeStamp);
-      return record;
-    }
-  }
-  return make();
-}
-
-}  // namespace
 
 void CKelvorNavigationProcessor::ComputeSections(const CMachinePosition& position, bool usable, int verticalResult) {
   const bool crossSection = HasSubscribers<CCrossSectionDesignEntities>();

@@ -31,6 +31,8 @@ class CCrossSectionDesignEntities : public CSectionDesignEntities {
   }
 
   double GetSectionDirection() const { return m_dSectionDirection; }
+  // For a recycled record: the direction its constructor would have been given.
+  void SetSectionDirection(double sectionDirection) { m_dSectionDirection = sectionDirection; }
   void AddProfile(SectionProfile profile) { m_vecProfiles.push_back(std::move(profile)); }
   const std::vector<SectionProfile>& GetProfiles() const { return m_vecProfiles; }
 
