@@ -131,7 +131,8 @@ TEST(Compiler, ReportsErrorsWithFileAndLine) {
 
 TEST(Compiler, ABitmapStaticMayNameABitmapDefinedInALaterFile) {
   rc::CCompiler compiler;
-  compiler.ParseText("dialog 12 0 0 10 10\n  control static 5 0 0 5 5 \"#3\" style SS_BITMAP\nend\n", "a.qrc", kBuiltIn);
+  compiler.ParseText("dialog 12 0 0 10 10\n  control static 5 0 0 5 5 \"#3\" style SS_BITMAP\nend\n", "a.qrc",
+                     kBuiltIn);
   compiler.ParseText("bitmap 3 strip.png\n", "b.qrc", kBuiltIn);
   compiler.CheckNamedBitmaps();
   EXPECT_TRUE(compiler.GetErrors().empty()) << compiler.GetErrors().front();

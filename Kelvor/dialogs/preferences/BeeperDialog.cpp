@@ -179,7 +179,10 @@ void CConfigureBuzzerDialog::ShowVolume() {
   const BYTE volume = m_beeper.GetVolume();
   const int level = volume <= 33 ? 0 : volume <= 66 ? 1 : 2;
   if (CSoftkeyButtonArray* keys = GetSoftkeyButtons())
-    if (auto button = keys->GetButton(kVolumeKey)) button->SetCaption("Volume\n" + std::to_string(level + 1), 0);
+    if (auto button = keys->GetButton(kVolumeKey)) {
+      button->SetCaption("", 0);
+      button->SetBitmapId(kVolumePictures[GetControlBoxType() == 3 ? 1 : 0][level]);
+    }
 }
 
 int CConfigureBuzzerDialog::GetHighlightedEvent() const {

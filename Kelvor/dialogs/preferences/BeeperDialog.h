@@ -48,6 +48,9 @@ class CConfigureBuzzerDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyD
   static constexpr int kTree = 20553, kDescription = 20589, kHelp = 20588;
   static constexpr int kSwitchKey = 0, kVolumeKey = 2, kTestKey = 5;
   static constexpr UINT kBitmapStrip = 20280, kTickCrossPicture = 20281;
+  // The volume key's pictures of levels 1 to 3: the small keys of control box type 2, the large
+  // ones of type 3.
+  static constexpr UINT kVolumePictures[2][3] = {{20700, 20701, 20702}, {20703, 20704, 20705}};
 
   CConfigureBuzzerDialog(CBeeper& beeper, SBeeperFacts facts = ReadBeeperFacts());
   ~CConfigureBuzzerDialog() override;

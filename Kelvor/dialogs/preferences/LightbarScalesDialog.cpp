@@ -7,6 +7,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -206,8 +207,21 @@ CLightbarScalesDialog::CLightbarScalesDialog(SLightbarFacts facts)
   m_nEdited = m_scales[kVertical].m_bOption || !m_scales[kHorizontal].m_bOption ? kVertical : kHorizontal;
 }
 
+UINT CLightbarScalesDialog::GetRowPicture(int row, bool internalLightbar) {
+  // The control box's table of six pictures serves the external lightbar's six rows, the table of
+  // four the internal lightbar's four.
+  const LONG id = GetLightbarScaleBitmapId(static_cast<DWORD>(row), !internalLightbar);
+  return id > 0 ? static_cast<UINT>(id) : 0;
+}
+
 void CLightbarScalesDialog::OnAfterInit() {
   CScaleDialogBase::OnAfterInit();
+  for (int row = 0; row < 6; ++row) {
+    const UINT picture = GetRowPicture(row, m_facts.m_bInternalLightbar);
+    if (picture && m_rowPictures[row].LoadBitmapById(picture))
+      SendDlgItemMessage(kRowPictures[row], STM_SETIMAGE, IMAGE_BITMAP,
+                         reinterpret_cast<LPARAM>(m_rowPictures[row].m_hObject));
+  }
   SetWindowText((std::string(m_facts.m_bInternalLightbar ? "Internal" : "External") + " Lightbar Scale").c_str());
   const std::string unit = UnitText();
   SetText(this, kUnit, unit);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
@@ -97,6 +98,8 @@ class CLightbarScalesDialog : public CScaleDialogBase {
   static constexpr int kCutFillPictures[3] = {515, 517, 516};
 
   explicit CLightbarScalesDialog(SLightbarFacts facts = ReadLightbarFacts());
+  // The picture of each row: the lightbar's lit pattern at the distance the row gives.
+  static UINT GetRowPicture(int row, bool internalLightbar);
 
   void OnAfterInit() override;
   void SoftkeyReleased(int index) override;
@@ -105,6 +108,9 @@ class CLightbarScalesDialog : public CScaleDialogBase {
 
  protected:
   void Refresh() override;
+
+ private:
+  CQM_Bitmap m_rowPictures[6];
 };
 
 class CGradeToleranceDialog : public CScaleDialogBase {

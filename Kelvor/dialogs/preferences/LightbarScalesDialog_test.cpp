@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kelvor/dialogs/preferences/testing/PreferencesTest.h"
@@ -63,6 +64,10 @@ TEST_F(LightbarScalesDialogTest, TheRowsOfAScaleAndTheCutFillTexts) {
           EXPECT_EQ(Text(D::kFill), "Fill >0.050 m");
           EXPECT_EQ(Text(D::kOnGrade), "On Grade");
           EXPECT_EQ(Visible(D::kRowValues[5]), !c.facts.m_bInternalLightbar);
+          for (int row = 0; row < 6; ++row)
+            EXPECT_EQ(::SendDlgItemMessage(Front()->m_hWnd, D::kRowPictures[row], STM_GETIMAGE, IMAGE_BITMAP, 0) != 0,
+                      !c.rows[row].empty())
+                << "row " << row;
           CModalScript::Key(VK_ESCAPE);
         })});
   }
@@ -129,6 +134,19 @@ TEST_F(LightbarScalesDialogTest, TheOnGradeToleranceWritesItsEntryAndAnnounces17
       })});
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eGradeTolerance, regid::GradeTolerance::GradeToleranceThreshold), 0.6);
   EXPECT_EQ(Changes(), (std::vector<std::pair<int, unsigned int>>{{17, 0}}));
+}
+
+// Each row the dialog shows has its picture among the program's, on either control box.
+TEST_F(LightbarScalesDialogTest, EveryShownRowHasItsPicture) {
+  for (LONG type : {2, 3}) {
+    UseScreen(type);
+    for (const auto& [internal, rows] : {std::pair{false, 6}, std::pair{true, 4}})
+      for (int row = 0; row < rows; ++row) {
+        HBITMAP picture = LoadBitmap(nullptr, MAKEINTRESOURCE(D::GetRowPicture(row, internal)));
+        EXPECT_TRUE(picture) << "control box " << type << (internal ? ", internal" : ", external") << ", row " << row;
+        DeleteObject(picture);
+      }
+  }
 }
 
 TEST_F(LightbarScalesDialogTest, Screens) {
