@@ -431,6 +431,18 @@ def lightbar_row(lit, cells):
     return draw
 
 
+def cut_fill(kind):
+    """The cut, on-grade and fill marks beside the lightbar's cut and fill texts (18 x 16)."""
+    def draw(p):
+        if kind == "cut":
+            p.poly((0.2, 0.2), (0.8, 0.2), (0.5, 0.85), colour=RED)
+        elif kind == "fill":
+            p.poly((0.2, 0.85), (0.8, 0.85), (0.5, 0.2), colour=RED)
+        else:
+            p.poly((0.1, 0.4), (0.9, 0.4), (0.9, 0.65), (0.1, 0.65), colour=GREEN)
+    return draw
+
+
 # --- the vertical guidance methods' pictures: strip 399 (44 images of 140 x 50) and 564, 5611 ------
 #
 # By picture index: the sources on the blade's left and right (1 cross slope, 3 laser, 4 sonic,
@@ -579,6 +591,9 @@ def pictures():
         *[(pid, (30, 19), lightbar_row(k + 1, 6)) for k, pid in enumerate((500, 499, 498, 497, 496, 495))],
         *[(pid, (30, 19), lightbar_row(k + 1, 4)) for k, pid in enumerate((20619, 20639, 20640, 20620))],
         *[(pid, (30, 19), lightbar_row(k + 1, 4)) for k, pid in enumerate((5283, 5284, 5285, 5286))],
+        (20706, (18, 16), cut_fill("cut")),
+        (20707, (18, 16), cut_fill("on grade")),
+        (20708, (18, 16), cut_fill("fill")),
         (477, (120, 100), tracers(True, False)),
         (478, (120, 100), tracers(False, True)),
         (479, (120, 100), tracers(False, False)),

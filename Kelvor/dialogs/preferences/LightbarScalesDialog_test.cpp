@@ -68,6 +68,8 @@ TEST_F(LightbarScalesDialogTest, TheRowsOfAScaleAndTheCutFillTexts) {
             EXPECT_EQ(::SendDlgItemMessage(Front()->m_hWnd, D::kRowPictures[row], STM_GETIMAGE, IMAGE_BITMAP, 0) != 0,
                       !c.rows[row].empty())
                 << "row " << row;
+          for (int id : D::kCutFillPictures)
+            EXPECT_NE(::SendDlgItemMessage(Front()->m_hWnd, id, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << id;
           CModalScript::Key(VK_ESCAPE);
         })});
   }
