@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the set-up and calibration dialogs' pictures into Kelvor/resources/pictures/ and their
-list screenpictures.qrc, and the paving program's slope line strips into Kavren/resources/.
+list screenpictures.qrc, and the paving program's slope line strips, status bar icons and list
+arrows into Kavren/resources/pictures/ and its screenpictures.qrc. A few pictures that both
+programs show the same are copied from the other program's folder.
 
 Each picture is a line drawing of what its screen asks of the operator, in the dialogs' manner:
 black lines on white, the machine in grey, the sensor in green, what the operator measures or
@@ -369,6 +371,16 @@ def bolt_hole(p):
     p.double_arrow(0.6, 0.45, 0.84, 0.45, head=HEAD)
 
 
+def blade_slope_sensor(p):
+    """The blade from behind, parked as level as it goes, its slope sensor on it and a level laid
+    along the blade to measure the slope that is entered."""
+    ground(p, 0.92)
+    p.poly((0.1, 0.6), (0.9, 0.56), (0.9, 0.8), (0.1, 0.84), colour=BODY)
+    p.poly((0.42, 0.44), (0.58, 0.43), (0.58, 0.57), (0.42, 0.58), colour=GREEN)
+    p.poly((0.15, 0.5), (0.38, 0.49), (0.38, 0.55), (0.15, 0.56), colour=YELLOW)
+    p.disc(0.265, 0.525, 0.02, colour=GREEN)
+
+
 def electric_mast(p):
     """Both electric masts on the blade, the laser plane level across their receivers."""
     ground(p, 0.92)
@@ -578,6 +590,7 @@ def pictures():
         (542, (100, 120), rotation_mounting),
         (190, (150, 140), bolt_hole),
         (571, (120, 120), electric_mast),
+        (492, (120, 120), blade_slope_sensor),
         (20002, (120, 120), mast_on_machine),
         (368, (120, 90), design_width),
         (20259, (14, 14), bars(1)),
@@ -611,9 +624,11 @@ def main():
         name = "screen-%d.png" % pid
         canvas.save(os.path.join(folder, name))
         lines.append("bitmap %d pictures/%s" % (pid, name))
-    for pid, w, h in ((365, 16, 14), (367, 32, 24)):
-        name = "mainfall-%d.png" % pid
-        mainfall_strip(w, h).save(os.path.join(folder, name))
+    # The toolkit's grade and pitch glyphs, as the paving program has them.
+    for pid, name in ((20256, "slope-grade-up-20256.png"), (20257, "slope-grade-down-20257.png"),
+                      (20268, "pitch-minus-20268.png"), (20269, "pitch-plus-20269.png"),
+                      (20270, "pitch-level-20270.png")):
+        shutil.copyfile(os.path.join(KAVREN, "configmenu", name), os.path.join(folder, name))
         lines.append("bitmap %d pictures/%s" % (pid, name))
     list_arrows().save(os.path.join(folder, "list-arrows-20685.png"))
     lines.append("bitmap 20685 pictures/list-arrows-20685.png")
@@ -631,7 +646,8 @@ def main():
         f.write("\n".join(lines) + "\n")
     # The paving program's slope lines: the grade program's cross-slope strips and the mainfall
     # strips.
-    paving = ["# The slope lines' strips and the lists' value arrows, written by tools/make_screen_pictures.py."]
+    paving = ["# The slope lines' strips, the status bar's icons and the lists' value arrows, written by",
+              "# tools/make_screen_pictures.py."]
     for pid, w, h in ((365, 16, 14), (367, 32, 24)):
         name = "mainfall-%d.png" % pid
         mainfall_strip(w, h).save(os.path.join(KAVREN, "pictures", name))
@@ -639,9 +655,12 @@ def main():
     for pid, name in ((20000, "slope_large.png"), (20001, "slope_small.png")):
         shutil.copyfile(os.path.join(KELVOR, "bitmaps", name), os.path.join(KAVREN, "pictures", name))
         paving.append("bitmap %d pictures/%s" % (pid, name))
+    # The status bar's icon strip, the grade program's.
+    shutil.copyfile(os.path.join(KELVOR, "pictures", "strip-394.png"), os.path.join(KAVREN, "pictures", "strip-394.png"))
+    paving.append("bitmap 394 pictures/strip-394.png")
     list_arrows().save(os.path.join(KAVREN, "pictures", "list-arrows-20685.png"))
     paving.append("bitmap 20685 pictures/list-arrows-20685.png")
-    with open(os.path.join(KAVREN, "slopelines.qrc"), "w") as f:
+    with open(os.path.join(KAVREN, "screenpictures.qrc"), "w") as f:
         f.write("\n".join(paving) + "\n")
 
 
