@@ -91,17 +91,18 @@ class Pen:
                 v + r * math.sin(math.radians(start + (end - start) * k / n)) * self.w / self.h) for k in range(n + 1)]
         self.path(*pts)
 
-    def arrow(self, u0, v0, u1, v1):
+    def arrow(self, u0, v0, u1, v1, head=0.3):
+        """A line with its head at (u1, v1); head is the head's length as a share of the cell."""
         self.line(u0, v0, u1, v1)
         angle = math.atan2((v1 - v0) * self.h, (u1 - u0) * self.w)
-        size = 0.3 * min(self.w, self.h)  # in pixels
+        size = head * min(self.w, self.h)  # in pixels
         for side in (-1, 1):
             a = angle + math.pi + side * 0.6
             self.line(u1, v1, u1 + size * math.cos(a) / self.w, v1 + size * math.sin(a) / self.h)
 
-    def double_arrow(self, u0, v0, u1, v1):
-        self.arrow((u0 + u1) / 2, (v0 + v1) / 2, u1, v1)
-        self.arrow((u0 + u1) / 2, (v0 + v1) / 2, u0, v0)
+    def double_arrow(self, u0, v0, u1, v1, head=0.3):
+        self.arrow((u0 + u1) / 2, (v0 + v1) / 2, u1, v1, head)
+        self.arrow((u0 + u1) / 2, (v0 + v1) / 2, u0, v0, head)
 
 
 # --- the shapes, each drawn into a unit square -------------------------------------------------
@@ -432,6 +433,8 @@ def pictures():
     rows.append((20215, SMALL, lambda p: p.arrow(0.25, 0.5, 0.75, 0.5)))
     rows.append((20216, SMALL, lambda p: p.arrow(0.75, 0.5, 0.25, 0.5)))
     rows.append((20281, SMALL, lambda p: p.path((0.3, 0.5), (0.45, 0.75), (0.72, 0.2))))
+    # The profile editor's next point key.
+    rows.append((20479, SMALL, lambda p: (p.arrow(0.15, 0.5, 0.65, 0.5), p.disc(0.85, 0.5, 0.08))))
     # The sensor combinations, by left and right source (none, cross slope, laser, sonic).
     sources = [0, 1, 3, 4]
     ids = [[None, (5527, 5528), (5531, 5532), (5535, 5536)],
@@ -443,6 +446,14 @@ def pictures():
             if ids[row][column]:
                 both(*ids[row][column], sensor_combo(left, right))
     both(5545, 5546, sensor_combo(3, 3, linked=True))
+    # The vertical set-up key before a method is chosen (control box types 2 and 3), and the sign
+    # key reversed (5800) and on the large screen (5801).
+    rows.append((5523, LARGE, sensor_combo(0, 0)))
+    rows.append((5800, SMALL, toggle(-1)))
+    rows.append((5801, LARGE, toggle(1)))
+    # The run screen's machine icon: the arrow of the direction of travel (22 x 22).
+    rows.append((3422, (22, 22), direction("reverse")))
+    rows.append((3423, (22, 22), direction("forward")))
     return rows
 
 

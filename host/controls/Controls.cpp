@@ -1,10 +1,12 @@
 #include "host/controls/Controls.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "host/gdi/Gdi.h"
+#include "host/resources/ResourceModule.h"
 
 namespace host {
 
@@ -81,7 +83,19 @@ void Detach(HWND hwnd) {
 
 struct CStaticState {
   HANDLE image = nullptr;
+  HANDLE loaded = nullptr;  // the bitmap its template named, which the control owns
 };
+
+// A bitmap static whose text is "#<id>" shows that bitmap of the module that created it, as a
+// dialog template names the picture of a bitmap control.
+void LoadTemplateBitmap(HWND hwnd, const CREATESTRUCT* cs) {
+  auto* s = ControlState<CStaticState>(hwnd);
+  if (!s || !cs || !cs->lpszName || cs->lpszName[0] != '#' || (cs->style & SS_TYPEMASK) != SS_BITMAP) return;
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(cs->lpszName + 1, &end, 10);
+  if (end == cs->lpszName + 1 || *end != '\0' || id == 0 || id > 0xFFFF) return;
+  s->image = s->loaded = LoadBitmap(cs->hInstance, MAKEINTRESOURCE(id));
+}
 
 void PaintStatic(HWND hwnd, HDC hdc) {
   RECT rc;
@@ -145,7 +159,11 @@ void PaintStatic(HWND hwnd, HDC hdc) {
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_NCCREATE: Attach<CStaticState>(hwnd); break;
-    case WM_NCDESTROY: Detach<CStaticState>(hwnd); break;
+    case WM_CREATE: LoadTemplateBitmap(hwnd, reinterpret_cast<const CREATESTRUCT*>(lParam)); break;
+    case WM_NCDESTROY:
+      if (auto* s = ControlState<CStaticState>(hwnd); s && s->loaded) DeleteObject(s->loaded);
+      Detach<CStaticState>(hwnd);
+      break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -172,6 +190,12 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!s) return 0;
       HANDLE old = s->image;
       s->image = reinterpret_cast<HANDLE>(message == STM_SETICON ? wParam : lParam);
+      // The template's bitmap is the control's own: it goes when replaced, and no caller gets it.
+      if (s->loaded && s->loaded != s->image) {
+        if (old == s->loaded) old = nullptr;
+        DeleteObject(s->loaded);
+        s->loaded = nullptr;
+      }
       InvalidateRect(hwnd, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(old);
     }

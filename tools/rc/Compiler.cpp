@@ -73,6 +73,7 @@ const char* const kClasses[] = {
     "scrollbar", "customlist"};
 
 constexpr uint32_t kWsChild = 0x40000000, kWsVisible = 0x10000000, kWsCaption = 0x00C00000, kDsSetFont = 0x40;
+constexpr uint32_t kSsTypeMask = 0x1F, kSsBitmap = 0x0E;
 // WS_POPUP | WS_BORDER | WS_SYSMENU, the usual default of a dialog without a style line.
 constexpr uint32_t kDefaultDialogStyle = 0x80880000;
 
@@ -334,6 +335,15 @@ void CCompiler::ParseText(const std::string& text, const std::string& file, cons
             continue;
           }
         }
+        // A bitmap static names its picture as "#<id>"; the folder must hold that bitmap.
+        if (c.m_strClass == "static" && (c.m_dwStyle & kSsTypeMask) == kSsBitmap && !c.m_strText.empty()) {
+          uint32_t picture = 0;
+          if (c.m_strText[0] != '#' || !ParseId(CToken{c.m_strText.substr(1), false}, &picture) || picture == 0) {
+            Error(file, lineNumber, "a bitmap static's text must be empty or \"#<bitmap id>\"");
+            continue;
+          }
+          m_namedBitmaps.push_back({picture, file, lineNumber, pending.m_nId});
+        }
         pending.m_controls.push_back(c);
       } else {
         Error(file, lineNumber, "unknown dialog line \"" + line + "\" (expected caption, font, style, exstyle, control or end)");
@@ -408,7 +418,17 @@ bool CCompiler::ParseFolder(const std::string& folder) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ParseText(text, path.string(), folder);
   }
+  CheckNamedBitmaps();
   return true;
+}
+
+void CCompiler::CheckNamedBitmaps() {
+  for (const CNamedBitmap& named : m_namedBitmaps)
+    if (!m_resources.m_bitmaps.count(named.m_nBitmap))
+      Error(named.m_strFile, named.m_nLine,
+            "dialog " + std::to_string(named.m_nDialog) + " names bitmap " + std::to_string(named.m_nBitmap) +
+                ", which no resource of the folder holds");
+  m_namedBitmaps.clear();
 }
 
 std::vector<uint8_t> CCompiler::WriteBundle() const {

@@ -41,8 +41,12 @@ class CCompiler {
  public:
   // Parses one source text; file names the text in messages, folder is where bitmaps are found.
   void ParseText(const std::string& text, const std::string& file, const std::string& folder);
-  // Parses every *.qrc file of the folder, in name order. False when the folder cannot be read.
+  // Parses every *.qrc file of the folder, in name order, then checks the bitmaps its dialogs name.
+  // False when the folder cannot be read.
   bool ParseFolder(const std::string& folder);
+  // An error for each bitmap that a dialog's bitmap static names ("#<id>") and no bitmap line of
+  // the texts parsed so far defines.
+  void CheckNamedBitmaps();
 
   // "file:line: error: message" lines, in the order found.
   const std::vector<std::string>& GetErrors() const { return m_errors; }
@@ -52,8 +56,15 @@ class CCompiler {
 
  private:
   void Error(const std::string& file, int line, const std::string& message);
+  struct CNamedBitmap {
+    uint32_t m_nBitmap;
+    std::string m_strFile;
+    int m_nLine;
+    uint32_t m_nDialog;
+  };
   CResources m_resources;
   std::vector<std::string> m_errors;
+  std::vector<CNamedBitmap> m_namedBitmaps;
   // Where each id was first defined, for duplicate messages: kind -> id -> "file:line".
   std::map<std::string, std::map<uint32_t, std::string>> m_defined;
 };

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/controls/Controls.h"
+#include "host/dialog/DialogManager.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/GdiObject.h"
 #include "host/kernel/HostLog.h"
@@ -113,13 +115,27 @@ TEST(Compiler, ReportsErrorsWithFileAndLine) {
       {"bitmap 3 missing.png\n", "a.qrc:1: error: cannot read bitmap file \"missing.png\""},
       {"bitmap 3 strings.qrc\n", "a.qrc:1: error: \"strings.qrc\" is not a PNG file"},
       {"bitmap 3 ../rc/builtin/strip.png\n", "a.qrc:1: error: bitmap file must lie inside the resource folder"},
+      {"dialog 12 0 0 10 10\n  control static 5 0 0 5 5 \"#4\" style SS_BITMAP\nend\nbitmap 3 strip.png\n",
+       "a.qrc:2: error: dialog 12 names bitmap 4, which no resource of the folder holds"},
+      {"dialog 13 0 0 10 10\n  control static 5 0 0 5 5 \"394\" style SS_BITMAP\nend\n",
+       "a.qrc:2: error: a bitmap static's text must be empty or \"#<bitmap id>\""},
   };
   for (const Case& c : cases) {
     rc::CCompiler compiler;
     compiler.ParseText(c.source, "a.qrc", kBuiltIn);
+    compiler.CheckNamedBitmaps();
     ASSERT_FALSE(compiler.GetErrors().empty()) << c.source;
     EXPECT_EQ(compiler.GetErrors().front(), c.message) << c.source;
   }
+}
+
+TEST(Compiler, ABitmapStaticMayNameABitmapDefinedInALaterFile) {
+  rc::CCompiler compiler;
+  compiler.ParseText("dialog 12 0 0 10 10\n  control static 5 0 0 5 5 \"#3\" style SS_BITMAP\nend\n", "a.qrc",
+                     kBuiltIn);
+  compiler.ParseText("bitmap 3 strip.png\n", "b.qrc", kBuiltIn);
+  compiler.CheckNamedBitmaps();
+  EXPECT_TRUE(compiler.GetErrors().empty()) << compiler.GetErrors().front();
 }
 
 TEST(Compiler, TheToolkitsCustomListIsAKnownClass) {
@@ -249,6 +265,26 @@ TEST_F(ResourceLookup, LoadBitmapAndLoadImage) {
   EXPECT_TRUE(host::GetBitmapSize(static_cast<HBITMAP>(stretched), &size));
   EXPECT_EQ(size.cx, 8);
   DeleteObject(stretched);
+}
+
+INT_PTR PlainDialogProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// A bitmap static shows the bitmap its template names and owns it until the code sets another.
+TEST_F(ResourceLookup, ABitmapStaticShowsTheBitmapItsTemplateNames) {
+  HWND dialog = CreateDialogParam(host::GetResourceHandle(), MAKEINTRESOURCE(1044), nullptr, PlainDialogProc, 0);
+  ASSERT_TRUE(dialog);
+  HBITMAP named = reinterpret_cast<HBITMAP>(SendDlgItemMessage(dialog, 7, STM_GETIMAGE, IMAGE_BITMAP, 0));
+  SIZE size{};
+  ASSERT_TRUE(host::GetBitmapSize(named, &size));
+  EXPECT_EQ(size.cx, 4);
+  EXPECT_EQ(size.cy, 2);
+  EXPECT_EQ(SendDlgItemMessage(dialog, 8, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+  // Replaced by the code, the template's bitmap is not handed to the caller to free.
+  HBITMAP own = LoadBitmap(nullptr, MAKEINTRESOURCE(394));
+  EXPECT_EQ(SendDlgItemMessage(dialog, 7, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(own)), 0);
+  EXPECT_EQ(SendDlgItemMessage(dialog, 7, STM_SETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(own));
+  DeleteObject(own);
+  DestroyWindow(dialog);
 }
 
 // Icons draw through their mask: what is transparent in the PNG leaves the target as it was.

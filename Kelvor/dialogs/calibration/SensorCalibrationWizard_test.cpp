@@ -112,6 +112,17 @@ TEST(SensorCalibrationWizardPagesTest, EachSetOfSensorsVisitsItsPages) {
   EXPECT_EQ(GetSensorCalibrationBitmaps(eGrader), (std::array<UINT, 3>{403, 404, 405}));
 }
 
+// Every machine type's measuring pages have their pictures among the program's.
+TEST_F(SensorCalibrationWizardTest, EachMachineTypesPagePicturesAreAmongTheProgramsPictures) {
+  for (int type = eDozer; type <= eAsphaltCompactor; ++type)
+    for (UINT picture : GetSensorCalibrationBitmaps(type)) {
+      if (picture == 0) continue;
+      HBITMAP bitmap = LoadBitmap(nullptr, MAKEINTRESOURCE(picture));
+      EXPECT_TRUE(bitmap) << "machine type " << type << ", picture " << picture;
+      DeleteObject(bitmap);
+    }
+}
+
 TEST_F(SensorCalibrationWizardTest, AWholeRunZeroesOnceMeasuresEachPositionAndSendsTheMidpoints) {
   const INT_PTR result = Run({
       At(0,

@@ -45,6 +45,9 @@ TEST_F(BladeWearDialogTest, FeetShownAChangeStoredAndAnnouncedAndARangeBox) {
             seen = {Shown(d.m_hWnd, Dialog::kEdit), Shown(d.m_hWnd, Dialog::kUnit), Shown(d.m_hWnd, Dialog::kLabel)};
             EXPECT_TRUE(IsShown(d.m_hWnd, 261));
             EXPECT_FALSE(IsShown(d.m_hWnd, 262));
+            // Every machine's picture is there to be shown.
+            for (int id : {261, 262, 264, 4463})
+              EXPECT_NE(::SendDlgItemMessage(d.m_hWnd, id, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << id;
             d.GetEdit().SetWindowText("");
             Type(d.GetEdit(), "400");  // beyond the hard limit of 100 m
             CModalScript::Key(VK_RETURN);

@@ -149,6 +149,10 @@ TEST_F(ValveSpeedDialogTest, TwoDMethodWarnsOnceWritesEachStepAndCancelPutsTheOp
             [&] {
               EXPECT_EQ(Front()->GetKeys()[0], "Machine.GNC.GlobalMasterGainLift");
               EXPECT_EQ(Front()->GetSlider().GetPos(), 50);
+              // The lift valve's picture alone is shown, and it has its picture.
+              for (int control : {389, 390, 397, 398, 407})
+                EXPECT_EQ(::IsWindowVisible(::GetDlgItem(Front()->m_hWnd, control)) != 0, control == 390) << control;
+              EXPECT_NE(::SendDlgItemMessage(Front()->m_hWnd, 390, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
               ASSERT_TRUE(SliderWritten(80));
               EXPECT_EQ(Gain("Machine.GNC.GlobalMasterGainTilt"), 1.0);
               CModalScript::Paint();
