@@ -164,6 +164,27 @@ TEST_F(TimeoutThreadTest, ANewEarlierRegistrationShortensTheCurrentWait) {
   AdvanceUntil(10000, 2);
 }
 
+TEST_F(TimeoutThreadTest, IsCaughtUpWithATickOnlyOnceEveryTimeoutDueBeforeItHasReturned) {
+  CTestEvent entered, release;
+  auto slow = std::make_shared<CTestTimeout>(m_log, 1, 50);
+  slow->m_pEntered = &entered;
+  slow->m_pRelease = &release;
+  Register(slow);
+  Publish(2, 100);
+  ASSERT_TRUE(Eventually([&] { return m_thread.IsCaughtUpWith(At(50)); }));  // due at 50: fires at 51
+  EXPECT_FALSE(m_thread.IsCaughtUpWith(At(51)));
+  m_clock.Advance(51);
+  ASSERT_TRUE(entered.Wait());
+  EXPECT_FALSE(m_thread.IsCaughtUpWith(At(51))) << "the call has not returned";
+  release.Set();
+  ASSERT_TRUE(Eventually([&] { return m_thread.IsCaughtUpWith(At(51)); }));
+  EXPECT_FALSE(m_thread.IsCaughtUpWith(At(101)));
+  m_clock.Advance(50);
+  ASSERT_TRUE(Eventually([&] { return m_thread.IsCaughtUpWith(At(101)); }));
+  EXPECT_EQ(m_log.Size(), 2u);
+  EXPECT_TRUE(m_thread.IsCaughtUpWith(At(100000))) << "nothing scheduled";
+}
+
 class TimeoutThreadWrapTest : public TimeoutThreadTest {
  protected:
   TimeoutThreadWrapTest() : TimeoutThreadTest(0xFFFFFF00u) {}
