@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/PtyPair.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
+#include "host/testing/Eventually.h"
 
 namespace {
 
@@ -188,12 +187,12 @@ TEST_F(BelvonParsingTest, RunawayTextIsThrownAway) {
 class BelvonPortTest : public ::testing::Test {
  protected:
   static constexpr int kPort = 41;
-  // Beats (the tick stands still) until `count` records have come, or 2 s of real time.
+  // Beats (the tick stands still) until `count` records have come (real time, bounded).
   void BeatUntil(size_t count) {
-    for (int i = 0; i < 2000 && readings.all.size() < count; ++i) {
+    host::testing::Eventually([&] {
       bench.Heartbeat();
-      if (readings.all.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+      return readings.all.size() >= count;
+    });
   }
 
   CTraceCapture trace;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -16,7 +15,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -46,6 +44,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/ModuleLists.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
@@ -88,6 +87,9 @@ struct SDeviation {
 
 class SimulatedPavingRunTest : public host::testing::CTempRootTest {
  protected:
+  // A tracked notification that no module acts on beyond answering it.
+  static constexpr LONG kQuietProbeKind = 0x7E57;
+
   void SetUp() override {
     CTempRootTest::SetUp();
     m_pStore = std::make_unique<store::CAppSettings>();
@@ -184,19 +186,20 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     }
     ASSERT_TRUE(planes) << "no design planes under the paver before it reached the point";
     // The navigation processor and the stationing thread work through the solutions on their
-    // own threads: once neither has published for a while, neither holds an older solution, and
-    // the last step's answers are the first ones after it.
+    // own threads: once each has taken everything queued for it, neither holds an older solution,
+    // and the last step's answers are the first ones after it.
     WaitUntilQuiet();
     StepAndSettle();
   }
+  // Every module answers a tracked notification once it has taken the messages queued before it.
+  // Twice: what a module published on its way to the first answer is queued before the second.
   void WaitUntilQuiet() {
-    size_t planes = m_planes.Count(), stations = m_stations.Count();
-    for (int i = 0; i < 100; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      const size_t p = m_planes.Count(), s = m_stations.Count();
-      if (p == planes && s == stations) return;
-      planes = p;
-      stations = s;
+    for (int round = 0; round < 2; ++round) {
+      auto probe = std::make_shared<CTrackedNotificationMessageData>(kQuietProbeKind, round);
+      const std::shared_ptr<const CTrackedNotificationMessageData> held = probe;
+      // The program tick stands still meanwhile: the notification has no time-out to run out.
+      PublishTrackedNotification(std::move(probe), 60000);
+      ASSERT_TRUE(Eventually([&] { return held->GetPendingCount() == 0; }, 60000)) << "a module did not answer";
     }
   }
   // True once the navigation processor has published both planes from a solution made at or

@@ -33,6 +33,7 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/views/SectionView.h"
+#include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -49,6 +50,7 @@
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/toolkit/RegisterTimeoutMessage.h"
+#include "SharedLib/ui/dialogs/DerivativeGainDialog.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
@@ -402,8 +404,19 @@ TEST_F(KelvorAppTest, FailedStepsEndWithTheirExitCodeAndLogLine) {
   }
 }
 
-TEST_F(KelvorAppTest, ShutdownRequestedAfterTheSettingsStepCompletesStartUpAndThenShutsDown) {
+TEST_F(KelvorAppTest, SetUpModeRunsTheConfigurationMenuAndShutsDownOnceItCloses) {
+  design::testing::CProgramResources resources;
+  bool shown = false;
+  ui::testing::CModalScript script(
+      {{"the configuration menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+        [&] {
+          shown = true;
+          ui::testing::CModalScript::Key(VK_ESCAPE);
+        }}});
   EXPECT_TRUE(Start({"-nosplash", "-setup"}));
+  EXPECT_TRUE(shown) << "no configuration menu in set-up mode";
+  EXPECT_TRUE(script.IsDone());
+  EXPECT_EQ(CConfigMenuDialog::GetOpenMenu(), nullptr);
   EXPECT_TRUE(m_app->m_exits.empty());
   EXPECT_TRUE(HasLine(*m_trace, "Shutting down, m_bEditConfigMode 1, m_bShutdownRequested 0."));
   EXPECT_TRUE(IsShutdownStarted());
@@ -435,6 +448,26 @@ TEST_F(KelvorAppTest, ATimeOutRegisteredRightAfterTheTimeoutThreadsStepFires) {
   };
   EXPECT_TRUE(Start());
   EXPECT_TRUE(host::testing::Eventually([&fired] { return fired.load(); }));
+}
+
+TEST_F(KelvorAppTest, TheSetUpMenuRunsTheStabilityDialogOverTheControlsSetting) {
+  design::testing::CProgramResources resources;
+  using ui::testing::CModalScript;
+  int opening = -1;
+  CModalScript script(
+      {{"the configuration menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+        [] { CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(4048); }},
+       {"the stability dialog", [] { return CModalScript::FrontPage<CDerivativeGainDialog>() != nullptr; },
+        [&] {
+          opening = CModalScript::FrontPage<CDerivativeGainDialog>()->GetStartValue();
+          CModalScript::Key(VK_RETURN);
+        }},
+       {"the menu again",
+        [] { return CModalScript::FrontPage<CDerivativeGainDialog>() == nullptr && CModalScript::FrontSheet(); },
+        [] { CModalScript::Key(VK_ESCAPE); }}});
+  EXPECT_TRUE(Start({"-nosplash", "-setup"}));
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(opening, 50) << "the stored default";
 }
 
 TEST_F(KelvorAppTest, AShutdownAskedForAfterTheSettingsStepLetsStartUpCompleteAndThenShutsDown) {

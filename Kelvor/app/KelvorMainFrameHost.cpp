@@ -224,6 +224,7 @@ void CKelvorMainFrameHost::RefreshConfigMenu() {
 }
 void CKelvorMainFrameHost::RunConfigMenu() { m_pSetupMenu->Run(0); }
 void CKelvorMainFrameHost::RunConfigMenuWithCommand(int command) { m_pSetupMenu->Run(command); }
+void CKelvorMainFrameHost::ReloadOperatorOptions() { m_pSetupMenu->GetOptions().Load(); }
 void CKelvorMainFrameHost::OnSimpleUIEvent(unsigned int event, unsigned int parameter) {
   m_app.OnSimpleUIEvent(event, parameter);
 }

@@ -2,6 +2,8 @@
 
 #include <sys/utsname.h>
 
+#include <algorithm>
+
 #include "Kelvor/app/AppLog.h"
 #include "Kelvor/app/CheckAvaiableMemory.h"
 #include "Kelvor/app/InFieldReportLauncher.h"
@@ -56,9 +58,12 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/ui/dialogs/DerivativeGainDialog.h"
 #include "SharedLib/ui/dialogs/ValveLaunchers.h"
 #include "devices/iomanager/IOManager.h"
+#include "devices/valvetune/AutoTuneDialog.h"
 #include "settings/registry/RegistryHooks.h"
+#include "settings/schema/ControlsSection.h"
 
 namespace {
 
@@ -73,6 +78,23 @@ SOperatorOptionsMachine ReadOptionsMachine() {
   machine.m_brandStringId = [](UINT id) { return GetBrandStringId(id); };
   return machine;
 }
+
+// A byte of the controls section as the stability dialog's setting: written at once, as the
+// dialog writes only at OK or Cancel.
+class CControlsByteSetting : public UI::CSettingObjectBase<int> {
+ public:
+  CControlsByteSetting(const CRegEntryID& entry, int low, int high) : m_entry(entry), m_nLow(low), m_nHigh(high) {}
+  void Set(int value, UI::CSettingsChangeSet&) override {
+    WriteByte(ESection::eControls, m_entry, static_cast<BYTE>(std::clamp(value, m_nLow, m_nHigh)));
+  }
+  int Get() override { return ReadByte(ESection::eControls, m_entry); }
+  CLimits GetLimits() override { return {m_nLow, m_nHigh}; }
+
+ private:
+  const CRegEntryID& m_entry;
+  const int m_nLow;
+  const int m_nHigh;
+};
 
 }  // namespace
 
@@ -228,6 +250,15 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     if (INT_PTR result = 0; units::RunUnitsDialog(name, m_app.GetMainFrame(), &result)) return result;
     if (name == "CSelectLanguageDialog")
       return units::RunSelectLanguageDialog(GetSelectedLanguage(m_app.GetRegistryKeyName()), m_app.GetMainFrame());
+    if (name == "Valve Tune - Select Valve") {
+      CAutoTuneDialog::Run();
+      return IDOK;
+    }
+    if (name == "CDerivativeGainDialog") {
+      CDerivativeGainDialog dialog(m_app.GetMainFrame(), std::make_unique<CControlsByteSetting>(
+                                                             regid::Controls::DerivativeGainScaler_05Nov2007, 0, 100));
+      return dialog.DoModal();
+    }
     if (name == "CValveCalibrationEntry") {
       RunValveCalibration();
       return IDOK;

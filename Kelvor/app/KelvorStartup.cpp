@@ -89,9 +89,6 @@ const char* const kModuleName = "Kelvor";
 // How long the start-up waits for the timeout thread to subscribe (it takes a few ms).
 constexpr DWORD kTimeoutThreadReadyMs = 5000;
 
-// A step whose subsystem is not in this build yet keeps its place in the order as a log line.
-void LogNotBuilt(const char* what) { AppLog(eTraceInfo, "%s: not built yet - skipped", what); }
-
 const char* WinsockErrorName(int code) {
   switch (code) {
     case WSASYSNOTREADY: return "WSASYSNOTREADY";
@@ -587,8 +584,6 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   // The configuration lists show the entries of the operator options that are enabled; no
   // options list marks any as selected yet.
   SetConfigListOptions({[](int option) { return IsOperatorOptionEnabled(option); }, nullptr});
-  LogNotBuilt(
-      "Valve tune, valve calibration, stability and 2D excavator profile openers (configuration and setup menus)");
   return true;
 }
 
@@ -799,7 +794,12 @@ void CKelvorApp::CreateMainWindow() {
 void CKelvorApp::ShowStartScreen() {
   if (m_pCommandLine->m_bSetup) {
     m_threadedModules.StartThreads();
-    LogNotBuilt("Configuration menu");
+    // The configuration menu runs modally over the (hidden) main window; start-up goes on to the
+    // shutdown of set-up mode once it closes.
+    if (m_pMainFrameHost && GetMainFrame())
+      m_pMainFrameHost->RunConfigMenu();
+    else
+      AppLog(eTraceError, "Configuration menu: no main window - not shown");
     return;
   }
   CMainFrame* frame = GetMainFrame();
@@ -831,7 +831,8 @@ void CKelvorApp::CheckMachineName() {
 
 void CKelvorApp::ApplyLogSettingsAndAutoLoadDesign() {
   m_pBeeper->Reload();
-  LogNotBuilt("Operator options reload");
+  // At start-up the list is read when the main window's set-up menu is made, after this step.
+  if (m_pMainFrameHost) m_pMainFrameHost->ReloadOperatorOptions();
 
   auto* settings = new CProgramLogSettingsMessage();
   const std::string machineName = GetMachineName();

@@ -41,7 +41,7 @@ std::atomic<bool> g_bControlsMissingLogged{false};
 std::shared_ptr<CControlsRelay> Controls() {
   std::shared_ptr<CControlsRelay> relay = Copy(&SHooks::m_pControls);
   if (!relay && !g_bControlsMissingLogged.exchange(true))
-    AppLog(eTraceInfo, "Controls state manager: not built yet - device status and control modes not passed on");
+    AppLog(eTraceInfo, "Controls state manager: no relay registered - device status and control modes not passed on");
   return relay;
 }
 

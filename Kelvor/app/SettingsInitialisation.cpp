@@ -364,7 +364,8 @@ void CKelvorApp::ValidateRegistry(int mode) {
   // Settings just reverted to their defaults are reported as such, not as partly reset.
   if ((result == 1 || result == 2) && m_settingsState != eSettingsAllReverted) m_settingsState = eSettingsSomeReset;
 
-  AppLog(eTraceInfo, "Operator options list: not built yet - skipped");
+  // The operator options list is read from the settings when the main window's set-up menu is
+  // made, and again at each reload of the log settings.
   for (CKelvorRegKey* key : {m_pRegistry->GetMachineAppSettingsRegKey(), m_pRegistry->GetCommonAppSettingsRegKey(),
                              m_pRegistry->GetOperationAppSettingsRegKey()})
     if (auto* group = dynamic_cast<CArbitraryEntriesRegKey*>(key)) group->Load(store::GetAppSettings(), nullptr);

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "Kelvor/extras/GPSSerialDeviceHandler.h"
 #include "Kelvor/extras/testing/XJVQReportBuilder.h"
@@ -21,6 +19,7 @@
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/testing/Eventually.h"
 #include "settings/schema/MachineSections.h"
 
 namespace extras {
@@ -305,10 +304,10 @@ TEST_F(StreamRecordingTest, PlaybackStartUpFeedsTheLatestRecordingToTheHandler) 
     return played.size();
   };
   const auto drainUntil = [&](size_t n) {
-    for (int round = 0; round < 500 && count() < n; ++round) {
+    host::testing::Eventually([&] {
       handler->ProcessReceivedData(m_bench.m_clock.Now());
-      if (count() < n) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+      return count() >= n;
+    });
   };
   drainUntil(1);
   ASSERT_EQ(count(), 1u);

@@ -28,6 +28,8 @@ void CQM_TimeoutThread::QueueMessage(std::shared_ptr<const CMessageBase> message
 
 void CQM_TimeoutThread::ProcessMessage(std::shared_ptr<const CRegisterTimeoutMessage> payload) {
   Register(std::move(payload), true);
+  // The new entry may already be overdue: no longer caught up until the thread has looked.
+  m_ullQuietUntil.store(0, std::memory_order_release);
   if (m_nQueued.load(std::memory_order_acquire) > 0) m_nQueued.fetch_sub(1, std::memory_order_acq_rel);
   // The new entry may be due before the one the thread is waiting for.
   RequestEndWait();
@@ -60,6 +62,7 @@ void CQM_TimeoutThread::ThreadBody() {
       // The wait counts from the tick just read, so that a tick that moves on before the wait
       // begins (a driven clock advanced by another thread) shortens it instead of being lost.
       const ULONGLONG wait = earliest->first - now + 1;
+      m_ullQuietUntil.store((1ull << 32) | static_cast<DWORD>(earliest->first), std::memory_order_release);
       WaitAndProcessMessagesSince(m_dwLastTick, wait >= INFINITE ? INFINITE - 1 : static_cast<DWORD>(wait));
       continue;
     }

@@ -46,6 +46,14 @@ class CQM_TimeoutThread : public CQM_TimeoutThreadBase,
   }
   // Registrations published to the thread that it has not yet put in its schedule. Any thread.
   size_t GetQueuedCount() const { return m_nQueued.load(std::memory_order_acquire); }
+  // The thread has taken every registration published so far and has called every timeout due
+  // before `tick`: what a driven tick moved to `tick` can set off has been set off. Any thread.
+  bool IsCaughtUpWith(DWORD tick) const {
+    if (m_nQueued.load(std::memory_order_acquire) != 0) return false;
+    if (m_nPending.load(std::memory_order_acquire) == 0) return true;
+    const ULONGLONG quietUntil = m_ullQuietUntil.load(std::memory_order_acquire);
+    return quietUntil != 0 && static_cast<int32_t>(static_cast<DWORD>(quietUntil) - tick) >= 0;
+  }
 
  protected:
   // The time source: the program tick.
@@ -65,4 +73,7 @@ class CQM_TimeoutThread : public CQM_TimeoutThreadBase,
   std::atomic<DWORD> m_dwFired{0};
   std::atomic<size_t> m_nPending{0};
   std::atomic<size_t> m_nQueued{0};
+  // When the thread last found nothing overdue: the earliest due tick then (low 32 bits, with
+  // bit 32 set), up to which it has nothing to call. 0 after a new registration, until it looks.
+  std::atomic<ULONGLONG> m_ullQuietUntil{0};
 };

@@ -76,6 +76,13 @@ class TimeoutThreadTest : public ::testing::Test {
     PublishRegisterTimeout(timeout);
     ASSERT_TRUE(Eventually([&] { return m_thread.GetPendingCount() == before + 1; }));
   }
+  // A one-shot that sets `m_entered` when called and returns only once `m_release` is set.
+  void PublishHeld(int who, DWORD interval) {
+    auto held = std::make_shared<CTestTimeout>(m_log, who, interval);
+    held->m_pEntered = &m_entered;
+    held->m_pRelease = &m_release;
+    Register(held);
+  }
   // Advances the tick and waits until `fires` timeouts have run in all; then gives the thread a
   // moment to show that no further one runs early.
   void AdvanceUntil(DWORD ms, size_t fires) {
@@ -89,6 +96,7 @@ class TimeoutThreadTest : public ::testing::Test {
   CDrivenTickClock m_clock;
   const DWORD m_dwStart;
   CFireLog m_log;
+  CTestEvent m_entered, m_release;
   CQM_TimeoutThread m_thread;
 };
 
@@ -118,16 +126,12 @@ TEST_F(TimeoutThreadTest, EqualDueTimesFireOneMillisecondApartInArrivalOrderOnce
 }
 
 TEST_F(TimeoutThreadTest, APeriodicTimeoutDelayedByASlowOneKeepsItsIntervalFromWhenItFired) {
-  CTestEvent entered, release;
-  auto slow = std::make_shared<CTestTimeout>(m_log, 1, 499);
-  slow->m_pEntered = &entered;
-  slow->m_pRelease = &release;
-  Register(slow);
+  PublishHeld(1, 499);
   Publish(2, 500, true);
   m_clock.Advance(500);
-  ASSERT_TRUE(entered.Wait());
+  ASSERT_TRUE(m_entered.Wait());
   m_clock.Advance(300);  // while the slow call runs
-  release.Set();
+  m_release.Set();
   AdvanceUntil(0, 2);
   AdvanceUntil(500, 2);
   AdvanceUntil(1, 3);
@@ -162,6 +166,23 @@ TEST_F(TimeoutThreadTest, ANewEarlierRegistrationShortensTheCurrentWait) {
   EXPECT_EQ(m_log.Get()[0].who, 2);
   EXPECT_EQ(m_log.Get()[0].tick, At(61));
   AdvanceUntil(10000, 2);
+}
+
+TEST_F(TimeoutThreadTest, IsCaughtUpWithATickOnlyOnceEveryTimeoutDueBeforeItHasReturned) {
+  PublishHeld(1, 50);
+  Publish(2, 100);
+  ASSERT_TRUE(Eventually([&] { return m_thread.IsCaughtUpWith(At(50)); }));  // due at 50: fires at 51
+  EXPECT_FALSE(m_thread.IsCaughtUpWith(At(51)));
+  m_clock.Advance(51);
+  ASSERT_TRUE(m_entered.Wait());
+  EXPECT_FALSE(m_thread.IsCaughtUpWith(At(51))) << "the call has not returned";
+  m_release.Set();
+  ASSERT_TRUE(Eventually([&] { return m_thread.IsCaughtUpWith(At(51)); }));
+  EXPECT_FALSE(m_thread.IsCaughtUpWith(At(101)));
+  m_clock.Advance(50);
+  ASSERT_TRUE(Eventually([&] { return m_thread.IsCaughtUpWith(At(101)); }));
+  EXPECT_EQ(m_log.Size(), 2u);
+  EXPECT_TRUE(m_thread.IsCaughtUpWith(At(100000))) << "nothing scheduled";
 }
 
 class TimeoutThreadWrapTest : public TimeoutThreadTest {

@@ -8,7 +8,9 @@
 //
 // The modules' own frames are not part of this build: a module keeps the drives it was given
 // (GetCommands, in order) so the program and its tests can see every command the valves got.
-// I/O manager thread only.
+// Its record says so: never connected, with kProtocolNotBuiltText as its status, so that the
+// diagnostics' device list and the controls state show a valve output that drives nothing
+// rather than one that looks present or merely unplugged. I/O manager thread only.
 
 #include <utility>
 #include <vector>
@@ -33,6 +35,8 @@ class CValveModuleDeviceHandler : public CDeviceHandlerBase {
   using CGearCallback = std::function<void(int gear)>;
   // Commands kept for GetCommands.
   static constexpr size_t kCommandHistory = 256;
+  // The status of every module that serves a device.
+  static constexpr const char* kProtocolNotBuiltText = "Protocol not built";
 
   struct CCommand {
     DWORD m_dwTick;

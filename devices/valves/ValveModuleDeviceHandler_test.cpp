@@ -49,4 +49,14 @@ TEST_F(ValveModuleTest, StopEndsEveryDrive) {
   EXPECT_EQ(m_module.GetDrive(3), 0);
 }
 
+TEST_F(ValveModuleTest, ItsRecordSaysTheModulesProtocolIsNotBuilt) {
+  const CDeviceHandlerConnectionInfo& info = m_module.GetConnectionInfo();
+  EXPECT_EQ(info.m_nConnectionState, CDeviceHandlerConnectionInfo::eNotFound) << "never connected";
+  EXPECT_EQ(info.m_strStatusText, CValveModuleDeviceHandler::kProtocolNotBuiltText);
+  std::vector<std::vector<std::string>> table;
+  info.AppendDiagnosticsRow(&table);
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0][1], CValveModuleDeviceHandler::kProtocolNotBuiltText) << "the diagnostics' device list";
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "Kelvor/position/DimensionConverter.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -383,10 +384,10 @@ TEST_F(MastWizardTest, RaiseOnTheListIsStoppedByEsc) {
            EXPECT_EQ(masts.m_updates[0].second, masts.m_requests[0]->GetId()) << "the masts are stopped";
            masts.Answer(2);
            masts.Answer(2);
-           int advanced = 0;
+           // Esc leaves the page only once the moving message has gone at the end of its time.
            ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
              m_timers.Advance(100);
-             return (advanced += 100) > 1500 && !Measurements()->IsMoving();
+             return !Measurements()->IsMoving() && CActionMessageWindow::GetPendingRemovalCount() == 0;
            }));
            CModalScript::Key(VK_ESCAPE);
          }),

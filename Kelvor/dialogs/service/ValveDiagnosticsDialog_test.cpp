@@ -260,9 +260,10 @@ TEST_F(ValveDiagnosticsDialogTest, EveryWayOutStopsTheValveAtOnce) {
             ASSERT_EQ(m_module.GetDrive(1), 250);
             ended = m_bench.m_clock.Now();
             row.end(Front());
-            // Engaged automatics are seen at the dialog's next timer tick.
+            // Engaged automatics are seen at the dialog's next timer tick. The tick moves on only
+            // once the timeout thread has posted every expiry due, so that it never runs ahead.
             ASSERT_TRUE(Pump([&] {
-              if (m_bAdvance && m_module.GetDrive(1) != 0) m_timers.Advance(1);
+              if (m_bAdvance && m_module.GetDrive(1) != 0 && m_timers.IsCaughtUp()) m_timers.Advance(1);
               return m_module.GetDrive(1) == 0;
             }));
             m_bStepDone = true;
@@ -275,8 +276,8 @@ TEST_F(ValveDiagnosticsDialogTest, EveryWayOutStopsTheValveAtOnce) {
     for (const CCommand& command : Commands())
       if (command.m_nValve == 1) stop = command;
     EXPECT_EQ(stop.m_nDrive, 0);
-    // Engaged automatics are seen at the dialog's next 100 ms tick, which the timeout thread
-    // may deliver a little late; every other way stops at once.
+    // Engaged automatics are seen at the dialog's next 100 ms timer tick; every other way stops
+    // at once.
     EXPECT_LE(stop.m_dwTick - ended, m_bAdvance ? 2 * Dialog::kTimerMs : 100u);
   }
   // The second key drove the right valve after stopping the left one; it stopped on the way out.

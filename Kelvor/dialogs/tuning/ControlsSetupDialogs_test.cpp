@@ -109,15 +109,17 @@ class ControlsSetupDialogTest : public ::testing::Test {
     EXPECT_TRUE(script.IsDone());
     return result;
   }
-  // Moves the slider and lets the dialog's timer read it.
+  // Moves the slider and lets the dialog's timer read it: each move of the tick waits until the
+  // timeout thread has posted the expiries it made due, and they are dispatched before the next.
   template <class Dialog>
   bool Slide(int position) {
     Front<Dialog>()->GetSlider().SetPos(position);
-    int ticks = 0;
-    return ui::testing::CDrivenWindowTimers::PumpUntil([&] {
-      m_timers.Advance(kSliderTimerMs);
-      return ++ticks > 3;
-    });
+    for (int i = 0; i < 3; ++i) {
+      if (!m_timers.AdvanceAndCatchUp(kSliderTimerMs)) return false;
+      int runs = 0;
+      ui::testing::CDrivenWindowTimers::PumpUntil([&] { return ++runs > 3; });
+    }
+    return true;
   }
   static void Select(int list, int index) {
     ::SendMessage(::GetDlgItem(CModalScript::FrontPage<CWnd>()->m_hWnd, list), LB_SETCURSEL, index, 0);

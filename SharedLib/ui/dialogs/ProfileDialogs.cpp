@@ -167,7 +167,7 @@ void CProfileSelectionDialog::CreateNew() {
   std::shared_ptr<CProfileEditingModel> profile = MakeProfile("");
   if (!profile) {
     WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning,
-                       "2D excavator profiles: not built yet - no profile made");
+                       "2D excavator profiles: no profile model registered - no profile made");
     return;
   }
   CProfileEditor editor(profile);

@@ -78,6 +78,6 @@ void RunValveCalibration() {
   if (run)
     run();
   else
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "Valve calibration: %s dialog not built yet - skipped",
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning, "Valve calibration: no %s dialog registered - skipped",
                        automatic ? "calibration type" : "valve selection");
 }

@@ -51,6 +51,14 @@ class CDrivenWindowTimers {
   bool WaitUntilTaken() {
     return host::testing::Eventually([&] { return m_thread.GetQueuedCount() == 0; });
   }
+  // The thread has caught up with the tick: it has taken every registration on its way and
+  // called every timer that the tick has made due, so each expiry that is due has been posted.
+  bool IsCaughtUp() const { return m_thread.IsCaughtUpWith(m_clock.Now()); }
+  // Moves the tick on, then waits (real time, bounded) until the thread has caught up with it.
+  bool AdvanceAndCatchUp(DWORD milliseconds) {
+    m_clock.Advance(milliseconds);
+    return host::testing::Eventually([&] { return IsCaughtUp(); });
+  }
   // Moves the tick on by `milliseconds` at a time until none is scheduled (real time, bounded):
   // for a registration that may still be on its way to the thread when the tick first moves.
   bool AdvanceUntilNoneScheduled(DWORD milliseconds, int realTimeLimitMs = 10000) {
