@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
@@ -16,12 +17,17 @@
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/testing/ConfigMenuResources.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/DisplayManager.h"
+#include "SharedLib/ui/SoftkeyButton.h"
+#include "SharedLib/ui/WindowTimer.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/testing/ScreenReference.h"
@@ -110,6 +116,60 @@ TEST_F(SetupMenuScreensTest, ThePagesOpenedFromTheRunScreenWithALoneAlt) {
     EXPECT_EQ(pagesShown, 3);
     EXPECT_EQ(CConfigMenuDialog::GetOpenMenu(), nullptr);
   }
+  host::ResetInputState();
+}
+
+// Soft key 4 steps through the system types the receivers give, in ascending order, each shown
+// by its full name (one receiver on the left is not the same as one on the right), applies the
+// proposal once the key is left alone, and comes back to two receivers; the menu keeps its own
+// soft keys over the run screen that the switch makes again.
+TEST_F(SetupMenuScreensTest, TheSystemTypeKeyStepsThroughTheReceiversByNameAndKeepsTheMenusKeys) {
+  wizard::testing::CConfigMenuResources resources;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::vector<std::string> captions;
+  std::vector<int> types;
+  bool menuKeysOnTop = true;
+  ui::testing::CModalScript script(
+      {{"run screen", nullptr, [] { ui::testing::CModalScript::Key(VK_MENU); }},
+       {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+        [&] {
+          CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+          const auto caption = [menu] { return menu->GetSoftkeyButtons()->GetButton(3)->GetCaption(); };
+          captions.push_back(caption());
+          for (int press = 0; press < 3; ++press) {
+            menu->SoftkeyPressed(3);
+            menu->SoftkeyReleased(3);
+            ASSERT_NE(menu->GetSwitchHoldTimer(), nullptr);
+            // 1500 ms without a press: the proposal is applied.
+            ::SendMessage(menu->m_hWnd, kWindowTimerMessage, menu->GetSwitchHoldTimer()->GetIdentifier(), 0);
+            if (menu->GetUpdatingTimer())
+              ::SendMessage(menu->m_hWnd, kWindowTimerMessage, menu->GetUpdatingTimer()->GetIdentifier(), 0);
+            ui::testing::CModalScript::Paint();
+            ui::testing::PumpThroughChain();
+            ui::testing::CModalScript::Paint();
+            captions.push_back(caption());
+            types.push_back(GetSystemType());
+            // The window under soft key 4 belongs to the menu's panel, not to the run screen's.
+            RECT key;
+            ::GetWindowRect(menu->GetSoftkeyButtons()->GetButton(3)->m_hWnd, &key);
+            const HWND under = ::WindowFromPoint(POINT{(key.left + key.right) / 2, (key.top + key.bottom) / 2});
+            menuKeysOnTop = menuKeysOnTop && under == menu->GetSoftkeyButtons()->GetButton(3)->m_hWnd;
+            if (press == 0)
+              host::testing::ExpectScreenMatchesFileWithin(
+                  std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/setupmenu/runscreen/switched_single_left.png",
+                  Tolerance());
+          }
+          // The "Updating" messages go once their minimum time on the program's own timers is over.
+          EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+              [] { return CActionMessageWindow::GetPendingRemovalCount() == 0; }));
+          menu->GetDialogSheet().EndDialog(IDCANCEL);
+        }}});
+  mainframe_testing::PumpUI();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(types, (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(captions,
+            (std::vector<std::string>{"3D Dual\nGPS", "3D Single\nGPS Left", "3D Single\nGPS Right", "3D Dual\nGPS"}));
+  EXPECT_TRUE(menuKeysOnTop);
   host::ResetInputState();
 }
 

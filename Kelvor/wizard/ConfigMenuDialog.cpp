@@ -1,6 +1,7 @@
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
@@ -21,6 +22,7 @@
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "host/controls/Controls.h"
 #include "settings/access/SettingsExport.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
@@ -265,6 +267,8 @@ void CConfigMenuDialog::SetSoftkey(int index, const std::string& caption, unsign
 
 namespace {
 constexpr int kSmallestKeyFontPercent = 70;
+// Characters of a soft key's caption line: a system type's name is broken into lines of it.
+constexpr size_t kKeyLineCharacters = 10;
 
 // The width of the caption's widest line in the font.
 int CaptionWidth(HDC dc, HFONT font, const std::string& caption) {
@@ -282,6 +286,21 @@ int CaptionWidth(HDC dc, HFONT font, const std::string& caption) {
   return widest;
 }
 }  // namespace
+
+std::string CConfigMenuDialog::KeyCaption(const std::string& name) {
+  std::string caption, line, word;
+  std::istringstream words(name);
+  while (words >> word) {
+    if (word == "-") continue;
+    if (!line.empty() && line.size() + 1 + word.size() > kKeyLineCharacters) {
+      caption += (caption.empty() ? "" : "\n") + line;
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) caption += (caption.empty() ? "" : "\n") + line;
+  return caption;
+}
 
 void CConfigMenuDialog::FitSoftkeyFont(CQM_SoftkeyButton& button, int index) {
   if (!button.m_hWnd || index < 0 || index >= static_cast<int>(m_keyFonts.size())) return;
@@ -491,6 +510,7 @@ void CConfigMenuDialog::RunMenuExecutable() {
   ShowTransient(Text(kLoading, "Loading"));
   m_services.ReloadMachineConfiguration();
   m_services.RecreateThreadedModules();
+  RaiseOverRunScreen();
   HideTransient(kMessageShownMs);
   if (IsWirelessCommsAvailable()) PublishRASManagerEvent(0, 0);
   if (m_hWnd && ::GetActiveWindow() == GetDialogSheet().m_hWnd) m_list.SetFocus();
@@ -523,7 +543,7 @@ void CConfigMenuDialog::UpdateSystemTypeSoftkey() {
   std::sort(types.begin(), types.end());
   types.erase(std::unique(types.begin(), types.end()), types.end());
   m_switchTypes = types;
-  SetSoftkey(3, GetSystemTypeName(m_nCurrentSystemType), 0);
+  SetSoftkey(3, KeyCaption(GetSystemTypeName(m_nCurrentSystemType)), 0);
 }
 
 bool CConfigMenuDialog::DeviceSetDiffers(int systemType) {
@@ -533,7 +553,8 @@ bool CConfigMenuDialog::DeviceSetDiffers(int systemType) {
   return !IsSystemTypeUsable(ReadMachineType(), systemType, GetPresentDevices(), configured);
 }
 
-std::string CConfigMenuDialog::GetSystemTypeName(int systemType) { return GetSystemTypeShortText(systemType); }
+// The full name: the short texts do not tell the left receiver from the right one.
+std::string CConfigMenuDialog::GetSystemTypeName(int systemType) { return ::GetSystemTypeName(systemType); }
 
 void CConfigMenuDialog::ShowProposal(const std::string& text) {
   std::string shown = text;
@@ -581,6 +602,14 @@ void CConfigMenuDialog::ApplySystemType(int systemType) {
   if (!GetSystemTypeChangeHooks().m_recreateThreadedModules) m_services.RecreateThreadedModules();
   if (!m_services.IsShutdownInProgress()) OfferDesignSelection(systemType);
   m_nCurrentSystemType = systemType;
+  RaiseOverRunScreen();
+}
+
+void CConfigMenuDialog::RaiseOverRunScreen() {
+  // The run screen made again opens its soft key panel over every window: the menu, still the
+  // operator's window, comes back on top with its own keys.
+  HWND sheet = GetDialogSheet().m_hWnd;
+  if (sheet && ::IsWindow(sheet)) ::SetWindowPos(sheet, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CConfigMenuDialog::RefreshAfterSwitch() {

@@ -52,6 +52,8 @@ class CConfigMenuDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog
   // IDCANCEL at once while another menu is open.
   INT_PTR DoModal() override;
   static CConfigMenuDialog* GetOpenMenu();
+  // A system type's name as soft key 4 shows it: broken into lines at its words.
+  static std::string KeyCaption(const std::string& name);
 
   // Builds both pages for the soft keys and shows the requested one (0, or 67 for
   // Installation); false when the menu has nothing to show.
@@ -66,6 +68,8 @@ class CConfigMenuDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog
   bool IsBusy() const { return m_switch.IsBusy(); }
   bool HasPendingExecutable() const { return m_bExecutablePending; }
   const CSystemTypeSwitch& GetSystemTypeSwitch() const { return m_switch; }
+  const std::shared_ptr<CThreadedTimer>& GetSwitchHoldTimer() const { return m_pSwitchHoldTimer; }
+  const std::shared_ptr<CThreadedTimer>& GetUpdatingTimer() const { return m_pUpdatingTimer; }
 
   // CQM_SoftkeyDialog
   void OnAfterInit() override;
@@ -106,6 +110,8 @@ class CConfigMenuDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog
   // kSmallestKeyFontPercent of it), so that the key shows the whole word instead of cutting it.
   void FitSoftkeyFont(CQM_SoftkeyButton& button, int index);
   void RunMenuExecutable();
+  // After the program's modules were made again (the run screen with them).
+  void RaiseOverRunScreen();
   void ShowTransient(const std::string& text);
   void HideTransient(DWORD minimumMs);
 

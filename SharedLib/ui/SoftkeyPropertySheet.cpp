@@ -535,7 +535,10 @@ void CentreChildControls(CWnd* page, int dy) {
   POINT origin{0, 0};
   ::ClientToScreen(page->m_hWnd, &origin);
   const int boxLeft = box.left - origin.x;
-  const int dx = ((client.right - client.left) - (box.right - box.left)) / 2 - 3 - boxLeft;
+  // A group wider than the page would start left of the page's visible region (its frame is cut
+  // away) and lose the first letters of its texts: it starts at that edge and runs off the right.
+  const int centredLeft = ((client.right - client.left) - (box.right - box.left)) / 2 - 3;
+  const int dx = std::max(centredLeft, static_cast<int>(GetSystemMetrics(SM_CXDLGFRAME))) - boxLeft;
   for (HWND child = ::GetWindow(page->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
     RECT rect;
     ::GetWindowRect(child, &rect);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr UINT kDialogId = 100;
 constexpr UINT kDisabledFirstDialogId = 101;
+constexpr UINT kWideDialogId = 102;
 constexpr UINT kUpPicture = 500;
 
 std::shared_ptr<host::CResourceModule> MakeDialogResources() {
@@ -44,7 +47,12 @@ std::shared_ptr<host::CResourceModule> MakeDialogResources() {
   disabledFirst.m_nId = kDisabledFirstDialogId;
   disabledFirst.m_controls = {MakeControl("edit", 21, 10, 10, 60, 12, "off", WS_TABSTOP | WS_DISABLED),
                               MakeControl("edit", 22, 10, 30, 60, 12, "on", WS_TABSTOP)};
-  return ui::testing::MakeResourceModule({{1, "Settings"}}, {page, disabledFirst},
+  // A text wider than any page: its group cannot be centred.
+  host::CDialogTemplate wide = page;
+  wide.m_nId = kWideDialogId;
+  wide.m_controls = {MakeControl("static", 31, 5, 8, 600, 20, "The offset is relative to the selected alignment.", 0),
+                     MakeControl("edit", 32, 100, 37, 60, 12, "0.000", WS_TABSTOP)};
+  return ui::testing::MakeResourceModule({{1, "Settings"}}, {page, disabledFirst, wide},
                                          {{kUpPicture, std::string(QUENRIX_TESTDATA_DIR) + "/ui/softkey_up.png"}});
 }
 
@@ -329,6 +337,35 @@ TEST_P(SoftkeyScreenTest, AMessageBoxWithALongWhatToDoLineOverASheet) {
                                     "Check that the correct design file is loaded before you continue."),
               IDCANCEL);
   });
+}
+
+// The page's frame is cut away: a group of controls wider than the page starts at the visible
+// edge, where its texts begin, and a narrower one is centred, less 3 pixels.
+TEST_P(SoftkeyScreenTest, AGroupWiderThanThePageStartsAtItsVisibleEdge) {
+  ui::testing::CToolkitScreen screen(GetParam());
+  for (UINT id : {kWideDialogId, kDialogId}) {
+    CTestDialog dialog(id);
+    Run(dialog, [&] {
+      CWnd* page = dialog.GetDialogSheet().GetActivePage();
+      ASSERT_NE(page, nullptr);
+      RECT client;
+      page->GetClientRect(&client);
+      RECT box{INT_MAX, 0, INT_MIN, 0};
+      for (HWND child = ::GetWindow(page->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        RECT rect;
+        ::GetWindowRect(child, &rect);
+        page->ScreenToClient(&rect);
+        box.left = std::min(box.left, rect.left);
+        box.right = std::max(box.right, rect.right);
+      }
+      if (id == kWideDialogId) {
+        EXPECT_GT(box.right - box.left, client.right);
+        EXPECT_EQ(box.left, GetSystemMetrics(SM_CXDLGFRAME));
+      } else {
+        EXPECT_EQ(box.left, (client.right - (box.right - box.left)) / 2 - 3);
+      }
+    });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ControlBoxes, SoftkeyScreenTest, ::testing::Values(2, 3));

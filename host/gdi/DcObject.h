@@ -69,6 +69,11 @@ class CDcObject : public CGdiObject {
   POINT m_origin{0, 0};  // screen DCs: device (0, 0) in screen coordinates
   bool m_bHasVisible = false;
   CRegionValue m_visible;  // screen DCs: screen coordinates
+  // Screen DCs of a window: the part of the screen its ancestors leave it (screen coordinates,
+  // overlapping windows not taken off), against which a text drawn is checked for being cut.
+  bool m_bHasTextBounds = false;
+  RECT m_textBounds{0, 0, 0, 0};
+  const void* m_pTextWindow = nullptr;
   CDcState m_state;
   std::vector<CDcState> m_saved;
 
@@ -86,6 +91,8 @@ class CDcObject : public CGdiObject {
 };
 
 std::shared_ptr<CDcObject> LookupDc(HDC hdc);
+// Drops the cut texts noted for a window: it is about to draw again.
+void ForgetCutTextsOf(const void* window);
 
 // One drawing call on a DC: holds the DC, the screen lock or the bitmap's lock, knows the
 // surface and the clip, and on leaving commits what was touched (DIB bits, damage).

@@ -352,6 +352,16 @@ BOOL UpdateScreenDC(HDC hdc, POINT origin, HRGN visibleRegion) {
   return TRUE;
 }
 
+void SetScreenDCTextBounds(HDC hdc, const void* window, const RECT& bounds, bool repaint) {
+  auto dc = LookupDc(hdc);
+  if (!dc || !dc->m_bScreen) return;
+  if (repaint) ForgetCutTextsOf(window);
+  std::lock_guard<std::recursive_mutex> guard(dc->m_lock);
+  dc->m_bHasTextBounds = true;
+  dc->m_textBounds = bounds;
+  dc->m_pTextWindow = window;
+}
+
 BOOL DeleteScreenDC(HDC hdc) {
   auto dc = LookupDc(hdc);
   if (!dc || !dc->m_bScreen) {

@@ -7,6 +7,9 @@
 // covers the pixels of the Bresenham walk without the last one; filled shapes (Rectangle,
 // Ellipse, FillRect…) exclude their right and bottom edges.
 
+#include <string>
+#include <vector>
+
 #include "host/gdi/GdiObject.h"
 #include "host/gdi/GdiTypes.h"
 
@@ -30,6 +33,19 @@ HDC CreateScreenDC(POINT origin, HRGN visibleRegion);
 BOOL UpdateScreenDC(HDC hdc, POINT origin, HRGN visibleRegion);
 BOOL DeleteScreenDC(HDC hdc);
 bool IsScreenDC(HDC hdc);
+
+// A text that a window drew wider than the room it had: its control's rectangle, or the part of
+// the screen the window's parents leave it. Kept for the latest repaint of each window (the window
+// system names the window and its room when it makes the DC), so that tests can find texts
+// that lose letters at an edge. A repaint's DC drops what the window's earlier DCs noted.
+struct STextCut {
+  const void* m_pWindow;  // the HWND
+  std::string m_strText;
+  RECT m_rcText;  // the drawn text, screen coordinates
+  RECT m_rcRoom;  // what showed of it
+};
+void SetScreenDCTextBounds(HDC hdc, const void* window, const RECT& bounds, bool repaint);
+std::vector<STextCut> GetCutTexts();
 // Number of live DCs, for leak tests.
 size_t CountDCs();
 // Number of live GDI objects other than DCs and stock objects.

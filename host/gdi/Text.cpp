@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,46 @@
 #include "host/win/WinError.h"
 
 namespace host {
+
 namespace {
+std::mutex g_cutTextsLock;
+std::vector<STextCut> g_cutTexts;
+}  // namespace
+
+void ForgetCutTextsOf(const void* window) {
+  std::lock_guard<std::mutex> lock(g_cutTextsLock);
+  std::erase_if(g_cutTexts, [window](const STextCut& cut) { return cut.m_pWindow == window; });
+}
+
+std::vector<STextCut> GetCutTexts() {
+  std::lock_guard<std::mutex> lock(g_cutTextsLock);
+  return g_cutTexts;
+}
+
+namespace {
+
+// Notes a line of text (cell top-left at x, y, surface coordinates) that runs past the left or
+// right edge of its room: the clip it was given, and on a window's screen DC what the window's
+// parents leave it. Spaces around the text do not count; a line whose row does not show at all
+// is not cut.
+void NoteCutText(CDrawScope& scope, CFontObject& font, int x, int y, const char* text, int length, const RECT* clip) {
+  CDcObject& dc = scope.Dc();
+  if (!dc.m_bScreen || !dc.m_bHasTextBounds) return;
+  int first = 0, last = length;
+  while (first < last && text[first] == ' ') ++first;
+  while (last > first && text[last - 1] == ' ') --last;
+  if (first == last) return;
+  const CFontMetrics& m = font.GetMetrics();
+  const int left = x + MeasureTextWidth(font, text, first);
+  RECT drawn{left, y, left + MeasureTextWidth(font, text + first, last - first), y + m.m_nAscent + m.m_nDescent};
+  RECT room = dc.m_textBounds;
+  if (clip) IntersectRect(&room, &room, clip);
+  if (drawn.bottom <= room.top || drawn.top >= room.bottom) return;
+  if (drawn.left >= room.left && drawn.right <= room.right) return;
+  std::lock_guard<std::mutex> lock(g_cutTextsLock);
+  g_cutTexts.push_back(
+      STextCut{dc.m_pTextWindow, std::string(text + first, static_cast<size_t>(last - first)), drawn, room});
+}
 
 std::shared_ptr<CFontObject> FontOf(CDcObject& dc) {
   return dc.m_state.m_font ? dc.m_state.m_font : GetDefaultFont();
@@ -41,6 +81,7 @@ void DrawCell(CDrawScope& scope, CFontObject& font, int x, int y, const char* te
   int height = m.m_nAscent + m.m_nDescent;
   RECT cell{x, y, x + width, y + height};
   bool rotated = font.m_logFont.lfEscapement % 3600 != 0;
+  if (!rotated) NoteCutText(scope, font, x, y, text, length, clip);
   RECT bounds = cell;
   if (rotated) {
     int reach = width + height;

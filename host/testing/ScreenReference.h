@@ -1,23 +1,50 @@
 #pragma once
 // Tests only: compares the screen image with a reference PNG pixel for pixel. With
 // QUENRIX_UPDATE_REFERENCES=1 in the environment the reference is written instead; a mismatch
-// leaves the image as drawn in a temporary folder and names it in the failure.
+// leaves the image as drawn in a temporary folder and names it in the failure. With
+// QUENRIX_LIST_CUT_TEXT=1 every comparison also lists the texts on the screen that run past an
+// edge of their room (CutTextsOnScreen), for a census of a test program's screens.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/gdi/DeviceContext.h"
 #include "host/gdi/Screen.h"
 #include "host/testing/TemporaryFolder.h"
+#include "host/user/WinUser.h"
 
 namespace host::testing {
+
+// The texts on the screen now that run past an edge of their control, or of the part of the
+// screen the control's parents leave it, and so lose letters: "text" (window class) each.
+inline std::vector<std::string> CutTextsOnScreen() {
+  std::vector<std::string> shown;
+  for (const STextCut& cut : GetCutTexts()) {
+    HWND window = static_cast<HWND>(const_cast<void*>(cut.m_pWindow));
+    if (!::IsWindow(window) || !::IsWindowVisible(window)) continue;
+    char className[64] = {};
+    ::GetClassName(window, className, sizeof className);
+    const std::string entry = "\"" + cut.m_strText + "\" (" + className + ")";
+    if (std::find(shown.begin(), shown.end(), entry) == shown.end()) shown.push_back(entry);
+  }
+  return shown;
+}
+
+inline void ExpectNoCutTextOnScreen() {
+  for (const std::string& cut : CutTextsOnScreen()) ADD_FAILURE() << "text cut at an edge: " << cut;
+}
 
 // At most maxDiffering pixels may differ from the reference: for screens that show live values
 // (a reading's last digit, a symbol a pixel further on) where the layout is what is checked.
 inline void ExpectScreenMatchesFileWithin(const std::string& reference, int maxDiffering) {
   CScreen& screen = GetScreen();
+  if (getenv("QUENRIX_LIST_CUT_TEXT"))
+    for (const std::string& cut : CutTextsOnScreen()) fprintf(stderr, "CUT %s: %s\n", reference.c_str(), cut.c_str());
   if (getenv("QUENRIX_UPDATE_REFERENCES")) {
     ASSERT_TRUE(screen.SaveAsPng(reference.c_str()));
     return;

@@ -62,6 +62,26 @@ CPixmanRegion RegionFor(const CWindow* w, const LiveDC& dc) {
   return rgn;
 }
 
+// The part of the screen that a window's own shape and its ancestors' client areas and shapes
+// leave it, overlapping windows not taken off: the room its texts have.
+RECT TextRoomLocked(const CWindow* w, unsigned flags) {
+  RECT room = (flags & kVisibleWindow) ? WindowRectLocked(w) : ClientRectScreenLocked(w);
+  // A window region is in window coordinates.
+  const auto within = [&room](const CWindow* shaped) {
+    const pixman_box32_t* box = pixman_region32_extents(const_cast<pixman_region32_t*>(shaped->region.Get()));
+    const RECT window = WindowRectLocked(shaped);
+    const RECT extents{window.left + box->x1, window.top + box->y1, window.left + box->x2, window.top + box->y2};
+    IntersectRect(&room, &room, &extents);
+  };
+  if (w->hasRegion) within(w);
+  for (const CWindow* p = w->parent; p && p->parent; p = p->parent) {
+    const RECT client = ClientRectScreenLocked(p);
+    IntersectRect(&room, &room, &client);
+    if (p->hasRegion) within(p);
+  }
+  return room;
+}
+
 HDC MakeScreenDC(POINT origin, const CPixmanRegion& rgn) {
   HRGN hrgn = CreateRegionFromPixman(rgn.Get());
   HDC hdc = CreateScreenDC(origin, hrgn);
@@ -87,6 +107,7 @@ HDC WindowDC(HWND hwnd, unsigned flags, bool useStyleClips, HRGN extraClip, DWOR
   }
   dc.hdc = MakeScreenDC(OriginOf(w, flags), RegionFor(w, dc));
   if (!dc.hdc) return nullptr;
+  SetScreenDCTextBounds(dc.hdc, hwnd, TextRoomLocked(w, flags), false);
   LiveDCs().push_back(std::move(dc));
   return LiveDCs().back().hdc;
 }
@@ -462,6 +483,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
       if (caret) ShowCaret(hWnd);
       return nullptr;
     }
+    SetScreenDCTextBounds(hdc, hWnd, TextRoomLocked(w, flags), true);
     LiveDCs().push_back(LiveDC{hdc, hWnd, flags, false, caret, false, false, {}});
     lpPaint->hdc = hdc;
     lpPaint->rcPaint = update.Box();

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenReference.h"
@@ -64,6 +66,41 @@ TEST(Screenshot, ASimpleWindowLooksAsItsReference) {
   DeleteObject(font);
   UnregisterClass("ShotLabel", nullptr);
   UnregisterClass("ShotFrame", nullptr);
+}
+
+// A text wider than its label, and a label that starts left of its parent's client area, are
+// noted as cut; a label that holds its text is not, and neither is a window no longer shown.
+TEST(Screenshot, TextsThatRunPastTheirRoomAreNotedAsCut) {
+  host::testing::CScreenSizeForTest screenSize(160, 100);
+  WNDCLASS frameClass{};
+  frameClass.lpfnWndProc = DefWindowProc;
+  frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
+  frameClass.lpszClassName = "CutFrame";
+  ASSERT_TRUE(RegisterClass(&frameClass));
+  WNDCLASS labelClass{};
+  labelClass.lpfnWndProc = LabelProc;
+  labelClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  labelClass.lpszClassName = "CutLabel";
+  ASSERT_TRUE(RegisterClass(&labelClass));
+  HWND frame =
+      CreateWindowEx(0, "CutFrame", "", WS_POPUP | WS_VISIBLE, 10, 10, 140, 80, nullptr, nullptr, nullptr, nullptr);
+  const auto label = [frame](const char* text, int x, int y, int width) {
+    return CreateWindowEx(0, "CutLabel", text, WS_CHILD | WS_VISIBLE, x, y, width, 16, frame, nullptr, nullptr,
+                          nullptr);
+  };
+  label("Fits", 10, 2, 100);
+  label("Horizontal offset of the blade", 10, 22, 40);  // wider than its label
+  HWND outside = label("Offset", -12, 42, 60);          // its first letters left of the frame
+  host::PumpMessages();
+  std::vector<std::string> cut = host::testing::CutTextsOnScreen();
+  std::sort(cut.begin(), cut.end());
+  EXPECT_EQ(cut, (std::vector<std::string>{"\"Horizontal offset of the blade\" (CutLabel)", "\"Offset\" (CutLabel)"}));
+  ShowWindow(outside, SW_HIDE);
+  EXPECT_EQ(host::testing::CutTextsOnScreen().size(), 1u);
+  DestroyWindow(frame);
+  EXPECT_TRUE(host::testing::CutTextsOnScreen().empty());
+  UnregisterClass("CutLabel", nullptr);
+  UnregisterClass("CutFrame", nullptr);
 }
 
 }  // namespace
