@@ -6,7 +6,7 @@
 // whole). The scope argument is the upgrade's; which steps run for which scope is decided by the
 // upgrade table.
 
-#include "settings/upgrade/RegistryUpgrader.h"
+#include "settings/upgrade/UpgradeScope.h"
 
 // Old version numbers: 1 to 14.
 bool UpgradeMachineTypeLayout(EUpgradeScope scope);

@@ -3,7 +3,7 @@
 // works on the registry by path and returns true; a missing old value is skipped (a rename
 // logs its warning for it).
 
-#include "settings/upgrade/RegistryUpgrader.h"
+#include "settings/upgrade/UpgradeScope.h"
 
 bool RenameCommonEntries(EUpgradeScope scope);            // 21000
 bool UpgradeRadioNetworkSettings(EUpgradeScope scope);    // 21000

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "settings/upgrade/RegistryUpgrader.h"
+#include "settings/upgrade/UpgradeScope.h"
 
 // The whole step: the single entries, the three calibration tables, the buckets and the name of
 // the bucket in use. Always true: missing entries are skipped one by one.

@@ -4,7 +4,7 @@
 // 25000).
 
 #include "settings/AppSettings.h"
-#include "settings/upgrade/RegistryUpgrader.h"
+#include "settings/upgrade/UpgradeScope.h"
 
 // Upgrade step, on the program's key store; runs whatever the scope and always succeeds.
 bool MigrateGraderGains(EUpgradeScope scope);

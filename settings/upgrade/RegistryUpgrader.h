@@ -3,14 +3,12 @@
 // version ("Version" below "Common", settings/RegistryVersion.h) is checked against this
 // release's; an older tree is upgraded group by group, oldest first, and stamped once at the end.
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "host/win/WinTypes.h"
 #include "settings/RegistryVersion.h"
-
-constexpr int kRegistryVersionCount = 11;
+#include "settings/upgrade/UpgradeSteps.h"
 
 // Fills the table of versions, indices 1 to 11 (20000 ... 25210).
 void InitialiseRegistryVersions();
@@ -18,12 +16,6 @@ DWORD GetRegistryVersion(int index);
 
 // The product and manufacturer names written to "Product" and "Manufacturer" below "Common".
 void SetRegistryProductIdentity(const std::string& product, const std::string& manufacturer);
-
-enum EUpgradeScope {
-  eUpgradeMachine = 0,  // below "Machine" and "Operation"
-  eUpgradeCommon = 1,   // below "Common"
-  eUpgradeAll = 2,
-};
 
 // Results of CheckRegistryVersion.
 enum ERegistryVersionCheck : DWORD {
@@ -35,22 +27,11 @@ enum ERegistryVersionCheck : DWORD {
 
 class CRegistryUpgrader {
  public:
-  // One step of a group; false when it could not do its work.
-  struct CStep {
-    const char* name;
-    std::function<bool(EUpgradeScope)> run;
-  };
-  // The steps of each group, by table index 1 to 11 (entry 0 unused).
-  using StepTable = std::vector<std::vector<CStep>>;
-  // One step of the chain of the oldest version numbers (1 to 20): it runs for every stored
-  // version up to lastEntryVersion, when the scope covers the settings it touches.
-  struct CEarlyStep {
-    enum ESettings { eMachine, eCommon };
-    DWORD lastEntryVersion;
-    ESettings settings;
-    CStep step;
-  };
-  using EarlyStepTable = std::vector<CEarlyStep>;
+  // The step types of the upgrade (UpgradeSteps.h) by their names in the upgrader.
+  using CStep = CUpgradeStep;
+  using StepTable = UpgradeStepTable;
+  using CEarlyStep = CEarlyUpgradeStep;
+  using EarlyStepTable = EarlyUpgradeStepTable;
 
   // The steps of this release.
   CRegistryUpgrader();

@@ -21,7 +21,7 @@
 
 #include "host/win/WinTypes.h"
 #include "settings/AppSettings.h"
-#include "settings/upgrade/RegistryUpgrader.h"
+#include "settings/upgrade/UpgradeScope.h"
 
 // Doubles (8 bytes) as read; nullable exactly when the value is the no-value marker 1e308.
 void MigrateDoubleEntry(const std::string& section, const std::string& entry, const std::string& keyName,

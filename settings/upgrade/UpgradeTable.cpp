@@ -7,10 +7,10 @@
 #include "settings/upgrade/GuidanceMigration.h"
 #include "settings/upgrade/StoreKeyMigration.h"
 
-#define UPGRADE_STEP(name) CRegistryUpgrader::CStep{#name, name}
+#define UPGRADE_STEP(name) (CUpgradeStep{#name, name})
 
-CRegistryUpgrader::StepTable MakeRegistryUpgradeSteps() {
-  CRegistryUpgrader::StepTable steps(kRegistryVersionCount + 1);
+UpgradeStepTable MakeRegistryUpgradeSteps() {
+  UpgradeStepTable steps(kRegistryVersionCount + 1);
   // Index by position in the version table: 1 is 20000 ... 11 is 25210. 6 (24000) and 9 (24900)
   // have no steps.
   steps[1] = {
@@ -62,8 +62,8 @@ CRegistryUpgrader::StepTable MakeRegistryUpgradeSteps() {
   return steps;
 }
 
-CRegistryUpgrader::EarlyStepTable MakeEarlyUpgradeSteps() {
-  using S = CRegistryUpgrader::CEarlyStep;
+EarlyUpgradeStepTable MakeEarlyUpgradeSteps() {
+  using S = CEarlyUpgradeStep;
   // Highest stored version that runs the step, whose settings it touches, the step. A version
   // runs every row from the first whose highest version it does not exceed.
   return {

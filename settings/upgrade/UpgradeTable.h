@@ -2,10 +2,10 @@
 // The upgrade steps of this release in the order they run: the groups by version and the
 // fall-through chain of the oldest version numbers.
 
-#include "settings/upgrade/RegistryUpgrader.h"
+#include "settings/upgrade/UpgradeSteps.h"
 
-CRegistryUpgrader::StepTable MakeRegistryUpgradeSteps();
-CRegistryUpgrader::EarlyStepTable MakeEarlyUpgradeSteps();
+UpgradeStepTable MakeRegistryUpgradeSteps();
+EarlyUpgradeStepTable MakeEarlyUpgradeSteps();
 
 // Run once the old-version steps are complete and the tree is stamped past them: drops what
 // those steps kept only to be able to run again.

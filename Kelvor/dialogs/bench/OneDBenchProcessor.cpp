@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Kelvor/dialogs/sensors/SelectLaserStrikeDialog.h"
+#include "Kelvor/dialogs/bench/SelectLaserStrikeDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"

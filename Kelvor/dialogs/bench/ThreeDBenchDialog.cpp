@@ -5,7 +5,7 @@
 
 #include "Kelvor/control/GNC3DBench.h"
 #include "Kelvor/dialogs/bench/OneDBenchProcessor.h"
-#include "Kelvor/dialogs/sensors/SelectLaserStrikeDialog.h"
+#include "Kelvor/dialogs/bench/SelectLaserStrikeDialog.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Kelvor/control/GNC3DBench.h"
-#include "Kelvor/dialogs/sensors/SelectLaserStrikeDialog.h"
+#include "Kelvor/dialogs/bench/SelectLaserStrikeDialog.h"
 #include "Kelvor/dialogs/testing/BenchDialogTest.h"
 #include "Kelvor/position/ExcavatorMessages.h"
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Kelvor/dialogs/dimensions/AntennaToTrackDetailsPage.h"
 #include "Kelvor/dialogs/dimensions/MastMeasurements.h"
-#include "Kelvor/dialogs/kwobl/KWOBLScreens.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Kelvor/machine/BladeAndAntennaPropertyPage.h"
+#include "Kelvor/dialogs/dimensions/AntennaToTrackDetailsPage.h"
 #include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
@@ -42,24 +42,6 @@ class CDimensionsSelectionDialogKWOBL : public CWindowsMessageHandlerAdapter<CQM
  private:
   CListBox m_list;
   CDetailsPageOpener m_opener;
-};
-
-// The antenna's place relative to the tracks. On a KWOBL machine the controller's values are
-// shown read-only with the note that the controller's own tool enters them.
-class CAntennatoTrackDetailsPage : public CBladeAndAntennaPropertyPage {
- public:
-  static constexpr UINT kDialogId = 71;
-  static constexpr int kGroup = 419;
-  static constexpr int kLabels[4] = {421, 436, 437, 481};
-  static constexpr int kEdits[4] = {502, 503, 504, 505};
-  static constexpr int kUnits[4] = {153, 154, 155, 163};
-  static constexpr int kInstruction = 506;
-
-  CAntennatoTrackDetailsPage(CWnd* parent, bool kwobl);
-  void OnAfterInit() override;
-
- private:
-  bool m_bKWOBL;
 };
 
 // A one-page sheet with the antenna-to-track page.

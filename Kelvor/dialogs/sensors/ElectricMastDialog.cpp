@@ -12,7 +12,6 @@ namespace sensors {
 
 namespace {
 
-constexpr int kElectricMastType = 1;
 constexpr int kRaiseKey = 0;
 constexpr int kLowerKey = 1;
 constexpr const char* kFailureTitle = "Electric mast failure";
@@ -20,17 +19,7 @@ constexpr const char* kPressOk = "Press OK to continue.";
 // Filled, so that the message reads over the picture.
 constexpr COLORREF kWaitBackground = RGB(255, 255, 255);
 
-bool SideHasElectricMast(const CRegEntryID& id) { return ReadByte(ESection::eDimensions, id) == kElectricMastType; }
-
 }  // namespace
-
-bool CanMoveElectricMasts(bool leftUsable, bool rightUsable, int leftState, int rightState) {
-  const bool left = leftUsable && leftState != CElectricMastDialog::kNoSensorData &&
-                    SideHasElectricMast(regid::Dimensions::LeftMastType);
-  const bool right = rightUsable && rightState != CElectricMastDialog::kNoSensorData &&
-                     SideHasElectricMast(regid::Dimensions::RightMastType);
-  return left || right;
-}
 
 CElectricMastDialog::CElectricMastDialog(UINT dialogId, CWnd* parent) : CSubscribingDialog(dialogId, parent) {}
 

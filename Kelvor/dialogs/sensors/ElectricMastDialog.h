@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "Kelvor/dialogs/dimensions/ElectricMastMoves.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/ui/BitmapFloatingPage.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
@@ -27,10 +28,6 @@
 class CActionMessageWindow;
 
 namespace sensors {
-
-// Whether an electric mast can be driven: a side that is usable (its handler is fine and
-// connected), has sensor data (state not 4) and carries an electric mast (mast type 1).
-bool CanMoveElectricMasts(bool leftUsable, bool rightUsable, int leftState, int rightState);
 
 using CMastDialogMessages = MaxRate<CResponse, MaxRate<CDeviceHandlerConnectionInfo, MaxRate<CCANSensorDiagnostics>>>;
 
@@ -50,7 +47,7 @@ class CElectricMastDialog
   // handlers' time-out answers come first when they are alive.
   static constexpr DWORD kGiveUpMarginMs = 1000;
   static constexpr DWORD kWaitMessageMinimumMs = 1000;
-  static constexpr int kNoSensorData = 4;
+  static constexpr int kNoSensorData = kMastNoSensorData;
 
   CElectricMastDialog(UINT dialogId, CWnd* parent);
   ~CElectricMastDialog() override;

@@ -1,7 +1,7 @@
 // The laser strike selection headless: the list highest first with the nearest strike to the
 // preferred position chosen, the choice by row (two rows may read the same), OK and Esc.
 
-#include "Kelvor/dialogs/sensors/SelectLaserStrikeDialog.h"
+#include "Kelvor/dialogs/bench/SelectLaserStrikeDialog.h"
 
 #include <gtest/gtest.h>
 

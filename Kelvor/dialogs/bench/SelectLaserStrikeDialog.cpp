@@ -1,4 +1,4 @@
-#include "Kelvor/dialogs/sensors/SelectLaserStrikeDialog.h"
+#include "Kelvor/dialogs/bench/SelectLaserStrikeDialog.h"
 
 #include <algorithm>
 #include <cmath>
