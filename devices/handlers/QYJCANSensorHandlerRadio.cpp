@@ -557,235 +557,300 @@ bool CQYJCANSensorHandler::ProcessOtherMessage(DWORD tick, const CJ1939Message& 
   return ProcessRadioResponse(tick, message);
 }
 
+// The radio's answers as a table of rows, one row a command code. Each row's handler checks the
+// state that awaits the answer and the answer's form (count byte, acknowledge kind, length) before
+// it acts; an answer of a known code that no handler takes is still the radio's (consumed).
+struct CQYJRadioAnswerRows {
+  using H = CQYJCANSensorHandler;
+  // One answer: E1 77 <count> <code> <A0 ack with data | A1 nak | A2 ack> <data>.
+  struct Answer {
+    DWORD tick;
+    const BYTE* d;
+    uint32_t n;
+    int state;  // the state when the answer came
+    int band;   // CRadioInfo band
+    BYTE count;
+    bool ack;
+    bool data;
+    // A row matches only an answer that holds every byte it reads: a short answer must not be
+    // read past its end.
+    bool Has(uint32_t index) const { return index < n; }
+    bool Band2400() const { return band == CRadioInfo::e2400MHz; }
+  };
+  using Handler = void (*)(H& h, const Answer& a);
+  struct Row {
+    BYTE code;
+    Handler handler;  // null: consumed without effect
+  };
+  static const Row kRows[];
+
+  static void Accept(H& h, const Answer& a) { h.m_dwLastMessageTick = a.tick; }
+  // Radio off after a band without QYJ: the pending command fails.
+  static void AbandonSetup(H& h, DWORD tick, int callSite) {
+    h.ChangeState(tick, eQYJ155StateSetRadioOff, callSite);
+    h.EmptyQueue();
+    h.m_nLastCommandState = H::kCommandFailed;
+  }
+
+  static void Nak(H& h, const Answer& a, BYTE code) {
+    if (code == H::eSyncPoll) {
+      h.m_bSyncPollOutstanding = false;
+      return;
+    }
+    if (h.HasRequest()) h.m_nLastCommandState = H::kCommandFailed;
+    if (a.state == eQYJ155StateGetRadioTypeResponse) {
+      if (h.m_pRadio) h.m_pRadio->SetIvraModulePresent(false);
+      h.ChangeState(a.tick, eQYJ155StateGetBaseRadioMode, 500);
+    } else {
+      h.ChangeState(a.tick, eQYJ155StateRadioNotSupported, 501);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: NAK response to 0x%02x (reason=%d)", h.GetName().c_str(), code,
+                        a.Has(5) ? a.d[5] : -1);
+  }
+
+  static void SetChannel(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetChannelResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      if (a.band == CRadioInfo::e450MHz) {
+        WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
+        h.ChangeState(a.tick, eQYJ155StateRadioNotSupported, 502);
+      }
+      if (h.m_info.m_nState == eQYJ155StateSetChannelResponse) h.ChangeState(a.tick, eQYJ155StateResetRadio, 503);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: Set Channel number ACK", h.GetName().c_str());
+  }
+
+  static void RadioOff(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetRadioOffResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateReadyToStartQYJ, 504);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SetRadioOff Response", h.GetName().c_str());
+  }
+
+  static void RadioOn(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetRadioOnResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateWaitingForRadioSync, 505);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SetRadioOn Response", h.GetName().c_str());
+  }
+
+  static void GetBaseRadioMode(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateGetBaseRadioModeResponse || a.count != 5 || !a.data || !a.Has(7)) return;
+    Accept(h, a);
+    const BYTE b5 = a.d[5], b6 = a.d[6], b7 = a.d[7];
+    WriteTraceIfEnabled(kInfo,
+                        "Radio: Base Radio Mode=%s (%d) JURVIKWithTurboAvailable=%d IPOnlyAvailable=%d "
+                        "QYJ155Available=%d DirectCirronetAvailable=%d JURVIK2WaySupported=%d "
+                        "JURVIK2WayAvailable=%d StandardIPSupported=%d, StandardIPAvailable=%d (0x%02x 0x%02x "
+                        "0x%02x)",
+                        BaseRadioModeName(b5 & 0x0F), b5 & 0x0F, b5 >> 4 & 1, b5 >> 5 & 1, b5 >> 6 & 1, b5 >> 7 & 1,
+                        b6 >> 2 & 1, b6 >> 3 & 1, b6 >> 4 & 1, b6 >> 5 & 1, b5, b6, b7);
+    if (!(b5 & 0x40)) {
+      WriteTraceIfEnabled(kInfo, "%s: Radio does not support QYJ", h.GetName().c_str());
+      (new CMessage<H::CUIEventMessage>(std::make_shared<const H::CUIEventMessage>(
+           H::CUIEventMessage{static_cast<ESimpleUIEvent>(kNoQYJSupportEvent), 0u})))
+          ->Publish();
+      h.ChangeState(a.tick, eQYJ155StateRadioNotSupported, 506);
+    } else if ((b5 & 0x0F) != 3) {
+      h.ChangeState(a.tick, eQYJ155StateSetBaseRadioMode, 507);
+    } else {
+      h.ChangeState(a.tick, eQYJ155StateGetNetworkNumber, 508);
+    }
+  }
+
+  static void SetBaseRadioMode(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetBaseRadioModeResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.m_bRadioConfigurationChanged = true;
+      h.ChangeState(a.tick, eQYJ155StateGetNetworkNumber, 509);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SetBaseRadioMode Response", h.GetName().c_str());
+  }
+
+  static void SetNetworkNumber(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetNetworkNumberResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      if (a.band == CRadioInfo::e900MHz) {
+        h.ChangeState(a.tick, eQYJ155StateSetQYJMode, 510);
+      } else if (a.Band2400()) {
+        h.ChangeState(a.tick, eQYJ155StateSetStationId, 511);
+      } else {
+        AbandonSetup(h, a.tick, 512);
+      }
+    }
+    WriteTraceIfEnabled(kInfo, "%s: Network number has been set", h.GetName().c_str());
+  }
+
+  static void GetNetworkNumber(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateGetNetworkNumberResponse || a.count != 3 || !a.data || !a.Has(5)) return;
+    Accept(h, a);
+    WriteTraceIfEnabled(kInfo, "%s: Network number: Radio's response=%d     We want=%d", h.GetName().c_str(), a.d[5],
+                        h.m_radioInfo.m_bNetworkNumber);
+    const bool same = a.d[5] == h.m_radioInfo.m_bNetworkNumber;
+    if (a.band == CRadioInfo::e900MHz || a.Band2400()) {
+      h.ChangeState(a.tick,
+                    !same                           ? eQYJ155StateSetNetworkNumber
+                    : a.band == CRadioInfo::e900MHz ? eQYJ155StateGetQYJMode
+                                                    : eQYJ155StateGetStationId,
+                    513);
+    } else {
+      AbandonSetup(h, a.tick, 514);
+    }
+  }
+
+  static void GetQYJMode(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateGetQYJModeResponse || a.count != 4 || !a.data || !a.Has(6)) return;
+    Accept(h, a);
+    WriteTraceIfEnabled(kInfo, "%s: QYJ Mode - disposition is %d pair=%d", h.GetName().c_str(), a.d[5], a.d[6]);
+    const LONG wanted = ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4);
+    if (a.band == CRadioInfo::e900MHz && a.d[6] != wanted) {
+      h.ChangeState(a.tick, eQYJ155StateSetQYJMode, 515);
+    } else {
+      h.ChangeState(a.tick, h.m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 516);
+    }
+  }
+
+  static void SetQYJMode(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetQYJModeResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.m_bRadioConfigurationChanged = true;
+      h.ChangeState(a.tick, eQYJ155StateResetRadio, 517);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: QYJmode has been set", h.GetName().c_str());
+  }
+
+  static void RemoteBreak(H& h, const Answer& a) {
+    if (a.count == 2 && a.state == eQYJ155StateSendRemoteBreakResponseLocal && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, a.Band2400() ? eQYJ155StateSendRemoteBreakResponseRemote : eQYJ155StateStartQYJSetup, 518);
+    } else if (a.count == 3 && a.state == eQYJ155StateSendRemoteBreakResponseRemote && a.ack && a.Has(5) &&
+               a.d[5] == 1) {
+      Accept(h, a);
+      h.ChangeState(a.tick, a.Band2400() ? eQYJ155StateSendRemoteConnect : eQYJ155StateStartQYJSetup, 519);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SendRemoteBreak Response (%d,%02x,%02x)", h.GetName().c_str(), a.count,
+                        a.Has(4) ? a.d[4] : 0, a.Has(5) ? a.d[5] : 0);
+  }
+
+  static void RemoteConnect(H& h, const Answer& a) {
+    const bool awaited =
+        a.state == eQYJ155StateSendRemoteConnectResponseLocal || a.state == eQYJ155StateSendRemoteConnectResponseRemote;
+    if (awaited && a.Band2400()) {
+      if (a.count == 3 && a.Has(5) && a.d[5] == 1) {
+        Accept(h, a);
+        h.StartQYJ(a.tick);
+      } else if (a.count == 2) {
+        Accept(h, a);
+        h.ChangeState(a.tick, eQYJ155StateSendRemoteConnectResponseRemote, 520);
+      }
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SendRemoteConnect Response (%d)", h.GetName().c_str(), a.count);
+  }
+
+  static void RemoteHangup(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSendRemoteHangupResponseRemote && a.count == 3 && a.Has(5) && a.d[5] == 1) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateSendRemoteBreak, 521);
+    } else if (a.state == eQYJ155StateSendRemoteHangupResponseLocal && a.count == 2) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateSendRemoteHangupResponseRemote, 522);
+    }
+  }
+
+  static void SetStationId(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetStationIdResponse && a.Band2400() && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateResetRadio, 523);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SetStation ID", h.GetName().c_str());
+  }
+
+  static void GetStationId(H& h, const Answer& a) {
+    if (!a.Band2400() || a.state != eQYJ155StateGetStationIdResponse || a.count != 3 || !a.data || !a.Has(5)) return;
+    Accept(h, a);
+    WriteTraceIfEnabled(kInfo, "%s: GetStation ID=%d", h.GetName().c_str(), a.d[5]);
+    if (a.d[5] != ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1)) {
+      h.ChangeState(a.tick, eQYJ155StateSetStationId, 524);
+    } else {
+      h.ChangeState(a.tick, h.m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 525);
+    }
+  }
+
+  static void SyncPoll(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateWaitingForRadioSync && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateSendRemoteHangup, 526);
+      h.m_bSyncPollOutstanding = false;
+    }
+  }
+
+  static void GetRadioType(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateGetRadioTypeResponse) return;
+    Accept(h, a);
+    const bool answered = a.count == 5 && a.data && a.Has(6);
+    if (h.m_pRadio) h.m_pRadio->PublishIvraInfo(answered ? a.d[5] : 0xFF, answered ? a.d[6] : 0xFF);
+    if (h.RequestKind() == QYJRequest::kGetIvraModule) {
+      h.EndRequest(eResponseDone);
+      h.ChangeState(a.tick, h.m_nSavedState, 527);
+    } else {
+      h.ChangeState(a.tick, eQYJ155StateGetBaseRadioMode, 528);
+    }
+  }
+
+  static void SetRadioType(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateSetRadioTypeResponse) return;
+    Accept(h, a);
+    h.EndRequest(eResponseDone);
+    h.ChangeState(a.tick, eQYJ155StateResetRadio, 529);
+  }
+
+  static void ChannelNumber(H& h, const Answer& a) {
+    if (a.Has(5)) WriteTraceIfEnabled(kInfo, "%s: Channel number=%d", h.GetName().c_str(), a.d[5]);
+  }
+};
+
+const CQYJRadioAnswerRows::Row CQYJRadioAnswerRows::kRows[] = {
+    {H::eSetChannel, SetChannel},
+    {H::eRadioOff, RadioOff},
+    {H::eRadioOn, RadioOn},
+    {H::eGetBaseRadioMode, GetBaseRadioMode},
+    {H::eSetBaseRadioMode, SetBaseRadioMode},
+    {H::eSetNetworkNumber, SetNetworkNumber},
+    {H::eGetNetworkNumber, GetNetworkNumber},
+    {H::eGetQYJMode, GetQYJMode},
+    {H::eSetQYJMode, SetQYJMode},
+    {H::eRemoteBreak, RemoteBreak},
+    {H::eRemoteConnect, RemoteConnect},
+    {H::eRemoteHangup, RemoteHangup},
+    {H::eSetStationId, SetStationId},
+    {H::eGetStationId, GetStationId},
+    {H::eSyncPoll, SyncPoll},
+    {H::eGetRadioType, GetRadioType},
+    {H::eSetRadioType, SetRadioType},
+    {H::eChannelNumber, ChannelNumber},
+    {H::eChannelFrequency, nullptr},
+};
+
 bool CQYJCANSensorHandler::ProcessRadioResponse(DWORD tick, const CJ1939Message& message) {
+  using Rows = CQYJRadioAnswerRows;
   const uint32_t n = message.GetLength();
   const BYTE* d = message.GetData();
   if (message.GetPGN() != Crelvane::kProprietaryAPgn || n < 2 || n > 8 || d[0] != kResponse0 || d[1] != kRadio1)
     return false;
-  // A row matches only an answer that holds every byte it reads: a short answer must not be read
-  // past its end.
-  auto has = [n](uint32_t index) { return index < n; };
-  if (!has(3)) return true;
+  if (n < 4) return true;
   const BYTE code = d[3];
-  const int state = m_info.m_nState;
-  const int band = m_radioInfo.m_nBand;
-  const bool band2400 = band == CRadioInfo::e2400MHz;
-
+  const Rows::Answer answer{
+      tick, d, n, m_info.m_nState, m_radioInfo.m_nBand, d[2], n > 4 && d[4] == kAck, n > 4 && d[4] == kAckWithData};
   if (n > 4 && d[4] == kNak) {
-    if (code == eSyncPoll) {
-      m_bSyncPollOutstanding = false;
-      return true;
-    }
-    if (HasRequest()) m_nLastCommandState = kCommandFailed;
-    if (state == eQYJ155StateGetRadioTypeResponse) {
-      if (m_pRadio) m_pRadio->SetIvraModulePresent(false);
-      ChangeState(tick, eQYJ155StateGetBaseRadioMode, 500);
-    } else {
-      ChangeState(tick, eQYJ155StateRadioNotSupported, 501);
-    }
-    WriteTraceIfEnabled(kInfo, "%s: NAK response to 0x%02x (reason=%d)", GetName().c_str(), code, has(5) ? d[5] : -1);
+    Rows::Nak(*this, answer, code);
     return true;
   }
-
-  const BYTE count = has(2) ? d[2] : 0;
-  const bool ack = has(4) && d[4] == kAck;
-  const bool data = has(4) && d[4] == kAckWithData;
-  auto accepted = [&] { m_dwLastMessageTick = tick; };
-  switch (code) {
-    case eSetChannel:
-      if (state == eQYJ155StateSetChannelResponse && count == 2 && ack) {
-        accepted();
-        if (band == CRadioInfo::e450MHz) {
-          WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
-          ChangeState(tick, eQYJ155StateRadioNotSupported, 502);
-        }
-        if (m_info.m_nState == eQYJ155StateSetChannelResponse) ChangeState(tick, eQYJ155StateResetRadio, 503);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: Set Channel number ACK", GetName().c_str());
-      return true;
-    case eRadioOff:
-      if (state == eQYJ155StateSetRadioOffResponse && count == 2 && ack) {
-        accepted();
-        ChangeState(tick, eQYJ155StateReadyToStartQYJ, 504);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SetRadioOff Response", GetName().c_str());
-      return true;
-    case eRadioOn:
-      if (state == eQYJ155StateSetRadioOnResponse && count == 2 && ack) {
-        accepted();
-        ChangeState(tick, eQYJ155StateWaitingForRadioSync, 505);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SetRadioOn Response", GetName().c_str());
-      return true;
-    case eGetBaseRadioMode:
-      if (state == eQYJ155StateGetBaseRadioModeResponse && count == 5 && data && has(7)) {
-        accepted();
-        const BYTE b5 = d[5], b6 = d[6], b7 = d[7];
-        WriteTraceIfEnabled(kInfo,
-                            "Radio: Base Radio Mode=%s (%d) JURVIKWithTurboAvailable=%d IPOnlyAvailable=%d "
-                            "QYJ155Available=%d DirectCirronetAvailable=%d JURVIK2WaySupported=%d "
-                            "JURVIK2WayAvailable=%d StandardIPSupported=%d, StandardIPAvailable=%d (0x%02x 0x%02x "
-                            "0x%02x)",
-                            BaseRadioModeName(b5 & 0x0F), b5 & 0x0F, b5 >> 4 & 1, b5 >> 5 & 1, b5 >> 6 & 1, b5 >> 7 & 1,
-                            b6 >> 2 & 1, b6 >> 3 & 1, b6 >> 4 & 1, b6 >> 5 & 1, b5, b6, b7);
-        if (!(b5 & 0x40)) {
-          WriteTraceIfEnabled(kInfo, "%s: Radio does not support QYJ", GetName().c_str());
-          (new CMessage<CUIEventMessage>(std::make_shared<const CUIEventMessage>(
-               CUIEventMessage{static_cast<ESimpleUIEvent>(kNoQYJSupportEvent), 0u})))
-              ->Publish();
-          ChangeState(tick, eQYJ155StateRadioNotSupported, 506);
-        } else if ((b5 & 0x0F) != 3) {
-          ChangeState(tick, eQYJ155StateSetBaseRadioMode, 507);
-        } else {
-          ChangeState(tick, eQYJ155StateGetNetworkNumber, 508);
-        }
-      }
-      return true;
-    case eSetBaseRadioMode:
-      if (state == eQYJ155StateSetBaseRadioModeResponse && count == 2 && ack) {
-        accepted();
-        m_bRadioConfigurationChanged = true;
-        ChangeState(tick, eQYJ155StateGetNetworkNumber, 509);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SetBaseRadioMode Response", GetName().c_str());
-      return true;
-    case eSetNetworkNumber:
-      if (state == eQYJ155StateSetNetworkNumberResponse && count == 2 && ack) {
-        accepted();
-        if (band == CRadioInfo::e900MHz) {
-          ChangeState(tick, eQYJ155StateSetQYJMode, 510);
-        } else if (band2400) {
-          ChangeState(tick, eQYJ155StateSetStationId, 511);
-        } else {
-          ChangeState(tick, eQYJ155StateSetRadioOff, 512);
-          EmptyQueue();
-          m_nLastCommandState = kCommandFailed;
-        }
-      }
-      WriteTraceIfEnabled(kInfo, "%s: Network number has been set", GetName().c_str());
-      return true;
-    case eGetNetworkNumber:
-      if (state == eQYJ155StateGetNetworkNumberResponse && count == 3 && data && has(5)) {
-        accepted();
-        WriteTraceIfEnabled(kInfo, "%s: Network number: Radio's response=%d     We want=%d", GetName().c_str(), d[5],
-                            m_radioInfo.m_bNetworkNumber);
-        const bool same = d[5] == m_radioInfo.m_bNetworkNumber;
-        if (band == CRadioInfo::e900MHz || band2400) {
-          ChangeState(tick,
-                      !same                         ? eQYJ155StateSetNetworkNumber
-                      : band == CRadioInfo::e900MHz ? eQYJ155StateGetQYJMode
-                                                    : eQYJ155StateGetStationId,
-                      513);
-        } else {
-          ChangeState(tick, eQYJ155StateSetRadioOff, 514);
-          EmptyQueue();
-          m_nLastCommandState = kCommandFailed;
-        }
-      }
-      return true;
-    case eGetQYJMode:
-      if (state == eQYJ155StateGetQYJModeResponse && count == 4 && data && has(6)) {
-        accepted();
-        WriteTraceIfEnabled(kInfo, "%s: QYJ Mode - disposition is %d pair=%d", GetName().c_str(), d[5], d[6]);
-        const LONG wanted = ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4);
-        if (band == CRadioInfo::e900MHz && d[6] != wanted) {
-          ChangeState(tick, eQYJ155StateSetQYJMode, 515);
-        } else {
-          ChangeState(tick, m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 516);
-        }
-      }
-      return true;
-    case eSetQYJMode:
-      if (state == eQYJ155StateSetQYJModeResponse && count == 2 && ack) {
-        accepted();
-        m_bRadioConfigurationChanged = true;
-        ChangeState(tick, eQYJ155StateResetRadio, 517);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: QYJmode has been set", GetName().c_str());
-      return true;
-    case eRemoteBreak:
-      if (count == 2 && state == eQYJ155StateSendRemoteBreakResponseLocal && ack) {
-        accepted();
-        ChangeState(tick, band2400 ? eQYJ155StateSendRemoteBreakResponseRemote : eQYJ155StateStartQYJSetup, 518);
-      } else if (count == 3 && state == eQYJ155StateSendRemoteBreakResponseRemote && ack && has(5) && d[5] == 1) {
-        accepted();
-        ChangeState(tick, band2400 ? eQYJ155StateSendRemoteConnect : eQYJ155StateStartQYJSetup, 519);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SendRemoteBreak Response (%d,%02x,%02x)", GetName().c_str(), count,
-                          has(4) ? d[4] : 0, has(5) ? d[5] : 0);
-      return true;
-    case eRemoteConnect:
-      if ((state == eQYJ155StateSendRemoteConnectResponseLocal ||
-           state == eQYJ155StateSendRemoteConnectResponseRemote) &&
-          band2400) {
-        if (count == 3 && has(5) && d[5] == 1) {
-          accepted();
-          StartQYJ(tick);
-        } else if (count == 2) {
-          accepted();
-          ChangeState(tick, eQYJ155StateSendRemoteConnectResponseRemote, 520);
-        }
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SendRemoteConnect Response (%d)", GetName().c_str(), count);
-      return true;
-    case eRemoteHangup:
-      if (state == eQYJ155StateSendRemoteHangupResponseRemote && count == 3 && has(5) && d[5] == 1) {
-        accepted();
-        ChangeState(tick, eQYJ155StateSendRemoteBreak, 521);
-      } else if (state == eQYJ155StateSendRemoteHangupResponseLocal && count == 2) {
-        accepted();
-        ChangeState(tick, eQYJ155StateSendRemoteHangupResponseRemote, 522);
-      }
-      return true;
-    case eSetStationId:
-      if (state == eQYJ155StateSetStationIdResponse && band2400 && count == 2 && ack) {
-        accepted();
-        ChangeState(tick, eQYJ155StateResetRadio, 523);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SetStation ID", GetName().c_str());
-      return true;
-    case eGetStationId:
-      if (band2400 && state == eQYJ155StateGetStationIdResponse && count == 3 && data && has(5)) {
-        accepted();
-        WriteTraceIfEnabled(kInfo, "%s: GetStation ID=%d", GetName().c_str(), d[5]);
-        if (d[5] != ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1)) {
-          ChangeState(tick, eQYJ155StateSetStationId, 524);
-        } else {
-          ChangeState(tick, m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 525);
-        }
-      }
-      return true;
-    case eSyncPoll:
-      if (state == eQYJ155StateWaitingForRadioSync && count == 2 && ack) {
-        accepted();
-        ChangeState(tick, eQYJ155StateSendRemoteHangup, 526);
-        m_bSyncPollOutstanding = false;
-      }
-      return true;
-    case eGetRadioType:
-      if (state == eQYJ155StateGetRadioTypeResponse) {
-        accepted();
-        const bool answered = count == 5 && data && has(6);
-        if (m_pRadio) m_pRadio->PublishIvraInfo(answered ? d[5] : 0xFF, answered ? d[6] : 0xFF);
-        if (RequestKind() == QYJRequest::kGetIvraModule) {
-          EndRequest(eResponseDone);
-          ChangeState(tick, m_nSavedState, 527);
-        } else {
-          ChangeState(tick, eQYJ155StateGetBaseRadioMode, 528);
-        }
-      }
-      return true;
-    case eSetRadioType:
-      if (state == eQYJ155StateSetRadioTypeResponse) {
-        accepted();
-        EndRequest(eResponseDone);
-        ChangeState(tick, eQYJ155StateResetRadio, 529);
-      }
-      return true;
-    case eChannelNumber:
-      if (has(5)) WriteTraceIfEnabled(kInfo, "%s: Channel number=%d", GetName().c_str(), d[5]);
-      return true;
-    case eChannelFrequency: return true;
-    default: return false;
+  for (const Rows::Row& row : Rows::kRows) {
+    if (row.code != code) continue;
+    if (row.handler) row.handler(*this, answer);
+    return true;
   }
+  return false;
 }
