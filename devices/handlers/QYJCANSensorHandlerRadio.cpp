@@ -392,162 +392,194 @@ void CQYJCANSensorHandler::SyncPoll(DWORD tick) {
   m_bSyncPollOutstanding = true;
 }
 
+// The radio driver's steps as tables, one row a state: the step each heartbeat takes in it.
+struct CQYJRadioSetupSteps {
+  using H = CQYJCANSensorHandler;
+  struct Step {
+    DWORD tick;
+    DWORD inState;  // ms since the state was entered
+    int band;       // CRadioInfo band
+    bool Band2400() const { return band == CRadioInfo::e2400MHz; }
+  };
+  using Handler = void (*)(H& h, const Step& s);
+  struct Row {
+    int state;
+    Handler handler;
+  };
+  // A query without parameters: sent, then the state that awaits its answer.
+  struct QueryRow {
+    int state;
+    BYTE code;
+    int awaiting;
+    int callSite;
+  };
+  static const Row kRows[];
+  static const QueryRow kQueries[];
+  // The states that await an answer of the set-up: the set-up fails when none comes in time.
+  static const int kAwaitingAnswer[];
+
+  static void Unsupported(H& h, const Step& s, int callSite) {
+    h.ChangeState(s.tick, eQYJ155StateRadioNotSupported, callSite);
+  }
+
+  static void SendHangup(H& h, const Step& s) {
+    if (s.Band2400())
+      h.SendAndChange(s.tick, H::eRemoteHangup, {}, eQYJ155StateSendRemoteHangupResponseLocal, 400);
+    else
+      h.SendAndChange(s.tick, H::eRemoteBreak, {}, eQYJ155StateSendRemoteBreakResponseLocal, 401);
+  }
+  // The link's answers: on time-out a retry, then the state given once the retries are used up.
+  static void AwaitLocal(H& h, const Step& s) {
+    if (s.inState > kResponseTimeoutMs) h.Retry(s.tick, eQYJ155StateNoMachineRadio, false);
+  }
+  static void AwaitHangupRemote(H& h, const Step& s) {
+    if (s.inState > kResponseTimeoutMs) h.Retry(s.tick, eQYJ155StateSetRadioOff, false);
+  }
+  static void AwaitRemote(H& h, const Step& s) {
+    if (s.inState > kResponseTimeoutMs) h.Retry(s.tick, eQYJ155StateSetRadioOff, true);
+  }
+  // No answer to the radio-type query within a second: no Ivra module.
+  static void AwaitRadioType(H& h, const Step& s) {
+    if (s.inState <= 1000) return;
+    if (h.m_pRadio) h.m_pRadio->SetIvraModulePresent(false);
+    h.ChangeState(s.tick, eQYJ155StateGetBaseRadioMode, 406);
+  }
+  static void GetBaseRadioMode(H& h, const Step& s) {
+    if (s.band == CRadioInfo::e450MHz) return Unsupported(h, s, 407);
+    h.SendAndChange(s.tick, H::eGetBaseRadioMode, {}, eQYJ155StateGetBaseRadioModeResponse, 408);
+  }
+  static void SetBaseRadioMode(H& h, const Step& s) {
+    h.SendAndChange(s.tick, H::eSetBaseRadioMode, {3}, eQYJ155StateSetBaseRadioModeResponse, 409);
+  }
+  static void SetNetworkNumber(H& h, const Step& s) {
+    if (s.band != CRadioInfo::e900MHz && !s.Band2400()) return Unsupported(h, s, 410);
+    const BYTE number = static_cast<BYTE>(ReadRadioSetting(
+        s.Band2400() ? regid::Radio::X2400MHzQYJNetworkNumber : regid::Radio::X900MHzQYJNetworkNumber, 1));
+    WriteTraceIfEnabled(kInfo, "%s: Set Network number to %d", h.GetName().c_str(), number);
+    h.SendAndChange(s.tick, H::eSetNetworkNumber, {number}, eQYJ155StateSetNetworkNumberResponse, 411);
+  }
+  static void SetRadioType(H& h, const Step& s) {
+    h.SendAndChange(s.tick, H::eSetRadioType, {h.m_bRequestedModule}, eQYJ155StateSetRadioTypeResponse, 412);
+  }
+  static void AwaitSetRadioType(H& h, const Step& s) {
+    if (s.inState <= kResponseTimeoutMs) return;
+    WriteTraceIfEnabled(kInfo, "Can't wait any longer for kSetRadioType response.");
+    h.EndRequest(eResponseFailed);
+    h.OnManualRestart(s.tick);
+  }
+  static void SetStationId(H& h, const Step& s) {
+    if (!s.Band2400()) return Unsupported(h, s, 413);
+    const BYTE id = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1));
+    WriteTraceIfEnabled(kInfo, "%s: Reset Station ID to %d", h.GetName().c_str(), id);
+    h.SendAndChange(s.tick, H::eSetStationId, {id}, eQYJ155StateSetStationIdResponse, 414);
+  }
+  static void GetStationId(H& h, const Step& s) {
+    if (!s.Band2400()) return Unsupported(h, s, 415);
+    h.SendAndChange(s.tick, H::eGetStationId, {}, eQYJ155StateGetStationIdResponse, 416);
+  }
+  static void SetQYJMode(H& h, const Step& s) {
+    if (s.band != CRadioInfo::e900MHz) return Unsupported(h, s, 417);
+    const BYTE mode = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4));
+    h.SendAndChange(s.tick, H::eSetQYJMode, {2, mode}, eQYJ155StateSetQYJModeResponse, 418);
+  }
+  static void ResetRadio(H& h, const Step&) {
+    h.SendRadioCommand(H::eResetRadio, {});
+    h.m_bRadioConfigurationChanged = false;
+    if (h.RequestKind() == QYJRequest::kRadioSettingsChanged) h.EndRequest(eResponseDone);
+    h.StartManualRestart();
+  }
+  static void SendRemoteConnect(H& h, const Step& s) {
+    if (s.inState > 1000)
+      h.SendAndChange(s.tick, H::eRemoteConnect, {}, eQYJ155StateSendRemoteConnectResponseLocal, 419);
+  }
+  static void SetChannel(H& h, const Step& s) {
+    if (s.band != CRadioInfo::e450MHz) return Unsupported(h, s, 420);
+    WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
+    Unsupported(h, s, 421);
+    h.SendAndChange(s.tick, H::eSetChannel, {0}, eQYJ155StateSetChannelResponse, 422);
+  }
+  // Only a 2400 MHz radio is switched on and off; the others go on as if it had answered.
+  static void SetRadioOn(H& h, const Step& s) {
+    if (!s.Band2400()) return h.ChangeState(s.tick, eQYJ155StateWaitingForRadioSync, 423);
+    h.SendAndChange(s.tick, H::eRadioOn, {}, eQYJ155StateSetRadioOnResponse, 424);
+  }
+  static void SetRadioOff(H& h, const Step& s) {
+    if (!s.Band2400()) return h.ChangeState(s.tick, eQYJ155StateReadyToStartQYJ, 425);
+    h.SendAndChange(s.tick, H::eRadioOff, {}, eQYJ155StateSetRadioOffResponse, 426);
+  }
+  static void WaitForSync(H& h, const Step& s) { h.SyncPoll(s.tick); }
+  static void ReadyToStart(H& h, const Step& s) {
+    if (devices::GetSystemTypeFlag() != 0) h.ChangeState(s.tick, eQYJ155StateStartQYJSetup, 427);
+  }
+  static void StartSetup(H& h, const Step& s) { h.StartQYJ(s.tick); }
+  static void AwaitInstrument(H& h, const Step& s) { h.CheckInstrumentTimeout(s.tick, 15000, true); }
+  static void WatchTracking(H& h, const Step& s) { h.CheckInstrumentTimeout(s.tick, 5000, false); }
+  static void WatchSearch(H& h, const Step& s) {
+    if (!h.m_bAutoSearchDisabled) h.CheckInstrumentTimeout(s.tick, 5000, false);
+  }
+};
+
+const CQYJRadioSetupSteps::Row CQYJRadioSetupSteps::kRows[] = {
+    {eQYJ155StateSendRemoteHangup, SendHangup},
+    {eQYJ155StateSendRemoteHangupResponseLocal, AwaitLocal},
+    {eQYJ155StateSendRemoteBreakResponseLocal, AwaitLocal},
+    {eQYJ155StateSendRemoteConnectResponseLocal, AwaitLocal},
+    {eQYJ155StateSendRemoteHangupResponseRemote, AwaitHangupRemote},
+    {eQYJ155StateSendRemoteBreakResponseRemote, AwaitRemote},
+    {eQYJ155StateSendRemoteConnectResponseRemote, AwaitRemote},
+    {eQYJ155StateGetRadioTypeResponse, AwaitRadioType},
+    {eQYJ155StateGetBaseRadioMode, GetBaseRadioMode},
+    {eQYJ155StateSetBaseRadioMode, SetBaseRadioMode},
+    {eQYJ155StateSetNetworkNumber, SetNetworkNumber},
+    {eQYJ155StateSetRadioType, SetRadioType},
+    {eQYJ155StateSetRadioTypeResponse, AwaitSetRadioType},
+    {eQYJ155StateSetStationId, SetStationId},
+    {eQYJ155StateGetStationId, GetStationId},
+    {eQYJ155StateSetQYJMode, SetQYJMode},
+    {eQYJ155StateResetRadio, ResetRadio},
+    {eQYJ155StateSendRemoteConnect, SendRemoteConnect},
+    {eQYJ155StateSetChannel, SetChannel},
+    {eQYJ155StateSetRadioOn, SetRadioOn},
+    {eQYJ155StateSetRadioOff, SetRadioOff},
+    {eQYJ155StateWaitingForRadioSync, WaitForSync},
+    {eQYJ155StateReadyToStartQYJ, ReadyToStart},
+    {eQYJ155StateStartQYJSetup, StartSetup},
+    {eQYJ155StateWaitingForQYJ, AwaitInstrument},
+    {eQYJ155StateWaitingForTrackData, AwaitInstrument},
+    {eQYJ155StateAutoSearch, AwaitInstrument},
+    {eQYJ155StateQYJBatteryLow, WatchTracking},
+    {eQYJ155StateTrackingOK, WatchTracking},
+    {eQYJ155StateBench, WatchTracking},
+    {eQYJ155StateTargetNotFound, WatchSearch},
+    {eQYJ155StateTargetNotTracking, WatchSearch},
+};
+
+const CQYJRadioSetupSteps::QueryRow CQYJRadioSetupSteps::kQueries[] = {
+    {eQYJ155StateSendRemoteBreak, H::eRemoteBreak, eQYJ155StateSendRemoteBreakResponseLocal, 402},
+    {eQYJ155StateGetNetworkNumber, H::eGetNetworkNumber, eQYJ155StateGetNetworkNumberResponse, 403},
+    {eQYJ155StateGetQYJMode, H::eGetQYJMode, eQYJ155StateGetQYJModeResponse, 404},
+    {eQYJ155StateGetRadioType, H::eGetRadioType, eQYJ155StateGetRadioTypeResponse, 405},
+};
+
+const int CQYJRadioSetupSteps::kAwaitingAnswer[] = {
+    eQYJ155StateGetNetworkNumberResponse, eQYJ155StateGetQYJModeResponse,       eQYJ155StateGetBaseRadioModeResponse,
+    eQYJ155StateSetBaseRadioModeResponse, eQYJ155StateSetNetworkNumberResponse, eQYJ155StateSetStationIdResponse,
+    eQYJ155StateGetStationIdResponse,     eQYJ155StateSetQYJModeResponse,       eQYJ155StateSetChannelResponse,
+    eQYJ155StateSetRadioOnResponse,       eQYJ155StateSetRadioOffResponse,
+};
+
 void CQYJCANSensorHandler::DoRadioSetup(DWORD tick) {
+  using Steps = CQYJRadioSetupSteps;
   const int state = m_info.m_nState;
-  const DWORD inState = tick - m_info.m_dwStateTick;
-  const int band = m_radioInfo.m_nBand;
-  const bool band2400 = band == CRadioInfo::e2400MHz;
-  switch (state) {
-    case eQYJ155StateSendRemoteHangup:
-      if (band2400) {
-        SendAndChange(tick, eRemoteHangup, {}, eQYJ155StateSendRemoteHangupResponseLocal, 400);
-      } else {
-        SendAndChange(tick, eRemoteBreak, {}, eQYJ155StateSendRemoteBreakResponseLocal, 401);
-      }
-      break;
-    case eQYJ155StateSendRemoteBreak:
-      SendAndChange(tick, eRemoteBreak, {}, eQYJ155StateSendRemoteBreakResponseLocal, 402);
-      break;
-    case eQYJ155StateSendRemoteHangupResponseLocal:
-    case eQYJ155StateSendRemoteBreakResponseLocal:
-    case eQYJ155StateSendRemoteConnectResponseLocal:
-      if (inState > kResponseTimeoutMs) Retry(tick, eQYJ155StateNoMachineRadio, false);
-      break;
-    case eQYJ155StateSendRemoteHangupResponseRemote:
-      if (inState > kResponseTimeoutMs) Retry(tick, eQYJ155StateSetRadioOff, false);
-      break;
-    case eQYJ155StateSendRemoteBreakResponseRemote:
-    case eQYJ155StateSendRemoteConnectResponseRemote:
-      if (inState > kResponseTimeoutMs) Retry(tick, eQYJ155StateSetRadioOff, true);
-      break;
-    case eQYJ155StateGetNetworkNumber:
-      SendAndChange(tick, eGetNetworkNumber, {}, eQYJ155StateGetNetworkNumberResponse, 403);
-      break;
-    case eQYJ155StateGetQYJMode: SendAndChange(tick, eGetQYJMode, {}, eQYJ155StateGetQYJModeResponse, 404); break;
-    case eQYJ155StateGetRadioType: SendAndChange(tick, eGetRadioType, {}, eQYJ155StateGetRadioTypeResponse, 405); break;
-    case eQYJ155StateGetRadioTypeResponse:
-      if (inState > 1000) {
-        if (m_pRadio) m_pRadio->SetIvraModulePresent(false);
-        ChangeState(tick, eQYJ155StateGetBaseRadioMode, 406);
-      }
-      break;
-    case eQYJ155StateGetBaseRadioMode:
-      if (band == CRadioInfo::e450MHz) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 407);
-      } else {
-        SendAndChange(tick, eGetBaseRadioMode, {}, eQYJ155StateGetBaseRadioModeResponse, 408);
-      }
-      break;
-    case eQYJ155StateSetBaseRadioMode:
-      SendAndChange(tick, eSetBaseRadioMode, {3}, eQYJ155StateSetBaseRadioModeResponse, 409);
-      break;
-    case eQYJ155StateSetNetworkNumber: {
-      if (band != CRadioInfo::e900MHz && !band2400) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 410);
-        break;
-      }
-      const BYTE number = static_cast<BYTE>(ReadRadioSetting(
-          band2400 ? regid::Radio::X2400MHzQYJNetworkNumber : regid::Radio::X900MHzQYJNetworkNumber, 1));
-      WriteTraceIfEnabled(kInfo, "%s: Set Network number to %d", GetName().c_str(), number);
-      SendAndChange(tick, eSetNetworkNumber, {number}, eQYJ155StateSetNetworkNumberResponse, 411);
-      break;
-    }
-    case eQYJ155StateSetRadioType:
-      SendAndChange(tick, eSetRadioType, {m_bRequestedModule}, eQYJ155StateSetRadioTypeResponse, 412);
-      break;
-    case eQYJ155StateSetRadioTypeResponse:
-      if (inState > kResponseTimeoutMs) {
-        WriteTraceIfEnabled(kInfo, "Can't wait any longer for kSetRadioType response.");
-        EndRequest(eResponseFailed);
-        OnManualRestart(tick);
-      }
-      break;
-    case eQYJ155StateSetStationId: {
-      if (!band2400) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 413);
-        break;
-      }
-      const BYTE id = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1));
-      WriteTraceIfEnabled(kInfo, "%s: Reset Station ID to %d", GetName().c_str(), id);
-      SendAndChange(tick, eSetStationId, {id}, eQYJ155StateSetStationIdResponse, 414);
-      break;
-    }
-    case eQYJ155StateGetStationId:
-      if (!band2400) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 415);
-      } else {
-        SendAndChange(tick, eGetStationId, {}, eQYJ155StateGetStationIdResponse, 416);
-      }
-      break;
-    case eQYJ155StateSetQYJMode:
-      if (band != CRadioInfo::e900MHz) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 417);
-      } else {
-        const BYTE mode = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4));
-        SendAndChange(tick, eSetQYJMode, {2, mode}, eQYJ155StateSetQYJModeResponse, 418);
-      }
-      break;
-    case eQYJ155StateResetRadio:
-      SendRadioCommand(eResetRadio, {});
-      m_bRadioConfigurationChanged = false;
-      if (RequestKind() == QYJRequest::kRadioSettingsChanged) EndRequest(eResponseDone);
-      StartManualRestart();
-      break;
-    case eQYJ155StateSendRemoteConnect:
-      if (inState > 1000) SendAndChange(tick, eRemoteConnect, {}, eQYJ155StateSendRemoteConnectResponseLocal, 419);
-      break;
-    case eQYJ155StateSetChannel:
-      if (band != CRadioInfo::e450MHz) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 420);
-        break;
-      }
-      WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
-      ChangeState(tick, eQYJ155StateRadioNotSupported, 421);
-      SendAndChange(tick, eSetChannel, {0}, eQYJ155StateSetChannelResponse, 422);
-      break;
-    case eQYJ155StateSetRadioOn:
-      if (!band2400) {
-        ChangeState(tick, eQYJ155StateWaitingForRadioSync, 423);
-      } else {
-        SendAndChange(tick, eRadioOn, {}, eQYJ155StateSetRadioOnResponse, 424);
-      }
-      break;
-    case eQYJ155StateSetRadioOff:
-      if (!band2400) {
-        ChangeState(tick, eQYJ155StateReadyToStartQYJ, 425);
-      } else {
-        SendAndChange(tick, eRadioOff, {}, eQYJ155StateSetRadioOffResponse, 426);
-      }
-      break;
-    case eQYJ155StateWaitingForRadioSync: SyncPoll(tick); break;
-    case eQYJ155StateReadyToStartQYJ:
-      if (devices::GetSystemTypeFlag() != 0) ChangeState(tick, eQYJ155StateStartQYJSetup, 427);
-      break;
-    case eQYJ155StateStartQYJSetup: StartQYJ(tick); break;
-    case eQYJ155StateWaitingForQYJ:
-    case eQYJ155StateWaitingForTrackData:
-    case eQYJ155StateAutoSearch: CheckInstrumentTimeout(tick, 15000, true); break;
-    case eQYJ155StateQYJBatteryLow:
-    case eQYJ155StateTrackingOK:
-    case eQYJ155StateBench: CheckInstrumentTimeout(tick, 5000, false); break;
-    case eQYJ155StateTargetNotFound:
-    case eQYJ155StateTargetNotTracking:
-      if (!m_bAutoSearchDisabled) CheckInstrumentTimeout(tick, 5000, false);
-      break;
-    case eQYJ155StateGetNetworkNumberResponse:
-    case eQYJ155StateGetQYJModeResponse:
-    case eQYJ155StateGetBaseRadioModeResponse:
-    case eQYJ155StateSetBaseRadioModeResponse:
-    case eQYJ155StateSetNetworkNumberResponse:
-    case eQYJ155StateSetStationIdResponse:
-    case eQYJ155StateGetStationIdResponse:
-    case eQYJ155StateSetQYJModeResponse:
-    case eQYJ155StateSetChannelResponse:
-    case eQYJ155StateSetRadioOnResponse:
-    case eQYJ155StateSetRadioOffResponse:
-      if (inState > kResponseTimeoutMs) FailSetup(tick, 428);
-      break;
-    default: break;
+  const Steps::Step step{tick, tick - m_info.m_dwStateTick, m_radioInfo.m_nBand};
+  for (const Steps::Row& row : Steps::kRows) {
+    if (row.state == state) return row.handler(*this, step);
+  }
+  for (const Steps::QueryRow& row : Steps::kQueries) {
+    if (row.state == state) return SendAndChange(tick, row.code, {}, row.awaiting, row.callSite);
+  }
+  for (int awaiting : Steps::kAwaitingAnswer) {
+    if (awaiting == state && step.inState > kResponseTimeoutMs) return FailSetup(tick, 428);
   }
 }
 
