@@ -305,6 +305,65 @@ TEST_F(DialogTest, AMultipleSelectionListBoxTogglesItems) {
   DestroyWindow(parent);
 }
 
+// The list box's messages on a single-selection list of "Alpha", "Bravo", "Charlie", in order:
+// each row's answer, with the index and selection rules at their edges.
+TEST_F(DialogTest, TheListBoxMessageRows) {
+  RegisterStandardControls();
+  HWND parent =
+      CreateWindowEx(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND list =
+      CreateWindowEx(0, "listbox", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent, nullptr, nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  for (const char* item : {"Alpha", "Bravo", "Charlie"})
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  RECT rect{};
+  struct Row {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT answer;
+  } rows[] = {
+      {LB_GETCOUNT, 0, 0, 3},
+      {LB_GETTEXTLEN, 2, 0, 7},
+      {LB_GETTEXTLEN, 3, 0, LB_ERR},
+      {LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("br"), 1},
+      {LB_GETCURSEL, 0, 0, 1},
+      {LB_GETSEL, 1, 0, 1},
+      {LB_GETSEL, 0, 0, 0},
+      {LB_GETCARETINDEX, 0, 0, 1},
+      {LB_SETCARETINDEX, 2, 0, 0},  // moves the single selection too
+      {LB_GETCURSEL, 0, 0, 2},
+      {LB_SETCARETINDEX, 3, 0, LB_ERR},
+      {LB_SETSEL, TRUE, 0, LB_ERR},  // multiple selection only
+      {LB_GETSELCOUNT, 0, 0, LB_ERR},
+      {LB_SETTOPINDEX, 1, 0, 0},
+      {LB_GETTOPINDEX, 0, 0, 1},
+      {LB_SETTOPINDEX, 3, 0, LB_ERR},
+      {LB_SETITEMHEIGHT, 0, 0, LB_ERR},
+      {LB_SETITEMHEIGHT, 0, 256, LB_ERR},
+      {LB_SETITEMHEIGHT, 0, 20, 0},
+      {LB_GETITEMHEIGHT, 0, 0, 20},
+      {LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&rect), 1},
+      {LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&rect), LB_ERR},
+      {LB_GETITEMRECT, 0, 0, LB_ERR},
+      {WM_GETDLGCODE, 0, 0, DLGC_WANTARROWS | DLGC_WANTCHARS},
+      {WM_ERASEBKGND, 0, 0, 1},
+      {LB_DELETESTRING, 3, 0, LB_ERR},
+      {LB_DELETESTRING, 0, 0, 2},
+      {LB_GETCURSEL, 0, 0, 1},  // follows its item
+      {LB_RESETCONTENT, 0, 0, 0},
+      {LB_GETCURSEL, 0, 0, LB_ERR},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(SendMessage(list, row.message, row.wParam, row.lParam), row.answer)
+        << std::hex << row.message << std::dec << " " << row.wParam;
+  }
+  // Item 2, with item 1 at the top: one row down.
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.bottom, 40);
+  DestroyWindow(parent);
+}
+
 TEST_F(DialogTest, TheChildWalkSeesTheStandardClassesInTemplateOrder) {
   host::CDialogTemplate t;
   t.m_dwStyle = WS_POPUP | WS_VISIBLE;
