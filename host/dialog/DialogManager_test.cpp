@@ -487,6 +487,71 @@ INT_PTR TreeProc(HWND hDlg, UINT message, WPARAM, LPARAM lParam) {
   return TRUE;
 }
 
+// The relations TVM_GETNEXTITEM answers on a tree of A (children A1, A2) and B, A open, and the
+// arrow keys' steps over it.
+TEST_F(DialogTest, TheTreeViewRelationRows) {
+  RegisterStandardControls();
+  HWND parent =
+      CreateWindowEx(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND tree =
+      CreateWindowEx(0, "SysTreeView32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent, nullptr, nullptr, nullptr);
+  ASSERT_NE(tree, nullptr);
+  const auto add = [&](HTREEITEM under, const char* text, HTREEITEM after = TVI_LAST) {
+    TVINSERTSTRUCT insert{};
+    insert.hParent = under;
+    insert.hInsertAfter = after;
+    insert.item.mask = TVIF_TEXT;
+    insert.item.pszText = const_cast<char*>(text);
+    return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
+  };
+  HTREEITEM b = add(TVI_ROOT, "B");
+  HTREEITEM a = add(TVI_ROOT, "A", TVI_FIRST);
+  HTREEITEM a2 = add(a, "A2");
+  HTREEITEM a1 = add(a, "A1", TVI_SORT);
+  SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(a));
+  struct Row {
+    UINT code;
+    HTREEITEM from;
+    HTREEITEM answer;
+  } rows[] = {
+      {TVGN_ROOT, nullptr, a},
+      {TVGN_CHILD, TVI_ROOT, a},
+      {TVGN_CHILD, a, a1},
+      {TVGN_CHILD, a1, nullptr},
+      {TVGN_NEXT, a, b},
+      {TVGN_NEXT, b, nullptr},
+      {TVGN_PREVIOUS, a2, a1},
+      {TVGN_PREVIOUS, a1, nullptr},
+      {TVGN_PARENT, a2, a},
+      {TVGN_PARENT, a, nullptr},
+      {TVGN_NEXTVISIBLE, a2, b},
+      {TVGN_PREVIOUSVISIBLE, b, a2},
+      {TVGN_PREVIOUSVISIBLE, a, nullptr},
+      {TVGN_CARET, nullptr, nullptr},
+      {TVGN_NEXT, nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(
+        reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, row.code, reinterpret_cast<LPARAM>(row.from))),
+        row.answer)
+        << row.code;
+  }
+  EXPECT_EQ(SendMessage(tree, TVM_GETCOUNT, 0, 0), 4);
+  const auto caret = [&] { return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); };
+  // The keys from A: down to A1, end to B, left from B nowhere, home to A, left closes A, right
+  // opens it, right again steps into A1 and left steps out to A.
+  struct Key {
+    WPARAM key;
+    HTREEITEM caret;
+  } keys[] = {{VK_DOWN, a}, {VK_DOWN, a1}, {VK_END, b},    {VK_LEFT, b}, {VK_HOME, a},
+              {VK_LEFT, a}, {VK_RIGHT, a}, {VK_RIGHT, a1}, {VK_LEFT, a}};
+  for (const Key& k : keys) {
+    SendMessage(tree, WM_KEYDOWN, k.key, 0);
+    EXPECT_EQ(caret(), k.caret) << k.key;
+  }
+  DestroyWindow(parent);
+}
+
 TEST_F(DialogTest, ATreeItemStaysAsItIsWhenItsParentRefusesTheExpandingNotice) {
   constexpr int kTree = 12;
   host::CDialogTemplate t = FormTemplate();
