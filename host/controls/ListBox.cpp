@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/controls/ControlMessages.h"
 #include "host/controls/Controls.h"
 #include "host/gdi/Gdi.h"
 
@@ -216,29 +217,11 @@ int IndexAt(HWND hwnd, CListBoxState* s, int y) {
   return y >= 0 && i < static_cast<int>(s->items.size()) ? i : -1;
 }
 
-// One message to the list box, as its handlers read it.
-struct SCall {
-  HWND hwnd;
-  CListBoxState* s;  // null before WM_NCCREATE and after WM_NCDESTROY
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  int Index() const { return static_cast<int>(wParam); }
-  // wParam names an item of the list.
-  bool ItemIndexed() const { return s && Index() >= 0 && Index() < static_cast<int>(s->items.size()); }
-  LRESULT Default() const { return DefWindowProc(hwnd, message, wParam, lParam); }
-};
+using SCall = SControlCall<CListBoxState>;
 
-LRESULT OnNcCreate(const SCall& c) {
-  SetWindowLongPtr(c.hwnd, 0, reinterpret_cast<LONG_PTR>(new CListBoxState()));
-  return c.Default();
-}
-
-LRESULT OnNcDestroy(const SCall& c) {
-  delete c.s;
-  SetWindowLongPtr(c.hwnd, 0, 0);
-  return c.Default();
-}
+int Index(const SCall& c) { return static_cast<int>(c.wParam); }
+// wParam names an item of the list.
+bool ItemIndexed(const SCall& c) { return c.s && Index(c) >= 0 && Index(c) < static_cast<int>(c.s->items.size()); }
 
 LRESULT OnCreate(const SCall& c) {
   if (c.s && (StyleOf(c.hwnd) & LBS_OWNERDRAWFIXED)) {
@@ -387,13 +370,13 @@ LRESULT OnAddString(const SCall& c) {
 }
 
 LRESULT OnInsertString(const SCall& c) {
-  return c.s ? Insert(c.hwnd, c.s, c.Index(), reinterpret_cast<const char*>(c.lParam), false) : LB_ERR;
+  return c.s ? Insert(c.hwnd, c.s, Index(c), reinterpret_cast<const char*>(c.lParam), false) : LB_ERR;
 }
 
 LRESULT OnDeleteString(const SCall& c) {
-  if (!c.ItemIndexed()) return LB_ERR;
+  if (!ItemIndexed(c)) return LB_ERR;
   CListBoxState* s = c.s;
-  const int i = c.Index();
+  const int i = Index(c);
   s->items.erase(s->items.begin() + i);
   if (s->current == i)
     s->current = -1;
@@ -419,8 +402,8 @@ LRESULT OnResetContent(const SCall& c) {
 LRESULT OnGetCount(const SCall& c) { return c.s ? static_cast<LRESULT>(c.s->items.size()) : 0; }
 
 LRESULT OnGetText(const SCall& c) {
-  if (!c.ItemIndexed()) return LB_ERR;
-  const CItem& item = c.s->items[c.Index()];
+  if (!ItemIndexed(c)) return LB_ERR;
+  const CItem& item = c.s->items[Index(c)];
   const bool copy = c.message == LB_GETTEXT && c.lParam;
   if (!HasStrings(c.hwnd)) {
     if (copy) *reinterpret_cast<ULONG_PTR*>(c.lParam) = item.data;
@@ -431,12 +414,12 @@ LRESULT OnGetText(const SCall& c) {
 }
 
 LRESULT OnGetItemData(const SCall& c) {
-  return c.ItemIndexed() ? static_cast<LRESULT>(c.s->items[c.Index()].data) : LB_ERR;
+  return ItemIndexed(c) ? static_cast<LRESULT>(c.s->items[Index(c)].data) : LB_ERR;
 }
 
 LRESULT OnSetItemData(const SCall& c) {
-  if (!c.ItemIndexed()) return LB_ERR;
-  c.s->items[c.Index()].data = static_cast<ULONG_PTR>(c.lParam);
+  if (!ItemIndexed(c)) return LB_ERR;
+  c.s->items[Index(c)].data = static_cast<ULONG_PTR>(c.lParam);
   return TRUE;
 }
 
@@ -448,24 +431,24 @@ LRESULT OnGetCurSel(const SCall& c) {
 
 LRESULT OnSetCurSel(const SCall& c) {
   if (!c.s || IsMulti(c.hwnd)) return LB_ERR;
-  if (!c.ItemIndexed()) {
+  if (!ItemIndexed(c)) {
     c.s->current = -1;
     Redraw(c.hwnd, c.s);
     return LB_ERR;
   }
-  SelectSingle(c.hwnd, c.s, c.Index(), false);
-  return c.Index();
+  SelectSingle(c.hwnd, c.s, Index(c), false);
+  return Index(c);
 }
 
 LRESULT OnSelectString(const SCall& c) {
   if (!c.s || IsMulti(c.hwnd)) return LB_ERR;
-  const int i = Find(c.s, c.Index(), reinterpret_cast<const char*>(c.lParam), false);
+  const int i = Find(c.s, Index(c), reinterpret_cast<const char*>(c.lParam), false);
   if (i >= 0) SelectSingle(c.hwnd, c.s, i, false);
   return i;
 }
 
 LRESULT OnFindString(const SCall& c) {
-  return c.s ? Find(c.s, c.Index(), reinterpret_cast<const char*>(c.lParam), c.message == LB_FINDSTRINGEXACT) : LB_ERR;
+  return c.s ? Find(c.s, Index(c), reinterpret_cast<const char*>(c.lParam), c.message == LB_FINDSTRINGEXACT) : LB_ERR;
 }
 
 LRESULT OnSetSel(const SCall& c) {
@@ -484,8 +467,8 @@ LRESULT OnSetSel(const SCall& c) {
 }
 
 LRESULT OnGetSel(const SCall& c) {
-  if (!c.ItemIndexed()) return LB_ERR;
-  return IsMulti(c.hwnd) ? c.s->items[c.Index()].selected : c.Index() == c.s->current;
+  if (!ItemIndexed(c)) return LB_ERR;
+  return IsMulti(c.hwnd) ? c.s->items[Index(c)].selected : Index(c) == c.s->current;
 }
 
 LRESULT OnGetSelCount(const SCall& c) {
@@ -523,7 +506,7 @@ LRESULT OnSetTabStops(const SCall& c) {
 LRESULT OnGetTopIndex(const SCall& c) { return c.s ? c.s->top : 0; }
 
 LRESULT OnSetTopIndex(const SCall& c) {
-  const int i = c.Index();
+  const int i = Index(c);
   if (!c.s || i < 0 || (i >= static_cast<int>(c.s->items.size()) && i != 0)) return LB_ERR;
   c.s->top = i;
   Redraw(c.hwnd, c.s);
@@ -531,8 +514,8 @@ LRESULT OnSetTopIndex(const SCall& c) {
 }
 
 LRESULT OnSetCaretIndex(const SCall& c) {
-  if (!c.ItemIndexed()) return LB_ERR;
-  const int i = c.Index();
+  if (!ItemIndexed(c)) return LB_ERR;
+  const int i = Index(c);
   if (IsMulti(c.hwnd))
     c.s->caret = i;
   else
@@ -554,7 +537,7 @@ LRESULT OnSetItemHeight(const SCall& c) {
 }
 
 LRESULT OnGetItemRect(const SCall& c) {
-  const int i = c.Index();
+  const int i = Index(c);
   auto* r = reinterpret_cast<RECT*>(c.lParam);
   if (!c.s || !r || i < 0 || i >= static_cast<int>(std::max<size_t>(1, c.s->items.size()))) return LB_ERR;
   RECT rc;
@@ -564,13 +547,8 @@ LRESULT OnGetItemRect(const SCall& c) {
   return 1;
 }
 
-// The list box's messages and their handlers; any other message goes to DefWindowProc.
-const struct {
-  UINT message;
-  LRESULT (*handler)(const SCall& c);
-} kMessages[] = {
-    {WM_NCCREATE, OnNcCreate},
-    {WM_NCDESTROY, OnNcDestroy},
+// The list box's messages and their handlers.
+const SControlMessage<CListBoxState> kMessages[] = {
     {WM_CREATE, OnCreate},
     {WM_ERASEBKGND, OnEraseBackground},
     {WM_PAINT, OnPaint},
@@ -616,11 +594,7 @@ const struct {
 }  // namespace
 
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  const SCall call{hwnd, ControlState<CListBoxState>(hwnd), message, wParam, lParam};
-  for (const auto& row : kMessages) {
-    if (row.message == message) return row.handler(call);
-  }
-  return call.Default();
+  return DispatchControlMessage(kMessages, hwnd, message, wParam, lParam);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/controls/ControlMessages.h"
 #include "host/controls/Controls.h"
 #include "host/gdi/Gdi.h"
 
@@ -366,27 +367,9 @@ void Expand(HWND hwnd, CTreeState* s, HTREEITEM item, UINT how) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-// One message to the tree view, as its handlers read it.
-struct STreeCall {
-  HWND hwnd;
-  CTreeState* s;  // null before WM_NCCREATE and after WM_NCDESTROY
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  HTREEITEM Item() const { return reinterpret_cast<HTREEITEM>(lParam); }
-  LRESULT Default() const { return DefWindowProc(hwnd, message, wParam, lParam); }
-};
+using STreeCall = SControlCall<CTreeState>;
 
-LRESULT OnNcCreate(const STreeCall& c) {
-  SetWindowLongPtr(c.hwnd, 0, reinterpret_cast<LONG_PTR>(new CTreeState()));
-  return c.Default();
-}
-
-LRESULT OnNcDestroy(const STreeCall& c) {
-  delete c.s;
-  SetWindowLongPtr(c.hwnd, 0, 0);
-  return c.Default();
-}
+HTREEITEM Item(const STreeCall& c) { return reinterpret_cast<HTREEITEM>(c.lParam); }
 
 LRESULT OnEraseBackground(const STreeCall&) { return 1; }
 
@@ -497,7 +480,7 @@ LRESULT OnInsertItem(const STreeCall& c) {
 
 LRESULT OnDeleteItem(const STreeCall& c) {
   CTreeState* s = c.s;
-  HTREEITEM item = c.Item();
+  HTREEITEM item = Item(c);
   if (!s) return FALSE;
   if (item == TVI_ROOT || !item) {
     for (HTREEITEM root : std::vector<HTREEITEM>(s->roots)) Delete(s, root);
@@ -511,8 +494,8 @@ LRESULT OnDeleteItem(const STreeCall& c) {
 }
 
 LRESULT OnExpand(const STreeCall& c) {
-  if (!c.s || !c.s->Has(c.Item())) return FALSE;
-  Expand(c.hwnd, c.s, c.Item(), static_cast<UINT>(c.wParam));
+  if (!c.s || !c.s->Has(Item(c))) return FALSE;
+  Expand(c.hwnd, c.s, Item(c), static_cast<UINT>(c.wParam));
   return TRUE;
 }
 
@@ -555,7 +538,7 @@ HTREEITEM Related(CTreeState* s, HTREEITEM item, UINT code) {
 LRESULT OnGetNextItem(const STreeCall& c) {
   CTreeState* s = c.s;
   if (!s) return 0;
-  HTREEITEM item = c.Item();
+  HTREEITEM item = Item(c);
   const UINT code = static_cast<UINT>(c.wParam);
   HTREEITEM first = s->roots.empty() ? nullptr : s->roots.front();
   if (code == TVGN_ROOT) return reinterpret_cast<LRESULT>(first);
@@ -566,7 +549,7 @@ LRESULT OnGetNextItem(const STreeCall& c) {
 }
 
 LRESULT OnSelectItem(const STreeCall& c) {
-  HTREEITEM item = c.Item();
+  HTREEITEM item = Item(c);
   if (!c.s || (c.wParam != TVGN_CARET) || (item && !c.s->Has(item))) return FALSE;
   Select(c.hwnd, c.s, item, TVC_UNKNOWN);
   return TRUE;
@@ -582,8 +565,8 @@ LRESULT OnGetItemRect(const STreeCall& c) {
 }
 
 LRESULT OnEnsureVisible(const STreeCall& c) {
-  if (!c.s || !c.s->Has(c.Item())) return FALSE;
-  EnsureVisible(c.hwnd, c.s, c.Item());
+  if (!c.s || !c.s->Has(Item(c))) return FALSE;
+  EnsureVisible(c.hwnd, c.s, Item(c));
   InvalidateRect(c.hwnd, nullptr, FALSE);
   return TRUE;
 }
@@ -624,13 +607,8 @@ LRESULT OnSetItem(const STreeCall& c) {
   return TRUE;
 }
 
-// The tree view's messages and their handlers; any other message goes to DefWindowProc.
-const struct {
-  UINT message;
-  LRESULT (*handler)(const STreeCall& c);
-} kMessages[] = {
-    {WM_NCCREATE, OnNcCreate},
-    {WM_NCDESTROY, OnNcDestroy},
+// The tree view's messages and their handlers.
+const SControlMessage<CTreeState> kMessages[] = {
     {WM_ERASEBKGND, OnEraseBackground},
     {WM_PAINT, OnPaint},
     {WM_GETDLGCODE, OnGetDlgCode},
@@ -654,11 +632,7 @@ const struct {
 }  // namespace
 
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  const STreeCall call{hwnd, ControlState<CTreeState>(hwnd), message, wParam, lParam};
-  for (const auto& row : kMessages) {
-    if (row.message == message) return row.handler(call);
-  }
-  return call.Default();
+  return DispatchControlMessage(kMessages, hwnd, message, wParam, lParam);
 }
 
 }  // namespace host

@@ -305,14 +305,20 @@ TEST_F(DialogTest, AMultipleSelectionListBoxTogglesItems) {
   DestroyWindow(parent);
 }
 
+// A visible control of the class on a popup of its own, 100 by 100; the popup is the caller's to
+// destroy.
+HWND ControlOnPopup(const char* className, DWORD style, HWND* popup) {
+  RegisterStandardControls();
+  *popup = CreateWindowEx(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  return CreateWindowEx(0, className, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 100, *popup, nullptr, nullptr,
+                        nullptr);
+}
+
 // The list box's messages on a single-selection list of "Alpha", "Bravo", "Charlie", in order:
 // each row's answer, with the index and selection rules at their edges.
 TEST_F(DialogTest, TheListBoxMessageRows) {
-  RegisterStandardControls();
-  HWND parent =
-      CreateWindowEx(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-  HWND list =
-      CreateWindowEx(0, "listbox", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent, nullptr, nullptr, nullptr);
+  HWND parent = nullptr;
+  HWND list = ControlOnPopup("listbox", 0, &parent);
   ASSERT_NE(list, nullptr);
   for (const char* item : {"Alpha", "Bravo", "Charlie"})
     SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
@@ -490,11 +496,8 @@ INT_PTR TreeProc(HWND hDlg, UINT message, WPARAM, LPARAM lParam) {
 // The relations TVM_GETNEXTITEM answers on a tree of A (children A1, A2) and B, A open, and the
 // arrow keys' steps over it.
 TEST_F(DialogTest, TheTreeViewRelationRows) {
-  RegisterStandardControls();
-  HWND parent =
-      CreateWindowEx(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-  HWND tree =
-      CreateWindowEx(0, "SysTreeView32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, parent, nullptr, nullptr, nullptr);
+  HWND parent = nullptr;
+  HWND tree = ControlOnPopup("SysTreeView32", 0, &parent);
   ASSERT_NE(tree, nullptr);
   const auto add = [&](HTREEITEM under, const char* text, HTREEITEM after = TVI_LAST) {
     TVINSERTSTRUCT insert{};
