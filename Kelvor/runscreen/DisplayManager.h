@@ -363,6 +363,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   void UpdateExcavatorStatus();
   bool IsBucketIconWanted() const;
   void UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key);
+  // The label rules of the keys (DisplayManagerSoftkeys.cpp).
+  friend struct CSoftkeyLabelRules;
   void CycleSensors();
   void CycleFocus();
   // Benching needs a lift method and, on a linked electric mast, its calibration; `tell` shows

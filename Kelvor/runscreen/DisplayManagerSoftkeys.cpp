@@ -100,191 +100,246 @@ void CDisplayManager::AcceptLaser() {
   message.Hide(1000);
 }
 
-void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
-  const SSoftkeyFacts& f = m_facts;
-  auto colour = [&f](int option) { return GetOperatorOptionSoftkeyState(f, option); };
-  switch (key.GetCommand()) {
-    case 1185:
-    case 1213:
-    case 2441:
-    case 2442:
-    case 3341: {  // the focus
-      static const UINT kNames[3] = {20308, 20309, 4295};
-      static const uint32_t kPictures[3] = {150, 154, 153};
-      const int focus = f.m_nBladeFocus >= 0 && f.m_nBladeFocus <= 2 ? f.m_nBladeFocus : 0;
-      if (!PictureKeys(f) || !ShowPicture(key, kPictures[focus])) key.SetValueText(Text(kNames[focus]), colour(92));
-      break;
-    }
-    case 1190:  // design: the loaded design's folder, "None" without one
-      key.SetValueText(f.m_strDesignFolderName.empty() ? Text(1269) : f.m_strDesignFolderName, 0);
-      break;
-    case 2083:  // laser
-      if (!ShowPicture(key, f.m_bLaserUsedForGuidance ? 160 : 161))
-        key.SetValueText(Text(f.m_bLaserUsedForGuidance ? 2084 : 2085), colour(174));
-      break;
-    case 2161: {  // log data
-      const int mode = f.m_nTerrainRecordingMode;
-      if (mode > 8 || (mode == 5 && (!f.m_bHasDesignFolderName || !(f.m_nMethod >= 0 && f.m_nMethod <= 6)))) {
-        key.SetCaption(std::string(), colour(113));
-        break;
-      }
-      static const UINT kLabels[9] = {0, 2489, 2490, 2491, 2492, 2522, 0, 0, 0};
-      const std::string label = kLabels[mode] ? Text(kLabels[mode]) : std::string();
-      const UINT onOff = mode == 2 ? (m_bRecordingOn ? 2496 : 2494) : (m_bRecordingOn ? 2493 : 2495);
-      std::string status;
-      bool pictured = false;
-      if (m_bMappingBetweenPoints && !f.m_bMappingAllowedByGuidance) {
-        status = Text(2864);
-      } else {
-        if (m_pServices->IsStorageCardFull())
-          status = Text(2544);
-        else if (mode != 0 && f.m_bCoveragePaused)
-          status = Text(2500);
-        else if (mode != 0 && f.m_bCoverageLoading)
-          status = Text(20199);
-        pictured = mode >= 1 && mode <= 5 && ShowPicture(key, m_bRecordingOn ? 163 : 164);
-        if (!pictured && status.empty()) status = Text(onOff);
-      }
-      // The picture names the log; beside it the caption is the status word alone.
-      key.SetCaption(label.empty() || pictured ? status : label + status, colour(113));
-      break;
-    }
-    case 2829:
-    case 2940:
-    case 20068:
-    case 20101: {  // the positioning device
-      const int mast = f.m_nMastSensorType;
-      const COLORREF c = mast == 3                  ? colour(119)
-                         : (mast == 4 || mast == 5) ? colour(140)
-                         : (mast == 1 || mast == 2) ? colour(139)
-                                                    : 0;
-      key.SetCaption(key.GetPrefix(), c);
-      break;
-    }
-    case 3071:  // toggle
-      key.SetBitmapId(GetCrossSlopePictureId(f.m_dTargetCrossSlope, true));
-      key.SetCaption(std::string(), 0);
-      break;
-    case 4285: {  // depth
-      const std::string number = std::to_string(f.m_nDepthMemory + 1);
-      key.SetCaption(CompactLabels(f)
-                         ? number
-                         : FormatString2(key.GetPrefix(), number, FormatDistanceText(f.m_dDepthMemory, true)),
-                     0);
-      break;
-    }
-    case 4286: {  // slope
-      const std::string number = std::to_string(f.m_nSlopeMemory + 1);
-      const std::string slope = FormatSlopeWithSymbol(std::tan(f.m_dSlopeMemory), f.m_nSlopeUnits);
-      key.SetCaption(CompactLabels(f) ? number : FormatString2(key.GetPrefix(), number, slope), 0);
-      break;
-    }
-    case 5320: {  // dual slope
-      const std::string number = std::to_string(f.m_nDualSlopeMemory + 1);
-      key.SetCaption(CompactLabels(f) ? number : FormatString1(key.GetPrefix(), number), 0);
-      break;
-    }
-    case 4289: {  // origin
-      const bool loaded = m_pActiveProfile && m_pActiveProfile->m_pProfile;
-      const std::string n = std::to_string(loaded ? m_pActiveProfile->m_nOrigin + 1 : 0);
-      key.SetCaption(CompactLabels(f) ? n : FormatString1(key.GetPrefix(), FormatString1(Text(4378), n)), 0);
-      break;
-    }
-    case 4287:  // profile
-      if (!CompactLabels(f))
-        key.SetCaption(FormatString1(key.GetPrefix(), m_pActiveProfile && m_pActiveProfile->m_pProfile
-                                                          ? m_pActiveProfile->m_strProfileName
-                                                          : std::string()),
-                       0);
-      break;
-    case 5195:  // sensors
-      UpdateSensorsKeyIcons(static_cast<CVerticalSetupSoftkeyButton&>(key));
-      break;
-    case 3271:  // proofing
-      if (!ShowPicture(key, m_bProofing ? 169 : 170)) key.SetValueText(Text(m_bProofing ? 2493 : 2495), colour(154));
-      break;
-    case 5274:  // record point
-      if (!ShowPicture(key, 165)) key.SetCaption(key.GetPrefix(), colour(210));
-      break;
-    case 5521: {  // mapping
-      static const uint32_t kPictures[3] = {164, 5673, 163};
-      static const UINT kWords[3] = {2495, 5522, 2493};
-      const int mode = f.m_nCompactionMappingMode;
-      if (mode < 0 || mode > 2) break;
-      if (!ShowPicture(key, kPictures[mode])) key.SetValueText(Text(kWords[mode]), colour(113));
-      break;
-    }
-    case 5411:  // electric mast
-      if (!PictureMode(f) || !ShowPicture(key, 6066)) key.SetCaption(key.GetPrefix(), colour(140));
-      break;
-    case 5648:  // target slope
-      if (!PictureMode(f) || !ShowPicture(key, 5638)) key.SetCaption(key.GetPrefix(), 0);
-      break;
-    case 5651:  // elevation offset
-      if (!PictureMode(f) || !ShowPicture(key, 148)) key.SetCaption(key.GetPrefix(), colour(96));
-      break;
-    case 5659:  // lift elevation offset
-      if (!PictureMode(f) || !ShowPicture(key, 5659)) key.SetCaption(key.GetPrefix(), 0);
-      break;
-    case 20580:
-    case 20581:  // bench left, right
-      if (!PictureMode(f) || !ShowPicture(key, key.GetCommand() == 20580 ? 5636 : 5637))
-        key.SetCaption(key.GetPrefix(), 0);
-      break;
-    case 20283: {  // horizontal offset
-      const std::string name = GetSelectedElementText();
-      const bool none = name.empty() || name == Text(1269);
-      if (ResolveSoftkeyPicture(146) != 146 && ResolveSoftkeyPicture(146) != 0) {
-        key.SetBitmapId(ResolveSoftkeyPicture(146));
-        key.SetCaption(none ? std::string() : name, colour(95));
-      } else {
-        key.SetCaption(none ? Text(20283) : Text(20284) + name, colour(95));
-      }
-      break;
-    }
-    case 20287: {  // vertical offset: the value of the working surface it applies to
-      std::string text;
-      uint32_t picture = 148;
-      if (f.m_nMethod >= 0 && f.m_nMethod <= 6) {
-        switch (f.m_nVerticalOffsetAppliedTo) {
-          case 0: text = f.m_strReferenceSurfaceName; break;
-          case 1:
-            text = FormatDistanceText(f.m_dLayeredLift, true);
-            picture = 5586;
-            break;
-          case 2:
-            text = FormatDistanceText(f.m_dPerpendicularLift, true);
-            picture = 5580;
-            break;
-          case 4:
-            text = FormatDistanceText(f.m_dVerticalLift, true);
-            picture = 5582;
-            break;
-          default: break;
-        }
-      }
-      if (ShowPicture(key, picture))
-        key.SetCaption(text, colour(96));
-      else
-        key.SetCaption(text.empty() ? Text(20287) : Text(1188) + text, colour(96));
-      break;
-    }
-    case 20665: {  // direction
-      int direction = m_nDirection;
-      if (direction < 0 || direction > 2) {
-        Log(eTraceFatal, "CDisplayManager::CreateSoftkeys: Unknown direction - cannot label direction softkey.");
-        direction = 2;
-      }
-      static const UINT kWords[3] = {20666, 20667, 20668};
-      static const UINT kPictures[3] = {157, 159, 158};
-      if (PictureKeys(f))
-        key.SetBitmapId(ResolveSoftkeyPicture(kPictures[direction]));
-      else
-        key.SetValueText(Text(kWords[direction]), colour(93));
-      break;
-    }
-    default: break;  // keeps the caption it was made with
+// The label rules of the run screen's keys, one row a command: each row's handler writes the
+// key's caption, value text, picture and colour from the facts last read.
+struct CSoftkeyLabelRules {
+  using M = CDisplayManager;
+  using Handler = void (*)(M& m, CSoftkeyButton& key);
+  struct Row {
+    UINT command;
+    Handler handler;
+  };
+  // A key that shows its picture in picture mode and its prefix otherwise.
+  struct PictureRow {
+    UINT command;
+    uint32_t picture;
+    int option;  // the operator option that colours the prefix; kNoColour: none
+  };
+  static constexpr int kNoColour = -1;
+  static const Row kRows[];
+  static const PictureRow kPictureRows[];
+
+  static COLORREF Colour(const M& m, int option) {
+    return option == kNoColour ? 0 : GetOperatorOptionSoftkeyState(m.m_facts, option);
   }
+
+  static void Focus(M& m, CSoftkeyButton& key) {
+    static const UINT kNames[3] = {20308, 20309, 4295};
+    static const uint32_t kPictures[3] = {150, 154, 153};
+    const SSoftkeyFacts& f = m.m_facts;
+    const int focus = f.m_nBladeFocus >= 0 && f.m_nBladeFocus <= 2 ? f.m_nBladeFocus : 0;
+    if (!PictureKeys(f) || !ShowPicture(key, kPictures[focus])) key.SetValueText(Text(kNames[focus]), Colour(m, 92));
+  }
+
+  // The loaded design's folder, "None" without one.
+  static void Design(M& m, CSoftkeyButton& key) {
+    const SSoftkeyFacts& f = m.m_facts;
+    key.SetValueText(f.m_strDesignFolderName.empty() ? Text(1269) : f.m_strDesignFolderName, 0);
+  }
+
+  static void Laser(M& m, CSoftkeyButton& key) {
+    const bool used = m.m_facts.m_bLaserUsedForGuidance;
+    if (!ShowPicture(key, used ? 160 : 161)) key.SetValueText(Text(used ? 2084 : 2085), Colour(m, 174));
+  }
+
+  // The log data key's status word: mapping refused, card full, paused, loading or on / off.
+  static std::string LogStatus(M& m, CSoftkeyButton& key, bool* pictured) {
+    const SSoftkeyFacts& f = m.m_facts;
+    const int mode = f.m_nTerrainRecordingMode;
+    if (m.m_bMappingBetweenPoints && !f.m_bMappingAllowedByGuidance) return Text(2864);
+    std::string status;
+    if (m.m_pServices->IsStorageCardFull())
+      status = Text(2544);
+    else if (mode != 0 && f.m_bCoveragePaused)
+      status = Text(2500);
+    else if (mode != 0 && f.m_bCoverageLoading)
+      status = Text(20199);
+    *pictured = mode >= 1 && mode <= 5 && ShowPicture(key, m.m_bRecordingOn ? 163 : 164);
+    const UINT onOff = mode == 2 ? (m.m_bRecordingOn ? 2496 : 2494) : (m.m_bRecordingOn ? 2493 : 2495);
+    if (!*pictured && status.empty()) status = Text(onOff);
+    return status;
+  }
+
+  static void LogData(M& m, CSoftkeyButton& key) {
+    const SSoftkeyFacts& f = m.m_facts;
+    const int mode = f.m_nTerrainRecordingMode;
+    if (mode > 8 || (mode == 5 && (!f.m_bHasDesignFolderName || !(f.m_nMethod >= 0 && f.m_nMethod <= 6)))) {
+      key.SetCaption(std::string(), Colour(m, 113));
+      return;
+    }
+    static const UINT kLabels[9] = {0, 2489, 2490, 2491, 2492, 2522, 0, 0, 0};
+    const std::string label = kLabels[mode] ? Text(kLabels[mode]) : std::string();
+    bool pictured = false;
+    const std::string status = LogStatus(m, key, &pictured);
+    // The picture names the log; beside it the caption is the status word alone.
+    key.SetCaption(label.empty() || pictured ? status : label + status, Colour(m, 113));
+  }
+
+  static void PositioningDevice(M& m, CSoftkeyButton& key) {
+    const int mast = m.m_facts.m_nMastSensorType;
+    const int option = mast == 3 ? 119 : (mast == 4 || mast == 5) ? 140 : (mast == 1 || mast == 2) ? 139 : kNoColour;
+    key.SetCaption(key.GetPrefix(), Colour(m, option));
+  }
+
+  static void Toggle(M& m, CSoftkeyButton& key) {
+    key.SetBitmapId(GetCrossSlopePictureId(m.m_facts.m_dTargetCrossSlope, true));
+    key.SetCaption(std::string(), 0);
+  }
+
+  static void Depth(M& m, CSoftkeyButton& key) {
+    const SSoftkeyFacts& f = m.m_facts;
+    const std::string number = std::to_string(f.m_nDepthMemory + 1);
+    key.SetCaption(
+        CompactLabels(f) ? number : FormatString2(key.GetPrefix(), number, FormatDistanceText(f.m_dDepthMemory, true)),
+        0);
+  }
+
+  static void Slope(M& m, CSoftkeyButton& key) {
+    const SSoftkeyFacts& f = m.m_facts;
+    const std::string number = std::to_string(f.m_nSlopeMemory + 1);
+    const std::string slope = FormatSlopeWithSymbol(std::tan(f.m_dSlopeMemory), f.m_nSlopeUnits);
+    key.SetCaption(CompactLabels(f) ? number : FormatString2(key.GetPrefix(), number, slope), 0);
+  }
+
+  static void DualSlope(M& m, CSoftkeyButton& key) {
+    const SSoftkeyFacts& f = m.m_facts;
+    const std::string number = std::to_string(f.m_nDualSlopeMemory + 1);
+    key.SetCaption(CompactLabels(f) ? number : FormatString1(key.GetPrefix(), number), 0);
+  }
+
+  static bool ProfileLoaded(const M& m) { return m.m_pActiveProfile && m.m_pActiveProfile->m_pProfile; }
+
+  static void Origin(M& m, CSoftkeyButton& key) {
+    const std::string n = std::to_string(ProfileLoaded(m) ? m.m_pActiveProfile->m_nOrigin + 1 : 0);
+    key.SetCaption(CompactLabels(m.m_facts) ? n : FormatString1(key.GetPrefix(), FormatString1(Text(4378), n)), 0);
+  }
+
+  static void Profile(M& m, CSoftkeyButton& key) {
+    if (CompactLabels(m.m_facts)) return;
+    key.SetCaption(
+        FormatString1(key.GetPrefix(), ProfileLoaded(m) ? m.m_pActiveProfile->m_strProfileName : std::string()), 0);
+  }
+
+  static void Sensors(M& m, CSoftkeyButton& key) {
+    m.UpdateSensorsKeyIcons(static_cast<CVerticalSetupSoftkeyButton&>(key));
+  }
+
+  static void Proofing(M& m, CSoftkeyButton& key) {
+    if (!ShowPicture(key, m.m_bProofing ? 169 : 170))
+      key.SetValueText(Text(m.m_bProofing ? 2493 : 2495), Colour(m, 154));
+  }
+
+  static void RecordPoint(M& m, CSoftkeyButton& key) {
+    if (!ShowPicture(key, 165)) key.SetCaption(key.GetPrefix(), Colour(m, 210));
+  }
+
+  static void Mapping(M& m, CSoftkeyButton& key) {
+    static const uint32_t kPictures[3] = {164, 5673, 163};
+    static const UINT kWords[3] = {2495, 5522, 2493};
+    const int mode = m.m_facts.m_nCompactionMappingMode;
+    if (mode < 0 || mode > 2) return;
+    if (!ShowPicture(key, kPictures[mode])) key.SetValueText(Text(kWords[mode]), Colour(m, 113));
+  }
+
+  static void PictureKey(M& m, CSoftkeyButton& key, const PictureRow& row) {
+    if (!PictureMode(m.m_facts) || !ShowPicture(key, row.picture))
+      key.SetCaption(key.GetPrefix(), Colour(m, row.option));
+  }
+
+  static void HorizontalOffset(M& m, CSoftkeyButton& key) {
+    const std::string name = GetSelectedElementText();
+    const bool none = name.empty() || name == Text(1269);
+    const uint32_t picture = ResolveSoftkeyPicture(146);
+    if (picture != 146 && picture != 0) {
+      key.SetBitmapId(picture);
+      key.SetCaption(none ? std::string() : name, Colour(m, 95));
+    } else {
+      key.SetCaption(none ? Text(20283) : Text(20284) + name, Colour(m, 95));
+    }
+  }
+
+  // The vertical offset's value on the working surface it applies to, and that surface's picture.
+  static std::string VerticalOffsetValue(const SSoftkeyFacts& f, uint32_t* picture) {
+    *picture = 148;
+    if (f.m_nMethod < 0 || f.m_nMethod > 6) return std::string();
+    switch (f.m_nVerticalOffsetAppliedTo) {
+      case 0: return f.m_strReferenceSurfaceName;
+      case 1: *picture = 5586; return FormatDistanceText(f.m_dLayeredLift, true);
+      case 2: *picture = 5580; return FormatDistanceText(f.m_dPerpendicularLift, true);
+      case 4: *picture = 5582; return FormatDistanceText(f.m_dVerticalLift, true);
+      default: return std::string();
+    }
+  }
+
+  static void VerticalOffset(M& m, CSoftkeyButton& key) {
+    uint32_t picture = 148;
+    const std::string text = VerticalOffsetValue(m.m_facts, &picture);
+    if (ShowPicture(key, picture))
+      key.SetCaption(text, Colour(m, 96));
+    else
+      key.SetCaption(text.empty() ? Text(20287) : Text(1188) + text, Colour(m, 96));
+  }
+
+  static void Direction(M& m, CSoftkeyButton& key) {
+    int direction = m.m_nDirection;
+    if (direction < 0 || direction > 2) {
+      m.Log(eTraceFatal, "CDisplayManager::CreateSoftkeys: Unknown direction - cannot label direction softkey.");
+      direction = 2;
+    }
+    static const UINT kWords[3] = {20666, 20667, 20668};
+    static const uint32_t kPictures[3] = {157, 159, 158};
+    if (PictureKeys(m.m_facts))
+      key.SetBitmapId(ResolveSoftkeyPicture(kPictures[direction]));
+    else
+      key.SetValueText(Text(kWords[direction]), Colour(m, 93));
+  }
+};
+
+const CSoftkeyLabelRules::Row CSoftkeyLabelRules::kRows[] = {
+    {1185, Focus},
+    {1213, Focus},
+    {2441, Focus},
+    {2442, Focus},
+    {3341, Focus},
+    {1190, Design},
+    {2083, Laser},
+    {2161, LogData},
+    {2829, PositioningDevice},
+    {2940, PositioningDevice},
+    {20068, PositioningDevice},
+    {20101, PositioningDevice},
+    {3071, Toggle},
+    {4285, Depth},
+    {4286, Slope},
+    {5320, DualSlope},
+    {4289, Origin},
+    {4287, Profile},
+    {5195, Sensors},
+    {3271, Proofing},
+    {5274, RecordPoint},
+    {5521, Mapping},
+    {20283, HorizontalOffset},
+    {20287, VerticalOffset},
+    {20665, Direction},
+};
+
+const CSoftkeyLabelRules::PictureRow CSoftkeyLabelRules::kPictureRows[] = {
+    {5411, 6066, 140},         // electric mast
+    {5648, 5638, kNoColour},   // target slope
+    {5651, 148, 96},           // elevation offset
+    {5659, 5659, kNoColour},   // lift elevation offset
+    {20580, 5636, kNoColour},  // bench left
+    {20581, 5637, kNoColour},  // bench right
+};
+
+void CDisplayManager::UpdateSoftkeyLabel(CSoftkeyButton& key) {
+  for (const CSoftkeyLabelRules::Row& row : CSoftkeyLabelRules::kRows) {
+    if (row.command == key.GetCommand()) return row.handler(*this, key);
+  }
+  for (const CSoftkeyLabelRules::PictureRow& row : CSoftkeyLabelRules::kPictureRows) {
+    if (row.command == key.GetCommand()) return CSoftkeyLabelRules::PictureKey(*this, key, row);
+  }
+  // Any other key keeps the caption it was made with.
 }
 
 void CDisplayManager::UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key) {

@@ -703,6 +703,37 @@ class RunScreenDisplayManagerBox2Test : public RunScreenDisplayManagerTest {
   RunScreenDisplayManagerBox2Test() : RunScreenDisplayManagerTest(2) {}
 };
 
+// The keys that show a picture on a 2D system with picture keys, and their prefix otherwise.
+TEST_F(RunScreenDisplayManagerBox2Test, PictureModeKeysShowTheirPictureOnlyOnA2DSystem) {
+  struct Row {
+    S slot;
+    uint32_t picture;  // the key of the picture table
+  } rows[] = {
+      {S::eElevationOffset, 148}, {S::eTargetSlope, 5638},         {S::eBenchLeft, 5636},
+      {S::eBenchRight, 5637},     {S::eLiftElevationOffset, 5659},
+  };
+  for (bool twoD : {true, false}) {
+    SSoftkeyFacts facts = Excavator2D(13);
+    facts.m_nControlBoxType = 2;
+    facts.m_bIs2DSystemType = twoD;
+    Make(facts);
+    for (const Row& row : rows) {
+      const auto key = m_manager->GetKey(row.slot);
+      ASSERT_NE(key, nullptr) << row.picture;
+      key->SetBitmapId(0);
+      m_manager->UpdateSoftkeyLabel(*key);
+      if (twoD) {
+        EXPECT_NE(ResolveSoftkeyPicture(row.picture), 0u) << row.picture;
+        EXPECT_EQ(key->GetBitmapId(), ResolveSoftkeyPicture(row.picture)) << row.picture;
+        EXPECT_EQ(key->GetCaption(), "") << row.picture;
+      } else {
+        EXPECT_EQ(key->GetBitmapId(), 0u) << row.picture;
+        EXPECT_EQ(key->GetCaption(), key->GetPrefix()) << row.picture;
+      }
+    }
+  }
+}
+
 // Picture keys: the excavator's memories show their numbers over their pictures.
 TEST_F(RunScreenDisplayManagerBox2Test, A2DExcavatorWithPictureKeys) {
   SSoftkeyFacts facts = Excavator2D(13);

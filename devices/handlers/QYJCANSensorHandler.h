@@ -228,6 +228,10 @@ class CQYJCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
   virtual bool ReadAutomaticControlAvailable() { return false; }
 
  private:
+  // The radio's answer rows (QYJCANSensorHandlerRadio.cpp).
+  friend struct CQYJRadioAnswerRows;
+  // The radio driver's steps (QYJCANSensorHandlerRadio.cpp).
+  friend struct CQYJRadioSetupSteps;
   // The connection status text while the radio is missing ("Check Radio").
   static std::string CheckRadioText();
   // Radio commands: sends, then changes state; a send the stack refuses goes to state 2.

@@ -392,162 +392,194 @@ void CQYJCANSensorHandler::SyncPoll(DWORD tick) {
   m_bSyncPollOutstanding = true;
 }
 
+// The radio driver's steps as tables, one row a state: the step each heartbeat takes in it.
+struct CQYJRadioSetupSteps {
+  using H = CQYJCANSensorHandler;
+  struct Step {
+    DWORD tick;
+    DWORD inState;  // ms since the state was entered
+    int band;       // CRadioInfo band
+    bool Band2400() const { return band == CRadioInfo::e2400MHz; }
+  };
+  using Handler = void (*)(H& h, const Step& s);
+  struct Row {
+    int state;
+    Handler handler;
+  };
+  // A query without parameters: sent, then the state that awaits its answer.
+  struct QueryRow {
+    int state;
+    BYTE code;
+    int awaiting;
+    int callSite;
+  };
+  static const Row kRows[];
+  static const QueryRow kQueries[];
+  // The states that await an answer of the set-up: the set-up fails when none comes in time.
+  static const int kAwaitingAnswer[];
+
+  static void Unsupported(H& h, const Step& s, int callSite) {
+    h.ChangeState(s.tick, eQYJ155StateRadioNotSupported, callSite);
+  }
+
+  static void SendHangup(H& h, const Step& s) {
+    if (s.Band2400())
+      h.SendAndChange(s.tick, H::eRemoteHangup, {}, eQYJ155StateSendRemoteHangupResponseLocal, 400);
+    else
+      h.SendAndChange(s.tick, H::eRemoteBreak, {}, eQYJ155StateSendRemoteBreakResponseLocal, 401);
+  }
+  // The link's answers: on time-out a retry, then the state given once the retries are used up.
+  static void AwaitLocal(H& h, const Step& s) {
+    if (s.inState > kResponseTimeoutMs) h.Retry(s.tick, eQYJ155StateNoMachineRadio, false);
+  }
+  static void AwaitHangupRemote(H& h, const Step& s) {
+    if (s.inState > kResponseTimeoutMs) h.Retry(s.tick, eQYJ155StateSetRadioOff, false);
+  }
+  static void AwaitRemote(H& h, const Step& s) {
+    if (s.inState > kResponseTimeoutMs) h.Retry(s.tick, eQYJ155StateSetRadioOff, true);
+  }
+  // No answer to the radio-type query within a second: no Ivra module.
+  static void AwaitRadioType(H& h, const Step& s) {
+    if (s.inState <= 1000) return;
+    if (h.m_pRadio) h.m_pRadio->SetIvraModulePresent(false);
+    h.ChangeState(s.tick, eQYJ155StateGetBaseRadioMode, 406);
+  }
+  static void GetBaseRadioMode(H& h, const Step& s) {
+    if (s.band == CRadioInfo::e450MHz) return Unsupported(h, s, 407);
+    h.SendAndChange(s.tick, H::eGetBaseRadioMode, {}, eQYJ155StateGetBaseRadioModeResponse, 408);
+  }
+  static void SetBaseRadioMode(H& h, const Step& s) {
+    h.SendAndChange(s.tick, H::eSetBaseRadioMode, {3}, eQYJ155StateSetBaseRadioModeResponse, 409);
+  }
+  static void SetNetworkNumber(H& h, const Step& s) {
+    if (s.band != CRadioInfo::e900MHz && !s.Band2400()) return Unsupported(h, s, 410);
+    const BYTE number = static_cast<BYTE>(ReadRadioSetting(
+        s.Band2400() ? regid::Radio::X2400MHzQYJNetworkNumber : regid::Radio::X900MHzQYJNetworkNumber, 1));
+    WriteTraceIfEnabled(kInfo, "%s: Set Network number to %d", h.GetName().c_str(), number);
+    h.SendAndChange(s.tick, H::eSetNetworkNumber, {number}, eQYJ155StateSetNetworkNumberResponse, 411);
+  }
+  static void SetRadioType(H& h, const Step& s) {
+    h.SendAndChange(s.tick, H::eSetRadioType, {h.m_bRequestedModule}, eQYJ155StateSetRadioTypeResponse, 412);
+  }
+  static void AwaitSetRadioType(H& h, const Step& s) {
+    if (s.inState <= kResponseTimeoutMs) return;
+    WriteTraceIfEnabled(kInfo, "Can't wait any longer for kSetRadioType response.");
+    h.EndRequest(eResponseFailed);
+    h.OnManualRestart(s.tick);
+  }
+  static void SetStationId(H& h, const Step& s) {
+    if (!s.Band2400()) return Unsupported(h, s, 413);
+    const BYTE id = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1));
+    WriteTraceIfEnabled(kInfo, "%s: Reset Station ID to %d", h.GetName().c_str(), id);
+    h.SendAndChange(s.tick, H::eSetStationId, {id}, eQYJ155StateSetStationIdResponse, 414);
+  }
+  static void GetStationId(H& h, const Step& s) {
+    if (!s.Band2400()) return Unsupported(h, s, 415);
+    h.SendAndChange(s.tick, H::eGetStationId, {}, eQYJ155StateGetStationIdResponse, 416);
+  }
+  static void SetQYJMode(H& h, const Step& s) {
+    if (s.band != CRadioInfo::e900MHz) return Unsupported(h, s, 417);
+    const BYTE mode = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4));
+    h.SendAndChange(s.tick, H::eSetQYJMode, {2, mode}, eQYJ155StateSetQYJModeResponse, 418);
+  }
+  static void ResetRadio(H& h, const Step&) {
+    h.SendRadioCommand(H::eResetRadio, {});
+    h.m_bRadioConfigurationChanged = false;
+    if (h.RequestKind() == QYJRequest::kRadioSettingsChanged) h.EndRequest(eResponseDone);
+    h.StartManualRestart();
+  }
+  static void SendRemoteConnect(H& h, const Step& s) {
+    if (s.inState > 1000)
+      h.SendAndChange(s.tick, H::eRemoteConnect, {}, eQYJ155StateSendRemoteConnectResponseLocal, 419);
+  }
+  static void SetChannel(H& h, const Step& s) {
+    if (s.band != CRadioInfo::e450MHz) return Unsupported(h, s, 420);
+    WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
+    Unsupported(h, s, 421);
+    h.SendAndChange(s.tick, H::eSetChannel, {0}, eQYJ155StateSetChannelResponse, 422);
+  }
+  // Only a 2400 MHz radio is switched on and off; the others go on as if it had answered.
+  static void SetRadioOn(H& h, const Step& s) {
+    if (!s.Band2400()) return h.ChangeState(s.tick, eQYJ155StateWaitingForRadioSync, 423);
+    h.SendAndChange(s.tick, H::eRadioOn, {}, eQYJ155StateSetRadioOnResponse, 424);
+  }
+  static void SetRadioOff(H& h, const Step& s) {
+    if (!s.Band2400()) return h.ChangeState(s.tick, eQYJ155StateReadyToStartQYJ, 425);
+    h.SendAndChange(s.tick, H::eRadioOff, {}, eQYJ155StateSetRadioOffResponse, 426);
+  }
+  static void WaitForSync(H& h, const Step& s) { h.SyncPoll(s.tick); }
+  static void ReadyToStart(H& h, const Step& s) {
+    if (devices::GetSystemTypeFlag() != 0) h.ChangeState(s.tick, eQYJ155StateStartQYJSetup, 427);
+  }
+  static void StartSetup(H& h, const Step& s) { h.StartQYJ(s.tick); }
+  static void AwaitInstrument(H& h, const Step& s) { h.CheckInstrumentTimeout(s.tick, 15000, true); }
+  static void WatchTracking(H& h, const Step& s) { h.CheckInstrumentTimeout(s.tick, 5000, false); }
+  static void WatchSearch(H& h, const Step& s) {
+    if (!h.m_bAutoSearchDisabled) h.CheckInstrumentTimeout(s.tick, 5000, false);
+  }
+};
+
+const CQYJRadioSetupSteps::Row CQYJRadioSetupSteps::kRows[] = {
+    {eQYJ155StateSendRemoteHangup, SendHangup},
+    {eQYJ155StateSendRemoteHangupResponseLocal, AwaitLocal},
+    {eQYJ155StateSendRemoteBreakResponseLocal, AwaitLocal},
+    {eQYJ155StateSendRemoteConnectResponseLocal, AwaitLocal},
+    {eQYJ155StateSendRemoteHangupResponseRemote, AwaitHangupRemote},
+    {eQYJ155StateSendRemoteBreakResponseRemote, AwaitRemote},
+    {eQYJ155StateSendRemoteConnectResponseRemote, AwaitRemote},
+    {eQYJ155StateGetRadioTypeResponse, AwaitRadioType},
+    {eQYJ155StateGetBaseRadioMode, GetBaseRadioMode},
+    {eQYJ155StateSetBaseRadioMode, SetBaseRadioMode},
+    {eQYJ155StateSetNetworkNumber, SetNetworkNumber},
+    {eQYJ155StateSetRadioType, SetRadioType},
+    {eQYJ155StateSetRadioTypeResponse, AwaitSetRadioType},
+    {eQYJ155StateSetStationId, SetStationId},
+    {eQYJ155StateGetStationId, GetStationId},
+    {eQYJ155StateSetQYJMode, SetQYJMode},
+    {eQYJ155StateResetRadio, ResetRadio},
+    {eQYJ155StateSendRemoteConnect, SendRemoteConnect},
+    {eQYJ155StateSetChannel, SetChannel},
+    {eQYJ155StateSetRadioOn, SetRadioOn},
+    {eQYJ155StateSetRadioOff, SetRadioOff},
+    {eQYJ155StateWaitingForRadioSync, WaitForSync},
+    {eQYJ155StateReadyToStartQYJ, ReadyToStart},
+    {eQYJ155StateStartQYJSetup, StartSetup},
+    {eQYJ155StateWaitingForQYJ, AwaitInstrument},
+    {eQYJ155StateWaitingForTrackData, AwaitInstrument},
+    {eQYJ155StateAutoSearch, AwaitInstrument},
+    {eQYJ155StateQYJBatteryLow, WatchTracking},
+    {eQYJ155StateTrackingOK, WatchTracking},
+    {eQYJ155StateBench, WatchTracking},
+    {eQYJ155StateTargetNotFound, WatchSearch},
+    {eQYJ155StateTargetNotTracking, WatchSearch},
+};
+
+const CQYJRadioSetupSteps::QueryRow CQYJRadioSetupSteps::kQueries[] = {
+    {eQYJ155StateSendRemoteBreak, H::eRemoteBreak, eQYJ155StateSendRemoteBreakResponseLocal, 402},
+    {eQYJ155StateGetNetworkNumber, H::eGetNetworkNumber, eQYJ155StateGetNetworkNumberResponse, 403},
+    {eQYJ155StateGetQYJMode, H::eGetQYJMode, eQYJ155StateGetQYJModeResponse, 404},
+    {eQYJ155StateGetRadioType, H::eGetRadioType, eQYJ155StateGetRadioTypeResponse, 405},
+};
+
+const int CQYJRadioSetupSteps::kAwaitingAnswer[] = {
+    eQYJ155StateGetNetworkNumberResponse, eQYJ155StateGetQYJModeResponse,       eQYJ155StateGetBaseRadioModeResponse,
+    eQYJ155StateSetBaseRadioModeResponse, eQYJ155StateSetNetworkNumberResponse, eQYJ155StateSetStationIdResponse,
+    eQYJ155StateGetStationIdResponse,     eQYJ155StateSetQYJModeResponse,       eQYJ155StateSetChannelResponse,
+    eQYJ155StateSetRadioOnResponse,       eQYJ155StateSetRadioOffResponse,
+};
+
 void CQYJCANSensorHandler::DoRadioSetup(DWORD tick) {
+  using Steps = CQYJRadioSetupSteps;
   const int state = m_info.m_nState;
-  const DWORD inState = tick - m_info.m_dwStateTick;
-  const int band = m_radioInfo.m_nBand;
-  const bool band2400 = band == CRadioInfo::e2400MHz;
-  switch (state) {
-    case eQYJ155StateSendRemoteHangup:
-      if (band2400) {
-        SendAndChange(tick, eRemoteHangup, {}, eQYJ155StateSendRemoteHangupResponseLocal, 400);
-      } else {
-        SendAndChange(tick, eRemoteBreak, {}, eQYJ155StateSendRemoteBreakResponseLocal, 401);
-      }
-      break;
-    case eQYJ155StateSendRemoteBreak:
-      SendAndChange(tick, eRemoteBreak, {}, eQYJ155StateSendRemoteBreakResponseLocal, 402);
-      break;
-    case eQYJ155StateSendRemoteHangupResponseLocal:
-    case eQYJ155StateSendRemoteBreakResponseLocal:
-    case eQYJ155StateSendRemoteConnectResponseLocal:
-      if (inState > kResponseTimeoutMs) Retry(tick, eQYJ155StateNoMachineRadio, false);
-      break;
-    case eQYJ155StateSendRemoteHangupResponseRemote:
-      if (inState > kResponseTimeoutMs) Retry(tick, eQYJ155StateSetRadioOff, false);
-      break;
-    case eQYJ155StateSendRemoteBreakResponseRemote:
-    case eQYJ155StateSendRemoteConnectResponseRemote:
-      if (inState > kResponseTimeoutMs) Retry(tick, eQYJ155StateSetRadioOff, true);
-      break;
-    case eQYJ155StateGetNetworkNumber:
-      SendAndChange(tick, eGetNetworkNumber, {}, eQYJ155StateGetNetworkNumberResponse, 403);
-      break;
-    case eQYJ155StateGetQYJMode: SendAndChange(tick, eGetQYJMode, {}, eQYJ155StateGetQYJModeResponse, 404); break;
-    case eQYJ155StateGetRadioType: SendAndChange(tick, eGetRadioType, {}, eQYJ155StateGetRadioTypeResponse, 405); break;
-    case eQYJ155StateGetRadioTypeResponse:
-      if (inState > 1000) {
-        if (m_pRadio) m_pRadio->SetIvraModulePresent(false);
-        ChangeState(tick, eQYJ155StateGetBaseRadioMode, 406);
-      }
-      break;
-    case eQYJ155StateGetBaseRadioMode:
-      if (band == CRadioInfo::e450MHz) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 407);
-      } else {
-        SendAndChange(tick, eGetBaseRadioMode, {}, eQYJ155StateGetBaseRadioModeResponse, 408);
-      }
-      break;
-    case eQYJ155StateSetBaseRadioMode:
-      SendAndChange(tick, eSetBaseRadioMode, {3}, eQYJ155StateSetBaseRadioModeResponse, 409);
-      break;
-    case eQYJ155StateSetNetworkNumber: {
-      if (band != CRadioInfo::e900MHz && !band2400) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 410);
-        break;
-      }
-      const BYTE number = static_cast<BYTE>(ReadRadioSetting(
-          band2400 ? regid::Radio::X2400MHzQYJNetworkNumber : regid::Radio::X900MHzQYJNetworkNumber, 1));
-      WriteTraceIfEnabled(kInfo, "%s: Set Network number to %d", GetName().c_str(), number);
-      SendAndChange(tick, eSetNetworkNumber, {number}, eQYJ155StateSetNetworkNumberResponse, 411);
-      break;
-    }
-    case eQYJ155StateSetRadioType:
-      SendAndChange(tick, eSetRadioType, {m_bRequestedModule}, eQYJ155StateSetRadioTypeResponse, 412);
-      break;
-    case eQYJ155StateSetRadioTypeResponse:
-      if (inState > kResponseTimeoutMs) {
-        WriteTraceIfEnabled(kInfo, "Can't wait any longer for kSetRadioType response.");
-        EndRequest(eResponseFailed);
-        OnManualRestart(tick);
-      }
-      break;
-    case eQYJ155StateSetStationId: {
-      if (!band2400) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 413);
-        break;
-      }
-      const BYTE id = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1));
-      WriteTraceIfEnabled(kInfo, "%s: Reset Station ID to %d", GetName().c_str(), id);
-      SendAndChange(tick, eSetStationId, {id}, eQYJ155StateSetStationIdResponse, 414);
-      break;
-    }
-    case eQYJ155StateGetStationId:
-      if (!band2400) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 415);
-      } else {
-        SendAndChange(tick, eGetStationId, {}, eQYJ155StateGetStationIdResponse, 416);
-      }
-      break;
-    case eQYJ155StateSetQYJMode:
-      if (band != CRadioInfo::e900MHz) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 417);
-      } else {
-        const BYTE mode = static_cast<BYTE>(ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4));
-        SendAndChange(tick, eSetQYJMode, {2, mode}, eQYJ155StateSetQYJModeResponse, 418);
-      }
-      break;
-    case eQYJ155StateResetRadio:
-      SendRadioCommand(eResetRadio, {});
-      m_bRadioConfigurationChanged = false;
-      if (RequestKind() == QYJRequest::kRadioSettingsChanged) EndRequest(eResponseDone);
-      StartManualRestart();
-      break;
-    case eQYJ155StateSendRemoteConnect:
-      if (inState > 1000) SendAndChange(tick, eRemoteConnect, {}, eQYJ155StateSendRemoteConnectResponseLocal, 419);
-      break;
-    case eQYJ155StateSetChannel:
-      if (band != CRadioInfo::e450MHz) {
-        ChangeState(tick, eQYJ155StateRadioNotSupported, 420);
-        break;
-      }
-      WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
-      ChangeState(tick, eQYJ155StateRadioNotSupported, 421);
-      SendAndChange(tick, eSetChannel, {0}, eQYJ155StateSetChannelResponse, 422);
-      break;
-    case eQYJ155StateSetRadioOn:
-      if (!band2400) {
-        ChangeState(tick, eQYJ155StateWaitingForRadioSync, 423);
-      } else {
-        SendAndChange(tick, eRadioOn, {}, eQYJ155StateSetRadioOnResponse, 424);
-      }
-      break;
-    case eQYJ155StateSetRadioOff:
-      if (!band2400) {
-        ChangeState(tick, eQYJ155StateReadyToStartQYJ, 425);
-      } else {
-        SendAndChange(tick, eRadioOff, {}, eQYJ155StateSetRadioOffResponse, 426);
-      }
-      break;
-    case eQYJ155StateWaitingForRadioSync: SyncPoll(tick); break;
-    case eQYJ155StateReadyToStartQYJ:
-      if (devices::GetSystemTypeFlag() != 0) ChangeState(tick, eQYJ155StateStartQYJSetup, 427);
-      break;
-    case eQYJ155StateStartQYJSetup: StartQYJ(tick); break;
-    case eQYJ155StateWaitingForQYJ:
-    case eQYJ155StateWaitingForTrackData:
-    case eQYJ155StateAutoSearch: CheckInstrumentTimeout(tick, 15000, true); break;
-    case eQYJ155StateQYJBatteryLow:
-    case eQYJ155StateTrackingOK:
-    case eQYJ155StateBench: CheckInstrumentTimeout(tick, 5000, false); break;
-    case eQYJ155StateTargetNotFound:
-    case eQYJ155StateTargetNotTracking:
-      if (!m_bAutoSearchDisabled) CheckInstrumentTimeout(tick, 5000, false);
-      break;
-    case eQYJ155StateGetNetworkNumberResponse:
-    case eQYJ155StateGetQYJModeResponse:
-    case eQYJ155StateGetBaseRadioModeResponse:
-    case eQYJ155StateSetBaseRadioModeResponse:
-    case eQYJ155StateSetNetworkNumberResponse:
-    case eQYJ155StateSetStationIdResponse:
-    case eQYJ155StateGetStationIdResponse:
-    case eQYJ155StateSetQYJModeResponse:
-    case eQYJ155StateSetChannelResponse:
-    case eQYJ155StateSetRadioOnResponse:
-    case eQYJ155StateSetRadioOffResponse:
-      if (inState > kResponseTimeoutMs) FailSetup(tick, 428);
-      break;
-    default: break;
+  const Steps::Step step{tick, tick - m_info.m_dwStateTick, m_radioInfo.m_nBand};
+  for (const Steps::Row& row : Steps::kRows) {
+    if (row.state == state) return row.handler(*this, step);
+  }
+  for (const Steps::QueryRow& row : Steps::kQueries) {
+    if (row.state == state) return SendAndChange(tick, row.code, {}, row.awaiting, row.callSite);
+  }
+  for (int awaiting : Steps::kAwaitingAnswer) {
+    if (awaiting == state && step.inState > kResponseTimeoutMs) return FailSetup(tick, 428);
   }
 }
 
@@ -557,235 +589,300 @@ bool CQYJCANSensorHandler::ProcessOtherMessage(DWORD tick, const CJ1939Message& 
   return ProcessRadioResponse(tick, message);
 }
 
+// The radio's answers as a table of rows, one row a command code. Each row's handler checks the
+// state that awaits the answer and the answer's form (count byte, acknowledge kind, length) before
+// it acts; an answer of a known code that no handler takes is still the radio's (consumed).
+struct CQYJRadioAnswerRows {
+  using H = CQYJCANSensorHandler;
+  // One answer: E1 77 <count> <code> <A0 ack with data | A1 nak | A2 ack> <data>.
+  struct Answer {
+    DWORD tick;
+    const BYTE* d;
+    uint32_t n;
+    int state;  // the state when the answer came
+    int band;   // CRadioInfo band
+    BYTE count;
+    bool ack;
+    bool data;
+    // A row matches only an answer that holds every byte it reads: a short answer must not be
+    // read past its end.
+    bool Has(uint32_t index) const { return index < n; }
+    bool Band2400() const { return band == CRadioInfo::e2400MHz; }
+  };
+  using Handler = void (*)(H& h, const Answer& a);
+  struct Row {
+    BYTE code;
+    Handler handler;  // null: consumed without effect
+  };
+  static const Row kRows[];
+
+  static void Accept(H& h, const Answer& a) { h.m_dwLastMessageTick = a.tick; }
+  // Radio off after a band without QYJ: the pending command fails.
+  static void AbandonSetup(H& h, DWORD tick, int callSite) {
+    h.ChangeState(tick, eQYJ155StateSetRadioOff, callSite);
+    h.EmptyQueue();
+    h.m_nLastCommandState = H::kCommandFailed;
+  }
+
+  static void Nak(H& h, const Answer& a, BYTE code) {
+    if (code == H::eSyncPoll) {
+      h.m_bSyncPollOutstanding = false;
+      return;
+    }
+    if (h.HasRequest()) h.m_nLastCommandState = H::kCommandFailed;
+    if (a.state == eQYJ155StateGetRadioTypeResponse) {
+      if (h.m_pRadio) h.m_pRadio->SetIvraModulePresent(false);
+      h.ChangeState(a.tick, eQYJ155StateGetBaseRadioMode, 500);
+    } else {
+      h.ChangeState(a.tick, eQYJ155StateRadioNotSupported, 501);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: NAK response to 0x%02x (reason=%d)", h.GetName().c_str(), code,
+                        a.Has(5) ? a.d[5] : -1);
+  }
+
+  static void SetChannel(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetChannelResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      if (a.band == CRadioInfo::e450MHz) {
+        WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
+        h.ChangeState(a.tick, eQYJ155StateRadioNotSupported, 502);
+      }
+      if (h.m_info.m_nState == eQYJ155StateSetChannelResponse) h.ChangeState(a.tick, eQYJ155StateResetRadio, 503);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: Set Channel number ACK", h.GetName().c_str());
+  }
+
+  static void RadioOff(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetRadioOffResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateReadyToStartQYJ, 504);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SetRadioOff Response", h.GetName().c_str());
+  }
+
+  static void RadioOn(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetRadioOnResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateWaitingForRadioSync, 505);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SetRadioOn Response", h.GetName().c_str());
+  }
+
+  static void GetBaseRadioMode(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateGetBaseRadioModeResponse || a.count != 5 || !a.data || !a.Has(7)) return;
+    Accept(h, a);
+    const BYTE b5 = a.d[5], b6 = a.d[6], b7 = a.d[7];
+    WriteTraceIfEnabled(kInfo,
+                        "Radio: Base Radio Mode=%s (%d) JURVIKWithTurboAvailable=%d IPOnlyAvailable=%d "
+                        "QYJ155Available=%d DirectCirronetAvailable=%d JURVIK2WaySupported=%d "
+                        "JURVIK2WayAvailable=%d StandardIPSupported=%d, StandardIPAvailable=%d (0x%02x 0x%02x "
+                        "0x%02x)",
+                        BaseRadioModeName(b5 & 0x0F), b5 & 0x0F, b5 >> 4 & 1, b5 >> 5 & 1, b5 >> 6 & 1, b5 >> 7 & 1,
+                        b6 >> 2 & 1, b6 >> 3 & 1, b6 >> 4 & 1, b6 >> 5 & 1, b5, b6, b7);
+    if (!(b5 & 0x40)) {
+      WriteTraceIfEnabled(kInfo, "%s: Radio does not support QYJ", h.GetName().c_str());
+      (new CMessage<H::CUIEventMessage>(std::make_shared<const H::CUIEventMessage>(
+           H::CUIEventMessage{static_cast<ESimpleUIEvent>(kNoQYJSupportEvent), 0u})))
+          ->Publish();
+      h.ChangeState(a.tick, eQYJ155StateRadioNotSupported, 506);
+    } else if ((b5 & 0x0F) != 3) {
+      h.ChangeState(a.tick, eQYJ155StateSetBaseRadioMode, 507);
+    } else {
+      h.ChangeState(a.tick, eQYJ155StateGetNetworkNumber, 508);
+    }
+  }
+
+  static void SetBaseRadioMode(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetBaseRadioModeResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.m_bRadioConfigurationChanged = true;
+      h.ChangeState(a.tick, eQYJ155StateGetNetworkNumber, 509);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SetBaseRadioMode Response", h.GetName().c_str());
+  }
+
+  static void SetNetworkNumber(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetNetworkNumberResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      if (a.band == CRadioInfo::e900MHz) {
+        h.ChangeState(a.tick, eQYJ155StateSetQYJMode, 510);
+      } else if (a.Band2400()) {
+        h.ChangeState(a.tick, eQYJ155StateSetStationId, 511);
+      } else {
+        AbandonSetup(h, a.tick, 512);
+      }
+    }
+    WriteTraceIfEnabled(kInfo, "%s: Network number has been set", h.GetName().c_str());
+  }
+
+  static void GetNetworkNumber(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateGetNetworkNumberResponse || a.count != 3 || !a.data || !a.Has(5)) return;
+    Accept(h, a);
+    WriteTraceIfEnabled(kInfo, "%s: Network number: Radio's response=%d     We want=%d", h.GetName().c_str(), a.d[5],
+                        h.m_radioInfo.m_bNetworkNumber);
+    const bool same = a.d[5] == h.m_radioInfo.m_bNetworkNumber;
+    if (a.band == CRadioInfo::e900MHz || a.Band2400()) {
+      h.ChangeState(a.tick,
+                    !same                           ? eQYJ155StateSetNetworkNumber
+                    : a.band == CRadioInfo::e900MHz ? eQYJ155StateGetQYJMode
+                                                    : eQYJ155StateGetStationId,
+                    513);
+    } else {
+      AbandonSetup(h, a.tick, 514);
+    }
+  }
+
+  static void GetQYJMode(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateGetQYJModeResponse || a.count != 4 || !a.data || !a.Has(6)) return;
+    Accept(h, a);
+    WriteTraceIfEnabled(kInfo, "%s: QYJ Mode - disposition is %d pair=%d", h.GetName().c_str(), a.d[5], a.d[6]);
+    const LONG wanted = ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4);
+    if (a.band == CRadioInfo::e900MHz && a.d[6] != wanted) {
+      h.ChangeState(a.tick, eQYJ155StateSetQYJMode, 515);
+    } else {
+      h.ChangeState(a.tick, h.m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 516);
+    }
+  }
+
+  static void SetQYJMode(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetQYJModeResponse && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.m_bRadioConfigurationChanged = true;
+      h.ChangeState(a.tick, eQYJ155StateResetRadio, 517);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: QYJmode has been set", h.GetName().c_str());
+  }
+
+  static void RemoteBreak(H& h, const Answer& a) {
+    if (a.count == 2 && a.state == eQYJ155StateSendRemoteBreakResponseLocal && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, a.Band2400() ? eQYJ155StateSendRemoteBreakResponseRemote : eQYJ155StateStartQYJSetup, 518);
+    } else if (a.count == 3 && a.state == eQYJ155StateSendRemoteBreakResponseRemote && a.ack && a.Has(5) &&
+               a.d[5] == 1) {
+      Accept(h, a);
+      h.ChangeState(a.tick, a.Band2400() ? eQYJ155StateSendRemoteConnect : eQYJ155StateStartQYJSetup, 519);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SendRemoteBreak Response (%d,%02x,%02x)", h.GetName().c_str(), a.count,
+                        a.Has(4) ? a.d[4] : 0, a.Has(5) ? a.d[5] : 0);
+  }
+
+  static void RemoteConnect(H& h, const Answer& a) {
+    const bool awaited =
+        a.state == eQYJ155StateSendRemoteConnectResponseLocal || a.state == eQYJ155StateSendRemoteConnectResponseRemote;
+    if (awaited && a.Band2400()) {
+      if (a.count == 3 && a.Has(5) && a.d[5] == 1) {
+        Accept(h, a);
+        h.StartQYJ(a.tick);
+      } else if (a.count == 2) {
+        Accept(h, a);
+        h.ChangeState(a.tick, eQYJ155StateSendRemoteConnectResponseRemote, 520);
+      }
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SendRemoteConnect Response (%d)", h.GetName().c_str(), a.count);
+  }
+
+  static void RemoteHangup(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSendRemoteHangupResponseRemote && a.count == 3 && a.Has(5) && a.d[5] == 1) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateSendRemoteBreak, 521);
+    } else if (a.state == eQYJ155StateSendRemoteHangupResponseLocal && a.count == 2) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateSendRemoteHangupResponseRemote, 522);
+    }
+  }
+
+  static void SetStationId(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateSetStationIdResponse && a.Band2400() && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateResetRadio, 523);
+    }
+    WriteTraceIfEnabled(kInfo, "%s: SetStation ID", h.GetName().c_str());
+  }
+
+  static void GetStationId(H& h, const Answer& a) {
+    if (!a.Band2400() || a.state != eQYJ155StateGetStationIdResponse || a.count != 3 || !a.data || !a.Has(5)) return;
+    Accept(h, a);
+    WriteTraceIfEnabled(kInfo, "%s: GetStation ID=%d", h.GetName().c_str(), a.d[5]);
+    if (a.d[5] != ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1)) {
+      h.ChangeState(a.tick, eQYJ155StateSetStationId, 524);
+    } else {
+      h.ChangeState(a.tick, h.m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 525);
+    }
+  }
+
+  static void SyncPoll(H& h, const Answer& a) {
+    if (a.state == eQYJ155StateWaitingForRadioSync && a.count == 2 && a.ack) {
+      Accept(h, a);
+      h.ChangeState(a.tick, eQYJ155StateSendRemoteHangup, 526);
+      h.m_bSyncPollOutstanding = false;
+    }
+  }
+
+  static void GetRadioType(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateGetRadioTypeResponse) return;
+    Accept(h, a);
+    const bool answered = a.count == 5 && a.data && a.Has(6);
+    if (h.m_pRadio) h.m_pRadio->PublishIvraInfo(answered ? a.d[5] : 0xFF, answered ? a.d[6] : 0xFF);
+    if (h.RequestKind() == QYJRequest::kGetIvraModule) {
+      h.EndRequest(eResponseDone);
+      h.ChangeState(a.tick, h.m_nSavedState, 527);
+    } else {
+      h.ChangeState(a.tick, eQYJ155StateGetBaseRadioMode, 528);
+    }
+  }
+
+  static void SetRadioType(H& h, const Answer& a) {
+    if (a.state != eQYJ155StateSetRadioTypeResponse) return;
+    Accept(h, a);
+    h.EndRequest(eResponseDone);
+    h.ChangeState(a.tick, eQYJ155StateResetRadio, 529);
+  }
+
+  static void ChannelNumber(H& h, const Answer& a) {
+    if (a.Has(5)) WriteTraceIfEnabled(kInfo, "%s: Channel number=%d", h.GetName().c_str(), a.d[5]);
+  }
+};
+
+const CQYJRadioAnswerRows::Row CQYJRadioAnswerRows::kRows[] = {
+    {H::eSetChannel, SetChannel},
+    {H::eRadioOff, RadioOff},
+    {H::eRadioOn, RadioOn},
+    {H::eGetBaseRadioMode, GetBaseRadioMode},
+    {H::eSetBaseRadioMode, SetBaseRadioMode},
+    {H::eSetNetworkNumber, SetNetworkNumber},
+    {H::eGetNetworkNumber, GetNetworkNumber},
+    {H::eGetQYJMode, GetQYJMode},
+    {H::eSetQYJMode, SetQYJMode},
+    {H::eRemoteBreak, RemoteBreak},
+    {H::eRemoteConnect, RemoteConnect},
+    {H::eRemoteHangup, RemoteHangup},
+    {H::eSetStationId, SetStationId},
+    {H::eGetStationId, GetStationId},
+    {H::eSyncPoll, SyncPoll},
+    {H::eGetRadioType, GetRadioType},
+    {H::eSetRadioType, SetRadioType},
+    {H::eChannelNumber, ChannelNumber},
+    {H::eChannelFrequency, nullptr},
+};
+
 bool CQYJCANSensorHandler::ProcessRadioResponse(DWORD tick, const CJ1939Message& message) {
+  using Rows = CQYJRadioAnswerRows;
   const uint32_t n = message.GetLength();
   const BYTE* d = message.GetData();
   if (message.GetPGN() != Crelvane::kProprietaryAPgn || n < 2 || n > 8 || d[0] != kResponse0 || d[1] != kRadio1)
     return false;
-  // A row matches only an answer that holds every byte it reads: a short answer must not be read
-  // past its end.
-  auto has = [n](uint32_t index) { return index < n; };
-  if (!has(3)) return true;
+  if (n < 4) return true;
   const BYTE code = d[3];
-  const int state = m_info.m_nState;
-  const int band = m_radioInfo.m_nBand;
-  const bool band2400 = band == CRadioInfo::e2400MHz;
-
+  const Rows::Answer answer{
+      tick, d, n, m_info.m_nState, m_radioInfo.m_nBand, d[2], n > 4 && d[4] == kAck, n > 4 && d[4] == kAckWithData};
   if (n > 4 && d[4] == kNak) {
-    if (code == eSyncPoll) {
-      m_bSyncPollOutstanding = false;
-      return true;
-    }
-    if (HasRequest()) m_nLastCommandState = kCommandFailed;
-    if (state == eQYJ155StateGetRadioTypeResponse) {
-      if (m_pRadio) m_pRadio->SetIvraModulePresent(false);
-      ChangeState(tick, eQYJ155StateGetBaseRadioMode, 500);
-    } else {
-      ChangeState(tick, eQYJ155StateRadioNotSupported, 501);
-    }
-    WriteTraceIfEnabled(kInfo, "%s: NAK response to 0x%02x (reason=%d)", GetName().c_str(), code, has(5) ? d[5] : -1);
+    Rows::Nak(*this, answer, code);
     return true;
   }
-
-  const BYTE count = has(2) ? d[2] : 0;
-  const bool ack = has(4) && d[4] == kAck;
-  const bool data = has(4) && d[4] == kAckWithData;
-  auto accepted = [&] { m_dwLastMessageTick = tick; };
-  switch (code) {
-    case eSetChannel:
-      if (state == eQYJ155StateSetChannelResponse && count == 2 && ack) {
-        accepted();
-        if (band == CRadioInfo::e450MHz) {
-          WriteTraceIfEnabled(kInfo, "QYJ155 doesn't support 450 radios");
-          ChangeState(tick, eQYJ155StateRadioNotSupported, 502);
-        }
-        if (m_info.m_nState == eQYJ155StateSetChannelResponse) ChangeState(tick, eQYJ155StateResetRadio, 503);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: Set Channel number ACK", GetName().c_str());
-      return true;
-    case eRadioOff:
-      if (state == eQYJ155StateSetRadioOffResponse && count == 2 && ack) {
-        accepted();
-        ChangeState(tick, eQYJ155StateReadyToStartQYJ, 504);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SetRadioOff Response", GetName().c_str());
-      return true;
-    case eRadioOn:
-      if (state == eQYJ155StateSetRadioOnResponse && count == 2 && ack) {
-        accepted();
-        ChangeState(tick, eQYJ155StateWaitingForRadioSync, 505);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SetRadioOn Response", GetName().c_str());
-      return true;
-    case eGetBaseRadioMode:
-      if (state == eQYJ155StateGetBaseRadioModeResponse && count == 5 && data && has(7)) {
-        accepted();
-        const BYTE b5 = d[5], b6 = d[6], b7 = d[7];
-        WriteTraceIfEnabled(kInfo,
-                            "Radio: Base Radio Mode=%s (%d) JURVIKWithTurboAvailable=%d IPOnlyAvailable=%d "
-                            "QYJ155Available=%d DirectCirronetAvailable=%d JURVIK2WaySupported=%d "
-                            "JURVIK2WayAvailable=%d StandardIPSupported=%d, StandardIPAvailable=%d (0x%02x 0x%02x "
-                            "0x%02x)",
-                            BaseRadioModeName(b5 & 0x0F), b5 & 0x0F, b5 >> 4 & 1, b5 >> 5 & 1, b5 >> 6 & 1, b5 >> 7 & 1,
-                            b6 >> 2 & 1, b6 >> 3 & 1, b6 >> 4 & 1, b6 >> 5 & 1, b5, b6, b7);
-        if (!(b5 & 0x40)) {
-          WriteTraceIfEnabled(kInfo, "%s: Radio does not support QYJ", GetName().c_str());
-          (new CMessage<CUIEventMessage>(std::make_shared<const CUIEventMessage>(
-               CUIEventMessage{static_cast<ESimpleUIEvent>(kNoQYJSupportEvent), 0u})))
-              ->Publish();
-          ChangeState(tick, eQYJ155StateRadioNotSupported, 506);
-        } else if ((b5 & 0x0F) != 3) {
-          ChangeState(tick, eQYJ155StateSetBaseRadioMode, 507);
-        } else {
-          ChangeState(tick, eQYJ155StateGetNetworkNumber, 508);
-        }
-      }
-      return true;
-    case eSetBaseRadioMode:
-      if (state == eQYJ155StateSetBaseRadioModeResponse && count == 2 && ack) {
-        accepted();
-        m_bRadioConfigurationChanged = true;
-        ChangeState(tick, eQYJ155StateGetNetworkNumber, 509);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SetBaseRadioMode Response", GetName().c_str());
-      return true;
-    case eSetNetworkNumber:
-      if (state == eQYJ155StateSetNetworkNumberResponse && count == 2 && ack) {
-        accepted();
-        if (band == CRadioInfo::e900MHz) {
-          ChangeState(tick, eQYJ155StateSetQYJMode, 510);
-        } else if (band2400) {
-          ChangeState(tick, eQYJ155StateSetStationId, 511);
-        } else {
-          ChangeState(tick, eQYJ155StateSetRadioOff, 512);
-          EmptyQueue();
-          m_nLastCommandState = kCommandFailed;
-        }
-      }
-      WriteTraceIfEnabled(kInfo, "%s: Network number has been set", GetName().c_str());
-      return true;
-    case eGetNetworkNumber:
-      if (state == eQYJ155StateGetNetworkNumberResponse && count == 3 && data && has(5)) {
-        accepted();
-        WriteTraceIfEnabled(kInfo, "%s: Network number: Radio's response=%d     We want=%d", GetName().c_str(), d[5],
-                            m_radioInfo.m_bNetworkNumber);
-        const bool same = d[5] == m_radioInfo.m_bNetworkNumber;
-        if (band == CRadioInfo::e900MHz || band2400) {
-          ChangeState(tick,
-                      !same                         ? eQYJ155StateSetNetworkNumber
-                      : band == CRadioInfo::e900MHz ? eQYJ155StateGetQYJMode
-                                                    : eQYJ155StateGetStationId,
-                      513);
-        } else {
-          ChangeState(tick, eQYJ155StateSetRadioOff, 514);
-          EmptyQueue();
-          m_nLastCommandState = kCommandFailed;
-        }
-      }
-      return true;
-    case eGetQYJMode:
-      if (state == eQYJ155StateGetQYJModeResponse && count == 4 && data && has(6)) {
-        accepted();
-        WriteTraceIfEnabled(kInfo, "%s: QYJ Mode - disposition is %d pair=%d", GetName().c_str(), d[5], d[6]);
-        const LONG wanted = ReadRadioSetting(regid::Radio::X900MHzQYJRadioMode, 4);
-        if (band == CRadioInfo::e900MHz && d[6] != wanted) {
-          ChangeState(tick, eQYJ155StateSetQYJMode, 515);
-        } else {
-          ChangeState(tick, m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 516);
-        }
-      }
-      return true;
-    case eSetQYJMode:
-      if (state == eQYJ155StateSetQYJModeResponse && count == 2 && ack) {
-        accepted();
-        m_bRadioConfigurationChanged = true;
-        ChangeState(tick, eQYJ155StateResetRadio, 517);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: QYJmode has been set", GetName().c_str());
-      return true;
-    case eRemoteBreak:
-      if (count == 2 && state == eQYJ155StateSendRemoteBreakResponseLocal && ack) {
-        accepted();
-        ChangeState(tick, band2400 ? eQYJ155StateSendRemoteBreakResponseRemote : eQYJ155StateStartQYJSetup, 518);
-      } else if (count == 3 && state == eQYJ155StateSendRemoteBreakResponseRemote && ack && has(5) && d[5] == 1) {
-        accepted();
-        ChangeState(tick, band2400 ? eQYJ155StateSendRemoteConnect : eQYJ155StateStartQYJSetup, 519);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SendRemoteBreak Response (%d,%02x,%02x)", GetName().c_str(), count,
-                          has(4) ? d[4] : 0, has(5) ? d[5] : 0);
-      return true;
-    case eRemoteConnect:
-      if ((state == eQYJ155StateSendRemoteConnectResponseLocal ||
-           state == eQYJ155StateSendRemoteConnectResponseRemote) &&
-          band2400) {
-        if (count == 3 && has(5) && d[5] == 1) {
-          accepted();
-          StartQYJ(tick);
-        } else if (count == 2) {
-          accepted();
-          ChangeState(tick, eQYJ155StateSendRemoteConnectResponseRemote, 520);
-        }
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SendRemoteConnect Response (%d)", GetName().c_str(), count);
-      return true;
-    case eRemoteHangup:
-      if (state == eQYJ155StateSendRemoteHangupResponseRemote && count == 3 && has(5) && d[5] == 1) {
-        accepted();
-        ChangeState(tick, eQYJ155StateSendRemoteBreak, 521);
-      } else if (state == eQYJ155StateSendRemoteHangupResponseLocal && count == 2) {
-        accepted();
-        ChangeState(tick, eQYJ155StateSendRemoteHangupResponseRemote, 522);
-      }
-      return true;
-    case eSetStationId:
-      if (state == eQYJ155StateSetStationIdResponse && band2400 && count == 2 && ack) {
-        accepted();
-        ChangeState(tick, eQYJ155StateResetRadio, 523);
-      }
-      WriteTraceIfEnabled(kInfo, "%s: SetStation ID", GetName().c_str());
-      return true;
-    case eGetStationId:
-      if (band2400 && state == eQYJ155StateGetStationIdResponse && count == 3 && data && has(5)) {
-        accepted();
-        WriteTraceIfEnabled(kInfo, "%s: GetStation ID=%d", GetName().c_str(), d[5]);
-        if (d[5] != ReadRadioSetting(regid::Radio::X2400MHzQYJStationId, 1)) {
-          ChangeState(tick, eQYJ155StateSetStationId, 524);
-        } else {
-          ChangeState(tick, m_bRadioConfigurationChanged ? eQYJ155StateResetRadio : eQYJ155StateSetRadioOff, 525);
-        }
-      }
-      return true;
-    case eSyncPoll:
-      if (state == eQYJ155StateWaitingForRadioSync && count == 2 && ack) {
-        accepted();
-        ChangeState(tick, eQYJ155StateSendRemoteHangup, 526);
-        m_bSyncPollOutstanding = false;
-      }
-      return true;
-    case eGetRadioType:
-      if (state == eQYJ155StateGetRadioTypeResponse) {
-        accepted();
-        const bool answered = count == 5 && data && has(6);
-        if (m_pRadio) m_pRadio->PublishIvraInfo(answered ? d[5] : 0xFF, answered ? d[6] : 0xFF);
-        if (RequestKind() == QYJRequest::kGetIvraModule) {
-          EndRequest(eResponseDone);
-          ChangeState(tick, m_nSavedState, 527);
-        } else {
-          ChangeState(tick, eQYJ155StateGetBaseRadioMode, 528);
-        }
-      }
-      return true;
-    case eSetRadioType:
-      if (state == eQYJ155StateSetRadioTypeResponse) {
-        accepted();
-        EndRequest(eResponseDone);
-        ChangeState(tick, eQYJ155StateResetRadio, 529);
-      }
-      return true;
-    case eChannelNumber:
-      if (has(5)) WriteTraceIfEnabled(kInfo, "%s: Channel number=%d", GetName().c_str(), d[5]);
-      return true;
-    case eChannelFrequency: return true;
-    default: return false;
+  for (const Rows::Row& row : Rows::kRows) {
+    if (row.code != code) continue;
+    if (row.handler) row.handler(*this, answer);
+    return true;
   }
+  return false;
 }

@@ -173,6 +173,100 @@ TEST_F(QYJHandlerTest, RadioAnswersTooShortForTheirRowMatchNoRow) {
   EXPECT_FALSE(handler->ProcessRadioResponse(Now(), RadioAnswer({0xE1, 0x76, 0x02, 0x25, 0xA2}))) << "not the radio's";
 }
 
+// Each row: a configured radio of the band (ECU 44: 2400 MHz, 35: 900 MHz) put in the state that
+// awaits an answer, the answer (E1 77, count, code, A0 ack with data / A1 nak / A2 ack, data),
+// whether the handler takes it as the radio's and the state it leaves.
+TEST_F(QYJHandlerTest, TheRadioAnswerRows) {
+  struct Row {
+    uint8_t ecu;
+    int state;
+    std::vector<uint8_t> answer;  // after E1 77
+    bool consumed;
+    int expected;
+  } rows[] = {
+      {44, eQYJ155StateSetChannelResponse, {0x02, 0x0E, 0xA2}, true, eQYJ155StateResetRadio},
+      {44, eQYJ155StateSetRadioOffResponse, {0x02, 0x24, 0xA2}, true, eQYJ155StateReadyToStartQYJ},
+      {44, eQYJ155StateSetRadioOnResponse, {0x02, 0x25, 0xA2}, true, eQYJ155StateWaitingForRadioSync},
+      // A wrong count, or the answer to a command that is not awaited, changes nothing.
+      {44, eQYJ155StateSetRadioOnResponse, {0x03, 0x25, 0xA2}, true, eQYJ155StateSetRadioOnResponse},
+      {44, eQYJ155StateSetRadioOffResponse, {0x02, 0x25, 0xA2}, true, eQYJ155StateSetRadioOffResponse},
+      // Base mode: QYJ capable in mode 3, capable in another mode, not capable.
+      {44, eQYJ155StateGetBaseRadioModeResponse, {0x05, 0x26, 0xA0, 0x43, 0, 0}, true, eQYJ155StateGetNetworkNumber},
+      {44, eQYJ155StateGetBaseRadioModeResponse, {0x05, 0x26, 0xA0, 0x41, 0, 0}, true, eQYJ155StateSetBaseRadioMode},
+      {44, eQYJ155StateGetBaseRadioModeResponse, {0x05, 0x26, 0xA0, 0x03, 0, 0}, true, eQYJ155StateRadioNotSupported},
+      {44, eQYJ155StateSetBaseRadioModeResponse, {0x02, 0x27, 0xA2}, true, eQYJ155StateGetNetworkNumber},
+      {44, eQYJ155StateSetNetworkNumberResponse, {0x02, 0x34, 0xA2}, true, eQYJ155StateSetStationId},
+      {35, eQYJ155StateSetNetworkNumberResponse, {0x02, 0x34, 0xA2}, true, eQYJ155StateSetQYJMode},
+      // Network number 1 is the one wanted.
+      {44, eQYJ155StateGetNetworkNumberResponse, {0x03, 0x35, 0xA0, 1}, true, eQYJ155StateGetStationId},
+      {44, eQYJ155StateGetNetworkNumberResponse, {0x03, 0x35, 0xA0, 9}, true, eQYJ155StateSetNetworkNumber},
+      {35, eQYJ155StateGetNetworkNumberResponse, {0x03, 0x35, 0xA0, 1}, true, eQYJ155StateGetQYJMode},
+      // QYJ mode 4 is the one wanted.
+      {35, eQYJ155StateGetQYJModeResponse, {0x04, 0x44, 0xA0, 0, 4}, true, eQYJ155StateSetRadioOff},
+      {35, eQYJ155StateGetQYJModeResponse, {0x04, 0x44, 0xA0, 0, 2}, true, eQYJ155StateSetQYJMode},
+      {35, eQYJ155StateSetQYJModeResponse, {0x02, 0x45, 0xA2}, true, eQYJ155StateResetRadio},
+      {44,
+       eQYJ155StateSendRemoteBreakResponseLocal,
+       {0x02, 0x46, 0xA2},
+       true,
+       eQYJ155StateSendRemoteBreakResponseRemote},
+      {35, eQYJ155StateSendRemoteBreakResponseLocal, {0x02, 0x46, 0xA2}, true, eQYJ155StateStartQYJSetup},
+      {44, eQYJ155StateSendRemoteBreakResponseRemote, {0x03, 0x46, 0xA2, 1}, true, eQYJ155StateSendRemoteConnect},
+      {44,
+       eQYJ155StateSendRemoteBreakResponseRemote,
+       {0x03, 0x46, 0xA2, 0},
+       true,
+       eQYJ155StateSendRemoteBreakResponseRemote},
+      {44,
+       eQYJ155StateSendRemoteConnectResponseLocal,
+       {0x02, 0x47, 0xA2},
+       true,
+       eQYJ155StateSendRemoteConnectResponseRemote},
+      {35,
+       eQYJ155StateSendRemoteConnectResponseLocal,
+       {0x02, 0x47, 0xA2},
+       true,
+       eQYJ155StateSendRemoteConnectResponseLocal},
+      {44,
+       eQYJ155StateSendRemoteHangupResponseLocal,
+       {0x02, 0x48, 0xA2},
+       true,
+       eQYJ155StateSendRemoteHangupResponseRemote},
+      {44, eQYJ155StateSendRemoteHangupResponseRemote, {0x03, 0x48, 0xA2, 1}, true, eQYJ155StateSendRemoteBreak},
+      {44, eQYJ155StateSetStationIdResponse, {0x02, 0x49, 0xA2}, true, eQYJ155StateResetRadio},
+      {35, eQYJ155StateSetStationIdResponse, {0x02, 0x49, 0xA2}, true, eQYJ155StateSetStationIdResponse},
+      // Station id 1 is the one wanted.
+      {44, eQYJ155StateGetStationIdResponse, {0x03, 0x50, 0xA0, 1}, true, eQYJ155StateSetRadioOff},
+      {44, eQYJ155StateGetStationIdResponse, {0x03, 0x50, 0xA0, 2}, true, eQYJ155StateSetStationId},
+      {44, eQYJ155StateWaitingForRadioSync, {0x02, 0x51, 0xA2}, true, eQYJ155StateSendRemoteHangup},
+      {44, eQYJ155StateGetRadioTypeResponse, {0x05, 0x54, 0xA0, 1, 2}, true, eQYJ155StateGetBaseRadioMode},
+      {44, eQYJ155StateSetRadioTypeResponse, {0x02, 0x55, 0xA2}, true, eQYJ155StateResetRadio},
+      // Refusals: the radio-type query goes on to the base mode, any other fails the radio, and a
+      // refused sync poll only ends that poll.
+      {44, eQYJ155StateGetRadioTypeResponse, {0x03, 0x54, 0xA1, 7}, true, eQYJ155StateGetBaseRadioMode},
+      {44, eQYJ155StateSetRadioOnResponse, {0x03, 0x25, 0xA1, 7}, true, eQYJ155StateRadioNotSupported},
+      {44, eQYJ155StateWaitingForRadioSync, {0x03, 0x51, 0xA1, 7}, true, eQYJ155StateWaitingForRadioSync},
+      // Channel number and frequency are taken without effect; a code without a row is not the radio's.
+      {44, eQYJ155StateSetRadioOnResponse, {0x03, 0x0D, 0xA0, 5}, true, eQYJ155StateSetRadioOnResponse},
+      {44, eQYJ155StateSetRadioOnResponse, {0x02, 0x0F, 0xA2}, true, eQYJ155StateSetRadioOnResponse},
+      {44, eQYJ155StateSetRadioOnResponse, {0x02, 0x09, 0xA2}, false, eQYJ155StateSetRadioOnResponse},
+  };
+  for (const Row& row : rows) {
+    handler.reset();
+    radioEntry.reset();
+    Configure(row.ecu);
+    handler->ChangeState(Now(), row.state, 1);
+    ASSERT_EQ(handler->GetQYJState(), row.state);
+    std::vector<uint8_t> bytes{0xE1, 0x77};
+    bytes.insert(bytes.end(), row.answer.begin(), row.answer.end());
+    CJ1939Message message = RadioAnswer({});
+    message.Append(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    const std::string label = H::GetStateName(row.state) + " code " + std::to_string(row.answer[1]);
+    EXPECT_EQ(handler->ProcessRadioResponse(Now(), message), row.consumed) << label;
+    EXPECT_EQ(handler->GetQYJState(), row.expected) << label << " left " << H::GetStateName(handler->GetQYJState());
+  }
+}
+
 TEST_F(QYJHandlerTest, AMissedPacketIsLoggedAndNoDiagnosticFrameGoesOnTheBus) {
   Track();
   CTraceCapture debug(ETraceCaptureDebug::DebugLinesOn);

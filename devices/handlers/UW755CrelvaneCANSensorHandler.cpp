@@ -493,197 +493,250 @@ int CUW755CrelvaneCANSensorHandler::OnHandleRequest(const std::shared_ptr<const 
   return HandleCommonRequest(request);
 }
 
+// The acceptance of the requests that are not a side's bench, one row a request type. A handler
+// answers 1 when it takes the request, 2 when it has ended it, 0 when it leaves it to others.
+struct CUW755RequestRows {
+  using U = CUW755CrelvaneCANSensorHandler;
+  struct Req {
+    const std::shared_ptr<const CRequest>& request;
+    LONG type;
+    int id;
+    DWORD tick;
+    const char* name;  // the handler's name, for the log
+  };
+  using Handler = int (*)(U& h, const Req& r);
+  struct Row {
+    LONG type;
+    Handler handler;
+  };
+  static const Row kRows[];
+
+  static int Raise(U& h, const Req& r) {
+    h.m_dTarget = kNone;
+    if (!h.HasData()) {
+      WriteTraceIfEnabled(kError, "%s: (Req. ID = %d) Can't raise EM when not receiving sensor data", r.name, r.id);
+      h.Answer(r.request, eResponseFailed);
+      return 2;
+    }
+    h.m_dTarget = h.m_dMaxExtension;
+    if (h.m_dMaxExtension != kNone && h.m_dMaxExtension - h.m_reading.m_dValue < kNearTop) {
+      h.Answer(r.request, eResponseDone);
+      return 2;
+    }
+    if (h.m_dMaxExtension == kNone) {
+      h.SendMoveCommand(U::eMoveRaise);
+    } else {
+      h.SendSetPoint(h.m_dMaxExtension);
+    }
+    h.InvalidateReading(r.tick);
+    return 1;
+  }
+
+  static int Lower(U& h, const Req& r) {
+    h.SendMoveCommand(U::eMoveLower);
+    h.InvalidateReading(r.tick);
+    h.m_nStallResends = 0;
+    return 1;
+  }
+
+  static int ReturnToBench(U& h, const Req& r) {
+    if (h.m_connectionInfo.m_nExpectation != 2) {
+      // Nothing to move: answered here once, and not held for a second answer.
+      h.Answer(r.request, eResponseDone, true);
+      return 2;
+    }
+    h.m_dTarget = kNone;
+    if (!h.IsBenched()) {
+      WriteTraceIfEnabled(kError, "%s: (Req. ID = %d) Can't return EM to Bench - mast not Benched", r.name, r.id);
+      h.Answer(r.request, eResponseFailed);
+      return 2;
+    }
+    const double offset = h.GetLaserLiftVerticalOffset();
+    const double target = h.m_dBenchSetPoint - offset;
+    if (target < h.m_dBottomOffset || (h.m_dMaxExtension != kNone && target > h.m_dMaxExtension)) {
+      WriteTraceIfEnabled(kError,
+                          "%s: (Req. ID = %d) Can't return EM to Bench (%f) - current Vertical Offset (%f) results in "
+                          "a setpoint (%f) outside of mast limits",
+                          r.name, r.id, h.m_dBenchSetPoint, offset, target);
+      h.Answer(r.request, eLiftOutOfMastRange);
+      return 2;
+    }
+    h.m_dTarget = target;
+    h.m_dAppliedVerticalOffset = offset;
+    if (!h.HasData() || std::fabs(h.m_reading.m_dValue - target) >= kOnTarget) {
+      h.SendSetPoint(target);
+      h.InvalidateReading(r.tick);
+      return 1;
+    }
+    h.SetBenched(true);
+    h.m_bOffsetRefused = false;
+    h.Answer(r.request, eResponseDone, true);
+    return 2;
+  }
+
+  static int BottomCalibration(U& h, const Req& r) {
+    h.SendMoveCommand(U::eMoveLower);
+    h.InvalidateReading(r.tick);
+    h.m_nCalibrationCount = 0;
+    h.m_nStallResends = 0;
+    h.m_dwRequestTimeoutMs = U::kCalibrationTimeoutMs;
+    return 1;
+  }
+
+  static int LinkedCalibration(U& h, const Req& r) {
+    h.SendMoveCommand(U::eMoveFollowLaser);
+    h.InvalidateReading(r.tick);
+    return 1;
+  }
+
+  static int BenchTransfer(U& h, const Req& r) {
+    if (auto linked = std::dynamic_pointer_cast<const CLinkedEMAdjustmentRequest>(r.request))
+      return h.TakeLinkedAdjustment(linked, r.tick);
+    auto bench = std::dynamic_pointer_cast<const CBenchRequest>(r.request);
+    CKelvorRegKey* navigation = Section(&CRegistry::GetNavigationRegKey);
+    const int lastSide = navigation ? navigation->GetByte(regid::Navigation::ElectricMastsLastBenchSide) : -1;
+    if (!bench || !CLiftGuidanceView::IsLiftLiftLinked() || lastSide == h.GetSide()) return 0;
+    h.m_pBenchTransfer = bench;
+    return 1;
+  }
+
+  static int LaserReceiverAddress(U& h, const Req& r) {
+    if (((r.request->GetArgument() >> 8) & 0xFF) != h.GetFunctionInstance()) return 0;
+    h.m_bLaserReceiverAddress = static_cast<BYTE>(r.request->GetArgument());
+    if (h.GetDeviceAddress() < J1939::kNullAddress) h.SendLRAddress();
+    const double receiverOffset = h.GetLaserReceiverOffset();
+    if (receiverOffset == kNone) {
+      WriteTraceIfEnabled(kError, "%s: Error restoring EM bench height - Could not determine LR type.", r.name);
+      return 2;
+    }
+    CKelvorRegKey* navigation = Section(&CRegistry::GetNavigationRegKey);
+    const double saved = navigation ? navigation->GetDouble(h.BenchHeightKey()) : kNone;
+    if (saved != kNone) {
+      h.m_dBenchSetPoint = saved - receiverOffset;
+      h.m_connectionInfo.SetDataValid(true, false);
+    }
+    return 2;
+  }
+
+  // A find-strike under way ends, failed, when an offset overrides it.
+  static void EndOverriddenFindStrike(U& h, const Req& r) {
+    h.EndFindStrike();
+    h.SendStop();
+    WriteTraceIfEnabled(kWarning,
+                        "%s: (Req. ID = %d) Failed to service eFindStrike request as overridden with subsequent %d "
+                        "request before complete",
+                        r.name, static_cast<int>(h.m_pCurrentRequest->GetId()), static_cast<int>(r.type));
+    h.Answer(h.m_pCurrentRequest, eResponseFailed);
+    h.CCrelvaneCANSensorDeviceHandler::ClearCurrentRequest();
+  }
+
+  // Whether the mast cannot take the offset's set-point: out of its range, or this or (linked) the
+  // other mast not benched. Logs why.
+  static bool RefusesOffset(U& h, const Req& r, double offset, double setPoint) {
+    if (setPoint == kNone || setPoint < h.m_dBottomOffset ||
+        (h.m_dMaxExtension != kNone && setPoint > h.m_dMaxExtension)) {
+      WriteTraceIfEnabled(kError,
+                          "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as it would result in an "
+                          "out-of-range mast set-point (%f) ",
+                          r.name, r.id, offset, setPoint);
+      return true;
+    }
+    const int status = h.m_reading.GetStatus();
+    const int other = h.m_otherMastReading.GetStatus();
+    if (status == U::eNotAtBench || status == U::eNeedsBench) {
+      WriteTraceIfEnabled(kError,
+                          "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as mast sensor state is %d",
+                          r.name, r.id, offset, status);
+      return true;
+    }
+    if (CLiftGuidanceView::IsLiftLiftLinked() && (other == U::eNotAtBench || other == U::eNeedsBench)) {
+      WriteTraceIfEnabled(kError,
+                          "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as system is in Linked-Lift "
+                          "mode and other mast sensor state is %d",
+                          r.name, r.id, offset, other);
+      return true;
+    }
+    return false;
+  }
+
+  static int VerticalOffset(U& h, const Req& r) {
+    auto offsetRequest = std::dynamic_pointer_cast<const CVerticalOffsetRequest>(r.request);
+    if (!offsetRequest || CLiftGuidanceView::GetSensorType(h.GetSide()) != CLiftGuidanceView::kSensorLaser) return 0;
+    const LONG current = h.m_pCurrentRequest ? h.m_pCurrentRequest->GetType() : 0;
+    const bool movementInProgress = current >= LiftRequest::kRaise && current <= LiftRequest::kBenchTransfer;
+    if (current == LiftRequest::kFindStrike) EndOverriddenFindStrike(h, r);
+    const double offset = offsetRequest->GetOffset(h.GetSide());
+    const double setPoint = h.m_dBenchSetPoint == kNone ? kNone : h.m_dBenchSetPoint - offset;
+    if (!RefusesOffset(h, r, offset, setPoint)) {
+      h.m_dAppliedVerticalOffset = offset;
+      h.m_bOffsetRefused = false;
+      if (movementInProgress) return 0;
+      h.ApplyVerticalOffset(offset);
+      return r.type == LiftRequest::kVerticalOffset ? 1 : 2;
+    }
+    if (movementInProgress) {
+      h.m_bOffsetRefused = true;
+      return 0;
+    }
+    // A refused offset at once is not answered: it ends here (its time-out cancelled), and the
+    // refusal shows as the out-of-range status until a later offset, bench or return.
+    if (r.type == LiftRequest::kVerticalOffsetAtOnce) {
+      h.m_bOffsetRefused = true;
+      return 2;
+    }
+    h.Answer(r.request, h.IsBenched() ? LONG(eLiftOutOfMastRange) : LONG(eResponseFailed));
+    return 2;
+  }
+
+  static int Average(U& h, const Req& r) {
+    h.m_average.Reset();
+    h.m_dwRequestTimeoutMs = (r.request->GetArgument() + 1) * 1000;
+    return 1;
+  }
+
+  static int FindStrike(U& h, const Req& r) {
+    auto find = std::dynamic_pointer_cast<const CFindStrikeRequest>(r.request);
+    if (!find || (find->m_nSide != h.GetSide() && find->m_nSide != 2)) return 0;
+    h.m_pFindStrike = find;
+    const BYTE direction =
+        h.m_dLastValidStrike == kNone || h.m_dLastValidStrike < find->m_dStrike ? U::eMoveRaise : U::eMoveLower;
+    h.m_nSearchState = direction;
+    h.m_nReversals = 0;
+    h.CheckFindStrike();
+    if (h.m_nSearchState == 1) {
+      h.EndFindStrike();
+      RespondToRequest(r.request, eResponseDone);
+      h.m_dwAnsweredDoneId = r.request->GetId();
+      return 2;
+    }
+    h.SendMoveCommand(direction);
+    return 1;
+  }
+};
+
+const CUW755RequestRows::Row CUW755RequestRows::kRows[] = {
+    {LiftRequest::kRaise, Raise},
+    {LiftRequest::kLower, Lower},
+    {LiftRequest::kReturnToBench, ReturnToBench},
+    {LiftRequest::kBottomCalibration, BottomCalibration},
+    {LiftRequest::kLinkedCalibration, LinkedCalibration},
+    {LiftRequest::kBenchTransfer, BenchTransfer},
+    {LiftRequest::kLaserReceiverAddress, LaserReceiverAddress},
+    {LiftRequest::kVerticalOffset, VerticalOffset},
+    {LiftRequest::kVerticalOffsetAtOnce, VerticalOffset},
+    {LiftRequest::kAverage, Average},
+    {LiftRequest::kFindStrike, FindStrike},
+};
+
 int CUW755CrelvaneCANSensorHandler::HandleCommonRequest(const std::shared_ptr<const CRequest>& request) {
   const LONG type = request->GetType();
-  const int id = static_cast<int>(request->GetId());
-  const DWORD tick = GetCurrentTickCount();
   const std::string handlerName = GetName();
-  const char* name = handlerName.c_str();
-  switch (type) {
-    case LiftRequest::kRaise: {
-      m_dTarget = kNone;
-      if (!HasData()) {
-        WriteTraceIfEnabled(kError, "%s: (Req. ID = %d) Can't raise EM when not receiving sensor data", name, id);
-        Answer(request, eResponseFailed);
-        return 2;
-      }
-      m_dTarget = m_dMaxExtension;
-      if (m_dMaxExtension != kNone && m_dMaxExtension - m_reading.m_dValue < kNearTop) {
-        Answer(request, eResponseDone);
-        return 2;
-      }
-      if (m_dMaxExtension == kNone) {
-        SendMoveCommand(eMoveRaise);
-      } else {
-        SendSetPoint(m_dMaxExtension);
-      }
-      InvalidateReading(tick);
-      return 1;
-    }
-    case LiftRequest::kLower:
-      SendMoveCommand(eMoveLower);
-      InvalidateReading(tick);
-      m_nStallResends = 0;
-      return 1;
-    case LiftRequest::kReturnToBench: {
-      if (m_connectionInfo.m_nExpectation != 2) {
-        // Nothing to move: answered here once, and not held for a second answer.
-        Answer(request, eResponseDone, true);
-        return 2;
-      }
-      m_dTarget = kNone;
-      if (!IsBenched()) {
-        WriteTraceIfEnabled(kError, "%s: (Req. ID = %d) Can't return EM to Bench - mast not Benched", name, id);
-        Answer(request, eResponseFailed);
-        return 2;
-      }
-      const double offset = GetLaserLiftVerticalOffset();
-      const double target = m_dBenchSetPoint - offset;
-      if (target < m_dBottomOffset || (m_dMaxExtension != kNone && target > m_dMaxExtension)) {
-        WriteTraceIfEnabled(
-            kError,
-            "%s: (Req. ID = %d) Can't return EM to Bench (%f) - current Vertical Offset (%f) results in "
-            "a setpoint (%f) outside of mast limits",
-            name, id, m_dBenchSetPoint, offset, target);
-        Answer(request, eLiftOutOfMastRange);
-        return 2;
-      }
-      m_dTarget = target;
-      m_dAppliedVerticalOffset = offset;
-      if (!HasData() || std::fabs(m_reading.m_dValue - target) >= kOnTarget) {
-        SendSetPoint(target);
-        InvalidateReading(tick);
-        return 1;
-      }
-      SetBenched(true);
-      m_bOffsetRefused = false;
-      Answer(request, eResponseDone, true);
-      return 2;
-    }
-    case LiftRequest::kBottomCalibration:
-      SendMoveCommand(eMoveLower);
-      InvalidateReading(tick);
-      m_nCalibrationCount = 0;
-      m_nStallResends = 0;
-      m_dwRequestTimeoutMs = kCalibrationTimeoutMs;
-      return 1;
-    case LiftRequest::kLinkedCalibration:
-      SendMoveCommand(eMoveFollowLaser);
-      InvalidateReading(tick);
-      return 1;
-    case LiftRequest::kBenchTransfer: {
-      if (auto linked = std::dynamic_pointer_cast<const CLinkedEMAdjustmentRequest>(request))
-        return TakeLinkedAdjustment(linked, tick);
-      auto bench = std::dynamic_pointer_cast<const CBenchRequest>(request);
-      CKelvorRegKey* navigation = Section(&CRegistry::GetNavigationRegKey);
-      const int lastSide = navigation ? navigation->GetByte(regid::Navigation::ElectricMastsLastBenchSide) : -1;
-      if (!bench || !CLiftGuidanceView::IsLiftLiftLinked() || lastSide == GetSide()) return 0;
-      m_pBenchTransfer = bench;
-      return 1;
-    }
-    case LiftRequest::kLaserReceiverAddress: {
-      if (((request->GetArgument() >> 8) & 0xFF) != GetFunctionInstance()) return 0;
-      m_bLaserReceiverAddress = static_cast<BYTE>(request->GetArgument());
-      if (GetDeviceAddress() < J1939::kNullAddress) SendLRAddress();
-      const double receiverOffset = GetLaserReceiverOffset();
-      if (receiverOffset != kNone) {
-        CKelvorRegKey* navigation = Section(&CRegistry::GetNavigationRegKey);
-        const double saved = navigation ? navigation->GetDouble(BenchHeightKey()) : kNone;
-        if (saved != kNone) {
-          m_dBenchSetPoint = saved - receiverOffset;
-          m_connectionInfo.SetDataValid(true, false);
-        }
-      } else {
-        WriteTraceIfEnabled(kError, "%s: Error restoring EM bench height - Could not determine LR type.", name);
-      }
-      return 2;
-    }
-    case LiftRequest::kVerticalOffset:
-    case LiftRequest::kVerticalOffsetAtOnce: {
-      auto offsetRequest = std::dynamic_pointer_cast<const CVerticalOffsetRequest>(request);
-      if (!offsetRequest || CLiftGuidanceView::GetSensorType(GetSide()) != CLiftGuidanceView::kSensorLaser) return 0;
-      const LONG current = m_pCurrentRequest ? m_pCurrentRequest->GetType() : 0;
-      const bool movementInProgress = current >= LiftRequest::kRaise && current <= LiftRequest::kBenchTransfer;
-      if (current == LiftRequest::kFindStrike) {
-        EndFindStrike();
-        SendStop();
-        WriteTraceIfEnabled(kWarning,
-                            "%s: (Req. ID = %d) Failed to service eFindStrike request as overridden with subsequent %d "
-                            "request before complete",
-                            name, static_cast<int>(m_pCurrentRequest->GetId()), static_cast<int>(type));
-        Answer(m_pCurrentRequest, eResponseFailed);
-        CCrelvaneCANSensorDeviceHandler::ClearCurrentRequest();
-      }
-      const double offset = offsetRequest->GetOffset(GetSide());
-      const double setPoint = m_dBenchSetPoint == kNone ? kNone : m_dBenchSetPoint - offset;
-      bool refused = true;
-      if (setPoint != kNone && setPoint >= m_dBottomOffset &&
-          (m_dMaxExtension == kNone || setPoint <= m_dMaxExtension)) {
-        const int status = m_reading.GetStatus();
-        const int other = m_otherMastReading.GetStatus();
-        if (status == eNotAtBench || status == eNeedsBench) {
-          WriteTraceIfEnabled(
-              kError, "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as mast sensor state is %d", name,
-              id, offset, status);
-        } else if (CLiftGuidanceView::IsLiftLiftLinked() && (other == eNotAtBench || other == eNeedsBench)) {
-          WriteTraceIfEnabled(
-              kError,
-              "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as system is in Linked-Lift "
-              "mode and other mast sensor state is %d",
-              name, id, offset, other);
-        } else {
-          refused = false;
-        }
-      } else {
-        WriteTraceIfEnabled(kError,
-                            "%s: (Req. ID = %d) EM can't support req. Vertical Offset (%f) as it would result in an "
-                            "out-of-range mast set-point (%f) ",
-                            name, id, offset, setPoint);
-      }
-      if (!refused) {
-        m_dAppliedVerticalOffset = offset;
-        m_bOffsetRefused = false;
-        if (movementInProgress) return 0;
-        ApplyVerticalOffset(offset);
-        return type == LiftRequest::kVerticalOffset ? 1 : 2;
-      }
-      if (movementInProgress) {
-        m_bOffsetRefused = true;
-        return 0;
-      }
-      // A refused offset at once is not answered: it ends here (its time-out cancelled), and the
-      // refusal shows as the out-of-range status until a later offset, bench or return.
-      if (type == LiftRequest::kVerticalOffsetAtOnce) {
-        m_bOffsetRefused = true;
-        return 2;
-      }
-      Answer(request, IsBenched() ? LONG(eLiftOutOfMastRange) : LONG(eResponseFailed));
-      return 2;
-    }
-    case LiftRequest::kAverage:
-      m_average.Reset();
-      m_dwRequestTimeoutMs = (request->GetArgument() + 1) * 1000;
-      return 1;
-    case LiftRequest::kFindStrike: {
-      auto find = std::dynamic_pointer_cast<const CFindStrikeRequest>(request);
-      if (!find || (find->m_nSide != GetSide() && find->m_nSide != 2)) return 0;
-      m_pFindStrike = find;
-      const BYTE direction =
-          m_dLastValidStrike == kNone || m_dLastValidStrike < find->m_dStrike ? eMoveRaise : eMoveLower;
-      m_nSearchState = direction;
-      m_nReversals = 0;
-      CheckFindStrike();
-      if (m_nSearchState == 1) {
-        EndFindStrike();
-        RespondToRequest(request, eResponseDone);
-        m_dwAnsweredDoneId = request->GetId();
-        return 2;
-      }
-      SendMoveCommand(direction);
-      return 1;
-    }
-    default: return 0;
+  const CUW755RequestRows::Req r{request, type, static_cast<int>(request->GetId()), GetCurrentTickCount(),
+                                 handlerName.c_str()};
+  for (const CUW755RequestRows::Row& row : CUW755RequestRows::kRows) {
+    if (row.type == type) return row.handler(*this, r);
   }
+  return 0;
 }
 
 int CUW755CrelvaneCANSensorHandler::ProcessSubclassRequestUpdate(const std::shared_ptr<const CRequest>& request,

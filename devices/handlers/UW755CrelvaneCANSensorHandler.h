@@ -103,6 +103,8 @@ class CUW755CrelvaneCANSensorHandler : public CCrelvaneCANSensorDeviceHandler {
 
   // The acceptance of the requests that are not a side's bench.
   int HandleCommonRequest(const std::shared_ptr<const CRequest>& request);
+  // Its rows (UW755CrelvaneCANSensorHandler.cpp).
+  friend struct CUW755RequestRows;
   bool IsOwnBenchRequest(LONG type) const {
     return type == (GetSide() == 0 ? LiftRequest::kBenchLeft : LiftRequest::kBenchRight);
   }

@@ -127,6 +127,33 @@ TEST_F(ElectricMastTest, PositionMessagesDecodeToExtensionAndFlags) {
   }
 }
 
+// The requests past the benches, on a connected mast: taken (1) or left to other handlers (0).
+// A plain request where the row reads a particular request class is left to others.
+TEST_F(ElectricMastTest, TheRequestRowsTakeOnlyTheirOwnRequests) {
+  Connect();
+  struct Row {
+    LONG type;
+    LONG argument;
+    int answer;
+  } rows[] = {
+      {LiftRequest::kLower, 0, 1},
+      {LiftRequest::kBottomCalibration, 0, 1},
+      {LiftRequest::kLinkedCalibration, 0, 1},
+      {LiftRequest::kAverage, 2, 1},
+      {LiftRequest::kBenchTransfer, 0, 0},              // neither a bench nor a linked adjustment
+      {LiftRequest::kLaserReceiverAddress, 0xFF20, 0},  // another function instance
+      {LiftRequest::kVerticalOffset, 0, 0},             // no offset request
+      {LiftRequest::kVerticalOffsetAtOnce, 0, 0},
+      {LiftRequest::kFindStrike, 0, 0},              // no find-strike request
+      {LiftRequest::kReceiverVerticalOffset, 0, 0},  // the receiver's, not the mast's
+      {9999, 0, 0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(handler->OnHandleRequest(std::make_shared<const CRequest>(row.type, row.argument, 60000)), row.answer)
+        << row.type;
+  }
+}
+
 TEST_F(ElectricMastTest, SilenceGivesANoDataReadingAtTheTimeOut) {
   Connect();
   ASSERT_EQ(readings.back().GetStatus(), Mast::eValid);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/controls/ControlMessages.h"
 #include "host/controls/Controls.h"
 #include "host/gdi/Gdi.h"
 
@@ -216,299 +217,384 @@ int IndexAt(HWND hwnd, CListBoxState* s, int y) {
   return y >= 0 && i < static_cast<int>(s->items.size()) ? i : -1;
 }
 
+using SCall = SControlCall<CListBoxState>;
+
+int Index(const SCall& c) { return static_cast<int>(c.wParam); }
+// wParam names an item of the list.
+bool ItemIndexed(const SCall& c) { return c.s && Index(c) >= 0 && Index(c) < static_cast<int>(c.s->items.size()); }
+
+LRESULT OnCreate(const SCall& c) {
+  if (c.s && (StyleOf(c.hwnd) & LBS_OWNERDRAWFIXED)) {
+    MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(c.hwnd)),    0,
+                          0,           static_cast<UINT>(ItemHeight(c.hwnd, c.s)), 0};
+    SendMessage(GetParent(c.hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    c.s->itemHeight = static_cast<int>(mis.itemHeight);
+  }
+  return 0;
+}
+
+LRESULT OnEraseBackground(const SCall&) { return 1; }
+
+LRESULT OnPaint(const SCall& c) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(c.hwnd, &ps);
+  if (hdc) Paint(c.hwnd, hdc);
+  EndPaint(c.hwnd, &ps);
+  return 0;
+}
+
+LRESULT OnPrintClient(const SCall& c) {
+  Paint(c.hwnd, reinterpret_cast<HDC>(c.wParam));
+  return 0;
+}
+
+LRESULT OnGetDlgCode(const SCall&) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+LRESULT OnSetRedraw(const SCall& c) {
+  if (c.s) {
+    c.s->redraw = c.wParam != 0;
+    if (c.s->redraw) InvalidateRect(c.hwnd, nullptr, TRUE);
+  }
+  return 0;
+}
+
+LRESULT OnFocus(const SCall& c) {
+  if (!c.s) return 0;
+  c.s->focused = c.message == WM_SETFOCUS;
+  Redraw(c.hwnd, c.s);
+  Notify(c.hwnd, c.message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnEnableOrFont(const SCall& c) {
+  const LRESULT r = c.Default();
+  InvalidateRect(c.hwnd, nullptr, FALSE);
+  return r;
+}
+
+// The item a navigation key moves to from `from`, not yet clamped; false for any other key.
+bool KeyTarget(const SCall& c, int from, int n, int* to) {
+  switch (c.wParam) {
+    case VK_UP: *to = from - 1; return true;
+    case VK_DOWN: *to = c.s->current < 0 && !IsMulti(c.hwnd) ? 0 : from + 1; return true;
+    case VK_PRIOR: *to = from - (VisibleRows(c.hwnd, c.s) - 1); return true;
+    case VK_NEXT: *to = from + (VisibleRows(c.hwnd, c.s) - 1); return true;
+    case VK_HOME: *to = 0; return true;
+    case VK_END: *to = n - 1; return true;
+    default: return false;
+  }
+}
+
+LRESULT OnKeyDown(const SCall& c) {
+  CListBoxState* s = c.s;
+  if (!s) return 0;
+  const HWND hwnd = c.hwnd;
+  const DWORD style = StyleOf(hwnd);
+  if (style & LBS_WANTKEYBOARDINPUT) {
+    const LRESULT r =
+        SendMessage(GetParent(hwnd), WM_VKEYTOITEM, MAKEWPARAM(c.wParam, s->caret), reinterpret_cast<LPARAM>(hwnd));
+    if (r == -2) return 0;
+  }
+  const int n = static_cast<int>(s->items.size());
+  if (n == 0 || (style & LBS_NOSEL)) return 0;
+  if (c.wParam == VK_SPACE) {
+    if (style & LBS_MULTIPLESEL) {
+      s->items[s->caret].selected = !s->items[s->caret].selected;
+      Redraw(hwnd, s);
+      Notify(hwnd, LBN_SELCHANGE);
+    }
+    return 0;
+  }
+  const int from = IsMulti(hwnd) ? s->caret : std::max(0, s->current);
+  int to = from;
+  if (!KeyTarget(c, from, n, &to)) return 0;
+  to = std::clamp(to, 0, n - 1);
+  if (style & LBS_MULTIPLESEL) {
+    s->caret = to;
+    EnsureVisible(hwnd, s, to);
+    Redraw(hwnd, s);
+  } else if (style & LBS_EXTENDEDSEL) {
+    if (!(GetKeyState(VK_SHIFT) & 0x8000)) s->anchor = to;
+    SelectRange(s, s->anchor, to);
+    s->caret = to;
+    EnsureVisible(hwnd, s, to);
+    Redraw(hwnd, s);
+    Notify(hwnd, LBN_SELCHANGE);
+  } else {
+    SelectSingle(hwnd, s, to, true);
+  }
+  return 0;
+}
+
+LRESULT OnChar(const SCall& c) {
+  if (!c.s || c.wParam < 0x20 || !HasStrings(c.hwnd)) return 0;
+  const char prefix[2] = {static_cast<char>(c.wParam), 0};
+  const int i = Find(c.s, IsMulti(c.hwnd) ? c.s->caret : c.s->current, prefix, false);
+  if (i >= 0 && !IsMulti(c.hwnd)) SelectSingle(c.hwnd, c.s, i, true);
+  return 0;
+}
+
+LRESULT OnButtonDown(const SCall& c) {
+  CListBoxState* s = c.s;
+  const HWND hwnd = c.hwnd;
+  if (!s) return 0;
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  const int i = IndexAt(hwnd, s, GET_Y_LPARAM(c.lParam));
+  if (i < 0 || (StyleOf(hwnd) & LBS_NOSEL)) return 0;
+  if (c.message == WM_LBUTTONDBLCLK) {
+    Notify(hwnd, LBN_DBLCLK);
+    return 0;
+  }
+  if (StyleOf(hwnd) & LBS_MULTIPLESEL) {
+    s->items[i].selected = !s->items[i].selected;
+    s->caret = i;
+    Redraw(hwnd, s);
+    Notify(hwnd, LBN_SELCHANGE);
+  } else if (StyleOf(hwnd) & LBS_EXTENDEDSEL) {
+    if (!(c.wParam & MK_SHIFT)) s->anchor = i;
+    if (c.wParam & MK_CONTROL)
+      s->items[i].selected = !s->items[i].selected;
+    else
+      SelectRange(s, s->anchor, i);
+    s->caret = i;
+    Redraw(hwnd, s);
+    Notify(hwnd, LBN_SELCHANGE);
+  } else {
+    SelectSingle(hwnd, s, i, true);
+  }
+  return 0;
+}
+
+LRESULT OnAddString(const SCall& c) {
+  return c.s ? Insert(c.hwnd, c.s, -1, reinterpret_cast<const char*>(c.lParam), StyleOf(c.hwnd) & LBS_SORT) : LB_ERR;
+}
+
+LRESULT OnInsertString(const SCall& c) {
+  return c.s ? Insert(c.hwnd, c.s, Index(c), reinterpret_cast<const char*>(c.lParam), false) : LB_ERR;
+}
+
+LRESULT OnDeleteString(const SCall& c) {
+  if (!ItemIndexed(c)) return LB_ERR;
+  CListBoxState* s = c.s;
+  const int i = Index(c);
+  s->items.erase(s->items.begin() + i);
+  if (s->current == i)
+    s->current = -1;
+  else if (s->current > i)
+    --s->current;
+  const int n = static_cast<int>(s->items.size());
+  s->caret = std::clamp(s->caret, 0, std::max(0, n - 1));
+  s->top = std::clamp(s->top, 0, std::max(0, n - 1));
+  Redraw(c.hwnd, s);
+  return n;
+}
+
+LRESULT OnResetContent(const SCall& c) {
+  CListBoxState* s = c.s;
+  if (!s) return 0;
+  s->items.clear();
+  s->current = -1;
+  s->caret = s->anchor = s->top = 0;
+  Redraw(c.hwnd, s);
+  return 0;
+}
+
+LRESULT OnGetCount(const SCall& c) { return c.s ? static_cast<LRESULT>(c.s->items.size()) : 0; }
+
+LRESULT OnGetText(const SCall& c) {
+  if (!ItemIndexed(c)) return LB_ERR;
+  const CItem& item = c.s->items[Index(c)];
+  const bool copy = c.message == LB_GETTEXT && c.lParam;
+  if (!HasStrings(c.hwnd)) {
+    if (copy) *reinterpret_cast<ULONG_PTR*>(c.lParam) = item.data;
+    return sizeof(ULONG_PTR);
+  }
+  if (copy) memcpy(reinterpret_cast<char*>(c.lParam), item.text.c_str(), item.text.size() + 1);
+  return static_cast<LRESULT>(item.text.size());
+}
+
+LRESULT OnGetItemData(const SCall& c) {
+  return ItemIndexed(c) ? static_cast<LRESULT>(c.s->items[Index(c)].data) : LB_ERR;
+}
+
+LRESULT OnSetItemData(const SCall& c) {
+  if (!ItemIndexed(c)) return LB_ERR;
+  c.s->items[Index(c)].data = static_cast<ULONG_PTR>(c.lParam);
+  return TRUE;
+}
+
+LRESULT OnGetCurSel(const SCall& c) {
+  if (!c.s) return LB_ERR;
+  if (IsMulti(c.hwnd)) return c.s->items.empty() ? LB_ERR : c.s->caret;
+  return c.s->current;
+}
+
+LRESULT OnSetCurSel(const SCall& c) {
+  if (!c.s || IsMulti(c.hwnd)) return LB_ERR;
+  if (!ItemIndexed(c)) {
+    c.s->current = -1;
+    Redraw(c.hwnd, c.s);
+    return LB_ERR;
+  }
+  SelectSingle(c.hwnd, c.s, Index(c), false);
+  return Index(c);
+}
+
+LRESULT OnSelectString(const SCall& c) {
+  if (!c.s || IsMulti(c.hwnd)) return LB_ERR;
+  const int i = Find(c.s, Index(c), reinterpret_cast<const char*>(c.lParam), false);
+  if (i >= 0) SelectSingle(c.hwnd, c.s, i, false);
+  return i;
+}
+
+LRESULT OnFindString(const SCall& c) {
+  return c.s ? Find(c.s, Index(c), reinterpret_cast<const char*>(c.lParam), c.message == LB_FINDSTRINGEXACT) : LB_ERR;
+}
+
+LRESULT OnSetSel(const SCall& c) {
+  CListBoxState* s = c.s;
+  if (!s || !IsMulti(c.hwnd)) return LB_ERR;
+  const int i = static_cast<int>(c.lParam);
+  if (i == -1) {
+    for (auto& item : s->items) item.selected = c.wParam != 0;
+  } else if (i >= 0 && i < static_cast<int>(s->items.size())) {
+    s->items[i].selected = c.wParam != 0;
+  } else {
+    return LB_ERR;
+  }
+  Redraw(c.hwnd, s);
+  return 0;
+}
+
+LRESULT OnGetSel(const SCall& c) {
+  if (!ItemIndexed(c)) return LB_ERR;
+  return IsMulti(c.hwnd) ? c.s->items[Index(c)].selected : Index(c) == c.s->current;
+}
+
+LRESULT OnGetSelCount(const SCall& c) {
+  if (!c.s || !IsMulti(c.hwnd)) return LB_ERR;
+  return std::count_if(c.s->items.begin(), c.s->items.end(), [](const CItem& i) { return i.selected; });
+}
+
+LRESULT OnGetSelItems(const SCall& c) {
+  if (!c.s || !IsMulti(c.hwnd)) return LB_ERR;
+  auto* out = reinterpret_cast<int*>(c.lParam);
+  int n = 0;
+  for (int i = 0; i < static_cast<int>(c.s->items.size()) && n < static_cast<int>(c.wParam); ++i)
+    if (c.s->items[i].selected) {
+      if (out) out[n] = i;
+      ++n;
+    }
+  return n;
+}
+
+LRESULT OnSetTabStops(const SCall& c) {
+  CListBoxState* s = c.s;
+  if (!s) return FALSE;
+  s->tabStops.clear();
+  const auto* stops = reinterpret_cast<const int*>(c.lParam);
+  // Tab stops come in quarters of the average character width of the list box's font.
+  if (c.wParam != 0) {
+    if (!stops) return FALSE;
+    const int average = GetListBoxAverageCharacterWidth(c.hwnd);
+    for (WPARAM i = 0; i < c.wParam; ++i) s->tabStops.push_back(stops[i] * average / 4);
+  }
+  Redraw(c.hwnd, s);
+  return TRUE;
+}
+
+LRESULT OnGetTopIndex(const SCall& c) { return c.s ? c.s->top : 0; }
+
+LRESULT OnSetTopIndex(const SCall& c) {
+  const int i = Index(c);
+  if (!c.s || i < 0 || (i >= static_cast<int>(c.s->items.size()) && i != 0)) return LB_ERR;
+  c.s->top = i;
+  Redraw(c.hwnd, c.s);
+  return 0;
+}
+
+LRESULT OnSetCaretIndex(const SCall& c) {
+  if (!ItemIndexed(c)) return LB_ERR;
+  const int i = Index(c);
+  if (IsMulti(c.hwnd))
+    c.s->caret = i;
+  else
+    SelectSingle(c.hwnd, c.s, i, false);
+  EnsureVisible(c.hwnd, c.s, i);
+  Redraw(c.hwnd, c.s);
+  return 0;
+}
+
+LRESULT OnGetCaretIndex(const SCall& c) { return c.s ? (IsMulti(c.hwnd) ? c.s->caret : c.s->current) : LB_ERR; }
+
+LRESULT OnGetItemHeight(const SCall& c) { return c.s ? ItemHeight(c.hwnd, c.s) : LB_ERR; }
+
+LRESULT OnSetItemHeight(const SCall& c) {
+  if (!c.s || LOWORD(c.lParam) == 0 || LOWORD(c.lParam) > 255) return LB_ERR;
+  c.s->itemHeight = LOWORD(c.lParam);
+  Redraw(c.hwnd, c.s);
+  return 0;
+}
+
+LRESULT OnGetItemRect(const SCall& c) {
+  const int i = Index(c);
+  auto* r = reinterpret_cast<RECT*>(c.lParam);
+  if (!c.s || !r || i < 0 || i >= static_cast<int>(std::max<size_t>(1, c.s->items.size()))) return LB_ERR;
+  RECT rc;
+  GetClientRect(c.hwnd, &rc);
+  const int h = ItemHeight(c.hwnd, c.s);
+  *r = RECT{rc.left, (i - c.s->top) * h, rc.right, (i - c.s->top + 1) * h};
+  return 1;
+}
+
+// The list box's messages and their handlers.
+const SControlMessage<CListBoxState> kMessages[] = {
+    {WM_CREATE, OnCreate},
+    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_PAINT, OnPaint},
+    {WM_PRINTCLIENT, OnPrintClient},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETREDRAW, OnSetRedraw},
+    {WM_SETFOCUS, OnFocus},
+    {WM_KILLFOCUS, OnFocus},
+    {WM_ENABLE, OnEnableOrFont},
+    {WM_SETFONT, OnEnableOrFont},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_CHAR, OnChar},
+    {WM_LBUTTONDOWN, OnButtonDown},
+    {WM_LBUTTONDBLCLK, OnButtonDown},
+    {LB_ADDSTRING, OnAddString},
+    {LB_INSERTSTRING, OnInsertString},
+    {LB_DELETESTRING, OnDeleteString},
+    {LB_RESETCONTENT, OnResetContent},
+    {LB_GETCOUNT, OnGetCount},
+    {LB_GETTEXT, OnGetText},
+    {LB_GETTEXTLEN, OnGetText},
+    {LB_GETITEMDATA, OnGetItemData},
+    {LB_SETITEMDATA, OnSetItemData},
+    {LB_GETCURSEL, OnGetCurSel},
+    {LB_SETCURSEL, OnSetCurSel},
+    {LB_SELECTSTRING, OnSelectString},
+    {LB_FINDSTRING, OnFindString},
+    {LB_FINDSTRINGEXACT, OnFindString},
+    {LB_SETSEL, OnSetSel},
+    {LB_GETSEL, OnGetSel},
+    {LB_GETSELCOUNT, OnGetSelCount},
+    {LB_GETSELITEMS, OnGetSelItems},
+    {LB_SETTABSTOPS, OnSetTabStops},
+    {LB_GETTOPINDEX, OnGetTopIndex},
+    {LB_SETTOPINDEX, OnSetTopIndex},
+    {LB_SETCARETINDEX, OnSetCaretIndex},
+    {LB_GETCARETINDEX, OnGetCaretIndex},
+    {LB_GETITEMHEIGHT, OnGetItemHeight},
+    {LB_SETITEMHEIGHT, OnSetItemHeight},
+    {LB_GETITEMRECT, OnGetItemRect},
+};
+
 }  // namespace
 
 LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* s = ControlState<CListBoxState>(hwnd);
-  switch (message) {
-    case WM_NCCREATE:
-      SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new CListBoxState()));
-      break;
-    case WM_NCDESTROY:
-      delete s;
-      SetWindowLongPtr(hwnd, 0, 0);
-      break;
-    case WM_CREATE:
-      if (s && (StyleOf(hwnd) & LBS_OWNERDRAWFIXED)) {
-        MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(GetDlgCtrlID(hwnd)), 0, 0,
-                              static_cast<UINT>(ItemHeight(hwnd, s)), 0};
-        SendMessage(GetParent(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-        s->itemHeight = static_cast<int>(mis.itemHeight);
-      }
-      return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) Paint(hwnd, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_PRINTCLIENT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETREDRAW:
-      if (s) {
-        s->redraw = wParam != 0;
-        if (s->redraw) InvalidateRect(hwnd, nullptr, TRUE);
-      }
-      return 0;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      if (!s) return 0;
-      s->focused = message == WM_SETFOCUS;
-      Redraw(hwnd, s);
-      Notify(hwnd, message == WM_SETFOCUS ? LBN_SETFOCUS : LBN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-    case WM_SETFONT: {
-      LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return r;
-    }
-    case WM_KEYDOWN: {
-      if (!s) return 0;
-      const DWORD style = StyleOf(hwnd);
-      if (style & LBS_WANTKEYBOARDINPUT) {
-        const LRESULT r = SendMessage(GetParent(hwnd), WM_VKEYTOITEM, MAKEWPARAM(wParam, s->caret),
-                                      reinterpret_cast<LPARAM>(hwnd));
-        if (r == -2) return 0;
-      }
-      const int n = static_cast<int>(s->items.size());
-      if (n == 0 || (style & LBS_NOSEL)) return 0;
-      const int from = IsMulti(hwnd) ? s->caret : std::max(0, s->current);
-      int to = from;
-      switch (wParam) {
-        case VK_UP: to = from - 1; break;
-        case VK_DOWN: to = s->current < 0 && !IsMulti(hwnd) ? 0 : from + 1; break;
-        case VK_PRIOR: to = from - (VisibleRows(hwnd, s) - 1); break;
-        case VK_NEXT: to = from + (VisibleRows(hwnd, s) - 1); break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = n - 1; break;
-        case VK_SPACE:
-          if (style & LBS_MULTIPLESEL) {
-            s->items[s->caret].selected = !s->items[s->caret].selected;
-            Redraw(hwnd, s);
-            Notify(hwnd, LBN_SELCHANGE);
-          }
-          return 0;
-        default: return 0;
-      }
-      to = std::clamp(to, 0, n - 1);
-      if (style & LBS_MULTIPLESEL) {
-        s->caret = to;
-        EnsureVisible(hwnd, s, to);
-        Redraw(hwnd, s);
-      } else if (style & LBS_EXTENDEDSEL) {
-        if (!(GetKeyState(VK_SHIFT) & 0x8000)) s->anchor = to;
-        SelectRange(s, s->anchor, to);
-        s->caret = to;
-        EnsureVisible(hwnd, s, to);
-        Redraw(hwnd, s);
-        Notify(hwnd, LBN_SELCHANGE);
-      } else {
-        SelectSingle(hwnd, s, to, true);
-      }
-      return 0;
-    }
-    case WM_CHAR: {
-      if (!s || wParam < 0x20 || !HasStrings(hwnd)) return 0;
-      const char prefix[2] = {static_cast<char>(wParam), 0};
-      const int i = Find(s, IsMulti(hwnd) ? s->caret : s->current, prefix, false);
-      if (i >= 0 && !IsMulti(hwnd)) SelectSingle(hwnd, s, i, true);
-      return 0;
-    }
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (!s) return 0;
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      const int i = IndexAt(hwnd, s, GET_Y_LPARAM(lParam));
-      if (i < 0 || (StyleOf(hwnd) & LBS_NOSEL)) return 0;
-      if (message == WM_LBUTTONDBLCLK) {
-        Notify(hwnd, LBN_DBLCLK);
-        return 0;
-      }
-      if (StyleOf(hwnd) & LBS_MULTIPLESEL) {
-        s->items[i].selected = !s->items[i].selected;
-        s->caret = i;
-        Redraw(hwnd, s);
-        Notify(hwnd, LBN_SELCHANGE);
-      } else if (StyleOf(hwnd) & LBS_EXTENDEDSEL) {
-        if (!(wParam & MK_SHIFT)) s->anchor = i;
-        if (wParam & MK_CONTROL)
-          s->items[i].selected = !s->items[i].selected;
-        else
-          SelectRange(s, s->anchor, i);
-        s->caret = i;
-        Redraw(hwnd, s);
-        Notify(hwnd, LBN_SELCHANGE);
-      } else {
-        SelectSingle(hwnd, s, i, true);
-      }
-      return 0;
-    }
-    case LB_ADDSTRING:
-      return s ? Insert(hwnd, s, -1, reinterpret_cast<const char*>(lParam), StyleOf(hwnd) & LBS_SORT) : LB_ERR;
-    case LB_INSERTSTRING:
-      return s ? Insert(hwnd, s, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false) : LB_ERR;
-    case LB_DELETESTRING: {
-      const int i = static_cast<int>(wParam);
-      if (!s || i < 0 || i >= static_cast<int>(s->items.size())) return LB_ERR;
-      s->items.erase(s->items.begin() + i);
-      if (s->current == i)
-        s->current = -1;
-      else if (s->current > i)
-        --s->current;
-      const int n = static_cast<int>(s->items.size());
-      s->caret = std::clamp(s->caret, 0, std::max(0, n - 1));
-      s->top = std::clamp(s->top, 0, std::max(0, n - 1));
-      Redraw(hwnd, s);
-      return n;
-    }
-    case LB_RESETCONTENT:
-      if (!s) return 0;
-      s->items.clear();
-      s->current = -1;
-      s->caret = s->anchor = s->top = 0;
-      Redraw(hwnd, s);
-      return 0;
-    case LB_GETCOUNT: return s ? static_cast<LRESULT>(s->items.size()) : 0;
-    case LB_GETTEXT:
-    case LB_GETTEXTLEN: {
-      const int i = static_cast<int>(wParam);
-      if (!s || i < 0 || i >= static_cast<int>(s->items.size())) return LB_ERR;
-      if (!HasStrings(hwnd)) {
-        if (message == LB_GETTEXT && lParam) *reinterpret_cast<ULONG_PTR*>(lParam) = s->items[i].data;
-        return sizeof(ULONG_PTR);
-      }
-      const std::string& t = s->items[i].text;
-      if (message == LB_GETTEXT && lParam) memcpy(reinterpret_cast<char*>(lParam), t.c_str(), t.size() + 1);
-      return static_cast<LRESULT>(t.size());
-    }
-    case LB_GETITEMDATA: {
-      const int i = static_cast<int>(wParam);
-      if (!s || i < 0 || i >= static_cast<int>(s->items.size())) return LB_ERR;
-      return static_cast<LRESULT>(s->items[i].data);
-    }
-    case LB_SETITEMDATA: {
-      const int i = static_cast<int>(wParam);
-      if (!s || i < 0 || i >= static_cast<int>(s->items.size())) return LB_ERR;
-      s->items[i].data = static_cast<ULONG_PTR>(lParam);
-      return TRUE;
-    }
-    case LB_GETCURSEL:
-      if (!s) return LB_ERR;
-      if (IsMulti(hwnd)) return s->items.empty() ? LB_ERR : s->caret;
-      return s->current;
-    case LB_SETCURSEL: {
-      if (!s || IsMulti(hwnd)) return LB_ERR;
-      const int i = static_cast<int>(wParam);
-      if (i < 0 || i >= static_cast<int>(s->items.size())) {
-        s->current = -1;
-        Redraw(hwnd, s);
-        return LB_ERR;
-      }
-      SelectSingle(hwnd, s, i, false);
-      return i;
-    }
-    case LB_SELECTSTRING: {
-      if (!s || IsMulti(hwnd)) return LB_ERR;
-      const int i = Find(s, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false);
-      if (i >= 0) SelectSingle(hwnd, s, i, false);
-      return i;
-    }
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      return s ? Find(s, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam),
-                      message == LB_FINDSTRINGEXACT)
-               : LB_ERR;
-    case LB_SETSEL: {
-      if (!s || !IsMulti(hwnd)) return LB_ERR;
-      const int i = static_cast<int>(lParam);
-      if (i == -1) {
-        for (auto& item : s->items) item.selected = wParam != 0;
-      } else if (i >= 0 && i < static_cast<int>(s->items.size())) {
-        s->items[i].selected = wParam != 0;
-      } else {
-        return LB_ERR;
-      }
-      Redraw(hwnd, s);
-      return 0;
-    }
-    case LB_GETSEL: {
-      const int i = static_cast<int>(wParam);
-      if (!s || i < 0 || i >= static_cast<int>(s->items.size())) return LB_ERR;
-      return IsMulti(hwnd) ? s->items[i].selected : i == s->current;
-    }
-    case LB_GETSELCOUNT: {
-      if (!s || !IsMulti(hwnd)) return LB_ERR;
-      return std::count_if(s->items.begin(), s->items.end(), [](const CItem& i) { return i.selected; });
-    }
-    case LB_GETSELITEMS: {
-      if (!s || !IsMulti(hwnd)) return LB_ERR;
-      auto* out = reinterpret_cast<int*>(lParam);
-      int n = 0;
-      for (int i = 0; i < static_cast<int>(s->items.size()) && n < static_cast<int>(wParam); ++i)
-        if (s->items[i].selected) {
-          if (out) out[n] = i;
-          ++n;
-        }
-      return n;
-    }
-    case LB_SETTABSTOPS: {
-      if (!s) return FALSE;
-      s->tabStops.clear();
-      const auto* stops = reinterpret_cast<const int*>(lParam);
-      // Tab stops come in quarters of the average character width of the list box's font.
-      if (wParam == 0)
-        ;
-      else if (!stops)
-        return FALSE;
-      else {
-        const int average = GetListBoxAverageCharacterWidth(hwnd);
-        for (WPARAM i = 0; i < wParam; ++i) s->tabStops.push_back(stops[i] * average / 4);
-      }
-      Redraw(hwnd, s);
-      return TRUE;
-    }
-    case LB_GETTOPINDEX: return s ? s->top : 0;
-    case LB_SETTOPINDEX: {
-      const int i = static_cast<int>(wParam);
-      if (!s || i < 0 || (i >= static_cast<int>(s->items.size()) && i != 0)) return LB_ERR;
-      s->top = i;
-      Redraw(hwnd, s);
-      return 0;
-    }
-    case LB_SETCARETINDEX: {
-      const int i = static_cast<int>(wParam);
-      if (!s || i < 0 || i >= static_cast<int>(s->items.size())) return LB_ERR;
-      if (IsMulti(hwnd))
-        s->caret = i;
-      else
-        SelectSingle(hwnd, s, i, false);
-      EnsureVisible(hwnd, s, i);
-      Redraw(hwnd, s);
-      return 0;
-    }
-    case LB_GETCARETINDEX: return s ? (IsMulti(hwnd) ? s->caret : s->current) : LB_ERR;
-    case LB_GETITEMHEIGHT: return s ? ItemHeight(hwnd, s) : LB_ERR;
-    case LB_SETITEMHEIGHT:
-      if (!s || LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
-      s->itemHeight = LOWORD(lParam);
-      Redraw(hwnd, s);
-      return 0;
-    case LB_GETITEMRECT: {
-      const int i = static_cast<int>(wParam);
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (!s || !r || i < 0 || i >= static_cast<int>(std::max<size_t>(1, s->items.size()))) return LB_ERR;
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      const int h = ItemHeight(hwnd, s);
-      *r = RECT{rc.left, (i - s->top) * h, rc.right, (i - s->top + 1) * h};
-      return 1;
-    }
-    default: break;
-  }
-  return DefWindowProc(hwnd, message, wParam, lParam);
+  return DispatchControlMessage(kMessages, hwnd, message, wParam, lParam);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/controls/ControlMessages.h"
 #include "host/controls/Controls.h"
 #include "host/gdi/Gdi.h"
 
@@ -366,220 +367,272 @@ void Expand(HWND hwnd, CTreeState* s, HTREEITEM item, UINT how) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+using STreeCall = SControlCall<CTreeState>;
+
+HTREEITEM Item(const STreeCall& c) { return reinterpret_cast<HTREEITEM>(c.lParam); }
+
+LRESULT OnEraseBackground(const STreeCall&) { return 1; }
+
+LRESULT OnPaint(const STreeCall& c) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(c.hwnd, &ps);
+  if (hdc) Paint(c.hwnd, hdc);
+  EndPaint(c.hwnd, &ps);
+  return 0;
+}
+
+LRESULT OnGetDlgCode(const STreeCall&) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
+
+LRESULT OnFocus(const STreeCall& c) {
+  if (c.s) c.s->focused = c.message == WM_SETFOCUS;
+  InvalidateRect(c.hwnd, nullptr, FALSE);
+  return 0;
+}
+
+// Right opens a closed item with children, or steps into an open one; left closes an open item,
+// or steps out to the parent.
+void StepInOrOut(const STreeCall& c, HTREEITEM item) {
+  if (!item) return;
+  if (c.wParam == VK_RIGHT) {
+    if (item->kids.empty()) return;
+    if (!(item->state & TVIS_EXPANDED))
+      Expand(c.hwnd, c.s, item, TVE_EXPAND);
+    else
+      Select(c.hwnd, c.s, item->kids.front(), TVC_BYKEYBOARD);
+  } else if ((item->state & TVIS_EXPANDED) && !item->kids.empty()) {
+    Expand(c.hwnd, c.s, item, TVE_COLLAPSE);
+  } else if (item->parent) {
+    Select(c.hwnd, c.s, item->parent, TVC_BYKEYBOARD);
+  }
+}
+
+LRESULT OnKeyDown(const STreeCall& c) {
+  CTreeState* s = c.s;
+  if (!s) return 0;
+  auto rows = Visible(s);
+  if (rows.empty()) return 0;
+  int at = 0;
+  for (int i = 0; i < static_cast<int>(rows.size()); ++i)
+    if (rows[i].first == s->selected) at = i;
+  HTREEITEM item = s->selected;
+  const int last = static_cast<int>(rows.size()) - 1;
+  switch (c.wParam) {
+    case VK_UP: at = std::max(0, at - 1); break;
+    case VK_DOWN: at = item ? std::min(last, at + 1) : 0; break;
+    case VK_HOME: at = 0; break;
+    case VK_END: at = last; break;
+    case VK_RIGHT:
+    case VK_LEFT: StepInOrOut(c, item); return 0;
+    default: return 0;
+  }
+  Select(c.hwnd, s, rows[at].first, TVC_BYKEYBOARD);
+  return 0;
+}
+
+LRESULT OnButtonDown(const STreeCall& c) {
+  CTreeState* s = c.s;
+  if (!s) return 0;
+  SetFocus(c.hwnd);
+  auto rows = Visible(s);
+  size_t first = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].first == s->top) first = i;
+  const size_t i = first + static_cast<size_t>(std::max(0, GET_Y_LPARAM(c.lParam)) / RowHeight(c.hwnd, s));
+  if (i < rows.size()) Select(c.hwnd, s, rows[i].first, TVC_BYMOUSE);
+  return 0;
+}
+
+// Where in its sibling list a new item goes.
+std::vector<HTREEITEM>::iterator InsertPosition(std::vector<HTREEITEM>& list, HTREEITEM after, const _TREEITEM* item) {
+  if (after == TVI_FIRST) return list.begin();
+  if (after == TVI_SORT)
+    return std::find_if(list.begin(), list.end(),
+                        [&](HTREEITEM o) { return strcasecmp(o->text.c_str(), item->text.c_str()) > 0; });
+  if (after != TVI_LAST) {
+    auto it = std::find(list.begin(), list.end(), after);
+    if (it != list.end()) return it + 1;
+  }
+  return list.end();
+}
+
+LRESULT OnInsertItem(const STreeCall& c) {
+  CTreeState* s = c.s;
+  auto* is = reinterpret_cast<const TVINSERTSTRUCT*>(c.lParam);
+  if (!s || !is) return 0;
+  HTREEITEM parent = is->hParent == TVI_ROOT || !is->hParent ? nullptr : is->hParent;
+  if (parent && !s->Has(parent)) return 0;
+  auto* item = new _TREEITEM();
+  const TVITEM& tv = is->item;
+  if ((tv.mask & TVIF_TEXT) && tv.pszText) item->text = tv.pszText;
+  if (tv.mask & TVIF_IMAGE) item->image = tv.iImage;
+  if (tv.mask & TVIF_SELECTEDIMAGE) item->selectedImage = tv.iSelectedImage;
+  if (tv.mask & TVIF_PARAM) item->lParam = tv.lParam;
+  if (tv.mask & TVIF_STATE) item->state = (tv.state & tv.stateMask) & ~TVIS_SELECTED;
+  if (tv.mask & TVIF_CHILDREN) item->children = tv.cChildren;
+  item->parent = parent;
+  auto& list = parent ? parent->kids : s->roots;
+  list.insert(InsertPosition(list, is->hInsertAfter, item), item);
+  s->live.insert(item);
+  if (!s->top) s->top = s->roots.front();
+  InvalidateRect(c.hwnd, nullptr, FALSE);
+  return reinterpret_cast<LRESULT>(item);
+}
+
+LRESULT OnDeleteItem(const STreeCall& c) {
+  CTreeState* s = c.s;
+  HTREEITEM item = Item(c);
+  if (!s) return FALSE;
+  if (item == TVI_ROOT || !item) {
+    for (HTREEITEM root : std::vector<HTREEITEM>(s->roots)) Delete(s, root);
+  } else {
+    if (!s->Has(item)) return FALSE;
+    Delete(s, item);
+  }
+  if (!s->top && !s->roots.empty()) s->top = s->roots.front();
+  InvalidateRect(c.hwnd, nullptr, FALSE);
+  return TRUE;
+}
+
+LRESULT OnExpand(const STreeCall& c) {
+  if (!c.s || !c.s->Has(Item(c))) return FALSE;
+  Expand(c.hwnd, c.s, Item(c), static_cast<UINT>(c.wParam));
+  return TRUE;
+}
+
+LRESULT OnGetCount(const STreeCall& c) { return c.s ? static_cast<LRESULT>(c.s->live.size()) : 0; }
+
+LRESULT OnSetImageList(const STreeCall& c) {
+  if (!c.s) return 0;
+  HIMAGELIST old = c.s->images;
+  c.s->images = reinterpret_cast<HIMAGELIST>(c.lParam);
+  InvalidateRect(c.hwnd, nullptr, FALSE);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+// The item next to a known item in the relation `code` names; null when there is none.
+HTREEITEM Related(CTreeState* s, HTREEITEM item, UINT code) {
+  switch (code) {
+    case TVGN_NEXT:
+    case TVGN_PREVIOUS: {
+      auto& list = s->SiblingsOf(item);
+      auto it = std::find(list.begin(), list.end(), item);
+      if (code == TVGN_NEXT) return it + 1 == list.end() ? nullptr : *(it + 1);
+      return it == list.begin() ? nullptr : *(it - 1);
+    }
+    case TVGN_PARENT: return item->parent;
+    case TVGN_CHILD: return item->kids.empty() ? nullptr : item->kids.front();
+    case TVGN_NEXTVISIBLE:
+    case TVGN_PREVIOUSVISIBLE: {
+      auto rows = Visible(s);
+      for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].first == item) {
+          if (code == TVGN_NEXTVISIBLE) return i + 1 < rows.size() ? rows[i + 1].first : nullptr;
+          return i > 0 ? rows[i - 1].first : nullptr;
+        }
+      return nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+LRESULT OnGetNextItem(const STreeCall& c) {
+  CTreeState* s = c.s;
+  if (!s) return 0;
+  HTREEITEM item = Item(c);
+  const UINT code = static_cast<UINT>(c.wParam);
+  HTREEITEM first = s->roots.empty() ? nullptr : s->roots.front();
+  if (code == TVGN_ROOT) return reinterpret_cast<LRESULT>(first);
+  if (code == TVGN_CARET) return reinterpret_cast<LRESULT>(s->selected);
+  if (code == TVGN_CHILD && (!item || item == TVI_ROOT)) return reinterpret_cast<LRESULT>(first);
+  if (!s->Has(item)) return 0;
+  return reinterpret_cast<LRESULT>(Related(s, item, code));
+}
+
+LRESULT OnSelectItem(const STreeCall& c) {
+  HTREEITEM item = Item(c);
+  if (!c.s || (c.wParam != TVGN_CARET) || (item && !c.s->Has(item))) return FALSE;
+  Select(c.hwnd, c.s, item, TVC_UNKNOWN);
+  return TRUE;
+}
+
+LRESULT OnGetItemRect(const STreeCall& c) {
+  // lParam points at the item on the way in and receives the rectangle.
+  if (!c.s || !c.lParam) return FALSE;
+  HTREEITEM item = nullptr;
+  std::memcpy(&item, reinterpret_cast<const void*>(c.lParam), sizeof item);
+  if (!c.s->Has(item)) return FALSE;
+  return ItemRect(c.hwnd, c.s, item, c.wParam != 0, reinterpret_cast<RECT*>(c.lParam)) ? TRUE : FALSE;
+}
+
+LRESULT OnEnsureVisible(const STreeCall& c) {
+  if (!c.s || !c.s->Has(Item(c))) return FALSE;
+  EnsureVisible(c.hwnd, c.s, Item(c));
+  InvalidateRect(c.hwnd, nullptr, FALSE);
+  return TRUE;
+}
+
+LRESULT OnGetItem(const STreeCall& c) {
+  auto* tv = reinterpret_cast<TVITEM*>(c.lParam);
+  if (!c.s || !tv || !c.s->Has(tv->hItem)) return FALSE;
+  HTREEITEM item = tv->hItem;
+  if ((tv->mask & TVIF_TEXT) && tv->pszText && tv->cchTextMax > 0) {
+    // Cut to the buffer, never inside a UTF-8 sequence.
+    size_t n = std::min(item->text.size(), static_cast<size_t>(tv->cchTextMax - 1));
+    while (n > 0 && n < item->text.size() && (static_cast<unsigned char>(item->text[n]) & 0xC0) == 0x80) --n;
+    memcpy(tv->pszText, item->text.data(), n);
+    tv->pszText[n] = '\0';
+  }
+  if (tv->mask & TVIF_IMAGE) tv->iImage = item->image;
+  if (tv->mask & TVIF_SELECTEDIMAGE) tv->iSelectedImage = item->selectedImage;
+  if (tv->mask & TVIF_PARAM) tv->lParam = item->lParam;
+  if (tv->mask & TVIF_STATE) tv->state = item->state & (tv->stateMask ? tv->stateMask : ~0u);
+  if (tv->mask & TVIF_CHILDREN) tv->cChildren = item->kids.empty() ? item->children : 1;
+  return TRUE;
+}
+
+LRESULT OnSetItem(const STreeCall& c) {
+  auto* tv = reinterpret_cast<const TVITEM*>(c.lParam);
+  if (!c.s || !tv || !c.s->Has(tv->hItem)) return FALSE;
+  HTREEITEM item = tv->hItem;
+  if ((tv->mask & TVIF_TEXT) && tv->pszText) item->text = tv->pszText;
+  if (tv->mask & TVIF_IMAGE) item->image = tv->iImage;
+  if (tv->mask & TVIF_SELECTEDIMAGE) item->selectedImage = tv->iSelectedImage;
+  if (tv->mask & TVIF_PARAM) item->lParam = tv->lParam;
+  if (tv->mask & TVIF_CHILDREN) item->children = tv->cChildren;
+  if (tv->mask & TVIF_STATE) {
+    const UINT mask = tv->stateMask & ~TVIS_SELECTED;
+    item->state = (item->state & ~mask) | (tv->state & mask);
+  }
+  InvalidateRect(c.hwnd, nullptr, FALSE);
+  return TRUE;
+}
+
+// The tree view's messages and their handlers.
+const SControlMessage<CTreeState> kMessages[] = {
+    {WM_ERASEBKGND, OnEraseBackground},
+    {WM_PAINT, OnPaint},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETFOCUS, OnFocus},
+    {WM_KILLFOCUS, OnFocus},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_LBUTTONDOWN, OnButtonDown},
+    {TVM_INSERTITEM, OnInsertItem},
+    {TVM_DELETEITEM, OnDeleteItem},
+    {TVM_EXPAND, OnExpand},
+    {TVM_GETCOUNT, OnGetCount},
+    {TVM_SETIMAGELIST, OnSetImageList},
+    {TVM_GETNEXTITEM, OnGetNextItem},
+    {TVM_SELECTITEM, OnSelectItem},
+    {TVM_GETITEMRECT, OnGetItemRect},
+    {TVM_ENSUREVISIBLE, OnEnsureVisible},
+    {TVM_GETITEM, OnGetItem},
+    {TVM_SETITEM, OnSetItem},
+};
+
 }  // namespace
 
 LRESULT TreeViewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* s = ControlState<CTreeState>(hwnd);
-  switch (message) {
-    case WM_NCCREATE: SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new CTreeState())); break;
-    case WM_NCDESTROY:
-      delete s;
-      SetWindowLongPtr(hwnd, 0, 0);
-      break;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) Paint(hwnd, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      if (s) s->focused = message == WM_SETFOCUS;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_KEYDOWN: {
-      if (!s) return 0;
-      auto rows = Visible(s);
-      if (rows.empty()) return 0;
-      int at = 0;
-      for (int i = 0; i < static_cast<int>(rows.size()); ++i)
-        if (rows[i].first == s->selected) at = i;
-      HTREEITEM item = s->selected;
-      switch (wParam) {
-        case VK_UP: at = std::max(0, at - 1); break;
-        case VK_DOWN: at = item ? std::min(static_cast<int>(rows.size()) - 1, at + 1) : 0; break;
-        case VK_HOME: at = 0; break;
-        case VK_END: at = static_cast<int>(rows.size()) - 1; break;
-        case VK_RIGHT:
-          if (item && !item->kids.empty()) {
-            if (!(item->state & TVIS_EXPANDED))
-              Expand(hwnd, s, item, TVE_EXPAND);
-            else
-              Select(hwnd, s, item->kids.front(), TVC_BYKEYBOARD);
-          }
-          return 0;
-        case VK_LEFT:
-          if (item && (item->state & TVIS_EXPANDED) && !item->kids.empty())
-            Expand(hwnd, s, item, TVE_COLLAPSE);
-          else if (item && item->parent)
-            Select(hwnd, s, item->parent, TVC_BYKEYBOARD);
-          return 0;
-        default: return 0;
-      }
-      Select(hwnd, s, rows[at].first, TVC_BYKEYBOARD);
-      return 0;
-    }
-    case WM_LBUTTONDOWN: {
-      if (!s) return 0;
-      SetFocus(hwnd);
-      auto rows = Visible(s);
-      size_t first = 0;
-      for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].first == s->top) first = i;
-      const size_t i = first + static_cast<size_t>(std::max(0, GET_Y_LPARAM(lParam)) / RowHeight(hwnd, s));
-      if (i < rows.size()) Select(hwnd, s, rows[i].first, TVC_BYMOUSE);
-      return 0;
-    }
-    case TVM_INSERTITEM: {
-      auto* is = reinterpret_cast<const TVINSERTSTRUCT*>(lParam);
-      if (!s || !is) return 0;
-      HTREEITEM parent = is->hParent == TVI_ROOT || !is->hParent ? nullptr : is->hParent;
-      if (parent && !s->Has(parent)) return 0;
-      auto* item = new _TREEITEM();
-      const TVITEM& tv = is->item;
-      if ((tv.mask & TVIF_TEXT) && tv.pszText) item->text = tv.pszText;
-      if (tv.mask & TVIF_IMAGE) item->image = tv.iImage;
-      if (tv.mask & TVIF_SELECTEDIMAGE) item->selectedImage = tv.iSelectedImage;
-      if (tv.mask & TVIF_PARAM) item->lParam = tv.lParam;
-      if (tv.mask & TVIF_STATE) item->state = (tv.state & tv.stateMask) & ~TVIS_SELECTED;
-      if (tv.mask & TVIF_CHILDREN) item->children = tv.cChildren;
-      item->parent = parent;
-      auto& list = parent ? parent->kids : s->roots;
-      auto pos = list.end();
-      if (is->hInsertAfter == TVI_FIRST) {
-        pos = list.begin();
-      } else if (is->hInsertAfter == TVI_SORT) {
-        pos = std::find_if(list.begin(), list.end(),
-                           [&](HTREEITEM o) { return strcasecmp(o->text.c_str(), item->text.c_str()) > 0; });
-      } else if (is->hInsertAfter != TVI_LAST) {
-        auto it = std::find(list.begin(), list.end(), is->hInsertAfter);
-        if (it != list.end()) pos = it + 1;
-      }
-      list.insert(pos, item);
-      s->live.insert(item);
-      if (!s->top) s->top = s->roots.front();
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return reinterpret_cast<LRESULT>(item);
-    }
-    case TVM_DELETEITEM: {
-      auto item = reinterpret_cast<HTREEITEM>(lParam);
-      if (!s) return FALSE;
-      if (item == TVI_ROOT || !item) {
-        for (HTREEITEM root : std::vector<HTREEITEM>(s->roots)) Delete(s, root);
-      } else {
-        if (!s->Has(item)) return FALSE;
-        Delete(s, item);
-      }
-      if (!s->top && !s->roots.empty()) s->top = s->roots.front();
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return TRUE;
-    }
-    case TVM_EXPAND: {
-      auto item = reinterpret_cast<HTREEITEM>(lParam);
-      if (!s || !s->Has(item)) return FALSE;
-      Expand(hwnd, s, item, static_cast<UINT>(wParam));
-      return TRUE;
-    }
-    case TVM_GETCOUNT: return s ? static_cast<LRESULT>(s->live.size()) : 0;
-    case TVM_SETIMAGELIST: {
-      if (!s) return 0;
-      HIMAGELIST old = s->images;
-      s->images = reinterpret_cast<HIMAGELIST>(lParam);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return reinterpret_cast<LRESULT>(old);
-    }
-    case TVM_GETNEXTITEM: {
-      if (!s) return 0;
-      auto item = reinterpret_cast<HTREEITEM>(lParam);
-      const UINT code = static_cast<UINT>(wParam);
-      if (code == TVGN_ROOT) return reinterpret_cast<LRESULT>(s->roots.empty() ? nullptr : s->roots.front());
-      if (code == TVGN_CARET) return reinterpret_cast<LRESULT>(s->selected);
-      if (code == TVGN_CHILD && (!item || item == TVI_ROOT))
-        return reinterpret_cast<LRESULT>(s->roots.empty() ? nullptr : s->roots.front());
-      if (!s->Has(item)) return 0;
-      switch (code) {
-        case TVGN_NEXT:
-        case TVGN_PREVIOUS: {
-          auto& list = s->SiblingsOf(item);
-          auto it = std::find(list.begin(), list.end(), item);
-          if (code == TVGN_NEXT) return reinterpret_cast<LRESULT>(it + 1 == list.end() ? nullptr : *(it + 1));
-          return reinterpret_cast<LRESULT>(it == list.begin() ? nullptr : *(it - 1));
-        }
-        case TVGN_PARENT: return reinterpret_cast<LRESULT>(item->parent);
-        case TVGN_CHILD: return reinterpret_cast<LRESULT>(item->kids.empty() ? nullptr : item->kids.front());
-        case TVGN_NEXTVISIBLE:
-        case TVGN_PREVIOUSVISIBLE: {
-          auto rows = Visible(s);
-          for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].first == item) {
-              if (code == TVGN_NEXTVISIBLE) return reinterpret_cast<LRESULT>(i + 1 < rows.size() ? rows[i + 1].first : nullptr);
-              return reinterpret_cast<LRESULT>(i > 0 ? rows[i - 1].first : nullptr);
-            }
-          return 0;
-        }
-        default: return 0;
-      }
-    }
-    case TVM_SELECTITEM: {
-      auto item = reinterpret_cast<HTREEITEM>(lParam);
-      if (!s || (wParam != TVGN_CARET) || (item && !s->Has(item))) return FALSE;
-      Select(hwnd, s, item, TVC_UNKNOWN);
-      return TRUE;
-    }
-    case TVM_GETITEMRECT: {
-      // lParam points at the item on the way in and receives the rectangle.
-      if (!s || !lParam) return FALSE;
-      HTREEITEM item = nullptr;
-      std::memcpy(&item, reinterpret_cast<const void*>(lParam), sizeof item);
-      if (!s->Has(item)) return FALSE;
-      return ItemRect(hwnd, s, item, wParam != 0, reinterpret_cast<RECT*>(lParam)) ? TRUE : FALSE;
-    }
-    case TVM_ENSUREVISIBLE: {
-      auto item = reinterpret_cast<HTREEITEM>(lParam);
-      if (!s || !s->Has(item)) return FALSE;
-      EnsureVisible(hwnd, s, item);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return TRUE;
-    }
-    case TVM_GETITEM: {
-      auto* tv = reinterpret_cast<TVITEM*>(lParam);
-      if (!s || !tv || !s->Has(tv->hItem)) return FALSE;
-      HTREEITEM item = tv->hItem;
-      if ((tv->mask & TVIF_TEXT) && tv->pszText && tv->cchTextMax > 0) {
-        size_t n = std::min(item->text.size(), static_cast<size_t>(tv->cchTextMax - 1));
-        while (n > 0 && n < item->text.size() && (static_cast<unsigned char>(item->text[n]) & 0xC0) == 0x80) --n;
-        memcpy(tv->pszText, item->text.data(), n);
-        tv->pszText[n] = '\0';
-      }
-      if (tv->mask & TVIF_IMAGE) tv->iImage = item->image;
-      if (tv->mask & TVIF_SELECTEDIMAGE) tv->iSelectedImage = item->selectedImage;
-      if (tv->mask & TVIF_PARAM) tv->lParam = item->lParam;
-      if (tv->mask & TVIF_STATE) tv->state = item->state & (tv->stateMask ? tv->stateMask : ~0u);
-      if (tv->mask & TVIF_CHILDREN) tv->cChildren = item->kids.empty() ? item->children : 1;
-      return TRUE;
-    }
-    case TVM_SETITEM: {
-      auto* tv = reinterpret_cast<const TVITEM*>(lParam);
-      if (!s || !tv || !s->Has(tv->hItem)) return FALSE;
-      HTREEITEM item = tv->hItem;
-      if ((tv->mask & TVIF_TEXT) && tv->pszText) item->text = tv->pszText;
-      if (tv->mask & TVIF_IMAGE) item->image = tv->iImage;
-      if (tv->mask & TVIF_SELECTEDIMAGE) item->selectedImage = tv->iSelectedImage;
-      if (tv->mask & TVIF_PARAM) item->lParam = tv->lParam;
-      if (tv->mask & TVIF_CHILDREN) item->children = tv->cChildren;
-      if (tv->mask & TVIF_STATE) {
-        const UINT mask = tv->stateMask & ~TVIS_SELECTED;
-        item->state = (item->state & ~mask) | (tv->state & mask);
-      }
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return TRUE;
-    }
-    default: break;
-  }
-  return DefWindowProc(hwnd, message, wParam, lParam);
+  return DispatchControlMessage(kMessages, hwnd, message, wParam, lParam);
 }
 
 }  // namespace host

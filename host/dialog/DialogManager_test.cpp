@@ -305,6 +305,71 @@ TEST_F(DialogTest, AMultipleSelectionListBoxTogglesItems) {
   DestroyWindow(parent);
 }
 
+// A visible control of the class on a popup of its own, 100 by 100; the popup is the caller's to
+// destroy.
+HWND ControlOnPopup(const char* className, DWORD style, HWND* popup) {
+  RegisterStandardControls();
+  *popup = CreateWindowEx(0, "static", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  return CreateWindowEx(0, className, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 100, 100, *popup, nullptr, nullptr,
+                        nullptr);
+}
+
+// The list box's messages on a single-selection list of "Alpha", "Bravo", "Charlie", in order:
+// each row's answer, with the index and selection rules at their edges.
+TEST_F(DialogTest, TheListBoxMessageRows) {
+  HWND parent = nullptr;
+  HWND list = ControlOnPopup("listbox", 0, &parent);
+  ASSERT_NE(list, nullptr);
+  for (const char* item : {"Alpha", "Bravo", "Charlie"})
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  RECT rect{};
+  struct Row {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT answer;
+  } rows[] = {
+      {LB_GETCOUNT, 0, 0, 3},
+      {LB_GETTEXTLEN, 2, 0, 7},
+      {LB_GETTEXTLEN, 3, 0, LB_ERR},
+      {LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("br"), 1},
+      {LB_GETCURSEL, 0, 0, 1},
+      {LB_GETSEL, 1, 0, 1},
+      {LB_GETSEL, 0, 0, 0},
+      {LB_GETCARETINDEX, 0, 0, 1},
+      {LB_SETCARETINDEX, 2, 0, 0},  // moves the single selection too
+      {LB_GETCURSEL, 0, 0, 2},
+      {LB_SETCARETINDEX, 3, 0, LB_ERR},
+      {LB_SETSEL, TRUE, 0, LB_ERR},  // multiple selection only
+      {LB_GETSELCOUNT, 0, 0, LB_ERR},
+      {LB_SETTOPINDEX, 1, 0, 0},
+      {LB_GETTOPINDEX, 0, 0, 1},
+      {LB_SETTOPINDEX, 3, 0, LB_ERR},
+      {LB_SETITEMHEIGHT, 0, 0, LB_ERR},
+      {LB_SETITEMHEIGHT, 0, 256, LB_ERR},
+      {LB_SETITEMHEIGHT, 0, 20, 0},
+      {LB_GETITEMHEIGHT, 0, 0, 20},
+      {LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&rect), 1},
+      {LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&rect), LB_ERR},
+      {LB_GETITEMRECT, 0, 0, LB_ERR},
+      {WM_GETDLGCODE, 0, 0, DLGC_WANTARROWS | DLGC_WANTCHARS},
+      {WM_ERASEBKGND, 0, 0, 1},
+      {LB_DELETESTRING, 3, 0, LB_ERR},
+      {LB_DELETESTRING, 0, 0, 2},
+      {LB_GETCURSEL, 0, 0, 1},  // follows its item
+      {LB_RESETCONTENT, 0, 0, 0},
+      {LB_GETCURSEL, 0, 0, LB_ERR},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(SendMessage(list, row.message, row.wParam, row.lParam), row.answer)
+        << std::hex << row.message << std::dec << " " << row.wParam;
+  }
+  // Item 2, with item 1 at the top: one row down.
+  EXPECT_EQ(rect.top, 20);
+  EXPECT_EQ(rect.bottom, 40);
+  DestroyWindow(parent);
+}
+
 TEST_F(DialogTest, TheChildWalkSeesTheStandardClassesInTemplateOrder) {
   host::CDialogTemplate t;
   t.m_dwStyle = WS_POPUP | WS_VISIBLE;
@@ -426,6 +491,68 @@ INT_PTR TreeProc(HWND hDlg, UINT message, WPARAM, LPARAM lParam) {
   seen->actions.push_back(notice->action);
   SetWindowLongPtr(hDlg, DWLP_MSGRESULT, seen->refuse ? TRUE : FALSE);
   return TRUE;
+}
+
+// The relations TVM_GETNEXTITEM answers on a tree of A (children A1, A2) and B, A open, and the
+// arrow keys' steps over it.
+TEST_F(DialogTest, TheTreeViewRelationRows) {
+  HWND parent = nullptr;
+  HWND tree = ControlOnPopup("SysTreeView32", 0, &parent);
+  ASSERT_NE(tree, nullptr);
+  const auto add = [&](HTREEITEM under, const char* text, HTREEITEM after = TVI_LAST) {
+    TVINSERTSTRUCT insert{};
+    insert.hParent = under;
+    insert.hInsertAfter = after;
+    insert.item.mask = TVIF_TEXT;
+    insert.item.pszText = const_cast<char*>(text);
+    return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
+  };
+  HTREEITEM b = add(TVI_ROOT, "B");
+  HTREEITEM a = add(TVI_ROOT, "A", TVI_FIRST);
+  HTREEITEM a2 = add(a, "A2");
+  HTREEITEM a1 = add(a, "A1", TVI_SORT);
+  SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(a));
+  struct Row {
+    UINT code;
+    HTREEITEM from;
+    HTREEITEM answer;
+  } rows[] = {
+      {TVGN_ROOT, nullptr, a},
+      {TVGN_CHILD, TVI_ROOT, a},
+      {TVGN_CHILD, a, a1},
+      {TVGN_CHILD, a1, nullptr},
+      {TVGN_NEXT, a, b},
+      {TVGN_NEXT, b, nullptr},
+      {TVGN_PREVIOUS, a2, a1},
+      {TVGN_PREVIOUS, a1, nullptr},
+      {TVGN_PARENT, a2, a},
+      {TVGN_PARENT, a, nullptr},
+      {TVGN_NEXTVISIBLE, a2, b},
+      {TVGN_PREVIOUSVISIBLE, b, a2},
+      {TVGN_PREVIOUSVISIBLE, a, nullptr},
+      {TVGN_CARET, nullptr, nullptr},
+      {TVGN_NEXT, nullptr, nullptr},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(
+        reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, row.code, reinterpret_cast<LPARAM>(row.from))),
+        row.answer)
+        << row.code;
+  }
+  EXPECT_EQ(SendMessage(tree, TVM_GETCOUNT, 0, 0), 4);
+  const auto caret = [&] { return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)); };
+  // The keys from A: down to A1, end to B, left from B nowhere, home to A, left closes A, right
+  // opens it, right again steps into A1 and left steps out to A.
+  struct Key {
+    WPARAM key;
+    HTREEITEM caret;
+  } keys[] = {{VK_DOWN, a}, {VK_DOWN, a1}, {VK_END, b},    {VK_LEFT, b}, {VK_HOME, a},
+              {VK_LEFT, a}, {VK_RIGHT, a}, {VK_RIGHT, a1}, {VK_LEFT, a}};
+  for (const Key& k : keys) {
+    SendMessage(tree, WM_KEYDOWN, k.key, 0);
+    EXPECT_EQ(caret(), k.caret) << k.key;
+  }
+  DestroyWindow(parent);
 }
 
 TEST_F(DialogTest, ATreeItemStaysAsItIsWhenItsParentRefusesTheExpandingNotice) {

@@ -1,6 +1,7 @@
 #include "Kelvor/dialogs/guidance/VerticalGuidancePages.h"
 
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include "Kelvor/dialogs/guidance/VerticalGuidanceMethodDialog.h"
@@ -97,116 +98,162 @@ SPageMachine ReadPageMachine() {
   return machine;
 }
 
-void CorrectSourcesForMethod(int method, const SPageMachine& m, int* left, int* right, int* focus,
-                             const std::function<int()>& cycleFocus) {
-  int& l = *left;
-  int& r = *right;
-  const int f = *focus;
-  const auto set = [&](int newLeft, int newRight) {
+namespace {
+
+// The sources of one page while its method's rule corrects them.
+struct SSourceCase {
+  const SPageMachine& m;
+  int& l;
+  int& r;
+  int* focus;
+  const std::function<int()>& cycleFocus;
+  int f;  // the focus when the rule started
+
+  void Set(int newLeft, int newRight) {
     l = newLeft;
     r = newRight;
-  };
-  // The 3D side agrees with the focus: left with 0, right with 1, either otherwise.
-  const auto threeDAgrees = [&] { return f == 0 ? l == G : f == 1 ? r == G : (l == G || r == G); };
-  switch (method) {
-    case 0:
-      if (m.m_bCentreFollowsFocus) {
-        if (f == 0) set(G, N);
-        if (f == 1) set(N, G);
-        if (f == 2) set(G, G);
-      } else {
-        set(G, G);
-      }
-      return;
-    case 1:
-    case 2:
-    case 3:
-    case 4: set(G, G); return;
-    case 5: {
-      const bool pair = (l == G && r == T) || (l == T && r == G);
-      const bool tracer = (l == T && m.m_bSonicLeft) || (r == T && m.m_bSonicRight);
-      if (!(pair && threeDAgrees() && tracer)) f == 0 ? set(G, T) : set(T, G);
-      return;
-    }
-    case 6: {
-      const bool pair = (l == G && r == S) || (l == S && r == G);
-      if (!(pair && threeDAgrees())) f == 0 ? set(G, S) : set(S, G);
-      return;
-    }
-    case 7:
-      if (m.m_bCrossSlopeSideFollowsFocus)
-        f != 0 ? set(S, N) : set(N, S);
-      else if (IsDozerFamilyType(m.m_nMachineType))
-        set(S, N);
-      else if (!((l == S && r == N) || (l == N && r == S)))
-        l == S ? set(S, N) : set(N, S);
-      return;
-    case 8: {
-      static const std::set<std::pair<int, int>> kept{{T, S}, {L, S}, {S, T}, {S, L}, {N, S}, {S, N}};
-      const bool backed = (l == T && m.m_bSonicLeft) || (l == L && (m.m_bMastLeft || m.m_bQJLeft)) ||
-                          (r == T && m.m_bSonicRight) || (r == L && (m.m_bMastRight || m.m_bQJRight)) ||
-                          (r == N && !m.m_bSonicRight) || (l == N && !m.m_bSonicLeft);
-      if (kept.count({l, r}) && backed) return;
-      set(N, N);
-      const bool liftLeft = m.m_bSonicLeft || m.m_bMastLeft;
-      const bool liftRight = m.m_bSonicRight || m.m_bMastRight;
-      if (f == 1 && liftRight) {
-        l = S;
-      } else if (f == 0 && liftLeft) {
-        r = S;
-      } else if (liftLeft || liftRight) {
-        // The focus goes to a side with a lift sensor; the set-up holds the new focus and writes it
-        // only with the other edited values.
-        *focus = cycleFocus ? cycleFocus() : f;
-        if (*focus == 0 && liftLeft) r = S;
-        if (*focus == 1 && liftRight) l = S;
-      } else {
-        f != 0 ? l = S : r = S;
-      }
-      if (l == S) r = m.m_bSonicRight ? T : m.m_bMastRight ? L : N;
-      if (r == S) l = m.m_bSonicLeft ? T : m.m_bMastLeft ? L : N;
-      return;
-    }
-    case 9: {
-      const auto present = [&](int source, bool sonic, bool mast) {
-        return (source == T && sonic) || (source == L && mast);
-      };
-      if (present(l, m.m_bSonicLeft, m.m_bMastLeft) && present(r, m.m_bSonicRight, m.m_bMastRight)) return;
-      const int newLeft = m.m_bSonicLeft ? T : m.m_bMastLeft ? L : N;
-      const int newRight = newLeft == N ? N : m.m_bSonicRight ? T : m.m_bMastRight ? L : N;
-      if (newLeft == N || newRight == N)
-        set(N, N);
-      else
-        set(newLeft, newRight);
-      return;
-    }
-    case 10: set(L, L); return;
-    case 11: {
-      const bool single = (IsLift(l) && r == N) || (l == N && IsLift(r));
-      const bool backed = (l == T && m.m_bSonicLeft) || (l == L && m.m_bMastLeft) || (r == T && m.m_bSonicRight) ||
-                          (r == L && m.m_bMastRight);
-      if (single && backed) return;
-      if (m.m_bSonicLeft)
-        set(T, N);
-      else if (m.m_bSonicRight)
-        set(N, T);
-      else if (m.m_bMastLeft)
-        set(L, N);
-      else if (m.m_bMastRight)
-        set(N, L);
-      else if (l == L && r == N)
-        set(T, N);
-      else if (l == N && r == L)
-        set(N, T);
-      else if (!((l == T && r == N) || (l == N && r == T)))
-        set(T, N);
-      return;
-    }
-    case 16: return;
-    default:
-      if (method >= 12 && method <= 19) set(N, N);
-      return;
   }
+  // The 3D side agrees with the focus: left with 0, right with 1, either otherwise.
+  bool ThreeDAgrees() const { return f == 0 ? l == G : f == 1 ? r == G : (l == G || r == G); }
+};
+
+using SourceRule = void (*)(SSourceCase& c);
+
+// Centre line: 3D on both sides, or on the focus side where the centre follows the focus.
+void CentreSources(SSourceCase& c) {
+  if (!c.m.m_bCentreFollowsFocus) return c.Set(G, G);
+  if (c.f == 0) c.Set(G, N);
+  if (c.f == 1) c.Set(N, G);
+  if (c.f == 2) c.Set(G, G);
+}
+
+void BothThreeD(SSourceCase& c) { c.Set(G, G); }
+
+void ThreeDAndSonic(SSourceCase& c) {
+  const int l = c.l, r = c.r;
+  const bool pair = (l == G && r == T) || (l == T && r == G);
+  const bool tracer = (l == T && c.m.m_bSonicLeft) || (r == T && c.m.m_bSonicRight);
+  if (!(pair && c.ThreeDAgrees() && tracer)) c.f == 0 ? c.Set(G, T) : c.Set(T, G);
+}
+
+void ThreeDAndCrossSlope(SSourceCase& c) {
+  const bool pair = (c.l == G && c.r == S) || (c.l == S && c.r == G);
+  if (!(pair && c.ThreeDAgrees())) c.f == 0 ? c.Set(G, S) : c.Set(S, G);
+}
+
+void CrossSlopeOnly(SSourceCase& c) {
+  if (c.m.m_bCrossSlopeSideFollowsFocus)
+    c.f != 0 ? c.Set(S, N) : c.Set(N, S);
+  else if (IsDozerFamilyType(c.m.m_nMachineType))
+    c.Set(S, N);
+  else if (!((c.l == S && c.r == N) || (c.l == N && c.r == S)))
+    c.l == S ? c.Set(S, N) : c.Set(N, S);
+}
+
+void LiftAndCrossSlope(SSourceCase& c) {
+  static const std::set<std::pair<int, int>> kept{{T, S}, {L, S}, {S, T}, {S, L}, {N, S}, {S, N}};
+  const SPageMachine& m = c.m;
+  int& l = c.l;
+  int& r = c.r;
+  const bool backed = (l == T && m.m_bSonicLeft) || (l == L && (m.m_bMastLeft || m.m_bQJLeft)) ||
+                      (r == T && m.m_bSonicRight) || (r == L && (m.m_bMastRight || m.m_bQJRight)) ||
+                      (r == N && !m.m_bSonicRight) || (l == N && !m.m_bSonicLeft);
+  if (kept.count({l, r}) && backed) return;
+  c.Set(N, N);
+  const bool liftLeft = m.m_bSonicLeft || m.m_bMastLeft;
+  const bool liftRight = m.m_bSonicRight || m.m_bMastRight;
+  if (c.f == 1 && liftRight) {
+    l = S;
+  } else if (c.f == 0 && liftLeft) {
+    r = S;
+  } else if (liftLeft || liftRight) {
+    // The focus goes to a side with a lift sensor; the set-up holds the new focus and writes it
+    // only with the other edited values.
+    *c.focus = c.cycleFocus ? c.cycleFocus() : c.f;
+    if (*c.focus == 0 && liftLeft) r = S;
+    if (*c.focus == 1 && liftRight) l = S;
+  } else {
+    c.f != 0 ? l = S : r = S;
+  }
+  if (l == S) r = m.m_bSonicRight ? T : m.m_bMastRight ? L : N;
+  if (r == S) l = m.m_bSonicLeft ? T : m.m_bMastLeft ? L : N;
+}
+
+void LiftAndLift(SSourceCase& c) {
+  const SPageMachine& m = c.m;
+  const auto present = [](int source, bool sonic, bool mast) {
+    return (source == T && sonic) || (source == L && mast);
+  };
+  if (present(c.l, m.m_bSonicLeft, m.m_bMastLeft) && present(c.r, m.m_bSonicRight, m.m_bMastRight)) return;
+  const int newLeft = m.m_bSonicLeft ? T : m.m_bMastLeft ? L : N;
+  const int newRight = newLeft == N ? N : m.m_bSonicRight ? T : m.m_bMastRight ? L : N;
+  if (newLeft == N || newRight == N)
+    c.Set(N, N);
+  else
+    c.Set(newLeft, newRight);
+}
+
+void BothLaser(SSourceCase& c) { c.Set(L, L); }
+
+void SingleLift(SSourceCase& c) {
+  const SPageMachine& m = c.m;
+  const int l = c.l, r = c.r;
+  const bool single = (IsLift(l) && r == N) || (l == N && IsLift(r));
+  const bool backed = (l == T && m.m_bSonicLeft) || (l == L && m.m_bMastLeft) || (r == T && m.m_bSonicRight) ||
+                      (r == L && m.m_bMastRight);
+  if (single && backed) return;
+  // A fitted sensor, sonic before mast and left before right; without one, a laser side turns sonic.
+  if (m.m_bSonicLeft)
+    c.Set(T, N);
+  else if (m.m_bSonicRight)
+    c.Set(N, T);
+  else if (m.m_bMastLeft)
+    c.Set(L, N);
+  else if (m.m_bMastRight)
+    c.Set(N, L);
+  else if (l == L && r == N)
+    c.Set(T, N);
+  else if (l == N && r == L)
+    c.Set(N, T);
+  else if (!((l == T && r == N) || (l == N && r == T)))
+    c.Set(T, N);
+}
+
+void KeepSources(SSourceCase&) {}
+
+void NoSources(SSourceCase& c) { c.Set(N, N); }
+
+// The rule of each method, by method number; methods past the table keep their sources.
+const SourceRule kSourceRules[] = {
+    CentreSources,        // 0
+    BothThreeD,           // 1
+    BothThreeD,           // 2
+    BothThreeD,           // 3
+    BothThreeD,           // 4
+    ThreeDAndSonic,       // 5
+    ThreeDAndCrossSlope,  // 6
+    CrossSlopeOnly,       // 7
+    LiftAndCrossSlope,    // 8
+    LiftAndLift,          // 9
+    BothLaser,            // 10
+    SingleLift,           // 11
+    NoSources,            // 12
+    NoSources,            // 13
+    NoSources,            // 14
+    NoSources,            // 15
+    KeepSources,          // 16
+    NoSources,            // 17
+    NoSources,            // 18
+    NoSources,            // 19
+};
+
+}  // namespace
+
+void CorrectSourcesForMethod(int method, const SPageMachine& m, int* left, int* right, int* focus,
+                             const std::function<int()>& cycleFocus) {
+  if (method < 0 || method >= static_cast<int>(std::size(kSourceRules))) return;
+  SSourceCase c{m, *left, *right, focus, cycleFocus, *focus};
+  kSourceRules[method](c);
 }
 
 double ComputeDistanceB(double a, double c, double bladeWidth, double minA, double maxA, double minC, double maxC) {
