@@ -165,7 +165,7 @@ void CDeviceSetBuilder::AddMainValveModule() {
           s, c.m_bForceInterlockToAutoAllowed, Channels(c.m_uControlledValves, false, false), cb.onMachineGear,
           cb.onDetectedMachineType, c.Requirement(23), c.m_bDemonstration, kK7W3Name,
           c.IsDozerLike() && c.m_nMastMountingLocation == 4,
-          (c.m_nSystemType >= 0 && c.m_nSystemType <= 10) || (c.m_nSystemType >= 27 && c.m_nSystemType <= 31), true));
+          Is3DSystemType(c.m_nSystemType), true));
       m_links.pK7W3 = k7w3;
       main = k7w3;
       break;
@@ -316,7 +316,7 @@ bool CDeviceSetBuilder::Laser(int side) const {
 CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
   const bool laserMasts = (c.m_nMastSensorType == 4 || c.m_nMastSensorType == 5) && c.m_nCurrentLeftMastType != 3 &&
                           c.m_nCurrentRightMastType != 3;
-  const bool qj655System = c.m_nSystemType >= 27 && c.m_nSystemType <= 31;
+  const bool qj655System = IsLaserAugmentedSystemType(c.m_nSystemType);
   const bool ob587 = c.IsCompactor() && c.m_nIntelligentCompaction == 1;
   const bool harnik = c.IsCompactor() && c.m_nIntelligentCompaction == 2;
   const bool mainfall = IsExcavatorFamilyType(c.m_nMachineType) || c.m_bHasMainFallSensor;
@@ -476,7 +476,7 @@ std::unique_ptr<CKV755DeviceHandler> MakeKV755DeviceHandler(const CStandardDevic
 std::unique_ptr<CQJ655LindoveDeviceHandler> MakeQJ655DeviceHandler(
     const CStandardDeviceSetConfig& c, CJ1939_ControlBoxHandlerStack& s,
     const std::function<void(const CSensorData&)>& callback) {
-  const bool qj655System = c.m_nSystemType >= 27 && c.m_nSystemType <= 31;
+  const bool qj655System = IsLaserAugmentedSystemType(c.m_nSystemType);
   return std::make_unique<CQJ655LindoveDeviceHandler>(
       s.GetRouter(), callback, MakeDeviceRecord(c, 48, V(1, 11), V(4, 31), 5, "Quenrix QJ655", 0),
       c.m_dLaserReceiverHeight, qj655System, c.m_dMinInterLaserPlanesDistance, c.m_nLaserReceiverPosition == 0,

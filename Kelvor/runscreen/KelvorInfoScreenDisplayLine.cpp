@@ -702,7 +702,7 @@ SInfoLineMachine ReadInfoLineMachine() {
   facts.m_nSystemType = GetSystemType();
   facts.m_nMastSensorType = GetMastSensorType();
   facts.m_bMastAtLocation4 = machine->m_nCurrentMastMountingLocation == 4 && HasQJ655Mast();
-  facts.m_bLaserAugmented = facts.m_nSystemType >= 27 && facts.m_nSystemType <= 31;
+  facts.m_bLaserAugmented = IsLaserAugmentedSystemType(facts.m_nSystemType);
   facts.m_bPrecision = IsPrecisionFlagSet();
   return facts;
 }

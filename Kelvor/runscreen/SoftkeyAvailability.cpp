@@ -105,7 +105,7 @@ std::vector<SSoftkeyRuleResult> EvaluateSoftkeyRules(const SSoftkeyFacts& f, con
   const bool recordPoint = f.m_bQJ655MastConfigured && f.Option(210) && mode == 8 && model;
   rule(S::eRecordPoint, recordPoint);
   rule(S::eMapping, f.m_bQJ655MastConfigured && f.Option(113) && (mode == 6 || mode == 7) && model);
-  rule(S::eLaser, !logData && !recordPoint && f.m_nSystemType >= 27 && f.m_nSystemType <= 31 && f.Option(174) &&
+  rule(S::eLaser, !logData && !recordPoint && IsLaserAugmentedSystemType(f.m_nSystemType) && f.Option(174) &&
                       Is3DMethod(method));
   // 10 to 13.
   rule(S::eToggle, f.m_bAutoReverseCrossSlopeOff && (f.m_nLeftSource == 1 || f.m_nRightSource == 1));

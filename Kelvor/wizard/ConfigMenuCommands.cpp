@@ -113,7 +113,7 @@ const char* GetCommandDialogName(int command, const SConfigMenuFacts& f, UINT br
     case 20522: return f.IsExcavatorOrBackhoe() ? "CCalibrateSensorsDialog" : "CSelectSensorCalMethodDialog";
     case 1603:
       if (f.HasTotalStationMast()) return "CPIDDozerLiftQYJGainDialog";
-      if (f.HasElectricMasts() || (f.m_nSystemType >= 27 && f.m_nSystemType <= 31))
+      if (f.HasElectricMasts() || IsLaserAugmentedSystemType(f.m_nSystemType))
         return "CPIDDozerLiftLaserGainDialog";
       return "CPIDDozerLiftGenericGainDialog";
     case 2929:

@@ -63,7 +63,7 @@ bool SConfigMenuFacts::Is2DExcavatorSystem() const {
          (m_nExcavatorBodySensor == 0 || m_nExcavatorBodySensor == 2 || m_nExcavatorBodySensor == 3);
 }
 bool SConfigMenuFacts::SupportsBladeWear() const {
-  return (Has3DMast() || HasElectricMasts() || (m_nSystemType >= 27 && m_nSystemType <= 31)) && !IsCompactor() &&
+  return (Has3DMast() || HasElectricMasts() || IsLaserAugmentedSystemType(m_nSystemType)) && !IsCompactor() &&
          !IsExcavatorOrBackhoe();
 }
 bool SConfigMenuFacts::SupportsBladeRoll() const {
