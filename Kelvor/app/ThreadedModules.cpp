@@ -366,7 +366,7 @@ SModuleArguments CKelvorApp::GatherModuleArguments() const {
   SModuleArguments arguments;
   CKelvorRegKey* machine = m_pRegistry->GetMachineApplicationRegKey();
   const BYTE mastSensorType = machine->GetByte(regid::MachineApplication::MastSensorType);
-  arguments.m_bThreeDPosition = mastSensorType >= 1 && mastSensorType <= 3;
+  arguments.m_bThreeDPosition = Is3DMastSensorType(mastSensorType);
   arguments.m_bLAGuidance = m_pRegistry->GetNavigationRegKey()->GetBool(regid::Navigation::LAGuidance);
   arguments.m_bVerbosePagingLogging =
       m_pRegistry->GetCommonApplicationRegKey()->GetBool(regid::CommonApplication::VerbosePagingLogging);
