@@ -101,7 +101,7 @@ CTrainingGeometry BuildTrainingGeometry(const CTrainingGeometrySettings& s) {
     default: {
       const C3DCoord left = LeftAntenna(s, 0);
       const C3DCoord right = RightAntenna(s, 0);
-      if (s.m_nMastSensorType == 1 && Known(left) && Known(right)) {
+      if (s.m_nMastSensorType == eDualGNSS && Known(left) && Known(right)) {
         geometry.m_secondPointOffset = Minus(right, left);
       } else {
         geometry.m_secondPointOffset = {BladeWidthOf(s), 0, 0};

@@ -6,6 +6,7 @@
 #include "ShellLib/MessageBoxDetails.h"
 #include "devices/handlers/ReceiverStatusDecoder.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/schema/MachineCodes.h"
 
 int GetMasterReceiverMount() {
   // Without a 3D mast sensor the receiver takes the side of the one fitted mast.
@@ -29,7 +30,7 @@ CGNSSReceiverMachineFacts ReadGNSSReceiverMachineFacts(int runMode) {
   facts.m_nMasterExpectation = GetMachineFeatureState(1);
   facts.m_nSlaveExpectation = GetMachineFeatureState(2);
   facts.m_bAssumedPresent = runMode == 1;
-  facts.m_bMastSensorType2Or3 = mastSensor == 2 || mastSensor == 3;
+  facts.m_bMastSensorType2Or3 = mastSensor == eSingleGNSS || mastSensor == eTotalStation;
   return facts;
 }
 

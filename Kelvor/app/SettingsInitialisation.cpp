@@ -387,7 +387,7 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
   if (dimensions->GetByte(D::MastMountingLocation) == 4) {
     if (type != eKWOBLTTT) navigation->SetByte(regid::Navigation::BladeFocus, 2, eLogIfChanged);
   } else if (navigation->GetByte(regid::Navigation::BladeFocus) == 2) {
-    const bool allowed = IsExcavatorFamilyType(type) || (type == eTowedScraper && mastSensorType == 2);
+    const bool allowed = IsExcavatorFamilyType(type) || (type == eTowedScraper && mastSensorType == eSingleGNSS);
     if (!allowed) navigation->SetByte(regid::Navigation::BladeFocus, 0, eLogIfChanged);
   }
 
@@ -426,10 +426,10 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
   }
 
   const BYTE currentLocation = dimensions->GetByte(D::CurrentMastMountingLocation);
-  const bool threeD = mastSensorType >= 1 && mastSensorType <= 3;
+  const bool threeD = Is3DMastSensorType(mastSensorType);
   const bool autosBlocked = IsBladeControlMachineType(type) && currentLocation >= 1 && currentLocation <= 3 && threeD &&
                             !machine->GetDeviceSet(MA::UsedDevices).Contains(12) &&
-                            !(mastSensorType == 2 && type == eTowedScraper);
+                            !(mastSensorType == eSingleGNSS && type == eTowedScraper);
   machine->SetBool(MA::ConfigAllowsAutos, !autosBlocked, eLogIfChanged);
 
   if (type == eExcavator) {

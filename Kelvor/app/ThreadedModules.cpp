@@ -83,6 +83,7 @@
 #include "settings/access/SettingsExport.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 #include "settings/schema/ProgramFacts.h"
 
@@ -118,7 +119,7 @@ std::shared_ptr<const CMachinePosition> LatestPositionNoOlderThan(DWORD maximumA
   return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get();
 }
 
-bool IsThreeDSystemType(BYTE systemType) { return systemType <= 10 || (systemType >= 27 && systemType <= 31); }
+bool IsThreeDSystemType(BYTE systemType) { return Is3DSystemType(systemType); }
 
 // The operating-hours counter the system monitor drives, kept in the settings backup folder.
 class COperatingHoursCounter final : public COperatingHoursCounterInterface {
@@ -365,7 +366,7 @@ SModuleArguments CKelvorApp::GatherModuleArguments() const {
   SModuleArguments arguments;
   CKelvorRegKey* machine = m_pRegistry->GetMachineApplicationRegKey();
   const BYTE mastSensorType = machine->GetByte(regid::MachineApplication::MastSensorType);
-  arguments.m_bThreeDPosition = mastSensorType >= 1 && mastSensorType <= 3;
+  arguments.m_bThreeDPosition = Is3DMastSensorType(mastSensorType);
   arguments.m_bLAGuidance = m_pRegistry->GetNavigationRegKey()->GetBool(regid::Navigation::LAGuidance);
   arguments.m_bVerbosePagingLogging =
       m_pRegistry->GetCommonApplicationRegKey()->GetBool(regid::CommonApplication::VerbosePagingLogging);

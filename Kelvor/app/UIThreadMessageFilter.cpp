@@ -18,6 +18,7 @@
 #include "host/file/Path.h"
 #include "host/kernel/Event.h"
 #include "host/user/WinUser.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ bool CKelvorApp::OnAltHotKey(UINT key) {
       }
       case eEncoderTest:
         // Until the diagnostics dialog opens it, the developer's key runs the test on excavators.
-        if (ReadMachineType() == 25) {
+        if (ReadMachineType() == eExcavator) {
           for (const std::string& text : extras::RunEncoderTest(host::MapPath(GetRootFolder())))
             ShowMessageBox("Encoder Test", text, "Press Enter to continue");
         }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Kelvor/position/StandardDeviceSet.h"
+#include "settings/schema/MachineCodes.h"
 
 class CSwitchInputs;
 
@@ -21,11 +22,8 @@ struct CGNCDeviceFacts {
   double m_dLeftLaserLiftVerticalOffset = 0;
   double m_dRightLaserLiftVerticalOffset = 0;
 
-  bool IsSystemType3D() const {
-    const int t = m_config.m_nSystemType;
-    return (t >= 0 && t <= 10) || (t >= 27 && t <= 31);
-  }
-  bool IsSystemTypeQJ655() const { return m_config.m_nSystemType >= 27 && m_config.m_nSystemType <= 31; }
+  bool IsSystemType3D() const { return Is3DSystemType(m_config.m_nSystemType); }
+  bool IsSystemTypeQJ655() const { return IsLaserAugmentedSystemType(m_config.m_nSystemType); }
 };
 
 CGNCDeviceFacts ReadGNCDeviceFacts();

@@ -13,6 +13,7 @@
 #include "devices/totalstation/TamsoDeviceHandler.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModules.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -205,10 +206,10 @@ void CGNCDevices::RefreshSwitchInputs() {
 
 void CGNCDevices::SetMastExpectations(const CDeviceSet& records) {
   const int type = m_facts.m_config.m_nSystemType;
-  if ((type >= 11 && type <= 17) || (type >= 22 && type <= 25) || (type >= 32 && type <= 44)) {
+  if (Is2DSystemType(type)) {
     if (m_roles.pRightMast && !m_roles.pRightLaser) m_roles.pRightMast->SetExpectation(0);
     if (m_roles.pLeftMast && !m_roles.pLeftLaser) m_roles.pLeftMast->SetExpectation(0);
-  } else if ((type >= 0 && type <= 10) || (type >= 27 && type <= 31)) {
+  } else if (Is3DSystemType(type)) {
     if (m_roles.pLeftMast && !records.Contains(16) && !records.Contains(22)) m_roles.pLeftMast->SetExpectation(0);
     if (m_roles.pRightMast && !records.Contains(18) && !records.Contains(24)) m_roles.pRightMast->SetExpectation(0);
   }

@@ -189,7 +189,7 @@ CDeviceHandlerBase* CGNCDevices::CreateKV755(const CDeviceEntry& record) {
       name = GetDeviceText(m_facts.m_bMachineControlAvailable && !c.m_bHasBladeCrossSlopeSensor ? 2014 : 3050);
       featureId = 30;
       last = (dozerLike && c.m_bUsingBladeCrossSlopeSensor) ||
-             (c.m_nMachineType == eTowedScraper && c.m_nMastSensorType == 2);
+             (c.m_nMachineType == eTowedScraper && c.m_nMastSensorType == eSingleGNSS);
       slot = c.m_bHasBladeCrossSlopeSensor ? 2 : kNoStatusSlot;
       break;
     case 13:

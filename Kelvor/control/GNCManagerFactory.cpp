@@ -124,9 +124,9 @@ CGNCManagerSelectionInputs ReadGNCManagerSelectionInputs() {
   in.m_b3DMethod = method >= 0 && method <= 6;
   in.m_nLeftSensor = settings.GetLeftSensorType();
   in.m_nRightSensor = settings.GetRightSensorType();
-  in.m_bTotalStation = GetMastSensorType() == 3;
+  in.m_bTotalStation = GetMastSensorType() == eTotalStation;
   const int systemType = GetSystemType();
-  in.m_bLaserSystem = systemType >= 27 && systemType <= 31;
+  in.m_bLaserSystem = IsLaserAugmentedSystemType(systemType);
   in.m_bLeftMastSetEM = ReadByte(ESection::eDimensions, regid::Dimensions::LeftMastType) == 1;
   in.m_bRightMastSetEM = ReadByte(ESection::eDimensions, regid::Dimensions::RightMastType) == 1;
   in.m_bLeftMastNowEM = ReadByte(ESection::eDimensions, regid::Dimensions::CurrentLeftMastType) == 1;

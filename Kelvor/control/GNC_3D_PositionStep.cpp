@@ -204,7 +204,7 @@ void CGNC_3D_System::PublishMachinePosition3D(CGNCManagerBase& manager, const GN
       position->m_fifthPoint = points.m_further[1];
     }
 
-    if (facts.m_nMastSensorType == 1)
+    if (facts.m_nMastSensorType == eDualGNSS)
       position->InterAntennaDistance = Distance(m_left.m_position.m_position, m_right.m_position.m_position);
 
     position->BladePitch = Pitch(E.m_yAxis);

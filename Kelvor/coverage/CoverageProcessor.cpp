@@ -26,6 +26,7 @@
 #include "host/kernel/Handle.h"
 #include "host/kernel/Tick.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 
 namespace {
@@ -194,7 +195,7 @@ bool CCoverageProcessor::HasMovedFarEnough(const C3DCoord& left, const C3DCoord&
 bool CCoverageProcessor::IsMovementDue() {
   const auto newest = KeepLatestMessage::GetLatest<CMachinePosition>::Get(kFreshMs);
   if (!newest) return false;
-  const bool pairs = m_settings.m_nMachineType == 38;
+  const bool pairs = m_settings.m_nMachineType == eKWOBLTTT;
   const C3DCoord& left = pairs ? newest->m_fourthPoint : newest->LeftPosition;
   const C3DCoord& right = pairs ? newest->m_fifthPoint : newest->RightPosition;
   const double d = m_settings.m_dMaximumDistance;

@@ -104,7 +104,7 @@ void CMachine::ComputeFlags() {
   const int curRight = DimByte(Dimensions::CurrentRightMastType);
   const int curMount = m_nCurrentMastMountingLocation;
   const int mount = m_nMastMountingLocation;
-  const bool mast3D = In(mastSens, {1, 2, 3});
+  const bool mast3D = Is3DMastSensorType(mastSens);
   const bool blade3D = mast3D && curMount != 4;
   const bool cab3D = mast3D && curMount == 4;
   const bool laserAug = IsLaserAugmentedSystemType(sysType);
@@ -122,34 +122,35 @@ void CMachine::ComputeFlags() {
   const bool hasRotation = AppBool(MachineApplication::HasBladeRotationSensor);
   const bool hasOnGround = AppBool(MachineApplication::HasBladeOnGroundSensor);
   const int compaction = AppByte(MachineApplication::IntelligentCompactionSetting);
-  const bool towedSingle = mach == 27 && mastSens == 2;
+  const bool towedSingle = mach == eTowedScraper && mastSens == eSingleGNSS;
   const bool towedFour = towedSingle && ReadByte(ESection::eControls, Controls::ControlledValves) == 4;
 
   m_bUW755MastConfigured = leftMast == 1 || rightMast == 1;
-  m_bNotForemansTruck = mach != 33;
-  m_bIsDozerOrGrader = In(mach, {23, 24, 29, 38});
+  m_bNotForemansTruck = mach != eForemansTruck;
+  m_bIsDozerOrGrader = IsDozerOrGraderType(mach);
   m_bIsLaserAugmented = laserAug;
-  m_bIsGNSSSystem = mastSens == 1 || mastSens == 2;
-  m_bIsTotalStationSystem = mastSens == 3;
+  m_bIsGNSSSystem = IsGNSSMastSensorType(mastSens);
+  m_bIsTotalStationSystem = mastSens == eTotalStation;
   m_bLeftMastConfigured = leftMast != 0;
   m_bRightMastConfigured = rightMast != 0;
   m_bLeftMastIsUW755 = leftMast == 1;
   m_bRightMastIsUW755 = rightMast == 1;
-  m_bIsDualMast2D = mastSens == 5;
-  m_bIsSingleMast2D = mastSens == 4;
-  m_bIsMast2DWithoutQJ655 = (mastSens == 4 || mastSens == 5) && curLeft != 3 && curRight != 3;
-  m_bIsMast2D = mastSens == 4 || mastSens == 5;
+  m_bIsDualMast2D = mastSens == eDual2D;
+  m_bIsSingleMast2D = mastSens == eSingle2D;
+  m_bIsMast2DWithoutQJ655 = Is2DMastSensorType(mastSens) && curLeft != 3 && curRight != 3;
+  m_bIsMast2D = Is2DMastSensorType(mastSens);
   m_bIsMast2DOrLaserAugmented = m_bIsMast2D || laserAug;
-  m_bIsSingleGNSS = mastSens == 2;
-  m_bIsSingleGNSSOrTotalStation = mastSens == 2 || mastSens == 3;
-  m_bHasBladePositionSystem = (In(mastSens, {1, 2, 3, 4, 5}) || laserAug) && !compactor && !excavator;
+  m_bIsSingleGNSS = mastSens == eSingleGNSS;
+  m_bIsSingleGNSSOrTotalStation = mastSens == eSingleGNSS || mastSens == eTotalStation;
+  m_bHasBladePositionSystem = (In(mastSens, {eDualGNSS, eSingleGNSS, eTotalStation, eSingle2D, eDual2D}) || laserAug) &&
+                              !compactor && !excavator;
   m_bIsBladeMachine = !compactor && !excavator;
-  m_bIsDualGNSS = mastSens == 1;
+  m_bIsDualGNSS = mastSens == eDualGNSS;
   m_bIsGNSSSystem2 = m_bIsGNSSSystem;
   m_bIs3DSystem = mast3D;
-  m_bHas3DLeftSensor = mast3D && (mastSens == 1 || curLeft != 0);
-  m_bHas3DRightSensor = mast3D && (mastSens == 1 || curRight != 0);
-  m_bHasNoMastSensor = mastSens == 0;
+  m_bHas3DLeftSensor = mast3D && (mastSens == eDualGNSS || curLeft != 0);
+  m_bHas3DRightSensor = mast3D && (mastSens == eDualGNSS || curRight != 0);
+  m_bHasNoMastSensor = mastSens == eNoMastSensor;
   m_bIs3DCabMounted = cab3D;
   m_bIs3DBladeMounted = blade3D;
   m_bExcavatorBodyHasRoll = bodySensorRoll;
@@ -162,22 +163,23 @@ void CMachine::ComputeFlags() {
   m_bHasBladeOnGroundSensor = hasOnGround;
   m_bUsesPitchAndMainFall = AppBool(MachineApplication::UsingBladePitchSensor) &&
                             AppBool(MachineApplication::UsingMainFallSensor) && IsBladeControlMachineType(mach) &&
-                            In(mach, {23, 24, 29, 38});
+                            IsDozerOrGraderType(mach);
   m_bHasLightbar = m_nLightbar != 0;
   m_bExternalLightbarPossible = HasExternalLightbarOption();
-  m_bHasCrossSlopeSensing = excavator || blade3D || usingCrossSlope || mastSens == 5 || mach == 38;
+  m_bHasCrossSlopeSensing = excavator || blade3D || usingCrossSlope || mastSens == eDual2D || mach == eKWOBLTTT;
   m_bIs3DSystem2 = mast3D;
   m_bHasAnyBladeSensor = hasPitch || hasCrossSlope || hasRotation || rotationByValve || mainFallSensing || hasOnGround;
   m_bCurrentLeftMastFitted = curLeft != 0;
-  m_bBladeRotationKnown = AppBool(MachineApplication::UsingBladeRotationSensor) || mastSens == 1 ||
-                          !m_bladeAngleVariable.Get();
+  m_bBladeRotationKnown =
+      AppBool(MachineApplication::UsingBladeRotationSensor) || mastSens == eDualGNSS || !m_bladeAngleVariable.Get();
   m_bHasMainFallOr3D = AppBool(MachineApplication::UsingMainFallSensor) || mast3D;
   m_bIsSingleGNSSOrTotalStation2 = m_bIsSingleGNSSOrTotalStation;
   m_bValveModuleIs4 = !excavator && controlsAllowed && valveModule == 4;
   m_bValveModuleIs8 = rotationByValve;
   m_bIsGraderFamily3DBlade = IsGraderFamilyType(mach) && blade3D;
   m_bIsGraderFamily = IsGraderFamilyType(mach);
-  m_bIsGraderWithMasts = mach == 24 && (blade3D || mastSens == 4 || mastSens == 5 || leftMast != 0 || rightMast != 0);
+  m_bIsGraderWithMasts =
+      mach == eGrader && (blade3D || Is2DMastSensorType(mastSens) || leftMast != 0 || rightMast != 0);
   m_bCompactionVariant1 = compactor && compaction == 1;
   m_bCompactionVariant2 = compactor && compaction == 2;
   m_bIsCompactorFamily = compactor;
@@ -187,25 +189,25 @@ void CMachine::ComputeFlags() {
   m_bHasInternalLightbar = HasInternalLightbar() && m_nLightbar == 2;
   m_bIsDozerLike = dozerFamily || towedSingle;
   m_bIsOtherBladeMachine = !excavator && !dozerFamily && !towedSingle;
-  m_bIsNotScraperCompactorOrPlaner = !In(mach, {26, 27, 28, 32, 36, 39});
+  m_bIsNotScraperCompactorOrPlaner = !IsScraperCompactorOrPlanerType(mach);
   m_bIsNotScraperCompactorOrPlaner2 = m_bIsNotScraperCompactorOrPlaner;
   m_bIsDozerFamily = dozerFamily;
-  m_bIsGrader = mach == 24;
-  m_bIsMillerPlaner = mach == 36;
-  m_bIsKWOBLTTT = mach == 38;
+  m_bIsGrader = mach == eGrader;
+  m_bIsMillerPlaner = mach == eMillerPlaner;
+  m_bIsKWOBLTTT = mach == eKWOBLTTT;
   m_bIsScraperFamily = IsScraperFamilyType(mach);
   m_bIsDozerCabMounted = dozerFamily && mount == 4;
   m_bIsTowedScraperSingleGNSS = towedSingle;
   m_bIsTowedScraperFourValves = towedFour;
-  m_bIsDozerCrossSlopeFromMast = towedFour || (dozerFamily && mastSens == 4 && !usingCrossSlope);
+  m_bIsDozerCrossSlopeFromMast = towedFour || (dozerFamily && mastSens == eSingle2D && !usingCrossSlope);
   m_bIsExcavatorFamily2 = excavator;
-  m_bExcavatorFixedBody = (bodySensorRoll && mastSens == 0) || mach == 37;
-  m_bIsExcavator3DSingle = (mastSens == 2 || mastSens == 3) && excavator;
-  m_bIsBackhoeLoader = mach == 37;
-  m_bIsExcavatorVABoom = mach == 25 && ReadStoreInt("Machine.Application.Hex.VABoomType") != 0;
-  m_bHasExtendableStick = mach == 37 && AppBool(MachineApplication::HasExtendableStick);
-  m_bIsKWOBLOrDozerValveModule3 = mach == 38 || (dozerFamily && valveModule == 3);
-  m_bIsExcavatorOrTowedScraperGNSS = mach == 25 || mach == 37 || towedFour || towedSingle;
+  m_bExcavatorFixedBody = (bodySensorRoll && mastSens == eNoMastSensor) || mach == eBackhoeLoader;
+  m_bIsExcavator3DSingle = (mastSens == eSingleGNSS || mastSens == eTotalStation) && excavator;
+  m_bIsBackhoeLoader = mach == eBackhoeLoader;
+  m_bIsExcavatorVABoom = mach == eExcavator && ReadStoreInt("Machine.Application.Hex.VABoomType") != 0;
+  m_bHasExtendableStick = mach == eBackhoeLoader && AppBool(MachineApplication::HasExtendableStick);
+  m_bIsKWOBLOrDozerValveModule3 = mach == eKWOBLTTT || (dozerFamily && valveModule == 3);
+  m_bIsExcavatorOrTowedScraperGNSS = excavator || towedFour || towedSingle;
   m_bIsCompactorWithPositionOnly = compactor && mast3D && compaction != 1;
 }
 

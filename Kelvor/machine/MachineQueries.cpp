@@ -31,7 +31,7 @@ int Ctl(const CRegEntryID& id) { return ReadByte(ESection::eControls, id); }
 int MastSens() { return GetMastSensorType(); }
 int CurLeft() { return Dim(Dimensions::CurrentLeftMastType); }
 int CurRight() { return Dim(Dimensions::CurrentRightMastType); }
-bool Mast3D() { return MastSens() >= 1 && MastSens() <= 3; }
+bool Mast3D() { return Is3DMastSensorType(MastSens()); }
 bool In(int value, std::initializer_list<int> set) {
   for (int v : set)
     if (v == value) return true;
@@ -97,10 +97,10 @@ bool IsExcavatorFamily() { return IsExcavatorFamilyType(ReadMachineType()); }
 bool IsGraderFamily() { return IsGraderFamilyType(ReadMachineType()); }
 bool IsNotCompactor() { return !IsCompactorFamily(); }
 bool IsBladeControlMachine() { return IsBladeControlMachineType(ReadMachineType()); }
-bool IsDozerOrGrader() { return In(ReadMachineType(), {23, 24, 29, 38}); }
-bool IsNotScraperCompactorOrPlaner() { return !In(ReadMachineType(), {26, 27, 28, 32, 36, 39}); }
+bool IsDozerOrGrader() { return IsDozerOrGraderType(ReadMachineType()); }
+bool IsNotScraperCompactorOrPlaner() { return !IsScraperCompactorOrPlanerType(ReadMachineType()); }
 bool IsTowedScraperFourValves() {
-  return ReadMachineType() == eTowedScraper && MastSens() == 2 && Ctl(Controls::ControlledValves) == 4;
+  return ReadMachineType() == eTowedScraper && MastSens() == eSingleGNSS && Ctl(Controls::ControlledValves) == 4;
 }
 bool IsKWOBLOrDozerValveModule3() {
   const int type = ReadMachineType();
@@ -118,7 +118,7 @@ bool IsCompactorWithPositionOnly() {
 bool IsCompactorFeatureAvailable() { return Flag(&CMachine::m_bIsCompactorFamily); }
 bool IsExcavatorOrTowedScraperGNSS() {
   const int type = ReadMachineType();
-  return IsExcavatorFamilyType(type) || (type == eTowedScraper && MastSens() == 2);
+  return IsExcavatorFamilyType(type) || (type == eTowedScraper && MastSens() == eSingleGNSS);
 }
 bool IsExcavatorVABoom() {
   return ReadMachineType() == eExcavator && ReadStoreInt("Machine.Application.Hex.VABoomType") != 0;
@@ -191,21 +191,21 @@ bool IsWirelessCommsRadioType2Or3() {
   return IsWirelessCommsAvailable() && In(GetWirelessCommsRadioType(), {2, 3});
 }
 
-bool IsDualGNSS() { return MastSens() == 1; }
-bool IsSingleGNSS() { return MastSens() == 2; }
-bool IsGNSSSystem() { return MastSens() == 1 || MastSens() == 2; }
-bool IsSingleGNSSOrTotalStation() { return MastSens() == 2 || MastSens() == 3; }
+bool IsDualGNSS() { return MastSens() == eDualGNSS; }
+bool IsSingleGNSS() { return MastSens() == eSingleGNSS; }
+bool IsGNSSSystem() { return IsGNSSMastSensorType(MastSens()); }
+bool IsSingleGNSSOrTotalStation() { return MastSens() == eSingleGNSS || MastSens() == eTotalStation; }
 bool Is3DMastSensor() { return Mast3D(); }
 bool Is3DBladeMounted() { return Mast3D() && GetCurrentMastMountingLocation() != 4; }
 bool Is3DCabMounted() { return Mast3D() && GetCurrentMastMountingLocation() == 4; }
-bool Has3DLeftSensor() { return Mast3D() && (MastSens() == 1 || CurLeft() != 0); }
-bool Has3DRightSensor() { return Mast3D() && (MastSens() == 1 || CurRight() != 0); }
+bool Has3DLeftSensor() { return Mast3D() && (MastSens() == eDualGNSS || CurLeft() != 0); }
+bool Has3DRightSensor() { return Mast3D() && (MastSens() == eDualGNSS || CurRight() != 0); }
 bool IsLaserAugmentedSystem() { return IsLaserAugmentedSystemType(GetSystemType()); }
-bool IsMast2DOrLaserAugmented() { return MastSens() == 4 || MastSens() == 5 || IsLaserAugmentedSystem(); }
-bool IsMast2DWithoutQJ655() { return (MastSens() == 4 || MastSens() == 5) && CurLeft() != 3 && CurRight() != 3; }
+bool IsMast2DOrLaserAugmented() { return Is2DMastSensorType(MastSens()) || IsLaserAugmentedSystem(); }
+bool IsMast2DWithoutQJ655() { return Is2DMastSensorType(MastSens()) && CurLeft() != 3 && CurRight() != 3; }
 bool Is3DSystem() { return Is3DSystemType(GetSystemType()); }
-bool IsLeftMastFitted() { return MastSens() == 5 || (MastSens() == 4 && CurLeft() != 0); }
-bool IsRightMastFitted() { return MastSens() == 5 || (MastSens() == 4 && CurRight() != 0); }
+bool IsLeftMastFitted() { return MastSens() == eDual2D || (MastSens() == eSingle2D && CurLeft() != 0); }
+bool IsRightMastFitted() { return MastSens() == eDual2D || (MastSens() == eSingle2D && CurRight() != 0); }
 bool IsRightMastConfigured() { return Dim(Dimensions::RightMastType) != 0; }
 bool IsLeftMastUW755Configured() { return Dim(Dimensions::LeftMastType) == 1; }
 bool IsRightMastUW755Configured() { return Dim(Dimensions::RightMastType) == 1; }
@@ -235,8 +235,8 @@ bool IsRadioMissingFor3D() {
 }
 bool IsLaserUsedWith3D() {
   if (!Is3DBladeMounted()) return false;
-  if (MastSens() == 3) return true;
-  return (MastSens() == 1 || MastSens() == 2) && IsLaserAugmentedSystem() &&
+  if (MastSens() == eTotalStation) return true;
+  return IsGNSSMastSensorType(MastSens()) && IsLaserAugmentedSystem() &&
          ReadBool(ESection::eLasers, Lasers::UsedForGuidance);
 }
 bool IsDualMountLocation() { return In(MachineCurrentMount(), {5, 6, 7}); }
@@ -252,11 +252,13 @@ bool IsBladeAngleVariable() {
   if (IsExcavatorFamilyType(type)) return IsCurrentExcavatorBucketTiltBucket();
   return IsDozerFamilyType(type) && ReadBool(ESection::eDimensions, Dimensions::VariableBladeAngle);
 }
-bool IsBladeRotationKnown() { return IsUsingBladeRotationSensor() || MastSens() == 1 || !IsBladeAngleVariable(); }
+bool IsBladeRotationKnown() {
+  return IsUsingBladeRotationSensor() || MastSens() == eDualGNSS || !IsBladeAngleVariable();
+}
 bool IsBladeAttitudeKnown() {
   const int type = ReadMachineType();
   if (!IsBladeAngleVariable()) {
-    if (MastSens() == 1) return false;
+    if (MastSens() == eDualGNSS) return false;
     const bool valveModule8 = !IsExcavatorFamilyType(type) && QueryControlsState(0) != 0 && Ctl(Controls::ValveModule) == 8;
     if (!HasBladeRotationSensor() && !valveModule8) return false;
   }
@@ -265,12 +267,12 @@ bool IsBladeAttitudeKnown() {
 }
 bool IsCrossSlopeKnown() {
   const int type = ReadMachineType();
-  return MastSens() == 1 || type == eKWOBLTTT || IsUsingBladeCrossSlopeSensor() || IsExcavatorFamilyType(type);
+  return MastSens() == eDualGNSS || type == eKWOBLTTT || IsUsingBladeCrossSlopeSensor() || IsExcavatorFamilyType(type);
 }
 bool HasMainFallOr3D() { return IsUsingMainFallSensor() || Mast3D(); }
 bool HasExcavatorBodyRoll() { return IsExcavatorFamily() && In(GetExcavatorBodySensor(), {0, 2, 3}); }
 bool IsExcavatorFixedBody() {
-  return (HasExcavatorBodyRoll() && MastSens() == 0) || ReadMachineType() == eBackhoeLoader;
+  return (HasExcavatorBodyRoll() && MastSens() == eNoMastSensor) || ReadMachineType() == eBackhoeLoader;
 }
 bool HasExcavatorRotationSensor() {
   return IsExcavatorFixedBody() && Dim(Dimensions::ExcavatorRotationSensor) < 3;

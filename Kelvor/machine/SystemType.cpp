@@ -353,8 +353,9 @@ void ApplySystemType(int machineType, int systemType, const CDeviceSet& present,
   }
 
   bool allowsAutos = true;
-  if (IsBladeControlMachineType(machineType) && currentMount >= 1 && currentMount <= 3 && mastSensor >= 1 &&
-      mastSensor <= 3 && !used.Contains(12) && !(machineType == eTowedScraper && mastSensor == 2))
+  if (IsBladeControlMachineType(machineType) && currentMount >= 1 && currentMount <= 3 &&
+      Is3DMastSensorType(mastSensor) && !used.Contains(12) &&
+      !(machineType == eTowedScraper && mastSensor == eSingleGNSS))
     allowsAutos = false;
   WriteBool(ESection::eMachineApplication, MachineApplication::ConfigAllowsAutos, allowsAutos);
 }

@@ -12,6 +12,7 @@
 
 #include "Kelvor/office/OfficeLog.h"
 #include "SharedLib/numeric/ScaleFactor.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ constexpr uint64_t kRoomNeeded = 512000;
 
 std::mutex g_sourceLock;
 std::function<SDiagnosticsFacts()> g_source;
-
-bool IsDozer(int t) { return t == 23 || t == 29; }
-bool IsGraderType(int t) { return t == 24 || t == 36; }
-bool IsExcavatorType(int t) { return t == 25 || t == 37; }
-bool IsScraper(int t) { return t >= 26 && t <= 28; }
 
 const char* YesNo(bool value) { return value ? "Yes" : "No"; }
 
@@ -159,7 +155,7 @@ void CDiagnosticsFileWriter::WriteAll(const SDiagnosticsFacts& f) {
   WriteSystem(f);
   WriteMachine(f);
   WriteStatus(f);
-  if (IsGraderType(t)) {
+  if (IsGraderFamilyType(t)) {
     WriteBoltHoles(f);
     WriteBladeDimensions(f);
     WriteMachineMeasureup(f);
@@ -174,14 +170,15 @@ void CDiagnosticsFileWriter::WriteAll(const SDiagnosticsFacts& f) {
   Section("|  Device Descriptors              |");
   WriteDevices(f);
   WriteLine("Brackentide K7:W3 - Software Group Information = %s", f.m_softwareGroup.c_str());
-  if (IsDozer(t) || IsScraper(t)) {
+  if (IsDozerOrRubberTyreDozerType(t) || IsScraperFamilyType(t)) {
     WriteMastMeasureup(f);
     WriteBladeDimensions(f);
     WriteMachineMeasureup(f);
-    if (IsDozer(t)) WriteValveCalibrationTables(f);
+    if (IsDozerOrRubberTyreDozerType(t)) WriteValveCalibrationTables(f);
   }
-  if (IsExcavatorType(t)) WriteExcavator(f);
-  if (IsDozer(t) || IsGraderType(t) || IsExcavatorType(t) || IsScraper(t)) WriteRadio(f);
+  if (IsExcavatorFamilyType(t)) WriteExcavator(f);
+  if (IsDozerOrRubberTyreDozerType(t) || IsGraderFamilyType(t) || IsExcavatorFamilyType(t) || IsScraperFamilyType(t))
+    WriteRadio(f);
   if (!f.m_gncText.empty()) {
     std::vector<std::string> lines;
     size_t at = 0;
@@ -227,7 +224,7 @@ void CDiagnosticsFileWriter::WriteMachine(const SDiagnosticsFacts& f) {
   Section("|  Machine Information             |");
   WriteLine("Machine Type = %s", f.m_subClassName.c_str());
   WriteLine("Machine Name = %s", f.m_machineName.c_str());
-  if (t == 33) WriteLine("Antenna Type = %s", f.m_antennaSetting == 85 ? "Talvex" : "Centered w/13inch GP");
+  if (t == eForemansTruck) WriteLine("Antenna Type = %s", f.m_antennaSetting == 85 ? "Talvex" : "Centered w/13inch GP");
   const char* left = f.m_leftMastType.c_str();
   const char* right = f.m_rightMastType.c_str();
   switch (f.m_mastMounting) {
@@ -241,7 +238,7 @@ void CDiagnosticsFileWriter::WriteMachine(const SDiagnosticsFacts& f) {
     case 7: WriteLine("%s on center, %s on right", left, right); break;
     default: break;
   }
-  if (t == 34) WriteLine(f.m_bPitchFixed ? "Pitch = Fixed (level)" : "Pitch = Calculated");
+  if (t == eGeneric) WriteLine(f.m_bPitchFixed ? "Pitch = Fixed (level)" : "Pitch = Calculated");
   if (f.m_bHasDataRadio) {
     switch (f.m_radioType) {
       case 0: WriteLine("Radio = Corvane"); break;
@@ -253,7 +250,8 @@ void CDiagnosticsFileWriter::WriteMachine(const SDiagnosticsFacts& f) {
         break;
     }
   }
-  if (t == 23 || t == 29 || t == 34) WriteLine(f.m_bBladeAngled ? "Blade = Angled" : "Blade = Straight");
+  if (IsDozerOrRubberTyreDozerType(t) || t == eGeneric)
+    WriteLine(f.m_bBladeAngled ? "Blade = Angled" : "Blade = Straight");
   if (f.m_configuredControls != 0) {
     if (f.m_valveType == 7)
       WriteLine("Valve Interface = %s", f.m_valveName.c_str());
@@ -292,14 +290,14 @@ void CDiagnosticsFileWriter::WriteStatus(const SDiagnosticsFacts& f) {
     WriteControlLine(f, "Left Lift", 4);
     WriteControlLine(f, "Right Lift", 1);
   }
-  if (IsGraderType(t)) WriteControlLine(f, "Sideshift", 2);
+  if (IsGraderFamilyType(t)) WriteControlLine(f, "Sideshift", 2);
   WriteLine("Current Bolt Hole = %d", f.m_boltHole);
   WriteLine("GPS Accuracy Mode = %s", f.m_accuracyMode == 0   ? "Fine"
                                       : f.m_accuracyMode == 1 ? "Medium"
                                       : f.m_accuracyMode == 2 ? "Coarse"
                                                               : "");
   WriteLine("Production Reporting = %s", f.m_bProductionReporting ? "On" : "Off");
-  if (IsExcavatorType(t)) return;
+  if (IsExcavatorFamilyType(t)) return;
   if (f.m_b3DGuidance) {
     WriteLine("Left Valve Speed = %d", ValveSpeedPercent(f.m_valveSpeeds3D[0]));
     WriteLine("Right Valve Speed = %d", ValveSpeedPercent(f.m_valveSpeeds3D[1]));
@@ -364,7 +362,7 @@ void CDiagnosticsFileWriter::WriteBladeDimensions(const SDiagnosticsFacts& f) {
   WriteLine("Valve Pivot Distance = %.3fm", f.m_valvePivot);
   WriteLine("Cutting Edge Depth = %.3fm", f.m_edgeDepth);
   WriteLine("Cutting Edge Angle = %.3f", f.m_edgeAngle);
-  if (IsGraderType(f.m_machineType)) {
+  if (IsGraderFamilyType(f.m_machineType)) {
     if (f.m_referenceBoltHole > static_cast<int>(f.m_boltHoles.size()))
       WriteLine("Reference Bolt Hole = Not Set");
     else
@@ -381,11 +379,11 @@ void CDiagnosticsFileWriter::WriteMachineMeasureup(const SDiagnosticsFacts& f) {
   WriteLine("Ripper Back From Blade = %.3fm", f.m_ripperBack);
   WriteLine("Ripper Width = %.3fm", f.m_ripperWidth);
   WriteLine("Ripper Offset = %.3fm", f.m_ripperOffset);
-  if (!IsDozer(t)) {
+  if (!IsDozerOrRubberTyreDozerType(t)) {
     WriteLine("Machine Front Forward Of Blade = %.3fm", f.m_frontForward);
     WriteLine("Machine Body Back From Blade = %.3fm", f.m_bodyBack);
   }
-  if (t == 24 && f.m_bTindrell) WriteLine("A-Frame length = %.3fm", f.m_aFrameLength);
+  if (t == eGrader && f.m_bTindrell) WriteLine("A-Frame length = %.3fm", f.m_aFrameLength);
 }
 
 void CDiagnosticsFileWriter::WriteValveCalibrationTables(const SDiagnosticsFacts& f) {

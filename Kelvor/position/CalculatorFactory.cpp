@@ -24,8 +24,9 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
     case eMillerPlaner: return "CGraderMachinePositionCalculator";
     case eExcavator:
       if (measureUpTransfer) return "CTransferHexMeasureUpMachinePositionCalculator";
-      if (mastSensorType == 1) return "CDual3DHexMachinePositionCalculator";
-      if (mastSensorType == 2 || mastSensorType == 3) return "CSingle3DHexMachinePositionCalculator";
+      if (mastSensorType == eDualGNSS) return "CDual3DHexMachinePositionCalculator";
+      if (mastSensorType == eSingleGNSS || mastSensorType == eTotalStation)
+        return "CSingle3DHexMachinePositionCalculator";
       return "C2DHexMachinePositionCalculator";
     case eBackhoeLoader:
       return measureUpTransfer ? "CTransferHexMeasureUpMachinePositionCalculator" : "C2DHexMachinePositionCalculator";
@@ -77,8 +78,8 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     std::shared_ptr<CJ1939_Stack> broadcast = stack;
     return std::make_unique<CSingle3DHexMachinePositionCalculator>(
         std::move(collaborators), nullptr,
-        mastSensorType == 3 ? CSingle3DHexMachinePositionCalculator::eTotalStation
-                            : CSingle3DHexMachinePositionCalculator::eGNSS,
+        mastSensorType == eTotalStation ? CSingle3DHexMachinePositionCalculator::eTotalStation
+                                        : CSingle3DHexMachinePositionCalculator::eGNSS,
         std::move(broadcast), ReadExcavatorDeviceParts(&list, std::move(stack)));
   }
   // The receivers' heights follow the 3D bench on the blade machines too.

@@ -13,6 +13,7 @@
 
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/numeric/Transform.h"
+#include "settings/schema/MachineCodes.h"
 
 // Everything one computation reads, gathered from the settings and the machine configuration at
 // the start of each computation (ReadDimensionConverterInputs) or given by a test.
@@ -49,17 +50,17 @@ struct CDimensionConverterInputs {
   bool m_bAutoControlsPossible = false;
   int m_nVerticalGuidanceMethod = 0;
 
-  bool Is3D() const { return m_nMastSensorType >= 1 && m_nMastSensorType <= 3; }
-  bool IsDualGNSS() const { return m_nMastSensorType == 1; }
-  bool IsGNSS() const { return m_nMastSensorType == 1 || m_nMastSensorType == 2; }
-  bool IsTarget() const { return m_nMastSensorType == 3; }
-  bool HasBothMasts() const { return m_nMastSensorType == 5; }
-  bool HasMasts() const { return m_nMastSensorType == 4 || m_nMastSensorType == 5; }
+  bool Is3D() const { return Is3DMastSensorType(m_nMastSensorType); }
+  bool IsDualGNSS() const { return m_nMastSensorType == eDualGNSS; }
+  bool IsGNSS() const { return IsGNSSMastSensorType(m_nMastSensorType); }
+  bool IsTarget() const { return m_nMastSensorType == eTotalStation; }
+  bool HasBothMasts() const { return m_nMastSensorType == eDual2D; }
+  bool HasMasts() const { return Is2DMastSensorType(m_nMastSensorType); }
   bool IsLeftMastFitted() const {
-    return m_nMastSensorType == 5 || (m_nMastSensorType == 4 && m_nCurrentLeftMastType != 0);
+    return m_nMastSensorType == eDual2D || (m_nMastSensorType == eSingle2D && m_nCurrentLeftMastType != 0);
   }
   bool IsRightMastFitted() const {
-    return m_nMastSensorType == 5 || (m_nMastSensorType == 4 && m_nCurrentRightMastType != 0);
+    return m_nMastSensorType == eDual2D || (m_nMastSensorType == eSingle2D && m_nCurrentRightMastType != 0);
   }
   bool HasElectricMastsOnly() const {
     return HasMasts() && m_nCurrentLeftMastType != 3 && m_nCurrentRightMastType != 3;

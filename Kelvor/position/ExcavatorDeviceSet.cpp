@@ -19,6 +19,7 @@
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ CExcavatorDeviceSetLinks CExcavatorSetBuilder::Build() {
                  Record(42, MinimumVersion(1, 10), MinimumVersion(1, 0), 251, "KV655 - Bucket Tilt", 0),
                  CJointFilterSettings{}));
   AddPositioning();                                                                                       // 4
-  if (c.m_nSystemType >= 27 && c.m_nSystemType <= 31) Add(MakeQJ655DeviceHandler(c, s, cb.onLaserData));  // 5
+  if (IsLaserAugmentedSystemType(c.m_nSystemType)) Add(MakeQJ655DeviceHandler(c, s, cb.onLaserData));     // 5
   if (c.m_bKeyboardSwitches)
     Add(std::make_unique<CIOSwitchesDeviceHandler>(nullptr, 0, GetMachineSwitchWiring()));  // 6
   AddCabRotation();                                                                         // 7 and 8

@@ -51,7 +51,7 @@ CNavigationCalculationSettings ReadNavigationCalculationSettings() {
   if (IsGraderFamilyType(type)) {
     if (Is3DSystem()) {
       s.m_dDeadbandPercentage = ReadDouble(ESection::eControls, Controls::GPSPercentageCrossSlopeDeadband_05Nov2007);
-    } else if (GetMastSensorType() == 5) {
+    } else if (GetMastSensorType() == eDual2D) {
       s.m_dDeadbandPercentage = ReadDouble(ESection::eControls, Controls::LaserPercentageCrossSlopeDeadband_05Nov2007);
     } else {
       s.m_dDeadbandPercentage = ReadDouble(ESection::eControls, Controls::KV755PercentageCrossSlopeDeadband_05Nov2007);

@@ -164,8 +164,7 @@ void CDeviceSetBuilder::AddMainValveModule() {
       auto* k7w3 = Add(std::make_unique<CK7W3CrelvaneCANDeviceHandler>(
           s, c.m_bForceInterlockToAutoAllowed, Channels(c.m_uControlledValves, false, false), cb.onMachineGear,
           cb.onDetectedMachineType, c.Requirement(23), c.m_bDemonstration, kK7W3Name,
-          c.IsDozerLike() && c.m_nMastMountingLocation == 4,
-          (c.m_nSystemType >= 0 && c.m_nSystemType <= 10) || (c.m_nSystemType >= 27 && c.m_nSystemType <= 31), true));
+          c.IsDozerLike() && c.m_nMastMountingLocation == 4, Is3DSystemType(c.m_nSystemType), true));
       m_links.pK7W3 = k7w3;
       main = k7w3;
       break;
@@ -310,13 +309,13 @@ CKV755DeviceHandler* CDeviceSetBuilder::AddBladePitch(const std::string& name) {
 
 bool CDeviceSetBuilder::Laser(int side) const {
   const int current = side == 0 ? c.m_nCurrentLeftMastType : c.m_nCurrentRightMastType;
-  return c.m_nMastSensorType == 5 || (c.m_nMastSensorType == 4 && current != 0);
+  return c.m_nMastSensorType == eDual2D || (c.m_nMastSensorType == eSingle2D && current != 0);
 }
 
 CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
-  const bool laserMasts = (c.m_nMastSensorType == 4 || c.m_nMastSensorType == 5) && c.m_nCurrentLeftMastType != 3 &&
-                          c.m_nCurrentRightMastType != 3;
-  const bool qj655System = c.m_nSystemType >= 27 && c.m_nSystemType <= 31;
+  const bool laserMasts =
+      Is2DMastSensorType(c.m_nMastSensorType) && c.m_nCurrentLeftMastType != 3 && c.m_nCurrentRightMastType != 3;
+  const bool qj655System = IsLaserAugmentedSystemType(c.m_nSystemType);
   const bool ob587 = c.IsCompactor() && c.m_nIntelligentCompaction == 1;
   const bool harnik = c.IsCompactor() && c.m_nIntelligentCompaction == 2;
   const bool mainfall = IsExcavatorFamilyType(c.m_nMachineType) || c.m_bHasMainFallSensor;
@@ -339,7 +338,7 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
   }
   if (laserMasts) {  // 6
     if (Laser(0)) {
-      const unsigned instance = c.m_nMastSensorType == 4 && c.IsDozerLike() ? 1 : LeftSideInstance(c);
+      const unsigned instance = c.m_nMastSensorType == eSingle2D && c.IsDozerLike() ? 1 : LeftSideInstance(c);
       Add(std::make_unique<CVJCrelvaneCANSensorHandler>(s, instance, 1500, cb.onLeftLaserData, "Machine.VJ7x5.Left.",
                                                         51, c.m_bDemonstration));
     }
@@ -350,7 +349,7 @@ CStandardDeviceSetLinks CDeviceSetBuilder::Build() {
   // 7: a mast sensor is required with a 3D sensor on that side.
   auto mastRequired = [&](int current) { return sensor3D && (c.IsDualGNSS() || current != 0); };
   if (c.m_nLeftMastType == 1) {
-    const unsigned instance = c.m_nMastSensorType == 4 && c.IsDozerLike() ? 1 : LeftSideInstance(c);
+    const unsigned instance = c.m_nMastSensorType == eSingle2D && c.IsDozerLike() ? 1 : LeftSideInstance(c);
     m_links.pLeftMast = Add(
         std::make_unique<CUW755LeftCrelvaneCANSensorHandler>(s, instance, 1500, cb.onLeftMastData, c.m_bDemonstration));
     if (!mastRequired(c.m_nCurrentLeftMastType)) m_links.pLeftMast->SetExpectation(0);
@@ -476,7 +475,7 @@ std::unique_ptr<CKV755DeviceHandler> MakeKV755DeviceHandler(const CStandardDevic
 std::unique_ptr<CQJ655LindoveDeviceHandler> MakeQJ655DeviceHandler(
     const CStandardDeviceSetConfig& c, CJ1939_ControlBoxHandlerStack& s,
     const std::function<void(const CSensorData&)>& callback) {
-  const bool qj655System = c.m_nSystemType >= 27 && c.m_nSystemType <= 31;
+  const bool qj655System = IsLaserAugmentedSystemType(c.m_nSystemType);
   return std::make_unique<CQJ655LindoveDeviceHandler>(
       s.GetRouter(), callback, MakeDeviceRecord(c, 48, V(1, 11), V(4, 31), 5, "Quenrix QJ655", 0),
       c.m_dLaserReceiverHeight, qj655System, c.m_dMinInterLaserPlanesDistance, c.m_nLaserReceiverPosition == 0,

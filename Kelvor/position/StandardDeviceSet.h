@@ -108,9 +108,9 @@ struct CStandardDeviceSetConfig {
   // The machine's requirement level of a device kind (0 not used, 1 optional, 2 required).
   std::function<int(int kind)> m_requirement;
 
-  bool IsSingleGNSS() const { return m_nMastSensorType == 2; }
-  bool IsDualGNSS() const { return m_nMastSensorType == 1; }
-  bool IsTotalStation() const { return m_nMastSensorType == 3; }
+  bool IsSingleGNSS() const { return m_nMastSensorType == eSingleGNSS; }
+  bool IsDualGNSS() const { return m_nMastSensorType == eDualGNSS; }
+  bool IsTotalStation() const { return m_nMastSensorType == eTotalStation; }
   bool IsGrader() const { return m_nMachineType == eGrader; }
   bool IsMillerPlaner() const { return m_nMachineType == eMillerPlaner; }
   bool IsDozerLike() const { return IsDozerFamilyType(m_nMachineType); }

@@ -59,13 +59,13 @@ struct CStandardMachineFacts {
   // The mast device's handler requires it (level 2); electric-mast status 4 is reported only then.
   std::function<bool(int device)> m_isDeviceRequired;
 
-  bool IsTwoReceivers() const { return m_nMastSensorType == 1; }
-  bool IsOneReceiver() const { return m_nMastSensorType == 2; }
-  bool IsTotalStation() const { return m_nMastSensorType == 3; }
+  bool IsTwoReceivers() const { return m_nMastSensorType == eDualGNSS; }
+  bool IsOneReceiver() const { return m_nMastSensorType == eSingleGNSS; }
+  bool IsTotalStation() const { return m_nMastSensorType == eTotalStation; }
   bool IsGNSS() const { return IsTwoReceivers() || IsOneReceiver(); }
-  bool Has3DSensor() const { return m_nMastSensorType >= 1 && m_nMastSensorType <= 3; }
-  bool HasLaserMasts() const { return m_nMastSensorType == 4 || m_nMastSensorType == 5; }
-  bool HasTwoLaserMasts() const { return m_nMastSensorType == 5; }
+  bool Has3DSensor() const { return Is3DMastSensorType(m_nMastSensorType); }
+  bool HasLaserMasts() const { return Is2DMastSensorType(m_nMastSensorType); }
+  bool HasTwoLaserMasts() const { return m_nMastSensorType == eDual2D; }
   bool HasLeftMast() const { return Has3DSensor() && m_bLeftMastFitted; }
   bool HasRightMast() const { return Has3DSensor() && m_bRightMastFitted; }
   bool IsCompactor() const { return IsCompactorFamilyType(m_nMachineType); }

@@ -30,6 +30,7 @@
 #include "host/win/WinError.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/MachineSections.h"
 #include "settings/schema/SensorSections.h"
 
@@ -149,7 +150,7 @@ void CProductionReportingThread::DefineTags() {
   if (positions) {
     m_left = CPositionChangeAction::Create(m_actions, w, spacing(), "LEFT", "EASTING", "NORTHING", "ELEVATION");
     m_right = CPositionChangeAction::Create(m_actions, w, spacing(), "RIGHT", "EASTING", "NORTHING", "ELEVATION");
-    if (m_nMachineType == 38) {
+    if (m_nMachineType == eKWOBLTTT) {
       m_leftTrack = CPositionChangeAction::Create(m_actions, w, spacing(), "LEFTTRACK", "EASTINGTRACK", "NORTHINGTRACK",
                                                   "ELEVATIONTRACK");
       m_rightTrack = CPositionChangeAction::Create(m_actions, w, spacing(), "RIGHTTRACK", "EASTINGTRACK",
@@ -177,12 +178,12 @@ void CProductionReportingThread::DefineTags() {
   m_minimumElevation = unsignedTag(eUnsigned8, 4, "MIN_ELEV_MAP");
   m_avoidance = unsignedTag(eUnsigned4, 4, "IN_AVOID_ZONE");
   const unsigned configured = ControlsState(0);
-  if (m_nMachineType == 24 || m_nMachineType == 36) {
+  if (IsGraderFamilyType(m_nMachineType)) {
     if (configured & 4) m_leftLift = unsignedTag(eUnsigned4, 4, "CONTROL_STATE_LEFT_LIFT");
     if (configured & 1) m_rightLift = unsignedTag(eUnsigned4, 4, "CONTROL_STATE_RIGHT_LIFT");
     if (configured & 2) m_sideshift = unsignedTag(eUnsigned4, 4, "CONTROL_STATE_SIDESHIFT");
   }
-  if (m_nMachineType == 23 || m_nMachineType == 29 || m_nMachineType == 38) {
+  if (IsDozerFamilyType(m_nMachineType)) {
     if (configured & 4) m_lift = unsignedTag(eUnsigned4, 4, "CONTROL_STATE_LIFT");
     if (configured & 1) m_tilt = unsignedTag(eUnsigned4, 4, "CONTROL_STATE_TILT");
   }
@@ -326,7 +327,7 @@ void CProductionReportingThread::ChooseMachineId() {
   } else {
     m_strMachineId = ControlBoxSerialText();
     Log(eTraceInfo, "Production reporting - using Control Box S/N (%s) for Machine ID.", m_strMachineId.c_str());
-    if (m_nMachineType == 25 || m_nMachineType == 37) {
+    if (IsExcavatorFamilyType(m_nMachineType)) {
       const int body = GetExcavatorBodySensor();
       m_nMachineIdDevice = body == 0 ? 64 : body == 2 ? 32 : 0;
     } else if (HasBladeCrossSlopeSensor()) {
@@ -562,7 +563,7 @@ void CProductionReportingThread::FeedPosition(const CMachinePosition& position) 
   bool valid = false;
   if (m_bGNSS) {
     valid = gnssData ? position.m_nLeftPositionType >= 3 : status && status->IsHighAccuracy();
-    if (GetMastSensorType() == 1) valid = valid && position.m_nRightPositionType >= 3;
+    if (GetMastSensorType() == eDualGNSS) valid = valid && position.m_nRightPositionType >= 3;
   } else {
     valid = status && status->GetSensorStatus(1) == 1;
   }

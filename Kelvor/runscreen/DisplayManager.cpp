@@ -364,7 +364,7 @@ CDisplayManager::CDisplayManager(CWnd* frame, std::shared_ptr<CDisplayManagerSer
   m_facts = m_pServices->ReadFacts();
   const std::shared_ptr<const CMachine> machine = GetMachine();
   const bool excavator = IsExcavatorFamilyType(m_facts.m_nMachineType);
-  m_bDirectionKeyShown = m_facts.m_nMastSensorType != 1 && !excavator && m_facts.m_bIs3DSystemType;
+  m_bDirectionKeyShown = m_facts.m_nMastSensorType != eDualGNSS && !excavator && m_facts.m_bIs3DSystemType;
   m_rcRunScreenArea = GetDisplayArea();
   m_pActiveProfile = LoadActiveProfile();
 }
@@ -631,7 +631,7 @@ void CDisplayManager::UpdateStatusBar() {
       default: Log(eTraceFatal, "CDisplayManager::Unknown direction - cannot show status bar indicator."); break;
     }
     direction->m_nDirection = shown;
-    direction->m_bVisible = f.m_nMastSensorType == 2 || f.m_nMastSensorType == 3;
+    direction->m_bVisible = f.m_nMastSensorType == eSingleGNSS || f.m_nMastSensorType == eTotalStation;
   }
   // Repainted only when something shown changed.
   std::string dump;

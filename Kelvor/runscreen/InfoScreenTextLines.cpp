@@ -315,7 +315,7 @@ class CSpeedLine final : public CFormattedNumberLine {
 
 // The receiver the satellite and dilution lines read: 0 the first, 1 the second, -1 none.
 int ChooseReceiver(const CDisplayLineSet& lines) {
-  if (ReadInfoLineMachine().m_nMastSensorType == 2) return 0;
+  if (ReadInfoLineMachine().m_nMastSensorType == eSingleGNSS) return 0;
   const int focus = lines.GetBladeFocus();
   return focus == 0 || focus == 2 ? 0 : focus == 1 ? 1 : -1;
 }

@@ -706,7 +706,7 @@ double GetDistanceResolution(int item, int unitKind, bool highAccuracy, bool is3
   if (precision && IsOneOf(item, {3, 12, 13, 14, 18})) --level;
   if (is3DMethod && highAccuracy && IsOneOf(item, {3, 14, 24, 64, 65, 66})) ++level;
   if (IsOneOf(item, {5, 11, 19, 48, 49, 50, 51}))
-    level = mastSensorType == 3 ? 3 : 2;
+    level = mastSensorType == eTotalStation ? 3 : 2;
   else if (IsOneOf(item, {21, 26, 52, 61}))
     level = 3;
   else if (item == 22)
@@ -738,7 +738,7 @@ SInfoLineMachine ReadInfoLineMachine() {
   facts.m_nSystemType = GetSystemType();
   facts.m_nMastSensorType = GetMastSensorType();
   facts.m_bMastAtLocation4 = machine->m_nCurrentMastMountingLocation == 4 && HasQJ655Mast();
-  facts.m_bLaserAugmented = facts.m_nSystemType >= 27 && facts.m_nSystemType <= 31;
+  facts.m_bLaserAugmented = IsLaserAugmentedSystemType(facts.m_nSystemType);
   facts.m_bPrecision = IsPrecisionFlagSet();
   return facts;
 }

@@ -12,7 +12,7 @@ bool IsLaserOrSonic(int source) { return source == 3 || source == 4; }
 bool OneSideCrossSlopeOnly(const SSoftkeyFacts& f) {
   return (f.m_nLeftSource == 1 && f.m_nRightSource == 0) || (f.m_nLeftSource == 0 && f.m_nRightSource == 1);
 }
-bool MastPositioning(const SSoftkeyFacts& f) { return f.m_nMastSensorType >= 1 && f.m_nMastSensorType <= 3; }
+bool MastPositioning(const SSoftkeyFacts& f) { return Is3DMastSensorType(f.m_nMastSensorType); }
 // Auto-reverse cross slope off with one side on the cross-slope sensor.
 bool FixedCrossSlopeSide(const SSoftkeyFacts& f) {
   return f.m_bAutoReverseCrossSlopeOff && (f.m_nLeftSource == 1 || f.m_nRightSource == 1);
@@ -105,15 +105,15 @@ std::vector<SSoftkeyRuleResult> EvaluateSoftkeyRules(const SSoftkeyFacts& f, con
   const bool recordPoint = f.m_bQJ655MastConfigured && f.Option(210) && mode == 8 && model;
   rule(S::eRecordPoint, recordPoint);
   rule(S::eMapping, f.m_bQJ655MastConfigured && f.Option(113) && (mode == 6 || mode == 7) && model);
-  rule(S::eLaser, !logData && !recordPoint && f.m_nSystemType >= 27 && f.m_nSystemType <= 31 && f.Option(174) &&
-                      Is3DMethod(method));
+  rule(S::eLaser,
+       !logData && !recordPoint && IsLaserAugmentedSystemType(f.m_nSystemType) && f.Option(174) && Is3DMethod(method));
   // 10 to 13.
   rule(S::eToggle, f.m_bAutoReverseCrossSlopeOff && (f.m_nLeftSource == 1 || f.m_nRightSource == 1));
   rule(S::eSensors, (IsDozerFamilyType(type) || type == eGrader) &&
-                        (f.m_nMastSensorType == 0 || f.m_nMastSensorType == 4 || f.m_nMastSensorType == 5));
+                        (f.m_nMastSensorType == eNoMastSensor || Is2DMastSensorType(f.m_nMastSensorType)));
   const bool sideshiftAutos =
       f.m_bSideshiftValveCapability && (f.m_anAutoControls[0] & 4) != 0 && !FixedCrossSlopeSide(f);
-  rule(S::eDirection, !compactorIC && !IsExcavator(type) && f.m_nMastSensorType != 1 && f.m_bIs3DSystemType &&
+  rule(S::eDirection, !compactorIC && !IsExcavator(type) && f.m_nMastSensorType != eDualGNSS && f.m_bIs3DSystemType &&
                           !sideshiftAutos && s.m_bDirectionKeyShown && f.Option(93));
   rule(S::eResetMap, IsCompactor(type) && model && (mode == 1 || mode == 6 || mode == 7) && f.Option(129));
   // 14 to 24: the excavator keys.
@@ -153,11 +153,11 @@ std::array<int, 6> ApplySoftkeyRules(const std::vector<SSoftkeyRuleResult>& resu
 }
 
 unsigned int GetPositioningCaptionId(const SSoftkeyFacts& f, int* option) {
-  if (f.m_nMastSensorType == 3) {
+  if (f.m_nMastSensorType == eTotalStation) {
     *option = 119;
     return f.m_nQYJType == 1 ? 20101 : 20068;
   }
-  if (f.m_nMastSensorType == 1 || f.m_nMastSensorType == 2) {
+  if (IsGNSSMastSensorType(f.m_nMastSensorType)) {
     *option = 139;
     return 2829;
   }

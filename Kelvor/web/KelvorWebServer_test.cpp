@@ -57,7 +57,10 @@ class WebServer : public ::testing::Test {
     m_options.m_diskFolder = m_disk.Path();
     m_options.m_maxUploadBytes = 1 << 20;
     m_services.m_identity = [this] { return m_identity; };
-    m_services.m_requestReboot = [this] { ++m_nReboots; };
+    m_services.m_requestReboot = [this] {
+      ++m_nReboots;
+      SetEvent(m_hRebootRequested);
+    };
     m_services.m_writeDiagnostics = [this](std::FILE* file) {
       std::fprintf(file, "report %d<br>\r\n", ++m_nDiagnostics);
     };
@@ -70,6 +73,7 @@ class WebServer : public ::testing::Test {
       EXPECT_TRUE(m_pServer->Die(5000));
     }
     m_pServer.reset();
+    CloseHandle(m_hRebootRequested);
   }
 
   void Start() {
@@ -101,6 +105,8 @@ class WebServer : public ::testing::Test {
   SWebServices m_services;
   SWebIdentity m_identity{"Maker", "Display 10", "Pro\"duct\\X", "12345", "Linux", "11.10", "11.10 (44572)"};
   std::atomic<int> m_nReboots{0}, m_nDiagnostics{0};
+  // Set by the server's thread when it asks for the reboot, which it does after it has answered.
+  HANDLE m_hRebootRequested = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   std::unique_ptr<CKelvorwwwThread> m_pServer;
   std::string m_url;
 };
@@ -290,6 +296,7 @@ TEST_F(WebServer, RebootAndUploadOnlyFromTheUnitsOwnPages) {
   EXPECT_EQ(m_nReboots, 0);
   EXPECT_FALSE(fs::exists(m_disk.File("Upgrade")));
   EXPECT_EQ(Curl("-X POST -H 'Origin: " + m_url + "' " + m_url + "/__Reboot").m_code, 204);
+  ASSERT_EQ(WaitForSingleObject(m_hRebootRequested, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(m_nReboots, 1);
 }
 

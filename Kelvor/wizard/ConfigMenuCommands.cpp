@@ -113,8 +113,7 @@ const char* GetCommandDialogName(int command, const SConfigMenuFacts& f, UINT br
     case 20522: return f.IsExcavatorOrBackhoe() ? "CCalibrateSensorsDialog" : "CSelectSensorCalMethodDialog";
     case 1603:
       if (f.HasTotalStationMast()) return "CPIDDozerLiftQYJGainDialog";
-      if (f.HasElectricMasts() || (f.m_nSystemType >= 27 && f.m_nSystemType <= 31))
-        return "CPIDDozerLiftLaserGainDialog";
+      if (f.HasElectricMasts() || IsLaserAugmentedSystemType(f.m_nSystemType)) return "CPIDDozerLiftLaserGainDialog";
       return "CPIDDozerLiftGenericGainDialog";
     case 2929:
       return f.m_bUsingBladeCrossSlopeSensor ? "CPIDDozerTiltKV755GainDialog" : "CPIDDozerTiltGenericGainDialog";

@@ -59,11 +59,11 @@ void AddBrightnessItem(const SConfigMenuFacts& facts, CPageBuilder& page) {
 
 bool SConfigMenuFacts::Is2DExcavatorSystem() const {
   if (m_nMachineType == eBackhoeLoader) return true;
-  return IsExcavatorOrBackhoe() && m_nMastSensorType == 0 &&
+  return IsExcavatorOrBackhoe() && m_nMastSensorType == eNoMastSensor &&
          (m_nExcavatorBodySensor == 0 || m_nExcavatorBodySensor == 2 || m_nExcavatorBodySensor == 3);
 }
 bool SConfigMenuFacts::SupportsBladeWear() const {
-  return (Has3DMast() || HasElectricMasts() || (m_nSystemType >= 27 && m_nSystemType <= 31)) && !IsCompactor() &&
+  return (Has3DMast() || HasElectricMasts() || IsLaserAugmentedSystemType(m_nSystemType)) && !IsCompactor() &&
          !IsExcavatorOrBackhoe();
 }
 bool SConfigMenuFacts::SupportsBladeRoll() const {
@@ -75,7 +75,7 @@ bool SConfigMenuFacts::SupportsBoltHoleAdjustment() const {
 }
 bool SConfigMenuFacts::HasHorizontalLightbarScale() const {
   return IsExcavatorOrBackhoe() || (Has3DMast() && !IsMastAtMountingLocation4()) || m_bUsingBladeCrossSlopeSensor ||
-         m_nMastSensorType == 5 || m_nMachineType == eKWOBLTTT;
+         m_nMastSensorType == eDual2D || m_nMachineType == eKWOBLTTT;
 }
 
 std::vector<SConfigMenuItem> BuildConfigurationPage(const SConfigMenuFacts& f, const SConfigMenuOptions& options) {
@@ -255,7 +255,7 @@ std::vector<SConfigMenuItem> BuildDeveloperPage(const SConfigMenuFacts& f, const
     add(10, "SBAS Test Settings On");
   add(12, "Use ZOLK on USB IP connection");
   add(14, "Check available memory");
-  if (f.IsExcavatorOrBackhoe() && (f.m_nMastSensorType == 2 || f.m_nMastSensorType == 3))
+  if (f.IsExcavatorOrBackhoe() && (f.m_nMastSensorType == eSingleGNSS || f.m_nMastSensorType == eTotalStation))
     add(16, "Reset COR calculation");
   if (f.m_bTiltMessagesOn)
     add(17, "Turn Tilt Msgs Off");

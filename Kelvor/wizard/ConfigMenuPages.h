@@ -89,10 +89,10 @@ struct SConfigMenuFacts {
   std::vector<std::string> m_menuExecutableTexts;
 
   // Derived queries of the machine object.
-  bool HasGNSSMast() const { return m_nMastSensorType == 1 || m_nMastSensorType == 2; }
-  bool HasTotalStationMast() const { return m_nMastSensorType == 3; }
+  bool HasGNSSMast() const { return IsGNSSMastSensorType(m_nMastSensorType); }
+  bool HasTotalStationMast() const { return m_nMastSensorType == eTotalStation; }
   bool Has3DMast() const { return HasGNSSMast() || HasTotalStationMast(); }
-  bool HasElectricMasts() const { return m_nMastSensorType == 4 || m_nMastSensorType == 5; }
+  bool HasElectricMasts() const { return Is2DMastSensorType(m_nMastSensorType); }
   bool IsExcavatorOrBackhoe() const { return IsExcavatorFamilyType(m_nMachineType); }
   bool Is2DExcavatorSystem() const;
   bool IsDozerType() const { return IsDozerFamilyType(m_nMachineType); }

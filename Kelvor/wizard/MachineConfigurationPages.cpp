@@ -33,8 +33,6 @@ std::string NameOf(const CMachineConfiguration& r) {
   return WideToUtf8String(r.m_szMachineName, length);
 }
 
-bool IsControlsType(int type) { return In(type, {23, 24, 27, 29, 36, 38}); }
-
 // ---- Pages of a simple table form: a question, its choices and one record value ------------
 
 // A list page whose rules are given as functions of the page (all on the same record).
@@ -193,8 +191,6 @@ void FillNumbers(P& p, std::initializer_list<int> skip) {
     p.AddChoice(text, n);
   }
 }
-
-bool GraderOrMill(int type) { return type == 24 || type == 36; }
 
 // Valve module 3 fits a grader, or a dozer with masts.
 bool ValveModule3Fits(const CMachineConfiguration& r) {
@@ -451,22 +447,25 @@ int CMC_FixedSensorsDialog::OfferedState(int item) {
   const int type = r.m_nMachineType;
   const int location = r.m_nMastMountingLocation;
   auto ticked = [](bool set) { return set ? eTicked : eNotTicked; };
-  const bool rotationOffered = !In(type, {25, 26, 27, 28, 30, 31, 32, 33, 34, 36, 37, 39}) && location != 4 &&
-                               !(In(type, {23, 29}) && location == 0);
-  const bool mainfallOffered = In(type, {23, 24, 29}) && location != 4 && !(In(type, {23, 29}) && location == 0);
+  const bool rotationOffered =
+      !In(type, {eExcavator, eScraper, eTowedScraper, eCarryAllScraper, eWheelLoader, eWheelTractor, eSoilCompactor,
+                 eForemansTruck, eGeneric, eMillerPlaner, eBackhoeLoader, eAsphaltCompactor}) &&
+      location != 4 && !(IsDozerOrRubberTyreDozerType(type) && location == 0);
+  const bool mainfallOffered = In(type, {eDozer, eGrader, eRubberTyreDozer}) && location != 4 &&
+                               !(IsDozerOrRubberTyreDozerType(type) && location == 0);
   switch (item) {
     case eBladeSlope:
-      if (In(type, {25, 37}) || location == 4) return eNotOffered;
-      if (type == 36) return eLocked;
-      if (In(type, {23, 24, 29}) && location == 0) return eLocked;
-      if (In(type, {32, 39}) && location == 5) return eNotOffered;
-      if (type == 27 && location == 5) return eNotTicked;
+      if (IsExcavatorFamilyType(type) || location == 4) return eNotOffered;
+      if (type == eMillerPlaner) return eLocked;
+      if (In(type, {eDozer, eGrader, eRubberTyreDozer}) && location == 0) return eLocked;
+      if (IsCompactorFamilyType(type) && location == 5) return eNotOffered;
+      if (type == eTowedScraper && location == 5) return eNotTicked;
       return ticked(r.m_bHasBladeCrossSlopeSensor);
     case eBladeRotation: return rotationOffered ? ticked(r.m_bHasBladeRotationSensor) : eNotOffered;
     case eBladePitch:
-      return rotationOffered && !(type == 24 && location == 0) ? ticked(r.m_bHasBladePitchSensor) : eNotOffered;
+      return rotationOffered && !(type == eGrader && location == 0) ? ticked(r.m_bHasBladePitchSensor) : eNotOffered;
     case eMainfall: return mainfallOffered ? ticked(r.m_bHasMainFallSensor) : eNotOffered;
-    default: return mainfallOffered && In(type, {23, 24}) ? ticked(r.m_bHasBladeOnGroundSensor) : eNotOffered;
+    default: return mainfallOffered && In(type, {eDozer, eGrader}) ? ticked(r.m_bHasBladeOnGroundSensor) : eNotOffered;
   }
 }
 
@@ -502,12 +501,12 @@ void CMC_FixedSensorsDialog::Validate() {
   const int type = Record().m_nMachineType;
   m_bValid = true;
   m_strNote.clear();
-  if (!(type == 23 || type == 24 || m_states[eBladePitch] != eNotOffered)) return;
+  if (!(type == eDozer || type == eGrader || m_states[eBladePitch] != eNotOffered)) return;
   const bool mainfall = Fitted(eMainfall), pitch = Fitted(eBladePitch), bog = Fitted(eBladeOnGround);
   if (bog && !mainfall) {
     m_strNote = "A Mainfall Sensor is required to use the currently selected sensors.";
     m_bValid = false;
-  } else if (type == 23 && pitch && bog) {
+  } else if (type == eDozer && pitch && bog) {
     m_strNote = "Only one of the Blade On Ground and Blade Pitch sensors may be used on this machine.";
     m_bValid = false;
   }
@@ -531,7 +530,7 @@ void CMC_FixedSensorsDialog::AddSummaryLines(CSummaryLines* labels, CSummaryLine
     labels->push_back(ItemText(item));
     values->push_back(YesNo(fields[item]));
   }
-  if (In(r.m_nMachineType, {23, 24})) {
+  if (In(r.m_nMachineType, {eDozer, eGrader})) {
     labels->push_back(ItemText(eBladeOnGround));
     values->push_back(YesNo(r.m_bHasBladeOnGroundSensor));
   }
@@ -679,7 +678,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         [](P& p) { return p.R().m_nIntelligentCompactionSetting; },
         [](P& p, int v) { p.R().m_nIntelligentCompactionSetting = v; },
         [](P& p) {
-          if (In(p.R().m_nMachineType, {32, 39})) return true;
+          if (IsCompactorFamilyType(p.R().m_nMachineType)) return true;
           p.R().m_nIntelligentCompactionSetting = 0;
           return false;
         },
@@ -708,15 +707,15 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         [](P& p) {
           const int type = p.R().m_nMachineType;
           std::vector<int> order;
-          if (In(type, {23, 29}))
+          if (IsDozerOrRubberTyreDozerType(type))
             order = {0, 5, 7, 3, 4};
-          else if (type == 24)
+          else if (type == eGrader)
             order = {0, 5, 1, 2, 4};
-          else if (type == 26)
+          else if (type == eScraper)
             order = {5, 3, 4};
-          else if (type == 27)
+          else if (type == eTowedScraper)
             order = {5, 1, 3, 2, 4};
-          else if (type == 36)
+          else if (type == eMillerPlaner)
             order = {1, 2};
           else
             order = {5, 1, 2, 4};
@@ -729,7 +728,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             r.m_nMastMountingLocation = 4;
             return false;
           }
-          if (In(r.m_nMachineType, {32, 39}) && r.m_nIntelligentCompactionSetting == 1) {
+          if (IsCompactorFamilyType(r.m_nMachineType) && r.m_nIntelligentCompactionSetting == 1) {
             r.m_nMastMountingLocation = 3;
             return false;
           }
@@ -750,9 +749,9 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
     const int type = p.R().m_nMachineType;
     const int location = p.R().m_nMastMountingLocation;
     p.AddChoice("Fixed Mast", 2);
-    p.AddChoice("Manual Mast", 4, type == 36);
+    p.AddChoice("Manual Mast", 4, type == eMillerPlaner);
     p.AddChoice("UW755", 1);
-    const bool receiver = type == 24 || (In(type, {23, 29}) && In(location, {3, 4, 5, 7}));
+    const bool receiver = type == eGrader || (IsDozerOrRubberTyreDozerType(type) && In(location, {3, 4, 5, 7}));
     p.AddChoice("Quenrix QJ655", 3, !(receiver && offerReceiver));
   };
   auto mastSummary = [](P& p, CSummaryLines* l, CSummaryLines* v, int type) {
@@ -771,7 +770,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             r.m_nLeftMastType = 0;
             return false;
           }
-          if (!In(r.m_nMachineType, {23, 24, 29, 36})) {
+          if (!In(r.m_nMachineType, {eDozer, eGrader, eRubberTyreDozer, eMillerPlaner})) {
             r.m_nLeftMastType = 2;
             return false;
           }
@@ -789,7 +788,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             r.m_nRightMastType = 0;
             return false;
           }
-          if (!In(r.m_nMachineType, {23, 24, 29, 36})) {
+          if (!In(r.m_nMachineType, {eDozer, eGrader, eRubberTyreDozer, eMillerPlaner})) {
             r.m_nRightMastType = 2;
             return false;
           }
@@ -803,7 +802,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
       [](P& p, bool v) { p.R().m_bAllowQYJSupport = v; },
       [](P& p) {
         R& r = p.R();
-        if (!In(r.m_nMachineType, {23, 24, 29}) || !In(r.m_nMastMountingLocation, {1, 2, 3})) {
+        if (!In(r.m_nMachineType, {eDozer, eGrader, eRubberTyreDozer}) || !In(r.m_nMastMountingLocation, {1, 2, 3})) {
           r.m_bAllowQYJSupport = false;
           return false;
         }
@@ -846,10 +845,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           p.AddChoice("YF735", 3, !p.R().m_bCabRotationEnabled);
         },
         [](P& p) { return p.R().m_nExcavatorBodySensor; }, [](P& p, int v) { p.R().m_nExcavatorBodySensor = v; },
-        [](P& p) {
-          return In(p.R().m_nMachineType, {25, 37});
-        },
-        nullptr, nullptr});
+        [](P& p) { return IsExcavatorFamilyType(p.R().m_nMachineType); }, nullptr, nullptr});
   // 12
   mounting({"CMC_BodySensorMountingDialog",
             "Body Sensor Orientation",
@@ -858,9 +854,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             {{0, "Back", 20507}, {1, "Left", 20508}, {2, "Front", 20506}, {4, "Right", 20509}},
             [](R& r) { return r.m_nBodySensorOrientation; },
             [](R& r, int v) { r.m_nBodySensorOrientation = v; },
-            [](R& r) {
-              return In(r.m_nMachineType, {25, 37}) && r.m_nExcavatorBodySensor == 0;
-            }});
+            [](R& r) { return IsExcavatorFamilyType(r.m_nMachineType) && r.m_nExcavatorBodySensor == 0; }});
   // 13
   add(std::make_unique<CMC_FixedSensorsDialog>(w));
   // 14
@@ -884,7 +878,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             [](R& r, int v) { r.m_bRotationSensorInverted = v == 1; },
             [](R& r) {
               if (!r.m_bHasBladeRotationSensor) return false;
-              if (In(r.m_nMachineType, {23, 29})) return true;
+              if (IsDozerOrRubberTyreDozerType(r.m_nMachineType)) return true;
               r.m_bRotationSensorInverted = true;
               return false;
             }});
@@ -964,7 +958,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           R& r = p.R();
           const int type = r.m_nMachineType;
           const int location = r.m_nMastMountingLocation;
-          if (In(type, {23, 29})) {
+          if (IsDozerOrRubberTyreDozerType(type)) {
             if (In(location, {5, 7})) {
               if (!r.m_bHasBladeRotationSensor) return true;
               r.m_bBladeAngleVariable = true;
@@ -973,8 +967,8 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             r.m_bBladeAngleVariable = r.m_bHasBladeRotationSensor;
             return false;
           }
-          if (type == 38) return true;
-          if (type == 34) {
+          if (type == eKWOBLTTT) return true;
+          if (type == eGeneric) {
             if (In(location, {1, 2, 4, 5, 7}) && r.m_bHasBladeRotationSensor) return true;
             r.m_bBladeAngleVariable = false;
             return false;
@@ -989,16 +983,16 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           const int type = r.m_nMachineType;
           const int location = r.m_nMastMountingLocation;
           p.AddChoice("Indicate", 0);
-          if (In(type, {23, 29})) p.AddChoice("Auto - Lift/Tilt", 5);
-          if (type == 24) p.AddChoice("Auto - Lift", 5);
-          if (type == 27) {
+          if (IsDozerOrRubberTyreDozerType(type)) p.AddChoice("Auto - Lift/Tilt", 5);
+          if (type == eGrader) p.AddChoice("Auto - Lift", 5);
+          if (type == eTowedScraper) {
             p.AddChoice("Auto - Lift", 4);
             p.AddChoice("Auto - Lift/Tilt", 5, !r.m_bHasBladeCrossSlopeSensor);
           }
-          if (type == 36) p.AddChoice("Auto - Lift/Lift", 5);
-          if (type == 24 && ((In(location, {1, 2}) && r.m_bHasBladeCrossSlopeSensor) || location == 5))
+          if (type == eMillerPlaner) p.AddChoice("Auto - Lift/Lift", 5);
+          if (type == eGrader && ((In(location, {1, 2}) && r.m_bHasBladeCrossSlopeSensor) || location == 5))
             p.AddChoice("Auto - Lift/Sideshift", 7);
-          if (type == 36 && r.m_bHasBladeCrossSlopeSensor && In(location, {1, 2}))
+          if (type == eMillerPlaner && r.m_bHasBladeCrossSlopeSensor && In(location, {1, 2}))
             p.AddChoice("Auto - Lift/Lift/Horizontal", 7);
         },
         [](P& p) { return static_cast<int>(p.R().m_bControlledValves); },
@@ -1010,11 +1004,11 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           R& r = p.R();
           const int type = r.m_nMachineType;
           const int location = r.m_nMastMountingLocation;
-          if (!In(type, {23, 24, 27, 29, 36})) {
-            r.m_bControlledValves = type == 38 ? 5 : 0;
+          if (!In(type, {eDozer, eGrader, eTowedScraper, eRubberTyreDozer, eMillerPlaner})) {
+            r.m_bControlledValves = type == eKWOBLTTT ? 5 : 0;
             return false;
           }
-          if (type == 27 && In(location, {4, 5})) {
+          if (type == eTowedScraper && In(location, {4, 5})) {
             r.m_bControlledValves = 0;
             return false;
           }
@@ -1023,12 +1017,13 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             r.m_bControlledValves = 0;
             return false;
           }
-          if ((type == 24 && location == 0) || In(type, {23, 27, 29})) r.m_bControlledValves &= static_cast<BYTE>(~2);
+          if ((type == eGrader && location == 0) || In(type, {eDozer, eTowedScraper, eRubberTyreDozer}))
+            r.m_bControlledValves &= static_cast<BYTE>(~2);
           return true;
         },
         [](P& p) {
           p.IsApplicable();
-          return IsControlsType(p.R().m_nMachineType);
+          return IsBladeControlMachineType(p.R().m_nMachineType);
         },
         [](P& p, CSummaryLines* l, CSummaryLines* v) {
           l->push_back("Grade Control");
@@ -1037,9 +1032,11 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           if (value == 0)
             v->push_back("Indicate");
           else if (value == 5)
-            v->push_back(type == 24 ? "Auto - Lift" : type == 36 ? "Auto - Lift/Lift" : "Auto - Lift/Tilt");
+            v->push_back(type == eGrader         ? "Auto - Lift"
+                         : type == eMillerPlaner ? "Auto - Lift/Lift"
+                                                 : "Auto - Lift/Tilt");
           else
-            v->push_back(type == 24 ? "Auto - Lift/Sideshift" : "Auto");
+            v->push_back(type == eGrader ? "Auto - Lift/Sideshift" : "Auto");
         }});
   // 22
   auto valveModuleApplies = [](P& p) {
@@ -1049,23 +1046,26 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
       return false;
     }
     if (r.m_bControlledValves == 0) return false;
-    if ((r.m_nValveModule == 3 && !ValveModule3Fits(r)) || (r.m_nValveModule == 4 && !In(r.m_nMachineType, {23, 29})))
+    if ((r.m_nValveModule == 3 && !ValveModule3Fits(r)) ||
+        (r.m_nValveModule == 4 && !IsDozerOrRubberTyreDozerType(r.m_nMachineType)))
       r.m_nValveModule = r.m_nMachineType == eGrader ? 2 : 1;
     return true;
   };
   list({"CMC_ValveModuleDialog",
-        [](P& p) { return std::string(GraderOrMill(p.R().m_nMachineType) ? "Lift Valve Module" : "Valve Module"); },
+        [](P& p) {
+          return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Lift Valve Module" : "Valve Module");
+        },
         [](P& p) {
           const R& r = p.R();
           const int type = r.m_nMachineType;
           p.AddChoice("GX735", 1);
           p.AddChoice("GX739", 7);
-          p.AddChoice("GX785", 2, type == 27);
-          p.AddChoice("Brackentide W-Series JQU", 5, type != 23);
+          p.AddChoice("GX785", 2, type == eTowedScraper);
+          p.AddChoice("Brackentide W-Series JQU", 5, type != eDozer);
           p.AddChoice("Brackentide K7:W3", 3, !ValveModule3Fits(r));
-          p.AddChoice("Helmark EHC", 4, !In(type, {23, 29}));
-          p.AddChoice("Helmark EHC", 8, type != 24);
-          p.AddChoice("Varnok VD-6", 9, !In(type, {23, 29}));
+          p.AddChoice("Helmark EHC", 4, !IsDozerOrRubberTyreDozerType(type));
+          p.AddChoice("Helmark EHC", 8, type != eGrader);
+          p.AddChoice("Varnok VD-6", 9, !IsDozerOrRubberTyreDozerType(type));
           p.AddChoice("Programmable Valve", 6);
         },
         [](P& p) { return p.R().m_nValveModule; }, [](P& p, int v) { p.R().m_nValveModule = v; }, valveModuleApplies,
@@ -1076,7 +1076,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         }});
   // 23
   list({"CMC_ValveTypeDialog",
-        [](P& p) { return std::string(GraderOrMill(p.R().m_nMachineType) ? "Lift Valve Type" : "Valve Type"); },
+        [](P& p) { return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Lift Valve Type" : "Valve Type"); },
         [](P& p) { FillValveTypes(p, p.R().m_nValveModule); }, [](P& p) { return p.R().m_nValveType; },
         [](P& p, int v) { p.R().m_nValveType = v; },
         [](P& p) {
@@ -1090,15 +1090,16 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         [](P& p) { return p.R().m_nValveInterface; }, [](P& p, int v) { p.R().m_nValveInterface = v; },
         [](P& p) { return p.R().m_nValveModule == 7 && (p.R().m_bControlledValves & 5) != 0; }, nullptr, nullptr});
   // 25, 26
-  list(
-      {"CMC_LeftProgrammableValveDialog",
-       [](P& p) { return std::string(GraderOrMill(p.R().m_nMachineType) ? "Left Valve Number" : "Lift Valve Number"); },
-       [](P& p) { FillNumbers(p, {}); }, [](P& p) { return static_cast<int>(p.R().m_bLeftProgrammableValveNumber); },
-       [](P& p, int v) { p.R().m_bLeftProgrammableValveNumber = static_cast<BYTE>(v); },
-       [](P& p) { return p.R().m_nValveModule == 6 && (p.R().m_bControlledValves & 4) != 0; }, nullptr, nullptr});
+  list({"CMC_LeftProgrammableValveDialog",
+        [](P& p) {
+          return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Left Valve Number" : "Lift Valve Number");
+        },
+        [](P& p) { FillNumbers(p, {}); }, [](P& p) { return static_cast<int>(p.R().m_bLeftProgrammableValveNumber); },
+        [](P& p, int v) { p.R().m_bLeftProgrammableValveNumber = static_cast<BYTE>(v); },
+        [](P& p) { return p.R().m_nValveModule == 6 && (p.R().m_bControlledValves & 4) != 0; }, nullptr, nullptr});
   list({"CMC_RightProgrammableValveDialog",
         [](P& p) {
-          return std::string(GraderOrMill(p.R().m_nMachineType) ? "Right Valve Number" : "Tilt Valve Number");
+          return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Right Valve Number" : "Tilt Valve Number");
         },
         [](P& p) { FillNumbers(p, {p.R().m_bLeftProgrammableValveNumber}); },
         [](P& p) { return static_cast<int>(p.R().m_bRightProgrammableValveNumber); },
@@ -1198,9 +1199,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
   add(YesNoPage(
       w, "CMC_LaserCatcherEnabledDialog", "Laser Catcher", [](P& p) { return p.R().m_bLaserCatcherEnabled; },
       [](P& p, bool v) { p.R().m_bLaserCatcherEnabled = v; },
-      [](P& p) {
-        return In(p.R().m_nMachineType, {25, 37});
-      }));
+      [](P& p) { return IsExcavatorFamilyType(p.R().m_nMachineType); }));
   // 35
   mounting({"CMC_LaserCatcherOrientationDialog",
             "Laser Catcher Orientation",
@@ -1209,9 +1208,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
             {{1, "Up", 4434}, {0, "Down", 4435}},
             [](R& r) { return r.m_bExcavatorLaserCatcherInvert ? 1 : 0; },
             [](R& r, int v) { r.m_bExcavatorLaserCatcherInvert = v != 0; },
-            [](R& r) {
-              return In(r.m_nMachineType, {25, 37}) && r.m_bLaserCatcherEnabled;
-            }});
+            [](R& r) { return IsExcavatorFamilyType(r.m_nMachineType) && r.m_bLaserCatcherEnabled; }});
   // 36
   add(YesNoPage(
       w, "CMC_HMBHLEStickSensorInstalledDialog", "Helmark E-Stick", [](P& p) { return p.R().m_bHasExtendableStick; },
@@ -1241,7 +1238,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
           p.AddChoice("Internal", 2, !In(box, {2, 3}));
           // The lightbar of a machine that is not the one running cannot be kept.
           if ((r.m_nMastMountingLocation == 4 && p.F().m_nRunningMastLocation != 4) ||
-              (In(r.m_nMachineType, {32, 39}) && r.m_nMachineType != p.F().m_nRunningMachineType))
+              (IsCompactorFamilyType(r.m_nMachineType) && r.m_nMachineType != p.F().m_nRunningMachineType))
             r.m_bLightbar = 0;
         },
         [](P& p) { return static_cast<int>(p.R().m_bLightbar); },
@@ -1249,7 +1246,7 @@ std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMach
         [](P& p) {
           R& r = p.R();
           if (r.m_nMachineType == eForemansTruck ||
-              (In(r.m_nMachineType, {32, 39}) && r.m_nIntelligentCompactionSetting == 1)) {
+              (IsCompactorFamilyType(r.m_nMachineType) && r.m_nIntelligentCompactionSetting == 1)) {
             r.m_bLightbar = 0;
             return false;
           }

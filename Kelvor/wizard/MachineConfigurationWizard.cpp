@@ -504,7 +504,8 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
   m_services.RecreateThreadedModules();
 
   const int type = m_record.m_nMachineType;
-  if ((IsDozerFamilyType(type) || type == 24) && m_record.m_nMastMountingLocation != m_backup.m_nMastMountingLocation) {
+  if ((IsDozerFamilyType(type) || type == eGrader) &&
+      m_record.m_nMastMountingLocation != m_backup.m_nMastMountingLocation) {
     ClearLinkedCalibrationOffsets();
     PublishConfigurationChange(50, 0);
     PublishConfigurationChange(1, 0);

@@ -16,7 +16,7 @@ constexpr double kNoValueMarker = 1e308;
 bool IsExcavatorGradeDisplay() {
   const int type = ReadMachineType();
   if (type == eBackhoeLoader) return true;
-  if (type != eExcavator || GetMastSensorType() != 0) return false;
+  if (type != eExcavator || GetMastSensorType() != eNoMastSensor) return false;
   const int body = GetExcavatorBodySensor();
   return body == 0 || body == 2 || body == 3;
 }

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include "settings/schema/MachineCodes.h"
+
 struct CLiftSensorMachineFacts {
   int m_nMastSensorType = 0;
   int m_nCurrentLeftMastType = 0;  // 1: an electric mast
@@ -22,10 +24,9 @@ struct CLiftSensorMachineFacts {
   bool m_bGNSSAntennaOnMast = false;
   bool m_bIs3DSystem = false;
 
-  // Laser receivers on electric masts: mast sensor type 4 or 5 and neither mast of type 3.
+  // Laser receivers on electric masts: a 2D mast sensor type and neither mast of type 3.
   bool IsLaserOnElectricMast() const {
-    return (m_nMastSensorType == 4 || m_nMastSensorType == 5) && m_nCurrentLeftMastType != 3 &&
-           m_nCurrentRightMastType != 3;
+    return Is2DMastSensorType(m_nMastSensorType) && m_nCurrentLeftMastType != 3 && m_nCurrentRightMastType != 3;
   }
   bool IsMastUW755(int side) const { return (side == 0 ? m_nCurrentLeftMastType : m_nCurrentRightMastType) == 1; }
   // Side 0 left, 1 right: 0 without a mounting location, 3 in the centre, else 1 left or 2 right.

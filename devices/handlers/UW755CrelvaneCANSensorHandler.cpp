@@ -14,6 +14,7 @@
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DimensionsSection.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -51,7 +52,8 @@ int SideOf(int systemDevice) { return systemDevice == kLeftMast ? 0 : 1; }
 
 double ReadMaxExtension() {
   const CLiftSensorMachineFacts facts = GetLiftSensorMachineFacts();
-  if (facts.m_nMastSensorType == 3) return ReadDouble(&CRegistry::GetUW755RegKey, regid::UW755::MaxQYJEMExtension);
+  if (facts.m_nMastSensorType == eTotalStation)
+    return ReadDouble(&CRegistry::GetUW755RegKey, regid::UW755::MaxQYJEMExtension);
   if (facts.m_bGNSSAntennaOnMast) return ReadDouble(&CRegistry::GetUW755RegKey, regid::UW755::MaxGPSEMExtension);
   return ReadDouble(&CRegistry::GetUW755RegKey, regid::UW755::MaxLaserEMExtension_20070508);
 }

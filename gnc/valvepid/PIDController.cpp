@@ -60,7 +60,7 @@ CValvePIDSettings ReadValvePIDSettings(const CRegistry& registry) {
   if (application) {
     const int mast = application->GetByte(regid::MachineApplication::MastSensorType);
     const int system = application->GetByte(regid::MachineApplication::SystemType);
-    s.m_bLaserMachine = mast == 4 || mast == 5 || (system >= 27 && system <= 31);
+    s.m_bLaserMachine = mast == 4 || mast == 5 || IsLaserAugmentedSystemType(system);
   }
   if (!c) return s;
   using S = CValvePIDSettings;

@@ -12,6 +12,7 @@
 #include "settings/RegistryHelpers.h"
 #include "settings/SettingsMessageBox.h"
 #include "settings/access/SettingsNeighbours.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ bool UsesUnsupportedReceiver() {
   DWORD mastSensorType = ReadDword(machine + "\\Application", "MastSensorType", 1);
   mastSensorType = ReadDword(machine + "\\GPS", "MastSensorType", mastSensorType);
   const DWORD receiver = ReadDword(machine + "\\GPS", "UserSelectedReceiver", 3);
-  return (mastSensorType == 1 || mastSensorType == 2) && static_cast<LONG>(receiver) < 3;
+  return IsGNSSMastSensorType(mastSensorType) && static_cast<LONG>(receiver) < 3;
 }
 
 // The entries the unit's own settings are written back to. The restore changed the registry

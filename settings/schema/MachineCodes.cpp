@@ -108,10 +108,19 @@ bool IsExcavatorFamilyType(int t) { return t == eExcavator || t == eBackhoeLoade
 bool IsScraperFamilyType(int t) { return t == eScraper || t == eTowedScraper || t == eCarryAllScraper; }
 bool IsCompactorFamilyType(int t) { return t == eSoilCompactor || t == eAsphaltCompactor; }
 bool IsBladeControlMachineType(int t) { return IsDozerFamilyType(t) || IsGraderFamilyType(t) || t == eTowedScraper; }
+bool IsDozerOrGraderType(int t) { return t == eDozer || t == eGrader || t == eRubberTyreDozer || t == eKWOBLTTT; }
+bool IsDozerOrRubberTyreDozerType(int t) { return t == eDozer || t == eRubberTyreDozer; }
+bool IsScraperCompactorOrPlanerType(int t) {
+  return IsScraperFamilyType(t) || IsCompactorFamilyType(t) || t == eMillerPlaner;
+}
 bool IsWheeledOrCompactorType(int t) {
   return (t >= eRubberTyreDozer && t <= eSoilCompactor) || t == eAsphaltCompactor;
 }
 bool IsKnownMachineType(int t) { return t >= eDozer && t <= eAsphaltCompactor; }
+
+bool Is3DMastSensorType(int t) { return t == eDualGNSS || t == eSingleGNSS || t == eTotalStation; }
+bool IsGNSSMastSensorType(int t) { return t == eDualGNSS || t == eSingleGNSS; }
+bool Is2DMastSensorType(int t) { return t == eSingle2D || t == eDual2D; }
 
 bool Is3DSystemType(int s) { return (s >= 0 && s <= 10) || (s >= 27 && s <= 31); }
 bool Is2DSystemType(int s) { return (s >= 11 && s <= 17) || (s >= 22 && s <= 25) || (s >= 32 && s <= 44); }

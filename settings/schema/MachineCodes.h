@@ -37,6 +37,15 @@ bool IsScraperFamilyType(int machineType);    // eScraper, eTowedScraper, eCarry
 bool IsCompactorFamilyType(int machineType);  // eSoilCompactor, eAsphaltCompactor
 // The machine types with automatic blade control: the dozer and grader families and eTowedScraper.
 bool IsBladeControlMachineType(int machineType);
+// The dozers and graders that the machine facts and the sonic tracer connections are offered to:
+// eDozer, eGrader, eRubberTyreDozer and eKWOBLTTT. The set is given as it stands in the machine
+// facts and leaves out the milling machine (eMillerPlaner), though the grader family has it.
+bool IsDozerOrGraderType(int machineType);
+// The two dozers without the KWOBLTTT: eDozer and eRubberTyreDozer.
+bool IsDozerOrRubberTyreDozerType(int machineType);
+// The machines without a blade edge to measure: the scraper and compactor families and
+// eMillerPlaner.
+bool IsScraperCompactorOrPlanerType(int machineType);
 // The wheeled machines and the compactors: eRubberTyreDozer to eSoilCompactor, eAsphaltCompactor.
 bool IsWheeledOrCompactorType(int machineType);
 // eDozer to eAsphaltCompactor, eNoMachineType included.
@@ -56,6 +65,9 @@ const char* GetSystemTypeName(int systemType);
 // Mast sensor types (MastSensorType): 0 none, 1 two GNSS antennas, 2 one GNSS antenna, 3 a
 // total-station target, 4 one 2D mast side, 5 two 2D mast sides.
 enum EMastSensorType : int { eNoMastSensor = 0, eDualGNSS = 1, eSingleGNSS = 2, eTotalStation = 3, eSingle2D = 4, eDual2D = 5 };
+bool Is3DMastSensorType(int mastSensorType);    // eDualGNSS, eSingleGNSS, eTotalStation
+bool IsGNSSMastSensorType(int mastSensorType);  // eDualGNSS, eSingleGNSS
+bool Is2DMastSensorType(int mastSensorType);    // eSingle2D, eDual2D
 
 // Mast types: 0 none, 1 electric UW755, 2 fixed, 3 QJ655 (with a laser receiver), 4 manual.
 const char* GetMastTypeDisplayName(int mastType);

@@ -26,6 +26,7 @@
 #include "settings/AppSettings.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace bench {
 
@@ -167,13 +168,13 @@ void C3DBenchDialog::OnAfterInit() {
   if (IsExcavatorFamily()) {
     m_strCaption = "Bench ZWJ";
     text += "\n3. Press 'Bench Center', 'Bench Left', or 'Bench Right' to bench.";
-  } else if (mastSensor == 3) {
+  } else if (mastSensor == eTotalStation) {
     m_strCaption = "Bench ZWJ";
     text += "\n3. Plumb the QYJ mast." + enter;
-  } else if (mastSensor == 2) {
+  } else if (mastSensor == eSingleGNSS) {
     m_strCaption = gnssCaption;
     text += "\n3. Plumb the GPS mast." + enter;
-  } else if (mastSensor == 1) {
+  } else if (mastSensor == eDualGNSS) {
     m_strCaption = gnssCaption;
     text += (GetMastSideSensorKind(0) == 3 ? "\n3. Plumb the center mast." : "\n3. Plumb the left mast.") + enter;
   } else {
@@ -187,7 +188,7 @@ void C3DBenchDialog::OnAfterInit() {
   MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &units);
   if (CWnd* unit = GetDlgItem(kUnit)) unit->SetWindowText(units.m_strLabel.c_str());
   if (CWnd* unit = GetDlgItem(kStrikeRow[2])) unit->SetWindowText(units.m_strLabel.c_str());
-  ShowRow(kSlopeRow, IsUsingBladeCrossSlopeSensor() || mastSensor == 1);
+  ShowRow(kSlopeRow, IsUsingBladeCrossSlopeSensor() || mastSensor == eDualGNSS);
   ShowRow(kPitchRow, IsUsingBladePitchSensor());
   ShowRow(kStrikeRow, m_bLaserSystem);
   const double height = CVerticalGuidanceSettings().GetBenchHeight();
@@ -272,7 +273,7 @@ void C3DBenchDialog::Bench(ESide side, double strike) {
       CVerticalGuidanceSettings().SetBenchHeight(height, &changes);
     }
   }
-  if (!m_bLaserSystem && GetMastSensorType() != 3) {
+  if (!m_bLaserSystem && GetMastSensorType() != eTotalStation) {
     // The measurement carries the entered elevation: under machine control the bench height is
     // not written here, and the blade control manager that benches needs it.
     const std::shared_ptr<const CRequest> request =
@@ -431,7 +432,7 @@ void C3DBenchDialog::ProcessMessage(std::shared_ptr<const CCANSensorDiagnostics>
     const auto* typical = dynamic_cast<const CTypicalSensorData*>(record.get());
     return typical && typical->IsValid() ? typical : nullptr;
   };
-  if (GetMastSensorType() != 1) {
+  if (GetMastSensorType() != eDualGNSS) {
     const CTypicalSensorData* slope = reading(kBladeSlopeSensor);
     char text[32] = "N/A";
     if (slope && !IsAbsent(slope->m_dValue))

@@ -68,7 +68,7 @@ std::vector<SensorCalRow> GetSensorCalRows(const SensorCalMenuFacts& f) {
       {"Blade rotation sensor", eProcedureRotation, blade && f.m_bRotationInUse, 171},
       {"Mainfall sensor", eProcedureMainfall, blade && f.m_bMainfallInUse, 172},
       {"Electric mast(s)", eProcedureElectricMasts, f.m_bElectricMastType, 173},
-      {"Linked UW755 Calibration", eProcedureLinkedMasts, f.m_bBothMastsUW755 && f.m_nMastSensorType == 5, 167},
+      {"Linked UW755 Calibration", eProcedureLinkedMasts, f.m_bBothMastsUW755 && f.m_nMastSensorType == eDual2D, 167},
   };
   std::vector<SensorCalRow> result;
   for (const auto& row : rows)

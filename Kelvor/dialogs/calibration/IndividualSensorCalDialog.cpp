@@ -39,8 +39,8 @@ IndividualSensorVariant MakeBladePitchVariant() {
   v.m_nDevice = kBladePitchSensor;
   const int type = ReadMachineType();
   v.m_strCaption = type == eExcavator || type == eBackhoeLoader ? "Calibrate Body Sensor(s)" : "Calibrate Pitch Sensor";
-  v.m_strInstructions = GetMastSensorType() == 1 ? "Park with the left mast vertical, and press 'Calibrate'."
-                                                 : "Park with the mast vertical, and press 'Calibrate'.";
+  v.m_strInstructions = GetMastSensorType() == eDualGNSS ? "Park with the left mast vertical, and press 'Calibrate'."
+                                                         : "Park with the mast vertical, and press 'Calibrate'.";
   v.m_strUnit = "°";
   v.m_nBitmap = 473;
   return v;

@@ -50,7 +50,7 @@ bool IsBucketTiltSensorCounted() {
 
 bool IsCompactor(int type) { return type == eSoilCompactor || type == eAsphaltCompactor; }
 bool IsPositionedByGNSS() { return IsGNSSSystem(); }
-bool IsPositionedByTotalStation() { return GetMastSensorType() == 3; }
+bool IsPositionedByTotalStation() { return GetMastSensorType() == eTotalStation; }
 
 // Devices 31 and 34 are left out of the not-required rows where another sensor takes their place.
 bool SkipsNotRequired(int device, int machineType) {

@@ -14,6 +14,7 @@
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/units/Utilities.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 #include "settings/schema/SensorSections.h"
 
 namespace diagnostics {
@@ -253,7 +254,7 @@ void CExcavatorPositionsDiagnosticsDialog::CheckStatus() {
   if (position && position->m_nValid) {
     m_pFlashing->KillMessage(true);
   } else if (!m_pFlashing->IsShown()) {
-    const bool zwj = GetMastSensorType() == 3 && ReadByte(ESection::eQYJ, regid::QYJ::QYJType) == 2;
+    const bool zwj = GetMastSensorType() == eTotalStation && ReadByte(ESection::eQYJ, regid::QYJ::QYJType) == 2;
     m_pFlashing->MessageToDisplay(LoadResourceString(zwj ? kAveragingZWJ : kAveragingGPS), "");
     design::PublishDesignUIEvent(kAveragingEvent, 0);
   }

@@ -12,6 +12,7 @@
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace diagnostics {
 namespace {
@@ -76,8 +77,8 @@ SGPSDiagnosticsFacts ReadGPSDiagnosticsFacts() {
   SGPSDiagnosticsFacts facts;
   // Control box type 2 speaks of antennas and never of a single receiver.
   const bool box2 = GetControlBoxType() == 2;
-  facts.m_bOneReceiver = !box2 && GetMastSensorType() == 2;
-  facts.m_bReceiverNaming = !box2 && (GetMastSensorType() == 1 || GetMastSensorType() == 2);
+  facts.m_bOneReceiver = !box2 && GetMastSensorType() == eSingleGNSS;
+  facts.m_bReceiverNaming = !box2 && IsGNSSMastSensorType(GetMastSensorType());
   facts.m_anPlaces[0] = GetMastSideSensorKind(0);
   facts.m_anPlaces[1] = GetMastSideSensorKind(1);
   facts.m_abGlonass[0] = IsGNSSMasterFlag2();

@@ -9,6 +9,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "devices/framework/StringDiagnosticResponse.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace diagnostics {
 namespace {
@@ -54,8 +55,8 @@ std::set<int> ReceiverPlaces(int arrangement) {
 SReceiverTestsFacts ReadReceiverTestsFacts() {
   SReceiverTestsFacts facts;
   const bool box2 = GetControlBoxType() == 2;
-  facts.m_bReceiverNaming = !box2 && (GetMastSensorType() == 1 || GetMastSensorType() == 2);
-  facts.m_bOneReceiver = !box2 && GetMastSensorType() == 2;
+  facts.m_bReceiverNaming = !box2 && IsGNSSMastSensorType(GetMastSensorType());
+  facts.m_bOneReceiver = !box2 && GetMastSensorType() == eSingleGNSS;
   auto machine = GetMachine();
   facts.m_places = ReceiverPlaces(machine ? machine->m_nMastMountingLocation : 0);
   for (int i = 0; i < 4; ++i) {

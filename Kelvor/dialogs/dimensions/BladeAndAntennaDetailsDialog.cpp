@@ -56,11 +56,8 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-bool IsCompactor(int type) { return type == eSoilCompactor || type == eAsphaltCompactor; }
-bool HasRipperPage(int type) {
-  return type != 26 && type != 27 && type != 28 && type != 32 && type != 36 && type != 39;
-}
-bool HasCuttingEdge(int type) { return type != 26 && type != 27 && type != 28 && !IsCompactor(type); }
+bool HasRipperPage(int type) { return !IsScraperCompactorOrPlanerType(type); }
+bool HasCuttingEdge(int type) { return !IsScraperFamilyType(type) && !IsCompactorFamilyType(type); }
 
 // ---- the pages ----
 
@@ -77,10 +74,11 @@ class CAntennaDetailsPage : public CDimensionRowsPage {
     m_nHelp = 506;
     m_strHelp = type == eForemansTruck ? "Measure while parked on level ground."
                                        : "Measure while parked on level ground with the blade horizontal.";
-    const std::string height = target        ? "Machine target height:"
-                               : m_bReceiver ? (IsCompactor(type) ? "Height - bottom of drum to top of mast mount:"
+    const std::string height = target ? "Machine target height:"
+                               : m_bReceiver
+                                   ? (IsCompactorFamilyType(type) ? "Height - bottom of drum to top of mast mount:"
                                                                   : "Height - cutting edge to top of mast mount:")
-                                             : "Ground plane height:";
+                                   : "Ground plane height:";
     m_strHeightRange = target        ? "The machine target height must be between %1 and %2."
                        : m_bReceiver ? "The receiver height must be between %1 and %2."
                                      : "The ground plane height must be between %1 and %2.";
@@ -202,8 +200,9 @@ std::unique_ptr<CDimensionRowsPage> MakePage(EDimensionPage kind, CWnd* parent) 
           {{683, 647, 648, truck ? "Ripper back from front bumper:" : "Ripper back from cutting edge:",
             &d::RipperBackFromBlade, "The distance back from cutting edge must be between %1 and %2.", true}});
     default: {
-      const bool drum = IsCompactor(type) || type == eMillerPlaner;
-      const bool forward = type == 23 || type == 29 || type == 30 || type == 31 || type == 34 || type == 38;
+      const bool drum = IsCompactorFamilyType(type) || type == eMillerPlaner;
+      const bool forward = type == eDozer || type == eRubberTyreDozer || type == eWheelLoader ||
+                           type == eWheelTractor || type == eGeneric || type == eKWOBLTTT;
       const std::string front = truck     ? "Distance from the front of the vehicle to the bumper:"
                                 : drum    ? "Distance from the front of the machine to the center of the drum:"
                                 : forward ? "Distance to any part of the machine forward of the cutting edge:"
@@ -244,9 +243,9 @@ bool CutEdgeToHorizontalVertical(double angleDegrees, double height, double* hor
 std::vector<DimensionPageChoice> GetDimensionPages(int machineType, int mountingLocation, int mastSensorType) {
   std::vector<DimensionPageChoice> pages;
   if (mountingLocation == 4) {
-    pages.push_back({eAntennaPage, mastSensorType == 3                          ? "Machine\nTarget"
-                                   : mastSensorType == 1 || mastSensorType == 2 ? "Receiver"
-                                                                                : "Antenna"});
+    pages.push_back({eAntennaPage, mastSensorType == eTotalStation        ? "Machine\nTarget"
+                                   : IsGNSSMastSensorType(mastSensorType) ? "Receiver"
+                                                                          : "Antenna"});
     pages.push_back({eBladePage, machineType == eForemansTruck ? "Vehicle" : "Blade"});
   } else if (machineType == eGrader) {
     pages.push_back({eGraderBladePage, "Blade"});

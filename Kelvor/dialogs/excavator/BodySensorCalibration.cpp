@@ -20,6 +20,7 @@
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace excavator {
 
@@ -199,7 +200,7 @@ void CCalibratePitchRollSensorDialogBase::SoftkeyReleased(int index) {
     SetCalibrateCaption(false);
   } else {
     const int tolerance = ReadByte(ESection::eKV83, regid::KV83::CalibrationRotationTolerance);
-    if (m_nMastSensorType == 1 && !m_tracker.HasRotatedEnough(tolerance)) {
+    if (m_nMastSensorType == eDualGNSS && !m_tracker.HasRotatedEnough(tolerance)) {
       GuardedBox(" ",
                  std::string("Either the machine body has not turned by 180") + kDegreeSign +
                      ", or the orientation of the machine body could not be determined.",
@@ -234,7 +235,7 @@ void CCalibratePitchRollSensorDialogBase::ProcessMessage(std::shared_ptr<const C
 }
 
 void CCalibratePitchRollSensorDialogBase::ProcessMessage(std::shared_ptr<const CAntennaPositionDetails> positions) {
-  if (!positions || m_bEnded || m_nMastSensorType != 1) return;
+  if (!positions || m_bEnded || m_nMastSensorType != eDualGNSS) return;
   const double east = positions->m_secondPosition.x - positions->m_firstPosition.x;
   const double north = positions->m_secondPosition.y - positions->m_firstPosition.y;
   const bool usable = positions->m_nFirstPositionType >= 3 && positions->m_nSecondPositionType == 6 &&
@@ -415,7 +416,7 @@ void CCalibrateKV635PitchSensor::ResetToFirstStep() {
 
 void CCalibrateKV635PitchSensor::GoToSecondStep() {
   CCalibratePitchRollSensorDialogBase::GoToSecondStep();
-  if (m_nMastSensorType == 1)
+  if (m_nMastSensorType == eDualGNSS)
     for (int id : {kRow3Label, kRow3Value, kRow3Units}) ShowItem(id, true);
 }
 
@@ -614,7 +615,7 @@ void CCalibrateKV83_KV755PitchSensor::ResetToFirstStep() {
 
 void CCalibrateKV83_KV755PitchSensor::GoToSecondStep() {
   CCalibratePitchRollSensorDialogBase::GoToSecondStep();
-  if (m_nMastSensorType == 1)
+  if (m_nMastSensorType == eDualGNSS)
     for (int id : {kRow3Label, kRow3Value, kRow3Units}) ShowItem(id, true);
 }
 

@@ -17,6 +17,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace excavator {
 
@@ -35,8 +36,8 @@ INT_PTR RunModal(CWnd* parent) {
 CalibrationMenuFacts ReadCalibrationMenuFacts() {
   CalibrationMenuFacts facts;
   const int type = ReadStoredMachineType();
-  facts.m_bExcavatorOrBackhoe = type == 25 || type == 37;
-  facts.m_bBackhoe = type == 37;
+  facts.m_bExcavatorOrBackhoe = IsExcavatorFamilyType(type);
+  facts.m_bBackhoe = type == eBackhoeLoader;
   facts.m_nBodySensor = ReadByte(ESection::eDimensions, regid::Dimensions::ExcavatorBodySensor);
   facts.m_nArmSensorType = ReadByte(ESection::eDimensions, regid::Dimensions::ArmSensorType);
   facts.m_bTwoPieceBoom = HasTwoPieceBoom();

@@ -15,6 +15,7 @@
 #include "devices/framework/Request.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/sensors/TypicalSensorData.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace excavator {
 
@@ -52,7 +53,7 @@ const KV655SensorFacts& GetKV655SensorFacts(EKV655Sensor sensor) {
 }
 
 bool HasTwoPieceBoom() {
-  return ReadStoredMachineType() == 25 && ReadStoreInt("Machine.Application.Hex.VABoomType") != 0;
+  return ReadStoredMachineType() == eExcavator && ReadStoreInt("Machine.Application.Hex.VABoomType") != 0;
 }
 
 double GetKV655PinDistance(EKV655Sensor sensor) {

@@ -7,6 +7,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
 #include "SharedLib/trace/Trace.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace excavator {
 
@@ -32,7 +33,7 @@ std::string MakeBodyVectorItemText(const std::string& description) {
 int ChooseBodyVectorMeasureUp() {
   if (IsExcavatorFamily() && !IsDualGNSS()) {
     if (IsSingleGNSS()) return 1;
-    if (GetMastSensorType() == 3) return 2;
+    if (GetMastSensorType() == eTotalStation) return 2;
   }
   return 3;
 }

@@ -18,6 +18,7 @@
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace guidance {
 
@@ -57,7 +58,7 @@ double SlopeStep(int units) {
 SIncrementSwitchMachine ReadIncrementSwitchMachine() {
   SIncrementSwitchMachine m;
   m.m_bDozer = IsDozerFamily();
-  m.m_bNoMastSensor = GetMastSensorType() == 0;
+  m.m_bNoMastSensor = GetMastSensorType() == eNoMastSensor;
   m.m_bHorizontalOffsetMachine = IsHorizontalOffsetIncrementMachine();
   m.m_bCrossSlopeMachine = !IsUsingBladeCrossSlopeSensor();
   const CVerticalGuidanceSettings guidance;

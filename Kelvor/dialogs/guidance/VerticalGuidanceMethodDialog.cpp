@@ -73,7 +73,7 @@ CVerticalGuidanceMethodDialog::CVerticalGuidanceMethodDialog(int method, int lef
   const int mastSensor = machine->GetMastSensorType();
   const int machineType = machine->GetMachineType();
   // Blade machines guided by lift sensors alone (no 3D sensor on the blade) choose combinations.
-  m_bCombinations = m_pCombos && (mastSensor == 0 || mastSensor == 4 || mastSensor == 5) &&
+  m_bCombinations = m_pCombos && (mastSensor == eNoMastSensor || Is2DMastSensorType(mastSensor)) &&
                     (IsDozerFamilyType(machineType) || machineType == eGrader);
   const bool allOptions = m_options.m_allOptions && m_options.m_allOptions();
   m_bSelection = m_bCombinations && m_pCombos->IsEnabled() &&

@@ -91,7 +91,7 @@ SPageMachine ReadPageMachine() {
   machine.m_bQJLeft = HasQJ655Mast();
   machine.m_bQJRight = IsRightMastQJ655();
   machine.m_nMachineType = vg->GetMachineType();
-  machine.m_bCentreFollowsFocus = machine.m_nMachineType == eTowedScraper && GetMastSensorType() == 2 &&
+  machine.m_bCentreFollowsFocus = machine.m_nMachineType == eTowedScraper && GetMastSensorType() == eSingleGNSS &&
                                   ReadByte(ESection::eControls, regid::Controls::ControlledValves) == 4 &&
                                   QueryControlsState(0) != 0;
   machine.m_bCrossSlopeSideFollowsFocus = vg->HasMastNotAtLocation4();

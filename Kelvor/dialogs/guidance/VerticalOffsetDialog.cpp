@@ -26,6 +26,7 @@
 #include "settings/dialog/ValueEdit.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace guidance {
 
@@ -325,7 +326,9 @@ void CVerticalOffsetDialog::LoadPicture() {
   else if (m_nMethod == eVGMLiftLiftLinked)
     id = 445;
   else if (m_nMethod == eVGMLift)
-    id = GetVerticalGuidanceMachine()->GetMastSensorType() == 4 ? 445 : m_nLeft != eGuidanceSourceNone ? 464 : 467;
+    id = GetVerticalGuidanceMachine()->GetMastSensorType() == eSingle2D ? 445
+         : m_nLeft != eGuidanceSourceNone                               ? 464
+                                                                        : 467;
   m_nPicture = id;
   if (id) m_picture.SetBitmap(id);
   ShowControl(m_hWnd, kPicture, id != 0);

@@ -19,6 +19,7 @@
 #include "SharedLib/ui/Progress.h"
 #include "devices/sensors/QYJSensorData.h"
 #include "settings/KeyText.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace measureup {
 
@@ -376,7 +377,7 @@ void CSingle3DHexQYJMeasureUpWizard::OnBeforeDestroy() {
 
 bool CSingle3DHexQYJMeasureUpWizard::HasInstrumentKey() {
   const std::shared_ptr<const CMachine> machine = GetMachine();
-  return IsExcavatorFamily() && GetMastSensorType() == 3 && machine && machine->m_nQYJType == 2;
+  return IsExcavatorFamily() && GetMastSensorType() == eTotalStation && machine && machine->m_nQYJType == 2;
 }
 
 void CSingle3DHexQYJMeasureUpWizard::SetUpSoftkeys() {

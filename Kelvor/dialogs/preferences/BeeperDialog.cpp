@@ -14,6 +14,7 @@
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/entries/SmartDialog.h"
 #include "host/controls/Controls.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace preferences {
 
@@ -88,7 +89,7 @@ SBeeperFacts ReadBeeperFacts() {
   const COperatorOptions* options = GetProgramOperatorOptions();
   facts.m_bAllOptionsForced = options && options->IsManagerMode();
   facts.m_bControlBoxType2 = GetControlBoxType() == 2;
-  facts.m_bMastSensor1Or2 = GetMastSensorType() == 1 || GetMastSensorType() == 2;
+  facts.m_bMastSensor1Or2 = IsGNSSMastSensorType(GetMastSensorType());
   facts.m_bAutomaticControls = IsControlAllowedByConfiguration();
   facts.m_bSonicTracer = UsesLeftSonicTracer() || UsesRightSonicTracer();
   const CVerticalGuidanceSettings guidance;
@@ -100,7 +101,9 @@ SBeeperFacts ReadBeeperFacts() {
     facts.m_bTotalStationMeasureUp = machine->m_bIsTotalStationSystem && IsExcavatorFamily();
   }
   const int type = ReadMachineType();
-  facts.m_strTool = IsExcavatorFamily() ? "bucket" : type == 32 || type == 39 || type == 36 ? "drum" : "blade";
+  facts.m_strTool = IsExcavatorFamily()                                    ? "bucket"
+                    : IsCompactorFamilyType(type) || type == eMillerPlaner ? "drum"
+                                                                           : "blade";
   return facts;
 }
 

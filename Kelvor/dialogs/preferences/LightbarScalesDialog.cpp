@@ -18,6 +18,7 @@
 #include "settings/dialog/ValueEdit.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace preferences {
 
@@ -60,7 +61,8 @@ void ShowControl(CWnd* dialog, int id, bool show) {
 SLightbarFacts ReadLightbarFacts() {
   SLightbarFacts facts;
   if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
-    facts.m_bVerticalIsGradeTolerance = machine->m_nCurrentMastMountingLocation == 4 && machine->m_nMachineType != 38;
+    facts.m_bVerticalIsGradeTolerance =
+        machine->m_nCurrentMastMountingLocation == 4 && machine->m_nMachineType != eKWOBLTTT;
     facts.m_bHorizontalOffered = machine->m_bIs3DSystem;
     facts.m_bInternalLightbar = machine->m_bHasInternalLightbar;
   }

@@ -20,6 +20,7 @@
 #include "settings/dialog/RegEntryTree.h"
 #include "settings/dialog/ValueEdit.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace preferences {
 
@@ -112,7 +113,7 @@ SMapRecordingFacts ReadMapRecordingFacts() {
     facts.m_optionEnabled = [](int option) { return IsOperatorOptionEnabledInList(option); };
     facts.m_softkeyState = [](int option) { return GetOperatorOptionSoftkeyStateInList(option); };
   }
-  facts.m_bMastSensor1Or2 = GetMastSensorType() == 1 || GetMastSensorType() == 2;
+  facts.m_bMastSensor1Or2 = IsGNSSMastSensorType(GetMastSensorType());
   facts.m_bRipperMapping = IsDozerFamily();
   return facts;
 }

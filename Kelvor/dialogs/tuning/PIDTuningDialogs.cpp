@@ -70,7 +70,7 @@ CTuningPage LiftQYJ(const CTuningFacts& f) {
 }
 
 CTuningPage Grader(const CTuningFacts& f) {
-  const bool qyj = f.m_nMastSensorType == 3;
+  const bool qyj = f.m_nMastSensorType == eTotalStation;
   CTuningPage page{1107, "PID Grader Gain Constants", {}, {}};
   CTuningField raiseKd = Field(
       874, "Lift Raise kD",

@@ -18,6 +18,7 @@
 #include "settings/dialog/ValueEdit.h"
 #include "settings/registry/RegistryHooks.h"
 #include "settings/schema/DisplayUnits.h"
+#include "settings/schema/MachineCodes.h"
 
 namespace valves {
 
@@ -54,7 +55,7 @@ CLimitsSetup ReadLimitsSetup(int valveCode) {
   setup.m_bDozerKind = machine && machine->m_bIsDozerFamily;
   setup.m_bScraperKind = type >= 26 && type <= 28;
   setup.m_bMilling = type == kMillerPlaner || (machine && machine->m_bIsMillerPlaner);
-  setup.m_bTwoLift = !setup.m_bDozerKind && !(type == 27 && GetMastSensorType() == 2);
+  setup.m_bTwoLift = !setup.m_bDozerKind && !(type == eTowedScraper && GetMastSensorType() == eSingleGNSS);
   setup.m_bMetric = GetDistanceUnits() == 1;
   setup.m_bDeveloperDrive = IsDeveloperMenuEnabled();
   setup.m_dSettleVariance = std::pow(ReadControls(C::ValveCalKV83DataStdDevInDegrees_05Nov2007) * kRadiansPerDegree, 2);

@@ -154,7 +154,7 @@ CWizardMachine ReadWizardMachine() {
   CWizardMachine machine;
   const int type = ReadMachineType();
   machine.m_bDozerKind = IsDozerFamily();
-  machine.m_bTwoLift = !machine.m_bDozerKind && !(type == kTowedScraper && GetMastSensorType() == 2);
+  machine.m_bTwoLift = !machine.m_bDozerKind && !(type == kTowedScraper && GetMastSensorType() == eSingleGNSS);
   machine.m_bGrader = type == eGrader;
   machine.m_bMilling = type == eMillerPlaner;
   return machine;

@@ -50,7 +50,7 @@ const SKind& Kind(int kind) {
 
 bool DozerTypes() {
   const int type = ReadMachineType();
-  return IsDozerFamilyType(type) || (type == eTowedScraper && GetMastSensorType() == 2);
+  return IsDozerFamilyType(type) || (type == eTowedScraper && GetMastSensorType() == eSingleGNSS);
 }
 
 double ReadGain(const std::string& name) {

@@ -11,6 +11,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "settings/schema/MachineCodes.h"
 
 class CTestStandardCalculator : public CStandardMachinePositionCalculator {
  public:
@@ -27,7 +28,7 @@ class CTestStandardCalculator : public CStandardMachinePositionCalculator {
     in.m_nMountingLocation = 1;
     in.m_nMachineType = 23;
     in.m_nCurrentLeftMastType = 2;
-    in.m_nCurrentRightMastType = mastSensorType == 1 ? 2 : 0;
+    in.m_nCurrentRightMastType = mastSensorType == eDualGNSS ? 2 : 0;
     in.m_abBoltHoleDefined[0] = true;
     in.m_aMasts[CDimensionConverterInputs::eLeft][0] = {2.0, 0.2, 0.0};
     in.m_aMasts[CDimensionConverterInputs::eRight][0] = {2.0, 0.2, 0.0};
