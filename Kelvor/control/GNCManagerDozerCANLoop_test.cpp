@@ -26,6 +26,7 @@
 #include "Kelvor/control/testing/ClosedLoopBench.h"
 #include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerPlant.h"
+#include "Kelvor/control/testing/ValveCalibrationCheck.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -476,16 +477,8 @@ TEST_F(ValveCalibrationLoopTest, AFullCalibrationOfTheTiltStoresTheValvesOwnCurv
   LONG stamp = 0;
   ASSERT_TRUE(m_registry.Registry().GetValveCalibration(1, &record, &stamp));
   ASSERT_EQ(record.GetCount(), 13);
-  for (const int direction : {CValveCalibrationData::kRaise, CValveCalibrationData::kLower}) {
-    const double sign = direction == CValveCalibrationData::kRaise ? 1.0 : -1.0;
-    for (int i = 0; i < 13; ++i) {
-      const int command = record.GetCommand(i, direction);
-      const double valve = std::fabs(GNC::testing::SpeedForCommand(tilt.m_vecCalibration, sign * command));
-      // A tilt speed is stored as 10,000 x rad/s.
-      const double stored = record.GetSpeed(i, direction) * 0.0001;
-      EXPECT_NEAR(stored, valve, 0.03 * valve) << "direction " << direction << " entry " << i << " command " << command;
-    }
-  }
+  // A tilt speed is stored as 10,000 x rad/s.
+  testing_dozer::ExpectRecordFollowsCurve(record, tilt.m_vecCalibration, 0.0001, 0.03, 0.0);
   GNC::CActuatorRecord read;
   ReadValveChannels(1, true, read);
   ASSERT_EQ(read.m_vecCalibration.size(), 26u);
