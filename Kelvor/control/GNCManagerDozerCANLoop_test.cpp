@@ -16,14 +16,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kelvor/control/GNCManagerDozer2D.h"
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/control/GNCManagerValvecal.h"
+#include "Kelvor/control/GNCStoreValveCal.h"
 #include "Kelvor/control/testing/ClosedLoopBench.h"
 #include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerPlant.h"
+#include "Kelvor/control/testing/ValveCalibrationCheck.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -31,6 +34,8 @@
 #include "devices/framework/Request.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "gnc/Engine.h"
+#include "gnc/MachineDescription.h"
+#include "gnc/testing/PlantSimulator.h"
 #include "gnc/valvecal/CANCalibrateValveRequest.h"
 #include "gnc/valvecal/GenericValveCal.h"
 
@@ -444,6 +449,43 @@ TEST_F(ValveCalibrationLoopTest, ASecondRequestAnswersTheFirst2BeforeItDrives) {
   Run(2000);
   EXPECT_TRUE(Answers(*second).empty());
   EXPECT_EQ(m_module.DrivesSince(from, 1), 0);
+}
+
+// The whole calibration of the kit's tilt on the bus loop, against a tilt valve whose speed
+// (rad/s) rises from its dead band to its largest at command 250. Each of the 13 stored entries per
+// direction must give the speed the valve moves at for that command within 3 % (the stored code's
+// step of 0.0001 rad/s is 0.5 % of the slowest speed; the rest is the timing of 50 ms readings in
+// a 100 ms control cycle), and the dozer reads the stored tilt table back as the valve's own curve.
+TEST_F(ValveCalibrationLoopTest, AFullCalibrationOfTheTiltStoresTheValvesOwnCurve) {
+  Start(eKit);
+  GNC::CActuatorRecord lift, tilt;
+  for (const auto& [command, speed] : std::vector<std::pair<double, double>>{
+           {60, 0.02}, {150, 0.06}, {250, 0.10}, {-70, -0.025}, {-160, -0.07}, {-250, -0.12}})
+    GNC::AddCalibrationPair(tilt, command, speed);
+  GNC::AddCalibrationPair(lift, 100, 0.1);
+  m_plant->SetValves(lift, tilt);
+  Run(1000);
+  EnterValveCalibration();
+  const DWORD from = GetCurrentTickCount();
+  const auto request = Request();
+  for (int i = 0; i < 1800 && Answers(*request).empty(); ++i) Run(1000);
+  ASSERT_EQ(Answers(*request), std::vector<LONG>{0}) << "after " << (GetCurrentTickCount() - from) / 1000 << " s";
+  EXPECT_EQ(m_module.DrivesSince(from, 1), 0);  // never the lift
+  EXPECT_FALSE(m_module.AnyValveMoving());
+
+  CValveCalibrationData record;
+  LONG stamp = 0;
+  ASSERT_TRUE(m_registry.Registry().GetValveCalibration(1, &record, &stamp));
+  ASSERT_EQ(record.GetCount(), 13);
+  // A tilt speed is stored as 10,000 x rad/s.
+  testing_dozer::ExpectRecordFollowsCurve(record, tilt.m_vecCalibration, 0.0001, 0.03, 0.0);
+  GNC::CActuatorRecord read;
+  ReadValveChannels(1, true, read);
+  ASSERT_EQ(read.m_vecCalibration.size(), 26u);
+  for (const auto& [command, speed] : read.m_vecCalibration) {
+    const double valve = GNC::testing::SpeedForCommand(tilt.m_vecCalibration, command / 0.4);
+    EXPECT_NEAR(speed, valve, 0.03 * std::fabs(valve)) << "command " << command;
+  }
 }
 
 }  // namespace

@@ -10,15 +10,25 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/control/GNCManagerGrader2DKit.h"
+#include "Kelvor/control/GNCManagerValvecal.h"
 #include "Kelvor/control/testing/ClosedLoopBench.h"
 #include "Kelvor/control/testing/GraderPlant.h"
+#include "Kelvor/control/testing/ValveCalibrationCheck.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "devices/framework/Request.h"
 #include "devices/iomanager/IOManagerModuleInterface.h"
 #include "gnc/Engine.h"
+#include "gnc/MachineDescription.h"
+#include "gnc/testing/PlantSimulator.h"
+#include "gnc/valvecal/CANCalibrateValveRequest.h"
+#include "gnc/valvecal/GenericValveCal.h"
 
 namespace {
 
@@ -154,6 +164,76 @@ TEST_F(GraderClosedLoopTest, ALiftWhoseMastIsNotReadyNeverDrives) {
   ASSERT_NE(Manager().GetClassName().find("DualLaser_EM"), std::string::npos) << Manager().GetClassName();
   Run(3000);
   for (const auto& command : m_module.m_vecRecord) EXPECT_FALSE(command.m_nValve == 1 && command.m_nDrive != 0);
+}
+
+// The whole calibration of the right lift (mask 1) on the grader plant, read through the blade
+// slope sensor with the pivot distance as the lever: each of the 13 stored entries per direction
+// must give the cylinder speed (mm/s) the valve moves at for that command within 3 % and half the
+// stored code's step of 1 mm/s.
+class CSlopeValvecalGrader : public CGNCManager_Valvecal_Grader {
+ public:
+  using CGNCManager_Valvecal_Grader::CGNCManager_Valvecal_Grader;
+  // The plant's slope reaches the sensor's sink without a handler to put into calibration mode.
+  CGNCValveCalibrationRun::CSensorChoice ChooseSensor() const override {
+    return {CGNCValveCalibrationRun::kSlopeIndex, nullptr};
+  }
+};
+
+TEST_F(GraderClosedLoopTest, AFullCalibrationOfTheRightLiftStoresTheValvesOwnCurve) {
+  const testing_dozer::CLiftTiltFacts facts(false);  // two lift valves
+  RegisterAutomaticValveCalibration({}, {});
+  StopLoop();
+  m_plant.emplace(m_module, testing_grader::kValvePivotDistance);
+  m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::UsingBladeCrossSlopeSensor, true);
+  SetSources(eGuidanceSourceSonic, eGuidanceSourceCrossSlope);
+  StartLoop([](int mode) -> std::unique_ptr<CGNCManagerFactoryInterface> {
+    std::unique_ptr<CGNCManagerFactoryInterface> factory = CGNCManagerBase::GetManagerFactory(mode);
+    if (dynamic_cast<CManagerFactory<CGNCManager_Valvecal_Grader>*>(factory.get()))
+      factory = std::make_unique<CManagerFactory<CSlopeValvecalGrader>>();
+    return factory;
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  GNC::CActuatorRecord left, right;  // m/s
+  for (const auto& [command, speed] : std::vector<std::pair<double, double>>{
+           {60, 0.01}, {150, 0.04}, {250, 0.08}, {-70, -0.012}, {-160, -0.05}, {-250, -0.09}})
+    GNC::AddCalibrationPair(right, command, speed);
+  GNC::AddCalibrationPair(left, 100, 0.1);
+  m_plant->SetValves(left, right);
+  m_plant->SetBlade(0.0, 0.0);
+  m_pModule = std::make_unique<CLoopModule>(m_clock, *m_plant, *m_pLoop);
+  Run(1000);
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  m_pLoop->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(70), 1}));
+  auto* valvecal = dynamic_cast<CSlopeValvecalGrader*>(m_pLoop->GetGNCManager());
+  ASSERT_NE(valvecal, nullptr);
+  m_plant->AddAngleSensor(Devices().Sinks().BladeSlope, 50, GetCurrentTickCount());
+  auto& controls = *dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls());
+  controls.m_nOperatingMode = 3;
+  controls.m_bModeValveMask = 1;
+  controls.m_nInterlock = 0;
+  CPublishedMessages<CResponse> responses;
+  const DWORD from = GetCurrentTickCount();
+  // A travel of 0.1 rad keeps the slope's rate within 1 % of the cylinder's speed over the lever.
+  auto request =
+      std::make_shared<const CCANCalibrateValveRequest>(BYTE{1}, 0, 0.1, testing_grader::kValvePivotDistance);
+  valvecal->ProcessMessage(std::shared_ptr<const CRequest>(request));
+  std::vector<LONG> answers;
+  for (int i = 0; i < 1800 && answers.empty(); ++i) {
+    Run(1000);
+    for (const auto& response : responses.All())
+      if (response->m_dwRequestId == request->GetId() && response->m_lStatus != 13)
+        answers.push_back(response->m_lStatus);
+  }
+  SetAutomaticValveCalibrationFactory(nullptr);
+  ASSERT_EQ(answers, std::vector<LONG>{0}) << "after " << (GetCurrentTickCount() - from) / 1000 << " s";
+  EXPECT_EQ(m_module.DrivesSince(from, 1), 0);  // never the left lift
+  EXPECT_FALSE(m_module.AnyValveMoving());
+
+  CValveCalibrationData record;
+  LONG stamp = 0;
+  ASSERT_TRUE(m_registry.Registry().GetValveCalibration(1, &record, &stamp));
+  ASSERT_EQ(record.GetCount(), 13);
+  testing_dozer::ExpectRecordFollowsCurve(record, right.m_vecCalibration, 0.001, 0.03, 0.0005);  // mm/s
 }
 
 }  // namespace

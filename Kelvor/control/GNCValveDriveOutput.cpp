@@ -23,7 +23,7 @@ void CGNCValveDriveOutput::SetChannels(const CChannelList& channels) {
 void CGNCValveDriveOutput::StopAll() {
   CValveDriveContainer container;
   for (int valve = 0; valve < 32; ++valve)
-    if (m_uDriven & (1u << valve)) container.Append(CValveDriveEntry{valve, kRaise, 0, 0});
+    if (m_uDriven & (1u << valve)) container.Append(CValveDriveEntry{valve, kLower, 0, 0});
   m_uDriven = 0;
   Publish(container);
 }
@@ -38,7 +38,7 @@ void CGNCValveDriveOutput::OnCommands(const GNC::CActuatorCommandList& commands)
       // A command that is not finite drives nothing.
       const double value = std::isfinite(command.m_dCommand) ? command.m_dCommand : 0.0;
       const int drive = static_cast<int>(std::lround(std::fabs(value)));
-      container.Append(CValveDriveEntry{valve, value < 0.0 ? kLower : kRaise, drive, 0});
+      container.Append(CValveDriveEntry{valve, drive != 0 && value > 0.0 ? kRaise : kLower, drive, 0});
       if (valve < 32) {
         if (drive != 0)
           m_uDriven |= 1u << valve;

@@ -19,9 +19,10 @@ class CGNCValveDriveOutput {
   using CChannelList = std::vector<CValveChannelEntry>;
   // A module stops a valve whose last command is this old: three engine cycles.
   static constexpr DWORD kDriveTimeoutMs = 300;
-  // Valve drive directions.
-  static constexpr int kRaise = 1;
-  static constexpr int kLower = 2;
+  // Valve drive direction codes: a positive command (the engine's raise curve) raises, a
+  // negative one lowers; a stop goes out with the lower code and drive 0, as the modules' own do.
+  static constexpr int kRaise = 2;
+  static constexpr int kLower = 1;
 
   CGNCValveDriveOutput();
   ~CGNCValveDriveOutput();

@@ -33,10 +33,11 @@ class ValveDriveOutputTest : public ::testing::Test {
 TEST_F(ValveDriveOutputTest, EachCommandDrivesTheValveOfItsChannel) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   // Valid entries only; an actuator the channels do not name, and a command that is not finite,
-  // drive nothing.
+  // drive nothing. A positive command raises (code 2), a negative one lowers (code 1), and a
+  // stop goes out with code 1.
   Engine({{kLift, 87.6, true}, {kTilt, -40.2, true}, {99, 50, true}});
   Engine({{kLift, 20, false}, {kTilt, nan, true}});
-  EXPECT_EQ(m_module.GetCommands(), (std::vector<CCommand>{{5000, 1, 1, 88}, {5000, 2, 2, 40}, {5000, 2, 1, 0}}));
+  EXPECT_EQ(m_module.GetCommands(), (std::vector<CCommand>{{5000, 1, 2, 88}, {5000, 2, 1, 40}, {5000, 2, 1, 0}}));
   EXPECT_EQ(m_module.GetDrive(1), 88);
 }
 
@@ -60,6 +61,7 @@ TEST_F(ValveDriveOutputTest, WhatItDroveStopsWhenItGoesOrItsChannelsChange) {
   m_output.reset();
   EXPECT_EQ(m_module.GetDrive(1), 0);
   EXPECT_EQ(m_module.GetCommands().size(), before + 1);
+  EXPECT_EQ(m_module.GetCommands().back().m_nDirection, CGNCValveDriveOutput::kLower);
   // Gone, it moves nothing.
   Engine({{kTilt, -30, true}});
   EXPECT_EQ(m_module.GetDrive(1), 0);

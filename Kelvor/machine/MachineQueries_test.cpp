@@ -127,11 +127,13 @@ TEST(MachineQueries, ValveInversionAndChannels) {
   registry.Registry().GetControlsRegKey()->SetUShort(Controls::ValvesToInvert, 0x0105, eLogNever);
   EXPECT_EQ(GetValvesToInvertMask(), 0x0106);
   RecreateMachine();
-  EXPECT_EQ(MakeValveCommand(1, 1, 9).m_bDirection, 2);  // inverted: bit 0
-  EXPECT_EQ(MakeValveCommand(2, 1, 9).m_bDirection, 1);
-  EXPECT_EQ(MakeValveCommand(3, 0, 9).m_bDirection, 1);  // inverted: bit 2
+  // A request to raise (1) is code 2, to lower (2) code 1, each swapped on an inverted valve.
+  EXPECT_EQ(MakeValveCommand(1, 1, 9).m_bDirection, 1);  // inverted: bit 0
+  EXPECT_EQ(MakeValveCommand(2, 1, 9).m_bDirection, 2);
+  EXPECT_EQ(MakeValveCommand(2, 2, 9).m_bDirection, 1);
+  EXPECT_EQ(MakeValveCommand(3, 2, 9).m_bDirection, 2);  // inverted: bit 2
   registry.Set(ESection::eMachineApplication, MachineApplication::DisableTindrell, true);
-  EXPECT_EQ(MakeValveCommand(1, 1, 9).m_bDirection, 1);
+  EXPECT_EQ(MakeValveCommand(1, 1, 9).m_bDirection, 2);
 
   registry.SetByte(ESection::eControls, Controls::ValveModule, 6);
   registry.SetByte(ESection::eControls, Controls::LeftProgrammableValveNumber, 7);

@@ -307,10 +307,12 @@ void CIOSwitchesDeviceHandler::StopDriving() {
 }
 
 void CIOSwitchesDeviceHandler::PublishRaiseLowerDrive() {
+  // Contact 1 lowers with the lower drive, contact 3 raises with the raise drive: the valve
+  // modules read direction code 1 as lowering and 2 as raising.
   if (m_lRaiseLowerState == kStateContact1) {
-    PublishValveDrive(2, m_bLowerDrive);
+    PublishValveDrive(1, m_bLowerDrive);
   } else if (m_lRaiseLowerState == kStateContact3) {
-    PublishValveDrive(1, m_bRaiseDrive);
+    PublishValveDrive(2, m_bRaiseDrive);
   }
 }
 

@@ -284,7 +284,7 @@ TEST_F(IOSwitchesTest, AHeldRaiseLowerSwitchDrivesOncePerHeartbeatAndTheCentreSt
   Set(5, k1);  // lower
   Beat();
   Beat();
-  EXPECT_EQ(Drives(), (std::vector<std::array<int, 3>>{{1, 2, 150}, {1, 2, 150}, {1, 2, 150}}));
+  EXPECT_EQ(Drives(), (std::vector<std::array<int, 3>>{{1, 1, 150}, {1, 1, 150}, {1, 1, 150}}));
   EXPECT_EQ(AutoManual().back(), (CAutoManualSwitchState{4, 0, 0})) << "touching raise/lower drops the side to manual";
   Set(5, kCentre);
   Beat();
@@ -292,7 +292,7 @@ TEST_F(IOSwitchesTest, AHeldRaiseLowerSwitchDrivesOncePerHeartbeatAndTheCentreSt
   EXPECT_EQ(Drives().size(), 4u);
   EXPECT_EQ(Drives().back(), (std::array<int, 3>{1, 1, 0})) << "one stop, then nothing";
   Set(5, k3);  // raise
-  EXPECT_EQ(Drives().back(), (std::array<int, 3>{1, 1, 200}));
+  EXPECT_EQ(Drives().back(), (std::array<int, 3>{1, 2, 200}));
 }
 
 TEST_F(IOSwitchesTest, EveryWayOutOfDrivingSendsOneStop) {
@@ -318,7 +318,7 @@ TEST_F(IOSwitchesTest, EveryWayOutOfDrivingSendsOneStop) {
     Make(CIOSwitchesWiring{});
     Set(5, k3);
     const size_t driving = Drives().size();
-    ASSERT_EQ(Drives().back(), (std::array<int, 3>{1, 1, 200}));
+    ASSERT_EQ(Drives().back(), (std::array<int, 3>{1, 2, 200}));
     exit.leave(*this);
     ASSERT_EQ(Drives().size(), driving + 1);
     EXPECT_EQ(Drives().back(), (std::array<int, 3>{1, 1, 0}));
@@ -336,14 +336,14 @@ TEST_F(IOSwitchesTest, ValveNumberAndDrivesFromTheSettingsUnlessTheMachineDrives
   Make(CIOSwitchesWiring{});
   EXPECT_EQ(m_pHandler->GetValveNumber(), 9);
   Set(5, k1);
-  EXPECT_EQ(Drives().back(), (std::array<int, 3>{9, 2, 150}));
+  EXPECT_EQ(Drives().back(), (std::array<int, 3>{9, 1, 150}));
 
   CIOSwitchesWiring machine;
   machine.m_bMachineDrivesValves = true;
   Make(machine);
   EXPECT_EQ(m_pHandler->GetValveNumber(), 1);
   Set(5, k3);
-  EXPECT_EQ(Drives().back(), (std::array<int, 3>{1, 1, 0}));
+  EXPECT_EQ(Drives().back(), (std::array<int, 3>{1, 2, 0})) << "raise, with no drive";
 }
 
 TEST_F(IOSwitchesTest, ReversingSwitchGivesTheDirection) {

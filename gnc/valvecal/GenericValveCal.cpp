@@ -15,6 +15,7 @@
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/iomanager/ControlsStateInterface.h"
 #include "settings/registry/Registry.h"
+#include "settings/registry/RegistryHooks.h"
 #include "settings/schema/ControlsSection.h"
 #include "settings/schema/SensorSections.h"
 
@@ -69,6 +70,9 @@ CValveCalSettings ReadValveCalSettings(const CRegistry& registry) {
     s.m_bWindowSize = tilt->GetByte(regid::KV755Tilt::VCalSensorWindowSize);
     s.m_dwMinSettlingMs = tilt->GetULong(regid::KV755Tilt::VCalSensorMinSettlingTime);
   }
+  // The tilt valve of a lift-and-tilt blade turns it: its speeds are stored as angular rates,
+  // which is how the dozer managers read the tilt table back.
+  s.m_bAngularSpeed = GetRegistryMachineFacts().HasLiftAndTiltValves(registry);
   return s;
 }
 

@@ -37,14 +37,14 @@ class CRecordingValveModule : public CValveModuleDeviceHandler {
   void DoPeriodicProcessing(DWORD tick) override {
     Record([&] { CValveModuleDeviceHandler::DoPeriodicProcessing(tick); });
   }
-  // The valve's latest drive in the record with its direction: positive raises (or turns right
-  // end up); 0 for a valve the record has no drive for.
+  // The valve's latest drive in the record with its direction: code 2 raises (or turns the right
+  // end up) and reads positive, code 1 lowers; 0 for a valve the record has no drive for.
   int SignedDrive(int valve) const {
     IndexRecord();
     const auto latest = m_latestByValve.find(valve);
     if (latest == m_latestByValve.end()) return 0;
     const CCommand& command = m_vecRecord[latest->second];
-    return command.m_nDirection == 2 ? -command.m_nDrive : command.m_nDrive;
+    return command.m_nDirection == 2 ? command.m_nDrive : -command.m_nDrive;
   }
   // Non-zero drives given at or after the tick (to one valve, or to any with 0).
   int DrivesSince(DWORD tick, int valve = 0) const {

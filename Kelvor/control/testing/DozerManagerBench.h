@@ -97,14 +97,16 @@ inline CValveCalibrationData ValveTable(int count, double speedScale = 1.0) {
   return table;
 }
 
-// Registry facts of a lift-and-tilt dozer (masks 4 and 1 have valve tables), registered for the
-// bench's life.
+// Registry facts of a lift-and-tilt dozer (masks 4 and 1 have valve tables), or with false of a
+// machine with two lift valves, registered for the object's life.
 struct CLiftTiltFacts : CRegistryMachineFacts {
-  CLiftTiltFacts() { SetRegistryMachineFacts(this); }
+  explicit CLiftTiltFacts(bool liftAndTilt = true) : m_bLiftAndTilt(liftAndTilt) { SetRegistryMachineFacts(this); }
   ~CLiftTiltFacts() override { SetRegistryMachineFacts(nullptr); }
   CLiftTiltFacts(const CLiftTiltFacts&) = delete;
   CLiftTiltFacts& operator=(const CLiftTiltFacts&) = delete;
-  bool HasLiftAndTiltValves(const CRegistry&) const override { return true; }
+  bool HasLiftAndTiltValves(const CRegistry&) const override { return m_bLiftAndTilt; }
+  bool HasTwoLiftValves(const CRegistry&) const override { return !m_bLiftAndTilt; }
+  bool m_bLiftAndTilt;
 };
 
 class CDozerManagerBench {

@@ -178,11 +178,11 @@ TEST_F(ValveDiagnosticsDialogTest, HeldKeyDrivesTheValveAndReleaseStopsIt) {
           host::testing::ExpectScreenMatchesFileWithin(
               std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/service/valve_keys_two_lift.png", 0);
           Front()->SoftkeyPressed(0);
-          EXPECT_EQ(Commands(), (std::vector<CCommand>{{1000, 1, 1, 250}}));
-          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 1, 250, 0}, 1000}));
+          EXPECT_EQ(Commands(), (std::vector<CCommand>{{1000, 1, 2, 250}}));
+          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 2, 250, 0}, 1000}));
           Front()->SoftkeyReleased(0);
-          EXPECT_EQ(Commands().back(), (CCommand{1000, 1, 1, 0}));
-          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 1, 0, 0}, 0}));
+          EXPECT_EQ(Commands().back(), (CCommand{1000, 1, 2, 0}));
+          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 2, 0, 0}, 0}));
           // Lower right at position 3: level 7; the label follows the slider at the next tick.
           Front()->GetSlider().SetPos(3);
           EXPECT_TRUE(Pump([&] {
@@ -190,12 +190,12 @@ TEST_F(ValveDiagnosticsDialogTest, HeldKeyDrivesTheValveAndReleaseStopsIt) {
             return Text(Dialog::kSliderValue) == "3";
           }));
           Front()->SoftkeyPressed(3);
-          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{2, 2, 7, 0}, 1000}));
+          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{2, 1, 7, 0}, 1000}));
           Front()->SoftkeyReleased(3);
           // Position 0 still sends a drive with level 0.
           Front()->GetSlider().SetPos(0);
           Front()->SoftkeyPressed(1);
-          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 2, 0, 0}, 1000}));
+          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 1, 0, 0}, 1000}));
           Front()->SoftkeyReleased(1);
           // Key 5 without the aux keys sends nothing, on press or on release.
           const size_t sent = m_recorder.m_drives.size();
@@ -219,7 +219,7 @@ TEST_F(ValveDiagnosticsDialogTest, TimeoutTextShowsTheSettingInSeconds) {
           CModalScript::Key(VK_ESCAPE);
         }}});
   EXPECT_EQ(m_recorder.m_drives.front().second, 2500u);
-  EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 1, 0, 0}, 0}));
+  EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 2, 0, 0}, 0}));
 }
 
 // Every way a drive ends: the module stops the left valve within 100 ms of the end.

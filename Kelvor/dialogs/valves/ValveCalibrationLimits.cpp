@@ -514,8 +514,8 @@ void CValveCalibrationLimits::OnDriveKeyDown(int index, DWORD now) {
   if (now - m_dwLastReading > kNoDataMs) return;
   StopDrive();
   m_drive.m_nValve = index < 2 ? m_setup.m_nFirstDriveValve : m_setup.m_nSecondDriveValve;
-  // Each key drives the way its caption says: direction 1 raises, 2 lowers.
-  m_drive.m_nDirection = index % 2 == 0 ? 1 : 2;
+  // Each key drives the way its caption says: direction code 2 raises, 1 lowers.
+  m_drive.m_nDirection = index % 2 == 0 ? 2 : 1;
   m_drive.m_nDrive = kDriveValue;
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceWarning,
                      "Valve calibration developer drive: valve %d direction %d drive %d", int(m_drive.m_nValve),

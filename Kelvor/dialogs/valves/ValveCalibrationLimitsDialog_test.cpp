@@ -153,7 +153,7 @@ TEST_F(ValveCalibrationLimitsDialogTest, DriveRunsOnlyWhileTheKeyIsHeldAndStopsB
              ASSERT_TRUE(Pump([] { return true; }));
              Front()->SoftkeyPressed(0);
              ASSERT_TRUE(Pump([&] { return !m_recorder.m_drives.empty(); }));
-             EXPECT_EQ(m_recorder.m_drives[0].first, (CValveDriveEntry{1, 1, 250, 0}));
+             EXPECT_EQ(m_recorder.m_drives[0].first, (CValveDriveEntry{1, 2, 250, 0}));
              EXPECT_EQ(m_recorder.m_drives[0].second, 250u);
              // Renewed each tick while held and the sensor speaks.
              ASSERT_TRUE(Pump([&] {
@@ -168,7 +168,7 @@ TEST_F(ValveCalibrationLimitsDialogTest, DriveRunsOnlyWhileTheKeyIsHeldAndStopsB
              // Held again, then Esc opens the abandon box: the drive stops before it.
              Front()->SoftkeyPressed(1);
              ASSERT_TRUE(Pump([&] { return m_recorder.m_drives.back().first.m_nDrive == 250; }));
-             EXPECT_EQ(m_recorder.m_drives.back().first.m_nDirection, 2);
+             EXPECT_EQ(m_recorder.m_drives.back().first.m_nDirection, 1);
              CModalScript::Key(VK_ESCAPE);
            }),
            {"the abandon box", [] { return CModalScript::IsBoxUp("Tilt Valve Calibration Limits"); },

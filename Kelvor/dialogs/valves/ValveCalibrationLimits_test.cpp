@@ -534,13 +534,14 @@ TEST_F(ValveCalibrationLimitsTest, DriveKeysFollowTheirCaptions) {
     const char* caption;
     int valve, direction;  // valve 0: no drive
   } cases[] = {
-      {"dozer raise", Developer(LiftTilt(4)), 0, "Raise", 1, 1},
-      {"dozer lower", Developer(LiftTilt(4)), 1, "Lower", 1, 2},
-      {"dozer tilt left", Developer(LiftTilt(4)), 2, "Tilt Down\nto Left", 2, 1},
-      {"dozer tilt right", Developer(LiftTilt(4)), 3, "Tilt Down\nto Right", 2, 2},
-      {"two-lift lower right", Developer(TwoLift(4)), 3, "Lower\nRight", 2, 2},
-      {"programmable raise left", programmable, 0, "Raise\nLeft", 7, 1},
-      {"programmable raise right", programmable, 2, "Raise\nRight", 8, 1},
+      // Code 2 raises, 1 lowers; raising the tilt lifts the right end, so the left goes down.
+      {"dozer raise", Developer(LiftTilt(4)), 0, "Raise", 1, 2},
+      {"dozer lower", Developer(LiftTilt(4)), 1, "Lower", 1, 1},
+      {"dozer tilt left", Developer(LiftTilt(4)), 2, "Tilt Down\nto Left", 2, 2},
+      {"dozer tilt right", Developer(LiftTilt(4)), 3, "Tilt Down\nto Right", 2, 1},
+      {"two-lift lower right", Developer(TwoLift(4)), 3, "Lower\nRight", 2, 1},
+      {"programmable raise left", programmable, 0, "Raise\nLeft", 7, 2},
+      {"programmable raise right", programmable, 2, "Raise\nRight", 8, 2},
       {"developer menu off", LiftTilt(4), 0, "", 0, 0},
   };
   for (const auto& c : cases) {
