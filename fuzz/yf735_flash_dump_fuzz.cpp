@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                   for (size_t end; (end = text.find("\r\n", start)) != std::string::npos;
                                        start = end + 2)
                                     if (end - start > 100) std::abort();
-                                  return true;
+                                  return std::string("T.asc");
                                 }});
   while (!input.Empty()) {
     switch (input.Byte() % 4) {
