@@ -98,9 +98,9 @@ class CTestApp final : public CKavrenApp {
   CFixedClock m_clock;
   bool m_bStandIns = true;
   int m_nFirstStartWizards = 0;
-  bool m_bRealWizard = false;              // the machine set-up wizard itself opens (the test answers it)
-  std::vector<std::string> m_realModules;  // made as the program makes them, stand-ins or not
-  bool m_bRealViews = false;               // the three views real, the other modules stand-ins
+  bool m_bRealWizard = false;                 // the machine set-up wizard itself opens (the test answers it)
+  std::vector<std::string> m_realModules;     // made as the program makes them, stand-ins or not
+  bool m_bRealViews = false;                  // the three views real, the other modules stand-ins
   std::function<void(const char*)> m_onStep;  // called as each start-up step begins
 
   store::CAppSettings& GetSettingsStore() override { return m_settings; }

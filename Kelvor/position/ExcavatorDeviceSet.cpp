@@ -252,8 +252,8 @@ CExcavatorDeviceSetLinks CExcavatorSetBuilder::Build() {
   Add(SingleAxis(32, cb.onBucketTiltData,
                  Record(42, MinimumVersion(1, 10), MinimumVersion(1, 0), 251, "KV655 - Bucket Tilt", 0),
                  CJointFilterSettings{}));
-  AddPositioning();                                                                                       // 4
-  if (IsLaserAugmentedSystemType(c.m_nSystemType)) Add(MakeQJ655DeviceHandler(c, s, cb.onLaserData));     // 5
+  AddPositioning();                                                                                    // 4
+  if (IsLaserAugmentedSystemType(c.m_nSystemType)) Add(MakeQJ655DeviceHandler(c, s, cb.onLaserData));  // 5
   if (c.m_bKeyboardSwitches)
     Add(std::make_unique<CIOSwitchesDeviceHandler>(nullptr, 0, GetMachineSwitchWiring()));  // 6
   AddCabRotation();                                                                         // 7 and 8

@@ -62,8 +62,8 @@ void CKZQThresholdEdits::CreateEdits() {
     edit->SetFont(GetFont(), FALSE);
     edit->SetCharacterClasses(eClassDigits);
     auto label = std::make_unique<CStatic>();
-    label->Create(percent.empty() ? "%" : percent.c_str(), WS_CHILD | WS_VISIBLE,
-                  CRect(55, top + 3, 95, top + height), this);
+    label->Create(percent.empty() ? "%" : percent.c_str(), WS_CHILD | WS_VISIBLE, CRect(55, top + 3, 95, top + height),
+                  this);
     label->SetFont(GetFont(), FALSE);
     m_edits.push_back(std::move(edit));
     m_labels.push_back(std::move(label));

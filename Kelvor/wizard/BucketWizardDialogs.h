@@ -92,11 +92,11 @@ class CBucketWizardPageDialog : public UI::CWizardPage {
   bool m_bOkEnabled = true;
   static constexpr int kEditCount = 6;
   CQM_Edit m_edits[kEditCount];
-  std::unique_ptr<CActionMessageWindow> m_pMeasuring;  // "Measuring" over the page while a wait runs
-  bool m_bHooked = false;                              // the open hook ran and the close hook has not yet
-  bool m_bNoticeOn = false;                            // the open hook sent the measuring notice on
-  bool m_bFitted = false;                              // the open hook switched the display area's mode
-  bool m_bModeBefore = false;                          // the display area's mode found by the open hook
+  std::unique_ptr<CActionMessageWindow> m_pMeasuring;       // "Measuring" over the page while a wait runs
+  bool m_bHooked = false;                                   // the open hook ran and the close hook has not yet
+  bool m_bNoticeOn = false;                                 // the open hook sent the measuring notice on
+  bool m_bFitted = false;                                   // the open hook switched the display area's mode
+  bool m_bModeBefore = false;                               // the display area's mode found by the open hook
   CMachinePositionStatusSubscription m_statusSubscription;  // the pins page's, while its hooks hold
 };
 
