@@ -26,11 +26,11 @@
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
+#include "SharedLib/testing/FlagTimeout.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
-#include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/ui/WindowManager.h"
@@ -191,18 +191,9 @@ class KavrenAppTest : public testing::CStartedAppTest<CTestApp> {
 // published as the next step begins fires (the main window's 500 ms timer, which refreshes the
 // whole run screen, is registered a few steps later and was lost now and then).
 TEST_F(KavrenAppTest, ATimeOutRegisteredRightAfterTheTimeoutThreadsStepFires) {
-  class CFlagTimeout final : public CRegisterTimeoutMessage {
-   public:
-    explicit CFlagTimeout(std::atomic<bool>* fired) : m_pFired(fired) {}
-    DWORD GetInterval() const override { return 0; }
-    void OnTimeout() const override { m_pFired->store(true); }
-
-   private:
-    std::atomic<bool>* m_pFired;
-  };
   std::atomic<bool> fired{false};
   m_pApp->m_onStep = [&fired](const char* step) {
-    if (std::string(step) == "LogThreads") PublishRegisterTimeout(std::make_shared<const CFlagTimeout>(&fired));
+    if (std::string(step) == "LogThreads") CFlagTimeout::Publish(&fired);
   };
   ASSERT_TRUE(Start());
   EXPECT_TRUE(PumpUntil([&fired] { return fired.load(); }, 5000));

@@ -45,11 +45,11 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/FlagTimeout.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
-#include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 #include "SharedLib/ui/dialogs/DerivativeGainDialog.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
@@ -433,18 +433,9 @@ TEST_F(KelvorAppTest, SetUpModeRunsTheConfigurationMenuAndShutsDownOnceItCloses)
 // published as the next step begins fires (the main window's timer is registered a few steps
 // later and would be lost with the others if the thread were not yet subscribed).
 TEST_F(KelvorAppTest, ATimeOutRegisteredRightAfterTheTimeoutThreadsStepFires) {
-  class CFlagTimeout final : public CRegisterTimeoutMessage {
-   public:
-    explicit CFlagTimeout(std::atomic<bool>* fired) : m_pFired(fired) {}
-    DWORD GetInterval() const override { return 0; }
-    void OnTimeout() const override { m_pFired->store(true); }
-
-   private:
-    std::atomic<bool>* m_pFired;
-  };
   std::atomic<bool> fired{false};
   m_app->m_stepAction = [&fired](const std::string& step) {
-    if (step == "ParseCommandLine") PublishRegisterTimeout(std::make_shared<const CFlagTimeout>(&fired));
+    if (step == "ParseCommandLine") CFlagTimeout::Publish(&fired);
   };
   EXPECT_TRUE(Start());
   EXPECT_TRUE(host::testing::Eventually([&fired] { return fired.load(); }));
