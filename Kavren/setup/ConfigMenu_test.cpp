@@ -269,9 +269,11 @@ TEST_F(ConfigMenuTest, OkRunsTheHighlightedItemAndTheMenuStaysOnItsPage) {
 // and the menu stays open on its page.
 TEST_F(ConfigMenuTest, AnItemWithoutAScreenSaysSoOnTheScreenAndInTheLog) {
   Keys().MachineType.SetValue(kavren::ePaver, nullptr);
-  for (const auto& [page, item, name] :
+  for (const auto& [pageOfItem, itemId, name] :
        {std::tuple{eConfigurationPage, 20569, "Beeper"}, std::tuple{eDiagnosticsPage, 392, "ZWJ"}}) {
     SCOPED_TRACE(name);
+    const auto page = pageOfItem;  // lambdas capture variables, not structured bindings
+    const int item = itemId;
     CTraceCapture trace;
     const std::string title = name;
     bool boxShown = false;
