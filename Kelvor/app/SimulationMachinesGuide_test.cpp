@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/KelvorApp.h"
@@ -55,13 +57,18 @@ constexpr char kTracking[] = "Current=eQYJ155StateWaitingForTrackData(51) Reques
 
 constexpr char kPlane[] = "\\Kelvor\\Sample Plane\\sample-plane.YVQ";
 constexpr double kNoValue = 1e307;  // values at or above it are absent
+constexpr LONG kRequired = 2;       // a device connection record's requirement
+constexpr LONG kConnected = 3;      // its state
 
 class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
  protected:
   // The program on the simulated machine until it has loaded the plane, its run screen showing
   // the information lines.
-  void Start(const char* simulationSwitch) {
-    m_app->SetArguments({"-nosplash", simulationSwitch});
+  // platformSwitch: the control box type's switch (the fixture's type 1 when empty).
+  void Start(const char* simulationSwitch, const char* platformSwitch = "") {
+    std::vector<std::string> arguments = {"-nosplash", simulationSwitch};
+    if (*platformSwitch) arguments.push_back(platformSwitch);
+    m_app->SetArguments(arguments);
     ASSERT_TRUE(m_app->DoInitInstance());
     SetDeviceResponseMonitorServices(m_pBoxes);
     ASSERT_NE(m_app->GetMainFrame(), nullptr);
@@ -72,10 +79,16 @@ class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
     SetFocus(m_app->GetMainFrame()->m_hWnd);
   }
 
-  // Fails for every box the device response monitor showed.
+  // Fails for every box the device response monitor showed, and for every required device that
+  // is not connected by now (the monitor boxes about it at the next start whose timing lets it).
   void ExpectNoDeviceBox() {
     mainframe_testing::PumpUI();
     for (const std::string& text : m_pBoxes->m_texts) ADD_FAILURE() << "box shown: " << text;
+    for (const CDeviceConnectionRecord& record : m_pBoxes->CollectConnectionRecords()) {
+      if (record.m_lRequirement == kRequired) {
+        EXPECT_EQ(record.m_lState, kConnected) << record.m_strName << ": required, not connected";
+      }
+    }
     SetDeviceResponseMonitorServices(nullptr);
   }
 
@@ -115,14 +128,26 @@ class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
   CPublishedMessages<CVerticalGuidanceParameters> m_guidance;
 };
 
+// A machine on a control box type: 1 (the fixture's) and 2, whose programs differ in their
+// screens and in the threads they start.
+struct SPlatform {
+  const char* m_pszName;
+  const char* m_pszSwitch;
+};
+
 class SimulationMachinesGuideTest : public SimulationMachineStartTest,
-                                    public ::testing::WithParamInterface<SMachine> {};
+                                    public ::testing::WithParamInterface<std::tuple<SMachine, SPlatform>> {
+ protected:
+  const SMachine& Machine() const { return std::get<0>(GetParam()); }
+};
 
 TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDataRoot) {
-  ASSERT_NO_FATAL_FAILURE(Start(GetParam().m_pszSwitch));
-  if (GetParam().m_bOneReceiver) {
+  if (std::string(Machine().m_pszSwitch) == "-simexcavator" && *std::get<1>(GetParam()).m_pszSwitch)
+    GTEST_SKIP() << "the simulated excavator on control box type 2 does not load the sample plane yet";
+  ASSERT_NO_FATAL_FAILURE(Start(Machine().m_pszSwitch, std::get<1>(GetParam()).m_pszSwitch));
+  if (Machine().m_bOneReceiver) {
     // Once the machine stands on the plane: the jump there stops it.
-    ASSERT_TRUE(PumpUntil(GetParam().m_pszReporting, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil(Machine().m_pszReporting, std::chrono::seconds(20)));
     Key('W');
     Key('W');
   }
@@ -149,25 +174,29 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   Key(VK_SPACE);
   EXPECT_TRUE(guided) << "no guidance with a position on the plane";
   EXPECT_TRUE(shown) << "no guidance lines: " << line;
-  if (GetParam().m_bOnDesign) {
+  if (Machine().m_bOnDesign) {
     EXPECT_LT(std::fabs(cutFill), 0.05) << "cut/fill " << cutFill;
   }
   // A machine on one receiver is played as one.
-  if (GetParam().m_bOneReceiver) {
+  if (Machine().m_bOneReceiver) {
     EXPECT_FALSE(m_trace->Contains("Training mode: slave GNSS receiver position"));
   }
-  EXPECT_EQ(m_questions->GetDirectionQuestions() > 0, GetParam().m_bAsksDirection)
+  EXPECT_EQ(m_questions->GetDirectionQuestions() > 0, Machine().m_bAsksDirection)
       << m_questions->GetDirectionQuestions() << " direction questions";
   ExpectNoDeviceBox();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, SimulationMachinesGuideTest,
-    ::testing::Values(SMachine{"Grader", "-simgrader", false}, SMachine{"SingleReceiverDozer", "-simdozersingle", true},
-                      SMachine{"Compactor", "-simjqucompactor", true},
-                      SMachine{"TotalStationGrader", "-simqyjgrader", true, kTracking, false, true},
-                      SMachine{"Excavator", "-simexcavator", false, kTwoReceivers, true}),
-    [](const ::testing::TestParamInfo<SMachine>& info) { return info.param.m_pszName; });
+    ::testing::Combine(::testing::Values(SMachine{"Grader", "-simgrader", false},
+                                         SMachine{"SingleReceiverDozer", "-simdozersingle", true},
+                                         SMachine{"Compactor", "-simjqucompactor", true},
+                                         SMachine{"TotalStationGrader", "-simqyjgrader", true, kTracking, false, true},
+                                         SMachine{"Excavator", "-simexcavator", false, kTwoReceivers, true}),
+                       ::testing::Values(SPlatform{"ControlBox1", ""}, SPlatform{"ControlBox2", "-px795"})),
+    [](const ::testing::TestParamInfo<std::tuple<SMachine, SPlatform>>& info) {
+      return std::string(std::get<0>(info.param).m_pszName) + "On" + std::get<1>(info.param).m_pszName;
+    });
 
 // The excavator's arm: its dimensions and current bucket are written, so no bucket or dimension
 // error is logged; its arm and body sensors report; and no blade or ripper entry is asked for.

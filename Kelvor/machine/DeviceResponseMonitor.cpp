@@ -324,9 +324,30 @@ void CDeviceResponseMonitor::Report(const CDeviceConnectionRecord& info) {
   m_bBusy = false;
 }
 
+void CDeviceResponseMonitor::DropDevicesAnsweringNow() {
+  // A kind answers when every record of it is connected, or responding (the tracking total
+  // station only once connected): the states in which its own message takes it out of the set.
+  std::set<LONG> answering;
+  std::set<LONG> silent;
+  for (const CDeviceConnectionRecord& record : m_services.CollectConnectionRecords()) {
+    const bool answers =
+        record.m_lState == kConnected || (record.m_lState == kResponding && record.m_lKind != kTrackingTotalStation);
+    (answers ? answering : silent).insert(record.m_lKind);
+  }
+  size_t removed = 0;
+  for (LONG kind : answering)
+    if (!silent.count(kind)) removed += m_notResponding.erase(kind);
+  if (removed) PublishSet();
+}
+
 void CDeviceResponseMonitor::CheckPending() {
   if (m_dwArmedTick == 0 || m_notResponding.empty() || !m_services.AllowsPopupMessages()) return;
   if (GetCurrentTickCount() - m_dwArmedTick <= kGracePeriodMs) return;
+  // The set may lag behind the devices: their connection messages can still wait in this
+  // thread's queue (a design load holds it up for seconds at start), behind this check. Only the
+  // devices still not answering now are reported.
+  DropDevicesAnsweringNow();
+  if (m_notResponding.empty()) return;
   if (!m_bBusy) {
     m_bBusy = true;
     OpenDiagnosticsIfAsked(ShowNotRespondingBox());

@@ -119,6 +119,8 @@ class CDeviceResponseMonitor {
 
  private:
   void Rebuild();
+  // Takes out of the set the kinds whose current records all answer (published when any went).
+  void DropDevicesAnsweringNow();
   void PublishSet();
   void Report(const CDeviceConnectionRecord& info);
   int ShowNotRespondingBox();

@@ -131,6 +131,40 @@ TEST_F(DeviceResponseMonitor, WithinTheGracePeriodDevicesOnlyJoinTheSetUntilTheP
   EXPECT_EQ(m_services.m_boxes.size(), 1u) << "shown once, then disarmed";
 }
 
+// The set can lag behind the devices: while the UI thread is held up (a design loading), the
+// devices' connection messages wait in its queue, and the pending check may come first. The
+// devices' current records decide the box: one that has answered since the rebuild leaves the
+// set, one still silent (or with no record) stays and is reported.
+TEST_F(DeviceResponseMonitor, ThePendingCheckLeavesOutDevicesThatHaveAnsweredSinceTheRebuild) {
+  m_services.m_records = {Info(53, 0, 2, "Radio"), Info(18, 0, 2), Info(3, 0, 2, "Total station")};
+  m_monitor.OnConfigurationChange(46, 0);
+  ASSERT_EQ(m_monitor.GetNotRespondingSet(), (Set{3, 18, 53}));
+  m_monitor.OnConnectionInfo(Info(21, 0, 2));
+
+  // Connected, and responding: both leave the set, as their messages would take them out; the
+  // tracking total station only once connected.
+  m_services.m_records = {Info(53, 3, 2, "Radio"), Info(18, 1, 2), Info(3, 1, 2, "Total station")};
+  m_clock.Advance(CDeviceResponseMonitor::kGracePeriodMs + 1);
+  m_monitor.CheckPending();
+  EXPECT_EQ(m_monitor.GetNotRespondingSet(), (Set{3, 21}));
+  EXPECT_EQ(m_services.m_reports.back(), (Set{3, 21})) << "the controls are told";
+  ASSERT_EQ(m_services.m_boxes.size(), 1u) << "the total station and the device without a record";
+  EXPECT_EQ(m_services.m_boxes[0].text, kNotRespondingText);
+}
+
+TEST_F(DeviceResponseMonitor, ThePendingCheckShowsNoBoxWhenEveryDeviceHasAnsweredSinceTheRebuild) {
+  m_services.m_records = {Info(53, 0, 2, "Radio"), Info(0, 3, 0, "Control box")};
+  m_monitor.OnConfigurationChange(46, 0);
+  ASSERT_EQ(m_monitor.GetNotRespondingSet(), Set{53});
+
+  m_services.m_records = {Info(53, 3, 2, "Radio"), Info(0, 3, 0, "Control box")};
+  m_clock.Advance(CDeviceResponseMonitor::kGracePeriodMs + 1);
+  m_monitor.CheckPending();
+  EXPECT_TRUE(m_services.m_boxes.empty());
+  EXPECT_TRUE(m_monitor.GetNotRespondingSet().empty());
+  EXPECT_NE(m_monitor.GetArmedTick(), 0u) << "empty set: still armed, as after any rebuild that finds all answering";
+}
+
 TEST_F(DeviceResponseMonitor, PendingCheckStaysArmedWhileTheSetIsEmptyAndRespectsPopups) {
   m_monitor.OnConfigurationChange(46, 0);
   m_clock.Advance(2000);

@@ -24,7 +24,9 @@ constexpr uint8_t kRadioData = 0xA0;
 constexpr uint8_t kRadioNak = 0xA1;
 constexpr uint8_t kModeQuery = 0x44;
 constexpr DWORD kStartDelayMs = 200;
-constexpr uint8_t kApplication[2] = {1, 50};
+// The radio's firmware: the oldest one the program accepts for a 900 MHz radio (an older one is
+// a device in fault, which the device response monitor reports at every start).
+constexpr uint8_t kApplication[2] = {3, 12};
 constexpr uint8_t kLoader[2] = {1, 0};
 constexpr DWORD kMeasurementPeriodMs = 167;  // 6 a second
 constexpr int kValidLockedOn = 69;           // a valid measurement, locked on

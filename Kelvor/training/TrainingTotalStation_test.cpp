@@ -68,6 +68,10 @@ TEST_F(TrainingTotalStationTest, TheHandlerConfiguresStartsAndTracksTheTargetWhe
   ASSERT_EQ(handler->GetQYJState(), eQYJ155StateTrackingOK);
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(handler->GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
+  // The radio's firmware is one the handler accepts for its type: a radio whose version is not
+  // acceptable stays a required device in fault, and the program reports it at every start.
+  EXPECT_TRUE(radio->GetConnectionInfo().IsSoftwareVersionAcceptable());
+  EXPECT_EQ(radio->GetConnectionInfo().m_nConnectionState, CDeviceHandlerConnectionInfo::eConnected);
   // The instrument stands beside the place where the machine first stood.
   EXPECT_NEAR(handler->GetInfo().m_station.m_dX, target.x + kTrainingStationOffset[0], 1e-6);
   EXPECT_NEAR(handler->GetInfo().m_station.m_dY, target.y + kTrainingStationOffset[1], 1e-6);
