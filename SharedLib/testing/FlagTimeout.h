@@ -19,4 +19,3 @@ class CFlagTimeout final : public CRegisterTimeoutMessage {
  private:
   std::atomic<bool>* m_pFired;
 };
-
