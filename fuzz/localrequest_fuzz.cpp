@@ -94,11 +94,20 @@ unsigned long TextSize(std::string_view request) {
   return size <= host::kLocalRequestMaxBytes - 3 ? size : 0;
 }
 
+// True for a well-formed "remote-access <0 or 1>" request (leading zeros are digits as any other).
+bool IsRemoteAccess(std::string_view request) {
+  if (request.substr(0, 14) != "remote-access ") return false;
+  const std::string_view digits = request.substr(14);
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  return std::strtoul(std::string(digits).c_str(), nullptr, 10) <= 1;
+}
+
 void Check(const std::string& request, const std::string& reply, unsigned shutdownsBefore) {
   // The command and its argument part at the first space: "shutdown " is the plain shutdown too.
   const bool shutdown = request == "shutdown" || request == "shutdown ";
   if (shutdown != (g_shutdowns.load() == shutdownsBefore + 1) || g_shutdowns.load() > shutdownsBefore + 1) std::abort();
-  if (shutdown || request == "remote-access 0" || request == "remote-access 1") {
+  if (shutdown || IsRemoteAccess(request)) {
     if (reply != "OK") std::abort();
   } else if (const unsigned long size = TextSize(request); size > 0) {
     if (reply != "OK " + Answer().substr(0, size - 1)) std::abort();
