@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
@@ -96,7 +97,15 @@ TEST_F(ExcavatorProfileScreensTest, TheSplitScreenDrawsTheArmFromTheProcessorsJo
   // The split screen: the profile (left) with the arm, its stick in the fault colour, standing on
   // the plane; the cross section (right) with the bucket's edge on it.
   m_app->GetDisplayManager()->SelectScreen(3);
-  // A position every 100 ms, as the calculator publishes them.
+  // A position every 100 ms, as the calculator publishes them. The picture is taken once the
+  // processor has published a profile with the machine and the screen has settled after it: on a
+  // busy machine the first profile comes late, and the empty views stand still meanwhile.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(profiles.Last() && !profiles.Last()->m_bEmpty) && std::chrono::steady_clock::now() < until) {
+    PublishPosition();
+    mainframe_testing::PumpUI();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   ASSERT_TRUE(app_testing::PumpUntilSteadyScreen(
       [this] { PublishPosition(); },
       {std::chrono::milliseconds(100), std::chrono::seconds(1), std::chrono::seconds(30)}))

@@ -162,7 +162,7 @@ TEST_F(MachineWizardRunTest, TheWizardRunToFinishLeavesAMachineThatStartsWithIts
                    },
                    [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }});
   {
-    CModalScript script(std::move(steps), std::chrono::seconds(20));
+    CModalScript script(std::move(steps));
     mainframe_testing::PumpUI();
     EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   }

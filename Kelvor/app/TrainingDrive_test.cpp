@@ -294,8 +294,10 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
                       << shown.m_dLeftTipOverDesign << " over the design, not " << aboveDesign;
   }
 
+  // The first of the next guidance records that is wanted. `within` only bounds the wait (a
+  // minute of guidance): a busy machine takes longer to carry out a jump or a key.
   std::shared_ptr<const CVerticalGuidanceParameters> NextGuidance(
-      const std::function<bool(const CVerticalGuidanceParameters&)>& wanted, size_t within = 50) {
+      const std::function<bool(const CVerticalGuidanceParameters&)>& wanted, size_t within = 600) {
     const size_t first = m_guidance.Count() + 1;
     for (size_t n = first; n < first + within; ++n) {
       const auto record = m_guidance.WaitFor(n);
@@ -424,8 +426,7 @@ TEST_F(TrainingDriveTest, DrivesAcrossThePlaneOverTheMoundAndAlongTheRoad) {
   Key('W');
   Key('W');
   const auto moved = NextGuidance(
-      [](const CVerticalGuidanceParameters& g) { return g.m_pPosition && g.m_pPosition->LeftPosition.y > 6100001; },
-      100);
+      [](const CVerticalGuidanceParameters& g) { return g.m_pPosition && g.m_pPosition->LeftPosition.y > 6100001; });
   ASSERT_NE(moved, nullptr) << "the machine did not drive north";
   EXPECT_NEAR(moved->m_pPosition->RightPosition.x - moved->m_pPosition->LeftPosition.x, 3.49, 0.01);
   Key(VK_SPACE);

@@ -7,10 +7,13 @@
 // modal loop would), and a window that the key opens runs the following steps from inside its
 // loop.
 //
-// A step that is not ready within the time limit (real time), or whose act stops at a fatal
-// failure, fails the script: from then on the helper ends every modal window it finds (Esc for
-// boxes, EndDialog for the rest) so that the test returns and reports the step that stuck. Header-only, for the tests
-// of every library above the toolkit.
+// A step that is not ready within the time limit, or whose act stops at a fatal failure, fails
+// the script. The limit is real time, only a guard against a window that never comes: it runs
+// from the end of the previous step's act and is long enough for a sanitizer build on a busy
+// machine, since every step waits for what it needs, not for time. From a failure on, the helper
+// ends every modal window it finds (Esc for boxes, EndDialog for the rest) so that the test
+// returns and reports the step that stuck. Header-only, for the tests of every library above the
+// toolkit.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +41,7 @@ struct CScriptStep {
 
 class CModalScript {
  public:
-  explicit CModalScript(std::vector<CScriptStep> steps, std::chrono::milliseconds limit = std::chrono::seconds(10))
+  explicit CModalScript(std::vector<CScriptStep> steps, std::chrono::milliseconds limit = std::chrono::seconds(60))
       : m_steps(std::move(steps)), m_limit(limit) {
     WNDCLASS wc{};
     wc.lpfnWndProc = Proc;
@@ -129,8 +132,8 @@ class CModalScript {
     CScriptStep& step = m_steps[m_nNext];
     if (!step.m_ready || step.m_ready()) {
       ++m_nNext;
-      m_started = std::chrono::steady_clock::now();
       if (step.m_act) step.m_act();
+      m_started = std::chrono::steady_clock::now();
       // A step whose act stopped at a fatal failure (an ASSERT) did not finish its job, often the
       // key that closes the window: the script unwinds instead of leaving the window up forever.
       if (::testing::Test::HasFatalFailure() && !m_bFailed) {
