@@ -1,12 +1,15 @@
 // The design list of the running program on the training sample site, opened by the run screen's
 // design key: the list of the sample site's design folders, the hand-over of "Sample Mound" to the real navigation
 // processor thread (positions suspended, the plane unloaded on notification 0, notification 1 after it, the mound
-// loaded), and the list's screens idle and loading, held against pictures that were looked at.
+// loaded), and the list's screens idle and loading, held against pictures that were looked at; and the
+// training machine standing on each sample design chosen there.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Kelvor/app/KelvorApp.h"
@@ -19,6 +22,8 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -59,6 +64,17 @@ class DesignSelectionTest : public CAppTestEnvironment<CDesignApp> {
     return std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/design/" + name + "_800x480.png";
   }
 
+  // The program on the simulated dozer, with a card in from the start (a card put in while the
+  // program runs on this control box type counts as a USB drive inserted and opens the USB
+  // transfer dialog), until it has loaded the plane.
+  void Start() {
+    m_app->SetArguments({"-nosplash", "-simdozer"});
+    ASSERT_TRUE(host::CreateHostFolderPath(host::MapPath("\\Kelvor\\_Storage Card")));
+    ASSERT_TRUE(m_app->DoInitInstance());
+    SetDeviceResponseMonitorServices(m_pBoxes);
+    ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
+  }
+
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
       std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
   CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
@@ -66,13 +82,7 @@ class DesignSelectionTest : public CAppTestEnvironment<CDesignApp> {
 
 TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) {
   design::testing::CProgramResources resources;
-  m_app->SetArguments({"-nosplash", "-simdozer"});
-  // A card is in from the start: a card put in while the program runs on this control box type
-  // counts as a USB drive inserted and opens the USB transfer dialog.
-  ASSERT_TRUE(host::CreateHostFolderPath(host::MapPath("\\Kelvor\\_Storage Card")));
-  ASSERT_TRUE(m_app->DoInitInstance());
-  SetDeviceResponseMonitorServices(m_pBoxes);
-  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
+  ASSERT_NO_FATAL_FAILURE(Start());
   // The start-up reload went through the dialog in automatic mode, without the list.
   EXPECT_TRUE(m_trace->Contains("SelectDesign: Publishing new design"));
   EXPECT_FALSE(m_trace->Contains("Automatic design selection: loading"));
@@ -146,6 +156,54 @@ TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) 
     kinds.push_back(late->m_lKind);
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), 0), kinds.end()) << "the unload notification ended";
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), 1), kinds.end()) << "the processor's notification ended";
+}
+
+// The mound and the road chosen from the list put the training machine on them as the plane does
+// at the start: its blade's left tip (the point the dozer is guided at) on the design's surface.
+// Left where the plane put it, the machine would stand 3 m under the mound and 19 m under the
+// road, beside it.
+TEST_F(DesignSelectionTest, EachSampleDesignChosenFromTheListPutsTheMachineOnIt) {
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  host::ResetInputState();
+  SetFocus(m_app->GetMainFrame()->m_hWnd);
+  CPublishedMessages<CVerticalGuidanceParameters> guidance;
+  for (const char* name : {"Sample Mound", "Sample Road"}) {
+    SCOPED_TRACE(name);
+    m_trace->Clear();
+    CModalScript script({{"the list is up",
+                          [] {
+                            Dialog* dialog = CModalScript::FrontPage<Dialog>();
+                            return dialog && dialog->GetList().GetCount() > 0;
+                          },
+                          [name] {
+                            ASSERT_TRUE(CModalScript::FrontPage<Dialog>()->SelectDesignByName(name));
+                            CModalScript::Key(VK_RETURN);
+                          }}},
+                        std::chrono::seconds(30));
+    CModalScript::Key(VK_F5);
+    ASSERT_TRUE(script.IsDone()) << script.GetStuckStep();
+    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: \\Kelvor\\") + name, 20000));
+    // The newest guidance, once the machine stands on the design's surface.
+    std::shared_ptr<const CVerticalGuidanceParameters> g;
+    double cutFill = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      mainframe_testing::PumpUI();
+      const size_t count = guidance.Count();
+      g = count ? guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
+      if (g && g->m_pDesignPlane && g->m_pDesignPlane->IsUsable() && g->m_pPosition && g->m_dLeftCutFill < 1e307) {
+        cutFill = g->m_dLeftCutFill;
+        if (std::fabs(cutFill) < 0.03) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(g, nullptr);
+    EXPECT_LT(std::fabs(cutFill), 0.03) << "the left tip's cut/fill";
+    EXPECT_TRUE(m_trace->Contains(std::string("Training sample site: the machine stands on \\Kelvor\\") + name));
+    app_testing::PumpUntilSteadyScreen(
+        {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
+  }
 }
 
 }  // namespace

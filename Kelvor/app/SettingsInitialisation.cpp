@@ -169,6 +169,9 @@ const SSimulationValue kSimulationValues[] = {
     {4, S::eDimensions, &D::LeftAntennaInFromBladeTip_n[kHole1], K::eDouble, 1.818714},
     {4, S::eDimensions, &D::BladeWidth, K::eDouble, 3.657627},
 
+    // Two receivers on the body: "3D Dual GPS" on every control box, whose own default may be a
+    // 2D type (a 2D excavator neither loads the last design at start nor guides on a plane).
+    {5, S::eMachineApplication, &MA::SystemType, K::eByte, 0},
     {5, S::eMachineApplication, &MA::MastSensorType, K::eByte, 1},
     {5, S::eDimensions, &D::ArmSensorType, K::eByte, 1},
     {5, S::eDimensions, &D::LeftMastType, K::eByte, 2},

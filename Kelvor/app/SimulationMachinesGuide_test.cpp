@@ -142,8 +142,6 @@ class SimulationMachinesGuideTest : public SimulationMachineStartTest,
 };
 
 TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDataRoot) {
-  if (std::string(Machine().m_pszSwitch) == "-simexcavator" && *std::get<1>(GetParam()).m_pszSwitch)
-    GTEST_SKIP() << "the simulated excavator on control box type 2 does not load the sample plane yet";
   ASSERT_NO_FATAL_FAILURE(Start(Machine().m_pszSwitch, std::get<1>(GetParam()).m_pszSwitch));
   if (Machine().m_bOneReceiver) {
     // Once the machine stands on the plane: the jump there stops it.

@@ -17,6 +17,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/TrainingKeys.h"
+#include "Kelvor/app/TrainingSampleSite.h"
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/control/GNCManagerBase.h"
 #include "Kelvor/control/GNCManagerFactory.h"
@@ -466,6 +467,11 @@ std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const S
                                                      const std::string& whatToDo, LONG id) {
         PublishMessageBoxDetails(title, text, whatToDo, id, false, false);
       };
+      // The training machine stands on the sample site's design that was loaded.
+      if (IsTrainingMode())
+        hooks.m_designLoaded = [](const std::string& path, const C3DCoord& referencePoint) {
+          training::PlaceOnTrainingSampleDesign(GetRootFolder(), path, referencePoint);
+        };
       return std::make_shared<CKelvorNavigationProcessor>(m_threadedModules.GetStartEvent(), has3DSensors,
                                                           CreateKelvorNavigationServices(std::move(hooks)));
     }

@@ -1,5 +1,7 @@
 #include "Kelvor/app/TrainingSampleSite.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -48,6 +50,14 @@ bool WriteUnlessPresent(const SEmbeddedFile& file, const std::string& path) {
   if (host::WriteFileSafely(path, file.m_pBytes, file.m_nSize)) return true;
   AppLog(eTraceError, "Training sample site: %s could not be written", path.c_str());
   return false;
+}
+
+// The machine's reference point (the left blade tip) on the point, which is on the design's
+// surface; the generator raises it by the antenna height. The point is also the training start
+// point, where the machine stands from the first step of every later start.
+void StandOn(const C3DCoord& point) {
+  WriteTrainingStartPoint(point);
+  (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(point, 0)))->Publish();
 }
 
 }  // namespace
@@ -101,14 +111,24 @@ bool StartOnTrainingSamplePlane(const std::string& planePath) {
     lastDesign->SetString(regid::LastDesign::File, planePath, eLogIfChanged);
     lastDesign->SetString(regid::LastDesign::FilesDateSize, listing, eLogIfChanged);
   }
-  // The machine's reference point (the left blade tip) on the plane's origin, which is on the
-  // surface; the generator raises it by the antenna height. The origin is also the training
-  // start point, where the machine stands from the first step of every later start.
-  const C3DCoord origin{plane->m_dOriginEasting, plane->m_dOriginNorthing, plane->m_dOriginElevation};
-  WriteTrainingStartPoint(origin);
   AppLog(eTraceInfo, "Training sample site: starting on %s", planePath.c_str());
-  (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(origin, 0)))->Publish();
+  StandOn({plane->m_dOriginEasting, plane->m_dOriginNorthing, plane->m_dOriginElevation});
   return true;
+}
+
+bool PlaceOnTrainingSampleDesign(const std::string& root, const std::string& designPath,
+                                 const C3DCoord& referencePoint) {
+  if (referencePoint.x == kNoValue || referencePoint.y == kNoValue || referencePoint.z == kNoValue) return false;
+  for (const SSampleDesign& design : kSampleDesigns) {
+    // Program paths name their components case-insensitively.
+    const std::string path = root + "\\" + design.m_pszFolder + "\\" + design.m_pszFile;
+    if (strcasecmp(path.c_str(), designPath.c_str()) != 0) continue;
+    AppLog(eTraceInfo, "Training sample site: the machine stands on %s at %.3f %.3f %.3f", designPath.c_str(),
+           referencePoint.x, referencePoint.y, referencePoint.z);
+    StandOn(referencePoint);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace training

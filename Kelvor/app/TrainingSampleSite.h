@@ -10,8 +10,11 @@
 // folder's listing, as a design in use when the program ended is, so that the start-up design
 // check passes and the automatic design selection loads it; and the training machine jumps onto
 // the plane's origin with the blade on the surface, which also becomes the training start point.
+// The mound and the road, once loaded, place the machine on themselves in the same way.
 
 #include <string>
+
+#include "SharedLib/numeric/Coord.h"
 
 struct SEmbeddedFile {
   const char* m_pszName;
@@ -47,5 +50,14 @@ void StartOnTrainingDesign(const std::string& designPath);
 // Starts on the placed plane: records it as the last design (loaded by the start-up design check)
 // and jumps the training machine onto its origin. False (logged) when the plane cannot be read.
 bool StartOnTrainingSamplePlane(const std::string& planePath);
+
+// Called once the navigation processor has loaded a design (on its thread). A design of the
+// sample site below `root` gets the machine as the plane does at the first start: the design's
+// reference point (the plane's origin, the mound's first triangle, the start of the road), which
+// is on its surface, becomes the training start point and the machine's reference point jumps
+// there. Any other design, or one without a reference point, leaves the machine where it is
+// (false).
+bool PlaceOnTrainingSampleDesign(const std::string& root, const std::string& designPath,
+                                 const C3DCoord& referencePoint);
 
 }  // namespace training

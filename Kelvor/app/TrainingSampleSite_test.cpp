@@ -119,5 +119,46 @@ TEST_F(TrainingSampleSiteTest, TheStartLoadsThePlaneAndPutsTheBladeOnItsOrigin) 
   EXPECT_EQ(jumps.Count(), 1u);
 }
 
+// A loaded design of the sample site puts the machine on its reference point as the plane does at
+// the start; the operator's own designs, the sample files below another root and a design without
+// a reference point leave the machine and its start point as they are.
+TEST_F(TrainingSampleSiteTest, ALoadedSampleDesignPutsTheMachineOnItsReferencePoint) {
+  constexpr double kNone = 1e308;
+  const C3DCoord before{1, 2, 3};
+  const struct {
+    const char* path;
+    C3DCoord point;
+    bool placed;
+  } cases[] = {
+      {"\\JXData\\Sample Mound\\sample-mound.VQY", {479967.0, 6099901.8, 100.1}, true},
+      {"\\JXDATA\\sample road\\SAMPLE-ROAD.sdr", {479840, 6099880, 100}, true},  // as the card names it
+      {"\\JXData\\Sample Plane\\sample-plane.YVQ", {480000, 6100000, 100}, true},
+      {"\\JXData\\Site A\\level.YVQ", {480000, 6100000, 100}, false},
+      {"\\Other\\Sample Mound\\sample-mound.VQY", {479967.0, 6099901.8, 100.1}, false},
+      {"\\JXData\\Sample Mound\\sample-mound.VQY", {479967.0, 6099901.8, kNone}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    WriteTrainingStartPoint(before);
+    CPublishedMessages<CTrainingModeJumpPosition> jumps;
+    EXPECT_EQ(PlaceOnTrainingSampleDesign("\\JXData", c.path, c.point), c.placed);
+    const C3DCoord start = ReadTrainingStartPoint();
+    const C3DCoord expected = c.placed ? c.point : before;
+    EXPECT_EQ(start.x, expected.x);
+    EXPECT_EQ(start.y, expected.y);
+    EXPECT_EQ(start.z, expected.z);
+    if (!c.placed) {
+      EXPECT_EQ(jumps.Count(), 0u);
+      continue;
+    }
+    const auto jump = jumps.WaitFor(1);
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->m_nIndex, 0);  // the slot the training machine jumps to
+    EXPECT_EQ(jump->m_position.x, c.point.x);
+    EXPECT_EQ(jump->m_position.y, c.point.y);
+    EXPECT_EQ(jump->m_position.z, c.point.z);
+  }
+}
+
 }  // namespace
 }  // namespace training

@@ -306,6 +306,7 @@ void CKelvorNavigationProcessor::OnDesignLoaded() {
   C3DCoord reference{0, 0, 0};
   if (m_pEngine) m_pEngine->GetReferencePoint(reference);
   PublishJump(reference, 3);
+  m_pServices->OnDesignLoaded(m_strDesignFile, reference);
   CNavigationProcessor::OnDesignLoaded();
   UpdateGate();
 }

@@ -49,6 +49,9 @@ class CKelvorNavigationServices final : public CNavigationProcessorServices {
       CNavigationProcessorServices::ShowMessageBox(title, text, whatToDo, question);
   }
   CAvoidanceZoneReaderOptions GetAvoidanceZoneReaderOptions() override { return m_hooks.m_avoidanceZoneOptions; }
+  void OnDesignLoaded(const std::string& path, const C3DCoord& referencePoint) override {
+    if (m_hooks.m_designLoaded) m_hooks.m_designLoaded(path, referencePoint);
+  }
   std::shared_ptr<const CMachinePosition> GetLatestMachinePosition(DWORD maximumAgeMs) override {
     return m_hooks.m_latestPosition ? m_hooks.m_latestPosition(maximumAgeMs)
                                     : CNavigationProcessorServices::GetLatestMachinePosition(maximumAgeMs);

@@ -89,4 +89,7 @@ class CNavigationProcessorServices {
   // The message box of the drawing backdrop readers, called on their threads: the avoidance-zone
   // reader's unless the program gives one of its own.
   virtual AvoidanceMessageBoxRequest GetBackdropMessageBox() { return GetAvoidanceZoneReaderOptions().m_messageBox; }
+  // A design has been loaded from the file: its reference point (1e308 where it has none), as it
+  // was just published as the training jump of a loaded design.
+  virtual void OnDesignLoaded(const std::string& /*path*/, const C3DCoord& /*referencePoint*/) {}
 };
