@@ -9,7 +9,8 @@
 
 #include "Kelvor/extras/TerrainLoggingThread.h"
 #include "Kelvor/machine/MachineQueries.h"
-#include "Kelvor/machine/StorageCardActivity.h"
+#include "SharedLib/bus/StorageCardActivity.h"
+#include "SharedLib/testing/StorageCardActivities.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
@@ -23,6 +24,7 @@
 #include "ShellLib/SystemSnap.h"
 #include "ShellLib/testing/SystemSnapTest.h"
 #include "host/file/File.h"
+#include "host/file/SystemRoot.h"
 #include "host/testing/Eventually.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
@@ -292,13 +294,26 @@ TEST(KelvorSystemMonitor, OperatingModeFollowsTheControlsState) {
   SetMachineDeviceServices(nullptr);
 }
 
+// The program's root folder "\Kelvor" as the card, below a system root in the folder; the old root
+// comes back at the end.
+struct CCardBelowTheRoot {
+  explicit CCardBelowTheRoot(const std::string& root) : m_strSavedRoot(host::GetSystemRoot()) {
+    host::SetSystemRoot(root);
+    m_strHost = root + "/Kelvor";
+  }
+  ~CCardBelowTheRoot() { host::SetSystemRoot(m_strSavedRoot); }
+  std::string m_strSavedRoot;
+  std::string m_strHost;
+};
+
 // The card LED follows the announcements and blinks for a flashing source once a pass, only while
 // the card's folder is there.
 TEST(KelvorSystemMonitor, CardLedBlinksOnItsPassesWhileTheCardFolderExists) {
   CMachineTestRegistry registry(23);
-  const std::string folder = std::filesystem::temp_directory_path().string() + "/quenrix-cardled";
+  const CCardBelowTheRoot card(registry.Folder());
+  const std::string folder = card.m_strHost;
   std::filesystem::create_directories(folder);
-  CKelvorSystemMonitorModule monitor(nullptr, folder, nullptr, CKelvorSystemMonitorHooks{});
+  CKelvorSystemMonitorModule monitor(nullptr, "\\Kelvor", nullptr, CKelvorSystemMonitorHooks{});
   monitor.AnnounceCardActivity(3, 10);
   EXPECT_TRUE(monitor.IsCardLedOn());
   monitor.OnPeriodicCheck();
@@ -310,6 +325,27 @@ TEST(KelvorSystemMonitor, CardLedBlinksOnItsPassesWhileTheCardFolderExists) {
   EXPECT_TRUE(monitor.IsCardLedOn());
   monitor.AnnounceCardActivity(4, 10);
   EXPECT_FALSE(monitor.IsCardLedOn());
+  monitor.EndThreadBeforeDestruction();
+}
+
+// The monitor tells the card's coming and going when a pass finds its folder appeared or gone;
+// the first pass only learns whether it is there.
+TEST(KelvorSystemMonitor, TheCardsRemovalAndReturnAreAnnouncedOncePerChange) {
+  CMachineTestRegistry registry(23);
+  const CCardBelowTheRoot card(registry.Folder());
+  const std::string folder = card.m_strHost;
+  std::filesystem::create_directories(folder);
+  CKelvorSystemMonitorModule monitor(nullptr, "\\Kelvor", nullptr, CKelvorSystemMonitorHooks{});
+  CStorageCardActivities events;
+  monitor.OnPeriodicCheck();
+  std::filesystem::remove_all(folder);
+  monitor.OnPeriodicCheck();
+  monitor.OnPeriodicCheck();
+  std::filesystem::create_directories(folder);
+  monitor.OnPeriodicCheck();
+  monitor.OnPeriodicCheck();
+  EXPECT_EQ(events.Events(), (std::vector<std::pair<int, unsigned>>{{eStorageCardRemoved, 0}, {eStorageCardInserted, 0}}));
+  std::filesystem::remove_all(folder);
   monitor.EndThreadBeforeDestruction();
 }
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "Kelvor/machine/StorageCardActivity.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
 #include "NavigationEngineLib/backdrops/DXFEntities.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Kelvor/machine/StorageCardActivity.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
