@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "Kelvor/machine/MachineQueries.h"
-#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "ShellLib/OperatingHoursMonitor.h"

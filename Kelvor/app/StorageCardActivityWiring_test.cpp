@@ -30,7 +30,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/StorageCardActivities.h"
-#include "ShellLib/ScreenSnapSaver.h"
+#include "ShellLib/testing/FixedSnapSaver.h"
 #include "devices/firmware/FirmwareFileCatalogue.h"
 #include "devices/firmware/UpgradeFirmwareFileReader.h"
 #include "host/file/Path.h"
@@ -70,34 +70,6 @@ class StorageCardActivities : public ::testing::Test {
   std::string m_previousRoot, m_previousRootFolder;
 };
 
-// A snapshot saver with a small picture in place of the screen and room on the card.
-class CSmallSnapSaver : public CScreenSnapSaver {
- public:
-  CSmallSnapSaver() : CScreenSnapSaver(nullptr, "", "", "Quenrix") {}
-
- protected:
-  bool HasFreeSpace(const std::string&, ULONGLONG) override { return true; }
-  bool CaptureScreen() override {
-    m_gif.m_nWidth = 4;
-    m_gif.m_nHeight = 2;
-    m_gif.m_abPixels.assign(8, 1);
-    m_gif.m_adwPalette = {0x000000, 0xFFFFFF};
-    m_gif.m_bHasImage = true;
-    return true;
-  }
-};
-
-class CNoWindows : public CScreenDescriptionOwner {
- public:
-  HWND GetTopManagedWindow(int* kind) override {
-    *kind = kNoWindow;
-    return nullptr;
-  }
-  bool GetFlashingMessage(CFlashingMessageDescription*) override { return false; }
-  bool GetNewestTransientMessage(std::string*, std::string*) override { return false; }
-  void AppendScreenDescription(std::string*, bool) override {}
-};
-
 TEST_F(StorageCardActivities, EachActivityAnnouncesItsStartAndEndWithItsSource) {
   Write("firmware/KV755_1_2_3.s", "S00600004844521B\n");
   Write("TOOL.MNU.EXE", "#!/bin/sh\nexit 0\n", 0700);
@@ -109,27 +81,35 @@ TEST_F(StorageCardActivities, EachActivityAnnouncesItsStartAndEndWithItsSource) 
     std::vector<unsigned int> sources;
     std::function<bool()> run;
   } cases[] = {
-      {"settings export", {eCardActivityFiles},
+      {"settings export",
+       {eCardActivityFiles},
        [] { return ExportSettingsXml(store::GetAppSettings(), GetRootFolder() + "\\Settings.xml"); }},
       {"configuration save", {eCardActivityFiles}, [] { return SaveSettingsFileNamed("SAVED", eDisplaySettingsFile); }},
-      {"configuration restore", {eCardActivityFiles},
+      {"configuration restore",
+       {eCardActivityFiles},
        [this] { return RestoreSettingsFileNamed("SAVED", eDisplaySettingsFile, m_services); }},
-      {"settings import", {eCardActivityFiles},
+      {"settings import",
+       {eCardActivityFiles},
        [] { return CKelvorApp().ImportRegistryFile(GetRootFolder() + "\\SAVED.DSP"); }},
-      {"a menu program run from the card", {eCardActivityFiles},
+      {"a menu program run from the card",
+       {eCardActivityFiles},
        [] { return LaunchMenuExecutable(GetRootFolder() + "\\TOOL.MNU.EXE"); }},
-      {"the plane design dialogs' files", {eCardActivityFiles, eCardActivityDesignFiles},
+      {"the plane design dialogs' files",
+       {eCardActivityFiles, eCardActivityDesignFiles},
        [&] { return design::SaveEmptyDesign(design, CPlaneDesign(ePlaneEmptyDesign)); }},
       {"opening a surface design", {eCardActivityFiles}, [&] { return ReadYVQDesign(design) != nullptr; }},
-      {"firmware file search", {eCardActivityFiles},
+      {"firmware file search",
+       {eCardActivityFiles},
        [] { return firmware::ListFirmwareFiles(GetRootFolder() + "\\firmware").size() == 1; }},
-      {"screen snapshot", {eCardActivityFiles},
+      {"screen snapshot",
+       {eCardActivityFiles},
        [] {
-         CSmallSnapSaver saver;
-         CNoWindows owner;
+         CFixedSnapSaver saver;
+         CNoWindowsOwner owner;
          return saver.Save(owner, "", "", "Grader", GetRootFolder(), false, 0) == CScreenSnapSaver::kSaved;
        }},
-      {"firmware upgrade", {eCardActivityFirmware},
+      {"firmware upgrade",
+       {eCardActivityFirmware},
        [] {
          CUpgradeFirmwareFileReader reader;
          const bool opened = reader.Open(GetRootFolder() + "\\firmware\\KV755_1_2_3.s");

@@ -221,7 +221,8 @@ TEST_F(MachineWizardScreens, TheMountingPageShowsTheMachinesPictureOfTheChosenMo
   constexpr int kMainfallPage = 14;
   ASSERT_EQ(wizard.GetPage(kMainfallPage).GetKind(), EMC_PageKind::eMounting);
   CMachineConfigurationPageDialog page(wizard, kMainfallPage, nullptr);
-  CModalScript script({{"shown", [&] { return ::IsWindowVisible(page.GetDialogSheet().m_hWnd) != 0; }, [&] {
+  CModalScript script({{"shown", [&] { return ::IsWindowVisible(page.GetDialogSheet().m_hWnd) != 0; },
+                        [&] {
                           EXPECT_EQ(page.GetShownPicture(), 4437u) << "the grader's, connector to the left";
                           Look("mainfall_mounting");
                           CModalScript::Key(VK_DOWN);
