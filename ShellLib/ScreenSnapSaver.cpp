@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/file/SafeFileHandler.h"
 #include "SharedLib/text/StringFormat.h"
 #include "SharedLib/trace/Trace.h"
@@ -288,6 +289,8 @@ int CScreenSnapSaver::Save(CScreenDescriptionOwner& owner, const std::string& fo
                            const std::string& machineTypeName, const std::string& baseFolder, bool systemSnap,
                            int mode) {
   CaptureScreen();
+  // From here on the snapshot's files are made on the card.
+  const CStorageCardActivity writing(eCardActivityFiles);
   const SYSTEMTIME now = GetUtcTime();
   const std::string baseName =
       FormatString("%04d%02d%02d_%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);

@@ -37,6 +37,47 @@ SOURCE = textwrap.dedent('''\
 ''')
 
 
+# Tables of ids: read where their entries reach a picture call or their member is named like a
+# picture id; tables of other numbers (edits, the static controls that show the pictures) are not.
+TABLES_HEADER = textwrap.dedent('''\
+    class CPage {
+      static constexpr UINT kExtraBitmaps[2] = {30, 31};
+      static constexpr int kPictures[2] = {32, 33};
+    };
+    struct SRow {
+      int control;
+      UINT m_nBitmap = 0;  // shown beside the control
+      void Show() const;
+    };
+''')
+
+TABLES_SOURCE = textwrap.dedent('''\
+    constexpr UINT kDiagrams[] = {34, 35};
+    constexpr int kEdits[] = {36, 37};
+    const SRow kRows[] = {{38, 39}, {40, 41}};
+    struct {
+      int id;
+      UINT glyph;
+    } kGlyphs[] = {{42, 43}, {44, 45}};
+    void CPage::Show(int mode, SVariant& v) {
+      m_diagram.SetDiagram(kDiagrams[mode]);
+      for (const UINT extra : kExtraBitmaps) m_pImages->AddBitmap(extra);
+      for (int id : kPictures) GetDlgItem(id)->ShowWindow(SW_SHOW);
+      key->SetBitmapId(kGlyphs[mode].glyph);
+      v.m_nBitmap = mode ? 46 : 47;
+      v.m_nBitmapWidth = 48;
+    }
+    void Keys(int a) {
+      static const uint32_t kKeys[2] = {49, 50};
+      key->SetBitmapId(ResolveSoftkeyPicture(kKeys[a]));
+    }
+    void Words(int b) {
+      static const uint32_t kKeys[2] = {51, 52};
+      key->SetValueText(Text(kKeys[b]));
+    }
+''')
+
+
 class CheckPictures(unittest.TestCase):
     def run_checker(self, files):
         with tempfile.TemporaryDirectory() as root:
@@ -64,6 +105,25 @@ class CheckPictures(unittest.TestCase):
             '  22: src/Page.cpp:4',
             '  23: src/Page.cpp:5',
             '  24: src/Page.cpp:8',
+        ])
+
+    def test_the_ids_of_tables_are_read_where_they_reach_a_call_or_are_named_like_pictures(self):
+        code, out, _ = self.run_checker({
+            'res/a.qrc': 'bitmap 34 a.png\n', 'src/Page.h': TABLES_HEADER, 'src/Page.cpp': TABLES_SOURCE})
+        self.assertEqual(code, 1)
+        self.assertEqual(out.splitlines(), [
+            '11 pictures are named by screens and held by no resource of res:',
+            '  30: src/Page.h:2',
+            '  31: src/Page.h:2',
+            '  35: src/Page.cpp:1',
+            '  39: src/Page.cpp:3',
+            '  41: src/Page.cpp:3',
+            '  43: src/Page.cpp:4',
+            '  45: src/Page.cpp:4',
+            '  46: src/Page.cpp:13',
+            '  47: src/Page.cpp:13',
+            '  49: src/Page.cpp:17',
+            '  50: src/Page.cpp:17',
         ])
 
     def test_a_tree_whose_pictures_are_all_held_passes_and_writes_the_stamp(self):

@@ -313,13 +313,58 @@ def sensor_box(p, u, v, facing):
     p.arrow(u + du * 1.4, v + dv * 1.4, u + du * 2.6, v + dv * 2.6, head=HEAD)
 
 
-def mainfall_mounting(side):
-    def draw(p):
-        # The machine from above, front up, with the mainfall sensor on its frame.
+def wheels(p, vs, half=0.26):
+    """Pairs of wheels beside the body from above, at the heights vs."""
+    for v in vs:
+        for u in (0.5 - half, 0.5 + half):
+            p.poly((u - 0.05, v - 0.07), (u + 0.05, v - 0.07), (u + 0.05, v + 0.07), (u - 0.05, v + 0.07),
+                   colour=BLACK)
+
+
+def machine_outline(p, machine):
+    """The machine from above, front up, in the kind the wizard configures: a dozer's blade in front,
+    a grader's long frame with its moldboard under the middle, a compactor's drum in front, a mill's
+    drum under its body, another machine on four wheels."""
+    if machine == "grader":
+        wheels(p, (0.1, 0.72, 0.86), half=0.2)
+        p.poly((0.46, 0.04), (0.54, 0.04), (0.54, 0.66), (0.46, 0.66), colour=BODY)  # the frame
+        p.poly((0.3, 0.62), (0.7, 0.62), (0.7, 0.94), (0.3, 0.94), colour=BODY)  # engine and cab
+        p.line(0.16, 0.44, 0.84, 0.36, width=0.04)  # the moldboard, turned a little
+    elif machine == "compactor":
+        p.poly((0.18, 0.06), (0.82, 0.06), (0.82, 0.3), (0.18, 0.3), colour=DARK)  # the drum
+        wheels(p, (0.76,))
+        p.poly((0.32, 0.34), (0.68, 0.34), (0.68, 0.9), (0.32, 0.9), colour=BODY)
+    elif machine == "miller":
+        p.poly((0.24, 0.1), (0.76, 0.1), (0.76, 0.9), (0.24, 0.9), colour=BODY)
+        p.poly((0.18, 0.42), (0.82, 0.42), (0.82, 0.52), (0.18, 0.52), colour=DARK)  # the milling drum
+        for v in (0.16, 0.84):
+            p.poly((0.14, v - 0.06), (0.24, v - 0.06), (0.24, v + 0.06), (0.14, v + 0.06), colour=BLACK)
+            p.poly((0.76, v - 0.06), (0.86, v - 0.06), (0.86, v + 0.06), (0.76, v + 0.06), colour=BLACK)
+    elif machine == "machine":
+        wheels(p, (0.22, 0.78))
+        p.poly((0.3, 0.08), (0.7, 0.08), (0.7, 0.92), (0.3, 0.92), colour=BODY)
+    else:
         p.poly((0.3, 0.12), (0.7, 0.12), (0.7, 0.88), (0.3, 0.88), colour=BODY)
         p.line(0.15, 0.08, 0.85, 0.08, width=0.04)  # the blade in front
-        sensor_box(p, 0.5, 0.55, side)
+
+
+# Where the mainfall sensor sits on each kind's frame.
+MAINFALL_AT = {"dozer": (0.5, 0.55), "grader": (0.5, 0.24), "compactor": (0.5, 0.62), "miller": (0.5, 0.7),
+               "machine": (0.5, 0.5)}
+
+
+def mainfall_mounting(side, machine="dozer"):
+    def draw(p):
+        # The machine from above, front up, with the mainfall sensor on its frame.
+        machine_outline(p, machine)
+        sensor_box(p, *MAINFALL_AT[machine], side)
     return draw
+
+
+def mounting_opening(p):
+    """What a mounting page shows before its choice is read: the frame of the picture alone."""
+    p.poly((0.02, 0.02), (0.98, 0.02), (0.98, 0.98), (0.02, 0.98), colour=GREY)
+    p.poly((0.06, 0.06), (0.94, 0.06), (0.94, 0.94), (0.06, 0.94), colour=WHITE)
 
 
 def bog_mounting(p):
@@ -443,6 +488,22 @@ def lightbar_row(lit, cells):
     return draw
 
 
+# --- the vertical guidance methods' pictures: strip 399 (44 images of 140 x 50) and 564, 5611 ------
+#
+# By picture index: the sources on the blade's left and right (1 cross slope, 3 laser, 4 sonic,
+# 5 a GNSS receiver on a mast), or an excavator's bucket method. The indexes that no method
+# chooses show the blade alone.
+
+GNSS = 5
+EXCAVATOR = {14: "depth", 15: "profile", 16: "slope", 25: "dual slope"}
+METHOD_SOURCES = {
+    0: (GNSS, GNSS), 1: (GNSS, GNSS), 2: (GNSS, GNSS), 3: (GNSS, 0), 4: (0, GNSS), 5: (GNSS, 0), 6: (GNSS, 1),
+    7: (1, 0), 8: (4, 1), 9: (3, 1), 10: (4, 4), 11: (3, 3), 12: (3, 0), 13: (4, 0), 17: (3, 3), 19: (0, 3),
+    20: (3, 0), 21: (3, 1), 23: (1, 3), 24: (1, 3), 26: (3, 4), 27: (4, 3), 28: (4, 3), 29: (3, 4), 30: (3, 3),
+    31: (3, 3), 32: (3, 3), 34: (3, 4), 35: (4, 3), 36: (3, 1), 37: (3, 1), 38: (1, 4), 39: (3, 3), 40: (3, 0),
+    41: (0, 4), 42: (3, 0), 43: (0, 3), 44: (4, 3), 45: (3, 4),
+}
+
 
 def method_picture(index):
     def draw(p):
@@ -553,6 +614,16 @@ def pictures():
         (4122, (150, 140), laser_catcher),
         (473, (100, 120), mainfall_mounting("left")),
         (474, (100, 120), mainfall_mounting("right")),
+        # The mainfall mounting as each machine kind has it (the wizard picks by the machine type).
+        (4437, (100, 120), mainfall_mounting("left", "grader")),
+        (4438, (100, 120), mainfall_mounting("right", "grader")),
+        (4439, (100, 120), mainfall_mounting("left", "compactor")),
+        (4440, (100, 120), mainfall_mounting("right", "compactor")),
+        (4442, (100, 120), mainfall_mounting("left", "miller")),
+        (4443, (100, 120), mainfall_mounting("right", "miller")),
+        (4444, (100, 120), mainfall_mounting("left", "machine")),
+        (4445, (100, 120), mainfall_mounting("right", "machine")),
+        (4143, (100, 120), mounting_opening),
         (20506, (100, 120), body_sensor("up")),
         (20507, (100, 120), body_sensor("down")),
         (20508, (100, 120), body_sensor("left")),
@@ -629,6 +700,21 @@ def main():
     paving.append("bitmap 394 pictures/strip-394.png")
     list_arrows().save(os.path.join(KAVREN, "pictures", "list-arrows-20685.png"))
     paving.append("bitmap 20685 pictures/list-arrows-20685.png")
+    # The toolkit's icon statics name these glyphs in both programs: the increments and forward
+    # slopes drawn here as for the grade program, the arrow keys and slope strips as it has them.
+    glyphs = {pid: (size, draw) for pid, size, draw in pictures()}
+    for pid in (20259, 20260, 20261, 20496, 20497, 20498):
+        (w, h), draw = glyphs[pid]
+        canvas = Canvas(w, h, WHITE)
+        draw(Pen(canvas, 0, 0, w, h, width=0.04))
+        name = "screen-%d.png" % pid
+        canvas.save(os.path.join(KAVREN, "pictures", name))
+        paving.append("bitmap %d pictures/%s" % (pid, name))
+    for pid, name in ((20264, "key-left-20264.png"), (20265, "key-right-20265.png"),
+                      (20266, "slope-grade-20266.png"), (20267, "slope-cross-20267.png"),
+                      (20617, "slope-neggrade-20617.png"), (20618, "slope-negcross-20618.png")):
+        shutil.copyfile(os.path.join(KELVOR, "bitmaps", name), os.path.join(KAVREN, "pictures", name))
+        paving.append("bitmap %d pictures/%s" % (pid, name))
     with open(os.path.join(KAVREN, "screenpictures.qrc"), "w") as f:
         f.write("\n".join(paving) + "\n")
 

@@ -32,6 +32,7 @@
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -376,9 +377,10 @@ bool CKavrenApp::SaveSettings() {
 
 namespace {
 
-// The card events the developer keys stand in for.
+// The card events the developer keys stand in for, with the card's hardware event.
 void PublishStorageEvent(int kind) {
   (new CMessage<CRemovableStorageDeviceEvent>(std::make_shared<const CRemovableStorageDeviceEvent>(kind)))->Publish();
+  AnnounceStorageCardPresence(kind == CRemovableStorageDeviceEvent::kCardAvailable);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/FlagTimeout.h"
@@ -473,11 +474,12 @@ TEST_F(KavrenAppTest, VersionTextsAndConfigurationChanges) {
   EXPECT_EQ(3u, published.WaitFor(1)->GetParam());
 }
 
-// The developer keys that stand in for the card: Alt+V the card back, Alt+X the card gone; both
-// consumed. Keys without Alt go on.
+// The developer keys that stand in for the card: Alt+V the card back, Alt+X the card gone, each
+// with the card's hardware event; both consumed. Keys without Alt go on.
 TEST_F(KavrenAppTest, AltVAndAltXPublishTheCardEvents) {
   ASSERT_TRUE(Start());
   CPublishedMessages<CRemovableStorageDeviceEvent> events;
+  CPublishedMessages<CSimpleMessage<EHardwareEvent, unsigned int>> hardware;
   const auto key = [&](WPARAM code, bool alt) {
     MSG msg{};
     msg.hwnd = m_pApp->GetMainFrame()->m_hWnd;
@@ -492,6 +494,9 @@ TEST_F(KavrenAppTest, AltVAndAltXPublishTheCardEvents) {
   ASSERT_EQ(2u, events.Count());
   EXPECT_EQ(CRemovableStorageDeviceEvent::kCardAvailable, events.WaitFor(1)->m_nKind);
   EXPECT_EQ(CRemovableStorageDeviceEvent::kCardRemoved, events.WaitFor(2)->m_nKind);
+  ASSERT_EQ(2u, hardware.Count());
+  EXPECT_EQ(eStorageCardInserted, hardware.WaitFor(1)->m_Event);
+  EXPECT_EQ(eStorageCardRemoved, hardware.WaitFor(2)->m_Event);
 }
 
 // Alt+G: the display manager saves the screen on the data card; the key is consumed. Without a

@@ -3,14 +3,15 @@
 #include <filesystem>
 
 #include "Kelvor/machine/MachineQueries.h"
-#include "Kelvor/machine/StorageCardActivity.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "ShellLib/OperatingHoursMonitor.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/file/FileSystem.h"
+#include "host/file/Path.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
@@ -161,12 +162,18 @@ bool CKelvorSystemMonitorModule::IsCardLedOn() const {
 }
 
 void CKelvorSystemMonitorModule::OnPeriodicCheck() {
-  // Flashing sources blink once a pass, while the card's folder is there.
+  // Flashing sources blink once a pass, while the card's folder is there (a path of the program's
+  // own form, "\Kelvor", found below the system root).
   std::error_code noFolder;
-  if (!m_strRootFolder.empty() && std::filesystem::is_directory(m_strRootFolder, noFolder)) {
+  const bool cardThere =
+      !m_strRootFolder.empty() && std::filesystem::is_directory(host::MapPath(m_strRootFolder), noFolder);
+  if (cardThere) {
     std::lock_guard<std::mutex> guard(m_ledLock);
     m_cardLed.Tick();
   }
+  // The first pass only learns whether the card is there; later passes tell its coming and going.
+  if (m_nCardThere >= 0 && cardThere != (m_nCardThere == 1)) AnnounceStorageCardPresence(cardThere);
+  m_nCardThere = cardThere ? 1 : 0;
   if (!m_bGpsRequestPending || GetCurrentTickCount() - m_dwGpsRequestTick < kGpsReplyTimeoutMs) return;
   WriteTraceIfEnabled(Line(3), "%s Didn't get all the expected replies to the GPS error log request",
                       GetThreadName().c_str());

@@ -58,7 +58,8 @@ class CKelvorSystemMonitorModule : public CSystemMonitorModule {
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   // A storage-card activity's start or end (the card LED follows it); the card's insertion and
-  // removal do not concern the LED.
+  // removal do not concern the LED. The monitor itself announces the insertion and removal when a
+  // pass finds the card's folder come or gone.
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EHardwareEvent, unsigned int>> payload) override;
   void OnSubscribe() override;
   void OnUnsubscribe() override;
@@ -97,5 +98,6 @@ class CKelvorSystemMonitorModule : public CSystemMonitorModule {
   int m_nExpectedReplies = 0;
   mutable std::mutex m_ledLock;  // announcements come from any thread
   extras::CCFLedController m_cardLed;
+  int m_nCardThere = -1;  // the card's folder at the last pass: 1 there, 0 gone, -1 not looked yet
   std::unique_ptr<CThreadedModule> m_pTerrainLogging;
 };

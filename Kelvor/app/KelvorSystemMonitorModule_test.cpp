@@ -9,20 +9,23 @@
 
 #include "Kelvor/extras/TerrainLoggingThread.h"
 #include "Kelvor/machine/MachineQueries.h"
-#include "Kelvor/machine/StorageCardActivity.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/bus/StorageCardActivity.h"
+#include "SharedLib/testing/StorageCardActivities.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ModuleLists.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "ShellLib/ScreenSnapSaver.h"
 #include "ShellLib/SystemSnap.h"
+#include "ShellLib/testing/FixedSnapSaver.h"
 #include "ShellLib/testing/SystemSnapTest.h"
 #include "host/file/File.h"
+#include "host/file/SystemRoot.h"
 #include "host/testing/Eventually.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
@@ -78,34 +81,6 @@ std::map<std::string, std::string> ReadArchive(const std::string& compressed) {
   return files;
 }
 
-class CFixedSaver : public CScreenSnapSaver {
- public:
-  CFixedSaver() : CScreenSnapSaver(nullptr, "", "", "Quenrix") {}
-
- protected:
-  bool HasFreeSpace(const std::string&, ULONGLONG) override { return true; }
-  SYSTEMTIME GetUtcTime() override { return SYSTEMTIME{2026, 12, 6, 19, 5, 4, 3, 0}; }
-  bool CaptureScreen() override {
-    m_gif.m_nWidth = 4;
-    m_gif.m_nHeight = 1;
-    m_gif.m_abPixels.assign(4, 0);
-    m_gif.m_adwPalette = {0x000000, 0xFFFFFF};
-    m_gif.m_bHasImage = true;
-    return true;
-  }
-};
-
-class CNoScreen : public CScreenDescriptionOwner {
- public:
-  HWND GetTopManagedWindow(int* kind) override {
-    *kind = kNoWindow;
-    return nullptr;
-  }
-  bool GetFlashingMessage(CFlashingMessageDescription*) override { return false; }
-  bool GetNewestTransientMessage(std::string*, std::string*) override { return false; }
-  void AppendScreenDescription(std::string*, bool) override {}
-};
-
 // Hooks that write small stand-ins of the settings files.
 CKelvorSystemMonitorHooks FileHooks(int receivers, std::vector<std::string>* calls) {
   CKelvorSystemMonitorHooks hooks;
@@ -155,8 +130,8 @@ TEST_F(SystemSnapshot, GathersTheDiagnosticsFilesAndCompressesThemIntoAnArchiveZ
   for (const char* line : {"first line\r\n", "second line\r\n"})
     monitor.ProcessMessage(std::make_shared<const CProgramLogEntry>(line, true));
 
-  CFixedSaver saver;
-  CNoScreen screen;
+  CFixedSnapSaver saver;
+  CNoWindowsOwner screen;
   ASSERT_EQ(saver.Save(screen, "", "", "Dozer", "\\Card", true, 0), CScreenSnapSaver::kSaved);
   ASSERT_TRUE(monitor.ProcessNextMessage());  // the snapshot notification: answered in this one call
   EXPECT_FALSE(monitor.IsGpsRequestPending());
@@ -292,25 +267,54 @@ TEST(KelvorSystemMonitor, OperatingModeFollowsTheControlsState) {
   SetMachineDeviceServices(nullptr);
 }
 
+// A monitor whose card is the program's root folder "\Kelvor" below a system root in the test's
+// folder, the card there at the start; the old root comes back at the end.
+class KelvorSystemMonitorCard : public ::testing::Test {
+ protected:
+  KelvorSystemMonitorCard() : m_strSavedRoot(host::GetSystemRoot()) {
+    host::SetSystemRoot(m_registry.Folder());
+    std::filesystem::create_directories(m_strCard);
+  }
+  ~KelvorSystemMonitorCard() override {
+    m_monitor.EndThreadBeforeDestruction();
+    host::SetSystemRoot(m_strSavedRoot);
+  }
+
+  CMachineTestRegistry m_registry{23};
+  std::string m_strSavedRoot;
+  const std::string m_strCard = m_registry.Folder() + "/Kelvor";
+  CKelvorSystemMonitorModule m_monitor{nullptr, "\\Kelvor", nullptr, CKelvorSystemMonitorHooks{}};
+};
+
 // The card LED follows the announcements and blinks for a flashing source once a pass, only while
 // the card's folder is there.
-TEST(KelvorSystemMonitor, CardLedBlinksOnItsPassesWhileTheCardFolderExists) {
-  CMachineTestRegistry registry(23);
-  const std::string folder = std::filesystem::temp_directory_path().string() + "/quenrix-cardled";
-  std::filesystem::create_directories(folder);
-  CKelvorSystemMonitorModule monitor(nullptr, folder, nullptr, CKelvorSystemMonitorHooks{});
-  monitor.AnnounceCardActivity(3, 10);
-  EXPECT_TRUE(monitor.IsCardLedOn());
-  monitor.OnPeriodicCheck();
-  EXPECT_FALSE(monitor.IsCardLedOn());
-  monitor.OnPeriodicCheck();
-  EXPECT_TRUE(monitor.IsCardLedOn());
-  std::filesystem::remove_all(folder);
-  monitor.OnPeriodicCheck();
-  EXPECT_TRUE(monitor.IsCardLedOn());
-  monitor.AnnounceCardActivity(4, 10);
-  EXPECT_FALSE(monitor.IsCardLedOn());
-  monitor.EndThreadBeforeDestruction();
+TEST_F(KelvorSystemMonitorCard, CardLedBlinksOnItsPassesWhileTheCardFolderExists) {
+  m_monitor.AnnounceCardActivity(3, 10);
+  EXPECT_TRUE(m_monitor.IsCardLedOn());
+  m_monitor.OnPeriodicCheck();
+  EXPECT_FALSE(m_monitor.IsCardLedOn());
+  m_monitor.OnPeriodicCheck();
+  EXPECT_TRUE(m_monitor.IsCardLedOn());
+  std::filesystem::remove_all(m_strCard);
+  m_monitor.OnPeriodicCheck();
+  EXPECT_TRUE(m_monitor.IsCardLedOn());
+  m_monitor.AnnounceCardActivity(4, 10);
+  EXPECT_FALSE(m_monitor.IsCardLedOn());
+}
+
+// The monitor tells the card's coming and going when a pass finds its folder appeared or gone;
+// the first pass only learns whether it is there.
+TEST_F(KelvorSystemMonitorCard, TheCardsRemovalAndReturnAreAnnouncedOncePerChange) {
+  CStorageCardActivities events;
+  m_monitor.OnPeriodicCheck();
+  std::filesystem::remove_all(m_strCard);
+  m_monitor.OnPeriodicCheck();
+  m_monitor.OnPeriodicCheck();
+  std::filesystem::create_directories(m_strCard);
+  m_monitor.OnPeriodicCheck();
+  m_monitor.OnPeriodicCheck();
+  EXPECT_EQ(events.Events(),
+            (std::vector<std::pair<int, unsigned>>{{eStorageCardRemoved, 0}, {eStorageCardInserted, 0}}));
 }
 
 }  // namespace

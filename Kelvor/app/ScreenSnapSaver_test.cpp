@@ -11,6 +11,7 @@
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "ShellLib/SystemSnap.h"
+#include "ShellLib/testing/FixedSnapSaver.h"
 #include "host/controls/Controls.h"
 #include "host/file/FileSystem.h"
 #include "host/file/testing/TempRoot.h"
@@ -96,24 +97,10 @@ class CFakeOwner : public CScreenDescriptionOwner {
   std::string m_strTransient;
 };
 
-// A saver with a fixed clock, a small picture instead of the screen and room on every disk.
-class CTestSaver : public CScreenSnapSaver {
+// The fixed saver with the source branch and revision the descriptions carry.
+class CTestSaver : public CFixedSnapSaver {
  public:
-  CTestSaver() : CScreenSnapSaver(nullptr, "branches/grade", "4711", "Quenrix") {}
-  SYSTEMTIME m_time{2026, 12, 6, 19, 5, 4, 3, 0};
-  bool m_bRoom = true;
-
- protected:
-  bool HasFreeSpace(const std::string&, ULONGLONG) override { return m_bRoom; }
-  SYSTEMTIME GetUtcTime() override { return m_time; }
-  bool CaptureScreen() override {
-    m_gif.m_nWidth = 4;
-    m_gif.m_nHeight = 2;
-    m_gif.m_abPixels.assign(8, 1);
-    m_gif.m_adwPalette = {0x000000, 0xFFFFFF};
-    m_gif.m_bHasImage = true;
-    return true;
-  }
+  CTestSaver() : CFixedSnapSaver("branches/grade", "4711") {}
 };
 
 HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int id) {

@@ -16,6 +16,7 @@
 #include "Kelvor/machine/MachineDeviceList.h"
 #include "Kelvor/training/TrainingExcavatorArm.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/trace/Trace.h"
 #include "settings/AppSettings.h"
@@ -353,7 +354,12 @@ bool CKelvorApp::ImportRegistryFile(const std::string& path) {
     if (strcasecmp(extension.c_str(), ".MCH") == 0) kind = kConfigurationMachine;
     if (strcasecmp(extension.c_str(), ".DSP") == 0) kind = kConfigurationOperator;
   }
-  if (kind < 0 || !RestoreConfiguration(path, true, kind)) {
+  bool restored = false;
+  if (kind >= 0) {
+    const CStorageCardActivity reading(eCardActivityFiles);
+    restored = RestoreConfiguration(path, true, kind);
+  }
+  if (!restored) {
     AppLog(eTraceInfo, "Failed to restore registry settings from \"%s\"", path.substr(0, 200).c_str());
     return false;
   }

@@ -15,6 +15,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
@@ -459,7 +460,13 @@ void CCoverageProcessor::Poll() {
     PrimeCutFill(now);
   }
   if (!m_queue.empty()) {
-    if (ApplySwath(m_files, *m_queue.front(), m_settings)) {
+    bool applied = false;
+    {
+      // The swath's cells are read from and written to the map's blocks on the card.
+      const CStorageCardActivity processing(eCardActivityCoverage);
+      applied = ApplySwath(m_files, *m_queue.front(), m_settings);
+    }
+    if (applied) {
       m_builder.Recycle(std::move(m_queue.front()));
       m_queue.pop_front();
     }

@@ -16,6 +16,7 @@
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/StorageCardActivities.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/ThreadedJob.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -100,6 +101,7 @@ class CoverageProcessorTest : public host::testing::CTempRootTest {
 // cells between the first and the last position hold the readings and their passes.
 TEST_F(CoverageProcessorTest, APassOfTheCompactorIsMapped) {
   StartRecording();
+  CStorageCardActivities activities;
   for (int i = 0; i < 5; ++i) {
     m_clock.Advance(1001);
     KeepLatest<CMachinePosition>(Position(i), m_clock.Now());
@@ -107,6 +109,7 @@ TEST_F(CoverageProcessorTest, APassOfTheCompactorIsMapped) {
     Processor().Poll();
   }
   EXPECT_EQ(Processor().GetQueueLength(), 0u);
+  EXPECT_TRUE(activities.StartedAndEnded(eCardActivityCoverage)) << "each swath is the card's coverage processing";
   int32_t value = 0;
   ASSERT_TRUE(Processor().GetFiles().GetCellValue({17, 153}, 0, &value));  // 1.53 m: the second swath
   EXPECT_EQ(value, 402);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Kelvor/coverage/RenderingIterators.h"
-#include "Kelvor/machine/StorageCardActivity.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/threads/HandleWriteJob.h"
 #include "SharedLib/time/ProgramTickWait.h"
 #include "SharedLib/time/VirtualTick.h"

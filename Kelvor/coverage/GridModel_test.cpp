@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Kelvor/coverage/CellTypes.h"
-#include "Kelvor/machine/StorageCardActivity.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"

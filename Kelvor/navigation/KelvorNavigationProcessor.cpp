@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cmath>
 
-#include "Kelvor/machine/StorageCardActivity.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
@@ -43,6 +42,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"

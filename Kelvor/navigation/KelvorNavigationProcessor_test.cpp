@@ -12,7 +12,6 @@
 #include <mutex>
 #include <vector>
 
-#include "Kelvor/machine/StorageCardActivity.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneReaderThread.h"
@@ -46,6 +45,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"

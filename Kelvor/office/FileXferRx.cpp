@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "Kelvor/office/OfficeLog.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/file/Path.h"
 
@@ -391,6 +392,8 @@ void FileXferRx::ProcessFilePortionDoneRequest(const CZOLKRelFileSentRequest& re
   if (complete) {
     m_tempPath.clear();  // already moved into place
     Reset();
+    // As for a sent file: only the end of the link's file work is told to the card LED.
+    AnnounceStorageCardActivity(eCardActivityOfficeLink, false);
   }
 }
 

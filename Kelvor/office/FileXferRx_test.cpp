@@ -10,6 +10,7 @@
 
 #include "Kelvor/office/FileXferTx.h"
 #include "Kelvor/office/testing/ReceiverAnswers.h"
+#include "SharedLib/testing/StorageCardActivities.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/TemporaryFolder.h"
@@ -206,9 +207,12 @@ TEST_F(BackToBack, LargeFilesCompressedAndNotArriveWholeThroughLossAndReordering
       sent = "\\source.zlib";
       sentSize = static_cast<uint32_t>(length);
     }
+    CStorageCardActivities activities;
     Send(sent, "Designs\\received.bin", c.compressed, static_cast<uint32_t>(c.size));
     Run(static_cast<int>(sentSize / 371) * 3 + 1000);
     ASSERT_EQ(m_completions, std::vector<int>{0});
+    EXPECT_EQ(activities.Events(), (std::vector<std::pair<int, unsigned>>{{eStorageCardActivityEnded, 5}}))
+        << "the received file's end is told the card LED, and nothing else";
     EXPECT_EQ(ReadBytes(m_root.File("Data/Designs/received.bin")), source);
     for (const fs::directory_entry& e : fs::directory_iterator(m_root.File("Data")))
       EXPECT_NE(e.path().extension(), ".tmp") << e.path();

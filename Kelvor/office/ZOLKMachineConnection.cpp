@@ -12,6 +12,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/ScreenSnapResult.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/compression/Compression.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -723,6 +724,8 @@ void CZOLKMachineConnection::PublishRasEvent(unsigned int value, unsigned int pa
 void CZOLKMachineConnection::PublishCompletion(EFileTxCompletionStatus status, DWORD transferId) {
   using CCompletion = CSimpleMessage<EFileTxCompletionStatus, LONG>;
   (new CMessage<CCompletion>(MakePooled<CCompletion>(CCompletion{status, static_cast<LONG>(transferId)})))->Publish();
+  // The link tells the card LED only that its file work ended; it never announces a start.
+  AnnounceStorageCardActivity(eCardActivityOfficeLink, false);
 }
 
 // ---- Bus handlers -----------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/StorageCardActivities.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -634,10 +635,13 @@ TEST_F(FileSending, AFileGoesInPortionsWithItsMissingRangeResentAndEndsWithStatu
   std::vector<uint8_t> complete = {2 | 4, startPayload[2], startPayload[3]};
   PutU32(complete, 1000);
   PutU32(complete, 0);
+  CStorageCardActivities activities;
   Answer(done, zolk::eFileSentResponse, complete);
   ASSERT_EQ(completions.Count(), 1u);
   EXPECT_EQ(completions.Last()->GetEvent(), eFileTxDelivered);
   EXPECT_EQ(completions.Last()->GetParam(), 5);
+  // The link tells the card LED the end of its work only.
+  EXPECT_EQ(activities.Events(), (std::vector<std::pair<int, unsigned>>{{eStorageCardActivityEnded, 5}}));
   EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
 }
 

@@ -33,7 +33,10 @@ void Show(HWND dialog, int id, bool shown) {
 CMachineConfigurationPageDialog::CMachineConfigurationPageDialog(CMachineConfigurationWizard& wizard, int index,
                                                                  CWnd* parent)
     : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(
-          wizard.GetPage(index).GetKind() == EMC_PageKind::eFixedSensors ? kSensorsDialogId : kDialogId, parent),
+          wizard.GetPage(index).GetKind() == EMC_PageKind::eFixedSensors ? kSensorsDialogId
+          : wizard.GetPage(index).GetKind() == EMC_PageKind::eMounting   ? kMountingDialogId
+                                                                         : kDialogId,
+          parent),
       m_wizard(wizard),
       m_nIndex(index) {}
 
@@ -119,9 +122,25 @@ void CMachineConfigurationPageDialog::ShowPage() {
     ::SendMessage(editBox, EM_SETSEL, 0x7FFF, 0x7FFF);
   }
   if (kind == EMC_PageKind::eFinish) ::SetDlgItemText(m_hWnd, kText, CMC_FinishDialog::Text());
-  if (kind == EMC_PageKind::eMounting)
+  if (kind == EMC_PageKind::eMounting) {
     ::SetDlgItemText(m_hWnd, kInstruction, static_cast<CMC_SensorMountingBase&>(page).GetInstruction().c_str());
+    if (!m_picture.m_hWnd) m_picture.SubclassDlgItem(kPicture, this);
+    ShowPicture(kMountingOpeningPicture);
+    ShowMountingPicture();
+  }
   ::SetDlgItemText(m_hWnd, NoteId(), page.GetNote().c_str());
+}
+
+void CMachineConfigurationPageDialog::ShowMountingPicture() {
+  const auto& page = static_cast<const CMC_SensorMountingBase&>(m_wizard.GetPage(m_nIndex));
+  const int picture = page.GetSelectedPicture();
+  if (picture <= 0 || picture == kNoPicture) return;
+  ShowPicture(GetMountingPictureForMachine(static_cast<UINT>(picture), m_wizard.Record().m_nMachineType));
+}
+
+void CMachineConfigurationPageDialog::ShowPicture(UINT id) {
+  m_nShownPicture = id;
+  m_picture.SetBitmap(id);
 }
 
 void CMachineConfigurationPageDialog::BuildSensorTree() {
@@ -234,6 +253,17 @@ void CMachineConfigurationPageDialog::SoftkeyReleased(int index) {
 
 LRESULT CMachineConfigurationPageDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && LOWORD(wParam) == kEdit && HIWORD(wParam) == EN_CHANGE) UpdateForwardKey();
+  if (message == WM_COMMAND && LOWORD(wParam) == kList && HIWORD(wParam) == LBN_SELCHANGE &&
+      m_wizard.GetPage(m_nIndex).GetKind() == EMC_PageKind::eMounting) {
+    // The newly chosen mounting's picture; with nothing chosen the picture stays.
+    auto& page = static_cast<CMC_SensorMountingBase&>(m_wizard.GetPage(m_nIndex));
+    const int selected = static_cast<int>(::SendDlgItemMessage(m_hWnd, kList, LB_GETCURSEL, 0, 0));
+    page.SetSelectedIndex(selected);
+    if (selected < 0)
+      page.GetSelectedChoice();  // logs that nothing is chosen
+    else
+      ShowMountingPicture();
+  }
   if (message == WM_NOTIFY && lParam) {
     const auto* notice = reinterpret_cast<const NMHDR*>(lParam);
     if (notice->idFrom == static_cast<UINT_PTR>(kSensorTree)) {

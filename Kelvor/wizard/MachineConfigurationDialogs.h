@@ -1,8 +1,9 @@
 #pragma once
 // The windows of the machine configuration wizard: one soft-key page dialog that shows any page
-// of the chain (list, name edit, range limit edit, mounting choice, finish text, and on its own
-// template the fixed sensors as a tree of check boxes), the host that runs the pages as nested modal dialogs, and the
-// summary screen that the set-up menu's "Machine Settings" item opens, from which F6 runs the wizard. UI thread.
+// of the chain (list, name edit, range limit edit, finish text, and on templates of their own the
+// sensor mountings with the picture of the chosen one and the fixed sensors as a tree of check
+// boxes), the host that runs the pages as nested modal dialogs, and the summary screen that the
+// set-up menu's "Machine Settings" item opens, from which F6 runs the wizard. UI thread.
 
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "Kelvor/wizard/MachineConfigurationWizard.h"
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/ui/BitmapFloatingPage.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "SharedLib/ui/controls/TwoColumnListBox.h"
@@ -26,7 +28,11 @@ class CMachineConfigurationPageDialog : public CWindowsMessageHandlerAdapter<CQM
   static constexpr int kEdit = 4322;
   static constexpr int kUnitText = 3488;
   static constexpr int kText = 909;
+  // The sensor mounting pages' own template: the choices beside the picture of the chosen one.
+  static constexpr UINT kMountingDialogId = 4405;
+  static constexpr int kPicture = 4403;
   static constexpr int kInstruction = 4404;
+  static constexpr UINT kMountingOpeningPicture = 4143;  // shown until the page has chosen
   // The fixed sensors page's own template: the sensors as a tree, ticked with soft key 1.
   static constexpr UINT kSensorsDialogId = 1095;
   static constexpr int kSensorTree = 813;
@@ -44,6 +50,8 @@ class CMachineConfigurationPageDialog : public CWindowsMessageHandlerAdapter<CQM
 
   int GetIndex() const { return m_nIndex; }
   CTreeCtrl& GetSensorTree() { return m_tree; }
+  // The picture a mounting page shows (0 before it shows one).
+  UINT GetShownPicture() const { return m_nShownPicture; }
 
  private:
   void ShowPage();
@@ -54,6 +62,9 @@ class CMachineConfigurationPageDialog : public CWindowsMessageHandlerAdapter<CQM
   void UpdateForwardKey();
   void SetSoftkey(int index, const std::string& caption, UINT bitmap);
   int NoteId() const;
+  // A mounting page: shows the picture of the selected choice, the machine's own where it has one.
+  void ShowMountingPicture();
+  void ShowPicture(UINT id);
 
   CMachineConfigurationWizard& m_wizard;
   int m_nIndex;
@@ -61,6 +72,8 @@ class CMachineConfigurationPageDialog : public CWindowsMessageHandlerAdapter<CQM
   CTreeCtrl m_tree;          // the fixed sensors page's tree; item data: the item number
   CQM_ImageList m_checkImages;
   bool m_bTreeBuilt = false;  // once built, the tree's items can no longer be collapsed
+  CBitmapFloatingPage m_picture;  // a mounting page's picture
+  UINT m_nShownPicture = 0;
 };
 
 // Runs the pages as modal dialogs nested in one another.

@@ -211,6 +211,28 @@ TEST_F(MachineWizardScreens, TheFixedSensorsNoteAndNextFollowEachTick) {
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
 }
 
+// The grader's mainfall mounting page: the choices beside the grader's own picture of the chosen
+// mounting; choosing the other side shows its picture at once.
+TEST_F(MachineWizardScreens, TheMountingPageShowsTheMachinesPictureOfTheChosenMounting) {
+  CMachineConfigurationWizard wizard(m_services);
+  wizard.Run();
+  wizard.Record().m_bHasMainFallSensor = true;
+  wizard.Record().m_bMainFallSensorInverted = false;
+  constexpr int kMainfallPage = 14;
+  ASSERT_EQ(wizard.GetPage(kMainfallPage).GetKind(), EMC_PageKind::eMounting);
+  CMachineConfigurationPageDialog page(wizard, kMainfallPage, nullptr);
+  CModalScript script({{"shown", [&] { return ::IsWindowVisible(page.GetDialogSheet().m_hWnd) != 0; },
+                        [&] {
+                          EXPECT_EQ(page.GetShownPicture(), 4437u) << "the grader's, connector to the left";
+                          Look("mainfall_mounting");
+                          CModalScript::Key(VK_DOWN);
+                          EXPECT_EQ(page.GetShownPicture(), 4438u) << "the grader's, connector to the right";
+                          page.GetDialogSheet().EndDialog(IDCANCEL);
+                        }}});
+  page.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
+
 // The receiver file dialog over a folder with two files.
 TEST_F(MachineWizardScreens, TheReceiverFileDialog) {
   const std::string previousRoot = host::GetSystemRoot();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Kelvor/machine/MachineConfiguration.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/wizard/MachineConfigurationWizard.h"
 #include "SharedLib/text/Utf8Conversion.h"
 #include "SharedLib/trace/Trace.h"
@@ -380,6 +381,24 @@ std::string CMC_EnumBaseDialog::TextOfValue(int value) {
 void CMC_EnumBaseDialog::AddSummaryLines(CSummaryLines* labels, CSummaryLines* values) {
   labels->push_back(GetTitle());
   values->push_back(TextOfValue(CurrentValue()));
+}
+
+namespace {
+
+// Mounting pictures by machine kind (the columns of the machine-kind texts): the dozer's drawing
+// is the base; the excavator and backhoe pages' pictures are the excavator's alone.
+const CMachineKindRow kMountingPictures[] = {
+    // base  dozer grader excavator default truck compactor miller
+    {473, {473, 4437, 473, 4444, 4444, 4439, 4442}},  // mainfall sensor, connector to the left
+    {474, {474, 4438, 474, 4445, 4445, 4440, 4443}},  // mainfall sensor, connector to the right
+};
+
+}  // namespace
+
+uint32_t GetMountingPictureForMachine(uint32_t picture, int machineType) {
+  for (const CMachineKindRow& row : kMountingPictures)
+    if (row.m_nBase == picture) return SelectForMachineType(row, machineType, false);
+  return picture;
 }
 
 int CMC_SensorMountingBase::GetSelectedPicture() const {

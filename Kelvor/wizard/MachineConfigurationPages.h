@@ -6,6 +6,7 @@
 // on the same state without windows. UI thread.
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,10 @@ class CMC_EnumBaseDialog : public CMC_PageBase {
   std::vector<SMC_Choice> m_choices;
   int m_nSelected = -1;
 };
+
+// The machine type's own drawing of a mounting picture (the mainfall sensor on a grader, a
+// compactor, a mill or another machine than a dozer); a picture without one comes back unchanged.
+uint32_t GetMountingPictureForMachine(uint32_t picture, int machineType);
 
 // Mounting pages: a list with a picture of the selected mounting.
 class CMC_SensorMountingBase : public CMC_EnumBaseDialog {

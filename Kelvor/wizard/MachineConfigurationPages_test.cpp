@@ -209,6 +209,17 @@ TEST_F(WizardPages, MountingPagesShowTheSelectedPictureAndSummariseOnlyOfferedVa
   rotation.InitialisePage();
   rotation.SelectChoice(1);  // Bottom has no picture of its own
   EXPECT_EQ(rotation.GetSelectedPicture(), 542);
+  // The mainfall pictures are drawn per machine kind; the others are the one machine's that has them.
+  const struct {
+    int type;
+    UINT left, right;
+  } kinds[] = {{23, 473, 474},   {24, 4437, 4438}, {29, 473, 474}, {32, 4439, 4440},
+               {36, 4442, 4443}, {30, 4444, 4445}, {25, 473, 474}};
+  for (const auto& kind : kinds) {
+    EXPECT_EQ(GetMountingPictureForMachine(473, kind.type), kind.left) << "type " << kind.type;
+    EXPECT_EQ(GetMountingPictureForMachine(474, kind.type), kind.right) << "type " << kind.type;
+  }
+  EXPECT_EQ(GetMountingPictureForMachine(542, 24), 542u);
   auto& catcher = static_cast<CMC_SensorMountingBase&>(m_pWizard->GetPage(35));
   catcher.InitialisePage();
   EXPECT_EQ(catcher.GetChoices().front().m_strText, "Up");

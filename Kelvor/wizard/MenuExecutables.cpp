@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/trace/Trace.h"
 #include "host/file/Path.h"
@@ -82,6 +83,8 @@ bool LaunchMenuExecutable(const std::string& windowsPath) {
     return false;
   }
   const std::string path = host::MapPath(windowsPath);
+  // The program runs from the card until it ends.
+  const CStorageCardActivity running(eCardActivityFiles);
   STARTUPINFO startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

@@ -14,6 +14,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -126,7 +127,12 @@ std::string CheckSettingsFileName(const std::string& name, int kind) {
 bool SaveSettingsFileNamed(const std::string& name, int kind) {
   if (CRegistry* registry = GetRegistry()) registry->CopyAppSettingsToRegistry();
   const std::string file = name + GetSettingsFileExtension(kind);
-  if (!SaveConfigurationFile(GetRootFolder() + "\\" + file, kind == eDisplaySettingsFile)) return false;
+  bool saved = false;
+  {
+    const CStorageCardActivity writing(eCardActivityFiles);
+    saved = SaveConfigurationFile(GetRootFolder() + "\\" + file, kind == eDisplaySettingsFile);
+  }
+  if (!saved) return false;
   Log(eTraceInfo, "Configuration saved to data card as \"%s\"", file.c_str());
   return true;
 }
@@ -154,7 +160,11 @@ bool RestoreSettingsFileNamed(const std::string& title, int kind, CConfigMenuSer
   Log(eTraceInfo, "Attempting to restore registry settings from \"%s\"", path.c_str());
   services.BeginReconfiguration(2355);
   CRegistryValueSnapshot before(GetProgramRegistryPath());
-  bool restored = RestoreConfiguration(path, false, kind);
+  bool restored = false;
+  {
+    const CStorageCardActivity reading(eCardActivityFiles);
+    restored = RestoreConfiguration(path, false, kind);
+  }
   // The key objects read the restored trees again (40: the machine type the settings hold).
   CRegistry* registry = GetRegistry();
   if (registry) registry->BuildSections(40, false);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/text/StringFormat.h"
@@ -202,7 +203,10 @@ bool IsDesignFileName(const std::string& name) {
 
 }  // namespace
 
-std::unique_ptr<CPlaneDesign> ReadYVQDesign(const std::string& path) { return CYVQReader(path).Read(); }
+std::unique_ptr<CPlaneDesign> ReadYVQDesign(const std::string& path) {
+  const CStorageCardActivity opening(eCardActivityFiles);
+  return CYVQReader(path).Read();
+}
 
 CYVQFileWriter::CYVQFileWriter() : m_formatter(10, 1, 1, false, true, false, 1) {}
 

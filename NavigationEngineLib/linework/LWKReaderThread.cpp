@@ -12,6 +12,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -153,10 +154,14 @@ void CLWKReaderThread::Process(const CLineworkPagedEntry& entry) {
     }
     store = std::make_unique<CGraphicalEntityStore>(channel == 2 ? kChannel2SetKind : kTileSetKind, channel != 2);
     CLWKReader reader(*store);
-    const int status = reader.ReadLinework(*entry.GetStream(), [this] {
-      WaitAndProcessMessages(0);
-      return IsStopRequested() ? LWKReadError::eReadAborted : 0;
-    });
+    int status = LWKReadError::eNoError;
+    {
+      const CStorageCardActivity reading(eCardActivityLinework);
+      status = reader.ReadLinework(*entry.GetStream(), [this] {
+        WaitAndProcessMessages(0);
+        return IsStopRequested() ? LWKReadError::eReadAborted : 0;
+      });
+    }
     if (status != LWKReadError::eNoError) {
       if (status != LWKReadError::eFileEmpty && status != LWKReadError::eReadAborted) {
         Log(eTraceError, "LWKReaderThread: Linework file %s failed to load (%s)", entry.m_strName.c_str(),

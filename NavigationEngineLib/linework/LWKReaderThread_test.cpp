@@ -18,6 +18,7 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/StorageCardActivities.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
@@ -207,9 +208,11 @@ TEST_F(LWKReaderThreadTest, RequestedPagesAreReadAndHandedOnOnePerPass) {
   thread.ProcessMessage(std::shared_ptr<const CPagedEntry>(other->CreateLoadEntry(*otherKeys.begin(), kNoStop, false)));
   EXPECT_EQ(thread.GetPendingCount(), 6u);
 
+  CStorageCardActivities activities;
   int passes = 0;
   while (thread.ProcessNextEntry()) ++passes;
   EXPECT_EQ(passes, 6);
+  EXPECT_TRUE(activities.StartedAndEnded(eCardActivityLinework)) << "each read is the card's linework reading";
   std::vector<std::pair<uint8_t, size_t>> output;
   while (auto set = thread.PopOutput()) output.emplace_back(set->GetKey().kind, set->GetStore()->GetCount());
   EXPECT_EQ(output, (std::vector<std::pair<uint8_t, size_t>>{

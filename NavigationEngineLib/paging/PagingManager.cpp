@@ -12,6 +12,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/TrackedNotification.h"
@@ -180,6 +181,7 @@ void CPagingChannel::OnPagingFailure(uint32_t code) {
 bool CPagingChannel::DoWork(const std::atomic<bool>& stop) {
   if (!IsActive()) return false;
   if (m_bBoundaryWanted) {
+    const CStorageCardActivity paging(eCardActivityPaging);
     if (m_bNeedsOpen && !EnsureStorageOpen()) return false;
     std::unique_ptr<CSimpleStream> stream(m_pScheme->OpenBoundaryStream(m_nSurface));
     if (stream) {
@@ -200,6 +202,7 @@ bool CPagingChannel::DoWork(const std::atomic<bool>& stop) {
     auto it = m_mapPages.begin();
     while (it != m_mapPages.end() && it->second != eToLoad) ++it;
     if (it != m_mapPages.end()) {
+      const CStorageCardActivity paging(eCardActivityPaging);
       if (m_bNeedsOpen && !EnsureStorageOpen()) return false;
       std::shared_ptr<CPagedEntry> entry = m_pScheme->CreateLoadEntry(it->first, stop, m_sources.m_bVerbose);
       if (!entry) return true;  // the scheme cannot make it yet: next round

@@ -18,6 +18,7 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/testing/StorageCardActivities.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -222,7 +223,9 @@ TEST_F(PagingManagerTest, LoadsGoOutOneARoundByPriorityAfterTheQuietSecond) {
   EXPECT_EQ(1u, m_published.m_vecEntries.size());
   EXPECT_TRUE(m_pManager->HasPendingLoads());
   EXPECT_TRUE(m_pManager->IsBusy());
+  CStorageCardActivities activities;
   Rounds(8);
+  EXPECT_TRUE(activities.StartedAndEnded(eCardActivityPaging)) << "each load is the card's design paging";
   // The centre, then the cell ahead, then the two ahead diagonally, the two abeam, the two
   // behind diagonally and the one behind (equal priorities in key order).
   const std::vector<std::string> expected = {"(1,1)[0]", "(1,2)[0]", "(0,2)[0]", "(2,2)[0]", "(0,1)[0]",

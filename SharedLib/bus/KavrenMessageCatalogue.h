@@ -126,4 +126,5 @@
   X((CStartPosition))                                                                           \
   X((CGuidanceLineViewPoints))                                                                  \
   X((CRestartPositioning))                                                                      \
-  X((CGuidanceLineViewPosition))
+  X((CGuidanceLineViewPosition))                                                                \
+  X((CSimpleMessage<EHardwareEvent, unsigned int>))

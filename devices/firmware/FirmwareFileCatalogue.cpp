@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/trace/Trace.h"
 #include "host/file/FileSystem.h"
 #include "host/file/FindFile.h"
@@ -167,6 +168,7 @@ const char* GetKindDisplayName(int kind) {
 }
 
 std::vector<std::string> ListFirmwareFiles(const std::string& folder) {
+  const CStorageCardActivity searching(eCardActivityFiles);
   std::vector<std::string> names;
   const DWORD attributes = GetFileAttributes(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return names;

@@ -47,6 +47,7 @@ bool CUpgradeFirmwareFileReader::Open(const std::string& path) {
   HANDLE file = CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE || file == nullptr) return false;
   m_hFile = file;
+  m_pReading = std::make_unique<CStorageCardActivity>(eCardActivityFirmware);
   m_dwFileLength = GetFileSize(file, nullptr);
   if (m_dwFileLength == INVALID_FILE_SIZE) {
     Close();
@@ -63,6 +64,7 @@ bool CUpgradeFirmwareFileReader::Open(const std::string& path) {
 void CUpgradeFirmwareFileReader::Close() {
   if (m_hFile != nullptr) CloseHandle(m_hFile);
   m_hFile = nullptr;
+  m_pReading.reset();
 }
 
 bool CUpgradeFirmwareFileReader::FillBuffer() {

@@ -5,8 +5,10 @@
 // read failure ends the reading for good (m_bError); the end of the file sets m_bEndOfFile.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "host/win/WinTypes.h"
 
 struct SRecord {
@@ -33,7 +35,8 @@ class CUpgradeFirmwareFileReader {
   CUpgradeFirmwareFileReader& operator=(const CUpgradeFirmwareFileReader&) = delete;
 
   // Opens the file for reading (others may read it but not write it). False when it cannot be
-  // opened, or when it is empty (then closed again, with m_bEndOfFile set).
+  // opened, or when it is empty (then closed again, with m_bEndOfFile set). The firmware upgrade's
+  // card activity is announced from the opening until the closing, on the thread that does them.
   bool Open(const std::string& path);
   void Close();
   // The next S3 record with at most maxDataBytes data bytes (no more than 128 are ever taken).
@@ -53,6 +56,7 @@ class CUpgradeFirmwareFileReader {
   bool Fail(const char* format, ...);
 
   HANDLE m_hFile = nullptr;
+  std::unique_ptr<CStorageCardActivity> m_pReading;  // while the file is open
   DWORD m_dwFileLength = 0;
   DWORD m_dwPosition = 0;  // bytes consumed from the file
   char m_buffer[kBufferSize];

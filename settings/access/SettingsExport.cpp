@@ -1,5 +1,6 @@
 #include "settings/access/SettingsExport.h"
 
+#include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/platform/Folders.h"
 #include "host/file/FileSystem.h"
 #include "settings/AppSettings.h"
@@ -24,6 +25,7 @@ bool ExportSettingsXml(store::CAppSettings& store, const std::string& path) {
     out += c;
   }
   // The old export stays whole until the new one is on the disk.
+  const CStorageCardActivity writing(eCardActivityFiles);
   return host::WriteFileSafely(path, out.data(), out.size());
 }
 

@@ -70,7 +70,12 @@ void ShowSaveFailed() {
 }
 
 bool WriteDesignFile(const std::string& path, const CPlaneDesign& design, const char* saved, const char* failed) {
-  if (CYVQFileWriter().WriteYVQDesign(&design, path)) {
+  bool written = false;
+  {
+    const CDesignDialogFiles writing;
+    written = CYVQFileWriter().WriteYVQDesign(&design, path);
+  }
+  if (written) {
     Log(eTraceInfo, saved, path);
     return true;
   }
@@ -97,6 +102,12 @@ std::unique_ptr<CPlaneDesign> MakeNewPlane(int type) {
   return design;
 }
 
+// The reader announces its own opening of the file; the dialogs add theirs.
+std::unique_ptr<CPlaneDesign> ReadDesignForEditing(const std::string& path) {
+  const CStorageCardActivity reading(eCardActivityDesignFiles);
+  return ReadYVQDesign(path);
+}
+
 bool IsHighAccuracyNow() {
   const auto status = KeepLatestMessage::GetLatest<CMachinePositionStatus>().Get();
   return status && status->IsHighAccuracy();
@@ -107,11 +118,17 @@ bool IsHighAccuracyNow() {
 bool WriteReceiverConfiguration(const std::string& designPath) {
   if (designPath.size() < 3) return false;
   const std::string path = designPath.substr(0, designPath.size() - 3) + "cfg";
+  const CDesignDialogFiles writing;
   return CAppFileWriter(GetNavigationRegKey()).WriteAppFile(path);
 }
 
 bool SaveEmptyDesign(const std::string& path, const CPlaneDesign& design) {
-  if (!CYVQFileWriter().WriteYVQDesign(&design, path)) {
+  bool written = false;
+  {
+    const CDesignDialogFiles writing;
+    written = CYVQFileWriter().WriteYVQDesign(&design, path);
+  }
+  if (!written) {
     ShowSaveFailed();
     Log(eTraceError, "FAILED to save empty design file %s.", path);
     return false;
@@ -166,7 +183,11 @@ void CDesignNameDialog::OnOK() {
     return;
   }
   const std::string folder = root + "\\" + name;
-  const int prepared = PrepareYVQDesignFolder(folder, true);
+  int prepared = 0;
+  {
+    const CDesignDialogFiles preparing;
+    prepared = PrepareYVQDesignFolder(folder, true);
+  }
   if (prepared == eYVQFolderHoldsDesign) {
     ShowMessageBoxStrings(LoadResourceString(1408), LoadResourceString(1349),
                           LoadResourceString(1350) + LoadResourceString(kPressOK));
@@ -198,7 +219,7 @@ INT_PTR CDesignLevelSurfaceDialog::CreateDesign(int largestNumber, std::string* 
 }
 
 INT_PTR CDesignLevelSurfaceDialog::Edit(const std::string& path, const std::string& folderName) {
-  m_pDesign = ReadYVQDesign(path);
+  m_pDesign = ReadDesignForEditing(path);
   if (!m_pDesign) {
     ShowMessageBox(kFileAccessError, kNotLoadable, kPressOK);
     return 3;
@@ -367,7 +388,7 @@ INT_PTR CDesignSlopeDialog::CreateDesign(int largestNumber, std::string* created
 }
 
 INT_PTR CDesignSlopeDialog::Edit(int variant, const std::string& path, const std::string& folderName) {
-  m_pDesign = ReadYVQDesign(path);
+  m_pDesign = ReadDesignForEditing(path);
   if (!m_pDesign) {
     ShowMessageBox(kFileAccessError, kNotLoadable, kPressOK);
     return 3;

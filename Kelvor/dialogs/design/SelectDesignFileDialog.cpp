@@ -5,7 +5,6 @@
 #include "Kelvor/dialogs/design/DesignEditors.h"
 #include "Kelvor/dialogs/design/DialogParts.h"
 #include "Kelvor/dialogs/design/LineDialogs.h"
-#include "Kelvor/machine/StorageCardActivity.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/engines/ZJWNavigationEngine.h"
@@ -185,7 +184,7 @@ void CSelectDesignFileDialog::BuildDesignList() {
   ClearDesignList();
   // The same storage the Design key asks for; without it only "[None]" is offered.
   {
-    const CStorageCardActivity listing(eCardActivityDesignFiles);
+    const CDesignDialogFiles listing;
     m_designs.Build(GetDesignStorageFolder(), m_prefixes, LoadResourceString(kNoneText));
   }
   for (const SDesignRow& row : m_designs.GetRows()) {
@@ -250,6 +249,7 @@ bool CSelectDesignFileDialog::JXDHasType1Surface(int row) const {
   } else {
     const std::string folder =
         GetDesignStorageFolder() + "\\" + m_designs.GetRows()[static_cast<size_t>(row)].m_strFolder;
+    const CDesignDialogFiles reading;
     const std::string file = FindDesignFile(folder, true, false, 0, 0);
     CZJWNavigationEngine engine;
     if (!file.empty() && engine.LoadDesign(folder + "\\" + file) == 0) engine.GetReferenceSurfaces(entries);

@@ -8,6 +8,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -220,6 +221,14 @@ CLightbarScalesDialog::CLightbarScalesDialog(SLightbarFacts facts)
   m_nEdited = m_scales[kVertical].m_bOption || !m_scales[kHorizontal].m_bOption ? kVertical : kHorizontal;
 }
 
+UINT CLightbarScalesDialog::GetRowPicture(int row, bool internalLightbar) {
+  // The control box's pattern pictures: its table of six serves the external lightbar's six rows,
+  // its table of four the internal lightbar's four. A row without one shows the plain row.
+  const LONG id = GetLightbarScaleBitmapId(static_cast<DWORD>(row), !internalLightbar);
+  if (id > 0) return static_cast<UINT>(id);
+  return row >= 0 && row < 6 ? kRowBitmaps[row] : 0;
+}
+
 void CLightbarScalesDialog::OnAfterInit() {
   CScaleDialogBase::OnAfterInit();
   SetWindowText((std::string(m_facts.m_bInternalLightbar ? "Internal" : "External") + " Lightbar Scale").c_str());
@@ -227,7 +236,7 @@ void CLightbarScalesDialog::OnAfterInit() {
   SetText(this, kUnit, unit);
   for (int id : kRowUnits) SetText(this, id, unit);
   SetText(this, kCutFillTitle, "Cut / Fill Text");
-  for (int row = 0; row < 6; ++row) ShowPicture(kRowPictures[row], kRowBitmaps[row]);
+  for (int row = 0; row < 6; ++row) ShowPicture(kRowPictures[row], GetRowPicture(row, m_facts.m_bInternalLightbar));
   ShowPicture(kCutFillPictures[0], kCutBitmap);
   ShowPicture(kCutFillPictures[1], kOnGradeBitmap);
   ShowPicture(kCutFillPictures[2], kFillBitmap);

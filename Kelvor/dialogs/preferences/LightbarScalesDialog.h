@@ -103,6 +103,9 @@ class CLightbarScalesDialog : public CScaleDialogBase {
 
   explicit CLightbarScalesDialog(SLightbarFacts facts = ReadLightbarFacts());
 
+  // The picture of a row (0 nearest): the control box's lightbar pattern for the lightbar's kind.
+  static UINT GetRowPicture(int row, bool internalLightbar);
+
   void OnAfterInit() override;
   void SoftkeyReleased(int index) override;
   // Switches to the other scale after checking the edited one.

@@ -139,6 +139,29 @@ TEST_F(LightbarScalesDialogTest, TheOnGradeToleranceWritesItsEntryAndAnnounces17
   EXPECT_EQ(Changes(), (std::vector<std::pair<int, unsigned int>>{{17, 0}}));
 }
 
+// The rows show the control box's lightbar patterns: six for an external lightbar, four for the
+// internal one, each control box type its own.
+TEST_F(LightbarScalesDialogTest, RowPicturesAreTheControlBoxsLightbarPatterns) {
+  const struct {
+    LONG type;
+    bool internal;
+    std::vector<UINT> pictures;
+  } cases[] = {
+      {3, false, {5325, 5326, 5328, 5330, 5331, 5329}},
+      {3, true, {20619, 20639, 20640, 20620}},
+      {2, false, {500, 499, 498, 497, 496, 495}},
+      {2, true, {5283, 5284, 5285, 5286}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << (c.internal ? " internal" : " external"));
+    UseScreen(c.type);
+    std::vector<UINT> pictures;
+    for (int row = 0; row < static_cast<int>(c.pictures.size()); ++row)
+      pictures.push_back(D::GetRowPicture(row, c.internal));
+    EXPECT_EQ(pictures, c.pictures);
+  }
+}
+
 TEST_F(LightbarScalesDialogTest, Screens) {
   for (LONG type : {2, 3}) {
     UseScreen(type);

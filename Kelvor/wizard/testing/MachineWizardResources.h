@@ -24,8 +24,13 @@ inline std::vector<host::CDialogTemplate> MachineWizardTemplates() {
            MakeControl("static", Page::kUnitText, 30, 44, 70, 12, "", 0),
            MakeControl("edit", Page::kEdit, 100, 42, 100, 14, "", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL),
            MakeControl("static", Page::kText, 30, 28, 197, 60, "", 0),
-           MakeControl("static", Page::kInstruction, 30, 92, 197, 14, "", 0),
            MakeControl("static", Page::kNote, 5, 110, 247, 18, "", 0)}),
+      ui::testing::MakePageTemplate(
+          Page::kMountingDialogId, 252, 134, "Machine Settings",
+          {MakeControl("static", Page::kHeading, 21, 3, 223, 23, "", 0),
+           MakeControl("static", Page::kPicture, 21, 29, 71, 84, "", 0),
+           MakeControl("listbox", Page::kList, 124, 31, 74, 34, "", WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY),
+           MakeControl("static", Page::kInstruction, 124, 70, 109, 42, "", 0)}),
       ui::testing::MakePageTemplate(
           Page::kSensorsDialogId, 257, 131, "Machine Settings - Fixed Sensors",
           {MakeControl("static", Page::kHeading, 5, 3, 247, 14, "Fixed Sensors", 0),

@@ -1,9 +1,9 @@
 #pragma once
 // The storage card's hardware events on the bus (CSimpleMessage<EHardwareEvent, unsigned int>):
 // the card put in or taken out, and the start and end of an activity that reads or writes files
-// on it, by its source number. The system monitor folds the activities into the card LED; the
-// parts of the program that use the card announce them, most simply with a CStorageCardActivity
-// held for as long as the work runs.
+// on it, by its source number. The grade program's system monitor folds the activities into the
+// card LED; the parts of either program that use the card announce them, most simply with a
+// CStorageCardActivity held for as long as the work runs, on the thread that does the work.
 
 enum EHardwareEvent : int {
   eStorageCardInserted = 1,
@@ -30,6 +30,9 @@ enum EStorageCardActivitySource : unsigned int {
 
 // Publishes the start (true) or end of an activity of the source.
 void AnnounceStorageCardActivity(unsigned int source, bool active);
+
+// Publishes the card's arrival (true: event 1) or departure (event 2), with parameter 0.
+void AnnounceStorageCardPresence(bool present);
 
 // Announces the source active while the object lives.
 class CStorageCardActivity {
