@@ -1,7 +1,7 @@
 #pragma once
 // A standard control's window procedure as a table of messages, each with a small handler. The
-// control's state record is made on WM_NCCREATE and freed on WM_NCDESTROY; a message without a
-// row goes to DefWindowProc.
+// control's state record is made on WM_NCCREATE (before that message's own row, if any, runs) and
+// freed on WM_NCDESTROY; a message without a row goes to DefWindowProc.
 
 #include <cstddef>
 
@@ -29,16 +29,15 @@ struct SControlMessage {
 template <typename State, std::size_t N>
 LRESULT DispatchControlMessage(const SControlMessage<State> (&rows)[N], HWND hwnd, UINT message, WPARAM wParam,
                                LPARAM lParam) {
+  if (message == WM_NCCREATE) SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new State()));
   const SControlCall<State> call{hwnd, ControlState<State>(hwnd), message, wParam, lParam};
-  if (message == WM_NCCREATE) {
-    SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(new State()));
-  } else if (message == WM_NCDESTROY) {
+  if (message == WM_NCDESTROY) {
     delete call.s;
     SetWindowLongPtr(hwnd, 0, 0);
-  } else {
-    for (const SControlMessage<State>& row : rows) {
-      if (row.message == message) return row.handler(call);
-    }
+    return call.Default();
+  }
+  for (const SControlMessage<State>& row : rows) {
+    if (row.message == message) return row.handler(call);
   }
   return call.Default();
 }
