@@ -26,6 +26,28 @@ struct SControlMessage {
   LRESULT (*handler)(const SControlCall<State>& c);
 };
 
+// The handlers of a control that draws itself whole with Paint(hwnd, hdc): no background of
+// its own to erase, WM_PAINT inside BeginPaint, and WM_PRINTCLIENT into the DC given.
+template <typename State>
+LRESULT SkipErase(const SControlCall<State>&) {
+  return 1;
+}
+
+template <typename State, void (*Paint)(HWND, HDC)>
+LRESULT PaintWhole(const SControlCall<State>& c) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(c.hwnd, &ps);
+  if (hdc) Paint(c.hwnd, hdc);
+  EndPaint(c.hwnd, &ps);
+  return 0;
+}
+
+template <typename State, void (*Paint)(HWND, HDC)>
+LRESULT PrintWhole(const SControlCall<State>& c) {
+  Paint(c.hwnd, reinterpret_cast<HDC>(c.wParam));
+  return 0;
+}
+
 template <typename State, std::size_t N>
 LRESULT DispatchControlMessage(const SControlMessage<State> (&rows)[N], HWND hwnd, UINT message, WPARAM wParam,
                                LPARAM lParam) {

@@ -242,21 +242,6 @@ LRESULT OnNcCreate(const Call& c) {
   return c.Default();
 }
 
-LRESULT OnEraseBackground(const Call&) { return 1; }
-
-LRESULT OnPaint(const Call& c) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(c.hwnd, &ps);
-  if (hdc) Paint(c.hwnd, hdc);
-  EndPaint(c.hwnd, &ps);
-  return 0;
-}
-
-LRESULT OnPrintClient(const Call& c) {
-  Paint(c.hwnd, reinterpret_cast<HDC>(c.wParam));
-  return 0;
-}
-
 LRESULT OnGetDlgCode(const Call&) { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; }
 
 // New text: the selection, the scroll and the modify flag start afresh.
@@ -464,9 +449,9 @@ LRESULT OnGetPasswordChar(const Call& c) { return c.s ? static_cast<unsigned cha
 
 const SControlMessage<CEditState> kMessages[] = {
     {WM_NCCREATE, OnNcCreate},
-    {WM_ERASEBKGND, OnEraseBackground},
-    {WM_PAINT, OnPaint},
-    {WM_PRINTCLIENT, OnPrintClient},
+    {WM_ERASEBKGND, SkipErase<CEditState>},
+    {WM_PAINT, PaintWhole<CEditState, Paint>},
+    {WM_PRINTCLIENT, PrintWhole<CEditState, Paint>},
     {WM_GETDLGCODE, OnGetDlgCode},
     {WM_SETTEXT, OnSetText},
     {WM_ENABLE, OnLookChanged},
