@@ -273,7 +273,7 @@ TEST_F(ModelessTest, TheEditMessageRows) {
       {EM_GETLIMITTEXT, 0, 0, 2, nullptr},
       {WM_CHAR, 'a', 0, 0, "a"},
       {WM_CHAR, 'b', 0, 0, "ab"},
-      {WM_CHAR, 'c', 0, 0, "ab"},  // over the limit
+      {WM_CHAR, 'c', 0, 0, "ab"},   // over the limit
       {WM_CHAR, 0x01, 0, 0, "ab"},  // a control character types nothing
       {WM_KEYDOWN, VK_HOME, 0, 0, nullptr},
       {WM_KEYDOWN, VK_DELETE, 0, 0, "b"},
