@@ -26,15 +26,15 @@ struct SStep {
 
 TEST(RepeatedReading, ARepeatIsTheSameTimeAndValuesAsTheLastReading) {
   const std::vector<SStep> steps = {
-      {false, {100, 1.5}, false},  // the first reading is new
-      {false, {100, 1.5}, true},   // the same time and value: frozen
-      {false, {100, 1.5}, true},   // still frozen
-      {false, {200, 1.5}, false},  // a new time, the same value: a new measurement
-      {false, {200, 2.5}, false},  // the same time, a new value: new
-      {false, {100, 1.5}, false},  // an older reading again is not the last one
-      {true, {}, false},           // a reading that is not valid
-      {false, {100, 1.5}, false},  // after it the same reading is new
-      {false, {100, kNaN}, false},
+      {false, {100, 1.5}, false},   // the first reading is new
+      {false, {100, 1.5}, true},    // the same time and value: frozen
+      {false, {100, 1.5}, true},    // still frozen
+      {false, {200, 1.5}, false},   // a new time, the same value: a new measurement
+      {false, {200, 2.5}, false},   // the same time, a new value: new
+      {false, {100, 1.5}, false},   // an older reading again is not the last one
+      {true, {}, false},            // a reading that is not valid
+      {false, {100, 1.5}, false},   // after it the same reading is new
+      {false, {100, kNaN}, false},  // not a number
       {false, {100, kNaN}, false},  // operator==: not-a-number is never the same
   };
   CRepeatedReading<STimedValue> last;
