@@ -1,7 +1,6 @@
 #include "gnc/SE_2D_System.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -18,10 +17,7 @@ void CSE_2D_System::RunCycle() {
 }
 
 void CReadingChange::Note(double value, double now) {
-  if (m_bSeen && std::bit_cast<uint64_t>(value) == std::bit_cast<uint64_t>(m_dValue)) return;
-  m_bSeen = true;
-  m_dValue = value;
-  m_dSince = now;
+  if (!m_last.Repeats(value)) m_dSince = now;
 }
 
 void CSE_2D_System::NoteReading(CReadingChange& change, double value) const {

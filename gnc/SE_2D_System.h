@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "SharedLib/stats/RepeatedReading.h"
 #include "gnc/SampleRateEstimator.h"
 #include "gnc/SensorDataDeviation.h"
 #include "gnc/SubSystemBase.h"
@@ -28,9 +29,8 @@ class CReadingChange {
 
  private:
   int m_nSensor = 0;  // the sensor's hub id
-  double m_dValue = 0.0;
+  CRepeatedReading<double, CSameBits> m_last;
   double m_dSince = 0.0;
-  bool m_bSeen = false;
 };
 
 class CSE_2D_System : public CStateEstimatorBase {

@@ -34,6 +34,7 @@
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/threads/ThreadedWorker.h"
+#include "SharedLib/threads/WorkerThreadStart.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/trace/TraceCategory.h"
@@ -259,16 +260,12 @@ bool CKavrenStartup::StartTimeoutThread() {
   // registrations on its own thread. A registration published before that is lost (the main
   // window's 500 ms timer, which refreshes the whole run screen, comes a few steps later), so the
   // start waits until the thread reports itself ready.
-  if (!m_app.m_pTimeoutThread->Start()) {
-    KavrenLog(eTraceError, "TimeoutThread could not be started");
-    return false;
-  }
-  if (WaitForSingleObject(m_app.m_pTimeoutThread->GetReadyEvent(), kTimeoutThreadReadyMs) != WAIT_OBJECT_0) {
+  const EWorkerStart start = StartAndWaitUntilReady(*m_app.m_pTimeoutThread, kTimeoutThreadReadyMs);
+  if (start == EWorkerStart::eStartFailed) KavrenLog(eTraceError, "TimeoutThread could not be started");
+  if (start == EWorkerStart::eNotReadyInTime)
     KavrenLog(eTraceError, "TimeoutThread did not get ready within %u ms",
               static_cast<unsigned>(kTimeoutThreadReadyMs));
-    return false;
-  }
-  return true;
+  return start == EWorkerStart::eReady;
 }
 
 bool CKavrenStartup::LogThreads() {

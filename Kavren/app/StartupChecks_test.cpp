@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Kavren/app/testing/FixedClock.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "SharedLib/platform/Folders.h"
@@ -16,18 +17,7 @@
 namespace kavren {
 namespace {
 
-class CFixedClock final : public CSystemClock {
- public:
-  explicit CFixedClock(WORD year) { m_now.wYear = year, m_now.wMonth = 6, m_now.wDay = 15, m_now.wHour = 12; }
-  void GetUtc(SYSTEMTIME* time) override { *time = m_now; }
-  bool SetUtc(const SYSTEMTIME& time) override {
-    m_now = time;
-    ++m_nSets;
-    return true;
-  }
-  SYSTEMTIME m_now{};
-  int m_nSets = 0;
-};
+using testing::CFixedClock;
 
 TEST(SystemClockCheckTest, OnlyYearsOutside2000To2049AreSetBackToTheStartOf2000) {
   const struct {
@@ -37,7 +27,7 @@ TEST(SystemClockCheckTest, OnlyYearsOutside2000To2049AreSetBackToTheStartOf2000)
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.year);
     CTraceCapture trace;
-    CFixedClock clock(c.year);
+    CFixedClock clock({c.year, 6, 0, 15, 12, 0, 0, 0});  // mid-June, noon
     EXPECT_EQ(c.reset, CheckSystemClock(clock));
     EXPECT_EQ(c.reset ? 1 : 0, clock.m_nSets);
     EXPECT_EQ(c.reset, trace.Contains("Invalid system date detected, resetting clock to Jan 1, 2000"));

@@ -89,11 +89,9 @@ bool CKV855DeviceHandler::DecodeFrame(const CCANFrame& frame) {
   // Only the sensor's angle identifier carries angles: a reply is never read as one.
   if (frame.id == kAngleId) {
     if (byte(0) != 2) return false;
-    const bool repeated = m_bAngleSeen && frame.time == m_lastAngle.time && frame.length == m_lastAngle.length &&
-                          std::equal(frame.data, frame.data + frame.length, m_lastAngle.data);
-    if (repeated) return false;
-    m_bAngleSeen = true;
-    m_lastAngle = frame;
+    SAngleFrame angle{frame.time, frame.length, {}};
+    for (unsigned i = 0; i < frame.length && i < angle.data.size(); ++i) angle.data[i] = frame.data[i];
+    if (m_lastAngle.Repeats(angle)) return false;
     const auto raw = static_cast<int16_t>(static_cast<uint16_t>(byte(1) << 8 | byte(2)));
     CTypicalSensorData record(m_connectionInfo.m_nSystemDevice, std::atan(raw / 10000.0), 0, 0);
     record.SetStatus(eSensorDataValid);

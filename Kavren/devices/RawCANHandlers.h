@@ -9,10 +9,13 @@
 // Each keeps a one-shot no-data timer that only an accepted frame restarts; when it runs out the
 // handler tells its owner once that the device is gone and drops to disconnected.
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 
+#include "SharedLib/stats/RepeatedReading.h"
 #include "devices/can/CANStack.h"
 #include "devices/framework/DeviceCommand.h"
 #include "devices/framework/DeviceHandlerBase.h"
@@ -70,8 +73,14 @@ class CKV855DeviceHandler : public CDeviceHandlerBase {
   const uint8_t m_abIdentification[3] = {1, 8, 0};
   int m_nState = eWaiting;
   CPolledTimer m_noData;
-  bool m_bAngleSeen = false;
-  CCANFrame m_lastAngle{};
+  // The last angle frame's time and data bytes (those past its length 0), to tell a repeat.
+  struct SAngleFrame {
+    uint32_t time = 0;
+    uint8_t length = 0;
+    std::array<uint8_t, 8> data{};
+    bool operator==(const SAngleFrame&) const = default;
+  };
+  CRepeatedReading<SAngleFrame> m_lastAngle;
   SensorSink m_sink;
   bool m_bFlag;
   std::shared_ptr<CCAN_Stack> m_pStack;

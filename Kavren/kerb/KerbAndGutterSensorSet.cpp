@@ -49,22 +49,6 @@ TraceHandle Level(LONG level) { return TraceHandle{GetDefaultTraceCategory(), le
 
 bool IsPresent(double value) { return std::isfinite(value) && std::fabs(value) < 1e300; }
 
-// True when the reading repeats the last one's time and values; a new one becomes the last.
-template <class TReading>
-bool Repeats(TReading& last, DWORD time, std::initializer_list<double> values) {
-  bool same = last.seen && last.time == time;
-  size_t i = 0;
-  for (double v : values) same = same && last.values[i++] == v;
-  if (same) return true;
-  last.seen = true;
-  last.time = time;
-  i = 0;
-  for (double v : values) last.values[i++] = v;
-  return false;
-}
-
-bool SamePlace(const C3DCoord& a, const C3DCoord& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 C3DCoord Direction(const C3DCoord& bottom, const C3DCoord& top) {
   C3DCoord d = top - bottom;
   const double length = Length(d);
@@ -299,7 +283,7 @@ void CKerbAndGutterSensorSet::SetTrackedMastDirection(const C3DCoord& direction)
 // ---- readings ----
 
 void CKerbAndGutterSensorSet::OnTiltData(double pitch, double crossSlope, DWORD time) {
-  if (Repeats(m_lastTilt, time, {pitch, crossSlope})) return;
+  if (m_lastTilt.Repeats({time, {pitch, crossSlope, 0}})) return;
   for (double* angle : {&pitch, &crossSlope}) {
     if (IsPresent(*angle) && std::fabs(*angle) > kMaxTiltRadians) {
       WriteTraceIfEnabled(Level(eTraceInfo), "Tilt out of range: %g rad", *angle);
@@ -327,7 +311,7 @@ void CKerbAndGutterSensorSet::OnTiltData(double pitch, double crossSlope, DWORD 
 }
 
 void CKerbAndGutterSensorSet::OnGyroData(double pitchRate, double crossSlopeRate, double yawRate, DWORD time) {
-  if (Repeats(m_lastGyro, time, {pitchRate, crossSlopeRate, yawRate})) return;
+  if (m_lastGyro.Repeats({time, {pitchRate, crossSlopeRate, yawRate}})) return;
   m_adGyroRates[0] = pitchRate;
   m_adGyroRates[1] = crossSlopeRate;
   m_adGyroRates[2] = yawRate;
@@ -343,7 +327,7 @@ void CKerbAndGutterSensorSet::OnGyroData(double pitchRate, double crossSlopeRate
 }
 
 void CKerbAndGutterSensorSet::OnCompassData(double heading, DWORD time) {
-  if (Repeats(m_lastCompass, time, {heading})) return;
+  if (m_lastCompass.Repeats({time, {heading, 0, 0}})) return;
   if (IsPresent(heading) && std::fabs(heading) > kMaxCompassHeadingRadians) {
     WriteTraceIfEnabled(Level(eTraceInfo), "Compass heading out of range: %g rad", heading);
     heading = 1e308;
@@ -372,15 +356,12 @@ bool CKerbAndGutterSensorSet::IsTiltFresh() const {
 void CKerbAndGutterSensorSet::OnTotalStationData(const CQYJSensorData& data) {
   // The instrument's last sample again measures nothing: a station that goes on repeating it is
   // as good as silent.
-  if (m_bSampleSeen && data.m_dwMeasurementTime == m_lastSample.m_dwMeasurementTime &&
-      SamePlace(data.m_target, m_lastSample.m_target) && SamePlace(data.m_sensor, m_lastSample.m_sensor)) {
+  if (m_lastSample.Repeats({data.m_dwMeasurementTime, data.m_target, data.m_sensor})) {
     if (!m_bSampleRepeating) WriteTraceIfEnabled(Level(eTraceInfo), "Total station sample repeated: no new sample");
     m_bSampleRepeating = true;
     return;
   }
-  m_bSampleSeen = true;
   m_bSampleRepeating = false;
-  m_lastSample = data;
   if ((data.GetStatus() == 5 || data.GetStatus() == 6) &&
       dynamic_cast<CPositioningWaitForStartState*>(m_pState.get())) {
     Replace<CPositioningWaitForStartState>();

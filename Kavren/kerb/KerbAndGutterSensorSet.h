@@ -20,6 +20,7 @@
 //
 // Angles in radians, grid coordinates in metres, 1e308 absent.
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "Kavren/kerb/SideshiftSolver.h"
 #include "Kavren/position/SensorSet.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/stats/RepeatedReading.h"
 #include "devices/framework/Request.h"
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/sensors/QYJSensorData.h"
@@ -231,15 +233,22 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   bool m_bCompassSeen = false;
   DWORD m_dwLastTiltTick = 0;  // when the last new pitch and cross slope came
   bool m_bTiltSeen = false;
-  // The last reading of each sensor as it came (time and values), to tell a repeat from a new one.
-  struct SLastReading {
-    bool seen = false;
+  // The last reading of each sensor as it came (time and values, unused ones 0), to tell a repeat
+  // from a new one.
+  struct STimedValues {
     DWORD time = 0;
-    double values[3] = {};
+    std::array<double, 3> values{};
+    bool operator==(const STimedValues&) const = default;
   };
-  SLastReading m_lastTilt, m_lastGyro, m_lastCompass;
-  CQYJSensorData m_lastSample;
-  bool m_bSampleSeen = false;
+  CRepeatedReading<STimedValues> m_lastTilt, m_lastGyro, m_lastCompass;
+  // The total station's last sample: its measurement time, target and sensor places.
+  struct SPlacedSample {
+    DWORD time = 0;
+    C3DCoord target{0, 0, 0};
+    C3DCoord sensor{0, 0, 0};
+    bool operator==(const SPlacedSample&) const = default;
+  };
+  CRepeatedReading<SPlacedSample> m_lastSample;
   bool m_bSampleRepeating = false;  // a repeat has been logged
   std::unique_ptr<C3x3OrientationKalmanFilter> m_pCrossSlopeFilter;
   bool m_bTiltDataPresent = false;

@@ -470,10 +470,7 @@ bool CPaverSensorSet::IsPositioningReady() const {
 
 void CPaverSensorSet::OnTargetData(const CQYJSensorData& data) {
   const DWORD now = GetCurrentTickCount();
-  const C3DCoord& last = m_latestTarget.m_target;
-  const bool repeated = m_bTargetSeen && data.m_dwMeasurementTime == m_latestTarget.m_dwMeasurementTime &&
-                        data.m_target.x == last.x && data.m_target.y == last.y && data.m_target.z == last.z;
-  if (repeated) {
+  if (m_lastTarget.Repeats({data.m_dwMeasurementTime, data.m_target})) {
     // The instrument's last measurement again: nothing has been measured, so nothing is solved,
     // and a station that goes on repeating it is frozen.
     if (!m_bTargetRepeating) {
@@ -488,7 +485,6 @@ void CPaverSensorSet::OnTargetData(const CQYJSensorData& data) {
     ExpireStaleReadings(now);
     return;
   }
-  m_bTargetSeen = true;
   m_bTargetRepeating = false;
   CSensorData status = data;
   status.SetKind(kTotalStationKind);
@@ -653,15 +649,13 @@ void CPaverSensorSet::OnTiltData(int side, const CGrunoDualChannelData& data) {
   if (side != 1 && side != 2) return;
   const int index = side - 1;
   if (data.IsValid()) {
-    const CGrunoDualChannelData& last = m_aLastTilt[index];
     // A frozen sensor repeats its reading, time and values: not a new lean.
-    if (last.IsValid() && data.GetTimeStamp() == last.GetTimeStamp() && data.m_dChannelA == last.m_dChannelA &&
-        data.m_dChannelB == last.m_dChannelB)
-      return;
+    if (m_aLastTilt[index].Repeats({data.GetTimeStamp(), data.m_dChannelA, data.m_dChannelB})) return;
     m_abTiltFresh[index] = true;
     m_adwTiltFreshTick[index] = GetCurrentTickCount();
+  } else {
+    m_aLastTilt[index].Forget();
   }
-  m_aLastTilt[index] = data;
   CSensorData status = data;
   status.SetKind(side == 1 ? kLeftTiltKind : kRightTiltKind);
   SetSensorStatus(status);

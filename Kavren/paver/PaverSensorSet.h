@@ -35,6 +35,7 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/numeric/LowPassFilter.h"
 #include "SharedLib/stats/AveragingBuffers.h"
+#include "SharedLib/stats/RepeatedReading.h"
 #include "devices/can/CANFrameRouter.h"
 #include "devices/heading/J1939GrunoDeviceHandler.h"
 #include "devices/j1939/ControlBoxStack.h"
@@ -265,7 +266,13 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   int m_nRightFlag = 0;
   CMastDimensions m_aMasts[2];  // left, right
   CQYJSensorData m_latestTarget;
-  bool m_bTargetSeen = false;
+  // The target's last reading (measurement time and place), to tell a repeat from a new one.
+  struct STimedPlace {
+    DWORD time = 0;
+    C3DCoord place{0, 0, 0};
+    bool operator==(const STimedPlace&) const = default;
+  };
+  CRepeatedReading<STimedPlace> m_lastTarget;
   bool m_bTargetRepeating = false;
   DWORD m_dwTargetRepeatSince = 0;  // when the target began to repeat its reading
   C3DCoord m_correctedTarget{kNoValue, kNoValue, kNoValue};
@@ -284,7 +291,13 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   double m_dCalibrationMaxVariance = kNoValue;
 
   bool m_abTiltSeen[2] = {false, false};
-  CGrunoDualChannelData m_aLastTilt[2];  // the last reading of each side, to tell a repeat
+  // The last valid reading of each side (time and both channels), to tell a repeat.
+  struct STimedChannels {
+    DWORD time = 0;
+    double a = 0, b = 0;
+    bool operator==(const STimedChannels&) const = default;
+  };
+  CRepeatedReading<STimedChannels> m_aLastTilt[2];
   bool m_abTiltFresh[2] = {false, false};
   DWORD m_adwTiltFreshTick[2] = {0, 0};  // when the side last brought a new reading
   double m_adLeanBack[2] = {kNoValue, kNoValue};

@@ -60,6 +60,7 @@
 #include "SharedLib/platform/ProgramSelection.h"
 #include "SharedLib/threads/ThreadStack.h"
 #include "SharedLib/threads/ThreadingTrace.h"
+#include "SharedLib/threads/WorkerThreadStart.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
@@ -306,15 +307,11 @@ bool CKelvorStartup::StartTimeoutThread() {
   // Start only lets the thread run: it subscribes to the time-out registrations on its own thread,
   // and a registration published before that would be lost (the main window's timer, registered a
   // few steps later, among them). The start waits until the thread reports itself ready.
-  if (!m_app.m_pTimeoutThread->Start()) {
-    AppLog(eTraceError, "TimeoutThread could not be started");
-    return false;
-  }
-  if (WaitForSingleObject(m_app.m_pTimeoutThread->GetReadyEvent(), kTimeoutThreadReadyMs) != WAIT_OBJECT_0) {
+  const EWorkerStart start = StartAndWaitUntilReady(*m_app.m_pTimeoutThread, kTimeoutThreadReadyMs);
+  if (start == EWorkerStart::eStartFailed) AppLog(eTraceError, "TimeoutThread could not be started");
+  if (start == EWorkerStart::eNotReadyInTime)
     AppLog(eTraceError, "TimeoutThread did not get ready within %u ms", static_cast<unsigned>(kTimeoutThreadReadyMs));
-    return false;
-  }
-  return true;
+  return start == EWorkerStart::eReady;
 }
 
 bool CKelvorStartup::ParseCommandLine() {

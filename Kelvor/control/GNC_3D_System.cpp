@@ -469,15 +469,13 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
   const bool valid = d.GetStatus() == eSensorDataValid;
   // A receiver that repeats its last position with the same time is frozen: its position is
   // stale, and the slot goes silent (then reads "No Data") as if nothing came.
-  const CGPSPositionData& previous = slot.m_position;
-  const bool frozen = valid && slot.m_bEverValid && previous.GetStatus() == eSensorDataValid &&
-                      d.m_dwReceiverTime == previous.m_dwReceiverTime && d.m_position == previous.m_position;
+  const bool frozen = valid && slot.m_lastFix.Repeats({d.m_dwReceiverTime, d.m_position});
+  if (!valid) slot.m_lastFix.Forget();
   const DWORD gap = GetCurrentTickCount() - slot.m_dwLastValidTick;
   slot.m_position = d;
   slot.m_nRejectedEpochs = m_nRejectedEpochs;
   if (valid && !frozen) {
     slot.m_dwLastValidTick = GetCurrentTickCount();
-    slot.m_bEverValid = true;
   }
   if (!left && m_bFixedBaselineTestAllowed) slot.m_position.m_position.x += 3.0;
 

@@ -35,6 +35,7 @@
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/numeric/IIRFilter.h"
 #include "SharedLib/stats/MovingWindowAverage.h"
+#include "SharedLib/stats/RepeatedReading.h"
 #include "devices/framework/RateLimiter.h"
 #include "devices/sensors/GPSDataLinkDiagnosticsData.h"
 #include "devices/sensors/GPSDiagnosticInfo.h"
@@ -106,7 +107,14 @@ class CGNC_3D_System : public CGNC_2D_System {
     uint32_t m_nRejectedEpochs = 0;
     // When the slot last took a valid position (the tick of its arrival); 0 before the first.
     DWORD m_dwLastValidTick = 0;
-    bool m_bEverValid = false;
+    // The last valid position as the receiver sent it (its time and place), to tell a frozen
+    // receiver's repeat from a new epoch.
+    struct SFix {
+      DWORD time = 0;
+      C3DCoord place{0, 0, 0};
+      bool operator==(const SFix&) const = default;
+    };
+    CRepeatedReading<SFix> m_lastFix;
     // The track of the positions given to the engine: the last one (its tick of arrival) and the
     // velocity from the one before it (m/s). While m_bJumpHeld, a move the machine cannot have
     // made came and nothing goes to the engine until the positions are back on the track.

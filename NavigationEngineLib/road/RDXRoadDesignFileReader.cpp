@@ -238,167 +238,237 @@ CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::Add(int32_t type, co
   return m_pWrapper->AddElement(type, record) ? ERecord::eAdded : ERecord::eRejected;
 }
 
-CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadRecord(const char* line, const std::string& code) {
-  const size_t length = std::strlen(line);
-  ALIGNMENT_RECORD rec;
+// One record line as its reader takes it apart.
+struct CRDXRoadDesignFileReader::SRecordLine {
+  const char* line;
+  size_t length;
+  std::string code;
   double v[4] = {};
   // Fields of 16 columns from column 4, `count` of them, into v; the record must be `expected`
   // characters long.
-  const auto numbers = [&](size_t expected, int count) {
+  bool Numbers(size_t expected, int count) {
     if (length != expected) return false;
     RDX_FIELD fields[5] = {{5, 4}};
     for (int i = 0; i < count; ++i) fields[i + 1] = {1, 16, &v[i]};
     return ParseFields(line, count + 1, fields) == count;
-  };
-  const auto grade = [&](size_t column) { return ParseGrade(Substring(line, column, 17)); };
-  const auto text = [&](size_t column, size_t width) {
+  }
+  std::string Text(size_t column, size_t width) const {
     std::string out;
     const RDX_FIELD fields[] = {{5, static_cast<int>(column)}, {4, static_cast<int>(width), &out}};
     ParseFields(line, 2, fields);
     return out;
-  };
-  const auto reject = [] { return ERecord::eRejected; };
+  }
+};
 
-  if (code == "29" || code == "84") {
-    if (!numbers(code == "29" ? 68 : 84, 4)) return reject();
-    rec.r[0] = Azimuth(v[1]);
-    rec.r[1] = Distance(v[0]);
-    const bool eastFirst = code == "84" && m_nCoordinateOrder == 2;
-    rec.r[2] = Distance(eastFirst ? v[3] : v[2]);
-    rec.r[3] = Distance(eastFirst ? v[2] : v[3]);
-    rec.r[4] = 0;  // elevation
-    return Add(eAlignmentHorizontalStart, rec);
+double CRDXRoadDesignFileReader::Grade(const SRecordLine& r, size_t column) {
+  return ParseGrade(Substring(r.line, column, 17));
+}
+
+// The record codes of road design data, each with its reader; any other code is not road design
+// data and is passed over.
+const CRDXRoadDesignFileReader::SRecordKind CRDXRoadDesignFileReader::kRecordKinds[] = {
+    {"29", &CRDXRoadDesignFileReader::ReadHorizontalStart},
+    {"84", &CRDXRoadDesignFileReader::ReadHorizontalStart},
+    {"31", &CRDXRoadDesignFileReader::ReadStraight},
+    {"32", &CRDXRoadDesignFileReader::ReadArcByRadius},
+    {"B4", &CRDXRoadDesignFileReader::ReadArcByRadius},
+    {"B3", &CRDXRoadDesignFileReader::ReadArcDeflectionLength},
+    {"33", &CRDXRoadDesignFileReader::ReadSpiral},
+    {"34", &CRDXRoadDesignFileReader::ReadVerticalPoint},
+    {"37", &CRDXRoadDesignFileReader::ReadVerticalPoint},
+    {"35", &CRDXRoadDesignFileReader::ReadVerticalCurve},
+    {"36", &CRDXRoadDesignFileReader::ReadVerticalCurve},
+    {"B8", &CRDXRoadDesignFileReader::ReadAsymmetricParabola},
+    {"38", &CRDXRoadDesignFileReader::ReadTemplateApplication},
+    {"B9", &CRDXRoadDesignFileReader::ReadTemplateApplication},
+    {"39", &CRDXRoadDesignFileReader::ReadTemplateHeader},
+    {"46", &CRDXRoadDesignFileReader::ReadElementByGrade},
+    {"B5", &CRDXRoadDesignFileReader::ReadElementByOffsets},
+    {"47", &CRDXRoadDesignFileReader::ReadSideSlope},
+    {"83", &CRDXRoadDesignFileReader::ReadSideSlope},
+    {"97", &CRDXRoadDesignFileReader::ReadSideSlope},
+    {"44", &CRDXRoadDesignFileReader::ReadSuperelevation},
+};
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadRecord(const char* line, const std::string& code) {
+  for (const SRecordKind& kind : kRecordKinds) {
+    if (code != kind.code) continue;
+    SRecordLine record{line, std::strlen(line), code};
+    return (this->*kind.read)(record);
   }
-  if (code == "31") {
-    if (!numbers(36, 2)) return reject();
-    rec.r[0] = Distance(v[1]);
-    rec.r[1] = Azimuth(v[0]);
-    return Add(eAlignmentStraight, rec);
+  return ERecord::eAdded;  // not road design data
+}
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadHorizontalStart(SRecordLine& r) {
+  if (!r.Numbers(r.code == "29" ? 68 : 84, 4)) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Azimuth(r.v[1]);
+  rec.r[1] = Distance(r.v[0]);
+  const bool eastFirst = r.code == "84" && m_nCoordinateOrder == 2;
+  rec.r[2] = Distance(eastFirst ? r.v[3] : r.v[2]);
+  rec.r[3] = Distance(eastFirst ? r.v[2] : r.v[3]);
+  rec.r[4] = 0;  // elevation
+  return Add(eAlignmentHorizontalStart, rec);
+}
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadStraight(SRecordLine& r) {
+  if (!r.Numbers(36, 2)) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Distance(r.v[1]);
+  rec.r[1] = Azimuth(r.v[0]);
+  return Add(eAlignmentStraight, rec);
+}
+
+// 32: radius and length; B4: radius and deflection. A negative radius turns left.
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadArcByRadius(SRecordLine& r) {
+  if (!r.Numbers(36, 2)) return ERecord::eRejected;
+  const bool byLength = r.code == "32";
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Distance(std::fabs(r.v[1]));
+  rec.r[1] = byLength ? Distance(r.v[0]) : Angle(r.v[0]);
+  alignment_SetSlotInts(rec, 2, r.v[1] >= 0 ? 1 : 0, 0);
+  return Add(byLength ? eAlignmentArcRadiusLength : eAlignmentArcRadiusDeflection, rec);
+}
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadArcDeflectionLength(SRecordLine& r) {
+  int32_t direction = 0;
+  const RDX_FIELD fields[] = {{5, 4}, {1, 16, &r.v[0]}, {1, 16, &r.v[1]}, {0, 1, &direction}};
+  if (r.length != 37 || ParseFields(r.line, 4, fields) != 3) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Angle(r.v[0]);
+  alignment_SetSlotInts(rec, 1, direction, 0);
+  rec.r[2] = Distance(r.v[1]);
+  return Add(eAlignmentArcDeflectionLength, rec);
+}
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadSpiral(SRecordLine& r) {
+  if (!r.Numbers(36, 2)) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Distance(r.v[0]);
+  rec.r[1] = Distance(std::fabs(r.v[1]));
+  // The file gives no second radius: an exit spiral straight after an entry spiral ends
+  // straight, as every other spiral does until the engine sets it.
+  rec.r[2] = kNoValue;
+  return Add(eAlignmentSpiral, rec);
+}
+
+// 34: the vertical start; 37: a vertical point.
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadVerticalPoint(SRecordLine& r) {
+  if (!r.Numbers(36, 2)) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Distance(r.v[0]);
+  rec.r[1] = Distance(r.v[1]);
+  return Add(r.code == "34" ? eAlignmentVerticalStart : eAlignmentVerticalPoint, rec);
+}
+
+// 35: a vertical arc; 36: a symmetric parabola.
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadVerticalCurve(SRecordLine& r) {
+  if (!r.Numbers(52, 3)) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  for (int i = 0; i < 3; ++i) rec.r[i] = Distance(r.v[i]);
+  return Add(r.code == "35" ? eAlignmentVerticalArc : eAlignmentSymmetricParabola, rec);
+}
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadAsymmetricParabola(SRecordLine& r) {
+  if (!r.Numbers(68, 4)) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  for (int i = 0; i < 4; ++i) rec.r[i] = Distance(r.v[i]);
+  return Add(eAlignmentAsymmetricParabola, rec);
+}
+
+// The left and the right template from a station: 38 flags an empty name, B9 gives the flags.
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadTemplateApplication(SRecordLine& r) {
+  std::string names[2];
+  int32_t flags[2] = {};
+  int parsed = -1;
+  int expected = 3;
+  if (r.code == "38") {
+    const RDX_FIELD fields[] = {{5, 4}, {1, 16, &r.v[0]}, {4, 16, &names[0]}, {4, 16, &names[1]}};
+    parsed = r.length == 52 ? ParseFields(r.line, 4, fields) : -1;
+    flags[0] = names[0].empty() ? 1 : 0;
+    flags[1] = names[1].empty() ? 1 : 0;
+  } else {
+    const RDX_FIELD fields[] = {
+        {5, 4}, {1, 16, &r.v[0]}, {0, 1, &flags[0]}, {4, 16, &names[0]}, {0, 1, &flags[1]}, {4, 16, &names[1]}};
+    parsed = r.length == 54 ? ParseFields(r.line, 6, fields) : -1;
+    expected = 5;
   }
-  if (code == "32" || code == "B4") {
-    if (!numbers(36, 2)) return reject();
-    rec.r[0] = Distance(std::fabs(v[1]));
-    rec.r[1] = code == "32" ? Distance(v[0]) : Angle(v[0]);
-    alignment_SetSlotInts(rec, 2, v[1] >= 0 ? 1 : 0, 0);
-    return Add(code == "32" ? eAlignmentArcRadiusLength : eAlignmentArcRadiusDeflection, rec);
+  if (parsed != expected) return ERecord::eRejected;
+  for (int side = 0; side < 2; ++side) {
+    ALIGNMENT_RECORD application;
+    application.r[0] = Distance(r.v[0]);
+    alignment_SetSlotInts(application, 1, flags[side], 0);
+    application.name = names[side];
+    const ERecord added = Add(side == 0 ? eAlignmentLeftTemplate : eAlignmentRightTemplate, application);
+    if (added != ERecord::eAdded) return added;  // a refused left one keeps the right one out
   }
-  if (code == "B3") {
-    int32_t direction = 0;
-    const RDX_FIELD fields[] = {{5, 4}, {1, 16, &v[0]}, {1, 16, &v[1]}, {0, 1, &direction}};
-    if (length != 37 || ParseFields(line, 4, fields) != 3) return reject();
-    rec.r[0] = Angle(v[0]);
-    alignment_SetSlotInts(rec, 1, direction, 0);
-    rec.r[2] = Distance(v[1]);
-    return Add(eAlignmentArcDeflectionLength, rec);
+  return ERecord::eAdded;
+}
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadTemplateHeader(SRecordLine& r) {
+  if (r.length < 20) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  rec.name = r.Text(4, 16);
+  return Add(eAlignmentTemplateHeader, rec);
+}
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadElementByGrade(SRecordLine& r) {
+  const RDX_FIELD fields[] = {{5, 21}, {1, 16, &r.v[0]}, {1, 16, &r.v[1]}};
+  if (r.length != 103 || ParseFields(r.line, 3, fields) != 2) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Grade(r, 4);
+  if (rec.r[0] == kNoValue) return ERecord::eRejected;
+  rec.r[1] = Distance(r.v[0]);
+  rec.r[2] = Distance(r.v[1]);
+  alignment_SetSlotInts(rec, 3, ParseFlag(Substring(r.line, 85, 1)), ParseFlag(Substring(r.line, 86, 1)));
+  rec.name = r.Text(87, 16);
+  return Add(eAlignmentTemplateByGrade, rec);
+}
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadElementByOffsets(SRecordLine& r) {
+  if (r.length != 54) return ERecord::eRejected;
+  const RDX_FIELD fields[] = {{5, 4}, {1, 16, &r.v[0]}, {1, 16, &r.v[1]}};
+  if (ParseFields(r.line, 3, fields) != 2) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Distance(r.v[0]);
+  rec.r[1] = Distance(r.v[1]);
+  alignment_SetSlotInts(rec, 2, ParseFlag(Substring(r.line, 36, 1)), ParseFlag(Substring(r.line, 37, 1)));
+  rec.name = r.Text(38, 16);
+  return Add(eAlignmentTemplateByOffsets, rec);
+}
+
+// 47: cut and fill grades; 83 adds a ditch width; 97 a name as well.
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadSideSlope(SRecordLine& r) {
+  const size_t expected = r.code == "47" ? 38 : r.code == "83" ? 54 : 70;
+  if (r.length != expected) return ERecord::eRejected;
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Grade(r, 4);
+  rec.r[1] = Grade(r, 21);
+  rec.r[3] = 0;
+  if (r.code != "47") {
+    const RDX_FIELD fields[] = {{5, 38}, {1, 16, &r.v[0]}};
+    if (ParseFields(r.line, 2, fields) != 1) return ERecord::eRejected;
+    rec.r[3] = Distance(r.v[0]);
   }
-  if (code == "33") {
-    if (!numbers(36, 2)) return reject();
-    rec.r[0] = Distance(v[0]);
-    rec.r[1] = Distance(std::fabs(v[1]));
-    // The file gives no second radius: an exit spiral straight after an entry spiral ends
-    // straight, as every other spiral does until the engine sets it.
-    rec.r[2] = kNoValue;
-    return Add(eAlignmentSpiral, rec);
+  // The engine frees the name of a side slope; it is read for the record's sake only.
+  if (r.code == "97") rec.name = r.Text(54, 16);
+  return Add(eAlignmentSideSlope, rec);
+}
+
+CRDXRoadDesignFileReader::ERecord CRDXRoadDesignFileReader::ReadSuperelevation(SRecordLine& r) {
+  const RDX_FIELD stationField[] = {{5, 4}, {1, 16, &r.v[0]}};
+  const RDX_FIELD widenings[] = {{5, 54}, {1, 16, &r.v[1]}, {1, 16, &r.v[2]}};
+  if (r.length != 87 || ParseFields(r.line, 2, stationField) != 1 || ParseFields(r.line, 3, widenings) != 2) {
+    return ERecord::eRejected;
   }
-  if (code == "34" || code == "37") {
-    if (!numbers(36, 2)) return reject();
-    rec.r[0] = Distance(v[0]);
-    rec.r[1] = Distance(v[1]);
-    return Add(code == "34" ? eAlignmentVerticalStart : eAlignmentVerticalPoint, rec);
-  }
-  if (code == "35" || code == "36") {
-    if (!numbers(52, 3)) return reject();
-    for (int i = 0; i < 3; ++i) rec.r[i] = Distance(v[i]);
-    return Add(code == "35" ? eAlignmentVerticalArc : eAlignmentSymmetricParabola, rec);
-  }
-  if (code == "B8") {
-    if (!numbers(68, 4)) return reject();
-    for (int i = 0; i < 4; ++i) rec.r[i] = Distance(v[i]);
-    return Add(eAlignmentAsymmetricParabola, rec);
-  }
-  if (code == "38" || code == "B9") {
-    std::string names[2];
-    int32_t flags[2] = {};
-    int parsed = -1;
-    int expected = 3;
-    if (code == "38") {
-      const RDX_FIELD fields[] = {{5, 4}, {1, 16, &v[0]}, {4, 16, &names[0]}, {4, 16, &names[1]}};
-      parsed = length == 52 ? ParseFields(line, 4, fields) : -1;
-      flags[0] = names[0].empty() ? 1 : 0;
-      flags[1] = names[1].empty() ? 1 : 0;
-    } else {
-      const RDX_FIELD fields[] = {
-          {5, 4}, {1, 16, &v[0]}, {0, 1, &flags[0]}, {4, 16, &names[0]}, {0, 1, &flags[1]}, {4, 16, &names[1]}};
-      parsed = length == 54 ? ParseFields(line, 6, fields) : -1;
-      expected = 5;
-    }
-    if (parsed != expected) return reject();
-    for (int side = 0; side < 2; ++side) {
-      ALIGNMENT_RECORD application;
-      application.r[0] = Distance(v[0]);
-      alignment_SetSlotInts(application, 1, flags[side], 0);
-      application.name = names[side];
-      const ERecord added = Add(side == 0 ? eAlignmentLeftTemplate : eAlignmentRightTemplate, application);
-      if (added != ERecord::eAdded) return added;  // a refused left one keeps the right one out
-    }
-    return ERecord::eAdded;
-  }
-  if (code == "39") {
-    if (length < 20) return reject();
-    rec.name = text(4, 16);
-    return Add(eAlignmentTemplateHeader, rec);
-  }
-  if (code == "46") {
-    const RDX_FIELD fields[] = {{5, 21}, {1, 16, &v[0]}, {1, 16, &v[1]}};
-    if (length != 103 || ParseFields(line, 3, fields) != 2) return reject();
-    rec.r[0] = grade(4);
-    if (rec.r[0] == kNoValue) return reject();
-    rec.r[1] = Distance(v[0]);
-    rec.r[2] = Distance(v[1]);
-    alignment_SetSlotInts(rec, 3, ParseFlag(Substring(line, 85, 1)), ParseFlag(Substring(line, 86, 1)));
-    rec.name = text(87, 16);
-    return Add(eAlignmentTemplateByGrade, rec);
-  }
-  if (code == "B5") {
-    if (length != 54) return reject();
-    const RDX_FIELD fields[] = {{5, 4}, {1, 16, &v[0]}, {1, 16, &v[1]}};
-    if (ParseFields(line, 3, fields) != 2) return reject();
-    rec.r[0] = Distance(v[0]);
-    rec.r[1] = Distance(v[1]);
-    alignment_SetSlotInts(rec, 2, ParseFlag(Substring(line, 36, 1)), ParseFlag(Substring(line, 37, 1)));
-    rec.name = text(38, 16);
-    return Add(eAlignmentTemplateByOffsets, rec);
-  }
-  if (code == "47" || code == "83" || code == "97") {
-    const size_t expected = code == "47" ? 38 : code == "83" ? 54 : 70;
-    if (length != expected) return reject();
-    rec.r[0] = grade(4);
-    rec.r[1] = grade(21);
-    rec.r[3] = 0;
-    if (code != "47") {
-      const RDX_FIELD fields[] = {{5, 38}, {1, 16, &v[0]}};
-      if (ParseFields(line, 2, fields) != 1) return reject();
-      rec.r[3] = Distance(v[0]);
-    }
-    // The engine frees the name of a side slope; it is read for the record's sake only.
-    if (code == "97") rec.name = text(54, 16);
-    return Add(eAlignmentSideSlope, rec);
-  }
-  if (code == "44") {
-    const RDX_FIELD stationField[] = {{5, 4}, {1, 16, &v[0]}};
-    const RDX_FIELD widenings[] = {{5, 54}, {1, 16, &v[1]}, {1, 16, &v[2]}};
-    if (length != 87 || ParseFields(line, 2, stationField) != 1 || ParseFields(line, 3, widenings) != 2) {
-      return reject();
-    }
-    rec.r[0] = Distance(v[0]);
-    rec.r[1] = grade(20);
-    rec.r[2] = grade(37);
-    rec.r[3] = Distance(v[1]);
-    rec.r[4] = Distance(v[2]);
-    alignment_SetSlotInts(rec, 5, ParsePivot(Substring(line, 86, 1)), 0);
-    return Add(eAlignmentSuperelevation, rec);
-  }
-  return ERecord::eAdded;  // other codes are not road design data
+  ALIGNMENT_RECORD rec;
+  rec.r[0] = Distance(r.v[0]);
+  rec.r[1] = Grade(r, 20);
+  rec.r[2] = Grade(r, 37);
+  rec.r[3] = Distance(r.v[1]);
+  rec.r[4] = Distance(r.v[2]);
+  alignment_SetSlotInts(rec, 5, ParsePivot(Substring(r.line, 86, 1)), 0);
+  return Add(eAlignmentSuperelevation, rec);
 }
 
 bool CRDXRoadDesignFileReader::ReadRoad() {

@@ -53,7 +53,31 @@ class CRDXRoadDesignFileReader {
   enum class ERecord { eAdded, eRejected, eLowMemory };
 
   const char* Substring(const char* line, size_t column, size_t count);
+  // A road design record, by its two-character code, to the engine; a code that is not road
+  // design data adds nothing and reads as added.
   ERecord ReadRecord(const char* line, const std::string& code);
+  struct SRecordLine;
+  struct SRecordKind {
+    const char* code;
+    ERecord (CRDXRoadDesignFileReader::*read)(SRecordLine& record);
+  };
+  static const SRecordKind kRecordKinds[];
+  ERecord ReadHorizontalStart(SRecordLine& r);
+  ERecord ReadStraight(SRecordLine& r);
+  ERecord ReadArcByRadius(SRecordLine& r);
+  ERecord ReadArcDeflectionLength(SRecordLine& r);
+  ERecord ReadSpiral(SRecordLine& r);
+  ERecord ReadVerticalPoint(SRecordLine& r);
+  ERecord ReadVerticalCurve(SRecordLine& r);
+  ERecord ReadAsymmetricParabola(SRecordLine& r);
+  ERecord ReadTemplateApplication(SRecordLine& r);
+  ERecord ReadTemplateHeader(SRecordLine& r);
+  ERecord ReadElementByGrade(SRecordLine& r);
+  ERecord ReadElementByOffsets(SRecordLine& r);
+  ERecord ReadSideSlope(SRecordLine& r);
+  ERecord ReadSuperelevation(SRecordLine& r);
+  // The slope of the 17-character grade text at the column.
+  double Grade(const SRecordLine& r, size_t column);
   ERecord Add(int32_t type, const ALIGNMENT_RECORD& record);
   double Distance(double value) const { return value / m_dDistanceFactor; }
   double Angle(double value) const { return value / m_dAngleFactor; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,41 @@ TEST_F(RDXReaderTest, RecordsReachTheEngineAsTheirElements) {
     EXPECT_NEAR(std::atan(0.04), super.r[2], 1e-15);
     EXPECT_NEAR(2 / feet, super.r[4], 1e-9);
     EXPECT_EQ(2, alignment_SlotInt(super, 5));
+  }
+}
+
+// Each alignment record code, after the metric start (and a vertical start for the vertical
+// ones), and the list and element type it lands as.
+TEST_F(RDXReaderTest, EachAlignmentRecordCodeLandsAsItsElement) {
+  struct Row {
+    const char* code;
+    std::function<void(W&)> write;
+    int list;  // 0 horizontal, 1 vertical, 4 superelevation
+    int32_t type;
+  };
+  const std::vector<Row> rows = {
+      {"31", [](W& w) { w.Straight(0, 10); }, 0, eAlignmentStraight},
+      {"32", [](W& w) { w.ArcRadiusLength(10, 100); }, 0, eAlignmentArcRadiusLength},
+      {"B4", [](W& w) { w.ArcRadiusDeflection(10, -100); }, 0, eAlignmentArcRadiusDeflection},
+      {"B3", [](W& w) { w.ArcDeflectionLength(10, 50, '1'); }, 0, eAlignmentArcDeflectionLength},
+      {"33", [](W& w) { w.Spiral(10, 100); }, 0, eAlignmentSpiral},
+      {"34", [](W& w) { w.VerticalStart(0, 100); }, 1, eAlignmentVerticalStart},
+      {"37", [](W& w) { w.VerticalStart(0, 100).VerticalPoint(50, 101); }, 1, eAlignmentVerticalPoint},
+      {"35", [](W& w) { w.VerticalStart(0, 100).VerticalArc(50, 101, 500); }, 1, eAlignmentVerticalArc},
+      {"36", [](W& w) { w.VerticalStart(0, 100).Parabola(50, 101, 20); }, 1, eAlignmentSymmetricParabola},
+      {"B8", [](W& w) { w.VerticalStart(0, 100).AsymmetricParabola(50, 101, 20, 30); }, 1,
+       eAlignmentAsymmetricParabola},
+      {"44", [](W& w) { w.Superelevation(0, W::Grade(2), W::Grade(-2), 0, 0, '1'); }, 4, eAlignmentSuperelevation},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.code);
+    m_wrapper.DestroyRoad();
+    W file = Metric();
+    row.write(file);
+    ASSERT_TRUE(Read(file.Text()));
+    const std::vector<ALIGNMENT_NODE>& list = Road()->lists[row.list];
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(row.type, list.back().type);
   }
 }
 

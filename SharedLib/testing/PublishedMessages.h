@@ -76,6 +76,12 @@ class CPublishedMessages : public CMessageTrigger {
   std::vector<std::shared_ptr<const T>> m_vecPayloads;
 };
 
+// The events of the simple messages taken so far, each as its number.
+template <class E, class P>
+std::vector<int> EventNumbers(const CPublishedMessages<CSimpleMessage<E, P>>& messages) {
+  return messages.Collect([](const CSimpleMessage<E, P>& m) { return static_cast<int>(m.GetEvent()); });
+}
+
 // The (event, parameter) pairs of the simple messages taken so far, the event as its number.
 template <class E, class P>
 std::vector<std::pair<unsigned int, P>> EventsAndParams(const CPublishedMessages<CSimpleMessage<E, P>>& messages) {

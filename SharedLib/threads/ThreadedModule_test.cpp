@@ -12,6 +12,7 @@
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/threads/ThreadCallbacks.h"
 #include "SharedLib/threads/ThreadingTrace.h"
+#include "SharedLib/threads/WorkerThreadStart.h"
 #include "SharedLib/time/DrivenTickClock.h"
 
 namespace {
@@ -485,4 +486,35 @@ TEST_F(ThreadedModuleTest, TheModuleSetUsageAndFatalExceptionNotice) {
   CThreadedModule::LockModuleSet();
   EXPECT_EQ(CThreadedModule::GetModuleSet(), nullptr);  // deleted with its last member
   CThreadedModule::UnlockModuleSet();
+}
+
+namespace {
+
+// A worker whose set-up on its own thread waits until the test lets it finish.
+class CGatedStartThread : public CWorkerThread {
+ public:
+  CGatedStartThread() : CWorkerThread(nullptr) {}
+  ~CGatedStartThread() override { EndThreadBeforeDestruction(); }
+  DWORD GetThreadNumber() const override { return 0; }
+  void OnThreadStart() override { m_gate.Wait(INFINITE); }
+  DWORD ThreadFunction() override { return 0; }
+  void Open() const { m_gate.Set(); }
+
+ private:
+  CTestEvent m_gate;
+};
+
+}  // namespace
+
+TEST_F(ThreadedModuleTest, StartingAndWaitingUntilReadyTellsAThreadThatDidNotGetReadyInTime) {
+  CGatedStartThread late;
+  EXPECT_EQ(StartAndWaitUntilReady(late, 50), EWorkerStart::eNotReadyInTime);  // still in its set-up
+  late.Open();
+  EXPECT_TRUE(IsSignalled(late.GetReadyEvent(), 10000));
+  EXPECT_TRUE(late.Die(10000));
+
+  CGatedStartThread ready;
+  ready.Open();
+  EXPECT_EQ(StartAndWaitUntilReady(ready, 10000), EWorkerStart::eReady);
+  EXPECT_TRUE(ready.Die(10000));
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "host/controls/ControlMessages.h"
 #include "host/controls/Controls.h"
 #include "host/gdi/Gdi.h"
 
@@ -231,200 +232,255 @@ size_t OffsetAt(HWND hwnd, CEditState* s, int px) {
   return best;
 }
 
+using Call = SControlCall<CEditState>;
+
+void Invalidate(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
+
+// The control's own set-up once its state record is made: a password edit starts with stars.
+LRESULT OnNcCreate(const Call& c) {
+  if (c.s && (StyleOf(c.hwnd) & ES_PASSWORD)) c.s->password = '*';
+  return c.Default();
+}
+
+LRESULT OnGetDlgCode(const Call&) { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; }
+
+// New text: the selection, the scroll and the modify flag start afresh.
+LRESULT OnSetText(const Call& c) {
+  const LRESULT r = c.Default();
+  if (c.s) {
+    c.s->anchor = c.s->caret = 0;
+    c.s->scroll = 0;
+    c.s->modified = false;
+    UpdateCaret(c.hwnd, c.s);
+  }
+  Invalidate(c.hwnd);
+  NotifyParent(c.hwnd, EN_UPDATE);
+  NotifyParent(c.hwnd, EN_CHANGE);
+  return r;
+}
+
+// Enabled, disabled or a new font: drawn again.
+LRESULT OnLookChanged(const Call& c) {
+  const LRESULT r = c.Default();
+  Invalidate(c.hwnd);
+  return r;
+}
+
+LRESULT OnSetFocus(const Call& c) {
+  if (!c.s) return 0;
+  c.s->focused = true;
+  HDC hdc = GetDC(c.hwnd);
+  HGDIOBJ old = SelectObject(hdc, FontOf(c.hwnd));
+  TEXTMETRIC tm{};
+  GetTextMetrics(hdc, &tm);
+  SelectObject(hdc, old);
+  ReleaseDC(c.hwnd, hdc);
+  CreateCaret(c.hwnd, nullptr, 1, tm.tmHeight);
+  UpdateCaret(c.hwnd, c.s);
+  ShowCaret(c.hwnd);
+  Invalidate(c.hwnd);
+  NotifyParent(c.hwnd, EN_SETFOCUS);
+  return 0;
+}
+
+LRESULT OnKillFocus(const Call& c) {
+  if (!c.s) return 0;
+  c.s->focused = false;
+  DestroyCaret();
+  Invalidate(c.hwnd);
+  NotifyParent(c.hwnd, EN_KILLFOCUS);
+  return 0;
+}
+
+// Backspace takes the selection, or the character before the caret.
+void Backspace(HWND hwnd, CEditState* s) {
+  if (StyleOf(hwnd) & ES_READONLY) return;
+  if (s->anchor == s->caret) {
+    if (s->caret == 0) return;
+    s->anchor = PrevBoundary(TextOf(hwnd), s->caret);
+  }
+  ReplaceSelection(hwnd, s, "", true);
+}
+
+// A typed character replaces the selection; a read-only edit, or a number edit given anything but
+// a digit, beeps instead. Control characters type nothing.
+LRESULT OnChar(const Call& c) {
+  if (!c.s) return 0;
+  const DWORD style = StyleOf(c.hwnd);
+  const UINT ch = static_cast<UINT>(c.wParam);
+  if (ch == VK_BACK) {
+    Backspace(c.hwnd, c.s);
+    return 0;
+  }
+  if (ch < 0x20 || ch == 0x7F) return 0;
+  if ((style & ES_READONLY) || ((style & ES_NUMBER) && (ch < '0' || ch > '9'))) {
+    MessageBeep(0);
+    return 0;
+  }
+  ReplaceSelection(c.hwnd, c.s, Utf8(ch), true);
+  return 0;
+}
+
+// Delete takes the selection, or the character after the caret.
+void DeleteForward(HWND hwnd, CEditState* s, const std::string& text) {
+  if (StyleOf(hwnd) & ES_READONLY) return;
+  if (s->anchor == s->caret) {
+    if (s->caret >= text.size()) return;
+    s->anchor = NextBoundary(text, s->caret);
+  }
+  ReplaceSelection(hwnd, s, "", true);
+}
+
+// The arrows, Home and End move the caret (with Shift, the selection's end); an arrow without
+// Shift on a selection goes to its edge on that side.
+LRESULT OnKeyDown(const Call& c) {
+  if (!c.s) return 0;
+  CEditState* s = c.s;
+  const bool shift = GetKeyState(VK_SHIFT) & 0x8000;
+  const std::string text = TextOf(c.hwnd);
+  const bool collapse = !shift && s->anchor != s->caret;
+  size_t caret = s->caret;
+  switch (c.wParam) {
+    case VK_LEFT: caret = collapse ? std::min(s->anchor, s->caret) : PrevBoundary(text, caret); break;
+    case VK_RIGHT: caret = collapse ? std::max(s->anchor, s->caret) : NextBoundary(text, caret); break;
+    case VK_HOME: caret = 0; break;
+    case VK_END: caret = text.size(); break;
+    case VK_DELETE: DeleteForward(c.hwnd, s, text); return 0;
+    default: return 0;
+  }
+  SetSelection(c.hwnd, s, shift ? s->anchor : caret, caret);
+  return 0;
+}
+
+LRESULT OnLButtonDown(const Call& c) {
+  if (!c.s) return 0;
+  if (GetFocus() != c.hwnd) SetFocus(c.hwnd);
+  SetCapture(c.hwnd);
+  c.s->selecting = true;
+  const size_t at = OffsetAt(c.hwnd, c.s, GET_X_LPARAM(c.lParam));
+  SetSelection(c.hwnd, c.s, (c.wParam & MK_SHIFT) ? c.s->anchor : at, at);
+  return 0;
+}
+
+LRESULT OnMouseMove(const Call& c) {
+  if (c.s && c.s->selecting) SetSelection(c.hwnd, c.s, c.s->anchor, OffsetAt(c.hwnd, c.s, GET_X_LPARAM(c.lParam)));
+  return 0;
+}
+
+LRESULT OnLButtonUp(const Call& c) {
+  if (c.s && c.s->selecting) {
+    c.s->selecting = false;
+    ReleaseCapture();
+  }
+  return 0;
+}
+
+LRESULT OnLButtonDoubleClick(const Call& c) {
+  if (c.s) SetSelection(c.hwnd, c.s, 0, TextOf(c.hwnd).size());
+  return 0;
+}
+
+// The selection's start and end in the DWORDs given, and both (up to 0xFFFF) in the answer.
+LRESULT OnGetSel(const Call& c) {
+  if (!c.s) return 0;
+  const DWORD from = static_cast<DWORD>(std::min(c.s->anchor, c.s->caret));
+  const DWORD to = static_cast<DWORD>(std::max(c.s->anchor, c.s->caret));
+  if (auto* p = reinterpret_cast<DWORD*>(c.wParam)) *p = from;
+  if (auto* p = reinterpret_cast<DWORD*>(c.lParam)) *p = to;
+  return MAKELRESULT(std::min<DWORD>(from, 0xFFFF), std::min<DWORD>(to, 0xFFFF));
+}
+
+// A negative start keeps the caret alone; a negative end runs to the end of the text.
+LRESULT OnSetSel(const Call& c) {
+  if (!c.s) return 0;
+  const size_t length = TextOf(c.hwnd).size();
+  const auto start = static_cast<LONG_PTR>(static_cast<int>(c.wParam));
+  const auto end = static_cast<LONG_PTR>(static_cast<int>(c.lParam));
+  if (start < 0) {
+    SetSelection(c.hwnd, c.s, c.s->caret, c.s->caret);
+    return 0;
+  }
+  const size_t a = std::min(static_cast<size_t>(start), length);
+  const size_t b = end < 0 ? length : std::min(static_cast<size_t>(end), length);
+  SetSelection(c.hwnd, c.s, a, b);
+  return 0;
+}
+
+LRESULT OnReplaceSel(const Call& c) {
+  if (c.s) ReplaceSelection(c.hwnd, c.s, c.lParam ? reinterpret_cast<const char*>(c.lParam) : "", true);
+  return 0;
+}
+
+LRESULT OnClear(const Call& c) {
+  if (c.s && c.s->anchor != c.s->caret && !(StyleOf(c.hwnd) & ES_READONLY)) ReplaceSelection(c.hwnd, c.s, "", true);
+  return 0;
+}
+
+LRESULT OnLimitText(const Call& c) {
+  if (c.s) c.s->limit = c.wParam ? static_cast<size_t>(c.wParam) : 0x7FFFFFFE;
+  return 0;
+}
+
+LRESULT OnGetLimitText(const Call& c) { return c.s ? static_cast<LRESULT>(c.s->limit) : 0; }
+LRESULT OnGetModify(const Call& c) { return c.s && c.s->modified; }
+
+LRESULT OnSetModify(const Call& c) {
+  if (c.s) c.s->modified = c.wParam != 0;
+  return 0;
+}
+
+LRESULT OnSetReadOnly(const Call& c) {
+  DWORD style = StyleOf(c.hwnd);
+  style = c.wParam ? (style | ES_READONLY) : (style & ~ES_READONLY);
+  SetWindowLong(c.hwnd, GWL_STYLE, static_cast<LONG>(style));
+  Invalidate(c.hwnd);
+  return TRUE;
+}
+
+LRESULT OnSetPasswordChar(const Call& c) {
+  if (c.s) {
+    c.s->password = static_cast<char>(c.wParam);
+    Invalidate(c.hwnd);
+  }
+  return 0;
+}
+
+LRESULT OnGetPasswordChar(const Call& c) { return c.s ? static_cast<unsigned char>(c.s->password) : 0; }
+
+const SControlMessage<CEditState> kMessages[] = {
+    {WM_NCCREATE, OnNcCreate},
+    {WM_ERASEBKGND, SkipErase<CEditState>},
+    {WM_PAINT, PaintWhole<CEditState, Paint>},
+    {WM_PRINTCLIENT, PrintWhole<CEditState, Paint>},
+    {WM_GETDLGCODE, OnGetDlgCode},
+    {WM_SETTEXT, OnSetText},
+    {WM_ENABLE, OnLookChanged},
+    {WM_SETFONT, OnLookChanged},
+    {WM_SETFOCUS, OnSetFocus},
+    {WM_KILLFOCUS, OnKillFocus},
+    {WM_CHAR, OnChar},
+    {WM_KEYDOWN, OnKeyDown},
+    {WM_LBUTTONDOWN, OnLButtonDown},
+    {WM_MOUSEMOVE, OnMouseMove},
+    {WM_LBUTTONUP, OnLButtonUp},
+    {WM_LBUTTONDBLCLK, OnLButtonDoubleClick},
+    {EM_GETSEL, OnGetSel},
+    {EM_SETSEL, OnSetSel},
+    {EM_REPLACESEL, OnReplaceSel},
+    {WM_CLEAR, OnClear},
+    {EM_LIMITTEXT, OnLimitText},
+    {EM_GETLIMITTEXT, OnGetLimitText},
+    {EM_GETMODIFY, OnGetModify},
+    {EM_SETMODIFY, OnSetModify},
+    {EM_SETREADONLY, OnSetReadOnly},
+    {EM_SETPASSWORDCHAR, OnSetPasswordChar},
+    {EM_GETPASSWORDCHAR, OnGetPasswordChar},
+};
+
 }  // namespace
 
 LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* s = ControlState<CEditState>(hwnd);
-  switch (message) {
-    case WM_NCCREATE: {
-      auto* state = new CEditState();
-      SetWindowLongPtr(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
-      if (StyleOf(hwnd) & ES_PASSWORD) state->password = '*';
-      break;
-    }
-    case WM_NCDESTROY:
-      delete s;
-      SetWindowLongPtr(hwnd, 0, 0);
-      break;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      if (hdc) Paint(hwnd, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
-    case WM_PRINTCLIENT: Paint(hwnd, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-      if (s) {
-        s->anchor = s->caret = 0;
-        s->scroll = 0;
-        s->modified = false;
-        UpdateCaret(hwnd, s);
-      }
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, EN_UPDATE);
-      NotifyParent(hwnd, EN_CHANGE);
-      return r;
-    }
-    case WM_ENABLE:
-    case WM_SETFONT: {
-      LRESULT r = DefWindowProc(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return r;
-    }
-    case WM_SETFOCUS: {
-      if (!s) return 0;
-      s->focused = true;
-      HDC hdc = GetDC(hwnd);
-      HGDIOBJ old = SelectObject(hdc, FontOf(hwnd));
-      TEXTMETRIC tm{};
-      GetTextMetrics(hdc, &tm);
-      SelectObject(hdc, old);
-      ReleaseDC(hwnd, hdc);
-      CreateCaret(hwnd, nullptr, 1, tm.tmHeight);
-      UpdateCaret(hwnd, s);
-      ShowCaret(hwnd);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, EN_SETFOCUS);
-      return 0;
-    }
-    case WM_KILLFOCUS:
-      if (!s) return 0;
-      s->focused = false;
-      DestroyCaret();
-      InvalidateRect(hwnd, nullptr, FALSE);
-      NotifyParent(hwnd, EN_KILLFOCUS);
-      return 0;
-    case WM_CHAR: {
-      if (!s) return 0;
-      const DWORD style = StyleOf(hwnd);
-      const UINT ch = static_cast<UINT>(wParam);
-      if (ch == VK_BACK) {
-        if (style & ES_READONLY) return 0;
-        if (s->anchor == s->caret) {
-          if (s->caret == 0) return 0;
-          s->anchor = PrevBoundary(TextOf(hwnd), s->caret);
-        }
-        ReplaceSelection(hwnd, s, "", true);
-        return 0;
-      }
-      if (ch < 0x20 || ch == 0x7F) return 0;
-      if (style & ES_READONLY) {
-        MessageBeep(0);
-        return 0;
-      }
-      if ((style & ES_NUMBER) && (ch < '0' || ch > '9')) {
-        MessageBeep(0);
-        return 0;
-      }
-      ReplaceSelection(hwnd, s, Utf8(ch), true);
-      return 0;
-    }
-    case WM_KEYDOWN: {
-      if (!s) return 0;
-      const bool shift = GetKeyState(VK_SHIFT) & 0x8000;
-      const std::string text = TextOf(hwnd);
-      size_t caret = s->caret;
-      switch (wParam) {
-        case VK_LEFT:
-          caret = (!shift && s->anchor != s->caret) ? std::min(s->anchor, s->caret) : PrevBoundary(text, caret);
-          break;
-        case VK_RIGHT:
-          caret = (!shift && s->anchor != s->caret) ? std::max(s->anchor, s->caret) : NextBoundary(text, caret);
-          break;
-        case VK_HOME: caret = 0; break;
-        case VK_END: caret = text.size(); break;
-        case VK_DELETE:
-          if (StyleOf(hwnd) & ES_READONLY) return 0;
-          if (s->anchor == s->caret) {
-            if (s->caret >= text.size()) return 0;
-            s->anchor = NextBoundary(text, s->caret);
-          }
-          ReplaceSelection(hwnd, s, "", true);
-          return 0;
-        default: return 0;
-      }
-      SetSelection(hwnd, s, shift ? s->anchor : caret, caret);
-      return 0;
-    }
-    case WM_LBUTTONDOWN:
-      if (!s) return 0;
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      SetCapture(hwnd);
-      s->selecting = true;
-      {
-        const size_t at = OffsetAt(hwnd, s, GET_X_LPARAM(lParam));
-        SetSelection(hwnd, s, (wParam & MK_SHIFT) ? s->anchor : at, at);
-      }
-      return 0;
-    case WM_MOUSEMOVE:
-      if (s && s->selecting) SetSelection(hwnd, s, s->anchor, OffsetAt(hwnd, s, GET_X_LPARAM(lParam)));
-      return 0;
-    case WM_LBUTTONUP:
-      if (s && s->selecting) {
-        s->selecting = false;
-        ReleaseCapture();
-      }
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      if (s) SetSelection(hwnd, s, 0, TextOf(hwnd).size());
-      return 0;
-    case EM_GETSEL: {
-      if (!s) return 0;
-      const DWORD from = static_cast<DWORD>(std::min(s->anchor, s->caret));
-      const DWORD to = static_cast<DWORD>(std::max(s->anchor, s->caret));
-      if (auto* p = reinterpret_cast<DWORD*>(wParam)) *p = from;
-      if (auto* p = reinterpret_cast<DWORD*>(lParam)) *p = to;
-      return MAKELRESULT(std::min<DWORD>(from, 0xFFFF), std::min<DWORD>(to, 0xFFFF));
-    }
-    case EM_SETSEL: {
-      if (!s) return 0;
-      const size_t length = TextOf(hwnd).size();
-      const auto start = static_cast<LONG_PTR>(static_cast<int>(wParam));
-      const auto end = static_cast<LONG_PTR>(static_cast<int>(lParam));
-      if (start < 0) {
-        SetSelection(hwnd, s, s->caret, s->caret);
-        return 0;
-      }
-      const size_t a = std::min(static_cast<size_t>(start), length);
-      const size_t c = end < 0 ? length : std::min(static_cast<size_t>(end), length);
-      SetSelection(hwnd, s, a, c);
-      return 0;
-    }
-    case EM_REPLACESEL:
-      if (s) ReplaceSelection(hwnd, s, lParam ? reinterpret_cast<const char*>(lParam) : "", true);
-      return 0;
-    case WM_CLEAR:
-      if (s && s->anchor != s->caret && !(StyleOf(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, s, "", true);
-      return 0;
-    case EM_LIMITTEXT:
-      if (s) s->limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
-      return 0;
-    case EM_GETLIMITTEXT: return s ? static_cast<LRESULT>(s->limit) : 0;
-    case EM_GETMODIFY: return s && s->modified;
-    case EM_SETMODIFY:
-      if (s) s->modified = wParam != 0;
-      return 0;
-    case EM_SETREADONLY: {
-      DWORD style = StyleOf(hwnd);
-      style = wParam ? (style | ES_READONLY) : (style & ~ES_READONLY);
-      SetWindowLong(hwnd, GWL_STYLE, static_cast<LONG>(style));
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return TRUE;
-    }
-    case EM_SETPASSWORDCHAR:
-      if (s) {
-        s->password = static_cast<char>(wParam);
-        InvalidateRect(hwnd, nullptr, FALSE);
-      }
-      return 0;
-    case EM_GETPASSWORDCHAR: return s ? static_cast<unsigned char>(s->password) : 0;
-    default: break;
-  }
-  return DefWindowProc(hwnd, message, wParam, lParam);
+  return DispatchControlMessage(kMessages, hwnd, message, wParam, lParam);
 }
 
 }  // namespace host

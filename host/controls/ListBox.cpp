@@ -233,21 +233,6 @@ LRESULT OnCreate(const SCall& c) {
   return 0;
 }
 
-LRESULT OnEraseBackground(const SCall&) { return 1; }
-
-LRESULT OnPaint(const SCall& c) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(c.hwnd, &ps);
-  if (hdc) Paint(c.hwnd, hdc);
-  EndPaint(c.hwnd, &ps);
-  return 0;
-}
-
-LRESULT OnPrintClient(const SCall& c) {
-  Paint(c.hwnd, reinterpret_cast<HDC>(c.wParam));
-  return 0;
-}
-
 LRESULT OnGetDlgCode(const SCall&) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
 
 LRESULT OnSetRedraw(const SCall& c) {
@@ -550,9 +535,9 @@ LRESULT OnGetItemRect(const SCall& c) {
 // The list box's messages and their handlers.
 const SControlMessage<CListBoxState> kMessages[] = {
     {WM_CREATE, OnCreate},
-    {WM_ERASEBKGND, OnEraseBackground},
-    {WM_PAINT, OnPaint},
-    {WM_PRINTCLIENT, OnPrintClient},
+    {WM_ERASEBKGND, SkipErase<CListBoxState>},
+    {WM_PAINT, PaintWhole<CListBoxState, Paint>},
+    {WM_PRINTCLIENT, PrintWhole<CListBoxState, Paint>},
     {WM_GETDLGCODE, OnGetDlgCode},
     {WM_SETREDRAW, OnSetRedraw},
     {WM_SETFOCUS, OnFocus},

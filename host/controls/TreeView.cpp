@@ -371,16 +371,6 @@ using STreeCall = SControlCall<CTreeState>;
 
 HTREEITEM Item(const STreeCall& c) { return reinterpret_cast<HTREEITEM>(c.lParam); }
 
-LRESULT OnEraseBackground(const STreeCall&) { return 1; }
-
-LRESULT OnPaint(const STreeCall& c) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(c.hwnd, &ps);
-  if (hdc) Paint(c.hwnd, hdc);
-  EndPaint(c.hwnd, &ps);
-  return 0;
-}
-
 LRESULT OnGetDlgCode(const STreeCall&) { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
 
 LRESULT OnFocus(const STreeCall& c) {
@@ -609,8 +599,8 @@ LRESULT OnSetItem(const STreeCall& c) {
 
 // The tree view's messages and their handlers.
 const SControlMessage<CTreeState> kMessages[] = {
-    {WM_ERASEBKGND, OnEraseBackground},
-    {WM_PAINT, OnPaint},
+    {WM_ERASEBKGND, SkipErase<CTreeState>},
+    {WM_PAINT, PaintWhole<CTreeState, Paint>},
     {WM_GETDLGCODE, OnGetDlgCode},
     {WM_SETFOCUS, OnFocus},
     {WM_KILLFOCUS, OnFocus},

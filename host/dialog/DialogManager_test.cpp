@@ -244,6 +244,69 @@ TEST_F(ModelessTest, ANumberEditRefusesOtherCharactersAndAReadOnlyOneAll) {
   EXPECT_EQ(Text(kEdit), "123");
 }
 
+// The edit's messages on "Grade", in order: each row's answer and the text after it (null: not
+// looked at), with the selection, limit and read-only rules at their edges.
+TEST_F(ModelessTest, TheEditMessageRows) {
+  SetDlgItemText(m_dlg, kEdit, "Grade");
+  struct Row {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT answer;
+    const char* text;
+  } rows[] = {
+      {EM_GETMODIFY, 0, 0, 0, "Grade"},
+      {EM_GETSEL, 0, 0, MAKELRESULT(0, 0), nullptr},
+      {EM_SETSEL, 1, 3, 0, nullptr},
+      {EM_GETSEL, 0, 0, MAKELRESULT(1, 3), nullptr},
+      {EM_SETSEL, static_cast<WPARAM>(-1), 0, 0, nullptr},  // a negative start: the caret alone
+      {EM_GETSEL, 0, 0, MAKELRESULT(3, 3), nullptr},
+      {EM_SETSEL, 2, 99, 0, nullptr},  // clipped to the text
+      {EM_GETSEL, 0, 0, MAKELRESULT(2, 5), nullptr},
+      {EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("ound"), 0, "Ground"},
+      {EM_GETMODIFY, 0, 0, 1, nullptr},
+      {EM_SETMODIFY, 0, 0, 0, nullptr},
+      {EM_GETMODIFY, 0, 0, 0, nullptr},
+      {EM_SETSEL, 0, static_cast<LPARAM>(-1), 0, nullptr},  // a negative end: to the end
+      {WM_CLEAR, 0, 0, 0, ""},
+      {EM_LIMITTEXT, 2, 0, 0, nullptr},
+      {EM_GETLIMITTEXT, 0, 0, 2, nullptr},
+      {WM_CHAR, 'a', 0, 0, "a"},
+      {WM_CHAR, 'b', 0, 0, "ab"},
+      {WM_CHAR, 'c', 0, 0, "ab"},   // over the limit
+      {WM_CHAR, 0x01, 0, 0, "ab"},  // a control character types nothing
+      {WM_KEYDOWN, VK_HOME, 0, 0, nullptr},
+      {WM_KEYDOWN, VK_DELETE, 0, 0, "b"},
+      {WM_KEYDOWN, VK_END, 0, 0, nullptr},
+      {WM_KEYDOWN, VK_DELETE, 0, 0, "b"},  // nothing after the caret
+      {WM_CHAR, VK_BACK, 0, 0, ""},
+      {WM_CHAR, VK_BACK, 0, 0, ""},  // nothing before the caret
+      {EM_SETREADONLY, TRUE, 0, TRUE, nullptr},
+      {WM_CHAR, 'x', 0, 0, ""},
+      {EM_SETREADONLY, FALSE, 0, TRUE, nullptr},
+      {WM_CHAR, 'x', 0, 0, "x"},
+      {EM_LIMITTEXT, 0, 0, 0, nullptr},  // 0: no limit of its own
+      {EM_GETLIMITTEXT, 0, 0, 0x7FFFFFFE, nullptr},
+      {EM_GETPASSWORDCHAR, 0, 0, 0, nullptr},
+      {EM_SETPASSWORDCHAR, '#', 0, 0, nullptr},
+      {EM_GETPASSWORDCHAR, 0, 0, '#', "x"},  // the text stays as typed
+      {WM_GETDLGCODE, 0, 0, DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS, nullptr},
+      {WM_ERASEBKGND, 0, 0, 1, nullptr},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Send(kEdit, row.message, row.wParam, row.lParam), row.answer)
+        << std::hex << row.message << std::dec << " " << row.wParam;
+    if (row.text) {
+      EXPECT_EQ(Text(kEdit), row.text) << std::hex << row.message << std::dec << " " << row.wParam;
+    }
+  }
+  // An edit made with the password style shows stars from the start.
+  HWND password = CreateWindowEx(0, "edit", "", WS_CHILD | ES_PASSWORD, 0, 0, 60, 12, m_dlg, nullptr, nullptr, nullptr);
+  ASSERT_NE(password, nullptr);
+  EXPECT_EQ(SendMessage(password, EM_GETPASSWORDCHAR, 0, 0), '*');
+  DestroyWindow(password);
+}
+
 TEST_F(ModelessTest, TheListBoxSelectsWithArrowsAndKeepsItemData) {
   for (const char* item : {"Alpha\t1", "Bravo\t2", "Charlie\t3"}) Send(kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   EXPECT_EQ(Send(kList, LB_GETCOUNT), 3);

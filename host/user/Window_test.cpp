@@ -3,8 +3,10 @@
 #include <set>
 #include <thread>
 
-#include "host/gdi/Region.h"
+#include "host/gdi/Gdi.h"
 #include "host/gdi/GdiObject.h"
+#include "host/gdi/Region.h"
+#include "host/gdi/SysColor.h"
 #include "host/user/UserHost.h"
 #include "host/user/testing/UserTesting.h"
 
@@ -344,6 +346,59 @@ TEST(WindowTree, TopmostAndOwnedWindowsStayAbove) {
   EXPECT_EQ(GetWindow(desktop, GW_CHILD), other);
   EXPECT_TRUE(GetWindowLong(other, GWL_EXSTYLE) & WS_EX_TOPMOST);
   for (HWND h : {topmost, owner, other}) DestroyWindow(h);
+}
+
+}  // namespace
+
+namespace {
+
+// The default window procedure's messages on a plain window, in order: each row's answer.
+TEST(DefaultWindowProcedure, TheMessageRows) {
+  HWND hwnd = CreateTestWindow(WS_POPUP, RECT{0, 0, 50, 20});
+  ASSERT_NE(hwnd, nullptr);
+  HDC hdc = GetDC(hwnd);
+  char small[4] = {};
+  char none[1] = {'x'};
+  const HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  const struct Row {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT answer;
+  } rows[] = {
+      {WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Grade"), TRUE},
+      {WM_GETTEXTLENGTH, 0, 0, 5},
+      {WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small), 3},  // what fits with its terminator
+      {WM_GETTEXT, 0, reinterpret_cast<LPARAM>(none), 0},              // no room: the buffer untouched
+      {WM_GETTEXT, sizeof small, 0, 0},
+      {WM_SETTEXT, 0, 0, TRUE},  // no text: empty
+      {WM_GETTEXTLENGTH, 0, 0, 0},
+      {WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE, 0},
+      {WM_GETFONT, 0, 0, reinterpret_cast<LRESULT>(font)},
+      {WM_NCCALCSIZE, FALSE, 0, 0},
+      {WM_WINDOWPOSCHANGED, 0, 0, 0},
+      {WM_NCACTIVATE, TRUE, 0, TRUE},
+      {WM_MOUSEACTIVATE, 0, 0, MA_ACTIVATE},  // no parent to ask
+      {WM_CTLCOLORSCROLLBAR, reinterpret_cast<WPARAM>(hdc), 0,
+       reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR))},
+      {WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(hdc), 0, reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW))},
+      {WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(hdc), 0, reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW))},
+      {WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc), 0, reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE))},
+      {WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(hdc), 0, reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE))},
+      {WM_SYSCOMMAND, SC_KEYMENU, 0, 0},
+      {WM_KEYDOWN, 'A', 0, 0},
+      {WM_APP + 7, 1, 2, 0},  // no row: 0
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(DefWindowProc(hwnd, row.message, row.wParam, row.lParam), row.answer) << std::hex << row.message;
+  }
+  EXPECT_STREQ(small, "Gra");
+  EXPECT_EQ(none[0], 'x');
+  EXPECT_EQ(GetTextColor(hdc), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(GetBkColor(hdc), GetSysColor(COLOR_3DFACE));  // the last colour asked for
+  ReleaseDC(hwnd, hdc);
+  EXPECT_EQ(DefWindowProc(hwnd, WM_CLOSE, 0, 0), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
 }
 
 }  // namespace

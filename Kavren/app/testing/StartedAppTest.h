@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Kavren/app/KavrenApp.h"
+#include "Kavren/app/testing/FixedClock.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
@@ -23,16 +24,6 @@
 #include "settings/AppSettings.h"
 
 namespace kavren::testing {
-
-class CFixedClock final : public CSystemClock {
- public:
-  void GetUtc(SYSTEMTIME* time) override { *time = m_now; }
-  bool SetUtc(const SYSTEMTIME& time) override {
-    m_now = time;
-    return true;
-  }
-  SYSTEMTIME m_now{2026, 3, 0, 12, 9, 0, 0, 0};
-};
 
 class CQuietTestApp final : public CKavrenApp {
  public:

@@ -18,6 +18,7 @@
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/user/UserHost.h"
@@ -27,15 +28,13 @@
 namespace calibration {
 namespace {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Wizard = CCalibrateElectricMastWizard;
 
 Wizard* Front() { return CModalScript::FrontPage<Wizard>(); }
 bool Shown() { return Front() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); }
-CScriptStep Box(const std::string& title) {
-  return {"box " + title, [title] { return CModalScript::IsBoxUp(title); }, [] { CModalScript::Key(VK_RETURN); }};
-}
 
 class ElectricMastCalibrationOnEmulatedMastsTest : public ::testing::Test {
  public:
@@ -161,7 +160,7 @@ TEST_F(ElectricMastCalibrationOnEmulatedMastsTest, NoDriveCommandAfterTheWizardL
       c.letGo(this);
     })};
     if (c.failureBox) {
-      steps.push_back(Box("Electric mast failure"));
+      steps.push_back(BoxTitled("Electric mast failure"));
       steps.push_back({"idle", [] { return Shown() && Front()->GetStep() == Wizard::eIdle; },
                        [] { CModalScript::Key(VK_ESCAPE); }});
     }

@@ -23,6 +23,7 @@
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/handlers/LiftRequests.h"
@@ -33,6 +34,7 @@
 namespace calibration {
 namespace {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Wizard = CCalibrateElectricMastWizard;
@@ -45,9 +47,6 @@ Wizard* Front() { return CModalScript::FrontPage<Wizard>(); }
 bool Shown() { return ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); }
 CScriptStep Opened(std::function<void()> act) {
   return {"the first page", [] { return Front() && Shown(); }, std::move(act)};
-}
-CScriptStep Box(const std::string& title) {
-  return {"box " + title, [title] { return CModalScript::IsBoxUp(title); }, [] { CModalScript::Key(VK_RETURN); }};
 }
 
 // The mast handlers: every lower, calibrate and linked request taken and kept with its flags,
@@ -179,7 +178,7 @@ TEST_F(ElectricMastCalibrationWizardTest, AFailingMastStopsTheOtherAndTheWizardS
         CModalScript::Key(VK_RETURN);
         m_masts.Answer(1);
       }),
-      Box("Electric mast failure"),
+      BoxTitled("Electric mast failure"),
       Opened([&] {
         ASSERT_EQ(m_masts.m_updates.size(), 1u);
         EXPECT_EQ(m_masts.m_updates[0], m_masts.m_requests[0]->GetId()) << "the other mast is stopped";
@@ -229,7 +228,7 @@ TEST_F(ElectricMastCalibrationWizardTest, EscStopsEachStepAndALostAnswerIsGivenU
           return m_masts.m_updates.size() > updates;
         }));
       }),
-      Box("Electric mast failure"),
+      BoxTitled("Electric mast failure"),
       Opened([&] {
         EXPECT_EQ(m_masts.m_updates.back(), m_masts.m_requests.back()->GetId()) << "the silent mast is stopped";
         CModalScript::Key(VK_ESCAPE);
@@ -265,7 +264,7 @@ TEST_F(ElectricMastCalibrationWizardTest, AMissingMastOrReceiverEndsTheWizardBef
   auto missing = std::make_shared<CMissingMasts>();
   missing->m_connected = false;
   SetMachineDeviceServices(missing);
-  EXPECT_EQ(Run({Box("Sensor Calibration Error")}), IDCANCEL);
+  EXPECT_EQ(Run({BoxTitled("Sensor Calibration Error")}), IDCANCEL);
   EXPECT_TRUE(m_masts.m_requests.empty());
 }
 
@@ -310,7 +309,7 @@ TEST_F(ElectricMastCalibrationWizardTest, TheLinkedModeSetsItsMethodForTheRunAnd
                EXPECT_EQ(CModalScript::FrontPage<CElectricMastFinishPage>()->GetOffsetText(), "0.034");
                CModalScript::Key(finish ? VK_RETURN : VK_ESCAPE);
              }},
-            finish ? CScriptStep{"done", nullptr, nullptr} : Box(" "),
+            finish ? CScriptStep{"done", nullptr, nullptr} : BoxTitled(" "),
         },
         true);
     EXPECT_EQ(result, finish ? IDOK : IDCANCEL);

@@ -19,6 +19,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -30,6 +31,7 @@ namespace {
 
 using testing::CScriptedAngleSensors;
 using testing::MakeWindow;
+using ui::testing::BoxSaying;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Dialog = CIndividualSensorCalDialog;
@@ -47,11 +49,6 @@ CScriptStep Ready(std::function<void()> act) {
                    ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
           },
           std::move(act)};
-}
-CScriptStep Box(const std::string& text) {
-  return {"box " + text,
-          [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
-          [] { CModalScript::Key(VK_RETURN); }};
 }
 
 class IndividualSensorCalDialogTest : public ::testing::Test {
@@ -150,11 +147,11 @@ TEST_F(IndividualSensorCalDialogTest, ATypedSlopeIsTakenOffTheMeanAndSuccessClos
 
 TEST_F(IndividualSensorCalDialogTest, ASensorNotConnectedOrWithoutReadingIsNotCalibrated) {
   m_devices->m_connected = false;
-  EXPECT_EQ(Run<CBladePitchSensorCalDialog>({Box("The sensor is not connected or configured properly.")}), IDOK);
+  EXPECT_EQ(Run<CBladePitchSensorCalDialog>({BoxSaying("The sensor is not connected or configured properly.")}), IDOK);
   m_devices->m_connected = true;
   const INT_PTR result = Run<CRotationSensorCalDialog>({
       Ready([] { CModalScript::Key(VK_RETURN); }),
-      Box("Sensor data is not available."),
+      BoxSaying("Sensor data is not available."),
       Ready([] { CModalScript::Key(VK_ESCAPE); }),
   });
   EXPECT_EQ(result, IDCANCEL);
@@ -185,7 +182,7 @@ TEST_F(IndividualSensorCalDialogTest, EachStepHasItsOwnDeadline) {
           return !m_sensors.m_updates.empty();
         }));
       }),
-      Box("Sensor calibration has timed out waiting for a response from the mainfall sensor."),
+      BoxSaying("Sensor calibration has timed out waiting for a response from the mainfall sensor."),
       Ready([&] {
         ASSERT_EQ(m_sensors.m_updates.size(), 1u);
         EXPECT_EQ(m_sensors.m_updates[0].first, 0);

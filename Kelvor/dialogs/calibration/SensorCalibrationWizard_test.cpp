@@ -20,6 +20,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -31,6 +32,7 @@ namespace {
 
 using testing::CScriptedAngleSensors;
 using testing::MakeWindow;
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Taken = std::vector<std::pair<LONG, int>>;
@@ -43,9 +45,6 @@ bool OnPage(int page) {
 }
 CScriptStep At(int page, std::function<void()> act) {
   return {"page " + std::to_string(page), [page] { return OnPage(page); }, std::move(act)};
-}
-CScriptStep Box(const std::string& title, BYTE key = VK_RETURN) {
-  return {"box " + title, [title] { return CModalScript::IsBoxUp(title); }, [key] { CModalScript::Key(key); }};
 }
 
 constexpr std::array<bool, kWizardSensors> kDozerSensors = {true, true, false, true};  // mainfall, slope, rotation
@@ -187,7 +186,7 @@ TEST_F(SensorCalibrationWizardTest, EveryWayOutAfterAZeroGivesTheSensorsTheirCal
            Measure({{33, MakeWindow(0.02)}, {30, MakeWindow(0.01)}, {47, MakeWindow(0)}});
          }),
       At(1, [] { CModalScript::Key(VK_ESCAPE); }),
-      Box(" "),
+      BoxTitled(" "),
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(m_sensors.Taken({kRestoreZeroRequest}), (Taken{{45, 33}, {45, 30}, {45, 47}}));
@@ -202,7 +201,7 @@ TEST_F(SensorCalibrationWizardTest, EveryWayOutAfterAZeroGivesTheSensorsTheirCal
            ASSERT_TRUE(Pump([&] { return m_sensors.Taken({kZeroRequest}).size() == 3; }));
            CModalScript::Key(VK_ESCAPE);
          }),
-      Box(" "),
+      BoxTitled(" "),
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(m_sensors.Taken({kRestoreZeroRequest}).size(), 3u);
@@ -236,7 +235,7 @@ TEST_F(SensorCalibrationWizardTest, AFailedSaveRestartsAndZeroesAgain) {
                ASSERT_TRUE(Pump([&] { return m_sensors.Taken({kZeroRequest}).size() == 2; }));
                CModalScript::Key(VK_ESCAPE);
              }),
-          Box(" "),
+          BoxTitled(" "),
       },
       slopeOnly);
   EXPECT_EQ(result, IDCANCEL);
@@ -280,7 +279,7 @@ TEST_F(SensorCalibrationWizardTest, AMeasurementIsRefusedWithoutDataAndWithTooMu
        },
        [] { CModalScript::Key(VK_RETURN); }},
       At(0, [] { CModalScript::Key(VK_ESCAPE); }),
-      Box(" "),
+      BoxTitled(" "),
   });
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_TRUE(m_sensors.Taken({kValidateRequest}).empty());

@@ -22,8 +22,8 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/DimensionConverter.h"
-#include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -46,16 +46,7 @@ bool Flag(int n) { return ReadBool(ESection::eDimensions, d::BoltHoleDefined_n[n
 void SetFlag(int n, bool on) { WriteBool(ESection::eDimensions, d::BoltHoleDefined_n[n - 1], on, eLogNever); }
 
 // The configuration changes published, in order.
-class CChangeRecorder : public CMessageTrigger {
- public:
-  CChangeRecorder() { SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this); }
-  ~CChangeRecorder() override { UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> change) override {
-    m_changes.push_back(static_cast<int>(change->GetEvent()));
-  }
-  std::vector<int> m_changes;
-};
+using CChangeRecorder = CPublishedMessages<CSimpleMessage<EConfigurationChange, unsigned int>>;
 
 class MastMeasurementsTest : public ::testing::Test {
  protected:
@@ -256,7 +247,7 @@ TEST_F(MastWizardTest, ADozerGoesFromWelcomeToTheMeasurementsAndBack) {
       On(0, [] { CModalScript::Key(VK_ESCAPE); }),
   });
   EXPECT_EQ(result, IDCANCEL);
-  EXPECT_TRUE(m_changes.m_changes.empty());
+  EXPECT_TRUE(EventNumbers(m_changes).empty());
 }
 
 TEST_F(MastWizardTest, FinishStoresTheValuesAndAnnouncesThem) {
@@ -284,7 +275,7 @@ TEST_F(MastWizardTest, FinishStoresTheValuesAndAnnouncesThem) {
   EXPECT_DOUBLE_EQ(Dim(d::LeftAntennaBackFromCuttingEdgeBolts_n[0]), 0.25);
   EXPECT_DOUBLE_EQ(Dim(d::LeftMastTopHeightAboveBolts_n[0]), 1.5);
   EXPECT_DOUBLE_EQ(Dim(d::LeftAntennaInFromBladeTip_n[0]), 0.4);
-  EXPECT_EQ(m_changes.m_changes, (std::vector<int>{50, 1}));
+  EXPECT_EQ(EventNumbers(m_changes), (std::vector<int>{50, 1}));
 }
 
 TEST_F(MastWizardTest, TheHeightPointStepsInItsOfferedOrder) {
@@ -356,7 +347,7 @@ TEST_F(MastWizardTest, TheListHoldsTheValuesOfEachMastTypeAndBoltHole) {
     EXPECT_EQ(headings, c.headings);
     EXPECT_EQ(values, c.values);
   }
-  EXPECT_TRUE(m_changes.m_changes.empty()) << "nothing stored without Finish";
+  EXPECT_TRUE(EventNumbers(m_changes).empty()) << "nothing stored without Finish";
 }
 
 // Electric masts on the measurements page: Raise sends the masts' request, Esc stops it with a
@@ -394,7 +385,7 @@ TEST_F(MastWizardTest, RaiseOnTheListIsStoppedByEsc) {
   });
   SetMachineDeviceServices(nullptr);
   EXPECT_EQ(result, IDCANCEL);
-  EXPECT_TRUE(m_changes.m_changes.empty());
+  EXPECT_TRUE(EventNumbers(m_changes).empty());
 }
 
 }  // namespace

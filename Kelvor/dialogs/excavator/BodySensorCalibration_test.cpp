@@ -27,6 +27,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -40,6 +41,7 @@ using calibration::testing::MakeWindow;
 using testing::CScriptedCalibrationHandlers;
 using testing::PublishAngle;
 using testing::PublishPitchRoll;
+using ui::testing::BoxSaying;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
@@ -58,11 +60,6 @@ CScriptStep SecondStep(const char* name, std::function<void()> act) {
 }
 CScriptStep Measuring(const char* name, std::function<void()> act) {
   return {name, [] { return Up() && Front()->IsMeasuring(); }, std::move(act)};
-}
-CScriptStep Box(const std::string& text, BYTE key = VK_RETURN) {
-  return {"box " + text,
-          [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
-          [key] { CModalScript::Key(key); }};
 }
 // A tick of the dialog's second timer, then Calibrate.
 void TickAndCalibrate() {
@@ -162,9 +159,9 @@ TEST_F(BodySensorCalibrationTest, DualAxisOffsetsAreHalfTheSumAndTheNoiseLimitHo
         Measuring("second reading", [&] { PublishPitchRoll(44, 0, 0, &pitch2, &roll2); }),
     };
     if (row.stored) {
-      steps.push_back(Box("The body sensor(s) calibration was successful."));
+      steps.push_back(BoxSaying("The body sensor(s) calibration was successful."));
     } else {
-      steps.push_back(Box("Sensor Calibration Error"));
+      steps.push_back(BoxSaying("Sensor Calibration Error"));
       steps.push_back(FirstStep("back to the first step", [] { CModalScript::Key(VK_ESCAPE); }));
     }
     const size_t changesBefore = Changes(Base::kBodySensorChange);
@@ -212,7 +209,7 @@ TEST_F(BodySensorCalibrationTest, KV83HandlerTakesBothPositionsThroughRequestSix
                          EXPECT_EQ(m_handlers.m_updates.back().first, 2);
                          m_handlers.Answer(CCANCalibrateKV83Request::kKind, 0);
                        }),
-             Box("The body sensor(s) calibration was successful."),
+             BoxSaying("The body sensor(s) calibration was successful."),
          });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(m_handlers.Count(CCANCalibrateKV83Request::kKind), 1u);
@@ -249,7 +246,7 @@ TEST_F(BodySensorCalibrationTest, KV83WithKV755SendsTheRollOffsetAndCancelRestor
               [] {
                 testing::PublishAverages({{32, MakeWindow(-0.01)}});
               }},
-             Box("The body sensor(s) calibration was successful."),
+             BoxSaying("The body sensor(s) calibration was successful."),
          });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(
@@ -268,7 +265,7 @@ TEST_F(BodySensorCalibrationTest, KV83WithKV755SendsTheRollOffsetAndCancelRestor
                     [] {
                       testing::PublishAverages({{32, MakeWindow(0, 16, 0.001)}});
                     }),
-          Box("Sensor Calibration Error"), FirstStep("again", [] { CModalScript::Key(VK_ESCAPE); })});
+          BoxSaying("Sensor Calibration Error"), FirstStep("again", [] { CModalScript::Key(VK_ESCAPE); })});
   EXPECT_EQ(cancelled, IDCANCEL);
   EXPECT_EQ(
       m_sensors.Taken({calibration::kZeroRequest, calibration::kCalibrateRequest, calibration::kRestoreZeroRequest}),

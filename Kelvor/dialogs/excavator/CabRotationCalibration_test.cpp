@@ -23,6 +23,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/heading/YF735DeviceHandler.h"
@@ -36,6 +37,7 @@ namespace {
 
 using testing_can::CJ1939DeviceHandlerTestBench;
 using testing_can::CScriptedJ1939Peer;
+using ui::testing::BoxSaying;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
@@ -63,11 +65,6 @@ CScriptStep InState(int state, std::function<void()> act, bool withRequest = fal
                    ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
           },
           std::move(act)};
-}
-CScriptStep Box(const std::string& text, BYTE key = VK_RETURN) {
-  return {"box " + text,
-          [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
-          [key] { CModalScript::Key(key); }};
 }
 constexpr const char* kErase = "Proceeding will erase the current rotation sensor calibration.";
 
@@ -129,7 +126,7 @@ class CabRotationCalibrationTest : public ::testing::Test {
   }
   // Runs the dialog up to its first state through the erase question.
   INT_PTR Run(std::vector<CScriptStep> steps) {
-    steps.insert(steps.begin(), Box(kErase));
+    steps.insert(steps.begin(), BoxSaying(kErase));
     CModalScript script(std::move(steps));
     Dialog dialog(m_screen.GetWindow());
     const INT_PTR result = dialog.DoModal();
@@ -305,7 +302,7 @@ TEST_F(CabRotationCalibrationTest, ErrorsShowOnceAndAnAbortedRunStoresNothing) {
                                true),
                            InState(
                                9, [this] { Status(7, 10, 10); }, true),  // error 10: code 54, the run goes on
-                           Box("An error occured during data collection."),
+                           BoxSaying("An error occured during data collection."),
                            InState(
                                14,
                                [this] {
@@ -313,7 +310,7 @@ TEST_F(CabRotationCalibrationTest, ErrorsShowOnceAndAnAbortedRunStoresNothing) {
                                  Status(7, 6, 10);   // error 6, machine not level enough: abort
                                },
                                true),
-                           Box("Machine not level enough."),
+                           BoxSaying("Machine not level enough."),
                            {"calibrate again", [] { return CModalScript::IsBoxUp("Cab Rotation Sensor Calibration"); },
                             [] { CModalScript::Key(VK_RETURN); }},
                        }));
@@ -335,9 +332,9 @@ TEST_F(CabRotationCalibrationTest, EveryWayOutEndsTheRun) {
       InState(
           2, [this] { Position(0x10, 0x20); }, true),
       InState(3, [] { CModalScript::Key(VK_ESCAPE); }),
-      Box("You are about to abort calibration.\n\nAre you sure you want to do it?", VK_ESCAPE),
+      BoxSaying("You are about to abort calibration.\n\nAre you sure you want to do it?", VK_ESCAPE),
       InState(3, [] { CModalScript::Key(VK_ESCAPE); }),
-      Box("You are about to abort calibration.\n\nAre you sure you want to do it?"),
+      BoxSaying("You are about to abort calibration.\n\nAre you sure you want to do it?"),
   });
   EXPECT_EQ(escaped, IDCANCEL);
   EXPECT_EQ(Events(), (std::vector<unsigned>{150, 151}));
@@ -362,7 +359,7 @@ TEST_F(CabRotationCalibrationTest, EveryWayOutEndsTheRun) {
   EXPECT_EQ(Events(), (std::vector<unsigned>{150, 151, 150, 151}));
 
   m_devices->m_connected = false;
-  CModalScript script({Box("The sensor is not connected or configured properly.")});
+  CModalScript script({BoxSaying("The sensor is not connected or configured properly.")});
   Dialog dialog(m_screen.GetWindow());
   EXPECT_EQ(dialog.DoModal(), Dialog::kNotStarted);
   EXPECT_TRUE(script.IsDone());

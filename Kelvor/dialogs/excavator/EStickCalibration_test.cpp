@@ -19,6 +19,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/entries/WizardPage.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
@@ -28,6 +29,7 @@ namespace excavator {
 namespace {
 
 using calibration::testing::MakeWindow;
+using ui::testing::BoxSaying;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 namespace e = HexEStickCalibrationDialog;
@@ -50,11 +52,6 @@ CScriptStep OnPage(const std::string& header, std::function<void()> act, bool wa
                    ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
           },
           std::move(act)};
-}
-CScriptStep Box(const std::string& text) {
-  return {"box " + text,
-          [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
-          [] { CModalScript::Key(VK_RETURN); }};
 }
 void Averaged(double mean, double variance = 0) {
   testing::PublishAverages({{e::kEStickSensor, MakeWindow(mean, 16, variance)}});
@@ -111,20 +108,20 @@ TEST_F(EStickCalibrationTest, BothReadingsAreCheckedAndStoredOnFinish) {
   const int result = Run({
       OnPage("Header", [] { CModalScript::Key(VK_RETURN); }),
       {"checking", [this] { return Lists() == 1; }, AnswerList(2)},  // configuring: refused
-      Box("The sensor is not connected or configured properly."),
+      BoxSaying("The sensor is not connected or configured properly."),
       OnPage("Header", [] { CModalScript::Key(VK_RETURN); }),
       {"checking again", [this] { return Lists() == 2; }, AnswerList(3)},
       OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
       OnPage(
           "Retracted Calibration", [] { Averaged(0.15); }, true),  // more than 0.1 from 0
-      Box("Sensor Calibration Error"),
+      BoxSaying("Sensor Calibration Error"),
       OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
       OnPage(
           "Retracted Calibration", [] { Averaged(0.0, 0.00174); }, true),  // a variance at the limit
       OnPage("Extended Calibration", [] { CModalScript::Key(VK_RETURN); }),
       OnPage(
           "Extended Calibration", [] { Averaged(1.25, 0.0018); }, true),
-      Box("Too much movement to take a reading for calibration."),
+      BoxSaying("Too much movement to take a reading for calibration."),
       OnPage("Extended Calibration", [] { CModalScript::Key(VK_RETURN); }),
       OnPage(
           "Extended Calibration", [] { Averaged(1.25); }, true),

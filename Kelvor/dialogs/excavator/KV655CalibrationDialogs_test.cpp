@@ -21,6 +21,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -30,6 +31,7 @@ namespace {
 
 using calibration::testing::CScriptedAngleSensors;
 using calibration::testing::MakeWindow;
+using ui::testing::BoxSaying;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using List = CKV655CalibrationObservationsDialog;
@@ -51,11 +53,6 @@ CScriptStep Type(const char* name, const char* height) {
 }
 CScriptStep Measuring(const char* name, std::function<void()> act) {
   return {name, [] { return Adding() && Adding()->IsMeasuring(); }, std::move(act)};
-}
-CScriptStep Box(const std::string& text, BYTE key = VK_RETURN) {
-  return {"box " + text,
-          [text] { return CModalScript::FrontBox() && CModalScript::FrontBox()->GetMessageText() == text; },
-          [key] { CModalScript::Key(key); }};
 }
 
 class KV655CalibrationDialogTest : public ::testing::Test {
@@ -117,13 +114,13 @@ TEST_F(KV655CalibrationDialogTest, ABoomReadingIsAddedShownAndStored) {
   const INT_PTR result = Run<CKV655CalibrationObservationsDialog_Boom>({
       ListUp("empty", [] { CModalScript::Key(VK_F6); }),
       Type("beyond the pin distance", "5.001"),
-      Box("The measured value is out of range. \nThe value should be between -5.000 and 5.000 m."),
+      BoxSaying("The measured value is out of range. \nThe value should be between -5.000 and 5.000 m."),
       Type("two metres", "2"),
       Measuring("noisy",
                 [] {
                   testing::PublishAverages({{36, MakeWindow(0.5, 16, 0.0004)}});
                 }),
-      Box("Too much movement to take a reading for calibration."),
+      BoxSaying("Too much movement to take a reading for calibration."),
       ListUp("none added", [] { CModalScript::Key(VK_F6); }),
       Type("again", "2"),
       Measuring("steady",
@@ -149,13 +146,15 @@ TEST_F(KV655CalibrationDialogTest, ReadingsThatGiveNoCalibrationAreRefusedAndNot
   Store(regid::Dimensions::KV655BoomCalibration, {{0.5, -2.0}});
   const INT_PTR emptied = Run<CKV655CalibrationObservationsDialog_Boom>({
       ListUp("one", [] { CModalScript::Key(VK_F5); }),
-      Box("Are you sure you want to remove the last reading from the list? Bucket tip positions will not be useful "
+      BoxSaying(
+          "Are you sure you want to remove the last reading from the list? Bucket tip positions will not be useful "
           "until the sensor is recalibrated."),
       ListUp("empty", [] { CModalScript::Key(VK_RETURN); }),
-      Box("There are no readings to calibrate the sensor with. Add a reading, or press Esc to keep the calibration as "
+      BoxSaying(
+          "There are no readings to calibrate the sensor with. Add a reading, or press Esc to keep the calibration as "
           "it was."),
       ListUp("still open", [] { CModalScript::Key(VK_ESCAPE); }),
-      Box("Are you sure you want to abandon all changes?"),
+      BoxSaying("Are you sure you want to abandon all changes?"),
   });
   EXPECT_EQ(emptied, IDCANCEL);
   EXPECT_EQ(Stored(regid::Dimensions::KV655BoomCalibration).size(), 1u);
@@ -163,7 +162,8 @@ TEST_F(KV655CalibrationDialogTest, ReadingsThatGiveNoCalibrationAreRefusedAndNot
   WriteStoreDouble("Machine.Dimensions.Hex.BoomLength_AB", 1.5);  // shorter than the 2 m measured
   const INT_PTR beyond = Run<CKV655CalibrationObservationsDialog_Boom>({
       ListUp("one", [] { CModalScript::Key(VK_RETURN); }),
-      Box("These readings give no calibration: a height is beyond the distance between the pins. Check the machine "
+      BoxSaying(
+          "These readings give no calibration: a height is beyond the distance between the pins. Check the machine "
           "dimensions, or remove the reading."),
       ListUp("kept", [] { CModalScript::Key(VK_ESCAPE); }),
   });
@@ -197,9 +197,9 @@ TEST_F(KV655CalibrationDialogTest, ExtendedStickReadingsAndTheSpreadWarning) {
                rows = Rows();
                CModalScript::Key(VK_RETURN);
              }),
-      Box("WARNING: The calibration angles differ by 0.5 degrees.", VK_ESCAPE),
+      BoxSaying("WARNING: The calibration angles differ by 0.5 degrees.", VK_ESCAPE),
       ListUp("kept open", [] { CModalScript::Key(VK_RETURN); }),
-      Box("WARNING: The calibration angles differ by 0.5 degrees."),
+      BoxSaying("WARNING: The calibration angles differ by 0.5 degrees."),
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(caption, "Stick\nExtended");

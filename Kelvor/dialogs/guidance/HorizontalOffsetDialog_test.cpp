@@ -15,7 +15,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
-#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -40,16 +40,7 @@ std::string EditText() {
   return text;
 }
 
-class CChanges : public CMessageTrigger {
- public:
-  CChanges() { SubscribeToMessage<CConfigurationChange>(this); }
-  ~CChanges() override { UnsubscribeFromMessage<CConfigurationChange>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CConfigurationChange> change) override {
-    m_codes.push_back(static_cast<int>(change->GetEvent()));
-  }
-  std::vector<int> m_codes;
-};
+using CChanges = CPublishedMessages<CConfigurationChange>;
 
 class HorizontalOffsetDialogTest : public ::testing::Test {
  protected:
@@ -109,7 +100,7 @@ TEST_F(HorizontalOffsetDialogTest, TextsFollowTheGuidedLine) {
       CModalScript::Key(VK_RETURN);
     });
   }
-  EXPECT_TRUE(m_changes.m_codes.empty()) << "an unchanged offset is not announced";
+  EXPECT_TRUE(EventNumbers(m_changes).empty()) << "an unchanged offset is not announced";
 }
 
 // Half the 4.2 m blade on the side the edit is on.
@@ -121,7 +112,7 @@ TEST_F(HorizontalOffsetDialogTest, HalfBladeWidthKeepsTheSide) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     Store(c.stored);
-    m_changes.m_codes.clear();
+    m_changes.Clear();
     EXPECT_EQ(Run([&] {
                 EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Half Blade\nWidth");
                 CModalScript::Key(VK_F2);
@@ -130,7 +121,7 @@ TEST_F(HorizontalOffsetDialogTest, HalfBladeWidthKeepsTheSide) {
               }),
               IDOK);
     EXPECT_DOUBLE_EQ(Stored(), c.stored < 0 ? -2.1 : 2.1);
-    EXPECT_EQ(m_changes.m_codes, std::vector<int>{2});
+    EXPECT_EQ(EventNumbers(m_changes), std::vector<int>{2});
   }
 }
 

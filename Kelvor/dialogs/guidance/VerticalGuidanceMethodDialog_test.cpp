@@ -18,7 +18,7 @@
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -37,16 +37,7 @@ constexpr int N = eSourceNone, S = eSourceCrossSlope, G = eSource3D, L = eSource
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 
-class CChangeRecorder : public CMessageTrigger {
- public:
-  CChangeRecorder() { SubscribeToMessage<CChange>(this); }
-  ~CChangeRecorder() override { UnsubscribeFromMessage<CChange>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CChange> change) override {
-    m_codes.push_back(static_cast<int>(change->m_Event));
-  }
-  std::vector<int> m_codes;
-};
+using CChangeRecorder = CPublishedMessages<CChange>;
 
 class VerticalGuidanceMethodDialogTest : public ::testing::Test {
  protected:
@@ -389,7 +380,7 @@ TEST_F(VerticalGuidanceMethodDialogTest, BladeFocusFollowsTheChosenSources) {
   Dialog dialog(11, N, T, &combos, m_screen.GetWindow(), Options(false));
   EXPECT_EQ(Run(dialog, {Up([] { CModalScript::Key(VK_RETURN); })}), IDOK);
   EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), 1);
-  EXPECT_EQ(changes.m_codes, std::vector<int>{0});
+  EXPECT_EQ(EventNumbers(changes), std::vector<int>{0});
 }
 
 TEST_F(VerticalGuidanceMethodDialogTest, Screen) {

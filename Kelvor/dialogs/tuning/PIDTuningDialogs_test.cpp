@@ -13,7 +13,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -56,16 +56,7 @@ TEST(TuningPagesTest, SecondTotalStationKindAndGraderRows) {
   EXPECT_FALSE(MakeTuningPage("CSomethingElse", facts));
 }
 
-class CChangeRecorder : public CMessageTrigger {
- public:
-  CChangeRecorder() { SubscribeToMessage<CConfigurationChangeMessage>(this); }
-  ~CChangeRecorder() override { UnsubscribeFromMessage<CConfigurationChangeMessage>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override {
-    m_changes.push_back(static_cast<int>(change->GetEvent()));
-  }
-  std::vector<int> m_changes;
-};
+using CChangeRecorder = CPublishedMessages<CConfigurationChangeMessage>;
 
 CPIDTuningDialog* Front() { return CModalScript::FrontPage<CPIDTuningDialog>(); }
 void Type(int control, const char* text) { ::SetWindowText(Front()->GetEdit(control)->m_hWnd, text); }
@@ -107,7 +98,7 @@ TEST_F(TuningDialogTest, OkWritesOnlyChangedFieldsIntoEachOfTheirKeysThenChange4
   EXPECT_EQ(Controls().GetULong(C::PropGainRaiseTiltGeneric_05Nov2007), 400u);
   EXPECT_EQ(Controls().GetULong(C::PropGainLowerTiltGeneric_05Nov2007), 400u);
   EXPECT_EQ(Controls().GetLong(C::DervGainRaiseTiltGeneric_05Nov2007), 77);
-  EXPECT_EQ(m_recorder.m_changes, std::vector<int>{kTuningChanged});
+  EXPECT_EQ(EventNumbers(m_recorder), std::vector<int>{kTuningChanged});
 }
 
 TEST_F(TuningDialogTest, AValueOutsideItsRangeIsRefusedAndNothingIsWritten) {
@@ -125,7 +116,7 @@ TEST_F(TuningDialogTest, AValueOutsideItsRangeIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(Controls().GetULong(C::PropGainRaiseTiltGeneric_05Nov2007), 200u);
   EXPECT_EQ(Controls().GetLong(C::DervGainRaiseTiltGeneric_05Nov2007), 0);
-  EXPECT_TRUE(m_recorder.m_changes.empty());
+  EXPECT_TRUE(EventNumbers(m_recorder).empty());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/EmphasisFont.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
@@ -71,16 +72,15 @@ TEST(ValveCalibrationPlansTest, StagesByPercentAndMountTexts) {
 }
 
 // The mounting changes the pages publish.
-class CMountingRecorder : public CMessageTrigger {
- public:
-  CMountingRecorder() { SubscribeToMessage<CConfigurationChangeMessage>(this); }
-  ~CMountingRecorder() override { UnsubscribeFromMessage<CConfigurationChangeMessage>(this); }
-  using CMessageTrigger::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CConfigurationChangeMessage> change) override {
-    if (static_cast<int>(change->GetEvent()) == 48) m_modes.push_back(static_cast<int>(change->GetParam()));
-  }
-  std::vector<int> m_modes;
-};
+using CMountingRecorder = CPublishedMessages<CConfigurationChangeMessage>;
+
+// The mounting modes announced (the parameters of configuration change 48).
+std::vector<int> MountingModes(const CMountingRecorder& changes) {
+  std::vector<int> modes;
+  for (const auto& [event, param] : EventsAndParams(changes))
+    if (event == 48) modes.push_back(static_cast<int>(param));
+  return modes;
+}
 
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
 CValveCalibrationDialog* RunPage() { return CModalScript::FrontPage<CValveCalibrationDialog>(); }
@@ -288,7 +288,7 @@ TEST_F(ValveCalibrationWizardTest, LiftValveWithTheSensorTurnedMountsItAndBack) 
   steps.push_back(Leave());
   Run(std::move(steps));
   EXPECT_EQ(SensorRequests(), (std::vector<std::string>{"9@30", "10@30"}));
-  EXPECT_EQ(m_mounting.m_modes, (std::vector<int>{3, 0}));
+  EXPECT_EQ(MountingModes(m_mounting), (std::vector<int>{3, 0}));
   EXPECT_EQ(m_limits, (std::vector<std::pair<int, int>>{{4, 30}}));
   EXPECT_EQ(m_handlers.m_events, (std::vector<std::string>{"70:4", "71:0", "66:0"}));
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "SharedLib/threads/WorkerThreadStart.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
@@ -105,9 +106,7 @@ class CDrivenWindowTimers {
   }
 
  private:
-  void Start() {
-    m_bStarted = m_thread.Start() && ::WaitForSingleObject(m_thread.GetReadyEvent(), 10000) == WAIT_OBJECT_0;
-  }
+  void Start() { m_bStarted = StartAndWaitUntilReady(m_thread, 10000) == EWorkerStart::eReady; }
 
   std::optional<CDrivenTickClock> m_ownClock;
   CDrivenTickClock& m_clock;
