@@ -644,6 +644,64 @@ TEST_F(KelvorAppTest, ChangesArrivingDuringAReconfigurationRunOnceAfterIt) {
   EXPECT_FALSE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
 }
 
+// ---- The design named on the command line ---------------------------------------------------
+
+constexpr const char* kPadDesign = "Quenrix Surface Design\r\nV01.00\r\nPad\r\nCONSTANT ELEVATION\r\n12\r\n";
+
+TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineBecomesTheLastDesignWithItsSurface) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string file;  // Common\LastDesign File afterwards
+    BYTE sideSlope;
+    std::string line;
+  };
+  const std::string old = "\\Kelvor\\Old\\old.YVQ";
+  const Case cases[] = {
+      {{"-nosplash", "-design=Site", "-surface=fill"}, "\\Kelvor\\_Storage Card\\Site\\pad.YVQ", 1,
+       "Auto loading design file \\Kelvor\\_Storage Card\\Site\\pad.YVQ"},
+      {{"-nosplash", "-design=Site", "-surface=cut"}, "\\Kelvor\\_Storage Card\\Site\\pad.YVQ", 0,
+       "Auto loading design file \\Kelvor\\_Storage Card\\Site\\pad.YVQ"},
+      {{"-nosplash", "-design=Site", "-surface=Fill"}, "\\Kelvor\\_Storage Card\\Site\\pad.YVQ", 2, ""},
+      {{"-nosplash", "-design=Empty", "-surface=fill"}, old, 2,
+       "No design file found in \\Kelvor\\_Storage Card\\Empty ... /design ignored"},
+      {{"-nosplash", "-design=Missing"}, old, 2,
+       "No design file found in \\Kelvor\\_Storage Card\\Missing ... /design ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1] + " " + (c.arguments.size() > 2 ? c.arguments[2] : ""));
+    TearDown();
+    SetUp();
+    WriteHost("Kelvor/_Storage Card/Site/pad.YVQ", kPadDesign);
+    MakeFolder("Kelvor/_Storage Card/Empty");
+    PrepareCurrentSettings([&](CRegistry& registry) {
+      registry.GetLastDesignRegKey()->SetString(regid::LastDesign::File, old, eLogNever);
+      registry.GetLastDesignRegKey()->SetString(regid::LastDesign::FilesDateSize, "old.YVQ 1 1", eLogNever);
+      registry.GetOnlineGuidanceRegKey()->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, 5, eLogNever);
+      registry.GetOnlineGuidanceRegKey()->SetDouble(regid::OnlineGuidance::X3DLineSelectX, 480010, eLogNever);
+      registry.GetRoadingEngineRegKey()->SetByte(regid::RoadingEngine::SideSlope, 2, eLogNever);
+    });
+    ASSERT_TRUE(Start(c.arguments));
+    CRegistry& registry = *m_app->GetRegistryObject();
+    const bool recorded = c.file != old;
+    EXPECT_EQ(registry.GetLastDesignRegKey()->GetString(regid::LastDesign::File), c.file);
+    EXPECT_EQ(registry.GetLastDesignRegKey()->GetString(regid::LastDesign::FilesDateSize).empty(), recorded);
+    EXPECT_EQ(registry.GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::X3DLineExtensionA),
+              recorded ? 0 : 5);
+    EXPECT_EQ(registry.GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::X3DLineSelectX),
+              recorded ? 1e308 : 480010)
+        << "a new design starts with no 3D line chosen";
+    EXPECT_EQ(registry.GetRoadingEngineRegKey()->GetByte(regid::RoadingEngine::SideSlope), c.sideSlope);
+    if (!c.line.empty()) EXPECT_TRUE(HasLine(*m_trace, c.line));
+  }
+}
+
+TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineIsLoadedByTheRunningProgram) {
+  m_app->m_bRealModules = true;
+  WriteHost("Kelvor/_Storage Card/Site/pad.YVQ", kPadDesign);
+  ASSERT_TRUE(Start({"-nosplash", "-design=Site"}));
+  EXPECT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\_Storage Card\\Site\\pad.YVQ"));
+}
+
 // ---- Settings initialisation -----------------------------------------------------------------
 
 TEST_F(KelvorAppTest, SettingsStateReportsWhatInitialisationDid) {
