@@ -29,6 +29,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/entries/SettingsChangeSet.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
 #include "devices/iomanager/IOManager.h"
 #include "gnc/ValvePIDController.h"

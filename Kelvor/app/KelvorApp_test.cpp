@@ -42,6 +42,7 @@
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -50,6 +51,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/dialogs/DerivativeGainDialog.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
@@ -136,6 +138,9 @@ class CTestApp : public CKelvorApp {
   void PublishDeviceConfigurationChange(int, unsigned int) override {}
   std::string GetBuildBranch() const override { return m_branch; }
   bool HasOperatorDisplay() const override { return true; }
+
+ public:
+  void StorageEvent(LONG code) { PublishRemovableStorageEvent(code); }
 };
 
 std::vector<std::string> ModuleNames(CKelvorApp& app, int kind) {
@@ -561,7 +566,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   for (int i = 0; i < 10000 && !activated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(activated());
   // The web interface is made; without its pages on the disk it serves nothing.
-  EXPECT_FALSE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: not built yet - not created"));
+  EXPECT_FALSE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: no maker - not created"));
   EXPECT_FALSE(HasLine(*m_trace, "CPlaybackThread"));
 }
 
@@ -642,6 +647,26 @@ TEST_F(KelvorAppTest, ChangesArrivingDuringAReconfigurationRunOnceAfterIt) {
   EXPECT_EQ(m_app->m_published, std::vector<int>{47});
   EXPECT_FALSE(m_app->IsReconfiguring());
   EXPECT_FALSE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+}
+
+TEST_F(KelvorAppTest, AReconfigurationShowsItsStatusMessageUntilTheModulesAreMadeAgain) {
+  design::testing::CProgramResources resources;
+  ASSERT_TRUE(Start());
+  m_app->BeginReconfiguration(2355, 0);
+  std::string text, secondary;
+  ASSERT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, &secondary));
+  EXPECT_EQ(text, LoadResourceString(2355));
+  m_app->BeginReconfiguration(2355, 0);  // one message for one reconfiguration
+  m_app->RecreateThreadedModules();
+  EXPECT_EQ(CActionMessageWindow::GetPendingRemovalCount(), 1u) << "it stays up for its second";
+}
+
+TEST_F(KelvorAppTest, StorageCardEventsReachTheModules) {
+  CPublishedMessages<CRemovableStorageDeviceEvent> events;
+  ASSERT_TRUE(Start());
+  m_app->StorageEvent(CRemovableStorageDeviceEvent::kCardRemoved);
+  ASSERT_NE(events.WaitFor(1), nullptr);
+  EXPECT_EQ(events.Last()->m_nKind, CRemovableStorageDeviceEvent::kCardRemoved);
 }
 
 // ---- The design named on the command line ---------------------------------------------------

@@ -2,10 +2,13 @@
 // the screen as a GIF in the data root and answers with the result the office link sends on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
@@ -14,6 +17,8 @@
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/ScreenSnapResult.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/platform/Folders.h"
+#include "ShellLib/SystemSnap.h"
 #include "host/file/Path.h"
 
 namespace {
@@ -44,6 +49,27 @@ TEST_F(OfficeSnapshotWiringTest, TheSnapshotRequestSavesTheScreenAndAnswersWithI
   char magic[6] = {};
   gif.read(magic, 6);
   EXPECT_EQ(std::string(magic, 3), "GIF") << result.m_strPath;
+}
+
+// The operator's screen snap in the running program: the screen as a GIF on the storage card and,
+// beside it, the system snapshot compressed from what the modules gathered.
+TEST_F(OfficeSnapshotWiringTest, TheScreenSnapIsSavedOnTheStorageCardWithItsSystemSnapshot) {
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
+  const std::filesystem::path card = host::MapPath(GetStorageCardFolder());
+  std::filesystem::create_directories(card);
+  CPublishedMessages<CSystemSnapCompressionCompleteMessage> compressed;
+  ASSERT_TRUE(m_pFrame->TakeScreenSnap(3));
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (compressed.Count() == 0 && std::chrono::steady_clock::now() < bound) {
+    mainframe_testing::PumpUI();
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(compressed.Count(), 1u);
+  std::vector<std::string> extensions;
+  for (const auto& entry : std::filesystem::directory_iterator(card)) extensions.push_back(entry.path().extension());
+  std::sort(extensions.begin(), extensions.end());
+  EXPECT_EQ(extensions, (std::vector<std::string>{".gif", ".zsnap"}));
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ void CZOLKMachineConnection::ThreadBody() {
     WaitAndProcessMessages(kPollPeriodMs);
     if (!IsStopRequested()) Poll();
   }
-  if (GetState() != 0) Disconnect();
+  if (GetState() != eNotConnected) Disconnect();
 }
 
 // ---- Link up and down -----------------------------------------------------------------------------
@@ -777,7 +777,7 @@ void CZOLKMachineConnection::ProcessMessage(
     if (m_sources.m_isRadioType1 && m_sources.m_isRadioType1())
       MacConnect(m_sources.m_managementPort, m_sources.m_linkPort);
   } else if (value == kRasDisconnected || value == 3 || value == 4) {
-    if (GetState() != 0) Disconnect();
+    if (GetState() != eNotConnected) Disconnect();
   }
 }
 
