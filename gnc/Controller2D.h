@@ -70,8 +70,6 @@ class CCTL_2D_Decoupling : public CCTL_2D {
 
  private:
   enum EMasterGain { eGainLift = 0, eGainTilt = 1, eGainLeft = 2, eGainRight = 3, eGainDecoupling = 5 };
-  // The actuators under automatic control, one bit a side (bit 0 the first, bit 1 the second).
-  enum EActivation : unsigned { eNoSide = 0, eFirstSide = 1, eSecondSide = 2, eBothSides = 3 };
   double MasterGain(EMasterGain gain) const { return m_masterGains[gain].GetValue(); }
 
   CSensorDataAngle m_rotation;
@@ -79,7 +77,7 @@ class CCTL_2D_Decoupling : public CCTL_2D {
   double m_dAFrameDistance;
   double m_dCylinderSpacing;
   CChannelVelocity m_latest[2];
-  unsigned m_nActivation = eNoSide;
+  unsigned m_nActivation = CActuatorActivationState::eNoValve;
   // A side that left automatic: its cylinder gets a valid zero in the next cycle that gives it
   // nothing, so no drive it had stays in force.
   bool m_bStopPending[2] = {false, false};

@@ -44,6 +44,7 @@
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FlagTimeout.h"

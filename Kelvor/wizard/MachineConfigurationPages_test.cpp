@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -235,22 +237,23 @@ TEST_F(WizardPages, MountingPagesShowTheSelectedPictureAndSummariseOnlyOfferedVa
 // writes it anew.
 std::string DescribePages(CMachineConfigurationWizard& wizard) {
   std::ostringstream out;
+  std::string skipped;
   for (int index = 0; index < kMachineConfigurationPageCount; ++index) {
     CMC_PageBase& page = wizard.GetPage(index);
-    const bool applies = page.IsApplicable();
-    out << "  " << index << ' ' << page.GetClassName() << (applies ? " +" : " -");
-    if (!applies) {
-      out << '\n';
+    if (!page.IsApplicable()) {
+      skipped += ' ' + std::to_string(index);
       continue;
     }
-    out << " \"" << page.GetTitle() << '"';
-    if (page.GetKind() == EMC_PageKind::eList || page.GetKind() == EMC_PageKind::eMounting) {
+    out << "  " << index << ' ' << page.GetClassName() << " \"" << page.GetTitle() << '"';
+    // The machine type page offers the same types to every machine.
+    if (index != 1 && (page.GetKind() == EMC_PageKind::eList || page.GetKind() == EMC_PageKind::eMounting)) {
       auto& list = static_cast<CMC_EnumBaseDialog&>(page);
       list.InitialisePage();
       for (const SMC_Choice& choice : list.GetChoices()) out << " [" << choice.m_nValue << ' ' << choice.m_strText << ']';
     }
     out << '\n';
   }
+  out << "  not shown:" << skipped << '\n';
   CSummaryLines labels, values;
   wizard.CollectSummaryLines(&labels, &values);
   for (size_t i = 0; i < labels.size(); ++i) out << "  = " << labels[i] << ": " << values[i] << '\n';
@@ -264,9 +267,11 @@ TEST_F(WizardPages, ThePageListOfEveryMachineTypeAndSystem) {
   };
   std::ostringstream text;
   const int types[] = {23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38, 39};
+  // Every mast position on the plain system; the other systems with none, one and two masts.
+  const std::vector<int> allLocations = {0, 1, 2, 3, 4, 5, 6, 7}, someLocations = {0, 1, 5};
   for (int type : types)
     for (const SSystem system : {SSystem{1, 1, false}, SSystem{2, 2, false}, SSystem{3, 1, true}})
-      for (int location = 0; location <= 7; ++location) {
+      for (int location : system.box == 1 ? allLocations : someLocations) {
         SMachineWizardFacts facts;
         facts.m_nControlBoxType = system.box;
         facts.m_nBrand = system.brand;
