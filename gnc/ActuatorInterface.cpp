@@ -86,7 +86,8 @@ void CActInt_SingleChannel_LiftLift::Convert(const CActuatorVelocityBase& veloci
   const unsigned previous = m_nPreviousActivation;
   // The side alone in automatic, or the side that was alone there and has just left it.
   using Valves = CActuatorActivationState;
-  const bool bLeft = state == Valves::eFirstValve || (!(state & Valves::eFirstValve) && previous == Valves::eFirstValve);
+  const bool bLeft =
+      state == Valves::eFirstValve || (!(state & Valves::eFirstValve) && previous == Valves::eFirstValve);
   const bool bRight = !bLeft && (state == Valves::eSecondValve ||
                                  (!(state & Valves::eSecondValve) && previous == Valves::eSecondValve));
   const double now = m_pEngine ? m_pEngine->Now() : 0.0;

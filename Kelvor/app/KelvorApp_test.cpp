@@ -683,14 +683,22 @@ TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineBecomesTheLastDesignWithItsSur
   };
   const std::string old = "\\Kelvor\\Old\\old.YVQ";
   const Case cases[] = {
-      {{"-nosplash", "-design=Site", "-surface=fill"}, "\\Kelvor\\_Storage Card\\Site\\pad.YVQ", 1,
+      {{"-nosplash", "-design=Site", "-surface=fill"},
+       "\\Kelvor\\_Storage Card\\Site\\pad.YVQ",
+       1,
        "Auto loading design file \\Kelvor\\_Storage Card\\Site\\pad.YVQ"},
-      {{"-nosplash", "-design=Site", "-surface=cut"}, "\\Kelvor\\_Storage Card\\Site\\pad.YVQ", 0,
+      {{"-nosplash", "-design=Site", "-surface=cut"},
+       "\\Kelvor\\_Storage Card\\Site\\pad.YVQ",
+       0,
        "Auto loading design file \\Kelvor\\_Storage Card\\Site\\pad.YVQ"},
       {{"-nosplash", "-design=Site", "-surface=Fill"}, "\\Kelvor\\_Storage Card\\Site\\pad.YVQ", 2, ""},
-      {{"-nosplash", "-design=Empty", "-surface=fill"}, old, 2,
+      {{"-nosplash", "-design=Empty", "-surface=fill"},
+       old,
+       2,
        "No design file found in \\Kelvor\\_Storage Card\\Empty ... /design ignored"},
-      {{"-nosplash", "-design=Missing"}, old, 2,
+      {{"-nosplash", "-design=Missing"},
+       old,
+       2,
        "No design file found in \\Kelvor\\_Storage Card\\Missing ... /design ignored"},
   };
   for (const Case& c : cases) {

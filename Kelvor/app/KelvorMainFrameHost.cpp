@@ -456,9 +456,10 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
 }  // namespace
 
 std::unique_ptr<CMainFrameDisplay> CKelvorMainFrameHost::CreateDisplayManager(CMainFrame* frame,
-                                                                              CMainFrameSnapshotSaver* saver, int flag) {
-  auto display = std::make_unique<CDisplayManager>(
-      frame, std::make_shared<CKelvorDisplayManagerServices>(*this, saver), flag != 0);
+                                                                              CMainFrameSnapshotSaver* saver,
+                                                                              int flag) {
+  auto display = std::make_unique<CDisplayManager>(frame, std::make_shared<CKelvorDisplayManagerServices>(*this, saver),
+                                                   flag != 0);
   display->CreateStatusBarAndWindows();
   display->UpdateWindowSizes();
   m_app.SetDisplayManager(display.get());

@@ -42,7 +42,6 @@
 #include "Kelvor/sync/USBDataSyncThread.h"
 #include "Kelvor/training/CANGeneratorWorker.h"
 #include "Kelvor/training/TrainingGNSSReceivers.h"
-#include "SharedLib/ui/ActionMessageWindow.h"
 #include "Kelvor/training/TrainingSettings.h"
 #include "Kelvor/training/TrainingTotalStation.h"
 #include "Kelvor/training/TrainingUnsimulatedDevices.h"
@@ -66,6 +65,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MessageBoxDetails.h"
 #include "ShellLib/OperatingHoursMonitor.h"
@@ -612,7 +612,7 @@ bool CKelvorApp::CreateModulesOfList(const SThreadedModuleRow* rows, size_t coun
     std::optional<std::shared_ptr<CThreadedModule>> module = CreateModule(row, arguments);
     if (!module) {
       AppLog(eTraceError, "%s threaded module %s: no maker - not created",
-          kind == CModuleLists::kPersistentModules ? "Persistent" : "Normal", row.m_pszClass);
+             kind == CModuleLists::kPersistentModules ? "Persistent" : "Normal", row.m_pszClass);
       continue;
     }
     // A constructor that yielded nothing fails like a thread that could not be started.

@@ -114,7 +114,8 @@ void CKelvorApp::OpenCANTrafficViewer() {
 }
 
 void CKelvorApp::PublishRemovableStorageEvent(LONG code) {
-  (new CMessage<CRemovableStorageDeviceEvent>(std::make_shared<const CRemovableStorageDeviceEvent>(static_cast<int>(code))))
+  (new CMessage<CRemovableStorageDeviceEvent>(
+       std::make_shared<const CRemovableStorageDeviceEvent>(static_cast<int>(code))))
       ->Publish();
 }
 

@@ -196,8 +196,8 @@ void CCommonBlockProcessor<T>::ProcessBlocks(CSearchWindowProcessor& processor) 
     if (w == 1) {
       state = Progress::eComplete;  // only interior placements exist
     } else {
-      const bool rightDone = state == Progress::eRightSeamDone || state == Progress::eBothSeamsDone ||
-                             state == Progress::eComplete;
+      const bool rightDone =
+          state == Progress::eRightSeamDone || state == Progress::eBothSeamsDone || state == Progress::eComplete;
       const bool topDone =
           state == Progress::eTopSeamDone || state == Progress::eBothSeamsDone || state == Progress::eComplete;
       if (!rightDone && (quad[1] = FindNeighbour({o.x + side, o.y}))) {

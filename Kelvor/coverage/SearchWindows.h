@@ -47,7 +47,7 @@ class CSearchWindowProcessor {
     eTopSeamDone = 2,    // the interior and the seam with the block above
     eRightSeamDone = 3,  // the interior and the seam with the block to the right
     eBothSeamsDone = 4,
-    eComplete = 5,       // the corner too, or a window too small to cross a seam
+    eComplete = 5,  // the corner too, or a window too small to cross a seam
     eNotRegistered = 6,
   };
   struct SProgress {

@@ -462,13 +462,14 @@ void CZOLKMachineConnection::DispatchRecord(const MacReceivedPacket& record) {
       UpdateOfficeAddress(address, port, type);
       if (m_nState > eAwaitingRestart && type == zolk::eFileSentResponse)
         m_pTransmit->ProcessFilePortionDoneResponse(CZOLKRelFileSentResponse(record));
-      else if (m_nState > eAwaitingRestart && (type == zolk::eFileRequest || type == zolk::eFileRename || type == zolk::eFileDelete ||
-                                type == zolk::eDirectoryAction))
+      else if (m_nState > eAwaitingRestart && (type == zolk::eFileRequest || type == zolk::eFileRename ||
+                                               type == zolk::eFileDelete || type == zolk::eDirectoryAction))
         HandleFileRequest(record);
       break;
     case kMacInfo:
       UpdateOfficeAddress(address, port, type);
-      if (m_nState > eAwaitingRestart && type == zolk::eFilePortion) m_pReceive->ProcessFilePortion(CZOLKFileInfo(record));
+      if (m_nState > eAwaitingRestart && type == zolk::eFilePortion)
+        m_pReceive->ProcessFilePortion(CZOLKFileInfo(record));
       break;
     default: break;
   }

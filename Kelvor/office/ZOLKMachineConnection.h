@@ -154,16 +154,16 @@ class CZOLKMachineConnection final
 
   // The link states (GetState).
   enum ELinkState : int {
-    eNotConnected = 0,      // nothing is sent or accepted
-    eServiceRegistered = 1, // transport up and link service registered
-    eNoOffice = 2,          // no office address known; waiting for any office message
-    eOfficeFromPing = 3,    // office learned from a ping; a restart request follows
-    eRegistering = 4,       // a restart request follows
-    eAwaitingRestart = 5,   // waiting for the restart response
-    eAwaitingPing = 6,      // registered; waiting for the office's ping
+    eNotConnected = 0,       // nothing is sent or accepted
+    eServiceRegistered = 1,  // transport up and link service registered
+    eNoOffice = 2,           // no office address known; waiting for any office message
+    eOfficeFromPing = 3,     // office learned from a ping; a restart request follows
+    eRegistering = 4,        // a restart request follows
+    eAwaitingRestart = 5,    // waiting for the restart response
+    eAwaitingPing = 6,       // registered; waiting for the office's ping
     eFileListStep = 7,
     eDesignFolderStep = 8,
-    eRunning = 9,           // position reports, operator messages, file transfers
+    eRunning = 9,  // position reports, operator messages, file transfers
   };
   void SetState(int state);
   void SetStateDirect(int state);

@@ -249,7 +249,8 @@ std::string DescribePages(CMachineConfigurationWizard& wizard) {
     if (index != 1 && (page.GetKind() == EMC_PageKind::eList || page.GetKind() == EMC_PageKind::eMounting)) {
       auto& list = static_cast<CMC_EnumBaseDialog&>(page);
       list.InitialisePage();
-      for (const SMC_Choice& choice : list.GetChoices()) out << " [" << choice.m_nValue << ' ' << choice.m_strText << ']';
+      for (const SMC_Choice& choice : list.GetChoices())
+        out << " [" << choice.m_nValue << ' ' << choice.m_strText << ']';
     }
     out << '\n';
   }
@@ -286,8 +287,8 @@ TEST_F(WizardPages, ThePageListOfEveryMachineTypeAndSystem) {
         r.m_bHasBladeOnGroundSensor = system.sensors;
         r.m_nIntelligentCompactionSetting = system.sensors ? 1 : 0;
         r.m_bControlledValves = 5;
-        text << "type " << type << " box " << system.box << " brand " << system.brand << " sensors "
-             << system.sensors << " masts " << location << '\n'
+        text << "type " << type << " box " << system.box << " brand " << system.brand << " sensors " << system.sensors
+             << " masts " << location << '\n'
              << DescribePages(wizard);
       }
   const std::string reference = std::string(QUENRIX_TESTDATA_DIR) + "/wizard/machine-configuration-pages.txt";

@@ -36,15 +36,19 @@ TEST(ProtocolNotBuiltHandlers, RecordsSayTheProtocolIsNotBuiltAndNeverConnected)
   const Case cases[] = {
       {"Harnik", [&] { return std::make_unique<CHarnikDeviceHandler>(shared, nullptr, info, 0, 15.0); }},
       {"KV755",
-       [&] { return std::make_unique<CKV755DeviceHandler>(stack, 1, info, nullptr, false, 1.0, 50, 1.0, 1.0, 1.0, false); }},
-      {"KV835 Lindove", [&] { return std::make_unique<CKV835LindoveDeviceHandler>(shared, nullptr, info, 5, 4, 1.0, false); }},
-      {"KV83 Lindove", [&] { return std::make_unique<CKV83LindoveDeviceHandler>(shared, nullptr, info, 4, 1.0, false); }},
+       [&] {
+         return std::make_unique<CKV755DeviceHandler>(stack, 1, info, nullptr, false, 1.0, 50, 1.0, 1.0, 1.0, false);
+       }},
+      {"KV835 Lindove",
+       [&] { return std::make_unique<CKV835LindoveDeviceHandler>(shared, nullptr, info, 5, 4, 1.0, false); }},
+      {"KV83 Lindove",
+       [&] { return std::make_unique<CKV83LindoveDeviceHandler>(shared, nullptr, info, 4, 1.0, false); }},
       {"N7W3", [&] { return std::make_unique<CN7W3DeviceHandler>(shared, nullptr, info, 0, 0); }},
       {"N9W3", [&] { return std::make_unique<CN9W3DeviceHandler>(stack, nullptr, info, 0, 0, true); }},
       {"Prolec dual axis",
        [&] {
-         return std::make_unique<CProlecDualAxisDeviceHandler>(stack, 1, nullptr, info, true, 1000, 4, 4, 0, 0.0, 0.0, 1,
-                                                               -1);
+         return std::make_unique<CProlecDualAxisDeviceHandler>(stack, 1, nullptr, info, true, 1000, 4, 4, 0, 0.0, 0.0,
+                                                               1, -1);
        }},
       {"Prolec LC",
        [&] {
@@ -52,7 +56,9 @@ TEST(ProtocolNotBuiltHandlers, RecordsSayTheProtocolIsNotBuiltAndNeverConnected)
                                                          false);
        }},
       {"Prolec single axis",
-       [&] { return std::make_unique<CProlecSingleAxisDeviceHandler>(stack, 2, nullptr, info, 4, 1.0, 0.5, 0.5, true, 1000); }},
+       [&] {
+         return std::make_unique<CProlecSingleAxisDeviceHandler>(stack, 2, nullptr, info, 4, 1.0, 0.5, 0.5, true, 1000);
+       }},
       {"WQ755", [&] { return std::make_unique<CWQ755DeviceHandler>(stack, -1, info, nullptr, true); }},
   };
   for (const Case& c : cases) {
