@@ -3,7 +3,7 @@
 #include "Kelvor/app/AppLog.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/numeric/Numeric.h"
-#include "SharedLib/platform/Folders.h"
+#include "SharedLib/platform/DesignStorage.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
@@ -11,7 +11,7 @@
 ECommandLineDesign AutoLoadCommandLineDesign(CRegistry& registry, const std::string& folderName,
                                              const std::string& surface) {
   if (folderName.empty()) return ECommandLineDesign::eNoneNamed;
-  const std::string folder = GetStorageCardFolder() + "\\" + folderName;
+  const std::string folder = GetDesignStorageFolder() + "\\" + folderName;
   const std::string file = FindDesignFile(folder, true, false, 0, 0);
   if (file.empty()) {
     AppLog(eTraceError, "No design file found in %s ... /design ignored", folder.c_str());

@@ -1,8 +1,9 @@
 #pragma once
 // The design named on the command line (design=, with surface=): the design file of that folder
-// on the storage card is recorded as the last design, so that the start-up reload of the last
-// design loads it as it loads the design the machine worked on before. Runs at start-up and
-// again after each reconfiguration.
+// of the design storage (the data card, where the design list and the reload look for design
+// folders) is recorded as the last design, so that the start-up reload of the last design loads
+// it as it loads the design the machine worked on before. Runs at start-up and again after each
+// reconfiguration.
 
 #include <string>
 

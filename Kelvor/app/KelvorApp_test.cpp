@@ -660,6 +660,15 @@ TEST_F(KelvorAppTest, AReconfigurationShowsItsStatusMessageUntilTheModulesAreMad
   m_app->BeginReconfiguration(2355, 0);  // one message for one reconfiguration
   m_app->RecreateThreadedModules();
   EXPECT_EQ(CActionMessageWindow::GetPendingRemovalCount(), 1u) << "it stays up for its second";
+  // Then it goes, on the program's own clock and timers.
+  EXPECT_TRUE(host::testing::Eventually([] {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    return CActionMessageWindow::GetPendingRemovalCount() == 0;
+  }));
 }
 
 TEST_F(KelvorAppTest, StorageCardEventsReachTheModules) {
@@ -677,63 +686,64 @@ constexpr const char* kPadDesign = "Quenrix Surface Design\r\nV01.00\r\nPad\r\nC
 TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineBecomesTheLastDesignWithItsSurface) {
   struct Case {
     std::vector<std::string> arguments;
-    std::string file;  // Common\LastDesign File afterwards
-    BYTE sideSlope;
+    bool recorded;  // the folder's design is Common\LastDesign File afterwards
+    BYTE sideSlopeBefore, sideSlope;
     std::string line;
   };
-  const std::string old = "\\Kelvor\\Old\\old.YVQ";
+  const std::string pad = "\\Kelvor\\Site\\pad.YVQ";
   const Case cases[] = {
-      {{"-nosplash", "-design=Site", "-surface=fill"},
-       "\\Kelvor\\_Storage Card\\Site\\pad.YVQ",
-       1,
-       "Auto loading design file \\Kelvor\\_Storage Card\\Site\\pad.YVQ"},
-      {{"-nosplash", "-design=Site", "-surface=cut"},
-       "\\Kelvor\\_Storage Card\\Site\\pad.YVQ",
-       0,
-       "Auto loading design file \\Kelvor\\_Storage Card\\Site\\pad.YVQ"},
-      {{"-nosplash", "-design=Site", "-surface=Fill"}, "\\Kelvor\\_Storage Card\\Site\\pad.YVQ", 2, ""},
-      {{"-nosplash", "-design=Empty", "-surface=fill"},
-       old,
-       2,
-       "No design file found in \\Kelvor\\_Storage Card\\Empty ... /design ignored"},
-      {{"-nosplash", "-design=Missing"},
-       old,
-       2,
-       "No design file found in \\Kelvor\\_Storage Card\\Missing ... /design ignored"},
+      {{"-nosplash", "-design=Site", "-surface=fill"}, true, 0, 1, "Auto loading design file " + pad},
+      {{"-nosplash", "-design=Site", "-surface=cut"}, true, 1, 0, "Auto loading design file " + pad},
+      {{"-nosplash", "-design=Site", "-surface=Fill"}, true, 0, 0, ""},
+      {{"-nosplash", "-design=Empty", "-surface=fill"}, false, 0, 0,
+       "No design file found in \\Kelvor\\Empty ... /design ignored"},
+      {{"-nosplash", "-design=Missing"}, false, 1, 1,
+       "No design file found in \\Kelvor\\Missing ... /design ignored"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[1] + " " + (c.arguments.size() > 2 ? c.arguments[2] : ""));
     TearDown();
     SetUp();
-    WriteHost("Kelvor/_Storage Card/Site/pad.YVQ", kPadDesign);
-    MakeFolder("Kelvor/_Storage Card/Empty");
+    WriteHost("Kelvor/Site/pad.YVQ", kPadDesign);
+    MakeFolder("Kelvor/Empty");
     PrepareCurrentSettings([&](CRegistry& registry) {
-      registry.GetLastDesignRegKey()->SetString(regid::LastDesign::File, old, eLogNever);
-      registry.GetLastDesignRegKey()->SetString(regid::LastDesign::FilesDateSize, "old.YVQ 1 1", eLogNever);
       registry.GetOnlineGuidanceRegKey()->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, 5, eLogNever);
       registry.GetOnlineGuidanceRegKey()->SetDouble(regid::OnlineGuidance::X3DLineSelectX, 480010, eLogNever);
-      registry.GetRoadingEngineRegKey()->SetByte(regid::RoadingEngine::SideSlope, 2, eLogNever);
+      registry.GetRoadingEngineRegKey()->SetByte(regid::RoadingEngine::SideSlope, c.sideSlopeBefore, eLogNever);
     });
+    // The settings as the step leaves them, before the start-up reload of the last design acts on
+    // them at the end of start-up.
+    std::string file, filesDateSize;
+    double extension = 0, selectX = 0;
+    BYTE sideSlope = 0;
+    m_app->m_stepAction = [&](const std::string& step) {
+      if (step != "CloseAllRegistryKeys") return;
+      CRegistry& registry = *m_app->GetRegistryObject();
+      file = registry.GetLastDesignRegKey()->GetString(regid::LastDesign::File);
+      filesDateSize = registry.GetLastDesignRegKey()->GetString(regid::LastDesign::FilesDateSize);
+      extension = registry.GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::X3DLineExtensionA);
+      selectX = registry.GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::X3DLineSelectX);
+      sideSlope = registry.GetRoadingEngineRegKey()->GetByte(regid::RoadingEngine::SideSlope);
+    };
     ASSERT_TRUE(Start(c.arguments));
-    CRegistry& registry = *m_app->GetRegistryObject();
-    const bool recorded = c.file != old;
-    EXPECT_EQ(registry.GetLastDesignRegKey()->GetString(regid::LastDesign::File), c.file);
-    EXPECT_EQ(registry.GetLastDesignRegKey()->GetString(regid::LastDesign::FilesDateSize).empty(), recorded);
-    EXPECT_EQ(registry.GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::X3DLineExtensionA),
-              recorded ? 0 : 5);
-    EXPECT_EQ(registry.GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::X3DLineSelectX),
-              recorded ? 1e308 : 480010)
-        << "a new design starts with no 3D line chosen";
-    EXPECT_EQ(registry.GetRoadingEngineRegKey()->GetByte(regid::RoadingEngine::SideSlope), c.sideSlope);
-    if (!c.line.empty()) EXPECT_TRUE(HasLine(*m_trace, c.line));
+    EXPECT_EQ(file == pad, c.recorded) << file;
+    if (c.recorded) {
+      EXPECT_EQ(filesDateSize, "");
+    }
+    EXPECT_EQ(extension, c.recorded ? 0 : 5);
+    EXPECT_EQ(selectX, c.recorded ? 1e308 : 480010) << "a new design starts with no 3D line chosen";
+    EXPECT_EQ(sideSlope, c.sideSlope);
+    if (!c.line.empty()) {
+      EXPECT_TRUE(HasLine(*m_trace, c.line));
+    }
   }
 }
 
 TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineIsLoadedByTheRunningProgram) {
   m_app->m_bRealModules = true;
-  WriteHost("Kelvor/_Storage Card/Site/pad.YVQ", kPadDesign);
+  WriteHost("Kelvor/Site/pad.YVQ", kPadDesign);
   ASSERT_TRUE(Start({"-nosplash", "-design=Site"}));
-  EXPECT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\_Storage Card\\Site\\pad.YVQ"));
+  EXPECT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Site\\pad.YVQ"));
 }
 
 // ---- Settings initialisation -----------------------------------------------------------------

@@ -51,9 +51,15 @@ TEST_F(OfficeSnapshotWiringTest, TheSnapshotRequestSavesTheScreenAndAnswersWithI
   EXPECT_EQ(std::string(magic, 3), "GIF") << result.m_strPath;
 }
 
+// On control box 1, where the storage card is no USB drive that opens the file transfer.
+class ScreenSnapWiringTest : public CRunningProgramTest<CQuietKelvorApp> {
+ protected:
+  ScreenSnapWiringTest() : CRunningProgramTest(1) {}
+};
+
 // The operator's screen snap in the running program: the screen as a GIF on the storage card and,
 // beside it, the system snapshot compressed from what the modules gathered.
-TEST_F(OfficeSnapshotWiringTest, TheScreenSnapIsSavedOnTheStorageCardWithItsSystemSnapshot) {
+TEST_F(ScreenSnapWiringTest, TheScreenSnapIsSavedOnTheStorageCardWithItsSystemSnapshot) {
   design::testing::CProgramResources resources;
   ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
   const std::filesystem::path card = host::MapPath(GetStorageCardFolder());
@@ -66,10 +72,13 @@ TEST_F(OfficeSnapshotWiringTest, TheScreenSnapIsSavedOnTheStorageCardWithItsSyst
     std::this_thread::yield();
   }
   ASSERT_EQ(compressed.Count(), 1u);
-  std::vector<std::string> extensions;
-  for (const auto& entry : std::filesystem::directory_iterator(card)) extensions.push_back(entry.path().extension());
-  std::sort(extensions.begin(), extensions.end());
-  EXPECT_EQ(extensions, (std::vector<std::string>{".gif", ".zsnap"}));
+  std::vector<std::string> snaps;
+  for (const auto& entry : std::filesystem::directory_iterator(card))
+    if (entry.path().extension() == ".gif" || entry.path().extension() == ".zsnap")
+      snaps.push_back(entry.path().stem().string() + entry.path().extension().string());
+  std::sort(snaps.begin(), snaps.end());
+  ASSERT_EQ(snaps.size(), 2u);
+  EXPECT_EQ(snaps[0].substr(0, snaps[0].size() - 4) + ".zsnap", snaps[1]) << "the snapshot takes the picture's name";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // CHarnikDeviceHandler: the compactor's Harnik compaction meter. It keeps its measurement range and
 // low-frequency cut-off and hands every meter record to its data callback (Deliver); the meter's
-// own protocol is not part of this build (its record says "Protocol not built"). I/O manager thread only.
+// own protocol is not part of this build, and its record says so. I/O manager thread only.
 
 #include <functional>
 #include <memory>

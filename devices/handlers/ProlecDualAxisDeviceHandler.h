@@ -2,7 +2,7 @@
 // CProlecDualAxisDeviceHandler: the excavator body's dual-axis pitch and roll sensor. It keeps
 // its function instance, filter and averaging settings, the mounting orientation and the
 // calibration angles its creator gives and hands every pitch/roll record to its data callback
-// (Deliver); the sensor's own protocol is not part of this build (its record says "Protocol not built"). I/O manager
+// (Deliver); the sensor's own protocol is not part of this build, and its record says so. I/O manager
 // thread only.
 
 #include <functional>

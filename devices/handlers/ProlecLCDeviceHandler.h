@@ -2,7 +2,7 @@
 // CProlecLCDeviceHandler: the excavator stick's angle sensor with its laser catcher. It keeps its
 // function instance, filter settings and the catcher's inverted flag and hands angle records and
 // laser-catcher records to their own callbacks (DeliverAngle, DeliverLaserCatcher); the sensor's
-// own protocol is not part of this build (its record says "Protocol not built"). I/O manager thread only.
+// own protocol is not part of this build, and its record says so. I/O manager thread only.
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 // CWQ755DeviceHandler: the blade rotation sensor. It keeps its function instance (-1 any) and
 // direction flag and hands every rotation record to its data callback (Deliver); the sensor's
-// own protocol is not part of this build (its record says "Protocol not built"). I/O manager thread only.
+// own protocol is not part of this build, and its record says so. I/O manager thread only.
 
 #include <functional>
 
