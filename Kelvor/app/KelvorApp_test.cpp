@@ -695,10 +695,12 @@ TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineBecomesTheLastDesignWithItsSur
       {{"-nosplash", "-design=Site", "-surface=fill"}, true, 0, 1, "Auto loading design file " + pad},
       {{"-nosplash", "-design=Site", "-surface=cut"}, true, 1, 0, "Auto loading design file " + pad},
       {{"-nosplash", "-design=Site", "-surface=Fill"}, true, 0, 0, ""},
-      {{"-nosplash", "-design=Empty", "-surface=fill"}, false, 0, 0,
+      {{"-nosplash", "-design=Empty", "-surface=fill"},
+       false,
+       0,
+       0,
        "No design file found in \\Kelvor\\Empty ... /design ignored"},
-      {{"-nosplash", "-design=Missing"}, false, 1, 1,
-       "No design file found in \\Kelvor\\Missing ... /design ignored"},
+      {{"-nosplash", "-design=Missing"}, false, 1, 1, "No design file found in \\Kelvor\\Missing ... /design ignored"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments[1] + " " + (c.arguments.size() > 2 ? c.arguments[2] : ""));
@@ -742,8 +744,11 @@ TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineBecomesTheLastDesignWithItsSur
 TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineIsLoadedByTheRunningProgram) {
   m_app->m_bRealModules = true;
   WriteHost("Kelvor/Site/pad.YVQ", kPadDesign);
+  CPublishedMessages<CTrackedNotificationReplyMessage> replies;
   ASSERT_TRUE(Start({"-nosplash", "-design=Site"}));
   EXPECT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Site\\pad.YVQ"));
+  // The design change's tracked notification ends before the program does.
+  ASSERT_NE(replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
 }
 
 // ---- Settings initialisation -----------------------------------------------------------------
