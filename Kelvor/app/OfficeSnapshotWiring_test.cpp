@@ -18,6 +18,7 @@
 #include "SharedLib/bus/ScreenSnapResult.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "ShellLib/SystemSnap.h"
 #include "host/file/Path.h"
 
@@ -79,6 +80,12 @@ TEST_F(ScreenSnapWiringTest, TheScreenSnapIsSavedOnTheStorageCardWithItsSystemSn
   std::sort(snaps.begin(), snaps.end());
   ASSERT_EQ(snaps.size(), 2u);
   EXPECT_EQ(snaps[0].substr(0, snaps[0].size() - 4) + ".zsnap", snaps[1]) << "the snapshot takes the picture's name";
+  // The "Saving Screen Snap" message goes after its second.
+  while (CActionMessageWindow::GetPendingRemovalCount() != 0 && std::chrono::steady_clock::now() < bound) {
+    mainframe_testing::PumpUI();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(CActionMessageWindow::GetPendingRemovalCount(), 0u);
 }
 
 }  // namespace
