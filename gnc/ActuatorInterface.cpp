@@ -84,8 +84,12 @@ void CActInt_SingleChannel_LiftLift::Convert(const CActuatorVelocityBase& veloci
   const bool bValid = k < in.size() && in[k].m_bValid;
   const unsigned state = m_nActivation;
   const unsigned previous = m_nPreviousActivation;
-  const bool bLeft = state == 1 || (!(state & 1u) && previous == 1);
-  const bool bRight = !bLeft && (state == 2 || (!(state & 2u) && previous == 2));
+  // The side alone in automatic, or the side that was alone there and has just left it.
+  using Valves = CActuatorActivationState;
+  const bool bLeft =
+      state == Valves::eFirstValve || (!(state & Valves::eFirstValve) && previous == Valves::eFirstValve);
+  const bool bRight = !bLeft && (state == Valves::eSecondValve ||
+                                 (!(state & Valves::eSecondValve) && previous == Valves::eSecondValve));
   const double now = m_pEngine ? m_pEngine->Now() : 0.0;
   if (bValid && (bLeft || bRight)) {
     m_vecRouted[bLeft ? 0 : 1] = {ToCylinderVelocity(in[k].m_dVelocity), true, now};

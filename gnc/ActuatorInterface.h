@@ -57,7 +57,7 @@ class CActInt_LiftTilt_LiftLift : public CActInt_Generic {
   unsigned GetPreviousActivationState() const { return m_nPreviousActivation; }
 
  protected:
-  unsigned m_nActivation = 0;  // bit 0 left in automatic, bit 1 right
+  unsigned m_nActivation = CActuatorActivationState::eNoValve;  // bit 0 left in automatic, bit 1 right
   unsigned m_nPreviousActivation = 0;
   double m_dSpacing;
 
@@ -92,7 +92,7 @@ class CActInt_TiltOnly_LiftLift : public CActInt_SingleChannel_LiftLift {
   // A slope rate (radians per second) as the speed of the one cylinder that moves; the left
   // cylinder moves the other way.
   double ToCylinderVelocity(double velocity) const override {
-    return velocity * m_dSpacing * (m_nActivation == 1 ? -1.0 : 1.0);
+    return velocity * m_dSpacing * (m_nActivation == CActuatorActivationState::eFirstValve ? -1.0 : 1.0);
   }
 };
 

@@ -160,8 +160,9 @@ void CCTL_2D_Decoupling::Compute(const CEstimatesBase& estimates, const CControl
   }
   double c0 = 0.0, c1 = 0.0;
   bool f0 = false, f1 = false;
-  const unsigned state = m_nActivation & 3u;
-  if (state == 1) {
+  using Valves = CActuatorActivationState;
+  const unsigned state = m_nActivation & Valves::eFirstAndSecond;
+  if (state == Valves::eFirstValve) {
     if (m_nSide == 0) {
       c0 = MasterGain(eGainLift) * o0.m_dVelocity;
       f0 = o0.m_bValid;
@@ -169,7 +170,7 @@ void CCTL_2D_Decoupling::Compute(const CEstimatesBase& estimates, const CControl
       c0 = -MasterGain(eGainTilt) * o1.m_dVelocity;
       f0 = o1.m_bValid;
     }
-  } else if (state == 2) {
+  } else if (state == Valves::eSecondValve) {
     if (m_nSide == 1) {
       c1 = MasterGain(eGainRight) * o0.m_dVelocity;
       f1 = o0.m_bValid;
@@ -177,7 +178,7 @@ void CCTL_2D_Decoupling::Compute(const CEstimatesBase& estimates, const CControl
       c1 = MasterGain(eGainTilt) * o1.m_dVelocity;
       f1 = o1.m_bValid;
     }
-  } else if (state == 3) {
+  } else if (state == Valves::eFirstAndSecond) {
     f0 = o0.m_bValid;
     f1 = o1.m_bValid;
     const double x = std::cos(m_rotation.m_dAngle) / m_dCylinderSpacing;

@@ -77,7 +77,7 @@ class CCTL_2D_Decoupling : public CCTL_2D {
   double m_dAFrameDistance;
   double m_dCylinderSpacing;
   CChannelVelocity m_latest[2];
-  unsigned m_nActivation = 0;
+  unsigned m_nActivation = CActuatorActivationState::eNoValve;
   // A side that left automatic: its cylinder gets a valid zero in the next cycle that gives it
   // nothing, so no drive it had stays in force.
   bool m_bStopPending[2] = {false, false};

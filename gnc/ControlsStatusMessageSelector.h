@@ -21,6 +21,13 @@ class CControlsStatusMessageSelector {
   // design, 6 on design, 7 no design, 8..13 a valve still to calibrate (14 all calibrated), 15/16
   // device status monitor on/off, 17..22 side-shift guidance (22 none). Others change nothing.
   void SetStatusInput(int input);
+  enum EDesignInput : int {
+    eLargeErrorOn = 3,
+    eLargeErrorOff = 4,
+    eOffDesignInput = 5,
+    eOnDesignInput = 6,
+    eNoDesignInput = 7
+  };
   void SetNoGuidanceSource(bool noSource);
   void SetDesignStateLoading(bool loading);
   void SetInterlockDisplay(int interlock);

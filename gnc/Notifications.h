@@ -12,7 +12,8 @@ namespace GNC {
 // Which valves are in automatic, published under key 0: bit 0 the lift (grader: left) valve,
 // bit 1 the slope (grader: right) valve, bit 2 the sideshift or pitch valve.
 struct CActuatorActivationState {
-  unsigned m_nState = 0;
+  enum EValves : unsigned { eNoValve = 0, eFirstValve = 1, eSecondValve = 2, eFirstAndSecond = 3, eThirdValve = 4 };
+  unsigned m_nState = eNoValve;
 };
 
 // One angle sample, published under the sensor's identifier.

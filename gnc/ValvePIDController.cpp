@@ -36,7 +36,7 @@ std::unique_ptr<CValvePIDController> CreateValveController(EValveControllerKind 
   }
   if (factory) return factory(kind, type, interval, model);
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                      "%s: not built yet - valve %d stays under manual control", KindName(kind), type);
+                      "%s: no controller registered - valve %d stays under manual control", KindName(kind), type);
   return nullptr;
 }
 
@@ -55,6 +55,6 @@ std::unique_ptr<CAutomaticValveCalibration> CreateAutomaticValveCalibration(
   }
   if (factory) return factory(start);
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                      "CGenericValveCalKV755: not built yet - no automatic valve calibration");
+                      "CGenericValveCalKV755: none registered - no automatic valve calibration");
   return nullptr;
 }

@@ -612,7 +612,7 @@ TEST_F(KavrenAppTest, OnlyTheBuiltModulesRunAndTheOthersAreNamedInTheLog) {
                                 "KavrenNavigationProcessor", "ThreadedWorker", "BestGuidableElementsSearchThread",
                                 "StationingAndMAOffsetCalculatorThread", "SystemMonitorModule"}),
       m_pApp->GetModuleNames());
-  EXPECT_FALSE(m_trace->Contains("not built yet - not created"));
+  EXPECT_FALSE(m_trace->Contains("no maker - not created"));
 }
 
 // The views sit on their screens beside their information windows; a module set made again for

@@ -544,7 +544,7 @@ bool CKavrenApp::CreateThreadedModules() {
   for (const SPavingModuleRow* row : SelectModuleRows(facts)) {
     std::optional<std::shared_ptr<CThreadedModule>> module = CreateModule(*row);
     if (!module) {
-      KavrenLog(eTraceInfo, "Threaded module %s: not built yet - not created", row->m_pszClass);
+      KavrenLog(eTraceError, "Threaded module %s: no maker - not created", row->m_pszClass);
       continue;
     }
     if (!*module || !m_modules.AddModule(*module, CModuleLists::kNormalModules)) {

@@ -23,7 +23,7 @@ class CFlashingWindowAdapter final : public CMainFrameFlashingWindow {
   int GetStyle() const override { return m_pWindow->GetMode(); }
   void Move(const RECT& screenRect) override;
   void Tick(DWORD elapsedMs) override { m_pWindow->Tick(elapsedMs); }
-  // The run screen's flashing-message table is not built yet: no identifier is taken.
+  // The identifier's text from the run screen's flashing-message table (SetFlashingMessage).
   bool SetMessageFromId(UINT id, const std::string& text) override;
   void ClearMessage() override { m_pWindow->KillMessage(false); }
   void SetText(const std::string& text) override { m_pWindow->SetMessageText(text); }

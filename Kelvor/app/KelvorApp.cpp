@@ -26,6 +26,7 @@
 #include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/entries/SettingsChangeSet.h"

@@ -48,6 +48,7 @@ class CIOManager;
 class CDisplayWindow;
 class CThreadedModule;
 class CSectionView;
+class CActionMessageWindow;
 
 // Exit codes of a failed start-up.
 enum EKelvorExitCode : UINT {
@@ -346,6 +347,10 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   int m_settingsState = eSettingsNothingToReport;
   bool m_bReconfiguring = false;
   bool m_bReconfigurationPending = false;
+  // The status message of a reconfiguration ("Updating"), from BeginReconfiguration until the
+  // modules are made again.
+  std::unique_ptr<CActionMessageWindow> m_pReconfigurationMessage;
+  void ShowReconfigurationMessage(UINT textId, UINT parameter);
   bool m_bDialogBusy = false;
 
   // Bus messages and run-screen composition (KelvorAppMessages.cpp).

@@ -37,7 +37,9 @@ class CKelvorAppHandlerHost final : public CAppMessageHandlerHost {
     if (CInformationWindowSet* windows = m_app.GetRunScreen().GetWindows()) windows->PassConfigurationChange(window, change);
   }
   bool TakeSystemScreenSnap(std::string*, std::string*) override {
-    AppLog(eTraceInfo, "System screen snap: not built yet - no snap taken");
+    // The main window answers the snapshot request itself (its office snapshot, with the result the
+    // office link sends on); a second snap here would answer the office twice.
+    AppLog(eTraceDebug, "System screen snap: taken by the main window");
     return false;
   }
   void PlayBeep(int pattern) override { PlayProgramBeep(pattern); }

@@ -42,7 +42,9 @@
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FlagTimeout.h"
@@ -50,6 +52,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/dialogs/DerivativeGainDialog.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
@@ -136,6 +139,9 @@ class CTestApp : public CKelvorApp {
   void PublishDeviceConfigurationChange(int, unsigned int) override {}
   std::string GetBuildBranch() const override { return m_branch; }
   bool HasOperatorDisplay() const override { return true; }
+
+ public:
+  void StorageEvent(LONG code) { PublishRemovableStorageEvent(code); }
 };
 
 std::vector<std::string> ModuleNames(CKelvorApp& app, int kind) {
@@ -561,7 +567,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
   for (int i = 0; i < 10000 && !activated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(activated());
   // The web interface is made; without its pages on the disk it serves nothing.
-  EXPECT_FALSE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: not built yet - not created"));
+  EXPECT_FALSE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: no maker - not created"));
   EXPECT_FALSE(HasLine(*m_trace, "CPlaybackThread"));
 }
 
@@ -642,6 +648,107 @@ TEST_F(KelvorAppTest, ChangesArrivingDuringAReconfigurationRunOnceAfterIt) {
   EXPECT_EQ(m_app->m_published, std::vector<int>{47});
   EXPECT_FALSE(m_app->IsReconfiguring());
   EXPECT_FALSE(m_app->GetModuleLists().GetModules(CModuleLists::kNormalModules).empty());
+}
+
+TEST_F(KelvorAppTest, AReconfigurationShowsItsStatusMessageUntilTheModulesAreMadeAgain) {
+  design::testing::CProgramResources resources;
+  ASSERT_TRUE(Start());
+  m_app->BeginReconfiguration(2355, 0);
+  std::string text, secondary;
+  ASSERT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, &secondary));
+  EXPECT_EQ(text, LoadResourceString(2355));
+  m_app->BeginReconfiguration(2355, 0);  // one message for one reconfiguration
+  m_app->RecreateThreadedModules();
+  EXPECT_EQ(CActionMessageWindow::GetPendingRemovalCount(), 1u) << "it stays up for its second";
+  // Then it goes, on the program's own clock and timers.
+  EXPECT_TRUE(host::testing::Eventually([] {
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessage(&msg);
+    }
+    return CActionMessageWindow::GetPendingRemovalCount() == 0;
+  }));
+}
+
+TEST_F(KelvorAppTest, StorageCardEventsReachTheModules) {
+  CPublishedMessages<CRemovableStorageDeviceEvent> events;
+  ASSERT_TRUE(Start());
+  m_app->StorageEvent(CRemovableStorageDeviceEvent::kCardRemoved);
+  ASSERT_NE(events.WaitFor(1), nullptr);
+  EXPECT_EQ(events.Last()->m_nKind, CRemovableStorageDeviceEvent::kCardRemoved);
+}
+
+// ---- The design named on the command line ---------------------------------------------------
+
+constexpr const char* kPadDesign = "Quenrix Surface Design\r\nV01.00\r\nPad\r\nCONSTANT ELEVATION\r\n12\r\n";
+
+TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineBecomesTheLastDesignWithItsSurface) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool recorded;  // the folder's design is Common\LastDesign File afterwards
+    BYTE sideSlopeBefore, sideSlope;
+    std::string line;
+  };
+  const std::string pad = "\\Kelvor\\Site\\pad.YVQ";
+  const Case cases[] = {
+      {{"-nosplash", "-design=Site", "-surface=fill"}, true, 0, 1, "Auto loading design file " + pad},
+      {{"-nosplash", "-design=Site", "-surface=cut"}, true, 1, 0, "Auto loading design file " + pad},
+      {{"-nosplash", "-design=Site", "-surface=Fill"}, true, 0, 0, ""},
+      {{"-nosplash", "-design=Empty", "-surface=fill"},
+       false,
+       0,
+       0,
+       "No design file found in \\Kelvor\\Empty ... /design ignored"},
+      {{"-nosplash", "-design=Missing"}, false, 1, 1, "No design file found in \\Kelvor\\Missing ... /design ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[1] + " " + (c.arguments.size() > 2 ? c.arguments[2] : ""));
+    TearDown();
+    SetUp();
+    WriteHost("Kelvor/Site/pad.YVQ", kPadDesign);
+    MakeFolder("Kelvor/Empty");
+    PrepareCurrentSettings([&](CRegistry& registry) {
+      registry.GetOnlineGuidanceRegKey()->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, 5, eLogNever);
+      registry.GetOnlineGuidanceRegKey()->SetDouble(regid::OnlineGuidance::X3DLineSelectX, 480010, eLogNever);
+      registry.GetRoadingEngineRegKey()->SetByte(regid::RoadingEngine::SideSlope, c.sideSlopeBefore, eLogNever);
+    });
+    // The settings as the step leaves them, before the start-up reload of the last design acts on
+    // them at the end of start-up.
+    std::string file, filesDateSize;
+    double extension = 0, selectX = 0;
+    BYTE sideSlope = 0;
+    m_app->m_stepAction = [&](const std::string& step) {
+      if (step != "CloseAllRegistryKeys") return;
+      CRegistry& registry = *m_app->GetRegistryObject();
+      file = registry.GetLastDesignRegKey()->GetString(regid::LastDesign::File);
+      filesDateSize = registry.GetLastDesignRegKey()->GetString(regid::LastDesign::FilesDateSize);
+      extension = registry.GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::X3DLineExtensionA);
+      selectX = registry.GetOnlineGuidanceRegKey()->GetDouble(regid::OnlineGuidance::X3DLineSelectX);
+      sideSlope = registry.GetRoadingEngineRegKey()->GetByte(regid::RoadingEngine::SideSlope);
+    };
+    ASSERT_TRUE(Start(c.arguments));
+    EXPECT_EQ(file == pad, c.recorded) << file;
+    if (c.recorded) {
+      EXPECT_EQ(filesDateSize, "");
+    }
+    EXPECT_EQ(extension, c.recorded ? 0 : 5);
+    EXPECT_EQ(selectX, c.recorded ? 1e308 : 480010) << "a new design starts with no 3D line chosen";
+    EXPECT_EQ(sideSlope, c.sideSlope);
+    if (!c.line.empty()) {
+      EXPECT_TRUE(HasLine(*m_trace, c.line));
+    }
+  }
+}
+
+TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineIsLoadedByTheRunningProgram) {
+  m_app->m_bRealModules = true;
+  WriteHost("Kelvor/Site/pad.YVQ", kPadDesign);
+  CPublishedMessages<CTrackedNotificationReplyMessage> replies;
+  ASSERT_TRUE(Start({"-nosplash", "-design=Site"}));
+  EXPECT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Site\\pad.YVQ"));
+  // The design change's tracked notification ends before the program does.
+  ASSERT_NE(replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
 }
 
 // ---- Settings initialisation -----------------------------------------------------------------

@@ -108,16 +108,16 @@ void CKelvorBeeper::OnLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcher
 }
 
 void CKelvorBeeper::SetLaserCatcherState(int state) {
-  if (state < 0 || state > 3) return;
+  if (state < kLaserStrikeOffGrade || state > kLaserCatcherEventNone) return;
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (state == m_nLaserCatcherState) return;
-  if (m_nLaserCatcherState == 0) StopRepeating(eLaserStrike);
-  if (m_nLaserCatcherState == 1) StopRepeating(eLaserGradeStrike);
-  if (state == 3) {
+  if (m_nLaserCatcherState == kLaserStrikeOffGrade) StopRepeating(eLaserStrike);
+  if (m_nLaserCatcherState == kLaserStrikeOnGrade) StopRepeating(eLaserGradeStrike);
+  if (state == kLaserCatcherEventNone) {
     m_nLaserCatcherState = kLaserCatcherNone;
     return;
   }
   m_nLaserCatcherState = state;
-  if (state == 0) PlayBeep(eLaserStrike);
-  if (state == 1) PlayBeep(eLaserGradeStrike);
+  if (state == kLaserStrikeOffGrade) PlayBeep(eLaserStrike);
+  if (state == kLaserStrikeOnGrade) PlayBeep(eLaserGradeStrike);
 }

@@ -7,6 +7,7 @@
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/linework/LWKReader.h"
+#include "NavigationEngineLib/processor/NavigationEngineFactory.h"
 #include "NavigationEngineLib/storage/StructuredStorage.h"
 
 namespace {
@@ -32,10 +33,25 @@ class CLoadedStores : public CDesignMemoryReaders::CLoaded {
   std::vector<std::unique_ptr<CGraphicalEntityStore>> m_vecStores;
 };
 
-std::unique_ptr<CDesignMemoryReaders::CLoaded> NotBuilt(const char* what, const std::string& path) {
-  AppLog(eTraceWarning, "Design memory estimate: %s is not built yet; %s not read", what, path.c_str());
-  return nullptr;
+// A design loaded into the navigation engine of its kind, which holds all the load made.
+class CLoadedEngine : public CDesignMemoryReaders::CLoaded {
+ public:
+  explicit CLoadedEngine(std::shared_ptr<CNavigationEngine> engine) : m_pEngine(std::move(engine)) {}
+
+ private:
+  std::shared_ptr<CNavigationEngine> m_pEngine;
+};
+
+// The engine of an estimate's design kind (0 and 1 road, 8 the empty design, the others their
+// own code); none for a kind the estimate does not know.
+int EngineKindOf(int kind) {
+  if (kind == 0 || kind == 1) return eRoadNavigationEngine;
+  if (kind == 8) return eEmptyDesignNavigationEngine;
+  return kind >= 2 && kind <= 6 ? kind : eNoNavigationEngine;
 }
+
+// A load that keeps answering "still loading" is taken as failed after this many steps.
+constexpr int kMaximumLoadSteps = 1000000;
 
 }  // namespace
 
@@ -109,7 +125,19 @@ int CKelvorDesignMemoryReaders::ResolveDesignKind(const std::string& folder, con
   }
 }
 
-std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::LoadDesignModel(int,
+std::unique_ptr<CDesignMemoryReaders::CLoaded> CKelvorDesignMemoryReaders::LoadDesignModel(int kind,
                                                                                            const std::string& path) {
-  return NotBuilt("loading design models", path);
+  // The road engine with a feature resolution of 0.001 and a jump threshold of 10, no names. The
+  // engines hold their design whole: none offers linework entries to be read apart.
+  CNavigationEngineArguments arguments;
+  arguments.m_dFeatureResolution = 0.001;
+  arguments.m_dDCJumpThreshold = 10.0;
+  const std::shared_ptr<CNavigationEngine> engine = CNavigationEngineFactory().Create(EngineKindOf(kind), arguments);
+  if (!engine || engine->LoadDesign(path) != 0) return nullptr;
+  for (int step = 0; !engine->IsLoaded(); ++step)
+    if (step == kMaximumLoadSteps || !engine->ContinueLoading()) {
+      AppLog(eTraceWarning, "Design memory estimate: %s did not load", path.c_str());
+      return nullptr;
+    }
+  return std::make_unique<CLoadedEngine>(engine);
 }

@@ -59,6 +59,17 @@ TEST_F(KelvorDesignMemoryReadersTest, LineworkContainersAreReadEntryByEntryAndDe
   for (const auto& k : kinds) EXPECT_EQ(readers.ResolveDesignKind("\\Card\\d", k.name), k.kind) << k.name;
 }
 
+TEST_F(KelvorDesignMemoryReadersTest, DesignModelsLoadIntoTheEngineOfTheirKind) {
+  WriteHost("Card/p/pad.YVQ", "Quenrix Surface Design\r\nV01.00\r\nPad\r\nCONSTANT ELEVATION\r\n12\r\n");
+  CKelvorDesignMemoryReaders readers;
+  EXPECT_NE(readers.LoadDesignModel(4, "\\Card\\p\\pad.YVQ"), nullptr);
+  EXPECT_EQ(readers.LoadDesignModel(4, "\\Card\\p\\none.YVQ"), nullptr) << "no file";
+  EXPECT_EQ(readers.LoadDesignModel(7, "\\Card\\p\\pad.YVQ"), nullptr) << "a kind the estimate does not know";
+  const std::string answer = EstimateDesignMemoryText("\\Card\\p\\pad.YVQ", 1, &readers);
+  EXPECT_EQ(answer.find("Required: -1"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("Required: "), std::string::npos) << answer;
+}
+
 TEST_F(KelvorDesignMemoryReadersTest, AvoidanceFilesAreReadIntoZones) {
   std::ifstream in(std::string(QUENRIX_TESTDATA_DIR) + "/avoidance/zones.avoid.dxf", std::ios::binary);
   WriteHost("Card/zones.avoid.dxf", std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));

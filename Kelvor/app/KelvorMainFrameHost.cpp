@@ -43,6 +43,7 @@
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
@@ -52,6 +53,7 @@
 #include "ShellLib/MessagePublishCounter.h"
 #include "ShellLib/ScreenSnapSaver.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
+#include "host/file/FileSystem.h"
 #include "host/resources/ResourceModule.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/MachineCodes.h"
@@ -83,6 +85,7 @@ class CResponseMonitor final : public CMainFrameDeviceMonitor {
 // window itself, or a box or dialog over it), the run screen's own lines and the machine type.
 class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDescriptionOwner {
  public:
+  static constexpr int kNoStorageCard = 1;
   CScreenDescriber(CKelvorApp& app, CMainFrame* frame, const std::string& branch, const std::string& revision,
                    const std::string& manufacturer)
       : m_app(app), m_pFrame(frame), m_saver(frame ? frame->m_hWnd : nullptr, branch, revision, manufacturer) {}
@@ -95,6 +98,15 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
       return CScreenSnapSaver::kWriteFailed;
     *path = folder + "\\screensnap.gif";
     return CScreenSnapSaver::kSaved;
+  }
+  int CheckSnapshotFolder(std::string* folder) override {
+    *folder = GetStorageCardFolder();
+    const DWORD attributes = GetFileAttributes(folder->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kNoStorageCard;
+    return m_saver.CheckSpace(*folder);
+  }
+  int TakeSnapshot(const std::string& folder, int mode) override {
+    return m_saver.Save(*this, folder, "", GetMachineSubClassName(), folder, true, mode);
   }
 
  private:
@@ -272,7 +284,16 @@ namespace {
 // dialogs of other subsystems open here as they come into the build.
 class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
  public:
-  explicit CKelvorDisplayManagerServices(CKelvorMainFrameHost& host) : m_host(host) {}
+  CKelvorDisplayManagerServices(CKelvorMainFrameHost& host, CMainFrameSnapshotSaver* saver)
+      : m_host(host), m_pSaver(saver) {}
+  int CheckSnapshotFolder(std::string* folder) override {
+    return m_pSaver ? m_pSaver->CheckSnapshotFolder(folder) : CDisplayManagerServices::CheckSnapshotFolder(folder);
+  }
+  int TakeSnapshot(int first, int second, const std::string& designName, const std::string& folder, bool showMessage,
+                   int mode) override {
+    if (!m_pSaver) return CDisplayManagerServices::TakeSnapshot(first, second, designName, folder, showMessage, mode);
+    return m_pSaver->TakeSnapshot(folder, mode);
+  }
   SSoftkeyFacts ReadFacts() override {
     SSoftkeyFacts facts = CDisplayManagerServices::ReadFacts();
     const SCoverageState coverage = ReadCoverageState();
@@ -429,14 +450,16 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
 
  private:
   CKelvorMainFrameHost& m_host;
+  CMainFrameSnapshotSaver* m_pSaver;  // the main window's, which outlives its display manager
 };
 
 }  // namespace
 
 std::unique_ptr<CMainFrameDisplay> CKelvorMainFrameHost::CreateDisplayManager(CMainFrame* frame,
-                                                                              CMainFrameSnapshotSaver*, int flag) {
-  auto display =
-      std::make_unique<CDisplayManager>(frame, std::make_shared<CKelvorDisplayManagerServices>(*this), flag != 0);
+                                                                              CMainFrameSnapshotSaver* saver,
+                                                                              int flag) {
+  auto display = std::make_unique<CDisplayManager>(frame, std::make_shared<CKelvorDisplayManagerServices>(*this, saver),
+                                                   flag != 0);
   display->CreateStatusBarAndWindows();
   display->UpdateWindowSizes();
   m_app.SetDisplayManager(display.get());

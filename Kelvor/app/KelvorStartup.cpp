@@ -12,6 +12,7 @@
 
 #include "Kelvor/app/AppDependencies.h"
 #include "Kelvor/app/AppLog.h"
+#include "Kelvor/app/CommandLineDesign.h"
 #include "Kelvor/app/DesignMemoryEstimate.h"
 #include "Kelvor/app/DeviceResponseMonitorServices.h"
 #include "Kelvor/app/GNSSReceiverRegistration.h"
@@ -837,8 +838,5 @@ void CKelvorApp::ApplyLogSettingsAndAutoLoadDesign() {
   settings->m_lSizeLimit = m_pRegistry->GetCommonApplicationRegKey()->GetLong(regid::CommonApplication::LogFileSize);
   (new CMessage<CProgramLogSettingsMessage>(settings))->Publish();
 
-  if (!m_pCommandLine->m_strDesign.empty()) {
-    const std::string folder = GetStorageCardFolder() + "\\" + m_pCommandLine->m_strDesign;
-    AppLog(eTraceInfo, "Design file search: not built yet - /design %s ignored", folder.c_str());
-  }
+  AutoLoadCommandLineDesign(*m_pRegistry, m_pCommandLine->m_strDesign, m_pCommandLine->m_strSurface);
 }

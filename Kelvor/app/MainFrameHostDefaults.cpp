@@ -73,8 +73,8 @@ class CKeypadSurroundPart : public CMainFrameSurround {
 
 }  // namespace
 
-// The run screen with the services' defaults: the facts as the settings give them, and dialogs
-// that are not built yet.
+// The run screen with the services' defaults (a main window without its program, as its own
+// tests make it): the facts as the settings give them, and dialogs without an owner.
 std::unique_ptr<CMainFrameDisplay> CMainFrameHost::CreateDisplayManager(CMainFrame* frame, CMainFrameSnapshotSaver*,
                                                                         int flag) {
   auto display = std::make_unique<CDisplayManager>(frame, nullptr, flag != 0);

@@ -50,6 +50,11 @@ class CMainFrameSnapshotSaver {
   // A snapshot the office asked for (UI event 100), saved in `folder` as "screensnap.gif": a
   // result code of SystemSnap::CScreenSnapResult and, when saved, the file's path.
   virtual int SaveOfficeSnapshot(const std::string& /*folder*/, std::string* /*path*/) { return 3; }
+  // The run screen's snapshots with their system snapshot, on the storage card: the folder's check
+  // (0 ready, 1 no storage card, 2 no room) and the snapshot there in the display manager's mode
+  // (0 saved, 3 not written).
+  virtual int CheckSnapshotFolder(std::string* /*folder*/) { return 2; }
+  virtual int TakeSnapshot(const std::string& /*folder*/, int /*mode*/) { return 3; }
 };
 
 class CDeviceHandlerConnectionInfo;

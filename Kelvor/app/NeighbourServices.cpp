@@ -144,5 +144,6 @@ void PublishScreenSnapResult(const std::string& pictureFile, const std::string& 
     publisher(pictureFile, description, success);
     return;
   }
-  AppLog(eTraceInfo, "Screen snap result (%s): not built yet - not published", success ? "taken" : "failed");
+  // Without a publisher the main window's own result is the one the office link gets.
+  AppLog(eTraceDebug, "Screen snap result (%s): published by the main window", success ? "taken" : "failed");
 }

@@ -287,7 +287,7 @@ bool CRunScreenComposition::Create(CRunScreenDisplay* display) {
   }
   if (factory) m_pWindows = factory();
   if (!m_pWindows) {
-    AppLog(eTraceInfo, "%s: not built yet - skipped", "Information windows and run-screen composition");
+    AppLog(eTraceInfo, "%s: no factory registered - skipped", "Information windows and run-screen composition");
     return false;
   }
 

@@ -227,7 +227,7 @@ TEST_F(RunScreenBuild, WithoutTheRunScreenSubsystemNothingIsBuilt) {
   EXPECT_FALSE(m_composition.Create(&m_display));
   EXPECT_TRUE(m_record.m_calls.empty());
   EXPECT_FALSE(m_composition.HasWindows());
-  EXPECT_TRUE(trace.Contains("Information windows and run-screen composition: not built yet - skipped"));
+  EXPECT_TRUE(trace.Contains("Information windows and run-screen composition: no factory registered - skipped"));
 }
 
 TEST_F(RunScreenBuild, BuildsWindowsAndScreensInOrderAndSelectsScreenZero) {

@@ -281,7 +281,6 @@ bool CKelvorApp::InitialiseRegistry() {
     for (const std::string& file : commandLine.m_regFiles)
       if (!ImportRegistryFile(file)) return false;
 
-  bool recreated = false;
   CRegistryUpgrader upgrader;
   const DWORD upgrade = upgrader.CheckRegistryVersion(CurrentRegistryVersion, eUpgradeAll);
   if (!simulating) {
@@ -291,10 +290,7 @@ bool CKelvorApp::InitialiseRegistry() {
       if (!ShowNewerSettingsBox()) return false;
       wipe = true;
     }
-    if (wipe) {
-      recreated = true;
-      WipeSettings();
-    }
+    if (wipe) WipeSettings();
   }
 
   m_pRegistry = std::make_unique<CRegistry>();
@@ -319,7 +315,8 @@ bool CKelvorApp::InitialiseRegistry() {
     m_pRegistry->BuildSections(kNoStoredMachineType, false);
   }
   ValidateRegistry(1);
-  if (recreated) AppLog(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
+  // Settings re-created above need no step of their own for the machine-dependent store key
+  // groups: the sections just built declared them afresh.
 
   struct SUnitOverride {
     bool m_bGiven;

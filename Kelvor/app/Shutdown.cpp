@@ -18,6 +18,7 @@
 #include "SharedLib/threads/ExceptionReport.h"
 #include "SharedLib/time/VirtualClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
 #include "host/comm/Socket.h"
@@ -163,6 +164,11 @@ void CKelvorApp::ShowInternalErrorBox() {
 
 int CKelvorApp::ExitInstance() {
   m_bMessageLoopRunning = false;
+  // A reconfiguration's status message still waiting out its second goes with the program.
+  if (m_pReconfigurationMessage) {
+    m_pReconfigurationMessage->Hide(0);
+    m_pReconfigurationMessage.reset();
+  }
   // A start-up that ended part way, or a loop ended without the main window's close, leaves
   // modules running; they stop here before anything they use goes.
   if (!m_threadedModules.GetModules(CModuleLists::kNormalModules).empty() ||

@@ -66,6 +66,7 @@
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MessageBoxDetails.h"
 #include "ShellLib/OperatingHoursMonitor.h"
@@ -93,6 +94,7 @@ namespace {
 constexpr int kRecreateModulesChange = 47;
 constexpr int kDeviceConfigurationChange = 1;
 constexpr UINT kUpdatingTextId = 2355;
+constexpr DWORD kReconfigurationMessageMs = 1000;  // the least time the status message is up
 constexpr int32_t k3DLineKind = 1;
 
 // The guidance settings of the alignment searches, read from the registry at each call.
@@ -615,8 +617,8 @@ bool CKelvorApp::CreateModulesOfList(const SThreadedModuleRow* rows, size_t coun
     if (!wanted) continue;
     std::optional<std::shared_ptr<CThreadedModule>> module = CreateModule(row, arguments);
     if (!module) {
-      AppLog(eTraceInfo, "%s threaded module %s: not built yet - not created",
-          kind == CModuleLists::kPersistentModules ? "Persistent" : "Normal", row.m_pszClass);
+      AppLog(eTraceError, "%s threaded module %s: no maker - not created",
+             kind == CModuleLists::kPersistentModules ? "Persistent" : "Normal", row.m_pszClass);
       continue;
     }
     // A constructor that yielded nothing fails like a thread that could not be started.
@@ -649,7 +651,7 @@ void CKelvorApp::PublishConfigurationChange(int change, unsigned int parameter) 
 
 void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   m_bReconfiguring = true;
-  if (textId != 0) AppLog(eTraceInfo, "Reconfiguration status message %u (%u): not built yet - not shown", textId, parameter);
+  if (textId != 0) ShowReconfigurationMessage(textId, parameter);
   m_pRegistry->CopyAppSettingsToRegistry();
   CMainFrame* frame = GetMainFrame();
   // The run screen holds the views, which are normal modules.
@@ -664,13 +666,26 @@ void CKelvorApp::BeginReconfiguration(UINT textId, UINT parameter) {
   if (const int pattern = m_pBeeper->GetCurrentPattern(); pattern != CBeeper::eNoBeep) m_pBeeper->StopRepeating(pattern);
 }
 
-void CKelvorApp::ReloadMachineConfiguration(bool full, int validateMode) {
+void CKelvorApp::ShowReconfigurationMessage(UINT textId, UINT parameter) {
+  if (m_pReconfigurationMessage && m_pReconfigurationMessage->IsShown()) return;
+  CWnd* over = CQM_WindowManager::GetTopManagedCWnd();
+  if (!over) over = m_pMainWnd;
+  if (!over || !over->m_hWnd) return;
+  m_pReconfigurationMessage = std::make_unique<CActionMessageWindow>(over);
+  if (parameter != 0)
+    m_pReconfigurationMessage->ShowTexts(textId, parameter);
+  else
+    m_pReconfigurationMessage->ShowText(textId);
+}
+
+void CKelvorApp::ReloadMachineConfiguration(bool /*full*/, int validateMode) {
   DeclareVerticalGuidanceSettingsKeys();
   // 40: the sections follow the machine type stored in the registry.
   m_pRegistry->BuildSections(40, false);
   // Validation reloads the machine, display and operation store groups from the registry.
   ValidateRegistry(validateMode);
-  if (full) AppLog(eTraceInfo, "Machine-dependent store groups re-initialisation: not built yet - skipped");
+  // A full reload needs no step of its own for the machine-dependent store key groups: the
+  // rebuild above declared them anew.
   ApplyLogSettingsAndAutoLoadDesign();
 }
 
@@ -689,6 +704,8 @@ void CKelvorApp::RecreateThreadedModules() {
       kDeviceConfigurationChange,
       static_cast<WORD>(m_pRegistry->GetCoverageRegKey()->GetULong(regid::Coverage::CoverageTargetKZQ)));
   m_bReconfiguring = false;
+  // The message has been up for a second at least, so that the operator can read it.
+  if (m_pReconfigurationMessage) m_pReconfigurationMessage->Hide(kReconfigurationMessageMs);
   if (m_bReconfigurationPending) {
     m_bReconfigurationPending = false;
     PublishConfigurationChange(kRecreateModulesChange, 0);

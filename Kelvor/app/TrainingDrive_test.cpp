@@ -480,7 +480,7 @@ TEST_F(TrainingDriveTest, ASecondStartGuidesOnTheDesignOfTheFirstWithinTenSecond
   EXPECT_TRUE(shown) << "no cut/fill within 10 s of the second start: \"" << value << "\"";
   EXPECT_TRUE(m_trace->Contains(std::string("Design file loaded: ") + kPlane));
   EXPECT_FALSE(m_trace->Contains("Training sample site: design placed"));
-  EXPECT_FALSE(m_trace->Contains("CSelectDesignFileDialog (0): not built yet"));
+  EXPECT_FALSE(m_trace->Contains("CSelectDesignFileDialog (0): no owner"));
   EXPECT_FALSE(m_trace->Contains("Training mode jump to 0 0 "));
   EXPECT_FALSE(m_trace->Contains("no start point yet")) << "the machine waited for a place to stand";
   // The design change's tracked notification ends before the app does (else its watcher outlives

@@ -10,6 +10,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -113,7 +114,9 @@ void CKelvorApp::OpenCANTrafficViewer() {
 }
 
 void CKelvorApp::PublishRemovableStorageEvent(LONG code) {
-  AppLog(eTraceInfo, "Removable storage event %d: not built yet - skipped", static_cast<int>(code));
+  (new CMessage<CRemovableStorageDeviceEvent>(
+       std::make_shared<const CRemovableStorageDeviceEvent>(static_cast<int>(code))))
+      ->Publish();
 }
 
 bool CKelvorApp::OnAltHotKey(UINT key) {

@@ -97,8 +97,6 @@ EGNCManagerKind SelectWorkingManager(const CGNCManagerSelectionInputs& in) {
   return EGNCManagerKind::eNone;
 }
 
-TraceHandle Trace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
-
 }  // namespace
 
 const char* GetGNCManagerName(EGNCManagerKind kind) {
@@ -174,18 +172,11 @@ std::unique_ptr<CGNCManagerBase::CManagerFactoryBase> CGNCManagerBase::GetManage
         return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift_EM>>();
       case EGNCManagerKind::eGrader2DKit:
         return std::make_unique<CManagerFactory<CGNCManager_Grader_2D_CrossSlopeKit_Lift>>();
-      default: break;
+      // Every kind has its manager (the compiler names a kind left out); none runs without one.
+      case EGNCManagerKind::eNone: break;
     }
   } catch (const std::bad_alloc&) {
     return nullptr;
-  }
-  switch (kind) {
-    // The managers of this build; every other kind is answered with no manager below.
-    case EGNCManagerKind::eNone: break;
-    default:
-      WriteTraceIfEnabled(Trace(eTraceInfo), "GNC manager '%s' is not built: running without a manager",
-                          GetGNCManagerName(kind));
-      break;
   }
   try {
     return std::make_unique<CManagerFactory<EmptyType>>();

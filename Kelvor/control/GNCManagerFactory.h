@@ -6,8 +6,7 @@
 //
 // The choice is a table over the machine type, whether the vertical guidance method is a 3D one,
 // the guidance sensor of each side and the electric masts (configured and fitted now): one row a
-// manager kind, first matching row wins. Kinds whose manager is not part of this build answer the
-// factory of no manager and log which manager that was.
+// manager kind, first matching row wins; no matching row answers the factory of no manager.
 
 #include <cstdint>
 #include <memory>

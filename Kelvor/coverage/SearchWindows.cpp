@@ -36,7 +36,7 @@ CSearchWindowProcessor::CSearchWindowProcessor(int windowSize, uint32_t cellSize
 
 int CSearchWindowProcessor::GetState(uint64_t block) const {
   auto it = m_progress.find(block);
-  return it == m_progress.end() ? 6 : it->second.m_nState;
+  return it == m_progress.end() ? eNotRegistered : it->second.m_nState;
 }
 
 void CSearchWindowProcessor::BeginWindow() { m_acc = {}; }
@@ -175,6 +175,7 @@ void CCommonBlockProcessor<T>::Evaluate(CSearchWindowProcessor& processor, CComm
 
 template <class T>
 void CCommonBlockProcessor<T>::ProcessBlocks(CSearchWindowProcessor& processor) {
+  using Progress = CSearchWindowProcessor;
   const int n = static_cast<int>(m_model.GetCellsPerSide());
   const int w = processor.GetWindowSize();
   const auto side = static_cast<int32_t>(m_model.GetCellSize() * m_model.GetCellsPerSide());
@@ -182,36 +183,38 @@ void CCommonBlockProcessor<T>::ProcessBlocks(CSearchWindowProcessor& processor) 
   for (auto& [sequence, progress] : processor.Progress()) {
     CCommonBlock* block = m_registered.at(sequence).m_pBlock;
     if (!windows) {
-      progress.m_nState = 5;
+      progress.m_nState = CSearchWindowProcessor::eComplete;
       continue;
     }
     const SGridPoint o = block->m_origin;
     CCommonBlock* quad[4] = {block, nullptr, nullptr, nullptr};
     int& state = progress.m_nState;
-    if (state == 0) {
+    if (state == Progress::eNothingDone) {
       Evaluate(processor, quad, 0, n - w, 0, n - w);
-      state = 1;
+      state = Progress::eInteriorDone;
     }
     if (w == 1) {
-      state = 5;  // only interior placements exist
+      state = Progress::eComplete;  // only interior placements exist
     } else {
-      const bool rightDone = state == 3 || state == 4 || state == 5;
-      const bool topDone = state == 2 || state == 4 || state == 5;
+      const bool rightDone =
+          state == Progress::eRightSeamDone || state == Progress::eBothSeamsDone || state == Progress::eComplete;
+      const bool topDone =
+          state == Progress::eTopSeamDone || state == Progress::eBothSeamsDone || state == Progress::eComplete;
       if (!rightDone && (quad[1] = FindNeighbour({o.x + side, o.y}))) {
         Evaluate(processor, quad, n - w + 1, n - 1, 0, n - w);
-        state = state == 1 ? 3 : 4;
+        state = state == Progress::eInteriorDone ? Progress::eRightSeamDone : Progress::eBothSeamsDone;
       }
       if (!topDone && (quad[2] = FindNeighbour({o.x, o.y + side}))) {
         Evaluate(processor, quad, 0, n - w, n - w + 1, n - 1);
-        state = state == 1 ? 2 : 4;
+        state = state == Progress::eInteriorDone ? Progress::eTopSeamDone : Progress::eBothSeamsDone;
       }
-      if (state == 4) {
+      if (state == Progress::eBothSeamsDone) {
         quad[1] = FindNeighbour({o.x + side, o.y});
         quad[2] = FindNeighbour({o.x, o.y + side});
         quad[3] = FindNeighbour({o.x + side, o.y + side});
         if (quad[1] && quad[2] && quad[3]) {
           Evaluate(processor, quad, n - w + 1, n - 1, n - w + 1, n - 1);
-          state = 5;
+          state = Progress::eComplete;
         }
       }
     }
@@ -224,7 +227,7 @@ void CCommonBlockProcessor<T>::ReleaseFinished() {
   for (auto& processor : m_processors) {
     auto& progress = processor->Progress();
     for (auto it = progress.begin(); it != progress.end();) {
-      if (it->second.m_nState == 5 || it->second.m_nVisits >= 20) {
+      if (it->second.m_nState == CSearchWindowProcessor::eComplete || it->second.m_nVisits >= 20) {
         --m_registered.at(it->first).m_nUses;
         it = progress.erase(it);
       } else {

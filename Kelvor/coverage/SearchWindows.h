@@ -40,10 +40,18 @@ class CAveragingWordBuffer {
 
 class CSearchWindowProcessor {
  public:
-  // Progress of one block: 0 nothing, 1 interior, 2 and the top seam, 3 and the right seam, 4
-  // both seams, 5 complete; 6 when the block is not registered.
+  // Progress of one block through its windows (GetState; 6 when the block is not registered).
+  enum EProgress : int {
+    eNothingDone = 0,
+    eInteriorDone = 1,
+    eTopSeamDone = 2,    // the interior and the seam with the block above
+    eRightSeamDone = 3,  // the interior and the seam with the block to the right
+    eBothSeamsDone = 4,
+    eComplete = 5,  // the corner too, or a window too small to cross a seam
+    eNotRegistered = 6,
+  };
   struct SProgress {
-    int m_nState = 0;
+    int m_nState = eNothingDone;
     int m_nVisits = 0;
   };
 

@@ -1,7 +1,8 @@
 #pragma once
 // How the machine configuration code reaches the settings: the registry object's section keys,
 // the entry ids of the schema, and typed reads and writes that answer the type's empty value
-// (and ignore writes) while a section, or the entry for this machine type, is not built. Store values are read and written by name.
+// (and ignore writes) while a section, or the entry for this machine type, has not been built.
+// Store values are read and written by name.
 
 #include <initializer_list>
 #include <string>
@@ -44,7 +45,7 @@ enum class ESection {
   eProduction,
 };
 
-// The section's key object; null while there is no registry object or the section is not built.
+// The section's key object; null while there is no registry object or the section has not been built.
 CKelvorRegKey* GetSectionKey(ESection section);
 
 bool HasSettingsEntry(ESection section, const CRegEntryID& id);

@@ -125,7 +125,7 @@ CZOLKMachineConnection::CZOLKMachineConnection(HANDLE startEvent, SZOLKConnectio
 
 CZOLKMachineConnection::~CZOLKMachineConnection() {
   EndThreadBeforeDestruction();
-  if (m_nState != 0) Disconnect();
+  if (m_nState != eNotConnected) Disconnect();
   CZOLKMachineConnection* self = this;
   g_pConnection.compare_exchange_strong(self, nullptr);
   for (int i = 0; i < m_nQueueCount; ++i) delete m_queue[(m_nQueueHead + i) % kMaxReceiveQueue];
@@ -155,7 +155,7 @@ void CZOLKMachineConnection::ThreadBody() {
     WaitAndProcessMessages(kPollPeriodMs);
     if (!IsStopRequested()) Poll();
   }
-  if (GetState() != 0) Disconnect();
+  if (GetState() != eNotConnected) Disconnect();
 }
 
 // ---- Link up and down -----------------------------------------------------------------------------
@@ -170,7 +170,7 @@ void CZOLKMachineConnection::DeleteStaleTransferFiles() {
 
 bool CZOLKMachineConnection::MacConnect(uint16_t managementPort, uint16_t linkPort) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (m_nState != 0) return true;
+  if (m_nState != eNotConnected) return true;
   DeleteStaleTransferFiles();
   m_config = MacInitConfig{};
   m_config.m_bNoReceiveThread = m_sources.m_bNoReceiveThread;
@@ -188,7 +188,7 @@ bool CZOLKMachineConnection::MacConnect(uint16_t managementPort, uint16_t linkPo
     m_pService = nullptr;
     return false;
   }
-  SetStateDirect(1);
+  SetStateDirect(eServiceRegistered);
   if (!m_bGpsSubscribed) {
     SubscribeToMessage<CGPSInfo>(this);
     m_bGpsSubscribed = true;
@@ -200,7 +200,7 @@ void CZOLKMachineConnection::Disconnect() {
   MacService* service = nullptr;
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    if (m_nState != 0) SetStateDirect(0);
+    if (m_nState != eNotConnected) SetStateDirect(eNotConnected);
     service = m_pService;
     m_pService = nullptr;
     CancelTransfers(2);
@@ -260,27 +260,27 @@ void CZOLKMachineConnection::SetStateDirect(int state) {
 
 void CZOLKMachineConnection::SetState(int state) {
   if (state == m_nState) return;
-  if (state == 0 || state == 1 || state == 2) {
+  if (state == eNotConnected || state == eServiceRegistered || state == eNoOffice) {
     SetStateDirect(state);
     return;
   }
-  if (state == 5) {
-    if (m_nState == 4) SetStateDirect(5);
+  if (state == eAwaitingRestart) {
+    if (m_nState == eRegistering) SetStateDirect(eAwaitingRestart);
     return;
   }
-  if (m_nState == 0 || (m_nState == 2 && !OfficeKnown())) return;
-  SetStateDirect(OfficeKnown() ? state : 2);
+  if (m_nState == eNotConnected || (m_nState == eNoOffice && !OfficeKnown())) return;
+  SetStateDirect(OfficeKnown() ? state : eNoOffice);
 }
 
 void CZOLKMachineConnection::AdvanceUnless(int unless, int target) {
-  if (m_nState == 0 || m_nState == unless || (m_nState == 2 && !OfficeKnown())) return;
-  SetStateDirect(OfficeKnown() ? target : 2);
+  if (m_nState == eNotConnected || m_nState == unless || (m_nState == eNoOffice && !OfficeKnown())) return;
+  SetStateDirect(OfficeKnown() ? target : eNoOffice);
 }
 
 // ---- Sends ------------------------------------------------------------------------------------------
 
 int CZOLKMachineConnection::SendRequest(const CZOLKMessage& message) {
-  if (m_nState == 0 || m_pService == nullptr) return eMacNotInitialised;
+  if (m_nState == eNotConnected || m_pService == nullptr) return eMacNotInitialised;
   uint8_t sequence = 0;
   const int result = MacSendRequest(m_pService, &message.Descriptor(), &ZOLKSendTimeoutCallback, 0, &sequence);
   if (result < 0) OfficeLog(eTraceError, "Wireless sending request failed with error=%d", result);
@@ -288,7 +288,7 @@ int CZOLKMachineConnection::SendRequest(const CZOLKMessage& message) {
 }
 
 int CZOLKMachineConnection::SendReliableMessage(const CZOLKMessage& message) {
-  if (m_nState == 0 || m_pService == nullptr) return eMacNotInitialised;
+  if (m_nState == eNotConnected || m_pService == nullptr) return eMacNotInitialised;
   uint8_t sequence = 0;
   const int result = MacSendMessage(m_pService, &message.Descriptor(), &ZOLKSendTimeoutCallback, 0, &sequence);
   if (result < 0) OfficeLog(eTraceError, "Wireless sending message failed with error=%d", result);
@@ -296,14 +296,14 @@ int CZOLKMachineConnection::SendReliableMessage(const CZOLKMessage& message) {
 }
 
 int CZOLKMachineConnection::SendResponse(const CZOLKMessage& message) {
-  if (m_nState == 0 || m_pService == nullptr) return eMacNotInitialised;
+  if (m_nState == eNotConnected || m_pService == nullptr) return eMacNotInitialised;
   const int result = MacSendResponse(m_pService, &message.Descriptor());
   if (result < 0) OfficeLog(eTraceError, "Wireless sending response failed with error=%d", result);
   return result;
 }
 
 int CZOLKMachineConnection::SendInfo(const CZOLKMessage& message) {
-  if (m_nState == 0 || m_pService == nullptr) return eMacNotInitialised;
+  if (m_nState == eNotConnected || m_pService == nullptr) return eMacNotInitialised;
   const int result = MacSendInfo(m_pService, &message.Descriptor());
   if (result < 0) OfficeLog(eTraceError, "Wireless sending info failed with error=%d", result);
   return result;
@@ -320,7 +320,7 @@ void CZOLKMachineConnection::OnReceive(const MacReceivedPacket& packet) {
     return;
   }
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (m_nState == 0) return;
+  if (m_nState == eNotConnected) return;
   if (m_nQueueCount == kMaxReceiveQueue) {
     if (m_dwQueueOverflows.fetch_add(1) == 0)
       OfficeLog(eTraceWarning, "Office link: receive queue full, datagram dropped");
@@ -386,17 +386,17 @@ int CZOLKMachineConnection::OnSendTimeout(const MacPendingNotice& notice) {
 
 void CZOLKMachineConnection::Poll() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (m_nState == 0) return;
+  if (m_nState == eNotConnected) return;
   while (m_nQueueCount > 0 && !IsStopRequested()) {
     SQueued* record = m_queue[m_nQueueHead];
     m_nQueueHead = (m_nQueueHead + 1) % kMaxReceiveQueue;
     --m_nQueueCount;
     DispatchRecord(record->m_record);
     m_freeRecords.push_back(record);
-    if (m_nState == 0) return;
+    if (m_nState == eNotConnected) return;
   }
   RunStateStep();
-  if (m_nState < 7 || IsStopRequested()) return;
+  if (m_nState < eFileListStep || IsStopRequested()) return;
   SendPositionReport();
   ShowOperatorMessage();
   m_pTransmit->SendPortions(GetCurrentTickCount());
@@ -404,28 +404,28 @@ void CZOLKMachineConnection::Poll() {
 
 void CZOLKMachineConnection::RunStateStep() {
   switch (m_nState) {
-    case 1: SetState(4); break;
-    case 3:
-    case 4: {
+    case eServiceRegistered: SetState(eRegistering); break;
+    case eOfficeFromPing:
+    case eRegistering: {
       const int before = m_nState;
       SendRequest(CZOLKRestartRequest(m_dwOfficeAddress, m_wOfficePort, CZOLKMessage::kNotifyPeriod,
                                       CZOLKMessage::kRetryIntervalMs,
                                       m_sources.m_rootFolder ? m_sources.m_rootFolder() : std::string()));
-      if (before == 3)
-        AdvanceUnless(7, 7);
-      else if (m_nState == 4)
-        SetState(5);
+      if (before == eOfficeFromPing)
+        AdvanceUnless(eFileListStep, eFileListStep);
+      else if (m_nState == eRegistering)
+        SetState(eAwaitingRestart);
       break;
     }
-    case 7:
+    case eFileListStep:
       // The machine's file list goes to the office, as if the office had asked for it.
       RunFileRequest(CZOLKFileRequest(m_dwOfficeAddress, m_wOfficePort, std::string(), 30), m_dwOfficeAddress,
                      m_wOfficePort);
-      AdvanceUnless(8, 8);
+      AdvanceUnless(eDesignFolderStep, eDesignFolderStep);
       break;
-    case 8:
+    case eDesignFolderStep:
       ReportDesignFolder();
-      AdvanceUnless(9, 9);
+      AdvanceUnless(eRunning, eRunning);
       PublishRasEvent(kRasRegistered, 0);
       break;
     default: break;
@@ -447,12 +447,12 @@ void CZOLKMachineConnection::DispatchRecord(const MacReceivedPacket& record) {
   switch (record.m_category) {
     case kMacRequest:
       if (type != zolk::eOperMessage) UpdateOfficeAddress(address, port, type);
-      if (m_nState > 5 || type == zolk::ePingMachine) HandleRequest(record);
+      if (m_nState > eAwaitingRestart || type == zolk::ePingMachine) HandleRequest(record);
       break;
     case kMacResponse:
-      if (m_nState > 5 || (m_nState == 5 && type == zolk::eRestartResponse)) {
+      if (m_nState > eAwaitingRestart || (m_nState == eAwaitingRestart && type == zolk::eRestartResponse)) {
         if (type == zolk::eRestartResponse)
-          AdvanceUnless(6, 6);
+          AdvanceUnless(eAwaitingPing, eAwaitingPing);
         else if (type == zolk::eFileStartResponse)
           m_pTransmit->ProcessFileStartResponse(CZOLKRelFileStartResponse(record));
         else if (type == zolk::eFileSentResponse)
@@ -461,15 +461,16 @@ void CZOLKMachineConnection::DispatchRecord(const MacReceivedPacket& record) {
       break;
     case kMacMessage:
       UpdateOfficeAddress(address, port, type);
-      if (m_nState > 5 && type == zolk::eFileSentResponse)
+      if (m_nState > eAwaitingRestart && type == zolk::eFileSentResponse)
         m_pTransmit->ProcessFilePortionDoneResponse(CZOLKRelFileSentResponse(record));
-      else if (m_nState > 5 && (type == zolk::eFileRequest || type == zolk::eFileRename || type == zolk::eFileDelete ||
-                                type == zolk::eDirectoryAction))
+      else if (m_nState > eAwaitingRestart && (type == zolk::eFileRequest || type == zolk::eFileRename ||
+                                               type == zolk::eFileDelete || type == zolk::eDirectoryAction))
         HandleFileRequest(record);
       break;
     case kMacInfo:
       UpdateOfficeAddress(address, port, type);
-      if (m_nState > 5 && type == zolk::eFilePortion) m_pReceive->ProcessFilePortion(CZOLKFileInfo(record));
+      if (m_nState > eAwaitingRestart && type == zolk::eFilePortion)
+        m_pReceive->ProcessFilePortion(CZOLKFileInfo(record));
       break;
     default: break;
   }
@@ -530,7 +531,7 @@ void CZOLKMachineConnection::HandleRequest(const MacReceivedPacket& record) {
       const CZOLKPingMachine ping(record);
       SendResponse(CZOLKPingMachineResponse(ping, m_sources.m_pingFacts ? m_sources.m_pingFacts() : SZOLKPingFacts{}));
       PublishRasEvent(kRasPinged, ping.m_flag);
-      if (m_nState == 6) SetStateDirect(OfficeKnown() ? 7 : 2);
+      if (m_nState == eAwaitingPing) SetStateDirect(OfficeKnown() ? eFileListStep : eNoOffice);
       break;
     }
     case zolk::eFileStartRequest: m_pReceive->ProcessFileStartRequest(CZOLKRelFileStartRequest(record)); break;
@@ -546,7 +547,7 @@ void CZOLKMachineConnection::UpdateOfficeAddress(uint32_t address, uint16_t port
   StoreEndpoint();
   if (m_sources.m_writeOffice) m_sources.m_writeOffice(address, port);
   CancelTransfers(1);
-  SetState(type == zolk::ePingMachine ? 3 : 4);
+  SetState(type == zolk::ePingMachine ? eOfficeFromPing : eRegistering);
 }
 
 // ---- Running work -----------------------------------------------------------------------------------
@@ -597,7 +598,7 @@ void CZOLKMachineConnection::ShowOperatorMessage() {
 }
 
 void CZOLKMachineConnection::ReportDesignFolder() {
-  if (m_nState == 0 || !OfficeKnown()) return;
+  if (m_nState == eNotConnected || !OfficeKnown()) return;
   const std::string name = m_sources.m_designFolderName ? m_sources.m_designFolderName() : std::string();
   if (!name.empty()) {
     m_designFolderName = name.substr(0, CZOLKMessage::kPayloadLimit);
@@ -732,7 +733,7 @@ void CZOLKMachineConnection::PublishCompletion(EFileTxCompletionStatus status, D
 
 void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CMessageBoxDetails> payload) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!payload || m_nState == 0 || !payload->m_bIsReply || payload->m_strTitle != kOperatorCaption ||
+  if (!payload || m_nState == eNotConnected || !payload->m_bIsReply || payload->m_strTitle != kOperatorCaption ||
       m_operatorMessages.empty())
     return;
   SendReliableMessage(CZOLKOperMessageResponse(m_operatorMessages.front(), payload->m_lResult,
@@ -744,7 +745,7 @@ void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CMessageBoxDet
 
 void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const SystemSnap::CScreenSnapResult> payload) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!payload || m_nState == 0 || !m_bSnapshotPending) return;
+  if (!payload || m_nState == eNotConnected || !m_bSnapshotPending) return;
   m_bSnapshotPending = false;
   SFileSendDescriptor d = m_pendingSnapshot;
   if (payload->m_nResult == SystemSnap::CScreenSnapResult::kSaved) {
@@ -780,15 +781,15 @@ void CZOLKMachineConnection::ProcessMessage(
     if (m_sources.m_isRadioType1 && m_sources.m_isRadioType1())
       MacConnect(m_sources.m_managementPort, m_sources.m_linkPort);
   } else if (value == kRasDisconnected || value == 3 || value == 4) {
-    if (GetState() != 0) Disconnect();
+    if (GetState() != eNotConnected) Disconnect();
   }
 }
 
 void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CRemovableStorageDeviceEvent> payload) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!payload || m_nState == 0) return;
+  if (!payload || m_nState == eNotConnected) return;
   if (payload->m_nKind == CRemovableStorageDeviceEvent::kCardAvailable)
-    SetState(4);
+    SetState(eRegistering);
   else if (payload->m_nKind == CRemovableStorageDeviceEvent::kCardRemoved)
     CancelTransfers(0);
 }
@@ -796,7 +797,7 @@ void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CRemovableStor
 void CZOLKMachineConnection::ProcessMessage(std::shared_ptr<const CFileTransferRequest> payload) {
   if (!payload) return;
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (m_nState != 9) {
+  if (m_nState != eRunning) {
     PublishCompletion(eFileTxLinkNotRunning, payload->m_dwTransferId);
     return;
   }

@@ -152,6 +152,19 @@ class CZOLKMachineConnection final
     uint8_t m_payload[kMacMaxPayload + 1];
   };
 
+  // The link states (GetState).
+  enum ELinkState : int {
+    eNotConnected = 0,       // nothing is sent or accepted
+    eServiceRegistered = 1,  // transport up and link service registered
+    eNoOffice = 2,           // no office address known; waiting for any office message
+    eOfficeFromPing = 3,     // office learned from a ping; a restart request follows
+    eRegistering = 4,        // a restart request follows
+    eAwaitingRestart = 5,    // waiting for the restart response
+    eAwaitingPing = 6,       // registered; waiting for the office's ping
+    eFileListStep = 7,
+    eDesignFolderStep = 8,
+    eRunning = 9,  // position reports, operator messages, file transfers
+  };
   void SetState(int state);
   void SetStateDirect(int state);
   // The "set to the value when the office is known, else 2" rule, unless the state is now 0,
@@ -184,7 +197,7 @@ class CZOLKMachineConnection final
   unsigned m_nCopyCounter = 0;  // names the compressed copies of files to send
   MacInitConfig m_config;
   MacService* m_pService = nullptr;
-  int m_nState = 0;
+  int m_nState = eNotConnected;
   uint32_t m_dwOfficeAddress = 0;
   uint16_t m_wOfficePort = 0;
   // The configured office (PoguCommsIPAddress at start-up); 0 accepts any sender.

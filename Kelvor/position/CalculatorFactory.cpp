@@ -96,8 +96,8 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   if (name == "CTransferHexMeasureUpMachinePositionCalculator")
     return std::make_unique<CTransferHexMeasureUpMachinePositionCalculator>(
         std::move(collaborators), &list, parts.pStack, ReadTransferDeviceSetConfig());
-  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "%s: not built yet - no machine positions",
-                      name.c_str());
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError},
+                      "%s: no such calculator - no machine positions", name.c_str());
   return nullptr;
 }
 

@@ -566,7 +566,7 @@ CSerialPositionSource* FindSerialSource(CDeviceHandlerList& list, CSerialPositio
   if (!source) return nullptr;
   auto* handler = dynamic_cast<CDeviceHandlerBase*>(source);
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
-                      "Machine positions from the serial %s %s: its CAN handlers are not built", role,
+                      "Machine positions from the serial %s %s: its CAN handlers are not created", role,
                       handler ? handler->GetName().c_str() : "");
   return source;
 }

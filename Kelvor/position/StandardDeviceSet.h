@@ -224,7 +224,7 @@ struct CTotalStationLinks {
 };
 // The serial source of that kind among the handlers already in the list (the I/O manager appends
 // the serial handlers before the calculator is built), connected to the calculator's entry: it
-// takes the CAN sensor's role, which is then not built. Null, and nothing connected, when the
+// takes the CAN sensor's role, whose handlers are then not created. Null, and nothing connected, when the
 // list holds none.
 CSerialPositionSource* ConnectSerialGNSSReceiver(CDeviceHandlerList& list,
                                                  const std::function<void(const CSensorData&)>& onGNSSData);

@@ -181,7 +181,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
 SSoftkeyFacts CDisplayManagerServices::ReadFacts() { return ReadLiveSoftkeyFacts(); }
 
 void CDisplayManagerServices::RunDialog(const std::string& name, int argument) {
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s (%d): not built yet", name.c_str(), argument);
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s (%d): no owner - not shown", name.c_str(), argument);
 }
 
 INT_PTR CDisplayManagerServices::RunDialogForResult(const std::string& name, int argument) {
@@ -196,7 +196,7 @@ void CDisplayManagerServices::SelectNextLspMemory() {
 }
 
 int CDisplayManagerServices::CheckSnapshotFolder(std::string*) {
-  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "The system snapshot writer: not built yet");
+  WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "The system snapshot writer: none given - no snapshot");
   return 2;
 }
 int CDisplayManagerServices::TakeSnapshot(int, int, const std::string&, const std::string&, bool, int) { return 2; }

@@ -69,9 +69,9 @@ using CQuickBenchFactory =
 // in the build and does nothing.
 void SetQuickBenchFactory(CQuickBenchFactory factory);
 
-// What the display manager asks of the program around it. The defaults stand for the parts that
-// are not in this build: no windows, every operator option on, and dialogs that log that they are
-// not built yet.
+// What the display manager asks of the program around it. The defaults stand for a display manager
+// without its program (its own tests): no windows, every operator option on, no snapshot writer,
+// and dialogs that log that they have no owner.
 class CDisplayManagerServices {
  public:
   virtual ~CDisplayManagerServices() = default;

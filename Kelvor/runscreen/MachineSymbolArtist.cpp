@@ -15,7 +15,7 @@ void SetMachineSymbolFactory(MachineSymbolFactory factory) { Factory() = std::mo
 
 std::unique_ptr<CMachineSymbolArtist> CreateMachineSymbolArtist(CCanvasUnion* canvas, TraceCategory* trace) {
   if (!Factory()) {
-    WriteCategoryTrace(trace, eTraceWarning, "Machine symbol: not built (no factory registered)");
+    WriteCategoryTrace(trace, eTraceWarning, "Machine symbol: no factory registered - none drawn");
     return nullptr;
   }
   return Factory()(canvas, trace);

@@ -2,7 +2,7 @@
 // The machine symbol as the run screen's pages see it: a foreground artist fed machine positions
 // and position statuses, with a warning sign and widths it can reload. The plan-view symbols live
 // in Kelvor_views, above this library, which registers the factory at start-up; with none
-// registered CreateMachineSymbolArtist gives null and logs that the symbol is not built. The
+// registered CreateMachineSymbolArtist gives null and logs that no symbol is drawn. The
 // factory is set once at start-up, before any window thread asks for it.
 
 #include <functional>

@@ -88,12 +88,12 @@ void FillYesNo(P& p) {
   p.AddChoice("No", 0);
 }
 
-// A yes/no page over one field.
+// The rules of a yes/no page over one field.
 template <class Get, class Set, class Applies>
-std::unique_ptr<CMC_PageBase> YesNoPage(CMachineConfigurationWizard& w, const char* cls, const char* title, Get get,
-                                        Set set, Applies applies) {
-  return std::make_unique<P>(w, P::SRules{cls, Title(title), FillYesNo, [get](P& p) { return get(p) ? 1 : 0; },
-                                          [set](P& p, int v) { set(p, v == 1); }, applies, nullptr, nullptr});
+P::SRules YesNoRules(const char* cls, const char* title, Get get, Set set, Applies applies) {
+  return P::SRules{
+      cls,     Title(title), FillYesNo, [get](P& p) { return get(p) ? 1 : 0; }, [set](P& p, int v) { set(p, v == 1); },
+      applies, nullptr,      nullptr};
 }
 
 // ---- Machine type ---------------------------------------------------------------------------
@@ -656,623 +656,772 @@ void CMC_ControlsRangeLimitDialog::AddSummaryLines(CSummaryLines* labels, CSumma
   values->push_back(text);
 }
 
+namespace {
+
 // ---- The chain ------------------------------------------------------------------------------
 
-std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMachineConfigurationWizard& w) {
-  using R = CMachineConfiguration;
-  std::vector<std::unique_ptr<CMC_PageBase>> pages;
-  auto add = [&](std::unique_ptr<CMC_PageBase> page) { pages.push_back(std::move(page)); };
-  auto list = [&](P::SRules rules) { add(std::make_unique<P>(w, std::move(rules))); };
-  auto mounting = [&](CMC_MountingPage::SRules rules) { add(std::make_unique<CMC_MountingPage>(w, std::move(rules))); };
+// What the pages of the chain are made of: one set of rules a list, mounting or yes/no page, in
+// the chain's order. Whether a page applies, and the record values that go with a page that does
+// not, are its rules' applicability.
 
-  // 0
-  add(std::make_unique<CMC_MachineNameDialog>(w));
-  // 1
-  list({"CMC_MachineTypeDialog", Title("Machine Type"),
-        [](P& p) {
-          for (int code : kOfferedTypes) p.AddChoice(MachineTypeWizardName(code, p.F().m_nBrand), code);
-        },
-        [](P& p) { return p.R().m_nMachineType; },
-        [](P& p, int v) {
-          p.R().m_nMachineType = v;
-          p.W().LoadMachinePresets(v);
-          p.W().m_bMachineTypeChanged = v != p.W().m_nPreviousMachineType;
-          p.W().m_nPreviousMachineType = v;
-        },
-        nullptr, nullptr,
-        [](P& p, CSummaryLines* l, CSummaryLines* v) {
-          l->push_back("Machine Type");
-          v->push_back(MachineTypeWizardName(p.R().m_nMachineType, p.F().m_nBrand));
-        }});
-  // 2
-  add(std::make_unique<CMC_MachineModelDialog>(w));
-  // 3
-  list({"CMC_FactoryFitOptionDialog",
-        [](P& p) { return std::string(p.F().m_nBrand == 2 ? "Factory-Fit Option (JQU)" : "Compaction Sensor"); },
-        [](P& p) {
-          p.AddChoice("Brackentide OB587", 1);
-          p.AddChoice("Quenrix PF635", 2);
-          p.AddChoice("None", 0);
-        },
-        [](P& p) { return p.R().m_nIntelligentCompactionSetting; },
-        [](P& p, int v) { p.R().m_nIntelligentCompactionSetting = v; },
-        [](P& p) {
-          if (IsCompactorFamilyType(p.R().m_nMachineType)) return true;
-          p.R().m_nIntelligentCompactionSetting = 0;
-          return false;
-        },
-        nullptr,
-        [](P& p, CSummaryLines* l, CSummaryLines* v) {
-          l->push_back(p.GetTitle());
-          const int s = p.R().m_nIntelligentCompactionSetting;
-          v->push_back(s == 2 ? "Quenrix PF635" : s == 1 ? "Brackentide OB587" : "None");
-        }});
-  // 4
-  list({"CMC_AntennaTypeDialog", Title("GPS Antenna Type"),
-        [](P& p) {
-          p.AddChoice("Talvex", 85);
-          p.AddChoice("Trueaxis w/13inch GP", 47);
-        },
-        [](P& p) { return p.R().m_wAntennaType == 0xFFFF ? 85 : static_cast<int>(p.R().m_wAntennaType); },
-        [](P& p, int v) { p.R().m_wAntennaType = static_cast<WORD>(v); },
-        [](P& p) { return p.R().m_nMachineType == eForemansTruck; }, nullptr,
-        [](P& p, CSummaryLines* l, CSummaryLines* v) {
-          l->push_back("GPS Antenna Type");
-          const WORD a = p.R().m_wAntennaType;
-          v->push_back(a == 85 || a == 0xFFFF ? "Talvex" : "Trueaxis w/13inch GP");
-        }});
-  // 5
-  list({"CMC_MastMountingLocationDialog", Title("Mast Positions"),
-        [](P& p) {
-          const int type = p.R().m_nMachineType;
-          std::vector<int> order;
-          if (IsDozerOrRubberTyreDozerType(type))
-            order = {0, 5, 7, 3, 4};
-          else if (type == eGrader)
-            order = {0, 5, 1, 2, 4};
-          else if (type == eScraper)
-            order = {5, 3, 4};
-          else if (type == eTowedScraper)
-            order = {5, 1, 3, 2, 4};
-          else if (type == eMillerPlaner)
-            order = {1, 2};
-          else
-            order = {5, 1, 2, 4};
-          for (int location : order) p.AddChoice(MountingText(location), location);
-        },
-        [](P& p) { return p.R().m_nMastMountingLocation; }, [](P& p, int v) { p.R().m_nMastMountingLocation = v; },
-        [](P& p) {
-          R& r = p.R();
-          if (r.m_nMachineType == eKWOBLTTT) {
-            r.m_nMastMountingLocation = 4;
-            return false;
-          }
-          if (IsCompactorFamilyType(r.m_nMachineType) && r.m_nIntelligentCompactionSetting == 1) {
-            r.m_nMastMountingLocation = 3;
-            return false;
-          }
-          if (r.m_nMachineType == eBackhoeLoader) {
-            r.m_nMastMountingLocation = 0;
-            return false;
-          }
-          return r.m_nMachineType != eExcavator;
-        },
-        nullptr,
-        [](P& p, CSummaryLines* l, CSummaryLines* v) {
-          const int location = p.R().m_nMastMountingLocation;
-          l->push_back(location >= 5 && location <= 7 ? "Mast Positions" : "Mast Position");
-          v->push_back(MountingText(location));
-        }});
-  // 6 and 7: the masts.
-  auto fillMasts = [](P& p, bool offerReceiver) {
-    const int type = p.R().m_nMachineType;
-    const int location = p.R().m_nMastMountingLocation;
-    p.AddChoice("Fixed Mast", 2);
-    p.AddChoice("Manual Mast", 4, type == eMillerPlaner);
-    p.AddChoice("UW755", 1);
-    const bool receiver = type == eGrader || (IsDozerOrRubberTyreDozerType(type) && In(location, {3, 4, 5, 7}));
-    p.AddChoice("Quenrix QJ655", 3, !(receiver && offerReceiver));
-  };
-  auto mastSummary = [](P& p, CSummaryLines* l, CSummaryLines* v, int type) {
-    l->push_back(p.GetTitle());
-    v->push_back(MastTypeText(type));
-  };
-  list({"CMC_LeftMastTypeDialog",
-        [](P& p) {
-          return std::string(In(p.R().m_nMastMountingLocation, {3, 7}) ? "Center Mast Type" : "Left Mast Type");
-        },
-        [fillMasts](P& p) { fillMasts(p, true); }, [](P& p) { return p.R().m_nLeftMastType; },
-        [](P& p, int v) { p.R().m_nLeftMastType = v; },
-        [](P& p) {
-          R& r = p.R();
-          if (In(r.m_nMastMountingLocation, {0, 2, 4})) {
-            r.m_nLeftMastType = 0;
-            return false;
-          }
-          if (!In(r.m_nMachineType, {eDozer, eGrader, eRubberTyreDozer, eMillerPlaner})) {
-            r.m_nLeftMastType = 2;
-            return false;
-          }
-          return true;
-        },
-        nullptr,
-        [mastSummary](P& p, CSummaryLines* l, CSummaryLines* v) { mastSummary(p, l, v, p.R().m_nLeftMastType); }});
-  list({"CMC_RightMastTypeDialog",
-        [](P& p) { return std::string(p.R().m_nMastMountingLocation == 6 ? "Center Mast Type" : "Right Mast Type"); },
-        [fillMasts](P& p) { fillMasts(p, p.R().m_nLeftMastType != 3); }, [](P& p) { return p.R().m_nRightMastType; },
-        [](P& p, int v) { p.R().m_nRightMastType = v; },
-        [](P& p) {
-          R& r = p.R();
-          if (In(r.m_nMastMountingLocation, {0, 1, 3, 4})) {
-            r.m_nRightMastType = 0;
-            return false;
-          }
-          if (!In(r.m_nMachineType, {eDozer, eGrader, eRubberTyreDozer, eMillerPlaner})) {
-            r.m_nRightMastType = 2;
-            return false;
-          }
-          return true;
-        },
-        nullptr,
-        [mastSummary](P& p, CSummaryLines* l, CSummaryLines* v) { mastSummary(p, l, v, p.R().m_nRightMastType); }});
-  // 8
-  add(YesNoPage(
-      w, "CMC_QYJEnabledDialog", "Support QYJ155", [](P& p) { return p.R().m_bAllowQYJSupport; },
-      [](P& p, bool v) { p.R().m_bAllowQYJSupport = v; },
-      [](P& p) {
-        R& r = p.R();
-        if (!In(r.m_nMachineType, {eDozer, eGrader, eRubberTyreDozer}) || !In(r.m_nMastMountingLocation, {1, 2, 3})) {
-          r.m_bAllowQYJSupport = false;
-          return false;
-        }
-        return !In(p.F().m_nControlBoxType, {2, 3});
-      }));
-  // 9: never shown; sets the masts an excavator's laser receiver needs.
-  list({"CMC_ExcavatorLaserReceiverDialog", Title("Laser Receiver"),
-        [](P& p) {
-          p.AddChoice("[None]", 0);
-          p.AddChoice("Quenrix QJ655 on the Left", 1);
-          p.AddChoice("Quenrix QJ655 on the Right", 2);
-        },
-        [](P& p) { return p.R().m_nLeftMastType == 3    ? 1
-                          : p.R().m_nRightMastType == 3 ? 2
-                                                        : 0; },
-        [](P& p, int v) {
-          p.R().m_nLeftMastType = p.R().m_nRightMastType = 2;
-          if (v == 1) p.R().m_nLeftMastType = 3;
-          if (v == 2) p.R().m_nRightMastType = 3;
-        },
-        [](P& p) {
-          if (p.R().m_nMachineType == eExcavator) p.R().m_nLeftMastType = p.R().m_nRightMastType = 2;
-          return false;
-        },
-        nullptr, [](P&, CSummaryLines*, CSummaryLines*) {}});
-  // 10
-  list({"CMC_HexCabRotationSensorEnabledDialog", Title("Cab Rotation Sensor"), FillYesNo,
-        [](P& p) { return p.R().m_bCabRotationEnabled ? 1 : 0; },
-        [](P& p, int v) {
-          p.R().m_bCabRotationEnabled = v == 1;
-          if (v == 1) p.R().m_nExcavatorRotationSensor = 0;
-        },
-        [](P& p) { return p.R().m_nMachineType == eExcavator; }, nullptr, nullptr});
-  // 11
-  list({"CMC_ExcavatorBodySensorsDialog", Title("Body Sensors"),
-        [](P& p) {
-          p.AddChoice("KV635/KV715", 0);
-          p.AddChoice("KV83", 1);
-          p.AddChoice("KV83 + KV755", 2);
-          p.AddChoice("YF735", 3, !p.R().m_bCabRotationEnabled);
-        },
-        [](P& p) { return p.R().m_nExcavatorBodySensor; }, [](P& p, int v) { p.R().m_nExcavatorBodySensor = v; },
-        [](P& p) { return IsExcavatorFamilyType(p.R().m_nMachineType); }, nullptr, nullptr});
-  // 12
-  mounting({"CMC_BodySensorMountingDialog",
-            "Body Sensor Orientation",
-            "Select the direction that the KV635/KV715 connector is facing.",
-            "KV635/KV715 Orientation",
-            {{0, "Back", 20507}, {1, "Left", 20508}, {2, "Front", 20506}, {4, "Right", 20509}},
-            [](R& r) { return r.m_nBodySensorOrientation; },
-            [](R& r, int v) { r.m_nBodySensorOrientation = v; },
-            [](R& r) { return IsExcavatorFamilyType(r.m_nMachineType) && r.m_nExcavatorBodySensor == 0; }});
-  // 13
-  add(std::make_unique<CMC_FixedSensorsDialog>(w));
-  // 14
-  mounting({"CMC_MainfallMountingDialog",
-            "Mainfall Sensor Mounting",
-            "Select if the mainfall sensor is mounted with its connector facing towards the left or right of the "
-            "machine.",
-            "Mainfall Mounting",
-            {{0, "Left", 473}, {1, "Right", 474}},
-            [](R& r) { return r.m_bMainFallSensorInverted ? 1 : 0; },
-            [](R& r, int v) { r.m_bMainFallSensorInverted = v == 1; },
-            [](R& r) { return r.m_bHasMainFallSensor; }});
-  // 15
-  mounting({"CMC_RotationSensorMountingDialog",
-            "Rotation Sensor Mounting",
-            "Select if rotation sensor is measuring the rotation out of the top of the rotation joint or out of the "
-            "bottom of the rotation joint.",
-            "Rotation Mounting",
-            {{0, "Top", 542}, {1, "Bottom", kNoPicture}},
-            [](R& r) { return r.m_bRotationSensorInverted ? 1 : 0; },
-            [](R& r, int v) { r.m_bRotationSensorInverted = v == 1; },
-            [](R& r) {
-              if (!r.m_bHasBladeRotationSensor) return false;
-              if (IsDozerOrRubberTyreDozerType(r.m_nMachineType)) return true;
-              r.m_bRotationSensorInverted = true;
-              return false;
-            }});
-  // 16
-  mounting({"CMC_BOGMountingDialog",
-            "Blade On Ground Sensor Mounting",
-            "Is the Blade On Ground sensor attached to the left or right side of the blade?",
-            "Blade On Ground Mounting",
-            {{0, "Left", 473}, {1, "Right", 473}},
-            [](R& r) { return static_cast<int>(r.m_bGraderBOGFunctionInstance); },
-            [](R& r, int v) { r.m_bGraderBOGFunctionInstance = static_cast<BYTE>(v); },
-            [](R& r) { return r.m_nMachineType == eGrader && r.m_bHasBladeOnGroundSensor; }});
-  // 17
-  list({"CMC_PitchValueDialog", Title("Mainfall Value"),
-        [](P& p) {
-          p.AddChoice("Calculated", 0);
-          p.AddChoice("Fixed (level)", 1);
-        },
-        [](P& p) { return p.R().m_bUseFixedPitch ? 1 : 0; }, [](P& p, int v) { p.R().m_bUseFixedPitch = v != 0; },
-        [](P& p) {
-          if (p.R().m_nMachineType == eGeneric && !p.R().m_bHasMainFallSensor) return true;
-          p.R().m_bUseFixedPitch = false;
-          return false;
-        },
-        nullptr, nullptr});
-  // 18
-  list({"CMC_RadioTypeDialog", Title("Radio Type"),
-        [](P& p) {
-          p.AddChoice(RadioFamilyText(p.F().m_nBrand), 0);
-          p.AddChoice("Third Party Radio", 1);
-          p.AddChoice("Remote Base", 3);
-          p.AddChoice("None", 4);
-        },
-        [](P& p) { return p.R().m_nRadio; },
-        [](P& p, int v) {
-          p.R().m_nRadio = v;
-          p.R().m_nMachineRadioType = 6;
-        },
-        nullptr, nullptr,
-        [](P& p, CSummaryLines* l, CSummaryLines* v) {
-          l->push_back("Radio Type");
-          const int radio = p.R().m_nRadio;
-          v->push_back(radio == 2 ? std::string("QWK09x internal radio") : p.TextOfValue(radio));
-        }});
-  // 19
-  list({"CMC_WirelessCommunicationsDialog", Title("Wireless Communications Type"),
-        [](P& p) {
-          p.AddChoice("No Wireless Communications", 0);
-          p.AddChoice("Direct Serial Link", 2);
-          p.AddChoice("Cellular Modem", 3);
-          p.AddChoice(RadioFamilyText(p.F().m_nBrand), 1, p.R().m_nRadio != 0);
-        },
-        [](P& p) { return p.R().m_nWirelessCommsRadioType; },
-        [](P& p, int v) {
-          R& r = p.R();
-          r.m_nWirelessCommsRadioType = v;
-          // Port 1 goes to the wireless link: another maker's radio there moves to port 3, the
-          // first port free for it (port 2 is never free).
-          if (v != 0 && r.m_nRadio == 1 && r.m_bCommPort == 1) {
-            r.m_bCommPort = 3;
-            p.W().ShowMessage("Warning",
-                              "The Third Party Radio Comm Port has been changed to COM3 since COM1 is reserved for use "
-                              "by Wireless Communications.",
-                              "Press OK to continue.");
-          }
-        },
-        nullptr, nullptr, nullptr});
-  // 20
-  list({"CMC_BladeTypeDialog", Title("Blade Type"),
-        [](P& p) {
-          p.AddChoice("Straight", 0);
-          p.AddChoice("Angle", 1);
-        },
-        [](P& p) { return p.R().m_bBladeAngleVariable ? 1 : 0; },
-        [](P& p, int v) { p.R().m_bBladeAngleVariable = v == 1; },
-        [](P& p) {
-          R& r = p.R();
-          const int type = r.m_nMachineType;
-          const int location = r.m_nMastMountingLocation;
-          if (IsDozerOrRubberTyreDozerType(type)) {
-            if (In(location, {5, 7})) {
-              if (!r.m_bHasBladeRotationSensor) return true;
-              r.m_bBladeAngleVariable = true;
-              return false;
-            }
-            r.m_bBladeAngleVariable = r.m_bHasBladeRotationSensor;
-            return false;
-          }
-          if (type == eKWOBLTTT) return true;
-          if (type == eGeneric) {
-            if (In(location, {1, 2, 4, 5, 7}) && r.m_bHasBladeRotationSensor) return true;
-            r.m_bBladeAngleVariable = false;
-            return false;
-          }
-          return false;
-        },
-        nullptr, nullptr});
-  // 21
-  list({"CMC_ControlsOptionsDialog", Title("Grade Control"),
-        [](P& p) {
-          const R& r = p.R();
-          const int type = r.m_nMachineType;
-          const int location = r.m_nMastMountingLocation;
-          p.AddChoice("Indicate", 0);
-          if (IsDozerOrRubberTyreDozerType(type)) p.AddChoice("Auto - Lift/Tilt", 5);
-          if (type == eGrader) p.AddChoice("Auto - Lift", 5);
-          if (type == eTowedScraper) {
-            p.AddChoice("Auto - Lift", 4);
-            p.AddChoice("Auto - Lift/Tilt", 5, !r.m_bHasBladeCrossSlopeSensor);
-          }
-          if (type == eMillerPlaner) p.AddChoice("Auto - Lift/Lift", 5);
-          if (type == eGrader && ((In(location, {1, 2}) && r.m_bHasBladeCrossSlopeSensor) || location == 5))
-            p.AddChoice("Auto - Lift/Sideshift", 7);
-          if (type == eMillerPlaner && r.m_bHasBladeCrossSlopeSensor && In(location, {1, 2}))
-            p.AddChoice("Auto - Lift/Lift/Horizontal", 7);
-        },
-        [](P& p) { return static_cast<int>(p.R().m_bControlledValves); },
-        [](P& p, int v) {
-          if (p.R().m_bControlledValves == 0 && v != 0) p.W().m_bResetRangeLimit = true;
-          p.R().m_bControlledValves = static_cast<BYTE>(v);
-        },
-        [](P& p) {
-          R& r = p.R();
-          const int type = r.m_nMachineType;
-          const int location = r.m_nMastMountingLocation;
-          if (!In(type, {eDozer, eGrader, eTowedScraper, eRubberTyreDozer, eMillerPlaner})) {
-            r.m_bControlledValves = type == eKWOBLTTT ? 5 : 0;
-            return false;
-          }
-          if (type == eTowedScraper && In(location, {4, 5})) {
-            r.m_bControlledValves = 0;
-            return false;
-          }
-          if (In(location, {1, 2, 3})) return true;
-          if (location == 4) {
-            r.m_bControlledValves = 0;
-            return false;
-          }
-          if ((type == eGrader && location == 0) || In(type, {eDozer, eTowedScraper, eRubberTyreDozer}))
-            r.m_bControlledValves &= static_cast<BYTE>(~2);
-          return true;
-        },
-        [](P& p) {
-          p.IsApplicable();
-          return IsBladeControlMachineType(p.R().m_nMachineType);
-        },
-        [](P& p, CSummaryLines* l, CSummaryLines* v) {
-          l->push_back("Grade Control");
-          const int value = p.R().m_bControlledValves;
-          const int type = p.R().m_nMachineType;
-          if (value == 0)
-            v->push_back("Indicate");
-          else if (value == 5)
-            v->push_back(type == eGrader         ? "Auto - Lift"
-                         : type == eMillerPlaner ? "Auto - Lift/Lift"
-                                                 : "Auto - Lift/Tilt");
-          else
-            v->push_back(type == eGrader ? "Auto - Lift/Sideshift" : "Auto");
-        }});
-  // 22
-  auto valveModuleApplies = [](P& p) {
-    R& r = p.R();
-    if (r.m_nMachineType == eKWOBLTTT) {
-      r.m_nValveModule = 3;
+using R = CMachineConfiguration;
+
+const P::SRules kMachineTypePage{"CMC_MachineTypeDialog",
+                                 Title("Machine Type"),
+                                 [](P& p) {
+                                   for (int code : kOfferedTypes)
+                                     p.AddChoice(MachineTypeWizardName(code, p.F().m_nBrand), code);
+                                 },
+                                 [](P& p) { return p.R().m_nMachineType; },
+                                 [](P& p, int v) {
+                                   p.R().m_nMachineType = v;
+                                   p.W().LoadMachinePresets(v);
+                                   p.W().m_bMachineTypeChanged = v != p.W().m_nPreviousMachineType;
+                                   p.W().m_nPreviousMachineType = v;
+                                 },
+                                 nullptr,
+                                 nullptr,
+                                 [](P& p, CSummaryLines* l, CSummaryLines* v) {
+                                   l->push_back("Machine Type");
+                                   v->push_back(MachineTypeWizardName(p.R().m_nMachineType, p.F().m_nBrand));
+                                 }};
+
+const P::SRules kFactoryFitOptionPage{
+    "CMC_FactoryFitOptionDialog",
+    [](P& p) { return std::string(p.F().m_nBrand == 2 ? "Factory-Fit Option (JQU)" : "Compaction Sensor"); },
+    [](P& p) {
+      p.AddChoice("Brackentide OB587", 1);
+      p.AddChoice("Quenrix PF635", 2);
+      p.AddChoice("None", 0);
+    },
+    [](P& p) { return p.R().m_nIntelligentCompactionSetting; },
+    [](P& p, int v) { p.R().m_nIntelligentCompactionSetting = v; },
+    [](P& p) {
+      if (IsCompactorFamilyType(p.R().m_nMachineType)) return true;
+      p.R().m_nIntelligentCompactionSetting = 0;
       return false;
-    }
-    if (r.m_bControlledValves == 0) return false;
-    if ((r.m_nValveModule == 3 && !ValveModule3Fits(r)) ||
-        (r.m_nValveModule == 4 && !IsDozerOrRubberTyreDozerType(r.m_nMachineType)))
-      r.m_nValveModule = r.m_nMachineType == eGrader ? 2 : 1;
-    return true;
-  };
-  list({"CMC_ValveModuleDialog",
-        [](P& p) {
-          return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Lift Valve Module" : "Valve Module");
-        },
-        [](P& p) {
-          const R& r = p.R();
-          const int type = r.m_nMachineType;
-          p.AddChoice("GX735", 1);
-          p.AddChoice("GX739", 7);
-          p.AddChoice("GX785", 2, type == eTowedScraper);
-          p.AddChoice("Brackentide W-Series JQU", 5, type != eDozer);
-          p.AddChoice("Brackentide K7:W3", 3, !ValveModule3Fits(r));
-          p.AddChoice("Helmark EHC", 4, !IsDozerOrRubberTyreDozerType(type));
-          p.AddChoice("Helmark EHC", 8, type != eGrader);
-          p.AddChoice("Varnok VD-6", 9, !IsDozerOrRubberTyreDozerType(type));
-          p.AddChoice("Programmable Valve", 6);
-        },
-        [](P& p) { return p.R().m_nValveModule; }, [](P& p, int v) { p.R().m_nValveModule = v; }, valveModuleApplies,
-        [valveModuleApplies](P& p) { return valveModuleApplies(p) || p.R().m_nMachineType == eKWOBLTTT; },
-        [](P& p, CSummaryLines* l, CSummaryLines* v) {
-          l->push_back(p.GetTitle());
-          v->push_back(ValveModuleText(p.R().m_nValveModule));
-        }});
-  // 23
-  list({"CMC_ValveTypeDialog",
-        [](P& p) { return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Lift Valve Type" : "Valve Type"); },
-        [](P& p) { FillValveTypes(p, p.R().m_nValveModule); }, [](P& p) { return p.R().m_nValveType; },
-        [](P& p, int v) { p.R().m_nValveType = v; },
-        [](P& p) {
-          R& r = p.R();
-          if (In(r.m_nValveModule, {1, 5})) r.m_nValveType = 5;
-          return r.m_bControlledValves != 0 && (r.m_nValveModule == 2 || r.m_nValveModule < 1 || r.m_nValveModule > 9);
-        },
-        nullptr, nullptr});
-  // 24
-  list({"CMC_ValveInterfaceDialog", Title("Valve Interface"), FillValveInterfaces,
-        [](P& p) { return p.R().m_nValveInterface; }, [](P& p, int v) { p.R().m_nValveInterface = v; },
-        [](P& p) { return p.R().m_nValveModule == 7 && (p.R().m_bControlledValves & 5) != 0; }, nullptr, nullptr});
-  // 25, 26
-  list({"CMC_LeftProgrammableValveDialog",
-        [](P& p) {
-          return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Left Valve Number" : "Lift Valve Number");
-        },
-        [](P& p) { FillNumbers(p, {}); }, [](P& p) { return static_cast<int>(p.R().m_bLeftProgrammableValveNumber); },
-        [](P& p, int v) { p.R().m_bLeftProgrammableValveNumber = static_cast<BYTE>(v); },
-        [](P& p) { return p.R().m_nValveModule == 6 && (p.R().m_bControlledValves & 4) != 0; }, nullptr, nullptr});
-  list({"CMC_RightProgrammableValveDialog",
-        [](P& p) {
-          return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Right Valve Number" : "Tilt Valve Number");
-        },
-        [](P& p) { FillNumbers(p, {p.R().m_bLeftProgrammableValveNumber}); },
-        [](P& p) { return static_cast<int>(p.R().m_bRightProgrammableValveNumber); },
-        [](P& p, int v) { p.R().m_bRightProgrammableValveNumber = static_cast<BYTE>(v); },
-        [](P& p) { return p.R().m_nValveModule == 6 && (p.R().m_bControlledValves & 1) != 0; }, nullptr, nullptr});
-  // 27
-  auto auxModuleApplies = [](P& p) {
-    R& r = p.R();
-    if (r.m_bControlledValves != 7) return false;
-    if (r.m_nValveModule == 3) {
-      r.m_nAuxValveModule = 3;
+    },
+    nullptr,
+    [](P& p, CSummaryLines* l, CSummaryLines* v) {
+      l->push_back(p.GetTitle());
+      const int s = p.R().m_nIntelligentCompactionSetting;
+      v->push_back(s == 2 ? "Quenrix PF635" : s == 1 ? "Brackentide OB587" : "None");
+    }};
+
+const P::SRules kAntennaTypePage{
+    "CMC_AntennaTypeDialog",
+    Title("GPS Antenna Type"),
+    [](P& p) {
+      p.AddChoice("Talvex", 85);
+      p.AddChoice("Trueaxis w/13inch GP", 47);
+    },
+    [](P& p) { return p.R().m_wAntennaType == 0xFFFF ? 85 : static_cast<int>(p.R().m_wAntennaType); },
+    [](P& p, int v) { p.R().m_wAntennaType = static_cast<WORD>(v); },
+    [](P& p) { return p.R().m_nMachineType == eForemansTruck; },
+    nullptr,
+    [](P& p, CSummaryLines* l, CSummaryLines* v) {
+      l->push_back("GPS Antenna Type");
+      const WORD a = p.R().m_wAntennaType;
+      v->push_back(a == 85 || a == 0xFFFF ? "Talvex" : "Trueaxis w/13inch GP");
+    }};
+
+const P::SRules kMastMountingLocationPage{
+    "CMC_MastMountingLocationDialog",
+    Title("Mast Positions"),
+    [](P& p) {
+      const int type = p.R().m_nMachineType;
+      std::vector<int> order;
+      if (IsDozerOrRubberTyreDozerType(type))
+        order = {0, 5, 7, 3, 4};
+      else if (type == eGrader)
+        order = {0, 5, 1, 2, 4};
+      else if (type == eScraper)
+        order = {5, 3, 4};
+      else if (type == eTowedScraper)
+        order = {5, 1, 3, 2, 4};
+      else if (type == eMillerPlaner)
+        order = {1, 2};
+      else
+        order = {5, 1, 2, 4};
+      for (int location : order) p.AddChoice(MountingText(location), location);
+    },
+    [](P& p) { return p.R().m_nMastMountingLocation; },
+    [](P& p, int v) { p.R().m_nMastMountingLocation = v; },
+    [](P& p) {
+      R& r = p.R();
+      if (r.m_nMachineType == eKWOBLTTT) {
+        r.m_nMastMountingLocation = 4;
+        return false;
+      }
+      if (IsCompactorFamilyType(r.m_nMachineType) && r.m_nIntelligentCompactionSetting == 1) {
+        r.m_nMastMountingLocation = 3;
+        return false;
+      }
+      if (r.m_nMachineType == eBackhoeLoader) {
+        r.m_nMastMountingLocation = 0;
+        return false;
+      }
+      return r.m_nMachineType != eExcavator;
+    },
+    nullptr,
+    [](P& p, CSummaryLines* l, CSummaryLines* v) {
+      const int location = p.R().m_nMastMountingLocation;
+      l->push_back(location >= 5 && location <= 7 ? "Mast Positions" : "Mast Position");
+      v->push_back(MountingText(location));
+    }};
+
+// The masts offered on the left and right mast pages.
+
+void FillMasts(P& p, bool offerReceiver) {
+  const int type = p.R().m_nMachineType;
+  const int location = p.R().m_nMastMountingLocation;
+  p.AddChoice("Fixed Mast", 2);
+  p.AddChoice("Manual Mast", 4, type == eMillerPlaner);
+  p.AddChoice("UW755", 1);
+  const bool receiver = type == eGrader || (IsDozerOrRubberTyreDozerType(type) && In(location, {3, 4, 5, 7}));
+  p.AddChoice("Quenrix QJ655", 3, !(receiver && offerReceiver));
+}
+
+void MastSummary(P& p, CSummaryLines* l, CSummaryLines* v, int type) {
+  l->push_back(p.GetTitle());
+  v->push_back(MastTypeText(type));
+}
+
+const P::SRules kLeftMastTypePage{
+    "CMC_LeftMastTypeDialog",
+    [](P& p) {
+      return std::string(In(p.R().m_nMastMountingLocation, {3, 7}) ? "Center Mast Type" : "Left Mast Type");
+    },
+    [](P& p) { FillMasts(p, true); },
+    [](P& p) { return p.R().m_nLeftMastType; },
+    [](P& p, int v) { p.R().m_nLeftMastType = v; },
+    [](P& p) {
+      R& r = p.R();
+      if (In(r.m_nMastMountingLocation, {0, 2, 4})) {
+        r.m_nLeftMastType = 0;
+        return false;
+      }
+      if (!In(r.m_nMachineType, {eDozer, eGrader, eRubberTyreDozer, eMillerPlaner})) {
+        r.m_nLeftMastType = 2;
+        return false;
+      }
+      return true;
+    },
+    nullptr,
+    [](P& p, CSummaryLines* l, CSummaryLines* v) { MastSummary(p, l, v, p.R().m_nLeftMastType); }};
+
+const P::SRules kRightMastTypePage{
+    "CMC_RightMastTypeDialog",
+    [](P& p) { return std::string(p.R().m_nMastMountingLocation == 6 ? "Center Mast Type" : "Right Mast Type"); },
+    [](P& p) { FillMasts(p, p.R().m_nLeftMastType != 3); },
+    [](P& p) { return p.R().m_nRightMastType; },
+    [](P& p, int v) { p.R().m_nRightMastType = v; },
+    [](P& p) {
+      R& r = p.R();
+      if (In(r.m_nMastMountingLocation, {0, 1, 3, 4})) {
+        r.m_nRightMastType = 0;
+        return false;
+      }
+      if (!In(r.m_nMachineType, {eDozer, eGrader, eRubberTyreDozer, eMillerPlaner})) {
+        r.m_nRightMastType = 2;
+        return false;
+      }
+      return true;
+    },
+    nullptr,
+    [](P& p, CSummaryLines* l, CSummaryLines* v) { MastSummary(p, l, v, p.R().m_nRightMastType); }};
+
+const P::SRules kQYJEnabledPage = YesNoRules(
+    "CMC_QYJEnabledDialog", "Support QYJ155", [](P& p) { return p.R().m_bAllowQYJSupport; },
+    [](P& p, bool v) { p.R().m_bAllowQYJSupport = v; },
+    [](P& p) {
+      R& r = p.R();
+      if (!In(r.m_nMachineType, {eDozer, eGrader, eRubberTyreDozer}) || !In(r.m_nMastMountingLocation, {1, 2, 3})) {
+        r.m_bAllowQYJSupport = false;
+        return false;
+      }
+      return !In(p.F().m_nControlBoxType, {2, 3});
+    });
+
+const P::SRules kExcavatorLaserReceiverPage{
+    "CMC_ExcavatorLaserReceiverDialog",
+    Title("Laser Receiver"),
+    [](P& p) {
+      p.AddChoice("[None]", 0);
+      p.AddChoice("Quenrix QJ655 on the Left", 1);
+      p.AddChoice("Quenrix QJ655 on the Right", 2);
+    },
+    [](P& p) { return p.R().m_nLeftMastType == 3    ? 1
+                      : p.R().m_nRightMastType == 3 ? 2
+                                                    : 0; },
+    [](P& p, int v) {
+      p.R().m_nLeftMastType = p.R().m_nRightMastType = 2;
+      if (v == 1) p.R().m_nLeftMastType = 3;
+      if (v == 2) p.R().m_nRightMastType = 3;
+    },
+    [](P& p) {
+      if (p.R().m_nMachineType == eExcavator) p.R().m_nLeftMastType = p.R().m_nRightMastType = 2;
       return false;
-    }
-    if (r.m_nAuxValveModule == 3 && !ValveModule3Fits(r)) r.m_nAuxValveModule = 2;
-    if (r.m_nValveModule == 8) {
-      r.m_nAuxValveModule = 8;
+    },
+    nullptr,
+    [](P&, CSummaryLines*, CSummaryLines*) {}};
+
+const P::SRules kHexCabRotationSensorEnabledPage{"CMC_HexCabRotationSensorEnabledDialog",
+                                                 Title("Cab Rotation Sensor"),
+                                                 FillYesNo,
+                                                 [](P& p) { return p.R().m_bCabRotationEnabled ? 1 : 0; },
+                                                 [](P& p, int v) {
+                                                   p.R().m_bCabRotationEnabled = v == 1;
+                                                   if (v == 1) p.R().m_nExcavatorRotationSensor = 0;
+                                                 },
+                                                 [](P& p) { return p.R().m_nMachineType == eExcavator; },
+                                                 nullptr,
+                                                 nullptr};
+
+const P::SRules kExcavatorBodySensorsPage{"CMC_ExcavatorBodySensorsDialog",
+                                          Title("Body Sensors"),
+                                          [](P& p) {
+                                            p.AddChoice("KV635/KV715", 0);
+                                            p.AddChoice("KV83", 1);
+                                            p.AddChoice("KV83 + KV755", 2);
+                                            p.AddChoice("YF735", 3, !p.R().m_bCabRotationEnabled);
+                                          },
+                                          [](P& p) { return p.R().m_nExcavatorBodySensor; },
+                                          [](P& p, int v) { p.R().m_nExcavatorBodySensor = v; },
+                                          [](P& p) { return IsExcavatorFamilyType(p.R().m_nMachineType); },
+                                          nullptr,
+                                          nullptr};
+
+const CMC_MountingPage::SRules kBodySensorMountingPage{
+    "CMC_BodySensorMountingDialog",
+    "Body Sensor Orientation",
+    "Select the direction that the KV635/KV715 connector is facing.",
+    "KV635/KV715 Orientation",
+    {{0, "Back", 20507}, {1, "Left", 20508}, {2, "Front", 20506}, {4, "Right", 20509}},
+    [](R& r) { return r.m_nBodySensorOrientation; },
+    [](R& r, int v) { r.m_nBodySensorOrientation = v; },
+    [](R& r) { return IsExcavatorFamilyType(r.m_nMachineType) && r.m_nExcavatorBodySensor == 0; }};
+
+const CMC_MountingPage::SRules kMainfallMountingPage{
+    "CMC_MainfallMountingDialog",
+    "Mainfall Sensor Mounting",
+    "Select if the mainfall sensor is mounted with its connector facing towards the left or right of the "
+    "machine.",
+    "Mainfall Mounting",
+    {{0, "Left", 473}, {1, "Right", 474}},
+    [](R& r) { return r.m_bMainFallSensorInverted ? 1 : 0; },
+    [](R& r, int v) { r.m_bMainFallSensorInverted = v == 1; },
+    [](R& r) { return r.m_bHasMainFallSensor; }};
+
+const CMC_MountingPage::SRules kRotationSensorMountingPage{
+    "CMC_RotationSensorMountingDialog",
+    "Rotation Sensor Mounting",
+    "Select if rotation sensor is measuring the rotation out of the top of the rotation joint or out of the "
+    "bottom of the rotation joint.",
+    "Rotation Mounting",
+    {{0, "Top", 542}, {1, "Bottom", kNoPicture}},
+    [](R& r) { return r.m_bRotationSensorInverted ? 1 : 0; },
+    [](R& r, int v) { r.m_bRotationSensorInverted = v == 1; },
+    [](R& r) {
+      if (!r.m_bHasBladeRotationSensor) return false;
+      if (IsDozerOrRubberTyreDozerType(r.m_nMachineType)) return true;
+      r.m_bRotationSensorInverted = true;
       return false;
-    }
-    return true;
-  };
-  list(
-      {"CMC_AuxValveModuleDialog",
-       [](P& p) {
-         return std::string(p.R().m_nMachineType == eMillerPlaner ? "Horizontal Valve Module"
-                                                                  : "Sideshift Valve Module");
-       },
-       [](P& p) {
-         const R& r = p.R();
-         const bool onlyProgrammable =
-             r.m_nValveModule == 6 && (r.m_bLeftProgrammableValveNumber == 3 || r.m_bRightProgrammableValveNumber == 3);
-         p.AddChoice("GX735", 1, onlyProgrammable);
-         p.AddChoice("GX739", 7, onlyProgrammable);
-         p.AddChoice("GX785", 2, onlyProgrammable);
-         p.AddChoice("Programmable Valve", 6);
-       },
-       [](P& p) { return p.R().m_nAuxValveModule; }, [](P& p, int v) { p.R().m_nAuxValveModule = v; }, auxModuleApplies,
-       [auxModuleApplies](P& p) {
-         return auxModuleApplies(p) || (p.R().m_nAuxValveModule == 8 && (p.R().m_bControlledValves & 2) != 0);
-       },
-       [](P& p, CSummaryLines* l, CSummaryLines* v) {
-         l->push_back(p.GetTitle());
-         v->push_back(ValveModuleText(p.R().m_nAuxValveModule));
-       }});
-  // 28
-  list({"CMC_AuxValveTypeDialog",
-        [](P& p) {
-          return std::string(p.R().m_nMachineType == eMillerPlaner ? "Horizontal Valve Type" : "Sideshift Valve Type");
-        },
-        [](P& p) { FillValveTypes(p, p.R().m_nAuxValveModule); }, [](P& p) { return p.R().m_nAuxValveType; },
-        [](P& p, int v) { p.R().m_nAuxValveType = v; },
-        [](P& p) {
-          R& r = p.R();
-          if (In(r.m_nAuxValveModule, {1, 5})) r.m_nAuxValveType = 5;
-          return r.m_bControlledValves == 7 &&
-                 (r.m_nAuxValveModule == 2 || r.m_nAuxValveModule < 1 || r.m_nAuxValveModule > 9);
-        },
-        nullptr, nullptr});
-  // 29
-  list({"CMC_AuxValveInterfaceDialog", Title("Valve Interface"), FillValveInterfaces,
-        [](P& p) { return p.R().m_nAuxValveInterface; }, [](P& p, int v) { p.R().m_nAuxValveInterface = v; },
-        [](P& p) { return p.R().m_nAuxValveModule == 7 && (p.R().m_bControlledValves & 2) != 0; }, nullptr, nullptr});
-  // 30
-  list({"CMC_AuxProgrammableValveDialog",
-        [](P& p) {
-          return std::string(p.R().m_nMachineType == eMillerPlaner ? "Horizontal Valve Number"
-                                                                   : "Sideshift Valve Number");
-        },
-        [](P& p) {
-          if (p.R().m_nValveModule == 6)
-            FillNumbers(p, {p.R().m_bLeftProgrammableValveNumber, p.R().m_bRightProgrammableValveNumber});
-          else
-            FillNumbers(p, {1, 2});
-        },
-        [](P& p) { return static_cast<int>(p.R().m_bAuxProgrammableValveNumber); },
-        [](P& p, int v) { p.R().m_bAuxProgrammableValveNumber = static_cast<BYTE>(v); },
-        [](P& p) { return p.R().m_nAuxValveModule == 6 && (p.R().m_bControlledValves & 2) != 0; }, nullptr, nullptr});
-  // 31
-  add(std::make_unique<CMC_ControlsRangeLimitDialog>(w));
-  // 32
-  list({"CMC_ArmSensorTypeDialog", Title("Arm Sensor Type"),
-        [](P& p) {
-          p.AddChoice("KV655/KV79x", 1);
-          p.AddChoice("Brackentide VZQ", 2);
-        },
-        [](P& p) { return p.R().m_nArmSensorType; }, [](P& p, int v) { p.R().m_nArmSensorType = v; },
-        [](P& p) {
-          if (p.R().m_nMachineType == eBackhoeLoader) p.R().m_nArmSensorType = 1;
-          return p.R().m_nMachineType == eExcavator;
-        },
-        nullptr, nullptr});
-  // 33
-  add(YesNoPage(
-      w, "CMC_YSeriesHexDialog", "Y-Series", [](P& p) { return p.R().m_bYSeries; },
-      [](P& p, bool v) { p.R().m_bYSeries = v; },
-      [](P& p) { return p.R().m_nMachineType == eExcavator && p.R().m_nArmSensorType == 2; }));
-  // 34
-  add(YesNoPage(
-      w, "CMC_LaserCatcherEnabledDialog", "Laser Catcher", [](P& p) { return p.R().m_bLaserCatcherEnabled; },
-      [](P& p, bool v) { p.R().m_bLaserCatcherEnabled = v; },
-      [](P& p) { return IsExcavatorFamilyType(p.R().m_nMachineType); }));
-  // 35
-  mounting({"CMC_LaserCatcherOrientationDialog",
-            "Laser Catcher Orientation",
-            "Select the direction that the VQ655/VQ795 connector is facing.",
-            "Laser Catcher Orientation",
-            {{1, "Up", 4434}, {0, "Down", 4435}},
-            [](R& r) { return r.m_bExcavatorLaserCatcherInvert ? 1 : 0; },
-            [](R& r, int v) { r.m_bExcavatorLaserCatcherInvert = v != 0; },
-            [](R& r) { return IsExcavatorFamilyType(r.m_nMachineType) && r.m_bLaserCatcherEnabled; }});
-  // 36
-  add(YesNoPage(
-      w, "CMC_HMBHLEStickSensorInstalledDialog", "Helmark E-Stick", [](P& p) { return p.R().m_bHasExtendableStick; },
-      [](P& p, bool v) { p.R().m_bHasExtendableStick = v; },
-      [](P& p) { return p.R().m_nMachineType == eBackhoeLoader; }));
-  // 37
-  list({"CMC_AdditionalKV655OptionDialog", Title("VA Boom"), FillYesNo, [](P& p) { return p.R().m_nVABoomType; },
-        [](P& p, int v) { p.R().m_nVABoomType = v; },
-        [](P& p) {
-          if (p.R().m_nMachineType == eExcavator && p.R().m_nArmSensorType == 1) return true;
-          p.R().m_nVABoomType = 0;
-          return false;
-        },
-        nullptr,
-        [](P& p, CSummaryLines* l, CSummaryLines* v) {
-          if (p.R().m_nArmSensorType != 1) return;
-          l->push_back("VA Boom");
-          v->push_back(YesNo(p.R().m_nVABoomType == 1));
-        }});
-  // 38
-  list({"CMC_LightbarDialog", Title("Lightbar"),
-        [](P& p) {
-          R& r = p.R();
-          const int box = p.F().m_nControlBoxType;
-          p.AddChoice("None", 0);
-          p.AddChoice("External", 1, box == 2);
-          p.AddChoice("Internal", 2, !In(box, {2, 3}));
-          // The lightbar of a machine that is not the one running cannot be kept.
-          if ((r.m_nMastMountingLocation == 4 && p.F().m_nRunningMastLocation != 4) ||
-              (IsCompactorFamilyType(r.m_nMachineType) && r.m_nMachineType != p.F().m_nRunningMachineType))
-            r.m_bLightbar = 0;
-        },
-        [](P& p) { return static_cast<int>(p.R().m_bLightbar); },
-        [](P& p, int v) { p.R().m_bLightbar = static_cast<BYTE>(v); },
-        [](P& p) {
-          R& r = p.R();
-          if (r.m_nMachineType == eForemansTruck ||
-              (IsCompactorFamilyType(r.m_nMachineType) && r.m_nIntelligentCompactionSetting == 1)) {
-            r.m_bLightbar = 0;
-            return false;
-          }
-          return true;
-        },
-        nullptr, nullptr});
-  // 39
-  add(std::make_unique<CMC_FinishDialog>(w));
+    }};
+
+const CMC_MountingPage::SRules kBOGMountingPage{
+    "CMC_BOGMountingDialog",
+    "Blade On Ground Sensor Mounting",
+    "Is the Blade On Ground sensor attached to the left or right side of the blade?",
+    "Blade On Ground Mounting",
+    {{0, "Left", 473}, {1, "Right", 473}},
+    [](R& r) { return static_cast<int>(r.m_bGraderBOGFunctionInstance); },
+    [](R& r, int v) { r.m_bGraderBOGFunctionInstance = static_cast<BYTE>(v); },
+    [](R& r) { return r.m_nMachineType == eGrader && r.m_bHasBladeOnGroundSensor; }};
+
+const P::SRules kPitchValuePage{"CMC_PitchValueDialog",
+                                Title("Mainfall Value"),
+                                [](P& p) {
+                                  p.AddChoice("Calculated", 0);
+                                  p.AddChoice("Fixed (level)", 1);
+                                },
+                                [](P& p) { return p.R().m_bUseFixedPitch ? 1 : 0; },
+                                [](P& p, int v) { p.R().m_bUseFixedPitch = v != 0; },
+                                [](P& p) {
+                                  if (p.R().m_nMachineType == eGeneric && !p.R().m_bHasMainFallSensor) return true;
+                                  p.R().m_bUseFixedPitch = false;
+                                  return false;
+                                },
+                                nullptr,
+                                nullptr};
+
+const P::SRules kRadioTypePage{"CMC_RadioTypeDialog",
+                               Title("Radio Type"),
+                               [](P& p) {
+                                 p.AddChoice(RadioFamilyText(p.F().m_nBrand), 0);
+                                 p.AddChoice("Third Party Radio", 1);
+                                 p.AddChoice("Remote Base", 3);
+                                 p.AddChoice("None", 4);
+                               },
+                               [](P& p) { return p.R().m_nRadio; },
+                               [](P& p, int v) {
+                                 p.R().m_nRadio = v;
+                                 p.R().m_nMachineRadioType = 6;
+                               },
+                               nullptr,
+                               nullptr,
+                               [](P& p, CSummaryLines* l, CSummaryLines* v) {
+                                 l->push_back("Radio Type");
+                                 const int radio = p.R().m_nRadio;
+                                 v->push_back(radio == 2 ? std::string("QWK09x internal radio") : p.TextOfValue(radio));
+                               }};
+
+const P::SRules kWirelessCommunicationsPage{
+    "CMC_WirelessCommunicationsDialog",
+    Title("Wireless Communications Type"),
+    [](P& p) {
+      p.AddChoice("No Wireless Communications", 0);
+      p.AddChoice("Direct Serial Link", 2);
+      p.AddChoice("Cellular Modem", 3);
+      p.AddChoice(RadioFamilyText(p.F().m_nBrand), 1, p.R().m_nRadio != 0);
+    },
+    [](P& p) { return p.R().m_nWirelessCommsRadioType; },
+    [](P& p, int v) {
+      R& r = p.R();
+      r.m_nWirelessCommsRadioType = v;
+      // Port 1 goes to the wireless link: another maker's radio there moves to port 3, the
+      // first port free for it (port 2 is never free).
+      if (v != 0 && r.m_nRadio == 1 && r.m_bCommPort == 1) {
+        r.m_bCommPort = 3;
+        p.W().ShowMessage("Warning",
+                          "The Third Party Radio Comm Port has been changed to COM3 since COM1 is reserved for use "
+                          "by Wireless Communications.",
+                          "Press OK to continue.");
+      }
+    },
+    nullptr,
+    nullptr,
+    nullptr};
+
+const P::SRules kBladeTypePage{"CMC_BladeTypeDialog",
+                               Title("Blade Type"),
+                               [](P& p) {
+                                 p.AddChoice("Straight", 0);
+                                 p.AddChoice("Angle", 1);
+                               },
+                               [](P& p) { return p.R().m_bBladeAngleVariable ? 1 : 0; },
+                               [](P& p, int v) { p.R().m_bBladeAngleVariable = v == 1; },
+                               [](P& p) {
+                                 R& r = p.R();
+                                 const int type = r.m_nMachineType;
+                                 const int location = r.m_nMastMountingLocation;
+                                 if (IsDozerOrRubberTyreDozerType(type)) {
+                                   if (In(location, {5, 7})) {
+                                     if (!r.m_bHasBladeRotationSensor) return true;
+                                     r.m_bBladeAngleVariable = true;
+                                     return false;
+                                   }
+                                   r.m_bBladeAngleVariable = r.m_bHasBladeRotationSensor;
+                                   return false;
+                                 }
+                                 if (type == eKWOBLTTT) return true;
+                                 if (type == eGeneric) {
+                                   if (In(location, {1, 2, 4, 5, 7}) && r.m_bHasBladeRotationSensor) return true;
+                                   r.m_bBladeAngleVariable = false;
+                                   return false;
+                                 }
+                                 return false;
+                               },
+                               nullptr,
+                               nullptr};
+
+const P::SRules kControlsOptionsPage{
+    "CMC_ControlsOptionsDialog",
+    Title("Grade Control"),
+    [](P& p) {
+      const R& r = p.R();
+      const int type = r.m_nMachineType;
+      const int location = r.m_nMastMountingLocation;
+      p.AddChoice("Indicate", 0);
+      if (IsDozerOrRubberTyreDozerType(type)) p.AddChoice("Auto - Lift/Tilt", 5);
+      if (type == eGrader) p.AddChoice("Auto - Lift", 5);
+      if (type == eTowedScraper) {
+        p.AddChoice("Auto - Lift", 4);
+        p.AddChoice("Auto - Lift/Tilt", 5, !r.m_bHasBladeCrossSlopeSensor);
+      }
+      if (type == eMillerPlaner) p.AddChoice("Auto - Lift/Lift", 5);
+      if (type == eGrader && ((In(location, {1, 2}) && r.m_bHasBladeCrossSlopeSensor) || location == 5))
+        p.AddChoice("Auto - Lift/Sideshift", 7);
+      if (type == eMillerPlaner && r.m_bHasBladeCrossSlopeSensor && In(location, {1, 2}))
+        p.AddChoice("Auto - Lift/Lift/Horizontal", 7);
+    },
+    [](P& p) { return static_cast<int>(p.R().m_bControlledValves); },
+    [](P& p, int v) {
+      if (p.R().m_bControlledValves == 0 && v != 0) p.W().m_bResetRangeLimit = true;
+      p.R().m_bControlledValves = static_cast<BYTE>(v);
+    },
+    [](P& p) {
+      R& r = p.R();
+      const int type = r.m_nMachineType;
+      const int location = r.m_nMastMountingLocation;
+      if (!In(type, {eDozer, eGrader, eTowedScraper, eRubberTyreDozer, eMillerPlaner})) {
+        r.m_bControlledValves = type == eKWOBLTTT ? 5 : 0;
+        return false;
+      }
+      if (type == eTowedScraper && In(location, {4, 5})) {
+        r.m_bControlledValves = 0;
+        return false;
+      }
+      if (In(location, {1, 2, 3})) return true;
+      if (location == 4) {
+        r.m_bControlledValves = 0;
+        return false;
+      }
+      if ((type == eGrader && location == 0) || In(type, {eDozer, eTowedScraper, eRubberTyreDozer}))
+        r.m_bControlledValves &= static_cast<BYTE>(~2);
+      return true;
+    },
+    [](P& p) {
+      p.IsApplicable();
+      return IsBladeControlMachineType(p.R().m_nMachineType);
+    },
+    [](P& p, CSummaryLines* l, CSummaryLines* v) {
+      l->push_back("Grade Control");
+      const int value = p.R().m_bControlledValves;
+      const int type = p.R().m_nMachineType;
+      if (value == 0)
+        v->push_back("Indicate");
+      else if (value == 5)
+        v->push_back(type == eGrader ? "Auto - Lift" : type == eMillerPlaner ? "Auto - Lift/Lift" : "Auto - Lift/Tilt");
+      else
+        v->push_back(type == eGrader ? "Auto - Lift/Sideshift" : "Auto");
+    }};
+
+// The valve module page applies to automatic controls; a module that does not fit the machine
+// becomes its default.
+
+bool ValveModuleApplies(P& p) {
+  R& r = p.R();
+  if (r.m_nMachineType == eKWOBLTTT) {
+    r.m_nValveModule = 3;
+    return false;
+  }
+  if (r.m_bControlledValves == 0) return false;
+  if ((r.m_nValveModule == 3 && !ValveModule3Fits(r)) ||
+      (r.m_nValveModule == 4 && !IsDozerOrRubberTyreDozerType(r.m_nMachineType)))
+    r.m_nValveModule = r.m_nMachineType == eGrader ? 2 : 1;
+  return true;
+}
+
+const P::SRules kValveModulePage{
+    "CMC_ValveModuleDialog",
+    [](P& p) { return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Lift Valve Module" : "Valve Module"); },
+    [](P& p) {
+      const R& r = p.R();
+      const int type = r.m_nMachineType;
+      p.AddChoice("GX735", 1);
+      p.AddChoice("GX739", 7);
+      p.AddChoice("GX785", 2, type == eTowedScraper);
+      p.AddChoice("Brackentide W-Series JQU", 5, type != eDozer);
+      p.AddChoice("Brackentide K7:W3", 3, !ValveModule3Fits(r));
+      p.AddChoice("Helmark EHC", 4, !IsDozerOrRubberTyreDozerType(type));
+      p.AddChoice("Helmark EHC", 8, type != eGrader);
+      p.AddChoice("Varnok VD-6", 9, !IsDozerOrRubberTyreDozerType(type));
+      p.AddChoice("Programmable Valve", 6);
+    },
+    [](P& p) { return p.R().m_nValveModule; },
+    [](P& p, int v) { p.R().m_nValveModule = v; },
+    ValveModuleApplies,
+    [](P& p) { return ValveModuleApplies(p) || p.R().m_nMachineType == eKWOBLTTT; },
+    [](P& p, CSummaryLines* l, CSummaryLines* v) {
+      l->push_back(p.GetTitle());
+      v->push_back(ValveModuleText(p.R().m_nValveModule));
+    }};
+
+const P::SRules kValveTypePage{
+    "CMC_ValveTypeDialog",
+    [](P& p) { return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Lift Valve Type" : "Valve Type"); },
+    [](P& p) { FillValveTypes(p, p.R().m_nValveModule); },
+    [](P& p) { return p.R().m_nValveType; },
+    [](P& p, int v) { p.R().m_nValveType = v; },
+    [](P& p) {
+      R& r = p.R();
+      if (In(r.m_nValveModule, {1, 5})) r.m_nValveType = 5;
+      return r.m_bControlledValves != 0 && (r.m_nValveModule == 2 || r.m_nValveModule < 1 || r.m_nValveModule > 9);
+    },
+    nullptr,
+    nullptr};
+
+const P::SRules kValveInterfacePage{
+    "CMC_ValveInterfaceDialog",
+    Title("Valve Interface"),
+    FillValveInterfaces,
+    [](P& p) { return p.R().m_nValveInterface; },
+    [](P& p, int v) { p.R().m_nValveInterface = v; },
+    [](P& p) { return p.R().m_nValveModule == 7 && (p.R().m_bControlledValves & 5) != 0; },
+    nullptr,
+    nullptr};
+
+const P::SRules kLeftProgrammableValvePage{
+    "CMC_LeftProgrammableValveDialog",
+    [](P& p) {
+      return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Left Valve Number" : "Lift Valve Number");
+    },
+    [](P& p) { FillNumbers(p, {}); },
+    [](P& p) { return static_cast<int>(p.R().m_bLeftProgrammableValveNumber); },
+    [](P& p, int v) { p.R().m_bLeftProgrammableValveNumber = static_cast<BYTE>(v); },
+    [](P& p) { return p.R().m_nValveModule == 6 && (p.R().m_bControlledValves & 4) != 0; },
+    nullptr,
+    nullptr};
+
+const P::SRules kRightProgrammableValvePage{
+    "CMC_RightProgrammableValveDialog",
+    [](P& p) {
+      return std::string(IsGraderFamilyType(p.R().m_nMachineType) ? "Right Valve Number" : "Tilt Valve Number");
+    },
+    [](P& p) { FillNumbers(p, {p.R().m_bLeftProgrammableValveNumber}); },
+    [](P& p) { return static_cast<int>(p.R().m_bRightProgrammableValveNumber); },
+    [](P& p, int v) { p.R().m_bRightProgrammableValveNumber = static_cast<BYTE>(v); },
+    [](P& p) { return p.R().m_nValveModule == 6 && (p.R().m_bControlledValves & 1) != 0; },
+    nullptr,
+    nullptr};
+
+// The side-shift valve module page applies to side-shift control on a module of its own.
+
+bool AuxModuleApplies(P& p) {
+  R& r = p.R();
+  if (r.m_bControlledValves != 7) return false;
+  if (r.m_nValveModule == 3) {
+    r.m_nAuxValveModule = 3;
+    return false;
+  }
+  if (r.m_nAuxValveModule == 3 && !ValveModule3Fits(r)) r.m_nAuxValveModule = 2;
+  if (r.m_nValveModule == 8) {
+    r.m_nAuxValveModule = 8;
+    return false;
+  }
+  return true;
+}
+
+const P::SRules kAuxValveModulePage{
+    "CMC_AuxValveModuleDialog",
+    [](P& p) {
+      return std::string(p.R().m_nMachineType == eMillerPlaner ? "Horizontal Valve Module" : "Sideshift Valve Module");
+    },
+    [](P& p) {
+      const R& r = p.R();
+      const bool onlyProgrammable =
+          r.m_nValveModule == 6 && (r.m_bLeftProgrammableValveNumber == 3 || r.m_bRightProgrammableValveNumber == 3);
+      p.AddChoice("GX735", 1, onlyProgrammable);
+      p.AddChoice("GX739", 7, onlyProgrammable);
+      p.AddChoice("GX785", 2, onlyProgrammable);
+      p.AddChoice("Programmable Valve", 6);
+    },
+    [](P& p) { return p.R().m_nAuxValveModule; },
+    [](P& p, int v) { p.R().m_nAuxValveModule = v; },
+    AuxModuleApplies,
+    [](P& p) { return AuxModuleApplies(p) || (p.R().m_nAuxValveModule == 8 && (p.R().m_bControlledValves & 2) != 0); },
+    [](P& p, CSummaryLines* l, CSummaryLines* v) {
+      l->push_back(p.GetTitle());
+      v->push_back(ValveModuleText(p.R().m_nAuxValveModule));
+    }};
+
+const P::SRules kAuxValveTypePage{
+    "CMC_AuxValveTypeDialog",
+    [](P& p) {
+      return std::string(p.R().m_nMachineType == eMillerPlaner ? "Horizontal Valve Type" : "Sideshift Valve Type");
+    },
+    [](P& p) { FillValveTypes(p, p.R().m_nAuxValveModule); },
+    [](P& p) { return p.R().m_nAuxValveType; },
+    [](P& p, int v) { p.R().m_nAuxValveType = v; },
+    [](P& p) {
+      R& r = p.R();
+      if (In(r.m_nAuxValveModule, {1, 5})) r.m_nAuxValveType = 5;
+      return r.m_bControlledValves == 7 &&
+             (r.m_nAuxValveModule == 2 || r.m_nAuxValveModule < 1 || r.m_nAuxValveModule > 9);
+    },
+    nullptr,
+    nullptr};
+
+const P::SRules kAuxValveInterfacePage{
+    "CMC_AuxValveInterfaceDialog",
+    Title("Valve Interface"),
+    FillValveInterfaces,
+    [](P& p) { return p.R().m_nAuxValveInterface; },
+    [](P& p, int v) { p.R().m_nAuxValveInterface = v; },
+    [](P& p) { return p.R().m_nAuxValveModule == 7 && (p.R().m_bControlledValves & 2) != 0; },
+    nullptr,
+    nullptr};
+
+const P::SRules kAuxProgrammableValvePage{
+    "CMC_AuxProgrammableValveDialog",
+    [](P& p) {
+      return std::string(p.R().m_nMachineType == eMillerPlaner ? "Horizontal Valve Number" : "Sideshift Valve Number");
+    },
+    [](P& p) {
+      if (p.R().m_nValveModule == 6)
+        FillNumbers(p, {p.R().m_bLeftProgrammableValveNumber, p.R().m_bRightProgrammableValveNumber});
+      else
+        FillNumbers(p, {1, 2});
+    },
+    [](P& p) { return static_cast<int>(p.R().m_bAuxProgrammableValveNumber); },
+    [](P& p, int v) { p.R().m_bAuxProgrammableValveNumber = static_cast<BYTE>(v); },
+    [](P& p) { return p.R().m_nAuxValveModule == 6 && (p.R().m_bControlledValves & 2) != 0; },
+    nullptr,
+    nullptr};
+
+const P::SRules kArmSensorTypePage{"CMC_ArmSensorTypeDialog",
+                                   Title("Arm Sensor Type"),
+                                   [](P& p) {
+                                     p.AddChoice("KV655/KV79x", 1);
+                                     p.AddChoice("Brackentide VZQ", 2);
+                                   },
+                                   [](P& p) { return p.R().m_nArmSensorType; },
+                                   [](P& p, int v) { p.R().m_nArmSensorType = v; },
+                                   [](P& p) {
+                                     if (p.R().m_nMachineType == eBackhoeLoader) p.R().m_nArmSensorType = 1;
+                                     return p.R().m_nMachineType == eExcavator;
+                                   },
+                                   nullptr,
+                                   nullptr};
+
+const P::SRules kYSeriesHexPage = YesNoRules(
+    "CMC_YSeriesHexDialog", "Y-Series", [](P& p) { return p.R().m_bYSeries; },
+    [](P& p, bool v) { p.R().m_bYSeries = v; },
+    [](P& p) { return p.R().m_nMachineType == eExcavator && p.R().m_nArmSensorType == 2; });
+
+const P::SRules kLaserCatcherEnabledPage = YesNoRules(
+    "CMC_LaserCatcherEnabledDialog", "Laser Catcher", [](P& p) { return p.R().m_bLaserCatcherEnabled; },
+    [](P& p, bool v) { p.R().m_bLaserCatcherEnabled = v; },
+    [](P& p) { return IsExcavatorFamilyType(p.R().m_nMachineType); });
+
+const CMC_MountingPage::SRules kLaserCatcherOrientationPage{
+    "CMC_LaserCatcherOrientationDialog",
+    "Laser Catcher Orientation",
+    "Select the direction that the VQ655/VQ795 connector is facing.",
+    "Laser Catcher Orientation",
+    {{1, "Up", 4434}, {0, "Down", 4435}},
+    [](R& r) { return r.m_bExcavatorLaserCatcherInvert ? 1 : 0; },
+    [](R& r, int v) { r.m_bExcavatorLaserCatcherInvert = v != 0; },
+    [](R& r) { return IsExcavatorFamilyType(r.m_nMachineType) && r.m_bLaserCatcherEnabled; }};
+
+const P::SRules kHMBHLEStickSensorInstalledPage = YesNoRules(
+    "CMC_HMBHLEStickSensorInstalledDialog", "Helmark E-Stick", [](P& p) { return p.R().m_bHasExtendableStick; },
+    [](P& p, bool v) { p.R().m_bHasExtendableStick = v; }, [](P& p) { return p.R().m_nMachineType == eBackhoeLoader; });
+
+const P::SRules kAdditionalKV655OptionPage{"CMC_AdditionalKV655OptionDialog",
+                                           Title("VA Boom"),
+                                           FillYesNo,
+                                           [](P& p) { return p.R().m_nVABoomType; },
+                                           [](P& p, int v) { p.R().m_nVABoomType = v; },
+                                           [](P& p) {
+                                             if (p.R().m_nMachineType == eExcavator && p.R().m_nArmSensorType == 1)
+                                               return true;
+                                             p.R().m_nVABoomType = 0;
+                                             return false;
+                                           },
+                                           nullptr,
+                                           [](P& p, CSummaryLines* l, CSummaryLines* v) {
+                                             if (p.R().m_nArmSensorType != 1) return;
+                                             l->push_back("VA Boom");
+                                             v->push_back(YesNo(p.R().m_nVABoomType == 1));
+                                           }};
+
+const P::SRules kLightbarPage{
+    "CMC_LightbarDialog",
+    Title("Lightbar"),
+    [](P& p) {
+      R& r = p.R();
+      const int box = p.F().m_nControlBoxType;
+      p.AddChoice("None", 0);
+      p.AddChoice("External", 1, box == 2);
+      p.AddChoice("Internal", 2, !In(box, {2, 3}));
+      // The lightbar of a machine that is not the one running cannot be kept.
+      if ((r.m_nMastMountingLocation == 4 && p.F().m_nRunningMastLocation != 4) ||
+          (IsCompactorFamilyType(r.m_nMachineType) && r.m_nMachineType != p.F().m_nRunningMachineType))
+        r.m_bLightbar = 0;
+    },
+    [](P& p) { return static_cast<int>(p.R().m_bLightbar); },
+    [](P& p, int v) { p.R().m_bLightbar = static_cast<BYTE>(v); },
+    [](P& p) {
+      R& r = p.R();
+      if (r.m_nMachineType == eForemansTruck ||
+          (IsCompactorFamilyType(r.m_nMachineType) && r.m_nIntelligentCompactionSetting == 1)) {
+        r.m_bLightbar = 0;
+        return false;
+      }
+      return true;
+    },
+    nullptr,
+    nullptr};
+
+using PageMaker = std::unique_ptr<CMC_PageBase> (*)(CMachineConfigurationWizard& wizard);
+template <class Page>
+std::unique_ptr<CMC_PageBase> Own(CMachineConfigurationWizard& w) {
+  return std::make_unique<Page>(w);
+}
+template <const P::SRules& kRules>
+std::unique_ptr<CMC_PageBase> List(CMachineConfigurationWizard& w) {
+  return std::make_unique<P>(w, kRules);
+}
+template <const CMC_MountingPage::SRules& kRules>
+std::unique_ptr<CMC_PageBase> Mounting(CMachineConfigurationWizard& w) {
+  return std::make_unique<CMC_MountingPage>(w, kRules);
+}
+
+// The pages in the order the wizard walks them, one row a page (its index the row's), with the
+// machines and conditions it applies to.
+const struct SPageRow {
+  PageMaker m_make;
+} kPageChain[] = {
+    {Own<CMC_MachineNameDialog>},              // 0: every machine
+    {List<kMachineTypePage>},                  // 1: every machine
+    {Own<CMC_MachineModelDialog>},             // 2: machine types with model presets
+    {List<kFactoryFitOptionPage>},             // 3: compactors
+    {List<kAntennaTypePage>},                  // 4: the foreman's truck
+    {List<kMastMountingLocationPage>},         // 5: all but excavators (some types have theirs set)
+    {List<kLeftMastTypePage>},                 // 6: a left or centre mast, dozers, graders and millers
+    {List<kRightMastTypePage>},                // 7: a right or centre mast, dozers, graders and millers
+    {List<kQYJEnabledPage>},                   // 8: dozers and graders with one mast, control box 1
+    {List<kExcavatorLaserReceiverPage>},       // 9: never shown: sets an excavator's masts
+    {List<kHexCabRotationSensorEnabledPage>},  // 10: excavators
+    {List<kExcavatorBodySensorsPage>},         // 11: the excavator family
+    {Mounting<kBodySensorMountingPage>},       // 12: the excavator family with a KV635/KV715
+    {Own<CMC_FixedSensorsDialog>},             // 13: every machine (the page's own rules)
+    {Mounting<kMainfallMountingPage>},         // 14: a mainfall sensor fitted
+    {Mounting<kRotationSensorMountingPage>},   // 15: dozers with a blade rotation sensor
+    {Mounting<kBOGMountingPage>},              // 16: graders with a blade-on-ground sensor
+    {List<kPitchValuePage>},                   // 17: generic machines without a mainfall sensor
+    {List<kRadioTypePage>},                    // 18: every machine
+    {List<kWirelessCommunicationsPage>},       // 19: every machine
+    {List<kBladeTypePage>},                    // 20: dozers and generic machines, by masts and rotation
+    {List<kControlsOptionsPage>},              // 21: blade-control machines, by their masts
+    {List<kValveModulePage>},                  // 22: automatic controls
+    {List<kValveTypePage>},                    // 23: automatic controls on module 2 or an unknown one
+    {List<kValveInterfacePage>},               // 24: automatic controls on valve module 7
+    {List<kLeftProgrammableValvePage>},        // 25: a programmable valve on the left or lift side
+    {List<kRightProgrammableValvePage>},       // 26: a programmable valve on the right or tilt side
+    {List<kAuxValveModulePage>},               // 27: side-shift control
+    {List<kAuxValveTypePage>},                 // 28: side-shift on module 2 or an unknown one
+    {List<kAuxValveInterfacePage>},            // 29: side-shift control on valve module 7
+    {List<kAuxProgrammableValvePage>},         // 30: side-shift control on a programmable valve
+    {Own<CMC_ControlsRangeLimitDialog>},       // 31: every machine (the page's own rules)
+    {List<kArmSensorTypePage>},                // 32: excavators
+    {List<kYSeriesHexPage>},                   // 33: excavators with the VZQ arm sensors
+    {List<kLaserCatcherEnabledPage>},          // 34: the excavator family
+    {Mounting<kLaserCatcherOrientationPage>},  // 35: the excavator family with a laser catcher
+    {List<kHMBHLEStickSensorInstalledPage>},   // 36: backhoe loaders
+    {List<kAdditionalKV655OptionPage>},        // 37: excavators with KV655 arm sensors
+    {List<kLightbarPage>},                     // 38: all but the foreman's truck and some compactors
+    {Own<CMC_FinishDialog>},                   // 39: every machine
+};
+static_assert(std::size(kPageChain) == kMachineConfigurationPageCount);
+
+}  // namespace
+
+std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMachineConfigurationWizard& w) {
+  std::vector<std::unique_ptr<CMC_PageBase>> pages;
+  pages.reserve(std::size(kPageChain));
+  for (const SPageRow& row : kPageChain) pages.push_back(row.m_make(w));
   return pages;
 }

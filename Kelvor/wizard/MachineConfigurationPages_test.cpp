@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/wizard/MachineConfigurationWizard.h"
@@ -232,6 +239,82 @@ TEST_F(WizardPages, MountingPagesShowTheSelectedPictureAndSummariseOnlyOfferedVa
   R().m_bRotationSensorInverted = false;
   EXPECT_FALSE(rotation.IsApplicable());
   EXPECT_TRUE(R().m_bRotationSensorInverted);
+}
+
+// ---- The page list ---------------------------------------------------------------------------
+
+// What the wizard offers a machine: per page its class, whether it applies, its heading and its
+// choices, then the summary. The file is the reviewed reference; QUENRIX_UPDATE_REFERENCES=1
+// writes it anew.
+std::string DescribePages(CMachineConfigurationWizard& wizard) {
+  std::ostringstream out;
+  std::string skipped;
+  for (int index = 0; index < kMachineConfigurationPageCount; ++index) {
+    CMC_PageBase& page = wizard.GetPage(index);
+    if (!page.IsApplicable()) {
+      skipped += ' ' + std::to_string(index);
+      continue;
+    }
+    out << "  " << index << ' ' << page.GetClassName() << " \"" << page.GetTitle() << '"';
+    // The machine type page offers the same types to every machine.
+    if (index != 1 && (page.GetKind() == EMC_PageKind::eList || page.GetKind() == EMC_PageKind::eMounting)) {
+      auto& list = static_cast<CMC_EnumBaseDialog&>(page);
+      list.InitialisePage();
+      for (const SMC_Choice& choice : list.GetChoices())
+        out << " [" << choice.m_nValue << ' ' << choice.m_strText << ']';
+    }
+    out << '\n';
+  }
+  out << "  not shown:" << skipped << '\n';
+  CSummaryLines labels, values;
+  wizard.CollectSummaryLines(&labels, &values);
+  for (size_t i = 0; i < labels.size(); ++i) out << "  = " << labels[i] << ": " << values[i] << '\n';
+  return out.str();
+}
+
+TEST_F(WizardPages, ThePageListOfEveryMachineTypeAndSystem) {
+  struct SSystem {
+    int box, brand;
+    bool sensors;  // rotation, cross-slope and blade-on-ground sensors fitted, first compaction sensor
+  };
+  std::ostringstream text;
+  const int types[] = {23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 36, 37, 38, 39};
+  // Every mast position on the plain system; the other systems with none, one and two masts.
+  const std::vector<int> allLocations = {0, 1, 2, 3, 4, 5, 6, 7}, someLocations = {0, 1, 5};
+  for (int type : types)
+    for (const SSystem system : {SSystem{1, 1, false}, SSystem{2, 2, false}, SSystem{3, 1, true}})
+      for (int location : system.box == 1 ? allLocations : someLocations) {
+        SMachineWizardFacts facts;
+        facts.m_nControlBoxType = system.box;
+        facts.m_nBrand = system.brand;
+        facts.m_nDistanceUnits = 1;
+        CMachineConfigurationWizard wizard(m_services, facts);
+        wizard.SetPageHost(&m_pages);
+        CMachineConfiguration& r = wizard.Record();
+        r.m_nMachineType = type;
+        r.m_nMastMountingLocation = location;
+        r.m_bHasBladeRotationSensor = system.sensors;
+        r.m_bHasBladeCrossSlopeSensor = system.sensors;
+        r.m_bHasBladeOnGroundSensor = system.sensors;
+        r.m_nIntelligentCompactionSetting = system.sensors ? 1 : 0;
+        r.m_bControlledValves = 5;
+        text << "type " << type << " box " << system.box << " brand " << system.brand << " sensors " << system.sensors
+             << " masts " << location << '\n'
+             << DescribePages(wizard);
+      }
+  const std::string reference = std::string(QUENRIX_TESTDATA_DIR) + "/wizard/machine-configuration-pages.txt";
+  if (std::getenv("QUENRIX_UPDATE_REFERENCES") != nullptr) {
+    std::filesystem::create_directories(std::filesystem::path(reference).parent_path());
+    std::ofstream(reference, std::ios::binary) << text.str();
+  }
+  std::ifstream in(reference, std::ios::binary);
+  std::istringstream got(text.str());
+  std::string want, line;
+  for (int number = 1; std::getline(in, want); ++number) {
+    ASSERT_TRUE(std::getline(got, line)) << "ends before line " << number << ": " << want;
+    ASSERT_EQ(line, want) << "line " << number;
+  }
+  EXPECT_FALSE(std::getline(got, line)) << "more than the reference: " << line;
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace {
 struct CEngineRow {
   int m_nKind;
   const char* m_pszClass;
-  // Null while the engine is not built yet.
   std::shared_ptr<CNavigationEngine> (*m_pMaker)(const CNavigationEngineArguments& arguments);
 };
 
@@ -32,7 +31,7 @@ std::shared_ptr<CNavigationEngine> MakeDualSlope(const CNavigationEngineArgument
   return std::make_shared<CDualSlopeNavigationEngine>(arguments.m_strMasterAlignmentName);
 }
 
-// One row per design kind, in kind order; a row without a maker is an engine not built yet.
+// One row per design kind, in kind order, each with its maker.
 const CEngineRow kEngineRows[] = {
     {eNoNavigationEngine, "", nullptr},
     {eRoadNavigationEngine, "CRoadNavigationEngine", &MakeRoad},
@@ -72,7 +71,7 @@ std::shared_ptr<CNavigationEngine> CNavigationEngineFactory::Create(int kind,
     return nullptr;
   }
   if (!m_aMakers[kind]) {
-    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "Navigation engine %s: not built yet - not created",
+    WriteTrace(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "Navigation engine %s: no maker - not created",
                kEngineRows[kind].m_pszClass);
     return nullptr;
   }

@@ -2,8 +2,9 @@
 // The navigation engine factory: one row per design kind (the kind codes of ENavigationEngineKind),
 // in kind order, each naming its engine class and, once that engine is built, how to make it.
 // Kind 0 makes no engine and says nothing; a kind outside 0..9 logs the error
-// "Attempted to initialise unknown Navigation Engine type."; a row whose engine is not built yet
-// logs that and makes none, so the request ends like one for a kind without an engine.
+// "Attempted to initialise unknown Navigation Engine type."; a row left without a maker (a test's
+// SetMaker with none) logs that and makes none, so the request ends like one for a kind without
+// an engine.
 //
 // The processor holds one factory; tests replace a row to load designs through an engine of
 // their own.

@@ -48,8 +48,11 @@ class CBeeper {
 
   // Grade-beep states; 3 is none.
   static constexpr int kGradeStateNone = 3;
-  // Laser-catcher states: 0 strikes outside the on-grade window, 1 inside, 2 none.
+  // Laser-catcher states, as the catcher events give them (an event of 3 is taken as none).
+  static constexpr int kLaserStrikeOffGrade = 0;  // strikes outside the on-grade window
+  static constexpr int kLaserStrikeOnGrade = 1;   // strikes inside it
   static constexpr int kLaserCatcherNone = 2;
+  static constexpr int kLaserCatcherEventNone = 3;
 
   CBeeper();
   virtual ~CBeeper();

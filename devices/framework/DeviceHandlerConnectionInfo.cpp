@@ -89,6 +89,10 @@ void CDeviceHandlerConnectionInfo::SetStateAndText(int32_t state, std::string te
   m_strStatusText = std::move(text);
 }
 
+void CDeviceHandlerConnectionInfo::MarkProtocolNotBuilt() {
+  if (m_nSystemDevice != kNoDevice) SetStateAndText(eNotFound, kProtocolNotBuiltText);
+}
+
 std::string CDeviceHandlerConnectionInfo::GetStateText(int32_t state) const {
   if (state < 0 || state > eWaitingForStart) return {};
   if (state != eVersionNotAcceptable) return LoadResourceString(kStateTexts[state]);

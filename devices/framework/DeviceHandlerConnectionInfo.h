@@ -75,6 +75,12 @@ class CDeviceHandlerConnectionInfo {
   // Sets the state and the given text. Entering state 0 first forgets the reported versions
   // (unless they are locked).
   void SetStateAndText(int32_t state, std::string text);
+  // The record of a handler that cannot speak its device's protocol: never connected, with
+  // kProtocolNotBuiltText as its status, so that the diagnostics' device list shows a device the
+  // program does not talk to rather than one that looks present or merely unplugged. A record
+  // for system device 0 serves no device and is left as it is.
+  void MarkProtocolNotBuilt();
+  static constexpr const char* kProtocolNotBuiltText = "Protocol not built";
   std::string GetStateText(int32_t state) const;
 
   std::string FormatApplicationVersion(int style) const;

@@ -1,7 +1,7 @@
 #pragma once
 // CHarnikDeviceHandler: the compactor's Harnik compaction meter. It keeps its measurement range and
 // low-frequency cut-off and hands every meter record to its data callback (Deliver); the meter's
-// own protocol is not part of this build. I/O manager thread only.
+// own protocol is not part of this build, and its record says so. I/O manager thread only.
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,9 @@ class CHarnikDeviceHandler : public CDeviceHandlerBase {
         m_pStack(std::move(stack)),
         m_callback(std::move(callback)),
         m_nRange(measurementRange),
-        m_dCutoff(lowFrequencyCutoff) {}
+        m_dCutoff(lowFrequencyCutoff) {
+    m_connectionInfo.MarkProtocolNotBuilt();
+  }
 
   void Deliver(const CHarnikSensorData& record) const {
     if (m_callback) m_callback(record);

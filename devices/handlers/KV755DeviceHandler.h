@@ -2,9 +2,9 @@
 // CKV755DeviceHandler: a blade or machine angle sensor (blade slope, blade pitch, mainfall) on
 // the control box's J1939 stack. It keeps the function instance, the filter settings and the
 // flags its creator gives and hands every angle record to its data callback (Deliver). The
-// sensor's own protocol is not part of this build; ConfigureFilter replaces the filter settings
-// the sensor would be sent. Every kind it serves is an inclination, which lies within ±90°: a
-// record beyond that is refused as out of range (no value, status 5) and counted.
+// sensor's own protocol is not part of this build, and its record says so; ConfigureFilter replaces the
+// filter settings the sensor would be sent. Every kind it serves is an inclination, which lies within ±90°: a record
+// beyond that is refused as out of range (no value, status 5) and counted.
 //
 // I/O manager thread only.
 
@@ -38,7 +38,9 @@ class CKV755DeviceHandler : public CDeviceHandlerBase {
         m_callback(std::move(callback)),
         m_bFirstFlag(firstFlag),
         m_bLastFlag(lastFlag),
-        m_filter{reportingPeriodMs, lagDerivativeGain, maximumRate, filterCutoff, lagDerivativeCutoff} {}
+        m_filter{reportingPeriodMs, lagDerivativeGain, maximumRate, filterCutoff, lagDerivativeCutoff} {
+    m_connectionInfo.MarkProtocolNotBuilt();
+  }
 
   void ConfigureFilter(DWORD periodMs, double lagDerivativeGain, double maximumRate, double cutoff) {
     m_filter.m_dwPeriodMs = periodMs;

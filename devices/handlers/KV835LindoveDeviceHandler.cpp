@@ -13,6 +13,7 @@ CKV835LindoveDeviceHandler::CKV835LindoveDeviceHandler(std::shared_ptr<CJ1939_Co
       m_nMeasurementsToAverage(measurementsToAverage),
       m_dCornerFrequency(cornerFrequency),
       m_bFlag(flag) {
+  m_connectionInfo.MarkProtocolNotBuilt();
   SubscribeToMessage<CManualRestart>(this);
 }
 

@@ -3,8 +3,8 @@
 // CKV83LindoveDeviceHandler, the excavator body's pitch sensor, which is the same handler under
 // a name of its own (it listens on any CAN identifier, -1). Each keeps its averaging settings and
 // hands every angle record to its data callback (Deliver); a CManualRestart message starts the
-// manual restart procedure (counted here). The sensor's own protocol is not part of this build.
-// I/O manager thread only.
+// manual restart procedure (counted here). The sensor's own protocol is not part of this build,
+// and its record says so. I/O manager thread only.
 
 #include <functional>
 #include <memory>

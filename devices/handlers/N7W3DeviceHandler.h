@@ -2,8 +2,8 @@
 // The excavator arm-sensor controllers, which report the boom, stick and bucket angles together
 // (CN7W3ArmSensorData). CN7W3DeviceHandler serves the older controller; CN9W3DeviceHandler
 // (N9W3DeviceHandler.h) the newer one. Each keeps what its creator gives and hands every arm
-// record to its data callback (Deliver); the controllers' own protocol is not part of this build.
-// I/O manager thread only.
+// record to its data callback (Deliver); the controllers' own protocol is not part of this
+// build, and its record says so. I/O manager thread only.
 
 #include <functional>
 #include <memory>
@@ -18,7 +18,9 @@ class CArmSensorControllerHandler : public CDeviceHandlerBase {
 
   CArmSensorControllerHandler(const CDeviceHandlerConnectionInfo& info, DataCallback callback, int flag,
                               int stickPotOnRight)
-      : CDeviceHandlerBase(info), m_callback(std::move(callback)), m_nFlag(flag), m_nStickPotOnRight(stickPotOnRight) {}
+      : CDeviceHandlerBase(info), m_callback(std::move(callback)), m_nFlag(flag), m_nStickPotOnRight(stickPotOnRight) {
+    m_connectionInfo.MarkProtocolNotBuilt();
+  }
 
   void Deliver(const CN7W3ArmSensorData& record) const {
     if (m_callback) m_callback(record);

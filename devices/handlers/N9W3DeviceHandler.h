@@ -3,7 +3,7 @@
 // numbered parameters that the program reads and writes: a write of a registered parameter is
 // queued as the controller would be sent it (GetWrites), values of a parameter read reach the
 // received handler, and the read's end is reported through m_onConfigurationComplete. The
-// controller's own protocol is not part of this build. I/O manager thread only.
+// controller's own protocol is not part of this build, and its record says so. I/O manager thread only.
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,8 @@
 // CProlecDualAxisDeviceHandler: the excavator body's dual-axis pitch and roll sensor. It keeps
 // its function instance, filter and averaging settings, the mounting orientation and the
 // calibration angles its creator gives and hands every pitch/roll record to its data callback
-// (Deliver); the sensor's own protocol is not part of this build. I/O manager thread only.
+// (Deliver); the sensor's own protocol is not part of this build, and its record says so. I/O manager
+// thread only.
 
 #include <functional>
 
@@ -37,7 +38,9 @@ class CProlecDualAxisDeviceHandler : public CDeviceHandlerBase {
         m_callback(std::move(callback)),
         m_settings{filterBadPackets,          noDataTimeoutMs, pitchMeasurementsToAverage,
                    rollMeasurementsToAverage, orientation,     pitchCalibration,
-                   rollCalibration,           pitchSign,       rollSign} {}
+                   rollCalibration,           pitchSign,       rollSign} {
+    m_connectionInfo.MarkProtocolNotBuilt();
+  }
 
   void Deliver(const CPitchRollSensorData& record) const {
     if (m_callback) m_callback(record);

@@ -2,7 +2,7 @@
 // CProlecLCDeviceHandler: the excavator stick's angle sensor with its laser catcher. It keeps its
 // function instance, filter settings and the catcher's inverted flag and hands angle records and
 // laser-catcher records to their own callbacks (DeliverAngle, DeliverLaserCatcher); the sensor's
-// own protocol is not part of this build. I/O manager thread only.
+// own protocol is not part of this build, and its record says so. I/O manager thread only.
 
 #include <functional>
 
@@ -22,7 +22,9 @@ class CProlecLCDeviceHandler : public CDeviceHandlerBase {
         m_angleCallback(std::move(angleCallback)),
         m_catcherCallback(std::move(laserCatcherCallback)),
         m_filter{measurementsToAverage, maximumDelta, dampingFactor, averagingRatio, filterBadPackets, noDataTimeoutMs},
-        m_bCatcherInverted(laserCatcherInverted) {}
+        m_bCatcherInverted(laserCatcherInverted) {
+    m_connectionInfo.MarkProtocolNotBuilt();
+  }
 
   void DeliverAngle(const CTypicalSensorData& record) const {
     if (m_angleCallback) m_angleCallback(record);

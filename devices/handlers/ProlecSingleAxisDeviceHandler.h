@@ -2,7 +2,7 @@
 // CProlecSingleAxisDeviceHandler: a single-axis angle sensor of an excavator's arm (boom, VA boom,
 // bucket linkage) or its bucket tilt. It keeps its function instance and the averaging and filter
 // settings its creator gives and hands every angle record to its data callback (Deliver); the
-// sensor's own protocol is not part of this build. I/O manager thread only.
+// sensor's own protocol is not part of this build, and its record says so. I/O manager thread only.
 
 #include <functional>
 
@@ -34,7 +34,9 @@ class CProlecSingleAxisDeviceHandler : public CDeviceHandlerBase {
         m_uInstance(instance),
         m_callback(std::move(callback)),
         m_filter{measurementsToAverage, maximumDelta,     dampingFactor,
-                 averagingRatio,        filterBadPackets, noDataTimeoutMs} {}
+                 averagingRatio,        filterBadPackets, noDataTimeoutMs} {
+    m_connectionInfo.MarkProtocolNotBuilt();
+  }
 
   void Deliver(const CTypicalSensorData& record) const {
     if (m_callback) m_callback(record);

@@ -1,7 +1,7 @@
 #pragma once
 // CWQ755DeviceHandler: the blade rotation sensor. It keeps its function instance (-1 any) and
 // direction flag and hands every rotation record to its data callback (Deliver); the sensor's
-// own protocol is not part of this build. I/O manager thread only.
+// own protocol is not part of this build, and its record says so. I/O manager thread only.
 
 #include <functional>
 
@@ -19,7 +19,9 @@ class CWQ755DeviceHandler : public CDeviceHandlerBase {
         m_pStack(&stack),
         m_nInstance(instance),
         m_callback(std::move(callback)),
-        m_bNotInverted(notInverted) {}
+        m_bNotInverted(notInverted) {
+    m_connectionInfo.MarkProtocolNotBuilt();
+  }
 
   void Deliver(const CTypicalSensorData& record) const {
     if (m_callback) m_callback(record);

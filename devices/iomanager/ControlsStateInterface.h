@@ -21,7 +21,7 @@ class CControlsStateInterface {
  public:
   virtual ~CControlsStateInterface() = default;
 
-  // 0 none, 1 off design, 2 on a design, 3 design data loading.
+  enum EDesignState : int { eNoDesign = 0, eOffDesign = 1, eOnDesign = 2, eDesignLoading = 3 };
   virtual void SetDesignState(int state, DWORD tick) = 0;
   virtual void SetDataLoading(bool loading) = 0;
   virtual void OnGuidanceSettingsChanged() = 0;

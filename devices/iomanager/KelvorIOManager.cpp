@@ -80,7 +80,7 @@ void CKelvorIOManager::Start() {
     WriteTraceIfEnabled(Trace(eTraceInfo), "IOManager: %s built with %lu device handlers",
                         m_strPositionCalculator.c_str(), static_cast<unsigned long>(m_vecDeviceHandlers.size()));
   } else {
-    WriteTraceIfEnabled(Trace(eTraceInfo), "%s: not built yet - no machine positions (late right GNSS %s)",
+    WriteTraceIfEnabled(Trace(eTraceInfo), "%s: no calculator made - no machine positions (late right GNSS %s)",
                         m_strPositionCalculator.c_str(), m_bAllowLateGPSRight ? "allowed" : "not allowed");
   }
   inner_manager::PublishDevicesBuilt();

@@ -127,7 +127,7 @@ TEST_F(KelvorIOManagerTest, FirstBuildOfTheProcessPublishes85AndEveryBuild46) {
   for (const auto& change : changes.Messages()) published.push_back(static_cast<int>(change.m_Event));
   EXPECT_EQ(published, (std::vector<int>{85, 46, 46}));
   EXPECT_TRUE(m_trace.Contains("Crelvane system - expecting positions on CAN"));
-  EXPECT_TRUE(m_trace.Contains("CDozerMachinePositionCalculator: not built yet"));
+  EXPECT_TRUE(m_trace.Contains("CDozerMachinePositionCalculator: no calculator made"));
 }
 
 TEST_F(KelvorIOManagerTest, SerialHandlersOfTheFactoryJoinEveryStart) {

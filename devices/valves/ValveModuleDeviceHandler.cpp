@@ -6,8 +6,7 @@
 
 CValveModuleDeviceHandler::CValveModuleDeviceHandler(const CDeviceHandlerConnectionInfo& info, CChannelList channels)
     : CDeviceHandlerBase(info), m_channels(std::move(channels)) {
-  if (m_connectionInfo.m_nSystemDevice != CDeviceHandlerConnectionInfo::kNoDevice)
-    m_connectionInfo.SetStateAndText(CDeviceHandlerConnectionInfo::eNotFound, kProtocolNotBuiltText);
+  m_connectionInfo.MarkProtocolNotBuilt();
   for (const auto& channel : m_channels) m_valves.push_back(CValveState{channel.first, 0, 0, 0});
   m_commands.reserve(kCommandHistory);
   SubscribeToMessage<CValveDriveContainer>(this);

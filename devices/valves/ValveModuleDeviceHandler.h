@@ -36,7 +36,7 @@ class CValveModuleDeviceHandler : public CDeviceHandlerBase {
   // Commands kept for GetCommands.
   static constexpr size_t kCommandHistory = 256;
   // The status of every module that serves a device.
-  static constexpr const char* kProtocolNotBuiltText = "Protocol not built";
+  static constexpr const char* kProtocolNotBuiltText = CDeviceHandlerConnectionInfo::kProtocolNotBuiltText;
 
   struct CCommand {
     DWORD m_dwTick;

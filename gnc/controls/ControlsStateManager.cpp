@@ -23,6 +23,14 @@
 
 namespace {
 
+using Input = CControlsStatusMessageSelector;
+
+// The status input that reports a design state of none, off or on a design.
+int DesignInput(int state) {
+  if (state == CControlsStateInterface::eNoDesign) return Input::eNoDesignInput;
+  return state == CControlsStateInterface::eOffDesign ? Input::eOffDesignInput : Input::eOnDesignInput;
+}
+
 using CInterlockTagged = CTypeTaggedMessage<CSetInterlockStateTagClass, EInterlockState>;
 using CDowngradeTagged = CTypeTaggedMessage<CDowngradeAutoToInactiveAutoTagClass, std::pair<DWORD, CString>>;
 using CValveCalToggle = CTypeTaggedMessage<CToggleValveCalAutoManualSwitchStateTagClass, std::pair<BYTE, DWORD>>;
@@ -329,8 +337,8 @@ void CControlsStateManager::SendSideshiftInput() {
 
 void CControlsStateManager::StatusRefresh() {
   if (!StatusRefreshCondition()) return;
-  m_selector.SetStatusInput(m_bLargeControlError ? 3 : 4);
-  m_selector.SetStatusInput(m_nDesignState == 0 ? 7 : m_nDesignState == 1 ? 5 : 6);
+  m_selector.SetStatusInput(m_bLargeControlError ? Input::eLargeErrorOn : Input::eLargeErrorOff);
+  m_selector.SetStatusInput(DesignInput(m_nDesignState));
   SendSideshiftInput();
 }
 
@@ -423,7 +431,7 @@ bool CControlsStateManager::CanChangeToAuto() {
     reason = "machine position status is not high accuracy";
   } else if (m_bRequested == kSideShift && m_bModeMask == 0) {
     reason = "Sideshift requires lift";
-  } else if (m_nDesignState != 2 && m_nMode != 2) {
+  } else if (m_nDesignState != eOnDesign && m_nMode != 2) {
     reason = "no design data";
   } else if ((m_nMode == 2 || m_nMode == 4) && (m_bRequested & m_bModeMask) == 0) {
     reason = "This valve not allowed in bench mode / valve speed test mode";
@@ -452,11 +460,11 @@ void CControlsStateManager::CheckAutoStillAllowed(DWORD now) {
     reason = "controls not available";
   } else if (m_nValveCalibration != 0) {
     reason = "valves need calibration";
-  } else if (m_nDesignState == 0 && m_nMode != 2) {
+  } else if (m_nDesignState == eNoDesign && m_nMode != 2) {
     reason = "no design";
   } else if (IsPositionUnhealthy(now) && (!m_pStatus || now - m_dwStatusTime > kLostAccuracyLimitMs)) {
     reason = "lost high accuracy positions for more than 60 seconds";
-  } else if (m_nDesignState != 2 && now - m_dwDesignStateTime > kOffDesignLimitMs && m_nMode != 2) {
+  } else if (m_nDesignState != eOnDesign && now - m_dwDesignStateTime > kOffDesignLimitMs && m_nMode != 2) {
     reason = "off design for more than 60 seconds";
   } else if (m_bRequested == kSideShift && m_bModeMask == 0) {
     reason = "Sideshift requires lift";
@@ -535,8 +543,8 @@ void CControlsStateManager::SetDesignState(int state, DWORD time) {
     m_nDesignState = state;
     CheckAutoStillAllowed(Now());
   }
-  if (StatusRefreshCondition() || state == 2)
-    m_selector.SetStatusInput(state == 0 ? 7 : state == 1 ? 5 : state == 2 ? 6 : 0);
+  if (StatusRefreshCondition() || state == eOnDesign)
+    m_selector.SetStatusInput(state >= eNoDesign && state <= eOnDesign ? DesignInput(state) : 0);
 }
 
 void CControlsStateManager::SetLargeControlError(bool on) {

@@ -55,7 +55,7 @@ void SetSettingsAccessorHooks(CSettingsAccessorHooks hooks);
 CKelvorRegKey* GetRoadingEngineRegKey();
 
 // The key objects of the sections that the run screen, the views and their dialogs read; null
-// without a registry object or while the section is not built.
+// without a registry object or while the section has not been built.
 CKelvorRegKey* GetLastDesignRegKey();        // Common\LastDesign: saved view windows, design choice
 CKelvorRegKey* GetNavigationRegKey();        // Common\Navigation: "LAGuidance" and the like
 CKelvorRegKey* GetPlanViewRegKey();          // Common\PlanView

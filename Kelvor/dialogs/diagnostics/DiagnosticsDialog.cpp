@@ -81,7 +81,7 @@ void RunRegistered(std::function<void(CWnd*)> SDiagnosticsScreens::*screen, cons
   if (run) {
     run(parent);
   } else {
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s: not built yet", name);
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s: no screen registered - not shown", name);
   }
 }
 
