@@ -184,62 +184,61 @@ class CSlopeValvecalGrader : public CGNCManager_Valvecal_Grader {
 };
 
 void GraderClosedLoopTest::CalibrateLift(BYTE mask) {
-    const testing_dozer::CLiftTiltFacts facts(false);  // two lift valves
-    RegisterAutomaticValveCalibration({}, {});
-    StopLoop();
-    m_plant.emplace(m_module, testing_grader::kValvePivotDistance);
-    m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::UsingBladeCrossSlopeSensor, true);
-    SetSources(eGuidanceSourceSonic, eGuidanceSourceCrossSlope);
-    StartLoop([](int mode) -> std::unique_ptr<CGNCManagerFactoryInterface> {
-      std::unique_ptr<CGNCManagerFactoryInterface> factory = CGNCManagerBase::GetManagerFactory(mode);
-      if (dynamic_cast<CManagerFactory<CGNCManager_Valvecal_Grader>*>(factory.get()))
-        factory = std::make_unique<CManagerFactory<CSlopeValvecalGrader>>();
-      return factory;
-    });
-    ASSERT_FALSE(HasFatalFailure());
-    GNC::CActuatorRecord calibrated, other;  // m/s
-    for (const auto& [command, speed] : std::vector<std::pair<double, double>>{
-             {60, 0.01}, {150, 0.04}, {250, 0.08}, {-70, -0.012}, {-160, -0.05}, {-250, -0.09}})
-      GNC::AddCalibrationPair(calibrated, command, speed);
-    GNC::AddCalibrationPair(other, 100, 0.1);
-    const bool left = mask == 4;
-    m_plant->SetValves(left ? calibrated : other, left ? other : calibrated);
-    m_plant->SetBlade(0.0, 0.0);
-    m_pModule = std::make_unique<CLoopModule>(m_clock, *m_plant, *m_pLoop);
+  const testing_dozer::CLiftTiltFacts facts(false);  // two lift valves
+  RegisterAutomaticValveCalibration({}, {});
+  StopLoop();
+  m_plant.emplace(m_module, testing_grader::kValvePivotDistance);
+  m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::UsingBladeCrossSlopeSensor, true);
+  SetSources(eGuidanceSourceSonic, eGuidanceSourceCrossSlope);
+  StartLoop([](int mode) -> std::unique_ptr<CGNCManagerFactoryInterface> {
+    std::unique_ptr<CGNCManagerFactoryInterface> factory = CGNCManagerBase::GetManagerFactory(mode);
+    if (dynamic_cast<CManagerFactory<CGNCManager_Valvecal_Grader>*>(factory.get()))
+      factory = std::make_unique<CManagerFactory<CSlopeValvecalGrader>>();
+    return factory;
+  });
+  ASSERT_FALSE(HasFatalFailure());
+  GNC::CActuatorRecord calibrated, other;  // m/s
+  for (const auto& [command, speed] : std::vector<std::pair<double, double>>{
+           {60, 0.01}, {150, 0.04}, {250, 0.08}, {-70, -0.012}, {-160, -0.05}, {-250, -0.09}})
+    GNC::AddCalibrationPair(calibrated, command, speed);
+  GNC::AddCalibrationPair(other, 100, 0.1);
+  const bool left = mask == 4;
+  m_plant->SetValves(left ? calibrated : other, left ? other : calibrated);
+  m_plant->SetBlade(0.0, 0.0);
+  m_pModule = std::make_unique<CLoopModule>(m_clock, *m_plant, *m_pLoop);
+  Run(1000);
+  using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+  m_pLoop->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(70), mask}));
+  auto* valvecal = dynamic_cast<CSlopeValvecalGrader*>(m_pLoop->GetGNCManager());
+  ASSERT_NE(valvecal, nullptr);
+  m_plant->AddAngleSensor(Devices().Sinks().BladeSlope, 50, GetCurrentTickCount());
+  auto& controls = *dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls());
+  controls.m_nOperatingMode = 3;
+  controls.m_bModeValveMask = mask;
+  controls.m_nInterlock = 0;
+  CPublishedMessages<CResponse> responses;
+  const DWORD from = GetCurrentTickCount();
+  // A travel of 0.1 rad keeps the slope's rate within 1 % of the cylinder's speed over the lever.
+  auto request = std::make_shared<const CCANCalibrateValveRequest>(mask, 0, 0.1, testing_grader::kValvePivotDistance);
+  valvecal->ProcessMessage(std::shared_ptr<const CRequest>(request));
+  std::vector<LONG> answers;
+  for (int i = 0; i < 1800 && answers.empty(); ++i) {
     Run(1000);
-    using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
-    m_pLoop->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(70), mask}));
-    auto* valvecal = dynamic_cast<CSlopeValvecalGrader*>(m_pLoop->GetGNCManager());
-    ASSERT_NE(valvecal, nullptr);
-    m_plant->AddAngleSensor(Devices().Sinks().BladeSlope, 50, GetCurrentTickCount());
-    auto& controls = *dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls());
-    controls.m_nOperatingMode = 3;
-    controls.m_bModeValveMask = mask;
-    controls.m_nInterlock = 0;
-    CPublishedMessages<CResponse> responses;
-    const DWORD from = GetCurrentTickCount();
-    // A travel of 0.1 rad keeps the slope's rate within 1 % of the cylinder's speed over the lever.
-    auto request =
-        std::make_shared<const CCANCalibrateValveRequest>(mask, 0, 0.1, testing_grader::kValvePivotDistance);
-    valvecal->ProcessMessage(std::shared_ptr<const CRequest>(request));
-    std::vector<LONG> answers;
-    for (int i = 0; i < 1800 && answers.empty(); ++i) {
-      Run(1000);
-      for (const auto& response : responses.All())
-        if (response->m_dwRequestId == request->GetId() && response->m_lStatus != 13)
-          answers.push_back(response->m_lStatus);
-    }
-    SetAutomaticValveCalibrationFactory(nullptr);
-    ASSERT_EQ(answers, std::vector<LONG>{0}) << "after " << (GetCurrentTickCount() - from) / 1000 << " s";
-    // The module's valve 1 is the left lift, 2 the right.
-    EXPECT_EQ(m_module.DrivesSince(from, left ? 2 : 1), 0) << "never the other lift";
-    EXPECT_FALSE(m_module.AnyValveMoving());
+    for (const auto& response : responses.All())
+      if (response->m_dwRequestId == request->GetId() && response->m_lStatus != 13)
+        answers.push_back(response->m_lStatus);
+  }
+  SetAutomaticValveCalibrationFactory(nullptr);
+  ASSERT_EQ(answers, std::vector<LONG>{0}) << "after " << (GetCurrentTickCount() - from) / 1000 << " s";
+  // The module's valve 1 is the left lift, 2 the right.
+  EXPECT_EQ(m_module.DrivesSince(from, left ? 2 : 1), 0) << "never the other lift";
+  EXPECT_FALSE(m_module.AnyValveMoving());
 
-    CValveCalibrationData record;
-    LONG stamp = 0;
-    ASSERT_TRUE(m_registry.Registry().GetValveCalibration(mask, &record, &stamp));
-    ASSERT_EQ(record.GetCount(), 13);
-    testing_dozer::ExpectRecordFollowsCurve(record, calibrated.m_vecCalibration, 0.001, 0.03, 0.0005);  // mm/s
+  CValveCalibrationData record;
+  LONG stamp = 0;
+  ASSERT_TRUE(m_registry.Registry().GetValveCalibration(mask, &record, &stamp));
+  ASSERT_EQ(record.GetCount(), 13);
+  testing_dozer::ExpectRecordFollowsCurve(record, calibrated.m_vecCalibration, 0.001, 0.03, 0.0005);  // mm/s
 }
 
 TEST_F(GraderClosedLoopTest, AFullCalibrationOfTheRightLiftStoresTheValvesOwnCurve) { CalibrateLift(1); }

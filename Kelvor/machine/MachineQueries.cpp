@@ -513,7 +513,8 @@ std::vector<std::pair<int, bool>> BuildValveChannelList(unsigned int mask, unsig
 CValveCommand MakeValveCommand(int valveNumber, int direction, BYTE value) {
   // The keys ask for 1 to raise and 2 to lower; the valve modules raise on code 2, lower on 1.
   BYTE code = direction == 1 ? 2 : 1;
-  const bool inverted = valveNumber >= 1 && valveNumber <= 16 && ((GetInvertedValveNumberMask() >> (valveNumber - 1)) & 1) != 0;
+  const bool inverted =
+      valveNumber >= 1 && valveNumber <= 16 && ((GetInvertedValveNumberMask() >> (valveNumber - 1)) & 1) != 0;
   if (inverted) code = code == 1 ? 2 : 1;
   return CValveCommand{static_cast<BYTE>(valveNumber), code, value};
 }
