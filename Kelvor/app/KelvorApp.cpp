@@ -19,6 +19,7 @@
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/MachineRegistryFacts.h"
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
 #include "SharedLib/log/ProgramLog.h"
@@ -90,6 +91,7 @@ CKelvorApp::~CKelvorApp() {
   UnregisterMachineHandlerServices();
   UnregisterVerticalGuidanceServices();
   UnregisterSettingsAccessorServices();
+  UnregisterMachineRegistryFacts();
   if (GetUIThreadInterface() == this) RegisterUIThreadInterface(nullptr);
   if (m_hPlaybackEvent) CloseHandle(m_hPlaybackEvent);
   if (m_hUIThread) CloseHandle(m_hUIThread);

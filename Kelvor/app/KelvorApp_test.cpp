@@ -28,6 +28,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/MachineRegistryFacts.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/runscreen/DisplayManager.h"
@@ -58,6 +59,7 @@
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
 #include "devices/iomanager/IOManager.h"
+#include "gnc/valvecal/GenericValveCal.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"
 #include "host/file/testing/TempRoot.h"
@@ -910,6 +912,51 @@ TEST_F(KelvorAppTest, SimulationMachinesWriteTheirMachine) {
     }
     const std::vector<std::string> missing = m_trace->Matching("Could not find entry");
     EXPECT_TRUE(missing.empty()) << missing.front();
+  }
+}
+
+// The registry object learns the valve layout from the machine object that start-up builds: the
+// valve calibration value names and how a calibration stores its speeds follow the machine, also
+// after the set-up changes the machine type, and the answers go with the program.
+TEST_F(KelvorAppTest, StartUpGivesTheRegistryTheMachinesValveLayoutForTheWholeRun) {
+  struct Case {
+    const char* sw;
+    bool liftTilt, twoLift;
+    const char* tiltOrRight;  // the value name of function 1
+    BYTE otherType;           // the machine the set-up then changes to
+  };
+  const Case cases[] = {
+      {"-simdozer", true, false, "LiftTilt_Tilt", eGrader},
+      {"-simgrader", false, true, "LiftLift_Right", eDozer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sw);
+    TearDown();
+    SetUp();
+    const char* argv[] = {"Kelvor", c.sw};
+    m_app->GetCommandLineInfo().ParseCommandLine(2, argv);
+    ASSERT_TRUE(m_app->InitialiseRegistry());
+    CRegistry& registry = *m_app->GetRegistryObject();
+    const CRegistryMachineFacts& facts = GetRegistryMachineFacts();
+    EXPECT_EQ(facts.HasLiftAndTiltValves(registry), c.liftTilt);
+    EXPECT_EQ(facts.HasTwoLiftValves(registry), c.twoLift);
+    CRegEntryID* name = nullptr;
+    ASSERT_TRUE(registry.GetValveCalibrationName(1, &name));
+    EXPECT_STREQ(name->m_pszName, c.tiltOrRight);
+    ASSERT_TRUE(registry.GetValveCalibrationName(4, &name));
+    const CValveCalSettings settings = ReadValveCalSettings(registry);
+    EXPECT_EQ(settings.m_bAngularSpeed, c.liftTilt) << "tilt speeds as angular rates";
+    EXPECT_EQ(settings.m_bLeftSensorInverted, c.twoLift) << "the left lift lowers the slope";
+
+    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.otherType, eLogNever);
+    m_app->ReloadMachineConfiguration(true, 1);
+    EXPECT_EQ(GetRegistryMachineFacts().HasLiftAndTiltValves(*m_app->GetRegistryObject()), !c.liftTilt);
+    EXPECT_EQ(GetRegistryMachineFacts().HasTwoLiftValves(*m_app->GetRegistryObject()), !c.twoLift);
+
+    m_app->ExitInstance();
+    m_app.reset();
+    EXPECT_EQ(dynamic_cast<const CMachineRegistryFacts*>(&GetRegistryMachineFacts()), nullptr);
+    m_app = std::make_unique<CTestApp>();  // for the tear-down
   }
 }
 

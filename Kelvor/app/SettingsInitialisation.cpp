@@ -14,6 +14,7 @@
 #include "Kelvor/app/VerticalGuidanceServices.h"
 #include "Kelvor/machine/DeviceRules.h"
 #include "Kelvor/machine/MachineDeviceList.h"
+#include "Kelvor/machine/MachineRegistryFacts.h"
 #include "Kelvor/training/TrainingExcavatorArm.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/StorageCardActivity.h"
@@ -297,6 +298,9 @@ bool CKelvorApp::InitialiseRegistry() {
   SetApplicationRegistry(m_pRegistry.get());
   RegisterVerticalGuidanceServices();
   RegisterSettingsAccessorServices();
+  // The valve layout (which valve calibration values exist, how the calibration stores its
+  // speeds) comes from the machine object, which the validation below builds.
+  RegisterMachineRegistryFacts();
   DeclareVerticalGuidanceSettingsKeys();
   m_pRegistry->SetProductTexts(static_cast<DWORD>(GetBrandCode()), m_strProduct, m_strManufacturer);
   m_pRegistry->BuildSections(kNoStoredMachineType, true);

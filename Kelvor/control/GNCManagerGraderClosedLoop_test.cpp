@@ -82,6 +82,9 @@ class GraderClosedLoopTest : public ::testing::Test,
     });
     m_plant->SetBlade(kStep, kStep);
   }
+  // Calibrates the lift of the mask through the program's settings, that lift moving as the
+  // curve says and the other at one fixed speed, which must never be driven.
+  void CalibrateLift(BYTE mask);
   double WorstError() const {
     return std::max(std::fabs(m_plant->Elevation(kLeftInset - kBladeWidth / 2)),
                     std::fabs(m_plant->Elevation(kBladeWidth / 2 - kRightInset)));
@@ -166,10 +169,11 @@ TEST_F(GraderClosedLoopTest, ALiftWhoseMastIsNotReadyNeverDrives) {
   for (const auto& command : m_module.m_vecRecord) EXPECT_FALSE(command.m_nValve == 1 && command.m_nDrive != 0);
 }
 
-// The whole calibration of the right lift (mask 1) on the grader plant, read through the blade
-// slope sensor with the pivot distance as the lever: each of the 13 stored entries per direction
-// must give the cylinder speed (mm/s) the valve moves at for that command within 3 % and half the
-// stored code's step of 1 mm/s.
+// The whole calibration of one lift (mask 4 the left, 1 the right) on the grader plant, read
+// through the blade slope sensor with the pivot distance as the lever: each of the 13 stored
+// entries per direction must give the cylinder speed (mm/s) the valve moves at for that command
+// within 3 % and half the stored code's step of 1 mm/s. Raising the left cylinder lowers the
+// slope, raising the right one raises it.
 class CSlopeValvecalGrader : public CGNCManager_Valvecal_Grader {
  public:
   using CGNCManager_Valvecal_Grader::CGNCManager_Valvecal_Grader;
@@ -179,7 +183,7 @@ class CSlopeValvecalGrader : public CGNCManager_Valvecal_Grader {
   }
 };
 
-TEST_F(GraderClosedLoopTest, AFullCalibrationOfTheRightLiftStoresTheValvesOwnCurve) {
+void GraderClosedLoopTest::CalibrateLift(BYTE mask) {
   const testing_dozer::CLiftTiltFacts facts(false);  // two lift valves
   RegisterAutomaticValveCalibration({}, {});
   StopLoop();
@@ -193,29 +197,29 @@ TEST_F(GraderClosedLoopTest, AFullCalibrationOfTheRightLiftStoresTheValvesOwnCur
     return factory;
   });
   ASSERT_FALSE(HasFatalFailure());
-  GNC::CActuatorRecord left, right;  // m/s
+  GNC::CActuatorRecord calibrated, other;  // m/s
   for (const auto& [command, speed] : std::vector<std::pair<double, double>>{
            {60, 0.01}, {150, 0.04}, {250, 0.08}, {-70, -0.012}, {-160, -0.05}, {-250, -0.09}})
-    GNC::AddCalibrationPair(right, command, speed);
-  GNC::AddCalibrationPair(left, 100, 0.1);
-  m_plant->SetValves(left, right);
+    GNC::AddCalibrationPair(calibrated, command, speed);
+  GNC::AddCalibrationPair(other, 100, 0.1);
+  const bool left = mask == 4;
+  m_plant->SetValves(left ? calibrated : other, left ? other : calibrated);
   m_plant->SetBlade(0.0, 0.0);
   m_pModule = std::make_unique<CLoopModule>(m_clock, *m_plant, *m_pLoop);
   Run(1000);
   using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
-  m_pLoop->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(70), 1}));
+  m_pLoop->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(70), mask}));
   auto* valvecal = dynamic_cast<CSlopeValvecalGrader*>(m_pLoop->GetGNCManager());
   ASSERT_NE(valvecal, nullptr);
   m_plant->AddAngleSensor(Devices().Sinks().BladeSlope, 50, GetCurrentTickCount());
   auto& controls = *dynamic_cast<testing_dozer::CRecordingControls*>(m_pLoop->GetControls());
   controls.m_nOperatingMode = 3;
-  controls.m_bModeValveMask = 1;
+  controls.m_bModeValveMask = mask;
   controls.m_nInterlock = 0;
   CPublishedMessages<CResponse> responses;
   const DWORD from = GetCurrentTickCount();
   // A travel of 0.1 rad keeps the slope's rate within 1 % of the cylinder's speed over the lever.
-  auto request =
-      std::make_shared<const CCANCalibrateValveRequest>(BYTE{1}, 0, 0.1, testing_grader::kValvePivotDistance);
+  auto request = std::make_shared<const CCANCalibrateValveRequest>(mask, 0, 0.1, testing_grader::kValvePivotDistance);
   valvecal->ProcessMessage(std::shared_ptr<const CRequest>(request));
   std::vector<LONG> answers;
   for (int i = 0; i < 1800 && answers.empty(); ++i) {
@@ -226,14 +230,19 @@ TEST_F(GraderClosedLoopTest, AFullCalibrationOfTheRightLiftStoresTheValvesOwnCur
   }
   SetAutomaticValveCalibrationFactory(nullptr);
   ASSERT_EQ(answers, std::vector<LONG>{0}) << "after " << (GetCurrentTickCount() - from) / 1000 << " s";
-  EXPECT_EQ(m_module.DrivesSince(from, 1), 0);  // never the left lift
+  // The module's valve 1 is the left lift, 2 the right.
+  EXPECT_EQ(m_module.DrivesSince(from, left ? 2 : 1), 0) << "never the other lift";
   EXPECT_FALSE(m_module.AnyValveMoving());
 
   CValveCalibrationData record;
   LONG stamp = 0;
-  ASSERT_TRUE(m_registry.Registry().GetValveCalibration(1, &record, &stamp));
+  ASSERT_TRUE(m_registry.Registry().GetValveCalibration(mask, &record, &stamp));
   ASSERT_EQ(record.GetCount(), 13);
-  testing_dozer::ExpectRecordFollowsCurve(record, right.m_vecCalibration, 0.001, 0.03, 0.0005);  // mm/s
+  testing_dozer::ExpectRecordFollowsCurve(record, calibrated.m_vecCalibration, 0.001, 0.03, 0.0005);  // mm/s
 }
+
+TEST_F(GraderClosedLoopTest, AFullCalibrationOfTheRightLiftStoresTheValvesOwnCurve) { CalibrateLift(1); }
+
+TEST_F(GraderClosedLoopTest, AFullCalibrationOfTheLeftLiftStoresTheValvesOwnCurve) { CalibrateLift(4); }
 
 }  // namespace

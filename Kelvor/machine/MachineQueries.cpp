@@ -173,6 +173,9 @@ WORD GetValvesToInvertMask() {
   if (stored & 4) mask |= 2;
   return mask;
 }
+WORD GetInvertedValveNumberMask() {
+  return IsTindrellEnabled() ? ReadUShort(ESection::eControls, Controls::ValvesToInvert) : 0;
+}
 unsigned int GetKV755SlopeReportingRate(int guidanceMethod) {
   if (guidanceMethod >= 0 && guidanceMethod <= 6 && !Flag(&CMachine::m_bIsCompactorFamily))
     return ReadULong(ESection::eKV755Tilt, KV755Tilt::KV755BladeSlopeReportingRateMs) & 0xFFFF;
@@ -510,8 +513,8 @@ std::vector<std::pair<int, bool>> BuildValveChannelList(unsigned int mask, unsig
 CValveCommand MakeValveCommand(int valveNumber, int direction, BYTE value) {
   // The keys ask for 1 to raise and 2 to lower; the valve modules raise on code 2, lower on 1.
   BYTE code = direction == 1 ? 2 : 1;
-  const bool inverted = valveNumber >= 1 && valveNumber <= 16 && IsTindrellEnabled() &&
-                        ((ReadUShort(ESection::eControls, Controls::ValvesToInvert) >> (valveNumber - 1)) & 1) != 0;
+  const bool inverted =
+      valveNumber >= 1 && valveNumber <= 16 && ((GetInvertedValveNumberMask() >> (valveNumber - 1)) & 1) != 0;
   if (inverted) code = code == 1 ? 2 : 1;
   return CValveCommand{static_cast<BYTE>(valveNumber), code, value};
 }

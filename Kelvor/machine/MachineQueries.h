@@ -84,6 +84,9 @@ bool IsGradeToleranceMachine();
 double GetVerticalOnGradeThreshold();
 unsigned int GetBladeFocusTextId();
 WORD GetValvesToInvertMask();
+// The valves, by valve number (bit n - 1 for valve n), whose raise and lower direction codes are
+// swapped: the stored ValvesToInvert while inversion is enabled, else none.
+WORD GetInvertedValveNumberMask();
 unsigned int GetKV755SlopeReportingRate(int guidanceMethod);
 bool IsWirelessCommsAvailable();
 int GetSideIndexFromLetter(char letter);

@@ -6,8 +6,10 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
+#include "Kelvor/machine/SwitchWiring.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "devices/framework/DeviceHandlerServices.h"
+#include "devices/framework/IOSwitchesDeviceHandler.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
@@ -132,8 +134,11 @@ TEST(MachineQueries, ValveInversionAndChannels) {
   EXPECT_EQ(MakeValveCommand(2, 1, 9).m_bDirection, 2);
   EXPECT_EQ(MakeValveCommand(2, 2, 9).m_bDirection, 1);
   EXPECT_EQ(MakeValveCommand(3, 2, 9).m_bDirection, 2);  // inverted: bit 2
+  // The raise/lower switch is given the same inversion.
+  EXPECT_EQ(GetMachineSwitchWiring().m_wInvertedValveNumbers, 0x0105);
   registry.Set(ESection::eMachineApplication, MachineApplication::DisableTindrell, true);
   EXPECT_EQ(MakeValveCommand(1, 1, 9).m_bDirection, 2);
+  EXPECT_EQ(GetMachineSwitchWiring().m_wInvertedValveNumbers, 0);
 
   registry.SetByte(ESection::eControls, Controls::ValveModule, 6);
   registry.SetByte(ESection::eControls, Controls::LeftProgrammableValveNumber, 7);

@@ -308,11 +308,14 @@ void CIOSwitchesDeviceHandler::StopDriving() {
 
 void CIOSwitchesDeviceHandler::PublishRaiseLowerDrive() {
   // Contact 1 lowers with the lower drive, contact 3 raises with the raise drive: the valve
-  // modules read direction code 1 as lowering and 2 as raising.
+  // modules read direction code 1 as lowering and 2 as raising, the other way round for an
+  // inverted valve.
+  const bool inverted = m_bValveNumber >= 1 && m_bValveNumber <= 16 &&
+                        ((m_wiring.m_wInvertedValveNumbers >> (m_bValveNumber - 1)) & 1) != 0;
   if (m_lRaiseLowerState == kStateContact1) {
-    PublishValveDrive(1, m_bLowerDrive);
+    PublishValveDrive(inverted ? 2 : 1, m_bLowerDrive);
   } else if (m_lRaiseLowerState == kStateContact3) {
-    PublishValveDrive(2, m_bRaiseDrive);
+    PublishValveDrive(inverted ? 1 : 2, m_bRaiseDrive);
   }
 }
 

@@ -55,6 +55,9 @@ struct CIOSwitchesWiring {
   bool m_bHorizontalOffsetSwitch = false;
   // The machine drives its own valves: the raise/lower settings are not read (valve 1, drives 0).
   bool m_bMachineDrivesValves = false;
+  // The valves, by valve number (bit n - 1 for valve n), that are plumbed the other way round:
+  // the raise/lower switch swaps their raise and lower direction codes.
+  WORD m_wInvertedValveNumbers = 0;
 };
 
 class CIOSwitchesDeviceHandler : public CDeviceHandlerDEPRECATED {

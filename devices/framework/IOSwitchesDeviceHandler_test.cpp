@@ -346,6 +346,36 @@ TEST_F(IOSwitchesTest, ValveNumberAndDrivesFromTheSettingsUnlessTheMachineDrives
   EXPECT_EQ(Drives().back(), (std::array<int, 3>{1, 2, 0})) << "raise, with no drive";
 }
 
+// An inverted valve raises on direction code 1 and lowers on 2; the stop stays the plain stop.
+TEST_F(IOSwitchesTest, TheRaiseLowerSwitchDrivesAnInvertedValveTheOtherWayRound) {
+  struct Case {
+    const char* name;
+    BYTE valveModule;
+    WORD inverted;  // bit n - 1 for valve n
+    int valve, lowerCode, raiseCode;
+  } cases[] = {
+      {"valve 1 as it is", 0, 0, 1, 1, 2},
+      {"valve 1 inverted", 0, 0x0001, 1, 2, 1},
+      {"another valve inverted", 0, 0x0002, 1, 1, 2},
+      {"programmable valve 9 inverted", 6, 0x0100, 9, 2, 1},
+  };
+  Controls()->SetByte(regid::Controls::LeftProgrammableValveNumber, 9, eLogNever);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Controls()->SetByte(regid::Controls::ValveModule, c.valveModule, eLogNever);
+    m_pInputs = std::make_shared<CInjectedSwitchInputs>();
+    CIOSwitchesWiring wiring;
+    wiring.m_wInvertedValveNumbers = c.inverted;
+    Make(wiring);
+    Set(5, k1);  // lower
+    EXPECT_EQ(Drives().back(), (std::array<int, 3>{c.valve, c.lowerCode, 150}));
+    Set(5, kCentre);
+    EXPECT_EQ(Drives().back(), (std::array<int, 3>{c.valve, 1, 0}));
+    Set(5, k3);  // raise
+    EXPECT_EQ(Drives().back(), (std::array<int, 3>{c.valve, c.raiseCode, 200}));
+  }
+}
+
 TEST_F(IOSwitchesTest, ReversingSwitchGivesTheDirection) {
   m_registry.GetCommonApplicationRegKey()->SetBool(regid::CommonApplication::LogDirectionChanges, true, eLogNever);
   m_pInputs->Preset(6, k3);

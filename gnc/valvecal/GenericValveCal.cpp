@@ -70,9 +70,13 @@ CValveCalSettings ReadValveCalSettings(const CRegistry& registry) {
     s.m_bWindowSize = tilt->GetByte(regid::KV755Tilt::VCalSensorWindowSize);
     s.m_dwMinSettlingMs = tilt->GetULong(regid::KV755Tilt::VCalSensorMinSettlingTime);
   }
+  const CRegistryMachineFacts& facts = GetRegistryMachineFacts();
   // The tilt valve of a lift-and-tilt blade turns it: its speeds are stored as angular rates,
   // which is how the dozer managers read the tilt table back.
-  s.m_bAngularSpeed = GetRegistryMachineFacts().HasLiftAndTiltValves(registry);
+  s.m_bAngularSpeed = facts.HasLiftAndTiltValves(registry);
+  // With two lift valves both lifts are measured as the blade's slope, which falls as the left
+  // cylinder rises: the left lift's readings are turned round so that raising reads as rising.
+  s.m_bLeftSensorInverted = facts.HasTwoLiftValves(registry);
   return s;
 }
 

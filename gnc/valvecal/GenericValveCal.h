@@ -90,8 +90,9 @@ struct CValveCalSettings {
   bool m_bLeftSensorInverted = false;
   bool m_bAngularSpeed = false;
 };
-// From the Controls, KV83 and KV755 tilt sections, and the angular speed of a lift-and-tilt
-// machine from the machine facts; the other machine facts stay at their defaults.
+// From the Controls, KV83 and KV755 tilt sections, and from the machine facts the angular speed
+// of a lift-and-tilt machine and the inverted left-lift reading of a two-lift machine; the valves
+// to invert stay at their default (the program adds them).
 CValveCalSettings ReadValveCalSettings(const CRegistry& registry);
 
 // What the controls allow at the moment of asking.

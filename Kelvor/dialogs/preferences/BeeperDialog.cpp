@@ -262,7 +262,8 @@ BOOL CConfigureBuzzerDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* res
 }
 
 void CConfigureBuzzerDialog::OnOK() {
-  if (m_beeper.HasChanged()) m_beeper.Save();
+  // Stored under the beeper's lock, as the beeper's other settings operations are.
+  if (m_beeper.HasChanged()) m_beeper.Store();
   m_beeper.ApplySettings();
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnOK();
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <vector>
 
 #include "Kelvor/dialogs/preferences/testing/PreferencesTest.h"
@@ -29,6 +30,10 @@ class CStoringBeeper : public CTestBeeper {
   void Reload() override {
     for (int i = 0; i < kPatternCount; ++i) SetOwnFlag(i, m_stored[static_cast<size_t>(i)]);
     m_bVolume = m_nStoredVolume;
+  }
+  void Store() override {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    Save();
   }
   void Save() override {
     m_stored = Flags();
