@@ -1,7 +1,9 @@
 #include "SharedLib/threads/ThreadedModule.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/threads/ThreadCallbacks.h"
@@ -28,6 +30,26 @@ std::atomic<bool> g_bThreadTimesFailureReported{false};
 // A wait that keeps failing would spin: each failure pauses the module this long.
 constexpr DWORD kFailedWaitPauseMs = 10;
 constexpr size_t kMaxWaitObjects = 64;
+
+// How long a module whose queue has just run dry looks for the next message before it sleeps.
+// A publisher that sends a stream of messages is typically a fraction of a microsecond from its
+// next one; going to sleep between them would cost a wake-up (two system calls and a reschedule)
+// per message, and lets the rate swing with how the scheduler happens to place the two threads.
+constexpr auto kDrySpin = std::chrono::microseconds(5);
+
+// Only with another processor to run the publisher on: on one, spinning only delays it.
+bool SpinningHelps() {
+  static const bool helps = std::thread::hardware_concurrency() > 1;
+  return helps;
+}
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 }  // namespace
 
@@ -206,6 +228,7 @@ bool CThreadedModule::WaitAndProcessMessagesSince(DWORD startTick, DWORD timeout
       CEventObject* object = m_vecWaitObjects[result - WAIT_OBJECT_0];
       if (mode == kWaitReturnOnMessage && object == &m_queueCallback) return true;
       object->OnSignalled();  // may change the wait set
+      if (object == &m_queueCallback && m_bDispatchResult) AwaitNextMessageBriefly();
     } else if (result == WAIT_FAILED) {
       if (!m_bFailedWaitReported) {
         m_bFailedWaitReported = true;
@@ -220,6 +243,19 @@ bool CThreadedModule::WaitAndProcessMessagesSince(DWORD startTick, DWORD timeout
       return m_bDispatchResult;
     }
     if (timeout != INFINITE && GetCurrentTickCount() - startTick > timeout) return m_bDispatchResult;
+  }
+}
+
+void CThreadedModule::AwaitNextMessageBriefly() {
+  if (!SpinningHelps() || GetQueueLength() > 0) return;
+  // Only looks: the wait that follows still decides, in the wait set's order, what is handled next.
+  const auto end = std::chrono::steady_clock::now() + kDrySpin;
+  for (;;) {
+    for (int i = 0; i < 16; ++i) {
+      if (GetQueueLength() > 0 || IsStopRequested()) return;
+      CpuRelax();
+    }
+    if (std::chrono::steady_clock::now() >= end) return;
   }
 }
 

@@ -114,6 +114,9 @@ class CThreadedModule : public CQueuedMessageHandler, public CWorkerThread {
   class CExtraWaitHandle;
 
   void RebuildWaitHandles();
+  // After a message, with the queue empty: watches the queue for a few microseconds before the
+  // next wait can put the thread to sleep.
+  void AwaitNextMessageBriefly();
   // One wait on the wait set until `timeout` ms of the program tick have passed since `startTick`.
   DWORD WaitOnWaitSet(DWORD startTick, DWORD timeout);
 
