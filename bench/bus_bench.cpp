@@ -236,9 +236,8 @@ double FloodBus(benchmark::State& state) {
 template <class Baseline>
 double FloodBaseline(benchmark::State& state) {
   Baseline baseline;
-  return Flood(state, baseline, baseline.m_record, [](Baseline& b, double stamp, unsigned int sequence) {
-    SendToBaseline(b, stamp, sequence);
-  });
+  return Flood(state, baseline, baseline.m_record,
+               [](Baseline& b, double stamp, unsigned int sequence) { SendToBaseline(b, stamp, sequence); });
 }
 
 void BM_FloodToAQueuedModule(benchmark::State& state) { FloodBus(state); }
@@ -272,8 +271,9 @@ BENCHMARK(BM_SingleMessageLatencyToAQueuedModule)->UseRealTime()->Unit(benchmark
 
 void BM_SingleMessageLatencyBaselineMutexDeque(benchmark::State& state) {
   CSharedDequeBaseline baseline;
-  SingleMessages(state, baseline, baseline.m_record,
-                 [](CSharedDequeBaseline& b, double stamp, unsigned int sequence) { SendToBaseline(b, stamp, sequence); });
+  SingleMessages(state, baseline, baseline.m_record, [](CSharedDequeBaseline& b, double stamp, unsigned int sequence) {
+    SendToBaseline(b, stamp, sequence);
+  });
 }
 BENCHMARK(BM_SingleMessageLatencyBaselineMutexDeque)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -393,7 +393,8 @@ const bool g_bRoundsRegistered = [] {
       const std::string name = std::string("BM_FloodRounds/") + kind + "/round:" + std::to_string(round);
       const std::string key = kind;
       const RoundFunction run = function;
-      benchmark::RegisterBenchmark(name.c_str(), [key, run](benchmark::State& state) { RecordRound(state, key, run(state)); })
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [key, run](benchmark::State& state) { RecordRound(state, key, run(state)); })
           ->Iterations(kRoundBatches)
           ->UseRealTime()
           ->Unit(benchmark::kMillisecond);

@@ -123,7 +123,8 @@ uint32_t CKelvorDrawingDXFReader::DrawFace(const CDxfPoint* corners, int count, 
     CIntegerRect grown = m_pFaceGroup->GetExtent();
     grown.IncludeRect(face);
     const int64_t limit = kGroupSpanFaces * std::max<int64_t>(m_nFaceSpan, span) + 1;
-    const bool fits = m_pFaceGroup->GetColour() == colour && m_pFaceGroup->GetFaceCount() < CFaceGroupEntity::kMaxFaces &&
+    const bool fits = m_pFaceGroup->GetColour() == colour &&
+                      m_pFaceGroup->GetFaceCount() < CFaceGroupEntity::kMaxFaces &&
                       int64_t{grown.right} - grown.left <= limit && int64_t{grown.bottom} - grown.top <= limit;
     if (!fits) CloseFaceGroup();
   }

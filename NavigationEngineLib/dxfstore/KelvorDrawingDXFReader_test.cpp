@@ -252,7 +252,9 @@ class KelvorDrawingDXFReaderFacesTest : public KelvorDrawingDXFReaderTest {
   // a line, some of the triangles in a second colour.
   static std::string Drawing(int squares, double x0 = 100, double y = 200) {
     std::vector<std::string> groups;
-    auto add = [&groups](const std::vector<std::string>& more) { groups.insert(groups.end(), more.begin(), more.end()); };
+    auto add = [&groups](const std::vector<std::string>& more) {
+      groups.insert(groups.end(), more.begin(), more.end());
+    };
     for (int i = 0; i < squares; ++i) {
       const double x = x0 + i;
       const int colour = i % 10 == 9 ? 3 : 1;
