@@ -12,15 +12,18 @@
 //   and a trigger handler), synchronous publication to four subscribers, and the whole life of a
 //   message that reaches nobody, pooled and from the heap.
 // Each bus benchmark also counts the heap allocations per message ("allocs_per_msg"), after the
-// pools have grown to the working set.
+// pools have grown to the working set; the floods count how often the consumer went to sleep
+// ("sleeps_per_msg", its voluntary context switches), which a loaded machine changes least.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +71,16 @@ class CAllocationCount {
 // handled, and how many it has handled.
 class CLatencyRecord {
  public:
+  // Called on the consumer's thread before it handles anything.
+  void SetConsumerThread() { m_tid.store(gettid()); }
+  // The consumer thread's voluntary context switches so far.
+  long GetConsumerSleeps() const {
+    std::ifstream in("/proc/self/task/" + std::to_string(m_tid.load()) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return 0;
+  }
   void Reset(size_t capacity) {
     m_latencies.assign(capacity, 0.0);
     m_handled.store(0);
@@ -94,6 +107,7 @@ class CLatencyRecord {
  private:
   std::vector<double> m_latencies;
   std::atomic<size_t> m_handled{0};
+  std::atomic<pid_t> m_tid{0};
 };
 
 // Waits for the bus on its own thread and records every message it handles.
@@ -105,6 +119,7 @@ class CLatencyModule : public CThreadedModule {
   void OnSubscribe() override { SubscribeToMessage<CStamp>(this); }
   void OnUnsubscribe() override { UnsubscribeFromMessage<CStamp>(this); }
   void ThreadBody() override {
+    m_record.SetConsumerThread();
     while (!IsStopRequested()) WaitAndProcessMessages(INFINITE);
   }
 
@@ -161,6 +176,7 @@ class CDequeBaseline {
 
  private:
   void Consume() {
+    m_record.SetConsumerThread();
     host::CWaitSet wake;
     wake.Assign(&m_hWake, 1);
     while (!m_bStop.load()) {
@@ -206,12 +222,15 @@ double Flood(benchmark::State& state, Consumer& consumer, CLatencyRecord& record
   record.Reset(static_cast<size_t>(state.max_iterations) * kFloodBatch + kFloodBatch);
   size_t published = 0;
   CAllocationCount allocations;
+  const long sleeps = record.GetConsumerSleeps();
   const double start = NowNs();
   for (auto _ : state) {
     for (size_t i = 0; i < kFloodBatch; ++i) send(consumer, NowNs(), static_cast<unsigned int>(published++));
     record.WaitFor(published, true);
   }
   const double elapsedNs = NowNs() - start;
+  state.counters["sleeps_per_msg"] =
+      published ? static_cast<double>(record.GetConsumerSleeps() - sleeps) / static_cast<double>(published) : 0.0;
   allocations.Report(state, published);
   state.SetItemsProcessed(static_cast<int64_t>(published));
   state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(published), benchmark::Counter::kIsRate);

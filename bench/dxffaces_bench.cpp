@@ -25,12 +25,13 @@
 
 #include "NavigationEngineLib/dxfstore/KelvorDrawingDXFReader.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/testing/PolylineFacesReader.h"
 #include "host/file/SystemRoot.h"
 
 namespace {
 
-using Plimvar::CDxfPoint;
 using Plimvar::CKelvorDrawingDXFReader;
+using Plimvar::CPolylineFacesReader;
 
 constexpr int kColumns = 1000;  // squares a row
 constexpr int kRows = 500;
@@ -80,17 +81,6 @@ const CFacesFile& File() {
   static const CFacesFile file;
   return file;
 }
-
-// The reader as it was before face groups: every face its own closed polyline entity.
-class CPolylineFacesReader : public CKelvorDrawingDXFReader {
- public:
-  using CKelvorDrawingDXFReader::CKelvorDrawingDXFReader;
-
- protected:
-  uint32_t DrawFace(const CDxfPoint* corners, int count, int32_t colour) override {
-    return CBaseDXFReader::DrawFace(corners, count, colour);
-  }
-};
 
 struct SResult {
   double storeBytes = -1;

@@ -17,6 +17,7 @@
 #include "NavigationEngineLib/entities/LineEntity.h"
 #include "NavigationEngineLib/testing/DeviceContextArtist.h"
 #include "NavigationEngineLib/testing/DxfExpectedLines.h"
+#include "NavigationEngineLib/testing/PolylineFacesReader.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Gdi.h"
@@ -177,17 +178,6 @@ TEST_F(KelvorDrawingDXFReaderTest, EntitiesBeyondTheDesignMemoryBudgetEndTheRead
   }
   EXPECT_EQ(before, CDesignMemoryBudget::GetUsed()) << "the reader's charge ends with it";
 }
-
-// The reader as it was before face groups, the oracle: every face its own closed polyline.
-class CPolylineFacesReader : public CKelvorDrawingDXFReader {
- public:
-  using CKelvorDrawingDXFReader::CKelvorDrawingDXFReader;
-
- protected:
-  uint32_t DrawFace(const CDxfPoint* corners, int count, int32_t colour) override {
-    return CBaseDXFReader::DrawFace(corners, count, colour);
-  }
-};
 
 // Records what a store draws: each polyline's pen and points.
 class CRecordingArtist : public CForegroundArtist {
