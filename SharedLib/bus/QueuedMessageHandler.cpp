@@ -57,9 +57,21 @@ void CQueuedMessageHandler::Enqueue(std::shared_ptr<const CMessageBase> message)
     }
     tail->entries[index] = std::move(message);
     tail->uWritten.store(index + 1, std::memory_order_release);
-    // Only the message that finds the queue empty signals: the event stays set while more wait.
-    if (m_lLength.fetch_add(1) == 0 && m_pQueueEvent) host::SetEventObject(*m_pQueueEvent);
+    // Only publishers write the count, one at a time: a store, not a locked increment.
+    m_ullAppended.store(m_ullAppended.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    // Only the message that finds the event reset signals: it stays set while more wait.
+    if (!m_bEventSet && m_pQueueEvent) {
+      m_bEventSet = true;
+      host::SetEventObject(*m_pQueueEvent);
+    }
   }
+}
+
+int64_t CQueuedMessageHandler::CountQueued() const {
+  // Taken first: read the other way round, a take between the two reads could show a queue that
+  // is not there.
+  const uint64_t taken = m_ullTaken.load(std::memory_order_acquire);
+  return static_cast<int64_t>(m_ullAppended.load(std::memory_order_acquire) - taken);
 }
 
 void CQueuedMessageHandler::QueueMessage(std::shared_ptr<const CMessageBase> message) { Enqueue(std::move(message)); }
@@ -86,9 +98,12 @@ void CQueuedMessageHandler::ResetEventIfEmpty() {
   // publisher is between appending and counting, that is under their lock, under which they also
   // set the event: so the event is reset exactly when the queue is empty, never after a set that
   // a message still waits for.
-  if (m_lLength.load() > 0 || !m_pQueueEvent) return;
+  if (CountQueued() > 0 || !m_pQueueEvent) return;
   std::lock_guard<std::mutex> guard(m_appendLock);
-  if (m_lLength.load() == 0) host::ResetEventObject(*m_pQueueEvent);
+  if (CountQueued() == 0 && m_bEventSet) {
+    m_bEventSet = false;
+    host::ResetEventObject(*m_pQueueEvent);
+  }
 }
 
 bool CQueuedMessageHandler::ProcessNextMessage() {
@@ -96,7 +111,8 @@ bool CQueuedMessageHandler::ProcessNextMessage() {
   {
     std::lock_guard<CCriticalSection> guard(m_takeLock);
     message = TakeOldest();
-    if (message) m_lLength.fetch_sub(1);
+    // Only the owner writes the count, under the taking lock.
+    if (message) m_ullTaken.store(m_ullTaken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     ResetEventIfEmpty();
   }
   if (!message) return false;
@@ -119,11 +135,13 @@ void CQueuedMessageHandler::PurgeQueue(CMessageVisitor& visitor) {
     }
     if (written < CChunk::kEntries) break;
   }
-  if (removed) m_lLength.fetch_sub(removed);
+  if (removed)
+    m_ullTaken.store(m_ullTaken.load(std::memory_order_relaxed) + static_cast<uint64_t>(removed),
+                     std::memory_order_release);
   ResetEventIfEmpty();
 }
 
 size_t CQueuedMessageHandler::GetQueueLength() const {
-  const LONG length = m_lLength.load();
+  const int64_t length = CountQueued();
   return length > 0 ? static_cast<size_t>(length) : 0;
 }

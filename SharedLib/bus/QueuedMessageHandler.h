@@ -15,7 +15,9 @@
 // messages under another, which a purge also takes. The owner takes the publishers' lock only
 // when it has emptied the queue, to reset the event. A purge empties the entries it removes
 // where they stand; the owner steps over them. Lock order: the taking lock, then the appending
-// lock.
+// lock. Neither side writes what the other writes for every message: publishers count what they
+// append and the owner what it takes, each on a cache line of its own, and the length is the
+// difference.
 
 #include <atomic>
 #include <cstdint>
@@ -65,19 +67,25 @@ class CQueuedMessageHandler : public CMessageInterface {
   // derived class that its owner reads for every message.
   static constexpr size_t kCacheLine = 64;
   [[maybe_unused]] char m_acPublishersApart[kCacheLine];
-  // The publishers' side: the newest chunk, appended to under m_appendLock.
+  // The publishers' side: the newest chunk, appended to under m_appendLock, the messages ever
+  // appended, and whether the queue event is set (under m_appendLock, where publishers set it
+  // and the owner resets it).
   std::mutex m_appendLock;
   CChunk* m_pTail;
+  std::atomic<uint64_t> m_ullAppended{0};
+  bool m_bEventSet = false;
   [[maybe_unused]] char m_acOwnerApart[kCacheLine];
   // The owner's side: the oldest chunk and the next entry to take, under m_takeLock, which
   // purges take too. Re-entrant, as a visitor may look at this queue again.
   CCriticalSection m_takeLock;
   CChunk* m_pHead;
   uint32_t m_uHeadIndex = 0;
-  [[maybe_unused]] char m_acCountApart[kCacheLine];
-  // Messages queued and not yet taken or purged. A publisher counts its message just after
-  // appending it, so the owner may take it first and see the count below zero for a moment;
-  // under m_appendLock it is exact.
-  std::atomic<LONG> m_lLength{0};
+  // Messages taken or purged. A publisher counts its message just after appending it, so the
+  // owner may take it first and see more taken than appended for a moment; under m_appendLock
+  // the difference is exact.
+  std::atomic<uint64_t> m_ullTaken{0};
   [[maybe_unused]] char m_acDerivedApart[kCacheLine];  // from what a derived class keeps after it
+
+  // Appended less taken: what is queued, or below zero for a moment as said above.
+  int64_t CountQueued() const;
 };
