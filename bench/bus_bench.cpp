@@ -2,24 +2,33 @@
 //
 // - The flood: one thread publishes as fast as it can to a threaded module on another thread,
 //   against the same producer and consumer over a mutex-protected deque whose consumer sleeps on
-//   one event, set once per batch (when a push finds the deque empty).
+//   one event, set once per batch (when a push finds the deque empty), of shared payloads and of
+//   plain values. The three also run in seven alternating rounds (bus, shared deque, plain deque,
+//   then again), whose last round reports each one's median rate of the seven and the spread of
+//   its rounds (fastest over slowest): a machine whose load changes during the run shows in all
+//   three alike.
 // - The latency of a single message, from publishing to handling, for both.
 // - Publishing and handling on one thread (a queued handler that the publishing thread empties,
 //   and a trigger handler), synchronous publication to four subscribers, and the whole life of a
 //   message that reaches nobody, pooled and from the heap.
 // Each bus benchmark also counts the heap allocations per message ("allocs_per_msg"), after the
-// pools have grown to the working set.
+// pools have grown to the working set; the floods count how often the consumer went to sleep
+// ("sleeps_per_msg", its voluntary context switches), which a loaded machine changes least.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,6 +71,16 @@ class CAllocationCount {
 // handled, and how many it has handled.
 class CLatencyRecord {
  public:
+  // Called on the consumer's thread before it handles anything.
+  void SetConsumerThread() { m_tid.store(gettid()); }
+  // The consumer thread's voluntary context switches so far.
+  long GetConsumerSleeps() const {
+    std::ifstream in("/proc/self/task/" + std::to_string(m_tid.load()) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return 0;
+  }
   void Reset(size_t capacity) {
     m_latencies.assign(capacity, 0.0);
     m_handled.store(0);
@@ -88,6 +107,7 @@ class CLatencyRecord {
  private:
   std::vector<double> m_latencies;
   std::atomic<size_t> m_handled{0};
+  std::atomic<pid_t> m_tid{0};
 };
 
 // Waits for the bus on its own thread and records every message it handles.
@@ -99,6 +119,7 @@ class CLatencyModule : public CThreadedModule {
   void OnSubscribe() override { SubscribeToMessage<CStamp>(this); }
   void OnUnsubscribe() override { UnsubscribeFromMessage<CStamp>(this); }
   void ThreadBody() override {
+    m_record.SetConsumerThread();
     while (!IsStopRequested()) WaitAndProcessMessages(INFINITE);
   }
 
@@ -121,9 +142,13 @@ struct Module {
   std::shared_ptr<CLatencyModule> module;
 };
 
+const CStamp& Stamp(const CStamp& stamp) { return stamp; }
+const CStamp& Stamp(const std::shared_ptr<const CStamp>& stamp) { return *stamp; }
+
 // The baseline: a deque under a mutex, and a consumer thread that sleeps on an auto-reset event
 // which a push sets when it finds the deque empty. The consumer takes one message per lock, as a
-// module takes one per wake.
+// module takes one per wake. Element is a shared payload (as the bus hands out) or a plain value.
+template <class Element>
 class CDequeBaseline {
  public:
   CDequeBaseline()
@@ -137,12 +162,12 @@ class CDequeBaseline {
     CloseHandle(m_hWake);
   }
 
-  void Push(std::shared_ptr<const CStamp> payload) {
+  void Push(Element element) {
     bool wasEmpty;
     {
       std::lock_guard<std::mutex> guard(m_lock);
       wasEmpty = m_queue.empty();
-      m_queue.push_back(std::move(payload));
+      m_queue.push_back(std::move(element));
     }
     if (wasEmpty) host::SetEventObject(*m_pWake);
   }
@@ -151,19 +176,22 @@ class CDequeBaseline {
 
  private:
   void Consume() {
+    m_record.SetConsumerThread();
     host::CWaitSet wake;
     wake.Assign(&m_hWake, 1);
     while (!m_bStop.load()) {
-      std::shared_ptr<const CStamp> payload;
+      Element element{};
+      bool taken = false;
       {
         std::lock_guard<std::mutex> guard(m_lock);
         if (!m_queue.empty()) {
-          payload = std::move(m_queue.front());
+          element = std::move(m_queue.front());
           m_queue.pop_front();
+          taken = true;
         }
       }
-      if (payload) {
-        m_record.Record(*payload);
+      if (taken) {
+        m_record.Record(Stamp(element));
       } else {
         wake.WaitAny(INFINITE);
       }
@@ -171,52 +199,74 @@ class CDequeBaseline {
   }
 
   std::mutex m_lock;
-  std::deque<std::shared_ptr<const CStamp>> m_queue;
+  std::deque<Element> m_queue;
   std::atomic<bool> m_bStop{false};
   HANDLE m_hWake;
   std::shared_ptr<host::CEvent> m_pWake;
   std::thread m_consumer;
 };
 
+using CSharedDequeBaseline = CDequeBaseline<std::shared_ptr<const CStamp>>;
+using CPlainDequeBaseline = CDequeBaseline<CStamp>;
+
 constexpr size_t kFloodBatch = 1000;
 
 // Publishes as fast as it can; the time includes the consumer catching up at the end of each
 // batch. The latency of a message here includes the time it waited behind the ones before it.
+// Returns the messages a second of the timed loop.
 template <class Consumer, class Send>
-void Flood(benchmark::State& state, Consumer& consumer, CLatencyRecord& record, Send send) {
+double Flood(benchmark::State& state, Consumer& consumer, CLatencyRecord& record, Send send) {
   // The pools and queues grow to the working set before the count starts.
   for (size_t i = 0; i < 4 * kFloodBatch; ++i) send(consumer, NowNs(), static_cast<unsigned int>(i));
   record.WaitFor(4 * kFloodBatch, true);
   record.Reset(static_cast<size_t>(state.max_iterations) * kFloodBatch + kFloodBatch);
   size_t published = 0;
   CAllocationCount allocations;
+  const long sleeps = record.GetConsumerSleeps();
+  const double start = NowNs();
   for (auto _ : state) {
     for (size_t i = 0; i < kFloodBatch; ++i) send(consumer, NowNs(), static_cast<unsigned int>(published++));
     record.WaitFor(published, true);
   }
+  const double elapsedNs = NowNs() - start;
+  state.counters["sleeps_per_msg"] =
+      published ? static_cast<double>(record.GetConsumerSleeps() - sleeps) / static_cast<double>(published) : 0.0;
   allocations.Report(state, published);
   state.SetItemsProcessed(static_cast<int64_t>(published));
   state.counters["msgs_per_s"] = benchmark::Counter(static_cast<double>(published), benchmark::Counter::kIsRate);
   record.Report(state, published);
+  return elapsedNs > 0 ? static_cast<double>(published) * 1e9 / elapsedNs : 0.0;
 }
 
 // How each consumer is sent one message: published on the bus, or pushed onto the baseline's deque.
 void SendToModule(Module&, double stamp, unsigned int sequence) { Publish(stamp, sequence); }
-void SendToBaseline(CDequeBaseline& baseline, double stamp, unsigned int sequence) {
+void SendToBaseline(CSharedDequeBaseline& baseline, double stamp, unsigned int sequence) {
   baseline.Push(std::make_shared<const CStamp>(CStamp{stamp, sequence}));
 }
-
-void BM_FloodToAQueuedModule(benchmark::State& state) {
-  Module bench;
-  Flood(state, bench, bench.module->m_record, SendToModule);
+void SendToBaseline(CPlainDequeBaseline& baseline, double stamp, unsigned int sequence) {
+  baseline.Push(CStamp{stamp, sequence});
 }
+
+// One flood of each kind, on a consumer of its own.
+double FloodBus(benchmark::State& state) {
+  Module bench;
+  return Flood(state, bench, bench.module->m_record, SendToModule);
+}
+template <class Baseline>
+double FloodBaseline(benchmark::State& state) {
+  Baseline baseline;
+  return Flood(state, baseline, baseline.m_record,
+               [](Baseline& b, double stamp, unsigned int sequence) { SendToBaseline(b, stamp, sequence); });
+}
+
+void BM_FloodToAQueuedModule(benchmark::State& state) { FloodBus(state); }
 BENCHMARK(BM_FloodToAQueuedModule)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_FloodBaselineMutexDeque(benchmark::State& state) {
-  CDequeBaseline baseline;
-  Flood(state, baseline, baseline.m_record, SendToBaseline);
-}
+void BM_FloodBaselineMutexDeque(benchmark::State& state) { FloodBaseline<CSharedDequeBaseline>(state); }
 BENCHMARK(BM_FloodBaselineMutexDeque)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_FloodBaselineMutexDequePlainValues(benchmark::State& state) { FloodBaseline<CPlainDequeBaseline>(state); }
+BENCHMARK(BM_FloodBaselineMutexDequePlainValues)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // One message at a time: publish, then spin until it has been handled. The latency is that of a
 // consumer woken from its wait.
@@ -239,8 +289,10 @@ void BM_SingleMessageLatencyToAQueuedModule(benchmark::State& state) {
 BENCHMARK(BM_SingleMessageLatencyToAQueuedModule)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SingleMessageLatencyBaselineMutexDeque(benchmark::State& state) {
-  CDequeBaseline baseline;
-  SingleMessages(state, baseline, baseline.m_record, SendToBaseline);
+  CSharedDequeBaseline baseline;
+  SingleMessages(state, baseline, baseline.m_record, [](CSharedDequeBaseline& b, double stamp, unsigned int sequence) {
+    SendToBaseline(b, stamp, sequence);
+  });
 }
 BENCHMARK(BM_SingleMessageLatencyBaselineMutexDeque)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -326,5 +378,48 @@ void BM_MessageLifeHeap(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MessageLifeHeap);
+
+// The alternating rounds: each round of each kind floods kRoundBatches batches once; the rates of
+// a kind's rounds are kept by its name, and its last round reports "rounds_median_msgs_per_s" and
+// "rounds_spread" (fastest round over slowest).
+constexpr int kRounds = 7;
+constexpr int kRoundBatches = 2000;
+
+std::map<std::string, std::vector<double>>& RoundRates() {
+  static std::map<std::string, std::vector<double>> rates;
+  return rates;
+}
+
+void RecordRound(benchmark::State& state, const std::string& kind, double rate) {
+  std::vector<double>& rates = RoundRates()[kind];
+  rates.push_back(rate);
+  if (rates.size() != kRounds) return;
+  std::vector<double> sorted = rates;
+  std::sort(sorted.begin(), sorted.end());
+  state.counters["rounds_median_msgs_per_s"] = sorted[sorted.size() / 2];
+  state.counters["rounds_spread"] = sorted.front() > 0 ? sorted.back() / sorted.front() : 0.0;
+}
+
+const bool g_bRoundsRegistered = [] {
+  using RoundFunction = double (*)(benchmark::State&);
+  const std::pair<const char*, RoundFunction> kinds[] = {
+      {"Bus", &FloodBus},
+      {"SharedDeque", &FloodBaseline<CSharedDequeBaseline>},
+      {"PlainDeque", &FloodBaseline<CPlainDequeBaseline>},
+  };
+  for (int round = 1; round <= kRounds; ++round) {
+    for (const auto& [kind, function] : kinds) {
+      const std::string name = std::string("BM_FloodRounds/") + kind + "/round:" + std::to_string(round);
+      const std::string key = kind;
+      const RoundFunction run = function;
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [key, run](benchmark::State& state) { RecordRound(state, key, run(state)); })
+          ->Iterations(kRoundBatches)
+          ->UseRealTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  return true;
+}();
 
 }  // namespace

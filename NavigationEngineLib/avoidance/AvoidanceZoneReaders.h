@@ -52,6 +52,10 @@ class CAvoidanceZoneInputReader : public Plimvar::CKelvorDrawingDXFReader {
 
  protected:
   uint32_t DrawPolyline(uint32_t count, const Plimvar::CDxfPoint* points, int32_t colour) override;
+  // A face is a zone's polyline like any other, not a member of a face group.
+  uint32_t DrawFace(const Plimvar::CDxfPoint* corners, int count, int32_t colour) override {
+    return CBaseDXFReader::DrawFace(corners, count, colour);
+  }
   uint32_t DrawLine(const Plimvar::CDxfPoint&, const Plimvar::CDxfPoint&, int32_t) override { return Invalid("line"); }
   uint32_t DrawPoint(const Plimvar::CDxfPoint&, int32_t) override { return Invalid("point"); }
   uint32_t DrawCircle(const Plimvar::CDxfPoint&, const Plimvar::CDxfPoint&, int32_t) override {

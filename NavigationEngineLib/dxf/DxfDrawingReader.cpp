@@ -259,10 +259,17 @@ void CBaseDXFReader::OnTrace(const CDxfTraceEntity& record, uint32_t& error) {
 void CBaseDXFReader::On3DFace(const CDxf3DFaceEntity& record, uint32_t& error) {
   SelectLayer(record);
   if (!IsLayerVisible() || record.m_nCornerCount < 3) return;
-  static constexpr int kQuad[] = {0, 1, 2, 3, 0};
-  static constexpr int kTriangle[] = {0, 1, 2, 0};
-  error = record.m_nCornerCount >= 4 ? DrawPlanar(record.m_corners, kQuad, 5, record)
-                                     : DrawPlanar(record.m_corners, kTriangle, 4, record);
+  const int count = record.m_nCornerCount >= 4 ? 4 : 3;
+  CDxfPoint corners[4];
+  for (int i = 0; i < count; ++i) corners[i] = TransformPoint(record.m_corners[i]);
+  error = DrawFace(corners, count, EntityColour(record));
+}
+
+uint32_t CBaseDXFReader::DrawFace(const CDxfPoint* corners, int count, int32_t colour) {
+  CDxfPoint ring[5];
+  for (int i = 0; i < count; ++i) ring[i] = corners[i];
+  ring[count] = corners[0];
+  return DrawPolyline(static_cast<uint32_t>(count + 1), ring, colour);
 }
 
 // ---- Polylines ----

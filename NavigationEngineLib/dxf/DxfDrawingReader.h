@@ -142,6 +142,9 @@ class CBaseDXFReader : public CDxfReader {
   virtual uint32_t DrawText(const LOGFONT& font, const CDxfPoint& first, const CDxfPoint& second,
                             const std::string& text, bool bold, bool italic, bool underline, bool overline,
                             double rotation, const std::string& faceName, int32_t justification, int32_t colour) = 0;
+  // A plane face (3DFACE) of 3 or 4 corners in drawing space: here the closed polyline of its
+  // corners (corners in order, then the first again); a subclass may hold faces its own way.
+  virtual uint32_t DrawFace(const CDxfPoint* corners, int count, int32_t colour);
   // Makes the record's layer (group 8) the current layer.
   virtual void SelectLayer(const CDxfBaseEntity& record) = 0;
   virtual bool IsLayerVisible() = 0;

@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
 #include "NavigationEngineLib/entities/ArcEntity.h"
+#include "NavigationEngineLib/entities/FaceGroupEntity.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/LineEntity.h"
 #include "NavigationEngineLib/entities/PointEntity.h"
@@ -24,22 +26,25 @@ bool CKelvorDrawingDXFReader::SNoCaseLess::operator()(const std::string& a, cons
 CKelvorDrawingDXFReader::CKelvorDrawingDXFReader(CGraphicalEntityStore& store, const char* path, uint32_t bufferSize)
     : CBaseDXFReader(path, bufferSize, nullptr, 0, 0, 1.0, 0.0, 0.0, 1), m_store(store) {}
 
-CKelvorDrawingDXFReader::~CKelvorDrawingDXFReader() = default;
+CKelvorDrawingDXFReader::~CKelvorDrawingDXFReader() { CGraphicalEntity::Release(m_pFaceGroup); }
 
 uint32_t CKelvorDrawingDXFReader::ReadDrawingFile() {
   // The parser reports a file it could not open as stopped; for a drawing it is a file error.
   if (!IsFileOpen()) return kDxfReadFailure;
+  uint32_t result = kDxfReadFailure;
   try {
-    uint32_t result = ReadHeader();
+    result = ReadHeader();
     if (result == 0) result = ReadSections();
     if (result == kDxfOutOfMemory) m_bOutOfMemory = true;
-    return result;
   } catch (const std::bad_alloc&) {
     m_bOutOfMemory = true;
-    return kDxfOutOfMemory;
+    result = kDxfOutOfMemory;
   } catch (...) {  // a file error or any other failure inside the read
-    return kDxfReadFailure;
+    result = kDxfReadFailure;
   }
+  // The faces read before a failure stay, as every other entity made before it does.
+  CloseFaceGroup();
+  return result;
 }
 
 void CKelvorDrawingDXFReader::SelectLayer(const CDxfBaseEntity& record) {
@@ -92,6 +97,51 @@ uint32_t CKelvorDrawingDXFReader::DrawPolyline(uint32_t count, const CDxfPoint* 
   auto* polyline = new CPolylineEntity;
   for (const CIntegerPoint& p : converted) polyline->AddPoint(p);
   return Add(polyline, colour);
+}
+
+void CKelvorDrawingDXFReader::CloseFaceGroup() {
+  if (m_pFaceGroup == nullptr) return;
+  m_pFaceGroup->Compact();
+  m_store.AddEntity(m_pFaceGroup);
+  m_pFaceGroup = nullptr;
+}
+
+uint32_t CKelvorDrawingDXFReader::DrawFace(const CDxfPoint* corners, int count, int32_t colour) {
+  // Converted in the order of the face's polyline, so the first point of a drawing that starts
+  // with a face sets the same origin.
+  CIntegerPoint converted[4];
+  for (int i = 0; i < count; ++i) {
+    if (!ToInteger(corners[i], converted[i])) return kDxfPointOutsideSpace;
+  }
+  CIntegerRect face;
+  for (int i = 0; i < count; ++i) face.IncludePoint(converted[i]);
+  const int32_t span = std::max(face.GetWidth(), face.GetHeight());
+  // A group stays within a square some faces wide, so that a search or a window that meets it
+  // looks at few faces it does not meet.
+  constexpr int64_t kGroupSpanFaces = 16;
+  if (m_pFaceGroup != nullptr) {
+    CIntegerRect grown = m_pFaceGroup->GetExtent();
+    grown.IncludeRect(face);
+    const int64_t limit = kGroupSpanFaces * std::max<int64_t>(m_nFaceSpan, span) + 1;
+    const bool fits = m_pFaceGroup->GetColour() == colour &&
+                      m_pFaceGroup->GetFaceCount() < CFaceGroupEntity::kMaxFaces &&
+                      int64_t{grown.right} - grown.left <= limit && int64_t{grown.bottom} - grown.top <= limit;
+    if (!fits) CloseFaceGroup();
+  }
+  // The corners themselves; a new group also its entity object.
+  constexpr uint64_t kFaceBytes = 4 * sizeof(CIntegerPoint);
+  constexpr uint64_t kGroupBytes = 192;
+  if (!m_entityCharge.Add(kFaceBytes + (m_pFaceGroup == nullptr ? kGroupBytes : 0))) {
+    m_bOutOfMemory = true;
+    return kDxfOutOfMemory;
+  }
+  if (m_pFaceGroup == nullptr) {
+    m_pFaceGroup = new CFaceGroupEntity(colour);
+    m_nFaceSpan = span;
+  }
+  m_pFaceGroup->AddFace(converted, count);
+  ++m_nEntities;
+  return 0;
 }
 
 uint32_t CKelvorDrawingDXFReader::DrawLine(const CDxfPoint& from, const CDxfPoint& to, int32_t colour) {

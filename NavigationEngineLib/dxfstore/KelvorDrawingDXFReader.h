@@ -7,6 +7,11 @@
 // with kDxfPointOutsideSpace, which ends the read. Every entity made is charged to the design
 // memory budget; a refused charge ends the read as out of memory. One thread uses a reader from
 // construction to the end of the read.
+//
+// 3D faces are held compactly: faces that follow each other in the file with one colour and lie
+// close together share one face-group entity (FaceGroupEntity.h) of up to 64 faces, which draws
+// and is selected as each face's closed polyline would be. The group being filled goes into the
+// store when the next face does not fit it, and at the end of ReadDrawingFile.
 
 #include <cstdint>
 #include <map>
@@ -16,6 +21,7 @@
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 
+class CFaceGroupEntity;
 class CGraphicalEntity;
 class CGraphicalEntityStore;
 
@@ -42,6 +48,7 @@ class CKelvorDrawingDXFReader : public CBaseDXFReader {
   void TakeEntityCharge(CDesignMemoryCharge& to) { to.Absorb(m_entityCharge); }
   // Valid after the read: the origin is the drawing's first point.
   const CIntegerSpace& GetIntegerSpace() const { return m_space; }
+  // Every primitive drawn counts, each face of a group one.
   uint64_t GetEntityCount() const { return m_nEntities; }
 
  protected:
@@ -54,6 +61,7 @@ class CKelvorDrawingDXFReader : public CBaseDXFReader {
   uint32_t DrawText(const LOGFONT& font, const CDxfPoint& first, const CDxfPoint& second, const std::string& text,
                     bool bold, bool italic, bool underline, bool overline, double rotation, const std::string& faceName,
                     int32_t justification, int32_t colour) override;
+  uint32_t DrawFace(const CDxfPoint* corners, int count, int32_t colour) override;
   // A layer the LAYER table did not name is entered, visible, with the record's colour number.
   void SelectLayer(const CDxfBaseEntity& record) override;
   bool IsLayerVisible() override { return m_pLayer != nullptr && m_pLayer->m_bVisible; }
@@ -65,6 +73,8 @@ class CKelvorDrawingDXFReader : public CBaseDXFReader {
   // Gives the entity its colour and extent and hands it to the store; kDxfOutOfMemory, with the
   // entity released, when the budget refuses it.
   uint32_t Add(CGraphicalEntity* entity, int32_t colour);
+  // Hands the face group being filled to the store.
+  void CloseFaceGroup();
 
  private:
   struct SLayer {
@@ -84,6 +94,8 @@ class CKelvorDrawingDXFReader : public CBaseDXFReader {
   uint64_t m_nEntities = 0;
   CDesignMemoryCharge m_entityCharge;
   bool m_bOutOfMemory = false;
+  CFaceGroupEntity* m_pFaceGroup = nullptr;  // being filled, not yet in the store
+  int32_t m_nFaceSpan = 0;                   // the widest side of the group's first face
 };
 
 }  // namespace Plimvar

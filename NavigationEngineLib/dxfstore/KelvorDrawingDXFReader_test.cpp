@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/entities/ArcEntity.h"
+#include "NavigationEngineLib/entities/FaceGroupEntity.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/LineEntity.h"
 #include "NavigationEngineLib/testing/DeviceContextArtist.h"
 #include "NavigationEngineLib/testing/DxfExpectedLines.h"
+#include "NavigationEngineLib/testing/PolylineFacesReader.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Gdi.h"
@@ -172,6 +177,191 @@ TEST_F(KelvorDrawingDXFReaderTest, EntitiesBeyondTheDesignMemoryBudgetEndTheRead
     EXPECT_LT(result.store->GetCount(), 50u);
   }
   EXPECT_EQ(before, CDesignMemoryBudget::GetUsed()) << "the reader's charge ends with it";
+}
+
+// Records what a store draws: each polyline's pen and points.
+class CRecordingArtist : public CForegroundArtist {
+ public:
+  using CDrawn = std::tuple<int, int, std::vector<CIntegerPoint>>;  // colour, width, points
+
+  void SelectPen(CDC*, int colour, int width) override { m_pen = {colour, width}; }
+  void RestorePen(CDC*) override {}
+  void SelectBrush(CDC*, int) override {}
+  void RestoreBrush(CDC*) override {}
+  void SelectFont(CDC*, int) override {}
+  void DrawLineEntity(CDC*, const CGraphicalEntity& entity) override { Record(entity); }
+  void DrawPolylineEntity(CDC*, const CGraphicalEntity& entity, const CIntegerRect& extent) override {
+    EXPECT_EQ(entity.GetExtent().left, extent.left);
+    EXPECT_EQ(entity.GetExtent().bottom, extent.bottom);
+    Record(entity);
+  }
+  void DrawSmoothedPolylineEntity(CDC*, const CGraphicalEntity& entity) override { Record(entity); }
+  void DrawPolygonEntity(CDC*, const CGraphicalEntity& entity) override { Record(entity); }
+  void DrawArcEntity(CDC*, const CGraphicalEntity& entity) override { Record(entity); }
+  void DrawPointEntity(CDC*, const CGraphicalEntity& entity) override { Record(entity); }
+  void DrawTextEntity(CDC*, const CGraphicalEntity& entity) override { Record(entity); }
+  int32_t GetUnitsPerPixel() const override { return 1000; }
+  CIntegerPoint GetViewOrigin() const override { return {}; }
+  int GetViewRotation() const override { return 0; }
+
+  // In a fixed order: a store's order of entities is its own.
+  std::vector<CDrawn> Sorted() const {
+    std::vector<CDrawn> sorted = m_drawn;
+    std::sort(sorted.begin(), sorted.end(), [](const CDrawn& a, const CDrawn& b) {
+      auto key = [](const CDrawn& d) {
+        std::vector<int64_t> k{std::get<0>(d), std::get<1>(d)};
+        for (const CIntegerPoint& p : std::get<2>(d)) k.insert(k.end(), {p.x, p.y});
+        return k;
+      };
+      return key(a) < key(b);
+    });
+    return sorted;
+  }
+
+ private:
+  void Record(const CGraphicalEntity& entity) { m_drawn.emplace_back(m_pen.first, m_pen.second, entity.GetPoints()); }
+
+  std::pair<int, int> m_pen{-1, -1};
+  std::vector<CDrawn> m_drawn;
+};
+
+class KelvorDrawingDXFReaderFacesTest : public KelvorDrawingDXFReaderTest {
+ protected:
+  static std::vector<std::string> Face(const char* layer, int colour, std::vector<CDxfPoint> corners) {
+    std::vector<std::string> groups{"0", "3DFACE", "8", layer, "62", std::to_string(colour)};
+    for (size_t i = 0; i < corners.size(); ++i) {
+      for (int axis = 0; axis < 3; ++axis) {
+        groups.push_back(std::to_string(10 * (axis + 1) + static_cast<int>(i)));
+        groups.push_back(std::to_string(axis == 0 ? corners[i].x : axis == 1 ? corners[i].y : corners[i].z));
+      }
+    }
+    return groups;
+  }
+
+  // A row of unit squares split into triangles along x from (x0, y), then a quadrilateral and
+  // a line, some of the triangles in a second colour.
+  static std::string Drawing(int squares, double x0 = 100, double y = 200) {
+    std::vector<std::string> groups;
+    auto add = [&groups](const std::vector<std::string>& more) {
+      groups.insert(groups.end(), more.begin(), more.end());
+    };
+    for (int i = 0; i < squares; ++i) {
+      const double x = x0 + i;
+      const int colour = i % 10 == 9 ? 3 : 1;
+      add(Face("MESH", colour, {{x, y, 1}, {x + 1, y, 1}, {x + 1, y + 1, 2}}));
+      add(Face("MESH", colour, {{x, y, 1}, {x + 1, y + 1, 2}, {x, y + 1, 2}}));
+    }
+    add(Face("PAD", 5, {{x0, y - 3, 0}, {x0 + 2, y - 3, 0}, {x0 + 2, y - 2, 0}, {x0, y - 2, 0}}));
+    add(Line("PAD", x0, y - 5, x0 + 4, y - 5));
+    return Entities("", groups);
+  }
+
+  template <class Reader>
+  SRead ReadWith(const std::string& bytes) {
+    WriteHost("drawing.dxf", bytes);
+    SRead result;
+    result.store = std::make_unique<CGraphicalEntityStore>(0, false);
+    Reader reader(*result.store, "\\drawing.dxf", 4096);
+    result.code = reader.ReadDrawingFile();
+    result.space = reader.GetIntegerSpace();
+    m_nFaces = reader.GetEntityCount();
+    return result;
+  }
+
+  static std::vector<CRecordingArtist::CDrawn> DrawnBy(CGraphicalEntityStore& store) {
+    CRecordingArtist artist;
+    CDC dc;
+    store.Draw(CIntegerRect::FromCentre({0, 0}, CGraphicalEntityStore::kWholePlane), artist, &dc);
+    return artist.Sorted();
+  }
+
+  uint64_t m_nFaces = 0;
+};
+
+TEST_F(KelvorDrawingDXFReaderFacesTest, FacesAreHeldInGroupsAndDrawnAsTheirPolylines) {
+  SRead groups = ReadWith<CKelvorDrawingDXFReader>(Drawing(100));
+  ASSERT_EQ(0u, groups.code);
+  EXPECT_EQ(202u, m_nFaces) << "every face counts as an entity drawn, and the line";
+  SRead polylines = ReadWith<CPolylineFacesReader>(Drawing(100));
+  ASSERT_EQ(0u, polylines.code);
+  EXPECT_EQ(202u, polylines.store->GetCount());
+  EXPECT_EQ(groups.space.GetOriginX(), polylines.space.GetOriginX());
+  EXPECT_EQ(groups.space.GetOriginY(), polylines.space.GetOriginY());
+
+  // 200 triangles in runs of one colour (18 of colour 1, 2 of colour 3) and groups of at most
+  // 64 faces, the quadrilateral in a group of its own, and the line.
+  size_t faces = 0, largest = 0;
+  for (CGraphicalEntity* entity : All(*groups.store)) {
+    if (entity->GetType() != CGraphicalEntity::eFaceGroup) continue;
+    const auto* group = static_cast<const CFaceGroupEntity*>(entity);
+    faces += static_cast<size_t>(group->GetFaceCount());
+    largest = std::max(largest, static_cast<size_t>(group->GetFaceCount()));
+  }
+  EXPECT_EQ(201u, faces);
+  EXPECT_LE(largest, static_cast<size_t>(CFaceGroupEntity::kMaxFaces));
+  EXPECT_LT(groups.store->GetCount(), 40u);
+  EXPECT_EQ(polylines.store->GetExtents().left, groups.store->GetExtents().left);
+  EXPECT_EQ(polylines.store->GetExtents().bottom, groups.store->GetExtents().bottom);
+
+  const auto drawn = DrawnBy(*groups.store);
+  EXPECT_EQ(202u, drawn.size());
+  EXPECT_EQ(DrawnBy(*polylines.store), drawn) << "the same polylines in the same pens";
+}
+
+TEST_F(KelvorDrawingDXFReaderFacesTest, ASearchHandsOutTheNearestFaceAsItsOwnPolyline) {
+  SRead groups = ReadWith<CKelvorDrawingDXFReader>(Drawing(40));
+  SRead polylines = ReadWith<CPolylineFacesReader>(Drawing(40));
+  ASSERT_EQ(0u, groups.code);
+  // Points in integer units (origin 100, 200, the first face's first corner) each nearest one
+  // face's edge that no other face shares: the bottom and the top of the row, inside the
+  // quadrilateral; then near the line, and far off the row's top left corner.
+  const CIntegerPoint points[] = {{53000, 500}, {206000, 9700}, {12000, -25000}, {1000, -49000}, {-300000, 200000}};
+  for (const CIntegerPoint& point : points) {
+    SCOPED_TRACE(std::to_string(point.x) + " " + std::to_string(point.y));
+    double expected = -1, distance = -1;
+    int index = -1;
+    CGraphicalEntity* oracle =
+        polylines.store->FindNearestEntity(point, &expected, &index, CGraphicalEntityStore::kWholePlane, nullptr, 0);
+    CGraphicalEntity* found =
+        groups.store->FindNearestEntity(point, &distance, &index, CGraphicalEntityStore::kWholePlane, nullptr, 0);
+    ASSERT_NE(nullptr, oracle);
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(expected, distance);
+    EXPECT_EQ(oracle->GetType(), found->GetType());
+    EXPECT_EQ(oracle->GetColour(), found->GetColour());
+    EXPECT_EQ(oracle->GetPoints(), found->GetPoints());
+    // The face is made once: a second search, from another point near it, finds the same one.
+    const CIntegerPoint near{point.x + 1, point.y};
+    EXPECT_EQ(found,
+              groups.store->FindNearestEntity(near, &distance, &index, CGraphicalEntityStore::kWholePlane, nullptr, 0));
+    EXPECT_EQ(found, groups.store->GetNthEntityNear(index, near, CGraphicalEntityStore::kWholePlane));
+  }
+}
+
+TEST_F(KelvorDrawingDXFReaderFacesTest, AFaceInAGuidableListIsDrawnInItsMark) {
+  SRead groups = ReadWith<CKelvorDrawingDXFReader>(Drawing(40));
+  SRead polylines = ReadWith<CPolylineFacesReader>(Drawing(40));
+  const CIntegerPoint point{53000, 500};
+  std::unique_ptr<CGuidableGraphicalEntityList> list(
+      groups.store->BuildGuidableList(point, -1, CGraphicalEntityStore::kWholePlane, false, nullptr));
+  std::unique_ptr<CGuidableGraphicalEntityList> oracle(
+      polylines.store->BuildGuidableList(point, -1, CGraphicalEntityStore::kWholePlane, false, nullptr));
+  ASSERT_NE(nullptr, list);
+  ASSERT_NE(nullptr, oracle);
+  ASSERT_EQ(oracle->GetMembers().size(), list->GetMembers().size());
+  EXPECT_EQ(oracle->GetMembers().front()->GetPoints(), list->GetMembers().front()->GetPoints());
+  EXPECT_EQ(DrawnBy(*polylines.store), DrawnBy(*groups.store)) << "the marked face in its mark, the others as before";
+}
+
+TEST_F(KelvorDrawingDXFReaderFacesTest, FacesBeyondTheDesignMemoryBudgetEndTheReadAsOutOfMemory) {
+  const uint64_t before = CDesignMemoryBudget::GetUsed();
+  {
+    CScopedDesignMemoryLimit limit(before + 2000);
+    SRead result = ReadWith<CKelvorDrawingDXFReader>(Drawing(100));
+    EXPECT_EQ(kDxfOutOfMemory, result.code);
+    EXPECT_GT(result.store->GetCount(), 0u) << "the faces read before stay";
+  }
+  EXPECT_EQ(before, CDesignMemoryBudget::GetUsed());
 }
 
 TEST_F(KelvorDrawingDXFReaderTest, AFileThatCannotBeOpenedIsAReadFailure) {

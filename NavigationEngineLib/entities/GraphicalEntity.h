@@ -74,6 +74,7 @@ class CGraphicalEntity {
     eText = 6,
     eSmoothedPolyline = 7,
     eExtension = 8,
+    eFaceGroup = 9,  // plane faces of a drawing held together (FaceGroupEntity.h)
   };
 
   static constexpr int64_t kNoDistance = INT64_MAX;
@@ -89,6 +90,9 @@ class CGraphicalEntity {
   virtual bool IsEqual(const CGraphicalEntity* other) const;
   virtual void Draw(CForegroundArtist& artist, CDC* dc) = 0;
   virtual int64_t GetSquaredDistance(const CIntegerPoint& p) const;
+  // What a search that found this entity near p hands out: the entity itself, or for an entity
+  // that holds several (a face group) the one of them nearest p.
+  virtual CGraphicalEntity* GetSelectable(const CIntegerPoint&) { return this; }
   virtual bool IsNearerToStart(const CIntegerPoint& p) const;
   virtual double GetEndDirection() const;
   virtual double GetStartDirection() const;

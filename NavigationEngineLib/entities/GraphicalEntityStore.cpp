@@ -162,6 +162,7 @@ CGraphicalEntity* CGraphicalEntityStore::SearchNearest(const CIntegerPoint& poin
       }
     }
   }
+  if (found != nullptr) found = found->GetSelectable(point);
   std::lock_guard<std::mutex> guard(m_cacheLock);
   m_cachePoint = point;
   m_pCachedEntity = found;
@@ -172,7 +173,7 @@ CGraphicalEntity* CGraphicalEntityStore::GetNthEntityNear(int n, const CIntegerP
   std::unique_ptr<CSpatialIterator<CGraphicalEntity>> it(Query(CIntegerRect::FromCentre(point, halfSize)));
   int count = 0;
   for (CGraphicalEntity* entity = nullptr; it->Next(entity); ++count) {
-    if (count == n) return entity;
+    if (count == n) return entity->GetSelectable(point);
   }
   return nullptr;
 }
