@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/gdi/Gdi.h"
+#include "host/gdi/ShortenedText.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
@@ -28,6 +29,33 @@ LRESULT LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     GetWindowText(hwnd, text, sizeof text);
     DrawText(hdc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(hdc, old);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A child that paints its text through an off-screen bitmap of its own size, and notes its text
+// as shortened when it ends in "~" (as a soft key notes a caption cut to its width).
+LRESULT BufferedLabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    HDC memory = CreateCompatibleDC(hdc);
+    HBITMAP bitmap = CreateCompatibleBitmap(hdc, rc.right, rc.bottom);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    FillRect(memory, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    char text[64];
+    GetWindowText(hwnd, text, sizeof text);
+    std::string shown = text;
+    if (!shown.empty() && shown.back() == '~') host::NoteShortenedText(hdc, shown);
+    TextOut(memory, 2, 0, shown.c_str(), static_cast<int>(shown.size()));
+    BitBlt(hdc, 0, 0, rc.right, rc.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
     EndPaint(hwnd, &ps);
     return 0;
   }
@@ -101,6 +129,42 @@ TEST(Screenshot, TextsThatRunPastTheirRoomAreNotedAsCut) {
   EXPECT_TRUE(host::testing::CutTextsOnScreen().empty());
   UnregisterClass("CutLabel", nullptr);
   UnregisterClass("CutFrame", nullptr);
+}
+
+// A window that draws into a memory DC made from its own DC has its texts checked against that
+// bitmap; a text its drawer shortened is noted as cut too; a repaint that fits drops the notes.
+TEST(Screenshot, TextsDrawnOffScreenOrShortenedForAWindowAreNotedAsCut) {
+  host::testing::CScreenSizeForTest screenSize(160, 100);
+  WNDCLASS frameClass{};
+  frameClass.lpfnWndProc = DefWindowProc;
+  frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
+  frameClass.lpszClassName = "BufferedFrame";
+  ASSERT_TRUE(RegisterClass(&frameClass));
+  WNDCLASS labelClass{};
+  labelClass.lpfnWndProc = BufferedLabelProc;
+  labelClass.lpszClassName = "BufferedLabel";
+  ASSERT_TRUE(RegisterClass(&labelClass));
+  HWND frame = CreateWindowEx(0, "BufferedFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 160, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  const auto label = [frame](const char* text, int y) {
+    return CreateWindowEx(0, "BufferedLabel", text, WS_CHILD | WS_VISIBLE, 10, y, 50, 16, frame, nullptr, nullptr,
+                          nullptr);
+  };
+  label("Fits", 2);
+  HWND wide = label("Design: Sample Plane", 22);  // wider than its bitmap
+  label("Pla~", 42);                              // fits, but shortened by its drawer
+  host::PumpMessages();
+  std::vector<std::string> cut = host::testing::CutTextsOnScreen();
+  std::sort(cut.begin(), cut.end());
+  EXPECT_EQ(cut, (std::vector<std::string>{"\"Design: Sample Plane\" (BufferedLabel)",
+                                           "\"Pla~\" (BufferedLabel)"}));
+  SetWindowText(wide, "Plane");
+  InvalidateRect(wide, nullptr, TRUE);
+  host::PumpMessages();
+  EXPECT_EQ(host::testing::CutTextsOnScreen(), (std::vector<std::string>{"\"Pla~\" (BufferedLabel)"}));
+  DestroyWindow(frame);
+  UnregisterClass("BufferedLabel", nullptr);
+  UnregisterClass("BufferedFrame", nullptr);
 }
 
 }  // namespace
