@@ -144,8 +144,8 @@ TEST(Screenshot, TextsDrawnOffScreenOrShortenedForAWindowAreNotedAsCut) {
   labelClass.lpfnWndProc = BufferedLabelProc;
   labelClass.lpszClassName = "BufferedLabel";
   ASSERT_TRUE(RegisterClass(&labelClass));
-  HWND frame = CreateWindowEx(0, "BufferedFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 160, 100, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND frame =
+      CreateWindowEx(0, "BufferedFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 160, 100, nullptr, nullptr, nullptr, nullptr);
   const auto label = [frame](const char* text, int y) {
     return CreateWindowEx(0, "BufferedLabel", text, WS_CHILD | WS_VISIBLE, 10, y, 50, 16, frame, nullptr, nullptr,
                           nullptr);
@@ -156,8 +156,7 @@ TEST(Screenshot, TextsDrawnOffScreenOrShortenedForAWindowAreNotedAsCut) {
   host::PumpMessages();
   std::vector<std::string> cut = host::testing::CutTextsOnScreen();
   std::sort(cut.begin(), cut.end());
-  EXPECT_EQ(cut, (std::vector<std::string>{"\"Design: Sample Plane\" (BufferedLabel)",
-                                           "\"Pla~\" (BufferedLabel)"}));
+  EXPECT_EQ(cut, (std::vector<std::string>{"\"Design: Sample Plane\" (BufferedLabel)", "\"Pla~\" (BufferedLabel)"}));
   SetWindowText(wide, "Plane");
   InvalidateRect(wide, nullptr, TRUE);
   host::PumpMessages();

@@ -14,8 +14,8 @@
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/SubscribingObject.h"
-#include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/controls/IconStatic.h"
+#include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/SubscribingDialog.h"
 #include "host/mfc/Ctrls.h"
 
