@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/gdi/Gdi.h"
@@ -135,15 +136,14 @@ TEST(Screenshot, TextsThatRunPastTheirRoomAreNotedAsCut) {
 // bitmap; a text its drawer shortened is noted as cut too; a repaint that fits drops the notes.
 TEST(Screenshot, TextsDrawnOffScreenOrShortenedForAWindowAreNotedAsCut) {
   host::testing::CScreenSizeForTest screenSize(160, 100);
-  WNDCLASS frameClass{};
-  frameClass.lpfnWndProc = DefWindowProc;
-  frameClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
-  frameClass.lpszClassName = "BufferedFrame";
-  ASSERT_TRUE(RegisterClass(&frameClass));
-  WNDCLASS labelClass{};
-  labelClass.lpfnWndProc = BufferedLabelProc;
-  labelClass.lpszClassName = "BufferedLabel";
-  ASSERT_TRUE(RegisterClass(&labelClass));
+  for (const auto& [name, proc] :
+       {std::pair{"BufferedFrame", &DefWindowProc}, std::pair{"BufferedLabel", &BufferedLabelProc}}) {
+    WNDCLASS windowClass{};
+    windowClass.lpfnWndProc = proc;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_3DFACE + 1);
+    windowClass.lpszClassName = name;
+    ASSERT_TRUE(RegisterClass(&windowClass)) << name;
+  }
   HWND frame =
       CreateWindowEx(0, "BufferedFrame", "", WS_POPUP | WS_VISIBLE, 0, 0, 160, 100, nullptr, nullptr, nullptr, nullptr);
   const auto label = [frame](const char* text, int y) {
