@@ -8,7 +8,6 @@ void CMultipleColumnListBox::AlignColumnsToHeaders(const std::vector<CWnd*>& hea
   m_headerIds.clear();
   m_columnWidths.clear();
   m_tabStops.clear();
-  m_nLastColumnWidth = 0;
   for (CWnd* header : headers) m_headerIds.push_back(header->GetDlgCtrlID());
   int units = 0;
   for (size_t i = 0; i + 1 < headers.size(); ++i) {
@@ -22,12 +21,6 @@ void CMultipleColumnListBox::AlignColumnsToHeaders(const std::vector<CWnd*>& hea
   }
   // One stop between each pair of headers: without headers there is no count to give.
   if (headers.empty()) return;
-  // The last column runs from its header to the list's right edge.
-  CRect last, client;
-  headers.back()->GetWindowRect(&last);
-  ScreenToClient(&last);
-  GetClientRect(&client);
-  m_nLastColumnWidth = client.right - last.left - gap;
   SetTabStops(static_cast<int>(headers.size()) - 1, m_tabStops.data());
 }
 
@@ -35,8 +28,7 @@ int CMultipleColumnListBox::AddRow(const std::vector<std::string>& texts, int in
   auto text = [&](size_t column) { return column < texts.size() ? texts[column] : std::string(); };
   std::string line;
   for (size_t i = 0; i < m_columnWidths.size(); ++i) line += CutTextToWidth(m_hWnd, text(i), m_columnWidths[i]) + "\t";
-  const std::string last = text(m_columnWidths.size());
-  line += m_nLastColumnWidth > 0 ? CutTextToWidth(m_hWnd, last, m_nLastColumnWidth) : last;
+  line += text(m_columnWidths.size());
   if (index == -1) return AddString(line.c_str());
   if (replace) DeleteString(static_cast<UINT>(index));
   return InsertString(index, line.c_str());

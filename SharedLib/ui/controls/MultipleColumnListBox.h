@@ -1,7 +1,7 @@
 #pragma once
 // A list box whose columns line up under header controls placed above it in the dialog
-// template: the tab stops fall at the headers' left edges, and every column is cut to end `gap`
-// pixels before the next header (the last one before the list's right edge).
+// template: the tab stops fall at the headers' left edges, and every column but the last is cut
+// to end `gap` pixels before the next header.
 
 #include <string>
 #include <vector>
@@ -23,7 +23,6 @@ class CMultipleColumnListBox : public CListBox {
 
  private:
   std::vector<int> m_columnWidths;
-  int m_nLastColumnWidth = 0;  // 0: the last column is not cut
   std::vector<int> m_headerIds;
   std::vector<int> m_tabStops;
 };
