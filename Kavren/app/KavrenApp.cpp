@@ -43,6 +43,7 @@
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
+#include "devices/firmwaredialogs/SelectDeviceUpgradeFileDialog.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
 #include "host/kernel/Handle.h"
@@ -174,6 +175,7 @@ void CKavrenFrameServices::RunConfigurationMenu() {
   ::setup::SetConfigMenuItemAction(394, [] { ::setup::ConfigMenuDialogs::ShowAboutPage(); });
   ::setup::SetConfigMenuItemAction(391, [] { ::setup::ShowDiagnosticsDialog(); });
   ::setup::SetConfigMenuItemAction(28, [] { ::setup::ShowDirectSteeringControl(); });
+  ::setup::SetConfigMenuItemAction(20333, [] { firmware::RunSelectDeviceUpgradeFileDialog(20333); });
   ::setup::RunConfigMenu(0);
 }
 

@@ -27,7 +27,6 @@
 #include "Kelvor/dialogs/lite/LevelAndSlopingPlanesDialog.h"
 #include "Kelvor/dialogs/lite/PlaneDirectionDialog.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
-#include "Kelvor/dialogs/sensors/GPSDialog.h"
 #include "Kelvor/dialogs/sensors/LaserDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
 #include "Kelvor/dialogs/sensors/SensorTools.h"
@@ -423,15 +422,12 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       guidance::CVerticalOffsetDialog dialog;
       dialog.DoModal();
     } else if (INT_PTR result = 0; sensors::RunSensorToolDialog(name, &result)) {
-      // The elevation offset and the lift elevation offset keys.
+      // The GPS accuracy key, the elevation offset and the lift elevation offset keys.
     } else if (name == "CQYJDialog") {
       sensors::CQYJDialog dialog(nullptr);
       dialog.DoModal();
     } else if (name == "CTamsoDialog") {
       sensors::CTamsoDialog dialog(nullptr);
-      dialog.DoModal();
-    } else if (name == "CGPSDialog") {
-      sensors::CGPSDialog dialog(nullptr);
       dialog.DoModal();
     } else if (name == "RunVerticalSetup") {
       // 0: the set-up ("V. Setup"); 1: the method dialog alone (the sensors key held).

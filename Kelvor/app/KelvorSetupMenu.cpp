@@ -60,6 +60,7 @@
 #include "SharedLib/threads/ThreadedModule.h"
 #include "SharedLib/ui/dialogs/DerivativeGainDialog.h"
 #include "SharedLib/ui/dialogs/ValveLaunchers.h"
+#include "devices/firmwaredialogs/SelectDeviceUpgradeFileDialog.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/valvetune/AutoTuneDialog.h"
 #include "settings/registry/RegistryHooks.h"
@@ -263,6 +264,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
       RunValveCalibration();
       return IDOK;
     }
+    if (name == "CSelectDeviceUpgradeFileDialog") return firmware::RunSelectDeviceUpgradeFileDialog(20333);
     if (name == "CBladeWearDialog") {
       setup::CBladeWearDialog dialog(m_app.GetMainFrame());
       return dialog.DoModal();

@@ -155,7 +155,8 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
   }
 
   // Every labelled key draws its label, each line of it at least in part: a few missing pixels
-  // of a caption hide in the pictures' tolerance, a missing caption may not.
+  // of a caption hide in the pictures' tolerance, a missing caption may not. The design key
+  // draws it whole.
   void ExpectEveryKeyShowsItsLabel() {
     CSoftkeyButtonArray* panel = m_pFrame->GetDisplayManager()->GetSoftkeyPanel();
     ASSERT_NE(panel, nullptr);
@@ -167,6 +168,10 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
       EXPECT_FALSE(drawn.substr(0, lineBreak).empty()) << "F" << i + 1 << " \"" << key->GetCaption() << "\"";
       if (lineBreak != std::string::npos) {
         EXPECT_FALSE(drawn.substr(lineBreak + 1).empty()) << "F" << i + 1 << " \"" << key->GetCaption() << "\"";
+      }
+      // The design key shows the design's whole name.
+      if (key->GetCaption().rfind("Design:", 0) == 0) {
+        EXPECT_EQ(drawn, key->GetCaption()) << "F" << i + 1;
       }
     }
   }

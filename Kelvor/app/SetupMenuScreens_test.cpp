@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kelvor/app/KelvorApp.h"
@@ -22,12 +24,14 @@
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/testing/ConfigMenuResources.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/DisplayManager.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/FrontWindow.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/testing/ScreenReference.h"
@@ -170,6 +174,126 @@ TEST_F(SetupMenuScreensTest, TheSystemTypeKeyStepsThroughTheReceiversByNameAndKe
   EXPECT_EQ(captions,
             (std::vector<std::string>{"3D Dual\nGPS", "3D Single\nGPS Left", "3D Single\nGPS Right", "3D Dual\nGPS"}));
   EXPECT_TRUE(menuKeysOnTop);
+  host::ResetInputState();
+}
+
+// What each item of the Configuration and Installation pages opens: the dialog template of the
+// window in front (its caption in the comment), or the title of the box in front.
+const std::map<std::string, std::string> kOpens = {
+    {"Select Design", "dialog 32"},                    // "Select Design File"
+    {"Vertical Offset", "dialog 35"},                  // titled "Vertical Offset" by the dialog
+    {"Horizontal Offset", "dialog 34"},                // "Horizontal Offset"
+    {"GPS Accuracy", "dialog 1096"},                   // "GPS"
+    {"Blade Wear", "dialog 50"},                       // "Blade Wear"
+    {"Guidance Method", "dialog 1068"},                // "Vertical Guidance Setup"
+    {"Increment Switch Adjustment", "dialog 60"},      // "Increment Switch Adjustment"
+    {"Lightbar Scales", "dialog 38"},                  // "Lightbar Scales"
+    {"Display and Lightbar Brightness", "dialog 48"},  // "Display and Lightbar Brightness"
+    {"Map Recording", "dialog 1060"},                  // "Map Recording"
+    {"Avoidance Zone", "dialog 75"},                   // "Avoidance Zone"
+    {"Beeper", "dialog 20559"},                        // "Beeper Options"
+    {"Plan View", "dialog 20272"},                     // "Plan View"
+    {"Text Items", "dialog 20635"},                    // "Text Items"
+    {"Save Settings", "dialog 1058"},                  // "Save Settings"
+    {"Restore Settings", "dialog 1037"},               // "Restore Settings"
+    {"Diagnostics", "dialog 20062"},                   // "Diagnostics"
+    {"Machine Settings", "dialog 1091"},               // "Machine Settings"
+    {"Units", "dialog 20676"},                         // "Units"
+    {"Machine Dimensions", "dialog 1008"},             // "Machine Dimensions"
+    {"Machine Radio Configuration", "dialog 1098"},    // "Machine Radio Configuration"
+    {"GPS Receiver Configuration", "dialog 54"},       // "GPS Receiver Configuration"
+    {"Select Radio Band", "dialog 4371"},              // "Select Radio Band"
+    {"Production Reporting", "dialog 1057"},           // "Production Reporting"
+    {"Upgrade Firmware", "dialog 20344"},              // "Upgrade Firmware"
+    {"Select Language", "dialog 20194"},               // "Select Language"
+    {"Operator Configuration", "dialog 1034"},         // "Operator Configuration"
+};
+
+// What is in front after a menu item ran: "dialog <template>" for a dialog, the box's title for a
+// box, "(nothing)" when nothing opened.
+std::string OpenedWindow(HWND front) {
+  if (!front) return "(nothing)";
+  const UINT dialog = ui::testing::FrontDialogId();
+  return dialog ? "dialog " + std::to_string(dialog) : ui::testing::FrontTitle();
+}
+
+// Every item of the Configuration and Installation pages, in operator and in manager mode, opens
+// the window its text names, and none logs that its screen is not in this build.
+TEST_F(SetupMenuScreensTest, EveryItemOpensTheScreenItNames) {
+  wizard::testing::CConfigMenuResources resources;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  for (bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "manager" : "operator");
+    if (manager) m_app->EnableManagerMode();
+    // The items as the menu lists them.
+    std::vector<SConfigMenuItem> items;
+    ui::testing::CModalScript listing({{"run screen", nullptr, [] { ui::testing::CModalScript::Key(VK_MENU); }},
+                                       {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+                                        [&] {
+                                          CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+                                          for (int page = 0; page < 2; ++page) {
+                                            menu->SoftkeyReleased(page);
+                                            for (const SConfigMenuItem& item : menu->GetShownItems())
+                                              items.push_back(item);
+                                          }
+                                          menu->GetDialogSheet().EndDialog(IDCANCEL);
+                                        }}});
+    mainframe_testing::PumpUI();
+    ASSERT_TRUE(listing.IsDone()) << listing.GetStuckStep();
+    ASSERT_FALSE(items.empty());
+
+    CTraceCapture log;
+    std::vector<std::pair<std::string, std::string>> opened;  // item text, title in front
+    HWND menuWindow = nullptr;
+    bool returned = false;
+    int escapes = 0;
+    const auto inFront = [&menuWindow] {
+      const HWND front = ui::testing::CModalScript::Front();
+      return front && front != menuWindow && ::IsWindowVisible(front) ? front : nullptr;
+    };
+    std::vector<ui::testing::CScriptStep> steps = {
+        {"run screen", nullptr, [] { ui::testing::CModalScript::Key(VK_MENU); }},
+        {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+         [&] { menuWindow = CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().m_hWnd; }}};
+    for (const SConfigMenuItem& item : items) {
+      steps.push_back({"menu before " + item.m_strText,
+                       [&] {
+                         // Whatever the last item left open (a question after Esc) is closed first.
+                         if (::GetActiveWindow() == menuWindow) return true;
+                         if (inFront() && ++escapes < 20) ui::testing::CloseFront();
+                         return false;
+                       },
+                       [&, item] {
+                         returned = false;
+                         CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(static_cast<int>(item.m_dwCommand));
+                         returned = true;
+                       }});
+      steps.push_back({item.m_strText + " opened", [&] { return returned || inFront() != nullptr; },
+                       [&, item] {
+                         const HWND front = inFront();
+                         opened.emplace_back(item.m_strText, OpenedWindow(front));
+                         escapes = 0;
+                         if (front) ui::testing::CloseFront();
+                       }});
+    }
+    steps.push_back({"menu at the end",
+                     [&] {
+                       if (::GetActiveWindow() == menuWindow) return true;
+                       if (inFront() && ++escapes < 20) ui::testing::CloseFront();
+                       return false;
+                     },
+                     [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }});
+    ui::testing::CModalScript script(std::move(steps), std::chrono::seconds(20));
+    mainframe_testing::PumpUI();
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+    for (const auto& [text, title] : opened) {
+      const auto expected = kOpens.find(text);
+      EXPECT_TRUE(expected != kOpens.end() && expected->second == title)
+          << "\"" << text << "\" opened \"" << title << "\"";
+    }
+    EXPECT_EQ(opened.size(), items.size());
+    EXPECT_EQ(log.Matching("not in this build"), std::vector<std::string>{});
+  }
   host::ResetInputState();
 }
 

@@ -5,6 +5,7 @@
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "host/gdi/Gdi.h"
+#include "host/gdi/ShortenedText.h"
 #include "host/resources/ResourceModule.h"
 
 namespace {
@@ -186,13 +187,39 @@ void CQM_SoftkeyButton::FitCaption(HDC hdc, int width) {
   ++m_nFitCount;
   const size_t breakAt = m_strCaption.find('\n');
   m_bSingleLine = breakAt == std::string::npos;
-  if (m_bSingleLine) {
-    m_strFitted = CutToWidth(hdc, m_strCaption, width);
-  } else {
-    m_strFitted = CutToWidth(hdc, m_strCaption.substr(0, breakAt), width) + "\n" +
-                  CutToWidth(hdc, m_strCaption.substr(breakAt + 1), width);
+  m_nFittedPercent = 100;
+  m_smallerFont.DeleteObject();
+  m_strFitted = CutCaption(hdc, width);
+  if (m_bShrinksToFit && m_strFitted != m_strCaption && font) {
+    LOGFONT shape{};
+    ::GetObject(static_cast<HFONT>(font), sizeof(shape), &shape);
+    const LONG full = shape.lfHeight;
+    for (int percent = 95; percent >= kSmallestFontPercent; percent -= 5) {
+      m_smallerFont.DeleteObject();
+      shape.lfHeight = full * percent / 100;
+      if (!m_smallerFont.CreateFontIndirect(&shape)) break;
+      SelectObject(hdc, m_smallerFont);
+      m_nFittedPercent = percent;
+      m_strFitted = CutCaption(hdc, width);
+      SelectObject(hdc, font);
+      if (m_strFitted == m_strCaption) break;
+    }
   }
   m_bFitted = true;
+}
+
+std::string CQM_SoftkeyButton::CutCaption(HDC hdc, int width) const {
+  const size_t breakAt = m_strCaption.find('\n');
+  if (breakAt == std::string::npos) return CutToWidth(hdc, m_strCaption, width);
+  return CutToWidth(hdc, m_strCaption.substr(0, breakAt), width) + "\n" +
+         CutToWidth(hdc, m_strCaption.substr(breakAt + 1), width);
+}
+
+void CQM_SoftkeyButton::SetShrinksToFit(bool shrinks) {
+  if (shrinks == m_bShrinksToFit) return;
+  m_bShrinksToFit = shrinks;
+  m_bFitted = false;
+  if (m_hWnd) Invalidate();
 }
 
 void CQM_SoftkeyButton::DrawItem(LPDRAWITEMSTRUCT item) {
@@ -201,6 +228,9 @@ void CQM_SoftkeyButton::DrawItem(LPDRAWITEMSTRUCT item) {
   HFONT buttonFont = reinterpret_cast<HFONT>(::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
   HGDIOBJ oldFont = SelectObject(hdc, buttonFont ? buttonFont : GetStockObject(DEFAULT_GUI_FONT));
   FitCaption(hdc, (item->rcItem.right - item->rcItem.left) - 4);
+  // A caption that lost characters to the key's width is a cut text to the screen checks.
+  if (m_strFitted != m_strCaption) host::NoteShortenedText(hdc, m_strCaption);
+  if (m_nFittedPercent < 100 && m_smallerFont.m_hObject) SelectObject(hdc, m_smallerFont);
   COLORREF textColour = m_crText ? m_crText : GetSysColor(COLOR_BTNTEXT);
   const bool enabled = IsWindowEnabled();
   if (m_bPressed) {

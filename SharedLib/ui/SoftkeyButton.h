@@ -59,6 +59,13 @@ class CQM_SoftkeyButton : public CBitmapButton {
   // the key's width or its font).
   int GetFitCount() const { return m_nFitCount; }
   const std::string& GetFittedCaption() const { return m_strFitted; }
+  // A caption line wider than the key is first drawn in a smaller size of the key's font (down
+  // to kSmallestFontPercent of it), and only loses characters when even that is too wide: for
+  // keys whose caption carries a name (the design's).
+  static constexpr int kSmallestFontPercent = 70;
+  void SetShrinksToFit(bool shrinks);
+  // The size of the key's font the caption was fitted in, in percent.
+  int GetFittedFontPercent() const { return m_nFittedPercent; }
 
   void OnLButtonDown(UINT nFlags, CPoint point) override;
   void OnLButtonDblClk(UINT nFlags, CPoint point) override;
@@ -70,6 +77,7 @@ class CQM_SoftkeyButton : public CBitmapButton {
  private:
   bool IsEnabledByContent() const { return !m_strCaption.empty() || m_bitmap.m_hObject; }
   void FitCaption(HDC hdc, int width);
+  std::string CutCaption(HDC hdc, int width) const;
   HBITMAP RecolouredPicture();
   void DeleteRecolouredPicture();
   bool ContainsPoint(CPoint point) const;
@@ -90,6 +98,9 @@ class CQM_SoftkeyButton : public CBitmapButton {
   bool m_bShowsPressed = true;
   int m_nPicturePlacement = eSoftkeyPictureLeft;
   int m_nFitCount = 0;
+  bool m_bShrinksToFit = false;
+  int m_nFittedPercent = 100;
+  CFont m_smallerFont;  // the caption's font while m_nFittedPercent is below 100
   int m_nCommandValue = 0;
   // The picture with the background grey and black recoloured, for the colours it was made in.
   HBITMAP m_hRecoloured = nullptr;

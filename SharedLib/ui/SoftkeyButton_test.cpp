@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/gdi/DeviceContext.h"
 
 namespace {
 
@@ -118,6 +121,53 @@ TEST_F(SoftkeyButtonTest, ACaptionFittedBeforeTheKeyHadItsWidthIsFittedAgain) {
   button->Invalidate();
   host::PumpMessages();
   EXPECT_EQ(button->GetFittedCaption(), "Design:\nNone");
+}
+
+// A key that shrinks to fit shows a name a little too wide in a smaller size of its font, and a
+// name too wide even then loses letters; a caption that lost letters is a cut text to the
+// screen checks, a whole one is not.
+TEST_F(SoftkeyButtonTest, AKeyThatShrinksToFitShowsTheWholeNameInASmallerFont) {
+  auto button = m_panel.GetButton(4);
+  HDC hdc = ::GetDC(button->m_hWnd);
+  SelectObject(hdc, GetFontSlot(0));
+  const int room = CSoftkeyButtonArray::GetButtonRect(4).right - CSoftkeyButtonArray::GetButtonRect(4).left - 4;
+  // A name a character wider than the key: whole in a smaller font.
+  const std::string longer = "Sample Plane for the north ramp";
+  std::string name;
+  SIZE size{};
+  for (char c : longer) {
+    name += c;
+    GetTextExtentPoint32(hdc, name.c_str(), static_cast<int>(name.size()), &size);
+    if (size.cx > room) break;
+  }
+  ::ReleaseDC(button->m_hWnd, hdc);
+  ASSERT_GT(size.cx, room);
+  ASSERT_LT(size.cx, room * 100 / CQM_SoftkeyButton::kSmallestFontPercent);
+  const auto cutTexts = [] {
+    std::vector<std::string> texts;
+    for (const host::STextCut& cut : host::GetCutTexts()) texts.push_back(cut.m_strText);
+    return texts;
+  };
+  const struct {
+    bool shrinks;
+    std::string caption;
+    bool whole;
+  } cases[] = {
+      {false, "Design:\n" + name, false},
+      {true, "Design:\n" + name, true},
+      {true, "Design:\n" + longer, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption + (c.shrinks ? " (shrinks)" : ""));
+    button->SetShrinksToFit(c.shrinks);
+    button->SetCaption(c.caption, 0);
+    button->Invalidate();
+    host::PumpMessages();
+    EXPECT_EQ(button->GetFittedCaption() == c.caption, c.whole) << button->GetFittedCaption();
+    EXPECT_EQ(button->GetFittedFontPercent() < 100, c.shrinks);
+    const std::vector<std::string> cut = cutTexts();
+    EXPECT_EQ(std::find(cut.begin(), cut.end(), c.caption) != cut.end(), !c.whole);
+  }
 }
 
 TEST_F(SoftkeyButtonTest, SlidingOffATouchGivesTouchMessagesOnly) {

@@ -3,6 +3,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "devices/firmwaredialogs/UpgradeFirmwareDialog.h"
@@ -161,6 +162,12 @@ void CSelectDeviceUpgradeFileDialog::OnOK() {
     return;
   }
   RebuildOrClose();
+}
+
+INT_PTR RunSelectDeviceUpgradeFileDialog(UINT parentId) {
+  CSelectDeviceUpgradeFileDialog dialog(GetStorageCardFolder(), GetDiskFolder() + "\\Firmware", parentId,
+                                        "Select the upgrade file:", nullptr);
+  return dialog.DoModal();
 }
 
 }  // namespace firmware

@@ -80,4 +80,8 @@ class CSelectDeviceUpgradeFileDialog : public CWindowsMessageHandlerAdapter<CQM_
   bool m_bSubscribed = false;
 };
 
+// The set-up menus' "Upgrade Firmware": the dialog over the data card's root folder and the
+// internal disk's firmware folder, without a parent; its result.
+INT_PTR RunSelectDeviceUpgradeFileDialog(UINT parentId);
+
 }  // namespace firmware

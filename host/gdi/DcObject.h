@@ -73,6 +73,8 @@ class CDcObject : public CGdiObject {
   // overlapping windows not taken off), against which a text drawn is checked for being cut.
   bool m_bHasTextBounds = false;
   RECT m_textBounds{0, 0, 0, 0};
+  // The window the DC draws for: a screen DC's window, or for a memory DC the window of the DC
+  // it was made compatible with (its texts are then checked against its bitmap).
   const void* m_pTextWindow = nullptr;
   CDcState m_state;
   std::vector<CDcState> m_saved;

@@ -403,8 +403,13 @@ R WithDc(HDC hdc, R failure, F f) {
 }  // namespace
 
 HDC CreateCompatibleDC(HDC hdc) {
-  if (hdc && !LookupDc(hdc)) return nullptr;
+  const std::shared_ptr<CDcObject> source = hdc ? LookupDc(hdc) : nullptr;
+  if (hdc && !source) return nullptr;
   auto dc = std::make_shared<CDcObject>(false);
+  if (source) {
+    std::lock_guard<std::recursive_mutex> guard(source->m_lock);
+    dc->m_pTextWindow = source->m_pTextWindow;
+  }
   InitState(dc->m_state);
   dc->m_state.m_hBitmap = DefaultBitmap().m_handle;
   dc->m_state.m_bitmap = DefaultBitmap().m_bitmap;

@@ -12,6 +12,7 @@
 #include "host/gdi/DcObject.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/FontSystem.h"
+#include "host/gdi/ShortenedText.h"
 #include "host/win/WinError.h"
 
 namespace host {
@@ -24,6 +25,14 @@ std::vector<STextCut> g_cutTexts;
 void ForgetCutTextsOf(const void* window) {
   std::lock_guard<std::mutex> lock(g_cutTextsLock);
   std::erase_if(g_cutTexts, [window](const STextCut& cut) { return cut.m_pWindow == window; });
+}
+
+void NoteShortenedText(HDC hdc, const std::string& text) {
+  auto dc = LookupDc(hdc);
+  if (!dc || !dc->m_pTextWindow || text.empty()) return;
+  const RECT room = dc->m_bHasTextBounds ? dc->m_textBounds : RECT{0, 0, 0, 0};
+  std::lock_guard<std::mutex> lock(g_cutTextsLock);
+  g_cutTexts.push_back(STextCut{dc->m_pTextWindow, text, room, room});
 }
 
 std::vector<STextCut> GetCutTexts() {
@@ -39,7 +48,14 @@ namespace {
 // is not cut.
 void NoteCutText(CDrawScope& scope, CFontObject& font, int x, int y, const char* text, int length, const RECT* clip) {
   CDcObject& dc = scope.Dc();
-  if (!dc.m_bScreen || !dc.m_bHasTextBounds) return;
+  // A memory DC made for a window's drawing has its bitmap as the room (surface coordinates).
+  RECT room{0, 0, scope.Width(), scope.Height()};
+  if (dc.m_bScreen) {
+    if (!dc.m_bHasTextBounds) return;
+    room = dc.m_textBounds;
+  } else if (!dc.m_pTextWindow) {
+    return;
+  }
   int first = 0, last = length;
   while (first < last && text[first] == ' ') ++first;
   while (last > first && text[last - 1] == ' ') --last;
@@ -47,7 +63,6 @@ void NoteCutText(CDrawScope& scope, CFontObject& font, int x, int y, const char*
   const CFontMetrics& m = font.GetMetrics();
   const int left = x + MeasureTextWidth(font, text, first);
   RECT drawn{left, y, left + MeasureTextWidth(font, text + first, last - first), y + m.m_nAscent + m.m_nDescent};
-  RECT room = dc.m_textBounds;
   if (clip) IntersectRect(&room, &room, clip);
   if (drawn.bottom <= room.top || drawn.top >= room.bottom) return;
   if (drawn.left >= room.left && drawn.right <= room.right) return;

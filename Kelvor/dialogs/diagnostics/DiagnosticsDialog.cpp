@@ -15,6 +15,7 @@
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/ui/controls/TwoColumnListBox.h"
 #include "devices/framework/DeviceCommand.h"
 #include "devices/iomanager/InnerManagerParts.h"
 #include "settings/schema/MachineCodes.h"
@@ -256,7 +257,16 @@ int CDiagnosticsDialog::InsertRow(const CDeviceHandlerConnectionInfo& info, int 
 }
 
 int CDiagnosticsDialog::InsertHeader(UINT textId, int index) {
-  const int row = m_list.AddRow({LoadResourceString(textId), kDashes29, kDashes15, kDashes15}, index);
+  // The last column is not cut to a header: its rule ends inside the list.
+  std::string lastRule = kDashes15;
+  if (m_list.m_hWnd && m_headers[3].m_hWnd) {
+    CRect last, client;
+    m_headers[3].GetWindowRect(&last);
+    m_list.ScreenToClient(&last);
+    m_list.GetClientRect(&client);
+    lastRule = CutTextToWidth(m_list.m_hWnd, lastRule, client.right - last.left - kColumnMargin);
+  }
+  const int row = m_list.AddRow({LoadResourceString(textId), kDashes29, kDashes15, lastRule}, index);
   if (row >= 0) m_list.SetItemData(row, kHeaderTag);
   return row;
 }

@@ -263,6 +263,7 @@ TEST(DiagnosticsDialogScreensTest, TheDeviceListOnBothScreens) {
                             CModalScript::Paint();
                             host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                                    "/dialogs/diagnostics/" + file);
+                            host::testing::ExpectNoCutTextOnScreen();  // the header rows' dashes end inside
                             CModalScript::Key(VK_ESCAPE);
                           }}});
     {

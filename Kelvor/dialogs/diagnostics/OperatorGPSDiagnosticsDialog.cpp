@@ -332,7 +332,10 @@ void COperatorGPSDiagnosticsDialog::UpdateAntennaPage(CGPSDiagnosticsAntennaPage
   using T = CGPSDiagnosticsAntennaPage;
   const bool glonass = m_facts.m_abGlonass[receiver];
   const std::string level = record ? AccuracyLevelText(record->m_bRTKAccuracyLevel) : std::string();
-  const std::string suffix = "[" + level + " - " + LoadResourceString(glonass ? kGNSS : kGPS) + "]";
+  // Without an accuracy level (no record yet, or a code the receiver leaves out) the heading names
+  // the receiver's kind alone rather than a dash with nothing before it.
+  const std::string kind = LoadResourceString(glonass ? kGNSS : kGPS);
+  const std::string suffix = "[" + (level.empty() ? kind : level + " - " + kind) + "]";
   if (page.m_hWnd && suffix != m_astrSuffix[receiver] && page.m_nTitleId) {
     page.m_strTitle = LoadResourceString(page.m_nTitleId) + " " + suffix;
     m_astrSuffix[receiver] = suffix;

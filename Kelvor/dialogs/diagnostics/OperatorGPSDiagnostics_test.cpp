@@ -246,7 +246,7 @@ TEST_F(OperatorGPSDiagnosticsTest, OneReceiversPagesFromItsMessages) {
         }},
        {"figures", [] { return Text(249) == "RTK (Fixed)"; },
         [] {
-          EXPECT_EQ(Text(Antenna::kGroup), "Receiver [ - GPS]");
+          EXPECT_EQ(Text(Antenna::kGroup), "Receiver [GPS]");  // no accuracy level: the kind alone
           EXPECT_EQ(Text(250), "1.8");
           EXPECT_EQ(Text(247), ">14");
           EXPECT_EQ(Text(254), "N/A");

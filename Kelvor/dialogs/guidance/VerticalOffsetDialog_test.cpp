@@ -493,6 +493,7 @@ TEST_F(VerticalOffsetDialogTest, Screens) {
           [&] {
             CModalScript::Paint();
             host::testing::ExpectScreenMatchesFile(folder + "vertical_offset_three_lines.png");
+            host::testing::ExpectNoCutTextOnScreen();
             CModalScript::Key(VK_F1);
           }),
        {"working surface", [] { return CModalScript::FrontPage<CVerticalOffsetFromDialog>() != nullptr; },

@@ -325,6 +325,7 @@ TEST_F(LevelAndSlopingPlanesDialogTest, Screen) {
   Run({Up("open", [&] {
     CModalScript::Paint();
     host::testing::ExpectScreenMatchesFile(folder + "level_and_sloping_planes.png");
+    host::testing::ExpectNoCutTextOnScreen();
     CModalScript::Key(VK_ESCAPE);
   })});
 }

@@ -13,6 +13,7 @@
 
 #include "Kelvor/dialogs/preferences/testing/PreferencesTest.h"
 #include "SharedLib/testing/TestBeeper.h"
+#include "host/testing/ScreenReference.h"
 
 namespace preferences {
 namespace {
@@ -153,6 +154,7 @@ TEST_F(BeeperDialogTest, Screens) {
     UseScreen(type);
     Run([&] { return D(m_beeper, ThreeDGrader()).DoModal(); }, {Up("open", [type] {
           ExpectScreen(type == 2 ? "beeper_480.png" : "beeper_800.png");
+          host::testing::ExpectNoCutTextOnScreen();  // the description wraps inside the page
           CModalScript::Key(VK_ESCAPE);
         })});
   }

@@ -12,6 +12,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
+#include "host/testing/ScreenReference.h"
 
 namespace preferences {
 namespace {
@@ -164,6 +165,7 @@ TEST_F(MapRecordingDialogTest, Screens) {
     UseScreen(type);
     RunWith({Up("open", [type] {
       ExpectScreen(type == 2 ? "map_recording_480.png" : "map_recording_800.png");
+      host::testing::ExpectNoCutTextOnScreen();  // the units and the reset key whole
       CModalScript::Key(VK_ESCAPE);
     })});
   }

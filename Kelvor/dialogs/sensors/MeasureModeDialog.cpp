@@ -234,6 +234,9 @@ std::string CMeasureModeDialog::FocusCaption() const {
 void CMeasureModeDialog::DoDataExchange(CDataExchange* exchange) {
   CSubscribingDialog::DoDataExchange(exchange);
   DDX_Control(exchange, kDrawing, m_drawing);
+  // The unit texts carry the slope and pitch glyphs ("% %pitch+"), drawn as their pictures.
+  DDX_Control(exchange, kSlopeUnits, m_slopeUnits);
+  DDX_Control(exchange, kTiltUnits, m_tiltUnits);
 }
 
 void CMeasureModeDialog::OnAfterInit() {

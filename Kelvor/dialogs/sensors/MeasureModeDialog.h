@@ -14,6 +14,7 @@
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/threads/SubscribingObject.h"
+#include "SharedLib/ui/controls/IconStatic.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/SubscribingDialog.h"
 #include "host/mfc/Ctrls.h"
@@ -94,6 +95,8 @@ class CMeasureModeDialog : public UI::CSubscribingDialog<MaxRate<CMachinePositio
   int m_nGradeUnits = 1;
   int m_nCrossUnits = 1;
   CMeasurementControl m_drawing;
+  CIconStatic m_slopeUnits;
+  CIconStatic m_tiltUnits;
   std::unique_ptr<CActionMessageWindow> m_pMessage;
 };
 

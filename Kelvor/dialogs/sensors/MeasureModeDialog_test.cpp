@@ -84,6 +84,7 @@ TEST_F(MeasureModeDialogTest, TheWorkedExampleFromTheOriginAndSaveSlope) {
                           CModalScript::Paint();
                           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                                  "/kelvor/dialogs/measure_mode.png");
+                          host::testing::ExpectNoCutTextOnScreen();  // the glyphs drawn as pictures
                           CModalScript::Key(VK_F6);
                           // Back within 1 cm of the origin: no slope to save.
                           Position({0, 5.005, 2.005});

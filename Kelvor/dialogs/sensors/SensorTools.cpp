@@ -3,6 +3,7 @@
 #include "Kelvor/dialogs/sensors/BladeOnGroundAdjustDialog.h"
 #include "Kelvor/dialogs/sensors/DipReductionDialog.h"
 #include "Kelvor/dialogs/sensors/ElevationOffsetDialog.h"
+#include "Kelvor/dialogs/sensors/GPSDialog.h"
 #include "Kelvor/dialogs/sensors/LinkedElevationAdjustmentDialog.h"
 #include "Kelvor/dialogs/sensors/MeasureModeDialog.h"
 #include "host/user/WinUser.h"
@@ -21,6 +22,9 @@ bool RunSensorToolDialog(const std::string& name, INT_PTR* result, const std::fu
     ran = dialog.DoModal();
   } else if (name == "CElevationOffsetDlg") {
     CElevationOffsetDlg dialog(nullptr);
+    ran = dialog.DoModal();
+  } else if (name == "CGPSDialog") {
+    CGPSDialog dialog(nullptr);
     ran = dialog.DoModal();
   } else if (name == "CLinkedElectricMastAdjustmentDialog" || name == "Lift elevation offset dialog") {
     RunLinkedElevationAdjustmentDialog();

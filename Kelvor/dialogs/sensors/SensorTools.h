@@ -1,6 +1,7 @@
 #pragma once
 // The openers of the sensor and mast tools by the names the set-up menu and the run-screen keys
-// ask for: "CMeasureModeDialog", "CDipReductionDialogImpl", "CBladeOnGroundAdjustDialog", "CElevationOffsetDlg",
+// ask for: "CGPSDialog" (the GPS accuracy modes), "CMeasureModeDialog", "CDipReductionDialogImpl",
+// "CBladeOnGroundAdjustDialog", "CElevationOffsetDlg",
 // "CLinkedElectricMastAdjustmentDialog" and "Lift elevation offset dialog" (the linked elevation
 // adjustment). UI thread only.
 
