@@ -94,37 +94,35 @@ TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) 
 
   std::vector<std::string> rows;
   bool suspendedWhileLoading = false;
-  CModalScript script(
-      {
-          {"the list is up",
-           [] {
-             Dialog* dialog = CModalScript::FrontPage<Dialog>();
-             return dialog && dialog->GetList().GetCount() > 0;
-           },
-           [&] {
-             Dialog* dialog = CModalScript::FrontPage<Dialog>();
-             for (const design::SDesignRow& row : dialog->GetDesignList().GetRows()) rows.push_back(row.m_strFolder);
-             EXPECT_EQ(dialog->GetSelectedName(), "Sample Plane") << "the loaded design is selected";
-             EXPECT_EQ(CModalScript::SoftkeyCaption(0), "New\nLevel");
-             ui::testing::PumpThroughChain();
-             CModalScript::Paint();
-             host::testing::ExpectScreenMatchesFileWithin(Picture("list_idle"), Tolerance());
-             ASSERT_TRUE(dialog->SelectDesignByName("Sample Mound"));
-             CModalScript::Key(VK_RETURN);
-             suspendedWhileLoading = dialog->ArePositionsSuspended();
-           }},
-          {"loading",
-           [] {
-             Dialog* dialog = CModalScript::FrontPage<Dialog>();
-             return dialog && dialog->IsLoading();
-           },
-           [] {
-             CModalScript::Paint();
-             host::testing::ExpectScreenMatchesFileWithin(Picture("list_loading"), Tolerance());
-             EXPECT_EQ(CModalScript::SoftkeyCaption(0), "") << "the create keys are blank while loading";
-           }},
-      },
-      std::chrono::seconds(30));
+  CModalScript script({
+      {"the list is up",
+       [] {
+         Dialog* dialog = CModalScript::FrontPage<Dialog>();
+         return dialog && dialog->GetList().GetCount() > 0;
+       },
+       [&] {
+         Dialog* dialog = CModalScript::FrontPage<Dialog>();
+         for (const design::SDesignRow& row : dialog->GetDesignList().GetRows()) rows.push_back(row.m_strFolder);
+         EXPECT_EQ(dialog->GetSelectedName(), "Sample Plane") << "the loaded design is selected";
+         EXPECT_EQ(CModalScript::SoftkeyCaption(0), "New\nLevel");
+         ui::testing::PumpThroughChain();
+         CModalScript::Paint();
+         host::testing::ExpectScreenMatchesFileWithin(Picture("list_idle"), Tolerance());
+         ASSERT_TRUE(dialog->SelectDesignByName("Sample Mound"));
+         CModalScript::Key(VK_RETURN);
+         suspendedWhileLoading = dialog->ArePositionsSuspended();
+       }},
+      {"loading",
+       [] {
+         Dialog* dialog = CModalScript::FrontPage<Dialog>();
+         return dialog && dialog->IsLoading();
+       },
+       [] {
+         CModalScript::Paint();
+         host::testing::ExpectScreenMatchesFileWithin(Picture("list_loading"), Tolerance());
+         EXPECT_EQ(CModalScript::SoftkeyCaption(0), "") << "the create keys are blank while loading";
+       }},
+  });
   // The run screen's design key (F5) opens the list after the storage-card check (a card is in).
   ASSERT_NE(GetFileAttributes(GetStorageCardFolder().c_str()), INVALID_FILE_ATTRIBUTES);
   auto* display = dynamic_cast<CDisplayManager*>(m_app->GetDisplayManager());
@@ -179,8 +177,7 @@ TEST_F(DesignSelectionTest, EachSampleDesignChosenFromTheListPutsTheMachineOnIt)
                           [name] {
                             ASSERT_TRUE(CModalScript::FrontPage<Dialog>()->SelectDesignByName(name));
                             CModalScript::Key(VK_RETURN);
-                          }}},
-                        std::chrono::seconds(30));
+                          }}});
     CModalScript::Key(VK_F5);
     ASSERT_TRUE(script.IsDone()) << script.GetStuckStep();
     ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: \\Kelvor\\") + name, 20000));

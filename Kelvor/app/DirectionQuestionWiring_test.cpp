@@ -57,8 +57,7 @@ TEST_F(DirectionQuestionWiringTest, TheDirectionKeyOpensTheDialogAndReverseIsTol
                         [&] {
                           opened = true;
                           CModalScript::Key(static_cast<BYTE>(VK_F1 + CDirectionSelectionDialog::kReverseKey));
-                        }}},
-                      std::chrono::seconds(20));
+                        }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_TRUE(opened);

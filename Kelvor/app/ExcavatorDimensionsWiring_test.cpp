@@ -58,10 +58,11 @@ TEST_F(ExcavatorDimensionsWiringTest, TheMenuOpensTheArmBodySheetAndItsBodyPageS
           for (int i = 0; i < shown->GetPageCount(); ++i) {
             shown->SetActivePage(i);
             ui::testing::PumpThroughChain();
-            if (CModalScript::FrontPage<CPage>()->GetDlgItem(594)) break;
+            CPage* page = CModalScript::FrontPage<CPage>();
+            if (page && page->GetDlgItem(594)) break;
           }
           CPage* body = CModalScript::FrontPage<CPage>();
-          ASSERT_NE(body->GetDlgItem(594), nullptr);
+          ASSERT_TRUE(body && body->GetDlgItem(594));
           body->GetDlgItem(594)->SetWindowText("2.9");
           body->GetDlgItem(611)->SetWindowText("1.7");
           CModalScript::Key(VK_RETURN);
@@ -75,8 +76,7 @@ TEST_F(ExcavatorDimensionsWiringTest, TheMenuOpensTheArmBodySheetAndItsBodyPageS
         [&] {
           return listAgain && !CModalScript::FrontPage<CMachineDimensionsDialog>() && CConfigMenuDialog::GetOpenMenu();
         },
-        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}},
-      std::chrono::seconds(20));
+        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_DOUBLE_EQ(ReadStoreDouble("Machine.Dimensions.Hex.MachineWidth"), 2.9);

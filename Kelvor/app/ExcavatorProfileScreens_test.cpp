@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
@@ -26,6 +27,7 @@
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/FlashingMessageData.h"
+#include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
@@ -42,6 +44,22 @@ constexpr double kEasting = 480000.0, kNorthing = 6100000.0, kElevation = 100.0;
 // A stick sensor fault (the second group of three arm sensor bits).
 constexpr int32_t kStickFault = 0x8;
 constexpr int kTolerance = 400;
+
+// How many pixels of the screen differ from the reference picture (all of them when it cannot be
+// read).
+int PixelsDifferingFrom(const std::string& reference) {
+  host::CScreen& screen = host::GetScreen();
+  int width = 0, height = 0;
+  std::vector<COLORREF> expected;
+  if (!host::ReadPngColours(reference.c_str(), &width, &height, &expected) || width != screen.GetWidth() ||
+      height != screen.GetHeight())
+    return screen.GetWidth() * screen.GetHeight();
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      differing += screen.GetPixelColour(x, y) != expected[static_cast<size_t>(y) * width + x];
+  return differing;
+}
 
 class ExcavatorProfileScreensTest : public CRunningProgramTest<CExcavatorScreensApp> {
  protected:
@@ -106,12 +124,17 @@ TEST_F(ExcavatorProfileScreensTest, TheSplitScreenDrawsTheArmFromTheProcessorsJo
     mainframe_testing::PumpUI();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  ASSERT_TRUE(app_testing::PumpUntilSteadyScreen(
-      [this] { PublishPosition(); },
-      {std::chrono::milliseconds(100), std::chrono::seconds(1), std::chrono::seconds(30)}))
-      << "the screen did not settle";
-  host::testing::ExpectScreenMatchesFileWithin(
-      std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/excavator/split_screen3_800x480.png", kTolerance);
+  // Both views draw on their own threads, which a busy machine can hold up for longer than the
+  // screen's second of rest: the screen is looked at again until it shows the picture, for at
+  // most a minute.
+  const std::string reference = std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/excavator/split_screen3_800x480.png";
+  do {
+    ASSERT_TRUE(app_testing::PumpUntilSteadyScreen(
+        [this] { PublishPosition(); },
+        {std::chrono::milliseconds(100), std::chrono::seconds(1), std::chrono::seconds(30)}))
+        << "the screen did not settle";
+  } while (PixelsDifferingFrom(reference) > kTolerance && std::chrono::steady_clock::now() < until);
+  host::testing::ExpectScreenMatchesFileWithin(reference, kTolerance);
 
   // The newest profile the program's processor published carries the arm: the boom pivot at 0,
   // the boom's end 3.8 m and the bucket pivot 6.1 m ahead of it, at their own heights, and the

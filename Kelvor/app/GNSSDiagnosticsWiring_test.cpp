@@ -67,8 +67,7 @@ TEST_F(GNSSDiagnosticsWiringTest, TheReceiversSheetAndTheSkyPlotCollectorHaveThe
         },
         [] { CModalScript::Key(VK_ESCAPE); }},
        {"menu at the end", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr && !CDiagnosticsDialog::IsOpen(); },
-        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}},
-      std::chrono::seconds(40));
+        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
 

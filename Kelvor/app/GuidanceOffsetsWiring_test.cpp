@@ -66,8 +66,7 @@ TEST_F(GuidanceOffsetsWiringTest, TheSetupMenuItemsOpenTheOffsetDialogsAndTheAli
         [&] {
           return horizontal && !CModalScript::FrontPage<CHorizontalSetupDialog>() && CConfigMenuDialog::GetOpenMenu();
         },
-        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}},
-      std::chrono::seconds(20));
+        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_TRUE(vertical);

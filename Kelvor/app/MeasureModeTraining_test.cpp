@@ -111,8 +111,7 @@ TEST_F(MeasureModeTrainingTest, AJumpFromTheOriginShowsTheSlopeDistancesAndHeigh
                         [&] {
                           after = Values();
                           CModalScript::Key(VK_ESCAPE);
-                        }}},
-                      std::chrono::seconds(30));
+                        }}});
   INT_PTR result = 0;
   ASSERT_TRUE(sensors::RunSensorToolDialog("CMeasureModeDialog", &result));
   mainframe_testing::PumpUI();

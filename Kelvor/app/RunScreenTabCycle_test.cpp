@@ -23,7 +23,9 @@ class RunScreenTabCycleTest : public CRunningProgramTest<CQuietKelvorApp> {
  protected:
   RunScreenTabCycleTest() : CRunningProgramTest(1) {}
 
-  int CurrentScreen() const { return dynamic_cast<CQM_DisplayManager&>(*m_app->GetDisplayManager()).GetCurrentScreen(); }
+  int CurrentScreen() const {
+    return dynamic_cast<CQM_DisplayManager&>(*m_app->GetDisplayManager()).GetCurrentScreen();
+  }
 
   // The screens Tab shows from the plan view on, until it comes back to it (at most ten presses).
   std::vector<int> TabCycle() {

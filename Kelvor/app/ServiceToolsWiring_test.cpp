@@ -85,8 +85,7 @@ TEST_F(ServiceToolsWiringTest, TheMenuQueriesADeviceThroughTheIOManagerAndOpensT
                           CModalScript::Key(CModalScript::IsBoxUp(" ") ? VK_RETURN : VK_ESCAPE);
                         }},
                        {"menu at the end", [&] { return engineSeen && !engine() && CConfigMenuDialog::GetOpenMenu(); },
-                        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}},
-                      std::chrono::seconds(20));
+                        [] { CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().EndDialog(IDCANCEL); }}});
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_GT(devices, 0);

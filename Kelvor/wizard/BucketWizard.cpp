@@ -5,6 +5,7 @@
 #include "Kelvor/wizard/BucketWizardDialogs.h"
 #include "Kelvor/wizard/BucketWizardPages.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/text/Utf8Conversion.h"
 #include "settings/KeySet.h"
 
@@ -15,6 +16,7 @@ constexpr int kStyleOnBucket = 1;
 constexpr int kStyleMeasuring = 3;
 constexpr int kBucketFeature = 42;
 constexpr const char* kDefaultBucketName = "DefaultBucket";
+constexpr UINT kModifyBucketTitle = 2194;
 
 std::string ToUtf8(const std::u16string& text) { return WideToUtf8String(text.data(), text.size()); }
 
@@ -203,7 +205,12 @@ int CNewBucketWizard::Run() {
   if (m_values.name == u"DefaultBucket") {
     CopyQuickHitchTilt();
   } else {
-    m_title = u"Modify Bucket " + m_values.name;
+    // "Modify Bucket %1" with the bucket's name.
+    std::string title = LoadResourceStringOrEmpty(kModifyBucketTitle);
+    if (title.empty()) title = "Modify Bucket %1";
+    const size_t at = title.find("%1");
+    if (at != std::string::npos) title.replace(at, 2, ToUtf8(m_values.name));
+    m_title = Utf8ToWideString(title.c_str());
   }
   const std::string currentName = GetCurrentBucketName();
   m_bOfferQuickHitch = m_nBucketCount == 0 || (m_nBucketCount == 1 && currentName == ToUtf8(m_values.name));

@@ -34,8 +34,10 @@ constexpr DWORD kMeasuringMinimumMs = 1000;
 constexpr UINT kTemplates[CNewBucketWizard::kPageCount] = {1094, 1022, 1027, 1045, 1030, 1031,
                                                            1023, 1025, 1024, 1029, 1026};
 constexpr const char* kHeadings[CNewBucketWizard::kPageCount] = {
-    "Check Calibration", "Bucket Name",       "Tilt Bucket", "Tilt Calibration", "Dimensions", "Level Bucket Pins",
-    "Level Tilt Axis",   "Level Bucket Tips", "Length J-K",  "Raise Left Tip",   "Finished"};
+    "Check Calibration",      "Bucket Name",       "Tilt Bucket",
+    "Tilt Calibration",       "Dimensions",        "Level Bucket Pins",
+    "Level Bucket Tilt Axis", "Level Bucket Tips", "Dimension",
+    "Raise Left Bucket Tip",  "Finished!"};
 constexpr UINT kPictures[CNewBucketWizard::kPageCount] = {20502, 0, 0, 0, 283, 359, 341, 339, 353, 338, 0};
 
 const char kNoPosition[] =

@@ -71,7 +71,7 @@ class CMachineConfigurationPageDialog : public CWindowsMessageHandlerAdapter<CQM
   bool m_bHandling = false;  // a soft key or Esc is being handled
   CTreeCtrl m_tree;          // the fixed sensors page's tree; item data: the item number
   CQM_ImageList m_checkImages;
-  bool m_bTreeBuilt = false;  // once built, the tree's items can no longer be collapsed
+  bool m_bTreeBuilt = false;      // once built, the tree's items can no longer be collapsed
   CBitmapFloatingPage m_picture;  // a mounting page's picture
   UINT m_nShownPicture = 0;
 };
