@@ -153,6 +153,10 @@ size_t CSimulatedPaver::GetPendingReadings() {
   return m_readings.size();
 }
 
+bool CSimulatedPaver::ArePortsOpen() const {
+  return (!m_pMachineBus || m_pMachineBus->IsOpen()) && (!m_pRawBus || m_pRawBus->IsOpen());
+}
+
 bool CSimulatedPaver::IsSensorSetAttached() {
   std::lock_guard<std::mutex> guard(m_lock);
   return !m_pSet.expired();

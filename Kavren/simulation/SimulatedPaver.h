@@ -80,6 +80,8 @@ class CSimulatedPaverPort final : public HW::CCAN_PortBase {
   // The peer's side: a frame put on the bus for the program to receive; false when the port is
   // closed or its queue is full.
   bool Inject(const CCANFrame& frame);
+  // Whether the program has opened the port.
+  bool IsOpen() const { return m_bus.IsOpen(); }
   // The program's frames dropped so far.
   uint64_t GetDroppedCount() const { return m_nDropped.load(); }
 
@@ -135,6 +137,9 @@ class CSimulatedPaver {
   // reading output and its tilt input), on the I/O manager thread. Held weakly; null detaches.
   void AttachSensorSet(const std::shared_ptr<CPaverSensorSet>& set);
   // Whether a sensor set takes the readings (the I/O manager has built its machine objects).
+  // Whether the program has opened the peer's buses: a frame put on a closed one is lost, and the
+  // readings of its step wait for the next frame the program receives.
+  bool ArePortsOpen() const;
   bool IsSensorSetAttached();
   // The readings not yet handed to the set.
   size_t GetPendingReadings();

@@ -257,6 +257,8 @@ class SimulatedPaverIOManagerTest : public testing::CPavingStoreTest {
     EXPECT_TRUE(m_modules.m_pIOManager->Start());
     CSimulatedPaver& paver = *m_modules.m_pPaver;
     EXPECT_TRUE(host::testing::Eventually([&] { return paver.IsSensorSetAttached(); }));
+    // Each step's readings go over with a frame of the step, which a port not open yet loses.
+    EXPECT_TRUE(host::testing::Eventually([&] { return paver.ArePortsOpen(); }));
     paver.JumpTo({500037.320508, 5400030.0, 102.0});
     paver.Drive(60.0 * M_PI / 180, speedMetresPerSecond);
     return paver;

@@ -146,6 +146,8 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
       ASSERT_TRUE(m_lists.AddModule(module, CModuleLists::kNormalModules));
     m_lists.StartAllThreads();
     ASSERT_TRUE(Eventually([this] { return m_pPaver->IsSensorSetAttached(); }));
+    // Each step's readings go over with a frame of the step, which a port not open yet loses.
+    ASSERT_TRUE(Eventually([this] { return m_pPaver->ArePortsOpen(); }));
   }
 
   void Step() {
