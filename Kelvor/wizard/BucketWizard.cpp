@@ -7,6 +7,7 @@
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/text/Utf8Conversion.h"
+#include "SharedLib/units/Utilities.h"
 #include "settings/KeySet.h"
 
 namespace {
@@ -208,9 +209,7 @@ int CNewBucketWizard::Run() {
     // "Modify Bucket %1" with the bucket's name.
     std::string title = LoadResourceStringOrEmpty(kModifyBucketTitle);
     if (title.empty()) title = "Modify Bucket %1";
-    const size_t at = title.find("%1");
-    if (at != std::string::npos) title.replace(at, 2, ToUtf8(m_values.name));
-    m_title = Utf8ToWideString(title.c_str());
+    m_title = Utf8ToWideString(FormatString1(title, ToUtf8(m_values.name)).c_str());
   }
   const std::string currentName = GetCurrentBucketName();
   m_bOfferQuickHitch = m_nBucketCount == 0 || (m_nBucketCount == 1 && currentName == ToUtf8(m_values.name));
