@@ -8,6 +8,7 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/testing/MachineSetupDialogTest.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/AppSettings.h"
@@ -22,11 +23,7 @@ HWND Page() {
   auto* page = CModalScript::FrontPage<UI::CStandaloneDialog>();
   return page ? page->m_hWnd : ::GetActiveWindow();
 }
-std::string EditText(int control) {
-  char text[16] = {};
-  ::GetWindowText(::GetDlgItem(Page(), control), text, sizeof text);
-  return text;
-}
+std::string EditText(int control) { return ui::testing::ControlText(Page(), control); }
 bool Visible(int control) { return ::IsWindowVisible(::GetDlgItem(Page(), control)) != FALSE; }
 CScriptStep OnDialog(std::function<void()> act) {
   return {"target dialog", [] { return testing::CSetupDialogTest::Caption() == "Machine Target ID"; }, std::move(act)};

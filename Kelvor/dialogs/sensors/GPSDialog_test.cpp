@@ -18,7 +18,7 @@ namespace {
 using namespace regid;
 using setup::testing::CModalScript;
 using setup::testing::IsShown;
-using setup::testing::Shown;
+using ui::testing::ControlText;
 
 // The two dialogs it opens, played by the test.
 class CTestGPSDialog : public CGPSDialog {
@@ -73,14 +73,14 @@ TEST_F(GPSDialogTest, StepsToTheNextModeInUseAndOkStoresItWithChange40) {
       Run<CTestGPSDialog>(
           dialog,
           [&](CTestGPSDialog& d) {
-            medium = {Shown(d.m_hWnd, CGPSDialog::kModeText), Shown(d.m_hWnd, CGPSDialog::kLimitText),
-                      Shown(d.m_hWnd, CGPSDialog::kAutoText)};
+            medium = {ControlText(d.m_hWnd, CGPSDialog::kModeText), ControlText(d.m_hWnd, CGPSDialog::kLimitText),
+                      ControlText(d.m_hWnd, CGPSDialog::kAutoText)};
             EXPECT_FALSE(IsShown(d.m_hWnd, CGPSDialog::kSBASText));
             EXPECT_TRUE(HasNextBitmap());
             EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Edit\nModes");
             CModalScript::Key(VK_F6);
-            coarse = {Shown(d.m_hWnd, CGPSDialog::kModeText), Shown(d.m_hWnd, CGPSDialog::kLimitText),
-                      Shown(d.m_hWnd, CGPSDialog::kAutoText), Shown(d.m_hWnd, CGPSDialog::kSBASText)};
+            coarse = {ControlText(d.m_hWnd, CGPSDialog::kModeText), ControlText(d.m_hWnd, CGPSDialog::kLimitText),
+                      ControlText(d.m_hWnd, CGPSDialog::kAutoText), ControlText(d.m_hWnd, CGPSDialog::kSBASText)};
             EXPECT_TRUE(IsShown(d.m_hWnd, CGPSDialog::kSBASText));
             CModalScript::Paint();
             host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +

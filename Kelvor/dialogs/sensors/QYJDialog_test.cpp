@@ -21,6 +21,7 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -66,11 +67,7 @@ void Settle() {
   Pump([] { return true; });
 }
 std::string Caption(int index) { return CModalScript::SoftkeyCaption(index); }
-std::string Text(int control) {
-  CString text;
-  Front()->GetDlgItemText(control, text);
-  return std::string(text);
-}
+std::string Text(int control) { return ui::testing::ControlText(Front()->m_hWnd, control); }
 
 struct CInfo {
   int state = 56;

@@ -16,6 +16,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -32,11 +33,7 @@ using Dialog = CTamsoDialog;
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
 std::string Caption(int index) { return CModalScript::SoftkeyCaption(index); }
-std::string Text(int control) {
-  CString text;
-  Front()->GetDlgItemText(control, text);
-  return std::string(text);
-}
+std::string Text(int control) { return ui::testing::ControlText(Front()->m_hWnd, control); }
 
 void Keep(const CTamsoStatus& values) {
   auto info = std::make_shared<CTamsoInfo>();

@@ -13,7 +13,7 @@ namespace {
 using namespace regid;
 using testing::CModalScript;
 using testing::IsShown;
-using testing::Shown;
+using ui::testing::ControlText;
 using Dialog = CBladeWearDialog;
 
 TEST(BladeWearPictureTest, EachMachineTypeHasItsPictureAndText) {
@@ -42,7 +42,7 @@ TEST_F(BladeWearDialogTest, FeetShownAChangeStoredAndAnnouncedAndARangeBox) {
       Run<Dialog>(
           dialog,
           [&](Dialog& d) {
-            seen = {Shown(d.m_hWnd, Dialog::kEdit), Shown(d.m_hWnd, Dialog::kUnit), Shown(d.m_hWnd, Dialog::kLabel)};
+            seen = {ControlText(d.m_hWnd, Dialog::kEdit), ControlText(d.m_hWnd, Dialog::kUnit), ControlText(d.m_hWnd, Dialog::kLabel)};
             EXPECT_TRUE(IsShown(d.m_hWnd, 261));
             EXPECT_FALSE(IsShown(d.m_hWnd, 262));
             // Every machine's picture is there to be shown.
@@ -101,7 +101,7 @@ TEST_F(BladeWearExcavatorTest, NoPictureNoExplanationAndNothingToStore) {
   EXPECT_EQ(Run<Dialog>(dialog,
                         [](Dialog& d) {
                           for (int id : Dialog::kPictures) EXPECT_FALSE(IsShown(d.m_hWnd, id)) << id;
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kExplanation), "");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kExplanation), "");
                           Type(d.GetEdit(), "0.25");
                           CModalScript::Key(VK_RETURN);
                         },

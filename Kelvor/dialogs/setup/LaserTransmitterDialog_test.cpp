@@ -23,7 +23,7 @@ namespace {
 using namespace regid;
 using testing::CModalScript;
 using testing::CScriptStep;
-using testing::Shown;
+using ui::testing::ControlText;
 using Sheet = CLaserTransmitterDialog;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CSelectionMode = CSimpleMessage<EGraphicalSelectionMode, unsigned int>;
@@ -65,7 +65,7 @@ class LaserTransmitterDialogTest : public testing::CSetupDialogTest {
     return {"page " + std::to_string(page), [page] { return Front() && Front()->GetCurrentPageId() == page; },
             std::move(act)};
   }
-  static std::string Text(int page, int control) { return Shown(PageOf(page)->m_hWnd, control); }
+  static std::string Text(int page, int control) { return ControlText(PageOf(page)->m_hWnd, control); }
   // Types into the page's edit, replacing its text.
   static void Enter(int page, int control, const std::string& text) {
     CWnd* edit = PageOf(page)->GetDlgItem(control);

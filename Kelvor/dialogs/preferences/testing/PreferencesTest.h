@@ -15,6 +15,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -39,11 +40,7 @@ inline CScriptStep Up(const char* name, std::function<void()> act) {
 inline CScriptStep Box(const char* name, const std::string& title, std::function<void()> act) {
   return {name, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
 }
-inline std::string Text(int id) {
-  char text[512] = {};
-  ::GetDlgItemText(FrontWnd()->m_hWnd, id, text, sizeof text);
-  return text;
-}
+inline std::string Text(int id) { return ui::testing::ControlText(FrontWnd()->m_hWnd, id); }
 inline bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(FrontWnd()->m_hWnd, id)) != FALSE; }
 inline void Type(int id, const char* text) {
   ::SetDlgItemText(FrontWnd()->m_hWnd, id, text);

@@ -18,6 +18,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "settings/KeyID.h"
@@ -35,11 +36,6 @@ class CSetupDeviceRecords : public sensors::testing::CDeviceRecords {
   unsigned int m_nControls = 4;
 };
 
-inline std::string Shown(HWND dialog, int id) {
-  char text[256] = {};
-  ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
-  return text;
-}
 inline bool IsShown(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != 0; }
 
 class CSetupDialogTest : public ::testing::Test {
