@@ -283,7 +283,7 @@ TEST_F(ConfigMenuTest, AnItemWithoutAScreenSaysSoOnTheScreenAndInTheLog) {
                   Select(item);
                   CModalScript::Key(VK_RETURN);
                 }),
-             Box("box", title,
+             BoxTitled(title,
                  [&] {
                    boxShown = true;
                    CModalScript::Key(VK_RETURN);
@@ -321,12 +321,12 @@ TEST_F(ConfigMenuTest, ResetToDefaultsAsksThenRestoresEveryKeyBetweenStopAndRest
     Select(20517);
     CModalScript::Key(VK_RETURN);
   };
-  RunMenu({Up("cancelled", reset), Box("question", "Reset to Defaults", [] { CModalScript::Key(VK_ESCAPE); }),
+  RunMenu({Up("cancelled", reset), BoxTitled("Reset to Defaults", [] { CModalScript::Key(VK_ESCAPE); }),
            Up("close", [] { CModalScript::Key(VK_ESCAPE); })});
   EXPECT_TRUE(calls.empty());
   EXPECT_DOUBLE_EQ(Keys().VertOffset.GetValue(), 0.25);
   RunMenu(
-      {Up("reset", reset), Box("question", "Reset to Defaults", [] { CModalScript::Key(VK_RETURN); }), Up("close", [] {
+      {Up("reset", reset), BoxTitled("Reset to Defaults", [] { CModalScript::Key(VK_RETURN); }), Up("close", [] {
          EXPECT_EQ(Front<M>()->GetCurrentPage(), eConfigurationPage);
          CModalScript::Key(VK_ESCAPE);
        })});

@@ -123,7 +123,7 @@ class GuidanceLineViewDialogTest : public ::setup::testing::CSetupDialogTest {
 
 TEST_F(GuidanceLineViewDialogTest, WithoutADesignTheViewIsNotOpened) {
   Keys().CurrentDesign.SetValue("", nullptr);
-  RunView({Box("no design", " ", [] {
+  RunView({BoxTitled(" ", [] {
     EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
               "A design must be loaded in order to enter guidance line view.");
     CModalScript::Key(VK_RETURN);

@@ -59,7 +59,7 @@ TEST_F(OffsetDialogsTest, TextThatIsNoNumberIsRefusedOnOkAndNothingIsWritten) {
                                       Type(D::kEdit, "-");
                                       CModalScript::Key(VK_RETURN);
                                     }),
-                                 Box("range", "Parameter Value Error",
+                                 BoxTitled("Parameter Value Error",
                                      [] {
                                        EXPECT_NE(CModalScript::FrontBox(), nullptr);
                                        CModalScript::Key(VK_RETURN);
@@ -135,7 +135,7 @@ TEST_F(OffsetDialogsTest, FeetAndInchesRoundTripAndTheChoiceIsWrittenOnlyOnOk) {
                                       Press(0);
                                       CModalScript::Key(VK_ESCAPE);
                                     }),
-                                 Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+                                 BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_FALSE(Keys().UnitsDistanceImperialOffsetInches.GetValue());
   Run(ShowVerticalOffsetDialog, {Up("inches", [] {
         Press(0);

@@ -25,6 +25,7 @@
 namespace sensors {
 namespace {
 
+using ui::testing::BoxTitled;
 using setup::testing::CModalScript;
 using ui::testing::ControlText;
 using Dialog = CElevationOffsetDlg;
@@ -258,7 +259,7 @@ TEST_F(ElevationOffsetDialogTest, LinkedLasersShowTheirPictureAndTakeEitherSides
                           EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "0.110");
                           CModalScript::Key(VK_ESCAPE);
                         },
-                        {Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
+                        {BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}),
             IDCANCEL);
 }
 

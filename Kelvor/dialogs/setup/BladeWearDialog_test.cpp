@@ -10,6 +10,7 @@
 namespace setup {
 namespace {
 
+using ui::testing::BoxTitled;
 using namespace regid;
 using testing::CModalScript;
 using testing::IsShown;
@@ -52,7 +53,7 @@ TEST_F(BladeWearDialogTest, FeetShownAChangeStoredAndAnnouncedAndARangeBox) {
             Type(d.GetEdit(), "400");  // beyond the hard limit of 100 m
             CModalScript::Key(VK_RETURN);
           },
-          {Box("Parameter Value Error",
+          {BoxTitled("Parameter Value Error",
                [] {
                  EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("cutting edge height"), std::string::npos);
                  CModalScript::Key(VK_RETURN);
@@ -82,7 +83,7 @@ TEST_F(BladeWearDialogTest, UnchangedClosesSilentlyAndEscAsksAfterAChange) {
                           Type(d.GetEdit(), "0.2");
                           CModalScript::Key(VK_ESCAPE);
                         },
-                        {Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
+                        {BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}),
             IDCANCEL);
   EXPECT_DOUBLE_EQ(Stored(), 0.1);
   EXPECT_TRUE(Changes().empty());
@@ -105,7 +106,7 @@ TEST_F(BladeWearExcavatorTest, NoPictureNoExplanationAndNothingToStore) {
                           Type(d.GetEdit(), "0.25");
                           CModalScript::Key(VK_RETURN);
                         },
-                        {Box("Blade Wear",
+                        {BoxTitled("Blade Wear",
                              [&] {
                                boxText = CModalScript::FrontBox()->GetMessageText();
                                CModalScript::Key(VK_RETURN);

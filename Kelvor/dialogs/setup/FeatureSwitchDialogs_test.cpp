@@ -12,6 +12,7 @@
 namespace setup {
 namespace {
 
+using ui::testing::BoxTitled;
 using testing::CModalScript;
 
 class FeatureSwitchDialogsTest : public testing::CSetupDialogTest {
@@ -62,7 +63,7 @@ TEST_F(FeatureSwitchDialogsTest, ProductionReportingStoresAndAnnouncesOnlyAChang
                           KeyOn(d.GetList(), VK_UP);
                           CModalScript::Key(VK_ESCAPE);
                         },
-                        {Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
+                        {BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}),
             IDCANCEL);
   EXPECT_FALSE(Reporting());
   EXPECT_TRUE(Changes().empty());

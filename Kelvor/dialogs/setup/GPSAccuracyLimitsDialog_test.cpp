@@ -10,6 +10,7 @@
 namespace setup {
 namespace {
 
+using ui::testing::BoxTitled;
 using namespace regid;
 using testing::CModalScript;
 using testing::IsShown;
@@ -110,7 +111,7 @@ TEST_F(GPSAccuracyLimitsDialogTest, OkRefusesEachBadSetWithItsBoxAndStaysOpen) {
                             d.ShowMode(Dialog::eCoarse);
                             CModalScript::Key(VK_RETURN);
                           },
-                          {Box("Parameter Value Error",
+                          {BoxTitled("Parameter Value Error",
                                [&] {
                                  text = CModalScript::FrontBox()->GetMessageText();
                                  CModalScript::Key(VK_RETURN);
@@ -173,8 +174,8 @@ TEST_F(GPSAccuracyLimitsDialogTest, EscAsksOnlyAfterAChangeAndNoControlsHidesThe
                     CModalScript::Key(VK_F5);
                     CModalScript::Key(VK_ESCAPE);
                   },
-                  {Box(" ", [] { CModalScript::Key(VK_ESCAPE); }), Back<Dialog>([] { CModalScript::Key(VK_ESCAPE); }),
-                   Box(" ",
+                  {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }), Back<Dialog>([] { CModalScript::Key(VK_ESCAPE); }),
+                   BoxTitled(" ",
                        [&] {
                          asked = true;
                          CModalScript::Key(VK_RETURN);

@@ -20,6 +20,7 @@
 namespace setup {
 namespace {
 
+using ui::testing::BoxTitled;
 using namespace regid;
 using testing::CModalScript;
 using testing::CScriptStep;
@@ -101,13 +102,13 @@ TEST_F(LaserTransmitterDialogTest, NewLevelLaserSkipsTheDirectionAndFinishSavesA
                            Enter(Sheet::ePosition, 139, "100");
                            CModalScript::Key(VK_RETURN);
                          }),
-                      Box(" ", [] { CModalScript::Key(VK_RETURN); }),
+                      BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }),
                       On(Sheet::ePosition,
                          [] {
                            Enter(Sheet::ePosition, 138, "20000000");
                            CModalScript::Key(VK_RETURN);
                          }),
-                      Box(" ",
+                      BoxTitled(" ",
                           [] {
                             EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("Northing"), std::string::npos);
                             CModalScript::Key(VK_RETURN);
@@ -157,7 +158,7 @@ TEST_F(LaserTransmitterDialogTest, TwoPointsGiveTheDirectionAndATypedDirectionDr
                            for (int id : {145, 146, 148, 149}) Enter(Sheet::eTwoPoints, id, "100");
                            CModalScript::Key(VK_RETURN);
                          }),
-                      Box(" ", [] { CModalScript::Key(VK_RETURN); }),
+                      BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }),
                       On(Sheet::eTwoPoints,
                          [] {
                            Enter(Sheet::eTwoPoints, 149, "200");  // end easting: due east
@@ -198,7 +199,7 @@ TEST_F(LaserTransmitterDialogTest, HereTakesOnlyAGoodPositionAndThePlanViewPickC
                            // OK before a pick is refused.
                            CModalScript::Key(VK_RETURN);
                          }),
-                      Box("Warning", [] { CModalScript::Key(VK_RETURN); }),
+                      BoxTitled("Warning", [] { CModalScript::Key(VK_RETURN); }),
                       On(Sheet::ePlanView,
                          [&] {
                            CModalScript::Key(VK_F1);
@@ -213,7 +214,7 @@ TEST_F(LaserTransmitterDialogTest, HereTakesOnlyAGoodPositionAndThePlanViewPickC
                            EXPECT_EQ(Text(Sheet::ePosition, 139), "1234.500");
                            CModalScript::Key(VK_ESCAPE);
                          }),
-                      Box(" ", [] { CModalScript::Key(VK_RETURN); }),
+                      BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }),
                       On(Sheet::eSummary, [] { CModalScript::Key(VK_ESCAPE); })}),
             IDCANCEL);
   ASSERT_GE(modes.Count(), 2u);

@@ -11,6 +11,7 @@
 namespace setup {
 namespace {
 
+using ui::testing::BoxTitled;
 using testing::CModalScript;
 using Dialog = COptionsConfigDialog;
 
@@ -127,13 +128,13 @@ TEST_F(OptionsConfigDialogTest, EscAsksOnlyAfterAChangeAndTheQuestionCanKeepTheD
                     CModalScript::Key(VK_F2);
                     CModalScript::Key(VK_ESCAPE);
                   },
-                  {Box(" ", [] { CModalScript::Key(VK_ESCAPE); }),
+                  {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
                    {"kept", [&] { return !kept && CModalScript::FrontPage<Dialog>() && !CModalScript::FrontBox(); },
                     [&] {
                       kept = true;
                       CModalScript::Key(VK_ESCAPE);
                     }},
-                   Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
+                   BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}),
       IDCANCEL);
   EXPECT_TRUE(kept);
 }

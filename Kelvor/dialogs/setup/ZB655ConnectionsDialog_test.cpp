@@ -27,6 +27,7 @@
 namespace setup {
 namespace {
 
+using ui::testing::BoxTitled;
 using testing::CModalScript;
 using Dialog = CZB655ConnectionsDialog;
 
@@ -159,7 +160,7 @@ TEST_F(ZB655ConnectionsDialogTest, AFailedSetShowsItsBoxAndAllowsAnotherTry) {
                     failed = true;
                     tracers.Answer(1);
                   },
-                  {Box("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
+                  {BoxTitled("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
                    {"back after the box",
                     [&] { return failed && CModalScript::FrontPage<Dialog>() != nullptr && !CModalScript::FrontBox(); },
                     [&] {
@@ -208,7 +209,7 @@ TEST_F(ZB655ConnectionsDialogTest, AnAnsweredSetStillHeldByTheHandlersCountsAsFa
                             Dialog& d = *CModalScript::FrontPage<Dialog>();
                             EXPECT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent(); }));
                           }},
-                         Box("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
+                         BoxTitled("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
                          {"usable again",
                           [&] { return CModalScript::FrontPage<Dialog>() != nullptr && !CModalScript::FrontBox(); },
                           [&] {

@@ -17,6 +17,7 @@
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
 #include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -24,6 +25,7 @@
 namespace preferences::testing {
 
 using ui::testing::CModalScript;
+using ui::testing::BoxTitled;
 using ui::testing::CScriptStep;
 
 inline CWnd* FrontWnd() { return CModalScript::FrontPage<CWnd>(); }
@@ -35,10 +37,6 @@ inline CScriptStep Up(const char* name, std::function<void()> act) {
                    ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
           },
           std::move(act)};
-}
-// A step that runs once the box of that title is up.
-inline CScriptStep Box(const char* name, const std::string& title, std::function<void()> act) {
-  return {name, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
 }
 inline std::string Text(int id) { return ui::testing::ControlText(FrontWnd()->m_hWnd, id); }
 inline bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(FrontWnd()->m_hWnd, id)) != FALSE; }

@@ -19,6 +19,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
 #include "SharedLib/ui/testing/DialogTexts.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "settings/KeyID.h"
@@ -27,6 +28,7 @@
 namespace setup::testing {
 
 using ui::testing::CModalScript;
+using ui::testing::BoxTitled;
 using ui::testing::CScriptStep;
 
 // The records of the dialogs' tests, with the controls state of category 0 as the test sets it.
@@ -59,9 +61,6 @@ class CSetupDialogTest : public ::testing::Test {
     const INT_PTR result = dialog.DoModal();
     EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
     return result;
-  }
-  static CScriptStep Box(const std::string& title, std::function<void()> act) {
-    return {"box " + title, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
   }
   template <class Dialog>
   static CScriptStep Back(std::function<void()> act) {
