@@ -284,10 +284,10 @@ TEST_F(ConfigMenuTest, AnItemWithoutAScreenSaysSoOnTheScreenAndInTheLog) {
                   CModalScript::Key(VK_RETURN);
                 }),
              BoxTitled(title,
-                 [&] {
-                   boxShown = true;
-                   CModalScript::Key(VK_RETURN);
-                 }),
+                       [&] {
+                         boxShown = true;
+                         CModalScript::Key(VK_RETURN);
+                       }),
              Up("still on the page", [page] {
                EXPECT_EQ(Front<M>()->GetCurrentPage(), page);
                CModalScript::Key(VK_ESCAPE);
@@ -325,11 +325,10 @@ TEST_F(ConfigMenuTest, ResetToDefaultsAsksThenRestoresEveryKeyBetweenStopAndRest
            Up("close", [] { CModalScript::Key(VK_ESCAPE); })});
   EXPECT_TRUE(calls.empty());
   EXPECT_DOUBLE_EQ(Keys().VertOffset.GetValue(), 0.25);
-  RunMenu(
-      {Up("reset", reset), BoxTitled("Reset to Defaults", [] { CModalScript::Key(VK_RETURN); }), Up("close", [] {
-         EXPECT_EQ(Front<M>()->GetCurrentPage(), eConfigurationPage);
-         CModalScript::Key(VK_ESCAPE);
-       })});
+  RunMenu({Up("reset", reset), BoxTitled("Reset to Defaults", [] { CModalScript::Key(VK_RETURN); }), Up("close", [] {
+             EXPECT_EQ(Front<M>()->GetCurrentPage(), eConfigurationPage);
+             CModalScript::Key(VK_ESCAPE);
+           })});
   EXPECT_EQ(calls, (std::vector<std::string>{"beep 4", "stop", "restart"}));
   EXPECT_EQ(Keys().VertOffset.GetValue(), 0);
   // The message stays its second, then goes by itself.

@@ -334,10 +334,11 @@ TEST_F(ControllerOutputTest, MeasureOffsetRefusesAValueOutsideTheKeysLimits) {
             CModalScript::Key(VK_RETURN);
           }),
        BoxTitled(" ",
-           [] {
-             EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "The offset value must be between 0.0 and 20.0.");
-             CModalScript::Key(VK_RETURN);
-           }),
+                 [] {
+                   EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+                             "The offset value must be between 0.0 and 20.0.");
+                   CModalScript::Key(VK_RETURN);
+                 }),
        Up("again",
           [] {
             Type(CMeasureOffset::kEdit, "4.5");

@@ -60,10 +60,10 @@ TEST_F(OffsetDialogsTest, TextThatIsNoNumberIsRefusedOnOkAndNothingIsWritten) {
                                       CModalScript::Key(VK_RETURN);
                                     }),
                                  BoxTitled("Parameter Value Error",
-                                     [] {
-                                       EXPECT_NE(CModalScript::FrontBox(), nullptr);
-                                       CModalScript::Key(VK_RETURN);
-                                     }),
+                                           [] {
+                                             EXPECT_NE(CModalScript::FrontBox(), nullptr);
+                                             CModalScript::Key(VK_RETURN);
+                                           }),
                                  Up("still open", [] {
                                    EXPECT_EQ(Text(D::kEdit), "-");
                                    CModalScript::Key(VK_ESCAPE);

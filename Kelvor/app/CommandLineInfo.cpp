@@ -94,67 +94,58 @@ bool CKelvorCommandLineInfo::SSwitch::Matches(const std::string& text, std::stri
 
 // The switches in the order they are tried; the first that matches is applied.
 using Info = CKelvorCommandLineInfo;
+using Arg = const std::string&;  // the argument as typed, or the value after the prefix
 const Info::SSwitch Info::kSwitches[] = {
-    {"jx845", eWord, [](Info& i, const std::string&, const std::string&) { i.SetTargetPlatform(1); }},
-    {"px765", eWord, [](Info& i, const std::string&, const std::string&) { i.SetTargetPlatform(1); }},
-    {"bevlo", eWord, [](Info& i, const std::string&, const std::string&) { i.SetTargetPlatform(2); }},
-    {"px795", eWord, [](Info& i, const std::string&, const std::string&) { i.SetTargetPlatform(2); }},
-    {"wempa", eWord, [](Info& i, const std::string&, const std::string&) { i.SetTargetPlatform(3); }},
-    {"px715", eWord, [](Info& i, const std::string&, const std::string&) { i.SetTargetPlatform(3); }},
-    {"direct", eWord, [](Info& i, const std::string&, const std::string&) { i.m_bDirect = true; }},
-    {"nosplash", eWord, [](Info& i, const std::string&, const std::string&) { i.m_bNoSplash = true; }},
-    {"manager", eWord, [](Info& i, const std::string&, const std::string&) { i.m_bManager = true; }},
-    {"virtual", eWord, [](Info& i, const std::string&, const std::string&) { i.m_bVirtualCAN = true; }},
-    {"normal", eWord, [](Info& i, const std::string&, const std::string&) { i.m_bNormal = true; }},
-    {"simdozer", eWord, [](Info& i, const std::string&, const std::string&) { i.m_nSimMachine = 1; }},
-    {"simgrader", eWord, [](Info& i, const std::string&, const std::string&) { i.m_nSimMachine = 2; }},
-    {"simqyjgrader", eWord, [](Info& i, const std::string&, const std::string&) { i.m_nSimMachine = 3; }},
-    {"simdozersingle", eWord, [](Info& i, const std::string&, const std::string&) { i.m_nSimMachine = 4; }},
-    {"simexcavator", eWord, [](Info& i, const std::string&, const std::string&) { i.m_nSimMachine = 5; }},
-    {"simjqucompactor", eWord, [](Info& i, const std::string&, const std::string&) { i.m_nSimMachine = 6; }},
-    {"setup", eWord, [](Info& i, const std::string&, const std::string&) { i.m_bSetup = true; }},
-    {"ontop", eWord, [](Info& i, const std::string&, const std::string&) { i.m_bOnTop = true; }},
-    {"lawicel", eWord, [](Info& i, const std::string&, const std::string&) { i.m_nCANAdapter = 3; }},
-    {"ixxat", eWord, [](Info& i, const std::string&, const std::string&) { i.m_nCANAdapter = 4; }},
-    {"valuecan3", eWord, [](Info& i, const std::string&, const std::string&) { i.m_nCANAdapter = 5; }},
-    {"surround=", eValue, [](Info& i, const std::string&, const std::string& v) { i.SetSurround(v); }},
-    {"datadir=", eValue, [](Info& i, const std::string&, const std::string& v) { i.SetDataDir(v); }},
-    {"regkey=", eValue, [](Info& i, const std::string&, const std::string& v) { i.SetRegKey(StripQuotes(v)); }},
-    {"memtest=", eMaybeValue, [](Info& i, const std::string&, const std::string& v) { i.SetMemTest(StripQuotes(v)); }},
-    {"regfile=", eValue, [](Info& i, const std::string&, const std::string& v) { i.AddRegFile(StripQuotes(v)); }},
-    {"argfile=", eValue, [](Info& i, const std::string&, const std::string& v) { i.ReadArgFileSwitch(StripQuotes(v)); }},
-    {"resources=", eValue, [](Info& i, const std::string&, const std::string& v) { i.m_strResources = StripQuotes(v); }},
-    {"design=", eValue, [](Info& i, const std::string&, const std::string& v) { i.m_strDesign = StripQuotes(v); }},
-    {"surface=", eValue, [](Info& i, const std::string&, const std::string& v) { i.m_strSurface = v; }},
+    {"jx845", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(1); }},
+    {"px765", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(1); }},
+    {"bevlo", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(2); }},
+    {"px795", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(2); }},
+    {"wempa", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(3); }},
+    {"px715", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(3); }},
+    {"direct", eWord, [](Info& i, Arg, Arg) { i.m_bDirect = true; }},
+    {"nosplash", eWord, [](Info& i, Arg, Arg) { i.m_bNoSplash = true; }},
+    {"manager", eWord, [](Info& i, Arg, Arg) { i.m_bManager = true; }},
+    {"virtual", eWord, [](Info& i, Arg, Arg) { i.m_bVirtualCAN = true; }},
+    {"normal", eWord, [](Info& i, Arg, Arg) { i.m_bNormal = true; }},
+    {"simdozer", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 1; }},
+    {"simgrader", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 2; }},
+    {"simqyjgrader", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 3; }},
+    {"simdozersingle", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 4; }},
+    {"simexcavator", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 5; }},
+    {"simjqucompactor", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 6; }},
+    {"setup", eWord, [](Info& i, Arg, Arg) { i.m_bSetup = true; }},
+    {"ontop", eWord, [](Info& i, Arg, Arg) { i.m_bOnTop = true; }},
+    {"lawicel", eWord, [](Info& i, Arg, Arg) { i.m_nCANAdapter = 3; }},
+    {"ixxat", eWord, [](Info& i, Arg, Arg) { i.m_nCANAdapter = 4; }},
+    {"valuecan3", eWord, [](Info& i, Arg, Arg) { i.m_nCANAdapter = 5; }},
+    {"surround=", eValue, [](Info& i, Arg, Arg v) { i.SetSurround(v); }},
+    {"datadir=", eValue, [](Info& i, Arg, Arg v) { i.SetDataDir(v); }},
+    {"regkey=", eValue, [](Info& i, Arg, Arg v) { i.SetRegKey(StripQuotes(v)); }},
+    {"memtest=", eMaybeValue, [](Info& i, Arg, Arg v) { i.SetMemTest(StripQuotes(v)); }},
+    {"regfile=", eValue, [](Info& i, Arg, Arg v) { i.AddRegFile(StripQuotes(v)); }},
+    {"argfile=", eValue, [](Info& i, Arg, Arg v) { i.ReadArgFileSwitch(StripQuotes(v)); }},
+    {"resources=", eValue, [](Info& i, Arg, Arg v) { i.m_strResources = StripQuotes(v); }},
+    {"design=", eValue, [](Info& i, Arg, Arg v) { i.m_strDesign = StripQuotes(v); }},
+    {"surface=", eValue, [](Info& i, Arg, Arg v) { i.m_strSurface = v; }},
     {"dunits=", eValue,
-     [](Info& i, const std::string& t, const std::string& v) {
-       i.SetUnits(t, FindWord(kDistanceWords, v), &i.m_bDistanceUnits, &i.m_nDistanceUnits);
-     }},
+     [](Info& i, Arg t, Arg v) { i.SetUnits(t, FindWord(kDistanceWords, v), i.m_bDistanceUnits, i.m_nDistanceUnits); }},
     {"vunits=", eValue,
-     [](Info& i, const std::string& t, const std::string& v) {
-       i.SetUnits(t, FindWord(kSpeedWords, v), &i.m_bSpeedUnits, &i.m_nSpeedUnits);
-     }},
+     [](Info& i, Arg t, Arg v) { i.SetUnits(t, FindWord(kSpeedWords, v), i.m_bSpeedUnits, i.m_nSpeedUnits); }},
     {"gunits=", eValue,
-     [](Info& i, const std::string& t, const std::string& v) {
-       i.SetUnits(t, FindWord(kGradeWords, v), &i.m_bGradeUnits, &i.m_nGradeUnits);
-     }},
+     [](Info& i, Arg t, Arg v) { i.SetUnits(t, FindWord(kGradeWords, v), i.m_bGradeUnits, i.m_nGradeUnits); }},
     {"xunits=", eValue,
-     [](Info& i, const std::string& t, const std::string& v) {
-       i.SetUnits(t, FindWord(kCrossfallWords, v), &i.m_bCrossfallUnits, &i.m_nCrossfallUnits);
-     }},
+     [](Info& i, Arg t,
+        Arg v) { i.SetUnits(t, FindWord(kCrossfallWords, v), i.m_bCrossfallUnits, i.m_nCrossfallUnits); }},
     {"sunits=", eValue,
-     [](Info& i, const std::string& t, const std::string& v) {
-       i.SetUnits(t, FindWord(kStationWords, v), &i.m_bStationUnits, &i.m_nStationUnits);
-     }},
+     [](Info& i, Arg t, Arg v) { i.SetUnits(t, FindWord(kStationWords, v), i.m_bStationUnits, i.m_nStationUnits); }},
     {"tunits=", eValue,
-     [](Info& i, const std::string& t, const std::string& v) {
-       i.SetUnits(t, FindWord(kTemperatureWords, v), &i.m_bTemperatureUnits, &i.m_nTemperatureUnits);
-     }},
-    {"server=", eValue, [](Info& i, const std::string&, const std::string& v) { i.SetServer(v); }},
-    {"politeui", eWord, [](Info& i, const std::string&, const std::string&) { i.m_bAllowPopups = false; }},
-    {"allow_late_gps_right", eWord, [](Info& i, const std::string&, const std::string&) { i.m_bAllowLateGPSRight = true; }},
-    {"jxo", eWord, [](Info& i, const std::string&, const std::string&) { i.SetJxoMode(); }},
-    {"glindor=", eMaybeValue, [](Info& i, const std::string&, const std::string& v) { i.SetGlindor(v); }},
+     [](Info& i, Arg t,
+        Arg v) { i.SetUnits(t, FindWord(kTemperatureWords, v), i.m_bTemperatureUnits, i.m_nTemperatureUnits); }},
+    {"server=", eValue, [](Info& i, Arg, Arg v) { i.SetServer(v); }},
+    {"politeui", eWord, [](Info& i, Arg, Arg) { i.m_bAllowPopups = false; }},
+    {"allow_late_gps_right", eWord, [](Info& i, Arg, Arg) { i.m_bAllowLateGPSRight = true; }},
+    {"jxo", eWord, [](Info& i, Arg, Arg) { i.SetJxoMode(); }},
+    {"glindor=", eMaybeValue, [](Info& i, Arg, Arg v) { i.SetGlindor(v); }},
 };
 
 void CKelvorCommandLineInfo::ParseParam(const char* pszText, bool flag, bool /*last*/) {
@@ -208,10 +199,10 @@ void CKelvorCommandLineInfo::ReadArgFileSwitch(const std::string& path) {
   ReadArgumentFile(m_strArgFile);
 }
 
-void CKelvorCommandLineInfo::SetUnits(const std::string& text, int code, bool* given, int* member) {
-  *given = code >= 0;
+void CKelvorCommandLineInfo::SetUnits(const std::string& text, int code, bool& given, int& member) {
+  given = code >= 0;
   if (code >= 0)
-    *member = code;
+    member = code;
   else
     m_unknownSwitches.push_back("-" + text);  // a unit word not understood
 }

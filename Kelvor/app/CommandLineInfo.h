@@ -105,7 +105,7 @@ class CKelvorCommandLineInfo {
   void ReadArgFileSwitch(const std::string& path);
   // A unit override: the code of the word typed, or -1 (the override withdrawn, the switch named
   // with the unknown ones).
-  void SetUnits(const std::string& text, int code, bool* given, int* member);
+  void SetUnits(const std::string& text, int code, bool& given, int& member);
   void SetServer(const std::string& value);
   void SetGlindor(const std::string& value);
   // Files being read now, by their resolved path: an argument file met again is refused.

@@ -223,23 +223,30 @@ const CKelvorConfigMenuServices::SNamedDialog CKelvorConfigMenuServices::kNamedD
        return dialog.DoModal();
      }},
     // One diagnostics dialog at a time, whichever way it was opened.
-    {"CDiagnosticsDialog", [](Self& s, int) -> INT_PTR { return diagnostics::RunDiagnosticsDialog(s.m_app.GetMainFrame()); }},
+    {"CDiagnosticsDialog",
+     [](Self& s, int) -> INT_PTR { return diagnostics::RunDiagnosticsDialog(s.m_app.GetMainFrame()); }},
     {"CMachineDimensionsDialog",
      [](Self& s, int) -> INT_PTR { return excavator::RunMachineDimensionsDialog(s.m_app.GetMainFrame()); }},
-    {"CSelectBenchSensorDialog", [](Self& s, int) -> INT_PTR { return Modal<bench::CSelectBenchSensorDialog>(s.Frame()); }},
+    {"CSelectBenchSensorDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<bench::CSelectBenchSensorDialog>(s.Frame()); }},
     {"CChange2DHexMemoryIncrementsDialog",
      [](Self& s, int) -> INT_PTR { return Modal<guidance::CChange2DHexMemoryIncrementsDialog>(s.Frame()); }},
     {"CChangeVerticalOffsetAdjustmentDialog",
      [](Self&, int) -> INT_PTR { return ModalWithoutParent<guidance::CChangeVerticalOffsetAdjustmentDialog>(); }},
-    {"CVerticalOffsetDialog", [](Self&, int) -> INT_PTR { return ModalWithoutParent<guidance::CVerticalOffsetDialog>(); }},
-    {"CHorizontalSetupDialog", [](Self& s, int) -> INT_PTR { return Modal<guidance::CHorizontalSetupDialog>(s.Frame()); }},
+    {"CVerticalOffsetDialog",
+     [](Self&, int) -> INT_PTR { return ModalWithoutParent<guidance::CVerticalOffsetDialog>(); }},
+    {"CHorizontalSetupDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<guidance::CHorizontalSetupDialog>(s.Frame()); }},
     {"CLevelAndSlopingPlanesDialog",
      [](Self& s, int) -> INT_PTR { return Modal<lite::CLevelAndSlopingPlanesDialog>(s.Frame()); }},
-    {"CControlBoxRadioSettingsDialog", [](Self& s, int) -> INT_PTR { return Modal<CControlBoxRadioSettingsDialog>(s.Frame()); }},
-    {"CMachineRadioSettingsDialog", [](Self& s, int) -> INT_PTR { return Modal<CMachineRadioSettingsDialog>(s.Frame()); }},
+    {"CControlBoxRadioSettingsDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<CControlBoxRadioSettingsDialog>(s.Frame()); }},
+    {"CMachineRadioSettingsDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<CMachineRadioSettingsDialog>(s.Frame()); }},
     {"CRadioSettingsDialog", [](Self& s, int) -> INT_PTR { return Modal<CRadioSettingsDialog>(s.Frame()); }},
     {"CThreadPriorityDialog", [](Self& s, int) -> INT_PTR { return Modal<extras::CThreadPriorityDialog>(s.Frame()); }},
-    {"CLoadScratchPadDialog", [](Self& s, int) -> INT_PTR { return Modal<developer::CLoadScratchPadDialog>(s.Frame()); }},
+    {"CLoadScratchPadDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<developer::CLoadScratchPadDialog>(s.Frame()); }},
     {"CFTPSyncProgressDialog", [](Self& s, int) -> INT_PTR { return Modal<CFTPSyncProgressDialog>(s.Frame()); }},
     {"CFTPSyncConfigDialog", [](Self&, int) -> INT_PTR { return ModalWithoutParent<CFTPSyncConfigDialog>(); }},
     {"CWirelessConnectionWizard", [](Self&, int) -> INT_PTR { return modem::RunModemSettingsWizard(); }},
@@ -274,15 +281,21 @@ const CKelvorConfigMenuServices::SNamedDialog CKelvorConfigMenuServices::kNamedD
        RunValveCalibration();
        return IDOK;
      }},
-    {"CSelectDeviceUpgradeFileDialog", [](Self&, int) -> INT_PTR { return firmware::RunSelectDeviceUpgradeFileDialog(20333); }},
+    {"CSelectDeviceUpgradeFileDialog",
+     [](Self&, int) -> INT_PTR { return firmware::RunSelectDeviceUpgradeFileDialog(20333); }},
     {"CBladeWearDialog", [](Self& s, int) -> INT_PTR { return Modal<setup::CBladeWearDialog>(s.Frame()); }},
-    {"CZB655ConnectionsDialog", [](Self& s, int) -> INT_PTR { return Modal<setup::CZB655ConnectionsDialog>(s.Frame()); }},
-    {"CLightbarConnectionsDialog", [](Self& s, int) -> INT_PTR { return Modal<setup::CLightbarConnectionsDialog>(s.Frame()); }},
-    {"CProductionReportingDialog", [](Self& s, int) -> INT_PTR { return Modal<setup::CProductionReportingDialog>(s.Frame()); }},
+    {"CZB655ConnectionsDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<setup::CZB655ConnectionsDialog>(s.Frame()); }},
+    {"CLightbarConnectionsDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<setup::CLightbarConnectionsDialog>(s.Frame()); }},
+    {"CProductionReportingDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<setup::CProductionReportingDialog>(s.Frame()); }},
     {"CLaserCatcherSupportDialog",
-     [](Self&, int) -> INT_PTR { return ModalWithoutParent<setup::LaserCatcherSupportDialog::CLaserCatcherSupportDialog>(); }},
+     [](Self&,
+        int) -> INT_PTR { return ModalWithoutParent<setup::LaserCatcherSupportDialog::CLaserCatcherSupportDialog>(); }},
     {"CCabRotationSupportDialog",
-     [](Self&, int) -> INT_PTR { return ModalWithoutParent<setup::CabRotationSupportDialog::CCabRotationSupportDialog>(); }},
+     [](Self&,
+        int) -> INT_PTR { return ModalWithoutParent<setup::CabRotationSupportDialog::CCabRotationSupportDialog>(); }},
 };
 
 const CKelvorConfigMenuServices::FamilyRunner CKelvorConfigMenuServices::kFamilies[] = {
@@ -290,15 +303,11 @@ const CKelvorConfigMenuServices::FamilyRunner CKelvorConfigMenuServices::kFamili
     [](Self&, const std::string& name, int argument) { return RunToolDialog(name, argument); },
     [](Self& s, const std::string& name, int) { return s.RunVerticalGuidanceSetup(name); },
     [](Self& s, const std::string& name, int) { return RunFamily<tuning::RunTuningDialog>(name, s.Frame()); },
-    [](Self& s, const std::string& name, int) {
-      return RunFamily<tuning::RunControlsSetupDialog>(name, s.Frame());
-    },
+    [](Self& s, const std::string& name, int) { return RunFamily<tuning::RunControlsSetupDialog>(name, s.Frame()); },
     [](Self& s, const std::string& name, int) {
       return RunFamily<excavator::RunExcavatorCalibrationDialog>(name, s.Frame());
     },
-    [](Self& s, const std::string& name, int) {
-      return RunFamily<calibration::RunCalibrationDialog>(name, s.Frame());
-    },
+    [](Self& s, const std::string& name, int) { return RunFamily<calibration::RunCalibrationDialog>(name, s.Frame()); },
     [](Self& s, const std::string& name, int) { return RunFamily<kwobl::RunKWOBLDialog>(name, s.Frame()); },
     [](Self& s, const std::string& name, int) { return RunFamily<units::RunUnitsDialog>(name, s.Frame()); },
     [](Self& s, const std::string& name, int) -> std::optional<INT_PTR> {
@@ -323,9 +332,10 @@ INT_PTR CKelvorConfigMenuServices::RunDialog(const std::string& name, int argume
 std::optional<INT_PTR> CKelvorConfigMenuServices::RunVerticalGuidanceSetup(const std::string& name) {
   if (name.rfind("CVerticalGuidanceSetup ", 0) != 0) return std::nullopt;
   using guidance::EVerticalSetupEntry;
-  const EVerticalSetupEntry entry = name == "CVerticalGuidanceSetup sensor selection" ? EVerticalSetupEntry::eChangeMethod
-                                    : name == "CVerticalGuidanceSetup target slope"   ? EVerticalSetupEntry::eTargetSlope
-                                                                                      : EVerticalSetupEntry::eSetup;
+  const EVerticalSetupEntry entry = name == "CVerticalGuidanceSetup sensor selection"
+                                        ? EVerticalSetupEntry::eChangeMethod
+                                    : name == "CVerticalGuidanceSetup target slope" ? EVerticalSetupEntry::eTargetSlope
+                                                                                    : EVerticalSetupEntry::eSetup;
   guidance::CProgramVGSServices services;
   services.m_notifySettingsChanged = [](int reason) { AppLog(eTraceDebug, "Settings changed (reason %d)", reason); };
   services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };

@@ -9,7 +9,6 @@
 // delete the information windows (OnMainWindowClose), then the window is destroyed, the message
 // loop ends and ExitInstance saves the settings and stops the clock and then the timeout thread.
 
-
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/threads/ThreadCallbacks.h"

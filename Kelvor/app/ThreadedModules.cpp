@@ -596,8 +596,8 @@ Makers::Module SKelvorModuleMakers::MakePlanViewMap(CKelvorApp& app, const Args&
   hooks.m_makePointArtist = [](CCanvasUnion* canvas, TraceCategory* trace) -> CNonThreadedArtist* {
     return new reporting::CPointStoreArtist(canvas, trace);
   };
-  auto map = std::make_shared<CPlanViewMap>(Start(app), arguments.m_bLAGuidance, ReadPlanViewMachine(),
-                                            std::move(hooks));
+  auto map =
+      std::make_shared<CPlanViewMap>(Start(app), arguments.m_bLAGuidance, ReadPlanViewMachine(), std::move(hooks));
   app.m_runScreenViews[static_cast<size_t>(ERunScreenView::ePlanView)] = {map, map.get()};
   return map;
 }

@@ -2,6 +2,10 @@
 // Test support for the paving set-up dialogs: a fresh paving key store, the 480x234 screen, the
 // configuration changes and simple UI events published, and script steps on the dialog in front.
 // Header-only.
+//
+// The grade program's header of the same name (Kelvor/dialogs/setup/testing/SetupDialogTest.h)
+// stands on the machine registry and the I/O manager's records instead; the box steps and control
+// texts both use come from SharedLib/ui/testing.
 
 #include <gtest/gtest.h>
 
@@ -30,8 +34,8 @@
 
 namespace setup::testing {
 
-using ui::testing::CModalScript;
 using ui::testing::BoxTitled;
+using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
 inline CWnd* FrontWnd() { return CModalScript::FrontPage<CWnd>(); }

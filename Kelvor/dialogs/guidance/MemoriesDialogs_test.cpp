@@ -251,17 +251,17 @@ TEST_F(MemoriesDialogsTest, OkStoresMovesAndEditsEscStoresNothing) {
 
   // A typed value is taken on moving; Esc then asks, Esc on the question keeps the dialog, OK
   // on it drops the change.
-  EXPECT_EQ(
-      Run(Kind::eDepth, {Up("type",
-                            [] {
-                              Front()->GetValueEdit().SetWindowText("2.000");
-                              Front()->GetValueEdit().SetModify(TRUE);
-                              Softkey(1);
-                              EXPECT_NEAR(Front()->GetMemories()[1].first, 2.0, 1e-9);
-                              CModalScript::Key(VK_ESCAPE);
-                            }),
-                         BoxTitled(" ", VK_ESCAPE), Up("kept", [] { CModalScript::Key(VK_ESCAPE); }), BoxTitled(" ", VK_RETURN)}),
-      IDCANCEL);
+  EXPECT_EQ(Run(Kind::eDepth, {Up("type",
+                                  [] {
+                                    Front()->GetValueEdit().SetWindowText("2.000");
+                                    Front()->GetValueEdit().SetModify(TRUE);
+                                    Softkey(1);
+                                    EXPECT_NEAR(Front()->GetMemories()[1].first, 2.0, 1e-9);
+                                    CModalScript::Key(VK_ESCAPE);
+                                  }),
+                               BoxTitled(" ", VK_ESCAPE), Up("kept", [] { CModalScript::Key(VK_ESCAPE); }),
+                               BoxTitled(" ", VK_RETURN)}),
+            IDCANCEL);
   EXPECT_EQ(StoredDepths(), (std::vector<double>{0.5, 1.25}));
 }
 

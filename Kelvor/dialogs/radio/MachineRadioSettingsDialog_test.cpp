@@ -174,7 +174,8 @@ TEST_F(MachineRadioSettingsDialogTest, EachRadioTypeShowsItsEditsAndOkSendsItsSe
                                     host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                                            "/kelvor/dialogs/machine_radio_qwk.png");
                                   }
-                                  shownAfterKey = ControlText(d.m_hWnd, main ? Dialog::kMainEdit : Dialog::kChannelEdit);
+                                  shownAfterKey =
+                                      ControlText(d.m_hWnd, main ? Dialog::kMainEdit : Dialog::kChannelEdit);
                                   CModalScript::Key(VK_RETURN);
                                 }),
                                 When(

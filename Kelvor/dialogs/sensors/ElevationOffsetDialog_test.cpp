@@ -25,8 +25,8 @@
 namespace sensors {
 namespace {
 
-using ui::testing::BoxTitled;
 using setup::testing::CModalScript;
+using ui::testing::BoxTitled;
 using ui::testing::ControlText;
 using Dialog = CElevationOffsetDlg;
 constexpr int L = eGuidanceSourceLaser;

@@ -88,7 +88,8 @@ TEST_F(GPSDialogTest, StepsToTheNextModeInUseAndOkStoresItWithChange40) {
                                                    "/kelvor/dialogs/gps_dialog.png");
             CModalScript::Key(VK_ESCAPE);
           },
-          {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }), Back<CTestGPSDialog>([] { CModalScript::Key(VK_RETURN); })}),
+          {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
+           Back<CTestGPSDialog>([] { CModalScript::Key(VK_RETURN); })}),
       IDOK);
   EXPECT_EQ(medium, (std::vector<std::string>{"Medium %medium", "+/- 0.050 m", "Yes"}));
   EXPECT_EQ(coarse, (std::vector<std::string>{"Coarse %coarse", "+/- 0.100 m", "No", "Yes"}));

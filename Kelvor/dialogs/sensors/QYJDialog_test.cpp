@@ -284,11 +284,11 @@ TEST_F(QYJDialogTest, FailuresShowTheirBoxes) {
          m_handlers.Answer(eResponseFailed);
        }),
        BoxTitled("QYJ start failure",
-           [] {
-             EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
-                       "An error has occurred starting the QYJ. The QYJ is not initialized properly.");
-             CModalScript::Key(VK_RETURN);
-           }),
+                 [] {
+                   EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+                             "An error has occurred starting the QYJ. The QYJ is not initialized properly.");
+                   CModalScript::Key(VK_RETURN);
+                 }),
        Idle("idle after the start failure",
             [&] {
               EXPECT_EQ(Caption(3), "Start");
@@ -299,9 +299,9 @@ TEST_F(QYJDialogTest, FailuresShowTheirBoxes) {
             }),
        // The instrument tracking again closes the search failure box by itself.
        BoxTitled("Machine target search failure",
-           [] {
-             (new CMessage<CQYJInfo>(MakeInfo({56, 4})))->Publish();
-           }),
+                 [] {
+                   (new CMessage<CQYJInfo>(MakeInfo({56, 4})))->Publish();
+                 }),
        Idle("idle after the search failure", [&] {
          ASSERT_TRUE(Pump([] { return !Front()->IsSearchFailureBoxOpen(); }));
          EXPECT_FALSE(CModalScript::IsBoxUp("Machine target search failure"));

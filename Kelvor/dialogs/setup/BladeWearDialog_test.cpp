@@ -39,31 +39,31 @@ TEST_F(BladeWearDialogTest, FeetShownAChangeStoredAndAnnouncedAndARangeBox) {
   Changes();  // the units' own change
   Dialog dialog(nullptr);
   std::vector<std::string> seen;
-  EXPECT_EQ(
-      Run<Dialog>(
-          dialog,
-          [&](Dialog& d) {
-            seen = {ControlText(d.m_hWnd, Dialog::kEdit), ControlText(d.m_hWnd, Dialog::kUnit), ControlText(d.m_hWnd, Dialog::kLabel)};
-            EXPECT_TRUE(IsShown(d.m_hWnd, 261));
-            EXPECT_FALSE(IsShown(d.m_hWnd, 262));
-            // Every machine's picture is there to be shown.
-            for (int id : {261, 262, 264, 4463})
-              EXPECT_NE(::SendDlgItemMessage(d.m_hWnd, id, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << id;
-            d.GetEdit().SetWindowText("");
-            Type(d.GetEdit(), "400");  // beyond the hard limit of 100 m
-            CModalScript::Key(VK_RETURN);
-          },
-          {BoxTitled("Parameter Value Error",
-               [] {
-                 EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("cutting edge height"), std::string::npos);
-                 CModalScript::Key(VK_RETURN);
-               }),
-           Back<Dialog>([&] {
-             dialog.GetEdit().SetWindowText("");
-             Type(dialog.GetEdit(), "0.25");
-             CModalScript::Key(VK_RETURN);
-           })}),
-      IDOK);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          seen = {ControlText(d.m_hWnd, Dialog::kEdit), ControlText(d.m_hWnd, Dialog::kUnit),
+                                  ControlText(d.m_hWnd, Dialog::kLabel)};
+                          EXPECT_TRUE(IsShown(d.m_hWnd, 261));
+                          EXPECT_FALSE(IsShown(d.m_hWnd, 262));
+                          // Every machine's picture is there to be shown.
+                          for (int id : {261, 262, 264, 4463})
+                            EXPECT_NE(::SendDlgItemMessage(d.m_hWnd, id, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << id;
+                          d.GetEdit().SetWindowText("");
+                          Type(d.GetEdit(), "400");  // beyond the hard limit of 100 m
+                          CModalScript::Key(VK_RETURN);
+                        },
+                        {BoxTitled("Parameter Value Error",
+                                   [] {
+                                     EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("cutting edge height"),
+                                               std::string::npos);
+                                     CModalScript::Key(VK_RETURN);
+                                   }),
+                         Back<Dialog>([&] {
+                           dialog.GetEdit().SetWindowText("");
+                           Type(dialog.GetEdit(), "0.25");
+                           CModalScript::Key(VK_RETURN);
+                         })}),
+            IDOK);
   EXPECT_EQ(seen[0], "0.50");
   EXPECT_EQ(seen[2], "Cutting edge height:");
   EXPECT_NEAR(Stored(), 0.25 * 0.3048, 1e-9);
@@ -107,10 +107,10 @@ TEST_F(BladeWearExcavatorTest, NoPictureNoExplanationAndNothingToStore) {
                           CModalScript::Key(VK_RETURN);
                         },
                         {BoxTitled("Blade Wear",
-                             [&] {
-                               boxText = CModalScript::FrontBox()->GetMessageText();
-                               CModalScript::Key(VK_RETURN);
-                             })}),
+                                   [&] {
+                                     boxText = CModalScript::FrontBox()->GetMessageText();
+                                     CModalScript::Key(VK_RETURN);
+                                   })}),
             IDCANCEL);
   EXPECT_NE(boxText.find("no cutting edge height"), std::string::npos) << boxText;
   EXPECT_TRUE(Changes().empty());

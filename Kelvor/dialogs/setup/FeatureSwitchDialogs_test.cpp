@@ -12,8 +12,8 @@
 namespace setup {
 namespace {
 
-using ui::testing::BoxTitled;
 using testing::CModalScript;
+using ui::testing::BoxTitled;
 
 class FeatureSwitchDialogsTest : public testing::CSetupDialogTest {
  protected:

@@ -41,7 +41,8 @@ TEST_F(GPSAccuracyLimitsDialogTest, PagesShowTheStoredModesAndUnusedMovesTheCurr
   std::vector<std::string> seen;
   EXPECT_EQ(Run<Dialog>(dialog,
                         [&](Dialog& d) {
-                          seen = {ControlText(d.m_hWnd, Dialog::kLimitEdits[0]), ControlText(d.m_hWnd, Dialog::kAutoEdits[0]),
+                          seen = {ControlText(d.m_hWnd, Dialog::kLimitEdits[0]),
+                                  ControlText(d.m_hWnd, Dialog::kAutoEdits[0]),
                                   ControlText(d.m_hWnd, Dialog::kGroupBox), CModalScript::SoftkeyCaption(5)};
                           EXPECT_FALSE(IsShown(d.m_hWnd, Dialog::kSBASEdit));
                           EXPECT_FALSE(IsShown(d.m_hWnd, Dialog::kLimitEdits[1]));
@@ -112,10 +113,10 @@ TEST_F(GPSAccuracyLimitsDialogTest, OkRefusesEachBadSetWithItsBoxAndStaysOpen) {
                             CModalScript::Key(VK_RETURN);
                           },
                           {BoxTitled("Parameter Value Error",
-                               [&] {
-                                 text = CModalScript::FrontBox()->GetMessageText();
-                                 CModalScript::Key(VK_RETURN);
-                               }),
+                                     [&] {
+                                       text = CModalScript::FrontBox()->GetMessageText();
+                                       CModalScript::Key(VK_RETURN);
+                                     }),
                            Back<Dialog>([&] {
                              page = dialog.GetShownMode();
                              EndSheet(dialog, IDCANCEL);
@@ -168,19 +169,19 @@ TEST_F(GPSAccuracyLimitsDialogTest, EscAsksOnlyAfterAChangeAndNoControlsHidesThe
             IDCANCEL);
   Dialog changed(Dialog::eMedium, nullptr);
   bool asked = false;
-  EXPECT_EQ(
-      Run<Dialog>(changed,
-                  [](Dialog&) {
-                    CModalScript::Key(VK_F5);
-                    CModalScript::Key(VK_ESCAPE);
-                  },
-                  {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }), Back<Dialog>([] { CModalScript::Key(VK_ESCAPE); }),
-                   BoxTitled(" ",
-                       [&] {
-                         asked = true;
-                         CModalScript::Key(VK_RETURN);
-                       })}),
-      IDCANCEL);
+  EXPECT_EQ(Run<Dialog>(changed,
+                        [](Dialog&) {
+                          CModalScript::Key(VK_F5);
+                          CModalScript::Key(VK_ESCAPE);
+                        },
+                        {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
+                         Back<Dialog>([] { CModalScript::Key(VK_ESCAPE); }),
+                         BoxTitled(" ",
+                                   [&] {
+                                     asked = true;
+                                     CModalScript::Key(VK_RETURN);
+                                   })}),
+            IDCANCEL);
   EXPECT_TRUE(asked);
   EXPECT_EQ(Limit(1), 0.05);
   // OK without a change writes nothing and announces nothing.

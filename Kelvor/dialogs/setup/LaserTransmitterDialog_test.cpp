@@ -109,10 +109,11 @@ TEST_F(LaserTransmitterDialogTest, NewLevelLaserSkipsTheDirectionAndFinishSavesA
                            CModalScript::Key(VK_RETURN);
                          }),
                       BoxTitled(" ",
-                          [] {
-                            EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("Northing"), std::string::npos);
-                            CModalScript::Key(VK_RETURN);
-                          }),
+                                [] {
+                                  EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("Northing"),
+                                            std::string::npos);
+                                  CModalScript::Key(VK_RETURN);
+                                }),
                       On(Sheet::ePosition,
                          [] {
                            Enter(Sheet::ePosition, 138, "200");

@@ -117,7 +117,8 @@ TEST_F(LightbarConnectionsDialogTest, KeysAndTextsFollowTheLightbarsAndTheLayout
                             if (c.middleShown) {
                               EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kMiddleName), c.middle);
                             }
-                            EXPECT_NE(ControlText(d.m_hWnd, Dialog::kInstructions).find(c.instruction), std::string::npos);
+                            EXPECT_NE(ControlText(d.m_hWnd, Dialog::kInstructions).find(c.instruction),
+                                      std::string::npos);
                             EXPECT_EQ(testing::IsShown(d.m_hWnd, Dialog::kTopPicture), c.topShown);
                             EXPECT_EQ(testing::IsShown(d.m_hWnd, Dialog::kMiddleName), c.middleShown);
                             EXPECT_EQ(testing::IsShown(d.m_hWnd, Dialog::kRightPicture), c.rightShown);

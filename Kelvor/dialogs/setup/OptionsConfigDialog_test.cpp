@@ -11,8 +11,8 @@
 namespace setup {
 namespace {
 
-using ui::testing::BoxTitled;
 using testing::CModalScript;
+using ui::testing::BoxTitled;
 using Dialog = COptionsConfigDialog;
 
 SOperatorOptionRecord Record(int id, int level, int text) {

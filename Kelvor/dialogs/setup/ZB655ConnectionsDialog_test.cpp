@@ -27,8 +27,8 @@
 namespace setup {
 namespace {
 
-using ui::testing::BoxTitled;
 using testing::CModalScript;
+using ui::testing::BoxTitled;
 using Dialog = CZB655ConnectionsDialog;
 
 class ZB655ConnectionsDialogTest : public testing::CSetupDialogTest {

@@ -1,7 +1,7 @@
 #pragma once
 // Test helper: the script steps that wait for a message box in front and answer it with a key or
-// an action of the test's own, the box known by its title or by its whole message text. Each step is named "box " and what it
-// waits for, so a step that sticks says which box did not come. Header-only.
+// an action of the test's own, the box known by its title or by its whole message text. Each step is named "box " and
+// what it waits for, so a step that sticks says which box did not come. Header-only.
 
 #include <functional>
 #include <string>

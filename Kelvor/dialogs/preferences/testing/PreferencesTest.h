@@ -24,8 +24,8 @@
 
 namespace preferences::testing {
 
-using ui::testing::CModalScript;
 using ui::testing::BoxTitled;
+using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
 inline CWnd* FrontWnd() { return CModalScript::FrontPage<CWnd>(); }

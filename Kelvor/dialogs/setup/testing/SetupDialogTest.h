@@ -2,6 +2,10 @@
 // Test support of the set-up dialogs: the screen, a fresh registry, the program's resources, the
 // I/O manager's records with or without automatic controls, the configuration changes seen, and
 // a modal run driven by script steps. Header-only.
+//
+// The paving program's header of the same name (Kavren/setup/testing/SetupDialogTest.h) stands on
+// the paving key store instead of the machine registry and drives the dialog in front by control
+// number; the box steps and control texts both use come from SharedLib/ui/testing.
 
 #include <gtest/gtest.h>
 
@@ -27,8 +31,8 @@
 
 namespace setup::testing {
 
-using ui::testing::CModalScript;
 using ui::testing::BoxTitled;
+using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
 // The records of the dialogs' tests, with the controls state of category 0 as the test sets it.
