@@ -30,10 +30,10 @@
 namespace kavren {
 namespace {
 
-using ::setup::testing::Box;
 using ::setup::testing::CModalScript;
 using ::setup::testing::CScriptStep;
 using ::setup::testing::Up;
+using ui::testing::BoxTitled;
 using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 using ByName = SelectGuidanceLineByNameDialog::CSelectGuidanceLineDialog;
 

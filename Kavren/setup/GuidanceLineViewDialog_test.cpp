@@ -29,10 +29,10 @@
 namespace GuidanceLineView {
 namespace {
 
-using ::setup::testing::Box;
 using ::setup::testing::CModalScript;
 using ::setup::testing::CScriptStep;
 using ::setup::testing::Up;
+using ui::testing::BoxTitled;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 // The design loader's side of the view: on event 118 the points of the line.

@@ -101,7 +101,7 @@ TEST_F(FeatureSwitchDialogsTest, StoreKeySwitchesStoreTheChoiceWithTheirAnnounce
                                            char text[64] = {};
                                            ::GetWindowText(d.GetDialogSheet().m_hWnd, text, sizeof text);
                                            caption = text;
-                                           group = testing::Shown(d.m_hWnd, CStoreKeySwitchDialog::kGroup);
+                                           group = ui::testing::ControlText(d.m_hWnd, CStoreKeySwitchDialog::kGroup);
                                            CModalScript::Key(VK_RETURN);
                                          }),
               IDOK);
