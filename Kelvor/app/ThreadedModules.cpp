@@ -398,9 +398,9 @@ struct SKelvorModuleMakers {
   static Module MakePagingManager(CKelvorApp& app, const Args& arguments);
   static Module MakePlanViewMap(CKelvorApp& app, const Args& arguments);
   // A view of the run screen, kept in the slot it fills.
-  template <class View>
-  static Module RunScreenView(CKelvorApp& app, ERunScreenView slot, const Args& arguments) {
-    return app.AddRunScreenView(slot, std::make_shared<View>(Start(app), arguments.m_bLAGuidance));
+  template <class View, ERunScreenView Slot>
+  static Module RunScreenView(CKelvorApp& app, const Args& arguments) {
+    return app.AddRunScreenView(Slot, std::make_shared<View>(Start(app), arguments.m_bLAGuidance));
   }
 };
 
@@ -472,31 +472,19 @@ const SKelvorModuleMakers::SRow SKelvorModuleMakers::kRows[] = {
        return level;
      }},
     {EModule::eStandaloneCrossSectionView,
-     [](CKelvorApp& app, const MakerArgs& arguments) {
-       return RunScreenView<CStandaloneCrossSectionView>(app, ERunScreenView::eCrossSectionView, arguments);
-     }},
-    {EModule::eStandaloneProfileView,
-     [](CKelvorApp& app, const MakerArgs& arguments) {
-       return RunScreenView<CStandaloneProfileView>(app, ERunScreenView::eProfileView, arguments);
-     }},
+     &Makers::RunScreenView<CStandaloneCrossSectionView, ERunScreenView::eCrossSectionView>},
+    {EModule::eStandaloneProfileView, &Makers::RunScreenView<CStandaloneProfileView, ERunScreenView::eProfileView>},
     {EModule::eSplitCrossSectionView,
-     [](CKelvorApp& app, const MakerArgs& arguments) {
-       return RunScreenView<CSplitCrossSectionView>(app, ERunScreenView::eSplitCrossSectionView, arguments);
-     }},
-    {EModule::eSplitProfileView,
-     [](CKelvorApp& app, const MakerArgs& arguments) {
-       return RunScreenView<CSplitProfileView>(app, ERunScreenView::eSplitProfileView, arguments);
-     }},
+     &Makers::RunScreenView<CSplitCrossSectionView, ERunScreenView::eSplitCrossSectionView>},
+    {EModule::eSplitProfileView, &Makers::RunScreenView<CSplitProfileView, ERunScreenView::eSplitProfileView>},
     {EModule::eFTPManager,
      [](CKelvorApp& app, const MakerArgs&) -> Module { return std::make_shared<FTP::CFTPManagerThread>(Start(app)); }},
     {EModule::eNMEAInterface,
-     [](CKelvorApp& app, const MakerArgs&) {
-       return CreateNMEAOutput(Start(app), *app.m_pRegistry->GetNMEAInterfaceRegKey());
-     }},
+     [](CKelvorApp& app,
+        const MakerArgs&) { return CreateNMEAOutput(Start(app), *app.m_pRegistry->GetNMEAInterfaceRegKey()); }},
     {EModule::eSnowMobileInterface,
-     [](CKelvorApp& app, const MakerArgs&) {
-       return CreateSnowGroomerOutput(Start(app), *app.m_pRegistry->GetNMEAInterfaceRegKey());
-     }},
+     [](CKelvorApp& app,
+        const MakerArgs&) { return CreateSnowGroomerOutput(Start(app), *app.m_pRegistry->GetNMEAInterfaceRegKey()); }},
     {EModule::eRemoteAccessManager,
      [](CKelvorApp& app, const MakerArgs&) -> Module { return std::make_shared<RAS::CRASManager>(Start(app)); }},
     {EModule::eWebFrontEnd, [](CKelvorApp& app, const MakerArgs&) { return app.CreateWebFrontEnd(); }},
