@@ -14,6 +14,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "host/testing/Eventually.h"
 
 template <typename T>
 class CPublishedMessages : public CMessageTrigger {
@@ -31,7 +32,7 @@ class CPublishedMessages : public CMessageTrigger {
   }
 
   // The n-th payload (from 1), waiting up to the time-out for it; null when it did not come.
-  std::shared_ptr<const T> WaitFor(size_t n, std::chrono::seconds timeout = std::chrono::seconds(10)) {
+  std::shared_ptr<const T> WaitFor(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(host::testing::kHangGuardMs)) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, timeout, [&] { return m_vecPayloads.size() >= n; });
     return m_vecPayloads.size() >= n ? m_vecPayloads[n - 1] : nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SharedLib/trace/TraceSink.h"
+#include "host/testing/Eventually.h"
 
 // Whether a capture also switches the default category's debug lines on for its life.
 enum class ETraceCaptureDebug { AsSet, DebugLinesOn };
@@ -26,7 +27,7 @@ class CTraceCapture {
   size_t Count(const std::string& text) const { return Matching(text).size(); }
   bool Contains(const std::string& text) const { return Count(text) > 0; }
   // Waits (real time) until a line containing the text has been written.
-  bool WaitFor(const std::string& text, unsigned timeoutMs = 10000) const;
+  bool WaitFor(const std::string& text, unsigned timeoutMs = host::testing::kHangGuardMs) const;
   void Clear();
 
  private:

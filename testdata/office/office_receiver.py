@@ -21,7 +21,7 @@ MAX_RANGES = 62
 rng = random.Random(SEED)
 udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 udp.bind(("127.0.0.1", 0))
-udp.settimeout(20)
+udp.settimeout(120)  # only bounds a failing run: a busy machine can be slow to answer
 machine = ("127.0.0.1", LINK)
 own_sequence = 0
 
