@@ -8,6 +8,7 @@
 #include "Kelvor/app/CheckAvaiableMemory.h"
 #include "Kelvor/app/InFieldReportLauncher.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/PreferenceDialogs.h"
@@ -142,13 +143,13 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     return false;
   }
   INT_PTR RunDialog(const std::string& name, int argument) override {
-    if (const std::optional<INT_PTR> result = RunPreferenceDialog(name, argument)) return *result;
+    if (const std::optional<INT_PTR> result = RunPreferenceDialog(name, argument, {m_app.IsManagerMode(), m_app.GetBeeper()})) return *result;
     if (const std::optional<INT_PTR> result = RunToolDialog(name, argument)) return *result;
     if (name == "CRecordPointDialog") {
       reporting::RecordPointCommand(true);
       return IDOK;
     }
-    if (name == "CInFieldReportSettingsDialog") return RunInFieldReport(m_app);
+    if (name == "CInFieldReportSettingsDialog") return RunInFieldReport(m_app.GetLanguageResource());
     if (name == "CCheckAvaiableMemory") {
       CCheckAvaiableMemory dialog(m_app.GetMainFrame());
       return dialog.DoModal();
@@ -195,7 +196,7 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
         AppLog(eTraceDebug, "Settings changed (reason %d)", reason);
       };
       services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
-      services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_app); };
+      services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_app.GetDisplayManager()); };
       return guidance::RunVerticalGuidanceSetup(entry, services);
     }
     if (name == "CControlBoxRadioSettingsDialog") {
