@@ -1,6 +1,7 @@
 #include "Kelvor/app/Shutdown.h"
 
 #include "Kelvor/app/AppLog.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Process.h"
 #include "host/kernel/Wait.h"

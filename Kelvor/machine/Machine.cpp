@@ -111,16 +111,6 @@ void DeleteMachine() {
   if (old) old->Unsubscribe();
 }
 
-void ReadBladeSensorFlags(bool* pitch, bool* onGround) {
-  if (auto machine = GetMachine()) {
-    *pitch = machine->m_bHasBladePitchSensor;
-    *onGround = machine->m_bHasBladeOnGroundSensor;
-    return;
-  }
-  *pitch = HasBladePitchSensor();
-  *onGround = HasBladeOnGroundSensor();
-}
-
 C3DCoord GetAntennaPhaseCentreOffset(int which) {
   if (which != 1 && which != 2) return GetInvalidCoord();
   std::lock_guard<std::mutex> lock(g_stateLock);

@@ -1,12 +1,14 @@
 // The machine's device list and the flags that follow from its configuration, made when the
-// machine object is made and again (the blade attitude ones) after configuration change 33. They
-// read the settings and the machine queries, which themselves read the published machine, so they
-// sit apart from the machine object and its publication.
+// machine object is made and again (the blade attitude ones) after configuration change 33, and
+// the blade sensor flags read without a machine. They read the settings and the machine queries,
+// which themselves read the published machine, so they sit apart from the machine object and its
+// publication.
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineDeviceList.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "settings/schema/MachineCodes.h"
 
 namespace {
@@ -156,4 +158,14 @@ void CMachine::RecomputeOnChange33() {
   m_bladeAngleVariable.Compute([] { return IsBladeAngleVariable(); });
   m_crossSlopeKnown.Compute([] { return IsCrossSlopeKnown(); });
   m_bladeAttitudeKnown.Compute([] { return IsBladeAttitudeKnown(); });
+}
+
+void ReadBladeSensorFlags(bool* pitch, bool* onGround) {
+  if (auto machine = GetMachine()) {
+    *pitch = machine->m_bHasBladePitchSensor;
+    *onGround = machine->m_bHasBladeOnGroundSensor;
+    return;
+  }
+  *pitch = HasBladePitchSensor();
+  *onGround = HasBladeOnGroundSensor();
 }
