@@ -43,9 +43,7 @@ class CKelvorInformationWindows final : public CInformationWindowSet {
   CDisplayWindow* GetInformationWindow(int window) const override { return Window(window); }
   // The views are modules of the application's normal module list.
   bool HasView(ERunScreenView view) const override { return GetView(view) != nullptr; }
-  CDisplayWindow* GetView(ERunScreenView view) const override {
-    return m_views ? m_views(view) : nullptr;
-  }
+  CDisplayWindow* GetView(ERunScreenView view) const override { return m_views ? m_views(view) : nullptr; }
   void RefreshDisplayLines() override {
     if (m_pLines) m_pLines->RequestGuidanceReload();
   }
@@ -78,7 +76,8 @@ void RegisterInformationWindowFactory(RunScreenViewLookup views) {
   // One registered before start-up (a test's) stays.
   if (HasInformationWindowFactory()) return;
   g_bRegistered = true;
-  SetInformationWindowFactory([views = std::move(views)] { return std::make_unique<CKelvorInformationWindows>(views); });
+  SetInformationWindowFactory(
+      [views = std::move(views)] { return std::make_unique<CKelvorInformationWindows>(views); });
 }
 
 void UnregisterInformationWindowFactory() {

@@ -68,10 +68,7 @@ enum ESettingsState : int {
   eSettingsAllReverted = 3,
 };
 
-class CKelvorApp : public CWinApp,
-                   public CShutdownManagerUIThread,
-                   public CShutdownStarter,
-                   public CQM_WindowManager {
+class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CShutdownStarter, public CQM_WindowManager {
   // The start-up steps set the members that the start-up owns.
   friend class CKelvorStartup;
 

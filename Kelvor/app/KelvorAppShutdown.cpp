@@ -118,8 +118,7 @@ void CKelvorApp::OnShutdownStep(const char*) {}
 void CKelvorApp::ExitAfterShutdown() { std::exit(0); }
 
 void CKelvorApp::ShowInternalErrorBox() {
-  ::MessageBox(nullptr, LoadResourceString(20001).c_str(), LoadResourceString(20000).c_str(),
-               MB_OK | MB_ICONWARNING);
+  ::MessageBox(nullptr, LoadResourceString(20001).c_str(), LoadResourceString(20000).c_str(), MB_OK | MB_ICONWARNING);
 }
 
 int CKelvorApp::ExitInstance() {

@@ -143,7 +143,9 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
     return false;
   }
   INT_PTR RunDialog(const std::string& name, int argument) override {
-    if (const std::optional<INT_PTR> result = RunPreferenceDialog(name, argument, {m_app.IsManagerMode(), m_app.GetBeeper()})) return *result;
+    if (const std::optional<INT_PTR> result =
+            RunPreferenceDialog(name, argument, {m_app.IsManagerMode(), m_app.GetBeeper()}))
+      return *result;
     if (const std::optional<INT_PTR> result = RunToolDialog(name, argument)) return *result;
     if (name == "CRecordPointDialog") {
       reporting::RecordPointCommand(true);

@@ -34,7 +34,6 @@ std::atomic<BYTE> g_bCachedControlsMode{0};
 std::atomic<bool> g_bIOManagerBuilt{false};
 std::atomic<bool> g_bTransferMeasureUp{false};
 
-
 using ConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 using RASEvent = CSimpleMessage<ERASManagerEvent, unsigned int>;
 }  // namespace

@@ -20,4 +20,3 @@ std::shared_ptr<CInfoScreenDisplayLine> CreateInfoLine(CDisplayLineSet* lines, i
 // machine's precision condition, mastSensorType the machine's.
 double GetDistanceResolution(int item, int unitKind, bool highAccuracy, bool is3DMethod, bool precision,
                              int mastSensorType);
-
