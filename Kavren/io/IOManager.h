@@ -95,7 +95,8 @@ class CIOManager final
     : public CSubscribingObject<MaxRate<CCANBufferingMessage, MaxRate<CDebugCANFrame_Internal,
                                                                       MaxRate<CRequest, MaxRate<CIOManagerUIEvent>>>>,
                                 CProxyThread<CIOManagerProxy>>,
-      public CPositionProcessingHandler {
+      public CPositionProcessingHandler,
+      public CWatchedIOManager {
  public:
   using CPortFactory = std::function<std::shared_ptr<HW::CCAN_PortBase>(const HW::CCANPortDescription&)>;
 
@@ -105,8 +106,6 @@ class CIOManager final
   static constexpr int kPaverRawBitRate = 125000;
   static constexpr double kPaverRawSamplePoint = 0.875;
   static constexpr LONG kDeviceInformationRequest = 66;
-  static constexpr LONG kSystemSnapshotNotification = 4;
-  static constexpr const char* kSnapshotCANLog = "\\SystemSnap\\Log.can";
   static constexpr int kOffsetParameterNotOstrem = 3;
   // The operator resets the machine stop system: the automatics may drive again.
   static constexpr unsigned kEngageAutomaticsEvent = 133;
@@ -147,13 +146,13 @@ class CIOManager final
   // The end-of-epoch step.
   void DoEpoch();
   // The loop's wait: 120 % of the sensor set's epoch period (of 100 ms without a set).
-  DWORD GetEpochTimeout() const { return m_dwEpochTimeout.load(std::memory_order_relaxed); }
+  DWORD GetEpochTimeout() const override { return m_dwEpochTimeout.load(std::memory_order_relaxed); }
   // The program tick at which the loop's current wait began.
   DWORD GetWaitStartTick() const { return m_dwWaitStart.load(std::memory_order_relaxed); }
 
   // The watchdog's stall path (its own thread): sends the interface's rest frames straight to
   // the ports and keeps the automatics off. The number of frames sent.
-  size_t BringOutputsToRest();
+  size_t BringOutputsToRest() override;
   // The operator engaged the automatics again: solutions reach the interface once more.
   void EngageAutomatics();
   bool AreAutomaticsInhibited() const { return m_bAutomaticsInhibited.load(std::memory_order_acquire); }
@@ -162,7 +161,7 @@ class CIOManager final
   // = (raw - 32 000) x 0.0001): the error code, 3 when the interface takes no side offsets.
   int OnOffsetParameterWritten(int number, int rawValue);
 
-  const std::shared_ptr<CCANFrameBuffer>& GetFrameBuffer() const { return m_pFrameBuffer; }
+  const std::shared_ptr<CCANFrameBuffer>& GetFrameBuffer() const override { return m_pFrameBuffer; }
   const std::shared_ptr<HW::CCAN_PortBase>& GetPort(int index) const { return m_apPorts[static_cast<size_t>(index)]; }
   const std::shared_ptr<CCANFrameRouter>& GetRouter(int index) const { return m_apRouters[static_cast<size_t>(index)]; }
   const std::shared_ptr<C3DSensorSet>& GetSensorSet() const { return m_pSensorSet; }

@@ -1,6 +1,5 @@
 #include "Kavren/io/IOManagerWatchdog.h"
 
-#include "Kavren/io/IOManager.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -12,7 +11,7 @@
 
 namespace kavren {
 
-CIOManagerWatchdog::CIOManagerWatchdog(CIOManager& owner, HANDLE startEvent)
+CIOManagerWatchdog::CIOManagerWatchdog(CWatchedIOManager& owner, HANDLE startEvent)
     : CThreadedModule(startEvent), m_owner(owner) {}
 
 CIOManagerWatchdog::~CIOManagerWatchdog() { EndThreadBeforeDestruction(); }
@@ -49,12 +48,12 @@ void CIOManagerWatchdog::Fire() {
 }
 
 void CIOManagerWatchdog::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {
-  if (payload->GetKind() != CIOManager::kSystemSnapshotNotification || !HasFired()) {
+  if (payload->GetKind() != CWatchedIOManager::kSystemSnapshotNotification || !HasFired()) {
     payload->Reply(this);
     return;
   }
   auto* job = new CWriteBuffersOnAnotherThread(payload, this);
-  job->Add(m_owner.GetFrameBuffer(), CIOManager::kSnapshotCANLog);
+  job->Add(m_owner.GetFrameBuffer(), CWatchedIOManager::kSnapshotCANLog);
   PublishThreadedJob(job);
 }
 

@@ -17,9 +17,27 @@
 
 #include "SharedLib/threads/ThreadedModule.h"
 
+class CCANFrameBuffer;
+
 namespace kavren {
 
-class CIOManager;
+// What the watchdog asks of the I/O manager it watches (CIOManager).
+class CWatchedIOManager {
+ public:
+  // The tracked notification of the system snapshot, and the CAN log it gets.
+  static constexpr LONG kSystemSnapshotNotification = 4;
+  static constexpr const char* kSnapshotCANLog = "\\SystemSnap\\Log.can";
+
+  // The loop's wait, ms: a check window.
+  virtual DWORD GetEpochTimeout() const = 0;
+  // The stall path, on the watchdog's thread: the interface's rest frames straight to the ports
+  // and the automatics kept off. The number of frames sent.
+  virtual size_t BringOutputsToRest() = 0;
+  virtual const std::shared_ptr<CCANFrameBuffer>& GetFrameBuffer() const = 0;
+
+ protected:
+  ~CWatchedIOManager() = default;
+};
 
 class CIOManagerWatchdog : public CThreadedModule {
  public:
@@ -28,7 +46,7 @@ class CIOManagerWatchdog : public CThreadedModule {
   static constexpr unsigned kIOManagerHungChange = 67;
   static constexpr LONG kPriorityLevel = 100;
 
-  CIOManagerWatchdog(CIOManager& owner, HANDLE startEvent);
+  CIOManagerWatchdog(CWatchedIOManager& owner, HANDLE startEvent);
   ~CIOManagerWatchdog() override;
 
   std::string GetThreadName() const override { return "IOManagerWatchdog"; }
@@ -45,7 +63,7 @@ class CIOManagerWatchdog : public CThreadedModule {
  private:
   void Fire();
 
-  CIOManager& m_owner;
+  CWatchedIOManager& m_owner;
   std::atomic<bool> m_bKick{false};
   std::atomic<bool> m_bFired{false};
 };

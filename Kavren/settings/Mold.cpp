@@ -1,7 +1,6 @@
 #include "Kavren/settings/Mold.h"
 
 #include "Kavren/settings/KeyAttributes.h"
-#include "Kavren/settings/PavingKeys.h"
 
 namespace kavren {
 
@@ -44,8 +43,8 @@ void ResetKeysBelow(store::CAppSettings& store, const std::string& prefix, store
   for (const store::CKeyIDBase& key : store.FindKeys(prefix + ".*")) key.SetToDefault(changeSet);
 }
 
-void DeclareMoldKeys(store::CAppSettings& store) {
-  const std::string name = GetPavingKeys().KerbCurrentMoldName.GetValue();
+void DeclareMoldKeys(store::CAppSettings& store, const store::CKeyID<std::string>& currentMoldName) {
+  const std::string name = currentMoldName.GetValue();
   CMold record(name);
   CMold& workingCopy = GetMoldWorkingCopy();
   workingCopy = CMold(std::string(), std::string("Temp.") + record.GetBasePath());
@@ -57,8 +56,7 @@ void DeclareMoldKeys(store::CAppSettings& store) {
   GetCurrentMold() = record;
 }
 
-void OnMoldSelectionCommit(store::CChangeSet& changeSet) {
-  const store::CKeyID<std::string>& current = GetPavingKeys().KerbCurrentMoldName;
+void OnMoldSelectionCommit(store::CChangeSet& changeSet, const store::CKeyID<std::string>& current) {
   store::CAppSettings* store = changeSet.GetStore();
   if (!store || current.GetStore() != store) return;
   const LONG revision = changeSet.GetTemporaryRevision();

@@ -55,14 +55,15 @@ void RemoveKeysBelow(store::CAppSettings& store, const std::string& prefix);
 // Every key below the prefix to its default, in the change set (each at once without one).
 void ResetKeysBelow(store::CAppSettings& store, const std::string& prefix, store::CChangeSet* changeSet);
 
-// Declares CurrentMoldName's mould work: the working copy under "Temp.", and the named mould's
-// keys copied into it when a mould is installed. Runs inside the kerb-and-gutter declarations.
-void DeclareMoldKeys(store::CAppSettings& store);
+// Declares the mould work of currentMoldName (the CurrentMoldName key): the working copy under
+// "Temp.", and the named mould's keys copied into it when a mould is installed. Runs inside the
+// kerb-and-gutter declarations.
+void DeclareMoldKeys(store::CAppSettings& store, const store::CKeyID<std::string>& currentMoldName);
 
-// The store's pre-commit callback that keeps the working copy in step with CurrentMoldName: a new
-// name brings that mould's committed values, an empty name the defaults, both into the change
-// set being committed.
-void OnMoldSelectionCommit(store::CChangeSet& changeSet);
+// The store's pre-commit work that keeps the working copy in step with currentMoldName: a new name
+// brings that mould's committed values, an empty name the defaults, both into the change set being
+// committed.
+void OnMoldSelectionCommit(store::CChangeSet& changeSet, const store::CKeyID<std::string>& currentMoldName);
 
 // The names of the stored moulds, in store order (the working copy is not among them).
 std::vector<std::string> ListMoldNames(store::CAppSettings& store);

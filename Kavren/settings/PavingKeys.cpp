@@ -162,7 +162,7 @@ void DeclareKerbDimensionKeys(store::CAppSettings& s, CPavingKeys& k) {
   k.KerbDailyMoldPoint3.Initialise(s, daily + "Mold.Point3", dailyPoint);
 
   k.KerbCurrentMoldName.Initialise(s, "Machine.CurbMachine.CurrentMoldName", DefaultKeyAttributes());
-  DeclareMoldKeys(s);
+  DeclareMoldKeys(s, k.KerbCurrentMoldName);
 
   k.KerbFrontElevationSensorOffsetDistance.Initialise(s, d + "FrontElevationSensorOffsetDistance",
                                                       Nullable(NumberKey(3, 0, 20)));
@@ -451,7 +451,9 @@ void DeclareKeys(store::CAppSettings& s) {
   DeclareMachineKeys(s);
   if (!declaredBefore) {
     // The store also refuses a second callback of the same tag.
-    s.AddPreCommitCallback(OnMoldSelectionCommit, kMoldHookTag);
+    s.AddPreCommitCallback(
+        [&current = k.KerbCurrentMoldName](store::CChangeSet& changeSet) { OnMoldSelectionCommit(changeSet, current); },
+        kMoldHookTag);
     s.AddPostCommitCallback(NotifyBenchSettingsChanged, kBenchHookTag);
   }
 }

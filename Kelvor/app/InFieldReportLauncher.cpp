@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/ReportTemplate.h"
@@ -10,9 +9,9 @@
 #include "Kelvor/reporting/InFieldReportDialogs.h"
 #include "settings/schema/CommonSections.h"
 
-INT_PTR RunInFieldReport(const CKelvorApp& app) {
+INT_PTR RunInFieldReport(const std::string& languageResource) {
   using reporting::CInFieldReportSettingsDialog;
-  const std::string language = GetLanguageName(app.GetLanguageResource());
+  const std::string language = GetLanguageName(languageResource);
   const int command = HasOperatorOptionsList() && !IsOperatorOptionSelected(CInFieldReportSettingsDialog::kReportOption)
                           ? CInFieldReportSettingsDialog::kRestrictedCommand
                           : 0;

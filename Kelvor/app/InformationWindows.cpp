@@ -3,7 +3,6 @@
 #include <array>
 #include <memory>
 
-#include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
 #include "Kelvor/runscreen/KelvorInformationDisplayWindow.h"
@@ -15,6 +14,7 @@ bool IsItemAvailable(int item) { return IsInformationLineAvailable(item); }
 
 class CKelvorInformationWindows final : public CInformationWindowSet {
  public:
+  explicit CKelvorInformationWindows(RunScreenViewLookup views) : m_views(std::move(views)) {}
   ~CKelvorInformationWindows() override {
     for (auto& window : m_windows) window.reset();
     m_pLines.reset();
@@ -43,10 +43,7 @@ class CKelvorInformationWindows final : public CInformationWindowSet {
   CDisplayWindow* GetInformationWindow(int window) const override { return Window(window); }
   // The views are modules of the application's normal module list.
   bool HasView(ERunScreenView view) const override { return GetView(view) != nullptr; }
-  CDisplayWindow* GetView(ERunScreenView view) const override {
-    const CKelvorApp* app = GetKelvorApp();
-    return app ? app->GetRunScreenView(view) : nullptr;
-  }
+  CDisplayWindow* GetView(ERunScreenView view) const override { return m_views ? m_views(view) : nullptr; }
   void RefreshDisplayLines() override {
     if (m_pLines) m_pLines->RequestGuidanceReload();
   }
@@ -64,6 +61,7 @@ class CKelvorInformationWindows final : public CInformationWindowSet {
     return IsWindow(window) ? m_windows[static_cast<size_t>(window)].get() : nullptr;
   }
 
+  RunScreenViewLookup m_views;
   std::unique_ptr<CDisplayLineSet> m_pLines;
   std::array<std::unique_ptr<CKelvorInformationDisplayWindow>, kRunScreenCount> m_windows;
 };
@@ -72,13 +70,14 @@ bool g_bRegistered = false;
 
 }  // namespace
 
-void RegisterInformationWindowFactory() {
+void RegisterInformationWindowFactory(RunScreenViewLookup views) {
   EnsureInfoScreenFonts();
   CKelvorInformationDisplayWindow::SetItemFilter(&IsItemAvailable);
   // One registered before start-up (a test's) stays.
   if (HasInformationWindowFactory()) return;
   g_bRegistered = true;
-  SetInformationWindowFactory([] { return std::make_unique<CKelvorInformationWindows>(); });
+  SetInformationWindowFactory(
+      [views = std::move(views)] { return std::make_unique<CKelvorInformationWindows>(views); });
 }
 
 void UnregisterInformationWindowFactory() {

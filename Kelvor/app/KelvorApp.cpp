@@ -9,8 +9,8 @@
 #include "Kelvor/app/BuildStamp.h"
 #include "Kelvor/app/GNSSReceiverRegistration.h"
 #include "Kelvor/app/KelvorBeeper.h"
-#include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/app/MainFrame.h"
+#include "Kelvor/app/MainFrameHost.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
@@ -63,6 +63,7 @@ CKelvorApp::CKelvorApp() : CWinApp("Kelvor"), CQM_WindowManager(eWindowKindAppli
     g_pKelvorApp = this;
     // The toolkit's windows and boxes belong to this thread.
     SetMainThreadId(m_dwUIThreadId);
+    SetPopupMessagesQuery([this] { return AllowsPopupMessages(); });
   }
 }
 
@@ -70,6 +71,7 @@ CKelvorApp::~CKelvorApp() {
   if (g_pKelvorApp == this) {
     g_pKelvorApp = nullptr;
     SetMainThreadId(0);
+    SetPopupMessagesQuery(nullptr);
   }
   // The main window (or its stand-in) may be gone already: the entry is unlinked without it.
   m_pMainWindow = nullptr;

@@ -41,7 +41,7 @@ class CMessageTrigger;
 class CRunScreenComposition;
 class CRunScreenDisplay;
 class CMainFrame;
-class CKelvorMainFrameHost;
+class CMainFrameHost;
 class CMainFrameRemoteRequests;
 class CKelvorBeeper;
 class CIOManager;
@@ -68,7 +68,7 @@ enum ESettingsState : int {
   eSettingsAllReverted = 3,
 };
 
-class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_WindowManager {
+class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CShutdownStarter, public CQM_WindowManager {
   // The start-up steps set the members that the start-up owns.
   friend class CKelvorStartup;
   friend struct SKelvorModuleMakers;
@@ -123,13 +123,13 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   // while a reconfiguration runs or a dialog is busy.
   void OnRecreateModulesRequest();
 
-  // ---- Shutdown and exit (Shutdown.cpp) ----
+  // ---- Shutdown and exit (KelvorAppShutdown.cpp) ----
   // Asks the program to shut down, from any thread: posts the close-for-shutdown message to the
   // top window (WM_CLOSE to the main window when the stack is empty). Before the main window
   // exists only the request is recorded, for start-up to honour. exitAfterShutdown: the process
   // ends with exit(0) at the end of ExitInstance. The result of the post; 0 when nothing was
   // posted.
-  BOOL StartShutdown(bool exitAfterShutdown);
+  BOOL StartShutdown(bool exitAfterShutdown) override;
   // The second half of StartShutdown, on the UI thread: the close request to the top window.
   BOOL PostShutdownToTopWindow();
   bool IsShutdownInProgress() { return IsShutdownStarted(); }
@@ -368,7 +368,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_W
   std::atomic<bool> m_bFatalError{false};
   std::atomic<bool> m_bMessageLoopRunning{false};
   CShutdownMainWindow* m_pMainWindow = nullptr;
-  std::unique_ptr<CKelvorMainFrameHost> m_pMainFrameHost;
+  // The main window's host (CKelvorMainFrameHost), made with the main window by start-up.
+  std::unique_ptr<CMainFrameHost> m_pMainFrameHost;
   std::unique_ptr<CMainFrameRemoteRequests> m_pRemoteRequests;
   std::unique_ptr<CKelvorBeeper> m_pBeeper;
   std::unique_ptr<CSplashscreenDisplayer> m_pSplash;  // from start-up until it has finished

@@ -435,7 +435,7 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
       services.m_notifySettingsChanged = [this](int reason) { m_host.NotifySettingsChanged(reason); };
       services.m_deselectDesign = [this](int kind) { m_host.DeselectDesign(kind); };
       services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
-      services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_host.GetApp()); };
+      services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_host.GetApp().GetDisplayManager()); };
       guidance::RunVerticalGuidanceSetup(
           argument == 1 ? guidance::EVerticalSetupEntry::eChangeMethod : guidance::EVerticalSetupEntry::eSetup,
           services);

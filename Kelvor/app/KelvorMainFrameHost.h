@@ -70,8 +70,7 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
   void RunConfigMenu() override;
   // The run screen's shortcut: the menu opens, runs the command and closes again.
   void RunConfigMenuWithCommand(int command);
-  // The operator options list reads its stored form again.
-  void ReloadOperatorOptions();
+  void ReloadOperatorOptions() override;
 
   int ShowStorageCardMessageBox(const std::string& title, const std::string& text,
                                 const std::string& whatToDo) override;

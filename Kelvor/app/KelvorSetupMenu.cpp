@@ -8,6 +8,7 @@
 #include "Kelvor/app/CheckAvaiableMemory.h"
 #include "Kelvor/app/InFieldReportLauncher.h"
 #include "Kelvor/app/KelvorApp.h"
+#include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/PreferenceDialogs.h"
@@ -215,7 +216,7 @@ const CKelvorConfigMenuServices::SNamedDialog CKelvorConfigMenuServices::kNamedD
        reporting::RecordPointCommand(true);
        return IDOK;
      }},
-    {"CInFieldReportSettingsDialog", [](Self& s, int) -> INT_PTR { return RunInFieldReport(s.m_app); }},
+    {"CInFieldReportSettingsDialog", [](Self& s, int) -> INT_PTR { return RunInFieldReport(s.m_app.GetLanguageResource()); }},
     {"CCheckAvaiableMemory", [](Self& s, int) -> INT_PTR { return Modal<CCheckAvaiableMemory>(s.Frame()); }},
     {"CSelectDesignFileDialog",
      [](Self& s, int argument) -> INT_PTR {
@@ -299,7 +300,9 @@ const CKelvorConfigMenuServices::SNamedDialog CKelvorConfigMenuServices::kNamedD
 };
 
 const CKelvorConfigMenuServices::FamilyRunner CKelvorConfigMenuServices::kFamilies[] = {
-    [](Self&, const std::string& name, int argument) { return RunPreferenceDialog(name, argument); },
+    [](Self& s, const std::string& name, int argument) {
+      return RunPreferenceDialog(name, argument, {s.m_app.IsManagerMode(), s.m_app.GetBeeper()});
+    },
     [](Self&, const std::string& name, int argument) { return RunToolDialog(name, argument); },
     [](Self& s, const std::string& name, int) { return s.RunVerticalGuidanceSetup(name); },
     [](Self& s, const std::string& name, int) { return RunFamily<tuning::RunTuningDialog>(name, s.Frame()); },
@@ -339,7 +342,7 @@ std::optional<INT_PTR> CKelvorConfigMenuServices::RunVerticalGuidanceSetup(const
   guidance::CProgramVGSServices services;
   services.m_notifySettingsChanged = [](int reason) { AppLog(eTraceDebug, "Settings changed (reason %d)", reason); };
   services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
-  services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_app); };
+  services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_app.GetDisplayManager()); };
   return guidance::RunVerticalGuidanceSetup(entry, services);
 }
 

@@ -578,7 +578,7 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   // The floating machine icon and the plan view make their machine symbol through this.
   RegisterPlanViewVehicleArtistFactory();
   // The run screen's information windows and their line set.
-  RegisterInformationWindowFactory();
+  RegisterInformationWindowFactory([&app = m_app](ERunScreenView view) { return app.GetRunScreenView(view); });
   // The configuration lists show the entries of the operator options that are enabled; no
   // options list marks any as selected yet.
   SetConfigListOptions({[](int option) { return IsOperatorOptionEnabled(option); }, nullptr});

@@ -123,6 +123,8 @@ class CMainFrameHost {
   virtual void RefreshConfigMenu();
   // Opens the configuration menu modally.
   virtual void RunConfigMenu();
+  // The operator options list reads its stored form again; nothing without a set-up menu.
+  virtual void ReloadOperatorOptions();
   // The main window's display area in its second mode or its normal one, and the mode it is in
   // (dialogs that take the screen switch it; none without a main window).
   virtual void FitChildControlToClient(bool secondMode);

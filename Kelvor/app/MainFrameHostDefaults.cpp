@@ -113,6 +113,7 @@ void CMainFrameHost::CancelConfigMenu() {}
 void CMainFrameHost::FocusConfigMenu() {}
 void CMainFrameHost::RefreshConfigMenu() {}
 void CMainFrameHost::RunConfigMenu() { LogNotBuilt("The configuration menu"); }
+void CMainFrameHost::ReloadOperatorOptions() {}
 void CMainFrameHost::FitChildControlToClient(bool) {}
 bool CMainFrameHost::IsChildControlInSecondMode() { return false; }
 void CMainFrameHost::RunSettingsEditor() {

@@ -24,16 +24,16 @@ class MethodImageSetWiringTest : public CRunningProgramTest<CQuietKelvorApp> {
 
 TEST_F(MethodImageSetWiringTest, TheMethodDialogShowsTheMainWindowsPictures) {
   design::testing::CProgramResources resources;
-  EXPECT_EQ(GetMainWindowMethodImageSet(*m_app), nullptr);
+  EXPECT_EQ(GetMainWindowMethodImageSet(m_app->GetDisplayManager()), nullptr);
   ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
   FocusTheMainWindow();
   const auto* display = dynamic_cast<const CDisplayManager*>(m_app->GetDisplayManager());
   ASSERT_NE(display, nullptr);
   ASSERT_NE(display->GetSensorImageSet(), nullptr);
-  EXPECT_EQ(GetMainWindowMethodImageSet(*m_app), display->GetSensorImageSet());
+  EXPECT_EQ(GetMainWindowMethodImageSet(m_app->GetDisplayManager()), display->GetSensorImageSet());
 
   guidance::CProgramVGSServices services;
-  services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(*m_app); };
+  services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_app->GetDisplayManager()); };
   const SensorImageSet* shown = nullptr;
   CModalScript script({{"method dialog", [] { return CModalScript::FrontPage<CVerticalGuidanceMethodDialog>(); },
                         [&] {

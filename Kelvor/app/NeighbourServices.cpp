@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "Kelvor/app/AppLog.h"
-#include "Kelvor/app/KelvorApp.h"
 #include "SharedLib/toolkit/Beeper.h"
 
 namespace {
@@ -16,6 +15,7 @@ struct SHooks {
   std::function<bool(int)> m_operatorOptions;
   std::function<bool(int)> m_operatorOptionSelected;
   std::function<void(const std::string&, const std::string&, bool)> m_snapResultPublisher;
+  std::function<bool()> m_popupMessages;
   CBeeper* m_pBeeper = nullptr;
 };
 
@@ -106,9 +106,14 @@ bool IsOperatorOptionSelected(int option) {
   return query && query(option);
 }
 
+void SetPopupMessagesQuery(std::function<bool()> query) {
+  std::lock_guard<std::mutex> guard(HookLock());
+  Hooks().m_popupMessages = std::move(query);
+}
+
 bool AllowsPopupMessages() {
-  CKelvorApp* app = GetKelvorApp();
-  return !app || app->GetCommandLineInfo().m_bAllowPopups;
+  const auto query = Copy(&SHooks::m_popupMessages);
+  return !query || query();
 }
 
 void SetProgramBeeper(CBeeper* beeper) {

@@ -9,8 +9,9 @@
 //     guidance settings register both at start-up, Kelvor/app/VerticalGuidanceServices.h);
 //   - operator options: every option off;
 //   - screen-snap results: logged and dropped.
-// The beeper and the pop-up switch are the program's own: the beeper the application registers
-// (none: silent), the pop-ups from the command line's politeui switch.
+// The beeper and the pop-up switch are the program's own: the application registers both (no
+// beeper: silent; no pop-up query: pop-ups allowed), the pop-ups from the command line's politeui
+// switch.
 //
 // Registering null restores the default. Hooks are read under one lock, so an owner may register
 // while other threads ask; a registered hook must not register hooks itself.
@@ -64,8 +65,9 @@ void SetOperatorOptionSelectedQuery(std::function<bool(int option)> query);
 bool IsOperatorOptionSelected(int option);
 
 // ---- Pop-ups ----
-// False when the command line's politeui switch forbids pop-up messages; true without an
-// application object.
+// The application object's answer: false when the command line's politeui switch forbids pop-up
+// messages. AllowsPopupMessages is true while no query is registered (no application object).
+void SetPopupMessagesQuery(std::function<bool()> query);
 bool AllowsPopupMessages();
 
 // ---- Beeper ----

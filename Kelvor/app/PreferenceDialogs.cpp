@@ -1,7 +1,5 @@
 #include "Kelvor/app/PreferenceDialogs.h"
 
-#include "Kelvor/app/KelvorApp.h"
-#include "Kelvor/app/KelvorBeeper.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/coverage/ClearMapDialog.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
@@ -25,9 +23,8 @@ namespace {
 
 bool OptionOn(int option) { return GetProgramOperatorOptions() == nullptr || IsOperatorOptionEnabledInList(option); }
 
-preferences::STextItemsFacts ReadTextItemsFacts() {
-  CKelvorApp* app = GetKelvorApp();
-  const SRunScreenFacts screens = ReadRunScreenFacts(app && app->IsManagerMode());
+preferences::STextItemsFacts ReadTextItemsFacts(bool managerMode) {
+  const SRunScreenFacts screens = ReadRunScreenFacts(managerMode);
   preferences::STextItemsFacts facts;
   facts.m_abOffered[0] = IsPlanViewScreenEnabled(screens);
   facts.m_abOffered[1] = IsCrossSectionScreenEnabled(screens);
@@ -60,17 +57,16 @@ preferences::SUnitsFacts ReadUnitsFacts() {
 
 }  // namespace
 
-std::optional<INT_PTR> RunPreferenceDialog(const std::string& name, int argument) {
+std::optional<INT_PTR> RunPreferenceDialog(const std::string& name, int argument, const SPreferenceDialogApp& app) {
   using namespace preferences;
-  if (name == "CTextItemSelectionDialog") return ShowTextItemsDialog(ReadTextItemsFacts());
+  if (name == "CTextItemSelectionDialog") return ShowTextItemsDialog(ReadTextItemsFacts(app.m_bManagerMode));
   if (name == "CUnitsDialog") return CUnitsDialog(ReadUnitsFacts()).DoModal();
   if (name == "CLightbarScalesDialog") return CLightbarScalesDialog().DoModal();
   if (name == "CGradeToleranceDialog") return CGradeToleranceDialog().DoModal();
   if (name == "CAdjustBrightnessDialog") return CAdjustBrightnessDialog().DoModal();
   if (name == "CConfigureBuzzerDialog") {
-    CKelvorApp* app = GetKelvorApp();
-    if (!app || !app->GetBeeper()) return IDCANCEL;
-    return CConfigureBuzzerDialog(*app->GetBeeper()).DoModal();
+    if (!app.m_pBeeper) return IDCANCEL;
+    return CConfigureBuzzerDialog(*app.m_pBeeper).DoModal();
   }
   if (name == "CCoverageDialog") {
     SMapRecordingFacts facts = ReadMapRecordingFacts();

@@ -9,5 +9,13 @@
 
 #include "host/win/WinTypes.h"
 
+class CBeeper;
+
+// What the screens take from the application object.
+struct SPreferenceDialogApp {
+  bool m_bManagerMode = false;   // the text items offer the screens of manager mode
+  CBeeper* m_pBeeper = nullptr;  // the beeper screen's beeper; without one the screen is cancelled
+};
+
 // The dialog's result, or nothing when the name is not a preference screen.
-std::optional<INT_PTR> RunPreferenceDialog(const std::string& name, int argument);
+std::optional<INT_PTR> RunPreferenceDialog(const std::string& name, int argument, const SPreferenceDialogApp& app = {});

@@ -15,8 +15,6 @@
 #include "ShellLib/TerminationRequestWatcher.h"
 #include "host/user/WinUser.h"
 
-class CKelvorApp;
-
 // kCloseForShutdownMessage (33041, SharedLib/platform/Process.h) closes the top window for the
 // shutdown.
 // Posted to the UI thread by the fast exit: the thread signals its suspended event and parks.
@@ -48,10 +46,20 @@ class CShutdownMainWindow {
   virtual bool TakeScreenSnap(int kind) = 0;
 };
 
+// Who starts the orderly shutdown: the application object (CKelvorApp). Any thread may call it;
+// the result is that of the close request's post, 0 when nothing was posted.
+class CShutdownStarter {
+ public:
+  virtual BOOL StartShutdown(bool exitAfterShutdown) = 0;
+
+ protected:
+  ~CShutdownStarter() = default;
+};
+
 // Receives CShutdown on the publisher's thread and starts the orderly shutdown.
 class CShutdownMessageTrigger : public CMessageTrigger {
  public:
-  explicit CShutdownMessageTrigger(CKelvorApp& app) : m_app(app) {}
+  explicit CShutdownMessageTrigger(CShutdownStarter& app) : m_app(app) {}
   // A subscription must not outlive its receiver (an application that never reached its exit).
   ~CShutdownMessageTrigger() override { Unsubscribe(); }
   CShutdownMessageTrigger(const CShutdownMessageTrigger&) = delete;
@@ -62,7 +70,7 @@ class CShutdownMessageTrigger : public CMessageTrigger {
   void Unsubscribe();
 
  private:
-  CKelvorApp& m_app;
+  CShutdownStarter& m_app;
   bool m_bSubscribed = false;
 };
 
@@ -70,7 +78,7 @@ class CShutdownMessageTrigger : public CMessageTrigger {
 // shutdown starts.
 class CKelvorThreadCallbacks : public CThreadCallbacks {
  public:
-  explicit CKelvorThreadCallbacks(CKelvorApp& app) : m_app(app) {}
+  explicit CKelvorThreadCallbacks(CShutdownStarter& app) : m_app(app) {}
   // Withdraws itself when it is still the installed callbacks object.
   ~CKelvorThreadCallbacks() override;
   CKelvorThreadCallbacks(const CKelvorThreadCallbacks&) = delete;
@@ -78,12 +86,12 @@ class CKelvorThreadCallbacks : public CThreadCallbacks {
   void RequestShutdown(bool exitAfterShutdown) override;
 
  private:
-  CKelvorApp& m_app;
+  CShutdownStarter& m_app;
 };
 
 // The grade program's answer to the process's termination request (SIGTERM, SIGINT): logged, then
 // StartShutdown(false), once.
 class CTerminationWatcher : public CTerminationRequestWatcher {
  public:
-  explicit CTerminationWatcher(CKelvorApp& app);
+  explicit CTerminationWatcher(CShutdownStarter& app);
 };

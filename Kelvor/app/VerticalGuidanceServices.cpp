@@ -1,7 +1,6 @@
 #include "Kelvor/app/VerticalGuidanceServices.h"
 
 #include "Kelvor/app/AppLog.h"
-#include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -156,7 +155,7 @@ int CheckVerticalGuidanceMethod() {
   return reset;
 }
 
-const SensorImageSet* GetMainWindowMethodImageSet(const CKelvorApp& app) {
-  const auto* display = dynamic_cast<const CDisplayManager*>(app.GetDisplayManager());
+const SensorImageSet* GetMainWindowMethodImageSet(const CRunScreenDisplay* displayManager) {
+  const auto* display = dynamic_cast<const CDisplayManager*>(displayManager);
   return display ? display->GetSensorImageSet() : nullptr;
 }

@@ -17,9 +17,9 @@ void UnregisterVerticalGuidanceServices();
 // afterwards.
 int CheckVerticalGuidanceMethod();
 
-class CKelvorApp;
+class CRunScreenDisplay;
 struct SensorImageSet;
 
 // The main window's pictures of the method combinations, for the vertical guidance method
-// dialog; null without a main window (or its display manager).
-const SensorImageSet* GetMainWindowMethodImageSet(const CKelvorApp& app);
+// dialog, from the application's display manager; null without one (no main window).
+const SensorImageSet* GetMainWindowMethodImageSet(const CRunScreenDisplay* displayManager);

@@ -1,6 +1,6 @@
 #include "Kelvor/control/GNCManager3D.h"
 
-#include "Kelvor/control/GNCManager3DBenching.h"
+#include "Kelvor/control/Bench3D.h"
 #include "Kelvor/control/GNCManagerDozer.h"
 #include "Kelvor/control/GNCManagerGrader.h"
 #include "Kelvor/machine/MachineQueries.h"

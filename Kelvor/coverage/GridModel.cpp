@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "Kelvor/coverage/RenderingIterators.h"
+#include "Kelvor/coverage/CellChangeListeners.h"
 #include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/threads/HandleWriteJob.h"
 #include "SharedLib/time/ProgramTickWait.h"

@@ -1,41 +1,18 @@
 #pragma once
 // The rendering iterators: what the renderer walks to paint the grid (CRenderingIterator), and
-// what follows every written cell (CRenderingUpdateIterator), reached by the grid through one
-// process-wide registry so that the renderer can repaint exactly the cells written. The writer
-// brackets a batch of writes with the registry lock (LockRenderIteratorRegistry), which also
-// holds every iterator's own lock.
+// what follows every written cell (CRenderingUpdateIterator), reached by the grid through the
+// registry of cell change listeners (CellChangeListeners.h) so that the renderer can repaint
+// exactly the cells written.
 
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "Kelvor/coverage/CellChangeListeners.h"
 #include "Kelvor/coverage/GridModel.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 #include "SharedLib/numeric/ViewportTransform.h"
 #include "host/win/WinTypes.h"
-
-// What the grid model calls on an update iterator.
-class CCellChangeListener {
- public:
-  virtual void NoteCellChanged(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) = 0;
-  // The same with the listener's lock already held (LockUpdates).
-  virtual void NoteCellChangedHeld(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) = 0;
-  virtual void LockUpdates() = 0;
-  virtual void UnlockUpdates() = 0;
-  // The grid model is going: an iterator on it forgets it (and its blocks).
-  virtual void ForgetGridModel(CGridModel* model) = 0;
-
- protected:
-  ~CCellChangeListener() = default;
-};
-
-void RegisterRenderIterator(CCellChangeListener* listener);
-void UnregisterRenderIterator(CCellChangeListener* listener);
-void NotifyRenderIterators(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell);
-void LockRenderIteratorRegistry();
-void UnlockRenderIteratorRegistry();
-// Under the registry lock: every registered iterator on the model forgets it.
-void ForgetGridModelInRenderIterators(CGridModel* model);
 
 // Walks the blocks of a grid that lie in a rectangle, nearest first around a centre, first block
 // by block (the block summaries) and then, in cell mode, cell by cell, handing out each step's

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Kelvor/machine/Machine.h"
-#include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "settings/schema/MachineCodes.h"
 
@@ -111,11 +111,11 @@ const CKindName kKindNames[] = {
 
 bool IsMillerPlaner() {
   auto machine = GetMachine();
-  return machine ? machine->m_bIsMillerPlaner : ReadMachineType() == eMillerPlaner;
+  return machine ? machine->m_bIsMillerPlaner : ReadStoredMachineType() == eMillerPlaner;
 }
 bool IsGraderOrPlaner() {
   auto machine = GetMachine();
-  return machine ? machine->m_bIsGrader || machine->m_bIsMillerPlaner : IsGraderFamily();
+  return machine ? machine->m_bIsGrader || machine->m_bIsMillerPlaner : IsGraderFamilyType(ReadStoredMachineType());
 }
 
 // NAME fields.

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "Kelvor/position/ExcavatorConfiguration.h"
+#include "Kelvor/position/ArmModuleObservation.h"
 
 namespace store {
 class CChangeSet;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/ExcavatorConfiguration.h"
 #include "settings/AppSettings.h"
 #include "settings/KeySet.h"
 

@@ -7,18 +7,10 @@
 #include <vector>
 
 #include "Kelvor/machine/ExcavatorBucket.h"
+#include "Kelvor/position/ArmModuleObservation.h"
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "settings/RegistryValueTypes.h"
-
-// One calibration record of the arm sensor module: the module's reading, the height measured for
-// it and (boom table only) the body pitch at the time; metres and radians, 1e308 none.
-struct CArmModuleObservation {
-  double m_dReading = kNoValue;
-  double m_dHeight = kNoValue;
-  double m_dBodyPitch = kNoValue;
-};
-using CArmModuleObservations = std::vector<CArmModuleObservation>;
 
 struct CExcavatorMachineFacts {
   bool m_bHasVABoom = false;

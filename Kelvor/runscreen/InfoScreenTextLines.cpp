@@ -7,7 +7,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/runscreen/DisplayLineSet.h"
-#include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
+#include "Kelvor/runscreen/InfoItems.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/Folders.h"

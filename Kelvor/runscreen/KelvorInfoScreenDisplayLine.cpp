@@ -31,80 +31,6 @@
 
 namespace {
 
-const char* const kItemNames[71] = {
-    "",
-    "eNorthing",
-    "eEasting",
-    "eElevation",
-    "eStation",
-    "eCentreLineOffset",
-    "eOrientation",
-    "eMachinePitch",
-    "eSlopeInfo",
-    "eHeading",
-    "eSpeed",
-    "eDistanceOffline",
-    "eCutFillLeft",
-    "eCutFillRight",
-    "eDesignElevation",
-    "eMachinePositionStatus",
-    "eSatellites",
-    "ePDOP",
-    "eCutFill",
-    "eAvoidZoneDistance",
-    "eLaserStrikeHeight",
-    "eGPSAccuracyHorz",
-    "eGPSAccuracyVert",
-    "eGPSAccuracyMode",
-    "eOvercutProtection",
-    "eHorizontalAlignmentItem",
-    "eVerticalOffsetItem",
-    "",
-    "",
-    "",
-    "eReferenceSurfaceItem",
-    "eBucketNameItem",
-    "eMoldBoardRoll",
-    "eBladeRotation",
-    "eDesignCrossSlope",
-    "eDesignMainfall",
-    "eSonicDistanceLeft",
-    "eLastPassCount",
-    "eCompactionKZQ",
-    "eCompactionRMV",
-    "eCompactionFrequency",
-    "eCompactionAmplitude",
-    "eCompactionMoisture",
-    "eCompactionVibe",
-    "eCompactionMode",
-    "eCompactionGear",
-    "eDesignName",
-    "eProductionReportingRemainingTime",
-    "eLeftCorrection",
-    "eRightCorrection",
-    "eLeftMostCorrection",
-    "eRightMostCorrection",
-    "eWorkingSurfaceLiftItem",
-    "eMachineRoll",
-    "eReachLeft",
-    "eReachCentre",
-    "eReachRight",
-    "eLaserHeight",
-    "eReachToSurface",
-    "eControlsLimit",
-    "eOnGroundLine",
-    "eEStickExtension",
-    "eSlopeDistance",
-    "eCabRotation",
-    "eTrackEasting",
-    "eTrackNorthing",
-    "eTrackElevation",
-    "eSurfaceTemperature",
-    "eTargetXSlopeLeft",
-    "eTargetXSlopeRight",
-    "eSonicDistanceRight",
-};
-
 bool IsOneOf(int item, std::initializer_list<int> items) {
   return std::find(items.begin(), items.end(), item) != items.end();
 }
@@ -698,8 +624,6 @@ class CUncomputedLine final : public CLineWithIndicator {
 
 }  // namespace
 
-std::string GetInfoItemName(int item) { return item >= 0 && item <= 70 ? kItemNames[item] : std::string(); }
-
 double GetDistanceResolution(int item, int unitKind, bool highAccuracy, bool is3DMethod, bool precision,
                              int mastSensorType) {
   int level = highAccuracy && IsOneOf(item, {12, 13, 18, 36, 70}) ? 2 : 1;
@@ -718,32 +642,6 @@ double GetDistanceResolution(int item, int unitKind, bool highAccuracy, bool is3
   if (level == 3) return metres ? 0.001 : 0.01;
   return 0.1;
 }
-
-int ReadDisplayUnitsKey(const char* name, int fallback) {
-  store::CKeyID<int> key;
-  if (!key.Find(store::GetAppSettings(), name)) return fallback;
-  return key.GetValue(store::LATEST_REVISION);
-}
-
-void ReadDistanceUnits(CDistanceUnitsDescriptor* descriptor) {
-  MakeDistanceUnitsDescriptor(eMetres, false, descriptor);
-  MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, descriptor);
-}
-
-SInfoLineMachine ReadInfoLineMachine() {
-  SInfoLineMachine facts;
-  const std::shared_ptr<const CMachine> machine = GetMachine();
-  if (!machine) return facts;
-  facts.m_nMachineType = machine->m_nMachineType;
-  facts.m_nSystemType = GetSystemType();
-  facts.m_nMastSensorType = GetMastSensorType();
-  facts.m_bMastAtLocation4 = machine->m_nCurrentMastMountingLocation == 4 && HasQJ655Mast();
-  facts.m_bLaserAugmented = IsLaserAugmentedSystemType(facts.m_nSystemType);
-  facts.m_bPrecision = IsPrecisionFlagSet();
-  return facts;
-}
-
-bool UsesCrossSlopeName() { return GetVerticalGuidanceMachine()->UsesCrossSlopeWording(); }
 
 namespace {
 

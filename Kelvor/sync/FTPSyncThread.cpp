@@ -5,7 +5,7 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
-#include "Kelvor/sync/FTPManager.h"
+#include "Kelvor/sync/FTPSyncMessages.h"
 #include "Kelvor/sync/FTPTrace.h"
 #include "Kelvor/sync/SyncTree.h"
 #include "SharedLib/bus/Message.h"

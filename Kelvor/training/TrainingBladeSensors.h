@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Kelvor/training/TrainingBladePose.h"
 #include "devices/framework/DeviceHandlerBase.h"
 
 class CInnerManager;
@@ -19,21 +20,6 @@ class CKV755DeviceHandler;
 class CWQ755DeviceHandler;
 
 namespace training {
-
-class CTrainingBladePose {
- public:
-  void Set(double crossSlope, bool placed, double pitch = 0);
-  // False while the machine stands nowhere yet.
-  bool Get(double& crossSlope) const;
-  // The body's pitch (radians, nose up positive); false while the machine stands nowhere yet.
-  bool GetPitch(double& pitch) const;
-
- private:
-  mutable std::mutex m_lock;
-  double m_dCrossSlope = 0;
-  double m_dPitch = 0;
-  bool m_bPlaced = false;
-};
 
 class CTrainingBladeSensors final : public CDeviceHandlerBase {
  public:

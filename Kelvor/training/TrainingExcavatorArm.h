@@ -13,7 +13,8 @@
 
 #include <memory>
 
-#include "Kelvor/training/TrainingBladeSensors.h"
+#include "Kelvor/training/TrainingBladePose.h"
+#include "devices/framework/DeviceHandlerBase.h"
 
 class CInnerManager;
 class CKV83LindoveDeviceHandler;

@@ -598,6 +598,8 @@ void CVGS_PlainDialog::SoftkeyReleased(int index) {
 
 // ---- The pages of the methods ----
 
+CVGS_BaseDialog* CVGS_Setup::CreatePage(int method) { return CreateVerticalGuidancePage(method, *this); }
+
 CVGS_BaseDialog* CreateVerticalGuidancePage(int method, CVGS_Setup& setup) {
   CVGS_Values& edited = setup.GetEdited();
   if (method < 0 || method > 19) return nullptr;

@@ -2,7 +2,6 @@
 
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
 #include "Kelvor/dialogs/guidance/VerticalGuidanceMethodDialog.h"
-#include "Kelvor/dialogs/guidance/VerticalGuidancePages.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/SystemType.h"
@@ -176,8 +175,6 @@ void CVGS_Setup::Apply() {
   m_initial = m_edited;
   if (m_edited.m_nMethod == kProfileMethod) PublishConfigurationChange(72, 0);
 }
-
-CVGS_BaseDialog* CVGS_Setup::CreatePage(int method) { return CreateVerticalGuidancePage(method, *this); }
 
 CVGS_BaseDialog::CVGS_BaseDialog(UINT templateId, CVGS_Setup& setup, bool offerChangeMethod)
     : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(templateId, nullptr),

@@ -80,7 +80,7 @@ class CVGS_Setup {
   // True when the method dialog closed with OK and the method or a source changed.
   bool ChangeMethod();
   void Apply();
-  // A new page for the method, or null above 19.
+  // A new page for the method, or null above 19; the pages make it (VerticalGuidancePages.cpp).
   CVGS_BaseDialog* CreatePage(int method);
 
   CVGS_Values& GetEdited() { return m_edited; }

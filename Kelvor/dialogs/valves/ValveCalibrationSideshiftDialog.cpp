@@ -4,7 +4,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "Kelvor/dialogs/valves/ValveCalibrationWizard.h"
+#include "Kelvor/dialogs/valves/ValveWizardServices.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"

@@ -46,18 +46,7 @@ void Log(int level, const char* format, ...) {
   WriteCategoryTrace(GetDefaultTraceCategory(), level, "%s", text);
 }
 
-std::mutex& ServicesLock() {
-  static std::mutex lock;
-  return lock;
-}
-CWizardServices& Installed() {
-  static CWizardServices services = MakeProgramWizardServices();
-  return services;
-}
-CWizardServices Services() {
-  std::lock_guard<std::mutex> guard(ServicesLock());
-  return Installed();
-}
+CWizardServices Services() { return GetWizardServices(); }
 
 bool DeviceOk(int device) {
   const CWizardServices services = Services();
@@ -66,10 +55,6 @@ bool DeviceOk(int device) {
 unsigned ControlsState(int selector) {
   const CWizardServices services = Services();
   return services.m_controlsState ? services.m_controlsState(selector) : 0;
-}
-bool ValveModuleConnected() {
-  const CWizardServices services = Services();
-  return services.m_isValveModuleConnected && services.m_isValveModuleConnected();
 }
 void AttachStatusWindows(int which, CWnd* page) {
   const CWizardServices services = Services();
@@ -166,37 +151,6 @@ std::string GetValveName(const CWizardMachine& machine, int valveCode) {
 }
 
 void AttachWizardStatusWindows(int which, CWnd* page) { AttachStatusWindows(which, page); }
-
-bool ShowValveModuleErrorIfMissing() {
-  if (ValveModuleConnected()) return false;
-  ShowMessageBoxStrings("Valve Module Error", "Check that the valve module is connected and configured.", kWhatToDoOk);
-  return true;
-}
-
-int ShowValveSafetyWarning(bool milling) {
-  return ShowMessageBoxStrings("Safety Warning",
-                               milling
-                                   ? "WARNING: Proceeding with valve calibration will cause the drum to start moving."
-                                   : "WARNING: Proceeding with valve calibration will cause the blade to start moving.",
-                               kWhatToDoOkOrEsc);
-}
-
-CWizardServices SetWizardServices(CWizardServices services) {
-  std::lock_guard<std::mutex> guard(ServicesLock());
-  std::swap(Installed(), services);
-  return services;
-}
-
-CWizardServices MakeProgramWizardServices() {
-  CWizardServices services;
-  services.m_isDeviceOk = [](int device) { return IsDeviceOk(device); };
-  services.m_isSoftwareAcceptable = [](int device) { return IsDeviceSoftwareAcceptable(device); };
-  services.m_isValveModuleConnected = [] { return AreValveModulesConnected(); };
-  services.m_controlsState = [](int selector) { return QueryControlsState(selector); };
-  services.m_hasCrossSlopeSensor = [] { return HasBladeCrossSlopeSensor(); };
-  services.m_hasPitchSensor = [] { return HasBladePitchSensor(); };
-  return services;
-}
 
 void StartValveCalibration(CWnd* parent) {
   const CWizardMachine machine = ReadWizardMachine();

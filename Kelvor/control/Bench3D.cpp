@@ -1,4 +1,4 @@
-#include "Kelvor/control/GNCManager3DBenching.h"
+#include "Kelvor/control/Bench3D.h"
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
