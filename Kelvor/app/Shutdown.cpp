@@ -34,4 +34,3 @@ CTerminationWatcher::CTerminationWatcher(CShutdownStarter& app)
         AppLog(eTraceInfo, "Termination request received()... Starting shutdown procedure");
         app.StartShutdown(false);
       }) {}
-}
