@@ -27,6 +27,8 @@ class CTraceCapture {
   bool Contains(const std::string& text) const { return Count(text) > 0; }
   // Waits (real time) until a line containing the text has been written.
   bool WaitFor(const std::string& text, unsigned timeoutMs = 10000) const;
+  // The same for the first of several texts.
+  bool WaitForAnyOf(const std::vector<std::string>& texts, unsigned timeoutMs = 10000) const;
   void Clear();
 
  private:
