@@ -28,6 +28,8 @@ class CScriptedLoader final : public CMemoryTestLoader {
     ++m_nWaits;
     if (m_events.empty()) {
       m_dwLastTimeout = timeoutMs;
+      // The real wait this fake stands for: the tester counts its load time-out on the system
+      // tick, so the time must pass for "no answer" to end.
       Sleep(timeoutMs);
       return false;
     }

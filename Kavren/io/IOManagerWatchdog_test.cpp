@@ -15,6 +15,7 @@
 #include "devices/canlog/CANLogReader.h"
 #include "devices/testing/TestFrames.h"
 #include "host/file/SystemRoot.h"
+#include "host/testing/Eventually.h"
 #include "host/testing/TemporaryFolder.h"
 
 #include <filesystem>
@@ -140,10 +141,12 @@ TEST_F(PavingIOManagerWatchdog, ASnapshotAfterTheStallStillWritesTheCANLog) {
   const size_t buffered = m_rig.Manager().GetFrameBuffer()->GetCount();
   m_rig.Port(0).Inject(testing_can::MakeFrame(0x18FEF1F7u, {0x11, 0x22, 0x33}));
   // The thread reads the port when it gets to it: wait (bounded) until the frame is buffered.
-  for (int i = 0; i < 500 && m_rig.Manager().GetFrameBuffer()->GetCount() == buffered; ++i) {
-    m_rig.Settle();
-    Sleep(10);
-  }
+  host::testing::Eventually(
+      [&] {
+        m_rig.Settle();
+        return m_rig.Manager().GetFrameBuffer()->GetCount() != buffered;
+      },
+      5000);
   ASSERT_GT(m_rig.Manager().GetFrameBuffer()->GetCount(), buffered) << "the frame never reached the buffer";
   auto& watchdog = m_rig.Manager().GetWatchdog();
   // While the I/O manager is alive it answers the snapshot itself.

@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
@@ -68,11 +67,7 @@ TEST_F(CoverageMapWiringTest, TheTrainingCompactorMapsAPassOnThePlanView) {
   NotifyDeviceConfigurationChange(static_cast<EDeviceConfigurationChangeEvent>(1), 500);
   Key('W');
   Key('W');
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (MappedBlocks() == 0 && std::chrono::steady_clock::now() < end) {
-    mainframe_testing::PumpUI();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  mainframe_testing::PumpUIUntil([&] { return MappedBlocks() > 0; }, std::chrono::seconds(60));
   EXPECT_GT(MappedBlocks(), 0u) << "no cells recorded";
   Key('S');
   SetDeviceResponseMonitorServices(nullptr);

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kelvor/app/KelvorApp.h"
@@ -184,17 +183,17 @@ TEST_F(DesignSelectionTest, EachSampleDesignChosenFromTheListPutsTheMachineOnIt)
     // The newest guidance, once the machine stands on the design's surface.
     std::shared_ptr<const CVerticalGuidanceParameters> g;
     double cutFill = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      mainframe_testing::PumpUI();
-      const size_t count = guidance.Count();
-      g = count ? guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
-      if (g && g->m_pDesignPlane && g->m_pDesignPlane->IsUsable() && g->m_pPosition && g->m_dLeftCutFill < 1e307) {
-        cutFill = g->m_dLeftCutFill;
-        if (std::fabs(cutFill) < 0.03) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    mainframe_testing::PumpUIUntil(
+        [&] {
+          const size_t count = guidance.Count();
+          g = count ? guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
+          if (!g || !g->m_pDesignPlane || !g->m_pDesignPlane->IsUsable() || !g->m_pPosition ||
+              g->m_dLeftCutFill >= 1e307)
+            return false;
+          cutFill = g->m_dLeftCutFill;
+          return std::fabs(cutFill) < 0.03;
+        },
+        std::chrono::seconds(20));
     ASSERT_NE(g, nullptr);
     EXPECT_LT(std::fabs(cutFill), 0.03) << "the left tip's cut/fill";
     EXPECT_TRUE(m_trace->Contains(std::string("Training sample site: the machine stands on \\Kelvor\\") + name));

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
@@ -40,12 +39,13 @@ TEST_F(DirectionQuestionWiringTest, TheDirectionKeyOpensTheDialogAndReverseIsTol
   FocusTheMainWindow();
   // The direction key's place among the six run-screen keys.
   int position = -1;
-  for (int attempt = 0; attempt < 500 && position < 0; ++attempt) {
-    mainframe_testing::PumpUI();
-    for (int i = 0; i < 6; ++i)
-      if (auto key = display->GetShownKey(i); key && key->GetCommand() == 20665) position = i;
-    if (position < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  mainframe_testing::PumpUIUntil(
+      [&] {
+        for (int i = 0; i < 6; ++i)
+          if (auto key = display->GetShownKey(i); key && key->GetCommand() == 20665) position = i;
+        return position >= 0;
+      },
+      std::chrono::seconds(10));
   ASSERT_GE(position, 0) << "no direction key on the run screen";
 
   m_questions->SetAnswersDirection(false);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Kelvor/app/KelvorApp.h"
@@ -26,6 +27,7 @@
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/FlashingMessageData.h"
+#include "host/gdi/Screen.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
@@ -135,9 +137,13 @@ TEST_F(ExcavatorProfileScreensTest, TheSplitScreenDrawsTheArmFromTheProcessorsJo
         },
         static_cast<int>(CSectionView::kSectionMaximumAgeMs));
     mainframe_testing::PumpUI();
+    // The views wait to draw while the screen is looked at, so the look and the check see one
+    // picture however long a look takes (a sanitizer build on a busy machine takes a second).
+    const std::lock_guard<std::recursive_mutex> still(host::GetScreen().GetLock());
     shown = drawn && host::testing::PixelsDifferingFrom(reference) <= kTolerance;
+    if (shown) host::testing::ExpectScreenMatchesFileWithin(reference, kTolerance);
   }
-  host::testing::ExpectScreenMatchesFileWithin(reference, kTolerance);
+  if (!shown) host::testing::ExpectScreenMatchesFileWithin(reference, kTolerance);
 
   // The newest profile the program's processor published carries the arm: the boom pivot at 0,
   // the boom's end 3.8 m and the bucket pivot 6.1 m ahead of it, at their own heights, and the

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
@@ -72,10 +71,7 @@ TEST_F(GNSSDiagnosticsWiringTest, TheReceiversSheetAndTheSkyPlotCollectorHaveThe
   CNowDataCollector now;
   now.SetRequestInterval(1);
   now.SetActive(true);
-  for (int i = 0; i < 1000 && !now.AreAllDataItemsInitialised(); ++i) {
-    mainframe_testing::PumpUI();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  mainframe_testing::PumpUIUntil([&] { return now.AreAllDataItemsInitialised(); }, std::chrono::seconds(20));
   EXPECT_TRUE(now.AreAllDataItemsInitialised());
   EXPECT_EQ(now.GetSatellites().size(), training::kTrainingSatellitesUsed);
   EXPECT_EQ(now.GetSVsUsed(), training::kTrainingSatellitesUsed);

@@ -562,12 +562,7 @@ TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {
     ASSERT_TRUE(view && view->GetLoadedLineworkSource());
     EXPECT_EQ(view->GetLoadedLineworkSource()(), m_app->GetLWKReaderThread()->GetLoadedLinework());
   }
-  const auto activated = [this] {
-    return HasLine(*m_trace, "control cycles, waking every 100 ms") ||
-           HasLine(*m_trace, "guidance-only epochs every 100 ms");
-  };
-  for (int i = 0; i < 10000 && !activated(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(activated());
+  EXPECT_TRUE(m_trace->WaitForAnyOf({"control cycles, waking every 100 ms", "guidance-only epochs every 100 ms"}));
   // The web interface is made; without its pages on the disk it serves nothing.
   EXPECT_FALSE(HasLine(*m_trace, "Normal threaded module CKelvorwwwThread: no maker - not created"));
   EXPECT_FALSE(HasLine(*m_trace, "CPlaybackThread"));

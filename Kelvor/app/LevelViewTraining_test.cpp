@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
@@ -33,13 +32,7 @@ class LevelViewTrainingTest : public CRunningProgramTest<CQuietKelvorApp> {
   }
   // Pumps the main window until the condition holds; false when it did not within 10 s.
   static bool PumpUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      mainframe_testing::PumpUI();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return mainframe_testing::PumpUIUntil(condition, std::chrono::seconds(10));
   }
 };
 

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
@@ -59,9 +58,8 @@ TEST_F(RunScreenTabCycleTest, TheDozerOnThePlaneAndOnTheRoad) {
   // The road's load reaches the run screen as a configuration change on the UI thread.
   const std::vector<int> onTheRoad{0, 1, 5, 6};
   std::vector<int> cycle;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while ((cycle = TabCycle()) != onTheRoad && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  mainframe_testing::PumpUIUntil([&] { return (cycle = TabCycle()) == onTheRoad; }, std::chrono::seconds(10),
+                                 std::chrono::milliseconds(50));
   EXPECT_EQ(cycle, onTheRoad);
   SettleTheScreen();
 }

@@ -14,7 +14,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -108,13 +107,7 @@ class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
   // Pumps the main window's messages (it answers the program's notifications) until the log
   // line comes; false when it did not come in time.
   bool PumpUntil(const char* line, std::chrono::seconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!m_trace->Contains(line)) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      mainframe_testing::PumpUI();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return mainframe_testing::PumpUIUntil([&] { return m_trace->Contains(line); }, timeout);
   }
 
   void Key(BYTE vk) {
@@ -156,19 +149,19 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   bool shown = false;
   double cutFill = kNoValue;
   std::string line;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!(guided && shown) && std::chrono::steady_clock::now() < end) {
-    mainframe_testing::PumpUI();
-    const size_t count = m_guidance.Count();
-    const auto g = count ? m_guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
-    const bool now = g && g->m_pDesignPlane && g->m_pDesignPlane->IsUsable() && g->m_pPosition &&
-                     (g->m_dLeftCutFill < kNoValue || g->m_dRightCutFill < kNoValue);
-    if (now) cutFill = g->m_dLeftCutFill < kNoValue ? g->m_dLeftCutFill : g->m_dRightCutFill;
-    guided = guided || now;
-    line = GuidanceLines();
-    shown = std::regex_search(line, number);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  mainframe_testing::PumpUIUntil(
+      [&] {
+        const size_t count = m_guidance.Count();
+        const auto g = count ? m_guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
+        const bool now = g && g->m_pDesignPlane && g->m_pDesignPlane->IsUsable() && g->m_pPosition &&
+                         (g->m_dLeftCutFill < kNoValue || g->m_dRightCutFill < kNoValue);
+        if (now) cutFill = g->m_dLeftCutFill < kNoValue ? g->m_dLeftCutFill : g->m_dRightCutFill;
+        guided = guided || now;
+        line = GuidanceLines();
+        shown = std::regex_search(line, number);
+        return guided && shown;
+      },
+      std::chrono::seconds(20));
   Key(VK_SPACE);
   EXPECT_TRUE(guided) << "no guidance with a position on the plane";
   EXPECT_TRUE(shown) << "no guidance lines: " << line;
@@ -229,17 +222,17 @@ TEST_F(SimulationMachineStartTest, TheTotalStationGradersSidesEachGuideToThePlan
   Key('W');
   Key('W');
   std::shared_ptr<const CVerticalGuidanceParameters> g;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < end) {
-    mainframe_testing::PumpUI();
-    const size_t count = m_guidance.Count();
-    g = count ? m_guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
-    if (g && g->m_pPosition && g->m_dLeftCutFill < kNoValue && g->m_dRightCutFill < kNoValue &&
-        g->m_pPosition->LeftPosition.z < kNoValue && g->m_pPosition->RightPosition.z < kNoValue)
-      break;
-    g = nullptr;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  mainframe_testing::PumpUIUntil(
+      [&] {
+        const size_t count = m_guidance.Count();
+        g = count ? m_guidance.WaitFor(count, std::chrono::seconds(0)) : nullptr;
+        if (g && g->m_pPosition && g->m_dLeftCutFill < kNoValue && g->m_dRightCutFill < kNoValue &&
+            g->m_pPosition->LeftPosition.z < kNoValue && g->m_pPosition->RightPosition.z < kNoValue)
+          return true;
+        g = nullptr;
+        return false;
+      },
+      std::chrono::seconds(20));
   Key(VK_SPACE);
   ASSERT_NE(g, nullptr) << "no guidance at both blade ends";
   const C3DCoord& left = g->m_pPosition->LeftPosition;

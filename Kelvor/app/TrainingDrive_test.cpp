@@ -212,11 +212,7 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     m_leftTipOffset = {first->m_pPosition->LeftPosition.x - 480000, first->m_pPosition->LeftPosition.y - 6100000, 0};
     // The design change's tracked notification has ended (else its watcher outlives the test);
     // the main window answers it from the UI loop, which the wait keeps running.
-    const auto notified = std::chrono::steady_clock::now();
-    while (m_replies.Count() == 0 && std::chrono::steady_clock::now() - notified < std::chrono::seconds(15)) {
-      mainframe_testing::PumpUI();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    mainframe_testing::PumpUIUntil([this] { return m_replies.Count() > 0; }, std::chrono::seconds(15));
     ASSERT_GT(m_replies.Count(), 0u);
     host::ResetInputState();
     SetFocus(m_pFrame->m_hWnd);
@@ -253,12 +249,7 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
   // the views draw only while shown. The information screen is shown again afterwards.
   bool OnScreenUntil(int screen, const std::function<bool()>& holds, int limitMs = 3000) {
     m_app->GetDisplayManager()->SelectScreen(screen);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    bool held = false;
-    while (!(held = holds()) && std::chrono::steady_clock::now() < end) {
-      mainframe_testing::PumpUI();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const bool held = holds() || mainframe_testing::PumpUIUntil(holds, std::chrono::milliseconds(limitMs));
     m_app->GetDisplayManager()->SelectScreen(5);
     mainframe_testing::PumpUI();
     return held;
@@ -349,21 +340,20 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     std::map<std::string, STextLine> lines;
     std::string shown;
     auto since = std::chrono::steady_clock::now();
-    const auto end = since + std::chrono::seconds(15);
-    while (std::chrono::steady_clock::now() < end) {
-      mainframe_testing::PumpUI();
-      lines = ReadTextLines(m_pFrame);
-      m_lightbar.Take(m_lightbarPort.ReceiveAvailable());
-      double value = 0, step = 0;
-      const std::string now = lines["eCutFillLeft"].m_strValue + "|" + lines["eCutFillRight"].m_strValue;
-      if (!ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) || now != shown) {
-        shown = now;
-        since = std::chrono::steady_clock::now();
-      } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(2)) {
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    mainframe_testing::PumpUIUntil(
+        [&] {
+          lines = ReadTextLines(m_pFrame);
+          m_lightbar.Take(m_lightbarPort.ReceiveAvailable());
+          double value = 0, step = 0;
+          const std::string now = lines["eCutFillLeft"].m_strValue + "|" + lines["eCutFillRight"].m_strValue;
+          if (!ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) || now != shown) {
+            shown = now;
+            since = std::chrono::steady_clock::now();
+            return false;
+          }
+          return std::chrono::steady_clock::now() - since > std::chrono::seconds(2);
+        },
+        std::chrono::seconds(15));
     return lines;
   }
 
@@ -468,15 +458,15 @@ TEST_F(TrainingDriveTest, ASecondStartGuidesOnTheDesignOfTheFirstWithinTenSecond
   ASSERT_NE(m_pFrame, nullptr);
   ASSERT_NE(m_app->GetDisplayManager(), nullptr);
   m_app->GetDisplayManager()->SelectScreen(5);
-  bool shown = false;
   std::string value;
-  while (!shown && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
-    mainframe_testing::PumpUI();
-    value = ReadTextLines(m_pFrame)["eCutFillLeft"].m_strValue;
-    double number = 0, step = 0;
-    shown = ParseValue(value, &number, &step);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const bool shown = mainframe_testing::PumpUIUntil(
+      [&] {
+        value = ReadTextLines(m_pFrame)["eCutFillLeft"].m_strValue;
+        double number = 0, step = 0;
+        return ParseValue(value, &number, &step);
+      },
+      std::chrono::duration_cast<std::chrono::milliseconds>(started + std::chrono::seconds(10) -
+                                                            std::chrono::steady_clock::now()));
   EXPECT_TRUE(shown) << "no cut/fill within 10 s of the second start: \"" << value << "\"";
   EXPECT_TRUE(m_trace->Contains(std::string("Design file loaded: ") + kPlane));
   EXPECT_FALSE(m_trace->Contains("Training sample site: design placed"));
@@ -485,11 +475,7 @@ TEST_F(TrainingDriveTest, ASecondStartGuidesOnTheDesignOfTheFirstWithinTenSecond
   EXPECT_FALSE(m_trace->Contains("no start point yet")) << "the machine waited for a place to stand";
   // The design change's tracked notification ends before the app does (else its watcher outlives
   // it), answered by every module within its time-out.
-  const auto notified = std::chrono::steady_clock::now();
-  while (m_replies.Count() == repliesBefore && std::chrono::steady_clock::now() - notified < std::chrono::seconds(15)) {
-    mainframe_testing::PumpUI();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  mainframe_testing::PumpUIUntil([&] { return m_replies.Count() != repliesBefore; }, std::chrono::seconds(15));
   EXPECT_FALSE(m_trace->Contains("failed to reply to a tracked notification"));
 
   std::vector<std::string> logs;
@@ -552,16 +538,16 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
   const auto paused = std::chrono::steady_clock::now();
   std::map<std::string, STextLine> lines;
   uint32_t leds = 0;
-  bool settled = false;
-  while (!settled && std::chrono::steady_clock::now() - paused < std::chrono::milliseconds(2000)) {
-    mainframe_testing::PumpUI();
-    lines = ReadTextLines(m_pFrame);
-    m_lightbar.Take(m_lightbarPort.ReceiveAvailable());
-    leds = m_lightbar.Leds(kLeftVertical);
-    double value = 0, step = 0;
-    settled = !ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) && (leds == 0 || leds == 0xE00007);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const bool settled = mainframe_testing::PumpUIUntil(
+      [&] {
+        lines = ReadTextLines(m_pFrame);
+        m_lightbar.Take(m_lightbarPort.ReceiveAvailable());
+        leds = m_lightbar.Leds(kLeftVertical);
+        double value = 0, step = 0;
+        return !ParseValue(lines["eCutFillLeft"].m_strValue, &value, &step) && (leds == 0 || leds == 0xE00007);
+      },
+      std::chrono::duration_cast<std::chrono::milliseconds>(paused + std::chrono::milliseconds(2000) -
+                                                            std::chrono::steady_clock::now()));
   EXPECT_TRUE(settled) << "after 2 s: cut/fill \"" << lines["eCutFillLeft"].m_strValue << "\", lightbar " << std::hex
                        << leds;
   EXPECT_TRUE(worker->IsPaused());
@@ -575,6 +561,8 @@ TEST_F(TrainingDriveTest, APausedTrainingWorkerShowsNoValuesWithinTwoSecondsAndR
             std::chrono::milliseconds(CPlanViewMap::kStalePositionMs + 2 * CPlanViewMap::kCycleMs))
       << "the symbol stays on the map after the positions stopped";
   const size_t before = m_guidance.Count();
+  // Half a second of real time in which nothing may come: the silence over a span is what is
+  // checked, so this wait is the test itself.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(m_guidance.Count(), before) << "guidance goes on while the receivers are silent";
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "Kelvor/extras/testing/StuckBytePort.h"
 #include "Kelvor/extras/testing/XJVQReportBuilder.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/testing/PtyPair.h"
@@ -15,6 +17,7 @@
 #include "devices/framework/StringDiagnosticResponse.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "host/comm/SerialPort.h"
+#include "host/testing/Eventually.h"
 #include "settings/RegKey.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
@@ -61,13 +64,15 @@ class GPSSerialHandlerTest : public ::testing::Test {
   // The frames the handler sent since the last call (waiting for at least `atLeast` of them).
   std::vector<CDataCollectorPacket> Sent(size_t atLeast = 0) {
     std::vector<CDataCollectorPacket> packets;
-    for (int round = 0; round < 200; ++round) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
       const auto bytes = m_pty.ReceiveAvailable();
       m_sent.AddBytes(bytes.data(), bytes.size());
       CDataCollectorPacket packet;
       while (m_sent.FindValidPacket(&packet)) packets.push_back(packet);
       if (packets.size() >= atLeast) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !m_pty.WaitForBytes(static_cast<int>(left.count()))) break;
     }
     return packets;
   }
@@ -81,11 +86,12 @@ class GPSSerialHandlerTest : public ::testing::Test {
   void Deliver(const std::string& bytes) {
     m_pty.Send(bytes);
     size_t seen = 0;
-    for (int round = 0; round < 2000 && seen < bytes.size(); ++round) {
-      const size_t n = m_pHandler->PumpPort();
-      seen += n;
-      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    host::testing::Eventually(
+        [&] {
+          seen += m_pHandler->PumpPort();
+          return seen >= bytes.size();
+        },
+        2000);
     EXPECT_EQ(seen, bytes.size());
     m_pHandler->ProcessReceivedData(m_bench.m_clock.Now());
   }
@@ -637,51 +643,35 @@ TEST(GPSSerialHandlerWake, TheReceiveThreadsEventDrainsOnTheIOManagerThreadWitho
     report.PositionTime(5000).Zone(1000, 2000, 50).Velocity();
     queued->Give(Frame(report.Pages()[0]));
     // A safety net: the wait ends after 10 s of real time even if nothing wakes it.
-    std::atomic<bool> done{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
     std::thread watchdog([&] {
-      for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::unique_lock<std::mutex> held(lock);
+      ended.wait_for(held, std::chrono::seconds(10), [&] { return done; });
       bench.m_thread.Interrupt();
     });
     bench.m_thread.WaitAndProcessMessages(INFINITE);
-    done = true;
+    {
+      std::lock_guard<std::mutex> held(lock);
+      done = true;
+    }
+    ended.notify_all();
     watchdog.join();
     EXPECT_EQ(positions.load(), 1);
   }
   EXPECT_EQ(bench.m_thread.GetProxyWaitSet().GetCount(), before);
 }
 
-// A port whose read blocks until it is unblocked: a receive thread that cannot end on its own.
-class CStuckPort : public CGPSBytePort {
- public:
-  bool IsOpen() const override { return true; }
-  EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
-  size_t Read(BYTE*, size_t) override {
-    m_bReading = true;
-    while (!m_bUnblocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_bReading = false;
-    return 0;
-  }
-  bool Write(const BYTE*, size_t, size_t* written) override {
-    *written = 0;
-    return false;
-  }
-  bool GetLine(SGPSLineSettings*) const override { return false; }
-  bool SetLine(const SGPSLineSettings&) override { return false; }
-  void Unblock() override { m_bUnblocked = true; }
-  static std::atomic<bool> m_bReading;
-  std::atomic<bool> m_bUnblocked{false};
-};
-std::atomic<bool> CStuckPort::m_bReading{false};
-
 TEST(GPSSerialHandlerTeardown, StuckReceiveThreadIsUnblockedAndJoinedBeforeThePortGoes) {
   CTraceCapture trace;
   CDeviceHandlerTestBench bench;
   {
-    CGPSSerialDeviceHandler handler(std::make_unique<CStuckPort>(), SGPSSerialSettings{}, SGPSSerialHooks{});
-    for (int i = 0; i < 2000 && !CStuckPort::m_bReading; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(CStuckPort::m_bReading);
+    CGPSSerialDeviceHandler handler(std::make_unique<port_testing::CStuckBytePort>(), SGPSSerialSettings{},
+                                    SGPSSerialHooks{});
+    ASSERT_TRUE(host::testing::Eventually([] { return port_testing::CStuckBytePort::IsReading(); }, 2000));
   }
-  EXPECT_FALSE(CStuckPort::m_bReading);
+  EXPECT_FALSE(port_testing::CStuckBytePort::IsReading());
   EXPECT_TRUE(trace.Contains("CGPSSerialDeviceHandler: GPSSerialWorker Thread timed out on Die() request."));
 }
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <thread>
 
+#include "Kelvor/extras/testing/StuckBytePort.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/testing/MeasuredDozerBlade.h"
@@ -24,6 +24,7 @@
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "host/comm/SerialPort.h"
+#include "host/testing/Eventually.h"
 #include "host/testing/TemporaryFolder.h"
 #include "settings/schema/MachineSections.h"
 #include "settings/schema/SensorSections.h"
@@ -107,11 +108,12 @@ class QYJSerialHandlerTest : public ::testing::Test {
   void Deliver(const std::string& bytes) {
     m_pty.Send(bytes);
     size_t seen = 0;
-    for (int round = 0; round < 2000 && seen < bytes.size(); ++round) {
-      const size_t n = m_pHandler->PumpPort();
-      seen += n;
-      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    host::testing::Eventually(
+        [&] {
+          seen += m_pHandler->PumpPort();
+          return seen >= bytes.size();
+        },
+        2000);
     EXPECT_EQ(seen, bytes.size());
     m_pHandler->ProcessReceivedData(m_bench.m_clock.Now());
   }
@@ -120,11 +122,14 @@ class QYJSerialHandlerTest : public ::testing::Test {
   void Converse(DWORD stepMs = 10, int rounds = 100) {
     for (int i = 0; i < rounds; ++i) {
       m_bench.Heartbeat(stepMs);
-      // Writes reach the pty at once, but a read may see them a moment later.
-      std::vector<std::string> sent;
-      for (int wait = 0; wait < 20 && sent.empty(); ++wait) {
+      // Writes reach the pty at once, but a read may see them a moment later: up to 20 ms for a
+      // whole command.
+      std::vector<std::string> sent = Sent();
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+      while (sent.empty()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !m_pty.WaitForBytes(static_cast<int>(left.count()))) break;
         sent = Sent();
-        if (sent.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       if (sent.empty() && m_pHandler->QueuedCommands().empty()) return;
       for (const std::string& command : sent) {
@@ -526,39 +531,15 @@ TEST(SerialHandlerFactoryChain, AddedFactoryJoinsTheRegisteredOne) {
   SetSerialHandlerFactory(saved);
 }
 
-// A port whose read blocks until it is unblocked: a receive thread that cannot end on its own.
-class CStuckQYJPort : public CGPSBytePort {
- public:
-  bool IsOpen() const override { return true; }
-  EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
-  size_t Read(BYTE*, size_t) override {
-    m_bReading = true;
-    while (!m_bUnblocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m_bReading = false;
-    return 0;
-  }
-  bool Write(const BYTE*, size_t, size_t* written) override {
-    *written = 0;
-    return false;
-  }
-  bool GetLine(SGPSLineSettings*) const override { return false; }
-  bool SetLine(const SGPSLineSettings&) override { return false; }
-  void Unblock() override { m_bUnblocked = true; }
-  static std::atomic<bool> m_bReading;
-  std::atomic<bool> m_bUnblocked{false};
-};
-std::atomic<bool> CStuckQYJPort::m_bReading{false};
-
 TEST(QYJSerialHandlerTeardown, StuckReceiveThreadIsUnblockedAndJoinedBeforeThePortGoes) {
   CTraceCapture trace;
   CDeviceHandlerTestBench bench;
   {
-    CQYJSerialDeviceHandler handler(std::make_unique<CStuckQYJPort>(), SQYJSerialSettings{}, SQYJSerialHooks{});
-    for (int i = 0; i < 2000 && !CStuckQYJPort::m_bReading; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(CStuckQYJPort::m_bReading);
+    CQYJSerialDeviceHandler handler(std::make_unique<port_testing::CStuckBytePort>(), SQYJSerialSettings{},
+                                    SQYJSerialHooks{});
+    ASSERT_TRUE(host::testing::Eventually([] { return port_testing::CStuckBytePort::IsReading(); }, 2000));
   }
-  EXPECT_FALSE(CStuckQYJPort::m_bReading);
+  EXPECT_FALSE(port_testing::CStuckBytePort::IsReading());
   EXPECT_TRUE(trace.Contains("QYJSerialWorker Thread timed out on Die() request."));
 }
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -85,6 +87,7 @@ class CPrinterPty {
         if (n <= 0) continue;
         std::lock_guard<std::mutex> guard(m_lock);
         m_bytes.insert(m_bytes.end(), buffer, buffer + n);
+        m_arrived.notify_all();
       }
     });
   }
@@ -96,13 +99,12 @@ class CPrinterPty {
   }
   // Waits until `count` bytes have come (real time, bounded) and takes them.
   std::vector<BYTE> Take(size_t count) {
-    for (int i = 0; i < 500; ++i) {
-      {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_bytes.size() >= count) break;
-      }
-      usleep(10000);
+    {
+      std::unique_lock<std::mutex> lock(m_lock);
+      m_arrived.wait_for(lock, std::chrono::seconds(5), [&] { return m_bytes.size() >= count; });
     }
+    // Bytes beyond the count must not come: a moment of real time for any that would is part of
+    // what the caller checks.
     usleep(20000);
     std::lock_guard<std::mutex> guard(m_lock);
     return std::exchange(m_bytes, {});
@@ -114,6 +116,7 @@ class CPrinterPty {
   std::atomic<bool> m_bStop{false};
   std::thread m_reader;
   std::mutex m_lock;
+  std::condition_variable m_arrived;  // the reader added bytes
   std::vector<BYTE> m_bytes;
 };
 

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -21,6 +20,7 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/file/Path.h"
 #include "host/file/SystemRoot.h"
+#include "host/testing/Eventually.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/TemporaryFolder.h"
 
@@ -40,13 +40,12 @@ using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 // The bus delivers on its own thread: pumps until the menu has what it was sent (real time, at
 // most five seconds).
 bool PumpUntil(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    PumpThroughChain();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  return done() || host::testing::Eventually(
+                       [&] {
+                         PumpThroughChain();
+                         return done();
+                       },
+                       5000);
 }
 
 // Queues the message to its subscribers at once, on this thread.

@@ -196,6 +196,8 @@ TEST_F(ProgramLogTest, AFloodDropsOnlyInfoAndWarningLinesAndReportsTheCount) {
 TEST_F(ProgramLogTest, LinesWaitForAMissingCardAndAreWrittenOnceItIsBack) {
   ASSERT_TRUE(StartProgramLogWriter(new CProgramLogWriter("\\Card\\Logs", "Log", "5234SM")));
   Trace(eTraceError, "while the card is out");
+  // The writer's tries at the missing card show nowhere: a moment of real time for it to fail
+  // at least once, which is what the line must survive.
   Sleep(100);
   MakeFolder("Card/Logs");
   Trace(eTraceError, "card back");
@@ -397,7 +399,7 @@ TEST_F(ProgramLogTest, AModuleThatDoesNotStopInTimeIsSuspendedAndNamedInTheLog) 
   CModuleLists lists;
   std::atomic<bool> release{false};
   auto stubborn = std::make_shared<CTestModule>(lists.GetStartEvent(), "Stubborn", [&release](CTestModule&) {
-    while (!release.load()) Sleep(5);  // ignores its stop request
+    while (!release.load()) Sleep(5);  // ignores its stop request, busy as a hung module is
   });
   ASSERT_TRUE(lists.AddModule(stubborn, CModuleLists::kNormalModules));
   lists.StartAllThreads();

@@ -40,6 +40,12 @@ class CPtyPair {
     }
     return bytes;
   }
+  // Waits (real time, at most the time-out) until the port has sent bytes not yet read; false
+  // when none came.
+  bool WaitForBytes(int timeoutMs) {
+    pollfd p{m_master, POLLIN, 0};
+    return poll(&p, 1, timeoutMs) > 0;
+  }
   // Whatever the port has sent so far, without waiting.
   std::vector<BYTE> ReceiveAvailable() {
     std::vector<BYTE> bytes;

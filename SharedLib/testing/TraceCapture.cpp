@@ -44,10 +44,15 @@ std::vector<std::string> CTraceCapture::Matching(const std::string& text) const 
 }
 
 bool CTraceCapture::WaitFor(const std::string& text, unsigned timeoutMs) const {
+  return WaitForAnyOf({text}, timeoutMs);
+}
+
+bool CTraceCapture::WaitForAnyOf(const std::vector<std::string>& texts, unsigned timeoutMs) const {
   std::unique_lock<std::mutex> lock(m_lock);
   return m_added.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
     for (const std::string& line : m_lines)
-      if (line.find(text) != std::string::npos) return true;
+      for (const std::string& text : texts)
+        if (line.find(text) != std::string::npos) return true;
     return false;
   });
 }

@@ -28,6 +28,8 @@ class CTraceCapture {
   bool Contains(const std::string& text) const { return Count(text) > 0; }
   // Waits (real time) until a line containing the text has been written.
   bool WaitFor(const std::string& text, unsigned timeoutMs = host::testing::kHangGuardMs) const;
+  // The same for the first of several texts.
+  bool WaitForAnyOf(const std::vector<std::string>& texts, unsigned timeoutMs = host::testing::kHangGuardMs) const;
   void Clear();
 
  private:

@@ -56,11 +56,21 @@ TEST(ThreadStackAddress, CallerAndAnotherThreadAnswerInsideTheirStacks) {
   EXPECT_LT(own, GetStackBaseAddr(GetCurrentThread()));
   EXPECT_GT(own + 4096 * 16, reinterpret_cast<ULONG_PTR>(&local));
 
-  HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  // The thread says it runs, then waits for the release.
+  struct SEvents {
+    HANDLE running = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  } events;
+  const HANDLE release = events.release;
   HANDLE thread = CreateThread(
-      nullptr, 0, [](LPVOID event) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(event), INFINITE); },
-      release, 0, nullptr);
-  Sleep(20);
+      nullptr, 0,
+      [](LPVOID context) -> DWORD {
+        auto* own = static_cast<SEvents*>(context);
+        SetEvent(own->running);
+        return WaitForSingleObject(own->release, INFINITE);
+      },
+      &events, 0, nullptr);
+  ASSERT_EQ(WaitForSingleObject(events.running, 10000), WAIT_OBJECT_0);
   const ULONG_PTR other = GetThreadStackAddress(thread);
   EXPECT_LT(other, GetStackBaseAddr(thread));
   EXPECT_GT(other, GetStackBaseAddr(thread) - GetStackSize(thread));
@@ -69,4 +79,5 @@ TEST(ThreadStackAddress, CallerAndAnotherThreadAnswerInsideTheirStacks) {
   EXPECT_EQ(GetThreadStackAddress(thread), 0u) << "an ended thread";
   CloseHandle(thread);
   CloseHandle(release);
+  CloseHandle(events.running);
 }

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "devices/testing/CANAdapterTest.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
 
 namespace {
 
@@ -104,14 +102,11 @@ TEST_F(ValueCAN3PortTest, BusOffShowsInTheStatusAndBitRateWaitsForOpen) {
   ASSERT_TRUE(port.GetStatus(status));
   EXPECT_EQ(status.busOff, 0u);
   m_bus1->SetBusOff(true);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (port.GetStatus(status) && status.busOff == 0 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  host::testing::Eventually([&] { return !port.GetStatus(status) || status.busOff != 0; }, 10000);
   EXPECT_EQ(status.busOff, 1u);
   EXPECT_FALSE(port.Transmit(&frame, 1, &sent));
   m_bus1->SetBusOff(false);
-  while (port.GetStatus(status) && status.busOff == 1 && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  host::testing::Eventually([&] { return !port.GetStatus(status) || status.busOff != 1; }, 10000);
   EXPECT_EQ(status.busOff, 0u);
   EXPECT_TRUE(port.Transmit(&frame, 1, &sent));
 }

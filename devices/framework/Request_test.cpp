@@ -88,6 +88,7 @@ class RequestTimeoutTest : public ::testing::Test {
   void AdvanceUntilFired(DWORD ms, DWORD fired) {
     m_clock.Advance(ms);
     ASSERT_TRUE(Eventually([&] { return m_thread.GetFiredCount() >= fired; }));
+    // A moment for a time-out that should not fire yet to show itself: the absence is checked.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_EQ(m_thread.GetFiredCount(), fired);
   }

@@ -78,7 +78,9 @@ class CStartedAppTest : public host::testing::CTempRootTest {
         DispatchMessage(&msg);
       }
       if (condition()) return true;
-      Sleep(10);
+      // The next message wakes the thread at once; what other threads do is looked at again
+      // after at most 10 ms.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     return false;
   }

@@ -4,6 +4,8 @@
 // the test fires by hand, and a recorder of bus messages published by the window.
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -391,6 +393,23 @@ inline void PumpUI() {
     if (host::PreTranslateChain(&msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessage(&msg);
+  }
+}
+
+// Runs the UI thread's loop until the condition holds (true) or the limit has passed (false),
+// looking at the condition after each run. Between runs the thread waits for its next message or
+// timer, so what the UI loop brings about is seen at once; what other threads bring about is
+// looked at again after at most `look`. The limit only bounds a failing test.
+inline bool PumpUIUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit,
+                        std::chrono::milliseconds look = std::chrono::milliseconds(20)) {
+  if (limit.count() <= 0) return false;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    PumpUI();
+    if (condition()) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min(left, look).count()), QS_ALLINPUT);
   }
 }
 

@@ -112,6 +112,8 @@ class CCrossSectionSource {
     m_thread = std::thread([this] {
       while (!m_bStop) {
         (new CMessage<CCrossSectionDesignEntities>(m_pEntities))->Publish();
+        // The source's own period, as the processor publishes sections over and over: nothing
+        // waits on it.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     });
