@@ -6,7 +6,7 @@
 #include "Kelvor/coverage/ClearMapDialog.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/preferences/AvoidanceDistanceDialog.h"
-#include "Kelvor/dialogs/preferences/BeeperDialog.h"
+#include "Kelvor/dialogs/preferences/BeeperFacts.h"
 #include "Kelvor/dialogs/preferences/BrightnessDialog.h"
 #include "Kelvor/dialogs/preferences/CompactionColoursDialog.h"
 #include "Kelvor/dialogs/preferences/DisplayDirectionDialog.h"
@@ -70,7 +70,7 @@ std::optional<INT_PTR> RunPreferenceDialog(const std::string& name, int argument
   if (name == "CConfigureBuzzerDialog") {
     CKelvorApp* app = GetKelvorApp();
     if (!app || !app->GetBeeper()) return IDCANCEL;
-    return CConfigureBuzzerDialog(*app->GetBeeper()).DoModal();
+    return CConfigureBuzzerDialog(*app->GetBeeper(), ReadBeeperFacts()).DoModal();
   }
   if (name == "CCoverageDialog") {
     SMapRecordingFacts facts = ReadMapRecordingFacts();
