@@ -23,6 +23,8 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/testing/LanguagePackageFile.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/gdi/Screen.h"
+#include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 #include "host/user/WinUser.h"
 
@@ -62,6 +64,14 @@ const std::map<std::string, std::string> kOpens = {
     {"Controller Outputs", R"(dialog 53 "Diagnostics - Controller Outputs")"},
     {"About", R"(dialog 116 "Diagnostics - About")"},
 };
+
+// The shared screens' reference pictures (the paver's Beeper Options list only the warning
+// sounds and the key click, the sole events its beeper keeps).
+const std::map<std::string, std::string> kSharedScreens = {
+    {"Beeper", "menu_beeper.png"}, {"Select Language", "menu_select_language.png"}, {"ZWJ", "menu_zwj.png"}};
+
+// The run screen behind a dialog's edges moves with the simulated paver.
+int Tolerance() { return host::GetScreen().GetWidth() * host::GetScreen().GetHeight() / 50; }
 
 // Closes the window in front: a box with Esc, dispatched at once (the script's own posted messages
 // would keep a queued key waiting), any other window ended as cancelled.
@@ -171,12 +181,24 @@ TEST_P(ConfigMenuScreensModeTest, EveryItemOpensTheScreenItNames) {
                        ::setup::CConfigMenuDialog::GetOpenMenu()->ExecuteDialog(item);
                        returned = true;
                      }});
+    const auto shared = kSharedScreens.find(text);
+    const bool drawn = shared != kSharedScreens.end();
     steps.push_back({text + " opened", [&] { return returned || InFront() != nullptr; },
-                     [&, text] {
+                     [&, text, drawn] {
                        const HWND front = InFront();
                        opened.emplace_back(text, OpenedWindow(front));
-                       if (front) CloseFront();
+                       if (front && !drawn) CloseFront();
                      }});
+    // The screens both programs share, drawn as the paving program shows them once the messages
+    // of their opening (their soft keys among them) have gone through.
+    if (drawn)
+      steps.push_back({text + " drawn", nullptr, [this, picture = shared->second] {
+                         CModalScript::Paint();
+                         host::testing::ExpectScreenMatchesFileWithin(
+                             std::string(QUENRIX_TESTDATA_DIR) + "/kavren/setup/" + picture, Tolerance());
+                         host::testing::ExpectNoCutTextOnScreen();
+                         if (InFront()) CloseFront();
+                       }});
   }
   RunInMenu(std::move(steps));
   EXPECT_EQ(opened.size(), items.size());
