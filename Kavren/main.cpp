@@ -1,5 +1,7 @@
 // The paving program: the application object, the presenter that shows its screen, and the
 // termination request (SIGTERM, SIGINT) turned into the orderly shutdown.
+//
+// Unlike the grade program's main, it sets no brand code.
 
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 // The grade program: the application object, the presenter that shows its screen, and the
 // termination request (SIGTERM, SIGINT) turned into the orderly shutdown.
+//
+// Beside the paving program's main, it also sets the brand code of the build.
 
 #include <string>
 #include <vector>

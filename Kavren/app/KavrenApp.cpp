@@ -112,22 +112,11 @@ void CKavrenThreadCallbacks::NotifyFatalException() {
 
 void CKavrenThreadCallbacks::RequestShutdown(bool) { m_app.RequestShutdown(); }
 
-CTerminationWatcher::CTerminationWatcher(CKavrenApp& app) : m_hStop(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {
-  const HANDLE request = host::GetTerminationRequestEvent();
-  m_thread = std::thread([&app, stop = m_hStop, request] {
-    const HANDLE handles[2] = {stop, request};
-    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-      KavrenLog(eTraceInfo, "Termination request received()... Starting shutdown procedure");
-      app.RequestShutdown();
-    }
-  });
-}
-
-CTerminationWatcher::~CTerminationWatcher() {
-  SetEvent(m_hStop);
-  m_thread.join();
-  CloseHandle(m_hStop);
-}
+CTerminationWatcher::CTerminationWatcher(CKavrenApp& app)
+    : CTerminationRequestWatcher([&app] {
+        KavrenLog(eTraceInfo, "Termination request received()... Starting shutdown procedure");
+        app.RequestShutdown();
+      }) {}
 
 // ---- The main window ----
 

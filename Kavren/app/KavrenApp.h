@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Kavren/app/AppCommandLine.h"
@@ -33,6 +32,7 @@
 #include "SharedLib/threads/ThreadCallbacks.h"
 #include "SharedLib/threads/ThreadTimes.h"
 #include "SharedLib/ui/WindowManager.h"
+#include "ShellLib/TerminationRequestWatcher.h"
 #include "host/file/InstanceLock.h"
 #include "host/mfc/FrameWnd.h"
 #include "host/mfc/WinApp.h"
@@ -326,17 +326,11 @@ CKavrenApp* GetKavrenApp();
 bool IsKeypadSurroundMode();
 void SetKeypadSurroundMode(bool on);
 
-// Turns the process's termination request (SIGTERM, SIGINT) into RequestShutdown, once.
-class CTerminationWatcher {
+// The paving program's answer to the process's termination request (SIGTERM, SIGINT): logged,
+// then RequestShutdown, once.
+class CTerminationWatcher : public CTerminationRequestWatcher {
  public:
   explicit CTerminationWatcher(CKavrenApp& app);
-  ~CTerminationWatcher();
-  CTerminationWatcher(const CTerminationWatcher&) = delete;
-  CTerminationWatcher& operator=(const CTerminationWatcher&) = delete;
-
- private:
-  HANDLE m_hStop;
-  std::thread m_thread;
 };
 
 }  // namespace kavren

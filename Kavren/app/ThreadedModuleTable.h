@@ -3,6 +3,9 @@
 // created: the machine type (Machine.MachineType), the memory-test mode and, for the lightbar,
 // Machine.Paver.Lightbars.LightbarType. Every module is a normal one: the whole set is stopped and
 // created again after a configuration change.
+//
+// The grade program's table (Kelvor/app/ThreadedModuleTable.h) holds other modules, gated by its
+// own settings, and keeps three persistent modules that live through configuration changes.
 
 #include <vector>
 

@@ -11,6 +11,10 @@
 // full plan, 3 the profile view's inset). Detaching restores the view the map had before.
 //
 // Everything runs on the map's own thread: the handlers, the display cycle and the artists.
+//
+// The grade program's map (Kelvor/views/PlanViewMap.h) is another: it draws avoidance zones,
+// coverage points and the laser plane in one integer space shared by its artists. Both are threaded display windows of
+// ShellLib/runscreen.
 
 #include <cstdint>
 #include <memory>

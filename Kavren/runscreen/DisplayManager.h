@@ -5,6 +5,10 @@
 // loaded) and the total station (F6). The direction key's label and the icon follow the newest
 // positioning result. The main window makes it, forwards its bus messages to it and calls Update
 // every 500 ms. UI thread only.
+//
+// The grade program's display manager (Kelvor/runscreen/DisplayManager.h) is another: its screens
+// and soft keys follow the machine type, the guidance method and the sensors, with long presses and
+// the 2D excavator laser mode. The two share the toolkit's base (SharedLib/ui/DisplayManager.h).
 
 #include <cstdint>
 #include <memory>

@@ -7,6 +7,10 @@
 // The program shell makes it with its services (what only the shell can do: beep, stop the
 // modules, open the dialogs), then CreateFlashingMessageManager, CreateInformationDisplayWindows
 // and ShowMainWindow.
+//
+// The grade program's main window (Kelvor/app/MainFrame.h) does more: the keypad surround, three
+// flashing-message windows, a screen image for the web server and the shutdown's close message;
+// only the remote requests and the frame window are shared.
 
 #include <memory>
 #include <string>

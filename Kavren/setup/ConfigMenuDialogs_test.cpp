@@ -329,7 +329,7 @@ TEST_F(ConfigMenuDialogsTest, AMissingSensorOrNoDeviceListClosesTheCalibrationAf
               else
                 PublishResponse(new CDeviceInfoResponse(requests.All()[0]->GetId(), 0, {sensor}));
             }),
-         Box("box", "Calibration Failure", [] { CModalScript::Key(VK_RETURN); })});
+         BoxTitled("Calibration Failure", [] { CModalScript::Key(VK_RETURN); })});
     EXPECT_EQ(result, IDCANCEL) << (timedOut ? "time-out" : "listed, not connected");
   }
 }
@@ -487,13 +487,13 @@ TEST_F(ConfigMenuDialogsTest, TheRadioRequestCarriesChannelAndNetworkAndAFailure
                 sent->GetTimeoutMessage()->Cancel();
                 PublishResponseFor(sent->GetId(), 4);
               }},
-             Box("error", "Configuration Error", [] { CModalScript::Key(VK_RETURN); }),
+             BoxTitled("Configuration Error", [] { CModalScript::Key(VK_RETURN); }),
              Up("still open",
                 [] {
                   EXPECT_EQ(Text(22), "45");
                   CModalScript::Key(VK_ESCAPE);
                 }),
-             Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })},
+             BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })},
             false);
   EXPECT_EQ(Keys().TamsoRadioChannel.GetValue(), 31) << "a radio that refused keeps the settings";
 }
@@ -550,7 +550,7 @@ TEST_F(ConfigMenuDialogsTest, TheSteeringGuidanceDistanceIsTakenInTheDisplayUnit
                   Type(4110, "101");
                   CModalScript::Key(VK_RETURN);
                 }),
-             Box("range", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }),
+             BoxTitled("Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }),
              Up("retype",
                 [] {
                   Type(4110, "3.25");

@@ -278,11 +278,11 @@ TEST_F(ConfigMenuTest, AnItemWithoutAScreenSaysSoOnTheScreenAndInTheLog) {
                 Select(20569);
                 CModalScript::Key(VK_RETURN);
               }),
-           Box("box", "Beeper",
-               [&] {
-                 boxShown = true;
-                 CModalScript::Key(VK_RETURN);
-               }),
+           BoxTitled("Beeper",
+                     [&] {
+                       boxShown = true;
+                       CModalScript::Key(VK_RETURN);
+                     }),
            Up("still on the page", [] {
              EXPECT_EQ(Front<M>()->GetCurrentPage(), eConfigurationPage);
              CModalScript::Key(VK_ESCAPE);
@@ -348,15 +348,14 @@ TEST_F(ConfigMenuTest, ResetToDefaultsAsksThenRestoresEveryKeyBetweenStopAndRest
     Select(20517);
     CModalScript::Key(VK_RETURN);
   };
-  RunMenu({Up("cancelled", reset), Box("question", "Reset to Defaults", [] { CModalScript::Key(VK_ESCAPE); }),
+  RunMenu({Up("cancelled", reset), BoxTitled("Reset to Defaults", [] { CModalScript::Key(VK_ESCAPE); }),
            Up("close", [] { CModalScript::Key(VK_ESCAPE); })});
   EXPECT_TRUE(calls.empty());
   EXPECT_DOUBLE_EQ(Keys().VertOffset.GetValue(), 0.25);
-  RunMenu(
-      {Up("reset", reset), Box("question", "Reset to Defaults", [] { CModalScript::Key(VK_RETURN); }), Up("close", [] {
-         EXPECT_EQ(Front<M>()->GetCurrentPage(), eConfigurationPage);
-         CModalScript::Key(VK_ESCAPE);
-       })});
+  RunMenu({Up("reset", reset), BoxTitled("Reset to Defaults", [] { CModalScript::Key(VK_RETURN); }), Up("close", [] {
+             EXPECT_EQ(Front<M>()->GetCurrentPage(), eConfigurationPage);
+             CModalScript::Key(VK_ESCAPE);
+           })});
   EXPECT_EQ(calls, (std::vector<std::string>{"beep 4", "stop", "restart"}));
   EXPECT_EQ(Keys().VertOffset.GetValue(), 0);
   // The message stays its second, then goes by itself.

@@ -188,7 +188,7 @@ TEST_F(ControllerOutputTest, SetNullDrivesTheValueWithinTheLimitsAndCancelReturn
                                           EXPECT_EQ(DriveNow(CKerb::eFrontGrade), 20);
                                           CModalScript::Key(VK_ESCAPE);
                                         }),
-                                     Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+                                     BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(m_nDriveAtEnd, 7) << "the initial null, driven before direct drive ended";
   EXPECT_EQ(DriveNow(CKerb::eFrontGrade), guided) << "back under guidance";
   EXPECT_EQ(Keys().KerbFrontGrade.NullPoint.GetValue(), 7);
@@ -333,11 +333,12 @@ TEST_F(ControllerOutputTest, MeasureOffsetRefusesAValueOutsideTheKeysLimits) {
             Type(CMeasureOffset::kEdit, "25");
             CModalScript::Key(VK_RETURN);
           }),
-       Box("range", " ",
-           [] {
-             EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "The offset value must be between 0.0 and 20.0.");
-             CModalScript::Key(VK_RETURN);
-           }),
+       BoxTitled(" ",
+                 [] {
+                   EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+                             "The offset value must be between 0.0 and 20.0.");
+                   CModalScript::Key(VK_RETURN);
+                 }),
        Up("again",
           [] {
             Type(CMeasureOffset::kEdit, "4.5");
@@ -364,7 +365,7 @@ TEST_F(ControllerOutputTest, TheMenuAnnouncesANewSensitivityOnOkOnly) {
                                      EXPECT_EQ(Text(CCalibrateControllerDialog::kGainText), "150");
                                      CModalScript::Key(static_cast<BYTE>(key));
                                    })};
-    if (key == VK_ESCAPE) steps.push_back(Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); }));
+    if (key == VK_ESCAPE) steps.push_back(BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }));
     steps.push_back(Up("items again", [] { CModalScript::Key(VK_ESCAPE); }));
     steps.push_back(Up("controllers again", [] { CModalScript::Key(VK_ESCAPE); }));
     Run(

@@ -30,10 +30,10 @@
 namespace kavren {
 namespace {
 
-using ::setup::testing::Box;
 using ::setup::testing::CModalScript;
 using ::setup::testing::CScriptStep;
 using ::setup::testing::Up;
+using ui::testing::BoxTitled;
 using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 using ByName = SelectGuidanceLineByNameDialog::CSelectGuidanceLineDialog;
 
@@ -214,7 +214,7 @@ TEST_F(DesignSelectionTest, AFailedLoadShowsTheBoxAndClosesWithCancel) {
     SCOPED_TRACE(status);
     m_modules.m_nStatus = status;
     std::string text;
-    EXPECT_EQ(IDCANCEL, RunDesigns(1, {Choose("Kerb"), Box("failure box", "File Access Error", [&text] {
+    EXPECT_EQ(IDCANCEL, RunDesigns(1, {Choose("Kerb"), BoxTitled("File Access Error", [&text] {
                                          text = CModalScript::FrontBox()->GetMessageText();
                                          CModalScript::Key(VK_RETURN);
                                        })}));
@@ -232,14 +232,14 @@ TEST_F(DesignSelectionTest, APaverDesignWithoutLineworkCanBeChosenAgain) {
   Keys().MachineType.SetValue(ePaver, nullptr);
   m_modules.m_bLinework = false;
   EXPECT_EQ(IDCANCEL,
-            RunDesigns(1, {Choose("Paver"), Box("no line", "No Guidance Line", [] { CModalScript::Key(VK_ESCAPE); }),
+            RunDesigns(1, {Choose("Paver"), BoxTitled("No Guidance Line", [] { CModalScript::Key(VK_ESCAPE); }),
                            Up("back at the list", [] {
                              EXPECT_FALSE(Designs()->IsBusy());
                              EXPECT_TRUE(::IsWindowEnabled(Designs()->GetList().m_hWnd));
                              CModalScript::Key(VK_ESCAPE);
                            })}));
   EXPECT_EQ(IDOK,
-            RunDesigns(1, {Choose("Paver"), Box("no line", "No Guidance Line", [] { CModalScript::Key(VK_RETURN); })}));
+            RunDesigns(1, {Choose("Paver"), BoxTitled("No Guidance Line", [] { CModalScript::Key(VK_RETURN); })}));
 }
 
 TEST_F(DesignSelectionTest, TheCardGoingAwayClosesTheListWithCancel) {
@@ -346,9 +346,9 @@ TEST_F(DesignSelectionTest, ThePickAsksBeforeLeavingWithoutALineOrWithChanges) {
                                  ::setup::testing::Press(0);
                                  CModalScript::Key(VK_RETURN);
                                }),
-                            Box("no line", "No Guidance Line", [] { CModalScript::Key(VK_ESCAPE); }),
+                            BoxTitled("No Guidance Line", [] { CModalScript::Key(VK_ESCAPE); }),
                             Up("still open", [] { CModalScript::Key(VK_RETURN); }),
-                            Box("no line again", "No Guidance Line", [] { CModalScript::Key(VK_RETURN); })}));
+                            BoxTitled("No Guidance Line", [] { CModalScript::Key(VK_RETURN); })}));
   auto events = Events();
   EXPECT_NE(std::find(events.begin(), events.end(), std::make_pair(32, 0u)), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), std::make_pair(33, 0u)), events.end());
@@ -359,7 +359,7 @@ TEST_F(DesignSelectionTest, ThePickAsksBeforeLeavingWithoutALineOrWithChanges) {
                                      Keys().SelectLineMethod.Set(static_cast<ESelectLineMethod>(2), nullptr);
                                      CModalScript::Key(VK_ESCAPE);
                                    }),
-                                Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })}));
+                                BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}));
   events = Events();
   EXPECT_NE(std::find(events.begin(), events.end(), std::make_pair(27, 0u)), events.end());
   EXPECT_EQ(std::find(events.begin(), events.end(), std::make_pair(33, 0u)), events.end());

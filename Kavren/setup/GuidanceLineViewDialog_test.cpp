@@ -29,10 +29,10 @@
 namespace GuidanceLineView {
 namespace {
 
-using ::setup::testing::Box;
 using ::setup::testing::CModalScript;
 using ::setup::testing::CScriptStep;
 using ::setup::testing::Up;
+using ui::testing::BoxTitled;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 
 // The design loader's side of the view: on event 118 the points of the line.
@@ -123,7 +123,7 @@ class GuidanceLineViewDialogTest : public ::setup::testing::CSetupDialogTest {
 
 TEST_F(GuidanceLineViewDialogTest, WithoutADesignTheViewIsNotOpened) {
   Keys().CurrentDesign.SetValue("", nullptr);
-  RunView({Box("no design", " ", [] {
+  RunView({BoxTitled(" ", [] {
     EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
               "A design must be loaded in order to enter guidance line view.");
     CModalScript::Key(VK_RETURN);

@@ -103,7 +103,7 @@ TEST_F(LightbarAndViewOptionsTest, ProfileViewEscAfterAPressAsksAndKeepsTheKey) 
             Press(0);
             CModalScript::Key(VK_ESCAPE);
           }),
-       Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+       BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(Keys().ProfileViewReverseView.GetValue(), 0);
   Run(
       [] {

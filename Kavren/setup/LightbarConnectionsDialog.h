@@ -4,6 +4,10 @@
 // UI event 11), "Set" asks it to assign address 34 (event 10), "Invert" flips
 // Machine.Paver.Lightbars.CentreInverted at once and announces configuration change 13, and
 // closing by either key ends the test pattern (event 12). UI thread only.
+//
+// The grade program's dialog of the same name (Kelvor/dialogs/setup/LightbarConnectionsDialog.h)
+// serves up to three lightbars by position with texts by machine layout, and its events are 11 to
+// 13 (light one, start the test, end it) where these are 10 to 12.
 
 #include "SharedLib/ui/entries/SoftkeyEntry.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"

@@ -21,6 +21,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/WizardPage.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
@@ -161,11 +162,7 @@ class MouldMeasureupTest : public testing::CSetupDialogTest {
   CPublishedMessages<CConfigurationChange> m_changes;
 };
 
-std::string TitleOf(HWND page) {
-  char text[256] = {};
-  ::GetWindowText(::GetDlgItem(page, 20587), text, sizeof text);
-  return text;
-}
+std::string TitleOf(HWND page) { return ui::testing::ControlText(page, 20587); }
 HWND WizardPage() {
   auto* page = CModalScript::FrontPage<UI::CWizardPage>();
   return page ? page->m_hWnd : nullptr;

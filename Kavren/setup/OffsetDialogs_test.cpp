@@ -59,11 +59,11 @@ TEST_F(OffsetDialogsTest, TextThatIsNoNumberIsRefusedOnOkAndNothingIsWritten) {
                                       Type(D::kEdit, "-");
                                       CModalScript::Key(VK_RETURN);
                                     }),
-                                 Box("range", "Parameter Value Error",
-                                     [] {
-                                       EXPECT_NE(CModalScript::FrontBox(), nullptr);
-                                       CModalScript::Key(VK_RETURN);
-                                     }),
+                                 BoxTitled("Parameter Value Error",
+                                           [] {
+                                             EXPECT_NE(CModalScript::FrontBox(), nullptr);
+                                             CModalScript::Key(VK_RETURN);
+                                           }),
                                  Up("still open", [] {
                                    EXPECT_EQ(Text(D::kEdit), "-");
                                    CModalScript::Key(VK_ESCAPE);
@@ -135,7 +135,7 @@ TEST_F(OffsetDialogsTest, FeetAndInchesRoundTripAndTheChoiceIsWrittenOnlyOnOk) {
                                       Press(0);
                                       CModalScript::Key(VK_ESCAPE);
                                     }),
-                                 Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+                                 BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_FALSE(Keys().UnitsDistanceImperialOffsetInches.GetValue());
   Run(ShowVerticalOffsetDialog, {Up("inches", [] {
         Press(0);

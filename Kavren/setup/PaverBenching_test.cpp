@@ -18,6 +18,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "host/testing/ScreenReference.h"
@@ -87,11 +88,7 @@ HWND Page() {
   auto* page = CModalScript::FrontPage<UI::CStandaloneDialog>();
   return page ? page->m_hWnd : ::GetActiveWindow();
 }
-std::string ControlText(int id) {
-  char text[512] = {};
-  ::GetWindowText(::GetDlgItem(Page(), id), text, sizeof text);
-  return text;
-}
+std::string ControlText(int id) { return ui::testing::ControlText(Page(), id); }
 void Shot(const std::string& name) {
   CModalScript::Paint();
   ui::testing::PumpThroughChain();

@@ -232,7 +232,7 @@ TEST_F(PavingDiagnosticsTest, DirectSteeringDrivesTheTypedOutputsUntilTheDialogC
             EXPECT_NE(Front<DirectSteeringControl::CDirectSteeringDialog>(), nullptr);
             CModalScript::Key(VK_ESCAPE);
           }),
-       Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+       BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   ASSERT_FALSE(m_drives.All().empty());
   EXPECT_TRUE(m_drives.Last()->IsEmpty()) << "closing ends direct drive for every controller";
 }

@@ -101,12 +101,12 @@ TEST_F(SaveRestoreTest, NamesAreTrimmedAndBlankLongOddOrExistingNamesAreRefused)
       CModalScript::Key(VK_RETURN);
     })};
     if (c.refusal) {
-      steps.push_back(Box("refused", c.refusal, [] { CModalScript::Key(VK_RETURN); }));
+      steps.push_back(BoxTitled(c.refusal, [] { CModalScript::Key(VK_RETURN); }));
       steps.push_back(Up("still open", [typed = c.typed] {
         EXPECT_EQ(Text(D::kEdit), typed);
         CModalScript::Key(VK_ESCAPE);
       }));
-      steps.push_back(Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); }));
+      steps.push_back(BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }));
     }
     EXPECT_EQ(RunSave(std::move(steps)), c.refusal ? IDCANCEL : IDOK) << c.typed;
     if (c.file) {
@@ -134,7 +134,7 @@ TEST_F(SaveRestoreTest, EscAsksOnlyWhenTheNameDiffersFromTheDefault) {
                           Type(D::kEdit, "OTHER");
                           CModalScript::Key(VK_ESCAPE);
                         }),
-                     Box("abandon", " ", [] { CModalScript::Key(VK_ESCAPE); }),
+                     BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
                      Up("stays", [] { CModalScript::Key(VK_RETURN); })}),
             IDOK);
   EXPECT_TRUE(Exists("OTHER.persist"));
@@ -190,7 +190,7 @@ TEST_F(SaveRestoreTest, WithNoFilesTheRestoreOffersToWaitForACardAndEscCloses) {
         CRestoreConfigurationDialog dialog(nullptr, [&restored](const std::string&) { restored = true; });
         return dialog.DoModal();
       },
-      {Box("no files", "No Settings Files", [] { CModalScript::Key(VK_ESCAPE); })});
+      {BoxTitled("No Settings Files", [] { CModalScript::Key(VK_ESCAPE); })});
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_FALSE(restored);
 }

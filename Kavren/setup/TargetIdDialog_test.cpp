@@ -8,13 +8,16 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/testing/MachineSetupDialogTest.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/AppSettings.h"
 
 namespace kavren::setup {
 namespace {
 
+using ui::testing::BoxSaying;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
@@ -22,22 +25,10 @@ HWND Page() {
   auto* page = CModalScript::FrontPage<UI::CStandaloneDialog>();
   return page ? page->m_hWnd : ::GetActiveWindow();
 }
-std::string EditText(int control) {
-  char text[16] = {};
-  ::GetWindowText(::GetDlgItem(Page(), control), text, sizeof text);
-  return text;
-}
+std::string EditText(int control) { return ui::testing::ControlText(Page(), control); }
 bool Visible(int control) { return ::IsWindowVisible(::GetDlgItem(Page(), control)) != FALSE; }
 CScriptStep OnDialog(std::function<void()> act) {
   return {"target dialog", [] { return testing::CSetupDialogTest::Caption() == "Machine Target ID"; }, std::move(act)};
-}
-CScriptStep Box(const std::string& text) {
-  return {text,
-          [text] {
-            CQM_MessageBox* box = CModalScript::FrontBox();
-            return box && box->GetMessageText() == text;
-          },
-          [] { CModalScript::Key(VK_RETURN); }};
 }
 
 class TargetIdDialogTest : public testing::CSetupDialogTest {
@@ -75,7 +66,7 @@ TEST_F(TargetIdDialogTest, EqualIdsAreRefused) {
          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/setup/target_ids.png");
          CModalScript::Key(VK_RETURN);
        }),
-       Box("Target IDs must be different."), OnDialog([&] {
+       BoxSaying("Target IDs must be different."), OnDialog([&] {
          EXPECT_EQ(Store().GetRevision(), revision);
          ::SetFocus(::GetDlgItem(Page(), 198));
          CModalScript::Key(VK_UP);

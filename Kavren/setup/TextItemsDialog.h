@@ -4,6 +4,10 @@
 // items stand in a list box in line order. Soft key 1 ticks or crosses the highlighted item, the
 // others switch the screen being edited. OK writes every loaded screen's lines, one change set a
 // screen, and announces configuration change 14; Esc writes nothing. UI thread only.
+//
+// The grade program's dialog of the same name (Kelvor/dialogs/preferences/TextItemsDialog.h) offers
+// the grade items on the grade program's views and writes every view in one change set; the
+// tick-cross tree control is shared.
 
 #include <array>
 #include <memory>

@@ -128,7 +128,7 @@ TEST_F(TextItemsDialogTest, EscAsksAndWritesNothing) {
                  Press(0);
                  CModalScript::Key(VK_ESCAPE);
                }),
-            Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+            BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(Stored(kavren::eInfoPlanView), (std::vector<int>{1, 0, 0, 0, 0}));
   EXPECT_TRUE(Changes().empty());
 }

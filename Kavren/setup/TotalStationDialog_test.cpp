@@ -16,6 +16,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/framework/Request.h"
@@ -67,11 +68,7 @@ HWND Page() {
   auto* page = CModalScript::FrontPage<UI::CStandaloneDialog>();
   return page ? page->m_hWnd : ::GetActiveWindow();
 }
-std::string ControlText(int control) {
-  char text[64] = {};
-  ::GetWindowText(::GetDlgItem(Page(), control), text, sizeof text);
-  return text;
-}
+std::string ControlText(int control) { return ui::testing::ControlText(Page(), control); }
 // Each publishes and, unless told not to, pumps until the dialog has taken it. A step that opens
 // or closes a modal window publishes without pumping and lets the window's loop take it.
 void State(int state, const std::string& text, bool pump = true) {

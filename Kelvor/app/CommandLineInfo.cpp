@@ -37,14 +37,6 @@ int FindWord(const char* const (&words)[N], const std::string& value) {
 
 bool EqualsSwitch(const std::string& text, const char* name) { return strcasecmp(text.c_str(), name) == 0; }
 
-// A prefix switch matches a longer text that begins with it (letter case ignored).
-bool MatchesPrefix(const std::string& text, const char* prefix, std::string* value) {
-  const size_t n = strlen(prefix);
-  if (text.size() <= n || strncasecmp(text.c_str(), prefix, n) != 0) return false;
-  *value = text.substr(n);
-  return true;
-}
-
 std::string StripQuotes(std::string value) {
   const size_t first = value.find_first_not_of('"');
   if (first == std::string::npos) return std::string();
@@ -92,6 +84,70 @@ void CKelvorCommandLineInfo::ParseCommandLine(int argc, const char* const* argv)
   }
 }
 
+bool CKelvorCommandLineInfo::SSwitch::Matches(const std::string& text, std::string* value) const {
+  if (m_eMatch == eWord) return EqualsSwitch(text, m_pszName);
+  const size_t n = strlen(m_pszName);
+  if (strncasecmp(text.c_str(), m_pszName, n) != 0) return false;
+  *value = text.substr(n);
+  return m_eMatch == eMaybeValue || !value->empty();
+}
+
+// The switches in the order they are tried; the first that matches is applied.
+using Info = CKelvorCommandLineInfo;
+using Arg = const std::string&;  // the argument as typed, or the value after the prefix
+const Info::SSwitch Info::kSwitches[] = {
+    {"jx845", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(1); }},
+    {"px765", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(1); }},
+    {"bevlo", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(2); }},
+    {"px795", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(2); }},
+    {"wempa", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(3); }},
+    {"px715", eWord, [](Info& i, Arg, Arg) { i.SetTargetPlatform(3); }},
+    {"direct", eWord, [](Info& i, Arg, Arg) { i.m_bDirect = true; }},
+    {"nosplash", eWord, [](Info& i, Arg, Arg) { i.m_bNoSplash = true; }},
+    {"manager", eWord, [](Info& i, Arg, Arg) { i.m_bManager = true; }},
+    {"virtual", eWord, [](Info& i, Arg, Arg) { i.m_bVirtualCAN = true; }},
+    {"normal", eWord, [](Info& i, Arg, Arg) { i.m_bNormal = true; }},
+    {"simdozer", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 1; }},
+    {"simgrader", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 2; }},
+    {"simqyjgrader", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 3; }},
+    {"simdozersingle", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 4; }},
+    {"simexcavator", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 5; }},
+    {"simjqucompactor", eWord, [](Info& i, Arg, Arg) { i.m_nSimMachine = 6; }},
+    {"setup", eWord, [](Info& i, Arg, Arg) { i.m_bSetup = true; }},
+    {"ontop", eWord, [](Info& i, Arg, Arg) { i.m_bOnTop = true; }},
+    {"lawicel", eWord, [](Info& i, Arg, Arg) { i.m_nCANAdapter = 3; }},
+    {"ixxat", eWord, [](Info& i, Arg, Arg) { i.m_nCANAdapter = 4; }},
+    {"valuecan3", eWord, [](Info& i, Arg, Arg) { i.m_nCANAdapter = 5; }},
+    {"surround=", eValue, [](Info& i, Arg, Arg v) { i.SetSurround(v); }},
+    {"datadir=", eValue, [](Info& i, Arg, Arg v) { i.SetDataDir(v); }},
+    {"regkey=", eValue, [](Info& i, Arg, Arg v) { i.SetRegKey(StripQuotes(v)); }},
+    {"memtest=", eMaybeValue, [](Info& i, Arg, Arg v) { i.SetMemTest(StripQuotes(v)); }},
+    {"regfile=", eValue, [](Info& i, Arg, Arg v) { i.AddRegFile(StripQuotes(v)); }},
+    {"argfile=", eValue, [](Info& i, Arg, Arg v) { i.ReadArgFileSwitch(StripQuotes(v)); }},
+    {"resources=", eValue, [](Info& i, Arg, Arg v) { i.m_strResources = StripQuotes(v); }},
+    {"design=", eValue, [](Info& i, Arg, Arg v) { i.m_strDesign = StripQuotes(v); }},
+    {"surface=", eValue, [](Info& i, Arg, Arg v) { i.m_strSurface = v; }},
+    {"dunits=", eValue,
+     [](Info& i, Arg t, Arg v) { i.SetUnits(t, FindWord(kDistanceWords, v), i.m_bDistanceUnits, i.m_nDistanceUnits); }},
+    {"vunits=", eValue,
+     [](Info& i, Arg t, Arg v) { i.SetUnits(t, FindWord(kSpeedWords, v), i.m_bSpeedUnits, i.m_nSpeedUnits); }},
+    {"gunits=", eValue,
+     [](Info& i, Arg t, Arg v) { i.SetUnits(t, FindWord(kGradeWords, v), i.m_bGradeUnits, i.m_nGradeUnits); }},
+    {"xunits=", eValue,
+     [](Info& i, Arg t,
+        Arg v) { i.SetUnits(t, FindWord(kCrossfallWords, v), i.m_bCrossfallUnits, i.m_nCrossfallUnits); }},
+    {"sunits=", eValue,
+     [](Info& i, Arg t, Arg v) { i.SetUnits(t, FindWord(kStationWords, v), i.m_bStationUnits, i.m_nStationUnits); }},
+    {"tunits=", eValue,
+     [](Info& i, Arg t,
+        Arg v) { i.SetUnits(t, FindWord(kTemperatureWords, v), i.m_bTemperatureUnits, i.m_nTemperatureUnits); }},
+    {"server=", eValue, [](Info& i, Arg, Arg v) { i.SetServer(v); }},
+    {"politeui", eWord, [](Info& i, Arg, Arg) { i.m_bAllowPopups = false; }},
+    {"allow_late_gps_right", eWord, [](Info& i, Arg, Arg) { i.m_bAllowLateGPSRight = true; }},
+    {"jxo", eWord, [](Info& i, Arg, Arg) { i.SetJxoMode(); }},
+    {"glindor=", eMaybeValue, [](Info& i, Arg, Arg v) { i.SetGlindor(v); }},
+};
+
 void CKelvorCommandLineInfo::ParseParam(const char* pszText, bool flag, bool /*last*/) {
   if (!pszText) return;
   const std::string text = pszText;
@@ -101,147 +157,71 @@ void CKelvorCommandLineInfo::ParseParam(const char* pszText, bool flag, bool /*l
     if (text.find_first_not_of(" \t") != std::string::npos) m_unknownSwitches.push_back(text);
     return;
   }
-  std::string value;
-
-  struct WholeWord {
-    const char* name;
-    bool CKelvorCommandLineInfo::*member;
-    int sim;  // simulation machine code, 0 for none
-    int adapter;
-  };
-  static const WholeWord kWords[] = {
-      {"direct", &CKelvorCommandLineInfo::m_bDirect, 0, 0},
-      {"nosplash", &CKelvorCommandLineInfo::m_bNoSplash, 0, 0},
-      {"manager", &CKelvorCommandLineInfo::m_bManager, 0, 0},
-      {"virtual", &CKelvorCommandLineInfo::m_bVirtualCAN, 0, 0},
-      {"normal", &CKelvorCommandLineInfo::m_bNormal, 0, 0},
-      {"simdozer", nullptr, 1, 0},
-      {"simgrader", nullptr, 2, 0},
-      {"simqyjgrader", nullptr, 3, 0},
-      {"simdozersingle", nullptr, 4, 0},
-      {"simexcavator", nullptr, 5, 0},
-      {"simjqucompactor", nullptr, 6, 0},
-      {"setup", &CKelvorCommandLineInfo::m_bSetup, 0, 0},
-      {"ontop", &CKelvorCommandLineInfo::m_bOnTop, 0, 0},
-      {"lawicel", nullptr, 0, 3},
-      {"ixxat", nullptr, 0, 4},
-      {"valuecan3", nullptr, 0, 5},
-  };
-
-  struct UnitSwitch {
-    const char* prefix;
-    bool CKelvorCommandLineInfo::*given;
-    int CKelvorCommandLineInfo::*code;
-    int (*find)(const std::string&);
-  };
-  static const UnitSwitch kUnits[] = {
-      {"dunits=", &CKelvorCommandLineInfo::m_bDistanceUnits, &CKelvorCommandLineInfo::m_nDistanceUnits,
-       [](const std::string& v) { return FindWord(kDistanceWords, v); }},
-      {"vunits=", &CKelvorCommandLineInfo::m_bSpeedUnits, &CKelvorCommandLineInfo::m_nSpeedUnits,
-       [](const std::string& v) { return FindWord(kSpeedWords, v); }},
-      {"gunits=", &CKelvorCommandLineInfo::m_bGradeUnits, &CKelvorCommandLineInfo::m_nGradeUnits,
-       [](const std::string& v) { return FindWord(kGradeWords, v); }},
-      {"xunits=", &CKelvorCommandLineInfo::m_bCrossfallUnits, &CKelvorCommandLineInfo::m_nCrossfallUnits,
-       [](const std::string& v) { return FindWord(kCrossfallWords, v); }},
-      {"sunits=", &CKelvorCommandLineInfo::m_bStationUnits, &CKelvorCommandLineInfo::m_nStationUnits,
-       [](const std::string& v) { return FindWord(kStationWords, v); }},
-      {"tunits=", &CKelvorCommandLineInfo::m_bTemperatureUnits, &CKelvorCommandLineInfo::m_nTemperatureUnits,
-       [](const std::string& v) { return FindWord(kTemperatureWords, v); }},
-  };
-
-  bool matched = true;
-  if (EqualsSwitch(text, "jx845") || EqualsSwitch(text, "px765")) {
-    SetTargetPlatform(1);
-  } else if (EqualsSwitch(text, "bevlo") || EqualsSwitch(text, "px795")) {
-    SetTargetPlatform(2);
-  } else if (EqualsSwitch(text, "wempa") || EqualsSwitch(text, "px715")) {
-    SetTargetPlatform(3);
-  } else {
-    matched = false;
-    for (const WholeWord& word : kWords) {
-      if (!EqualsSwitch(text, word.name)) continue;
-      if (word.member) this->*word.member = true;
-      if (word.sim) m_nSimMachine = word.sim;
-      if (word.adapter) m_nCANAdapter = word.adapter;
-      matched = true;
-      break;
-    }
-  }
-
-  if (!matched) {
-    matched = true;
-    if (MatchesPrefix(text, "surround=", &value)) {
-      m_bSurround = true;
-      m_strSurround = value;
-      SetKeypadSurroundName(value);
-    } else if (MatchesPrefix(text, "datadir=", &value)) {
-      value = StripQuotes(value);
-      if (!value.empty() && value.back() == '\\') value.pop_back();
-      m_strDataDir = value;
-    } else if (MatchesPrefix(text, "regkey=", &value)) {
-      m_strRegKey = StripQuotes(value);
-      GetKelvorRootKey().SetName(m_strRegKey.c_str());
-    } else if (MatchesPrefix(text, "memtest=", &value) || EqualsSwitch(text, "memtest=")) {
-      m_bMemTest = true;
-      m_strMemTest = StripQuotes(value);
-      SetJxoMode();
-    } else if (MatchesPrefix(text, "regfile=", &value)) {
-      m_bRegFile = true;
-      m_regFiles.push_back(StripQuotes(value));
-    } else if (MatchesPrefix(text, "argfile=", &value)) {
-      m_strArgFile = StripQuotes(value);
-      ReadArgumentFile(m_strArgFile);
-    } else if (MatchesPrefix(text, "resources=", &value)) {
-      m_strResources = StripQuotes(value);
-    } else if (MatchesPrefix(text, "design=", &value)) {
-      m_strDesign = StripQuotes(value);
-    } else if (MatchesPrefix(text, "surface=", &value)) {
-      m_strSurface = value;
-    } else {
-      matched = false;
-      for (const UnitSwitch& unit : kUnits) {
-        if (!MatchesPrefix(text, unit.prefix, &value)) continue;
-        const int code = unit.find(value);
-        this->*unit.given = code >= 0;
-        if (code >= 0) this->*unit.code = code;
-        if (code < 0) m_unknownSwitches.push_back("-" + text);  // a unit word not understood
-        matched = true;
-        break;
-      }
-      if (!matched && MatchesPrefix(text, "server=", &value)) {
-        matched = true;
-        const size_t colon = value.find(':');
-        m_strServer = value.substr(0, colon);
-        if (colon != std::string::npos) {
-          const std::string port = value.substr(colon + 1);
-          char* end = nullptr;
-          const unsigned long number = strtoul(port.c_str(), &end, 10);
-          const bool digits = !port.empty() && port[0] >= '0' && port[0] <= '9';
-          if (digits && number >= 1024 && number <= 65534) m_nServerPort = static_cast<unsigned short>(number);
-        }
-      }
-    }
-  }
-
-  if (!matched) {
-    matched = true;
-    if (EqualsSwitch(text, "politeui"))
-      m_bAllowPopups = false;
-    else if (EqualsSwitch(text, "allow_late_gps_right"))
-      m_bAllowLateGPSRight = true;
-    else if (EqualsSwitch(text, "jxo"))
-      SetJxoMode();
-    else
-      matched = false;
-  }
-
-  unsigned int threadId = 0;
-  if (strncasecmp(text.c_str(), "glindor=", 8) == 0) {
-    matched = true;
-    if (sscanf(text.c_str() + 8, "%x", &threadId) == 1) m_pGlindor = std::make_unique<CGlindorInterface>(threadId);
+  for (const SSwitch& entry : kSwitches) {
+    std::string value;
+    if (!entry.Matches(text, &value)) continue;
+    entry.m_apply(*this, text, value);
+    return;
   }
   // A misspelt switch would otherwise start the program in another mode without a word.
-  if (!matched) m_unknownSwitches.push_back("-" + text);
+  m_unknownSwitches.push_back("-" + text);
+}
+
+void CKelvorCommandLineInfo::SetSurround(const std::string& value) {
+  m_bSurround = true;
+  m_strSurround = value;
+  SetKeypadSurroundName(value);
+}
+
+void CKelvorCommandLineInfo::SetDataDir(const std::string& value) {
+  m_strDataDir = StripQuotes(value);
+  if (!m_strDataDir.empty() && m_strDataDir.back() == '\\') m_strDataDir.pop_back();
+}
+
+void CKelvorCommandLineInfo::SetRegKey(const std::string& value) {
+  m_strRegKey = value;
+  GetKelvorRootKey().SetName(m_strRegKey.c_str());
+}
+
+void CKelvorCommandLineInfo::SetMemTest(const std::string& value) {
+  m_bMemTest = true;
+  m_strMemTest = value;
+  SetJxoMode();
+}
+
+void CKelvorCommandLineInfo::AddRegFile(const std::string& path) {
+  m_bRegFile = true;
+  m_regFiles.push_back(path);
+}
+
+void CKelvorCommandLineInfo::ReadArgFileSwitch(const std::string& path) {
+  m_strArgFile = path;
+  ReadArgumentFile(m_strArgFile);
+}
+
+void CKelvorCommandLineInfo::SetUnits(const std::string& text, int code, bool& given, int& member) {
+  given = code >= 0;
+  if (code >= 0)
+    member = code;
+  else
+    m_unknownSwitches.push_back("-" + text);  // a unit word not understood
+}
+
+// "host" or "host:port"; a port outside 1024 to 65534, or not a number, leaves the default.
+void CKelvorCommandLineInfo::SetServer(const std::string& value) {
+  const size_t colon = value.find(':');
+  m_strServer = value.substr(0, colon);
+  if (colon == std::string::npos) return;
+  const std::string port = value.substr(colon + 1);
+  char* end = nullptr;
+  const unsigned long number = strtoul(port.c_str(), &end, 10);
+  const bool digits = !port.empty() && port[0] >= '0' && port[0] <= '9';
+  if (digits && number >= 1024 && number <= 65534) m_nServerPort = static_cast<unsigned short>(number);
+}
+
+void CKelvorCommandLineInfo::SetGlindor(const std::string& value) {
+  unsigned int threadId = 0;
+  if (sscanf(value.c_str(), "%x", &threadId) == 1) m_pGlindor = std::make_unique<CGlindorInterface>(threadId);
 }
 
 std::string CKelvorCommandLineInfo::GetUnknownSwitchesText() const {

@@ -81,7 +81,33 @@ class CKelvorCommandLineInfo {
   std::unique_ptr<CGlindorInterface> m_pGlindor;
 
  private:
+  // How a switch is known: a whole word, or a prefix ending in "=" with the value after it.
+  enum ESwitchMatch {
+    eWord,        // the whole argument, letter case ignored
+    eValue,       // the prefix and a value after it
+    eMaybeValue,  // the prefix, with or without a value
+  };
+  struct SSwitch {
+    const char* m_pszName;
+    ESwitchMatch m_eMatch;
+    // What the switch does: text is the argument as typed, value what follows the prefix.
+    void (*m_apply)(CKelvorCommandLineInfo& info, const std::string& text, const std::string& value);
+    bool Matches(const std::string& text, std::string* value) const;
+  };
+  static const SSwitch kSwitches[];
+
   void SetTargetPlatform(long type);
+  void SetSurround(const std::string& value);
+  void SetDataDir(const std::string& value);
+  void SetRegKey(const std::string& value);
+  void SetMemTest(const std::string& value);
+  void AddRegFile(const std::string& path);
+  void ReadArgFileSwitch(const std::string& path);
+  // A unit override: the code of the word typed, or -1 (the override withdrawn, the switch named
+  // with the unknown ones).
+  void SetUnits(const std::string& text, int code, bool& given, int& member);
+  void SetServer(const std::string& value);
+  void SetGlindor(const std::string& value);
   // Files being read now, by their resolved path: an argument file met again is refused.
   std::set<std::string> m_argFilesOpen;
   std::vector<std::string> m_unknownSwitches;

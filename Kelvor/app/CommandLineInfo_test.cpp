@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -55,6 +56,64 @@ TEST_F(CommandLine, SwitchesSetTheirMembersAndValuesKeepTheirCase) {
   EXPECT_FALSE(m_info.m_bAllowPopups);
   EXPECT_TRUE(m_info.m_bJxoMode);
   EXPECT_TRUE(GetSystemTypeFlag());
+}
+
+// One switch on a fresh command line each: what it sets, and whether it counts as known. A switch
+// whose value is missing is unknown, save memtest and glindor, which take an empty value.
+TEST_F(CommandLine, EverySwitchOnItsOwn) {
+  using Info = CKelvorCommandLineInfo;
+  struct Case {
+    const char* arg;
+    bool known;
+    std::function<bool(const Info&)> holds;
+  } cases[] = {
+      {"-direct", true, [](const Info& i) { return i.m_bDirect; }},
+      {"-NOSPLASH", true, [](const Info& i) { return i.m_bNoSplash; }},
+      {"-manager", true, [](const Info& i) { return i.m_bManager; }},
+      {"-virtual", true, [](const Info& i) { return i.m_bVirtualCAN; }},
+      {"-normal", true, [](const Info& i) { return i.m_bNormal; }},
+      {"-simdozer", true, [](const Info& i) { return i.m_nSimMachine == 1; }},
+      {"-simgrader", true, [](const Info& i) { return i.m_nSimMachine == 2; }},
+      {"-simqyjgrader", true, [](const Info& i) { return i.m_nSimMachine == 3; }},
+      {"-simdozersingle", true, [](const Info& i) { return i.m_nSimMachine == 4; }},
+      {"-simexcavator", true, [](const Info& i) { return i.m_nSimMachine == 5; }},
+      {"-simjqucompactor", true, [](const Info& i) { return i.m_nSimMachine == 6; }},
+      {"-setup", true, [](const Info& i) { return i.m_bSetup; }},
+      {"-ontop", true, [](const Info& i) { return i.m_bOnTop; }},
+      {"-lawicel", true, [](const Info& i) { return i.m_nCANAdapter == 3; }},
+      {"-ixxat", true, [](const Info& i) { return i.m_nCANAdapter == 4; }},
+      {"-ValueCAN3", true, [](const Info& i) { return i.m_nCANAdapter == 5; }},
+      {"-jx845", true, [](const Info&) { return GetControlBoxType() == 1; }},
+      {"-px795", true, [](const Info&) { return GetControlBoxType() == 2; }},
+      {"-px715", true, [](const Info&) { return GetControlBoxType() == 3; }},
+      {"-surround=Cab", true, [](const Info& i) { return i.m_bSurround && i.m_strSurround == "Cab"; }},
+      {"-surround=", false, [](const Info& i) { return !i.m_bSurround; }},
+      {"-regfile=\"x.reg\"", true, [](const Info& i) { return i.m_bRegFile && i.m_regFiles.size() == 1; }},
+      {"-resources=\"Lang\"", true, [](const Info& i) { return i.m_strResources == "Lang"; }},
+      {"-design=", false, [](const Info& i) { return i.m_strDesign.empty(); }},
+      {"-memtest=Run1", true, [](const Info& i) { return i.m_bMemTest && i.m_strMemTest == "Run1" && i.m_bJxoMode; }},
+      {"-memtest=", true, [](const Info& i) { return i.m_bMemTest && i.m_strMemTest.empty(); }},
+      {"-dunits=m", true, [](const Info& i) { return i.m_bDistanceUnits && i.m_nDistanceUnits == 1; }},
+      {"-xunits=%", true, [](const Info& i) { return i.m_bCrossfallUnits && i.m_nCrossfallUnits == 2; }},
+      {"-xunits=", false, [](const Info& i) { return !i.m_bCrossfallUnits; }},
+      {"-tunits=K", false, [](const Info& i) { return !i.m_bTemperatureUnits; }},
+      {"-server=", false, [](const Info& i) { return i.m_strServer.empty(); }},
+      {"-server=base:4000", true, [](const Info& i) { return i.m_strServer == "base" && i.m_nServerPort == 4000; }},
+      {"-PoliteUI", true, [](const Info& i) { return !i.m_bAllowPopups; }},
+      {"-allow_late_gps_right", true, [](const Info& i) { return i.m_bAllowLateGPSRight; }},
+      {"-jxo", true, [](const Info& i) { return i.m_bJxoMode; }},
+      {"-glindor=", true, [](const Info& i) { return !i.m_pGlindor; }},
+      {"-Glindor=2c", true, [](const Info& i) { return i.m_pGlindor && i.m_pGlindor->GetThreadId() == 0x2Cu; }},
+      {"-directx", false, [](const Info& i) { return !i.m_bDirect; }},
+  };
+  for (const Case& c : cases) {
+    Info info;
+    info.ParseParam(c.arg + 1, true, true);
+    EXPECT_EQ(info.GetUnknownSwitches().empty(), c.known) << c.arg;
+    EXPECT_TRUE(c.holds(info)) << c.arg;
+    SetControlBoxType(1);
+    SetSystemTypeFlag(false);
+  }
 }
 
 TEST_F(CommandLine, ArgumentsThatAreNoSwitchAreNamedInTheLog) {

@@ -8,8 +8,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrame.h"
@@ -17,8 +15,9 @@
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
-#include "Kelvor/app/testing/SteadyScreen.h"
+#include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
+#include "Kelvor/views/SectionView.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -27,7 +26,7 @@
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/ui/FlashingMessageData.h"
-#include "host/gdi/Screen.h"
+#include "host/testing/Eventually.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
@@ -44,22 +43,6 @@ constexpr double kEasting = 480000.0, kNorthing = 6100000.0, kElevation = 100.0;
 // A stick sensor fault (the second group of three arm sensor bits).
 constexpr int32_t kStickFault = 0x8;
 constexpr int kTolerance = 400;
-
-// How many pixels of the screen differ from the reference picture (all of them when it cannot be
-// read).
-int PixelsDifferingFrom(const std::string& reference) {
-  host::CScreen& screen = host::GetScreen();
-  int width = 0, height = 0;
-  std::vector<COLORREF> expected;
-  if (!host::ReadPngColours(reference.c_str(), &width, &height, &expected) || width != screen.GetWidth() ||
-      height != screen.GetHeight())
-    return screen.GetWidth() * screen.GetHeight();
-  int differing = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      differing += screen.GetPixelColour(x, y) != expected[static_cast<size_t>(y) * width + x];
-  return differing;
-}
 
 class ExcavatorProfileScreensTest : public CRunningProgramTest<CExcavatorScreensApp> {
  protected:
@@ -106,6 +89,18 @@ class ExcavatorProfileScreensTest : public CRunningProgramTest<CExcavatorScreens
     (new CMessage<CQM_FlashingMessageData>(std::make_shared<CQM_FlashingMessageData>(0, uint8_t{1}, std::string())))
         ->Publish();
   }
+
+  // Both views of the split screen left a picture on the screen at their last pass, not their
+  // "No profile available." of a missing section.
+  bool ViewsShowPictures() const {
+    for (ERunScreenView kind : {ERunScreenView::eSplitProfileView, ERunScreenView::eSplitCrossSectionView}) {
+      const auto* view = dynamic_cast<const CSectionView*>(m_app->GetRunScreenView(kind));
+      if (!view) return false;
+      const CSectionView::SShownState shown = view->GetShownState();
+      if (!shown.m_bDrawn || shown.m_nStatusMode != CSectionView::kStatusPicture) return false;
+    }
+    return true;
+  }
 };
 
 TEST_F(ExcavatorProfileScreensTest, TheSplitScreenDrawsTheArmFromTheProcessorsJoints) {
@@ -115,25 +110,33 @@ TEST_F(ExcavatorProfileScreensTest, TheSplitScreenDrawsTheArmFromTheProcessorsJo
   // The split screen: the profile (left) with the arm, its stick in the fault colour, standing on
   // the plane; the cross section (right) with the bucket's edge on it.
   m_app->GetDisplayManager()->SelectScreen(3);
-  // A position every 100 ms, as the calculator publishes them. The picture is taken once the
-  // processor has published a profile with the machine and the screen has settled after it: on a
-  // busy machine the first profile comes late, and the empty views stand still meanwhile.
+  // Positions, all the same but for their time, one at a time as the calculator publishes them
+  // (every 100 ms at most: the next goes once the processor has made sections of this one, or the
+  // period is up). The processor makes sections at an interval of its own, twice what making the
+  // last took, so on a busy machine a second or more apart; the views draw the newest section
+  // the program keeps and count one a second old as missing ("No profile available."). So the
+  // screen is looked at as soon as a profile with the machine has come and both views have drawn
+  // since, while that profile is new, whatever the processor's interval; a look that finds the
+  // views or the screen otherwise (a section that grew old before a busy view drew it) goes on to
+  // the next position. A minute only bounds a failing test.
+  const std::string reference = std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/excavator/split_screen3_800x480.png";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!(profiles.Last() && !profiles.Last()->m_bEmpty) && std::chrono::steady_clock::now() < until) {
+  bool shown = false;
+  while (!shown && std::chrono::steady_clock::now() < until) {
+    const size_t before = profiles.Count();
     PublishPosition();
     mainframe_testing::PumpUI();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!host::testing::Eventually([&] { return profiles.Count() > before; }, 100)) continue;
+    if (profiles.Last()->m_bEmpty) continue;
+    const bool drawn = host::testing::Eventually(
+        [this] {
+          mainframe_testing::PumpUI();
+          return ViewsShowPictures();
+        },
+        static_cast<int>(CSectionView::kSectionMaximumAgeMs));
+    mainframe_testing::PumpUI();
+    shown = drawn && host::testing::PixelsDifferingFrom(reference) <= kTolerance;
   }
-  // Both views draw on their own threads, which a busy machine can hold up for longer than the
-  // screen's second of rest: the screen is looked at again until it shows the picture, for at
-  // most a minute.
-  const std::string reference = std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/excavator/split_screen3_800x480.png";
-  do {
-    ASSERT_TRUE(app_testing::PumpUntilSteadyScreen(
-        [this] { PublishPosition(); },
-        {std::chrono::milliseconds(100), std::chrono::seconds(1), std::chrono::seconds(30)}))
-        << "the screen did not settle";
-  } while (PixelsDifferingFrom(reference) > kTolerance && std::chrono::steady_clock::now() < until);
   host::testing::ExpectScreenMatchesFileWithin(reference, kTolerance);
 
   // The newest profile the program's processor published carries the arm: the boom pivot at 0,

@@ -16,6 +16,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/training/TrainingCANFrames.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/user/UserHost.h"
 
@@ -30,12 +31,7 @@ class GNSSDiagnosticsWiringTest : public CRunningProgramTest<CQuietKelvorApp> {
   GNSSDiagnosticsWiringTest() : CRunningProgramTest(2) {}  // 480x272
 };
 
-std::string PageText(int control) {
-  char text[128] = {};
-  CWnd* page = CModalScript::FrontPage();
-  ::GetDlgItemText(page ? page->m_hWnd : nullptr, control, text, sizeof text);
-  return text;
-}
+std::string PageText(int control) { return ui::testing::FrontControlText(control); }
 
 TEST_F(GNSSDiagnosticsWiringTest, TheReceiversSheetAndTheSkyPlotCollectorHaveTheTrainingReceiversSatellites) {
   design::testing::CProgramResources resources;

@@ -71,6 +71,7 @@ enum ESettingsState : int {
 class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CQM_WindowManager {
   // The start-up steps set the members that the start-up owns.
   friend class CKelvorStartup;
+  friend struct SKelvorModuleMakers;
 
  public:
   CKelvorApp();

@@ -141,160 +141,9 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
         if (module && (module->GetName() == "RASManager" || module->GetName() == "CRASManager")) return true;
     return false;
   }
-  INT_PTR RunDialog(const std::string& name, int argument) override {
-    if (const std::optional<INT_PTR> result = RunPreferenceDialog(name, argument)) return *result;
-    if (const std::optional<INT_PTR> result = RunToolDialog(name, argument)) return *result;
-    if (name == "CRecordPointDialog") {
-      reporting::RecordPointCommand(true);
-      return IDOK;
-    }
-    if (name == "CInFieldReportSettingsDialog") return RunInFieldReport(m_app);
-    if (name == "CCheckAvaiableMemory") {
-      CCheckAvaiableMemory dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CSelectDesignFileDialog") {
-      design::CSelectDesignFileDialog dialog(m_app.GetMainFrame(), argument);
-      return dialog.DoModal();
-    }
-    // One diagnostics dialog at a time, whichever way it was opened.
-    if (name == "CDiagnosticsDialog") return diagnostics::RunDiagnosticsDialog(m_app.GetMainFrame());
-    if (name == "CMachineDimensionsDialog") return excavator::RunMachineDimensionsDialog(m_app.GetMainFrame());
-    if (name == "CSelectBenchSensorDialog") {
-      bench::CSelectBenchSensorDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CChange2DHexMemoryIncrementsDialog") {
-      guidance::CChange2DHexMemoryIncrementsDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CChangeVerticalOffsetAdjustmentDialog") {
-      guidance::CChangeVerticalOffsetAdjustmentDialog dialog;
-      return dialog.DoModal();
-    }
-    if (name == "CVerticalOffsetDialog") {
-      guidance::CVerticalOffsetDialog dialog;
-      return dialog.DoModal();
-    }
-    if (name == "CHorizontalSetupDialog") {
-      guidance::CHorizontalSetupDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CLevelAndSlopingPlanesDialog") {
-      lite::CLevelAndSlopingPlanesDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name.rfind("CVerticalGuidanceSetup ", 0) == 0) {
-      using guidance::EVerticalSetupEntry;
-      const EVerticalSetupEntry entry =
-          name == "CVerticalGuidanceSetup sensor selection" ? EVerticalSetupEntry::eChangeMethod
-          : name == "CVerticalGuidanceSetup target slope"   ? EVerticalSetupEntry::eTargetSlope
-                                                            : EVerticalSetupEntry::eSetup;
-      guidance::CProgramVGSServices services;
-      services.m_notifySettingsChanged = [](int reason) {
-        AppLog(eTraceDebug, "Settings changed (reason %d)", reason);
-      };
-      services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
-      services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_app); };
-      return guidance::RunVerticalGuidanceSetup(entry, services);
-    }
-    if (name == "CControlBoxRadioSettingsDialog") {
-      CControlBoxRadioSettingsDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CMachineRadioSettingsDialog") {
-      CMachineRadioSettingsDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CRadioSettingsDialog") {
-      CRadioSettingsDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CThreadPriorityDialog") {
-      extras::CThreadPriorityDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CLoadScratchPadDialog") {
-      developer::CLoadScratchPadDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CFTPSyncProgressDialog") {
-      CFTPSyncProgressDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CFTPSyncConfigDialog") {
-      CFTPSyncConfigDialog dialog;
-      return dialog.DoModal();
-    }
-    if (name == "CWirelessConnectionWizard") return modem::RunModemSettingsWizard();
-    if (name == "CValveSpeedSelectValveDialog") {
-      valves::CValveSpeedSelectValveDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CValveSpeedDialog") {
-      // The menu's argument 1 is the tilt valve; otherwise the lift valve.
-      valves::CValveSpeedDialog dialog(argument == 1 ? valves::eSpeedTilt : valves::eSpeedLift, m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (INT_PTR result = 0; tuning::RunTuningDialog(name, m_app.GetMainFrame(), &result)) return result;
-    if (INT_PTR result = 0; tuning::RunControlsSetupDialog(name, m_app.GetMainFrame(), &result)) return result;
-    if (name == "CTindrellSettingsEditor") return service::RunTindrellSettingsDialog();
-    if (name == "CParamEditSelectDeviceDlg") return service::RunParamEditSelectDeviceDialog();
-    if (name == "CDevValveCalDialog") {
-      valves::CDevValveCalDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (INT_PTR result = 0; excavator::RunExcavatorCalibrationDialog(name, m_app.GetMainFrame(), &result))
-      return result;
-    if (INT_PTR result = 0; calibration::RunCalibrationDialog(name, m_app.GetMainFrame(), &result)) return result;
-    if (INT_PTR result = 0; kwobl::RunKWOBLDialog(name, m_app.GetMainFrame(), &result)) return result;
-    if (INT_PTR result = 0; units::RunUnitsDialog(name, m_app.GetMainFrame(), &result)) return result;
-    if (name == "CSelectLanguageDialog")
-      return units::RunSelectLanguageDialog(GetSelectedLanguage(m_app.GetRegistryKeyName()), m_app.GetMainFrame());
-    if (name == "Valve Tune - Select Valve") {
-      CAutoTuneDialog::Run();
-      return IDOK;
-    }
-    if (name == "CDerivativeGainDialog") {
-      CDerivativeGainDialog dialog(m_app.GetMainFrame(), std::make_unique<CControlsByteSetting>(
-                                                             regid::Controls::DerivativeGainScaler_05Nov2007, 0, 100));
-      return dialog.DoModal();
-    }
-    if (name == "CValveCalibrationEntry") {
-      RunValveCalibration();
-      return IDOK;
-    }
-    if (name == "CSelectDeviceUpgradeFileDialog") return firmware::RunSelectDeviceUpgradeFileDialog(20333);
-    if (name == "CBladeWearDialog") {
-      setup::CBladeWearDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (INT_PTR result = 0; sensors::RunSensorToolDialog(name, &result, [this](bool lost) {
-          if (CMainFrame* frame = m_app.GetMainFrame()) frame->FitChildControlToClient(lost);
-        }))
-      return result;
-    if (name == "CZB655ConnectionsDialog") {
-      setup::CZB655ConnectionsDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CLightbarConnectionsDialog") {
-      setup::CLightbarConnectionsDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CProductionReportingDialog") {
-      setup::CProductionReportingDialog dialog(m_app.GetMainFrame());
-      return dialog.DoModal();
-    }
-    if (name == "CLaserCatcherSupportDialog") {
-      setup::LaserCatcherSupportDialog::CLaserCatcherSupportDialog dialog;
-      return dialog.DoModal();
-    }
-    if (name == "CCabRotationSupportDialog") {
-      setup::CabRotationSupportDialog::CCabRotationSupportDialog dialog;
-      return dialog.DoModal();
-    }
-    return CConfigMenuServices::RunDialog(name, argument);
-  }
+  // The dialog of that name: one of the named ones, else the first family that knows it, else
+  // the menu's own.
+  INT_PTR RunDialog(const std::string& name, int argument) override;
   void EnableManagerMode() override {
     m_app.EnableManagerMode();
     m_options.SetManagerMode(true);
@@ -323,11 +172,176 @@ class CKelvorConfigMenuServices final : public CConfigMenuServices {
   }
 
  private:
+  using Self = CKelvorConfigMenuServices;
+  struct SNamedDialog {
+    const char* m_pszName;
+    INT_PTR (*m_run)(Self& self, int argument);
+  };
+  // A family of dialogs that names its own; nothing when the name is none of them.
+  using FamilyRunner = std::optional<INT_PTR> (*)(Self& self, const std::string& name, int argument);
+  static const SNamedDialog kNamedDialogs[];
+  static const FamilyRunner kFamilies[];
+
+  template <class Dialog>
+  static INT_PTR Modal(CWnd* parent) {
+    Dialog dialog(parent);
+    return dialog.DoModal();
+  }
+  template <class Dialog>
+  static INT_PTR ModalWithoutParent() {
+    Dialog dialog;
+    return dialog.DoModal();
+  }
+  CWnd* Frame() const { return m_app.GetMainFrame(); }
+  std::optional<INT_PTR> RunVerticalGuidanceSetup(const std::string& name);
+
   CKelvorApp& m_app;
   COperatorOptions& m_options;
   bool m_bSBASTest = false;
   bool m_bTiltMessages = false;
 };
+
+// Wraps a runner that answers through an out parameter as a family.
+template <bool (*Run)(const std::string&, CWnd*, INT_PTR*)>
+std::optional<INT_PTR> RunFamily(const std::string& name, CWnd* parent) {
+  INT_PTR result = 0;
+  if (Run(name, parent, &result)) return result;
+  return std::nullopt;
+}
+
+const CKelvorConfigMenuServices::SNamedDialog CKelvorConfigMenuServices::kNamedDialogs[] = {
+    {"CRecordPointDialog",
+     [](Self&, int) -> INT_PTR {
+       reporting::RecordPointCommand(true);
+       return IDOK;
+     }},
+    {"CInFieldReportSettingsDialog", [](Self& s, int) -> INT_PTR { return RunInFieldReport(s.m_app); }},
+    {"CCheckAvaiableMemory", [](Self& s, int) -> INT_PTR { return Modal<CCheckAvaiableMemory>(s.Frame()); }},
+    {"CSelectDesignFileDialog",
+     [](Self& s, int argument) -> INT_PTR {
+       design::CSelectDesignFileDialog dialog(s.Frame(), argument);
+       return dialog.DoModal();
+     }},
+    // One diagnostics dialog at a time, whichever way it was opened.
+    {"CDiagnosticsDialog",
+     [](Self& s, int) -> INT_PTR { return diagnostics::RunDiagnosticsDialog(s.m_app.GetMainFrame()); }},
+    {"CMachineDimensionsDialog",
+     [](Self& s, int) -> INT_PTR { return excavator::RunMachineDimensionsDialog(s.m_app.GetMainFrame()); }},
+    {"CSelectBenchSensorDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<bench::CSelectBenchSensorDialog>(s.Frame()); }},
+    {"CChange2DHexMemoryIncrementsDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<guidance::CChange2DHexMemoryIncrementsDialog>(s.Frame()); }},
+    {"CChangeVerticalOffsetAdjustmentDialog",
+     [](Self&, int) -> INT_PTR { return ModalWithoutParent<guidance::CChangeVerticalOffsetAdjustmentDialog>(); }},
+    {"CVerticalOffsetDialog",
+     [](Self&, int) -> INT_PTR { return ModalWithoutParent<guidance::CVerticalOffsetDialog>(); }},
+    {"CHorizontalSetupDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<guidance::CHorizontalSetupDialog>(s.Frame()); }},
+    {"CLevelAndSlopingPlanesDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<lite::CLevelAndSlopingPlanesDialog>(s.Frame()); }},
+    {"CControlBoxRadioSettingsDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<CControlBoxRadioSettingsDialog>(s.Frame()); }},
+    {"CMachineRadioSettingsDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<CMachineRadioSettingsDialog>(s.Frame()); }},
+    {"CRadioSettingsDialog", [](Self& s, int) -> INT_PTR { return Modal<CRadioSettingsDialog>(s.Frame()); }},
+    {"CThreadPriorityDialog", [](Self& s, int) -> INT_PTR { return Modal<extras::CThreadPriorityDialog>(s.Frame()); }},
+    {"CLoadScratchPadDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<developer::CLoadScratchPadDialog>(s.Frame()); }},
+    {"CFTPSyncProgressDialog", [](Self& s, int) -> INT_PTR { return Modal<CFTPSyncProgressDialog>(s.Frame()); }},
+    {"CFTPSyncConfigDialog", [](Self&, int) -> INT_PTR { return ModalWithoutParent<CFTPSyncConfigDialog>(); }},
+    {"CWirelessConnectionWizard", [](Self&, int) -> INT_PTR { return modem::RunModemSettingsWizard(); }},
+    {"CValveSpeedSelectValveDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<valves::CValveSpeedSelectValveDialog>(s.Frame()); }},
+    // The menu's argument 1 is the tilt valve; otherwise the lift valve.
+    {"CValveSpeedDialog",
+     [](Self& s, int argument) -> INT_PTR {
+       valves::CValveSpeedDialog dialog(argument == 1 ? valves::eSpeedTilt : valves::eSpeedLift, s.Frame());
+       return dialog.DoModal();
+     }},
+    {"CTindrellSettingsEditor", [](Self&, int) -> INT_PTR { return service::RunTindrellSettingsDialog(); }},
+    {"CParamEditSelectDeviceDlg", [](Self&, int) -> INT_PTR { return service::RunParamEditSelectDeviceDialog(); }},
+    {"CDevValveCalDialog", [](Self& s, int) -> INT_PTR { return Modal<valves::CDevValveCalDialog>(s.Frame()); }},
+    {"CSelectLanguageDialog",
+     [](Self& s, int) -> INT_PTR {
+       return units::RunSelectLanguageDialog(GetSelectedLanguage(s.m_app.GetRegistryKeyName()), s.m_app.GetMainFrame());
+     }},
+    {"Valve Tune - Select Valve",
+     [](Self&, int) -> INT_PTR {
+       CAutoTuneDialog::Run();
+       return IDOK;
+     }},
+    {"CDerivativeGainDialog",
+     [](Self& s, int) -> INT_PTR {
+       CDerivativeGainDialog dialog(
+           s.Frame(), std::make_unique<CControlsByteSetting>(regid::Controls::DerivativeGainScaler_05Nov2007, 0, 100));
+       return dialog.DoModal();
+     }},
+    {"CValveCalibrationEntry",
+     [](Self&, int) -> INT_PTR {
+       RunValveCalibration();
+       return IDOK;
+     }},
+    {"CSelectDeviceUpgradeFileDialog",
+     [](Self&, int) -> INT_PTR { return firmware::RunSelectDeviceUpgradeFileDialog(20333); }},
+    {"CBladeWearDialog", [](Self& s, int) -> INT_PTR { return Modal<setup::CBladeWearDialog>(s.Frame()); }},
+    {"CZB655ConnectionsDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<setup::CZB655ConnectionsDialog>(s.Frame()); }},
+    {"CLightbarConnectionsDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<setup::CLightbarConnectionsDialog>(s.Frame()); }},
+    {"CProductionReportingDialog",
+     [](Self& s, int) -> INT_PTR { return Modal<setup::CProductionReportingDialog>(s.Frame()); }},
+    {"CLaserCatcherSupportDialog",
+     [](Self&,
+        int) -> INT_PTR { return ModalWithoutParent<setup::LaserCatcherSupportDialog::CLaserCatcherSupportDialog>(); }},
+    {"CCabRotationSupportDialog",
+     [](Self&,
+        int) -> INT_PTR { return ModalWithoutParent<setup::CabRotationSupportDialog::CCabRotationSupportDialog>(); }},
+};
+
+const CKelvorConfigMenuServices::FamilyRunner CKelvorConfigMenuServices::kFamilies[] = {
+    [](Self&, const std::string& name, int argument) { return RunPreferenceDialog(name, argument); },
+    [](Self&, const std::string& name, int argument) { return RunToolDialog(name, argument); },
+    [](Self& s, const std::string& name, int) { return s.RunVerticalGuidanceSetup(name); },
+    [](Self& s, const std::string& name, int) { return RunFamily<tuning::RunTuningDialog>(name, s.Frame()); },
+    [](Self& s, const std::string& name, int) { return RunFamily<tuning::RunControlsSetupDialog>(name, s.Frame()); },
+    [](Self& s, const std::string& name, int) {
+      return RunFamily<excavator::RunExcavatorCalibrationDialog>(name, s.Frame());
+    },
+    [](Self& s, const std::string& name, int) { return RunFamily<calibration::RunCalibrationDialog>(name, s.Frame()); },
+    [](Self& s, const std::string& name, int) { return RunFamily<kwobl::RunKWOBLDialog>(name, s.Frame()); },
+    [](Self& s, const std::string& name, int) { return RunFamily<units::RunUnitsDialog>(name, s.Frame()); },
+    [](Self& s, const std::string& name, int) -> std::optional<INT_PTR> {
+      INT_PTR result = 0;
+      if (sensors::RunSensorToolDialog(name, &result, [&s](bool lost) {
+            if (CMainFrame* frame = s.m_app.GetMainFrame()) frame->FitChildControlToClient(lost);
+          }))
+        return result;
+      return std::nullopt;
+    },
+};
+
+INT_PTR CKelvorConfigMenuServices::RunDialog(const std::string& name, int argument) {
+  for (const SNamedDialog& dialog : kNamedDialogs)
+    if (name == dialog.m_pszName) return dialog.m_run(*this, argument);
+  for (const FamilyRunner run : kFamilies)
+    if (const std::optional<INT_PTR> result = run(*this, name, argument)) return *result;
+  return CConfigMenuServices::RunDialog(name, argument);
+}
+
+// The vertical guidance set-up, entered at the step its name gives after "CVerticalGuidanceSetup ".
+std::optional<INT_PTR> CKelvorConfigMenuServices::RunVerticalGuidanceSetup(const std::string& name) {
+  if (name.rfind("CVerticalGuidanceSetup ", 0) != 0) return std::nullopt;
+  using guidance::EVerticalSetupEntry;
+  const EVerticalSetupEntry entry = name == "CVerticalGuidanceSetup sensor selection"
+                                        ? EVerticalSetupEntry::eChangeMethod
+                                    : name == "CVerticalGuidanceSetup target slope" ? EVerticalSetupEntry::eTargetSlope
+                                                                                    : EVerticalSetupEntry::eSetup;
+  guidance::CProgramVGSServices services;
+  services.m_notifySettingsChanged = [](int reason) { AppLog(eTraceDebug, "Settings changed (reason %d)", reason); };
+  services.m_runDialog = [this](const std::string& dialog) { RunDialog(dialog, 0); };
+  services.m_methodImageSet = [this] { return GetMainWindowMethodImageSet(m_app); };
+  return guidance::RunVerticalGuidanceSetup(entry, services);
+}
 
 CKelvorSetupMenu::CKelvorSetupMenu(CKelvorApp& app)
     : m_app(app), m_pOptions(std::make_unique<COperatorOptions>(ReadOptionsMachine())) {

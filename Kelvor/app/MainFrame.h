@@ -13,6 +13,10 @@
 //   33055 remote-access state (wParam: flag)
 // Other processes reach 33041, 33049 and 33055 only through CMainFrameRemoteRequests, never by
 // handing the window a pointer of theirs.
+//
+// The paving program's main window (Kavren/runscreen/MainFrame.h) is its own: it has no keypad
+// surround and no screen image for a web server, and it ticks its run screen every 500 ms; the
+// remote requests and the frame window are shared.
 
 #include <memory>
 #include <string>

@@ -19,6 +19,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/user/UserHost.h"
 
@@ -42,9 +43,7 @@ class MeasureModeTrainingTest : public CRunningProgramTest<CQuietKelvorApp> {
   static std::string Text(int id) {
     auto* dialog = CModalScript::FrontPage<CMeasureModeDialog>();
     if (!dialog) return "?";
-    char text[64] = {};
-    ::GetDlgItemText(dialog->m_hWnd, id, text, sizeof text);
-    return text;
+    return ui::testing::ControlText(dialog->m_hWnd, id);
   }
   static std::vector<std::string> Values() {
     return {Text(CMeasureModeDialog::kSlope), Text(CMeasureModeDialog::kHorizontal),

@@ -62,22 +62,11 @@ CKelvorThreadCallbacks::~CKelvorThreadCallbacks() {
 
 void CKelvorThreadCallbacks::RequestShutdown(bool exitAfterShutdown) { m_app.StartShutdown(exitAfterShutdown); }
 
-CTerminationWatcher::CTerminationWatcher(CKelvorApp& app) : m_hStop(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {
-  const HANDLE request = host::GetTerminationRequestEvent();
-  m_thread = std::thread([&app, stop = m_hStop, request] {
-    const HANDLE handles[2] = {stop, request};
-    if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-      AppLog(eTraceInfo, "Termination request received()... Starting shutdown procedure");
-      app.StartShutdown(false);
-    }
-  });
-}
-
-CTerminationWatcher::~CTerminationWatcher() {
-  SetEvent(m_hStop);
-  m_thread.join();
-  CloseHandle(m_hStop);
-}
+CTerminationWatcher::CTerminationWatcher(CKelvorApp& app)
+    : CTerminationRequestWatcher([&app] {
+        AppLog(eTraceInfo, "Termination request received()... Starting shutdown procedure");
+        app.StartShutdown(false);
+      }) {}
 
 BOOL CKelvorApp::StartShutdown(bool exitAfterShutdown) {
   m_bExitAfterShutdown = exitAfterShutdown;

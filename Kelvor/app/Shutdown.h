@@ -9,11 +9,10 @@
 // delete the information windows (OnMainWindowClose), then the window is destroyed, the message
 // loop ends and ExitInstance saves the settings and stops the clock and then the timeout thread.
 
-#include <thread>
-
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/threads/ThreadCallbacks.h"
+#include "ShellLib/TerminationRequestWatcher.h"
 #include "host/user/WinUser.h"
 
 class CKelvorApp;
@@ -82,17 +81,9 @@ class CKelvorThreadCallbacks : public CThreadCallbacks {
   CKelvorApp& m_app;
 };
 
-// Turns the process's termination request (SIGTERM, SIGINT) into the application's orderly
-// shutdown: a thread waits for the request and calls StartShutdown(false) once. Stops waiting when
-// destroyed.
-class CTerminationWatcher {
+// The grade program's answer to the process's termination request (SIGTERM, SIGINT): logged, then
+// StartShutdown(false), once.
+class CTerminationWatcher : public CTerminationRequestWatcher {
  public:
   explicit CTerminationWatcher(CKelvorApp& app);
-  ~CTerminationWatcher();
-  CTerminationWatcher(const CTerminationWatcher&) = delete;
-  CTerminationWatcher& operator=(const CTerminationWatcher&) = delete;
-
- private:
-  HANDLE m_hStop;
-  std::thread m_thread;
 };

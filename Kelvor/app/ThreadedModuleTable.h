@@ -2,6 +2,9 @@
 // The grade program's threaded modules in creation order, each with the setting that decides
 // whether it is created. Persistent modules live for the whole run; normal modules are deleted
 // and created again after every configuration change.
+//
+// The paving program's table (Kavren/app/ThreadedModuleTable.h) holds other modules, gated by its
+// machine type and the memory-test mode, and has no persistent modules.
 
 #include <cstddef>
 

@@ -379,169 +379,222 @@ SModuleArguments CKelvorApp::GatherModuleArguments() const {
   return arguments;
 }
 
+// How each module of the tables is made: a row per module, small makers written in their row,
+// the larger ones beside it. A friend of the application, whose parts the makers hand on.
+struct SKelvorModuleMakers {
+  using Module = std::shared_ptr<CThreadedModule>;
+  using Args = SModuleArguments;
+  struct SRow {
+    EModule m_module;
+    Module (*m_make)(CKelvorApp& app, const Args& arguments);
+  };
+  static const SRow kRows[];
+
+  static HANDLE Start(CKelvorApp& app) { return app.m_threadedModules.GetStartEvent(); }
+  static Module MakeUSBDataSync(CKelvorApp& app, const Args&);
+  static Module MakeAvoidanceZones(CKelvorApp& app, const Args&);
+  static Module MakeProductionReporting(CKelvorApp& app, const Args& arguments);
+  static Module MakeNavigationProcessor(CKelvorApp& app, const Args&);
+  static Module MakePagingManager(CKelvorApp& app, const Args& arguments);
+  static Module MakePlanViewMap(CKelvorApp& app, const Args& arguments);
+  // A view of the run screen, kept in the slot it fills.
+  template <class View, ERunScreenView Slot>
+  static Module RunScreenView(CKelvorApp& app, const Args& arguments) {
+    return app.AddRunScreenView(Slot, std::make_shared<View>(Start(app), arguments.m_bLAGuidance));
+  }
+};
+
+using Makers = SKelvorModuleMakers;
+using MakerArgs = SKelvorModuleMakers::Args;
+
+const SKelvorModuleMakers::SRow SKelvorModuleMakers::kRows[] = {
+    {EModule::eThreadedWorker,
+     [](CKelvorApp& app, const MakerArgs&) -> Module { return std::make_shared<CThreadedWorker>(Start(app)); }},
+    {EModule::eSystemMonitor, [](CKelvorApp& app, const MakerArgs&) { return app.CreateSystemMonitorModule(); }},
+    {EModule::eMachineConnection,
+     [](CKelvorApp& app, const MakerArgs&) {
+       return CreateMachineConnection(Start(app), app.m_pRegistry->GetMachineApplicationRegKey());
+     }},
+    {EModule::eIOManager, [](CKelvorApp& app, const MakerArgs&) { return app.CreateIOManager(); }},
+    {EModule::eUSBDataSync, &Makers::MakeUSBDataSync},
+    {EModule::eLightbar,
+     [](CKelvorApp& app, const MakerArgs&) -> Module {
+       return std::make_shared<CLightbarModule>(Start(app), ReadLightbarMachine());
+     }},
+    {EModule::ePlayback,
+     [](CKelvorApp& app, const MakerArgs&) -> Module {
+       return std::make_shared<CPlaybackThread>(Start(app), [] { return GetDesignFolderName(false); });
+     }},
+    {EModule::eLinework,
+     [](CKelvorApp& app, const MakerArgs& arguments) -> Module {
+       app.m_pLWKReaderThread = std::make_shared<CLWKReaderThread>(Start(app), arguments.m_bVerbosePagingLogging);
+       return app.m_pLWKReaderThread;
+     }},
+    {EModule::eNormalAlignmentSearch,
+     [](CKelvorApp& app, const MakerArgs&) -> Module {
+       return std::make_shared<CNormalAlignmentBackgroundSearchThread>(
+           Start(app), LatestPositionNoOlderThan, MakeAlignmentSearchSettings(app.m_pRegistry.get()));
+     }},
+    {EModule::eMasterAlignmentSearch,
+     [](CKelvorApp& app, const MakerArgs&) -> Module {
+       return std::make_shared<CMasterAlignmentBackgroundSearchThread>(
+           Start(app), LatestPositionNoOlderThan, MakeAlignmentSearchSettings(app.m_pRegistry.get()));
+     }},
+    {EModule::eGenericBackgroundSearch,
+     [](CKelvorApp& app, const MakerArgs&) -> Module {
+       return std::make_shared<CGenericBackgroundSearchThread>(k3DLineKind, Start(app), "3DLineBackgroundSearchThread",
+                                                               LatestPositionNoOlderThan);
+     }},
+    {EModule::eAvoidanceZones, &Makers::MakeAvoidanceZones},
+    {EModule::eCoverageRenderer,
+     [](CKelvorApp& app, const MakerArgs&) -> Module { return std::make_shared<CCoverageRenderer>(Start(app)); }},
+    // Mapping needs a positioning mast; without one the processor's thread does nothing.
+    {EModule::eCoverageProcessor,
+     [](CKelvorApp& app, const MakerArgs&) -> Module {
+       const std::shared_ptr<const CMachine> machine = GetMachine();
+       return std::make_shared<CCoverageProcessor>(Start(app), machine && machine->IsQJ655MastConfigured());
+     }},
+    // Recorded points are kept where mapping is possible, as the coverage processor decides.
+    {EModule::ePointStoreProcessor,
+     [](CKelvorApp& app, const MakerArgs&) -> Module {
+       const std::shared_ptr<const CMachine> machine = GetMachine();
+       return std::make_shared<reporting::CPointStoreProcessor>(Start(app),
+                                                                machine && machine->IsQJ655MastConfigured());
+     }},
+    {EModule::eProductionReporting, &Makers::MakeProductionReporting},
+    {EModule::eNavigationProcessor, &Makers::MakeNavigationProcessor},
+    {EModule::ePagingManager, &Makers::MakePagingManager},
+    {EModule::ePlanViewMap, &Makers::MakePlanViewMap},
+    {EModule::eLevelView,
+     [](CKelvorApp& app, const MakerArgs&) -> Module {
+       auto level = std::make_shared<level::CLevelView>(Start(app));
+       app.m_runScreenViews[static_cast<size_t>(ERunScreenView::eLevelView)] = {level, level.get()};
+       return level;
+     }},
+    {EModule::eStandaloneCrossSectionView,
+     &Makers::RunScreenView<CStandaloneCrossSectionView, ERunScreenView::eCrossSectionView>},
+    {EModule::eStandaloneProfileView, &Makers::RunScreenView<CStandaloneProfileView, ERunScreenView::eProfileView>},
+    {EModule::eSplitCrossSectionView,
+     &Makers::RunScreenView<CSplitCrossSectionView, ERunScreenView::eSplitCrossSectionView>},
+    {EModule::eSplitProfileView, &Makers::RunScreenView<CSplitProfileView, ERunScreenView::eSplitProfileView>},
+    {EModule::eFTPManager,
+     [](CKelvorApp& app, const MakerArgs&) -> Module { return std::make_shared<FTP::CFTPManagerThread>(Start(app)); }},
+    {EModule::eNMEAInterface,
+     [](CKelvorApp& app,
+        const MakerArgs&) { return CreateNMEAOutput(Start(app), *app.m_pRegistry->GetNMEAInterfaceRegKey()); }},
+    {EModule::eSnowMobileInterface,
+     [](CKelvorApp& app,
+        const MakerArgs&) { return CreateSnowGroomerOutput(Start(app), *app.m_pRegistry->GetNMEAInterfaceRegKey()); }},
+    {EModule::eRemoteAccessManager,
+     [](CKelvorApp& app, const MakerArgs&) -> Module { return std::make_shared<RAS::CRASManager>(Start(app)); }},
+    {EModule::eWebFrontEnd, [](CKelvorApp& app, const MakerArgs&) { return app.CreateWebFrontEnd(); }},
+};
+
+Makers::Module SKelvorModuleMakers::MakeUSBDataSync(CKelvorApp& app, const Args&) {
+  USBDataSync::CUSBSyncServices services;
+  services.m_bPollDrive = true;
+  services.m_fnVerticalGuidanceMethod = [] { return GetVerticalGuidanceMethod(eGuidanceCurrent); };
+  services.m_fnUnloadDesign = [&app] {
+    if (app.m_pMainFrameHost) app.m_pMainFrameHost->NotifySettingsChanged(1);
+    DeselectDesign(1);
+  };
+  return std::make_shared<USBDataSync::CUSBDataSyncThread>(Start(app), std::move(services));
+}
+
+// Positions from the latest-message store; the beeps through the program's beeper.
+Makers::Module SKelvorModuleMakers::MakeAvoidanceZones(CKelvorApp& app, const Args&) {
+  CAvoidanceZonesServices services;
+  services.m_latestPosition = [](DWORD maximumAgeMs) {
+    return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs).Get();
+  };
+  services.m_startupTimeoutSeconds = [&app] {
+    CKelvorRegKey* key = app.m_pRegistry->GetAvoidanceZoneRegKey();
+    return key ? key->GetByte(regid::AvoidanceZone::StartupNoGPSTimeoutSeconds) : BYTE{60};
+  };
+  CKelvorBeeper* beeper = app.m_pBeeper.get();
+  services.m_playBeep = [beeper](int pattern) {
+    if (beeper) beeper->PlayBeep(pattern);
+  };
+  services.m_stopBeep = [beeper](int pattern) {
+    if (beeper) beeper->StopRepeating(pattern);
+  };
+  return std::make_shared<CAvoidanceZones>(Start(app), std::move(services));
+}
+
+Makers::Module SKelvorModuleMakers::MakeProductionReporting(CKelvorApp& app, const Args& arguments) {
+  reporting::SProductionReportingServices services;
+  services.m_accuracyLimit = [] { return GetCurrentGPSAccuracyLimit(); };
+  services.m_strVersion = app.GetSoftwareVersion();
+  return std::make_shared<reporting::CProductionReportingThread>(Start(app), arguments.m_dwReportMask,
+                                                                 std::move(services));
+}
+
+Makers::Module SKelvorModuleMakers::MakeNavigationProcessor(CKelvorApp& app, const Args&) {
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  const bool has3DSensors = machine && machine->m_bIs3DSystem;
+  CKelvorNavigationHooks hooks;
+  hooks.m_latestPosition = [](DWORD maximumAgeMs) {
+    return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get();
+  };
+  hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo,
+                          bool question) { PublishMessageBoxDetails(title, text, whatToDo, 0, false, question); };
+  // Zone files apply to the machines that guide in 3D; the reader's boxes go to the main window.
+  hooks.m_avoidanceZoneOptions.m_bZonesEnabled = has3DSensors;
+  hooks.m_avoidanceZoneOptions.m_messageBox = [](const std::string& title, const std::string& text,
+                                                 const std::string& whatToDo, LONG id) {
+    PublishMessageBoxDetails(title, text, whatToDo, id, false, false);
+  };
+  // The training machine stands on the sample site's design that was loaded.
+  if (app.IsTrainingMode())
+    hooks.m_designLoaded = [](const std::string& path, const C3DCoord& referencePoint) {
+      training::PlaceOnTrainingSampleDesign(GetRootFolder(), path, referencePoint);
+    };
+  return std::make_shared<CKelvorNavigationProcessor>(Start(app), has3DSensors,
+                                                      CreateKelvorNavigationServices(std::move(hooks)));
+}
+
+// Positions and reference surfaces from the latest-message store, the side-slope switch from the
+// roading-engine settings as it stands when a surface change arrives.
+Makers::Module SKelvorModuleMakers::MakePagingManager(CKelvorApp& app, const Args& arguments) {
+  SPagingManagerSources sources;
+  sources.m_position = [](DWORD maximumAgeMs) {
+    return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get();
+  };
+  sources.m_surfaces = [] { return KeepLatestMessage::GetLatest<CReferenceSurfaceList>(0).Get(); };
+  sources.m_sideSlope = [] {
+    CKelvorRegKey* key = GetRoadingEngineRegKey();
+    return key != nullptr && key->GetByte(regid::RoadingEngine::SideSlope) != 0;
+  };
+  sources.m_bVerbose = arguments.m_bVerbosePagingLogging;
+  return std::make_shared<CPagingManager>(Start(app), std::move(sources));
+}
+
+// The map's boxes go to the main window; its linework comes from the reader's queue.
+Makers::Module SKelvorModuleMakers::MakePlanViewMap(CKelvorApp& app, const Args& arguments) {
+  SPlanViewMapHooks hooks;
+  hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo) {
+    PublishMessageBoxDetails(title, text, whatToDo, 0, false, false);
+  };
+  // The reader is made after the map, before the modules start, and dropped only after they have
+  // stopped, so the map's thread finds it set while it runs.
+  hooks.m_nextLineworkEntry = [&app]() -> std::shared_ptr<const CPagedLineworkEntities> {
+    const std::shared_ptr<CLWKReaderThread>& reader = app.GetLWKReaderThread();
+    return reader ? reader->PopOutput() : nullptr;
+  };
+  hooks.m_makePointArtist = [](CCanvasUnion* canvas, TraceCategory* trace) -> CNonThreadedArtist* {
+    return new reporting::CPointStoreArtist(canvas, trace);
+  };
+  auto map =
+      std::make_shared<CPlanViewMap>(Start(app), arguments.m_bLAGuidance, ReadPlanViewMachine(), std::move(hooks));
+  app.m_runScreenViews[static_cast<size_t>(ERunScreenView::ePlanView)] = {map, map.get()};
+  return map;
+}
+
 std::optional<std::shared_ptr<CThreadedModule>> CKelvorApp::CreateModule(const SThreadedModuleRow& row,
                                                                          const SModuleArguments& arguments) {
-  switch (row.m_module) {
-    case EModule::eThreadedWorker: return std::make_shared<CThreadedWorker>(m_threadedModules.GetStartEvent());
-    case EModule::eSystemMonitor: return CreateSystemMonitorModule();
-    case EModule::eMachineConnection:
-      return CreateMachineConnection(m_threadedModules.GetStartEvent(), m_pRegistry->GetMachineApplicationRegKey());
-    case EModule::eIOManager: return CreateIOManager();
-    case EModule::eUSBDataSync: {
-      USBDataSync::CUSBSyncServices services;
-      services.m_bPollDrive = true;
-      services.m_fnVerticalGuidanceMethod = [] { return GetVerticalGuidanceMethod(eGuidanceCurrent); };
-      services.m_fnUnloadDesign = [this] {
-        if (m_pMainFrameHost) m_pMainFrameHost->NotifySettingsChanged(1);
-        DeselectDesign(1);
-      };
-      return std::make_shared<USBDataSync::CUSBDataSyncThread>(m_threadedModules.GetStartEvent(), std::move(services));
-    }
-    case EModule::eLightbar:
-      return std::make_shared<CLightbarModule>(m_threadedModules.GetStartEvent(), ReadLightbarMachine());
-    case EModule::ePlayback:
-      return std::make_shared<CPlaybackThread>(m_threadedModules.GetStartEvent(),
-                                               [] { return GetDesignFolderName(false); });
-    case EModule::eLinework:
-      m_pLWKReaderThread =
-          std::make_shared<CLWKReaderThread>(m_threadedModules.GetStartEvent(), arguments.m_bVerbosePagingLogging);
-      return m_pLWKReaderThread;
-    case EModule::eNormalAlignmentSearch:
-      return std::make_shared<CNormalAlignmentBackgroundSearchThread>(
-          m_threadedModules.GetStartEvent(), LatestPositionNoOlderThan, MakeAlignmentSearchSettings(m_pRegistry.get()));
-    case EModule::eMasterAlignmentSearch:
-      return std::make_shared<CMasterAlignmentBackgroundSearchThread>(
-          m_threadedModules.GetStartEvent(), LatestPositionNoOlderThan, MakeAlignmentSearchSettings(m_pRegistry.get()));
-    case EModule::eGenericBackgroundSearch:
-      return std::make_shared<CGenericBackgroundSearchThread>(
-          k3DLineKind, m_threadedModules.GetStartEvent(), "3DLineBackgroundSearchThread", LatestPositionNoOlderThan);
-    case EModule::eAvoidanceZones: {
-      // Positions from the latest-message store; the beeps through the program's beeper.
-      CAvoidanceZonesServices services;
-      services.m_latestPosition = [](DWORD maximumAgeMs) {
-        return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs).Get();
-      };
-      services.m_startupTimeoutSeconds = [this] {
-        CKelvorRegKey* key = m_pRegistry->GetAvoidanceZoneRegKey();
-        return key ? key->GetByte(regid::AvoidanceZone::StartupNoGPSTimeoutSeconds) : BYTE{60};
-      };
-      CKelvorBeeper* beeper = m_pBeeper.get();
-      services.m_playBeep = [beeper](int pattern) {
-        if (beeper) beeper->PlayBeep(pattern);
-      };
-      services.m_stopBeep = [beeper](int pattern) {
-        if (beeper) beeper->StopRepeating(pattern);
-      };
-      return std::make_shared<CAvoidanceZones>(m_threadedModules.GetStartEvent(), std::move(services));
-    }
-    case EModule::eCoverageRenderer: return std::make_shared<CCoverageRenderer>(m_threadedModules.GetStartEvent());
-    case EModule::eCoverageProcessor: {
-      // Mapping needs a positioning mast; without one the processor's thread does nothing.
-      const std::shared_ptr<const CMachine> machine = GetMachine();
-      return std::make_shared<CCoverageProcessor>(m_threadedModules.GetStartEvent(),
-                                                  machine && machine->IsQJ655MastConfigured());
-    }
-    case EModule::ePointStoreProcessor: {
-      // Recorded points are kept where mapping is possible, as the coverage processor decides.
-      const std::shared_ptr<const CMachine> machine = GetMachine();
-      return std::make_shared<reporting::CPointStoreProcessor>(m_threadedModules.GetStartEvent(),
-                                                               machine && machine->IsQJ655MastConfigured());
-    }
-    case EModule::eProductionReporting: {
-      reporting::SProductionReportingServices services;
-      services.m_accuracyLimit = [] { return GetCurrentGPSAccuracyLimit(); };
-      services.m_strVersion = GetSoftwareVersion();
-      return std::make_shared<reporting::CProductionReportingThread>(m_threadedModules.GetStartEvent(),
-                                                                     arguments.m_dwReportMask, std::move(services));
-    }
-    case EModule::eNavigationProcessor: {
-      const std::shared_ptr<const CMachine> machine = GetMachine();
-      const bool has3DSensors = machine && machine->m_bIs3DSystem;
-      CKelvorNavigationHooks hooks;
-      hooks.m_latestPosition = [](DWORD maximumAgeMs) {
-        return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get();
-      };
-      hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo,
-                              bool question) { PublishMessageBoxDetails(title, text, whatToDo, 0, false, question); };
-      // Zone files apply to the machines that guide in 3D; the reader's boxes go to the main window.
-      hooks.m_avoidanceZoneOptions.m_bZonesEnabled = has3DSensors;
-      hooks.m_avoidanceZoneOptions.m_messageBox = [](const std::string& title, const std::string& text,
-                                                     const std::string& whatToDo, LONG id) {
-        PublishMessageBoxDetails(title, text, whatToDo, id, false, false);
-      };
-      // The training machine stands on the sample site's design that was loaded.
-      if (IsTrainingMode())
-        hooks.m_designLoaded = [](const std::string& path, const C3DCoord& referencePoint) {
-          training::PlaceOnTrainingSampleDesign(GetRootFolder(), path, referencePoint);
-        };
-      return std::make_shared<CKelvorNavigationProcessor>(m_threadedModules.GetStartEvent(), has3DSensors,
-                                                          CreateKelvorNavigationServices(std::move(hooks)));
-    }
-    case EModule::ePagingManager: {
-      // Positions and reference surfaces from the latest-message store, the side-slope switch
-      // from the roading-engine settings as it stands when a surface change arrives.
-      SPagingManagerSources sources;
-      sources.m_position = [](DWORD maximumAgeMs) {
-        return KeepLatestMessage::GetLatest<CMachinePosition>(maximumAgeMs + 1).Get();
-      };
-      sources.m_surfaces = [] { return KeepLatestMessage::GetLatest<CReferenceSurfaceList>(0).Get(); };
-      sources.m_sideSlope = [] {
-        CKelvorRegKey* key = GetRoadingEngineRegKey();
-        return key != nullptr && key->GetByte(regid::RoadingEngine::SideSlope) != 0;
-      };
-      sources.m_bVerbose = arguments.m_bVerbosePagingLogging;
-      return std::make_shared<CPagingManager>(m_threadedModules.GetStartEvent(), std::move(sources));
-    }
-    case EModule::ePlanViewMap: {
-      // The map's boxes go to the main window; its linework comes from the reader's queue.
-      SPlanViewMapHooks hooks;
-      hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo) {
-        PublishMessageBoxDetails(title, text, whatToDo, 0, false, false);
-      };
-      // The reader is made after the map, before the modules start, and dropped only after they
-      // have stopped, so the map's thread finds it set while it runs.
-      hooks.m_nextLineworkEntry = [this]() -> std::shared_ptr<const CPagedLineworkEntities> {
-        const std::shared_ptr<CLWKReaderThread>& reader = GetLWKReaderThread();
-        return reader ? reader->PopOutput() : nullptr;
-      };
-      hooks.m_makePointArtist = [](CCanvasUnion* canvas, TraceCategory* trace) -> CNonThreadedArtist* {
-        return new reporting::CPointStoreArtist(canvas, trace);
-      };
-      auto map = std::make_shared<CPlanViewMap>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance,
-                                                ReadPlanViewMachine(), std::move(hooks));
-      m_runScreenViews[static_cast<size_t>(ERunScreenView::ePlanView)] = {map, map.get()};
-      return map;
-    }
-    case EModule::eLevelView: {
-      auto level = std::make_shared<level::CLevelView>(m_threadedModules.GetStartEvent());
-      m_runScreenViews[static_cast<size_t>(ERunScreenView::eLevelView)] = {level, level.get()};
-      return level;
-    }
-    case EModule::eStandaloneCrossSectionView:
-      return AddRunScreenView(
-          ERunScreenView::eCrossSectionView,
-          std::make_shared<CStandaloneCrossSectionView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
-    case EModule::eStandaloneProfileView:
-      return AddRunScreenView(
-          ERunScreenView::eProfileView,
-          std::make_shared<CStandaloneProfileView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
-    case EModule::eSplitCrossSectionView:
-      return AddRunScreenView(
-          ERunScreenView::eSplitCrossSectionView,
-          std::make_shared<CSplitCrossSectionView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
-    case EModule::eSplitProfileView:
-      return AddRunScreenView(
-          ERunScreenView::eSplitProfileView,
-          std::make_shared<CSplitProfileView>(m_threadedModules.GetStartEvent(), arguments.m_bLAGuidance));
-    case EModule::eFTPManager: return std::make_shared<FTP::CFTPManagerThread>(m_threadedModules.GetStartEvent());
-    case EModule::eNMEAInterface:
-      return CreateNMEAOutput(m_threadedModules.GetStartEvent(), *m_pRegistry->GetNMEAInterfaceRegKey());
-    case EModule::eSnowMobileInterface:
-      return CreateSnowGroomerOutput(m_threadedModules.GetStartEvent(), *m_pRegistry->GetNMEAInterfaceRegKey());
-    case EModule::eRemoteAccessManager: return std::make_shared<RAS::CRASManager>(m_threadedModules.GetStartEvent());
-    case EModule::eWebFrontEnd: return CreateWebFrontEnd();
-    default: return std::nullopt;
-  }
+  for (const SKelvorModuleMakers::SRow& maker : SKelvorModuleMakers::kRows)
+    if (maker.m_module == row.m_module) return maker.m_make(*this, arguments);
+  return std::nullopt;
 }
 
 // The web interface on the port of its setting, answering with the program's identity, the main

@@ -12,6 +12,7 @@
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -53,11 +54,7 @@ void KeepLatest(std::shared_ptr<const CCANSensorDiagnostics> diagnostics, DWORD 
   wizard::testing::KeepLatest(std::move(diagnostics), tick);
 }
 
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 
 class CompactorSensorDialogTest : public ::testing::Test {
  protected:
@@ -131,9 +128,9 @@ TEST_F(CompactorSensorDialogTest, TheDialogRefreshesFromTheNewestRecord) {
   CModalScript script(
       {{"dialog", [&] { return ::IsWindowVisible(dialog.GetDialogSheet().m_hWnd) != 0; },
         [&] {
-          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Brackentide OB587");
-          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "42.5");
-          EXPECT_EQ(Text(dialog.m_hWnd, D::kSlopeLabel), "Drum Slope:");
+          EXPECT_EQ(ControlText(dialog.m_hWnd, D::kMeterName), "Brackentide OB587");
+          EXPECT_EQ(ControlText(dialog.m_hWnd, D::kValues[0]), "42.5");
+          EXPECT_EQ(ControlText(dialog.m_hWnd, D::kSlopeLabel), "Drum Slope:");
           CModalScript::Paint();
           ui::testing::PumpThroughChain();
           CModalScript::Paint();
@@ -144,8 +141,8 @@ TEST_F(CompactorSensorDialogTest, TheDialogRefreshesFromTheNewestRecord) {
           ASSERT_TRUE(m_timers.WaitForScheduled(1));
           m_timers.Advance(D::kRefreshMs + 1);
           EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
-              [&] { return Text(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; }, 20000));
-          EXPECT_EQ(Text(dialog.m_hWnd, D::kValues[0]), "100.0");
+              [&] { return ControlText(dialog.m_hWnd, D::kMeterName) == "Quenrix PF635"; }, 20000));
+          EXPECT_EQ(ControlText(dialog.m_hWnd, D::kValues[0]), "100.0");
           refreshed = true;
         }},
        // Its own flag, not the text: pumping inside the step above may already look at this step.
@@ -158,7 +155,7 @@ TEST_F(CompactorSensorDialogTest, TheDialogRefreshesFromTheNewestRecord) {
           // scheduled again), then the refresh it posted schedules the next.
           ASSERT_TRUE(m_timers.WaitForScheduled(0));
           ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] { return m_timers.GetPendingCount() == 1; }));
-          EXPECT_EQ(Text(dialog.m_hWnd, D::kMeterName), "Quenrix PF635");
+          EXPECT_EQ(ControlText(dialog.m_hWnd, D::kMeterName), "Quenrix PF635");
           CModalScript::Key(VK_ESCAPE);
         }}});
   dialog.DoModal();

@@ -9,6 +9,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/StringResources.h"
@@ -20,11 +21,7 @@ namespace {
 
 using ui::testing::CModalScript;
 
-std::string ControlText(HWND dialog, int id) {
-  char text[512] = {};
-  ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 
 class CoverageOptionsDialogTest : public ::testing::Test {
  protected:

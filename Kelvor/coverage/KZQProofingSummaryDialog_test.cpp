@@ -11,6 +11,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -65,11 +66,7 @@ std::vector<int> LabelHeights(HWND display) {
   return heights;
 }
 
-std::string Text(HWND dialog, int id) {
-  char text[256] = {};
-  ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 
 }  // namespace
 
@@ -107,8 +104,8 @@ TEST_F(ProofingSummaryTest, TheSummaryFillsTheDialogAndFinishEndsIt) {
                         [&] {
                           EXPECT_FALSE(KeyEnabled(dialog, D::kBackKey));
                           EXPECT_FALSE(KeyEnabled(dialog, D::kFinishKey));
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kTitle), "CMV");
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kArea), "N/A");
+                          EXPECT_EQ(ControlText(dialog.m_hWnd, D::kTitle), "CMV");
+                          EXPECT_EQ(ControlText(dialog.m_hWnd, D::kArea), "N/A");
                           CModalScript::Key(VK_F6);  // ignored while the summary is awaited
                           auto summary = std::make_shared<CKZQProofingSummary>(DefaultBands());
                           summary->m_nTime = 1000 + 125;
@@ -117,7 +114,7 @@ TEST_F(ProofingSummaryTest, TheSummaryFillsTheDialogAndFinishEndsIt) {
                           for (int i = 0; i < 5; ++i) summary->m_bands[i].m_nCount = counts[i];
                           dialog.ProcessMessage(std::shared_ptr<const CKZQProofingSummary>(summary));
                           EXPECT_TRUE(dialog.HasSummary());
-                          EXPECT_EQ(Text(dialog.m_hWnd, D::kDuration), "2 Minutes");
+                          EXPECT_EQ(ControlText(dialog.m_hWnd, D::kDuration), "2 Minutes");
                           const std::vector<std::string> shares = {"<1 %", "50 %", "30 %", "20 %", "0 %"};
                           EXPECT_EQ(dialog.GetDisplay().GetPercentageTexts(), shares);
                           EXPECT_EQ(dialog.GetDisplay().GetRangeTexts().size(), 5u);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -76,11 +77,7 @@ class VZQDetailsPageTest : public ::testing::Test {
     store::CKeyID<double> key;
     return key.Find(store::GetAppSettings(), name) ? key.GetValue() : -1;
   }
-  static std::string Text(CWnd& page, UINT id) {
-    char text[128] = {};
-    ::GetDlgItemText(page.m_hWnd, static_cast<int>(id), text, sizeof text);
-    return text;
-  }
+  static std::string Text(CWnd& page, UINT id) { return ui::testing::ControlText(page.m_hWnd, static_cast<int>(id)); }
   // Shows the page in its sheet; the step runs with it up, then OK applies it.
   void Show(CVZQDetailsPage& page, const std::function<void()>& step) {
     CQM_SoftkeyPropertySheet sheet(kCaption, nullptr);

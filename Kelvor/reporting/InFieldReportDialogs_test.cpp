@@ -17,6 +17,7 @@
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -113,11 +114,7 @@ class InFieldReportDialogsTest : public host::testing::CTempRootTest {
     auto* dialog = dynamic_cast<UI::CStandaloneDialog*>(&page);
     return dialog && dialog->IsOpen() && ::IsWindowVisible(dialog->GetDialogSheet().m_hWnd);
   }
-  static std::string EditText(CWnd& dialog, int id) {
-    char text[64] = {};
-    ::GetDlgItemText(dialog.m_hWnd, id, text, sizeof text);
-    return text;
-  }
+  static std::string EditText(CWnd& dialog, int id) { return ui::testing::ControlText(dialog.m_hWnd, id); }
   static std::string WaitText() {
     std::string text, secondary;
     return CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) ? text + " / " + secondary : std::string();

@@ -8,6 +8,11 @@
 // the timeout thread; their expiry only publishes a simple UI event (132, 131), and the UI thread
 // acts on it only while that very timer is the pending one, so a timer left by an earlier display
 // manager, or one cancelled in the meantime, changes nothing.
+//
+// The paving program keeps a display manager of its own (Kavren/runscreen/DisplayManager.h): its
+// screens hold the paving views and its own soft keys are only the travel direction, the design
+// offsets and the total station, with no long presses. The two share the toolkit's base
+// (SharedLib/ui/DisplayManager.h).
 
 #include <array>
 #include <functional>

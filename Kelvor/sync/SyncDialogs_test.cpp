@@ -14,6 +14,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -28,11 +29,7 @@ namespace MA = regid::MachineApplication;
 constexpr ESection kSection = ESection::eMachineApplication;
 const char kNewPassword[] = "Gr4de-p@ss";
 
-std::string ControlText(HWND dialog, int id) {
-  char text[512] = {};
-  ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 
 void Type(HWND control, const std::string& text) {
   ::SetFocus(control);

@@ -12,6 +12,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -25,11 +26,7 @@ namespace {
 
 using ui::testing::CModalScript;
 
-std::string ControlText(HWND dialog, int id) {
-  char text[1024] = {};
-  ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 
 CQM_MessageBox* ActiveBox() { return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(GetActiveWindow())); }
 

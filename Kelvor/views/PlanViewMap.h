@@ -11,6 +11,11 @@
 //
 // A machine position older than kStalePositionMs hides the symbol and stops the following, so a
 // stalled position source never leaves a machine standing on the map as if it were current.
+//
+// The paving program's plan view (Kavren/guidance/PlanViewMap.h) is another map: it draws the total
+// station and a scale bar, turns in quarter turns, is lent to dialogs and keeps its view across
+// runs; this one draws avoidance zones, coverage points and the laser plane. Both are threaded
+// display windows of ShellLib/runscreen.
 
 #include <cstdint>
 #include <functional>

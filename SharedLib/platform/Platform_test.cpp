@@ -346,27 +346,13 @@ TEST_F(KeyboardSwitchTest, APollReportsAChangeOnce) {
 }  // namespace
 
 #include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/bus/QueuedMessageHandler.h"
 #include "SharedLib/platform/Beeper.h"
+#include "SharedLib/testing/PublishedMessages.h"
 
 namespace {
 
-class CBeepRecorder : public CQueuedMessageHandler {
- public:
-  CBeepRecorder() { SubscribeToMessage<CBeeperMessage>(this); }
-  ~CBeepRecorder() override { UnsubscribeFromMessage<CBeeperMessage>(this); }
-  using CQueuedMessageHandler::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CBeeperMessage> beep) override { m_beeps.push_back(*beep); }
-  std::vector<CBeeperMessage> Drain() {
-    while (ProcessNextMessage()) {
-    }
-    return m_beeps;
-  }
-  std::vector<CBeeperMessage> m_beeps;
-};
-
 TEST(Platform, KeyPressesRetrievedOnTheHookedThreadClick) {
-  CBeepRecorder recorder;
+  CPublishedMessages<CBeeperMessage> recorder;
   EnableKeyClick(true);
   EnableKeyClick(true);  // still one hook: one click per key
   PostThreadMessage(GetCurrentThreadId(), WM_KEYDOWN, 0x41, 0);
@@ -382,7 +368,7 @@ TEST(Platform, KeyPressesRetrievedOnTheHookedThreadClick) {
   PublishBeep(pattern, 5, 9);
   PublishBeepStop();
 
-  const auto beeps = recorder.Drain();
+  const auto beeps = recorder.Messages();
   ASSERT_EQ(beeps.size(), 3u);
   EXPECT_EQ(beeps[0].m_bCommand, 2);
   EXPECT_EQ(beeps[0].m_abPattern[0], 255);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -42,11 +43,7 @@ std::shared_ptr<host::CResourceModule> MakeProgressResources() {
                                          {dialog});
 }
 
-std::string ControlText(CWnd& dialog, int control) {
-  char text[256] = {};
-  ::GetDlgItemText(dialog.m_hWnd, control, text, sizeof text);
-  return text;
-}
+std::string ControlText(CWnd& dialog, int control) { return ui::testing::ControlText(dialog.m_hWnd, control); }
 
 int BarPosition(CWnd& dialog) {
   return static_cast<int>(::SendMessage(::GetDlgItem(dialog.m_hWnd, CProgress::kBarControl), PBM_GETPOS, 0, 0));

@@ -13,6 +13,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
@@ -92,11 +93,7 @@ std::string ListLine(CListBox& list, int index) {
   return text;
 }
 
-std::string ControlText(HWND dialog, int control) {
-  char text[512] = {};
-  ::GetDlgItemText(dialog, control, text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 
 class SelectDeviceUpgradeFileDialogTest : public ::testing::Test {
  protected:

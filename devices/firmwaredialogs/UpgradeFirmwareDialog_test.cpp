@@ -11,6 +11,7 @@
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
@@ -94,11 +95,7 @@ CDeviceHandlerConnectionInfo Device(BYTE address, const std::string& name, CSoft
   return info;
 }
 
-std::string ControlText(HWND dialog, int control) {
-  char text[512] = {};
-  ::GetDlgItemText(dialog, control, text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 
 std::string ListLine(CListBox& list, int index) {
   char text[256] = {};

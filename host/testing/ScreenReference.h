@@ -39,6 +39,40 @@ inline void ExpectNoCutTextOnScreen() {
   for (const std::string& cut : CutTextsOnScreen()) ADD_FAILURE() << "text cut at an edge: " << cut;
 }
 
+// The pixels of the screen that differ from a reference picture read from a PNG, and the first
+// of them in reading order; a reference that cannot be read or has another size than the screen
+// counts every pixel as differing.
+struct SScreenDifference {
+  bool m_bRead = false;
+  bool m_bSameSize = false;
+  int m_nDiffering = 0;
+  int m_nFirstX = -1, m_nFirstY = -1;
+};
+inline SScreenDifference CompareScreenWithFile(const std::string& reference) {
+  const CScreen& screen = GetScreen();
+  SScreenDifference difference;
+  int width = 0, height = 0;
+  std::vector<COLORREF> expected;
+  difference.m_bRead = ReadPngColours(reference.c_str(), &width, &height, &expected);
+  difference.m_bSameSize = difference.m_bRead && width == screen.GetWidth() && height == screen.GetHeight();
+  if (!difference.m_bSameSize) {
+    difference.m_nDiffering = screen.GetWidth() * screen.GetHeight();
+    return difference;
+  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (screen.GetPixelColour(x, y) != expected[static_cast<size_t>(y) * width + x] &&
+          difference.m_nDiffering++ == 0) {
+        difference.m_nFirstX = x;
+        difference.m_nFirstY = y;
+      }
+  return difference;
+}
+
+// How many pixels of the screen differ from the reference picture (all of them when it cannot be
+// read or has another size): for a test that looks until its screen shows the picture.
+inline int PixelsDifferingFrom(const std::string& reference) { return CompareScreenWithFile(reference).m_nDiffering; }
+
 // At most maxDiffering pixels may differ from the reference: for screens that show live values
 // (a reading's last digit, a symbol a pixel further on) where the layout is what is checked.
 inline void ExpectScreenMatchesFileWithin(const std::string& reference, int maxDiffering) {
@@ -49,29 +83,18 @@ inline void ExpectScreenMatchesFileWithin(const std::string& reference, int maxD
     ASSERT_TRUE(screen.SaveAsPng(reference.c_str()));
     return;
   }
-  int width = 0, height = 0;
-  std::vector<COLORREF> expected;
-  ASSERT_TRUE(ReadPngColours(reference.c_str(), &width, &height, &expected)) << "cannot read " << reference;
-  EXPECT_EQ(width, screen.GetWidth());
-  EXPECT_EQ(height, screen.GetHeight());
-  const bool sameSize = width == screen.GetWidth() && height == screen.GetHeight();
-  int differing = 0, firstX = -1, firstY = -1;
-  if (sameSize) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x)
-        if (screen.GetPixelColour(x, y) != expected[static_cast<size_t>(y) * width + x] && differing++ == 0) {
-          firstX = x;
-          firstY = y;
-        }
-  }
-  if (differing > maxDiffering || !sameSize) {
+  const SScreenDifference difference = CompareScreenWithFile(reference);
+  ASSERT_TRUE(difference.m_bRead) << "cannot read " << reference;
+  EXPECT_TRUE(difference.m_bSameSize) << reference << " is not " << screen.GetWidth() << "x" << screen.GetHeight();
+  if (difference.m_nDiffering > maxDiffering || !difference.m_bSameSize) {
     // The drawn screen stays for the developer to look at.
     const std::string folder = MakeTemporaryFolder("screenshot");
     const std::string name = reference.substr(reference.find_last_of('/') + 1);
     const std::string actual = folder.empty() ? name : folder + "/" + name;
     screen.SaveAsPng(actual.c_str());
-    ADD_FAILURE() << differing << " pixels differ from " << reference << " (at most " << maxDiffering
-                  << " may), first at (" << firstX << ", " << firstY << "); drawn: " << actual;
+    ADD_FAILURE() << difference.m_nDiffering << " pixels differ from " << reference << " (at most " << maxDiffering
+                  << " may), first at (" << difference.m_nFirstX << ", " << difference.m_nFirstY
+                  << "); drawn: " << actual;
   }
 }
 

@@ -2,6 +2,10 @@
 // Test support for the paving set-up dialogs: a fresh paving key store, the 480x234 screen, the
 // configuration changes and simple UI events published, and script steps on the dialog in front.
 // Header-only.
+//
+// The grade program's header of the same name (Kelvor/dialogs/setup/testing/SetupDialogTest.h)
+// stands on the machine registry and the I/O manager's records instead; the box steps and control
+// texts both use come from SharedLib/ui/testing.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +18,9 @@
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -28,6 +34,7 @@
 
 namespace setup::testing {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
@@ -45,15 +52,7 @@ inline CScriptStep Up(const char* name, std::function<void()> act) {
           },
           std::move(act)};
 }
-// A step that runs once the box of that title is up.
-inline CScriptStep Box(const char* name, const std::string& title, std::function<void()> act) {
-  return {name, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
-}
-inline std::string Text(int id) {
-  char text[512] = {};
-  ::GetDlgItemText(FrontWnd()->m_hWnd, id, text, sizeof text);
-  return text;
-}
+inline std::string Text(int id) { return ui::testing::ControlText(FrontWnd()->m_hWnd, id); }
 inline bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(FrontWnd()->m_hWnd, id)) != FALSE; }
 // Types into an edit as the keypad does: the text, then its change notice.
 inline void Type(int id, const char* text) { ::SetDlgItemText(FrontWnd()->m_hWnd, id, text); }

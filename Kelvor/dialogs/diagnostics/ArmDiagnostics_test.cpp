@@ -14,6 +14,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -36,11 +37,7 @@ HWND Page() {
   CWnd* page = CModalScript::FrontPage();
   return page ? page->m_hWnd : nullptr;
 }
-std::string Text(int control) {
-  char text[64] = {};
-  ::GetDlgItemText(Page(), control, text, sizeof text);
-  return text;
-}
+std::string Text(int control) { return ui::testing::ControlText(Page(), control); }
 bool Shown(int control) { return (::GetWindowLong(::GetDlgItem(Page(), control), GWL_STYLE) & WS_VISIBLE) != 0; }
 
 // --- arm lengths --------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -90,12 +91,7 @@ class ExcavatorPositionsScreenTest : public ::testing::Test {
     (new CMessage<CMachinePosition>(std::move(position)))->Publish();
   }
   static Dialog* Front() { return dynamic_cast<Dialog*>(CModalScript::FrontSheet()); }
-  static std::string Text(int control) {
-    char text[160] = {};
-    CWnd* page = CModalScript::FrontPage();
-    ::GetDlgItemText(page ? page->m_hWnd : nullptr, control, text, sizeof text);
-    return text;
-  }
+  static std::string Text(int control) { return ui::testing::FrontControlText(control); }
   void Run(std::vector<CScriptStep> steps) {
     CModalScript script(std::move(steps));
     RunExcavatorPositionsDiagnostics(m_screen.GetWindow());

@@ -12,6 +12,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -77,12 +78,7 @@ class MachineVectorScreenTest : public ::testing::Test {
   static void SetCoord(const CRegEntryID& id, const C3DCoord& value) {
     GetSectionKey(ESection::eDimensions)->SetCoord(id, value, eLogNever);
   }
-  static std::string Text(int control) {
-    char text[128] = {};
-    CWnd* page = CModalScript::FrontPage();
-    ::GetDlgItemText(page ? page->m_hWnd : nullptr, control, text, sizeof text);
-    return text;
-  }
+  static std::string Text(int control) { return ui::testing::FrontControlText(control); }
   void Run(std::vector<CScriptStep> steps) {
     CModalScript script(std::move(steps));
     RunMachineVectorDiagnostics(m_screen.GetWindow());

@@ -10,6 +10,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -25,12 +26,7 @@ using Antenna = CGPSDiagnosticsAntennaPage;
 using DataLink = CGPSDiagnosticsDataLinkPage;
 
 Sheet* Front() { return dynamic_cast<Sheet*>(CModalScript::FrontSheet()); }
-std::string Text(int control) {
-  char text[128] = {};
-  CWnd* page = CModalScript::FrontPage();
-  ::GetDlgItemText(page ? page->m_hWnd : nullptr, control, text, sizeof text);
-  return text;
-}
+std::string Text(int control) { return ui::testing::FrontControlText(control); }
 bool Visible(int control) {
   CWnd* page = CModalScript::FrontPage();
   CWnd* item = page ? page->GetDlgItem(control) : nullptr;

@@ -11,6 +11,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -25,12 +26,7 @@ using ui::testing::CScriptStep;
 using Sheet = CKelvorOperatorQYJDiagnosticsDialog;
 
 Sheet* Front() { return dynamic_cast<Sheet*>(CModalScript::FrontSheet()); }
-std::string Text(int control) {
-  char text[128] = {};
-  CWnd* page = CModalScript::FrontPage();
-  ::GetDlgItemText(page ? page->m_hWnd : nullptr, control, text, sizeof text);
-  return text;
-}
+std::string Text(int control) { return ui::testing::FrontControlText(control); }
 
 std::shared_ptr<CQYJInfo> Record() {
   auto info = std::make_shared<CQYJInfo>();

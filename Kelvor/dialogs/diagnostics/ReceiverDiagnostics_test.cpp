@@ -10,6 +10,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/framework/StringDiagnosticResponse.h"
@@ -24,12 +25,7 @@ using ui::testing::CScriptStep;
 using Dialog = CReceiverDiagnosticsDialog;
 
 Dialog* Front() { return dynamic_cast<Dialog*>(CModalScript::FrontPage()); }
-std::string Text(int control) {
-  char text[700] = {};
-  CWnd* page = CModalScript::FrontPage();
-  ::GetDlgItemText(page ? page->m_hWnd : nullptr, control, text, sizeof text);
-  return text;
-}
+std::string Text(int control) { return ui::testing::FrontControlText(control); }
 
 void Respond(LONG status, const std::string& text = std::string()) {
   std::shared_ptr<const CRequest> request = Front()->GetOutstanding();

@@ -16,6 +16,7 @@
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -34,11 +35,7 @@ CDialog* Front() { return CModalScript::FrontPage<CDialog>(); }
 CScriptStep Up(const char* name, std::function<void()> act) {
   return {name, [] { return Front() && !CModalScript::FrontBox(); }, std::move(act)};
 }
-std::string Text(int id) {
-  char text[256] = {};
-  ::GetDlgItemText(Front()->m_hWnd, id, text, sizeof text);
-  return text;
-}
+std::string Text(int id) { return ui::testing::ControlText(Front()->m_hWnd, id); }
 bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(Front()->m_hWnd, id)) != FALSE; }
 void Type(int id, const char* text) {
   ::SetDlgItemText(Front()->m_hWnd, id, text);

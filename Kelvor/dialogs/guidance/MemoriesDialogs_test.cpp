@@ -23,6 +23,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/Eventually.h"
@@ -36,6 +37,7 @@
 namespace guidance {
 namespace {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Kind = C2DHexMemoriesDialog::EKind;
@@ -46,9 +48,6 @@ C2DHexMemoriesDialog* Front() { return CModalScript::FrontPage<C2DHexMemoriesDia
 
 CScriptStep Up(const char* name, std::function<void()> act) {
   return {name, [] { return Front() && !CModalScript::FrontBox(); }, std::move(act)};
-}
-CScriptStep Box(const char* title, BYTE answer) {
-  return {title, [title] { return CModalScript::IsBoxUp(title); }, [answer] { CModalScript::Key(answer); }};
 }
 
 // Soft keys 1 to 6 as the framework numbers them.
@@ -252,17 +251,17 @@ TEST_F(MemoriesDialogsTest, OkStoresMovesAndEditsEscStoresNothing) {
 
   // A typed value is taken on moving; Esc then asks, Esc on the question keeps the dialog, OK
   // on it drops the change.
-  EXPECT_EQ(
-      Run(Kind::eDepth, {Up("type",
-                            [] {
-                              Front()->GetValueEdit().SetWindowText("2.000");
-                              Front()->GetValueEdit().SetModify(TRUE);
-                              Softkey(1);
-                              EXPECT_NEAR(Front()->GetMemories()[1].first, 2.0, 1e-9);
-                              CModalScript::Key(VK_ESCAPE);
-                            }),
-                         Box(" ", VK_ESCAPE), Up("kept", [] { CModalScript::Key(VK_ESCAPE); }), Box(" ", VK_RETURN)}),
-      IDCANCEL);
+  EXPECT_EQ(Run(Kind::eDepth, {Up("type",
+                                  [] {
+                                    Front()->GetValueEdit().SetWindowText("2.000");
+                                    Front()->GetValueEdit().SetModify(TRUE);
+                                    Softkey(1);
+                                    EXPECT_NEAR(Front()->GetMemories()[1].first, 2.0, 1e-9);
+                                    CModalScript::Key(VK_ESCAPE);
+                                  }),
+                               BoxTitled(" ", VK_ESCAPE), Up("kept", [] { CModalScript::Key(VK_ESCAPE); }),
+                               BoxTitled(" ", VK_RETURN)}),
+            IDCANCEL);
   EXPECT_EQ(StoredDepths(), (std::vector<double>{0.5, 1.25}));
 }
 
@@ -274,7 +273,7 @@ TEST_F(MemoriesDialogsTest, ValuesOutsideTheLimitsAreRefused) {
                                     Front()->GetValueEdit().SetModify(TRUE);
                                     CModalScript::Key(VK_RETURN);
                                   }),
-                               Box("Parameter Value Error", VK_RETURN),
+                               BoxTitled("Parameter Value Error", VK_RETURN),
                                Up("still open",
                                   [] {
                                     EXPECT_EQ(Front()->GetMemories()[0].first, 0.5);
@@ -292,13 +291,13 @@ TEST_F(MemoriesDialogsTest, ValuesOutsideTheLimitsAreRefused) {
                                     Front()->GetValueEdit().SetModify(TRUE);
                                     Softkey(4);
                                   }),
-                               Box("Parameter Value Error", VK_RETURN),
+                               BoxTitled("Parameter Value Error", VK_RETURN),
                                Up("not stepped",
                                   [] {
                                     EXPECT_EQ(Front()->GetMemories()[0].first, 0.0);
                                     CModalScript::Key(VK_ESCAPE);
                                   }),
-                               Box(" ", VK_RETURN)}),
+                               BoxTitled(" ", VK_RETURN)}),
             IDCANCEL);
   EXPECT_EQ(m_guidance.GetCurrentSlopeMemoryValue(), 0.0);
 }

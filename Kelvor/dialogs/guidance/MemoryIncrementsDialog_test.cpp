@@ -13,6 +13,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "settings/access/SettingsAccessors.h"
@@ -21,6 +22,7 @@
 namespace guidance {
 namespace {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Dialog = CChange2DHexMemoryIncrementsDialog;
@@ -34,9 +36,6 @@ class MemoryIncrementsDialogTest : public ::testing::Test {
   }
   static CScriptStep Up(const char* name, std::function<void()> act) {
     return {name, [] { return Front() && !CModalScript::FrontBox(); }, std::move(act)};
-  }
-  static CScriptStep Box(const char* title) {
-    return {title, [title] { return CModalScript::IsBoxUp(title); }, [] { CModalScript::Key(VK_RETURN); }};
   }
   double Stored(const CRegEntryID& entry) { return GetNavigationRegKey()->GetDouble(entry); }
 
@@ -75,9 +74,9 @@ TEST_F(MemoryIncrementsDialogTest, DepthIncrementStaysWithinItsLimits) {
       CModalScript::Key(VK_RETURN);
     })};
     if (c.refused) {
-      steps.push_back(Box("Parameter Value Error"));
+      steps.push_back(BoxTitled("Parameter Value Error"));
       steps.push_back(Up("still open", [] { CModalScript::Key(VK_ESCAPE); }));
-      steps.push_back(Box(" "));
+      steps.push_back(BoxTitled(" "));
     }
     EXPECT_EQ(Run(dialog, std::move(steps)), c.refused ? IDCANCEL : IDOK);
     EXPECT_DOUBLE_EQ(Stored(regid::Navigation::DepthMemoryAdjustmentIncrement), c.stored);
@@ -107,7 +106,7 @@ TEST_F(MemoryIncrementsDialogTest, EscAsksOnlyAfterAnEdit) {
                               Front()->GetDepthEdit().SetWindowText("0.100");
                               CModalScript::Key(VK_ESCAPE);
                             }),
-                         Box(" ")}),
+                         BoxTitled(" ")}),
             IDCANCEL);
   EXPECT_DOUBLE_EQ(Stored(regid::Navigation::DepthMemoryAdjustmentIncrement), 0.05);
 }

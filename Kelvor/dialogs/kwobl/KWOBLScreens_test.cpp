@@ -12,6 +12,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -32,12 +33,7 @@ INT_PTR RecordOpen(int page, CWnd*) {
   return IDOK;
 }
 
-std::string Text(int control) {
-  char text[128] = {};
-  CWnd* page = CModalScript::FrontPage();
-  ::GetDlgItemText(page ? page->m_hWnd : nullptr, control, text, sizeof text);
-  return text;
-}
+std::string Text(int control) { return ui::testing::FrontControlText(control); }
 bool IsShown(int control) {
   CWnd* page = CModalScript::FrontPage();
   return ::IsWindowVisible(::GetDlgItem(page ? page->m_hWnd : nullptr, control)) != FALSE;

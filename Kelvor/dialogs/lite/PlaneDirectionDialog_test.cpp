@@ -12,6 +12,7 @@
 #include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -26,11 +27,7 @@ CLSPSetDirectionDialog* Front() { return CModalScript::FrontPage<CLSPSetDirectio
 CScriptStep Up(const char* name, std::function<void()> act) {
   return {name, [] { return Front() && !CModalScript::FrontBox(); }, std::move(act)};
 }
-std::string Text(HWND dialog, int id) {
-  char text[512] = {};
-  ::GetDlgItemText(dialog, id, text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 
 class PlaneDirectionDialogTest : public ::testing::Test {
  protected:
@@ -46,11 +43,11 @@ TEST_F(PlaneDirectionDialogTest, OpensWithTheBenchPointTheInstructionsAndTheKeys
                                        CString caption;
                                        Front()->GetWindowText(caption);
                                        EXPECT_STREQ(caption, "Set Direction");
-                                       EXPECT_EQ(Text(page, 5530), "Point 1:");
-                                       EXPECT_EQ(Text(page, 5531), "Point 2:");
-                                       EXPECT_EQ(Text(page, 5533), "Bench Pt.");
-                                       EXPECT_EQ(Text(page, 5534), "");
-                                       EXPECT_EQ(Text(page, 5532),
+                                       EXPECT_EQ(ControlText(page, 5530), "Point 1:");
+                                       EXPECT_EQ(ControlText(page, 5531), "Point 2:");
+                                       EXPECT_EQ(ControlText(page, 5533), "Bench Pt.");
+                                       EXPECT_EQ(ControlText(page, 5534), "");
+                                       EXPECT_EQ(ControlText(page, 5532),
                                                  "Set two points to define the direction of "
                                                  "mainfall. The defined line passes through the "
                                                  "Bench Point.\n\nPress OK to accept or Esc to "

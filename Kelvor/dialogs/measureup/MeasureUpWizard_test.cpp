@@ -20,6 +20,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/Progress.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -85,11 +86,7 @@ class CTestMeasureUp : public C3DMeasureUpWizard {
 };
 
 CTestMeasureUp* Front() { return CModalScript::FrontPage<CTestMeasureUp>(); }
-std::string Text(int control) {
-  char text[256] = {};
-  ::GetDlgItemText(Front()->m_hWnd, control, text, sizeof text);
-  return text;
-}
+std::string Text(int control) { return ui::testing::ControlText(Front()->m_hWnd, control); }
 // A mast that carries the target stands the pole higher.
 double DefaultPole() {
   const int mast = GetMastSensorType();

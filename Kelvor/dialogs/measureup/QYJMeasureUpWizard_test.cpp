@@ -22,6 +22,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/Progress.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
@@ -32,6 +33,7 @@
 namespace measureup {
 namespace {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
@@ -225,9 +227,6 @@ class QYJWizardTest : public ::testing::Test {
   static CScriptStep Measuring(const char* name, std::function<void()> act) {
     return {name, [] { return CProgress::GetCurrent() && CModalScript::FrontPage<CProgress>(); }, std::move(act)};
   }
-  static CScriptStep Box(const char* name, const char* title, std::function<void()> act) {
-    return {name, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
-  }
   // The wizard itself: while its progress runs the progress dialog is the front page.
   static CSingle3DHexQYJMeasureUpWizard*& Wizard() {
     static CSingle3DHexQYJMeasureUpWizard* wizard = nullptr;
@@ -352,7 +351,7 @@ TEST_F(QYJWizardTest, RefusesWithoutTrackingOrBodyAnglesRestartsOnCompensatorAnd
                SetDiagnostics(std::make_shared<CCANSensorDiagnostics>());
                CModalScript::Key(VK_RETURN);
              }),
-      Box("no pitch", "Pitch Sensor Error", [] { CModalScript::Key(VK_RETURN); }),
+      BoxTitled("Pitch Sensor Error"),
       OnPage(0,
              [this] {
                auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
@@ -365,11 +364,11 @@ TEST_F(QYJWizardTest, RefusesWithoutTrackingOrBodyAnglesRestartsOnCompensatorAnd
                Feed(Reading({}, 4, 11));  // searching
                CModalScript::Key(VK_RETURN);
              }),
-      Box("not tracking", "Warning",
-          [] {
-            EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), kQYJNotTrackingText);
-            CModalScript::Key(VK_RETURN);
-          }),
+      BoxTitled("Warning",
+                [] {
+                  EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), kQYJNotTrackingText);
+                  CModalScript::Key(VK_RETURN);
+                }),
       OnPage(1,
              [] {
                Feed(Reading({}, 0, 12));
@@ -380,7 +379,8 @@ TEST_F(QYJWizardTest, RefusesWithoutTrackingOrBodyAnglesRestartsOnCompensatorAnd
                   Feed(Reading({10, 20, 5}));
                   Feed(Reading({10, 20, 5}, 0, 8));
                 }),
-      Box("out of level", "Warning",
+      BoxTitled(
+          "Warning",
           [] {
             EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
                       "Instrument is out of level. Level ZWJ and check instrument setup. The measurements will be "
@@ -412,7 +412,7 @@ TEST_F(QYJWizardTest, BipodPageScreen) {
                                                       "/dialogs/measureup/qyj_bipod_page.png");
                CModalScript::Key(VK_ESCAPE);
              }),
-      Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); }),
+      BoxTitled(" "),
   });
 }
 

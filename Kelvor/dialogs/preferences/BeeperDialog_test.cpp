@@ -130,7 +130,7 @@ TEST_F(BeeperDialogTest, EscAfterChangesRestoresTheFlagsAndTheVolume) {
             EXPECT_NE(m_beeper.IsEnabled(CBeeper::eOnGrade), onGrade);
             CModalScript::Key(VK_ESCAPE);
           }),
-       Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+       BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(m_beeper.IsEnabled(CBeeper::eOnGrade), onGrade);
   EXPECT_EQ(m_beeper.GetVolume(), volume);
   EXPECT_EQ(m_beeper.m_nSaves, 2);

@@ -56,7 +56,7 @@ TEST_F(BrightnessDialogTest, EachChangeIsSetAtOnceAndEscConfirmedPutsTheStarting
                                                      EXPECT_EQ(Lightbar(), 15);
                                                      CModalScript::Key(VK_ESCAPE);
                                                    }),
-                                                Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+                                                BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(GetBacklightLevel(), 10);
   EXPECT_EQ(Display(), 10);
   EXPECT_EQ(Lightbar(), 8);

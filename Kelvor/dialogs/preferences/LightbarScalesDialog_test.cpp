@@ -103,7 +103,7 @@ TEST_F(LightbarScalesDialogTest, OkWithoutChangePublishesNothingAndAValueOutOfRa
             Type(D::kVerticalEdit, "13");
             CModalScript::Key(VK_RETURN);
           }),
-       Box("range", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
+       BoxTitled("Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
          Type(D::kVerticalEdit, "0.07");
          CModalScript::Key(VK_RETURN);
        })});
@@ -118,7 +118,7 @@ TEST_F(LightbarScalesDialogTest, EscAsksOnlyAfterAnEdit) {
                                                      Front()->SoftkeyReleased(D::kDefaultKey);
                                                      CModalScript::Key(VK_ESCAPE);
                                                    }),
-                                                Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+                                                BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eLightbars, L::VerticalThreshold), 0.05);
 }
 

@@ -76,9 +76,9 @@ TEST_F(MapRecordingDialogTest, RequiredPassesAndTargetAreCheckedBeforeTheyAreSto
       CModalScript::Key(VK_RETURN);
     })};
     if (c.refusedTitle) {
-      steps.push_back(Box("refused", c.refusedTitle, [] { CModalScript::Key(VK_RETURN); }));
+      steps.push_back(BoxTitled(c.refusedTitle, [] { CModalScript::Key(VK_RETURN); }));
       steps.push_back(Up("still open", [] { CModalScript::Key(VK_ESCAPE); }));
-      steps.push_back(Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); }));
+      steps.push_back(BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }));
     }
     RunWith(std::move(steps));
     EXPECT_EQ(Stored(C::CoverageRequiredPasses), c.storedPasses);
@@ -113,7 +113,7 @@ TEST_F(MapRecordingDialogTest, TheLiftThicknessIsCheckedAndStoredAsShown) {
                 Type(D::kLiftEdit, "11");
                 CModalScript::Key(VK_RETURN);
               }),
-           Box("refused", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
+           BoxTitled("Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
              Type(D::kLiftEdit, "0.3456");
              CModalScript::Key(VK_RETURN);
            })});
@@ -136,7 +136,7 @@ TEST_F(MapRecordingDialogTest, APointsDisplayChangeIsHeldUntilOk) {
       EXPECT_EQ(::SendDlgItemMessage(Front()->m_hWnd, D::kPointsChoice, LB_GETCURSEL, 0, 0), 2);
       CModalScript::Key(ok ? VK_RETURN : VK_ESCAPE);
     })};
-    if (!ok) steps.push_back(Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); }));
+    if (!ok) steps.push_back(BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }));
     RunWith(std::move(steps));
     EXPECT_EQ(Stored(C::RecordedPointsDisplayMode), ok ? 2 : 1);
     EXPECT_EQ(Stored(C::TerrainRecordingMode), ok ? 8 : 6);
@@ -155,7 +155,7 @@ TEST_F(MapRecordingDialogTest, ResetOpensForTheHighlightedModeButNotForNone) {
                 EXPECT_EQ(m_options, 1);
                 CModalScript::Key(VK_ESCAPE);
               }),
-           Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+           BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(m_resets, (std::vector<int>{1, 3, 5, 6, 7, 8}));
   EXPECT_EQ(Stored(C::TerrainRecordingMode), 6);
 }

@@ -68,9 +68,9 @@ TEST_F(SmallPreferenceDialogsTest, CompactionBoundariesMustFallAndStayInRange) {
       CModalScript::Key(VK_RETURN);
     })};
     if (!c.accepted) {
-      steps.push_back(Box("refused", "KZQ Scale Error", [] { CModalScript::Key(VK_RETURN); }));
+      steps.push_back(BoxTitled("KZQ Scale Error", [] { CModalScript::Key(VK_RETURN); }));
       steps.push_back(Up("still open", [] { CModalScript::Key(VK_ESCAPE); }));
-      steps.push_back(Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); }));
+      steps.push_back(BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }));
     }
     Run([] { return D().DoModal(); }, std::move(steps));
     if (c.accepted && std::string(c.typed[0]) == "150.9") {
@@ -140,7 +140,7 @@ TEST_F(SmallPreferenceDialogsTest, WarningDistanceRangeAndDefaults) {
             Type(D::kEdit, "0.2");
             CModalScript::Key(VK_RETURN);
           }),
-       Box("refused", "Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
+       BoxTitled("Parameter Value Error", [] { CModalScript::Key(VK_RETURN); }), Up("still open", [] {
          Type(D::kEdit, "0.3");
          CModalScript::Key(VK_RETURN);
        })});
@@ -164,7 +164,7 @@ TEST_F(SmallPreferenceDialogsTest, DisplayDirectionAlwaysAnnounces16) {
                                           ::SendDlgItemMessage(FrontWnd()->m_hWnd, D::kList, LB_SETCURSEL, 0, 0);
                                           CModalScript::Key(VK_ESCAPE);
                                         }),
-                                     Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+                                     BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_FALSE(ReadBool(ESection::eMachineApplication, regid::MachineApplication::CrossSectionDirection));
   EXPECT_TRUE(Changes().empty());
 }

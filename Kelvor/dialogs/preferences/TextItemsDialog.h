@@ -5,6 +5,10 @@
 // item, the following keys switch to each offered view. OK writes every view's lines (offered or
 // not, the level view never) in one change set and announces configuration change 14, which makes
 // the run screen rebuild its lines; Esc writes nothing. UI thread only.
+//
+// The paving program's "Text Items" (Kavren/setup/TextItemsDialog.h) offers other items (kinds
+// 1 to 21 by paving machine type) on other screens (plan, profile or cross-section, two text
+// views) and writes one change set a screen; the tick-cross tree control is shared.
 
 #include <array>
 #include <functional>

@@ -149,7 +149,7 @@ TEST_F(TextItemsDialogTest, EscWritesNothing) {
                             Front()->SoftkeyReleased(0);
                             CModalScript::Key(VK_ESCAPE);
                           }),
-                       Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); })});
+                       BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(Stored(0), (std::vector<int>{1, 0, 0, 0, 0}));
   EXPECT_TRUE(Changes().empty());
 }

@@ -113,7 +113,7 @@ TEST_F(UnitsDialogTest, OkWritesTheChangedItemsAndEscNothing) {
         dialog->GetList().GetItem(2)->OnKey(VK_LEFT);
         CModalScript::Key(ok ? VK_RETURN : VK_ESCAPE);
       })};
-      if (!ok) script.push_back(Box("abandon", " ", [] { CModalScript::Key(VK_RETURN); }));
+      if (!ok) script.push_back(BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }));
       return script;
     }();
     Run([&] { return CUnitsDialog(facts).DoModal(); }, steps);

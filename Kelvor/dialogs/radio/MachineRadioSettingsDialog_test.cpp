@@ -21,6 +21,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -39,11 +40,7 @@ using Dialog = CMachineRadioSettingsDialog;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using namespace regid;
 
-std::string Shown(HWND dialog, int id) {
-  char text[96] = {};
-  ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 bool Visible(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != 0; }
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 
@@ -166,8 +163,8 @@ TEST_F(MachineRadioSettingsDialogTest, EachRadioTypeShowsItsEditsAndOkSendsItsSe
     bool main = false, channel = false, qwk = false;
     const INT_PTR result = Run({Up([&] {
                                   Dialog& d = *Front();
-                                  status = Shown(d.m_hWnd, Dialog::kStatus);
-                                  label = Shown(d.m_hWnd, Dialog::kMainLabel);
+                                  status = ControlText(d.m_hWnd, Dialog::kStatus);
+                                  label = ControlText(d.m_hWnd, Dialog::kMainLabel);
                                   main = Visible(d.m_hWnd, Dialog::kMainEdit);
                                   channel = Visible(d.m_hWnd, Dialog::kChannelEdit);
                                   qwk = Visible(d.m_hWnd, Dialog::kQWKNetworkEdit);
@@ -177,7 +174,8 @@ TEST_F(MachineRadioSettingsDialogTest, EachRadioTypeShowsItsEditsAndOkSendsItsSe
                                     host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                                            "/kelvor/dialogs/machine_radio_qwk.png");
                                   }
-                                  shownAfterKey = Shown(d.m_hWnd, main ? Dialog::kMainEdit : Dialog::kChannelEdit);
+                                  shownAfterKey =
+                                      ControlText(d.m_hWnd, main ? Dialog::kMainEdit : Dialog::kChannelEdit);
                                   CModalScript::Key(VK_RETURN);
                                 }),
                                 When(
@@ -209,13 +207,13 @@ TEST_F(MachineRadioSettingsDialogTest, WithoutAUsableAnswerNothingIsSentAndAFail
   bool anyEdit = true;
   EXPECT_EQ(Run({Up([&] {
                    CModalScript::Key(VK_RETURN);  // nothing to send
-                   statuses.push_back(Shown(Front()->m_hWnd, Dialog::kStatus));
+                   statuses.push_back(ControlText(Front()->m_hWnd, Dialog::kStatus));
                    PublishRadioInfo(Info(0, 0, 0));
                  }),
                  When(
-                     "waiting", [](Dialog& d) { return Shown(d.m_hWnd, Dialog::kStatus) != "Not Found"; },
+                     "waiting", [](Dialog& d) { return ControlText(d.m_hWnd, Dialog::kStatus) != "Not Found"; },
                      [&](Dialog&) {
-                       statuses.push_back(Shown(Front()->m_hWnd, Dialog::kStatus));
+                       statuses.push_back(ControlText(Front()->m_hWnd, Dialog::kStatus));
                        PublishRadioInfo(Info(2, 200, 200));  // past the network setting's maximum
                      }),
                  When(
@@ -228,7 +226,7 @@ TEST_F(MachineRadioSettingsDialogTest, WithoutAUsableAnswerNothingIsSentAndAFail
                  When(
                      "not found", [](Dialog& d) { return d.GetRadioType() == 6; },
                      [&](Dialog& d) {
-                       statuses.push_back(Shown(d.m_hWnd, Dialog::kStatus));
+                       statuses.push_back(ControlText(d.m_hWnd, Dialog::kStatus));
                        CModalScript::Key(VK_ESCAPE);
                      })}),
             IDCANCEL);
@@ -298,16 +296,16 @@ TEST_F(SerialMachineRadioTest, ASerialRadioIsDrivenByTheWorkerWhichStopsWithTheD
                      [&](Dialog& d) {
                        EXPECT_TRUE(d.IsSerialRadio());
                        EXPECT_NE(d.GetWorker(), nullptr);
-                       EXPECT_EQ(Shown(d.m_hWnd, Dialog::kChannelEdit), "451.0000 MHz");
+                       EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kChannelEdit), "451.0000 MHz");
                        CModalScript::Key(VK_DOWN);
-                       chosen = Shown(d.m_hWnd, Dialog::kChannelEdit);
+                       chosen = ControlText(d.m_hWnd, Dialog::kChannelEdit);
                        // A later record of the radio keeps the operator's choice.
                        PublishRadioInfo(Info(1, 1, 1, {{0, "450.1250 MHz"}, {1, "451.0000 MHz"}}));
                      }),
                  When(
                      "choice kept", [](Dialog& d) { return d.GetChannelEdit().GetValue() == 0; },
                      [&](Dialog& d) {
-                       EXPECT_EQ(Shown(d.m_hWnd, Dialog::kChannelEdit), "450.1250 MHz");
+                       EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kChannelEdit), "450.1250 MHz");
                        CModalScript::Key(VK_RETURN);
                      }),
                  When(

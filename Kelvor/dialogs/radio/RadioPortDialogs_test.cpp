@@ -14,6 +14,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -26,11 +27,7 @@ using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using namespace regid;
 
-std::string Shown(HWND dialog, int id) {
-  char text[64] = {};
-  ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
-  return text;
-}
+using ui::testing::ControlText;
 
 class RadioPortDialogsTest : public ::testing::Test {
  protected:
@@ -232,7 +229,7 @@ TEST_F(RadioPortDialogsTest, TheControlBoxPortScreenShowsTheStoredLineAndOkWrite
     const INT_PTR result = Run<CControlBoxRadioSettingsDialog>(dialog, [&](CControlBoxRadioSettingsDialog& d) {
       for (int id : {CRadioPortDialogBase::kBaudEdit, CRadioPortDialogBase::kParityEdit,
                      CControlBoxRadioSettingsDialog::kPortEdit})
-        shown.push_back(Shown(d.m_hWnd, id));
+        shown.push_back(ControlText(d.m_hWnd, id));
       portEnabled = ::IsWindowEnabled(d.GetPortEdit().m_hWnd) != 0;
       ggaShown = ::IsWindowVisible(d.GetGGAEdit().m_hWnd) != 0;
       if (c.act) c.act(d);
@@ -285,8 +282,8 @@ TEST_F(RadioPortDialogsTest, EscAfterAChangeAsksAndTheReceiversScreenWritesItsLi
   std::vector<std::string> shown;
   EXPECT_EQ(Run<CRadioSettingsDialog>(receiver,
                                       [&](CRadioSettingsDialog& d) {
-                                        shown = {Shown(d.m_hWnd, CRadioPortDialogBase::kBaudEdit),
-                                                 Shown(d.m_hWnd, CRadioPortDialogBase::kParityEdit)};
+                                        shown = {ControlText(d.m_hWnd, CRadioPortDialogBase::kBaudEdit),
+                                                 ControlText(d.m_hWnd, CRadioPortDialogBase::kParityEdit)};
                                         KeyOn(d.GetBaudEdit(), VK_DOWN);
                                         KeyOn(d.GetParityEdit(), VK_UP);
                                         CModalScript::Paint();

@@ -21,7 +21,7 @@ namespace {
 
 using calibration::testing::MakeWindow;
 using setup::testing::CModalScript;
-using setup::testing::Shown;
+using ui::testing::ControlText;
 using Dialog = CBladeOnGroundAdjustDialog;
 
 std::string Reference(const char* name) {

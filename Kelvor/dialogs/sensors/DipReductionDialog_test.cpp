@@ -14,7 +14,7 @@ namespace sensors {
 namespace {
 
 using setup::testing::CModalScript;
-using setup::testing::Shown;
+using ui::testing::ControlText;
 using Dialog = CDipReductionDialogImpl;
 
 class DipReductionDialogTest : public setup::testing::CSetupDialogTest {
@@ -41,9 +41,9 @@ TEST_F(DipReductionDialogTest, TheThresholdKeepsWithinOneAndTenDegreesPerSecond)
   bool typed = false;
   EXPECT_EQ(Run<Dialog>(dialog,
                         [&](Dialog& d) {
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kThreshold), "6");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kThreshold), "6");
                           // The explanation names the default, whatever is stored.
-                          const std::string explanation = Shown(d.m_hWnd, Dialog::kExplanation);
+                          const std::string explanation = ControlText(d.m_hWnd, Dialog::kExplanation);
                           EXPECT_NE(explanation.find("greater than 4.4 degrees per second."), std::string::npos)
                               << explanation;
                           Replace(d, "0.5");
@@ -84,10 +84,10 @@ TEST_F(DipReductionDialogTest, NoGreysTheThresholdOutAndLeavesItStored) {
   bool enabledBefore = false, enabledAfter = true;
   EXPECT_EQ(Run<Dialog>(dialog,
                         [&](Dialog& d) {
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kChoice), "Yes");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kChoice), "Yes");
                           enabledBefore = Edit(d, Dialog::kThreshold).IsWindowEnabled() != FALSE;
                           KeyOn(Edit(d, Dialog::kChoice), VK_DOWN);
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kChoice), "No");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kChoice), "No");
                           enabledAfter = Edit(d, Dialog::kThreshold).IsWindowEnabled() != FALSE;
                           CModalScript::Key(VK_RETURN);
                         }),
@@ -107,8 +107,8 @@ TEST_F(DipReductionDialogTest, TheDefaultsKeyThenEscStoresNothing) {
                           EXPECT_FALSE(Edit(d, Dialog::kThreshold).IsWindowEnabled());
                           EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set\nDefault");
                           CModalScript::Key(VK_F6);
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kThreshold), "4.4");
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kChoice), "Yes");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kThreshold), "4.4");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kChoice), "Yes");
                           EXPECT_TRUE(Edit(d, Dialog::kThreshold).IsWindowEnabled());
                           pressed = true;
                           CModalScript::Key(VK_ESCAPE);

@@ -26,7 +26,8 @@ namespace sensors {
 namespace {
 
 using setup::testing::CModalScript;
-using setup::testing::Shown;
+using ui::testing::BoxTitled;
+using ui::testing::ControlText;
 using Dialog = CElevationOffsetDlg;
 constexpr int L = eGuidanceSourceLaser;
 
@@ -107,8 +108,8 @@ TEST_F(ElevationOffsetDialogTest, WithTwoMastsOkWaitsForBothAnswersAndKeepsTheNe
                           EXPECT_EQ(d.GetSide(), Dialog::eLeft);
                           EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Left");
                           EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Right");
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kReference), "1.000");
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kOffset), "0.100");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kReference), "1.000");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "0.100");
                           Send(d, "0.5", "elevation_offset_masts.png");
                           Answer(eResponseDone);
                           Pump([] { return true; });
@@ -142,7 +143,7 @@ TEST_F(ElevationOffsetDialogTest, AnOffsetOutsideTheMastsRangeRevertsToTheOffset
                            EXPECT_FALSE(d.IsRequestPending());
                            // Read back: the offsets at opening, shown and stored.
                            ExpectOffsets(0.1, 0.2);
-                           EXPECT_EQ(Shown(d.m_hWnd, Dialog::kOffset), "0.100");
+                           EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "0.100");
                            ASSERT_TRUE(WaitOutMessage(d));
                            CModalScript::Key(VK_ESCAPE);
                          })}),
@@ -227,10 +228,10 @@ TEST_F(ElevationOffsetDialogTest, TheSignKeyNegatesAShownOffsetAndIgnoresAnEmpty
                         [&](Dialog& d) {
                           d.GetOffsetEdit().SetWindowText("0.125");
                           CModalScript::Key(VK_F3);
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kOffset), "-0.125");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "-0.125");
                           d.GetOffsetEdit().SetWindowText("");
                           CModalScript::Key(VK_F3);
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kOffset), "");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "");
                           d.GetOffsetEdit().SetWindowText("0.1");
                           CModalScript::Key(VK_ESCAPE);
                         }),
@@ -246,7 +247,7 @@ TEST_F(ElevationOffsetDialogTest, LinkedLasersShowTheirPictureAndTakeEitherSides
   Dialog dialog(nullptr);
   EXPECT_EQ(Run<Dialog>(dialog,
                         [&](Dialog& d) {
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kSideCaption), "Linked Lasers");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kSideCaption), "Linked Lasers");
                           EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
                           EXPECT_EQ(CModalScript::SoftkeyCaption(1), "");
                           Pump([] { return true; });
@@ -255,10 +256,10 @@ TEST_F(ElevationOffsetDialogTest, LinkedLasersShowTheirPictureAndTakeEitherSides
                                                                  "/kelvor/dialogs/elevation_offset_linked.png");
                           PublishSimpleUIEvent(Dialog::kOffsetUp, 1);  // the right side's switch
                           Pump([] { return true; });
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kOffset), "0.110");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "0.110");
                           CModalScript::Key(VK_ESCAPE);
                         },
-                        {Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
+                        {BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}),
             IDCANCEL);
 }
 

@@ -15,10 +15,11 @@
 namespace sensors {
 namespace {
 
+using ui::testing::BoxTitled;
 using namespace regid;
 using setup::testing::CModalScript;
 using setup::testing::IsShown;
-using setup::testing::Shown;
+using ui::testing::ControlText;
 
 // The two dialogs it opens, played by the test.
 class CTestGPSDialog : public CGPSDialog {
@@ -73,21 +74,22 @@ TEST_F(GPSDialogTest, StepsToTheNextModeInUseAndOkStoresItWithChange40) {
       Run<CTestGPSDialog>(
           dialog,
           [&](CTestGPSDialog& d) {
-            medium = {Shown(d.m_hWnd, CGPSDialog::kModeText), Shown(d.m_hWnd, CGPSDialog::kLimitText),
-                      Shown(d.m_hWnd, CGPSDialog::kAutoText)};
+            medium = {ControlText(d.m_hWnd, CGPSDialog::kModeText), ControlText(d.m_hWnd, CGPSDialog::kLimitText),
+                      ControlText(d.m_hWnd, CGPSDialog::kAutoText)};
             EXPECT_FALSE(IsShown(d.m_hWnd, CGPSDialog::kSBASText));
             EXPECT_TRUE(HasNextBitmap());
             EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Edit\nModes");
             CModalScript::Key(VK_F6);
-            coarse = {Shown(d.m_hWnd, CGPSDialog::kModeText), Shown(d.m_hWnd, CGPSDialog::kLimitText),
-                      Shown(d.m_hWnd, CGPSDialog::kAutoText), Shown(d.m_hWnd, CGPSDialog::kSBASText)};
+            coarse = {ControlText(d.m_hWnd, CGPSDialog::kModeText), ControlText(d.m_hWnd, CGPSDialog::kLimitText),
+                      ControlText(d.m_hWnd, CGPSDialog::kAutoText), ControlText(d.m_hWnd, CGPSDialog::kSBASText)};
             EXPECT_TRUE(IsShown(d.m_hWnd, CGPSDialog::kSBASText));
             CModalScript::Paint();
             host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                    "/kelvor/dialogs/gps_dialog.png");
             CModalScript::Key(VK_ESCAPE);
           },
-          {Box(" ", [] { CModalScript::Key(VK_ESCAPE); }), Back<CTestGPSDialog>([] { CModalScript::Key(VK_RETURN); })}),
+          {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
+           Back<CTestGPSDialog>([] { CModalScript::Key(VK_RETURN); })}),
       IDOK);
   EXPECT_EQ(medium, (std::vector<std::string>{"Medium %medium", "+/- 0.050 m", "Yes"}));
   EXPECT_EQ(coarse, (std::vector<std::string>{"Coarse %coarse", "+/- 0.100 m", "No", "Yes"}));

@@ -19,7 +19,7 @@ namespace {
 
 using setup::testing::CModalScript;
 using setup::testing::CScriptStep;
-using setup::testing::Shown;
+using ui::testing::ControlText;
 
 class LinkedElevationAdjustmentDialogTest : public setup::testing::CSetupDialogTest {
  protected:
@@ -63,10 +63,10 @@ TEST_F(LinkedElevationAdjustmentDialogTest, StepsOfOneMillimetreStopAtTheLimitAn
   std::vector<std::string> keys;
   RunWith([&] {
     for (int i = 0; i < 6; ++i) keys.push_back(CModalScript::SoftkeyCaption(i));
-    EXPECT_EQ(Shown(Page(), SLinkedElevationLayout::kEdit), "0.000");
-    EXPECT_EQ(Shown(Page(), SLinkedElevationLayout::kUnits), "m");
+    EXPECT_EQ(ControlText(Page(), SLinkedElevationLayout::kEdit), "0.000");
+    EXPECT_EQ(ControlText(Page(), SLinkedElevationLayout::kUnits), "m");
     for (int i = 0; i < 31; ++i) CModalScript::Key(VK_F4);
-    EXPECT_EQ(Shown(Page(), SLinkedElevationLayout::kEdit), "0.030");
+    EXPECT_EQ(ControlText(Page(), SLinkedElevationLayout::kEdit), "0.030");
     // The soft-key panel is on the screen once the sheet shows.
     ui::testing::CDrivenWindowTimers::PumpUntil([] {
       CQM_SoftkeyPropertySheet* sheet = CModalScript::FrontSheet();
@@ -76,11 +76,11 @@ TEST_F(LinkedElevationAdjustmentDialogTest, StepsOfOneMillimetreStopAtTheLimitAn
     host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                            "/kelvor/dialogs/linked_elevation_adjustment.png");
     CModalScript::Key(VK_F3);  // negate
-    EXPECT_EQ(Shown(Page(), SLinkedElevationLayout::kEdit), "-0.030");
+    EXPECT_EQ(ControlText(Page(), SLinkedElevationLayout::kEdit), "-0.030");
     CModalScript::Key(VK_F5);  // one more down would pass the limit
-    EXPECT_EQ(Shown(Page(), SLinkedElevationLayout::kEdit), "-0.030");
+    EXPECT_EQ(ControlText(Page(), SLinkedElevationLayout::kEdit), "-0.030");
     CModalScript::Key(VK_F6);
-    EXPECT_EQ(Shown(Page(), SLinkedElevationLayout::kEdit), "0.000");
+    EXPECT_EQ(ControlText(Page(), SLinkedElevationLayout::kEdit), "0.000");
     Enter("-0.02");
     CModalScript::Key(VK_RETURN);
   });

@@ -23,7 +23,7 @@ namespace MeasureModeDialog {
 namespace {
 
 using setup::testing::CModalScript;
-using setup::testing::Shown;
+using ui::testing::ControlText;
 using Dialog = CMeasureModeDialog;
 
 class MeasureModeDialogTest : public setup::testing::CSetupDialogTest {
@@ -52,7 +52,7 @@ class MeasureModeDialogTest : public setup::testing::CSetupDialogTest {
   static std::vector<std::string> Values(Dialog& d) {
     std::vector<std::string> values;
     for (int id : {Dialog::kSlope, Dialog::kHorizontal, Dialog::kSlopeDistance, Dialog::kHeight})
-      values.push_back(Shown(d.m_hWnd, id));
+      values.push_back(ControlText(d.m_hWnd, id));
     return values;
   }
   // The saved-slope message outlives the dialog for the rest of its minimum time.

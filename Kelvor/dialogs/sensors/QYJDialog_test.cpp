@@ -21,7 +21,9 @@
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/sensors/TypicalSensorData.h"
@@ -30,6 +32,7 @@
 namespace sensors {
 namespace {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Dialog = CQYJDialog;
@@ -66,11 +69,7 @@ void Settle() {
   Pump([] { return true; });
 }
 std::string Caption(int index) { return CModalScript::SoftkeyCaption(index); }
-std::string Text(int control) {
-  CString text;
-  Front()->GetDlgItemText(control, text);
-  return std::string(text);
-}
+std::string Text(int control) { return ui::testing::ControlText(Front()->m_hWnd, control); }
 
 struct CInfo {
   int state = 56;
@@ -162,9 +161,6 @@ class QYJDialogTest : public ::testing::Test {
   static CScriptStep Opened(std::function<void()> act) {
     return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
             std::move(act)};
-  }
-  static CScriptStep Box(const char* title, std::function<void()> act) {
-    return {title, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
   }
   static CScriptStep Idle(const char* name, std::function<void()> act) {
     return {name, [] { return Front() && !Front()->IsRequestPending(); }, std::move(act)};
@@ -287,12 +283,12 @@ TEST_F(QYJDialogTest, FailuresShowTheirBoxes) {
          CModalScript::Key(VK_F4);
          m_handlers.Answer(eResponseFailed);
        }),
-       Box("QYJ start failure",
-           [] {
-             EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
-                       "An error has occurred starting the QYJ. The QYJ is not initialized properly.");
-             CModalScript::Key(VK_RETURN);
-           }),
+       BoxTitled("QYJ start failure",
+                 [] {
+                   EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+                             "An error has occurred starting the QYJ. The QYJ is not initialized properly.");
+                   CModalScript::Key(VK_RETURN);
+                 }),
        Idle("idle after the start failure",
             [&] {
               EXPECT_EQ(Caption(3), "Start");
@@ -302,10 +298,10 @@ TEST_F(QYJDialogTest, FailuresShowTheirBoxes) {
               m_handlers.Answer(eResponseNoAnswerInTime);
             }),
        // The instrument tracking again closes the search failure box by itself.
-       Box("Machine target search failure",
-           [] {
-             (new CMessage<CQYJInfo>(MakeInfo({56, 4})))->Publish();
-           }),
+       BoxTitled("Machine target search failure",
+                 [] {
+                   (new CMessage<CQYJInfo>(MakeInfo({56, 4})))->Publish();
+                 }),
        Idle("idle after the search failure", [&] {
          ASSERT_TRUE(Pump([] { return !Front()->IsSearchFailureBoxOpen(); }));
          EXPECT_FALSE(CModalScript::IsBoxUp("Machine target search failure"));
@@ -367,8 +363,8 @@ TEST_F(QYJDialogTest, AutoSearchIsWrittenAndAnnouncedOrAbandoned) {
              CModalScript::Key(VK_UP);
              CModalScript::Key(VK_ESCAPE);
            }),
-           Box(" ", [] { CModalScript::Key(VK_ESCAPE); }), Opened([] { CModalScript::Key(VK_ESCAPE); }),
-           Box(" ", [] { CModalScript::Key(VK_RETURN); })});
+           BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }), Opened([] { CModalScript::Key(VK_ESCAPE); }),
+           BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(abandoned, IDCANCEL);
   EXPECT_TRUE(ReadBool(ESection::eGPS, regid::GPS::EnableQYJAutoSearch));
   EXPECT_EQ(m_changes.Count(), 0u);

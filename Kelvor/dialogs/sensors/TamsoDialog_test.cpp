@@ -16,7 +16,9 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/LatestMessage.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -25,6 +27,7 @@
 namespace sensors {
 namespace {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 using Dialog = CTamsoDialog;
@@ -32,11 +35,7 @@ using Dialog = CTamsoDialog;
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
 std::string Caption(int index) { return CModalScript::SoftkeyCaption(index); }
-std::string Text(int control) {
-  CString text;
-  Front()->GetDlgItemText(control, text);
-  return std::string(text);
-}
+std::string Text(int control) { return ui::testing::ControlText(Front()->m_hWnd, control); }
 
 void Keep(const CTamsoStatus& values) {
   auto info = std::make_shared<CTamsoInfo>();
@@ -88,9 +87,6 @@ class TamsoDialogTest : public ::testing::Test {
   static CScriptStep Opened(std::function<void()> act) {
     return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
             std::move(act)};
-  }
-  static CScriptStep Box(const char* title, std::function<void()> act) {
-    return {title, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
   }
   INT_PTR Run(std::vector<CScriptStep> steps) {
     CModalScript script(std::move(steps));
@@ -160,7 +156,7 @@ TEST_F(TamsoDialogTest, StartFailureShowsItsBox) {
          EXPECT_EQ(Front()->GetWaitText(), "Waiting For ZWJ\nPress Esc to cancel.");
          RespondToRequest(m_requests.Last(), eResponseFailed);
        }),
-       Box("ZWJ Start Failure", [] { CModalScript::Key(VK_RETURN); }),
+       BoxTitled("ZWJ Start Failure", [] { CModalScript::Key(VK_RETURN); }),
        {"idle", [] { return Front() && !Front()->IsRequestPending(); },
         [&] {
           ASSERT_TRUE(Pump([this] {
@@ -176,7 +172,7 @@ TEST_F(TamsoDialogTest, AutoSearchIsWrittenOrAbandoned) {
                                    CModalScript::Key(VK_UP);
                                    CModalScript::Key(VK_ESCAPE);
                                  }),
-                                 Box(" ", [] { CModalScript::Key(VK_RETURN); })});
+                                 BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   EXPECT_EQ(abandoned, IDCANCEL);
   EXPECT_EQ(m_autoSearch.Get(), 1);
   const INT_PTR saved = Run({Opened([] {
@@ -204,7 +200,7 @@ TEST_F(TamsoDialogTest, TheTargetIdStaysInTheSettingsLimits) {
           EXPECT_EQ(target()->GetEdit().GetValue(), 10);
           CModalScript::Key(VK_ESCAPE);
         }},
-       Box(" ", [] { CModalScript::Key(VK_ESCAPE); }),
+       BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
        {"the target ID again", [&] { return target() != nullptr; },
         [&] {
           // Past the maximum the edit holds at 16.

@@ -13,6 +13,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/UniqueIdKinds.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -23,11 +24,7 @@ namespace {
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
-std::string Text(CWnd* dialog, int id) {
-  char text[256] = {};
-  ::GetDlgItemText(dialog->m_hWnd, id, text, sizeof text);
-  return text;
-}
+std::string Text(CWnd* dialog, int id) { return ui::testing::ControlText(dialog->m_hWnd, id); }
 CDeviceParamEditDlg* Query() { return CModalScript::FrontPage<CDeviceParamEditDlg>(); }
 CParamEditSelectDeviceDlg* Select() { return CModalScript::FrontPage<CParamEditSelectDeviceDlg>(); }
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }

@@ -13,6 +13,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -30,11 +31,7 @@ using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 HWND Edit() { return ::GetDlgItem(Front()->m_hWnd, Dialog::kEdit); }
-std::string Text(int id) {
-  char text[256] = {};
-  ::GetDlgItemText(Front()->m_hWnd, id, text, sizeof text);
-  return text;
-}
+std::string Text(int id) { return ui::testing::ControlText(Front()->m_hWnd, id); }
 int RowOf(const std::string& label) {
   UI::CCustomListAndEdit& entry = Front()->GetEntry();
   for (int i = 0; i < entry.GetRowCount(); ++i)

@@ -18,6 +18,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/ui/WindowManager.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -116,11 +117,7 @@ TEST(ValveDiagnosticsLevelTest, LevelIsTwoAndAHalfTimesThePositionTruncated) {
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 bool Ready() { return Front() && Front()->IsReady(); }
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
-std::string Text(int id) {
-  char text[512] = {};
-  ::GetDlgItemText(Front()->m_hWnd, id, text, sizeof text);
-  return text;
-}
+std::string Text(int id) { return ui::testing::ControlText(Front()->m_hWnd, id); }
 
 class ValveDiagnosticsDialogTest : public ValveDiagnosticsKeysTest {
  protected:

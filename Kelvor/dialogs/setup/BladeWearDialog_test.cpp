@@ -10,10 +10,11 @@
 namespace setup {
 namespace {
 
+using ui::testing::BoxTitled;
 using namespace regid;
 using testing::CModalScript;
 using testing::IsShown;
-using testing::Shown;
+using ui::testing::ControlText;
 using Dialog = CBladeWearDialog;
 
 TEST(BladeWearPictureTest, EachMachineTypeHasItsPictureAndText) {
@@ -38,31 +39,31 @@ TEST_F(BladeWearDialogTest, FeetShownAChangeStoredAndAnnouncedAndARangeBox) {
   Changes();  // the units' own change
   Dialog dialog(nullptr);
   std::vector<std::string> seen;
-  EXPECT_EQ(
-      Run<Dialog>(
-          dialog,
-          [&](Dialog& d) {
-            seen = {Shown(d.m_hWnd, Dialog::kEdit), Shown(d.m_hWnd, Dialog::kUnit), Shown(d.m_hWnd, Dialog::kLabel)};
-            EXPECT_TRUE(IsShown(d.m_hWnd, 261));
-            EXPECT_FALSE(IsShown(d.m_hWnd, 262));
-            // Every machine's picture is there to be shown.
-            for (int id : {261, 262, 264, 4463})
-              EXPECT_NE(::SendDlgItemMessage(d.m_hWnd, id, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << id;
-            d.GetEdit().SetWindowText("");
-            Type(d.GetEdit(), "400");  // beyond the hard limit of 100 m
-            CModalScript::Key(VK_RETURN);
-          },
-          {Box("Parameter Value Error",
-               [] {
-                 EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("cutting edge height"), std::string::npos);
-                 CModalScript::Key(VK_RETURN);
-               }),
-           Back<Dialog>([&] {
-             dialog.GetEdit().SetWindowText("");
-             Type(dialog.GetEdit(), "0.25");
-             CModalScript::Key(VK_RETURN);
-           })}),
-      IDOK);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          seen = {ControlText(d.m_hWnd, Dialog::kEdit), ControlText(d.m_hWnd, Dialog::kUnit),
+                                  ControlText(d.m_hWnd, Dialog::kLabel)};
+                          EXPECT_TRUE(IsShown(d.m_hWnd, 261));
+                          EXPECT_FALSE(IsShown(d.m_hWnd, 262));
+                          // Every machine's picture is there to be shown.
+                          for (int id : {261, 262, 264, 4463})
+                            EXPECT_NE(::SendDlgItemMessage(d.m_hWnd, id, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << id;
+                          d.GetEdit().SetWindowText("");
+                          Type(d.GetEdit(), "400");  // beyond the hard limit of 100 m
+                          CModalScript::Key(VK_RETURN);
+                        },
+                        {BoxTitled("Parameter Value Error",
+                                   [] {
+                                     EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("cutting edge height"),
+                                               std::string::npos);
+                                     CModalScript::Key(VK_RETURN);
+                                   }),
+                         Back<Dialog>([&] {
+                           dialog.GetEdit().SetWindowText("");
+                           Type(dialog.GetEdit(), "0.25");
+                           CModalScript::Key(VK_RETURN);
+                         })}),
+            IDOK);
   EXPECT_EQ(seen[0], "0.50");
   EXPECT_EQ(seen[2], "Cutting edge height:");
   EXPECT_NEAR(Stored(), 0.25 * 0.3048, 1e-9);
@@ -82,7 +83,7 @@ TEST_F(BladeWearDialogTest, UnchangedClosesSilentlyAndEscAsksAfterAChange) {
                           Type(d.GetEdit(), "0.2");
                           CModalScript::Key(VK_ESCAPE);
                         },
-                        {Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
+                        {BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}),
             IDCANCEL);
   EXPECT_DOUBLE_EQ(Stored(), 0.1);
   EXPECT_TRUE(Changes().empty());
@@ -101,15 +102,15 @@ TEST_F(BladeWearExcavatorTest, NoPictureNoExplanationAndNothingToStore) {
   EXPECT_EQ(Run<Dialog>(dialog,
                         [](Dialog& d) {
                           for (int id : Dialog::kPictures) EXPECT_FALSE(IsShown(d.m_hWnd, id)) << id;
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kExplanation), "");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kExplanation), "");
                           Type(d.GetEdit(), "0.25");
                           CModalScript::Key(VK_RETURN);
                         },
-                        {Box("Blade Wear",
-                             [&] {
-                               boxText = CModalScript::FrontBox()->GetMessageText();
-                               CModalScript::Key(VK_RETURN);
-                             })}),
+                        {BoxTitled("Blade Wear",
+                                   [&] {
+                                     boxText = CModalScript::FrontBox()->GetMessageText();
+                                     CModalScript::Key(VK_RETURN);
+                                   })}),
             IDCANCEL);
   EXPECT_NE(boxText.find("no cutting edge height"), std::string::npos) << boxText;
   EXPECT_TRUE(Changes().empty());

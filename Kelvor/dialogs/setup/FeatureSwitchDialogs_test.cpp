@@ -13,6 +13,7 @@ namespace setup {
 namespace {
 
 using testing::CModalScript;
+using ui::testing::BoxTitled;
 
 class FeatureSwitchDialogsTest : public testing::CSetupDialogTest {
  protected:
@@ -62,7 +63,7 @@ TEST_F(FeatureSwitchDialogsTest, ProductionReportingStoresAndAnnouncesOnlyAChang
                           KeyOn(d.GetList(), VK_UP);
                           CModalScript::Key(VK_ESCAPE);
                         },
-                        {Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
+                        {BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}),
             IDCANCEL);
   EXPECT_FALSE(Reporting());
   EXPECT_TRUE(Changes().empty());
@@ -100,7 +101,7 @@ TEST_F(FeatureSwitchDialogsTest, StoreKeySwitchesStoreTheChoiceWithTheirAnnounce
                                            char text[64] = {};
                                            ::GetWindowText(d.GetDialogSheet().m_hWnd, text, sizeof text);
                                            caption = text;
-                                           group = testing::Shown(d.m_hWnd, CStoreKeySwitchDialog::kGroup);
+                                           group = ui::testing::ControlText(d.m_hWnd, CStoreKeySwitchDialog::kGroup);
                                            CModalScript::Key(VK_RETURN);
                                          }),
               IDOK);

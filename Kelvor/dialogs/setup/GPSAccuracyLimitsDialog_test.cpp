@@ -10,10 +10,11 @@
 namespace setup {
 namespace {
 
+using ui::testing::BoxTitled;
 using namespace regid;
 using testing::CModalScript;
 using testing::IsShown;
-using testing::Shown;
+using ui::testing::ControlText;
 using Dialog = CGPSAccuracyLimitsDialog;
 
 class GPSAccuracyLimitsDialogTest : public testing::CSetupDialogTest {
@@ -40,23 +41,24 @@ TEST_F(GPSAccuracyLimitsDialogTest, PagesShowTheStoredModesAndUnusedMovesTheCurr
   std::vector<std::string> seen;
   EXPECT_EQ(Run<Dialog>(dialog,
                         [&](Dialog& d) {
-                          seen = {Shown(d.m_hWnd, Dialog::kLimitEdits[0]), Shown(d.m_hWnd, Dialog::kAutoEdits[0]),
-                                  Shown(d.m_hWnd, Dialog::kGroupBox), CModalScript::SoftkeyCaption(5)};
+                          seen = {ControlText(d.m_hWnd, Dialog::kLimitEdits[0]),
+                                  ControlText(d.m_hWnd, Dialog::kAutoEdits[0]),
+                                  ControlText(d.m_hWnd, Dialog::kGroupBox), CModalScript::SoftkeyCaption(5)};
                           EXPECT_FALSE(IsShown(d.m_hWnd, Dialog::kSBASEdit));
                           EXPECT_FALSE(IsShown(d.m_hWnd, Dialog::kLimitEdits[1]));
                           CModalScript::Key(VK_F3);
                           EXPECT_EQ(d.GetShownMode(), Dialog::eCoarse);
                           EXPECT_TRUE(IsShown(d.m_hWnd, Dialog::kSBASEdit));
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kSBASEdit), "Yes");
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kDescription),
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kSBASEdit), "Yes");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kDescription),
                                     "Specify the maximum allowed GPS error for Coarse mode operation.");
                           // Coarse allowing automatics hides SBAS, which is then stored as off.
                           KeyOn(d.GetAutoEdit(Dialog::eCoarse), VK_UP);
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kAutoEdits[2]), "Yes");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kAutoEdits[2]), "Yes");
                           EXPECT_FALSE(IsShown(d.m_hWnd, Dialog::kSBASEdit));
                           CModalScript::Key(VK_F1);
                           CModalScript::Key(VK_F5);
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kLimitEdits[0]), "Unused");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kLimitEdits[0]), "Unused");
                           CModalScript::Key(VK_RETURN);
                         }),
             IDOK);
@@ -110,11 +112,11 @@ TEST_F(GPSAccuracyLimitsDialogTest, OkRefusesEachBadSetWithItsBoxAndStaysOpen) {
                             d.ShowMode(Dialog::eCoarse);
                             CModalScript::Key(VK_RETURN);
                           },
-                          {Box("Parameter Value Error",
-                               [&] {
-                                 text = CModalScript::FrontBox()->GetMessageText();
-                                 CModalScript::Key(VK_RETURN);
-                               }),
+                          {BoxTitled("Parameter Value Error",
+                                     [&] {
+                                       text = CModalScript::FrontBox()->GetMessageText();
+                                       CModalScript::Key(VK_RETURN);
+                                     }),
                            Back<Dialog>([&] {
                              page = dialog.GetShownMode();
                              EndSheet(dialog, IDCANCEL);
@@ -135,19 +137,19 @@ TEST_F(GPSAccuracyLimitsDialogTest, UnusedTextClearsOnTypingAndComesBackForAZero
   EXPECT_EQ(Run<Dialog>(dialog,
                         [&](Dialog& d) {
                           CEditDoubleWithSpecialValue& fine = d.GetLimitEdit(0);
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kLimitEdits[0]), "Unused");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kLimitEdits[0]), "Unused");
                           EXPECT_EQ(fine.GetValue(), 0.0);
                           Type(fine, "0.02");
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kLimitEdits[0]), "0.02");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kLimitEdits[0]), "0.02");
                           EXPECT_DOUBLE_EQ(fine.GetValue(), 0.02);
                           fine.SetWindowText("");
                           Type(fine, "0");
                           d.GetAutoEdit(0).SetFocus();
                           EXPECT_TRUE(fine.IsSpecialShown());
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kLimitEdits[0]), "Unused");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kLimitEdits[0]), "Unused");
                           // Default restores the schema's limit and flag of the page's mode.
                           CModalScript::Key(VK_F6);
-                          EXPECT_EQ(Shown(d.m_hWnd, Dialog::kLimitEdits[0]), "0.030");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kLimitEdits[0]), "0.030");
                           CModalScript::Key(VK_RETURN);
                         }),
             IDOK);
@@ -167,19 +169,19 @@ TEST_F(GPSAccuracyLimitsDialogTest, EscAsksOnlyAfterAChangeAndNoControlsHidesThe
             IDCANCEL);
   Dialog changed(Dialog::eMedium, nullptr);
   bool asked = false;
-  EXPECT_EQ(
-      Run<Dialog>(changed,
-                  [](Dialog&) {
-                    CModalScript::Key(VK_F5);
-                    CModalScript::Key(VK_ESCAPE);
-                  },
-                  {Box(" ", [] { CModalScript::Key(VK_ESCAPE); }), Back<Dialog>([] { CModalScript::Key(VK_ESCAPE); }),
-                   Box(" ",
-                       [&] {
-                         asked = true;
-                         CModalScript::Key(VK_RETURN);
-                       })}),
-      IDCANCEL);
+  EXPECT_EQ(Run<Dialog>(changed,
+                        [](Dialog&) {
+                          CModalScript::Key(VK_F5);
+                          CModalScript::Key(VK_ESCAPE);
+                        },
+                        {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
+                         Back<Dialog>([] { CModalScript::Key(VK_ESCAPE); }),
+                         BoxTitled(" ",
+                                   [&] {
+                                     asked = true;
+                                     CModalScript::Key(VK_RETURN);
+                                   })}),
+            IDCANCEL);
   EXPECT_TRUE(asked);
   EXPECT_EQ(Limit(1), 0.05);
   // OK without a change writes nothing and announces nothing.

@@ -20,10 +20,11 @@
 namespace setup {
 namespace {
 
+using ui::testing::BoxTitled;
 using namespace regid;
 using testing::CModalScript;
 using testing::CScriptStep;
-using testing::Shown;
+using ui::testing::ControlText;
 using Sheet = CLaserTransmitterDialog;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CSelectionMode = CSimpleMessage<EGraphicalSelectionMode, unsigned int>;
@@ -65,7 +66,7 @@ class LaserTransmitterDialogTest : public testing::CSetupDialogTest {
     return {"page " + std::to_string(page), [page] { return Front() && Front()->GetCurrentPageId() == page; },
             std::move(act)};
   }
-  static std::string Text(int page, int control) { return Shown(PageOf(page)->m_hWnd, control); }
+  static std::string Text(int page, int control) { return ControlText(PageOf(page)->m_hWnd, control); }
   // Types into the page's edit, replacing its text.
   static void Enter(int page, int control, const std::string& text) {
     CWnd* edit = PageOf(page)->GetDlgItem(control);
@@ -101,17 +102,18 @@ TEST_F(LaserTransmitterDialogTest, NewLevelLaserSkipsTheDirectionAndFinishSavesA
                            Enter(Sheet::ePosition, 139, "100");
                            CModalScript::Key(VK_RETURN);
                          }),
-                      Box(" ", [] { CModalScript::Key(VK_RETURN); }),
+                      BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }),
                       On(Sheet::ePosition,
                          [] {
                            Enter(Sheet::ePosition, 138, "20000000");
                            CModalScript::Key(VK_RETURN);
                          }),
-                      Box(" ",
-                          [] {
-                            EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("Northing"), std::string::npos);
-                            CModalScript::Key(VK_RETURN);
-                          }),
+                      BoxTitled(" ",
+                                [] {
+                                  EXPECT_NE(CModalScript::FrontBox()->GetMessageText().find("Northing"),
+                                            std::string::npos);
+                                  CModalScript::Key(VK_RETURN);
+                                }),
                       On(Sheet::ePosition,
                          [] {
                            Enter(Sheet::ePosition, 138, "200");
@@ -157,7 +159,7 @@ TEST_F(LaserTransmitterDialogTest, TwoPointsGiveTheDirectionAndATypedDirectionDr
                            for (int id : {145, 146, 148, 149}) Enter(Sheet::eTwoPoints, id, "100");
                            CModalScript::Key(VK_RETURN);
                          }),
-                      Box(" ", [] { CModalScript::Key(VK_RETURN); }),
+                      BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }),
                       On(Sheet::eTwoPoints,
                          [] {
                            Enter(Sheet::eTwoPoints, 149, "200");  // end easting: due east
@@ -198,7 +200,7 @@ TEST_F(LaserTransmitterDialogTest, HereTakesOnlyAGoodPositionAndThePlanViewPickC
                            // OK before a pick is refused.
                            CModalScript::Key(VK_RETURN);
                          }),
-                      Box("Warning", [] { CModalScript::Key(VK_RETURN); }),
+                      BoxTitled("Warning", [] { CModalScript::Key(VK_RETURN); }),
                       On(Sheet::ePlanView,
                          [&] {
                            CModalScript::Key(VK_F1);
@@ -213,7 +215,7 @@ TEST_F(LaserTransmitterDialogTest, HereTakesOnlyAGoodPositionAndThePlanViewPickC
                            EXPECT_EQ(Text(Sheet::ePosition, 139), "1234.500");
                            CModalScript::Key(VK_ESCAPE);
                          }),
-                      Box(" ", [] { CModalScript::Key(VK_RETURN); }),
+                      BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); }),
                       On(Sheet::eSummary, [] { CModalScript::Key(VK_ESCAPE); })}),
             IDCANCEL);
   ASSERT_GE(modes.Count(), 2u);

@@ -4,6 +4,10 @@
 // ("Invert": the position's inversion setting, announced as configuration change 13 so that the
 // module reads it again). The lightbars are in their connection test while the dialog is open.
 // UI thread only.
+//
+// The paving program's dialog of the same name (Kavren/setup/LightbarConnectionsDialog.h) serves
+// one centre lightbar by its bus address and speaks other simple UI events (10 to 12); this one
+// serves up to three lightbars by position, with texts by machine layout (events 11 to 13).
 
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"

@@ -16,7 +16,7 @@ namespace setup {
 namespace {
 
 using testing::CModalScript;
-using testing::Shown;
+using ui::testing::ControlText;
 using Dialog = CLightbarConnectionsDialog;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 namespace App = regid::MachineApplication;
@@ -112,12 +112,13 @@ TEST_F(LightbarConnectionsDialogTest, KeysAndTextsFollowTheLightbarsAndTheLayout
                           [&](Dialog& d) {
                             for (int key = 0; key < 6; ++key)
                               EXPECT_EQ(CModalScript::SoftkeyCaption(key), c.keys[key]) << key;
-                            EXPECT_EQ(Shown(d.m_hWnd, Dialog::kFirstName), c.first);
-                            EXPECT_EQ(Shown(d.m_hWnd, Dialog::kLastName), c.last);
+                            EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kFirstName), c.first);
+                            EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kLastName), c.last);
                             if (c.middleShown) {
-                              EXPECT_EQ(Shown(d.m_hWnd, Dialog::kMiddleName), c.middle);
+                              EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kMiddleName), c.middle);
                             }
-                            EXPECT_NE(Shown(d.m_hWnd, Dialog::kInstructions).find(c.instruction), std::string::npos);
+                            EXPECT_NE(ControlText(d.m_hWnd, Dialog::kInstructions).find(c.instruction),
+                                      std::string::npos);
                             EXPECT_EQ(testing::IsShown(d.m_hWnd, Dialog::kTopPicture), c.topShown);
                             EXPECT_EQ(testing::IsShown(d.m_hWnd, Dialog::kMiddleName), c.middleShown);
                             EXPECT_EQ(testing::IsShown(d.m_hWnd, Dialog::kRightPicture), c.rightShown);

@@ -12,6 +12,7 @@ namespace setup {
 namespace {
 
 using testing::CModalScript;
+using ui::testing::BoxTitled;
 using Dialog = COptionsConfigDialog;
 
 SOperatorOptionRecord Record(int id, int level, int text) {
@@ -127,13 +128,13 @@ TEST_F(OptionsConfigDialogTest, EscAsksOnlyAfterAChangeAndTheQuestionCanKeepTheD
                     CModalScript::Key(VK_F2);
                     CModalScript::Key(VK_ESCAPE);
                   },
-                  {Box(" ", [] { CModalScript::Key(VK_ESCAPE); }),
+                  {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
                    {"kept", [&] { return !kept && CModalScript::FrontPage<Dialog>() && !CModalScript::FrontBox(); },
                     [&] {
                       kept = true;
                       CModalScript::Key(VK_ESCAPE);
                     }},
-                   Box(" ", [] { CModalScript::Key(VK_RETURN); })}),
+                   BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}),
       IDCANCEL);
   EXPECT_TRUE(kept);
 }

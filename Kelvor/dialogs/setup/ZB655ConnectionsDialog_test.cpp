@@ -28,6 +28,7 @@ namespace setup {
 namespace {
 
 using testing::CModalScript;
+using ui::testing::BoxTitled;
 using Dialog = CZB655ConnectionsDialog;
 
 class ZB655ConnectionsDialogTest : public testing::CSetupDialogTest {
@@ -159,7 +160,7 @@ TEST_F(ZB655ConnectionsDialogTest, AFailedSetShowsItsBoxAndAllowsAnotherTry) {
                     failed = true;
                     tracers.Answer(1);
                   },
-                  {Box("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
+                  {BoxTitled("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
                    {"back after the box",
                     [&] { return failed && CModalScript::FrontPage<Dialog>() != nullptr && !CModalScript::FrontBox(); },
                     [&] {
@@ -208,7 +209,7 @@ TEST_F(ZB655ConnectionsDialogTest, AnAnsweredSetStillHeldByTheHandlersCountsAsFa
                             Dialog& d = *CModalScript::FrontPage<Dialog>();
                             EXPECT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent(); }));
                           }},
-                         Box("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
+                         BoxTitled("Sonic Tracer Error", [] { CModalScript::Key(VK_RETURN); }),
                          {"usable again",
                           [&] { return CModalScript::FrontPage<Dialog>() != nullptr && !CModalScript::FrontBox(); },
                           [&] {

@@ -16,6 +16,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -64,12 +65,7 @@ CSkyPlotEditSettingsDialog* FrontSettings() {
   if (!sheet || !::IsWindowVisible(sheet->m_hWnd)) return nullptr;
   return dynamic_cast<CSkyPlotEditSettingsDialog*>(CModalScript::FrontPage());
 }
-std::string Text(int control) {
-  char text[256] = {};
-  CWnd* page = CModalScript::FrontPage();
-  ::GetDlgItemText(page ? page->m_hWnd : nullptr, control, text, sizeof text);
-  return text;
-}
+std::string Text(int control) { return ui::testing::FrontControlText(control); }
 bool Visible(int control) {
   CWnd* page = CModalScript::FrontPage();
   CWnd* item = page ? page->GetDlgItem(control) : nullptr;

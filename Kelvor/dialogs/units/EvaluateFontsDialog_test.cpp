@@ -12,6 +12,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -77,12 +78,7 @@ class EvaluateFontsDialogTest : public host::testing::CTempRootTest {
     SetRootFolder(m_savedRoot);
     CTempRootTest::TearDown();
   }
-  static std::string Text(int control) {
-    char text[128] = {};
-    CWnd* page = CModalScript::FrontPage();
-    ::GetDlgItemText(page ? page->m_hWnd : nullptr, control, text, sizeof text);
-    return text;
-  }
+  static std::string Text(int control) { return ui::testing::FrontControlText(control); }
   static bool Shown(int control) {
     CWnd* page = CModalScript::FrontPage();
     return ::IsWindowVisible(::GetDlgItem(page ? page->m_hWnd : nullptr, control)) != FALSE;

@@ -17,6 +17,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -31,11 +32,7 @@ using ui::testing::CScriptStep;
 using Dialog = CIvraConfigDialog;
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
-std::string Shown(int id) {
-  char text[160] = {};
-  ::GetWindowText(::GetDlgItem(Front() ? Front()->m_hWnd : nullptr, id), text, sizeof text);
-  return text;
-}
+std::string Shown(int id) { return ui::testing::ControlText(Front() ? Front()->m_hWnd : nullptr, id); }
 
 void PublishIvra(BYTE valid, BYTE current, BYTE available) {
   (new CMessage<CIvraInfo>(std::make_shared<const CIvraInfo>(valid, current, available)))->Publish();

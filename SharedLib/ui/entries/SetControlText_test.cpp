@@ -7,6 +7,7 @@
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/ui/DescribeControl.h"
 #include "SharedLib/ui/entries/IconStatic.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/resources/ResourceModule.h"
@@ -31,11 +32,7 @@ class StandardEntriesTest : public ::testing::Test {
     host::SetCurrentResourceModule(m_previous);
     host::DeleteTempMaps();
   }
-  std::string Text(int id) {
-    char text[64] = {};
-    m_dialog.GetDlgItemText(id, text, sizeof text);
-    return text;
-  }
+  std::string Text(int id) { return ui::testing::ControlText(m_dialog.m_hWnd, id); }
   HFONT Font(int id) { return reinterpret_cast<HFONT>(m_dialog.SendDlgItemMessage(id, WM_GETFONT)); }
 
   ui::testing::CToolkitScreen m_screen{3};

@@ -15,13 +15,16 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
 
 namespace preferences::testing {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
@@ -35,15 +38,7 @@ inline CScriptStep Up(const char* name, std::function<void()> act) {
           },
           std::move(act)};
 }
-// A step that runs once the box of that title is up.
-inline CScriptStep Box(const char* name, const std::string& title, std::function<void()> act) {
-  return {name, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
-}
-inline std::string Text(int id) {
-  char text[512] = {};
-  ::GetDlgItemText(FrontWnd()->m_hWnd, id, text, sizeof text);
-  return text;
-}
+inline std::string Text(int id) { return ui::testing::ControlText(FrontWnd()->m_hWnd, id); }
 inline bool Visible(int id) { return ::IsWindowVisible(::GetDlgItem(FrontWnd()->m_hWnd, id)) != FALSE; }
 inline void Type(int id, const char* text) {
   ::SetDlgItemText(FrontWnd()->m_hWnd, id, text);

@@ -2,6 +2,10 @@
 // Test support of the set-up dialogs: the screen, a fresh registry, the program's resources, the
 // I/O manager's records with or without automatic controls, the configuration changes seen, and
 // a modal run driven by script steps. Header-only.
+//
+// The paving program's header of the same name (Kavren/setup/testing/SetupDialogTest.h) stands on
+// the paving key store instead of the machine registry and drives the dialog in front by control
+// number; the box steps and control texts both use come from SharedLib/ui/testing.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,8 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/testing/DialogTexts.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "settings/KeyID.h"
@@ -25,6 +31,7 @@
 
 namespace setup::testing {
 
+using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
 
@@ -35,11 +42,6 @@ class CSetupDeviceRecords : public sensors::testing::CDeviceRecords {
   unsigned int m_nControls = 4;
 };
 
-inline std::string Shown(HWND dialog, int id) {
-  char text[256] = {};
-  ::GetWindowText(::GetDlgItem(dialog, id), text, sizeof text);
-  return text;
-}
 inline bool IsShown(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != 0; }
 
 class CSetupDialogTest : public ::testing::Test {
@@ -63,9 +65,6 @@ class CSetupDialogTest : public ::testing::Test {
     const INT_PTR result = dialog.DoModal();
     EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
     return result;
-  }
-  static CScriptStep Box(const std::string& title, std::function<void()> act) {
-    return {"box " + title, [title] { return CModalScript::IsBoxUp(title); }, std::move(act)};
   }
   template <class Dialog>
   static CScriptStep Back(std::function<void()> act) {
