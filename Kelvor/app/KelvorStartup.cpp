@@ -332,7 +332,7 @@ bool CKelvorStartup::ChooseDataFolder() {
   // A second copy on the same system root would share the settings store, the log and the web
   // port with the first: it says so and ends before it writes anything there. The program log
   // is not started yet, so the line goes to the console.
-  if (!m_app.m_instanceLock.Acquire("Kelvor") && m_app.m_instanceLock.IsHeldElsewhere()) {
+  if (!m_app.m_instanceLock.Acquire("Kelvor", host::kInstanceHandOverMs) && m_app.m_instanceLock.IsHeldElsewhere()) {
     const std::string text = "Kelvor is already running on the data root " + host::GetSystemRoot() + ".";
     AppLog(eTraceError, "%s This copy ends without starting - ExitProcess(%d) %s:line%d", text.c_str(),
            eExitAlreadyRunning, kModuleName, __LINE__);
