@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "Kelvor/dialogs/units/SelectLanguageDialog.h"
 #include "SharedLib/platform/Folders.h"
+#include "ShellLib/dialogs/SelectLanguageDialog.h"
 #include "host/file/SystemRoot.h"
 #include "host/resources/ResourceModule.h"
 #include "host/testing/TemporaryFolder.h"

@@ -43,6 +43,8 @@
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
+#include "ShellLib/dialogs/BeeperDialog.h"
+#include "ShellLib/dialogs/SelectLanguageDialog.h"
 #include "devices/firmwaredialogs/SelectDeviceUpgradeFileDialog.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
@@ -165,6 +167,25 @@ void CKavrenFrameServices::RunConfigurationMenu() {
   ::setup::SetConfigMenuItemAction(391, [] { ::setup::ShowDiagnosticsDialog(); });
   ::setup::SetConfigMenuItemAction(28, [] { ::setup::ShowDirectSteeringControl(); });
   ::setup::SetConfigMenuItemAction(20333, [] { firmware::RunSelectDeviceUpgradeFileDialog(20333); });
+  // The beeper options edit the program's beeper, which keeps only the warning sounds and the key
+  // click: the other events are not offered.
+  ::setup::SetConfigMenuItemAction(20569, [this] {
+    preferences::SBeeperFacts facts;
+    facts.m_keepsEvent = &CKavrenBeeper::IsConfigurablePattern;
+    preferences::CConfigureBuzzerDialog(m_app.GetBeeper(), std::move(facts)).DoModal();
+  });
+  // The language packages of the program's resource folder, where the loader reads them. A pick
+  // is stored by the language change's handler; the settings file is written before the restart
+  // so that the new start finds it.
+  units::SetLanguageRestartAction([this] {
+    m_app.SaveSettings();
+    KavrenLog(eTraceInfo, "Restarting the program");
+    FastSystemShutdown(true);
+  });
+  ::setup::SetConfigMenuItemAction(20198, [this] {
+    units::RunSelectLanguageDialog(GetPavingKeys().LanguageDLLName.GetValue(), nullptr,
+                                   m_app.GetResourceFolder() + "\\");
+  });
   ::setup::RunConfigMenu(0);
 }
 

@@ -234,6 +234,8 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   // The developer access code: the setting Display.Application.DeveloperAccessCode (once the keys
   // are declared; its default is kDefaultDeveloperAccessCode).
   static int GetDeveloperAccessCode();
+  // The language packs' folder (the loader's and the language dialog's).
+  virtual std::string GetResourceFolder() const;
   // The -resources name, else Display.Application.LanguageDLLName.
   std::string GetLanguageResourceName() const;
   // Loads the named language pack from the program's resource folder (a plain file name only);
@@ -277,8 +279,6 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   virtual void RunFirstStartMachineSetup();
   // The design selection of start-up, when a last design is recorded.
   virtual void RunDesignSelection();
-  // The language packs' folder.
-  virtual std::string GetResourceFolder() const;
 
  private:
   std::shared_ptr<CThreadedModule> CreateSystemMonitor();

@@ -20,7 +20,8 @@ bool CKavrenBeeper::Expected(int pattern) const {
 }
 
 void CKavrenBeeper::SetKeyClick(bool on) {
-  if (on == m_bKeyClick) return;
+  // Always passed on (installing or removing the hook twice changes nothing): the beeper options
+  // switch the hook through the base while they edit, so the flag alone may be out of date.
   EnableKeyClick(on);
   m_bKeyClick = on;
 }

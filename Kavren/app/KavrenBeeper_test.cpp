@@ -4,6 +4,10 @@
 
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
+#include "SharedLib/platform/Beeper.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "host/kernel/Thread.h"
+#include "host/user/WinUser.h"
 
 namespace kavren {
 namespace {
@@ -49,6 +53,38 @@ TEST_F(KavrenBeeperTest, ReloadFollowsAChangedSettingAndSaveWritesItBack) {
   beeper.Store();
   EXPECT_EQ(1, Keys().BeeperWarningMessages.GetValue());
   EXPECT_EQ(0, Keys().BeeperKeyOrSwitch.GetValue());
+}
+
+// Whether a key press on this thread clicks: the key-click hook publishes a beep as the key
+// message is taken from the queue.
+bool KeyPressClicks() {
+  CPublishedMessages<CBeeperMessage> beeps;
+  ::PostThreadMessage(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0);
+  MSG msg;
+  while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  return beeps.Count() > 0;
+}
+
+// The beeper options dialog switches the hook through the base beeper while it edits and puts it
+// back from the edited flag; the settings that turn the click on again afterwards bring it back.
+TEST_F(KavrenBeeperTest, TheKeyClickComesBackAfterTheOptionsDialogTurnedItOff) {
+  Keys().BeeperWarningMessages.SetValue(1, nullptr);
+  Keys().BeeperKeyOrSwitch.SetValue(1, nullptr);
+  CKavrenBeeper beeper;
+  beeper.Initialise();
+  ASSERT_TRUE(KeyPressClicks());
+  // The dialog: editing without clicks, the click switched off, OK.
+  beeper.DisableKeyClick();
+  beeper.SetEnabled(CBeeper::eKeySwitch, false);
+  beeper.Store();
+  beeper.ApplySettings();
+  EXPECT_EQ(0, Keys().BeeperKeyOrSwitch.GetValue());
+  EXPECT_FALSE(KeyPressClicks());
+  // A restored settings file switches it on again.
+  Keys().BeeperKeyOrSwitch.SetValue(1, nullptr);
+  beeper.Reload();
+  EXPECT_TRUE(KeyPressClicks());
 }
 
 TEST(KavrenBeeperPatternTest, ConfigurablePatterns) {

@@ -195,7 +195,7 @@ bool CKavrenStartup::ChooseRootFolder() {
   // A second copy on the same system root would share the settings file and the log with the
   // first: it says so and ends before it writes anything there. The program log is not started
   // yet, so the line goes to the console.
-  if (!m_app.m_instanceLock.Acquire("Kavren") && m_app.m_instanceLock.IsHeldElsewhere()) {
+  if (!m_app.m_instanceLock.Acquire("Kavren", host::kInstanceHandOverMs) && m_app.m_instanceLock.IsHeldElsewhere()) {
     const std::string text = "Kavren is already running on the data root " + host::GetSystemRoot() + ".";
     KavrenLog(eTraceError, "%s This copy ends without starting", text.c_str());
     if (m_app.HasOperatorDisplay()) m_app.ShowMessageBox("Kavren", text, "Press OK to close this copy");

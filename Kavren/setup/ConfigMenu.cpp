@@ -15,6 +15,8 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
+#include "SharedLib/units/Utilities.h"
+#include "ShellLib/dialogs/OperatorQYJDiagnosticsDialog.h"
 #include "host/mfc/Dialog.h"
 #include "settings/AppSettings.h"
 
@@ -27,6 +29,7 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr int kManagerImage = 0, kPlainImage = 2;
 constexpr DWORD kResetMessageMs = 1000;
 constexpr int kResetBeep = 4;
+constexpr UINT kTotalStationCaption = 20069;  // "Diagnostics - ZWJ"
 
 // Items whose text gets the current design's folder.
 constexpr int kSelectDesign = 20050;
@@ -301,6 +304,13 @@ void CConfigMenuDialog::ExecuteDialog(int item) {
     case 191: ConfigureViewDialogs::ShowPlanViewOptions(); return;
     case 348: ConfigureViewDialogs::ShowProfileViewOptions(); return;
     case 252: ShowSensorDiagnostics(); return;
+    case 392: {
+      CDistanceUnitsDescriptor distance;
+      MakeDistanceUnitsDescriptor(kavren::GetPavingKeys().UnitsDistance.GetValue(), false, &distance);
+      diagnostics::COperatorQYJDiagnosticsDialog dialog(kTotalStationCaption, 0, distance);
+      dialog.DoModal();
+      return;
+    }
     case 20156: {
       Log("Lightbar connections dialog\n");
       CLightbarConnectionsDialog dialog;

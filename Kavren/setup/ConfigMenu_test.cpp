@@ -7,13 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "Kavren/setup/testing/SetupDialogTest.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/testing/FrontWindow.h"
+#include "SharedLib/units/Utilities.h"
+#include "ShellLib/dialogs/OperatorQYJDiagnosticsDialog.h"
 
 namespace setup {
 namespace {
@@ -264,38 +266,63 @@ TEST_F(ConfigMenuTest, OkRunsTheHighlightedItemAndTheMenuStaysOnItsPage) {
   })});
 }
 
-// An item whose screen the program does not hold (no action registered for it: on the paver,
-// "Beeper" and the diagnostics' "ZWJ") says so in a box titled with the item, and in the log,
-// and the menu stays open on its page.
+// An item whose screen the program does not hold (no action registered for it: here "Beeper",
+// whose dialog the application opens on its beeper) says so in a box titled with the item, and in
+// the log, and the menu stays open on its page.
 TEST_F(ConfigMenuTest, AnItemWithoutAScreenSaysSoOnTheScreenAndInTheLog) {
   Keys().MachineType.SetValue(kavren::ePaver, nullptr);
-  for (const auto& [pageOfItem, itemId, name] :
-       {std::tuple{eConfigurationPage, 20569, "Beeper"}, std::tuple{eDiagnosticsPage, 392, "ZWJ"}}) {
-    SCOPED_TRACE(name);
-    const auto page = pageOfItem;  // lambdas capture variables, not structured bindings
-    const int item = itemId;
-    CTraceCapture trace;
-    const std::string title = name;
-    bool boxShown = false;
-    RunMenu({Up("choose",
-                [page, item] {
-                  if (page == eDiagnosticsPage) Press(5);
-                  Select(item);
-                  CModalScript::Key(VK_RETURN);
-                }),
-             BoxTitled(title,
-                       [&] {
-                         boxShown = true;
-                         CModalScript::Key(VK_RETURN);
-                       }),
-             Up("still on the page", [page] {
-               EXPECT_EQ(Front<M>()->GetCurrentPage(), page);
-               CModalScript::Key(VK_ESCAPE);
-             })});
-    EXPECT_TRUE(boxShown);
-    EXPECT_TRUE(trace.Contains("Configuration menu: \"" + title + "\" (item " + std::to_string(item) +
-                               ") has no screen in this build"));
-  }
+  CTraceCapture trace;
+  bool boxShown = false;
+  RunMenu({Up("choose",
+              [] {
+                Select(20569);
+                CModalScript::Key(VK_RETURN);
+              }),
+           BoxTitled("Beeper",
+                     [&] {
+                       boxShown = true;
+                       CModalScript::Key(VK_RETURN);
+                     }),
+           Up("still on the page", [] {
+             EXPECT_EQ(Front<M>()->GetCurrentPage(), eConfigurationPage);
+             CModalScript::Key(VK_ESCAPE);
+           })});
+  EXPECT_TRUE(boxShown);
+  EXPECT_TRUE(trace.Contains("Configuration menu: \"Beeper\" (item 20569) has no screen in this build"));
+}
+
+// The Diagnostics page's "ZWJ" opens the total-station sheet under its own caption, its target
+// page first, with distances in the unit the settings give and "N/A" until a value is known.
+TEST_F(ConfigMenuTest, TheZWJItemOpensTheTotalStationSheetInTheSettingsDistanceUnit) {
+  Keys().MachineType.SetValue(kavren::ePaver, nullptr);
+  Keys().UnitsDistance.SetValue(eInternationalFeet, nullptr);
+  CTraceCapture trace;
+  std::string caption, distance, notKnown;
+  UINT page = 0;
+  RunMenu(
+      {Up("choose",
+          [] {
+            Press(5);
+            Select(392);
+            CModalScript::Key(VK_RETURN);
+          }),
+       {"sheet", [] { return dynamic_cast<diagnostics::COperatorQYJDiagnosticsDialog*>(CModalScript::FrontSheet()); },
+        [&] {
+          auto* sheet = dynamic_cast<diagnostics::COperatorQYJDiagnosticsDialog*>(CModalScript::FrontSheet());
+          char text[64] = {};
+          ::GetWindowText(sheet->m_hWnd, text, sizeof text);
+          caption = text;
+          page = ui::testing::FrontDialogId();
+          distance = sheet->FormatDistance(0.3048);
+          notKnown = sheet->GetTargetPage().m_texts[0];
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       Up("menu again", [] { CModalScript::Key(VK_ESCAPE); })});
+  EXPECT_EQ(caption, "Diagnostics - ZWJ");
+  EXPECT_EQ(page, diagnostics::CQYJTargetDiagnosticsPage::kDialogId);
+  EXPECT_EQ(distance.substr(0, 5), "1.000");
+  EXPECT_EQ(notKnown, "N/A");
+  EXPECT_FALSE(trace.Contains("has no screen in this build"));
 }
 
 TEST_F(ConfigMenuTest, ResetToDefaultsAsksThenRestoresEveryKeyBetweenStopAndRestart) {

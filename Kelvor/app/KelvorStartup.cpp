@@ -41,7 +41,6 @@
 #include "Kelvor/dialogs/tools/ProgramSelectionDialog.h"
 #include "Kelvor/dialogs/units/DebugLogging.h"
 #include "Kelvor/dialogs/units/DemoMenuDialog.h"
-#include "Kelvor/dialogs/units/SelectLanguageDialog.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
@@ -68,6 +67,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
+#include "ShellLib/dialogs/SelectLanguageDialog.h"
 #include "host/comm/Socket.h"
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
@@ -332,7 +332,7 @@ bool CKelvorStartup::ChooseDataFolder() {
   // A second copy on the same system root would share the settings store, the log and the web
   // port with the first: it says so and ends before it writes anything there. The program log
   // is not started yet, so the line goes to the console.
-  if (!m_app.m_instanceLock.Acquire("Kelvor") && m_app.m_instanceLock.IsHeldElsewhere()) {
+  if (!m_app.m_instanceLock.Acquire("Kelvor", host::kInstanceHandOverMs) && m_app.m_instanceLock.IsHeldElsewhere()) {
     const std::string text = "Kelvor is already running on the data root " + host::GetSystemRoot() + ".";
     AppLog(eTraceError, "%s This copy ends without starting - ExitProcess(%d) %s:line%d", text.c_str(),
            eExitAlreadyRunning, kModuleName, __LINE__);

@@ -4,7 +4,7 @@
 #include "Kelvor/coverage/ClearMapDialog.h"
 #include "Kelvor/coverage/CoverageOptionsDialog.h"
 #include "Kelvor/dialogs/preferences/AvoidanceDistanceDialog.h"
-#include "Kelvor/dialogs/preferences/BeeperDialog.h"
+#include "Kelvor/dialogs/preferences/BeeperFacts.h"
 #include "Kelvor/dialogs/preferences/BrightnessDialog.h"
 #include "Kelvor/dialogs/preferences/CompactionColoursDialog.h"
 #include "Kelvor/dialogs/preferences/DisplayDirectionDialog.h"
@@ -66,7 +66,7 @@ std::optional<INT_PTR> RunPreferenceDialog(const std::string& name, int argument
   if (name == "CAdjustBrightnessDialog") return CAdjustBrightnessDialog().DoModal();
   if (name == "CConfigureBuzzerDialog") {
     if (!app.m_pBeeper) return IDCANCEL;
-    return CConfigureBuzzerDialog(*app.m_pBeeper).DoModal();
+    return CConfigureBuzzerDialog(*app.m_pBeeper, ReadBeeperFacts()).DoModal();
   }
   if (name == "CCoverageDialog") {
     SMapRecordingFacts facts = ReadMapRecordingFacts();

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "host/file/FileSystem.h"
 #include "host/file/SystemRoot.h"
@@ -14,7 +16,7 @@ namespace host {
 
 CInstanceLock::~CInstanceLock() { Release(); }
 
-bool CInstanceLock::Acquire(const std::string& name) {
+bool CInstanceLock::Acquire(const std::string& name, int waitMs) {
   Release();
   m_bHeldElsewhere = false;
   m_strError.clear();
@@ -25,8 +27,15 @@ bool CInstanceLock::Acquire(const std::string& name) {
     m_strError = std::strerror(errno);
     return false;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  int error = 0;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno;
+    if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    error = 0;
+  }
+  if (error != 0) {
     close(fd);
     m_bHeldElsewhere = error == EWOULDBLOCK;
     m_strError = m_bHeldElsewhere ? "held by another running copy" : std::strerror(error);

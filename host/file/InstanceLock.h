@@ -8,6 +8,10 @@
 
 namespace host {
 
+// A program that restarts itself (a new language, new firmware) starts its new copy just before
+// the old one ends, so the new copy waits this long for the old one to let go of the root.
+inline constexpr int kInstanceHandOverMs = 5000;
+
 class CInstanceLock {
  public:
   CInstanceLock() = default;
@@ -15,10 +19,11 @@ class CInstanceLock {
   CInstanceLock(const CInstanceLock&) = delete;
   CInstanceLock& operator=(const CInstanceLock&) = delete;
 
-  // Takes the lock on "<system root>/<name>.lock" without waiting, creating the system root and
-  // the file when they are missing. False when another holder (another process, or another
-  // object in this one) has it, or when the file cannot be opened; GetError() then says which.
-  bool Acquire(const std::string& name);
+  // Takes the lock on "<system root>/<name>.lock", creating the system root and the file when they
+  // are missing. While another holder (another process, or another object in this one) has it,
+  // tries again for up to waitMs. False when the holder kept it that long, or when the file cannot
+  // be opened; GetError() then says which.
+  bool Acquire(const std::string& name, int waitMs = 0);
   void Release();
   bool IsHeld() const { return m_fd >= 0; }
   // The lock file's host path, as Acquire last tried it.

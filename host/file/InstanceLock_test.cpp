@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "host/file/testing/TempRoot.h"
 
 namespace {
@@ -23,6 +26,23 @@ TEST_F(InstanceLockTest, OneHolderPerNameUntilItLetsGo) {
 
   first.Release();
   EXPECT_TRUE(second.Acquire("Kelvor"));
+}
+
+// A restart starts the new copy just before the old one ends: the new one waits for the old one
+// to let go, and a holder that keeps the lock still stops it once the wait is over.
+TEST_F(InstanceLockTest, AWaitingCopyTakesTheLockOnceTheHolderLetsGo) {
+  host::CInstanceLock old, waiting;
+  ASSERT_TRUE(old.Acquire("Kelvor"));
+  EXPECT_FALSE(waiting.Acquire("Kelvor", 100));
+  EXPECT_TRUE(waiting.IsHeldElsewhere());
+
+  std::thread ending([&old] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    old.Release();
+  });
+  EXPECT_TRUE(waiting.Acquire("Kelvor", 60000));
+  ending.join();
+  EXPECT_TRUE(waiting.IsHeld());
 }
 
 TEST_F(InstanceLockTest, AKilledHolderLeavesNoStaleLock) {

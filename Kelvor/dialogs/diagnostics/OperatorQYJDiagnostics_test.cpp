@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Kelvor/dialogs/diagnostics/DiagnosticsDialog.h"
-#include "Kelvor/dialogs/diagnostics/OperatorQYJDiagnosticsDialog.h"
+#include "Kelvor/dialogs/diagnostics/KelvorOperatorQYJDiagnosticsDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"

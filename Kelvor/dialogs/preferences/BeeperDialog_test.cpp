@@ -2,7 +2,7 @@
 // pictures, switching and testing sounds on a test beeper, and Esc putting the flags and volume
 // back.
 
-#include "Kelvor/dialogs/preferences/BeeperDialog.h"
+#include "ShellLib/dialogs/BeeperDialog.h"
 
 #include <gtest/gtest.h>
 

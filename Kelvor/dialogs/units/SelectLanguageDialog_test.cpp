@@ -2,15 +2,13 @@
 // package): the list, the preselection of the stored choice, and OK handing the choice to the
 // application and asking for the restart while the running program's resources stay as they are.
 
-#include "Kelvor/dialogs/units/SelectLanguageDialog.h"
+#include "ShellLib/dialogs/SelectLanguageDialog.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
@@ -22,6 +20,7 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "ShellLib/testing/LanguagePackageFile.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/mfc/String.h"
 #include "host/resources/ResourceModule.h"
@@ -60,20 +59,7 @@ class SelectLanguageTest : public host::testing::CTempRootTest {
     CTempRootTest::TearDown();
   }
   void Package(const std::string& file, const std::string& name, const std::string& code, const std::string& bundle) {
-    zipFile zip = zipOpen(Host("Card/Languages/" + file).c_str(), APPEND_STATUS_CREATE);
-    ASSERT_TRUE(zip);
-    const std::string manifest =
-        "<languagePackage name=\"" + name + "\" code=\"" + code + "\" bundle=\"" + code + ".qrb\" version=\"1\"/>";
-    std::vector<std::pair<std::string, std::string>> entries{{"manifest.xml", manifest}};
-    if (!bundle.empty()) entries.emplace_back(code + ".qrb", bundle);
-    for (const auto& [entry, data] : entries) {
-      zip_fileinfo info{};
-      zipOpenNewFileInZip(zip, entry.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                          Z_DEFAULT_COMPRESSION);
-      zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size()));
-      zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
+    ASSERT_TRUE(shell::testing::WriteLanguagePackage(Host("Card/Languages/" + file), name, code, bundle));
   }
 
   std::string m_savedRoot;

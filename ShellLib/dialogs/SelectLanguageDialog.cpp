@@ -1,4 +1,4 @@
-#include "Kelvor/dialogs/units/SelectLanguageDialog.h"
+#include "ShellLib/dialogs/SelectLanguageDialog.h"
 
 #include <algorithm>
 #include <utility>
@@ -93,9 +93,10 @@ void SetLanguageRestartAction(std::function<void()> action) { RestartAction() = 
 
 // ---- The dialog ----
 
-CSelectLanguageDialog::CSelectLanguageDialog(std::string currentLibrary, CWnd* parent)
+CSelectLanguageDialog::CSelectLanguageDialog(std::string currentLibrary, CWnd* parent, std::string folder)
     : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kDialogId, parent),
       m_strCurrent(std::move(currentLibrary)),
+      m_strFolder(std::move(folder)),
       m_list(::GetSysColor(COLOR_WINDOW)) {
   // The template's list control is of this class (a repeated registration changes nothing).
   RegisterCustomListWindowClass();
@@ -107,10 +108,10 @@ void CSelectLanguageDialog::OnAfterInit() {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnAfterInit();
   GetDialogSheet().SetWindowText("Select Language");
   if (HWND window = ::GetDlgItem(m_hWnd, kList)) m_list.Attach(window);
-  m_packages = ListLanguagePackages(GetLanguagesFolder());
+  m_packages = ListLanguagePackages(m_strFolder);
   if (m_packages.empty()) {
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceError}, "No language packages found in %s",
-                        GetLanguagesFolder().c_str());
+                        m_strFolder.c_str());
     GetDialogSheet().EndDialog(IDCANCEL);
     return;
   }
@@ -144,8 +145,8 @@ void CSelectLanguageDialog::OnOK() {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnOK();
 }
 
-INT_PTR RunSelectLanguageDialog(const std::string& currentLibrary, CWnd* parent) {
-  CSelectLanguageDialog dialog(currentLibrary, parent);
+INT_PTR RunSelectLanguageDialog(const std::string& currentLibrary, CWnd* parent, const std::string& folder) {
+  CSelectLanguageDialog dialog(currentLibrary, parent, folder);
   return dialog.DoModal();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // "Select Language": the language packages of the languages folder (the root folder's
-// "Languages"), each shown by the name its manifest gives, and the operator's pick stored as the
-// program's "SelectedLanguage" before the program restarts in it.
+// "Languages" unless the program keeps its packages elsewhere), each shown by the name its manifest gives, and the
+// operator's pick stored as the program's "SelectedLanguage" before the program restarts in it.
 //
 // A package is data only: a zip with its manifest and resource bundle, which the host's package
 // reader reads in place (it is never unpacked, and nothing of it runs). Only plain file names
@@ -42,7 +42,9 @@ class CSelectLanguageDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDi
   static constexpr UINT kDialogId = 20194;
   static constexpr int kList = 20195;
 
-  explicit CSelectLanguageDialog(std::string currentLibrary, CWnd* parent = nullptr);
+  // folder: where the program keeps its packages, with a trailing backslash.
+  explicit CSelectLanguageDialog(std::string currentLibrary, CWnd* parent = nullptr,
+                                 std::string folder = GetLanguagesFolder());
   ~CSelectLanguageDialog() override;
 
   void OnAfterInit() override;
@@ -56,11 +58,13 @@ class CSelectLanguageDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDi
 
  private:
   std::string m_strCurrent;
+  std::string m_strFolder;
   std::vector<SLanguagePackage> m_packages;
   CCustomList m_list;
 };
 
 // Opened by configuration menu command 20198 with the stored "SelectedLanguage".
-INT_PTR RunSelectLanguageDialog(const std::string& currentLibrary, CWnd* parent);
+INT_PTR RunSelectLanguageDialog(const std::string& currentLibrary, CWnd* parent,
+                                const std::string& folder = GetLanguagesFolder());
 
 }  // namespace units

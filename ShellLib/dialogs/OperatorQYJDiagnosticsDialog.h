@@ -2,8 +2,8 @@
 // The total-station diagnostics sheet: three pages about a tracking total station (the machine
 // target, the instrument station and the backsight), one soft key each. The sheet keeps each
 // page's texts, subscribes to the robotic station's status record while its window lives and
-// offers the formatting its pages share. CKelvorOperatorQYJDiagnosticsDialog fills the texts
-// from the tracking instrument's status record. The sheet only reads: it sends nothing.
+// offers the formatting its pages share; a program's subclass fills the texts from an
+// instrument's own status record. The sheet only reads: it sends nothing.
 
 #include <memory>
 #include <string>
@@ -12,7 +12,6 @@
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "SharedLib/ui/entries/PropertySheet.h"
 #include "SharedLib/units/Utilities.h"
-#include "devices/handlers/QYJInfo.h"
 #include "devices/iomanager/TamsoInfo.h"
 
 namespace diagnostics {
@@ -96,28 +95,6 @@ class COperatorQYJDiagnosticsDialog : public CWindowsMessageHandlerAdapter<UI::C
   CQYJTargetDiagnosticsPage m_target;
   CQYJStationDiagnosticsPage m_station;
   CQYJBacksightDiagnosticsPage m_backsight;
-};
-
-// The pages' texts from the tracking instrument's status record; without one every text is "N/A".
-class CKelvorOperatorQYJDiagnosticsDialog : public COperatorQYJDiagnosticsDialog {
- public:
-  static constexpr UINT kCaption = 20183;
-  static constexpr size_t kNameLength = 17;
-  CKelvorOperatorQYJDiagnosticsDialog(UINT captionId, int flag, const CDistanceUnitsDescriptor& distance,
-                                      CWnd* parent = nullptr);
-
-  using COperatorQYJDiagnosticsDialog::ProcessMessage;
-  void ProcessMessage(std::shared_ptr<const CQYJInfo> info) override;
-  // Fills the pages' texts and titles from the record (null: none yet).
-  void Update(const CQYJInfo* info);
-
-  // The text of the tracking flags.
-  static std::string TrackingText(DWORD flags);
-
- protected:
-  void OnPagesInitialised() override { Update(nullptr); }
-  void SubscribeRecords() override;
-  void UnsubscribeRecords() override;
 };
 
 }  // namespace diagnostics

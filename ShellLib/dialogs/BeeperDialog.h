@@ -3,7 +3,8 @@
 // switched on or off with soft key 1, heard with "Test" (soft key 6), and the volume stepped with
 // soft key 3 where the control box's beeper volume can be adjusted. The dialog edits the
 // program's one beeper in place, so a change is heard at once; OK saves the beeper's settings,
-// Esc (after asking when something changed) reloads the stored ones. UI thread only.
+// Esc (after asking when something changed) reloads the stored ones. Which events are listed
+// follows the facts the program gives of its machine. UI thread only.
 
 #include <functional>
 #include <map>
@@ -33,8 +34,10 @@ struct SBeeperFacts {
   bool m_bTotalStationMeasureUp = false;
   // "bucket", "drum" or "blade".
   std::string m_strTool = "blade";
+  // When set, an event is listed only when this answers true: a program whose beeper keeps only
+  // some of the events offers no switch that its settings would not keep.
+  std::function<bool(int event)> m_keepsEvent;
 };
-SBeeperFacts ReadBeeperFacts();
 
 // The events listed, in tree order.
 std::vector<int> GetListedBeeperEvents(const SBeeperFacts& facts);
@@ -51,7 +54,7 @@ class CConfigureBuzzerDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyD
   static constexpr UINT kVolumePictures[3] = {20700, 20701, 20702};
   static constexpr UINT kBitmapStrip = 20280, kTickCrossPicture = 20281;
 
-  CConfigureBuzzerDialog(CBeeper& beeper, SBeeperFacts facts = ReadBeeperFacts());
+  CConfigureBuzzerDialog(CBeeper& beeper, SBeeperFacts facts);
   ~CConfigureBuzzerDialog() override;
 
   void DoDataExchange(CDataExchange* exchange) override;
