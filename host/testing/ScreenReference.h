@@ -43,12 +43,16 @@ inline void ExpectNoCutTextOnScreen() {
   for (const std::string& cut : CutTextsOnScreen()) ADD_FAILURE() << "text cut at an edge: " << cut;
 }
 
+// Every screen compared with a reference holds no text that its drawer shortened.
+inline void ExpectNoShortenedTextOnScreen(const std::string& where) {
+  for (const std::string& cut : CutTextsOnScreen(true)) ADD_FAILURE() << "text shortened to fit on " << where << ": " << cut;
+}
+
 // At most maxDiffering pixels may differ from the reference: for screens that show live values
 // (a reading's last digit, a symbol a pixel further on) where the layout is what is checked.
 inline void ExpectScreenMatchesFileWithin(const std::string& reference, int maxDiffering) {
   CScreen& screen = GetScreen();
-  for (const std::string& cut : CutTextsOnScreen(true))
-    ADD_FAILURE() << "text shortened to fit on " << reference << ": " << cut;
+  ExpectNoShortenedTextOnScreen(reference);
   if (getenv("QUENRIX_LIST_CUT_TEXT"))
     for (const std::string& cut : CutTextsOnScreen()) fprintf(stderr, "CUT %s: %s\n", reference.c_str(), cut.c_str());
   if (getenv("QUENRIX_UPDATE_REFERENCES")) {
