@@ -187,13 +187,21 @@ TEST_F(SoftkeyButtonTest, ACaptionTooWideShrinksThenWrapsAndIsCutOnlyWhenNeither
     host::PumpMessages();
     const std::string& fitted = button->GetFittedCaption();
     switch (c.shown) {
-      case eWhole: EXPECT_EQ(fitted, c.caption); EXPECT_EQ(button->GetFittedFontPercent(), 100); break;
-      case eSmaller: EXPECT_EQ(fitted, c.caption); EXPECT_LT(button->GetFittedFontPercent(), 100); break;
-      case eWrapped: EXPECT_EQ(fitted, c.fitted); EXPECT_EQ(button->GetFittedFontPercent(), 100); break;
+      case eWhole:
+        EXPECT_EQ(fitted, c.caption);
+        EXPECT_EQ(button->GetFittedFontPercent(), 100);
+        break;
+      case eSmaller:
+        EXPECT_EQ(fitted, c.caption);
+        EXPECT_LT(button->GetFittedFontPercent(), 100);
+        break;
+      case eWrapped:
+        EXPECT_EQ(fitted, c.fitted);
+        EXPECT_EQ(button->GetFittedFontPercent(), 100);
+        break;
       case eCut:
         EXPECT_LT(fitted.size(), c.caption.size()) << fitted;
-        EXPECT_EQ(button->GetFittedFontPercent(),
-                  c.shrinks ? CQM_SoftkeyButton::kSmallestFontPercent : 100);
+        EXPECT_EQ(button->GetFittedFontPercent(), c.shrinks ? CQM_SoftkeyButton::kSmallestFontPercent : 100);
         break;
     }
     EXPECT_EQ(button->IsCaptionCut(), c.shown == eCut);

@@ -45,7 +45,8 @@ inline void ExpectNoCutTextOnScreen() {
 
 // Every screen compared with a reference holds no text that its drawer shortened.
 inline void ExpectNoShortenedTextOnScreen(const std::string& where) {
-  for (const std::string& cut : CutTextsOnScreen(true)) ADD_FAILURE() << "text shortened to fit on " << where << ": " << cut;
+  for (const std::string& cut : CutTextsOnScreen(true))
+    ADD_FAILURE() << "text shortened to fit on " << where << ": " << cut;
 }
 
 // At most maxDiffering pixels may differ from the reference: for screens that show live values

@@ -523,9 +523,10 @@ TEST_F(VerticalOffsetDialogTest, ScreensAtTheSmallDisplays) {
   const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/guidance/";
   Configure(eVGM3DLift, G, L, eSurfaceVerticalOffset);
   m_fakes.Machine().m_bRightUW755 = true;
-  for (const auto& [type, name] : {std::pair{1, "480x234"}, std::pair{2, "480x272"}}) {
+  for (const auto& size : {std::pair{1, "480x234"}, std::pair{2, "480x272"}}) {
+    const std::string name = size.second;  // a lambda below takes it
     SCOPED_TRACE(name);
-    UseScreen(type);
+    UseScreen(size.first);
     EXPECT_EQ(Run({Up("three lines",
                       [&] {
                         CModalScript::Paint();
