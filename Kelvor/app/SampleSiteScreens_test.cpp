@@ -154,9 +154,8 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
     ASSERT_NE(here, nullptr) << "no guidance at the point of " << design.m_pszName;
   }
 
-  // Every labelled key draws its label, each line of it at least in part: a few missing pixels
-  // of a caption hide in the pictures' tolerance, a missing caption may not. The design key
-  // draws it whole.
+  // Every labelled key draws its label whole, each line of it: a few missing pixels of a caption
+  // hide in the pictures' tolerance, a missing caption may not.
   void ExpectEveryKeyShowsItsLabel() {
     CSoftkeyButtonArray* panel = m_pFrame->GetDisplayManager()->GetSoftkeyPanel();
     ASSERT_NE(panel, nullptr);
@@ -169,10 +168,8 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
       if (lineBreak != std::string::npos) {
         EXPECT_FALSE(drawn.substr(lineBreak + 1).empty()) << "F" << i + 1 << " \"" << key->GetCaption() << "\"";
       }
-      // The design key shows the design's whole name.
-      if (key->GetCaption().rfind("Design:", 0) == 0) {
-        EXPECT_EQ(drawn, key->GetCaption()) << "F" << i + 1;
-      }
+      // No key loses letters; the design key shows the design's whole name.
+      EXPECT_FALSE(key->IsCaptionCut()) << "F" << i + 1 << " \"" << key->GetCaption() << "\" as \"" << drawn << "\"";
     }
   }
 

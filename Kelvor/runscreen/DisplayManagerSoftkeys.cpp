@@ -134,9 +134,6 @@ struct CSoftkeyLabelRules {
   // The loaded design's folder, "None" without one.
   static void Design(M& m, CSoftkeyButton& key) {
     const SSoftkeyFacts& f = m.m_facts;
-    // A design's name is seldom as short as the key: a smaller size of the key's font shows it
-    // whole before it loses letters.
-    key.SetShrinksToFit(true);
     key.SetValueText(f.m_strDesignFolderName.empty() ? Text(1269) : f.m_strDesignFolderName, 0);
   }
 

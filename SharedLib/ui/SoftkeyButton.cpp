@@ -1,5 +1,8 @@
 #include "SharedLib/ui/SoftkeyButton.h"
 
+#include <string>
+#include <vector>
+
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -47,6 +50,19 @@ std::string CutToWidth(HDC hdc, const std::string& text, int width) {
   std::string fitted = text;
   while (!fitted.empty() && TextSize(hdc, fitted).cx > width) fitted.erase(LastCharacterStart(fitted));
   return fitted;
+}
+
+std::string CutKeepingNumbers(HDC hdc, const std::string& text, int width) {
+  std::string fitted = CutToWidth(hdc, text, width);
+  if (fitted.size() == text.size() || fitted.empty()) return fitted;
+  // A number that lost its last digits would read as another number: it goes whole.
+  const auto inNumber = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == ','; };
+  if (!inNumber(text[fitted.size()])) return fitted;
+  size_t keep = fitted.size();
+  while (keep > 0 && inNumber(fitted[keep - 1])) --keep;
+  if (keep > 0 && (fitted[keep - 1] == '-' || fitted[keep - 1] == '+')) --keep;
+  while (keep > 0 && fitted[keep - 1] == ' ') --keep;
+  return fitted.substr(0, keep);
 }
 
 CQM_SoftkeyButton::CQM_SoftkeyButton(const std::string& caption, UINT virtualKey)
@@ -177,42 +193,120 @@ HBITMAP CQM_SoftkeyButton::RecolouredPicture() {
   return m_hRecoloured;
 }
 
-void CQM_SoftkeyButton::FitCaption(HDC hdc, int width) {
-  // A caption fitted while the key was laid out at another width (a key is made before the
-  // panel places it) would stay cut to that width until the caption changed.
+void CQM_SoftkeyButton::FitCaption(HDC hdc, int width, int height) {
+  // A caption fitted while the key was laid out at another size (a key is made before the panel
+  // places it) would stay cut to that size until the caption changed.
   const HGDIOBJ font = GetCurrentObject(hdc, OBJ_FONT);
-  if (m_bFitted && width == m_nFittedWidth && font == m_hFittedFont) return;
+  if (m_bFitted && width == m_nFittedWidth && height == m_nFittedHeight && font == m_hFittedFont) return;
   m_nFittedWidth = width;
+  m_nFittedHeight = height;
   m_hFittedFont = font;
   ++m_nFitCount;
-  const size_t breakAt = m_strCaption.find('\n');
-  m_bSingleLine = breakAt == std::string::npos;
   m_nFittedPercent = 100;
   m_smallerFont.DeleteObject();
-  m_strFitted = CutCaption(hdc, width);
-  if (m_bShrinksToFit && m_strFitted != m_strCaption && font) {
-    LOGFONT shape{};
-    ::GetObject(static_cast<HFONT>(font), sizeof(shape), &shape);
-    const LONG full = shape.lfHeight;
-    for (int percent = 95; percent >= kSmallestFontPercent; percent -= 5) {
-      m_smallerFont.DeleteObject();
-      shape.lfHeight = full * percent / 100;
-      if (!m_smallerFont.CreateFontIndirect(&shape)) break;
-      SelectObject(hdc, m_smallerFont);
-      m_nFittedPercent = percent;
-      m_strFitted = CutCaption(hdc, width);
-      SelectObject(hdc, font);
-      if (m_strFitted == m_strCaption) break;
+  m_bCut = false;
+  // The caption as it stands, in the key's font and then in smaller sizes of it; then wrapped
+  // at its spaces onto as many lines as the key holds, in the same sizes; only then cut.
+  LOGFONT shape{};
+  const bool canShrink = m_bShrinksToFit && font && ::GetObject(static_cast<HFONT>(font), sizeof(shape), &shape);
+  const LONG full = shape.lfHeight;
+  const bool canWrap = !m_bitmap.m_hObject;  // a picture's layout holds one line beside it
+  int heldPercent = 100;                     // the size m_smallerFont has
+  for (const bool wrap : {false, true}) {
+    if (wrap && !canWrap) break;
+    for (int percent = 100; percent >= kSmallestFontPercent; percent -= 5) {
+      if (percent < 100) {
+        if (!canShrink) break;
+        m_smallerFont.DeleteObject();
+        shape.lfHeight = full * percent / 100;
+        if (!m_smallerFont.CreateFontIndirect(&shape)) break;
+        heldPercent = percent;
+        SelectObject(hdc, m_smallerFont);
+      }
+      std::string fitted;
+      const bool fits = wrap ? WrapCaption(hdc, width, height, &fitted) : CaptionFits(hdc, width);
+      if (percent < 100) SelectObject(hdc, font);
+      if (fits) {
+        m_nFittedPercent = percent;
+        m_strFitted = wrap ? fitted : m_strCaption;
+        if (percent == 100) m_smallerFont.DeleteObject();
+        m_bSingleLine = m_strFitted.find('\n') == std::string::npos;
+        m_bFitted = true;
+        return;
+      }
     }
   }
+  // Too wide in every size: cut in the smallest one the key may take.
+  if (canShrink && m_smallerFont.m_hObject) {
+    m_nFittedPercent = heldPercent;
+    SelectObject(hdc, m_smallerFont);
+  } else {
+    m_smallerFont.DeleteObject();
+  }
+  m_strFitted = CutCaption(hdc, width);
+  SelectObject(hdc, font);
+  m_bCut = true;
+  m_bSingleLine = m_strFitted.find('\n') == std::string::npos;
   m_bFitted = true;
 }
 
+bool CQM_SoftkeyButton::CaptionFits(HDC hdc, int width) const {
+  size_t start = 0;
+  while (true) {
+    const size_t end = m_strCaption.find('\n', start);
+    if (TextSize(hdc, m_strCaption.substr(start, end == std::string::npos ? end : end - start)).cx > width)
+      return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+bool CQM_SoftkeyButton::WrapCaption(HDC hdc, int width, int height, std::string* wrapped) const {
+  const int lineHeight = TextSize(hdc, "Ag").cy;
+  const int maxLines = lineHeight > 0 ? height / lineHeight : 0;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (true) {
+    const size_t end = m_strCaption.find('\n', start);
+    const std::string given = m_strCaption.substr(start, end == std::string::npos ? end : end - start);
+    // Greedy: each line takes as many of the given line's words as fit.
+    std::string line;
+    size_t at = 0;
+    while (at <= given.size()) {
+      size_t space = given.find(' ', at);
+      if (space == std::string::npos) space = given.size();
+      const std::string word = given.substr(at, space - at);
+      at = space + 1;
+      if (word.empty()) continue;
+      const std::string longer = line.empty() ? word : line + " " + word;
+      if (TextSize(hdc, longer).cx <= width) {
+        line = longer;
+        continue;
+      }
+      if (TextSize(hdc, word).cx > width) return false;  // a word never breaks
+      lines.push_back(line);
+      line = word;
+    }
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (static_cast<int>(lines.size()) > maxLines) return false;
+  wrapped->clear();
+  for (size_t i = 0; i < lines.size(); ++i) *wrapped += (i ? "\n" : "") + lines[i];
+  return true;
+}
+
 std::string CQM_SoftkeyButton::CutCaption(HDC hdc, int width) const {
-  const size_t breakAt = m_strCaption.find('\n');
-  if (breakAt == std::string::npos) return CutToWidth(hdc, m_strCaption, width);
-  return CutToWidth(hdc, m_strCaption.substr(0, breakAt), width) + "\n" +
-         CutToWidth(hdc, m_strCaption.substr(breakAt + 1), width);
+  std::string cut;
+  size_t start = 0;
+  while (true) {
+    const size_t end = m_strCaption.find('\n', start);
+    cut += CutKeepingNumbers(hdc, m_strCaption.substr(start, end == std::string::npos ? end : end - start), width);
+    if (end == std::string::npos) return cut;
+    cut += '\n';
+    start = end + 1;
+  }
 }
 
 void CQM_SoftkeyButton::SetShrinksToFit(bool shrinks) {
@@ -227,9 +321,9 @@ void CQM_SoftkeyButton::DrawItem(LPDRAWITEMSTRUCT item) {
   RECT area = item->rcItem;
   HFONT buttonFont = reinterpret_cast<HFONT>(::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
   HGDIOBJ oldFont = SelectObject(hdc, buttonFont ? buttonFont : GetStockObject(DEFAULT_GUI_FONT));
-  FitCaption(hdc, (item->rcItem.right - item->rcItem.left) - 4);
-  // A caption that lost characters to the key's width is a cut text to the screen checks.
-  if (m_strFitted != m_strCaption) host::NoteShortenedText(hdc, m_strCaption);
+  FitCaption(hdc, (item->rcItem.right - item->rcItem.left) - 4, (item->rcItem.bottom - item->rcItem.top) - 4);
+  // A caption that lost characters to the key's size is a cut text to the screen checks.
+  if (m_bCut) host::NoteShortenedText(hdc, m_strCaption);
   if (m_nFittedPercent < 100 && m_smallerFont.m_hObject) SelectObject(hdc, m_smallerFont);
   COLORREF textColour = m_crText ? m_crText : GetSysColor(COLOR_BTNTEXT);
   const bool enabled = IsWindowEnabled();

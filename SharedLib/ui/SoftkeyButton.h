@@ -60,10 +60,15 @@ class CQM_SoftkeyButton : public CBitmapButton {
   int GetFitCount() const { return m_nFitCount; }
   const std::string& GetFittedCaption() const { return m_strFitted; }
   // A caption line wider than the key is first drawn in a smaller size of the key's font (down
-  // to kSmallestFontPercent of it), and only loses characters when even that is too wide: for
-  // keys whose caption carries a name (the design's).
+  // to kSmallestFontPercent of it); when even that is too wide, a key without a picture wraps
+  // the caption at its spaces onto as many lines as its height holds (again from the full size
+  // down); only a caption that fits in none of these ways loses characters, and a number in it
+  // then goes whole or not at all. On by default; off, the caption is only wrapped or cut in the
+  // key's own font.
   static constexpr int kSmallestFontPercent = 70;
   void SetShrinksToFit(bool shrinks);
+  // The fitted caption lost characters.
+  bool IsCaptionCut() const { return m_bCut; }
   // The size of the key's font the caption was fitted in, in percent.
   int GetFittedFontPercent() const { return m_nFittedPercent; }
 
@@ -76,7 +81,12 @@ class CQM_SoftkeyButton : public CBitmapButton {
 
  private:
   bool IsEnabledByContent() const { return !m_strCaption.empty() || m_bitmap.m_hObject; }
-  void FitCaption(HDC hdc, int width);
+  void FitCaption(HDC hdc, int width, int height);
+  // Whether every line of the caption fits the width in the DC's font.
+  bool CaptionFits(HDC hdc, int width) const;
+  // The caption broken at spaces so that every line fits the width and the lines the height;
+  // false when a word is too wide or the lines too many.
+  bool WrapCaption(HDC hdc, int width, int height, std::string* wrapped) const;
   std::string CutCaption(HDC hdc, int width) const;
   HBITMAP RecolouredPicture();
   void DeleteRecolouredPicture();
@@ -89,7 +99,9 @@ class CQM_SoftkeyButton : public CBitmapButton {
   bool m_bPressed = false;
   bool m_bSingleLine = false;
   bool m_bFitted = false;
-  int m_nFittedWidth = 0;  // the width and font the fitted caption was cut for
+  bool m_bCut = false;
+  int m_nFittedWidth = 0;  // the size and font the fitted caption was made for
+  int m_nFittedHeight = 0;
   HGDIOBJ m_hFittedFont = nullptr;
   UINT m_nVirtualKey;
   std::string m_strCaption;
@@ -98,7 +110,7 @@ class CQM_SoftkeyButton : public CBitmapButton {
   bool m_bShowsPressed = true;
   int m_nPicturePlacement = eSoftkeyPictureLeft;
   int m_nFitCount = 0;
-  bool m_bShrinksToFit = false;
+  bool m_bShrinksToFit = true;
   int m_nFittedPercent = 100;
   CFont m_smallerFont;  // the caption's font while m_nFittedPercent is below 100
   int m_nCommandValue = 0;
@@ -110,3 +122,6 @@ class CQM_SoftkeyButton : public CBitmapButton {
 
 // The longest start of the text, cut at whole UTF-8 characters, whose width fits.
 std::string CutToWidth(HDC hdc, const std::string& text, int width);
+// The same, except that a number the cut would enter is left out whole (with its sign and the
+// spaces before it).
+std::string CutKeepingNumbers(HDC hdc, const std::string& text, int width);

@@ -64,6 +64,7 @@ TEST_F(SoftkeyButtonTest, AButtonIsEnabledExactlyWhenItHasACaptionOrAPicture) {
 
 TEST_F(SoftkeyButtonTest, CaptionsAreCutAtWholeCharactersAndFittedOncePerChange) {
   auto button = m_panel.GetButton(0);
+  button->SetShrinksToFit(false);  // cut in the key's own font, as measured here
   const int width = CSoftkeyButtonArray::GetButtonRect(0).right - CSoftkeyButtonArray::GetButtonRect(0).left - 4;
   HDC hdc = ::GetDC(button->m_hWnd);
   SelectObject(hdc, GetFontSlot(0));
@@ -123,39 +124,60 @@ TEST_F(SoftkeyButtonTest, ACaptionFittedBeforeTheKeyHadItsWidthIsFittedAgain) {
   EXPECT_EQ(button->GetFittedCaption(), "Design:\nNone");
 }
 
-// A key that shrinks to fit shows a name a little too wide in a smaller size of its font, and a
-// name too wide even then loses letters; a caption that lost letters is a cut text to the
-// screen checks, a whole one is not.
-TEST_F(SoftkeyButtonTest, AKeyThatShrinksToFitShowsTheWholeNameInASmallerFont) {
+// The longest start of text that fits the width in the font the DC has.
+std::string LongestFittingStart(HDC hdc, const std::string& text, int width) {
+  std::string start;
+  for (char c : text) {
+    SIZE size{};
+    const std::string longer = start + c;
+    GetTextExtentPoint32(hdc, longer.c_str(), static_cast<int>(longer.size()), &size);
+    if (size.cx > width) break;
+    start = longer;
+  }
+  return start;
+}
+
+// A caption too wide for the key is shown whole in a smaller size of the key's font; one too
+// wide even in the smallest size is wrapped at its spaces onto the lines the key holds; one that
+// fits in neither way loses letters. Only a caption that lost letters is a cut text to the
+// screen checks.
+TEST_F(SoftkeyButtonTest, ACaptionTooWideShrinksThenWrapsAndIsCutOnlyWhenNeitherFits) {
   auto button = m_panel.GetButton(4);
+  const RECT rect = CSoftkeyButtonArray::GetButtonRect(4);
+  const int room = rect.right - rect.left - 4;
   HDC hdc = ::GetDC(button->m_hWnd);
   SelectObject(hdc, GetFontSlot(0));
-  const int room = CSoftkeyButtonArray::GetButtonRect(4).right - CSoftkeyButtonArray::GetButtonRect(4).left - 4;
   // A name a character wider than the key: whole in a smaller font.
   const std::string longer = "Sample Plane for the north ramp";
-  std::string name;
+  const std::string name = longer.substr(0, LongestFittingStart(hdc, longer, room).size() + 1);
+  // A word that nearly fills the key: two of them fit only on two lines.
+  const std::string word = LongestFittingStart(hdc, "Calibrationcheckpoint", room);
   SIZE size{};
-  for (char c : longer) {
-    name += c;
-    GetTextExtentPoint32(hdc, name.c_str(), static_cast<int>(name.size()), &size);
-    if (size.cx > room) break;
-  }
+  GetTextExtentPoint32(hdc, name.c_str(), static_cast<int>(name.size()), &size);
   ::ReleaseDC(button->m_hWnd, hdc);
   ASSERT_GT(size.cx, room);
   ASSERT_LT(size.cx, room * 100 / CQM_SoftkeyButton::kSmallestFontPercent);
+  ASSERT_GT(word.size(), 3u);
   const auto cutTexts = [] {
     std::vector<std::string> texts;
     for (const host::STextCut& cut : host::GetCutTexts()) texts.push_back(cut.m_strText);
     return texts;
   };
+  const std::string noSpaces = "Calibrationcheckpointsummary";
+  enum EShown { eWhole, eSmaller, eWrapped, eCut };
   const struct {
     bool shrinks;
     std::string caption;
-    bool whole;
+    EShown shown;
+    std::string fitted;  // for a wrapped caption
   } cases[] = {
-      {false, "Design:\n" + name, false},
-      {true, "Design:\n" + name, true},
-      {true, "Design:\n" + longer, false},
+      {true, "Set", eWhole, ""},
+      {true, "Design:\n" + name, eSmaller, ""},
+      {false, "Design:\n" + noSpaces, eCut, ""},
+      {true, word + " " + word, eWrapped, word + "\n" + word},
+      {false, word + " " + word, eWrapped, word + "\n" + word},
+      {true, noSpaces, eCut, ""},
+      {true, "Design:\n" + noSpaces, eCut, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption + (c.shrinks ? " (shrinks)" : ""));
@@ -163,11 +185,58 @@ TEST_F(SoftkeyButtonTest, AKeyThatShrinksToFitShowsTheWholeNameInASmallerFont) {
     button->SetCaption(c.caption, 0);
     button->Invalidate();
     host::PumpMessages();
-    EXPECT_EQ(button->GetFittedCaption() == c.caption, c.whole) << button->GetFittedCaption();
-    EXPECT_EQ(button->GetFittedFontPercent() < 100, c.shrinks);
+    const std::string& fitted = button->GetFittedCaption();
+    switch (c.shown) {
+      case eWhole:
+        EXPECT_EQ(fitted, c.caption);
+        EXPECT_EQ(button->GetFittedFontPercent(), 100);
+        break;
+      case eSmaller:
+        EXPECT_EQ(fitted, c.caption);
+        EXPECT_LT(button->GetFittedFontPercent(), 100);
+        break;
+      case eWrapped:
+        EXPECT_EQ(fitted, c.fitted);
+        EXPECT_EQ(button->GetFittedFontPercent(), 100);
+        break;
+      case eCut:
+        EXPECT_LT(fitted.size(), c.caption.size()) << fitted;
+        EXPECT_EQ(button->GetFittedFontPercent(), c.shrinks ? CQM_SoftkeyButton::kSmallestFontPercent : 100);
+        break;
+    }
+    EXPECT_EQ(button->IsCaptionCut(), c.shown == eCut);
     const std::vector<std::string> cut = cutTexts();
-    EXPECT_EQ(std::find(cut.begin(), cut.end(), c.caption) != cut.end(), !c.whole);
+    EXPECT_EQ(std::find(cut.begin(), cut.end(), c.caption) != cut.end(), c.shown == eCut);
   }
+}
+
+// A cut that would end inside a number leaves the number out whole, with its sign: a value
+// that lost its last digits reads as another value.
+TEST_F(SoftkeyButtonTest, ACutNeverLeavesPartOfANumber) {
+  auto button = m_panel.GetButton(0);
+  HDC hdc = ::GetDC(button->m_hWnd);
+  SelectObject(hdc, GetFontSlot(0));
+  const auto width = [hdc](const std::string& text) {
+    SIZE size{};
+    GetTextExtentPoint32(hdc, text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  };
+  const struct {
+    std::string text;
+    std::string room;  // the text whose width the cut gets
+    std::string cut;
+  } cases[] = {
+      {"Set 0.000", "Set 0.00", "Set"},
+      {"Set 0.000", "Set 0.000", "Set 0.000"},
+      {"Set 0.000", "Set 0", "Set"},
+      {"Width -0.010 m", "Width -0.01", "Width"},
+      {"+0.010", "+0.01", ""},
+      {"Duration: 12 hrs", "Duration: 12 h", "Duration: 12 h"},
+      {"Alignment: Road", "Alignment: Ro", "Alignment: Ro"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CutKeepingNumbers(hdc, c.text, width(c.room)), c.cut) << c.text << " in the room of " << c.room;
+  ::ReleaseDC(button->m_hWnd, hdc);
 }
 
 TEST_F(SoftkeyButtonTest, SlidingOffATouchGivesTouchMessagesOnly) {

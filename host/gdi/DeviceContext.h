@@ -43,6 +43,7 @@ struct STextCut {
   std::string m_strText;
   RECT m_rcText;  // the drawn text, screen coordinates
   RECT m_rcRoom;  // what showed of it
+  bool m_bShortened;  // its drawer cut it to fit (NoteShortenedText), rather than drawn past its room
 };
 void SetScreenDCTextBounds(HDC hdc, const void* window, const RECT& bounds, bool repaint);
 std::vector<STextCut> GetCutTexts();

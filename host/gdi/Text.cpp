@@ -32,7 +32,7 @@ void NoteShortenedText(HDC hdc, const std::string& text) {
   if (!dc || !dc->m_pTextWindow || text.empty()) return;
   const RECT room = dc->m_bHasTextBounds ? dc->m_textBounds : RECT{0, 0, 0, 0};
   std::lock_guard<std::mutex> lock(g_cutTextsLock);
-  g_cutTexts.push_back(STextCut{dc->m_pTextWindow, text, room, room});
+  g_cutTexts.push_back(STextCut{dc->m_pTextWindow, text, room, room, true});
 }
 
 std::vector<STextCut> GetCutTexts() {
@@ -68,7 +68,7 @@ void NoteCutText(CDrawScope& scope, CFontObject& font, int x, int y, const char*
   if (drawn.left >= room.left && drawn.right <= room.right) return;
   std::lock_guard<std::mutex> lock(g_cutTextsLock);
   g_cutTexts.push_back(
-      STextCut{dc.m_pTextWindow, std::string(text + first, static_cast<size_t>(last - first)), drawn, room});
+      STextCut{dc.m_pTextWindow, std::string(text + first, static_cast<size_t>(last - first)), drawn, room, false});
 }
 
 std::shared_ptr<CFontObject> FontOf(CDcObject& dc) {

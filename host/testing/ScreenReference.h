@@ -3,7 +3,9 @@
 // QUENRIX_UPDATE_REFERENCES=1 in the environment the reference is written instead; a mismatch
 // leaves the image as drawn in a temporary folder and names it in the failure. With
 // QUENRIX_LIST_CUT_TEXT=1 every comparison also lists the texts on the screen that run past an
-// edge of their room (CutTextsOnScreen), for a census of a test program's screens.
+// edge of their room (CutTextsOnScreen), for a census of a test program's screens. A screen on
+// which a text shows that its drawer shortened to fit (a soft key's caption that lost letters to
+// the key) fails every comparison.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -22,9 +24,11 @@ namespace host::testing {
 
 // The texts on the screen now that run past an edge of their control, or of the part of the
 // screen the control's parents leave it, and so lose letters: "text" (window class) each.
-inline std::vector<std::string> CutTextsOnScreen() {
+// Only the texts that their drawer shortened, with shortenedOnly.
+inline std::vector<std::string> CutTextsOnScreen(bool shortenedOnly = false) {
   std::vector<std::string> shown;
   for (const STextCut& cut : GetCutTexts()) {
+    if (shortenedOnly && !cut.m_bShortened) continue;
     HWND window = static_cast<HWND>(const_cast<void*>(cut.m_pWindow));
     if (!::IsWindow(window) || !::IsWindowVisible(window)) continue;
     char className[64] = {};
@@ -37,6 +41,12 @@ inline std::vector<std::string> CutTextsOnScreen() {
 
 inline void ExpectNoCutTextOnScreen() {
   for (const std::string& cut : CutTextsOnScreen()) ADD_FAILURE() << "text cut at an edge: " << cut;
+}
+
+// Every screen compared with a reference holds no text that its drawer shortened.
+inline void ExpectNoShortenedTextOnScreen(const std::string& where) {
+  for (const std::string& cut : CutTextsOnScreen(true))
+    ADD_FAILURE() << "text shortened to fit on " << where << ": " << cut;
 }
 
 // The pixels of the screen that differ from a reference picture read from a PNG, and the first
@@ -77,6 +87,7 @@ inline int PixelsDifferingFrom(const std::string& reference) { return CompareScr
 // (a reading's last digit, a symbol a pixel further on) where the layout is what is checked.
 inline void ExpectScreenMatchesFileWithin(const std::string& reference, int maxDiffering) {
   CScreen& screen = GetScreen();
+  ExpectNoShortenedTextOnScreen(reference);
   if (getenv("QUENRIX_LIST_CUT_TEXT"))
     for (const std::string& cut : CutTextsOnScreen()) fprintf(stderr, "CUT %s: %s\n", reference.c_str(), cut.c_str());
   if (getenv("QUENRIX_UPDATE_REFERENCES")) {

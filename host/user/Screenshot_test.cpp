@@ -1,4 +1,5 @@
 #include <cairo.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -152,6 +153,10 @@ TEST(Screenshot, TextsDrawnOffScreenOrShortenedForAWindowAreNotedAsCut) {
   std::vector<std::string> cut = host::testing::CutTextsOnScreen();
   std::sort(cut.begin(), cut.end());
   EXPECT_EQ(cut, (std::vector<std::string>{"\"Design: Sample Plane\" (BufferedLabel)", "\"Pla~\" (BufferedLabel)"}));
+  // Only the shortened one fails a screen comparison.
+  EXPECT_EQ(host::testing::CutTextsOnScreen(true), (std::vector<std::string>{"\"Pla~\" (BufferedLabel)"}));
+  EXPECT_NONFATAL_FAILURE(host::testing::ExpectNoShortenedTextOnScreen("this screen"),
+                          "text shortened to fit on this screen: \"Pla~\"");
   SetWindowText(wide, "Plane");
   InvalidateRect(wide, nullptr, TRUE);
   host::PumpMessages();

@@ -161,7 +161,13 @@ class VerticalOffsetDialogTest : public ::testing::Test {
     });
   }
 
-  ui::testing::CToolkitScreen m_screen{3};
+  // A screen of another control box type (1 is 480x234, 2 is 480x272, 3 is 800x480).
+  void UseScreen(LONG type) {
+    m_pScreen.reset();
+    m_pScreen = std::make_unique<ui::testing::CToolkitScreen>(type);
+  }
+
+  std::unique_ptr<ui::testing::CToolkitScreen> m_pScreen = std::make_unique<ui::testing::CToolkitScreen>(3);
   CMachineTestRegistry m_registry{23};
   design::testing::CProgramResources m_resources;
   CMetricDistanceUnits m_metres;
@@ -510,6 +516,26 @@ TEST_F(VerticalOffsetDialogTest, Screens) {
          m_devices.Answer(eResponseDone);
          ASSERT_TRUE(Pump([] { return !Front() || !Front()->IsRequestPending(); }));
        })});
+}
+
+// The three lines at the small displays: every letter, label, unit and key whole.
+TEST_F(VerticalOffsetDialogTest, ScreensAtTheSmallDisplays) {
+  const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/guidance/";
+  Configure(eVGM3DLift, G, L, eSurfaceVerticalOffset);
+  m_fakes.Machine().m_bRightUW755 = true;
+  for (const auto& size : {std::pair{1, "480x234"}, std::pair{2, "480x272"}}) {
+    const std::string name = size.second;  // a lambda below takes it
+    SCOPED_TRACE(name);
+    UseScreen(size.first);
+    EXPECT_EQ(Run({Up("three lines",
+                      [&] {
+                        CModalScript::Paint();
+                        host::testing::ExpectScreenMatchesFile(folder + "vertical_offset_three_lines_" + name + ".png");
+                        host::testing::ExpectNoCutTextOnScreen();
+                        CModalScript::Key(VK_ESCAPE);
+                      })}),
+              IDCANCEL);
+  }
 }
 
 }  // namespace

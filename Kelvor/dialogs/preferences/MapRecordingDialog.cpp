@@ -205,7 +205,6 @@ void CCoverageDialog::Refresh() {
     if (auto button = keys->GetButton(kResetKey)) {
       const bool offered = mode != 0 && (!m_facts.m_optionEnabled || m_facts.m_optionEnabled(kResetMapOption));
       const unsigned int state = m_facts.m_softkeyState ? m_facts.m_softkeyState(kResetMapOption) : 0;
-      button->SetShrinksToFit(true);  // "Reset Map" is a little wider than a key
       button->SetCaption(offered ? "Reset Map" : "", state == 255 ? RGB(128, 128, 128) : 0);
     }
   }
