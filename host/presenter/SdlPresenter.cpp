@@ -238,6 +238,13 @@ void HandleEvent(const SDL_Event& e, bool* redraw) {
 
 void Run(std::shared_ptr<std::promise<bool>> opened) {
   pthread_setname_np(pthread_self(), "Presenter");
+  // The window shows one ready-made image: SDL's own software renderer copies it as fast as the
+  // screen changes, where a GL renderer would load a GL stack (on a machine without a GPU,
+  // llvmpipe: about 90 MB resident). The software renderer draws into the window's own
+  // framebuffer, which SDL would otherwise back with a GL texture too. SDL_RENDER_DRIVER and
+  // SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log(ELogLevel::Warning, "Presenter: SDL cannot start (%s); running headless", SDL_GetError());
     opened->set_value(false);
