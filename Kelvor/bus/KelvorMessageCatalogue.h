@@ -1,17 +1,57 @@
 #pragma once
-// The message types of the grade program, in handler order (MessageCatalogue.h says how a
-// program's list is chosen).
+// The message types of the grade program, in handler order: its QM_MESSAGE_CATALOGUE, which
+// SharedLib/bus/MessageCatalogue.h takes in for every file built for this program (the build names
+// this header in QM_MESSAGE_CATALOGUE_HEADER).
 //
 // The order is the order of the ProcessMessage handlers of CMessageInterface. Adding a type:
-// declare its payload (MessagePayloads.h, or include its header), add its row here at its place;
-// every receiver then inherits a default handler for it, and the bus's per-type pieces (list,
-// lock, message class, purge visitor) exist for it through the templates of MessageBus.h.
+// declare its payload in the family header it belongs to (SharedLib/bus/payloads/ for a payload
+// that the shared libraries name, Kelvor/bus/ for one only this program names) and include that
+// header here, then add its row at its place; every receiver then inherits a default handler for
+// it, and the bus's per-type pieces (list, lock, message class, purge visitor) exist for it through
+// the templates of MessageBus.h.
 //
 // Each row is the type in parentheses, so that types with commas pass through the macro.
 
-#include "SharedLib/bus/MessagePayloads.h"
+#include <memory>
+#include <utility>
+#include <vector>
 
-#define QM_KELVOR_MESSAGE_CATALOGUE(X)                                                          \
+#include "SharedLib/bus/SimpleMessage.h"
+#include "Kelvor/bus/FileTransferPayloads.h"
+#include "SharedLib/bus/payloads/AutoControlsPayloads.h"
+#include "SharedLib/bus/payloads/BeeperPayloads.h"
+#include "SharedLib/bus/payloads/CANPayloads.h"
+#include "SharedLib/bus/payloads/CompactionPayloads.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DesignPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/GPSPayloads.h"
+#include "SharedLib/bus/payloads/GraphicalScreenPayloads.h"
+#include "SharedLib/bus/payloads/GuidancePayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/MessageBoxPayloads.h"
+#include "SharedLib/bus/payloads/PagingPayloads.h"
+#include "SharedLib/bus/payloads/ProgramLogPayloads.h"
+#include "SharedLib/bus/payloads/QYJPayloads.h"
+#include "SharedLib/bus/payloads/RadioPayloads.h"
+#include "SharedLib/bus/payloads/SensorPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/ShutdownPayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
+#include "SharedLib/bus/payloads/SystemMonitorPayloads.h"
+#include "SharedLib/bus/payloads/SystemTypePayloads.h"
+#include "SharedLib/bus/payloads/ThreadPayloads.h"
+#include "SharedLib/bus/payloads/TimeoutPayloads.h"
+#include "SharedLib/bus/payloads/TotalStationPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
+#include "SharedLib/bus/payloads/ValvePayloads.h"
+#include "host/win/WinTypes.h"
+
+class CString;
+
+#define QM_MESSAGE_CATALOGUE(X)                                                                 \
   X((CIvraInfo))                                                                                \
   X((CRemovableStorageDeviceEvent))                                                             \
   X((CBeeperMessage))                                                                           \

@@ -1,12 +1,54 @@
 #pragma once
-// The message types of the paving program, in its own handler order (MessageCatalogue.h says how
-// a program's list is chosen). Its rows are the types that the shared libraries built for it
-// (<library>_kavren) and the paving libraries publish and handle, each a row "X((Type))" as in
-// KelvorMessageCatalogue.h; types that only the grade program publishes or handles stay out.
+// The message types of the paving program, in its own handler order: its QM_MESSAGE_CATALOGUE,
+// which SharedLib/bus/MessageCatalogue.h takes in for every file built for this program (the
+// build names this header in QM_MESSAGE_CATALOGUE_HEADER). Its rows are the types that the shared
+// libraries built for it (<library>_kavren) and the paving libraries publish and handle, each a row
+// "X((Type))" as in Kelvor/bus/KelvorMessageCatalogue.h; types that only the grade program
+// publishes or handles stay out. The paving payloads are declared in the family headers beside
+// this one, the shared ones in SharedLib/bus/payloads/.
 
-#include "SharedLib/bus/KavrenMessagePayloads.h"
+#include <memory>
+#include <utility>
+#include <vector>
 
-#define QM_KAVREN_MESSAGE_CATALOGUE(X)                                                          \
+#include "SharedLib/bus/SimpleMessage.h"
+#include "Kavren/bus/PavingControlPayloads.h"
+#include "Kavren/bus/PavingGuidancePayloads.h"
+#include "Kavren/bus/PavingPositionPayloads.h"
+#include "SharedLib/bus/payloads/AutoControlsPayloads.h"
+#include "SharedLib/bus/payloads/BeeperPayloads.h"
+#include "SharedLib/bus/payloads/CANPayloads.h"
+#include "SharedLib/bus/payloads/CompactionPayloads.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DesignPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/GPSPayloads.h"
+#include "SharedLib/bus/payloads/GraphicalScreenPayloads.h"
+#include "SharedLib/bus/payloads/GuidancePayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/MessageBoxPayloads.h"
+#include "SharedLib/bus/payloads/PagingPayloads.h"
+#include "SharedLib/bus/payloads/ProgramLogPayloads.h"
+#include "SharedLib/bus/payloads/QYJPayloads.h"
+#include "SharedLib/bus/payloads/RadioPayloads.h"
+#include "SharedLib/bus/payloads/SensorPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/ShutdownPayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
+#include "SharedLib/bus/payloads/SystemMonitorPayloads.h"
+#include "SharedLib/bus/payloads/SystemTypePayloads.h"
+#include "SharedLib/bus/payloads/ThreadPayloads.h"
+#include "SharedLib/bus/payloads/TimeoutPayloads.h"
+#include "SharedLib/bus/payloads/TotalStationPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
+#include "SharedLib/bus/payloads/ValvePayloads.h"
+#include "host/win/WinTypes.h"
+
+class CString;
+
+#define QM_MESSAGE_CATALOGUE(X)                                                                 \
   X((CIvraInfo))                                                                                \
   X((CRemovableStorageDeviceEvent))                                                             \
   X((CBeeperMessage))                                                                           \
