@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "SharedLib/bus/SimpleMessage.h"
 #include "Kavren/bus/PavingControlPayloads.h"
 #include "Kavren/bus/PavingGuidancePayloads.h"
 #include "Kavren/bus/PavingPositionPayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/bus/payloads/AutoControlsPayloads.h"
 #include "SharedLib/bus/payloads/BeeperPayloads.h"
 #include "SharedLib/bus/payloads/CANPayloads.h"

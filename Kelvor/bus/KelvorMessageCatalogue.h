@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "SharedLib/bus/SimpleMessage.h"
 #include "Kelvor/bus/FileTransferPayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/bus/payloads/AutoControlsPayloads.h"
 #include "SharedLib/bus/payloads/BeeperPayloads.h"
 #include "SharedLib/bus/payloads/CANPayloads.h"
