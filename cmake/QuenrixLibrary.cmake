@@ -28,9 +28,16 @@ set(QUENRIX_WHOLE_TEST_SUPPORT
     ${PROJECT_SOURCE_DIR}/SharedLib/testing/ProcessStateProbes.cpp   # the state SharedLib owns
     ${PROJECT_SOURCE_DIR}/settings/testing/ProcessStateProbes.cpp)   # puts the settings store's values back
 
+# Each program's message catalogue lives in its own tree; the build names it to
+# SharedLib/bus/MessageCatalogue.h in QM_MESSAGE_CATALOGUE_HEADER. The grade program's builds of the
+# shared libraries define it as the grade program's list (and pass it on to every library and
+# program that links them), their paving builds and the paving libraries as the paving list.
+set(QUENRIX_KELVOR_CATALOGUE "QM_MESSAGE_CATALOGUE_HEADER=\"Kelvor/bus/KelvorMessageCatalogue.h\"")
+set(QUENRIX_KAVREN_CATALOGUE "QM_MESSAGE_CATALOGUE_HEADER=\"Kavren/bus/KavrenMessageCatalogue.h\"")
+
 # The libraries that declare receivers or publish and that the paving program uses: each is also
 # built for the paving program's message catalogue as <name>_kavren, from the same sources with
-# QM_KAVREN_CATALOGUE defined, linking the paving builds of its LINKS where they exist; its test
+# the paving list named, linking the paving builds of its LINKS where they exist; its test
 # support, where it has any, as <name>_testing_kavren, and its whole-linked test support files as
 # <name>_testing_<file name>_kavren. host uses no bus and is built once.
 set(QUENRIX_KAVREN_VARIANTS SharedLib settings devices NavigationEngineLib gnc ShellLib)
@@ -50,7 +57,7 @@ function(quenrix_kavren_names out)
 endfunction()
 
 # Libraries made in a folder that sets QUENRIX_CATALOGUE to "kavren" (Kavren/CMakeLists.txt) are
-# the paving program's own: compiled with QM_KAVREN_CATALOGUE, their LINKS and TEST_SUPPORT named
+# the paving program's own: compiled against the paving list, their LINKS and TEST_SUPPORT named
 # as usual and linked as the paving builds.
 function(quenrix_library name)
   cmake_parse_arguments(Q "" "" "LINKS;TEST_LINKS;TEST_SUPPORT" ${ARGN})
@@ -111,11 +118,16 @@ function(quenrix_library name)
     target_link_libraries(${name} INTERFACE ${Q_LINKS})
   endif()
   if(for_kavren)
-    if(sources)
-      target_compile_definitions(${name} PUBLIC QM_KAVREN_CATALOGUE)
-    else()
-      target_compile_definitions(${name} INTERFACE QM_KAVREN_CATALOGUE)
-    endif()
+    set(catalogue ${QUENRIX_KAVREN_CATALOGUE})
+  elseif(name IN_LIST QUENRIX_KAVREN_VARIANTS)
+    set(catalogue ${QUENRIX_KELVOR_CATALOGUE})
+  else()
+    set(catalogue)
+  endif()
+  if(catalogue AND sources)
+    target_compile_definitions(${name} PUBLIC ${catalogue})
+  elseif(catalogue)
+    target_compile_definitions(${name} INTERFACE ${catalogue})
   endif()
 
   # The paving build of a shared library, for the libraries in QUENRIX_KAVREN_VARIANTS.
@@ -128,12 +140,12 @@ function(quenrix_library name)
       add_library(${name}_kavren STATIC ${sources})
       target_include_directories(${name}_kavren PUBLIC ${PROJECT_SOURCE_DIR})
       target_link_libraries(${name}_kavren PUBLIC ${variant_links})
-      target_compile_definitions(${name}_kavren PUBLIC QM_KAVREN_CATALOGUE)
+      target_compile_definitions(${name}_kavren PUBLIC ${QUENRIX_KAVREN_CATALOGUE})
     else()
       add_library(${name}_kavren INTERFACE)
       target_include_directories(${name}_kavren INTERFACE ${PROJECT_SOURCE_DIR})
       target_link_libraries(${name}_kavren INTERFACE ${variant_links})
-      target_compile_definitions(${name}_kavren INTERFACE QM_KAVREN_CATALOGUE)
+      target_compile_definitions(${name}_kavren INTERFACE ${QUENRIX_KAVREN_CATALOGUE})
     endif()
   endif()
 

@@ -16,9 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "Kavren/bus/PavingGuidancePayloads.h"
+#include "Kavren/bus/PavingPositionPayloads.h"
 #include "Kavren/guidance/CrossSectionViewMachineArtist.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/ThreadPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "ShellLib/runscreen/ThreadedGraphicalDisplayWindow.h"

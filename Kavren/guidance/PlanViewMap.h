@@ -20,11 +20,17 @@
 #include <memory>
 #include <string>
 
+#include "Kavren/bus/PavingGuidancePayloads.h"
+#include "Kavren/bus/PavingPositionPayloads.h"
 #include "Kavren/guidance/GuidanceLineViewArtists.h"
 #include "Kavren/guidance/LineworkArtist.h"
 #include "Kavren/guidance/PavingMachineArtists.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/GraphicalScreenPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/TotalStationPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "ShellLib/runscreen/GraphicalSelectionArtist.h"
 #include "ShellLib/runscreen/ThreadedGraphicalDisplayWindow.h"

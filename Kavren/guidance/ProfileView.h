@@ -16,10 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "Kavren/bus/PavingGuidancePayloads.h"
+#include "Kavren/bus/PavingPositionPayloads.h"
 #include "Kavren/guidance/GenericSymbol.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/GraphicalScreenPayloads.h"
+#include "SharedLib/bus/payloads/GuidancePayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/ui/GraphicalScreenControl.h"

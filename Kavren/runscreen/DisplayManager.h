@@ -14,8 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "SharedLib/bus/KavrenMessagePayloads.h"
+#include "Kavren/bus/PavingPositionPayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/SystemMonitorPayloads.h"
 #include "SharedLib/ui/DisplayManager.h"
 
 class CActionMessageWindow;

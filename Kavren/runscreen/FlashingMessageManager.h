@@ -19,8 +19,14 @@
 #include <optional>
 #include <string>
 
-#include "SharedLib/bus/KavrenMessagePayloads.h"
+#include "Kavren/bus/PavingGuidancePayloads.h"
+#include "Kavren/bus/PavingPositionPayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/bus/SubscribeAtRate.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/MessageBoxPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/TotalStationPayloads.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 #include "SharedLib/ui/NonThreadedWindowMessageQueue.h"
 

@@ -16,10 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "Kavren/bus/PavingPositionPayloads.h"
 #include "Kavren/runscreen/DisplayManager.h"
 #include "Kavren/runscreen/FlashingMessageManager.h"
-#include "SharedLib/bus/KavrenMessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
+#include "SharedLib/bus/payloads/SystemMonitorPayloads.h"
+#include "SharedLib/bus/payloads/ThreadPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "host/mfc/FrameWnd.h"
 

@@ -18,8 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "SharedLib/bus/KavrenMessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/ui/GraphicalScreenControl.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"

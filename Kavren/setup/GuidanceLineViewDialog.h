@@ -12,8 +12,9 @@
 
 #include <memory>
 
-#include "SharedLib/bus/KavrenMessagePayloads.h"
+#include "Kavren/bus/PavingGuidancePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/ui/GraphicalScreenControl.h"
 #include "SharedLib/ui/entries/Entry.h"
 #include "SharedLib/ui/entries/SoftkeyEntry.h"

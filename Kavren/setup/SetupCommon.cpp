@@ -2,9 +2,10 @@
 
 #include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/platform/ResourceString.h"
 
 namespace setup {

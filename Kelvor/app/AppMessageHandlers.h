@@ -10,7 +10,7 @@
 #include <string>
 
 #include "SharedLib/bus/SimpleMessage.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
 #include "host/win/WinTypes.h"
 
 using CConfigurationChangeMessage = CSimpleMessage<EConfigurationChange, unsigned int>;

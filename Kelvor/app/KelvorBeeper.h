@@ -8,8 +8,8 @@
 // The configuration blob: a 32-bit little-endian pattern count (23 when written), then one bit
 // per pattern, bit i mod 8 of byte i / 8 set when pattern i is switched on (7 bytes as written).
 
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/BeeperPayloads.h"
 #include "SharedLib/toolkit/Beeper.h"
 
 class CKelvorRegKey;

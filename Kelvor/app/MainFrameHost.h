@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "Kelvor/app/MainFrameParts.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/MessageBoxPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
+#include "SharedLib/bus/payloads/SystemTypePayloads.h"
 #include "host/win/WinTypes.h"
 
 class CMainFrame;

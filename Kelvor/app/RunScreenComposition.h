@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "Kelvor/runscreen/RunScreenDisplay.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
 #include "SharedLib/ui/DisplayWindow.h"
 
 constexpr int kRunScreenCount = 7;

@@ -18,7 +18,16 @@
 
 #include "Kelvor/coverage/CoverageFileManager.h"
 #include "Kelvor/coverage/Swath.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/CompactionPayloads.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DesignPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/GuidancePayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/threads/ThreadedModule.h"
 
 class CCompactionData;

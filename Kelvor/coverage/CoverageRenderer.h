@@ -17,8 +17,11 @@
 
 #include "Kelvor/coverage/RenderingIterators.h"
 #include "Kelvor/views/CoverageColourScales.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/GraphicalScreenPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/numeric/WorldRect.h"
 #include "SharedLib/threads/ThreadedModule.h"
 

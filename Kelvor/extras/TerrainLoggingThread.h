@@ -12,7 +12,11 @@
 #include <string>
 
 #include "Kelvor/extras/TerrainLogRecorder.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
 #include "SharedLib/threads/ThreadedModule.h"
 
 class CMachinePosition;

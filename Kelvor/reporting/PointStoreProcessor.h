@@ -8,7 +8,11 @@
 #include <memory>
 
 #include "Kelvor/reporting/PointStore.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
 #include "SharedLib/threads/ThreadedModule.h"
 
 class CDesignFileDetails;

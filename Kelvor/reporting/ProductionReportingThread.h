@@ -15,10 +15,21 @@
 #include <memory>
 #include <string>
 
+#include "Kelvor/bus/FileTransferPayloads.h"
 #include "Kelvor/reporting/ChangeTriggers.h"
 #include "Kelvor/reporting/ProductionFiles.h"
 #include "NavigationEngineLib/passfile/PassFileWriter.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/AutoControlsPayloads.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
+#include "SharedLib/bus/payloads/ThreadPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
+#include "SharedLib/bus/payloads/ValvePayloads.h"
 #include "SharedLib/threads/ThreadedModule.h"
 #include "SharedLib/threads/WriteJob.h"
 

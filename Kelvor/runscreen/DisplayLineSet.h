@@ -15,9 +15,16 @@
 #include <memory>
 #include <string>
 
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/CANPayloads.h"
+#include "SharedLib/bus/payloads/CompactionPayloads.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DesignPayloads.h"
+#include "SharedLib/bus/payloads/GPSPayloads.h"
+#include "SharedLib/bus/payloads/GuidancePayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
 
 class CVerticalGuidanceSettings;
 class CLiftSensorData;

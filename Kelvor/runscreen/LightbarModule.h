@@ -10,7 +10,13 @@
 #include <memory>
 
 #include "Kelvor/runscreen/LightbarController.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignPayloads.h"
+#include "SharedLib/bus/payloads/GuidancePayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
+#include "SharedLib/bus/payloads/ValvePayloads.h"
 #include "SharedLib/threads/ThreadedModule.h"
 
 // The guidance status of a design plane gives guidance: 1, 2 and 4.

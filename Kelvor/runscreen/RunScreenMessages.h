@@ -6,8 +6,14 @@
 #include <memory>
 #include <utility>
 
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/AutoControlsPayloads.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/SystemTypePayloads.h"
+#include "SharedLib/bus/payloads/TimeoutPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "host/win/WinTypes.h"
 
 class CGuidableLine;

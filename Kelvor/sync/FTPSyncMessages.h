@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 
 class CFTPSyncProgress {
  public:

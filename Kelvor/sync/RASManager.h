@@ -25,7 +25,8 @@
 #include <string>
 
 #include "Kelvor/sync/RASPing.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/threads/ThreadedModule.h"
 #include "SharedLib/trace/TraceCategory.h"

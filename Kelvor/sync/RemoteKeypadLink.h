@@ -17,8 +17,9 @@
 #include <mutex>
 #include <string>
 
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "host/user/WinUser.h"
 
 namespace host {

@@ -1,7 +1,7 @@
 #include "Kelvor/sync/USBMessage.h"
 
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
 
 namespace USBDataSync {
 

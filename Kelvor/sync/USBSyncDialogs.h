@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "Kelvor/sync/USBMessage.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/payloads/StoragePayloads.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
 #include "SharedLib/ui/Progress.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/entries/SubscribingDialog.h"

@@ -6,7 +6,7 @@
 #include "Kelvor/sync/USBSyncTrace.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/file/FileSystem.h"
 #include "host/file/TreeListing.h"

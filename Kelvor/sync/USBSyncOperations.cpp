@@ -6,7 +6,7 @@
 #include "Kelvor/sync/USBSyncTrace.h"
 
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/payloads/ProgramLogPayloads.h"
 #include "SharedLib/log/ProgramLog.h"
 #include "SharedLib/units/Utilities.h"
 #include "host/file/FileSystem.h"

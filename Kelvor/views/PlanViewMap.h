@@ -25,8 +25,15 @@
 #include <vector>
 
 #include "Kelvor/runscreen/KelvorThreadedGraphicalDisplayWindow.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/GraphicalScreenPayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/PagingPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/ThreadPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/numeric/WorldRect.h"
 #include "host/kernel/Sync.h"
 

@@ -20,8 +20,15 @@
 
 #include "Kelvor/runscreen/KelvorThreadedGraphicalDisplayWindow.h"
 #include "NavigationEngineLib/linework/PagedLineworkSets.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DesignPayloads.h"
+#include "SharedLib/bus/payloads/GraphicalScreenPayloads.h"
+#include "SharedLib/bus/payloads/GuidancePayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/ThreadPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 
 class CCrossSectionDesignArtist;
 class CCrossSectionVehicleArtist;

@@ -7,8 +7,8 @@
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/AppFile.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "host/file/Path.h"
 #include "host/file/SystemRoot.h"

@@ -2,22 +2,19 @@
 // The message catalogue: the program's message types in handler order, as a type list with each
 // type's place and name.
 //
-// Each program has its own list, a header beside this one named after it: the grade program's
-// KelvorMessageCatalogue.h, the paving program's KavrenMessageCatalogue.h. Every receiver and
-// publisher is compiled against one of them, so a library that declares receivers is built once
-// per program; a build for the paving program defines QM_KAVREN_CATALOGUE, any other build takes
-// the grade program's list (docs/layout.md).
+// Each program keeps its own list in its own tree (<program>/bus/<Program>MessageCatalogue.h),
+// a header that defines QM_MESSAGE_CATALOGUE(X) as its rows.
+// The build names the program's header in QM_MESSAGE_CATALOGUE_HEADER for every library it builds
+// for that program, so that nothing here names a program. Every receiver and publisher is compiled
+// against one list, so a library that declares receivers is built once per program (docs/layout.md).
 
 #include <cstddef>
 #include <type_traits>
 
-#if defined(QM_KAVREN_CATALOGUE)
-#include "SharedLib/bus/KavrenMessageCatalogue.h"
-#define QM_MESSAGE_CATALOGUE(X) QM_KAVREN_MESSAGE_CATALOGUE(X)
-#else
-#include "SharedLib/bus/KelvorMessageCatalogue.h"
-#define QM_MESSAGE_CATALOGUE(X) QM_KELVOR_MESSAGE_CATALOGUE(X)
+#if !defined(QM_MESSAGE_CATALOGUE_HEADER)
+#error "QM_MESSAGE_CATALOGUE_HEADER names the program's message catalogue; the build defines it"
 #endif
+#include QM_MESSAGE_CATALOGUE_HEADER
 
 // The type of a row: QM_CATALOGUE_TYPE((A<B, C>)) is A<B, C> (the parentheses are dropped).
 #define QM_CATALOGUE_STRIP(...) __VA_ARGS__

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"

@@ -1,8 +1,9 @@
 #include "devices/firmware/RequestHandler.h"
 
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
 
 bool CRequestHandler::RespondIfReady(LONG status) {
   if (!CANRespond()) return false;

@@ -19,8 +19,11 @@
 #include <memory>
 #include <string>
 
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/CANPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
 #include "SharedLib/stats/AveragingBuffers.h"
 #include "devices/framework/DeviceCommand.h"
 #include "devices/handlers/CANDeviceHandler.h"

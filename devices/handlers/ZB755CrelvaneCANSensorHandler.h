@@ -13,8 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
 #include "SharedLib/stats/AveragingBuffers.h"
 #include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
 #include "devices/sensors/SensorData.h"

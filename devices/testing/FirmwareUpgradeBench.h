@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/CANPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/can/CANStack.h"

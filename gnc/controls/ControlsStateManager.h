@@ -24,7 +24,14 @@
 #include <utility>
 #include <vector>
 
-#include "SharedLib/bus/MessagePayloads.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/AutoControlsPayloads.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/MachinePositionPayloads.h"
+#include "SharedLib/bus/payloads/SensorPayloads.h"
+#include "SharedLib/bus/payloads/TimeoutPayloads.h"
+#include "SharedLib/bus/payloads/ValvePayloads.h"
 #include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/proxy/IOManagerProxy.h"
 #include "devices/proxy/ProxyThreadedSubscriber.h"

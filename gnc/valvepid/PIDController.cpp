@@ -8,8 +8,9 @@
 
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/CANPayloads.h"
+#include "SharedLib/bus/payloads/ValvePayloads.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/can/DebugCANFrame.h"

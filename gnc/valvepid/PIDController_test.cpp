@@ -5,8 +5,8 @@
 #include <cmath>
 #include <sstream>
 
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/ValvePayloads.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 

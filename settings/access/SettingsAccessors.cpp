@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
 #include "SharedLib/format/DoubleFormatter.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/ResourceString.h"

@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "Kelvor/runscreen/DisplayManager.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/SensorPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/ui/NonThreadedWindowMessageQueue.h"
 #include "SharedLib/ui/WindowTimer.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"

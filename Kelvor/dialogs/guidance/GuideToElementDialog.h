@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DesignPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/ui/GraphicalScreenControl.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"

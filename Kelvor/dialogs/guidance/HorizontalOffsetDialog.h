@@ -8,8 +8,9 @@
 #include <string>
 
 #include "Kelvor/runscreen/IncDecSoftkeyDialog.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/entries/SubscribingDialog.h"
 #include "settings/dialog/DialogDistanceValueScalerFormatter.h"

@@ -20,8 +20,11 @@
 
 #include "Kelvor/runscreen/IncDecSoftkeyDialog.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DesignEntityPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/ui/BitmapFloatingPage.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/WindowTimer.h"

@@ -16,8 +16,10 @@
 
 #include "Kelvor/runscreen/DiagramStatic.h"
 #include "Kelvor/runscreen/IncDecSoftkeyDialog.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/bus/payloads/DeviceRequestPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
 #include "SharedLib/ui/Edit.h"
 #include "SharedLib/ui/WindowTimer.h"
 #include "SharedLib/ui/entries/SubscribingDialog.h"

@@ -13,8 +13,8 @@
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
-#include "SharedLib/bus/MessagePayloads.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"

@@ -1,0 +1,9 @@
+#pragma once
+// The program log's settings, header and entries (SharedLib/log).
+//
+// Declared only, so that the message catalogue's handler slots and the receivers that name them
+// exist; each payload is defined in the header of the subsystem that publishes it.
+
+class CProgramLogSettingsMessage;
+class CProgramLogHeader;
+class CProgramLogEntry;

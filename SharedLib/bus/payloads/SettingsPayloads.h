@@ -1,0 +1,14 @@
+#pragma once
+// Settings revisions and the configuration, options and language changes.
+//
+// Declared only, so that the message catalogue's handler slots and the receivers that name them
+// exist; each payload is defined in the header of the subsystem that publishes it.
+// The enumerations are declared with int as their underlying type, so their definitions must say
+// so too ("enum EName : int { ... };").
+
+namespace store {
+class CRevision;
+}
+enum EConfigurationChange : int;
+enum EOptionsChange : int;
+class CLanguageChangeTagClass;

@@ -1,0 +1,14 @@
+#pragma once
+// Data sync: FTP sync progress, USB sync and the remote-access manager's events.
+//
+// Declared only, so that the message catalogue's handler slots and the receivers that name them
+// exist; each payload is defined in the header of the subsystem that publishes it.
+// The enumerations are declared with int as their underlying type, so their definitions must say
+// so too ("enum EName : int { ... };").
+
+class CFTPSyncProgress;
+class CFTPSyncUIUpdate;
+namespace USBDataSync {
+class CUSBMessage;
+}
+enum ERASManagerEvent : int;
