@@ -141,7 +141,9 @@ void CMainFrame::UnsubscribeAll() {
   UnsubscribeFromMessage<CUIEventMessage>(this);
   UnsubscribeFromMessage<CSystemSnapCompressionCompleteMessage>(this);
   UnsubscribeFromMessage<CTrackedNotificationReplyMessage>(this);
-  UnsubscribeFromMessage<CTrackedNotificationMessageData>(this);
+  // A notification still queued for the window would never be served once it is gone: it is
+  // answered now, so that its initiator and its watcher need not wait out the time-out.
+  WithdrawFromTrackedNotifications(this);
 }
 
 // --- messages passed on --------------------------------------------------------------------------

@@ -11,7 +11,10 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/TrackedNotification.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/ui/FlashingMessageData.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"
 #include "SharedLib/ui/testing/StringResources.h"
@@ -534,6 +537,33 @@ TEST_F(MainFrameMessagesTest, CloseForShutdownTearsDownInOrderAndStopsTheBusMess
   PublishMessageBoxDetails("", "", "", 0, false, false);
   PumpUI();
   EXPECT_TRUE(m_host.m_calls.empty());
+}
+
+// A tracked notification that reached the window's queue just before the window went is answered
+// for it: nobody serves that queue any more, and the initiator would wait its whole time-out (and
+// hear of a window "failing to reply") while the notification's watcher thread lingers.
+TEST_F(MainFrameMessagesTest, ATrackedNotificationStillQueuedWhenTheWindowGoesIsAnsweredForIt) {
+  const struct {
+    const char* how;
+    std::function<void(HWND)> close;
+  } cases[] = {
+      {"closed for the shutdown", [](HWND window) { ::SendMessage(window, WM_CLOSE_FOR_SHUTDOWN, 0, 0); }},
+      {"destroyed", [](HWND window) { ::DestroyWindow(window); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Open();
+    CPublishedMessages<CTrackedNotificationReplyMessage> replies;
+    auto notification = std::make_shared<CTrackedNotificationMessageData>(3, 0);
+    PublishTrackedNotification(notification, 10000);
+    ASSERT_EQ(notification->GetPendingCount(), 1u);
+    c.close(m_hWnd);
+    EXPECT_FALSE(::IsWindow(m_hWnd));
+    EXPECT_EQ(notification->GetPendingCount(), 0u);
+    ASSERT_EQ(replies.Count(), 1u);
+    EXPECT_EQ(replies.Last()->m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
+    PumpUI();
+  }
 }
 
 TEST_F(MainFrameMessagesTest, TimerTicks) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/threads/ThreadedModule.h"
+#include "SharedLib/bus/MessageInterface.h"
 #include "SharedLib/threads/TrackedNotificationMessage.h"
 #include "SharedLib/threads/TrackedNotificationWatcher.h"
 
@@ -42,11 +42,11 @@ void PublishTrackedNotificationReply(std::shared_ptr<const CTrackedNotificationR
   (new CMessage<CTrackedNotificationReplyMessage>(std::move(reply)))->Publish();
 }
 
-void WithdrawFromTrackedNotifications(CThreadedModule* module) {
+void WithdrawFromTrackedNotifications(CMessageInterface* handler) {
   std::lock_guard<CCriticalSection> guard(CMessage<CTrackedNotificationMessageData>::GetTypeLock());
   CPendingNotificationCollector collector;
-  module->PurgeQueue(collector);
-  // Replied outside the module's queue lock: a completing reply publishes, which takes other locks.
-  for (const auto& notification : collector.m_vecWaiting) notification->Reply(module);
-  UnsubscribeFromMessage<CTrackedNotificationMessageData>(module);
+  handler->PurgeQueue(collector);
+  // Replied outside the handler's queue lock: a completing reply publishes, which takes other locks.
+  for (const auto& notification : collector.m_vecWaiting) notification->Reply(handler);
+  UnsubscribeFromMessage<CTrackedNotificationMessageData>(handler);
 }

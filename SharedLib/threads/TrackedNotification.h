@@ -6,7 +6,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 
-class CThreadedModule;
+class CMessageInterface;
 
 // Publishes a notification of that kind and value that every subscriber must answer within
 // `timeout` ms of the program tick (initiators give 5000 ms, the paging manager 10000 ms).
@@ -16,6 +16,8 @@ void PublishTrackedNotification(std::shared_ptr<CTrackedNotificationMessageData>
 
 void PublishTrackedNotificationReply(std::shared_ptr<const CTrackedNotificationReplyMessage> reply);
 
-// For a module that will not service its queue for long stretches: answers, on its behalf, every
-// tracked notification waiting in its queue and unsubscribes it from them.
-void WithdrawFromTrackedNotifications(CThreadedModule* module);
+// For a module that will not service its queue for long stretches, or a handler that leaves the bus
+// (a window that closes): answers, on its behalf, every tracked notification waiting in its queue
+// and unsubscribes it from them, so that no notification waits out its time-out for a reply that
+// nobody will give.
+void WithdrawFromTrackedNotifications(CMessageInterface* handler);

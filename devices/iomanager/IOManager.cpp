@@ -353,6 +353,10 @@ void CIOManager::ProcessMessage(std::shared_ptr<const CConfigurationChange> payl
 }
 
 void CIOManager::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {
-  // Without an inner manager the notification is not answered.
-  if (m_pInner) m_pInner->ProcessTrackedNotification(payload, this);
+  // Idle, the I/O manager holds nothing the notification asks about: it answers at once, so that
+  // the initiator need not wait out its time-out for a manager between two activations.
+  if (m_pInner)
+    m_pInner->ProcessTrackedNotification(payload, this);
+  else if (payload)
+    payload->Reply(this);
 }

@@ -15,6 +15,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TestModule.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/j1939/ControlBoxStack.h"
@@ -338,6 +339,30 @@ TEST_F(IOManagerTest, ConfigurationChangesReachTheInnerManagerWhileOneRuns) {
   ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
   ASSERT_TRUE(m_pManager->Deactivate());
   EXPECT_EQ(m_record.m_nChanges, 1);
+}
+
+// A tracked notification is answered whether an inner manager runs or not: idle (before the first
+// activation, between two, at the stop) the I/O manager holds nothing that the notification asks
+// about, and a notification it left unanswered would run into its time-out and report the I/O
+// manager as silent.
+TEST_F(IOManagerTest, ATrackedNotificationIsAnsweredWithOrWithoutAnInnerManager) {
+  Make();
+  m_start.Set();
+  CPublishedMessages<CTrackedNotificationReplyMessage> replies;
+  const auto answered = [&](LONG value) {
+    auto notification = std::make_shared<CTrackedNotificationMessageData>(3, value);
+    const size_t before = replies.Count();
+    PublishTrackedNotification(notification, 10000);
+    const auto reply = replies.WaitFor(before + 1);
+    EXPECT_EQ(notification->GetPendingCount(), 0u);
+    return reply && reply->m_lValue == value && reply->m_lStatus == CTrackedNotificationReplyMessage::kAllReplied;
+  };
+  EXPECT_TRUE(answered(1)) << "idle before the first activation";
+  ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
+  ASSERT_TRUE(Eventually([&] { return m_record.m_nEpochs >= 1; }));
+  EXPECT_TRUE(answered(2)) << "while an inner manager runs";
+  ASSERT_TRUE(m_pManager->Deactivate());
+  EXPECT_TRUE(answered(3)) << "idle after a deactivation";
 }
 
 TEST_F(IOManagerTest, AnActivationWithoutAPortRunsNoEpochAndTheThreadLivesOn) {
