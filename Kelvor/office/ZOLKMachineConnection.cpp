@@ -15,6 +15,7 @@
 #include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/compression/Compression.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/file/Path.h"
 #include "host/file/TreeListing.h"
@@ -150,7 +151,9 @@ void CZOLKMachineConnection::OnUnsubscribe() {
 }
 
 void CZOLKMachineConnection::ThreadBody() {
-  UnsubscribeFromMessage<CTrackedNotificationMessageData>(this);
+  // The connection takes no part in tracked notifications. It was subscribed to them when its
+  // thread started, so one published since is answered on its behalf, not left to time out.
+  WithdrawFromTrackedNotifications(this);
   while (!IsStopRequested()) {
     WaitAndProcessMessages(kPollPeriodMs);
     if (!IsStopRequested()) Poll();
