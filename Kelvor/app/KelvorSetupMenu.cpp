@@ -216,7 +216,8 @@ const CKelvorConfigMenuServices::SNamedDialog CKelvorConfigMenuServices::kNamedD
        reporting::RecordPointCommand(true);
        return IDOK;
      }},
-    {"CInFieldReportSettingsDialog", [](Self& s, int) -> INT_PTR { return RunInFieldReport(s.m_app.GetLanguageResource()); }},
+    {"CInFieldReportSettingsDialog",
+     [](Self& s, int) -> INT_PTR { return RunInFieldReport(s.m_app.GetLanguageResource()); }},
     {"CCheckAvaiableMemory", [](Self& s, int) -> INT_PTR { return Modal<CCheckAvaiableMemory>(s.Frame()); }},
     {"CSelectDesignFileDialog",
      [](Self& s, int argument) -> INT_PTR {

@@ -32,7 +32,8 @@ class CPublishedMessages : public CMessageTrigger {
   }
 
   // The n-th payload (from 1), waiting up to the time-out for it; null when it did not come.
-  std::shared_ptr<const T> WaitFor(size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(host::testing::kHangGuardMs)) {
+  std::shared_ptr<const T> WaitFor(
+      size_t n, std::chrono::milliseconds timeout = std::chrono::milliseconds(host::testing::kHangGuardMs)) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait_for(lock, timeout, [&] { return m_vecPayloads.size() >= n; });
     return m_vecPayloads.size() >= n ? m_vecPayloads[n - 1] : nullptr;

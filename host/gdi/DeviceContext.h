@@ -41,8 +41,8 @@ bool IsScreenDC(HDC hdc);
 struct STextCut {
   const void* m_pWindow;  // the HWND
   std::string m_strText;
-  RECT m_rcText;  // the drawn text, screen coordinates
-  RECT m_rcRoom;  // what showed of it
+  RECT m_rcText;      // the drawn text, screen coordinates
+  RECT m_rcRoom;      // what showed of it
   bool m_bShortened;  // its drawer cut it to fit (NoteShortenedText), rather than drawn past its room
 };
 void SetScreenDCTextBounds(HDC hdc, const void* window, const RECT& bounds, bool repaint);

@@ -379,14 +379,14 @@ TEST_F(QYJWizardTest, RefusesWithoutTrackingOrBodyAnglesRestartsOnCompensatorAnd
                   Feed(Reading({10, 20, 5}));
                   Feed(Reading({10, 20, 5}, 0, 8));
                 }),
-      BoxTitled(
-          "Warning",
-          [] {
-            EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+      BoxTitled("Warning",
+                [] {
+                  EXPECT_EQ(
+                      CModalScript::FrontBox()->GetMessageText(),
                       "Instrument is out of level. Level ZWJ and check instrument setup. The measurements will be "
                       "restarted.");
-            CModalScript::Key(VK_RETURN);
-          }),
+                  CModalScript::Key(VK_RETURN);
+                }),
       OnPage(0, [] { CModalScript::Key(VK_ESCAPE); }),
   });
   EXPECT_EQ(result, IDCANCEL);

@@ -70,27 +70,26 @@ class GPSDialogTest : public setup::testing::CSetupDialogTest {
 TEST_F(GPSDialogTest, StepsToTheNextModeInUseAndOkStoresItWithChange40) {
   CTestGPSDialog dialog(nullptr);
   std::vector<std::string> medium, coarse;
-  EXPECT_EQ(
-      Run<CTestGPSDialog>(
-          dialog,
-          [&](CTestGPSDialog& d) {
-            medium = {ControlText(d.m_hWnd, CGPSDialog::kModeText), ControlText(d.m_hWnd, CGPSDialog::kLimitText),
-                      ControlText(d.m_hWnd, CGPSDialog::kAutoText)};
-            EXPECT_FALSE(IsShown(d.m_hWnd, CGPSDialog::kSBASText));
-            EXPECT_TRUE(HasNextBitmap());
-            EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Edit\nModes");
-            CModalScript::Key(VK_F6);
-            coarse = {ControlText(d.m_hWnd, CGPSDialog::kModeText), ControlText(d.m_hWnd, CGPSDialog::kLimitText),
-                      ControlText(d.m_hWnd, CGPSDialog::kAutoText), ControlText(d.m_hWnd, CGPSDialog::kSBASText)};
-            EXPECT_TRUE(IsShown(d.m_hWnd, CGPSDialog::kSBASText));
-            CModalScript::Paint();
-            host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
-                                                   "/kelvor/dialogs/gps_dialog.png");
-            CModalScript::Key(VK_ESCAPE);
-          },
-          {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
-           Back<CTestGPSDialog>([] { CModalScript::Key(VK_RETURN); })}),
-      IDOK);
+  EXPECT_EQ(Run<CTestGPSDialog>(
+                dialog,
+                [&](CTestGPSDialog& d) {
+                  medium = {ControlText(d.m_hWnd, CGPSDialog::kModeText), ControlText(d.m_hWnd, CGPSDialog::kLimitText),
+                            ControlText(d.m_hWnd, CGPSDialog::kAutoText)};
+                  EXPECT_FALSE(IsShown(d.m_hWnd, CGPSDialog::kSBASText));
+                  EXPECT_TRUE(HasNextBitmap());
+                  EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Edit\nModes");
+                  CModalScript::Key(VK_F6);
+                  coarse = {ControlText(d.m_hWnd, CGPSDialog::kModeText), ControlText(d.m_hWnd, CGPSDialog::kLimitText),
+                            ControlText(d.m_hWnd, CGPSDialog::kAutoText), ControlText(d.m_hWnd, CGPSDialog::kSBASText)};
+                  EXPECT_TRUE(IsShown(d.m_hWnd, CGPSDialog::kSBASText));
+                  CModalScript::Paint();
+                  host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                         "/kelvor/dialogs/gps_dialog.png");
+                  CModalScript::Key(VK_ESCAPE);
+                },
+                {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
+                 Back<CTestGPSDialog>([] { CModalScript::Key(VK_RETURN); })}),
+            IDOK);
   EXPECT_EQ(medium, (std::vector<std::string>{"Medium %medium", "+/- 0.050 m", "Yes"}));
   EXPECT_EQ(coarse, (std::vector<std::string>{"Coarse %coarse", "+/- 0.100 m", "No", "Yes"}));
   EXPECT_EQ(ReadByte(ESection::eGPS, GPS::GPSAccuracyCurrentMode), 2);
