@@ -49,11 +49,13 @@ std::vector<uint32_t> ScreenPixels() {
   return pixels;
 }
 
-// The window's rows that show the screen image (a lightbar strip may follow them).
+// The window's rows that show the screen image (a lightbar strip may follow them), as 0x00RRGGBB:
+// what a renderer leaves in the unused top byte is nothing the window shows.
 std::vector<uint32_t> ImageRowsOf(const host::CWindowPixels& window, int width, int height) {
   if (window.m_nWidth != width || window.m_nHeight < height) return {};
-  return std::vector<uint32_t>(window.m_pixels.begin(),
-                               window.m_pixels.begin() + static_cast<ptrdiff_t>(width) * height);
+  std::vector<uint32_t> rows(window.m_pixels.begin(), window.m_pixels.begin() + static_cast<ptrdiff_t>(width) * height);
+  for (uint32_t& c : rows) c &= 0xFFFFFF;
+  return rows;
 }
 
 class PavingWindow : public testing::CStartedAppTest<> {

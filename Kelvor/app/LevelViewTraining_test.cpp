@@ -13,6 +13,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/views/LevelView.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "host/testing/Eventually.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -30,9 +31,9 @@ class LevelViewTrainingTest : public CRunningProgramTest<CQuietKelvorApp> {
     host::InjectKey(vk, false, false);
     mainframe_testing::PumpUI();
   }
-  // Pumps the main window until the condition holds; false when it did not within 10 s.
+  // Pumps the main window until the condition holds; false when it did not within the hang guard.
   static bool PumpUntil(const std::function<bool()>& condition) {
-    return mainframe_testing::PumpUIUntil(condition, std::chrono::seconds(10));
+    return mainframe_testing::PumpUIUntil(condition, std::chrono::milliseconds(host::testing::kHangGuardMs));
   }
 };
 

@@ -14,6 +14,7 @@
 #include "Kelvor/app/testing/SteadyScreen.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/ui/DisplayManager.h"
+#include "host/testing/Eventually.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -58,8 +59,8 @@ TEST_F(RunScreenTabCycleTest, TheDozerOnThePlaneAndOnTheRoad) {
   // The road's load reaches the run screen as a configuration change on the UI thread.
   const std::vector<int> onTheRoad{0, 1, 5, 6};
   std::vector<int> cycle;
-  mainframe_testing::PumpUIUntil([&] { return (cycle = TabCycle()) == onTheRoad; }, std::chrono::seconds(10),
-                                 std::chrono::milliseconds(50));
+  mainframe_testing::PumpUIUntil([&] { return (cycle = TabCycle()) == onTheRoad; },
+                                 std::chrono::milliseconds(host::testing::kHangGuardMs), std::chrono::milliseconds(50));
   EXPECT_EQ(cycle, onTheRoad);
   SettleTheScreen();
 }

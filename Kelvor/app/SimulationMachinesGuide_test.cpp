@@ -28,6 +28,7 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "host/testing/Eventually.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
   ASSERT_NO_FATAL_FAILURE(Start(Machine().m_pszSwitch, std::get<1>(GetParam()).m_pszSwitch));
   if (Machine().m_bOneReceiver) {
     // Once the machine stands on the plane: the jump there stops it.
-    ASSERT_TRUE(PumpUntil(Machine().m_pszReporting, std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil(Machine().m_pszReporting, std::chrono::milliseconds(host::testing::kHangGuardMs)));
     Key('W');
     Key('W');
   }
@@ -218,7 +219,7 @@ double SamplePlaneHeight(double easting, double northing) {
 // stood, the blade level and its full width across).
 TEST_F(SimulationMachineStartTest, TheTotalStationGradersSidesEachGuideToThePlaneUnderTheirOwnEnd) {
   ASSERT_NO_FATAL_FAILURE(Start("-simqyjgrader"));
-  ASSERT_TRUE(PumpUntil(kTracking, std::chrono::seconds(20)));
+  ASSERT_TRUE(PumpUntil(kTracking, std::chrono::milliseconds(host::testing::kHangGuardMs)));
   Key('W');
   Key('W');
   std::shared_ptr<const CVerticalGuidanceParameters> g;
