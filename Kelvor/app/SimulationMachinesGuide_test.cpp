@@ -107,7 +107,7 @@ class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
 
   // Pumps the main window's messages (it answers the program's notifications) until the log
   // line comes; false when it did not come in time.
-  bool PumpUntil(const char* line, std::chrono::seconds timeout) {
+  bool PumpUntil(const char* line, std::chrono::milliseconds timeout) {
     return mainframe_testing::PumpUIUntil([&] { return m_trace->Contains(line); }, timeout);
   }
 
