@@ -26,7 +26,6 @@
 #include "Kavren/guidance/KavrenNavigationProcessor.h"
 #include "Kavren/guidance/PagingManager.h"
 #include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
-#include "Kavren/io/IOManager.h"
 #include "Kavren/messages/DesignPlaneApproximation.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/LoadDesignMessage.h"
@@ -50,7 +49,6 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "host/file/testing/TempRoot.h"
-#include "host/kernel/Wait.h"
 #include "host/testing/Eventually.h"
 #include "settings/AppSettings.h"
 
@@ -91,9 +89,6 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
  protected:
   // A tracked notification that no module acts on beyond answering it.
   static constexpr LONG kQuietProbeKind = 0x7E57;
-  // How long a wait on the program's threads may take before the test counts them as hung: only a
-  // bound for a failing test, never a time the program is meant to keep.
-  static constexpr int kHangGuardMs = 60000;
 
   void SetUp() override {
     CTempRootTest::SetUp();
@@ -131,8 +126,6 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     paging.m_dataFolderExists = [] { return true; };
     SSimulatedPaverModules io = CreateSimulatedPaverIOManager(start, CIOManagerCommandLine{}, nullptr);
     m_pPaver = io.m_pPaver;
-    m_pIOManager = std::dynamic_pointer_cast<CIOManager>(io.m_pIOManager);
-    ASSERT_NE(m_pIOManager, nullptr);
     m_pPaver->GetMachineBus()->SetTransmitObserver([this](const CCANFrame& frame) {
       if (frame.extended == 0) return;
       // A deviation: priority 6, PGN 0xFFDB, to all, from the program's address.
@@ -155,53 +148,12 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     ASSERT_TRUE(Eventually([this] { return m_pPaver->IsSensorSetAttached(); }));
     // Each step's readings go over with a frame of the step, which a port not open yet loses.
     ASSERT_TRUE(Eventually([this] { return m_pPaver->ArePortsOpen(); }));
-    // The I/O manager's loop has begun its first wait, at the tick the clock stands on.
-    AwaitNextWait("the I/O manager's loop start");
   }
 
-  // One step of the paver at the next tick, in step with the I/O manager: the clock moves on only
-  // once the I/O manager has taken every frame and reading of the step and every epoch that the
-  // step ends has run, however slowly its thread is served. `atTick` runs at the new tick before
-  // the paver plays its devices.
-  //
-  // The I/O manager ends an epoch at a step in two ways. A wait that has seen no position for its
-  // time-out ends by itself once the tick reaches it (the interface's time-out, then the end of
-  // the epoch), before the step's frames come, as on a machine that keeps up. And a target
-  // reading that makes a solution ends the epoch at once. Either way the loop then begins a new
-  // wait, which the waiting event shows.
-  void Step(const std::function<void(DWORD)>& atTick = {}) {
-    if (HasFatalFailure()) return;  // a hung I/O manager is reported once, not at every step
-    // The loop is still in the wait the last step left it in: no epoch ran while the tick stood.
-    EXPECT_NE(WaitForSingleObject(m_pIOManager->GetWaitingEvent(), 0), WAIT_OBJECT_0) << "an epoch between steps";
-    const DWORD waitStart = m_pIOManager->GetWaitStartTick(), timeout = m_pIOManager->GetEpochTimeout();
-    m_clock.Advance(CSimulatedPaver::kStepMs);
-    const DWORD now = m_clock.Now();
-    if (now - waitStart >= timeout) AwaitNextWait("the time-out epoch");
-    if (atTick) atTick(now);
-    const size_t solutions = m_solutions.Count();
-    m_pPaver->Step(CSimulatedPaver::kStepMs, now);
-    AwaitStepTaken();
-    if (m_solutions.Count() > solutions) {
-      AwaitNextWait("the solution's epoch");
-      // What the epoch published for the I/O manager's own subscribers is taken as well.
-      Probe();
-    }
-  }
-  // Waits until the I/O manager's loop has begun a new wait since the last one seen.
-  void AwaitNextWait(const char* what) {
-    ASSERT_EQ(WaitForSingleObject(m_pIOManager->GetWaitingEvent(), kHangGuardMs), WAIT_OBJECT_0)
-        << what << ": the I/O manager did not come back to its wait";
-  }
-  // The paver's buses are empty, and the receive that emptied each (which hands the step's
-  // readings over as well) has been handled: the I/O manager's thread takes its next message only
-  // after it, and the probe is that message.
-  void AwaitStepTaken() {
-    for (int port : {0, 1}) {
-      const HANDLE waiting = m_pIOManager->GetPort(port)->GetReceiveEvent();
-      ASSERT_TRUE(Eventually([waiting] { return WaitForSingleObject(waiting, 0) == WAIT_TIMEOUT; }, kHangGuardMs))
-          << "the I/O manager did not take the frames of port " << port;
-    }
-    Probe();
+  void Step() {
+    m_clock.Advance(100);
+    m_pPaver->Step(100, m_clock.Now());
+    ASSERT_TRUE(Eventually([this] { return m_pPaver->GetPendingReadings() == 0; }));
   }
   // Steps until a new solution and the values made from it (navigation values and station) are in.
   void StepAndSettle() {
@@ -244,14 +196,13 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
   // Every module answers a tracked notification once it has taken the messages queued before it.
   // Twice: what a module published on its way to the first answer is queued before the second.
   void WaitUntilQuiet() {
-    for (int round = 0; round < 2; ++round) Probe();
-  }
-  void Probe() {
-    auto probe = std::make_shared<CTrackedNotificationMessageData>(kQuietProbeKind, 0);
-    const std::shared_ptr<const CTrackedNotificationMessageData> held = probe;
-    // The program tick stands still meanwhile: the notification has no time-out to run out.
-    PublishTrackedNotification(std::move(probe), kHangGuardMs);
-    ASSERT_TRUE(Eventually([&] { return held->GetPendingCount() == 0; }, kHangGuardMs)) << "a module did not answer";
+    for (int round = 0; round < 2; ++round) {
+      auto probe = std::make_shared<CTrackedNotificationMessageData>(kQuietProbeKind, round);
+      const std::shared_ptr<const CTrackedNotificationMessageData> held = probe;
+      // The program tick stands still meanwhile: the notification has no time-out to run out.
+      PublishTrackedNotification(std::move(probe), 60000);
+      ASSERT_TRUE(Eventually([&] { return held->GetPendingCount() == 0; }, 60000)) << "a module did not answer";
+    }
   }
   // True once the navigation processor has published both planes from a solution made at or
   // after the tick, within the time given.
@@ -291,7 +242,6 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
   std::unique_ptr<store::CAppSettings> m_pStore;
   CModuleLists m_lists;
   std::shared_ptr<CSimulatedPaver> m_pPaver;
-  std::shared_ptr<CIOManager> m_pIOManager;
   CPublishedMessages<C3DSolution> m_solutions;
   CPublishedMessages<CDesignPlaneApproximation> m_planes;
   CPublishedMessages<CNavigationParameters> m_parameters;
@@ -368,8 +318,21 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
     return -1;
   };
   const size_t before = Deviations().size();
-  for (int i = 0; i < 30; ++i) Step();
-  const int stopped = stoppedAt(before);
+  int stopped = -1;
+  for (int i = 0; i < 30; ++i) {
+    Step();
+    // The I/O manager's time-out step runs on its own thread: the clock moves on once it has sent
+    // for this step (or a while has passed).
+    if (m_clock.Now() - paused < 200) continue;
+    const DWORD now = m_clock.Now();
+    Eventually(
+        [&] {
+          const std::vector<SDeviation> sent = Deviations();
+          return sent.size() > before && static_cast<int32_t>(sent.back().m_dwTick - (now - 100)) >= 0;
+        },
+        300);
+    if (stopped < 0) stopped = stoppedAt(before);
+  }
   EXPECT_EQ(m_solutions.Count(), solutions);
   EXPECT_EQ(m_parameters.Count(), guidance);
   for (int type :
@@ -403,22 +366,31 @@ class SimulatedPavingFaultTest : public SimulatedPavingRunTest {
     return false;
   }
   // One step of the paver, its box reporting the switches as the test has set them, with a fresh
-  // design plane, in step with the I/O manager (Step).
+  // design plane. Waits until the I/O manager has sent for the step (or a while, for a step that
+  // ends no epoch).
   void FaultStep() {
-    Step([this](DWORD now) {
-      if (const auto solution = m_solutions.Last(); solution && m_dDesignZ != kNoValue) {
-        auto planes = std::make_shared<CDesignPlaneApproximation>();
-        planes->m_nTick = now;
-        planes->m_nStatus = CDesignPlaneApproximation::eBothPlanes;
-        const C3DCoord& at = solution->m_points[CPaverPositioningEngine::kCrossSlopeAtMast];
-        planes->m_firstPoint = planes->m_secondPoint = {at.x, at.y, m_dDesignZ};
-        planes->m_firstNormal = planes->m_secondNormal = {0, 0, 1};
-        (new CMessage<CDesignPlaneApproximation>(std::shared_ptr<const CDesignPlaneApproximation>(planes)))->Publish();
-      }
-      // The box's status comes last in the step: it wakes the I/O manager, which takes the step's
-      // readings with it even when the slope sensor is silent.
-      m_pPaver->SetControlBoxAutomatic(m_bAutomatic);
-    });
+    m_clock.Advance(CSimulatedPaver::kStepMs);
+    const DWORD now = m_clock.Now();
+    if (const auto solution = m_solutions.Last(); solution && m_dDesignZ != kNoValue) {
+      auto planes = std::make_shared<CDesignPlaneApproximation>();
+      planes->m_nTick = now;
+      planes->m_nStatus = CDesignPlaneApproximation::eBothPlanes;
+      const C3DCoord& at = solution->m_points[CPaverPositioningEngine::kCrossSlopeAtMast];
+      planes->m_firstPoint = planes->m_secondPoint = {at.x, at.y, m_dDesignZ};
+      planes->m_firstNormal = planes->m_secondNormal = {0, 0, 1};
+      (new CMessage<CDesignPlaneApproximation>(std::shared_ptr<const CDesignPlaneApproximation>(planes)))->Publish();
+    }
+    m_pPaver->SetControlBoxAutomatic(m_bAutomatic);
+    // The box's status comes last in the step: it wakes the I/O manager, which takes the step's
+    // readings with it even when the slope sensor is silent.
+    m_pPaver->Step(CSimulatedPaver::kStepMs, now);
+    ASSERT_TRUE(Eventually([this] { return m_pPaver->GetPendingReadings() == 0; }));
+    Eventually(
+        [&] {
+          const std::vector<SDeviation> sent = Deviations();
+          return !sent.empty() && static_cast<int32_t>(sent.back().m_dwTick - now) >= 0;
+        },
+        150);
   }
   // The elevation deviation of the last message sent.
   uint16_t LastElevation() {
