@@ -12,7 +12,6 @@
 
 #include "bench/LoadedBusTraffic.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 
 namespace {

@@ -16,7 +16,7 @@
 
 #include "Kelvor/office/ZOLKMachineConnection.h"
 #include "Kelvor/office/transport/Mac.h"
-#include "Kelvor/office/transport/MacInternal.h"
+#include "Kelvor/office/transport/MacDetail.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "bench/HeapAllocations.h"
 

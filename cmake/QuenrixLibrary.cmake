@@ -35,11 +35,27 @@ set(QUENRIX_WHOLE_TEST_SUPPORT
 set(QUENRIX_KELVOR_CATALOGUE "QM_MESSAGE_CATALOGUE_HEADER=\"Kelvor/bus/KelvorMessageCatalogue.h\"")
 set(QUENRIX_KAVREN_CATALOGUE "QM_MESSAGE_CATALOGUE_HEADER=\"Kavren/bus/KavrenMessageCatalogue.h\"")
 
-# The libraries that declare receivers or publish and that the paving program uses: each is also
-# built for the paving program's message catalogue as <name>_kavren, from the same sources with
-# the paving list named, linking the paving builds of its LINKS where they exist; its test
-# support, where it has any, as <name>_testing_kavren, and its whole-linked test support files as
-# <name>_testing_<file name>_kavren. host uses no bus and is built once.
+# The libraries that declare receivers or publish and that the paving program uses. Only the
+# sources that include the catalogue (through a receiver, a publisher or the bus) depend on a
+# program's list; each such library lists them in per-program-sources.txt in its folder (paths
+# from the folder, test support files too), and every other source is program-neutral by default:
+#
+# - <name>_common, an object library of the sources not listed, is compiled once with no catalogue
+#   named. It links only the common parts of its LINKS (and host, the platform libraries), never a
+#   program's build, so no definition reaches it: a source of it that includes the catalogue stops
+#   at the catalogue's #error, which says to list it.
+# - <name> (against the grade program's list) and <name>_kavren (against the paving list, linking
+#   the paving builds of its LINKS where they exist) compile the listed sources each and archive
+#   the common objects with them, so each is the whole library as before: the two parts may call
+#   each other and every program links as it did.
+# - Test support the same way: <name>_testing_common of the files not listed, archived into
+#   <name>_testing and <name>_testing_kavren with the listed ones compiled for each program. A
+#   whole-linked test support file (QUENRIX_WHOLE_TEST_SUPPORT) not listed is one object library
+#   <name>_testing_<file name> for both programs' tests; a listed one is built twice as
+#   <name>_testing_<file name> and <name>_testing_<file name>_kavren.
+#
+# tools/check-placement (ctest placement.Tree) fails when a listed file no longer includes the
+# catalogue, so the lists hold only what must be compiled twice. host uses no bus and is built once.
 set(QUENRIX_KAVREN_VARIANTS SharedLib settings devices NavigationEngineLib gnc ShellLib)
 
 # The paving build's name of each library in the list: its <name>_kavren where one exists, the
@@ -54,6 +70,68 @@ function(quenrix_kavren_names out)
     endif()
   endforeach()
   set(${out} ${mapped} PARENT_SCOPE)
+endfunction()
+
+# The program-neutral part of each library in the list: its <name>_common where one exists, the
+# name as given otherwise; stops where one of them names a program's catalogue.
+function(quenrix_common_names out)
+  set(mapped)
+  foreach(library ${ARGN})
+    if(TARGET ${library}_common)
+      set(library ${library}_common)
+    elseif(library IN_LIST QUENRIX_KAVREN_VARIANTS)
+      message(FATAL_ERROR "${library} has no program-neutral part (${library}_common) yet")
+    endif()
+    if(TARGET ${library})
+      get_target_property(definitions ${library} INTERFACE_COMPILE_DEFINITIONS)
+      if(definitions MATCHES "QM_MESSAGE_CATALOGUE_HEADER")
+        message(FATAL_ERROR "${library} is built for one program's message catalogue; what is "
+                            "compiled once for both programs may link only program-neutral parts")
+      endif()
+    endif()
+    list(APPEND mapped ${library})
+  endforeach()
+  set(${out} ${mapped} PARENT_SCOPE)
+endfunction()
+
+# The files of per-program-sources.txt in the current folder, as full paths, each one of the
+# library's sources or test support files.
+function(quenrix_per_program_sources out name candidates)
+  set(placement ${CMAKE_CURRENT_SOURCE_DIR}/per-program-sources.txt)
+  if(NOT EXISTS ${placement})
+    message(FATAL_ERROR "quenrix_library(${name}): ${placement} is missing; it lists the sources "
+                        "compiled once per program (cmake/QuenrixLibrary.cmake)")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${placement})
+  file(STRINGS ${placement} lines)
+  set(listed)
+  foreach(line ${lines})
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    set(file ${CMAKE_CURRENT_SOURCE_DIR}/${line})
+    if(NOT file IN_LIST candidates)
+      message(FATAL_ERROR "${placement}: ${line} is not a source or test support file of ${name}")
+    endif()
+    list(APPEND listed ${file})
+  endforeach()
+  set(${out} ${listed} PARENT_SCOPE)
+endfunction()
+
+# Splits files into those that listed names (own) and the others (common).
+function(quenrix_split_listed common_out own_out files listed)
+  set(common ${files})
+  set(own)
+  foreach(file ${listed})
+    if(file IN_LIST files)
+      list(REMOVE_ITEM common ${file})
+      list(APPEND own ${file})
+    endif()
+  endforeach()
+  set(${common_out} ${common} PARENT_SCOPE)
+  set(${own_out} ${own} PARENT_SCOPE)
 endfunction()
 
 # Libraries made in a folder that sets QUENRIX_CATALOGUE to "kavren" (Kavren/CMakeLists.txt) are
@@ -108,8 +186,33 @@ function(quenrix_library name)
     list(REMOVE_ITEM support ${whole_support})
   endif()
 
-  if(sources)
-    add_library(${name} STATIC ${sources})
+  # A library built for both programs: the sources compiled for each (own_sources and
+  # own_support_files) and the objects of its program-neutral part that each build archives.
+  set(variant OFF)
+  set(own_sources ${sources})
+  set(own_support_files ${support})
+  set(common_objects)
+  set(common_support_objects)
+  set(per_program)
+  if(NOT for_kavren AND name IN_LIST QUENRIX_KAVREN_VARIANTS)
+    set(variant ON)
+    quenrix_per_program_sources(per_program ${name} "${sources};${support};${whole_support}")
+    quenrix_split_listed(common_sources own_sources "${sources}" "${per_program}")
+    quenrix_common_names(common_links ${Q_LINKS})
+    if(common_sources)
+      add_library(${name}_common OBJECT ${common_sources})
+      target_include_directories(${name}_common PUBLIC ${PROJECT_SOURCE_DIR})
+      target_link_libraries(${name}_common PUBLIC ${common_links})
+      set(common_objects $<TARGET_OBJECTS:${name}_common>)
+    else()
+      add_library(${name}_common INTERFACE)
+      target_include_directories(${name}_common INTERFACE ${PROJECT_SOURCE_DIR})
+      target_link_libraries(${name}_common INTERFACE ${common_links})
+    endif()
+  endif()
+
+  if(own_sources OR common_objects)
+    add_library(${name} STATIC ${own_sources} ${common_objects})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${Q_LINKS})
   else()
@@ -119,25 +222,23 @@ function(quenrix_library name)
   endif()
   if(for_kavren)
     set(catalogue ${QUENRIX_KAVREN_CATALOGUE})
-  elseif(name IN_LIST QUENRIX_KAVREN_VARIANTS)
+  elseif(variant)
     set(catalogue ${QUENRIX_KELVOR_CATALOGUE})
   else()
     set(catalogue)
   endif()
-  if(catalogue AND sources)
+  if(catalogue AND (own_sources OR common_objects))
     target_compile_definitions(${name} PUBLIC ${catalogue})
   elseif(catalogue)
     target_compile_definitions(${name} INTERFACE ${catalogue})
   endif()
 
   # The paving build of a shared library, for the libraries in QUENRIX_KAVREN_VARIANTS.
-  set(variant OFF)
-  if(NOT for_kavren AND name IN_LIST QUENRIX_KAVREN_VARIANTS)
-    set(variant ON)
+  if(variant)
     quenrix_kavren_names(variant_links ${Q_LINKS})
     quenrix_kavren_names(variant_test_links ${Q_TEST_LINKS})
-    if(sources)
-      add_library(${name}_kavren STATIC ${sources})
+    if(own_sources OR common_objects)
+      add_library(${name}_kavren STATIC ${own_sources} ${common_objects})
       target_include_directories(${name}_kavren PUBLIC ${PROJECT_SOURCE_DIR})
       target_link_libraries(${name}_kavren PUBLIC ${variant_links})
       target_compile_definitions(${name}_kavren PUBLIC ${QUENRIX_KAVREN_CATALOGUE})
@@ -163,18 +264,77 @@ function(quenrix_library name)
     quenrix_kavren_names(lower_support ${lower_support})
   endif()
 
-  if(support)
-    add_library(${name}_testing STATIC ${support})
+  # The program-neutral part of the test support.
+  if(variant AND support_files)
+    quenrix_split_listed(common_support own_support_files "${support}" "${per_program}")
+    quenrix_common_names(common_lower_support ${lower_support})
+    quenrix_common_names(common_test_links ${Q_TEST_LINKS})
+    if(common_support)
+      add_library(${name}_testing_common OBJECT ${common_support})
+      target_link_libraries(${name}_testing_common PUBLIC ${name}_common ${common_lower_support} GTest::gtest
+                            GTest::gmock PRIVATE ${common_test_links})
+      quenrix_test_support_definitions(${name}_testing_common)
+      quenrix_precompile_test_headers(${name}_testing_common)
+      set(common_support_objects $<TARGET_OBJECTS:${name}_testing_common>)
+    else()
+      add_library(${name}_testing_common INTERFACE)
+      target_link_libraries(${name}_testing_common INTERFACE ${name}_common ${common_lower_support} GTest::gtest
+                            GTest::gmock)
+    endif()
+  endif()
+
+  if(own_support_files OR common_support_objects)
+    add_library(${name}_testing STATIC ${own_support_files} ${common_support_objects})
     target_link_libraries(${name}_testing PUBLIC ${name} ${lower_support} GTest::gtest GTest::gmock
                           PRIVATE ${Q_TEST_LINKS})
-    quenrix_test_support_definitions(${name}_testing)
-    quenrix_precompile_test_headers(${name}_testing)
+    if(own_support_files)
+      quenrix_test_support_definitions(${name}_testing)
+      quenrix_precompile_test_headers(${name}_testing)
+    endif()
   elseif(support_files)
     add_library(${name}_testing INTERFACE)
     target_link_libraries(${name}_testing INTERFACE ${name} ${lower_support} GTest::gtest GTest::gmock)
   endif()
+
+  # The paving build of the test support: the files listed compiled against <name>_kavren and the
+  # paving builds of the test support below, with the program-neutral objects.
+  if(variant AND support_files)
+    quenrix_kavren_names(variant_lower_support ${lower_support})
+    if(own_support_files OR common_support_objects)
+      add_library(${name}_testing_kavren STATIC ${own_support_files} ${common_support_objects})
+      target_link_libraries(${name}_testing_kavren PUBLIC ${name}_kavren ${variant_lower_support} GTest::gtest
+                            GTest::gmock PRIVATE ${variant_test_links})
+      if(own_support_files)
+        quenrix_test_support_definitions(${name}_testing_kavren)
+        quenrix_precompile_test_headers(${name}_testing_kavren)
+      endif()
+    else()
+      add_library(${name}_testing_kavren INTERFACE)
+      target_link_libraries(${name}_testing_kavren INTERFACE ${name}_kavren ${variant_lower_support} GTest::gtest
+                            GTest::gmock)
+    endif()
+  endif()
+
   foreach(file ${whole_support})
     get_filename_component(stem ${file} NAME_WE)
+    if(variant AND NOT file IN_LIST per_program)
+      # One build for both programs' tests, which link it with their program's test support.
+      add_library(${name}_testing_${stem} OBJECT ${file})
+      target_link_libraries(${name}_testing_${stem} PUBLIC ${name}_common GTest::gtest)
+      if(TARGET ${name}_testing_common)
+        target_link_libraries(${name}_testing_${stem} PUBLIC ${name}_testing_common)
+      endif()
+      quenrix_precompile_test_headers(${name}_testing_${stem})
+      set(grade_whole ${name}_testing_${stem})
+      set(paving_whole ${name}_testing_${stem})
+      if(TARGET ${name}_testing)
+        list(APPEND grade_whole ${name}_testing)
+        list(APPEND paving_whole ${name}_testing_kavren)
+      endif()
+      set_property(GLOBAL APPEND PROPERTY QUENRIX_WHOLE_TEST_TARGETS ${grade_whole})
+      set_property(GLOBAL APPEND PROPERTY QUENRIX_KAVREN_WHOLE_TEST_TARGETS ${paving_whole})
+      continue()
+    endif()
     add_library(${name}_testing_${stem} OBJECT ${file})
     target_link_libraries(${name}_testing_${stem} PUBLIC ${name} GTest::gtest)
     if(TARGET ${name}_testing)
@@ -187,22 +347,7 @@ function(quenrix_library name)
     # The paving test programs link the same file: host's as it is, a paving build's own build.
     if(NOT variant)
       set_property(GLOBAL APPEND PROPERTY QUENRIX_KAVREN_WHOLE_TEST_TARGETS ${name}_testing_${stem})
-    endif()
-  endforeach()
-
-  # The paving build of the test support: the same files against <name>_kavren and the paving
-  # builds of the test support below.
-  if(variant AND (support OR whole_support))
-    quenrix_kavren_names(variant_lower_support ${lower_support})
-    if(support)
-      add_library(${name}_testing_kavren STATIC ${support})
-      target_link_libraries(${name}_testing_kavren PUBLIC ${name}_kavren ${variant_lower_support} GTest::gtest
-                            GTest::gmock PRIVATE ${variant_test_links})
-      quenrix_test_support_definitions(${name}_testing_kavren)
-      quenrix_precompile_test_headers(${name}_testing_kavren)
-    endif()
-    foreach(file ${whole_support})
-      get_filename_component(stem ${file} NAME_WE)
+    else()
       add_library(${name}_testing_${stem}_kavren OBJECT ${file})
       target_link_libraries(${name}_testing_${stem}_kavren PUBLIC ${name}_kavren GTest::gtest)
       if(TARGET ${name}_testing_kavren)
@@ -210,13 +355,8 @@ function(quenrix_library name)
       endif()
       quenrix_precompile_test_headers(${name}_testing_${stem}_kavren)
       set_property(GLOBAL APPEND PROPERTY QUENRIX_KAVREN_WHOLE_TEST_TARGETS ${name}_testing_${stem}_kavren)
-    endforeach()
-  elseif(variant AND support_files)
-    quenrix_kavren_names(variant_lower_support ${lower_support})
-    add_library(${name}_testing_kavren INTERFACE)
-    target_link_libraries(${name}_testing_kavren INTERFACE ${name}_kavren ${variant_lower_support} GTest::gtest
-                          GTest::gmock)
-  endif()
+    endif()
+  endforeach()
 
   if(tests)
     # Every test program carries the leak-check suppressions of the host's process-long caches

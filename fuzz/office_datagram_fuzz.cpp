@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Kelvor/office/transport/Mac.h"
-#include "Kelvor/office/transport/MacInternal.h"
+#include "Kelvor/office/transport/MacDetail.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {

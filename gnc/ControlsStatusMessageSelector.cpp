@@ -19,29 +19,29 @@ constexpr int kNothingToSay = 1;
 
 void CControlsStatusMessageSelector::SetStatusInput(int input) {
   switch (input) {
-    case 1:
-    case 2: m_bSustainedControlError = input == 1; break;
-    case 3:
-    case 4: m_bLargeControlError = input == 3; break;
-    case 5:
+    case eSustainedErrorOn:
+    case eSustainedErrorOff: m_bSustainedControlError = input == eSustainedErrorOn; break;
+    case eLargeErrorOn:
+    case eLargeErrorOff: m_bLargeControlError = input == eLargeErrorOn; break;
+    case eOffDesignInput:
       m_bOffDesign = true;
       m_bNoDesign = false;
       break;
-    case 6:
+    case eOnDesignInput:
       m_bOffDesign = false;
       m_bNoDesign = false;
       break;
-    case 7:
+    case eNoDesignInput:
       m_bNoDesign = true;
       m_bOffDesign = false;
       break;
-    case 14: m_nValveCalibrationCode = 0; break;
-    case 15:
-    case 16: m_bDeviceStatus = input == 15; break;
+    case eAllValvesCalibrated: m_nValveCalibrationCode = 0; break;
+    case eDeviceStatusOn:
+    case eDeviceStatusOff: m_bDeviceStatus = input == eDeviceStatusOn; break;
     default:
-      if (input >= 8 && input <= 13) {
+      if (input >= eFirstValveToCalibrate && input <= eLastValveToCalibrate) {
         m_nValveCalibrationCode = input;
-      } else if (input >= 17 && input <= 22) {
+      } else if (input >= eFirstSideShiftInput && input <= eNoSideShiftGuidance) {
         m_nSideShiftInput = input;
       }
       break;

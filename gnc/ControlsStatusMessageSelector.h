@@ -17,16 +17,31 @@ class CControlsStatusMessageSelector {
   // The debug frame carrying the chosen code in its one data byte.
   static constexpr uint32_t kDebugFrameId = 0x18FFFF19;
 
-  // Status inputs: 1/2 sustained control error on/off, 3/4 large control error on/off, 5 off
-  // design, 6 on design, 7 no design, 8..13 a valve still to calibrate (14 all calibrated), 15/16
-  // device status monitor on/off, 17..22 side-shift guidance (22 none). Others change nothing.
-  void SetStatusInput(int input);
-  enum EDesignInput : int {
+  // Status inputs; other values change nothing.
+  enum EStatusInput : int {
+    eSustainedErrorOn = 1,
+    eSustainedErrorOff = 2,
     eLargeErrorOn = 3,
     eLargeErrorOff = 4,
     eOffDesignInput = 5,
     eOnDesignInput = 6,
-    eNoDesignInput = 7
+    eNoDesignInput = 7,
+    eFirstValveToCalibrate = 8,  // 8..13: a valve still to calibrate
+    eLastValveToCalibrate = 13,
+    eAllValvesCalibrated = 14,
+    eDeviceStatusOn = 15,  // the device status monitor
+    eDeviceStatusOff = 16,
+    eFirstSideShiftInput = 17,  // 17..22: side-shift guidance
+    eNoSideShiftGuidance = 22,
+  };
+  void SetStatusInput(int input);
+  // What the machine interlock has to say, as the controls state manager judges it.
+  enum EInterlockDisplay : int {
+    eInterlockDisplayNone = 0,
+    eInterlockDisplayNoActivity = 1,
+    eInterlockDisplayServiceMode = 2,
+    eInterlockDisplayAssumedServiceMode = 3,
+    eInterlockDisplayAutoNotAllowed = 4,
   };
   void SetNoGuidanceSource(bool noSource);
   void SetDesignStateLoading(bool loading);
@@ -49,14 +64,14 @@ class CControlsStatusMessageSelector {
   void Publish(int code, const std::string& text);
 
   bool m_bNoGuidanceSource = true;
-  int m_nSideShiftInput = 22;
+  int m_nSideShiftInput = eNoSideShiftGuidance;
   bool m_bDesignStateLoading = false;
   bool m_bSustainedControlError = false;
   bool m_bLargeControlError = false;
   bool m_bOffDesign = false;
   bool m_bNoDesign = false;
   int m_nValveCalibrationCode = 0;
-  int m_nInterlockDisplay = 0;
+  int m_nInterlockDisplay = eInterlockDisplayNone;
   bool m_bDesignLoading = false;
   bool m_bDeviceStatus = false;
   std::string m_deviceErrorText;

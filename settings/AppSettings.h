@@ -66,6 +66,12 @@ int TruncateDefault(double value);
 
 using KeyValue = std::variant<int, double, std::string, C3DCoord>;
 
+// The text form of coordinate values (defaults of coordinate keys, log lines): "x,y,z", each
+// "%.15lg" or "%g" for the no-value marker (1e+308).
+std::string FormatCoordText(const C3DCoord& coord);
+// "" is the invalid coordinate; an empty component is 1e308.
+C3DCoord ParseCoordText(const std::string& text);
+
 struct CValueNode {
   std::atomic<CValueNode*> next{nullptr};
   LONG revision = 0;

@@ -11,6 +11,19 @@ constexpr size_t kPartCharacters = 1000;
 constexpr DWORD kFullPartBytes = (kPartCharacters + 1) * 2;  // 2002
 }  // namespace
 
+// The key objects' makers of this kind of child (declared in RegKey.h), here with the class they make.
+CKelvorRegKey* CKelvorRegKey::CreateArbitraryEntriesSubKey(const char* name) {
+  auto* child = new CArbitraryEntriesRegKey(name, this);
+  m_children.push_back(child);
+  return child;
+}
+
+CArbitraryEntriesRegKey* CKelvorRegKey::AddArbitraryEntriesSubKey(const char* name) {
+  auto* child = new CArbitraryEntriesRegKey(name, this);
+  m_children.push_back(child);
+  return child;
+}
+
 void CArbitraryEntriesRegKey::DeleteValueChain(HKEY key, const std::string& name) {
   std::string part = name;
   while (RegDeleteValue(key, part.c_str()) == ERROR_SUCCESS) part += "+";

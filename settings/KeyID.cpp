@@ -1,24 +1,10 @@
 #include "settings/KeyID.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "SharedLib/trace/Trace.h"
 
 namespace store {
 
 namespace {
-
-std::string FormatComponent(double value, bool last) {
-  char buffer[64];
-  if (value == kNoValue)
-    std::snprintf(buffer, sizeof buffer, last ? "%g" : "%g,", value);
-  else
-    std::snprintf(buffer, sizeof buffer, last ? "%.15lg" : "%.15lg,", value);
-  return buffer;
-}
-
-double ParseComponent(const std::string& text) { return text.empty() ? kNoValue : std::strtod(text.c_str(), nullptr); }
 
 TraceHandle DefaultTrace(LONG level) { return TraceHandle{GetDefaultTraceCategory(), level}; }
 
@@ -35,23 +21,6 @@ bool OutsideLimits(double v, const CKeyAttributes& a) {
 }
 
 }  // namespace
-
-std::string FormatCoordText(const C3DCoord& coord) {
-  return FormatComponent(coord.x, false) + FormatComponent(coord.y, false) + FormatComponent(coord.z, true);
-}
-
-C3DCoord ParseCoordText(const std::string& text) {
-  if (text.empty()) return GetInvalidCoord();
-  const size_t first = text.find(',');
-  const std::string x = text.substr(0, first);
-  std::string y, z;
-  if (first != std::string::npos) {
-    const size_t second = text.find(',', first + 1);
-    y = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-    if (second != std::string::npos) z = text.substr(second + 1);
-  }
-  return C3DCoord{ParseComponent(x), ParseComponent(y), ParseComponent(z)};
-}
 
 // ---- CKeyIDBase ----
 

@@ -7,42 +7,9 @@
 #include <type_traits>
 
 #include "settings/AppSettings.h"
+#include "settings/KeyIDBase.h"
 
 namespace store {
-
-// "x,y,z", each "%.15lg" or "%g" for the no-value marker (1e+308).
-std::string FormatCoordText(const C3DCoord& coord);
-// "" is the invalid coordinate; an empty component is 1e308.
-C3DCoord ParseCoordText(const std::string& text);
-
-class CKeyIDBase {
- public:
-  CKeyIDBase() = default;
-  CKeyIDBase(LONG index, CAppSettings* store) : m_lIndex(index), m_pStore(store) {}
-  virtual ~CKeyIDBase() = default;
-  CKeyIDBase(const CKeyIDBase&) = default;
-  CKeyIDBase& operator=(const CKeyIDBase&) = default;
-
-  // The type code of the entry.
-  virtual DWORD GetType() const;
-
-  LONG GetIndex() const { return m_lIndex; }
-  CAppSettings* GetStore() const { return m_pStore; }
-  bool IsBound() const { return m_pStore && m_lIndex >= 0; }
-
-  std::string GetName() const;
-  // Replaces the name (retiring keys does this); readers holding the old name keep a valid text.
-  void SetName(const std::string& name) const;
-  CKeyAttributes GetAttributes() const;
-  bool ChangedInRevision(LONG revision) const;
-  LONG GetValueRevision(LONG revision) const;
-  // Writes the key's default into the change set (or commits it at once when null).
-  void SetToDefault(CChangeSet* changeSet) const;
-
- protected:
-  LONG m_lIndex = -1;
-  CAppSettings* m_pStore = nullptr;
-};
 
 template <class T>
 constexpr DWORD KeyTypeCode() {

@@ -7,7 +7,6 @@
 #include <strings.h>
 
 #include "SharedLib/trace/Trace.h"
-#include "settings/ArbitraryEntriesRegKey.h"
 #include "settings/RegistryHelpers.h"
 
 namespace {
@@ -270,12 +269,6 @@ CKelvorRegKey* CKelvorRegKey::CreateAnonymousSubKey() {
   return child;
 }
 
-CKelvorRegKey* CKelvorRegKey::CreateArbitraryEntriesSubKey(const char* name) {
-  auto* child = new CArbitraryEntriesRegKey(name, this);
-  m_children.push_back(child);
-  return child;
-}
-
 void CKelvorRegKey::AttachEntry(CRegEntryBase* entry, CRegEntryID& id) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   // The identifier is shared by every key object that ever declared it: a thread looking up
@@ -420,12 +413,6 @@ void CKelvorRegKey::DeleteTree() {
 void CKelvorRegKey::CloseKeyHandle() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   CloseHandleAndUnlock();
-}
-
-CArbitraryEntriesRegKey* CKelvorRegKey::AddArbitraryEntriesSubKey(const char* name) {
-  auto* child = new CArbitraryEntriesRegKey(name, this);
-  m_children.push_back(child);
-  return child;
 }
 
 void CKelvorRegKey::ClearEntries(CRetiredRegObjects* retired) {

@@ -115,6 +115,7 @@ class CKelvorRegKey {
   void CloseKeyHandle();
   virtual CKelvorRegKey* CreateSubKey(const char* name);
   virtual CKelvorRegKey* CreateAnonymousSubKey();
+  // The two makers of a CArbitraryEntriesRegKey child are defined with it (ArbitraryEntriesRegKey.cpp).
   CKelvorRegKey* CreateArbitraryEntriesSubKey(const char* name);
   CKelvorRegKey* AddSubKey(const char* name) { return CreateSubKey(name); }
   CKelvorRegKey* AddAnonymousChild() { return CreateAnonymousSubKey(); }

@@ -3,11 +3,10 @@
 file, one planted include at a time. Run by ctest as layering.Checker."""
 
 import os
-import subprocess
-import sys
-import tempfile
 import textwrap
 import unittest
+
+from planted_tree import run_on_tree
 
 CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'check-layering')
 
@@ -68,17 +67,9 @@ CLEAN = {
 
 
 def run(files, order=ORDER):
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
-            with open(os.path.join(root, path), 'w', encoding='utf-8') as f:
-                f.write(text)
-        if order is not None:
-            os.makedirs(os.path.join(root, 'docs'))
-            with open(os.path.join(root, 'docs', 'layering.txt'), 'w', encoding='utf-8') as f:
-                f.write(order)
-        done = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
-        return done.returncode, done.stdout + done.stderr
+    if order is not None:
+        files = {**files, 'docs/layering.txt': order}
+    return run_on_tree(CHECKER, files)
 
 
 class CheckLayeringTest(unittest.TestCase):

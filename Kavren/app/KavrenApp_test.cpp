@@ -33,7 +33,7 @@
 #include "SharedLib/threads/ThreadedModule.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
-#include "SharedLib/ui/ManagedWindow.h"
+#include "SharedLib/ui/DisplayWindow.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/MessageBoxAnswer.h"

@@ -188,8 +188,16 @@ TEST_F(SimulatedStartTest, TheRunScreensSoftKeysComeBackWhenTheMenuCloses) {
       for (int x = left; x < width; ++x) panel.push_back(screen[static_cast<size_t>(y) * width + x]);
     return panel;
   };
+  // The keys' captions, for the message when the panel differs.
+  const auto captions = [&] {
+    std::string shown;
+    for (int i = 0; i < CSoftkeyButtonArray::kButtonCount; ++i)
+      if (const auto button = display->GetPanel().GetButton(i)) shown += "[" + button->GetCaption() + "]";
+    return shown;
+  };
   ASSERT_TRUE(PumpUntilTheScreenSettles());
   const std::vector<COLORREF> before = panelPixels();
+  const std::string captionsBefore = captions();
 
   using ui::testing::CModalScript;
   std::string menuKey;
@@ -206,7 +214,8 @@ TEST_F(SimulatedStartTest, TheRunScreensSoftKeysComeBackWhenTheMenuCloses) {
   ASSERT_TRUE(PumpUntil([&] { return script.IsDone(); })) << script.GetStuckStep();
   EXPECT_EQ(menuKey, "Installation") << "the menu had its own keys";
   ASSERT_TRUE(PumpUntilTheScreenSettles());
-  EXPECT_TRUE(panelPixels() == before) << "the soft-key panel shows other keys than the run screen's";
+  EXPECT_TRUE(panelPixels() == before) << "the soft-key panel shows other keys than the run screen's: " << captions()
+                                       << " after, " << captionsBefore << " before";
   EXPECT_EQ(display->GetPanel().GetButton(4)->GetCaption(), "Offsets");
 }
 

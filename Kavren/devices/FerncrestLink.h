@@ -29,7 +29,6 @@
 #include "devices/framework/PolledTimer.h"
 #include "devices/framework/Request.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
 
 // The data of one outgoing J1939 message; bytes past the capacity are dropped.
 struct J1939MessageBuffer {

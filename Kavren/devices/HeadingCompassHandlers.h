@@ -19,7 +19,6 @@
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/framework/PolledTimer.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/sensors/TypicalSensorData.h"
 
 class CHeadingDecoder {

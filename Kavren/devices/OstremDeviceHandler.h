@@ -10,7 +10,6 @@
 #include <functional>
 
 #include "devices/j1939handler/J1939DeviceHandler.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/sensors/SensorData.h"
 
 namespace ostrem {

@@ -25,7 +25,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
-#include "SharedLib/ui/ManagedWindow.h"
+#include "SharedLib/ui/DisplayWindow.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenReference.h"

@@ -17,8 +17,8 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
+#include "SharedLib/ui/DisplayWindow.h"
 #include "SharedLib/ui/GraphicalScreenWindowMessage.h"
-#include "SharedLib/ui/ManagedWindow.h"
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/units/Utilities.h"
 

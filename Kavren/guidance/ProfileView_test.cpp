@@ -25,7 +25,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/trace/TraceCategory.h"
-#include "SharedLib/ui/ManagedWindow.h"
+#include "SharedLib/ui/DisplayWindow.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenReference.h"

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "Kavren/kerb/DualAxisOrientationConverter.h"
+#include "Kavren/kerb/KerbPositioningStateOwner.h"
 #include "Kavren/kerb/KerbPositioningStates.h"
 #include "Kavren/kerb/SideshiftSolver.h"
 #include "Kavren/position/SensorSet.h"
@@ -66,7 +67,7 @@ class CCalibrateGrunoResponse : public CResponse {
   double m_dCrossSlopeNullPoint;
 };
 
-class CKerbAndGutterSensorSet : public C3DSensorSet {
+class CKerbAndGutterSensorSet : public C3DSensorSet, public CKerbPositioningStateOwner {
  public:
   static constexpr LONG kCalibrateTiltRequest = 45;
   static constexpr LONG kTargetLostRequest = 12;
@@ -136,41 +137,41 @@ class CKerbAndGutterSensorSet : public C3DSensorSet {
   void OnSensorStatus(const CSensorData& data) override;
 
   // Transitions, called by the states.
-  void EnterCalculatingOrientation();
+  void EnterCalculatingOrientation() override;
   void EnterWaitingForStart();
-  void StateSucceeded();
-  void StateFailed();
-  void SwitchToTarget(bool front);
-  void SwitchToTargetAt(bool front, const C3DCoord& expected);
-  void UpdateYawWithCompass(double heading, double variance, double dt);
-  void UpdateYawWithTrack(const CQYJSensorData& data);
-  void UpdateSpeed(const C3DCoord& point);
+  void StateSucceeded() override;
+  void StateFailed() override;
+  void SwitchToTarget(bool front) override;
+  void SwitchToTargetAt(bool front, const C3DCoord& expected) override;
+  void UpdateYawWithCompass(double heading, double variance, double dt) override;
+  void UpdateYawWithTrack(const CQYJSensorData& data) override;
+  void UpdateSpeed(const C3DCoord& point) override;
   void PublishPositioningDiagnostics(const C3DSolution& solution, double crossSlope, double pitch, double rawCrossSlope,
-                                     DWORD time1, DWORD time2);
+                                     DWORD time1, DWORD time2) override;
   void RecalculateMeasureupSolution();
   void RestartOrientationEstimator();
   // The dual 3D iterative solve of the orientation state, with this set's filters and solvers.
-  bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, C3DSolution& solution);
+  bool SolveInitialOrientation(const CInitialOrientationMeasurements& measured, C3DSolution& solution) override;
   // The mast direction of the tracked target, in grid coordinates, for the total station's
   // target-centre correction.
-  void SetTrackedMastDirection(const C3DCoord& direction);
+  void SetTrackedMastDirection(const C3DCoord& direction) override;
 
   CKerbAndGutterSensorSetStates::CPositioningState& GetState() const { return *m_pState; }
-  CBladeBasisSolver& GetBodyBasisSolver() { return m_bodyBasisSolver; }
-  C3x3OrientationKalmanFilter& GetYawFilter() const { return *m_pYawFilter; }
-  C3x3OrientationKalmanFilter* GetCrossSlopeFilter() const { return m_pCrossSlopeFilter.get(); }
+  CBladeBasisSolver& GetBodyBasisSolver() override { return m_bodyBasisSolver; }
+  C3x3OrientationKalmanFilter& GetYawFilter() const override { return *m_pYawFilter; }
+  C3x3OrientationKalmanFilter* GetCrossSlopeFilter() const override { return m_pCrossSlopeFilter.get(); }
   CTrackHeadingEstimator& GetTrackHeading() const { return *m_pTrackHeading; }
-  const std::shared_ptr<const CCalibrationMeasureupSolution>& GetMeasureup() const { return m_pMeasureup; }
-  double GetSpeed() const { return GetLowPassOutput(m_speedFilter); }
-  double GetLastYaw() const { return m_dLastYaw; }
+  const std::shared_ptr<const CCalibrationMeasureupSolution>& GetMeasureup() const override { return m_pMeasureup; }
+  double GetSpeed() const override { return GetLowPassOutput(m_speedFilter); }
+  double GetLastYaw() const override { return m_dLastYaw; }
   double GetTargetSeparation() const { return m_dTargetSeparation; }
   double GetLatestYawRate() const { return m_adGyroRates[2]; }
   // Whether a yaw rate, or a compass heading, came within its stale limit (program tick).
-  bool IsYawRateFresh() const;
-  bool IsCompassFresh() const;
-  bool IsTiltFresh() const;
-  bool IsFrontTargetTracked() const { return m_bFrontTargetTracked; }
-  void SetFrontTargetTracked(bool front) { m_bFrontTargetTracked = front; }
+  bool IsYawRateFresh() const override;
+  bool IsCompassFresh() const override;
+  bool IsTiltFresh() const override;
+  bool IsFrontTargetTracked() const override { return m_bFrontTargetTracked; }
+  void SetFrontTargetTracked(bool front) override { m_bFrontTargetTracked = front; }
   const CDualAxisOrientationConverter& GetTiltConverter() const { return m_tiltConverter; }
   const CGyroOrientationConverter& GetGyroConverter() const { return m_gyroConverter; }
   double GetPitchNullPoint() const { return m_dPitchNull; }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Kavren/kerb/CoordText.h"
-#include "Kavren/kerb/KerbAndGutterSensorSet.h"
 #include "Kavren/kerb/OrientationKalmanFilter.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/SwitchedTarget.h"
@@ -14,6 +13,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/FlashingMessageData.h"
+#include "gnc/BladeBasisSolver.h"
 
 namespace kavren {
 namespace CKerbAndGutterSensorSetStates {
@@ -49,7 +49,7 @@ constexpr double kEpochRate = 10.0;  // Hz
 
 // ---- waiting for start ----
 
-CPositioningWaitForStartState::CPositioningWaitForStartState(CKerbAndGutterSensorSet& set) : CPositioningState(set) {
+CPositioningWaitForStartState::CPositioningWaitForStartState(CKerbPositioningStateOwner& set) : CPositioningState(set) {
   PublishFlashingMessage(kStartFlashingMessage, true);
   m_set.SetFrontTargetTracked(false);
 }
@@ -62,7 +62,7 @@ void CPositioningWaitForStartState::OnTotalStationData(const CQYJSensorData&) { 
 
 // ---- calculating orientation ----
 
-CPositioningCalcOrientationState::CPositioningCalcOrientationState(CKerbAndGutterSensorSet& set)
+CPositioningCalcOrientationState::CPositioningCalcOrientationState(CKerbPositioningStateOwner& set)
     : CPositioningState(set) {
   LogSubState("Constructed");
   PublishFlashingMessage(kCalculatingOrientationFlashingMessage, true);
@@ -173,7 +173,7 @@ bool CPositioningCalcOrientationState::CalculateSolution(C3DSolution& solution) 
 
 // ---- running ----
 
-CPositioningCalcState::CPositioningCalcState(CKerbAndGutterSensorSet& set) : CPositioningState(set) {
+CPositioningCalcState::CPositioningCalcState(CKerbPositioningStateOwner& set) : CPositioningState(set) {
   CPavingKeys& k = GetPavingKeys();
   const double xsCutoff = k.KerbPositioningStateXSlopeCutoff.GetValue();
   const double pitchCutoff = k.KerbPositioningStatePitchCutoff.GetValue();

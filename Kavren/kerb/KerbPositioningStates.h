@@ -1,6 +1,7 @@
 #pragma once
 // The kerb-and-gutter machine's positioning life cycle, one state object at a time, owned by the
-// sensor set (KerbAndGutterSensorSet.h), which hands each state every reading and every epoch:
+// sensor set (KerbAndGutterSensorSet.h), which hands each state every reading and every epoch
+// and answers what the states ask of it (KerbPositioningStateOwner.h):
 // - waiting for start: nothing is known; the first total-station sample starts the orientation;
 // - calculating orientation: standing still, the total station measures the rear target, the
 //   front target and the rear target again; with the averaged tilt, gyro and compass readings
@@ -16,14 +17,13 @@
 // Angles in radians, 1e308 absent. Runs on the I/O manager thread.
 
 #include "Kavren/kerb/Dual3DSolver.h"
+#include "Kavren/kerb/KerbPositioningStateOwner.h"
 #include "SharedLib/numeric/LowPassFilter.h"
 #include "SharedLib/stats/AveragingBuffers.h"
 #include "devices/framework/PolledTimer.h"
 #include "devices/sensors/QYJSensorData.h"
 
 namespace kavren {
-
-class CKerbAndGutterSensorSet;
 
 namespace CKerbAndGutterSensorSetStates {
 
@@ -34,7 +34,7 @@ constexpr DWORD kSolverFailureTimeoutMs = 2000;
 
 class CPositioningState {
  public:
-  explicit CPositioningState(CKerbAndGutterSensorSet& set) : m_set(set) {}
+  explicit CPositioningState(CKerbPositioningStateOwner& set) : m_set(set) {}
   virtual ~CPositioningState() = default;
   CPositioningState(const CPositioningState&) = delete;
   CPositioningState& operator=(const CPositioningState&) = delete;
@@ -57,14 +57,14 @@ class CPositioningState {
   }
 
  protected:
-  CKerbAndGutterSensorSet& m_set;
+  CKerbPositioningStateOwner& m_set;
   double m_dLatestCrossSlope = 1e308;
   double m_dLatestPitch = 1e308;
 };
 
 class CPositioningWaitForStartState : public CPositioningState {
  public:
-  explicit CPositioningWaitForStartState(CKerbAndGutterSensorSet& set);
+  explicit CPositioningWaitForStartState(CKerbPositioningStateOwner& set);
   ~CPositioningWaitForStartState() override;
   const char* GetClassName() const override { return "CPositioningWaitForStartState"; }
   void OnTotalStationData(const CQYJSensorData& data) override;
@@ -74,7 +74,7 @@ class CPositioningCalcOrientationState : public CPositioningState {
  public:
   enum ESubState : int32_t { eRear = 0, eFront = 1, eRearAgain = 2 };
 
-  explicit CPositioningCalcOrientationState(CKerbAndGutterSensorSet& set);
+  explicit CPositioningCalcOrientationState(CKerbPositioningStateOwner& set);
   ~CPositioningCalcOrientationState() override;
   const char* GetClassName() const override { return "CPositioningCalcOrientationState"; }
   void OnTotalStationData(const CQYJSensorData& data) override;
@@ -99,7 +99,7 @@ class CPositioningCalcOrientationState : public CPositioningState {
 
 class CPositioningCalcState : public CPositioningState {
  public:
-  explicit CPositioningCalcState(CKerbAndGutterSensorSet& set);
+  explicit CPositioningCalcState(CKerbPositioningStateOwner& set);
   const char* GetClassName() const override { return "CPositioningCalcState"; }
   void OnTotalStationData(const CQYJSensorData& data) override;
   void OnCrossSlope(double crossSlope) override;

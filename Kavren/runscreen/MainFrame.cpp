@@ -75,22 +75,28 @@ CMainFrame::CMainFrame(CMainFrameServices* services, int width, int height)
 CMainFrame::~CMainFrame() {
   StopTimer500();
   m_pKeyHeldTimer.reset();
-  if (m_bSubscribed) {
-    UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
-    UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
-    UnsubscribeFromMessage<CGuidableLine>(this);
-    UnsubscribeFromMessage<CNavigationParameters>(this);
-    UnsubscribeFromMessage<CTrackedNotificationMessageData>(this);
-    UnsubscribeFromMessage<CRemovableStorageDeviceEvent>(this);
-    UnsubscribeFromMessage<CTrackedNotificationReplyMessage>(this);
-    UnsubscribeFromMessage<CSystemSnapCompressionCompleteMessage>(this);
-  }
+  LeaveBus();
   m_pFlashing.reset();
   m_infoWindows.clear();
   m_pDisplayManager.reset();
   // Deleted by its owner: the window's end must not delete the object a second time.
   m_bAutoDelete = false;
   if (m_hWnd) DestroyWindow();
+}
+
+void CMainFrame::LeaveBus() {
+  if (!m_bSubscribed) return;
+  m_bSubscribed = false;
+  UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(this);
+  UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(this);
+  UnsubscribeFromMessage<CGuidableLine>(this);
+  UnsubscribeFromMessage<CNavigationParameters>(this);
+  UnsubscribeFromMessage<CRemovableStorageDeviceEvent>(this);
+  UnsubscribeFromMessage<CTrackedNotificationReplyMessage>(this);
+  UnsubscribeFromMessage<CSystemSnapCompressionCompleteMessage>(this);
+  // Unsubscribing alone would drop a tracked notification still in the window's queue unanswered,
+  // and its initiator would wait out the whole time-out for this window.
+  WithdrawFromTrackedNotifications(this);
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -316,6 +322,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnKeyHeld();
       return 0;
     case WM_CLOSE: CloseMainWindow(); return 0;
+    case WM_DESTROY:
+      // Nothing serves the window's bus queue once the window is gone.
+      LeaveBus();
+      return CWindowsMessageHandlerAdapter<CFrameWnd>::WindowProc(message, wParam, lParam);
     case UWM_QUERY_PAGE:
       // The run screen is no dialog page; its soft keys are the display manager's panel.
       if (wParam) *reinterpret_cast<CWnd**>(wParam) = nullptr;

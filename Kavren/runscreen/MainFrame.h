@@ -139,6 +139,8 @@ class CMainFrame : public CWindowsMessageHandlerAdapter<CFrameWnd> {
   void HandleKeyUp(UINT key);
   void CloseMainWindow();
   void ShowMachineStopBox();
+  // Unsubscribes from every message, answering the tracked notifications still queued.
+  void LeaveBus();
 
   CMainFrameServices m_defaultServices;
   CMainFrameServices* m_pServices;

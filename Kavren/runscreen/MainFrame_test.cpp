@@ -19,6 +19,7 @@
 #include "SharedLib/testing/KeptMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/threads/TrackedNotification.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -234,6 +235,34 @@ TEST_F(PavingMainFrameTest, TheCardDoorBoxWaitsForTheFilesAndThenReportsAFailedD
   // The recorder never answers: the notification's own time-out ends it.
   timers.Advance(CMainFrame::kCloseFilesTimeoutMs);
   ui::testing::CDrivenWindowTimers::PumpUntil([] { return false; }, 200);
+}
+
+// A tracked notification that reached the window's queue just before the window went is answered
+// for it: nobody serves that queue any more, and the initiator would wait its whole time-out (and
+// hear of a window "failing to reply") while the notification's watcher thread lingers.
+TEST_F(PavingMainFrameTest, ATrackedNotificationStillQueuedWhenTheWindowGoesIsAnsweredForIt) {
+  const struct {
+    const char* how;
+    std::function<void()> close;
+  } cases[] = {
+      {"closed", [this] { ::SendMessage(m_pFrame->m_hWnd, WM_CLOSE, 0, 0); }},
+      {"destroyed", [this] { ::DestroyWindow(m_pFrame->m_hWnd); }},
+      {"deleted", [this] { m_pFrame.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Make(ePaver);
+    CPublishedMessages<CTrackedNotificationReplyMessage> replies;
+    auto notification = std::make_shared<CTrackedNotificationMessageData>(3, 0);
+    PublishTrackedNotification(notification, 10000);
+    ASSERT_EQ(notification->GetPendingCount(), 1u);
+    c.close();
+    EXPECT_EQ(notification->GetPendingCount(), 0u);
+    ASSERT_EQ(replies.Count(), 1u);
+    EXPECT_EQ(replies.Last()->m_lStatus, CTrackedNotificationReplyMessage::kAllReplied);
+    host::PumpMessages();
+    m_pFrame.reset();
+  }
 }
 
 TEST_F(PavingMainFrameTest, ClosingStopsNormalThenPersistentModules) {

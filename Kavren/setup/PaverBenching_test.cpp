@@ -27,6 +27,7 @@ namespace kavren::setup {
 namespace {
 
 using ui::testing::CModalScript;
+using ui::testing::ControlText;
 using ui::testing::CScriptStep;
 using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 
@@ -88,7 +89,6 @@ HWND Page() {
   auto* page = CModalScript::FrontPage<UI::CStandaloneDialog>();
   return page ? page->m_hWnd : ::GetActiveWindow();
 }
-std::string ControlText(int id) { return ui::testing::ControlText(Page(), id); }
 void Shot(const std::string& name) {
   CModalScript::Paint();
   ui::testing::PumpThroughChain();
@@ -184,8 +184,8 @@ TEST_F(PaverBenchingTest, BenchesTheLeftSide) {
                           Box("Not enough high quality positions to bench.", "Press Esc to cancel."), OnBench([] {
                             PublishSolution(123.4567, 99);
                             ui::testing::PumpThroughChain();
-                            EXPECT_EQ(ControlText(4105), "123.457");
-                            EXPECT_EQ(ControlText(1037), "100.250");
+                            EXPECT_EQ(ControlText(Page(), 4105), "123.457");
+                            EXPECT_EQ(ControlText(Page(), 1037), "100.250");
                             Shot("paver_bench_left");
                             Softkey(5)();
                           }),

@@ -19,13 +19,13 @@ namespace {
 
 using ui::testing::BoxSaying;
 using ui::testing::CModalScript;
+using ui::testing::ControlText;
 using ui::testing::CScriptStep;
 
 HWND Page() {
   auto* page = CModalScript::FrontPage<UI::CStandaloneDialog>();
   return page ? page->m_hWnd : ::GetActiveWindow();
 }
-std::string EditText(int control) { return ui::testing::ControlText(Page(), control); }
 bool Visible(int control) { return ::IsWindowVisible(::GetDlgItem(Page(), control)) != FALSE; }
 CScriptStep OnDialog(std::function<void()> act) {
   return {"target dialog", [] { return testing::CSetupDialogTest::Caption() == "Machine Target ID"; }, std::move(act)};
@@ -99,14 +99,14 @@ TEST_F(TargetIdDialogTest, DefaultFollowsTheFocus) {
   Run({OnDialog([] {
     ::SetFocus(::GetDlgItem(Page(), 97));
     CModalScript::Key(VK_F1);
-    EXPECT_EQ(EditText(97), "9");
+    EXPECT_EQ(ControlText(Page(), 97), "9");
     ::SetFocus(::GetDlgItem(Page(), 97));
     CModalScript::Key(VK_UP);
     CModalScript::Key(VK_F1);
-    EXPECT_EQ(EditText(97), "9");
+    EXPECT_EQ(ControlText(Page(), 97), "9");
     ::SetFocus(::GetDlgItem(Page(), 198));
     CModalScript::Key(VK_F1);
-    EXPECT_EQ(EditText(198), "10");
+    EXPECT_EQ(ControlText(Page(), 198), "10");
     CModalScript::Key(VK_RETURN);
   })});
   EXPECT_EQ(m_left.GetValue(), 9);

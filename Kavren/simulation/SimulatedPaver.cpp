@@ -150,7 +150,7 @@ void CSimulatedPaver::AttachSensorSet(const std::shared_ptr<CPaverSensorSet>& se
 
 size_t CSimulatedPaver::GetPendingReadings() {
   std::lock_guard<std::mutex> guard(m_lock);
-  return m_readings.size();
+  return m_readings.size() + m_nHandingOver;
 }
 
 bool CSimulatedPaver::ArePortsOpen() const {
@@ -388,17 +388,26 @@ void CSimulatedPaver::DeliverReadings() {
     std::lock_guard<std::mutex> guard(m_lock);
     readings.swap(m_readings);
     set = m_pSet.lock();
+    // The readings stay pending until the set has taken them in (and made its solutions and
+    // epochs from them), not only until they left the queue.
+    if (set) m_nHandingOver = readings.size();
   }
   if (!set || readings.empty()) return;
+  HandOver(*set, readings);
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_nHandingOver = 0;
+}
+
+void CSimulatedPaver::HandOver(CPaverSensorSet& set, const std::deque<SReading>& readings) {
   if (!m_bConnectionAnnounced) {
     auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
     info->m_nSystemDevice = CPaverSensorSet::kTotalStationKind;
     info->m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
-    set->GetStateManager().ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
+    set.GetStateManager().ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
     m_bConnectionAnnounced = true;
   }
   for (const SReading& reading : readings)
-    if (set->GetTotalStation()) set->GetTotalStation()->DeliverReading(reading.m_target);
+    if (set.GetTotalStation()) set.GetTotalStation()->DeliverReading(reading.m_target);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -141,7 +141,8 @@ class CSimulatedPaver {
   // readings of its step wait for the next frame the program receives.
   bool ArePortsOpen() const;
   bool IsSensorSetAttached();
-  // The readings not yet handed to the set.
+  // The readings not yet taken in by the set: queued, or on their way into it on the I/O manager
+  // thread. Once none is pending, each reading's solution and the epoch it ends have run.
   size_t GetPendingReadings();
 
   // Advances the machine by the elapsed time and plays the devices, at the tick given.
@@ -194,6 +195,7 @@ class CSimulatedPaver {
   // The box's claim and answers to the program's requests, then its status; nothing while silent.
   void PlayControlBox(DWORD tick);
   void DeliverReadings();
+  void HandOver(CPaverSensorSet& set, const std::deque<SSimulatedDeviceReport>& readings);
   // The stand's moves at the start of a step; the generator's elapsed time for the step.
   unsigned StepStand(unsigned elapsedMs);
   // Drive without ending a stand.
@@ -217,6 +219,7 @@ class CSimulatedPaver {
   using SReading = SSimulatedDeviceReport;
   std::mutex m_lock;  // the readings waiting for the I/O manager thread and the set
   std::deque<SReading> m_readings;
+  size_t m_nHandingOver = 0;   // the readings taken from the queue and not yet in the set
   std::vector<int> m_vecKeys;  // training keys waiting for the next step
   DeviceFault m_fault;
   std::weak_ptr<CPaverSensorSet> m_pSet;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "Kavren/simulation/SimulatedPaverIOManager.h"
 #include "Kavren/simulation/SimulatedPaverSettings.h"
+#include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -303,6 +305,56 @@ TEST_F(SimulatedPaverIOManagerTest, TheRealIOManagerSolvesThePeersPositionsAndSt
   const size_t paused = solutions.Count();
   for (int i = 0; i < 20; ++i) Step();
   EXPECT_EQ(solutions.Count(), paused) << "no solution while the paver stands paused";
+}
+
+// Holds the publishing thread inside each solution's publication until it is let go.
+class CSolutionGate : public CMessageTrigger {
+ public:
+  CSolutionGate() { SubscribeToMessage<C3DSolution>(this); }
+  ~CSolutionGate() override {
+    Open();
+    UnsubscribeFromMessage<C3DSolution>(this);
+  }
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const C3DSolution>) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_bHeld = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_bOpen; });
+  }
+  bool IsHolding() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bHeld;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bOpen = true;
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_bHeld = false;
+  bool m_bOpen = false;
+};
+
+// A reading stays pending until the sensor set has taken it in: its solution made and published
+// and its epoch run on the I/O manager's thread. A stepper that moved the clock on as soon as the
+// reading had left the queue would have the set take it in at a later tick than its own.
+TEST_F(SimulatedPaverIOManagerTest, AReadingIsPendingUntilTheSetHasTakenItIn) {
+  ApplySimulatedPaverDimensions();
+  CPublishedMessages<C3DSolution> solutions;
+  CSimulatedPaver& paver = Start(1.0);
+  for (int i = 0; i < 40 && solutions.Count() == 0; ++i) Step();
+  ASSERT_GT(solutions.Count(), 0u) << "no solution from the peer's readings";
+  CSolutionGate gate;
+  m_clock.Advance(CSimulatedPaver::kStepMs);
+  paver.Step(CSimulatedPaver::kStepMs, m_clock.Now());
+  ASSERT_TRUE(host::testing::Eventually([&] { return gate.IsHolding(); })) << "the step's reading made no solution";
+  EXPECT_EQ(paver.GetPendingReadings(), 1u) << "the reading counts as taken in while its solution is being made";
+  gate.Open();
+  EXPECT_TRUE(host::testing::Eventually([&] { return paver.GetPendingReadings() == 0; }));
 }
 
 // The run screen's warnings over a simulated run, as a newcomer sees them: while the paver is

@@ -26,6 +26,7 @@
 #include "Kavren/guidance/KavrenNavigationProcessor.h"
 #include "Kavren/guidance/PagingManager.h"
 #include "Kavren/guidance/StationingAndMAOffsetCalculatorThread.h"
+#include "Kavren/io/IOManager.h"
 #include "Kavren/messages/DesignPlaneApproximation.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/LoadDesignMessage.h"
@@ -41,6 +42,7 @@
 #include "Kavren/simulation/SimulatedPaverSettings.h"
 #include "Kavren/simulation/SimulatedStart.h"
 #include "NavigationEngineLib/guidance/StationingAndOffset.h"
+#include "NavigationEngineLib/guidance/search/BestElementResult.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/ModuleLists.h"
@@ -49,6 +51,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/kernel/Wait.h"
 #include "host/testing/Eventually.h"
 #include "settings/AppSettings.h"
 
@@ -56,6 +59,7 @@ namespace kavren::simulation {
 namespace {
 
 using host::testing::Eventually;
+using host::testing::kHangGuardMs;
 
 struct SCheck {
   double station, offset, east, north, elevation, crossSlope;
@@ -126,6 +130,8 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     paging.m_dataFolderExists = [] { return true; };
     SSimulatedPaverModules io = CreateSimulatedPaverIOManager(start, CIOManagerCommandLine{}, nullptr);
     m_pPaver = io.m_pPaver;
+    m_pIOManager = std::dynamic_pointer_cast<CIOManager>(io.m_pIOManager);
+    ASSERT_NE(m_pIOManager, nullptr);
     m_pPaver->GetMachineBus()->SetTransmitObserver([this](const CCANFrame& frame) {
       if (frame.extended == 0) return;
       // A deviation: priority 6, PGN 0xFFDB, to all, from the program's address.
@@ -148,12 +154,69 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     ASSERT_TRUE(Eventually([this] { return m_pPaver->IsSensorSetAttached(); }));
     // Each step's readings go over with a frame of the step, which a port not open yet loses.
     ASSERT_TRUE(Eventually([this] { return m_pPaver->ArePortsOpen(); }));
+    // The I/O manager's loop has begun its first wait, at the tick the clock stands on.
+    AwaitNextWait("the I/O manager's loop start");
   }
 
-  void Step() {
-    m_clock.Advance(100);
-    m_pPaver->Step(100, m_clock.Now());
-    ASSERT_TRUE(Eventually([this] { return m_pPaver->GetPendingReadings() == 0; }));
+  // One step of the paver at the next tick, in step with the I/O manager: the clock moves on only
+  // once the I/O manager has taken every frame and reading of the step and every epoch that the
+  // step ends has run, however slowly its thread is served. `atTick` runs at the new tick before
+  // the paver plays its devices.
+  //
+  // The I/O manager ends an epoch at a step in two ways. A wait that has seen no position for its
+  // time-out ends by itself once the tick reaches it (the interface's time-out, then the end of
+  // the epoch), before the step's frames come, as on a machine that keeps up. And a target
+  // reading that makes a solution ends the epoch at once. Either way the loop then begins a new
+  // wait, which the waiting event shows.
+  void Step(const std::function<void(DWORD)>& atTick = {}) {
+    if (HasFatalFailure()) return;  // a hung I/O manager is reported once, not at every step
+    // The loop is still in the wait the last step left it in: no epoch ran while the tick stood.
+    EXPECT_NE(WaitForSingleObject(m_pIOManager->GetWaitingEvent(), 0), WAIT_OBJECT_0) << "an epoch between steps";
+    const DWORD waitStart = m_pIOManager->GetWaitStartTick(), timeout = m_pIOManager->GetEpochTimeout();
+    m_clock.Advance(CSimulatedPaver::kStepMs);
+    const DWORD now = m_clock.Now();
+    if (now - waitStart >= timeout) AwaitNextWait("the time-out epoch");
+    if (atTick) atTick(now);
+    const size_t solutions = m_solutions.Count();
+    m_pPaver->Step(CSimulatedPaver::kStepMs, now);
+    AwaitStepTaken();
+    if (m_solutions.Count() > solutions) {
+      AwaitNextWait("the solution's epoch");
+      // What the epoch published for the I/O manager's own subscribers is taken as well.
+      Probe();
+    }
+  }
+  // Waits until the I/O manager's loop has begun a new wait since the last one seen.
+  void AwaitNextWait(const char* what) {
+    ASSERT_EQ(WaitForSingleObject(m_pIOManager->GetWaitingEvent(), kHangGuardMs), WAIT_OBJECT_0)
+        << what << ": the I/O manager did not come back to its wait";
+  }
+  // The step's target reading has been taken in (the sensor set has made its solution, and the
+  // solution's epoch has run, once the paver's hand-over is done), the paver's buses are empty,
+  // and the receive that emptied each has been handled: the I/O manager's thread takes its next
+  // message only after it, and the probe is that message.
+  void AwaitStepTaken() {
+    ASSERT_TRUE(Eventually([this] { return m_pPaver->GetPendingReadings() == 0; }))
+        << "the I/O manager did not take the step's reading in";
+    for (int port : {0, 1}) {
+      const HANDLE waiting = m_pIOManager->GetPort(port)->GetReceiveEvent();
+      ASSERT_TRUE(Eventually([waiting] { return WaitForSingleObject(waiting, 0) == WAIT_TIMEOUT; }, kHangGuardMs))
+          << "the I/O manager did not take the frames of port " << port;
+    }
+    Probe();
+  }
+  // The stationing thread's guidance handle follows the element that the best-element search
+  // finds, in passes 500 ms apart on the program tick: a station comes only once a pass has
+  // searched from a solution at the paver's new place, and the stationing thread has taken its
+  // result. Waits for the first result published after `searches` of them, stepping the paver up
+  // to `steps` times while the pass is not yet due.
+  void AwaitSearchSince(size_t searches, int steps) {
+    for (int i = 0; m_searches.Count() <= searches && i < steps; ++i) {
+      WaitUntilQuiet();
+      if (m_searches.Count() <= searches) Step();
+    }
+    ASSERT_NE(m_searches.WaitFor(searches + 1), nullptr) << "no best-element search at the paver's place";
+    WaitUntilQuiet();
   }
   // Steps until a new solution and the values made from it (navigation values and station) are in.
   void StepAndSettle() {
@@ -173,8 +236,8 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     m_pPaver->Drive(azimuth, 1.0);
     const double speed = m_pPaver->GetGenerator().GetSpeed();
     // A lead-in before the counted steps: the design's pages round the new place load on the
-    // paging manager's own thread, and the steps wait (in real time) until the navigation
-    // processor has both planes there before the paver comes onto the point.
+    // paging manager's own thread, and the navigation processor has both planes there before the
+    // paver comes onto the point (SettlePlanes).
     constexpr int kLeadIn = 20;
     const double back = speed * 0.1 * (steps + kLeadIn);
     m_pPaver->JumpTo({c.east - lead.x - back * std::sin(azimuth), c.north - lead.y - back * std::cos(azimuth),
@@ -182,11 +245,17 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
     m_pPaver->Drive(azimuth, 1.0);
     const DWORD since = m_clock.Now();
     bool planes = false;
+    size_t searches = 0;  // the searches made before the paver had a solution near the point
     for (int i = 0; i < steps + kLeadIn - 1; ++i) {
       Step();
-      if (!planes && i < kLeadIn) planes = PlanesSince(since, i + 1 == kLeadIn ? 10000 : 500);
+      if (!planes && i < kLeadIn) {
+        planes = SettlePlanes(since);
+        searches = m_searches.Count();
+      }
     }
     ASSERT_TRUE(planes) << "no design planes under the paver before it reached the point";
+    // At least 500 ms of steps followed: the next search pass is due.
+    AwaitSearchSince(searches, 0);
     // The navigation processor and the stationing thread work through the solutions on their
     // own threads: once each has taken everything queued for it, neither holds an older solution,
     // and the last step's answers are the first ones after it.
@@ -196,23 +265,22 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
   // Every module answers a tracked notification once it has taken the messages queued before it.
   // Twice: what a module published on its way to the first answer is queued before the second.
   void WaitUntilQuiet() {
-    for (int round = 0; round < 2; ++round) {
-      auto probe = std::make_shared<CTrackedNotificationMessageData>(kQuietProbeKind, round);
-      const std::shared_ptr<const CTrackedNotificationMessageData> held = probe;
-      // The program tick stands still meanwhile: the notification has no time-out to run out.
-      PublishTrackedNotification(std::move(probe), 60000);
-      ASSERT_TRUE(Eventually([&] { return held->GetPendingCount() == 0; }, 60000)) << "a module did not answer";
-    }
+    for (int round = 0; round < 2; ++round) Probe();
   }
-  // True once the navigation processor has published both planes from a solution made at or
-  // after the tick, within the time given.
-  bool PlanesSince(DWORD tick, int timeoutMs) {
-    return Eventually(
-        [&] {
-          const auto planes = m_planes.Last();
-          return planes && planes->HasPlanes() && static_cast<int32_t>(planes->m_nTick - tick) >= 0;
-        },
-        timeoutMs);
+  void Probe() {
+    auto probe = std::make_shared<CTrackedNotificationMessageData>(kQuietProbeKind, 0);
+    const std::shared_ptr<const CTrackedNotificationMessageData> held = probe;
+    // The program tick stands still meanwhile: the notification has no time-out to run out.
+    PublishTrackedNotification(std::move(probe), kHangGuardMs);
+    ASSERT_TRUE(Eventually([&] { return held->GetPendingCount() == 0; }, kHangGuardMs)) << "a module did not answer";
+  }
+  // Whether the navigation processor has published both planes from a solution made at or after
+  // the tick, once every module has taken what the last step gave it: the pages that the paging
+  // manager loads for the place, and the navigation processor's planes from the step's solution.
+  bool SettlePlanes(DWORD tick) {
+    WaitUntilQuiet();
+    const auto planes = m_planes.Last();
+    return planes && planes->HasPlanes() && static_cast<int32_t>(planes->m_nTick - tick) >= 0;
   }
 
   // What a run-screen information line of the type shows now, as a number ("0+20.000" reads 20).
@@ -242,10 +310,12 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
   std::unique_ptr<store::CAppSettings> m_pStore;
   CModuleLists m_lists;
   std::shared_ptr<CSimulatedPaver> m_pPaver;
+  std::shared_ptr<CIOManager> m_pIOManager;
   CPublishedMessages<C3DSolution> m_solutions;
   CPublishedMessages<CDesignPlaneApproximation> m_planes;
   CPublishedMessages<CNavigationParameters> m_parameters;
   CPublishedMessages<CStationingAndOffset> m_stations;
+  CPublishedMessages<CBestElementResult> m_searches;
   CPublishedMessages<CConfigurationChangeMessage> m_changes;
 };
 
@@ -268,9 +338,10 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
   bool planes = false;
   for (int i = 0; i < 30 && !planes; ++i) {
     Step();
-    planes = i >= 7 && PlanesSince(placed, 500);
+    planes = i >= 7 && SettlePlanes(placed);
   }
   ASSERT_TRUE(planes) << "no design planes under the paver on the road";
+  AwaitSearchSince(m_searches.Count(), 10);
   StepAndSettle();
   const C3DSolution first = *m_solutions.Last();
   const C3DCoord target = m_pPaver->GetGenerator().GetPoint1();
@@ -318,21 +389,8 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
     return -1;
   };
   const size_t before = Deviations().size();
-  int stopped = -1;
-  for (int i = 0; i < 30; ++i) {
-    Step();
-    // The I/O manager's time-out step runs on its own thread: the clock moves on once it has sent
-    // for this step (or a while has passed).
-    if (m_clock.Now() - paused < 200) continue;
-    const DWORD now = m_clock.Now();
-    Eventually(
-        [&] {
-          const std::vector<SDeviation> sent = Deviations();
-          return sent.size() > before && static_cast<int32_t>(sent.back().m_dwTick - (now - 100)) >= 0;
-        },
-        300);
-    if (stopped < 0) stopped = stoppedAt(before);
-  }
+  for (int i = 0; i < 30; ++i) Step();
+  const int stopped = stoppedAt(before);
   EXPECT_EQ(m_solutions.Count(), solutions);
   EXPECT_EQ(m_parameters.Count(), guidance);
   for (int type :
@@ -366,31 +424,22 @@ class SimulatedPavingFaultTest : public SimulatedPavingRunTest {
     return false;
   }
   // One step of the paver, its box reporting the switches as the test has set them, with a fresh
-  // design plane. Waits until the I/O manager has sent for the step (or a while, for a step that
-  // ends no epoch).
+  // design plane, in step with the I/O manager (Step).
   void FaultStep() {
-    m_clock.Advance(CSimulatedPaver::kStepMs);
-    const DWORD now = m_clock.Now();
-    if (const auto solution = m_solutions.Last(); solution && m_dDesignZ != kNoValue) {
-      auto planes = std::make_shared<CDesignPlaneApproximation>();
-      planes->m_nTick = now;
-      planes->m_nStatus = CDesignPlaneApproximation::eBothPlanes;
-      const C3DCoord& at = solution->m_points[CPaverPositioningEngine::kCrossSlopeAtMast];
-      planes->m_firstPoint = planes->m_secondPoint = {at.x, at.y, m_dDesignZ};
-      planes->m_firstNormal = planes->m_secondNormal = {0, 0, 1};
-      (new CMessage<CDesignPlaneApproximation>(std::shared_ptr<const CDesignPlaneApproximation>(planes)))->Publish();
-    }
-    m_pPaver->SetControlBoxAutomatic(m_bAutomatic);
-    // The box's status comes last in the step: it wakes the I/O manager, which takes the step's
-    // readings with it even when the slope sensor is silent.
-    m_pPaver->Step(CSimulatedPaver::kStepMs, now);
-    ASSERT_TRUE(Eventually([this] { return m_pPaver->GetPendingReadings() == 0; }));
-    Eventually(
-        [&] {
-          const std::vector<SDeviation> sent = Deviations();
-          return !sent.empty() && static_cast<int32_t>(sent.back().m_dwTick - now) >= 0;
-        },
-        150);
+    Step([this](DWORD now) {
+      if (const auto solution = m_solutions.Last(); solution && m_dDesignZ != kNoValue) {
+        auto planes = std::make_shared<CDesignPlaneApproximation>();
+        planes->m_nTick = now;
+        planes->m_nStatus = CDesignPlaneApproximation::eBothPlanes;
+        const C3DCoord& at = solution->m_points[CPaverPositioningEngine::kCrossSlopeAtMast];
+        planes->m_firstPoint = planes->m_secondPoint = {at.x, at.y, m_dDesignZ};
+        planes->m_firstNormal = planes->m_secondNormal = {0, 0, 1};
+        (new CMessage<CDesignPlaneApproximation>(std::shared_ptr<const CDesignPlaneApproximation>(planes)))->Publish();
+      }
+      // The box's status comes last in the step: it wakes the I/O manager, which takes the step's
+      // readings with it even when the slope sensor is silent.
+      m_pPaver->SetControlBoxAutomatic(m_bAutomatic);
+    });
   }
   // The elevation deviation of the last message sent.
   uint16_t LastElevation() {

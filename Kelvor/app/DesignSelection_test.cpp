@@ -137,8 +137,7 @@ TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) 
   EXPECT_FALSE(CMessage<CMachinePosition>::IsPublishingSuspended()) << "positions resumed after the load";
   ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Mound\\sample-mound.VQY", 20000));
   // The views and readers that follow the new design settle before the program ends.
-  app_testing::PumpUntilSteadyScreen(
-      {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
+  app_testing::PumpUntilSteadyScreen({}, {3000});
   EXPECT_TRUE(m_trace->Contains("Design unload requested: \\Kelvor\\Sample Plane\\sample-plane.YVQ"));
   EXPECT_TRUE(m_trace->Contains("SelectDesign: Publishing new design"));
   // Both notifications have ended (else a watcher outlives the test).
@@ -197,8 +196,7 @@ TEST_F(DesignSelectionTest, EachSampleDesignChosenFromTheListPutsTheMachineOnIt)
     ASSERT_NE(g, nullptr);
     EXPECT_LT(std::fabs(cutFill), 0.03) << "the left tip's cut/fill";
     EXPECT_TRUE(m_trace->Contains(std::string("Training sample site: the machine stands on \\Kelvor\\") + name));
-    app_testing::PumpUntilSteadyScreen(
-        {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
+    app_testing::PumpUntilSteadyScreen({}, {3000});
   }
 }
 

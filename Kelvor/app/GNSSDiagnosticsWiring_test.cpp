@@ -24,13 +24,12 @@ namespace {
 using diagnostics::CDiagnosticsDialog;
 using diagnostics::CGPSDiagnosticsAntennaPage;
 using ui::testing::CModalScript;
+using ui::testing::FrontControlText;
 
 class GNSSDiagnosticsWiringTest : public CRunningProgramTest<CQuietKelvorApp> {
  protected:
   GNSSDiagnosticsWiringTest() : CRunningProgramTest(2) {}  // 480x272
 };
-
-std::string PageText(int control) { return ui::testing::FrontControlText(control); }
 
 TEST_F(GNSSDiagnosticsWiringTest, TheReceiversSheetAndTheSkyPlotCollectorHaveTheTrainingReceiversSatellites) {
   design::testing::CProgramResources resources;
@@ -46,13 +45,13 @@ TEST_F(GNSSDiagnosticsWiringTest, TheReceiversSheetAndTheSkyPlotCollectorHaveThe
        // The first receiver's page: its tracked counts on L1 and L2 from its position information.
        {"receiver page",
         [tracked] {
-          return CModalScript::FrontPage<CGPSDiagnosticsAntennaPage>() != nullptr && PageText(248) == tracked &&
-                 PageText(259) == tracked;
+          return CModalScript::FrontPage<CGPSDiagnosticsAntennaPage>() != nullptr && FrontControlText(248) == tracked &&
+                 FrontControlText(259) == tracked;
         },
         [] {
-          EXPECT_EQ(PageText(969), "L1:");
-          EXPECT_EQ(PageText(970), "L2:");
-          EXPECT_EQ(PageText(265), "0 - OK");
+          EXPECT_EQ(FrontControlText(969), "L1:");
+          EXPECT_EQ(FrontControlText(970), "L2:");
+          EXPECT_EQ(FrontControlText(265), "0 - OK");
           CModalScript::Key(VK_ESCAPE);
         }},
        {"device list again",

@@ -53,6 +53,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/dialogs/DerivativeGainDialog.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -649,6 +650,9 @@ TEST_F(KelvorAppTest, ChangesArrivingDuringAReconfigurationRunOnceAfterIt) {
 
 TEST_F(KelvorAppTest, AReconfigurationShowsItsStatusMessageUntilTheModulesAreMadeAgain) {
   design::testing::CProgramResources resources;
+  // The message's second is the program's: the tick moves only when the test moves it, however
+  // long the modules take to be made again on a busy machine.
+  CDrivenTickClock clock;
   ASSERT_TRUE(Start());
   m_app->BeginReconfiguration(2355, 0);
   std::string text, secondary;
@@ -657,15 +661,10 @@ TEST_F(KelvorAppTest, AReconfigurationShowsItsStatusMessageUntilTheModulesAreMad
   m_app->BeginReconfiguration(2355, 0);  // one message for one reconfiguration
   m_app->RecreateThreadedModules();
   EXPECT_EQ(CActionMessageWindow::GetPendingRemovalCount(), 1u) << "it stays up for its second";
-  // Then it goes, on the program's own clock and timers.
-  EXPECT_TRUE(host::testing::Eventually([] {
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessage(&msg);
-    }
-    return CActionMessageWindow::GetPendingRemovalCount() == 0;
-  }));
+  // Then it goes, on the program's own timers, once its second has gone by.
+  clock.Advance(1001);
+  EXPECT_TRUE(mainframe_testing::PumpUIUntil([] { return CActionMessageWindow::GetPendingRemovalCount() == 0; },
+                                             std::chrono::milliseconds(host::testing::kHangGuardMs)));
 }
 
 TEST_F(KelvorAppTest, StorageCardEventsReachTheModules) {
@@ -813,6 +812,38 @@ TEST_F(KelvorAppTest, WipingNewerSettingsKeepsOnlyThePersistentKey) {
   EXPECT_TRUE(ReadRegistryString(root + "Persistent", "Kept", &text));
   EXPECT_FALSE(RegistryKeyExists(root + "Operation\\Old"));
   EXPECT_TRUE(HasLine(*m_trace, "Registry re-created"));
+}
+
+TEST_F(KelvorAppTest, StartUpDeletesWhatNoDeclaredSectionAccountsForAndKeepsPersistent) {
+  PrepareCurrentSettings();
+  const std::string root = GetProgramRootKeyPath();
+  ASSERT_TRUE(WriteRegistryString(root + "Common\\Application", "Leftover", "old"));
+  ASSERT_TRUE(WriteRegistryString(root + "Machine\\Retired", "Value", "old"));
+  ASSERT_TRUE(WriteRegistryString(root + "Operation\\Old", "Value", "old"));
+  ASSERT_TRUE(WriteRegistryString(root + "Persistent\\Kept", "Value", "yes"));
+
+  ASSERT_TRUE(m_app->InitialiseRegistry());
+  EXPECT_FALSE(RegistryValueExists(root + "Common\\Application", "Leftover"));
+  EXPECT_FALSE(RegistryKeyExists(root + "Machine\\Retired"));
+  EXPECT_FALSE(RegistryKeyExists(root + "Operation\\Old"));
+  EXPECT_TRUE(RegistryValueExists(root + "Persistent\\Kept", "Value"));
+  // What the sections declare stays, the settings version above all: without it the next start
+  // would take the settings for unusable and re-create them.
+  EXPECT_TRUE(RegistryValueExists(root + "Common", "Version"));
+  EXPECT_TRUE(RegistryValueExists(root + "Machine", "MachineType"));
+  EXPECT_TRUE(RegistryValueExists(root + "Common\\Application", "LanguageResource"));
+  EXPECT_TRUE(
+      HasLine(*m_trace, "Registry Validation - Deleted unused entry \"" + root + "Common\\Application\\Leftover\""));
+  EXPECT_TRUE(HasLine(*m_trace, "Registry Validation - Deleted unused key \"" + root + "Machine\\Retired\""));
+  EXPECT_TRUE(HasLine(*m_trace, "Registry Validation - Deleted unused key \"" + root + "Operation\\Old\""));
+  m_app->ExitInstance();
+
+  // A second start finds nothing more to delete.
+  m_trace->Clear();
+  CTestApp again;
+  ASSERT_TRUE(again.InitialiseRegistry());
+  EXPECT_FALSE(HasLine(*m_trace, "Registry Validation - Deleted"));
+  again.ExitInstance();
 }
 
 TEST_F(KelvorAppTest, RegistryFilesWithoutAKnownExtensionAreRefused) {
@@ -1336,7 +1367,7 @@ TEST_F(KelvorAppTest, AFreshTrainingStartPlacesTheSampleSiteAndGuidesOnThePlane)
   EXPECT_TRUE(HasLine(*m_trace, "Training mode jump to 480000 6100000"));
   // The design change's tracked notification ends, and the lightbar module is not among the
   // modules that left it to its time-out.
-  ASSERT_NE(replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+  ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(replies, 1, std::chrono::seconds(15)), nullptr);
   for (const std::string& line : m_trace->Matching("failed to reply to a tracked notification"))
     EXPECT_EQ(line.find("CLightbarModule"), std::string::npos) << line;
 }

@@ -98,7 +98,7 @@ class MachineWizardRunTest : public CAppTestEnvironment<CWizardRunApp> {
     Start(std::move(arguments));
     // The start-up design load's hand-over (its two notifications) and start-up's last reply:
     // the program is up and every start-up thread has done its part.
-    ASSERT_NE(m_replies.WaitFor(replies + 3, std::chrono::seconds(15)), nullptr);
+    ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(m_replies, replies + 3, std::chrono::seconds(15)), nullptr);
   }
 
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
@@ -110,7 +110,7 @@ TEST_F(MachineWizardRunTest, TheWizardRunToFinishLeavesAMachineThatStartsWithIts
   design::testing::CProgramResources resources;
   ASSERT_NO_FATAL_FAILURE(Start({"-nosplash", "-simgrader"}));
   ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
-  ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+  ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(m_replies, 1, std::chrono::seconds(15)), nullptr);
   ASSERT_EQ(m_app->GetRegistryObject()->GetMachineRegKey()->GetByte(regid::Machine::MachineType), 24);
 
   // The pages the simulated grader (receivers on both masts, a valve module) shows, in order; the name page gets a new

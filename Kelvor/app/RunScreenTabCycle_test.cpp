@@ -43,10 +43,7 @@ class RunScreenTabCycleTest : public CRunningProgramTest<CQuietKelvorApp> {
   }
 
   // The views that the last screens started settle before the program ends.
-  static void SettleTheScreen() {
-    app_testing::PumpUntilSteadyScreen(
-        {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
-  }
+  static void SettleTheScreen() { app_testing::PumpUntilSteadyScreen({}, {3000}); }
 };
 
 TEST_F(RunScreenTabCycleTest, TheDozerOnThePlaneAndOnTheRoad) {
@@ -55,7 +52,7 @@ TEST_F(RunScreenTabCycleTest, TheDozerOnThePlaneAndOnTheRoad) {
   PublishDesignFileDetails("\\Kelvor\\Sample Road\\sample-road.SDR", 0);
   ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Road\\sample-road.SDR", 20000));
   // The design change's tracked notification has ended (else its watcher outlives the test).
-  ASSERT_NE(m_replies.WaitFor(2, std::chrono::seconds(15)), nullptr);
+  ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(m_replies, 2, std::chrono::seconds(15)), nullptr);
   // The road's load reaches the run screen as a configuration change on the UI thread.
   const std::vector<int> onTheRoad{0, 1, 5, 6};
   std::vector<int> cycle;

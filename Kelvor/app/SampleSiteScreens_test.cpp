@@ -101,7 +101,7 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
       ASSERT_NO_FATAL_FAILURE(TakeTheLeftTipOffset());
     }
     // The design change's tracked notification has ended (else its watcher outlives the test).
-    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+    ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(m_replies, 1, std::chrono::seconds(15)), nullptr);
     host::ResetInputState();
     SetFocus(m_pFrame->m_hWnd);
     ASSERT_NE(m_app->GetDisplayManager(), nullptr);
@@ -203,14 +203,12 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionProfileAndInformationScr
       // It is pressed once the screen stands still, so that a machine whose jump had not yet
       // arrived (a 2D machine waits for no guidance) is centred where it stands.
       if (screen == 0) {
-        app_testing::PumpUntilSteadyScreen(
-            {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
+        app_testing::PumpUntilSteadyScreen({}, {3000});
         PublishSimpleUIEvent(7, 0);
       }
       // The views draw on their own threads, the plan view pans once the position after a jump
       // is trusted again, and the displayed values are filtered over the last positions.
-      app_testing::PumpUntilSteadyScreen(
-          {}, {std::chrono::milliseconds(50), std::chrono::seconds(3), std::chrono::seconds(20)});
+      app_testing::PumpUntilSteadyScreen({}, {3000});
       const std::string name = std::string(design.m_pszName) + "_screen" + std::to_string(screen) + "_" +
                                std::to_string(display.m_nWidth) + "x" + std::to_string(display.m_nHeight) + ".png";
       host::testing::ExpectScreenMatchesFileWithin(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/sample-site/" + name,

@@ -319,6 +319,9 @@ bool CKelvorApp::InitialiseRegistry() {
     m_pRegistry->BuildSections(kNoStoredMachineType, false);
   }
   ValidateRegistry(1);
+  // With every section declared, what none of them accounts for (a setting an older release kept,
+  // the sections of another machine type) is deleted, each deletion logged. Persistent is kept.
+  m_pRegistry->RemoveUnusedRegistryItems();
   // Settings re-created above need no step of their own for the machine-dependent store key
   // groups: the sections just built declared them afresh.
 

@@ -19,7 +19,9 @@
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SystemType.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/testing/ConfigMenuResources.h"
@@ -130,6 +132,16 @@ TEST_F(SetupMenuScreensTest, ThePagesOpenedFromTheRunScreenWithALoneAlt) {
 TEST_F(SetupMenuScreensTest, TheSystemTypeKeyStepsThroughTheReceiversByNameAndKeepsTheMenusKeys) {
   wizard::testing::CConfigMenuResources resources;
   ASSERT_NO_FATAL_FAILURE(Start());
+  // The key offers what the receivers that have answered on the bus make usable: both of them,
+  // each alone and the two together.
+  ASSERT_TRUE(mainframe_testing::PumpUIUntil(
+      [] {
+        const std::shared_ptr<const CMachine> machine = GetMachine();
+        return ListUsable3DSystemTypes(ReadMachineType(), GetPresentDevices(),
+                                       machine ? machine->m_devices : CDeviceSet())
+                   .size() >= 3;
+      },
+      std::chrono::milliseconds(host::testing::kHangGuardMs)));
   std::vector<std::string> captions;
   std::vector<int> types;
   bool menuKeysOnTop = true;

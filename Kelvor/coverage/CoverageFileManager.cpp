@@ -9,8 +9,8 @@
 
 #include "Kelvor/coverage/CellTypes.h"
 #include "Kelvor/coverage/CompactionStatistics.h"
-#include "Kelvor/coverage/CoverageRenderer.h"
 #include "Kelvor/coverage/KZQProofingSummary.h"
+#include "Kelvor/coverage/LiveCoverageRenderer.h"
 #include "Kelvor/coverage/RenderingIterators.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"

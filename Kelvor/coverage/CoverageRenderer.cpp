@@ -33,8 +33,6 @@ constexpr double kNoThreshold = 1e308;
 constexpr int kUIGridClosed = 80;
 constexpr int kUIThresholdsChanged = 82;
 
-std::atomic<CCoverageRenderer*> g_pLive{nullptr};
-
 bool IsEmpty(const RECT& rect) { return rect.left >= rect.right || rect.top >= rect.bottom; }
 
 // The part of the world the context's canvas shows.
@@ -93,11 +91,6 @@ SCellPaint CompactionPaint(const SDecodedKZQ& cell, const SCoveragePaintSettings
   return {scale.GetColor(kzq), false};
 }
 
-HANDLE GetLiveCoverageRendererThread() {
-  CCoverageRenderer* renderer = g_pLive.load();
-  return renderer ? renderer->GetThreadHandle() : nullptr;
-}
-
 // ---- jobs
 
 CCoverageRenderer::CRenderingJob::CRenderingJob() = default;
@@ -111,12 +104,11 @@ CCoverageRenderer::CCoverageRenderer(HANDLE startEvent) : CThreadedModule(startE
   m_paint.m_nDecoupling =
       ReadUShort(ESection::eCoverage, IsCompactionVariant2() ? C::JumpDecouplingThreshold : C::RMVDecouplingThreshold);
   ReadSettings();
-  g_pLive = this;
+  SetLiveCoverageRenderer(this);
 }
 
 CCoverageRenderer::~CCoverageRenderer() {
-  CCoverageRenderer* self = this;
-  g_pLive.compare_exchange_strong(self, nullptr);
+  ClearLiveCoverageRenderer(this);
   EndThreadBeforeDestruction();
   m_jobs.clear();
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "Kelvor/coverage/LiveCoverageRenderer.h"
 #include "Kelvor/coverage/RenderingIterators.h"
 #include "Kelvor/views/CoverageColourScales.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -54,9 +55,6 @@ SCellPaint RadioPaint(int value);
 SCellPaint CutFillPaint(int32_t valueCm, const SCoveragePaintSettings& settings);
 SCellPaint CompactionPaint(const SDecodedKZQ& cell, const SCoveragePaintSettings& settings,
                            const CKZQColorScale& scale);
-
-// The renderer's thread, null while no renderer exists; the plan view raises its priority.
-HANDLE GetLiveCoverageRendererThread();
 
 class CCoverageRenderer : public CThreadedModule {
  public:

@@ -18,6 +18,7 @@
 
 namespace {
 
+using ui::testing::ControlText;
 using ui::testing::MakeControl;
 
 constexpr UINT kCaption = 20306;
@@ -77,7 +78,6 @@ class VZQDetailsPageTest : public ::testing::Test {
     store::CKeyID<double> key;
     return key.Find(store::GetAppSettings(), name) ? key.GetValue() : -1;
   }
-  static std::string Text(CWnd& page, UINT id) { return ui::testing::ControlText(page.m_hWnd, static_cast<int>(id)); }
   // Shows the page in its sheet; the step runs with it up, then OK applies it.
   void Show(CVZQDetailsPage& page, const std::function<void()>& step) {
     CQM_SoftkeyPropertySheet sheet(kCaption, nullptr);
@@ -104,10 +104,10 @@ TEST_F(VZQDetailsPageTest, InFeetOnlyTheValuesTheOperatorChangedAreWrittenBackIn
   const LONG before = store::GetAppSettings().GetRevision();
   Show(page, [&] {
     EXPECT_TRUE(page.IsSetUp());
-    EXPECT_EQ(Text(page, CVZQDetailsPage::kLabels[0]), "Left position at time of measureup:");
-    EXPECT_EQ(Text(page, CVZQDetailsPage::kLabels[2]), "Distance between lift rams:");
-    EXPECT_EQ(Text(page, CVZQDetailsPage::kUnits[0]), "ft");
-    EXPECT_EQ(Text(page, CVZQDetailsPage::kEdits[0]), "4.05");  // 1.2345 m
+    EXPECT_EQ(ControlText(page, CVZQDetailsPage::kLabels[0]), "Left position at time of measureup:");
+    EXPECT_EQ(ControlText(page, CVZQDetailsPage::kLabels[2]), "Distance between lift rams:");
+    EXPECT_EQ(ControlText(page, CVZQDetailsPage::kUnits[0]), "ft");
+    EXPECT_EQ(ControlText(page, CVZQDetailsPage::kEdits[0]), "4.05");  // 1.2345 m
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page.m_hWnd, CVZQDetailsPage::kEdits[3])));
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page.m_hWnd, CVZQDetailsPage::kUnits[3])));
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, CVZQDetailsPage::kEdits[0])));
@@ -124,8 +124,8 @@ TEST_F(VZQDetailsPageTest, OnAKWOBLTTTMachineNothingCanBeChanged) {
   CVZQDetailsPage page(nullptr);
   const LONG before = store::GetAppSettings().GetRevision();
   Show(page, [&] {
-    EXPECT_EQ(Text(page, CVZQDetailsPage::kGroup), "Brackentide VZQ");
-    EXPECT_EQ(Text(page, CVZQDetailsPage::kInformation),
+    EXPECT_EQ(ControlText(page, CVZQDetailsPage::kGroup), "Brackentide VZQ");
+    EXPECT_EQ(ControlText(page, CVZQDetailsPage::kInformation),
               "Brackentide's Vaskelon must be used to enter these dimensions.");
     for (UINT id : CVZQDetailsPage::kEdits) {
       const HWND edit = ::GetDlgItem(page.m_hWnd, static_cast<int>(id));

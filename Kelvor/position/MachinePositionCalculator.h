@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Kelvor/position/GNSSReceiverData.h"
+#include "Kelvor/position/PositionBenchServices.h"
 #include "SharedLib/position/NaNThrottle.h"
 #include "SharedLib/stats/MovingWindowAverage.h"
 #include "devices/framework/RateLimiter.h"
@@ -57,15 +58,8 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
     CGNSSSettings gnss;
     unsigned nBladeRollFilterLength = 3;  // Application DisplayItemFilterLength
     // What benching reads and writes of the settings; without them a bench has no height.
-    struct CBenchServices {
-      std::function<double()> benchHeight;            // the entered bench height, 1e308 none
-      std::function<double()> benchHeightAdjustment;  // the current one
-      std::function<void(double)> setBenchHeightAdjustment;
-      std::function<double()> divergeLimit;    // Navigation DivergeLimit_20081007
-      std::function<bool()> transmitterKnown;  // Lasers LaserTransmitterPosition has a value
-      // Lasers BenchPoint and ExpectedOffsetFromGPS, then configuration change 28.
-      std::function<void(const C3DCoord& point, double expectedOffset)> storeLaserBench;
-    } bench;
+    using CBenchServices = CPositionBenchServices;
+    CBenchServices bench;
   };
 
   // A laser-height cluster of a laser bench: its mean height and whether its spread is within the

@@ -33,8 +33,8 @@ unsigned ReadBladeRollFilterLength() {
   return ReadByte(ESection::eCommonApplication, regid::CommonApplication::DisplayItemFilterLength);
 }
 
-CMachinePositionCalculator::CCollaborators::CBenchServices ReadBenchServices() {
-  CMachinePositionCalculator::CCollaborators::CBenchServices bench;
+CPositionBenchServices ReadBenchServices() {
+  CPositionBenchServices bench;
   // The adjustment the last 3D bench tied the receivers' heights with.
   bench.benchHeightAdjustment = [] { return CVerticalGuidanceSettings().GetBenchHeightAdjustment(); };
   bench.divergeLimit = [] {

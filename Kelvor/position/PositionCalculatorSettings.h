@@ -4,7 +4,7 @@
 // the registry is not open.
 
 #include "Kelvor/position/GNSSReceiverData.h"
-#include "Kelvor/position/MachinePositionCalculator.h"
+#include "Kelvor/position/PositionBenchServices.h"
 
 // Machine.GPS: accuracy mode and limits, missing-position allowance, low-accuracy filter length,
 // SBAS in coarse mode and the fixed-baseline test (honoured only in a simulation run).
@@ -17,4 +17,4 @@ unsigned ReadBladeRollFilterLength();
 // Lasers transmitter position, BenchPoint and ExpectedOffsetFromGPS (then configuration change 28).
 // The entered bench height and its adjustment belong to the vertical guidance settings, which
 // their owner adds.
-CMachinePositionCalculator::CCollaborators::CBenchServices ReadBenchServices();
+CPositionBenchServices ReadBenchServices();

@@ -46,7 +46,7 @@ TEST(PositionCalculatorSettings, ReadFromTheRegistry) {
 
 TEST(PositionCalculatorSettings, BenchServicesReadAndWriteTheLaserBench) {
   CMachineTestRegistry registry(1);
-  const CMachinePositionCalculator::CCollaborators::CBenchServices bench = ReadBenchServices();
+  const CPositionBenchServices bench = ReadBenchServices();
   EXPECT_DOUBLE_EQ(bench.divergeLimit(), 0.03);
   EXPECT_FALSE(bench.transmitterKnown());
   GetSectionKey(ESection::eLasers)->SetCoord(regid::Lasers::LaserTransmitterPosition, {10, 20, 30}, eLogNever);

@@ -37,6 +37,7 @@ using reporting::CInFieldReportDialog;
 using reporting::CInFieldReportSettingsDialog;
 using reporting::SReportTextLine;
 using ui::testing::CModalScript;
+using ui::testing::ControlText;
 
 const std::string kFolder = std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/reporting/";
 
@@ -114,7 +115,6 @@ class InFieldReportDialogsTest : public host::testing::CTempRootTest {
     auto* dialog = dynamic_cast<UI::CStandaloneDialog*>(&page);
     return dialog && dialog->IsOpen() && ::IsWindowVisible(dialog->GetDialogSheet().m_hWnd);
   }
-  static std::string EditText(CWnd& dialog, int id) { return ui::testing::ControlText(dialog.m_hWnd, id); }
   static std::string WaitText() {
     std::string text, secondary;
     return CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) ? text + " / " + secondary : std::string();
@@ -240,8 +240,8 @@ TEST_F(InFieldReportDialogsTest, TheSettingsInDisplayUnits) {
         [&] {
           for (int id : {dialog.kLayer, dialog.kWeakAreaSize, dialog.kOverLift, dialog.kUnderPassedSize,
                          dialog.kPassCount, dialog.kLowKZQHead})
-            shown[id] = EditText(dialog, id);
-          units = EditText(dialog, dialog.kWeakUnits);
+            shown[id] = ControlText(dialog, id);
+          units = ControlText(dialog, dialog.kWeakUnits);
           ::SetDlgItemText(dialog.m_hWnd, dialog.kWeakAreaSize, "200");
           CModalScript::Key(VK_F2);
         }},

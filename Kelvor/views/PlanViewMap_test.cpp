@@ -47,7 +47,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
-#include "SharedLib/ui/ManagedWindow.h"
+#include "SharedLib/ui/DisplayWindow.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "ShellLib/runscreen/GraphicalSelectionArtist.h"
 #include "host/gdi/Gdi.h"

@@ -230,7 +230,10 @@ void CSectionView::RunDisplayPass() {
     if (IsCrossSectionView() && IsSplitView() && GetStatusMode() == kStatusPicture)
       AutoFitAroundBlade(m_pMachine->GetAutoFitMinimumWidth());
   }
-  if (!m_bDrawingPaused) RedrawIfRequired();
+  if (!m_bDrawingPaused)
+    RedrawIfRequired();
+  else
+    NoteDisplayPass();
   if (!visible) return;
   SShownState shown;
   shown.m_bDrawn = true;

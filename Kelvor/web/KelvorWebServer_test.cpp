@@ -371,16 +371,24 @@ TEST_F(WebServer, ABrowserUploadsThroughThePagesAndReboots) {
     fs::copy_file(page.path(), m_disk.File("www/" + page.path().filename().string()),
                   fs::copy_options::overwrite_existing);
   m_options.m_maxUploadBytes = 64 << 20;
+  // The browser is done once the unit has taken the reboot form, which this marker shows it.
+  const std::string rebooted = m_disk.File("rebooted");
+  m_services.m_requestReboot = [this, rebooted] {
+    ++m_nReboots;
+    WriteFile(rebooted, "");
+    SetEvent(m_hRebootRequested);
+  };
   Start();
   WriteFile(m_disk.File("unit-upgrade.bin"), std::string(8 << 20, 'u'));
   const std::string output = m_disk.File("browser.txt");
   const int status = std::system(("/usr/bin/python3 " QUENRIX_WEB_SOURCE_DIR "/testing/browser_check.py " + m_url +
-                                  " " + m_disk.File("unit-upgrade.bin") + " > " + output + " 2>&1")
+                                  " " + m_disk.File("unit-upgrade.bin") + " " + rebooted + " " +
+                                  std::to_string(host::testing::kHangGuardMs) + " > " + output + " 2>&1")
                                      .c_str());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << ReadFile(output);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(output);
   std::printf("%s", ReadFile(output).c_str());
-  EXPECT_TRUE(Eventually([&] { return m_nReboots == 1; }));
+  EXPECT_EQ(m_nReboots, 1);
   EXPECT_EQ(fs::file_size(m_disk.File("Upgrade/unit-upgrade.bin")), 8u << 20);
 }
 

@@ -2,7 +2,6 @@
 
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
-#include "Kelvor/wizard/BucketWizardDialogs.h"
 #include "Kelvor/wizard/BucketWizardPages.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -194,7 +193,7 @@ int CNewBucketWizard::ContinueFrom(int page) {
     case 7:
     case 8:
     case 9: return RunPage(page + 1);
-    case 10: ApplyFinishCorrections(*this); return kResultOk;
+    case 10: ApplyFinishCorrections(&m_values, m_quickHitch); return kResultOk;
     default: return kResultOk;
   }
 }
@@ -234,8 +233,6 @@ int CNewBucketWizard::Run() {
   Announce(kBucketChanged, static_cast<unsigned int>(GetMachineFeatureState(kBucketFeature)));
   return result;
 }
-
-int CNewBucketWizard::RunPage(int page) { return RunBucketWizardPageDialog(*this, page); }
 
 bool RestoreBucketAfterInterruptedMeasurement() {
   if (GetCurrentBucketName() != kMeasureBucketName) return false;

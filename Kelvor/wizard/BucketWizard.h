@@ -39,7 +39,8 @@ class CNewBucketWizard {
   // The result of the page chain: 1 when the bucket was stored (its name is then values.name).
   int Run();
 
-  // Runs one page modally and returns its result (the pages of the set-up menu's dialogs).
+  // Runs one page modally and returns its result (the pages of the set-up menu's dialogs; defined
+  // with them, BucketWizardDialogs.cpp).
   virtual int RunPage(int page);
   // What the page's accepted OK leads to: runs the following page (and for pages 2 and 3 the
   // measuring mode around it) and returns its result. Page 10 ends the chain with 1.

@@ -475,3 +475,7 @@ int RunBucketWizardPageDialog(CNewBucketWizard& wizard, int page) {
   if (result == CNewBucketWizard::kResultOk || result == CNewBucketWizard::kResultBack) return static_cast<int>(result);
   return CNewBucketWizard::kResultCancel;
 }
+
+// The wizard's own page runner is the page dialog; it is defined here so that the wizard's logic
+// does not depend on its windows.
+int CNewBucketWizard::RunPage(int page) { return RunBucketWizardPageDialog(*this, page); }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <numbers>
 
-#include "Kelvor/wizard/BucketWizard.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/text/Utf8Conversion.h"
@@ -120,9 +119,9 @@ std::string MakeRaiseLeftTipText(bool metres, const std::string& unitLabel) {
   return "Raise the left bucket tip " + low + unitLabel + " to " + high + unitLabel + ".";
 }
 
-void ApplyFinishCorrections(CNewBucketWizard& wizard) {
-  CBucketParameters& v = wizard.m_values;
-  if ((v.TiltMechanismStyle != 0 && v.TiltMechanismStyle != 1) || !wizard.m_quickHitch.name.empty()) return;
+void ApplyFinishCorrections(CBucketParameters* values, const CBucketParameters& quickHitch) {
+  CBucketParameters& v = *values;
+  if ((v.TiltMechanismStyle != 0 && v.TiltMechanismStyle != 1) || !quickHitch.name.empty()) return;
   if (v.OffsetRollSensorReadings)
     v.TiltCalibration = v.TiltCalibration > 0 ? v.TiltCalibration - kPi : v.TiltCalibration + kPi;
   if (v.NegateRollSensorReadings) v.TiltCalibration = -v.TiltCalibration;

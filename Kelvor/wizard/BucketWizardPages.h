@@ -11,7 +11,6 @@
 #include "Kelvor/machine/ExcavatorBucket.h"
 
 class CExcavatorMachinePosition;
-class CNewBucketWizard;
 
 constexpr size_t kMaxBucketNameLength = 100;
 
@@ -49,5 +48,5 @@ CBucketPageMessage DescribeTiltTooSmall();
 // The text of the left-tip page: "0.5" to "1" metres, or "1" to "2" in other distance units.
 std::string MakeRaiseLeftTipText(bool metres, const std::string& unitLabel);
 // Finish: folds the offset and the negation into the tilt calibration of a bucket measured with
-// its own tilt mechanism (no quick-hitch reference).
-void ApplyFinishCorrections(CNewBucketWizard& wizard);
+// its own tilt mechanism (no quick-hitch reference: the quick hitch bucket has no name).
+void ApplyFinishCorrections(CBucketParameters* values, const CBucketParameters& quickHitch);

@@ -114,7 +114,7 @@ TEST(BucketWizardPages, FinishFoldsOffsetAndNegationIntoTheCalibration) {
   // A bucket that takes the quick hitch's tilt keeps it as it is.
   wizard.m_quickHitch.name = u"HITCH";
   wizard.m_values.TiltCalibration = 2.0;
-  ApplyFinishCorrections(wizard);
+  ApplyFinishCorrections(&wizard.m_values, wizard.m_quickHitch);
   EXPECT_EQ(wizard.m_values.TiltCalibration, 2.0);
 }
 

@@ -1,8 +1,5 @@
 #include "Kelvor/wizard/ConfigMenuServices.h"
 
-#include "Kelvor/wizard/ConfigMenuPages.h"
-#include "Kelvor/wizard/OperatorOptions.h"
-#include "Kelvor/wizard/SettingsFileDialogs.h"
 #include "SharedLib/trace/Trace.h"
 
 namespace {
@@ -33,13 +30,6 @@ void CConfigMenuServices::RestartProgram() { LogNotBuilt("The restart"); }
 void CConfigMenuServices::PutControlsToManual() {}
 void CConfigMenuServices::ReleaseCANPort() {}
 bool CConfigMenuServices::HasDialUpManager() { return false; }
-INT_PTR CConfigMenuServices::RunDialog(const std::string& name, int) {
-  // The settings file dialogs live with the menu.
-  if (name == "CSaveSettingsDialog") return OpenSaveSettingsDialog(*this, GetProgramOperatorOptions());
-  if (name == "CRestoreSettingsDialog") return OpenRestoreSettingsDialog(*this, GetProgramOperatorOptions());
-  LogNotBuilt(name);
-  return -1;
-}
 bool CConfigMenuServices::IsDiagnosticsDialogOpen() { return false; }
 void CConfigMenuServices::EnableManagerMode() { LogNotBuilt("Manager mode"); }
 void CConfigMenuServices::SetSBASTestMode(bool) {}

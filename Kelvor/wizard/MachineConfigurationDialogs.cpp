@@ -1,5 +1,6 @@
 #include "Kelvor/wizard/MachineConfigurationDialogs.h"
 
+#include "Kelvor/wizard/MachineConfigurationPages.h"
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/tables/DisplayTables.h"
 #include "SharedLib/trace/Trace.h"

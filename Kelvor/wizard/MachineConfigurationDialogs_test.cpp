@@ -8,6 +8,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/AppFile.h"
+#include "Kelvor/wizard/MachineConfigurationPages.h"
 #include "Kelvor/wizard/SettingsFileDialogs.h"
 #include "Kelvor/wizard/testing/MachineWizardResources.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"

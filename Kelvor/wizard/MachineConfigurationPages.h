@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-struct CMachineConfiguration;
-class CMachineConfigurationWizard;
-
-enum class EMC_PageKind { eList, eName, eFixedSensors, eRangeLimit, eMounting, eFinish };
+#include "Kelvor/wizard/MachineConfigurationPage.h"
 
 constexpr int kNoPicture = INT_MAX;  // a mounting choice without a picture of its own
 
@@ -22,35 +19,6 @@ struct SMC_Choice {
   int m_nValue = 0;
   std::string m_strText;
   int m_nPicture = kNoPicture;
-};
-
-using CSummaryLines = std::vector<std::string>;
-
-class CMC_PageBase {
- public:
-  explicit CMC_PageBase(CMachineConfigurationWizard& wizard) : m_wizard(wizard) {}
-  virtual ~CMC_PageBase() = default;
-  CMC_PageBase(const CMC_PageBase&) = delete;
-  CMC_PageBase& operator=(const CMC_PageBase&) = delete;
-
-  virtual const char* GetClassName() const = 0;
-  virtual EMC_PageKind GetKind() const { return EMC_PageKind::eList; }
-  virtual std::string GetTitle() const = 0;
-  // Builds the page's state from the record (each time the page is shown).
-  virtual void InitialisePage() {}
-  virtual bool IsApplicable() { return true; }
-  virtual bool IsInSummary() { return IsApplicable(); }
-  virtual void AddSummaryLines(CSummaryLines* /*labels*/, CSummaryLines* /*values*/) {}
-  virtual void StoreSelection() = 0;
-  // Next asked: true when the page may go on; a refusing page says why (message box or note).
-  virtual bool MayGoOn() { return true; }
-  // The line under the page's controls ("" for none).
-  const std::string& GetNote() const { return m_strNote; }
-
- protected:
-  CMachineConfiguration& Record();
-  CMachineConfigurationWizard& m_wizard;
-  std::string m_strNote;
 };
 
 // A page that offers a list of choices.
@@ -187,9 +155,6 @@ class CMC_FinishDialog : public CMC_PageBase {
   void StoreSelection() override {}
   static const char* Text() { return "Machine settings are now complete.\n\nPlease check the machine dimensions."; }
 };
-
-// The 40 pages in chain order.
-std::vector<std::unique_ptr<CMC_PageBase>> CreateMachineConfigurationPages(CMachineConfigurationWizard& wizard);
 
 // The machine type's name as the type page offers it ("" for a code it does not know).
 std::string MachineTypeWizardName(int machineType, int brand);

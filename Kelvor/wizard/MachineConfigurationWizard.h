@@ -14,7 +14,7 @@
 
 #include "Kelvor/machine/MachineConfiguration.h"
 #include "Kelvor/machine/PartialSettingsReader.h"
-#include "Kelvor/wizard/MachineConfigurationPages.h"
+#include "Kelvor/wizard/MachineConfigurationPage.h"
 
 class CConfigMenuServices;
 

@@ -10,6 +10,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/SensorComboList.h"
+#include "Kelvor/wizard/MachineConfigurationPages.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "Kelvor/wizard/testing/ScriptedWizardPages.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"

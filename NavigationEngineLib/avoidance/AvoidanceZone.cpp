@@ -5,7 +5,6 @@
 #include <limits>
 #include <mutex>
 
-#include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/entities/ForegroundArtist.h"
 #include "NavigationEngineLib/entities/PolygonEntity.h"
 #include "NavigationEngineLib/guidance/lines/GuidableElementLayers.h"

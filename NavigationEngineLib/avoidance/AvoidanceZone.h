@@ -26,7 +26,7 @@
 #include "SharedLib/numeric/IntegerRect.h"
 #include "SharedLib/numeric/IntegerSpace.h"
 
-class CAvoidanceZoneEntities;
+class CAvoidanceZoneEntity;
 class CDC;
 class CForegroundArtist;
 class CGraphicalEntity;
@@ -44,6 +44,18 @@ struct CAvoidanceDistances {
 // until then the settings' defaults answer. Null restores the default.
 void SetAvoidanceDistanceSource(std::function<CAvoidanceDistances()> source);
 CAvoidanceDistances GetAvoidanceDistances();
+
+// What a zone asks of the set that owns it (AvoidanceZoneEntities.h).
+class CAvoidanceZoneOwner {
+ public:
+  // In memory-test mode every zone takes W 20 m and B 1 m.
+  virtual bool IsMemoryTestMode() const = 0;
+  // The zone's extent changed: the set files it again under its new extent.
+  virtual void ReindexZone(CAvoidanceZoneEntity* zone) = 0;
+
+ protected:
+  ~CAvoidanceZoneOwner() = default;
+};
 
 // Whether two integer rectangles meet, edges included (a flat extent still meets the windows it
 // lies in).
@@ -114,8 +126,8 @@ class CAvoidanceZoneEntity {
   double GetBufferDistance() const { return m_dBuffer; }
   bool AreDistancesLoaded() const { return m_bDistancesLoaded; }
 
-  CAvoidanceZoneEntities* GetOwner() const { return m_pOwner; }
-  void SetOwner(CAvoidanceZoneEntities* owner) { m_pOwner = owner; }
+  CAvoidanceZoneOwner* GetOwner() const { return m_pOwner; }
+  void SetOwner(CAvoidanceZoneOwner* owner) { m_pOwner = owner; }
 
  protected:
   void ClearMeasure();
@@ -127,7 +139,7 @@ class CAvoidanceZoneEntity {
   void InvalidateDistances() { m_bDistancesLoaded = false; }
 
  private:
-  CAvoidanceZoneEntities* m_pOwner = nullptr;
+  CAvoidanceZoneOwner* m_pOwner = nullptr;
   int32_t m_nIdentifier;
   std::atomic<int> m_nState{eClear};
   int m_nPreviousState = eClear;

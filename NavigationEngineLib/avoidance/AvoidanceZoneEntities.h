@@ -23,7 +23,7 @@ class CArtistRenderable {
   virtual void Render(const CIntegerRect& window, CForegroundArtist& artist, CDC* dc) = 0;
 };
 
-class CAvoidanceZoneEntities : public CArtistRenderable {
+class CAvoidanceZoneEntities : public CArtistRenderable, public CAvoidanceZoneOwner {
  public:
   // `value`: kept for the set's users (the reader passes whether the design's folder was
   // searched). In memory-test mode every zone takes W 20 m and B 1 m.
@@ -46,12 +46,12 @@ class CAvoidanceZoneEntities : public CArtistRenderable {
   // False, with nothing changed, when the zones do not fit the new space.
   bool MoveToIntegerSpace(const CIntegerSpace& space);
   void ReloadDistances();
-  void ReindexZone(CAvoidanceZoneEntity* zone);
+  void ReindexZone(CAvoidanceZoneEntity* zone) override;
   void ClearZones();
 
   const CIntegerSpace& GetIntegerSpace() const { return m_space; }
   int32_t GetValue() const { return m_nValue; }
-  bool IsMemoryTestMode() const { return m_bMemoryTestMode; }
+  bool IsMemoryTestMode() const override { return m_bMemoryTestMode; }
   // The lock under which the zone module updates states.
   CCriticalSection& GetLock() { return m_lock; }
 

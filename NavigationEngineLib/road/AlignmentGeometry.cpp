@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "NavigationEngineLib/road/AlignmentVertical.h"
+#include "NavigationEngineLib/road/AlignmentVerticalSlots.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {

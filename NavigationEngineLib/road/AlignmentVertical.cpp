@@ -4,23 +4,10 @@
 #include <cmath>
 
 #include "NavigationEngineLib/road/AlignmentGeometry.h"
+#include "NavigationEngineLib/road/AlignmentVerticalSlots.h"
 #include "SharedLib/numeric/Numeric.h"
 
 namespace {
-
-// Slots of BVC station, EVC station and previous-EVC station (each followed by its elevation).
-struct CVerticalSlots {
-  int m_nBVC, m_nEVC, m_nPrevious;
-};
-CVerticalSlots SlotsOf(int32_t type) {
-  switch (type) {
-    case eAlignmentVerticalArc: return {3, 5, 9};
-    case eAlignmentSymmetricParabola: return {5, 7, 9};
-    case eAlignmentAsymmetricParabola: return {4, 6, 8};
-    case eAlignmentVerticalPoint: return {0, 0, 2};
-    default: return {0, 0, 0};
-  }
-}
 
 bool Usable(double value) { return value != kNoValue && std::isfinite(value); }
 
@@ -51,10 +38,6 @@ int ValidateVertical(ALIGNMENT_ROAD* road, ALIGNMENT_ERROR* error) {
 
 }  // namespace
 
-double alignment_VerticalKey(const ALIGNMENT_NODE& node) {
-  return node.record.r[node.type == eAlignmentVerticalStart ? 0 : SlotsOf(node.type).m_nPrevious];
-}
-
 int alignment_ComputeVertical(std::vector<ALIGNMENT_NODE>& vertical, size_t index, ALIGNMENT_ERROR* error) {
   ALIGNMENT_RECORD& rec = vertical[index].record;
   double* r = rec.r;
@@ -78,9 +61,9 @@ int alignment_ComputeVertical(std::vector<ALIGNMENT_NODE>& vertical, size_t inde
                        r[0]);
     return 0;
   }
-  const CVerticalSlots slots = SlotsOf(type);
+  const CVerticalSlots slots = alignment_VerticalSlots(type);
   auto copyPrevious = [&] {
-    const int evc = previous == nullptr ? 0 : SlotsOf(previous->type).m_nEVC;
+    const int evc = previous == nullptr ? 0 : alignment_VerticalSlots(previous->type).m_nEVC;
     r[slots.m_nPrevious] = previous != nullptr ? prev[evc] : kNoValue;
     r[slots.m_nPrevious + 1] = previous != nullptr ? prev[evc + 1] : kNoValue;
   };
@@ -235,7 +218,7 @@ int alignment_ElevationAtStation(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* c
   if (station == kNoValue || !alignment_FindElementAtStation(road, cursor, 1, station)) return 0;
   const ALIGNMENT_NODE& node = road->lists[1][cursor->position[1]];
   const double* r = node.record.r;
-  const CVerticalSlots slots = SlotsOf(node.type);
+  const CVerticalSlots slots = alignment_VerticalSlots(node.type);
   const double s = station;
   const double bvc = r[slots.m_nBVC];
   if (node.type != eAlignmentVerticalStart && node.type != eAlignmentVerticalPoint && s <= bvc) {

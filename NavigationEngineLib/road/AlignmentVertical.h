@@ -7,8 +7,6 @@
 // Every computed horizontal coordinate must lie strictly between worldMin and worldMax.
 int alignment_ValidateRoad(ALIGNMENT_ROAD* road, ALIGNMENT_ERROR* error, double worldMax, double worldMin);
 int alignment_ComputeVertical(std::vector<ALIGNMENT_NODE>& vertical, size_t index, ALIGNMENT_ERROR* error);
-// The previous-EVC station of a vertical element: where the stations it governs begin.
-double alignment_VerticalKey(const ALIGNMENT_NODE& node);
 int alignment_ElevationAtStation(const ALIGNMENT_ROAD* road, ALIGNMENT_CURSOR* cursor, double station,
                                  double* elevation);
 

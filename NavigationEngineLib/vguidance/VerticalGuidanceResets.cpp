@@ -44,16 +44,7 @@ void CVerticalGuidanceSettings::ResetWorkingSurfaceToDefaults() {
   CVerticalGuidanceSettings().ResetVerticalGuidanceMethod(&set);
 }
 
-void CVerticalGuidanceSettings::ResetVerticalGuidanceSettings() {
-  const CVerticalGuidanceKeys& k = Keys();
-  store::CChangeSet set;
-  k.VerticalLift.SetValue(0, &set);
-  k.PerpendicularLift.SetValue(0, &set);
-  k.LayeredLiftValue.SetValue(0, &set);
-  k.VerticalOffsetAppliedTo.SetValue(eSurfaceDesign, &set);
-  k.ReferenceSurfaceIDEntry.SetValue(0, &set);
-  set.Commit();
-}
+void CVerticalGuidanceSettings::ResetVerticalGuidanceSettings() { ResetVerticalGuidanceDesignValues(); }
 
 bool CVerticalGuidanceSettings::ResetMethodIfInsetsTooWide(double bladeWidth, store::CChangeSet* changeSet) const {
   const CVerticalGuidanceSettings now(ReadRevision(changeSet));

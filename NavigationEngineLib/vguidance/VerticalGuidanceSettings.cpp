@@ -217,13 +217,7 @@ void CVerticalGuidanceSettings::IncrementCurrentSlopeMemoryIndex(store::CChangeS
 
 // ---- Fixed values and names ----
 
-double CVerticalGuidanceSettings::GetDefaultInsetDistance() {
-  switch (GetDistanceUnits()) {
-    case 0: return 0.6549 / 3.28083333333;
-    case 2: return 0.6549 / 3.28083989501;
-    default: return 0.2;
-  }
-}
+double CVerticalGuidanceSettings::GetDefaultInsetDistance() { return GetDefaultVerticalGuidanceInsetDistance(); }
 
 const char* CVerticalGuidanceSettings::GetSourceName(int source) {
   switch (source) {

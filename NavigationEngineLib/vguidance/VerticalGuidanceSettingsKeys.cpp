@@ -8,10 +8,11 @@
 #include <memory>
 #include <mutex>
 
-#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceCodes.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "settings/registry/RegistryHooks.h"
+#include "settings/schema/DisplayUnits.h"
 
 namespace {
 
@@ -174,7 +175,26 @@ void DeclareVerticalGuidanceSettingsKeys(store::CAppSettings& keyStore) {
   keyStore.AddPostCommitCallback(OnVerticalGuidanceSettingsCommitted, kHookName);
   keyStore.AddPreCommitCallback(NormaliseVerticalGuidanceChangeSet, kHookName);
   // Giving up a design (the registry's reset, the plan view's new 3D line) resets these keys.
-  SetDesignVerticalGuidanceResetHook([] { CVerticalGuidanceSettings::ResetVerticalGuidanceSettings(); });
+  SetDesignVerticalGuidanceResetHook(ResetVerticalGuidanceDesignValues);
+}
+
+double GetDefaultVerticalGuidanceInsetDistance() {
+  switch (GetDistanceUnits()) {
+    case 0: return 0.6549 / 3.28083333333;
+    case 2: return 0.6549 / 3.28083989501;
+    default: return 0.2;
+  }
+}
+
+void ResetVerticalGuidanceDesignValues() {
+  const CVerticalGuidanceKeys& k = GetVerticalGuidanceKeys();
+  store::CChangeSet set;
+  k.VerticalLift.SetValue(0, &set);
+  k.PerpendicularLift.SetValue(0, &set);
+  k.LayeredLiftValue.SetValue(0, &set);
+  k.VerticalOffsetAppliedTo.SetValue(eSurfaceDesign, &set);
+  k.ReferenceSurfaceIDEntry.SetValue(0, &set);
+  set.Commit();
 }
 
 void NormaliseVerticalGuidanceChangeSet(store::CChangeSet& set) {
@@ -194,7 +214,7 @@ void NormaliseVerticalGuidanceChangeSet(store::CChangeSet& set) {
 
   // A new 3D method brings its insets. The focus inset is not nullable: its none becomes 0.
   if (k.InsetMethodEntry3D.ChangedInRevision(revision)) {
-    const double d = CVerticalGuidanceSettings::GetDefaultInsetDistance();
+    const double d = GetDefaultVerticalGuidanceInsetDistance();
     switch (k.InsetMethodEntry3D.GetValue(revision)) {
       case eVGM3DCentre:
         k.CrossSlopeFocusInsetEntry.SetValue(kNoValue, &set);

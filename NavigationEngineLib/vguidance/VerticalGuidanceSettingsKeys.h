@@ -99,6 +99,13 @@ void PublishVerticalGuidanceChange(unsigned int change, unsigned int parameter);
 void NormaliseVerticalGuidanceChangeSet(store::CChangeSet& changeSet);
 void OnVerticalGuidanceSettingsCommitted(LONG revision);
 
+// The inset a new 3D method's guidance points take: 0.2 m, or 0.6549 of the display distance
+// unit's foot.
+double GetDefaultVerticalGuidanceInsetDistance();
+// Gives up what belongs to the design: the three lifts 0, the working surface the design's own
+// (3) and no reference surface chosen, as one commit. The registry's design-related reset.
+void ResetVerticalGuidanceDesignValues();
+
 // The memory strings: "%d:" with the current index, then "%lf:" per value (pairs "%lf,%lf:"),
 // the final ":" removed. Parsing yields at least one entry (0, or 0,0), the index as stored and
 // the index brought into the list (an index outside it selects the first entry).

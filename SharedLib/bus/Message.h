@@ -8,8 +8,8 @@
 //   (new CMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(MakePooled<...>(...)))->Publish();
 //
 // Each T has its own lock, which is held for the whole of a publication, subscription or
-// unsubscription of T, and a publishing-suspended flag. Lock order: a type's lock, then a
-// handler's queue locks (its taking lock before its appending lock), then pool locks.
+// unsubscription of T, and a publishing-suspended flag. Lock order: a type's lock, then one of a
+// handler's queue locks (no thread holds both its taking and its appending lock), then pool locks.
 
 #include <atomic>
 #include <memory>

@@ -6,13 +6,14 @@
 // a header that defines QM_MESSAGE_CATALOGUE(X) as its rows.
 // The build names the program's header in QM_MESSAGE_CATALOGUE_HEADER for every library it builds
 // for that program, so that nothing here names a program. Every receiver and publisher is compiled
-// against one list, so a library that declares receivers is built once per program (docs/layout.md).
+// against one list, so a source that includes this header is built once per program; the other
+// sources of a shared library are built once for both, with none named (docs/layout.md).
 
 #include <cstddef>
 #include <type_traits>
 
 #if !defined(QM_MESSAGE_CATALOGUE_HEADER)
-#error "QM_MESSAGE_CATALOGUE_HEADER names the program's message catalogue; the build defines it"
+#error "compiled once for both programs: list this source in its library's per-program-sources.txt"
 #endif
 #include QM_MESSAGE_CATALOGUE_HEADER
 

@@ -57,8 +57,17 @@ void CQueuedMessageHandler::Enqueue(std::shared_ptr<const CMessageBase> message)
     }
     tail->entries[index] = std::move(message);
     tail->uWritten.store(index + 1, std::memory_order_release);
+    const uint64_t before = m_ullAppended.load(std::memory_order_relaxed);
+    m_ullAppended.store(before + 1);
     // Only the message that finds the queue empty signals: the event stays set while more wait.
-    if (m_lLength.fetch_add(1) == 0 && m_pQueueEvent) host::SetEventObject(*m_pQueueEvent);
+    // An event found set needs nothing even if the owner is about to reset it: the owner looks at
+    // the count again after its reset, and this message is counted by then.
+    if (m_pQueueEvent && !host::IsEventObjectSet(*m_pQueueEvent) && m_ullTaken.load() == before) {
+      host::SetEventObject(*m_pQueueEvent);
+      // The owner may have taken this message and reset the event before the set: then the
+      // queue is empty, and stays so while this lock keeps other publishers out.
+      if (m_ullTaken.load() == before + 1) host::ResetEventObject(*m_pQueueEvent);
+    }
   }
 }
 
@@ -67,7 +76,8 @@ void CQueuedMessageHandler::QueueMessage(std::shared_ptr<const CMessageBase> mes
 std::shared_ptr<const CMessageBase> CQueuedMessageHandler::TakeOldest() {
   for (;;) {
     CChunk* head = m_pHead;
-    if (m_uHeadIndex < head->uWritten.load(std::memory_order_acquire)) {
+    if (m_uHeadIndex == m_uHeadWrittenSeen) m_uHeadWrittenSeen = head->uWritten.load(std::memory_order_acquire);
+    if (m_uHeadIndex < m_uHeadWrittenSeen) {
       std::shared_ptr<const CMessageBase> message = std::move(head->entries[m_uHeadIndex++]);
       if (message) return message;
       continue;  // purged
@@ -78,17 +88,27 @@ std::shared_ptr<const CMessageBase> CQueuedMessageHandler::TakeOldest() {
     CChunk::Free(head);
     m_pHead = next;
     m_uHeadIndex = 0;
+    m_uHeadWrittenSeen = 0;
   }
 }
 
+// Whether more messages were counted as appended than as taken.
+static bool IsAhead(uint64_t appended, uint64_t taken) { return static_cast<int64_t>(appended - taken) > 0; }
+
 void CQueuedMessageHandler::ResetEventIfEmpty() {
-  // Above zero the count is never more than the messages there are. Otherwise it is exact once no
-  // publisher is between appending and counting, that is under their lock, under which they also
-  // set the event: so the event is reset exactly when the queue is empty, never after a set that
-  // a message still waits for.
-  if (m_lLength.load() > 0 || !m_pQueueEvent) return;
-  std::lock_guard<std::mutex> guard(m_appendLock);
-  if (m_lLength.load() == 0) host::ResetEventObject(*m_pQueueEvent);
+  // At zero or below the queue may still hold the one message a publisher has appended and not
+  // yet counted; that publisher then sets the event if it finds it reset. So the owner resets and
+  // then looks again: a publisher that counted before that second look finds the event set again
+  // here, one that counts after it finds the event reset and sets it. Neither side waits for the
+  // other; a publisher whose set came after the owner took its message resets the event itself.
+  if (!m_pQueueEvent) return;
+  const uint64_t taken = m_ullTaken.load(std::memory_order_relaxed);
+  if (IsAhead(m_ullAppendedSeen, taken)) return;
+  m_ullAppendedSeen = m_ullAppended.load();
+  if (IsAhead(m_ullAppendedSeen, taken)) return;
+  host::ResetEventObject(*m_pQueueEvent);
+  m_ullAppendedSeen = m_ullAppended.load();
+  if (IsAhead(m_ullAppendedSeen, taken)) host::SetEventObject(*m_pQueueEvent);
 }
 
 bool CQueuedMessageHandler::ProcessNextMessage() {
@@ -96,7 +116,7 @@ bool CQueuedMessageHandler::ProcessNextMessage() {
   {
     std::lock_guard<CCriticalSection> guard(m_takeLock);
     message = TakeOldest();
-    if (message) m_lLength.fetch_sub(1);
+    if (message) m_ullTaken.store(m_ullTaken.load(std::memory_order_relaxed) + 1);
     ResetEventIfEmpty();
   }
   if (!message) return false;
@@ -106,7 +126,7 @@ bool CQueuedMessageHandler::ProcessNextMessage() {
 
 void CQueuedMessageHandler::PurgeQueue(CMessageVisitor& visitor) {
   std::lock_guard<CCriticalSection> guard(m_takeLock);
-  LONG removed = 0;
+  uint64_t removed = 0;
   uint32_t index = m_uHeadIndex;
   for (CChunk* chunk = m_pHead; chunk; chunk = chunk->pNext.load(std::memory_order_acquire), index = 0) {
     const uint32_t written = chunk->uWritten.load(std::memory_order_acquire);
@@ -119,11 +139,12 @@ void CQueuedMessageHandler::PurgeQueue(CMessageVisitor& visitor) {
     }
     if (written < CChunk::kEntries) break;
   }
-  if (removed) m_lLength.fetch_sub(removed);
+  if (removed) m_ullTaken.store(m_ullTaken.load(std::memory_order_relaxed) + removed);
   ResetEventIfEmpty();
 }
 
 size_t CQueuedMessageHandler::GetQueueLength() const {
-  const LONG length = m_lLength.load();
+  const uint64_t taken = m_ullTaken.load();
+  const int64_t length = static_cast<int64_t>(m_ullAppended.load() - taken);
   return length > 0 ? static_cast<size_t>(length) : 0;
 }

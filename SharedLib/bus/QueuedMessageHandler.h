@@ -12,10 +12,14 @@
 //
 // Publishers and the owning thread do not share a lock: publishers append under a lock of their
 // own (publishers of one type are already one at a time under the type's lock), the owner takes
-// messages under another, which a purge also takes. The owner takes the publishers' lock only
-// when it has emptied the queue, to reset the event. A purge empties the entries it removes
-// where they stand; the owner steps over them. Lock order: the taking lock, then the appending
-// lock.
+// messages under another, which a purge also takes; no thread holds both. Each side counts on a
+// cache line of its own (messages appended, messages taken or purged), and neither reads the
+// other's count while the event is set and the queue is known not to be empty, so that a queue
+// that holds messages costs no shared write per message beyond the entries themselves. The owner
+// resets the event when it has emptied the queue and sets it again if a message was counted
+// meanwhile; a publisher that finds the event reset sets it when the queue was empty before its
+// message, and resets it again if the owner took that message before the set. A purge empties the entries it removes
+// where they stand; the owner steps over them.
 
 #include <atomic>
 #include <cstdint>
@@ -65,19 +69,23 @@ class CQueuedMessageHandler : public CMessageInterface {
   // derived class that its owner reads for every message.
   static constexpr size_t kCacheLine = 64;
   [[maybe_unused]] char m_acPublishersApart[kCacheLine];
-  // The publishers' side: the newest chunk, appended to under m_appendLock.
+  // The publishers' side: the newest chunk, appended to under m_appendLock, and the messages
+  // ever appended, written under it after each append.
   std::mutex m_appendLock;
   CChunk* m_pTail;
+  std::atomic<uint64_t> m_ullAppended{0};
   [[maybe_unused]] char m_acOwnerApart[kCacheLine];
   // The owner's side: the oldest chunk and the next entry to take, under m_takeLock, which
   // purges take too. Re-entrant, as a visitor may look at this queue again.
   CCriticalSection m_takeLock;
   CChunk* m_pHead;
   uint32_t m_uHeadIndex = 0;
-  [[maybe_unused]] char m_acCountApart[kCacheLine];
-  // Messages queued and not yet taken or purged. A publisher counts its message just after
-  // appending it, so the owner may take it first and see the count below zero for a moment;
-  // under m_appendLock it is exact.
-  std::atomic<LONG> m_lLength{0};
+  uint32_t m_uHeadWrittenSeen = 0;  // the head chunk's entries known to be filled
+  // Messages ever taken or purged, written under m_takeLock; and the last count of appended
+  // messages the owner read, which only grows, so a queue it shows not empty is not empty. A
+  // publisher counts its message just after appending it, so the owner may take it first and
+  // see more taken than appended for a moment.
+  std::atomic<uint64_t> m_ullTaken{0};
+  uint64_t m_ullAppendedSeen = 0;
   [[maybe_unused]] char m_acDerivedApart[kCacheLine];  // from what a derived class keeps after it
 };

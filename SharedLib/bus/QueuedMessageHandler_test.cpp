@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "SharedLib/bus/WindowedMessageHandler.h"
@@ -141,6 +142,37 @@ TEST(QueuedMessageHandler, APurgeWhilePublishersAppendAndTheOwnerTakesKeepsTheOt
     UnsubscribeFromMessage<CConfigurationChange>(&handler);
   }
   EXPECT_EQ(TotalPoolBlocksInUse(), inUse);  // every message taken or purged was freed
+}
+
+// One message at a time, each handled on the owner's thread before the next is published: the
+// publisher's set and the owner's reset meet on every message, and the event must end reset
+// after each one, without a wait that misses its message.
+TEST(QueuedMessageHandler, HandOffsOneAtATimeEachLeaveTheEventReset) {
+  constexpr unsigned int kCount = 20000;
+  CQueued handler;
+  SubscribeToMessage<CConfigurationChange>(&handler);
+  std::atomic<bool> lostWake{false};
+  std::thread owner([&] {
+    while (handler.Count() < kCount) {
+      if (WaitForSingleObject(handler.GetQueueEvent(), 10000) != WAIT_OBJECT_0) {
+        lostWake = true;
+        break;
+      }
+      handler.ProcessNextMessage();
+    }
+  });
+  unsigned int leftSet = 0;
+  for (unsigned int i = 0; i < kCount && !lostWake; ++i) {
+    PublishAsync(MakeSimple<CConfigurationChange>(i));
+    while (handler.Count() <= i && !lostWake) std::this_thread::yield();
+    // The owner resets before it handles: once the message is counted, nothing may set it again.
+    if (IsSignalled(handler.GetQueueEvent())) ++leftSet;
+  }
+  owner.join();
+  UnsubscribeFromMessage<CConfigurationChange>(&handler);
+  EXPECT_FALSE(lostWake);
+  EXPECT_EQ(leftSet, 0u);
+  EXPECT_EQ(handler.GetQueueLength(), 0u);
 }
 
 class WindowedMessageHandlerTest : public ::testing::Test {

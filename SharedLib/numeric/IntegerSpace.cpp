@@ -70,3 +70,7 @@ bool CIntegerSpace::ContainsWorldRect(const CWorldRect& rect) const {
 bool CIntegerSpace::ContainsIntegerRect(const CIntegerRect& rect, const CIntegerSpace& other) const {
   return ContainsWorldRect(other.IntegerRectToWorld(rect));
 }
+
+bool CWorldRect::IntersectsIntegerRect(const CWorldRect& world, const CIntegerRect& rect, const CIntegerSpace& space) {
+  return world.Intersects(space.IntegerRectToWorld(rect));
+}

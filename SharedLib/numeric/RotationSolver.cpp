@@ -24,38 +24,6 @@ double ScoreTransform(const Transform4& t, const C3DCoord& bodyPoint, const C3DC
 
 double AzimuthOf(const C3DCoord& v) { return std::atan2(v.x, v.y); }
 
-}  // namespace
-
-Transform4 RotationFromRollAndPitch(double roll, double pitch) {
-  C3DCoord x{std::cos(pitch), 0, -std::sin(pitch)};
-  C3DCoord y{0, std::cos(roll), -std::sin(roll)};
-  y = y - x * (Dot(y, x) / Dot(x, x));
-  double length = Length(y);
-  if (length > kSmallValue) y = y * (1.0 / length);
-  C3DCoord z = Cross(x, y);
-  Transform4 t = IdentityMatrix4();
-  const C3DCoord rows[3] = {x, y, z};
-  for (int row = 0; row < 3; ++row) {
-    t.At(row, 0) = rows[row].x;
-    t.At(row, 1) = rows[row].y;
-    t.At(row, 2) = rows[row].z;
-  }
-  return t;
-}
-
-Transform4 RotationFromRollAndSlope(double roll, double slope) {
-  double sinSlope = std::sin(slope);
-  double f = -sinSlope * std::sin(roll) / std::cos(roll);
-  double o = 1.0 - f * f - sinSlope * sinSlope;
-  // Written so that a NaN (roll or slope absent or undefined) also fails.
-  if (!(o >= -kSmallValue)) return NoSolutionTransform();
-  C3DCoord x{std::sqrt(std::max(o, 0.0)), f, sinSlope};
-  C3DCoord y{0, std::cos(roll), std::sin(roll)};
-  return BuildTransformFromColumns(x, y, Cross(x, y), GetZeroCoord());
-}
-
-namespace {
-
 Transform4 TurnTowardsPoint(Transform4 rotation, const C3DCoord& bodyPoint, const C3DCoord& measured) {
   if (HasNoValueElement(rotation)) return rotation;
   C3DCoord rotated = RotateByTransform(rotation, bodyPoint);

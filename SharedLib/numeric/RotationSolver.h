@@ -3,17 +3,10 @@
 // excavator position calculator's solvers. Every result is a Transform4 without translation;
 // all elements 1e308 (NoSolutionTransform) when there is no solution.
 //
-// Two tilt conventions exist: "pitch" (the x axis tilted by the pitch, the y axis by the roll,
-// each about the other axis) and "slope" (both angles are elevations of the body axes).
+// The two tilt conventions, "pitch" and "slope", and the rotations of two angles in each
+// (RotationFromRollAndPitch, RotationFromRollAndSlope) are in Transform.h.
 
 #include "SharedLib/numeric/Transform.h"
-
-// Rows 0 to 2 of the rotation are the body x axis (cos p, 0, -sin p), the y axis (0, cos r,
-// -sin r) made orthogonal to x, and their cross product.
-Transform4 RotationFromRollAndPitch(double roll, double pitch);
-// Columns x = (sqrt(1 - f^2 - sin^2 s), f, sin s), y = (0, cos r, sin r) and x cross y, with
-// f = -sin s sin r / cos r; no solution when the x axis cannot be a unit vector.
-Transform4 RotationFromRollAndSlope(double roll, double slope);
 
 // The rotation of the two angles, turned about the vertical so that the body point r lands in
 // the direction of the measured point M.

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "SharedLib/numeric/RotationSolver.h"
-
 namespace {
 
 // a * b, or 1e308 when either factor is the marker.
@@ -242,4 +240,32 @@ void MultiplyMatrix2x2By2x3(const double a[2][2], const double b[2][3], double o
       out[row][column] = p == kNoValue || q == kNoValue ? kNoValue : p + q;
     }
   }
+}
+
+Transform4 RotationFromRollAndPitch(double roll, double pitch) {
+  C3DCoord x{std::cos(pitch), 0, -std::sin(pitch)};
+  C3DCoord y{0, std::cos(roll), -std::sin(roll)};
+  y = y - x * (Dot(y, x) / Dot(x, x));
+  double length = Length(y);
+  if (length > kSmallValue) y = y * (1.0 / length);
+  C3DCoord z = Cross(x, y);
+  Transform4 t = IdentityMatrix4();
+  const C3DCoord rows[3] = {x, y, z};
+  for (int row = 0; row < 3; ++row) {
+    t.At(row, 0) = rows[row].x;
+    t.At(row, 1) = rows[row].y;
+    t.At(row, 2) = rows[row].z;
+  }
+  return t;
+}
+
+Transform4 RotationFromRollAndSlope(double roll, double slope) {
+  double sinSlope = std::sin(slope);
+  double f = -sinSlope * std::sin(roll) / std::cos(roll);
+  double o = 1.0 - f * f - sinSlope * sinSlope;
+  // Written so that a NaN (roll or slope absent or undefined) also fails.
+  if (!(o >= -kSmallValue)) return NoSolutionTransform();
+  C3DCoord x{std::sqrt(std::max(o, 0.0)), f, sinSlope};
+  C3DCoord y{0, std::cos(roll), std::sin(roll)};
+  return BuildTransformFromColumns(x, y, Cross(x, y), GetZeroCoord());
 }

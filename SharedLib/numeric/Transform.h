@@ -49,6 +49,17 @@ void RotateTransformAboutBodyY(Transform4* transform, double angle);
 // Identity turned about the vertical by the heading, then about body x, then about body y.
 Transform4 BuildTransformFromAngles(double heading, double xAngle, double yAngle);
 
+// Body orientations from two tilt angles, in the two conventions: "pitch" (the x axis tilted by
+// the pitch, the y axis by the roll, each about the other axis) and "slope" (both angles are
+// elevations of the body axes). No translation.
+// Rows 0 to 2 of the rotation are the body x axis (cos p, 0, -sin p), the y axis (0, cos r,
+// -sin r) made orthogonal to x, and their cross product.
+Transform4 RotationFromRollAndPitch(double roll, double pitch);
+// Columns x = (sqrt(1 - f^2 - sin^2 s), f, sin s), y = (0, cos r, sin r) and x cross y, with
+// f = -sin s sin r / cos r; no solution (NoSolutionTransform) when the x axis cannot be a unit
+// vector.
+Transform4 RotationFromRollAndSlope(double roll, double slope);
+
 double GetTransformYAxisAzimuth(const Transform4& transform);
 double GetTransformXAxisAzimuth(const Transform4& transform);
 double GetTransformYAxisElevation(const Transform4& transform);

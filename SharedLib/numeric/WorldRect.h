@@ -27,6 +27,6 @@ struct CWorldRect : Extent2D {
   bool Intersects(const CWorldRect& other) const;
 
   // Whether the integer rectangle, converted to world coordinates through the space, meets the
-  // world rectangle.
+  // world rectangle. Defined with the space's conversions (IntegerSpace.cpp), which it uses.
   static bool IntersectsIntegerRect(const CWorldRect& world, const CIntegerRect& rect, const CIntegerSpace& space);
 };

@@ -10,13 +10,16 @@
 #include <string>
 
 #include "SharedLib/numeric/Coord.h"
+#include "SharedLib/position/PositionGNSSDetails.h"
 #include "host/win/WinTypes.h"
 
 class CMachinePositionStatus;
 class CNaNThrottleMap;
 class CVerticalGuidanceSettings;
 
-class CMachinePosition {
+// The GNSS details (m_bGNSSDetailsPresent, m_dHorizontalQuality, m_dVerticalQuality) come from
+// CPositionGNSSDetails.
+class CMachinePosition : public CPositionGNSSDetails {
  public:
   static constexpr int kMaxOutlinePoints = 9;
   static constexpr C3DCoord kInvalidPoint{kNoValue, kNoValue, kNoValue};
@@ -88,9 +91,6 @@ class CMachinePosition {
   int m_nOutlinePointCount = 0;
   double m_adOutline[kMaxOutlinePoints][2] = {};
   BYTE m_bLeftReceiverEpoch = 0;
-  BYTE m_bGNSSDetailsPresent = 0;
-  double m_dHorizontalQuality = kNoValue;
-  double m_dVerticalQuality = kNoValue;
   BYTE m_bGNSSMode = 15;
   BYTE m_bFlag = 0;
   BYTE m_bLiftValuesPresent = 0;

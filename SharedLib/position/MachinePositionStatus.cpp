@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/PositionGNSSDetails.h"
 #include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/text/StringFormat.h"
 #include "SharedLib/trace/Trace.h"
@@ -726,7 +726,7 @@ void CMachinePositionStatus::WriteReport(const std::function<void(const std::str
   }
 }
 
-void CMachinePositionStatus::LogChange(const CMachinePosition& position) const {
+void CMachinePositionStatus::LogChange(const CPositionGNSSDetails& position) const {
   std::string text = "Mch Pos Status changed to " + GetStatusText();
   if (position.m_bGNSSDetailsPresent) {
     std::string part;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-class CMachinePosition;
+struct CPositionGNSSDetails;
 
 // Sensor indexes.
 enum EPositionSensor : int {
@@ -97,7 +97,8 @@ class CMachinePositionStatus {
   // "%d:%d (%s)": the two classes and the 26 codes as "%02d " run together.
   std::string FormatComponents() const;
   void WriteReport(const std::function<void(const std::string&)>& writeLine) const;
-  void LogChange(const CMachinePosition& position) const;
+  // The GNSS details are those of the position the status was computed for (a CMachinePosition).
+  void LogChange(const CPositionGNSSDetails& position) const;
 
   static const char* GetHorizontalText(int horizontalClass);
   static const char* GetVerticalText(int verticalClass);

@@ -38,10 +38,6 @@ void PublishTrackedNotification(LONG kind, LONG value, DWORD timeout) {
   PublishTrackedNotification(MakePooled<CTrackedNotificationMessageData>(kind, value), timeout);
 }
 
-void PublishTrackedNotificationReply(std::shared_ptr<const CTrackedNotificationReplyMessage> reply) {
-  (new CMessage<CTrackedNotificationReplyMessage>(std::move(reply)))->Publish();
-}
-
 void WithdrawFromTrackedNotifications(CMessageInterface* handler) {
   std::lock_guard<CCriticalSection> guard(CMessage<CTrackedNotificationMessageData>::GetTypeLock());
   CPendingNotificationCollector collector;

@@ -14,7 +14,7 @@ void PublishTrackedNotification(LONG kind, LONG value, DWORD timeout);
 // The same for a payload of a subclass with a reply of its own.
 void PublishTrackedNotification(std::shared_ptr<CTrackedNotificationMessageData> payload, DWORD timeout);
 
-void PublishTrackedNotificationReply(std::shared_ptr<const CTrackedNotificationReplyMessage> reply);
+// PublishTrackedNotificationReply is in TrackedNotificationReplyMessage.h.
 
 // For a module that will not service its queue for long stretches, or a handler that leaves the bus
 // (a window that closes): answers, on its behalf, every tracked notification waiting in its queue

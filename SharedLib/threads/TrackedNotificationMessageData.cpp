@@ -5,8 +5,7 @@
 #include "SharedLib/bus/MessageInterface.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/threads/ThreadingTrace.h"
-#include "SharedLib/threads/TrackedNotification.h"
-#include "SharedLib/threads/TrackedNotificationWatcher.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/trace/Trace.h"
 #include "host/kernel/Event.h"
 
@@ -50,7 +49,7 @@ void CTrackedNotificationMessageData::Reply(CMessageInterface* handler) const {
       m_mapPendingReplies.erase(it);
       if (m_mapPendingReplies.empty() && !m_bTimedOut) {
         // Under the lock: the watcher decides between completion and time-out under it too.
-        if (m_pWatcher) SetEvent(m_pWatcher->m_hCompletionEvent);
+        if (m_hWatcherCompletion) SetEvent(m_hWatcherCompletion);
         completed = true;
       }
     }

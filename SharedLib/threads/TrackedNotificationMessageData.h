@@ -46,5 +46,7 @@ class CTrackedNotificationMessageData {
   mutable std::map<CMessageInterface*, std::string> m_mapPendingReplies;
   mutable bool m_bTimedOut = false;
   mutable CCriticalSection m_lock;
-  mutable CTrackedNotificationWatcher* m_pWatcher = nullptr;  // null once the watcher has gone
+  // The watcher's completion event (auto-reset), set by the last reply; null once the watcher has
+  // gone, or when there is none.
+  mutable HANDLE m_hWatcherCompletion = nullptr;
 };

@@ -2,6 +2,8 @@
 // The end of a tracked notification, published once: status 0 when every subscriber replied,
 // 1 when the time-out ran out first.
 
+#include <memory>
+
 #include "host/win/WinTypes.h"
 
 class CTrackedNotificationReplyMessage {
@@ -16,3 +18,6 @@ class CTrackedNotificationReplyMessage {
   LONG m_lValue;
   LONG m_lStatus;
 };
+
+// Publishes the reply (the notification's last reply or its watcher's time-out does).
+void PublishTrackedNotificationReply(std::shared_ptr<const CTrackedNotificationReplyMessage> reply);

@@ -3,7 +3,8 @@
 #include <mutex>
 
 #include "SharedLib/threads/ThreadingTrace.h"
-#include "SharedLib/threads/TrackedNotification.h"
+#include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/ProgramTickWait.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -16,7 +17,7 @@ void CTrackedNotificationWatcher::Start(const std::shared_ptr<const CTrackedNoti
                                         DWORD timeout) {
   auto* watcher = new CTrackedNotificationWatcher{
       timeout, GetCurrentTickCount(), CreateEvent(nullptr, FALSE, FALSE, nullptr), notification.get(), notification};
-  notification->m_pWatcher = watcher;
+  notification->m_hWatcherCompletion = watcher->m_hCompletionEvent;
   HANDLE thread = CreateThread(nullptr, 0, &CTrackedNotificationWatcher::ThreadProc, watcher, 0, nullptr);
   if (thread) {
     CloseHandle(thread);
@@ -25,7 +26,7 @@ void CTrackedNotificationWatcher::Start(const std::shared_ptr<const CTrackedNoti
   // Without a watcher the notification still completes on its last reply; it cannot time out.
   WriteTraceIfEnabled(ThreadingTrace(eTraceError), "Tracked notify type %d:%d: watcher thread not created, Error = %d",
                       notification->GetKind(), notification->GetValue(), static_cast<int>(GetLastError()));
-  notification->m_pWatcher = nullptr;
+  notification->m_hWatcherCompletion = nullptr;
   CloseHandle(watcher->m_hCompletionEvent);
   delete watcher;
 }
@@ -52,7 +53,7 @@ void CTrackedNotificationWatcher::Watch() {
       PublishTrackedNotificationReply(notification.CreateReply(CTrackedNotificationReplyMessage::kTimedOut));
       FlushTraceText(text);
     }
-    notification.m_pWatcher = nullptr;
+    notification.m_hWatcherCompletion = nullptr;
   }
   m_pReference.reset();
   CloseHandle(m_hCompletionEvent);

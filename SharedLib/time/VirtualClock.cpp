@@ -23,6 +23,9 @@ CVirtualClock::~CVirtualClock() { Stop(); }
 
 bool CVirtualClock::Start() {
   if (m_hThread) return true;
+  // A tick driven by hand (a test, a simulation) moves only by its driver: a clock thread
+  // stepping it as well would make its waits time out on the system's time again.
+  if (virtual_tick::IsDriven()) return true;
   m_bStop = false;
   m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_hRunningEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);

@@ -21,7 +21,9 @@ class CVirtualClock {
   CVirtualClock(const CVirtualClock&) = delete;
   CVirtualClock& operator=(const CVirtualClock&) = delete;
 
-  // Starts the thread and returns once it runs. False when the thread could not be started.
+  // Starts the thread and returns once it runs. False when the thread could not be started. While
+  // the tick is driven by hand (CDrivenTickClock) it starts nothing and leaves the tick to its
+  // driver.
   bool Start();
   // Stops the thread (waiting up to 1000 ms, then ending it), after which the program tick is the
   // system tick again.

@@ -57,6 +57,21 @@ TEST(VirtualClock, AJumpOfTheSystemTickIsLeftOutAndLogged) {
   EXPECT_LT(after - before, 5000u);
 }
 
+// A program started under a driven tick (a test of the whole program) keeps it driven: its own
+// clock starts no thread that would step the tick on the system's time.
+TEST(VirtualClock, AStartWhileTheTickIsDrivenLeavesTheTickToItsDriver) {
+  CDrivenTickClock driven(5000);
+  CVirtualClock clock;
+  EXPECT_TRUE(clock.Start());
+  EXPECT_EQ(clock.GetThreadId(), 0u);
+  EXPECT_TRUE(virtual_tick::IsDriven());
+  EXPECT_EQ(GetCurrentTickCount(), 5000u);
+  clock.Stop();
+  EXPECT_TRUE(virtual_tick::IsDriven());
+  driven.Advance(10);
+  EXPECT_EQ(GetCurrentTickCount(), 5010u);
+}
+
 TEST(DrivenTickClock, WaitsOnTheProgramTickTimeOutWhenTheClockIsAdvanced) {
   CDrivenTickClock clock(4000000000u);
   EXPECT_EQ(GetCurrentTickCount(), 4000000000u);

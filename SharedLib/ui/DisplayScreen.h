@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SharedLib/ui/ManagedWindow.h"
+#include "SharedLib/ui/DisplayWindow.h"
 
 class CDisplayScreen {
  public:

@@ -1,7 +1,8 @@
 #pragma once
 // A display window: a drawing object of the run screen (plan view, section views, information
 // lines, status areas), not a window itself. It knows how to paint itself and where it wants to
-// be; the managed window (ManagedWindow.h) is the child window that shows it.
+// be; the managed window (CManagedWindow, below) is the child window that shows it. The two are
+// one pair: each holds the other, and each tells the other when it goes.
 //
 // Some display windows paint on the UI thread; others have a drawing thread of their own that
 // paints between Lock() and Unlock(). The lock is shared with the managed window and outlives
@@ -85,4 +86,37 @@ class CDisplayWindow {
   bool m_bShown = false;
   std::shared_ptr<CCriticalSection> m_pLock;
   std::function<void(CDisplayWindow*)> m_removal;
+};
+
+// The child window that shows one display window on the run screen. Made, moved, shown and
+// destroyed on the UI thread; its paint handler and MoveTo take the lock that the display
+// window's drawing thread paints under.
+class CManagedWindow : public CWnd {
+ public:
+  // Creates the child window (not yet visible) and hands itself to the display window.
+  CManagedWindow(CDisplayWindow* displayWindow, CWnd* parent, bool drawnByUIThread);
+  ~CManagedWindow() override;
+
+  // SW_ commands; the display window learns whether it is shown.
+  void ShowWindow(int command);
+  // Moves without repainting; the display window takes the new size.
+  void MoveTo(const CRect& rect);
+
+  CDisplayWindow* GetDisplayWindow() const { return m_pDisplayWindow; }
+  bool IsDrawnByUIThread() const { return m_bDrawnByUIThread; }
+  CWnd* GetParentWindow() const { return m_pParent; }
+  void Lock() { m_pLock->Lock(); }
+  void Unlock() { m_pLock->Unlock(); }
+
+ protected:
+  void OnPaint() override;
+  BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+
+ private:
+  friend class CDisplayWindow;
+
+  CDisplayWindow* m_pDisplayWindow;
+  std::shared_ptr<CCriticalSection> m_pLock;
+  bool m_bDrawnByUIThread;
+  CWnd* m_pParent;
 };

@@ -12,6 +12,7 @@
 #include "host/resources/ResourceModule.h"
 #include "host/testing/ScreenReference.h"
 
+using ui::testing::ControlText;
 using ui::testing::MakeControl;
 
 namespace {
@@ -42,8 +43,6 @@ std::shared_ptr<host::CResourceModule> MakeProgressResources() {
                                           {kStatus, "Erasing"}},
                                          {dialog});
 }
-
-std::string ControlText(CWnd& dialog, int control) { return ui::testing::ControlText(dialog.m_hWnd, control); }
 
 int BarPosition(CWnd& dialog) {
   return static_cast<int>(::SendMessage(::GetDlgItem(dialog.m_hWnd, CProgress::kBarControl), PBM_GETPOS, 0, 0));

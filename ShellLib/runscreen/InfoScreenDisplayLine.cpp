@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "SharedLib/bitmap/Fonts.h"
-#include "ShellLib/runscreen/InformationDisplayWindow.h"
+#include "ShellLib/runscreen/InfoScreenLayout.h"
 #include "host/gdi/DeviceContext.h"
 #include "host/text/Utf.h"
 

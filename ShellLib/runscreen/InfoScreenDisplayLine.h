@@ -28,7 +28,7 @@ extern const char* const kIndicatorRight;  // U+25BA
 // then the text goes in double quotes with newline, tab and quote escaped.
 std::string QuoteLayoutText(const std::string& utf8);
 
-// The layout the lines take their cells from (InformationDisplayWindow.h).
+// The layout the lines take their cells from (InfoScreenLayout.h).
 class CInfoScreenLayout;
 
 // A double formatter for the lines: no plus, rounding on, and a zero threshold (half the display

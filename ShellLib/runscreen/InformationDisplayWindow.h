@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "ShellLib/runscreen/InfoScreenDisplayLine.h"
+#include "ShellLib/runscreen/InfoScreenLayout.h"
 #include "ShellLib/runscreen/NonThreadedDisplayWindow.h"
 #include "host/mfc/GdiObject.h"
-
-class CInformationDisplayWindow;
 
 // Geometry by control box type.
 int GetInfoPanelWidth();   // 108, 108, 180
@@ -24,40 +23,6 @@ int GetInfoLabelHeight();  // 15, 14, 28
 int GetInfoScreenLineCount(int screen);
 // A one-pixel line in the colour, the separators between the cells.
 void DrawInfoSeparator(CDC* dc, COLORREF colour, int x1, int y1, int x2, int y2);
-
-class CInfoScreenLayout {
- public:
-  CInfoScreenLayout(COLORREF background, CInformationDisplayWindow* window);
-  virtual ~CInfoScreenLayout() = default;
-
-  virtual RECT GetCellRect(int index) const;
-  virtual void GetDisplayType(CDisplayWindowLayout* layout) const = 0;
-  virtual void DrawSeparators(CDC* dc) const = 0;
-  virtual void Layout() = 0;
-
-  void SetLineCount(unsigned count) { m_nLineCount = count; }
-  unsigned GetLineCount() const { return m_nLineCount; }
-  COLORREF GetBackground() const { return m_crBackground; }
-  int GetVerticalMargin() const { return m_nVerticalMargin; }
-  int GetHorizontalMargin() const { return m_nHorizontalMargin; }
-  int GetLabelHeight() const { return m_nLabelHeight; }
-  size_t GetCellCount() const { return m_cells.size(); }
-  const std::shared_ptr<CInfoScreenFontManager>& GetFontManager() const { return m_pFontManager; }
-
- protected:
-  const RECT& WindowRect() const;
-
-  COLORREF m_crBackground;
-  int m_nColumnWidth = 0;
-  int m_nRowHeight = 0;
-  int m_nVerticalMargin = 0;
-  int m_nHorizontalMargin = 0;
-  int m_nLabelHeight = 0;
-  CInformationDisplayWindow* m_pWindow;
-  unsigned m_nLineCount = 0;
-  std::vector<RECT> m_cells;
-  std::shared_ptr<CInfoScreenFontManager> m_pFontManager;
-};
 
 class CSmallInfoScreenLayout final : public CInfoScreenLayout {
  public:

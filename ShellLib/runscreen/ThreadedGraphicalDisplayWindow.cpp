@@ -101,6 +101,11 @@ void CThreadedGraphicalDisplayWindow::InvalidateCanvas(bool full) {
 }
 
 bool CThreadedGraphicalDisplayWindow::RedrawIfRequired(const CRect* extra) {
+  // The pass is counted once it is over, whichever way it ends.
+  struct SPassEnd {
+    CThreadedGraphicalDisplayWindow& window;
+    ~SPassEnd() { window.NoteDisplayPass(); }
+  } passEnd{*this};
   if (!IsWindowShown() && !m_bAttachedToControl) return false;
   if (IsRunScreenCovered() && !m_bDrawWhenCovered) return false;
   if (m_nStatusMode != kStatusPicture && !m_bStatusChanged) return false;

@@ -15,6 +15,8 @@
 // Ownership: the window owns its canvas and its artists; the canvas holds the artists without
 // owning them. Artists are deleted last added first, before the canvas.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,11 @@ class CThreadedGraphicalDisplayWindow : public CThreadedDisplayWindow {
   void InvalidateCanvas(bool full);
   // Composes a frame and copies it when the window is to be drawn; true when it drew.
   bool RedrawIfRequired(const CRect* extra = nullptr);
+  // The display passes of the window's thread: each RedrawIfRequired, drawn or not, and each pass
+  // that leaves the drawing out on purpose (NoteDisplayPass). Any thread may read the count: a
+  // test tells by it that the view has drawn what it was given before a moment of its choosing.
+  uint64_t GetDisplayPassCount() const { return m_nDisplayPasses.load(std::memory_order_acquire); }
+  void NoteDisplayPass() { m_nDisplayPasses.fetch_add(1, std::memory_order_release); }
   // Expects the managed window's lock held.
   void Blit(const CRect* extra);
   void SetStatusMode(int mode);
@@ -167,6 +174,7 @@ class CThreadedGraphicalDisplayWindow : public CThreadedDisplayWindow {
   CRect m_rcCanvas;
   bool m_bAutoPanEnabled;
   bool m_bInitialised = false;
+  std::atomic<uint64_t> m_nDisplayPasses{0};
   bool m_bAttachedToControl = false;
   const bool m_bLowAccuracyFollow;
   bool m_bDrawWhenCovered = false;

@@ -24,6 +24,7 @@
 
 #include <array>
 
+#include "devices/framework/InterlockState.h"
 #include "devices/j1939/J1939Message.h"
 #include "host/win/WinTypes.h"
 
@@ -31,9 +32,10 @@ class CLOIMessageProcessor {
  public:
   static constexpr uint32_t kSwitchStatusPgn = 0xF00D;
   static constexpr DWORD kWatchdogMs = 350;
-  // The interlock states published (EInterlockState values).
-  static constexpr int kInterlockNotSatisfied = 0;
-  static constexpr int kInterlockSatisfied = 1;
+  // The interlock states published. An interlock not satisfied (and every safe fallback) allows no
+  // automatic control; a satisfied one allows it while the operator is active.
+  static constexpr int kInterlockNotSatisfied = eInterlockAutoNotAllowed;
+  static constexpr int kInterlockSatisfied = eInterlockActivityAllowsAuto;
 
   // `argument`: the switch box's argument from the handler's creator; `kind`: 2 for the CAN switch
   // box. Neither changes the decoding or the safe states.

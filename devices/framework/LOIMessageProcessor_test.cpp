@@ -84,6 +84,27 @@ TEST_F(LOIProcessorTest, PublishesOnlyChangesAndStartsSafe) {
   EXPECT_EQ(m_switches.Messages()[3], (CAutoManualSwitchState{4, 1, 1030}));
 }
 
+// The controls state manager decides by the interlock state alone: every safe fallback must be the
+// state that allows no automatic control, never "auto allowed".
+TEST_F(LOIProcessorTest, EverySafeFallbackPublishesTheInterlockThatAllowsNoAutomatics) {
+  const auto latest = [this] { return m_interlocks.Messages().back().GetValue(); };
+  m_processor.Start(1000);
+  EXPECT_EQ(latest(), eInterlockAutoNotAllowed) << "at the start";
+  m_processor.OnMessage(1010, Status(1, 0, 0, 0));
+  EXPECT_EQ(latest(), eInterlockActivityAllowsAuto) << "satisfied";
+  m_processor.OnMessage(1020, Status(0, 0, 0, 0));
+  EXPECT_EQ(latest(), eInterlockAutoNotAllowed) << "not satisfied";
+  m_processor.OnMessage(1030, Status(1, 0, 0, 0));
+  m_processor.OnMessage(1040, Status(2, 0, 0, 0));
+  EXPECT_EQ(latest(), eInterlockAutoNotAllowed) << "an unusable status";
+  m_processor.OnMessage(1050, Status(1, 0, 0, 0));
+  m_processor.DoPeriodicProcessing(1500);
+  EXPECT_EQ(latest(), eInterlockAutoNotAllowed) << "the watchdog's time-out";
+  m_processor.OnMessage(1510, Status(1, 0, 0, 0));
+  m_processor.GiveSafeStates(1520);
+  EXPECT_EQ(latest(), eInterlockAutoNotAllowed) << "the owner's way out";
+}
+
 TEST_F(LOIProcessorTest, AnAutoSwitchAfterStartReadsManualUntilSeenManual) {
   m_processor.Start(1000);
   m_processor.OnMessage(1010, Status(1, 1, 1, 0));  // left and right already in auto

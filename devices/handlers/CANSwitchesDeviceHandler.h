@@ -13,7 +13,6 @@
 
 #include "devices/framework/LOIMessageProcessor.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
 
 class CCANSwitchesDeviceHandler : public CJ1939DeviceHandler {
  public:

@@ -46,7 +46,7 @@ class CANSwitchesTest : public ::testing::Test {
   }
   bool InterlockSatisfied() const {
     const auto messages = m_interlocks.Messages();
-    return !messages.empty() && static_cast<int>(messages.back().GetValue()) == 1;
+    return !messages.empty() && messages.back().GetValue() == eInterlockActivityAllowsAuto;
   }
   // Interlock satisfied, left, right and aux fields as given (0 manual, 1 auto).
   static std::vector<uint8_t> Status(int left, int right = 0, int aux = 0) {

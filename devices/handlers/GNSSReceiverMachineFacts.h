@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "devices/handlers/GPSReceiverStatus.h"
+
 struct CGNSSReceiverMachineFacts {
   bool m_bTwoGNSSReceivers = false;
   uint32_t m_dwAutoControlsState = 0;  // GetAutoControlsState(0)
@@ -43,12 +45,6 @@ void StoreGNSSAntennaOffset(int unit, double x, double y, double z);
 // operator under the receiver's name ("Master" or "Slave"), and answers the status flags the
 // receiver is to clear (0: none). Null withdraws it; without one the receiver status decoder
 // (ReceiverStatusDecoder.h) interprets the report.
-struct CGPSReceiverStatus {
-  uint16_t m_wStatusFlags = 0;  // value A
-  uint8_t m_bRebootReason = 0;  // value B
-  uint32_t m_dwCrashCode = 0;   // value C
-  uint8_t m_bOtherCode = 0;     // value D
-};
 using GNSSReceiverStatusInterpreter =
     std::function<uint16_t(const CGPSReceiverStatus& status, const char* receiver, bool suppressBaseWarning)>;
 void SetGNSSReceiverStatusInterpreter(GNSSReceiverStatusInterpreter interpreter);

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "devices/handlers/GNSSReceiverMachineFacts.h"
+#include "devices/handlers/GPSReceiverStatus.h"
 #include "host/win/WinTypes.h"
 
 // Writes the report's lines under the receiver's name ("Master" or "Slave") and returns the

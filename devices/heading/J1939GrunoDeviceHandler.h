@@ -16,7 +16,6 @@
 
 #include "devices/framework/PolledTimer.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/sensors/GrunoDualChannelData.h"
 #include "devices/sensors/GrunoGyroData.h"
 #include "settings/KeyID.h"

@@ -150,6 +150,13 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   void WaitForEvents(DWORD milliseconds) override;
   bool IsActive() override;
   void InterruptWait() override { Interrupt(); }
+  // To the services' beeper.
+  void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& event) override {
+    m_pServices->OnBeeperGradeEvent(event);
+  }
+  void OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>& event) override {
+    m_pServices->OnBeeperLaserCatcherEvent(event);
+  }
 
  private:
   bool OpenCANPort();

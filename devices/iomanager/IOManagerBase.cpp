@@ -7,8 +7,8 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/can/DebugCANFrame.h"
-#include "devices/iomanager/IOManager.h"
 #include "devices/j1939/J1939Stack.h"
+#include "devices/proxy/ProxyThread.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 
@@ -42,6 +42,11 @@ constexpr SDesignPlaneRow kDesignPlaneRows[] = {
 const TraceHandle& InfoTrace() {
   static const TraceHandle handle{GetDefaultTraceCategory(), eTraceInfo};
   return handle;
+}
+
+// The I/O manager of the process, which passes the beeper events on; null while there is none.
+CIOManagerModuleInterface* ProcessIOManagerModule() {
+  return dynamic_cast<CIOManagerModuleInterface*>(CProxyThread<CIOManagerProxy>::GetInstance());
 }
 
 }  // namespace
@@ -108,11 +113,11 @@ void CIOManagerBase::ProcessMessage(std::shared_ptr<const CBufferingMessage> pay
 }
 
 void CIOManagerBase::ProcessMessage(std::shared_ptr<const CGradeEvent> payload) {
-  if (CIOManager* manager = CIOManager::GetInstance()) manager->GetServices().OnBeeperGradeEvent(*payload);
+  if (CIOManagerModuleInterface* module = ProcessIOManagerModule()) module->OnBeeperGradeEvent(*payload);
 }
 
 void CIOManagerBase::ProcessMessage(std::shared_ptr<const CLaserCatcherEvent> payload) {
-  if (CIOManager* manager = CIOManager::GetInstance()) manager->GetServices().OnBeeperLaserCatcherEvent(*payload);
+  if (CIOManagerModuleInterface* module = ProcessIOManagerModule()) module->OnBeeperLaserCatcherEvent(*payload);
 }
 
 void CIOManagerBase::ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,

@@ -1,6 +1,9 @@
 #pragma once
-// What an inner manager's epoch is given of the I/O manager thread.
+// What an inner manager is given of the I/O manager thread: its epoch's waits, and where the
+// grade and laser-catcher events it receives go (the application's beeper).
 
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/BeeperPayloads.h"
 #include "host/win/WinTypes.h"
 
 class CIOManagerModuleInterface {
@@ -12,6 +15,10 @@ class CIOManagerModuleInterface {
   virtual bool IsActive() = 0;
   // Makes the current or next WaitForEvents return at once (any event of this thread may ask).
   virtual void InterruptWait() {}
+  // Passes the events on to the application's beeper (on the I/O manager thread); dropped unless
+  // the module has one.
+  virtual void OnBeeperGradeEvent(const CSimpleMessage<EBeeperGradeEvent, unsigned int>& /*event*/) {}
+  virtual void OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>& /*event*/) {}
 
  protected:
   ~CIOManagerModuleInterface() = default;

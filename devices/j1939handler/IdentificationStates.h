@@ -18,7 +18,7 @@
 #include "devices/firmware/CrelvaneSWVersionRequester.h"
 #include "devices/firmware/RefCountedSingleton.h"
 #include "devices/framework/PolledTimer.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
+#include "devices/j1939handler/J1939DeviceHandler.h"
 
 class CGetPCFriendState : public CConfiguringState {
  public:

@@ -1,10 +1,10 @@
 #include "devices/j1939handler/J1939DeviceHandler.h"
 
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/firmware/J1939FirmwareUpgradeRequestHandler.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
-#include "devices/j1939handler/J1939FirmwareUpgradeState.h"
 
 namespace {
 
@@ -13,6 +13,17 @@ const TraceHandle kInfo{GetDefaultTraceCategory(), eTraceInfo};
 const TraceHandle kError{GetDefaultTraceCategory(), eTraceError};
 
 using CDeviceCommandMessage = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
+using Info = CDeviceHandlerConnectionInfo;
+
+void SetState(CJ1939DeviceHandler& handler, int32_t state) {
+  Info& info = handler.GetMutableConnectionInfo();
+  info.SetStateAndText(state, info.GetStateText(state));
+}
+
+void SetStateAndPublish(CJ1939DeviceHandler& handler, int32_t state) {
+  SetState(handler, state);
+  handler.PublishDeviceHandlerConnectionInfo();
+}
 
 }  // namespace
 
@@ -215,4 +226,107 @@ bool CJ1939DeviceHandler::IsSupportedEcu(int) { return true; }
 
 void CJ1939DeviceHandler::SendNullData() {
   WriteTraceIfEnabled(kDebug, "%s: Implement SendNullData in derived class?", GetName().c_str());
+}
+
+// --- the shared states ---------------------------------------------------------------------------------
+
+CInitialState::CInitialState(CJ1939DeviceHandler& handler)
+    : CJ1939StateBase(handler), m_startup(GetCurrentTickCount(), kStartupTimeoutMs) {
+  SetState(handler, Info::eNotFound);
+  handler.GetMutableConnectionInfo().SetSoftwareVersion(CSoftwareVersionPair::UnknownTwoPart());
+}
+
+int CInitialState::DoPeriodicProcessing(DWORD tick) {
+  if (m_handler.GetConnectionInfo().m_bAssumedPresent) return eDeviceSucceededEvent;
+  return m_startup.HasExpired(tick) ? eDeviceFailedEvent : eNoDeviceEvent;
+}
+
+CDisconnectedState::CDisconnectedState(CJ1939DeviceHandler& handler) : CJ1939StateBase(handler) {
+  // The request is answered once and dropped: kept current, every later entry would answer it
+  // again and the handler would ignore mute, unmute and new upgrades for good.
+  if (handler.GetCurrentRequest()) {
+    RespondToRequest(handler.GetCurrentRequest(), eResponseFailed);
+    handler.ReleaseCurrentRequest();
+  }
+  SetStateAndPublish(handler, Info::eNotFound);
+  handler.SendNullData();
+}
+
+CConfiguringState::CConfiguringState(CJ1939DeviceHandler& handler) : CJ1939StateBase(handler) {
+  if (!handler.GetConnectionInfo().IsStateSet()) SetStateAndPublish(handler, Info::eConfiguring);
+}
+
+CConfiguredState::CConfiguredState(CJ1939DeviceHandler& handler) : CJ1939StateBase(handler) {
+  SetStateAndPublish(handler, Info::eConnected);
+}
+
+CConfiguredExpectingDataState::CConfiguredExpectingDataState(CJ1939DeviceHandler& handler, DWORD timeoutMs)
+    : CConfiguredState(handler), m_data(GetCurrentTickCount(), timeoutMs) {}
+
+int CConfiguredExpectingDataState::OnMessageReceived(const CJ1939Message&) {
+  m_data.Restart(GetCurrentTickCount());
+  return eNoDeviceEvent;
+}
+
+int CConfiguredExpectingDataState::DoPeriodicProcessing(DWORD tick) {
+  return m_data.HasExpired(tick) ? eDeviceRestartEvent : eNoDeviceEvent;
+}
+
+CConfigFailedState::CConfigFailedState(CJ1939DeviceHandler& handler) : CJ1939StateBase(handler) {
+  WriteTraceIfEnabled(kError, "%s - Configuration failed", handler.GetName().c_str());
+  if (handler.GetConnectionInfo().m_nConnectionState != Info::eVersionNotAcceptable) {
+    SetStateAndPublish(handler, Info::eConfigurationFailed);
+  }
+}
+
+CConflictingState::CConflictingState(CJ1939DeviceHandler& handler)
+    : CJ1939StateBase(handler), m_period(GetCurrentTickCount(), kPeriodMs) {
+  WriteTraceIfEnabled(kInfo, "%s: Has a device conflict", handler.GetName().c_str());
+  Info& info = handler.GetMutableConnectionInfo();
+  info.m_bConflicting = true;
+  SetState(handler, Info::eConfiguring);
+  handler.SendNullData();
+  handler.PublishDeviceHandlerConnectionInfo();
+  handler.GetStack().RestartAddressClaim();
+}
+
+CConflictingState::~CConflictingState() {
+  m_handler.GetMutableConnectionInfo().m_bConflicting = false;
+  SetStateAndPublish(m_handler, m_bClaimed ? Info::eConfiguring : Info::eNotFound);
+}
+
+int CConflictingState::DoPeriodicProcessing(DWORD tick) {
+  if (!m_period.HasExpired(tick)) return eNoDeviceEvent;
+  if (m_bConflictSeen) {
+    m_period.Restart(tick);
+    m_handler.GetStack().RestartAddressClaim();
+    m_bClaimed = false;
+    m_bConflictSeen = false;
+    return eNoDeviceEvent;
+  }
+  WriteTraceIfEnabled(kInfo, "%s: No longer conflicting", m_handler.GetName().c_str());
+  return m_bClaimed ? eDeviceConfiguringStateEvent : eDeviceLostEvent;
+}
+
+CTrainingModeState::CTrainingModeState(CJ1939DeviceHandler& handler) : CJ1939StateBase(handler) {
+  SetStateAndPublish(handler, Info::eConnected);
+}
+
+CJ1939FirmwareUpgradeState::CJ1939FirmwareUpgradeState(CJ1939DeviceHandler& handler,
+                                                       std::shared_ptr<const CRequest> request)
+    : CJ1939StateBase(handler) {
+  // The handler enters this state only for a firmware-upgrade request of its own device.
+  if (auto upgrade = std::dynamic_pointer_cast<const CFirmwareUpgradeRequest>(request)) {
+    m_pRequestHandler = std::make_shared<CJ1939FirmwareUpgradeRequestHandler>(
+        std::move(upgrade), handler.GetSharedStack(), kStartTimeoutMs);
+  }
+}
+
+CJ1939FirmwareUpgradeState::~CJ1939FirmwareUpgradeState() { m_pRequestHandler.reset(); }
+
+int CJ1939FirmwareUpgradeState::DoPeriodicProcessing(DWORD tick) {
+  if (!m_pRequestHandler || !m_pRequestHandler->ProcessPeriodic(tick)) return eNoDeviceEvent;
+  m_pRequestHandler.reset();
+  m_handler.ReleaseCurrentRequest();
+  return eDeviceRestartEvent;
 }

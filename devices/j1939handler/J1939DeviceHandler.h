@@ -19,6 +19,9 @@
 //   7 conflict    -> conflicting (unless there)
 // With the record's assumed-present flag every event goes to training mode once (nothing at all
 // with expectation 1). "Not handled" is an error line naming the event and the state.
+//
+// The states the handler builds itself, which every J1939 device handler shares, are declared
+// below it: the handler and they are one state machine.
 
 #include <memory>
 #include <string>
@@ -30,9 +33,12 @@
 #include "devices/framework/DeviceHandlerBase.h"
 #include "devices/framework/J1939CallbackImplementor.h"
 #include "devices/framework/J1939ErrorHandler.h"
+#include "devices/framework/PolledTimer.h"
 #include "devices/framework/Request.h"
 #include "devices/j1939/RemoteDeviceStack.h"
 #include "devices/j1939handler/J1939StateBase.h"
+
+class CJ1939FirmwareUpgradeRequestHandler;
 
 enum EJ1939DeviceEvent : int {
   eNoDeviceEvent = 0,
@@ -118,4 +124,112 @@ class CJ1939DeviceHandler : public CDeviceHandlerBase {
   std::unique_ptr<CJ1939ErrorHandler> m_pFaultHandler;
   std::shared_ptr<CJ1939StateBase> m_pCurrentState;
   std::shared_ptr<const CRequest> m_pCurrentRequest;
+};
+
+// The states every J1939 device handler shares. Entry work happens in the constructor, leaving
+// work in the destructor; reactions come back to the handler as device events. Times are program
+// ticks in ms, read when a state is built and passed in on every heartbeat.
+//
+//   initial          "Not Found" (not published); 1 after 7500 ms without a claim, 2 at once
+//                    when the device is assumed present
+//   silent           nothing (muted); left only by another event
+//   disconnected     "Not Found", published; a firmware-upgrade request still current is answered
+//                    with 1 and dropped
+//   configuring      "Configuring", published, unless a state is already shown
+//   configured       "Connected", published
+//   expecting data   "Connected"; 5 (restart) when no message comes within its time-out
+//   config failed    "Configuration failed", published, unless a version requirement is shown
+//   conflicting      another device claims the bound device's identity: periods of 2000 ms
+//                    until one passes without a further conflict, then 3 (claimed) or 4
+//   training mode    "Connected", published, without any traffic
+
+class CInitialState : public CJ1939StateBase {
+ public:
+  static constexpr DWORD kStartupTimeoutMs = 7500;
+  explicit CInitialState(CJ1939DeviceHandler& handler);
+  int DoPeriodicProcessing(DWORD tick) override;
+
+ private:
+  CPolledTimer m_startup;
+};
+
+class CSilentState : public CJ1939StateBase {
+ public:
+  using CJ1939StateBase::CJ1939StateBase;
+};
+
+class CDisconnectedState : public CJ1939StateBase {
+ public:
+  explicit CDisconnectedState(CJ1939DeviceHandler& handler);
+};
+
+class CConfiguringState : public CJ1939StateBase {
+ public:
+  explicit CConfiguringState(CJ1939DeviceHandler& handler);
+};
+
+class CConfiguredState : public CJ1939StateBase {
+ public:
+  explicit CConfiguredState(CJ1939DeviceHandler& handler);
+};
+
+class CConfiguredExpectingDataState : public CConfiguredState {
+ public:
+  // A time-out of 0 never expires.
+  CConfiguredExpectingDataState(CJ1939DeviceHandler& handler, DWORD timeoutMs);
+  int OnMessageReceived(const CJ1939Message& message) override;
+  int DoPeriodicProcessing(DWORD tick) override;
+
+ private:
+  CPolledTimer m_data;
+};
+
+class CConfigFailedState : public CJ1939StateBase {
+ public:
+  explicit CConfigFailedState(CJ1939DeviceHandler& handler);
+};
+
+class CConflictingState : public CJ1939StateBase {
+ public:
+  static constexpr DWORD kPeriodMs = 2000;
+  explicit CConflictingState(CJ1939DeviceHandler& handler);
+  // Clears the conflicting flag; "Configuring" when the device claimed during the period, else
+  // "Not Found"; publishes.
+  ~CConflictingState() override;
+  int DoPeriodicProcessing(DWORD tick) override;
+
+  // From the handler's callbacks; neither changes the state.
+  void SetClaimed() { m_bClaimed = true; }
+  void SetConflictSeen() { m_bConflictSeen = true; }
+
+ private:
+  CPolledTimer m_period;
+  bool m_bClaimed = false;
+  bool m_bConflictSeen = false;
+};
+
+class CTrainingModeState : public CJ1939StateBase {
+ public:
+  explicit CTrainingModeState(CJ1939DeviceHandler& handler);
+};
+
+// While a J1939 device's firmware is replaced its handler does nothing else: this state owns the
+// J1939 upgrade request handler, which talks to the device's boot monitor through the handler's
+// stack, and ticks it on every heartbeat. When the upgrade is over (whatever its outcome, which
+// the request handler reports itself) the handler's request is released and the state returns 5,
+// so the device is found and identified again with its new firmware. Leaving the state any other
+// way ends the upgrade there (the request handler's destructor says goodbye to the device).
+// Nothing is shown or published on entry.
+class CJ1939FirmwareUpgradeState : public CJ1939StateBase {
+ public:
+  static constexpr DWORD kStartTimeoutMs = 5000;
+
+  CJ1939FirmwareUpgradeState(CJ1939DeviceHandler& handler, std::shared_ptr<const CRequest> request);
+  ~CJ1939FirmwareUpgradeState() override;
+  int DoPeriodicProcessing(DWORD tick) override;
+
+  bool IsUpgrading() const { return m_pRequestHandler != nullptr; }
+
+ private:
+  std::shared_ptr<CJ1939FirmwareUpgradeRequestHandler> m_pRequestHandler;  // empty once finished
 };

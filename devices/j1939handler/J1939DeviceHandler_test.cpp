@@ -8,7 +8,6 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 
 namespace {

@@ -1,11 +1,10 @@
-#include "devices/j1939handler/J1939FirmwareUpgradeState.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "devices/firmware/J1939FirmwareUpgradeRequestHandler.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "host/file/testing/TempRoot.h"

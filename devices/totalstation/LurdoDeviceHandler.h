@@ -20,7 +20,6 @@
 #include "devices/framework/PolledTimer.h"
 #include "devices/handlers/UpdateParameterHandler.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
 #include "settings/KeyID.h"
 
 class CLurdoDeviceHandler : public CJ1939DeviceHandler {

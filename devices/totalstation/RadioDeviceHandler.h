@@ -29,7 +29,6 @@
 
 #include "devices/framework/PolledTimer.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
-#include "devices/j1939handler/J1939DeviceStates.h"
 #include "devices/radio/BaseRadioModeStatus.h"
 
 class CRadioDeviceHandler : public CJ1939DeviceHandler {

@@ -207,7 +207,7 @@ CControlsStateManager::~CControlsStateManager() {
 const char* CControlsStateManager::GetInterlockStateName(int state) {
   static const char* const kNames[] = {"AutoAllowed", "ActivityAllowsAuto", "SuspendAuto",
                                        "ServiceMode", "AssumedServiceMode", "AutoNotAllowed"};
-  return state >= 0 && state <= 5 ? kNames[state] : "<unknown>";
+  return state >= eInterlockAutoAllowed && state <= eInterlockAutoNotAllowed ? kNames[state] : "<unknown>";
 }
 
 // ---- Messages ----
@@ -255,8 +255,9 @@ void CControlsStateManager::ProcessMessage(std::shared_ptr<const CIOManagerHeart
   // The guidance sources and the GPS accuracy mode are read as they are now, so a change that
   // no longer allows automatics takes effect within the epoch whoever made it.
   UpdateGpsAccuracyPermission();
-  if (m_nMode == 0 && m_nInterlock == 1)
-    m_selector.SetInterlockDisplay(now - m_dwLastActivity > kActivityLimitMs ? 1 : 0);
+  if (m_nMode == 0 && m_nInterlock == eInterlockActivityAllowsAuto)
+    m_selector.SetInterlockDisplay(now - m_dwLastActivity > kActivityLimitMs ? Input::eInterlockDisplayNoActivity
+                                                                             : Input::eInterlockDisplayNone);
   CheckAutoStillAllowed(now);
 }
 
@@ -390,25 +391,26 @@ bool CControlsStateManager::IsRequestedSideWorseThanHigh() const {
          ((m_bRequested & kRight) && SideSensorFailed(*m_pStatus, kRightSensors));
 }
 
-// Interlocks 5, 3 (outside valve speed test) and 1 (after an idle minute, in the callers) are the
-// listed reasons. Interlocks 2 and 4 refuse and withdraw too, as mends: not refusing them would let
-// the blade move on its own on a machine whose interlock suspends automatics (2) or that is
-// taken to be in service (4).
+// Auto not allowed, service mode (outside valve speed test) and activity allows auto (after an
+// idle minute, in the callers) are the listed reasons. Suspend auto and assumed service mode refuse
+// and withdraw too, as mends: not refusing them would let the blade move on its own on a machine
+// whose interlock suspends automatics or that is taken to be in service.
 const char* CControlsStateManager::InterlockRefusal() const {
   switch (m_nInterlock) {
-    case 5: return "machine safety interlock is auto not allowed";
+    case eInterlockAutoNotAllowed: return "machine safety interlock is auto not allowed";
     // Suspend auto: the machine itself has suspended automatics; none may start or go on.
-    case 2: return "machine safety interlock is suspend auto";
-    case 3: return m_nMode != 2 ? "machine safety interlock is service mode" : nullptr;
+    case eInterlockSuspendAuto: return "machine safety interlock is suspend auto";
+    case eInterlockServiceMode: return m_nMode != 2 ? "machine safety interlock is service mode" : nullptr;
     // Assumed service mode is service mode as far as automatics go.
-    case 4: return m_nMode != 2 ? "machine safety interlock is assumed service mode" : nullptr;
+    case eInterlockAssumedServiceMode:
+      return m_nMode != 2 ? "machine safety interlock is assumed service mode" : nullptr;
     default: return nullptr;
   }
 }
 
 bool CControlsStateManager::CanChangeToAuto() {
   const DWORD now = Now();
-  if (m_nMode == 3 && m_nInterlock != 5 && !m_pUpgradeHold->load()) return true;
+  if (m_nMode == 3 && m_nInterlock != eInterlockAutoNotAllowed && !m_pUpgradeHold->load()) return true;
   const char* reason = nullptr;
   if (m_pUpgradeHold->load()) {
     reason = kUpgradeHoldReason;
@@ -445,14 +447,15 @@ void CControlsStateManager::CheckAutoStillAllowed(DWORD now) {
   if (m_bInactive || m_bRequested == 0) return;
   // Muted devices are heard by nobody, in every mode: nothing may drive on their last readings.
   if (m_pUpgradeHold->load()) return DowngradeToInactive(now, kUpgradeHoldReason);
-  if (m_nMode == 3 && m_nInterlock != 5) return;
+  if (m_nMode == 3 && m_nInterlock != eInterlockAutoNotAllowed) return;
   const char* reason = nullptr;
   if (m_nMode == 1) {
     reason = "in setup mode";
   } else if (m_nMode == 5) {
     reason = "in bench mode";
   } else if ((reason = InterlockRefusal()) != nullptr) {
-  } else if (m_nInterlock == 1 && m_nMode != 2 && now - m_dwLastActivity > kActivityLimitMs) {
+  } else if (m_nInterlock == eInterlockActivityAllowsAuto && m_nMode != 2 &&
+             now - m_dwLastActivity > kActivityLimitMs) {
     reason = "machine safety interlock is activity allows auto and there has been no activity";
   } else if (!m_bGpsAllowsAuto) {
     reason = "GPS Accuracy mode does not allow auto";
@@ -507,20 +510,27 @@ void CControlsStateManager::OnGuidanceSettingsChanged() {
 }
 
 void CControlsStateManager::UpdateInterlockDisplay() {
-  int display = 0;
+  int display = Input::eInterlockDisplayNone;
   switch (m_nInterlock) {
-    case 1: display = m_nMode == 0 && Now() - m_dwLastActivity > kActivityLimitMs ? 1 : 0; break;
-    case 3: display = m_nMode == 0 ? 2 : 0; break;
-    case 4: display = m_nMode == 0 ? 3 : 0; break;
-    case 5: display = 4; break;
-    default: display = 0; break;
+    case eInterlockActivityAllowsAuto:
+      display = m_nMode == 0 && Now() - m_dwLastActivity > kActivityLimitMs ? Input::eInterlockDisplayNoActivity
+                                                                            : Input::eInterlockDisplayNone;
+      break;
+    case eInterlockServiceMode:
+      display = m_nMode == 0 ? Input::eInterlockDisplayServiceMode : Input::eInterlockDisplayNone;
+      break;
+    case eInterlockAssumedServiceMode:
+      display = m_nMode == 0 ? Input::eInterlockDisplayAssumedServiceMode : Input::eInterlockDisplayNone;
+      break;
+    case eInterlockAutoNotAllowed: display = Input::eInterlockDisplayAutoNotAllowed; break;
+    default: display = Input::eInterlockDisplayNone; break;
   }
   m_selector.SetInterlockDisplay(display);
 }
 
 void CControlsStateManager::SetInterlockState(int state) {
   // A value the bus should never carry is taken as the most restrictive one.
-  if (state < 0 || state > 5) state = 5;
+  if (state < eInterlockAutoAllowed || state > eInterlockAutoNotAllowed) state = eInterlockAutoNotAllowed;
   if (state == m_nInterlock) return;
   m_nInterlock = state;
   WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "Machine safety interlock is %s",
@@ -550,7 +560,7 @@ void CControlsStateManager::SetDesignState(int state, DWORD time) {
 void CControlsStateManager::SetLargeControlError(bool on) {
   if (on == m_bLargeControlError) return;
   m_bLargeControlError = on;
-  if (StatusRefreshCondition()) m_selector.SetStatusInput(on ? 3 : 4);
+  if (StatusRefreshCondition()) m_selector.SetStatusInput(on ? Input::eLargeErrorOn : Input::eLargeErrorOff);
 }
 
 void CControlsStateManager::SetSideshiftGuidanceCode(int code) {
@@ -559,13 +569,13 @@ void CControlsStateManager::SetSideshiftGuidanceCode(int code) {
 }
 
 void CControlsStateManager::SetValveCalibrationState(int code) {
-  if (code >= 8 && code <= 13) {
+  if (code >= Input::eFirstValveToCalibrate && code <= Input::eLastValveToCalibrate) {
     const bool lost = m_nValveCalibration == 0;
     m_nValveCalibration = code;
     m_services.setValvesCalibrated(false);
     // A valve without a calibration must not stay under automatic control.
     if (lost) DowngradeToInactive(Now(), "valves need calibration");
-  } else if (code == 14) {
+  } else if (code == Input::eAllValvesCalibrated) {
     m_nValveCalibration = 0;
     m_services.setValvesCalibrated(true);
   }
@@ -609,7 +619,7 @@ void CControlsStateManager::DeviceStatusMonitor(const std::set<LONG>& problems) 
   bool deviceStatus = false;
   for (LONG code : problems)
     if (kDeviceStatus.count(code)) deviceStatus = true;
-  m_selector.SetStatusInput(deviceStatus ? 15 : 16);
+  m_selector.SetStatusInput(deviceStatus ? Input::eDeviceStatusOn : Input::eDeviceStatusOff);
   const int method = m_services.guidanceMethod();
   if ((method == 7 || method == 8) && problems.size() == 1) {
     const LONG code = *problems.begin();

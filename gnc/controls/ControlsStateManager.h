@@ -32,6 +32,7 @@
 #include "SharedLib/bus/payloads/SensorPayloads.h"
 #include "SharedLib/bus/payloads/TimeoutPayloads.h"
 #include "SharedLib/bus/payloads/ValvePayloads.h"
+#include "devices/framework/InterlockState.h"
 #include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/proxy/IOManagerProxy.h"
 #include "devices/proxy/ProxyThreadedSubscriber.h"
@@ -190,7 +191,7 @@ class CControlsStateManager final : public CProxyThreadedSubscriber<CIOManagerPr
   EControlsAvailability m_availability = eControlsNotConfigured;
   int m_nMode = 0;
   BYTE m_bModeMask = 0;
-  int m_nInterlock = 0;
+  int m_nInterlock = eInterlockAutoAllowed;
   DWORD m_dwLastActivity = 0;
   bool m_bGpsAllowsAuto = true;
   int m_nDesignState = 0;

@@ -378,7 +378,7 @@ TEST(VirtualCANBus, NodeHandleIsSignalledWhileEntriesWait) {
   // A frame sent from another thread wakes a wait that is already blocked.
   std::atomic<bool> sent{false};
   std::thread later([&] {
-    Sleep(50);
+    Sleep(50);  // real time: the wait has blocked by then
     sent = true;
     sender->Send(EngineSpeed());
   });

@@ -58,7 +58,7 @@ class SerialPortTest : public ::testing::Test {
     while (MsSince(start) < 2000) {
       ASSERT_TRUE(ClearCommError(m_port, &errors, &stat));
       if (stat.cbInQue >= count) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the pty has no event to wait on
     }
     FAIL() << "only " << stat.cbInQue << " of " << count << " bytes arrived";
   }
@@ -132,7 +132,7 @@ TEST_F(SerialPortTest, AllZeroTimeoutsWaitForTheFullCount) {
   SetTimeouts({0, 0, 0, 0, 0});
   Feed("abc");
   std::thread device([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));  // real time: the read must wait for it
     Feed("de");
   });
   char buf[8] = {};
@@ -147,7 +147,7 @@ TEST_F(SerialPortTest, AllZeroTimeoutsWaitForTheFullCount) {
 TEST_F(SerialPortTest, FirstByteRuleReturnsWhatCameWithTheFirstBytes) {
   SetTimeouts({MAXDWORD, MAXDWORD, 3000, 0, 0});
   std::thread device([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // real time: the read has blocked by then
     Feed("xy");
   });
   char buf[17] = {};
@@ -166,7 +166,7 @@ TEST_F(SerialPortTest, IntervalGapEndsAReadWithThePartSoFar) {
   SetTimeouts({50, 0, 5000, 0, 0});
   std::thread device([this] {
     Feed("abc");
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // real time: a gap beyond the interval
     Feed("def");
   });
   char buf[10] = {};
@@ -184,7 +184,7 @@ TEST_F(SerialPortTest, IntervalGapEndsAReadWithThePartSoFar) {
 TEST_F(SerialPortTest, ClosingTheHandleReleasesABlockedRead) {
   SetTimeouts({0, 0, 0, 0, 0});
   std::thread closer([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // real time: the read has blocked by then
     CloseHandle(m_port);
   });
   char buf[10];
@@ -204,7 +204,7 @@ TEST_F(SerialPortTest, ClosingTheHandleReleasesABlockedRead) {
 TEST_F(SerialPortTest, PurgeWithAbortReleasesABlockedReadAndThePortStaysUsable) {
   SetTimeouts({0, 0, 0, 0, 0});
   std::thread purger([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // real time: the read has blocked by then
     PurgeComm(m_port, PURGE_RXABORT | PURGE_RXCLEAR);
   });
   char buf[4] = {};
@@ -342,7 +342,7 @@ TEST_F(SerialPortTest, WaitCommEventReportsDataAndIsReleasedByMaskChangeAndClose
   EXPECT_EQ(mask, EV_RXCHAR | EV_ERR);
 
   std::thread device([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // real time: the wait has blocked by then
     Feed("a");
   });
   DWORD events = 0;
@@ -358,7 +358,7 @@ TEST_F(SerialPortTest, WaitCommEventReportsDataAndIsReleasedByMaskChangeAndClose
   EXPECT_EQ(events, EV_ERR);
 
   std::thread masker([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // real time: the wait has blocked by then
     SetCommMask(m_port, EV_RXCHAR);
   });
   events = 99;
@@ -367,7 +367,7 @@ TEST_F(SerialPortTest, WaitCommEventReportsDataAndIsReleasedByMaskChangeAndClose
   masker.join();
 
   std::thread closer([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // real time: the wait has blocked by then
     CloseHandle(m_port);
   });
   EXPECT_FALSE(WaitCommEvent(m_port, &events, nullptr));

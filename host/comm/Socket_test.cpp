@@ -227,7 +227,7 @@ TEST_F(SocketTest, CloseFromAnotherThreadReleasesABlockedReceive) {
   });
   // On a loaded machine the thread may start late: close only once it is on its way into recv.
   while (!started) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // real time: recv has blocked by then
   ASSERT_EQ(closesocket(client), 0);
   Forget(client);
   blocked.join();
@@ -266,7 +266,7 @@ TEST_F(SocketTest, CloseFromAnotherThreadReleasesABlockedConnect) {
     error = WSAGetLastError();
   });
   while (!started) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // real time: connect has blocked by then
   auto start = Clock::now();
   ASSERT_EQ(closesocket(client), 0);
   Forget(client);

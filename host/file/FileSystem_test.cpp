@@ -290,6 +290,7 @@ TEST_P(SafeWriteTest, KilledWriterLeavesOldOrNewNeverTorn) {
         host::WriteFileSafely(R"(\Persist\state.bin)", data.data(), data.size());
       }
     }
+    // Real time: the kill lands at a random point of the writes.
     std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 80)(random)));
     kill(child, SIGKILL);
     int status = 0;

@@ -29,11 +29,13 @@ bool CInstanceLock::Acquire(const std::string& name, int waitMs) {
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   int error = 0;
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno;
-    if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= deadline) break;
+  for (;;) {
+    error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    // A signal that interrupts the call says nothing about the holder, even at the deadline:
+    // ask again at once, so that the answer comes from a call that completed.
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    error = 0;
   }
   if (error != 0) {
     close(fd);

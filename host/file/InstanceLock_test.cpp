@@ -2,13 +2,35 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "host/file/testing/TempRoot.h"
+
+namespace {
+
+// flock as a signal interrupts it: while interruptions are left, a call made at or after the
+// given time fails with EINTR and uses one up. Every other call goes to the kernel.
+std::atomic<int> g_interruptions{0};
+std::atomic<std::chrono::steady_clock::rep> g_interruptFrom{0};
+
+}  // namespace
+
+extern "C" int flock(int fd, int operation) {
+  if (g_interruptions > 0 && std::chrono::steady_clock::now().time_since_epoch().count() >= g_interruptFrom &&
+      g_interruptions.fetch_sub(1) > 0) {
+    errno = EINTR;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_flock, fd, operation));
+}
 
 namespace {
 
@@ -37,12 +59,36 @@ TEST_F(InstanceLockTest, AWaitingCopyTakesTheLockOnceTheHolderLetsGo) {
   EXPECT_TRUE(waiting.IsHeldElsewhere());
 
   std::thread ending([&old] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // real time: the Acquire has blocked by then
     old.Release();
   });
   EXPECT_TRUE(waiting.Acquire("Kelvor", 60000));
   ending.join();
   EXPECT_TRUE(waiting.IsHeld());
+}
+
+// A signal that lands on the last try of the wait must not turn "held by another copy" (or a free
+// lock) into an error: the wait asks again and answers from a call that completed.
+TEST_F(InstanceLockTest, AWaitInterruptedAtItsDeadlineStillAnswersWhoHoldsTheLock) {
+  const struct {
+    int waitMs;
+    bool held;
+  } cases[] = {{0, true}, {0, false}, {150, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.waitMs << " ms, held " << c.held);
+    host::CInstanceLock holder, waiting;
+    if (c.held) {
+      ASSERT_TRUE(holder.Acquire("Kelvor"));
+    }
+    // Every try from the deadline on is interrupted, three times over.
+    g_interruptFrom =
+        (std::chrono::steady_clock::now() + std::chrono::milliseconds(c.waitMs)).time_since_epoch().count();
+    g_interruptions = 3;
+    EXPECT_EQ(waiting.Acquire("Kelvor", c.waitMs), !c.held) << waiting.GetError();
+    EXPECT_EQ(waiting.IsHeldElsewhere(), c.held);
+    EXPECT_EQ(g_interruptions, 0);
+    g_interruptions = 0;
+  }
 }
 
 TEST_F(InstanceLockTest, AKilledHolderLeavesNoStaleLock) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "host/gdi/DcModes.h"
 #include "host/gdi/GdiObjects.h"
 
 namespace host {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/gdi/DcModes.h"
 #include "host/gdi/GdiObject.h"
 #include "host/gdi/GdiTypes.h"
 
@@ -58,10 +59,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);  // returns the previous object of tha
 // Selecting a region copies it as the clip region (like SelectClipRgn) and returns its complexity.
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 
-// ---- Attributes
-constexpr int TRANSPARENT = 1;
-constexpr int OPAQUE = 2;
-
+// ---- Attributes (the modes are in DcModes.h)
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF GetTextColor(HDC hdc);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
@@ -71,48 +69,18 @@ int GetBkMode(HDC hdc);
 COLORREF SetDCBrushColor(HDC hdc, COLORREF color);
 COLORREF SetDCPenColor(HDC hdc, COLORREF color);
 
-constexpr UINT TA_NOUPDATECP = 0;
-constexpr UINT TA_UPDATECP = 1;
-constexpr UINT TA_LEFT = 0;
-constexpr UINT TA_RIGHT = 2;
-constexpr UINT TA_CENTER = 6;
-constexpr UINT TA_TOP = 0;
-constexpr UINT TA_BOTTOM = 8;
-constexpr UINT TA_BASELINE = 24;
 constexpr UINT GDI_ERROR = 0xFFFFFFFFu;
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 
-constexpr int R2_BLACK = 1;
-constexpr int R2_NOTMERGEPEN = 2;
-constexpr int R2_MASKNOTPEN = 3;
-constexpr int R2_NOTCOPYPEN = 4;
-constexpr int R2_MASKPENNOT = 5;
-constexpr int R2_NOT = 6;
-constexpr int R2_XORPEN = 7;
-constexpr int R2_NOTMASKPEN = 8;
-constexpr int R2_MASKPEN = 9;
-constexpr int R2_NOTXORPEN = 10;
-constexpr int R2_NOP = 11;
-constexpr int R2_MERGENOTPEN = 12;
-constexpr int R2_COPYPEN = 13;
-constexpr int R2_MERGEPENNOT = 14;
-constexpr int R2_MERGEPEN = 15;
-constexpr int R2_WHITE = 16;
 // R2_COPYPEN, R2_XORPEN, R2_NOT, R2_NOP, R2_BLACK, R2_WHITE, R2_NOTCOPYPEN are drawn as such;
 // the others draw as R2_COPYPEN.
 int SetROP2(HDC hdc, int rop2);
 int GetROP2(HDC hdc);
 
-constexpr int ALTERNATE = 1;
-constexpr int WINDING = 2;
 int SetPolyFillMode(HDC hdc, int mode);
 int GetPolyFillMode(HDC hdc);
 
-constexpr int BLACKONWHITE = 1;
-constexpr int WHITEONBLACK = 2;
-constexpr int COLORONCOLOR = 3;
-constexpr int HALFTONE = 4;
 int SetStretchBltMode(HDC hdc, int mode);  // recorded; stretching is always nearest-pixel
 
 // ---- Coordinates: logical = device - viewport origin + window origin (MM_TEXT only).

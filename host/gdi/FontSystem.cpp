@@ -17,6 +17,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "host/gdi/GdiObject.h"
 #include "host/kernel/HostLog.h"
 
 namespace host {

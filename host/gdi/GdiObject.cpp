@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/gdi/DcObject.h"
 #include "host/gdi/GdiObjects.h"
-#include "host/gdi/SysColor.h"
 #include "host/win/WinError.h"
 
 namespace host {
@@ -369,7 +369,7 @@ DWORD GetObjectType(HGDIOBJ h) {
     case EGdiKind::Bitmap: return OBJ_BITMAP;
     case EGdiKind::Region: return OBJ_REGION;
     case EGdiKind::Palette: return OBJ_PAL;
-    case EGdiKind::Dc: return IsScreenDC(static_cast<HDC>(h)) ? OBJ_DC : OBJ_MEMDC;
+    case EGdiKind::Dc: return static_cast<const CDcObject&>(*object).m_bScreen ? OBJ_DC : OBJ_MEMDC;
     default: return 0;
   }
 }

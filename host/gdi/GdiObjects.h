@@ -10,8 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/gdi/DeviceContext.h"
-#include "host/gdi/GdiObject.h"
+#include "host/gdi/GdiObjectTypes.h"
 #include "host/gdi/GdiTable.h"
 
 namespace host {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "host/gdi/DeviceContext.h"
+#include "host/gdi/DcModes.h"
 #include "host/gdi/RegionObject.h"
 #include "host/win/WinError.h"
 

@@ -24,7 +24,7 @@ constexpr int RGN_COPY = 5;
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
 HRGN CreateRectRgnIndirect(const RECT* lprect);
 // The pixels whose centres lie inside the closed polygon by the fill mode (ALTERNATE: even-odd,
-// WINDING: non-zero; DeviceContext.h names them). Null with ERROR_INVALID_PARAMETER for fewer than two points or
+// WINDING: non-zero; DcModes.h names them). Null with ERROR_INVALID_PARAMETER for fewer than two points or
 // another mode.
 HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
 // hrgnSrc2 is ignored for RGN_COPY. The destination must exist already, as on Windows.

@@ -18,26 +18,33 @@ CEvent::~CEvent() {
   if (m_fd >= 0) close(m_fd);
 }
 
-void CEvent::MatchFdLocked() const {
-  const unsigned state = m_state.load();
-  if ((state & kSet) && !(state & kFdWritten)) {
-    m_state.fetch_or(kFdWritten);
-    uint64_t one = 1;
-    ssize_t n;
-    do n = write(m_fd, &one, sizeof one);
-    while (n < 0 && errno == EINTR);
-  } else if (!(state & kSet) && (state & kFdWritten)) {
-    m_state.fetch_and(~kFdWritten);
-    uint64_t value;
-    ssize_t n;
-    do n = read(m_fd, &value, sizeof value);
-    while (n < 0 && errno == EINTR);
-  }
-}
-
 void CEvent::MatchFd() const {
-  std::lock_guard<std::mutex> guard(m_lock);
-  MatchFdLocked();
+  unsigned state = m_state.load();
+  for (;;) {
+    const bool polled = (state & kFdTaken) || state >= kWaiter;
+    const bool write = (state & kSet) && polled && !(state & kFdWritten);
+    const bool drain = !(state & kSet) && (state & kFdWritten);
+    if (!write && !drain) return;
+    if (state & kFdBusy) return;  // its owner looks again when it is done
+    if (!m_state.compare_exchange_weak(state, state | kFdBusy)) continue;
+    state |= kFdBusy;  // what the word now holds, so that giving the descriptor up succeeds first time
+    ssize_t n;
+    if (write) {
+      const uint64_t one = 1;
+      do n = ::write(m_fd, &one, sizeof one);
+      while (n < 0 && errno == EINTR);
+    } else {
+      uint64_t value;
+      do n = read(m_fd, &value, sizeof value);
+      while (n < 0 && errno == EINTR);
+    }
+    // Gives the descriptor up with its new state, then looks at what Set, Reset or a wait changed
+    // meanwhile.
+    unsigned next;
+    do next = write ? (state & ~kFdBusy) | kFdWritten : state & ~(kFdBusy | kFdWritten);
+    while (!m_state.compare_exchange_weak(state, next));
+    state = next;
+  }
 }
 
 void CEvent::Set() {
@@ -80,22 +87,23 @@ bool CEvent::LinkedReady() const {
 }
 
 int CEvent::GetWaitFds(pollfd* fds) const {
-  std::lock_guard<std::mutex> guard(m_lock);
   m_state.fetch_or(kFdTaken);
-  return FillWaitFdsLocked(fds);
+  MatchFd();
+  return FillWaitFds(fds);
 }
 
 int CEvent::BeginWait(pollfd* fds) const {
-  std::lock_guard<std::mutex> guard(m_lock);
   m_state.fetch_add(kWaiter);
-  return FillWaitFdsLocked(fds);
+  MatchFd();
+  return FillWaitFds(fds);
 }
 
 void CEvent::EndWait() const { m_state.fetch_sub(kWaiter); }
 
-int CEvent::FillWaitFdsLocked(pollfd* fds) const {
-  MatchFdLocked();
+int CEvent::FillWaitFds(pollfd* fds) const {
   int n = SingleWaitFd(fds, m_fd);
+  if (m_linkedFd.load() < 0) return n;
+  std::lock_guard<std::mutex> guard(m_lock);
   const int linkedFd = m_linkedFd.load(std::memory_order_relaxed);
   if (linkedFd >= 0) {
     fds[n] = pollfd{linkedFd, m_linkedEvents, 0};
@@ -126,6 +134,7 @@ void CEvent::Unacquire() {
 std::shared_ptr<CEvent> LookupEvent(HANDLE hEvent) { return LookupHandleAs<CEvent>(hEvent); }
 void SetEventObject(CEvent& event) { event.Set(); }
 void ResetEventObject(CEvent& event) { event.Reset(); }
+bool IsEventObjectSet(const CEvent& event) { return event.IsSet(); }
 
 }  // namespace host
 

@@ -22,5 +22,7 @@ class CEvent;
 std::shared_ptr<CEvent> LookupEvent(HANDLE hEvent);
 void SetEventObject(CEvent& event);
 void ResetEventObject(CEvent& event);
+// Whether the event is set, without consuming the signal; reads only the event's own state.
+bool IsEventObjectSet(const CEvent& event);
 
 }  // namespace host

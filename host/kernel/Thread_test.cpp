@@ -56,21 +56,35 @@ TEST(Thread, ExitThreadSetsTheExitCode) {
 
 struct Worker {
   HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  // Set on every tick once the ticks have reached the goal.
+  HANDLE reached = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   std::atomic<int> ticks{0};
+  std::atomic<int> goal{0};
   std::atomic<bool> passedTheWait{false};
   std::atomic<DWORD> id{0};
-  ~Worker() { CloseHandle(release); }
+  ~Worker() {
+    CloseHandle(release);
+    CloseHandle(reached);
+  }
+  // Waits (10 s at most) until the worker has ticked `count` times in all.
+  bool TicksReach(int count) {
+    goal = count;
+    ResetEvent(reached);
+    return ticks >= count || WaitForSingleObject(reached, 10000) == WAIT_OBJECT_0;
+  }
 };
 
 DWORD TickUntilReleased(LPVOID parameter) {
   auto* worker = static_cast<Worker*>(parameter);
   worker->id = GetCurrentThreadId();
-  while (WaitForSingleObject(worker->release, 1) == WAIT_TIMEOUT) ++worker->ticks;
+  while (WaitForSingleObject(worker->release, 1) == WAIT_TIMEOUT)
+    if (++worker->ticks >= worker->goal) SetEvent(worker->reached);
   worker->passedTheWait = true;
   return 0;
 }
 
-// Waits until the worker's counter stops moving, as a parked thread's does.
+// Waits until the worker's counter stops moving, as a parked thread's does: real time, since
+// standing still is only seen over a span.
 bool CounterSettles(const std::atomic<int>& counter) {
   int last = counter.load();
   for (int i = 0; i < 200; ++i) {
@@ -89,7 +103,7 @@ TEST(Thread, SuspendParksAnotherThreadAtItsNextWaitAndResumeGoesOn) {
   Worker worker;
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, 0, TickUntilReleased, &worker, 0, &id);
-  while (worker.ticks < 3) Sleep(1);
+  ASSERT_TRUE(worker.TicksReach(3));
   EXPECT_EQ(worker.id.load(), id);
 
   EXPECT_EQ(SuspendThread(thread), 0u);
@@ -97,10 +111,10 @@ TEST(Thread, SuspendParksAnotherThreadAtItsNextWaitAndResumeGoesOn) {
   EXPECT_TRUE(CounterSettles(worker.ticks));
   EXPECT_EQ(ResumeThread(thread), 2u);
   int parkedAt = worker.ticks;
-  Sleep(50);
+  Sleep(50);  // real time: a parked thread stays still over a span
   EXPECT_EQ(worker.ticks.load(), parkedAt) << "still suspended once";
   EXPECT_EQ(ResumeThread(thread), 1u);
-  while (worker.ticks < parkedAt + 3) Sleep(1);
+  EXPECT_TRUE(worker.TicksReach(parkedAt + 3)) << "runs on once resumed";
 
   SetEvent(worker.release);
   EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
@@ -121,7 +135,7 @@ TEST(Thread, TerminateIsLoggedAndParksTheThreadInsteadOfKillingIt) {
   Worker worker;
   HANDLE thread = CreateThread(nullptr, 0, TickUntilReleased, &worker, 0, nullptr);
   SetThreadDescription(thread, "Stubborn");
-  while (worker.ticks < 3) Sleep(1);
+  ASSERT_TRUE(worker.TicksReach(3));
 
   EXPECT_TRUE(TerminateThread(thread, 1));
   EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0) << "signalled once it parked";
@@ -134,7 +148,7 @@ TEST(Thread, TerminateIsLoggedAndParksTheThreadInsteadOfKillingIt) {
 
   // It never runs on: releasing its wait does not let it through.
   SetEvent(worker.release);
-  Sleep(100);
+  Sleep(100);  // real time: that it never runs on is only seen over a span
   EXPECT_FALSE(worker.passedTheWait.load());
   CloseHandle(thread);
 }
@@ -146,7 +160,7 @@ TEST(Thread, TerminatingANeverStartedThreadEndsItWithoutRunningIt) {
   EXPECT_TRUE(TerminateThread(thread, 1));
   EXPECT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
   EXPECT_EQ(ResumeThread(thread), 1u);
-  Sleep(50);
+  Sleep(50);  // real time: that it never runs is only seen over a span
   EXPECT_EQ(g_ran.load(), 0);
   CloseHandle(thread);
 }
@@ -215,7 +229,7 @@ TEST(Thread, TimesAndStackAreReported) {
 TEST(Thread, AnotherThreadsStackPointerLiesInItsStack) {
   Worker worker;
   HANDLE thread = CreateThread(nullptr, 0, TickUntilReleased, &worker, 0, nullptr);
-  while (worker.ticks < 2) Sleep(1);
+  ASSERT_TRUE(worker.TicksReach(2));
   host::ThreadStack stack{};
   ASSERT_TRUE(host::GetThreadStack(thread, &stack));
   ULONG_PTR sp = 0;

@@ -1,6 +1,7 @@
 #include "host/kernel/Wait.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,7 +65,7 @@ TEST(Wait, SetFromAnotherThreadWakesTheWaiter) {
   Handles h;
   HANDLE e = h.Event(false);
   std::thread setter([e] {
-    Sleep(20);
+    Sleep(20);  // real time: the waiter has blocked by then
     SetEvent(e);
   });
   EXPECT_EQ(WaitForSingleObject(e, 10000), WAIT_OBJECT_0);
@@ -84,6 +85,41 @@ TEST(Wait, TwoWaitersOnOneAutoResetEventWakeExactlyOne) {
   first.join();
   second.join();
   EXPECT_EQ(woken.load(), 1);
+}
+
+// Two threads hand a turn back and forth through a manual-reset event that the taker resets and
+// an auto-reset one that answers: every set meets a reset or a wait starting on another thread,
+// and no wait may miss its set or return on a reset event.
+TEST(Wait, EventsHandedBackAndForthLoseNoSetAndWakeOnNoReset) {
+  Handles h;
+  HANDLE turn = h.Event(true), answer = h.Event(false);
+  constexpr int kRounds = 20000;
+  std::atomic<int> failures{0};
+  std::thread taker([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      if (WaitForSingleObject(turn, 10000) != WAIT_OBJECT_0) {
+        ++failures;
+        return;
+      }
+      ResetEvent(turn);
+      if (WaitForSingleObject(turn, 0) != WAIT_TIMEOUT) ++failures;
+      SetEvent(answer);
+    }
+  });
+  for (int i = 0; i < kRounds && failures.load() == 0; ++i) {
+    SetEvent(turn);
+    if (WaitForSingleObject(answer, 10000) != WAIT_OBJECT_0) ++failures;
+  }
+  taker.join();
+  EXPECT_EQ(failures.load(), 0);
+  // Both end reset, with their descriptors quiet for the next wait.
+  for (HANDLE event : {turn, answer}) {
+    pollfd fds[host::CKernelObject::kMaxWaitFds];
+    std::shared_ptr<host::CEvent> object = host::LookupEvent(event);
+    const int n = object->BeginWait(fds);
+    EXPECT_EQ(poll(fds, static_cast<nfds_t>(n), 0), 0);
+    object->EndWait();
+  }
 }
 
 TEST(Wait, ManualResetEventReleasesEveryWaiter) {
@@ -220,7 +256,7 @@ TEST(Wait, ClosedHandleValueNeverNamesANewerObject) {
 TEST(Tick, ComparisonsHoldAcrossTheWrap) {
   host::SetTickCountOffset(0xFFFFFFFFu - static_cast<DWORD>(GetTickCount64()) - 20);
   DWORD before = GetTickCount();
-  Sleep(60);
+  Sleep(60);  // real time: the tick passes the wrap
   DWORD after = GetTickCount();
   host::SetTickCountOffset(0);
   EXPECT_LT(after, before) << "the tick wrapped";

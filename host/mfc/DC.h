@@ -122,3 +122,8 @@ class CWindowDC : public CDC {
  protected:
   HWND m_hWnd = nullptr;
 };
+
+namespace host {
+// Deletes this thread's temporary CDC wrappers (made by CDC::FromHandle).
+void DeleteTempDCMaps();
+}  // namespace host

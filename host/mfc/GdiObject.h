@@ -100,6 +100,6 @@ class CImageList {
 };
 
 namespace host {
-// Deletes this thread's temporary CGdiObject and CDC wrappers (made by FromHandle).
+// Deletes this thread's temporary CGdiObject wrappers (made by CGdiObject::FromHandle).
 void DeleteTempGdiMaps();
 }  // namespace host

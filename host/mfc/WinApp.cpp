@@ -109,6 +109,26 @@ CWinApp::~CWinApp() {
 CWinApp* AfxGetApp() { return g_app.load(); }
 CWinThread* AfxGetThread() { return t_thread; }
 
+LPCSTR AfxGetAppName() {
+  CWinApp* app = AfxGetApp();
+  return app && app->m_pszAppName ? app->m_pszAppName : "";
+}
+
+namespace host {
+
+// The chain ends at the thread object, which only this layer's thread classes know.
+bool PreTranslateChain(MSG* msg) {
+  for (HWND h = msg->hwnd; h && IsWindow(h); h = GetAncestor(h, GA_PARENT)) {
+    if (CWnd* w = CWnd::FromHandlePermanent(h))
+      if (w->PreTranslateMessage(msg)) return true;
+    if (!(GetWindowLong(h, GWL_STYLE) & WS_CHILD)) break;
+  }
+  if (CWinThread* thread = AfxGetThread()) return thread->PreTranslateMessage(msg);
+  return false;
+}
+
+}  // namespace host
+
 CWnd* AfxGetMainWnd() {
   CWinThread* thread = AfxGetThread();
   if (thread && thread->m_pMainWnd) return thread->m_pMainWnd;
@@ -125,8 +145,7 @@ HINSTANCE AfxGetResourceHandle() { return host::GetResourceHandle(); }
 
 int AfxMessageBox(LPCSTR text, UINT type, UINT) {
   CWnd* main = AfxGetMainWnd();
-  CWinApp* app = AfxGetApp();
-  return ::MessageBox(main ? main->m_hWnd : nullptr, text, app && app->m_pszAppName ? app->m_pszAppName : "", type);
+  return ::MessageBox(main ? main->m_hWnd : nullptr, text, AfxGetAppName(), type);
 }
 
 int AfxMessageBox(UINT textId, UINT type, UINT helpId) {

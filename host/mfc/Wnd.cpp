@@ -5,9 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/mfc/Ctrls.h"
-#include "host/mfc/Dialog.h"
-#include "host/mfc/WinApp.h"
+#include "host/kernel/Thread.h"
 
 namespace {
 
@@ -16,15 +14,6 @@ std::unordered_map<HWND, CWnd*>& PermanentMap() {
   static std::unordered_map<HWND, CWnd*> map;
   return map;
 }
-
-// Temporary wrappers of this thread, kept until DeleteTempMaps.
-struct CTempWnds {
-  std::unordered_map<HWND, std::unique_ptr<CWnd>> map;
-  ~CTempWnds() {
-    for (auto& [h, w] : map) w->m_hWnd = nullptr;
-  }
-};
-thread_local CTempWnds t_temps;
 
 // The message each active AfxWndProc call handles, innermost last, for Default().
 struct CFrame {
@@ -69,22 +58,6 @@ void BindNextWindow(CWnd* wnd) {
 }
 
 bool HasWindowCreationHook() { return t_hook != nullptr; }
-
-bool PreTranslateChain(MSG* msg) {
-  for (HWND h = msg->hwnd; h && IsWindow(h); h = GetAncestor(h, GA_PARENT)) {
-    if (CWnd* w = CWnd::FromHandlePermanent(h))
-      if (w->PreTranslateMessage(msg)) return true;
-    if (!(GetWindowLong(h, GWL_STYLE) & WS_CHILD)) break;
-  }
-  if (CWinThread* thread = AfxGetThread()) return thread->PreTranslateMessage(msg);
-  return false;
-}
-
-void DeleteTempMaps() {
-  for (auto& [h, w] : t_temps.map) w->m_hWnd = nullptr;
-  t_temps.map.clear();
-  DeleteTempGdiMaps();
-}
 
 }  // namespace host
 
@@ -138,41 +111,6 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
   std::lock_guard<std::mutex> guard(g_mapLock);
   auto it = PermanentMap().find(hwnd);
   return it == PermanentMap().end() ? nullptr : it->second;
-}
-
-CWnd* CWnd::FromHandle(HWND hwnd) {
-  if (!hwnd) return nullptr;
-  if (CWnd* w = FromHandlePermanent(hwnd)) return w;
-  auto& slot = t_temps.map[hwnd];
-  if (!slot) {
-    // The wrapper has the class of the window's control, so that GetDlgItem's answer may be cast
-    // to CEdit, CListBox… as callers do.
-    char name[32] = {};
-    ::GetClassName(hwnd, name, sizeof name);
-    const std::string cls = name;
-    if (cls == WC_STATIC)
-      slot = std::make_unique<CStatic>();
-    else if (cls == WC_BUTTON)
-      slot = std::make_unique<CButton>();
-    else if (cls == WC_EDIT)
-      slot = std::make_unique<CEdit>();
-    else if (cls == WC_LISTBOX)
-      slot = std::make_unique<CListBox>();
-    else if (cls == WC_TREEVIEW)
-      slot = std::make_unique<CTreeCtrl>();
-    else if (cls == TRACKBAR_CLASS)
-      slot = std::make_unique<CSliderCtrl>();
-    else if (cls == PROGRESS_CLASS)
-      slot = std::make_unique<CProgressCtrl>();
-    else if (cls == WC_SCROLLBAR)
-      slot = std::make_unique<CScrollBar>();
-    else if (cls == WC_DIALOG)
-      slot = std::make_unique<CDialog>();
-    else
-      slot = std::make_unique<CWnd>();
-    slot->m_hWnd = hwnd;
-  }
-  return slot.get();
 }
 
 BOOL CWnd::Attach(HWND hwnd) {
@@ -544,7 +482,7 @@ int CWnd::ReleaseDC(CDC* dc) {
 }
 
 int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {
-  if (!caption) caption = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : "";
+  if (!caption) caption = AfxGetAppName();
   return ::MessageBox(m_hWnd, text, caption, type);
 }
 
@@ -564,6 +502,26 @@ void CWnd::EndModalLoop(int nResult) {
     m_bInModalLoop = false;
     ::PostMessage(m_hWnd, WM_NULL, 0, 0);
   }
+}
+
+// --- the window DCs ------------------------------------------------------------------------------------
+
+CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
+CPaintDC::~CPaintDC() {
+  ::EndPaint(m_hWnd, &m_ps);
+  m_hDC = nullptr;
+}
+
+CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { m_hDC = ::GetDC(m_hWnd); }
+CClientDC::~CClientDC() {
+  if (m_hDC) ::ReleaseDC(m_hWnd, m_hDC);
+  m_hDC = nullptr;
+}
+
+CWindowDC::CWindowDC(CWnd* wnd) : m_hWnd(wnd ? wnd->m_hWnd : nullptr) { m_hDC = ::GetWindowDC(m_hWnd); }
+CWindowDC::~CWindowDC() {
+  if (m_hDC) ::ReleaseDC(m_hWnd, m_hDC);
+  m_hDC = nullptr;
 }
 
 // --- data exchange -----------------------------------------------------------------------------------------

@@ -232,6 +232,8 @@ LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A registered class name for windows of this layer with these properties.
 LPCSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                            HICON icon = nullptr);
+// The application's name, the caption of its message boxes; "" while there is no application.
+LPCSTR AfxGetAppName();
 
 class CDataExchange {
  public:

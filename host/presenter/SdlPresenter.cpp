@@ -1,12 +1,14 @@
 #include "host/presenter/SdlPresenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>  // with Xlib.h: the window's X display
 #include <cairo.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -22,7 +24,28 @@ namespace {
 
 std::thread g_thread;
 std::atomic<bool> g_stop{false};
-std::atomic<Uint32> g_wakeEvent{static_cast<Uint32>(-1)};
+std::atomic<bool> g_displayLost{false};
+
+// Other threads wake the presenter's loop here, never through SDL: an SDL event pushed while the
+// loop waits in SDL makes the pushing thread write to the X server, and a thread that finds the
+// server gone there would be ended by Xlib. Only the presenter's thread talks to the display.
+std::mutex g_wakeLock;
+std::condition_variable g_wakeUp;
+bool g_bWoken = false;
+
+void WakeUp() {
+  {
+    std::lock_guard<std::mutex> guard(g_wakeLock);
+    g_bWoken = true;
+  }
+  g_wakeUp.notify_one();
+}
+
+void WaitForWork(Uint32 ms) {
+  std::unique_lock<std::mutex> lock(g_wakeLock);
+  g_wakeUp.wait_for(lock, std::chrono::milliseconds(ms), [] { return g_bWoken; });
+  g_bWoken = false;
+}
 
 // A pixel read of the window asked for by another thread, served by the presenter's loop.
 std::mutex g_readLock;
@@ -87,8 +110,39 @@ DWORD ButtonsOf(Uint32 state) {
   return buttons;
 }
 
+// Xlib ends the process with exit() when it loses its server, on whichever thread made the call:
+// static destructors would then run under the other threads' feet. Instead the presenter stops
+// drawing and asks the program to stop, as for a closed window. Once this returns Xlib treats the
+// connection as dead, and every later call on it returns at once.
+void OnDisplayLost(Display*, void*) {
+  if (g_displayLost.exchange(true)) return;
+  Log(ELogLevel::Warning, "Presenter: the display has gone, asking the program to stop");
+  kill(getpid(), SIGTERM);
+}
+
+// Xlib's default handler of a lost connection may end the process itself; this one leaves it to
+// the display's exit handler, which Xlib calls next (it chose that handler before calling this).
+int OnDisplayError(Display*) { return 0; }
+
+void CatchLostDisplay(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XSetIOErrorHandler(OnDisplayError);
+    XSetIOErrorExitHandler(info.info.x11.display, OnDisplayLost, nullptr);
+  }
+}
+
 class CSdlWindow {
  public:
+  // Without its display the window cannot be destroyed (SDL would wait for the server to confirm
+  // it): the window is left as it is, for the process to end with.
+  void Abandon() {
+    m_pTexture = nullptr;
+    m_pRenderer = nullptr;
+    m_pWindow = nullptr;
+  }
+
   ~CSdlWindow() {
     if (m_pTexture) SDL_DestroyTexture(m_pTexture);
     if (m_pRenderer) SDL_DestroyRenderer(m_pRenderer);
@@ -103,6 +157,7 @@ class CSdlWindow {
     m_pWindow = SDL_CreateWindow("Quenrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                  h + StripHeight(m_bStrip), SDL_WINDOW_RESIZABLE);
     if (!m_pWindow) return false;
+    CatchLostDisplay(m_pWindow);
     m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
     if (!m_pRenderer) return false;
     return MakeTexture(w, h);
@@ -256,28 +311,23 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
       Log(ELogLevel::Warning, "Presenter: cannot open the SDL window (%s); running headless", SDL_GetError());
       opened->set_value(false);
     } else {
-      const Uint32 wake = SDL_RegisterEvents(1);
-      g_wakeEvent.store(wake);
-      const auto wakeUp = [wake] {
-        SDL_Event e{};
-        e.type = wake;
-        SDL_PushEvent(&e);
-      };
-      GetScreen().SetDamageListener(wakeUp);
-      SetBuiltInLightbarListener(wakeUp);
+      GetScreen().SetDamageListener(WakeUp);
+      SetBuiltInLightbarListener(WakeUp);
       opened->set_value(true);
       bool redraw = true;
       Uint32 lastFrame = 0;
       while (!g_stop.load()) {
+        // Input is read at least once a frame time.
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, 16)) {
-          do HandleEvent(e, &redraw);
-          while (SDL_PollEvent(&e));
-        }
+        while (SDL_PollEvent(&e)) HandleEvent(e, &redraw);
+        if (g_displayLost.load()) break;
         // At most 60 frames a second; damage waits in the screen meanwhile.
-        const Uint32 now = SDL_GetTicks();
-        if (now - lastFrame < 16) continue;
-        lastFrame = now;
+        const Uint32 sinceFrame = SDL_GetTicks() - lastFrame;
+        if (sinceFrame < 16) {
+          WaitForWork(16 - sinceFrame);
+          continue;
+        }
+        lastFrame += sinceFrame;
         window.Present(redraw);
         redraw = false;
         std::shared_ptr<std::promise<CWindowPixels>> read;
@@ -286,18 +336,21 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
           read.swap(g_pRead);
         }
         if (read) read->set_value(window.ReadPixels());
+        WaitForWork(16);
       }
       SetBuiltInLightbarListener(nullptr);
       GetScreen().SetDamageListener(nullptr);
     }
+    if (g_displayLost.load()) window.Abandon();
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!g_displayLost.load()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
 
 bool StartSdlPresenter() {
   g_stop.store(false);
+  g_displayLost.store(false);
   auto opened = std::make_shared<std::promise<bool>>();
   std::future<bool> result = opened->get_future();
   g_thread = std::thread(Run, opened);
@@ -314,9 +367,7 @@ CWindowPixels ReadSdlWindowPixels() {
     std::lock_guard<std::mutex> guard(g_readLock);
     g_pRead = read;
   }
-  SDL_Event e{};
-  e.type = g_wakeEvent.load();
-  SDL_PushEvent(&e);
+  WakeUp();
   if (result.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return CWindowPixels();
   return result.get();
 }
@@ -324,9 +375,7 @@ CWindowPixels ReadSdlWindowPixels() {
 void StopSdlPresenter() {
   if (!g_thread.joinable()) return;
   g_stop.store(true);
-  SDL_Event e{};
-  e.type = g_wakeEvent.load();
-  SDL_PushEvent(&e);
+  WakeUp();
   g_thread.join();
 }
 

@@ -3,12 +3,23 @@
 #include <SDL.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "host/gdi/Screen.h"
+#include "host/kernel/HostLog.h"
 #include "host/presenter/LightbarLeds.h"
 #include "host/testing/Eventually.h"
+#include "host/testing/InChildProcess.h"
 #include "host/testing/ScreenSize.h"
 #include "host/user/UserHost.h"
 
@@ -99,6 +110,89 @@ TEST(SdlPresenterWindow, ShowsTheScreenImageWithTheLightbarStripBelowAndTakesKey
   host::StopSdlPresenter();
   host::SetBuiltInLightbarLeds(0, 0);
   host::ResetInputState();
+}
+
+// A virtual X server of the test's own, which the test can take away: Xvfb on the first free
+// display number, which it reports through a pipe once it accepts clients.
+class CVirtualDisplay {
+ public:
+  bool Start() {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    m_pid = fork();
+    if (m_pid == 0) {
+      close(ready[0]);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    char number[16] = {};
+    const ssize_t got = m_pid > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+    close(ready[0]);
+    if (got <= 0) return false;
+    m_strName = ":" + std::string(number, strcspn(number, "\n"));
+    return true;
+  }
+  void Stop() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+  ~CVirtualDisplay() { Stop(); }
+  const std::string& GetName() const { return m_strName; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_strName;
+};
+
+bool HasXvfb() { return system("command -v Xvfb >/dev/null 2>&1") == 0; }
+
+std::mutex g_logLock;
+std::vector<std::string> g_log;
+void KeepLogLine(void*, host::ELogLevel, const char* text) {
+  std::lock_guard<std::mutex> guard(g_logLock);
+  g_log.push_back(text);
+}
+
+// The X server going first must not end the process from inside Xlib (which exits, so that static
+// destructors run under the other threads): the presenter asks for the orderly stop instead, as for
+// a closed window, and can then be stopped like any other time.
+TEST(SdlPresenterLostDisplay, AskForTheOrderlyStopAndStopsCleanly) {
+  if (!HasXvfb()) GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+  host::testing::ExpectPassesInChildProcess([] {
+    CVirtualDisplay display;
+    ASSERT_TRUE(display.Start());
+    setenv("DISPLAY", display.GetName().c_str(), 1);
+    host::SetLogSink(KeepLogLine, nullptr);
+    // The stop request is taken here, not by the default action: blocked before the presenter's
+    // thread starts, so that every thread inherits the mask.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, nullptr), 0);
+    host::testing::CScreenSizeForTest size(320, 240);
+    ASSERT_TRUE(host::StartSdlPresenter());
+    display.Stop();
+    // Damage keeps the presenter drawing, so that it meets the lost server in a frame as well as
+    // in its event poll, however late its thread runs on a busy machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(host::testing::kHangGuardMs);
+    int taken = -1;
+    while (taken != SIGTERM && std::chrono::steady_clock::now() < deadline) {
+      host::GetScreen().AddDamage(host::GetScreen().GetRect());
+      const timespec slice{0, 100 * 1000 * 1000};
+      taken = sigtimedwait(&term, nullptr, &slice);
+    }
+    EXPECT_EQ(taken, SIGTERM) << "no stop request";
+    host::StopSdlPresenter();
+    host::SetLogSink(nullptr, nullptr);
+    std::lock_guard<std::mutex> guard(g_logLock);
+    EXPECT_NE(std::find(g_log.begin(), g_log.end(), "Presenter: the display has gone, asking the program to stop"),
+              g_log.end());
+  });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host/gdi/DeviceContext.h"
 #include "host/kernel/Thread.h"
 #include "host/kernel/Tick.h"
+#include "host/user/MessageQueue.h"
 #include "host/user/UserHost.h"
 #include "host/user/Window.h"
 

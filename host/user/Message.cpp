@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <atomic>
 
-#include "host/kernel/Tick.h"
 #include "host/kernel/Thread.h"
+#include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
+#include "host/user/MessageQueue.h"
 #include "host/user/UserHost.h"
 #include "host/user/Window.h"
 

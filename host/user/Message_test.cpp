@@ -21,6 +21,18 @@ using host::testing::SetHandler;
 
 namespace {
 
+// A manual-reset event that a busy handler waits on until the test lets it go.
+struct CGate {
+  HANDLE m_hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  CGate() = default;
+  CGate(const CGate&) = delete;
+  CGate& operator=(const CGate&) = delete;
+  ~CGate() { CloseHandle(m_hEvent); }
+  void Open() { SetEvent(m_hEvent); }
+  void Close() { ResetEvent(m_hEvent); }
+  void Wait() { WaitForSingleObject(m_hEvent, INFINITE); }
+};
+
 // Reads messages until the predicate holds (or WM_QUIT); each is dispatched.
 template <class Done>
 void LoopUntil(Done done) {
@@ -147,13 +159,14 @@ TEST(SendMessage, ThreadsSendingToEachOtherDoNotDeadlock) {
 }
 
 TEST(SendMessage, TimesOutOnABusyThreadAndFailsOnceTheThreadHasEnded) {
-  std::atomic<bool> busyNow{false}, release{false};
+  std::atomic<bool> busyNow{false};
+  CGate release;
   {
     CWindowThread busy([&](HWND h) {
       SetHandler(h, [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (m == WM_USER) {
           busyNow = true;
-          while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          release.Wait();
           return 1;
         }
         return std::nullopt;
@@ -164,7 +177,7 @@ TEST(SendMessage, TimesOutOnABusyThreadAndFailsOnceTheThreadHasEnded) {
     DWORD_PTR result = 99;
     EXPECT_FALSE(SendMessageTimeout(busy.Window(), WM_USER + 1, 0, 0, SMTO_NORMAL, 50, &result));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
-    release = true;
+    release.Open();
   }
   // A thread that ends takes its windows along; sends and posts to them fail at once.
   HWND orphan = nullptr;
@@ -185,7 +198,7 @@ class CBusyWindowThread {
             if (m == WM_USER) {
               m_busySince = GetTickCount();
               m_busy = true;
-              while (!m_release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              m_release.Wait();
               m_busy = false;
               return 0;
             }
@@ -199,11 +212,11 @@ class CBusyWindowThread {
         }) {}
   ~CBusyWindowThread() { Release(); }
   void Hold() {
-    m_release = false;
+    m_release.Close();
     PostMessage(Window(), WM_USER, 0, 0);
     while (!m_busy.load()) std::this_thread::yield();
   }
-  void Release() { m_release = true; }
+  void Release() { m_release.Open(); }
   // Milliseconds the thread has been busy.
   DWORD BusyFor() const { return GetTickCount() - m_busySince.load(); }
   HWND Window() const { return m_thread.Window(); }
@@ -214,7 +227,8 @@ class CBusyWindowThread {
   }
 
  private:
-  std::atomic<bool> m_busy{false}, m_release{false};
+  std::atomic<bool> m_busy{false};
+  CGate m_release;  // outlives the thread, which is destroyed first
   std::atomic<DWORD> m_busySince{0};
   std::atomic<int> m_runs{0};
   CWindowThread m_thread;
@@ -238,13 +252,14 @@ TEST(SendMessageTimeout, AMessageTheReceiverHadNotStartedWhenTheSenderGaveUpIsDr
 }
 
 TEST(SendMessageTimeout, AMessageTheReceiverIsRunningWhenTheSenderGivesUpWritesIntoMemoryStillOwned) {
-  std::atomic<bool> running{false}, release{false};
+  std::atomic<bool> running{false};
+  CGate release;
   CWindowThread receiver([&](HWND h) {
     SetHandler(h, [&](HWND, UINT m, WPARAM w, LPARAM l) -> std::optional<LRESULT> {
       if (m == WM_USER + 2) return 9;
       if (m != WM_USER) return std::nullopt;
       running = true;
-      while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      release.Wait();
       std::memset(reinterpret_cast<char*>(l), 'x', w);  // the late answer
       return 5;
     });
@@ -261,7 +276,7 @@ TEST(SendMessageTimeout, AMessageTheReceiverIsRunningWhenTheSenderGivesUpWritesI
   ASSERT_TRUE(running.load());
   buffer.reset();  // the sender lets go of its share
   EXPECT_FALSE(watch.expired());
-  release = true;
+  release.Open();
   // The answer, once written, goes nowhere, and the message lets go of the buffer.
   EXPECT_EQ(SendMessage(receiver.Window(), WM_USER + 2, 0, 0), 9);
   EXPECT_TRUE(watch.expired());
@@ -277,6 +292,7 @@ TEST(SendMessageTimeout, AbortIfHungFailsAtOnceOnlyForAThreadThatHasNotLookedAtI
   EXPECT_GE(GetTickCount() - start, 100u);
   // Busy for longer than the hung time-out: it fails at once and the message is never queued.
   host::SetHungAppTimeout(200);
+  // Real time: the hung time-out counts time the thread has spent away from its queue.
   while (busy.BusyFor() <= 400) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   start = GetTickCount();
   EXPECT_FALSE(SendMessageTimeout(busy.Window(), WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 4000, &result));
@@ -288,7 +304,7 @@ TEST(SendMessageTimeout, AbortIfHungFailsAtOnceOnlyForAThreadThatHasNotLookedAtI
   EXPECT_GE(GetTickCount() - start, 100u);
   busy.Release();
   EXPECT_EQ(busy.Runs(), 0);
-  // A thread waiting for messages is not hung, however long it has waited.
+  // A thread waiting for messages is not hung, however long (in real time) it has waited.
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_TRUE(SendMessageTimeout(busy.Window(), WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 4000, &result));
   EXPECT_EQ(result, 7u);
@@ -410,6 +426,7 @@ TEST(MsgWaitForMultipleObjects, WakesForAPostForAnEventAndTimesOut) {
   PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
   const DWORD ui = GetCurrentThreadId();
 
+  // Real time here and below: the post, the set and the late post come to waits already blocked.
   std::thread poster([ui] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     PostThreadMessage(ui, WM_USER, 0, 0);

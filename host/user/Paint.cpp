@@ -4,6 +4,7 @@
 
 #include "host/gdi/DeviceContext.h"
 #include "host/gdi/Region.h"
+#include "host/user/MessageQueue.h"
 #include "host/user/UserHost.h"
 #include "host/user/Window.h"
 

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "host/user/MessageQueue.h"
 #include "host/user/PixmanRegion.h"
 #include "host/user/WinUser.h"
 
 namespace host {
+
+class CMessageQueue;
 
 struct CWindowClass {
   std::string name;

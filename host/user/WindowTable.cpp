@@ -15,6 +15,7 @@
 #include "host/gdi/Region.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Thread.h"
+#include "host/user/MessageQueue.h"
 #include "host/user/UserHost.h"
 #include "host/user/Window.h"
 

@@ -11,7 +11,8 @@
 
 class CRegistry;
 
-// The machine object's answers. The default implementation reads the registry object's entries.
+// The machine object's answers. The default implementation reads the registry object's entries
+// (defined with it, in Registry.cpp).
 class CRegistryMachineFacts {
  public:
   virtual ~CRegistryMachineFacts() = default;

@@ -5,7 +5,7 @@
 
 #include "SharedLib/numeric/Transform.h"
 #include "settings/KeyID.h"
-#include "settings/schema/DimensionsSection.h"
+#include "settings/schema/DimensionsEntryIDs.h"
 
 namespace regid::Dimensions {
 CRegEntryID LeftMeasureupDefault("LeftMeasureupDefault");

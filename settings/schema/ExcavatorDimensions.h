@@ -42,7 +42,7 @@ extern CRegEntryID QYJMachineMeasurementSingleRotationBufferToUseRotation;
 extern CRegEntryID QYJMachineMeasurementSingleRotationRequiredSwings;
 extern CRegEntryID EStickExtendedLength_BG;
 extern CRegEntryID EStickExtensionRange;
-// BladeHeight, one value that the other machine types declare too, is in DimensionsSection.h.
+// BladeHeight, one value that the other machine types declare too, is in DimensionsEntryIDs.h.
 extern CRegEntryID LinkPivotAccelerationLimit_05Nov2007;
 extern CRegEntryID ArmSensorType;
 extern CRegEntryID Y_Series;  // "Y-Series"

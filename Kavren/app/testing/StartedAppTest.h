@@ -15,10 +15,10 @@
 #include "Kavren/app/testing/FixedClock.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "ShellLib/testing/SteadyScreen.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
-#include "host/testing/ScreenColours.h"
 #include "host/testing/ScreenSize.h"
 #include "host/user/WinUser.h"
 #include "settings/AppSettings.h"
@@ -84,22 +84,19 @@ class CStartedAppTest : public host::testing::CTempRootTest {
     }
     return false;
   }
-  // Pumps until the screen has stayed the same for 600 ms (the views' threads have drawn); false
-  // when it never settles.
-  static bool PumpUntilTheScreenSettles(DWORD timeoutMs = 20000) {
-    std::vector<COLORREF> last;
-    DWORD sameSince = GetTickCount();
-    return PumpUntil(
-        [&] {
-          std::vector<COLORREF> now = host::testing::ScreenColours();
-          if (now != last) {
-            last = std::move(now);
-            sameSince = GetTickCount();
-            return false;
+  // Pumps until the screen is steady: unchanged over rounds in which every shown view drew again
+  // and the UI thread's queue ran empty, spanning 600 ms of the program tick
+  // (ShellLib/testing/SteadyScreen.h); false when it never settles.
+  static bool PumpUntilTheScreenSettles() {
+    return shell_testing::PumpUntilSteadyScreen(
+        [] {
+          MSG msg;
+          while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
           }
-          return GetTickCount() - sameSince >= 600;
         },
-        timeoutMs);
+        {}, {600});
   }
 
   std::optional<CTraceCapture> m_trace;

@@ -14,6 +14,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/QueuedMessageHandler.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "host/mfc/Wnd.h"
 #include "host/user/UserHost.h"
@@ -411,6 +412,17 @@ inline bool PumpUIUntil(const std::function<bool()>& condition, std::chrono::mil
     if (left.count() <= 0) return false;
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min(left, look).count()), QS_ALLINPUT);
   }
+}
+
+// The n-th recorded payload (from 1), running the UI thread's loop while it waits for it: a
+// tracked notification that the main window must answer ends only while that loop runs. Null
+// when it did not come within the limit, which only bounds a failing test.
+template <typename T>
+std::shared_ptr<const T> PumpUIUntilRecorded(
+    CPublishedMessages<T>& recorder, size_t n,
+    std::chrono::milliseconds limit = std::chrono::milliseconds(host::testing::kHangGuardMs)) {
+  PumpUIUntil([&] { return recorder.Count() >= n; }, limit);
+  return recorder.WaitFor(n, std::chrono::milliseconds(0));
 }
 
 // Records the dial-up manager events published while it lives, when its queue is processed.

@@ -15,6 +15,7 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
@@ -46,8 +47,12 @@ class CRunningProgramTest : public CAppTestEnvironment<App> {
     SetDeviceResponseMonitorServices(m_pBoxes);
     m_pFrame = this->m_app->GetMainFrame();
     ASSERT_NE(m_pFrame, nullptr);
-    ASSERT_TRUE(this->m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
-    ASSERT_NE(m_replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+    // The UI loop runs while the test waits: the main window answers the design change's tracked
+    // notification only from it.
+    ASSERT_TRUE(mainframe_testing::PumpUIUntil(
+        [this] { return this->m_trace->Contains("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ"); },
+        std::chrono::seconds(20)));
+    ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(m_replies, 1, std::chrono::seconds(15)), nullptr);
   }
 
   // No key held from before, the main window has the focus.

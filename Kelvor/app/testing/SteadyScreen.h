@@ -1,43 +1,21 @@
 #pragma once
-// Waiting for the running program's screen to settle: the views draw on their own threads and the
-// displayed values are filtered over the last positions, so a picture is taken once the screen has
-// stayed the same for a second.
+// Waiting for the running grade program's screen to settle (ShellLib/testing/SteadyScreen.h): the
+// views draw on their own threads and the displayed values are filtered over the last positions,
+// so a picture is taken once every shown view has drawn again and again without changing it.
 
-#include <chrono>
 #include <functional>
-#include <thread>
-#include <vector>
 
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
-#include "host/testing/ScreenColours.h"
+#include "ShellLib/testing/SteadyScreen.h"
 
 namespace app_testing {
 
-struct SSteadyScreen {
-  std::chrono::milliseconds m_interval{50};  // between looks
-  std::chrono::seconds m_steady{1};          // unchanged for this long
-  std::chrono::seconds m_atMost{15};
-};
+using shell_testing::SSteadyScreen;
 
-// Runs `step` (when given), pumps the UI and looks again every interval, until the screen has
-// stayed the same for the steady time (true), or the longest wait has passed (false).
+// Runs `step` (when given) and the UI thread's queue at each round, until the screen is steady
+// (true) or the longest wait has passed (false).
 inline bool PumpUntilSteadyScreen(const std::function<void()>& step = {}, const SSteadyScreen& wait = {}) {
-  std::vector<COLORREF> last;
-  auto since = std::chrono::steady_clock::now();
-  const auto end = since + wait.m_atMost;
-  while (std::chrono::steady_clock::now() < end) {
-    if (step) step();
-    mainframe_testing::PumpUI();
-    std::vector<COLORREF> now = host::testing::ScreenColours();
-    if (now != last) {
-      last = std::move(now);
-      since = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - since > wait.m_steady) {
-      return true;
-    }
-    std::this_thread::sleep_for(wait.m_interval);
-  }
-  return false;
+  return shell_testing::PumpUntilSteadyScreen(mainframe_testing::PumpUI, step, wait);
 }
 
 }  // namespace app_testing

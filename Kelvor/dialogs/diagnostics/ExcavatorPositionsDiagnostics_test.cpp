@@ -31,6 +31,7 @@ namespace {
 
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
+using ui::testing::FrontControlText;
 using Dialog = CExcavatorPositionsDiagnosticsDialog;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 const std::string kNA = "N/A";
@@ -91,7 +92,6 @@ class ExcavatorPositionsScreenTest : public ::testing::Test {
     (new CMessage<CMachinePosition>(std::move(position)))->Publish();
   }
   static Dialog* Front() { return dynamic_cast<Dialog*>(CModalScript::FrontSheet()); }
-  static std::string Text(int control) { return ui::testing::FrontControlText(control); }
   void Run(std::vector<CScriptStep> steps) {
     CModalScript script(std::move(steps));
     RunExcavatorPositionsDiagnostics(m_screen.GetWindow());
@@ -118,22 +118,22 @@ TEST_F(ExcavatorPositionsScreenTest, A2DExcavatorShowsEveryPositionAndRestoresTh
           EXPECT_EQ(Front()->GetAveragingWindow(), nullptr);
           EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Boom\nPin");
           EXPECT_EQ(CModalScript::SoftkeyCaption(5), "");
-          EXPECT_EQ(Text(CArmPositionsPage::kGroup), "Boom Pin Position");
-          EXPECT_EQ(Text(138), kNA);
+          EXPECT_EQ(FrontControlText(CArmPositionsPage::kGroup), "Boom Pin Position");
+          EXPECT_EQ(FrontControlText(138), kNA);
           Publish(Position(false));
         }},
-       {"the boom pin shows", [] { return Text(138) == "2.000"; },
+       {"the boom pin shows", [] { return FrontControlText(138) == "2.000"; },
         [&] {
           CModalScript::Key(VK_F5);
           EXPECT_EQ(Front()->GetPoint(), eBucketCentre);
-          EXPECT_EQ(Text(CArmPositionsPage::kGroup), "Bucket Center Position");
-          EXPECT_EQ(Text(138), kNA) << "a new point starts without values";
+          EXPECT_EQ(FrontControlText(CArmPositionsPage::kGroup), "Bucket Center Position");
+          EXPECT_EQ(FrontControlText(138), kNA) << "a new point starts without values";
           // The tilt axis key does nothing for a rigid bucket.
           CModalScript::Key(VK_F6);
           EXPECT_EQ(Front()->GetPoint(), eBucketCentre);
           Publish(Position(false));
         }},
-       {"the bucket centre shows", [] { return Text(138) == "14.000"; },
+       {"the bucket centre shows", [] { return FrontControlText(138) == "14.000"; },
         [&] {
           CModalScript::Paint();
           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
@@ -164,7 +164,7 @@ TEST_F(ExcavatorPositionsScreenTest, A3DExcavatorFlashesAveragingUntilThePositio
           Publish(Position(true));
           KeepLatest(std::make_shared<const CQM_FlashingMessageData>(0, 0, ""), Position(true));
         }},
-       {"the valid position shows", [] { return Text(138) == "2.000"; },
+       {"the valid position shows", [] { return FrontControlText(138) == "2.000"; },
         [&] {
           EXPECT_EQ(events.Count(), 1u) << "the message flashed once";
           EXPECT_FALSE(Front()->GetAveragingWindow()->HasMessage() && !Front()->GetAveragingWindow()->IsKillPending());
@@ -186,16 +186,16 @@ TEST_F(ExcavatorPositionsScreenTest, AVariableAngleBoomShowsBothBoomPins) {
         [&] {
           EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Boom\nPins");
           EXPECT_EQ(Front()->GetPoint(), eBoomPins);
-          EXPECT_EQ(Text(CArmPositionsPage::kSecondGroup), "VA Boom Pin Position");
+          EXPECT_EQ(FrontControlText(CArmPositionsPage::kSecondGroup), "VA Boom Pin Position");
           Publish(position);
         }},
-       {"both pins show", [] { return Text(143) == "22.000"; },
+       {"both pins show", [] { return FrontControlText(143) == "22.000"; },
         [&] {
-          EXPECT_EQ(Text(138), "2.000");
-          EXPECT_EQ(Text(141), "21.000");
+          EXPECT_EQ(FrontControlText(138), "2.000");
+          EXPECT_EQ(FrontControlText(141), "21.000");
           CModalScript::Key(VK_F2);
           EXPECT_EQ(Front()->GetPoint(), eStickPin);
-          EXPECT_EQ(Text(CArmPositionsPage::kGroup), "Stick Pin Position");
+          EXPECT_EQ(FrontControlText(CArmPositionsPage::kGroup), "Stick Pin Position");
           CModalScript::Key(VK_ESCAPE);
         }}});
   boomType.SetValue(0, nullptr);

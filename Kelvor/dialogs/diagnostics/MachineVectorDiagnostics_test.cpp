@@ -26,6 +26,7 @@ namespace {
 
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
+using ui::testing::FrontControlText;
 using Dialog = CMachineVectorDiagnosticsDialog;
 
 void ExpectNear(const C3DCoord& actual, const C3DCoord& expected) {
@@ -78,7 +79,6 @@ class MachineVectorScreenTest : public ::testing::Test {
   static void SetCoord(const CRegEntryID& id, const C3DCoord& value) {
     GetSectionKey(ESection::eDimensions)->SetCoord(id, value, eLogNever);
   }
-  static std::string Text(int control) { return ui::testing::FrontControlText(control); }
   void Run(std::vector<CScriptStep> steps) {
     CModalScript script(std::move(steps));
     RunMachineVectorDiagnostics(m_screen.GetWindow());
@@ -108,21 +108,22 @@ TEST_F(MachineVectorScreenTest, ARightReceiverAloneReadsTheRightMeasureup) {
   SetCoord(RightMeasureupBoomPivotRHS, {1, 2, 5});
   SetCoord(RightMeasureupCentreOfRotation, {1, 0, 1});
   Run({Opened([&] {
-         EXPECT_EQ(Text(Dialog::kGroup), "Bucket Center Vector");
-         EXPECT_EQ(Text(Dialog::eX), "3.000");
-         EXPECT_EQ(Text(Dialog::eY), "4.000");
-         EXPECT_EQ(Text(Dialog::eZ), "0.000");
-         EXPECT_EQ(Text(Dialog::eDistance), "5.000");
-         EXPECT_EQ(Text(Dialog::kExplanation), "This vector is from the receiver to the bucket center.");
+         EXPECT_EQ(FrontControlText(Dialog::kGroup), "Bucket Center Vector");
+         EXPECT_EQ(FrontControlText(Dialog::eX), "3.000");
+         EXPECT_EQ(FrontControlText(Dialog::eY), "4.000");
+         EXPECT_EQ(FrontControlText(Dialog::eZ), "0.000");
+         EXPECT_EQ(FrontControlText(Dialog::eDistance), "5.000");
+         EXPECT_EQ(FrontControlText(Dialog::kExplanation), "This vector is from the receiver to the bucket center.");
          EXPECT_EQ(CModalScript::SoftkeyCaption(3), "");
          CModalScript::Key(VK_F2);
-         EXPECT_EQ(Text(Dialog::kGroup), "Boom Pin Vector");
-         EXPECT_EQ(Text(Dialog::eZ), "2.000");
+         EXPECT_EQ(FrontControlText(Dialog::kGroup), "Boom Pin Vector");
+         EXPECT_EQ(FrontControlText(Dialog::eZ), "2.000");
          CModalScript::Key(VK_F3);
-         EXPECT_EQ(Text(Dialog::kExplanation), "This vector is from the receiver to the center of rotation.");
-         EXPECT_EQ(Text(Dialog::eX), "0.000");
-         EXPECT_EQ(Text(Dialog::eZ), "-2.000");
-         EXPECT_EQ(Text(Dialog::eDistance), "2.828");
+         EXPECT_EQ(FrontControlText(Dialog::kExplanation),
+                   "This vector is from the receiver to the center of rotation.");
+         EXPECT_EQ(FrontControlText(Dialog::eX), "0.000");
+         EXPECT_EQ(FrontControlText(Dialog::eZ), "-2.000");
+         EXPECT_EQ(FrontControlText(Dialog::eDistance), "2.828");
        }),
        {"the keys are drawn", [] { return true; },
         [] {
@@ -134,10 +135,10 @@ TEST_F(MachineVectorScreenTest, ARightReceiverAloneReadsTheRightMeasureup) {
           CModalScript::Key(VK_ESCAPE);
         }},
        {"opened again over the unmeasured mast",
-        [] { return CModalScript::FrontPage<Dialog>() && Text(Dialog::eX).empty(); },
+        [] { return CModalScript::FrontPage<Dialog>() && FrontControlText(Dialog::eX).empty(); },
         [] {
-          EXPECT_EQ(Text(Dialog::kGroup), "Bucket Center Vector");
-          EXPECT_EQ(Text(Dialog::eDistance), "");
+          EXPECT_EQ(FrontControlText(Dialog::kGroup), "Bucket Center Vector");
+          EXPECT_EQ(FrontControlText(Dialog::eDistance), "");
           CModalScript::Key(VK_ESCAPE);
         }}});
 }

@@ -21,12 +21,12 @@ namespace {
 
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
+using ui::testing::FrontControlText;
 using Sheet = COperatorGPSDiagnosticsDialog;
 using Antenna = CGPSDiagnosticsAntennaPage;
 using DataLink = CGPSDiagnosticsDataLinkPage;
 
 Sheet* Front() { return dynamic_cast<Sheet*>(CModalScript::FrontSheet()); }
-std::string Text(int control) { return ui::testing::FrontControlText(control); }
 bool Visible(int control) {
   CWnd* page = CModalScript::FrontPage();
   CWnd* item = page ? page->GetDlgItem(control) : nullptr;
@@ -229,9 +229,9 @@ TEST_F(OperatorGPSDiagnosticsTest, OneReceiversPagesFromItsMessages) {
   Run(OneReceiver(),
       {{"receiver page", [] { return Front() && CModalScript::FrontPage<Antenna>(); },
         [] {
-          EXPECT_EQ(Text(Antenna::kGroup), "Receiver");
-          EXPECT_EQ(Text(249), "No data");
-          EXPECT_EQ(Text(686), "GPS error (m):");
+          EXPECT_EQ(FrontControlText(Antenna::kGroup), "Receiver");
+          EXPECT_EQ(FrontControlText(249), "No data");
+          EXPECT_EQ(FrontControlText(686), "GPS error (m):");
           EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Receiver");
           EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Data Link");
           EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Receiver\nTests");
@@ -240,16 +240,16 @@ TEST_F(OperatorGPSDiagnosticsTest, OneReceiversPagesFromItsMessages) {
           PublishFigures(4095, 1234);
           PublishDiagnostics(6, 255, 25, false);
         }},
-       {"figures", [] { return Text(249) == "RTK (Fixed)"; },
+       {"figures", [] { return FrontControlText(249) == "RTK (Fixed)"; },
         [] {
-          EXPECT_EQ(Text(Antenna::kGroup), "Receiver [GPS]");  // no accuracy level: the kind alone
-          EXPECT_EQ(Text(250), "1.8");
-          EXPECT_EQ(Text(247), ">14");
-          EXPECT_EQ(Text(254), "N/A");
-          EXPECT_EQ(Text(255), "1.234");
-          EXPECT_EQ(Text(248), "9");
-          EXPECT_EQ(Text(259), "8");
-          EXPECT_EQ(Text(265), "0 - OK");
+          EXPECT_EQ(FrontControlText(Antenna::kGroup), "Receiver [GPS]");  // no accuracy level: the kind alone
+          EXPECT_EQ(FrontControlText(250), "1.8");
+          EXPECT_EQ(FrontControlText(247), ">14");
+          EXPECT_EQ(FrontControlText(254), "N/A");
+          EXPECT_EQ(FrontControlText(255), "1.234");
+          EXPECT_EQ(FrontControlText(248), "9");
+          EXPECT_EQ(FrontControlText(259), "8");
+          EXPECT_EQ(FrontControlText(265), "0 - OK");
           CModalScript::Paint();
           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                  "/dialogs/diagnostics/gnss_receiver_page.png");
@@ -257,12 +257,12 @@ TEST_F(OperatorGPSDiagnosticsTest, OneReceiversPagesFromItsMessages) {
         }},
        {"data link", [] { return CModalScript::FrontPage<DataLink>() != nullptr; },
         [] {
-          EXPECT_EQ(Text(DataLink::kFirstGroup), "Data Link");
-          EXPECT_EQ(Text(267), "100.0");
-          EXPECT_EQ(Text(268), "50.2");
-          EXPECT_EQ(Text(269), "0.0");
-          EXPECT_EQ(Text(273), "2.5");
-          EXPECT_EQ(Text(274), "Information received");
+          EXPECT_EQ(FrontControlText(DataLink::kFirstGroup), "Data Link");
+          EXPECT_EQ(FrontControlText(267), "100.0");
+          EXPECT_EQ(FrontControlText(268), "50.2");
+          EXPECT_EQ(FrontControlText(269), "0.0");
+          EXPECT_EQ(FrontControlText(273), "2.5");
+          EXPECT_EQ(FrontControlText(274), "Information received");
           EXPECT_FALSE(Visible(DataLink::kSecondGroup));
           CModalScript::Paint();
           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
@@ -280,9 +280,9 @@ TEST_F(OperatorGPSDiagnosticsTest, OneReceiversPagesFromItsMessages) {
           ASSERT_TRUE(m_timers.WaitForScheduled(1));
           m_timers.Advance(2100);
         }},
-       {"no data", [] { return Text(249) == "No data"; },
+       {"no data", [] { return FrontControlText(249) == "No data"; },
         [] {
-          EXPECT_EQ(Text(250), "");
+          EXPECT_EQ(FrontControlText(250), "");
           CModalScript::Key(VK_F6);
         }},
        {"sky plot ran", [&skyPlotRan] { return skyPlotRan; }, [] { CModalScript::Key(VK_ESCAPE); }}},
@@ -299,12 +299,12 @@ TEST_F(OperatorGPSDiagnosticsTest, TwoReceiversByPlace) {
   facts.m_abGlonass[1] = true;
   Run(facts, {{"left", [] { return Front() && CModalScript::FrontPage<Antenna>(); },
                [] {
-                 EXPECT_EQ(Text(Antenna::kGroup), "Left Receiver");
+                 EXPECT_EQ(FrontControlText(Antenna::kGroup), "Left Receiver");
                  PublishDiagnostics(8, 255, 25, false, 1);
                }},
-              {"accuracy level", [] { return Text(249) == "P-RTK"; },
+              {"accuracy level", [] { return FrontControlText(249) == "P-RTK"; },
                [] {
-                 EXPECT_EQ(Text(Antenna::kGroup), "Left Receiver [P-RTK 1 H 10 V - GPS]");
+                 EXPECT_EQ(FrontControlText(Antenna::kGroup), "Left Receiver [P-RTK 1 H 10 V - GPS]");
                  EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Left\nReceiver");
                  EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Center\nReceiver");
                  EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Data Link");
@@ -312,8 +312,8 @@ TEST_F(OperatorGPSDiagnosticsTest, TwoReceiversByPlace) {
                }},
               {"data link", [] { return CModalScript::FrontPage<DataLink>() != nullptr; },
                [] {
-                 EXPECT_EQ(Text(DataLink::kFirstGroup), "Left Data Link");
-                 EXPECT_EQ(Text(DataLink::kSecondGroup), "Center Data Link");
+                 EXPECT_EQ(FrontControlText(DataLink::kFirstGroup), "Left Data Link");
+                 EXPECT_EQ(FrontControlText(DataLink::kSecondGroup), "Center Data Link");
                  EXPECT_TRUE(Visible(DataLink::kSecondGroup));
                  CModalScript::Key(VK_ESCAPE);
                }}});

@@ -23,10 +23,10 @@ namespace {
 
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
+using ui::testing::FrontControlText;
 using Sheet = CKelvorOperatorQYJDiagnosticsDialog;
 
 Sheet* Front() { return dynamic_cast<Sheet*>(CModalScript::FrontSheet()); }
-std::string Text(int control) { return ui::testing::FrontControlText(control); }
 
 std::shared_ptr<CQYJInfo> Record() {
   auto info = std::make_shared<CQYJInfo>();
@@ -94,17 +94,17 @@ TEST_F(OperatorQYJDiagnosticsTest, TheRecordFillsThePagesAndNothingBeforeIt) {
           for (const std::string& text : Front()->GetStationPage().m_texts) EXPECT_EQ(text, "N/A");
           for (const std::string& text : Front()->GetBacksightPage().m_texts) EXPECT_EQ(text, "N/A");
           EXPECT_EQ(Front()->GetStationPage().m_strTitle, "QYJ");
-          EXPECT_EQ(Text(20152), "N/A");
+          EXPECT_EQ(FrontControlText(20152), "N/A");
           Publish(Record());
         }},
-       {"the record shows", [] { return Text(20152) == "Tracking"; },
+       {"the record shows", [] { return FrontControlText(20152) == "Tracking"; },
         [] {
-          EXPECT_EQ(Text(20142), "2000.500 m");
-          EXPECT_EQ(Text(20143), "1000.250 m");
-          EXPECT_EQ(Text(20150), "90.0000\xC2\xB0");
-          EXPECT_EQ(Text(20153), "Inside");
-          EXPECT_EQ(Text(20154), "-35");
-          EXPECT_EQ(Text(20174), "mm");
+          EXPECT_EQ(FrontControlText(20142), "2000.500 m");
+          EXPECT_EQ(FrontControlText(20143), "1000.250 m");
+          EXPECT_EQ(FrontControlText(20150), "90.0000\xC2\xB0");
+          EXPECT_EQ(FrontControlText(20153), "Inside");
+          EXPECT_EQ(FrontControlText(20154), "-35");
+          EXPECT_EQ(FrontControlText(20174), "mm");
           CModalScript::Paint();
           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                  "/dialogs/diagnostics/total_station_target_480x272.png");
@@ -112,18 +112,18 @@ TEST_F(OperatorQYJDiagnosticsTest, TheRecordFillsThePagesAndNothingBeforeIt) {
         }},
        {"the station page", [] { return CModalScript::FrontPage<CQYJStationDiagnosticsPage>() != nullptr; },
         [] {
-          EXPECT_EQ(Text(CQYJDiagnosticsPage::kGroup), "QYJ ST1");
-          EXPECT_EQ(Text(20157), "OK");
-          EXPECT_EQ(Text(20158), "1.0000");
-          EXPECT_EQ(Text(20159), "1.500 m");
-          EXPECT_EQ(Text(20164), "N/A");
+          EXPECT_EQ(FrontControlText(CQYJDiagnosticsPage::kGroup), "QYJ ST1");
+          EXPECT_EQ(FrontControlText(20157), "OK");
+          EXPECT_EQ(FrontControlText(20158), "1.0000");
+          EXPECT_EQ(FrontControlText(20159), "1.500 m");
+          EXPECT_EQ(FrontControlText(20164), "N/A");
           CModalScript::Key(VK_F3);
         }},
        {"the backsight page", [] { return CModalScript::FrontPage<CQYJBacksightDiagnosticsPage>() != nullptr; },
         [] {
-          EXPECT_EQ(Text(CQYJDiagnosticsPage::kGroup), "QYJ Backsight BS2");
-          EXPECT_EQ(Text(20149), "5.000 m");
-          EXPECT_EQ(Text(20150), "36.8699\xC2\xB0");
+          EXPECT_EQ(FrontControlText(CQYJDiagnosticsPage::kGroup), "QYJ Backsight BS2");
+          EXPECT_EQ(FrontControlText(20149), "5.000 m");
+          EXPECT_EQ(FrontControlText(20150), "36.8699\xC2\xB0");
           CModalScript::Key(VK_ESCAPE);
         }}});
   EXPECT_EQ(requests.Count(), 0u);
@@ -132,7 +132,7 @@ TEST_F(OperatorQYJDiagnosticsTest, TheRecordFillsThePagesAndNothingBeforeIt) {
 TEST_F(OperatorQYJDiagnosticsLargeScreenTest, TheTargetPageOnTheLargeScreen) {
   Run({{"the target page is up", [] { return Front() && CModalScript::FrontPage<CQYJTargetDiagnosticsPage>(); },
         [] { Publish(Record()); }},
-       {"the record shows", [] { return Text(20152) == "Tracking"; },
+       {"the record shows", [] { return FrontControlText(20152) == "Tracking"; },
         [] {
           CModalScript::Paint();
           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +

@@ -22,10 +22,10 @@ namespace {
 
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
+using ui::testing::FrontControlText;
 using Dialog = CReceiverDiagnosticsDialog;
 
 Dialog* Front() { return dynamic_cast<Dialog*>(CModalScript::FrontPage()); }
-std::string Text(int control) { return ui::testing::FrontControlText(control); }
 
 void Respond(LONG status, const std::string& text = std::string()) {
   std::shared_ptr<const CRequest> request = Front()->GetOutstanding();
@@ -91,7 +91,7 @@ TEST_F(ReceiverDiagnosticsTest, ResponsesEndTheWaitWithTheirTexts) {
   };
   std::vector<CScriptStep> steps{{"open", [] { return Front() != nullptr; },
                                   [] {
-                                    EXPECT_EQ(Text(Dialog::kPrompt),
+                                    EXPECT_EQ(FrontControlText(Dialog::kPrompt),
                                               "Press a softkey to send a command to the GPS receiver.\nThe "
                                               "response will appear below.");
                                     EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Send\nBreak");
@@ -105,7 +105,7 @@ TEST_F(ReceiverDiagnosticsTest, ResponsesEndTheWaitWithTheirTexts) {
                        CModalScript::Key(c.m_key);
                        ASSERT_NE(Front()->GetOutstanding(), nullptr);
                        EXPECT_EQ(Front()->GetOutstanding()->GetType(), c.m_kind);
-                       EXPECT_EQ(Text(Dialog::kOutput), "Sending command to GPS receiver. Please wait ...");
+                       EXPECT_EQ(FrontControlText(Dialog::kOutput), "Sending command to GPS receiver. Please wait ...");
                        for (int key = 0; key < 6; ++key) {
                          if (CModalScript::SoftkeyCaption(key) != "") {
                            EXPECT_EQ(key, c.m_key - VK_F1) << "only the waiting command's key";
@@ -119,7 +119,7 @@ TEST_F(ReceiverDiagnosticsTest, ResponsesEndTheWaitWithTheirTexts) {
                        }
                        Respond(c.m_status, c.m_text);
                      }});
-    steps.push_back({std::string("shown ") + c.m_shown, [c] { return Text(Dialog::kOutput) == c.m_shown; },
+    steps.push_back({std::string("shown ") + c.m_shown, [c] { return FrontControlText(Dialog::kOutput) == c.m_shown; },
                      [c] {
                        EXPECT_EQ(Front()->GetOutstanding(), nullptr);
                        if (std::string(c.m_shown) == "a, b, c") {
@@ -179,7 +179,7 @@ TEST_F(ReceiverDiagnosticsTest, PlaceKeyAlternatesTheReceivers) {
   facts.m_places = {1, 2};
   Run(facts, {{"left", [] { return Front() != nullptr; },
                [] {
-                 EXPECT_NE(Text(Dialog::kPrompt).find("Left GPS receiver"), std::string::npos);
+                 EXPECT_NE(FrontControlText(Dialog::kPrompt).find("Left GPS receiver"), std::string::npos);
                  EXPECT_EQ(CModalScript::SoftkeyCaption(0), "GPS:\nLeft");
                  EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Get\nIdentity");
                  CModalScript::Key(VK_F5);
@@ -189,8 +189,8 @@ TEST_F(ReceiverDiagnosticsTest, PlaceKeyAlternatesTheReceivers) {
               {"acknowledged", [] { return !Front()->GetOutstanding(); }, [] { CModalScript::Key(VK_F1); }},
               {"right", [] { return Front()->GetSelectedPlace() == 2; },
                [] {
-                 EXPECT_NE(Text(Dialog::kPrompt).find("Right GPS receiver"), std::string::npos);
-                 EXPECT_EQ(Text(Dialog::kOutput), "");
+                 EXPECT_NE(FrontControlText(Dialog::kPrompt).find("Right GPS receiver"), std::string::npos);
+                 EXPECT_EQ(FrontControlText(Dialog::kOutput), "");
                  CModalScript::Key(VK_F1);
                }},
               {"left again", [] { return Front()->GetSelectedPlace() == 1; }, [] { CModalScript::Key(VK_ESCAPE); }}});
@@ -257,11 +257,12 @@ TEST_F(ReceiverDiagnosticsTest, TheReceiverHandlerAnswersOnACANBus) {
                        const std::string shown = *c.m_shown || rig.m_textLog.m_vecTexts.empty()
                                                      ? c.m_shown
                                                      : Dialog::AnswerText(rig.m_textLog.m_vecTexts.back());
-                       return Front() && !Front()->GetOutstanding() && Text(Dialog::kOutput) == shown;
+                       return Front() && !Front()->GetOutstanding() && FrontControlText(Dialog::kOutput) == shown;
                      },
                      [c] {
                        if (!*c.m_shown) {
-                         EXPECT_EQ(Text(Dialog::kOutput).rfind("GPSDIAG:L1OK, L2OK, ", 0), 0u) << Text(Dialog::kOutput);
+                         EXPECT_EQ(FrontControlText(Dialog::kOutput).rfind("GPSDIAG:L1OK, L2OK, ", 0), 0u)
+                             << FrontControlText(Dialog::kOutput);
                        }
                      }});
   }

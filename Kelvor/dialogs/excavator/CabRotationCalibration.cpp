@@ -31,10 +31,23 @@ constexpr const char* kPitchKey = "Machine.YF735.YF735PitchCalibrationAngle";
 constexpr const char* kRollKey = "Machine.YF735.YF735RollCalibrationAngle";
 constexpr const char* kBenchOffsetKey = "Operation.VGSettings.2DBench.2dHexRotationBenchOffset";
 
-// The sensor's calibration state 0..12 as the dialog's state; 0 for any other.
+// The sensor's calibration state 0..12 as the dialog's state; eNotStarted for any other.
 int MapCalibrationState(DWORD state) {
-  static constexpr int kMap[] = {4, 5, 6, 7, 8, 9, 13, 14, 15, 16, 17, 18, 19};
-  return state < 13 ? kMap[state] : 0;
+  using D = CCabRotationCalibrationDialog;
+  static constexpr int kMap[] = {D::eSensorIdle0,
+                                 D::eSensorIdle1,
+                                 D::eSensorInitialising2,
+                                 D::eSensorInitialising3,
+                                 D::eSensorInitialising4,
+                                 D::eRotateCab,
+                                 D::eAlignTracks,
+                                 D::eSensorCalibrating7,
+                                 D::ePitchMachine,
+                                 D::eSensorCalibrating9,
+                                 D::eSensorCalibrating10,
+                                 D::eSensorCalibrating11,
+                                 D::eCompleted};
+  return state < 13 ? kMap[state] : D::eNotStarted;
 }
 
 void Log(LONG level, const char* format, int value) {
@@ -93,7 +106,7 @@ void CCabRotationCalibrationDialog::Start() {
   if (HasAngle(ReadStoreDouble(kBenchOffsetKey))) PublishConfigurationChange(kBenchOffsetChange, 0);
   SetWindowText("Cab Rotation Sensor Calibration");
   ::EnableWindow(::GetDlgItem(m_hWnd, kValue), FALSE);
-  SetUIState(1);
+  SetUIState(eCheckingSensor);
   SendStateRequest();
   RefreshProgress();
   if (!m_bBodySensor) {
@@ -128,7 +141,7 @@ void CCabRotationCalibrationDialog::SetUIState(int state) {
   };
   HWND bar = ::GetDlgItem(m_hWnd, kProgressBar);
   switch (state) {
-    case 1:
+    case eCheckingSensor:
       texts(kAlignHeading, kAlignText);
       ShowValueRow(false);
       ::SendMessage(bar, PBM_SETPOS, 0, 0);
@@ -136,16 +149,16 @@ void CCabRotationCalibrationDialog::SetUIState(int state) {
       SetF1(false);
       message("Checking for sensor");
       break;
-    case 2: SetF1(true); break;
-    case 3:
+    case eFirstPosition: SetF1(true); break;
+    case eSecondPosition:
       texts(std::string("Rotate 180") + kDegreeSign,
             std::string("Rotate the machine body by 180") + kDegreeSign + ", and press 'Calibrate'.");
       SetF1(true);
       break;
-    case 6:
-    case 7:
-    case 8: message("Sensor initializing...\nDo not move/rotate the machine."); break;
-    case 9:
+    case eSensorInitialising2:
+    case eSensorInitialising3:
+    case eSensorInitialising4: message("Sensor initializing...\nDo not move/rotate the machine."); break;
+    case eRotateCab:
       texts("Rotate cab", "Rotate machine cab at a constant speed until progress is 100%, then press 'Calibrate'.");
       ShowValueRow(true);
       ::ShowWindow(bar, SW_SHOW);
@@ -153,14 +166,14 @@ void CCabRotationCalibrationDialog::SetUIState(int state) {
       ::SetDlgItemText(m_hWnd, kUnits, "%");
       message(nullptr);
       break;
-    case 10: SetF1(true); break;
-    case 11:
+    case eCabTurned: SetF1(true); break;
+    case eRealignCab:
       texts(kAlignHeading, kAlignText);
       ShowValueRow(false);
       ::ShowWindow(bar, SW_HIDE);
       SetF1(true);
       break;
-    case 13:
+    case eAlignTracks:
       texts(std::string("Align tracks to 0") + kDegreeSign,
             "Without rotating the machine cab, position the tracks so the current heading of the machine is 0" +
                 std::string(kDegreeSign) + ". Place the bucket on ground, and press 'Calibrate'.");
@@ -170,21 +183,21 @@ void CCabRotationCalibrationDialog::SetUIState(int state) {
       ::SetDlgItemText(m_hWnd, kUnits, kDegreeSign);
       message(nullptr);
       break;
-    case 14:
-    case 16:
-    case 17:
-    case 18:
+    case eSensorCalibrating7:
+    case eSensorCalibrating9:
+    case eSensorCalibrating10:
+    case eSensorCalibrating11:
       SetF1(false);
       message(kCalibrating);
       break;
-    case 15:
+    case ePitchMachine:
       texts("Pitch machine",
             "Without rotating the machine cab, use the boom to pitch the machine until 'Calibrate' softkey "
             "appears, then press 'Calibrate'.");
       ::SetDlgItemText(m_hWnd, kValueLabel, "Current pitch:");
       message(nullptr);
       break;
-    case 19:
+    case eCompleted:
       texts("Calibration completed successfully.", "Press OK to continue.");
       ShowValueRow(false);
       ::ShowWindow(bar, SW_HIDE);
@@ -195,27 +208,31 @@ void CCabRotationCalibrationDialog::SetUIState(int state) {
       break;
     default: break;
   }
-  if (state == 2 || state == 3) message(m_pRequest ? kCalibrating : nullptr);
+  if (state == eFirstPosition || state == eSecondPosition) message(m_pRequest ? kCalibrating : nullptr);
 }
 
 void CCabRotationCalibrationDialog::ChangeUIState(int state) {
-  if (state <= 0 || state > 19 || state == m_nUIState || m_nUIState == 10 || m_nUIState == 11) return;
-  if (state == 13 && m_nUIState == 9) state = 10;
+  if (state <= eNotStarted || state > eCompleted || state == m_nUIState || m_nUIState == eCabTurned ||
+      m_nUIState == eRealignCab)
+    return;
+  if (state == eAlignTracks && m_nUIState == eRotateCab) state = eCabTurned;
   SetUIState(state);
 }
 
 void CCabRotationCalibrationDialog::SendStateRequest() {
   if (m_pRequest) return;
   switch (m_nUIState) {
-    case 1: m_pRequest = std::make_shared<const CRequest>(yf735::kCanStartCalibrationRequest, 0, 10000); break;
-    case 2:
+    case eCheckingSensor:
+      m_pRequest = std::make_shared<const CRequest>(yf735::kCanStartCalibrationRequest, 0, 10000);
+      break;
+    case eFirstPosition:
       m_pRequest = std::make_shared<const CRequest>(yf735::kAveragePitchRollRequest, kRotationSensor, 2000);
       break;
-    case 3:
+    case eSecondPosition:
       m_pRequest = std::make_shared<const CRequest>(yf735::kAverageThenOffsetsRequest, kRotationSensor, 2000);
       break;
-    case 4:
-    case 5:
+    case eSensorIdle0:
+    case eSensorIdle1:
       m_pRequest = std::make_shared<const CRequest>(yf735::kCalibrationRequest, 0, 10000);
       m_bRunStarted = true;
       break;
@@ -225,14 +242,14 @@ void CCabRotationCalibrationDialog::SendStateRequest() {
 }
 
 void CCabRotationCalibrationDialog::RefreshProgress() {
-  if (m_nUIState == 9) {
+  if (m_nUIState == eRotateCab) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", m_nProgress);
     ::SetDlgItemText(m_hWnd, kValue, text);
     ::SendMessage(::GetDlgItem(m_hWnd, kProgressBar), PBM_SETPOS, static_cast<WPARAM>(m_nProgress), 0);
   }
-  if (m_nUIState == 9 || m_nUIState == 13 || m_nUIState == 15) SetF1(m_nProgress == 100);
-  if ((m_nUIState == 2 || m_nUIState == 3) && m_pMessage) {
+  if (m_nUIState == eRotateCab || m_nUIState == eAlignTracks || m_nUIState == ePitchMachine) SetF1(m_nProgress == 100);
+  if ((m_nUIState == eFirstPosition || m_nUIState == eSecondPosition) && m_pMessage) {
     if (m_pRequest) {
       m_pMessage->Show(kCalibrating, std::string());
     } else {
@@ -248,19 +265,19 @@ void CCabRotationCalibrationDialog::SoftkeyReleased(int index) {
     return;
   }
   if (index != kCalibrateKey || !m_bF1Enabled) return;
-  if (m_nUIState == 10) {
-    SetUIState(11);
+  if (m_nUIState == eCabTurned) {
+    SetUIState(eRealignCab);
     return;
   }
-  if (m_nUIState == 11) {
+  if (m_nUIState == eRealignCab) {
     SetF1(false);
     SetUIState(MapCalibrationState(m_dwCalState));
     RefreshProgress();
     return;
   }
   SendStateRequest();
-  if (m_pRequest && m_nUIState == 13) PublishRequestUpdate(yf735::kCalibrationStep2Update, m_pRequest);
-  if (m_pRequest && m_nUIState == 15) PublishRequestUpdate(yf735::kCalibrationStep3Update, m_pRequest);
+  if (m_pRequest && m_nUIState == eAlignTracks) PublishRequestUpdate(yf735::kCalibrationStep2Update, m_pRequest);
+  if (m_pRequest && m_nUIState == ePitchMachine) PublishRequestUpdate(yf735::kCalibrationStep3Update, m_pRequest);
   RefreshProgress();
 }
 
@@ -278,9 +295,10 @@ void CCabRotationCalibrationDialog::ProcessMessage(std::shared_ptr<const CCANSen
                          "CCabRotationCalibrationDialog::ProcessMessage() - Pitch roll averager is NULL");
     }
   }
-  if (m_nUIState < 11 || m_nUIState > 18 || !::IsWindowVisible(::GetDlgItem(m_hWnd, kValue))) return;
+  if (m_nUIState < eRealignCab || m_nUIState > eSensorCalibrating11 || !::IsWindowVisible(::GetDlgItem(m_hWnd, kValue)))
+    return;
   double value = 1e308;
-  if (m_nUIState >= 15) {
+  if (m_nUIState >= ePitchMachine) {
     value = m_dCurrentPitch;
   } else if (const auto* excavator = dynamic_cast<const CExcavatorCANSensorDiagnostics*>(diagnostics.get())) {
     value = excavator->m_dCabRotationAngle;
@@ -327,17 +345,17 @@ void CCabRotationCalibrationDialog::OnPositionResponse(const CResponse& response
     Abort(false);
     return;
   }
-  if (m_nUIState == 2) {
+  if (m_nUIState == eFirstPosition) {
     m_dFirstPitch = m_pitchBuffer.GetMean();
     m_dFirstRoll = m_rollBuffer.GetMean();
     m_pRequest.reset();
-    SetUIState(3);
-  } else if (m_nUIState == 3) {
+    SetUIState(eSecondPosition);
+  } else if (m_nUIState == eSecondPosition) {
     m_dSecondPitch = m_pitchBuffer.GetMean();
     m_dSecondRoll = m_rollBuffer.GetMean();
     SendOffsets();
     m_pRequest.reset();
-    SetUIState(4);
+    SetUIState(eSensorIdle0);
     SendStateRequest();
   }
   RefreshProgress();
@@ -366,9 +384,10 @@ void CCabRotationCalibrationDialog::OnStartResponse(const CResponse& response) {
   if (code == eResponseDone) {
     if (status) m_dwCalState = status->m_dwCalibrationState;
     const int mapped = MapCalibrationState(m_dwCalState);
-    if (mapped == 4 || mapped == 5) {
+    if (mapped == eSensorIdle0 || mapped == eSensorIdle1) {
       m_pRequest.reset();
-      if (m_nUIState != 2 && m_nUIState != 10 && m_nUIState != 11) SetUIState(2);
+      if (m_nUIState != eFirstPosition && m_nUIState != eCabTurned && m_nUIState != eRealignCab)
+        SetUIState(eFirstPosition);
       RefreshProgress();
     }
     return;
@@ -465,23 +484,23 @@ void CCabRotationCalibrationDialog::ReleaseRun() {
     m_bStarted = false;
     PublishSimpleUIEvent(kEndedEvent, 0);
   }
-  if (m_nUIState < 7) PublishConfigurationChange(kAbortedChange, 0);
+  if (m_nUIState < eSensorInitialising3) PublishConfigurationChange(kAbortedChange, 0);
 }
 
 void CCabRotationCalibrationDialog::Abort(bool ask) {
   if (m_bReleased) return;
   m_bClosing = true;
   if (m_pMessage) m_pMessage->Hide(1000);
-  if (ask && m_nUIState != 1 && m_nUIState != 19 && !m_bErrorReported) {
+  if (ask && m_nUIState != eCheckingSensor && m_nUIState != eCompleted && !m_bErrorReported) {
     if (ShowMessageBoxStrings(" ", "You are about to abort calibration.\n\nAre you sure you want to do it?",
                               kOkOrEsc) != IDOK) {
       m_bClosing = false;
-      if (m_nUIState >= 1 && m_nUIState <= 3) SetUIState(m_nUIState);
+      if (m_nUIState >= eCheckingSensor && m_nUIState <= eSecondPosition) SetUIState(m_nUIState);
       RefreshProgress();
       return;
     }
   }
-  const bool erased = m_bRunStarted && m_nUIState != 19;
+  const bool erased = m_bRunStarted && m_nUIState != eCompleted;
   ReleaseRun();
   if (erased) {
     // The sensor dropped its calibration when its run started: it has none until a run finishes.

@@ -39,6 +39,31 @@ class CCabRotationCalibrationDialog : public CWindowsMessageHandlerAdapter<CQM_S
   static constexpr int kNotStarted = 8;  // the dialog's result when it never started
   static constexpr UINT kStartMessage = WM_APP + 0x61;
 
+  // The dialog's steps. From eSensorIdle on, each but eCabTurned and eRealignCab shows one of the
+  // sensor's calibration states 0..12 (named eSensor...N after the state N they show where all the
+  // dialog does is wait on the sensor).
+  enum EUIState : int {
+    eNotStarted = 0,
+    eCheckingSensor = 1,  // request 76: can the sensor start
+    eFirstPosition = 2,   // request 74: pitch and roll with the cab aligned with the tracks
+    eSecondPosition = 3,  // request 75: pitch and roll with the body turned by 180 degrees
+    eSensorIdle0 = 4,     // requests 77 from here: the sensor's own run
+    eSensorIdle1 = 5,
+    eSensorInitialising2 = 6,  // 6..8: "Sensor initializing..."
+    eSensorInitialising3 = 7,
+    eSensorInitialising4 = 8,
+    eRotateCab = 9,     // sensor state 5
+    eCabTurned = 10,    // the cab has turned: F1 goes on to eRealignCab
+    eRealignCab = 11,   // align the cab with the tracks again before the sensor goes on
+    eAlignTracks = 13,  // sensor state 6
+    eSensorCalibrating7 = 14,
+    ePitchMachine = 15,  // sensor state 8
+    eSensorCalibrating9 = 16,
+    eSensorCalibrating10 = 17,
+    eSensorCalibrating11 = 18,
+    eCompleted = 19,  // sensor state 12
+  };
+
   explicit CCabRotationCalibrationDialog(CWnd* parent);
   ~CCabRotationCalibrationDialog() override;
 
@@ -61,7 +86,8 @@ class CCabRotationCalibrationDialog : public CWindowsMessageHandlerAdapter<CQM_S
  private:
   void Start();
   void SetUIState(int state);
-  // A status response's state: ignored for 0, above 19, the present state and while in 10 or 11.
+  // A status response's state: ignored for 0, above eCompleted, the present state and while in
+  // eCabTurned or eRealignCab.
   void ChangeUIState(int state);
   void SendStateRequest();
   void RefreshProgress();
@@ -81,7 +107,7 @@ class CCabRotationCalibrationDialog : public CWindowsMessageHandlerAdapter<CQM_S
   // ended, the aborted change.
   void ReleaseRun();
 
-  int m_nUIState = 0;
+  int m_nUIState = eNotStarted;
   LONG m_lLastCode = 47;
   DWORD m_dwCalState = 255, m_dwErrorCode = 255;
   int m_nProgress = 0;

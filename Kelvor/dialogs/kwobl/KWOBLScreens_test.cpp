@@ -26,6 +26,7 @@ namespace {
 
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
+using ui::testing::FrontControlText;
 
 std::vector<int> g_opened;
 INT_PTR RecordOpen(int page, CWnd*) {
@@ -33,7 +34,6 @@ INT_PTR RecordOpen(int page, CWnd*) {
   return IDOK;
 }
 
-std::string Text(int control) { return ui::testing::FrontControlText(control); }
 bool IsShown(int control) {
   CWnd* page = CModalScript::FrontPage();
   return ::IsWindowVisible(::GetDlgItem(page ? page->m_hWnd : nullptr, control)) != FALSE;
@@ -113,17 +113,18 @@ TEST_F(KWOBLScreensTest, TheChooserOpensEachPageAndStaysUpUntilEsc) {
 TEST_F(KWOBLScreensTest, TheTrackPageIsReadOnlyOnlyWithTheKWOBLFlag) {
   for (const bool kwobl : {true, false}) {
     SCOPED_TRACE(kwobl);
-    Run({Up<CAntennatoTrackDetailsPage>("the page",
-                                        [kwobl] {
-                                          using Page = CAntennatoTrackDetailsPage;
-                                          EXPECT_EQ(Text(Page::kEdits[0]), "3.250");
-                                          EXPECT_EQ(Text(Page::kEdits[1]), "-0.500");
-                                          EXPECT_EQ(Text(Page::kUnits[2]), "m");
-                                          EXPECT_EQ(Text(Page::kLabels[1]), "Back from track pivot point(-=fwd):");
-                                          EXPECT_EQ(IsEnabled(Page::kEdits[3]), !kwobl);
-                                          EXPECT_EQ(Text(Page::kGroup), kwobl ? "GPS Antenna to Track" : "");
-                                          CModalScript::Key(VK_ESCAPE);
-                                        })},
+    Run({Up<CAntennatoTrackDetailsPage>(
+            "the page",
+            [kwobl] {
+              using Page = CAntennatoTrackDetailsPage;
+              EXPECT_EQ(FrontControlText(Page::kEdits[0]), "3.250");
+              EXPECT_EQ(FrontControlText(Page::kEdits[1]), "-0.500");
+              EXPECT_EQ(FrontControlText(Page::kUnits[2]), "m");
+              EXPECT_EQ(FrontControlText(Page::kLabels[1]), "Back from track pivot point(-=fwd):");
+              EXPECT_EQ(IsEnabled(Page::kEdits[3]), !kwobl);
+              EXPECT_EQ(FrontControlText(Page::kGroup), kwobl ? "GPS Antenna to Track" : "");
+              CModalScript::Key(VK_ESCAPE);
+            })},
         [kwobl] {
           CAntennatoTrackSheet sheet(nullptr, kwobl);
           sheet.DoModal();
@@ -138,10 +139,10 @@ TEST_F(KWOBLScreensTest, TheSensorPageShowsTheChassisValuesOnlyWithTheKWOBLFlag)
   Run({Up<Dialog>("the sensors",
                   [] {
                     auto* dialog = CModalScript::FrontPage<Dialog>();
-                    EXPECT_EQ(Text(Dialog::kPitchValue), "0.0");
+                    EXPECT_EQ(FrontControlText(Dialog::kPitchValue), "0.0");
                     EXPECT_EQ(dialog->GetSymbolText(Dialog::kPitchSymbol), "% %pitchlevel");
                     // The roll's magnitude with the minus picture.
-                    EXPECT_EQ(Text(Dialog::kRollValue), "50.0");
+                    EXPECT_EQ(FrontControlText(Dialog::kRollValue), "50.0");
                     EXPECT_EQ(dialog->GetSymbolText(Dialog::kRollSymbol), "% %pitch-");
                     EXPECT_TRUE(IsShown(Dialog::kRollValue));
                     CModalScript::Paint();

@@ -33,6 +33,7 @@ namespace measureup {
 namespace {
 
 using ui::testing::CModalScript;
+using ui::testing::ControlText;
 using ui::testing::CScriptStep;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
@@ -86,7 +87,6 @@ class CTestMeasureUp : public C3DMeasureUpWizard {
 };
 
 CTestMeasureUp* Front() { return CModalScript::FrontPage<CTestMeasureUp>(); }
-std::string Text(int control) { return ui::testing::ControlText(Front()->m_hWnd, control); }
 // A mast that carries the target stands the pole higher.
 double DefaultPole() {
   const int mast = GetMastSensorType();
@@ -147,10 +147,10 @@ TEST_F(MeasureUpWizardTest, PagesInOrderToOneChangeSetAndChange1) {
   static const double nan = std::numeric_limits<double>::quiet_NaN();
   const INT_PTR result = Run({
       Up([] {
-        EXPECT_EQ(Text(C3DMeasureUpWizard::kHeadingControl), "Point on the mast");
-        EXPECT_EQ(Text(C3DMeasureUpWizard::kLabelControl), "Pole height with pole adaptor:");
+        EXPECT_EQ(ControlText(Front(), C3DMeasureUpWizard::kHeadingControl), "Point on the mast");
+        EXPECT_EQ(ControlText(Front(), C3DMeasureUpWizard::kLabelControl), "Pole height with pole adaptor:");
         // No value yet: the pole for the machine's mast, stored.
-        EXPECT_EQ(Text(C3DMeasureUpWizard::kPoleHeightEdit), DefaultPoleText());
+        EXPECT_EQ(ControlText(Front(), C3DMeasureUpWizard::kPoleHeightEdit), DefaultPoleText());
         EXPECT_DOUBLE_EQ(ReadStoreDouble(C3DMeasureUpWizard::kPoleHeightKey), DefaultPole());
         EXPECT_FALSE(Shown(C3DMeasureUpWizard::kRotationControl));
         TypePoleHeight("2");

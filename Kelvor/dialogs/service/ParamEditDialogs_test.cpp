@@ -22,9 +22,9 @@ namespace service {
 namespace {
 
 using ui::testing::CModalScript;
+using ui::testing::ControlText;
 using ui::testing::CScriptStep;
 
-std::string Text(CWnd* dialog, int id) { return ui::testing::ControlText(dialog->m_hWnd, id); }
 CDeviceParamEditDlg* Query() { return CModalScript::FrontPage<CDeviceParamEditDlg>(); }
 CParamEditSelectDeviceDlg* Select() { return CModalScript::FrontPage<CParamEditSelectDeviceDlg>(); }
 bool Pump(const std::function<bool()>& condition) { return ui::testing::CDrivenWindowTimers::PumpUntil(condition); }
@@ -70,8 +70,8 @@ TEST_F(ParamEditDialogsTest, ThePresentDevicesAreListedAndOKOpensTheQueryOfTheSe
            "the query", [] { return Query() != nullptr; },
            [&] {
              queried = true;
-             EXPECT_EQ(Text(Query(), CDeviceParamEditDlg::kText), "Using Device: " + GetDeviceEntryName(first));
-             EXPECT_EQ(Text(Query(), CDeviceParamEditDlg::kParameter), "0");
+             EXPECT_EQ(ControlText(Query(), CDeviceParamEditDlg::kText), "Using Device: " + GetDeviceEntryName(first));
+             EXPECT_EQ(ControlText(Query(), CDeviceParamEditDlg::kParameter), "0");
              CModalScript::Key(VK_ESCAPE);
            }),
        Up(
@@ -129,7 +129,7 @@ TEST_F(ParamEditDialogsTest, OneQueryAtATimeAndOnlyTheAnswerAskedForShowsItsValu
                       EXPECT_EQ(m_requests.Count(), before + 1);
                       PublishParamEditQueryResponse(a.parameter, a.device, a.value, a.error);
                       EXPECT_TRUE(Pump([] { return !Query()->IsQueryOutstanding(); }));
-                      EXPECT_EQ(Text(Query(), CDeviceParamEditDlg::kValue), a.shown);
+                      EXPECT_EQ(ControlText(Query(), CDeviceParamEditDlg::kValue), a.shown);
                       EXPECT_EQ(CModalScript::SoftkeyCaption(CDeviceParamEditDlg::kQueryKey), "Query");
                     }
                     CModalScript::Key(VK_ESCAPE);
@@ -156,7 +156,7 @@ TEST_F(ParamEditDialogsTest, TheResponderAnswersThroughTheDevicesReaderOrWithAnE
                       ::SetWindowText(::GetDlgItem(Query()->m_hWnd, CDeviceParamEditDlg::kParameter), c.typed);
                       Query()->SoftkeyPressed(CDeviceParamEditDlg::kQueryKey);
                       EXPECT_TRUE(Pump([] { return !Query()->IsQueryOutstanding(); }));
-                      EXPECT_EQ(Text(Query(), CDeviceParamEditDlg::kValue), c.shown);
+                      EXPECT_EQ(ControlText(Query(), CDeviceParamEditDlg::kValue), c.shown);
                       CModalScript::Key(VK_ESCAPE);
                     })});
   }

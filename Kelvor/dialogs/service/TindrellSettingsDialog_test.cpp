@@ -25,13 +25,13 @@ namespace service {
 namespace {
 
 using ui::testing::CModalScript;
+using ui::testing::ControlText;
 using ui::testing::CScriptStep;
 using Dialog = CTindrellSettingsDialog;
 using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 HWND Edit() { return ::GetDlgItem(Front()->m_hWnd, Dialog::kEdit); }
-std::string Text(int id) { return ui::testing::ControlText(Front()->m_hWnd, id); }
 int RowOf(const std::string& label) {
   UI::CCustomListAndEdit& entry = Front()->GetEntry();
   for (int i = 0; i < entry.GetRowCount(); ++i)
@@ -118,8 +118,8 @@ TEST_F(TindrellSettingsTest, TailsAreLabelsFourDecimalsShownTenStoredAndOnlyACha
               ASSERT_GE(row, 0);
               EXPECT_EQ(Front()->GetEntry().GetRow(row)->GetValueText(), "2.0000");
               GoTo("TestGainB");
-              EXPECT_EQ(Text(Dialog::kLabel), "TestGainB:");
-              EXPECT_EQ(Text(Dialog::kEdit), "1.2346");
+              EXPECT_EQ(ControlText(Front(), Dialog::kLabel), "TestGainB:");
+              EXPECT_EQ(ControlText(Front(), Dialog::kEdit), "1.2346");
               ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; });
               CModalScript::Paint();
               host::testing::ExpectScreenMatchesFileWithin(

@@ -32,6 +32,7 @@ namespace {
 
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
+using ui::testing::FrontControlText;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CDeviceCommand = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
 
@@ -65,7 +66,6 @@ CSkyPlotEditSettingsDialog* FrontSettings() {
   if (!sheet || !::IsWindowVisible(sheet->m_hWnd)) return nullptr;
   return dynamic_cast<CSkyPlotEditSettingsDialog*>(CModalScript::FrontPage());
 }
-std::string Text(int control) { return ui::testing::FrontControlText(control); }
 bool Visible(int control) {
   CWnd* page = CModalScript::FrontPage();
   CWnd* item = page ? page->GetDlgItem(control) : nullptr;
@@ -171,14 +171,14 @@ TEST_F(SkyPlotDialogTest, NowViewShowsTheReceiversDataAndOnlyTheSettingsKey) {
                              NowData(18, 15);
                            }},
                           Settled(
-                              "the Now data", [] { return Text(CSkyPlotDialog::kSVs) == ">14"; },
+                              "the Now data", [] { return FrontControlText(CSkyPlotDialog::kSVs) == ">14"; },
                               [] {
-                                EXPECT_EQ(Text(CSkyPlotDialog::kTime), "Now");
-                                EXPECT_EQ(Text(CSkyPlotDialog::kSVsLabel), "Actual SVs:");
-                                EXPECT_EQ(Text(CSkyPlotDialog::kPDOPLabel), "Actual PDOP:");
-                                EXPECT_EQ(Text(CSkyPlotDialog::kPDOP), "1.80");
-                                EXPECT_EQ(Text(CSkyPlotDialog::kMask), "13 \xC2\xB0");
-                                EXPECT_EQ(Text(CSkyPlotDialog::kGlonass), "Enabled");
+                                EXPECT_EQ(FrontControlText(CSkyPlotDialog::kTime), "Now");
+                                EXPECT_EQ(FrontControlText(CSkyPlotDialog::kSVsLabel), "Actual SVs:");
+                                EXPECT_EQ(FrontControlText(CSkyPlotDialog::kPDOPLabel), "Actual PDOP:");
+                                EXPECT_EQ(FrontControlText(CSkyPlotDialog::kPDOP), "1.80");
+                                EXPECT_EQ(FrontControlText(CSkyPlotDialog::kMask), "13 \xC2\xB0");
+                                EXPECT_EQ(FrontControlText(CSkyPlotDialog::kGlonass), "Enabled");
                                 EXPECT_TRUE(Visible(CSkyPlotDialog::kGlonassLabel));
                                 for (int key = 1; key <= 5; ++key)
                                   EXPECT_EQ(CModalScript::SoftkeyCaption(key - 1), "") << key;
@@ -186,7 +186,7 @@ TEST_F(SkyPlotDialogTest, NowViewShowsTheReceiversDataAndOnlyTheSettingsKey) {
                                 Paint("skyplot_dialog_now.png");
                                 Publish(CNowDataCollector::CDOPMessage{eSatellitesUsed, 14});
                               }),
-                          {"fourteen", [] { return Text(CSkyPlotDialog::kSVs) == "14"; },
+                          {"fourteen", [] { return FrontControlText(CSkyPlotDialog::kSVs) == "14"; },
                            [] {
                              CModalScript::Key(VK_F3);  // no planning: nothing
                              EXPECT_EQ(Front()->GetOffset(), 0);
@@ -210,7 +210,7 @@ TEST_F(SkyPlotDialogTest, FailedCollectionClosesAndAnInvalidAlmanacResetsTheView
               NowData(20, 8);
             }},
            Settled(
-               "data", [] { return Text(CSkyPlotDialog::kSVs) == "8"; }, [] { CModalScript::Key(VK_F3); }),
+               "data", [] { return FrontControlText(CSkyPlotDialog::kSVs) == "8"; }, [] { CModalScript::Key(VK_F3); }),
            Settled(
                "planned", [] { return Front()->GetOffset() == 1; },
                [] { skyplot::PublishUIEvent(skyplot::kAlmanacInvalidEvent); }),
@@ -234,7 +234,7 @@ TEST_F(SkyPlotDialogTest, PlanningKeysStepTheTimeAndSwitchTheViews) {
                              NowData(18, 9);
                            }},
                           Settled(
-                              "Now", [] { return Text(CSkyPlotDialog::kSVs) == "9"; },
+                              "Now", [] { return FrontControlText(CSkyPlotDialog::kSVs) == "9"; },
                               [] {
                                 EXPECT_EQ(CModalScript::SoftkeyCaption(0), "View:\nSky Plot");
                                 EXPECT_EQ(CModalScript::SoftkeyCaption(2), "+30 min");
@@ -243,12 +243,12 @@ TEST_F(SkyPlotDialogTest, PlanningKeysStepTheTimeAndSwitchTheViews) {
                                 CModalScript::Key(VK_F3);
                               }),
                           Settled(
-                              "+0:30", [] { return Text(CSkyPlotDialog::kTime) == "+0:30"; },
+                              "+0:30", [] { return FrontControlText(CSkyPlotDialog::kTime) == "+0:30"; },
                               [] {
                                 EXPECT_EQ(Front()->GetFlashTimer(), nullptr) << "planning collection";
-                                EXPECT_EQ(Text(CSkyPlotDialog::kSVsLabel), "Estimated SVs:");
-                                EXPECT_EQ(Text(CSkyPlotDialog::kPDOPLabel), "Estimated PDOP:");
-                                EXPECT_NE(Text(CSkyPlotDialog::kPDOP), "");
+                                EXPECT_EQ(FrontControlText(CSkyPlotDialog::kSVsLabel), "Estimated SVs:");
+                                EXPECT_EQ(FrontControlText(CSkyPlotDialog::kPDOPLabel), "Estimated PDOP:");
+                                EXPECT_NE(FrontControlText(CSkyPlotDialog::kPDOP), "");
                                 Paint("skyplot_dialog_planned.png");
                                 PlanningPosition();
                                 CModalScript::Key(VK_F5);
@@ -272,7 +272,7 @@ TEST_F(SkyPlotDialogTest, PlanningKeysStepTheTimeAndSwitchTheViews) {
                                 CModalScript::Key(VK_F5);
                               }),
                           Settled(
-                              "-1:30", [] { return Text(CSkyPlotDialog::kTime) == "-1:30"; },
+                              "-1:30", [] { return FrontControlText(CSkyPlotDialog::kTime) == "-1:30"; },
                               [] {
                                 PlanningPosition();
                                 CModalScript::Key(VK_F1);
@@ -295,7 +295,7 @@ TEST_F(SkyPlotDialogTest, PlanningKeysStepTheTimeAndSwitchTheViews) {
                                 CModalScript::Key(VK_F3);
                               }),
                           Settled(
-                              "+4:30", [] { return Text(CSkyPlotDialog::kTime) == "+4:30"; },
+                              "+4:30", [] { return FrontControlText(CSkyPlotDialog::kTime) == "+4:30"; },
                               [] {
                                 Paint("skyplot_dialog_pdop_12h.png");
                                 CMessageBoxDetails reply;
@@ -325,14 +325,14 @@ TEST_F(SkyPlotDialogTest, SettingsWriteTheGlonassChoiceAndRestartTheReceiverOnce
           NowData(18, 9);
         }},
        Settled(
-           "Now", [] { return Text(CSkyPlotDialog::kSVs) == "9"; }, [] { CModalScript::Key(VK_F6); }),
+           "Now", [] { return FrontControlText(CSkyPlotDialog::kSVs) == "9"; }, [] { CModalScript::Key(VK_F6); }),
        {"settings", [] { return FrontSettings() != nullptr; },
         [] {
           EXPECT_FALSE(Visible(CSkyPlotEditSettingsDialog::kMaskEdit));
           EXPECT_FALSE(Visible(CSkyPlotEditSettingsDialog::kMaskLabel));
           EXPECT_TRUE(Visible(CSkyPlotEditSettingsDialog::kGlonassEdit));
-          EXPECT_EQ(Text(CSkyPlotEditSettingsDialog::kGlonassEdit), "Yes");
-          EXPECT_EQ(Text(CSkyPlotEditSettingsDialog::kWarning).substr(0, 8), "WARNING:");
+          EXPECT_EQ(FrontControlText(CSkyPlotEditSettingsDialog::kGlonassEdit), "Yes");
+          EXPECT_EQ(FrontControlText(CSkyPlotEditSettingsDialog::kWarning).substr(0, 8), "WARNING:");
           EXPECT_EQ(CModalScript::SoftkeyCaption(5), "");
           Paint("skyplot_settings.png");
           CModalScript::Key(VK_RETURN);
@@ -347,10 +347,10 @@ TEST_F(SkyPlotDialogTest, SettingsWriteTheGlonassChoiceAndRestartTheReceiverOnce
           CWnd* edit = FrontSettings()->GetDlgItem(CSkyPlotEditSettingsDialog::kGlonassEdit);
           ::SetFocus(edit->m_hWnd);
           CModalScript::Key(VK_DOWN);
-          EXPECT_EQ(Text(CSkyPlotEditSettingsDialog::kGlonassEdit), "No");
+          EXPECT_EQ(FrontControlText(CSkyPlotEditSettingsDialog::kGlonassEdit), "No");
           CModalScript::Key(VK_RETURN);
         }},
-       {"written", [] { return Front() != nullptr && Text(CSkyPlotDialog::kGlonass) == "Disabled"; },
+       {"written", [] { return Front() != nullptr && FrontControlText(CSkyPlotDialog::kGlonass) == "Disabled"; },
         [] { CModalScript::Key(VK_ESCAPE); }}});
   EXPECT_FALSE(GPS()->GetBool(regid::GPS::GlonassSatellitesUserIncluded));
   ASSERT_EQ(commands.Count(), 1u);

@@ -24,6 +24,7 @@ namespace {
 
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
+using ui::testing::FrontControlText;
 
 std::string Fonts(int count) {
   std::string xml = "<Fonts><SampleText>Grade 1.25 m</SampleText>";
@@ -78,7 +79,6 @@ class EvaluateFontsDialogTest : public host::testing::CTempRootTest {
     SetRootFolder(m_savedRoot);
     CTempRootTest::TearDown();
   }
-  static std::string Text(int control) { return ui::testing::FrontControlText(control); }
   static bool Shown(int control) {
     CWnd* page = CModalScript::FrontPage();
     return ::IsWindowVisible(::GetDlgItem(page ? page->m_hWnd : nullptr, control)) != FALSE;
@@ -102,8 +102,8 @@ TEST_F(EvaluateFontsDialogTest, TwoFontsShowTwoRowsAndTheKeysChangeTheSize) {
        },
        [] {
          auto* dialog = CModalScript::FrontPage<CEvaluateFontDialog>();
-         EXPECT_EQ(Text(3524), "Sans");
-         EXPECT_EQ(Text(3527), "Grade 1.25 m");
+         EXPECT_EQ(FrontControlText(3524), "Sans");
+         EXPECT_EQ(FrontControlText(3527), "Grade 1.25 m");
          EXPECT_TRUE(Shown(3527));
          for (int row = 2; row < kFontCount; ++row) {
            EXPECT_FALSE(Shown(CEvaluateFontDialog::kRows[row][0])) << row;
@@ -112,7 +112,7 @@ TEST_F(EvaluateFontsDialogTest, TwoFontsShowTwoRowsAndTheKeysChangeTheSize) {
          EXPECT_TRUE(dialog->GetFontEntry(0)->HasOwnFont());
          CModalScript::Key(VK_F1);
          CModalScript::Key(VK_F1);
-         EXPECT_EQ(Text(CEvaluateFontDialog::kSize), "13");
+         EXPECT_EQ(FrontControlText(CEvaluateFontDialog::kSize), "13");
          EXPECT_EQ(dialog->GetFontEntry(1)->GetFontText(), "Sans:13:700:0:0");
          CModalScript::Paint();
          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +

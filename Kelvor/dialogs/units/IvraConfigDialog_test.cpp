@@ -28,11 +28,11 @@ namespace units {
 namespace {
 
 using ui::testing::CModalScript;
+using ui::testing::ControlText;
 using ui::testing::CScriptStep;
 using Dialog = CIvraConfigDialog;
 
 Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
-std::string Shown(int id) { return ui::testing::ControlText(Front() ? Front()->m_hWnd : nullptr, id); }
 
 void PublishIvra(BYTE valid, BYTE current, BYTE available) {
   (new CMessage<CIvraInfo>(std::make_shared<const CIvraInfo>(valid, current, available)))->Publish();
@@ -92,7 +92,7 @@ TEST_F(IvraConfigDialogTest, TheFirstOtherUsableBandIsOfferedAndRequested) {
       {"the band offered", [] { return Offered() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
        [] {
          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set \n450 MHz");
-         EXPECT_EQ(Shown(Dialog::kCurrentText), "Your radio is currently set to 900 MHz.");
+         EXPECT_EQ(ControlText(Front(), Dialog::kCurrentText), "Your radio is currently set to 900 MHz.");
          CModalScript::Paint();
          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/units/radio_band.png");
          CModalScript::Key(VK_F1);

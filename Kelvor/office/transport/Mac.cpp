@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Kelvor/office/transport/MacInternal.h"
+#include "Kelvor/office/transport/MacDetail.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "host/kernel/Wait.h"
 

@@ -14,7 +14,8 @@
 #include <ctime>
 #include <string>
 
-#include "Kelvor/office/transport/MacInternal.h"
+#include "Kelvor/office/transport/Mac.h"
+#include "Kelvor/office/transport/MacDetail.h"
 #include "host/kernel/Tick.h"
 
 using namespace mac_detail;

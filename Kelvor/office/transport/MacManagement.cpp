@@ -7,7 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "Kelvor/office/transport/MacInternal.h"
+#include "Kelvor/office/transport/Mac.h"
+#include "Kelvor/office/transport/MacDetail.h"
 
 using namespace mac_detail;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/office/transport/MacInternal.h"
+#include "Kelvor/office/transport/MacDetail.h"
 #include "Kelvor/office/transport/testing/MacTestPeer.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/testing/TemporaryFolder.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/wizard/MachineConfigurationPages.h"
 #include "Kelvor/wizard/MachineConfigurationWizard.h"
 #include "host/dialog/DialogManager.h"
 

@@ -19,6 +19,12 @@ inline std::string ControlText(HWND dialog, int id) {
   return text;
 }
 
+// The same for a dialog object; a null one reads as empty.
+inline std::string ControlText(const CWnd* dialog, int id) {
+  return ControlText(dialog ? dialog->m_hWnd : nullptr, id);
+}
+inline std::string ControlText(const CWnd& dialog, int id) { return ControlText(dialog.m_hWnd, id); }
+
 // The control of the active page of the soft-key sheet in front.
 inline std::string FrontControlText(int id) {
   CWnd* page = CModalScript::FrontPage();

@@ -146,7 +146,7 @@ TEST_F(Icsneo40Test, FramesBothWaysOnTwoNetworks) {
 
   // A frame on network 2 reaches only channel 1; the wait wakes from another thread.
   std::thread later([&] {
-    Sleep(50);
+    Sleep(50);  // real time: the wait has blocked by then
     m_peer2->Send(MakeFrame(0x18FF0042, true,
                             {0x01,     // proprietary B: message counter
                              0xC8}));  // a set point of 200

@@ -365,7 +365,7 @@ TEST_F(VcinplTest, ReadsWaitForAMessageOrTheirTimeOut) {
 
   EXPECT_EQ(m_driver->channelReadMessage(channel, 30, &message), VCINPL_E_TIMEOUT);
   std::thread later([&] {
-    Sleep(50);
+    Sleep(50);                                      // real time: the read has blocked by then
     m_peer->Send(MakeFrame(0x123, false, {0x42}));  // byte 0: a test value
   });
   EXPECT_EQ(m_driver->channelReadMessage(channel, 10000, &message), 0u);
@@ -376,7 +376,7 @@ TEST_F(VcinplTest, ReadsWaitForAMessageOrTheirTimeOut) {
   // Closing the channel ends a wait on it from another thread.
   std::atomic<VcinplResult> waited{VCINPL_OK};
   std::thread waiter([&] { waited = m_driver->channelWaitRxEvent(channel, INFINITE); });
-  Sleep(50);
+  Sleep(50);  // real time: the waiter has blocked by then
   EXPECT_EQ(m_driver->channelClose(channel), 0u);
   waiter.join();
   EXPECT_EQ(waited.load(), VCINPL_E_INVALID_HANDLE);

@@ -38,24 +38,28 @@ class CEvent : public CKernelObject {
 
  private:
   // m_state: whether the event is set, whether the descriptor's counter is non-zero, whether a
-  // caller took the descriptor with GetWaitFds, and how many waits poll it now. The descriptor
-  // is made readable only while the event is set and somebody polls it, so that setting and
-  // resetting an event nobody sleeps on costs no system call and no lock: Set and a wait's
-  // BeginWait change the same word, so one of them always sees the other.
+  // caller took the descriptor with GetWaitFds, whether a thread is writing or draining the
+  // descriptor now, and how many waits poll it now. The descriptor is made readable only while
+  // the event is set and somebody polls it, so that setting and resetting an event nobody sleeps
+  // on costs no system call: Set and a wait's BeginWait change the same word, so one of them
+  // always sees the other. No lock is held across the system call: one thread at a time owns the
+  // descriptor (kBusy) and looks at the word again when it gives it up, so a Set or Reset that
+  // found it busy leaves the matching to that thread instead of waiting for it.
   static constexpr unsigned kSet = 1;
   static constexpr unsigned kFdWritten = 2;
   static constexpr unsigned kFdTaken = 4;
-  static constexpr unsigned kWaiter = 8;  // one wait polling the descriptor
+  static constexpr unsigned kFdBusy = 8;
+  static constexpr unsigned kWaiter = 16;  // one wait polling the descriptor
 
-  // Under m_lock: the descriptor readable if the event is set, drained if it is not.
-  void MatchFdLocked() const;
+  // Makes the descriptor readable if the event is set and polled, drains it if the event is
+  // reset, unless another thread is at it.
   void MatchFd() const;
-  int FillWaitFdsLocked(pollfd* fds) const;
+  int FillWaitFds(pollfd* fds) const;
   bool LinkedReady() const;
 
   const bool m_bManualReset;
   int m_fd;
-  mutable std::mutex m_lock;  // guards the descriptor's counter and the linked descriptor's events
+  mutable std::mutex m_lock;  // guards the linked descriptor's events
   mutable std::atomic<unsigned> m_state{0};
   std::atomic<int> m_linkedFd{-1};
   short m_linkedEvents = 0;

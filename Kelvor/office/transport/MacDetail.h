@@ -1,6 +1,7 @@
 #pragma once
-// The records the transport's own files share: services, sockets, tables, pending entries and
-// the one library state. Only the transport's .cpp files include this.
+// The internals the transport's own files share: services, sockets, tables, pending entries and
+// the one library state. Only the transport's .cpp files (and its tests, fuzz targets and
+// benchmarks) include this; it builds on the plain records alone (MacRecords.h).
 
 #include <atomic>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "Kelvor/office/transport/Mac.h"
+#include "Kelvor/office/transport/MacRecords.h"
 #include "host/comm/Socket.h"
 
 namespace mac_detail {
