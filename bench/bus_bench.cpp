@@ -6,7 +6,11 @@
 //   plain values. The three also run in seven alternating rounds (bus, shared deque, plain deque,
 //   then again), whose last round reports each one's median rate of the seven and the spread of
 //   its rounds (fastest over slowest): a machine whose load changes during the run shows in all
-//   three alike.
+//   three alike. Every flood and single-message run has its publisher and its consumer on the
+//   same two processors (the first two this process may use, or those BUS_BENCH_CPUS names, as
+//   "3,5"): left to the scheduler, a pair that shares a core and a pair that does not differ by a
+//   factor of two or more, which would hide the queues' own difference in where the threads
+//   happened to land.
 // - The latency of a single message, from publishing to handling, for both.
 // - Publishing and handling on one thread (a queued handler that the publishing thread empties,
 //   and a trigger handler), synchronous publication to four subscribers, and the whole life of a
@@ -16,6 +20,7 @@
 // ("sleeps_per_msg", its voluntary context switches), which a loaded machine changes least.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +60,70 @@ void Publish(double stamp, unsigned int sequence) {
   (new CMessage<CStamp>(MakePooled<CStamp>(CStamp{stamp, sequence})))->Publish();
 }
 
+// The two processors a flood's publisher and consumer run on: BUS_BENCH_CPUS ("3,5"), else the
+// first two of the process's affinity mask; none on a machine with one.
+struct SFloodCpus {
+  int m_nPublisher = -1;
+  int m_nConsumer = -1;
+};
+
+SFloodCpus ChooseFloodCpus() {
+  SFloodCpus cpus;
+  if (const char* named = std::getenv("BUS_BENCH_CPUS")) {
+    std::istringstream in(named);
+    char comma = 0;
+    if (in >> cpus.m_nPublisher >> comma >> cpus.m_nConsumer && comma == ',') return cpus;
+    return SFloodCpus{};
+  }
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    if (cpus.m_nPublisher < 0) {
+      cpus.m_nPublisher = cpu;
+    } else {
+      cpus.m_nConsumer = cpu;
+      return cpus;
+    }
+  }
+  return SFloodCpus{};
+}
+
+const SFloodCpus& FloodCpus() {
+  static const SFloodCpus cpus = ChooseFloodCpus();
+  return cpus;
+}
+
+// Binds the calling thread to one processor; a negative number leaves it where it is.
+void PinThisThread(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  sched_setaffinity(0, sizeof one, &one);
+}
+
+// The publishing thread on its processor for the life of the object, then back on the processors
+// it had.
+class CPinnedPublisher {
+ public:
+  CPinnedPublisher() {
+    CPU_ZERO(&m_before);
+    m_bRestore = sched_getaffinity(0, sizeof m_before, &m_before) == 0;
+    PinThisThread(FloodCpus().m_nPublisher);
+  }
+  ~CPinnedPublisher() {
+    if (m_bRestore) sched_setaffinity(0, sizeof m_before, &m_before);
+  }
+  CPinnedPublisher(const CPinnedPublisher&) = delete;
+  CPinnedPublisher& operator=(const CPinnedPublisher&) = delete;
+
+ private:
+  cpu_set_t m_before;
+  bool m_bRestore = false;
+};
+
 // Heap allocations per message over the timed loop.
 class CAllocationCount {
  public:
@@ -71,8 +141,12 @@ class CAllocationCount {
 // handled, and how many it has handled.
 class CLatencyRecord {
  public:
-  // Called on the consumer's thread before it handles anything.
-  void SetConsumerThread() { m_tid.store(gettid()); }
+  // Called on the consumer's thread before it handles anything: it runs on the floods' consumer
+  // processor from then on.
+  void SetConsumerThread() {
+    m_tid.store(gettid());
+    PinThisThread(FloodCpus().m_nConsumer);
+  }
   // The consumer thread's voluntary context switches so far.
   long GetConsumerSleeps() const {
     std::ifstream in("/proc/self/task/" + std::to_string(m_tid.load()) + "/status");
@@ -216,6 +290,7 @@ constexpr size_t kFloodBatch = 1000;
 // Returns the messages a second of the timed loop.
 template <class Consumer, class Send>
 double Flood(benchmark::State& state, Consumer& consumer, CLatencyRecord& record, Send send) {
+  const CPinnedPublisher pinned;
   // The pools and queues grow to the working set before the count starts.
   for (size_t i = 0; i < 4 * kFloodBatch; ++i) send(consumer, NowNs(), static_cast<unsigned int>(i));
   record.WaitFor(4 * kFloodBatch, true);
@@ -272,6 +347,7 @@ BENCHMARK(BM_FloodBaselineMutexDequePlainValues)->UseRealTime()->Unit(benchmark:
 // consumer woken from its wait.
 template <class Consumer, class Send>
 void SingleMessages(benchmark::State& state, Consumer& consumer, CLatencyRecord& record, Send send) {
+  const CPinnedPublisher pinned;
   record.Reset(static_cast<size_t>(state.max_iterations) + 1);
   size_t published = 0;
   for (auto _ : state) {
