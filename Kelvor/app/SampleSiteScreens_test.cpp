@@ -18,6 +18,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/GuidanceSeen.h"
 #include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/runscreen/MainFrameDisplay.h"
@@ -151,7 +152,8 @@ class SampleSiteScreensTest : public CAppTestEnvironment<CScreensApp>, public ::
              std::hypot(g.m_pPosition->LeftPosition.x - design.m_dEasting,
                         g.m_pPosition->LeftPosition.y - design.m_dNorthing) < 0.01;
     });
-    ASSERT_NE(here, nullptr) << "no guidance at the point of " << design.m_pszName;
+    ASSERT_NE(here, nullptr) << "no guidance at the point of " << design.m_pszName << ": "
+                             << app_testing::GuidanceSeen(m_guidance, *m_trace);
   }
 
   // Every labelled key draws its label whole, each line of it: a few missing pixels of a caption

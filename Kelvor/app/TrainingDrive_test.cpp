@@ -25,6 +25,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/GuidanceSeen.h"
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
@@ -337,7 +338,8 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
   // plane follows the blade a cycle behind, so for a second or two the values wander; they are
   // read once the left and right cut/fill have shown the same values for two seconds.
   std::map<std::string, STextLine> LinesAt(double easting, double northing) {
-    EXPECT_NE(GuidanceAt(easting, northing), nullptr) << "no guidance at " << easting << " " << northing;
+    EXPECT_NE(GuidanceAt(easting, northing), nullptr)
+        << "no guidance at " << easting << " " << northing << ": " << app_testing::GuidanceSeen(m_guidance, *m_trace);
     std::map<std::string, STextLine> lines;
     std::string shown;
     auto since = std::chrono::steady_clock::now();
