@@ -476,6 +476,23 @@ TEST_F(Dozer3DClosedLoopTest, ATrainingJumpIsTheOperatorsMoveAndTheBladeFollowsF
   EXPECT_LT(RunFollowing(3000), kFollowing);
 }
 
+// A busy machine can hand the manager the jump message before the last positions of the old
+// place: they start the new track there, and the new place that follows is still the operator's
+// move, not a jump to hold until a gap (which never comes while positions keep arriving).
+TEST_F(Dozer3DClosedLoopTest, ATrainingJumpAnnouncedBeforeTheOldPlacesLastPositionsIsStillTheMove) {
+  Start();
+  Run(2500);
+  ASSERT_LT(std::fabs(Error()), kFollowing);
+  Manager().ProcessMessage(std::make_shared<const CTrainingModeJumpPosition>(C3DCoord{5, 0, 1e308}, 0));
+  Run(300);
+  const DWORD moved = GetCurrentTickCount();
+  for (int i = 0; i < 2; ++i) m_pReceivers->Receiver(i).m_offset = {5, 0, 0};
+  Run(8000);
+  EXPECT_GT(m_module.DrivesSince(moved + 1000), 0) << "the new place was held as a jump";
+  EXPECT_LT(RunFollowing(3000), kFollowing);
+  EXPECT_TRUE(m_trace.Contains("the machine's new place starts a new track"));
+}
+
 // The soil compactor's manager is the 3D dozer's with the compaction sensors added: its blade
 // takes the same bad positions the same way.
 class Compactor3DClosedLoopTest : public C3DLoop<CDozerPlant, CGNCManager_Compactor_3D> {

@@ -570,6 +570,8 @@ bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d
     slot.m_dwTrackTick = tick;
     return true;
   }
+  const bool moved = slot.m_nMovedPositions > 0;
+  if (moved) --slot.m_nMovedPositions;
   const double dt = std::max<DWORD>(sinceTrack, 1) / 1000.0;
   double reach = kTopSpeed * dt + kPositionScatter;
   C3DCoord expected = slot.m_trackPosition;
@@ -577,6 +579,15 @@ bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d
     // Where the machine would be at its last speed, give or take one epoch's largest move.
     expected = expected + slot.m_trackVelocity * dt;
     reach = kTopSpeed * kNominalEpochMs / 1000.0 + kPositionScatter;
+  }
+  if (Length(d.m_position - expected) > reach && moved) {
+    WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receiver %d: the machine's new place starts a new track", d.GetKind());
+    slot.m_nMovedPositions = 0;
+    slot.m_bJumpHeld = false;
+    slot.m_trackPosition = d.m_position;
+    slot.m_trackVelocity = {0, 0, 0};
+    slot.m_dwTrackTick = tick;
+    return true;
   }
   if (Length(d.m_position - expected) > reach) {
     if (!slot.m_bJumpHeld)
@@ -600,6 +611,7 @@ void CGNC_3D_System::StartNewTracks() {
   for (CReceiverSlot* slot : {&m_left, &m_right}) {
     slot->m_bTrack = false;
     slot->m_bJumpHeld = false;
+    slot->m_nMovedPositions = kMovedPositions;
   }
   WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receivers: the machine was moved; positions start new tracks");
 }

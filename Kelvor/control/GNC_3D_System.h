@@ -93,6 +93,9 @@ class CGNC_3D_System : public CGNC_2D_System {
   // The receivers' nominal epoch, ms: after a jump a position agrees with the track again when it
   // lies within one epoch's largest move (1.3 m) of where the track's last speed has carried it.
   static constexpr DWORD kNominalEpochMs = 100;
+  // How many of a receiver's positions after a training-mode jump may still show the move (five
+  // seconds of epochs: those of the old place on their way first).
+  static constexpr int kMovedPositions = 50;
 
   enum ETravelDirection : int32_t { eTravelForward = 0, eTravelReverse = 1, eTravelUnknown = 2 };
 
@@ -120,6 +123,9 @@ class CGNC_3D_System : public CGNC_2D_System {
     // made came and nothing goes to the engine until the positions are back on the track.
     bool m_bTrack = false;
     bool m_bJumpHeld = false;
+    // Positions still to come in which a break from the track is the machine's moved place, not
+    // a jump to hold (after a training-mode jump; see StartNewTracks).
+    int m_nMovedPositions = 0;
     C3DCoord m_trackPosition{0, 0, 0};
     C3DCoord m_trackVelocity{0, 0, 0};
     DWORD m_dwTrackTick = 0;
@@ -255,7 +261,10 @@ class CGNC_3D_System : public CGNC_2D_System {
   // positions come back to the track; a gap of kSpeedResetMs without positions starts a new one.
   bool FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs);
   // Both receivers' next positions start new tracks, whatever held them (a move of the machine
-  // that nothing in its positions can show, such as a training-mode jump).
+  // that nothing in its positions can show, such as a training-mode jump). Positions of the old
+  // place may still be on their way when the move is announced, and start the new track there: so
+  // the first break from the track among the next kMovedPositions of a receiver starts a track at
+  // the new place too, instead of holding it until a gap.
   void StartNewTracks();
   int AutonomousCode(int type) const;
   // Counts a rejected epoch, or records a pairing of d with `other`.
