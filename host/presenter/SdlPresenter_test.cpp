@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,10 +116,30 @@ TEST(SdlPresenterWindow, ShowsTheScreenImageWithTheLightbarStripBelowAndTakesKey
 }
 
 // A virtual X server of the test's own, which the test can take away: Xvfb on the first free
-// display number, which it reports through a pipe once it accepts clients.
+// display number, which it reports through a pipe once it accepts clients. Servers started side
+// by side (other test programs' at the same moment) can race for one number, and the loser may
+// still report it: the display counts as this test's only when this server holds its socket,
+// else the start is tried again, so that the test never takes away a display that stays.
 class CVirtualDisplay {
  public:
   bool Start() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (StartOnce() && IsOurs()) return true;
+      Stop();
+    }
+    return false;
+  }
+  void Stop() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+  }
+  ~CVirtualDisplay() { Stop(); }
+  const std::string& GetName() const { return m_strName; }
+
+ private:
+  bool StartOnce() {
     int ready[2];
     if (pipe(ready) != 0) return false;
     m_pid = fork();
@@ -132,19 +155,39 @@ class CVirtualDisplay {
     const ssize_t got = m_pid > 0 ? read(ready[0], number, sizeof number - 1) : -1;
     close(ready[0]);
     if (got <= 0) return false;
-    m_strName = ":" + std::string(number, strcspn(number, "\n"));
+    m_strNumber.assign(number, strcspn(number, "\n"));
+    m_strName = ":" + m_strNumber;
     return true;
   }
-  void Stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-  ~CVirtualDisplay() { Stop(); }
-  const std::string& GetName() const { return m_strName; }
 
- private:
+  // Whether the server still runs and holds the display's listening socket: the kernel's table
+  // of local sockets names the socket of the display ("/tmp/.X11-unix/X<n>", or the same name in
+  // the abstract namespace) by its inode, and the server's open descriptors show which it holds.
+  bool IsOurs() {
+    if (m_pid <= 0) return false;
+    if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
+      m_pid = -1;  // it has ended, and is reaped
+      return false;
+    }
+    const std::string path = "/tmp/.X11-unix/X" + m_strNumber;
+    std::vector<std::string> inodes;
+    std::ifstream table("/proc/net/unix");
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      std::string slot, references, protocol, flags, type, state, inode, name;
+      if (!(fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> name)) continue;
+      if (name == path || name == "@" + path) inodes.push_back("socket:[" + inode + "]");
+    }
+    const std::string descriptors = "/proc/" + std::to_string(m_pid) + "/fd";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+      if (std::find(inodes.begin(), inodes.end(), target) != inodes.end()) return true;
+    }
+    return false;
+  }
+
+  std::string m_strNumber;
   pid_t m_pid = -1;
   std::string m_strName;
 };
