@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>  // with Xlib.h: the window's X display
 #include <cairo.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ namespace {
 std::thread g_thread;
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_displayLost{false};
+// The window's connection to its X server, watched for the server going (-1 when not on X).
+int g_nDisplayFd = -1;
 
 // Other threads wake the presenter's loop here, never through SDL: an SDL event pushed while the
 // loop waits in SDL makes the pushing thread write to the X server, and a thread that finds the
@@ -130,7 +133,20 @@ void CatchLostDisplay(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
     XSetIOErrorHandler(OnDisplayError);
     XSetIOErrorExitHandler(info.info.x11.display, OnDisplayLost, nullptr);
+    g_nDisplayFd = ConnectionNumber(info.info.x11.display);
   }
+}
+
+// Whether the display has gone, from the connection itself before SDL next reads or writes it:
+// SDL's X11 code does not expect the connection to fail under it and may crash when it does, so
+// the presenter looks first and calls SDL no more once the server has closed its end.
+bool DisplayGone() {
+  if (g_displayLost.load()) return true;
+  if (g_nDisplayFd < 0) return false;
+  pollfd watch{g_nDisplayFd, POLLRDHUP, 0};
+  if (poll(&watch, 1, 0) == 1 && (watch.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+    OnDisplayLost(nullptr, nullptr);
+  return g_displayLost.load();
 }
 
 class CSdlWindow {
@@ -170,6 +186,7 @@ class CSdlWindow {
       m_nGeneration = screen.GetGeneration();
       m_bStrip = IsBuiltInLightbarFitted();
       SDL_SetWindowSize(m_pWindow, screen.GetWidth(), screen.GetHeight() + StripHeight(m_bStrip));
+      if (g_displayLost.load()) return;
       if (!MakeTexture(screen.GetWidth(), screen.GetHeight())) return;
       everything = true;
     }
@@ -293,6 +310,13 @@ void HandleEvent(const SDL_Event& e, bool* redraw) {
 
 void Run(std::shared_ptr<std::promise<bool>> opened) {
   pthread_setname_np(pthread_self(), "Presenter");
+  // A write to a server that has gone raises SIGPIPE on the writing thread, which would end the
+  // process: blocked here, the write fails and Xlib reports the lost connection instead.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  g_nDisplayFd = -1;
   // The window shows one ready-made image: SDL's own software renderer copies it as fast as the
   // screen changes, where a GL renderer would load a GL stack (on a machine without a GPU,
   // llvmpipe: about 90 MB resident). The software renderer draws into the window's own
@@ -316,11 +340,13 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
       opened->set_value(true);
       bool redraw = true;
       Uint32 lastFrame = 0;
-      while (!g_stop.load()) {
+      // Once the display has gone SDL is called no more: its X11 code reads what the lost
+      // connection left behind and may crash.
+      while (!g_stop.load() && !DisplayGone()) {
         // Input is read at least once a frame time.
         SDL_Event e;
-        while (SDL_PollEvent(&e)) HandleEvent(e, &redraw);
-        if (g_displayLost.load()) break;
+        while (!DisplayGone() && SDL_PollEvent(&e)) HandleEvent(e, &redraw);
+        if (DisplayGone()) break;
         // At most 60 frames a second; damage waits in the screen meanwhile.
         const Uint32 sinceFrame = SDL_GetTicks() - lastFrame;
         if (sinceFrame < 16) {
@@ -328,6 +354,7 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
           continue;
         }
         lastFrame += sinceFrame;
+        if (DisplayGone()) break;
         window.Present(redraw);
         redraw = false;
         std::shared_ptr<std::promise<CWindowPixels>> read;
@@ -335,7 +362,7 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
           std::lock_guard<std::mutex> guard(g_readLock);
           read.swap(g_pRead);
         }
-        if (read) read->set_value(window.ReadPixels());
+        if (read) read->set_value(g_displayLost.load() ? CWindowPixels{} : window.ReadPixels());
         WaitForWork(16);
       }
       SetBuiltInLightbarListener(nullptr);

@@ -8,13 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -116,30 +115,10 @@ TEST(SdlPresenterWindow, ShowsTheScreenImageWithTheLightbarStripBelowAndTakesKey
 }
 
 // A virtual X server of the test's own, which the test can take away: Xvfb on the first free
-// display number, which it reports through a pipe once it accepts clients. Servers started side
-// by side (other test programs' at the same moment) can race for one number, and the loser may
-// still report it: the display counts as this test's only when this server holds its socket,
-// else the start is tried again, so that the test never takes away a display that stays.
+// display number, which it reports through a pipe once it accepts clients.
 class CVirtualDisplay {
  public:
   bool Start() {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      if (StartOnce() && IsOurs()) return true;
-      Stop();
-    }
-    return false;
-  }
-  void Stop() {
-    if (m_pid <= 0) return;
-    kill(m_pid, SIGKILL);
-    waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
-  }
-  ~CVirtualDisplay() { Stop(); }
-  const std::string& GetName() const { return m_strName; }
-
- private:
-  bool StartOnce() {
     int ready[2];
     if (pipe(ready) != 0) return false;
     m_pid = fork();
@@ -151,43 +130,31 @@ class CVirtualDisplay {
       _exit(127);
     }
     close(ready[1]);
-    char number[16] = {};
-    const ssize_t got = m_pid > 0 ? read(ready[0], number, sizeof number - 1) : -1;
+    // The server writes the number and its newline in two writes, and ends itself when the
+    // second finds the pipe closed: the pipe stays open until the newline is in.
+    std::string number;
+    char c = 0;
+    while (m_pid > 0 && number.size() < 16) {
+      const ssize_t got = read(ready[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || c == '\n') break;
+      number.push_back(c);
+    }
     close(ready[0]);
-    if (got <= 0) return false;
-    m_strNumber.assign(number, strcspn(number, "\n"));
-    m_strName = ":" + m_strNumber;
+    if (c != '\n' || number.empty()) return false;
+    m_strName = ":" + number;
     return true;
   }
-
-  // Whether the server still runs and holds the display's listening socket: the kernel's table
-  // of local sockets names the socket of the display ("/tmp/.X11-unix/X<n>", or the same name in
-  // the abstract namespace) by its inode, and the server's open descriptors show which it holds.
-  bool IsOurs() {
-    if (m_pid <= 0) return false;
-    if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
-      m_pid = -1;  // it has ended, and is reaped
-      return false;
-    }
-    const std::string path = "/tmp/.X11-unix/X" + m_strNumber;
-    std::vector<std::string> inodes;
-    std::ifstream table("/proc/net/unix");
-    for (std::string line; std::getline(table, line);) {
-      std::istringstream fields(line);
-      std::string slot, references, protocol, flags, type, state, inode, name;
-      if (!(fields >> slot >> references >> protocol >> flags >> type >> state >> inode >> name)) continue;
-      if (name == path || name == "@" + path) inodes.push_back("socket:[" + inode + "]");
-    }
-    const std::string descriptors = "/proc/" + std::to_string(m_pid) + "/fd";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(descriptors, error)) {
-      const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-      if (std::find(inodes.begin(), inodes.end(), target) != inodes.end()) return true;
-    }
-    return false;
+  void Stop() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
   }
+  ~CVirtualDisplay() { Stop(); }
+  const std::string& GetName() const { return m_strName; }
 
-  std::string m_strNumber;
+ private:
   pid_t m_pid = -1;
   std::string m_strName;
 };
@@ -220,16 +187,20 @@ TEST(SdlPresenterLostDisplay, AskForTheOrderlyStopAndStopsCleanly) {
     host::testing::CScreenSizeForTest size(320, 240);
     ASSERT_TRUE(host::StartSdlPresenter());
     display.Stop();
-    // Damage keeps the presenter drawing, so that it meets the lost server in a frame as well as
-    // in its event poll, however late its thread runs on a busy machine.
+    // The presenter finds the closed connection by itself, drawing or not, at its next look.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(host::testing::kHangGuardMs);
     int taken = -1;
     while (taken != SIGTERM && std::chrono::steady_clock::now() < deadline) {
-      host::GetScreen().AddDamage(host::GetScreen().GetRect());
       const timespec slice{0, 100 * 1000 * 1000};
       taken = sigtimedwait(&term, nullptr, &slice);
     }
     EXPECT_EQ(taken, SIGTERM) << "no stop request";
+    if (taken != SIGTERM) {
+      // The child's standard output is not shown with its failure: what the presenter logged is.
+      std::lock_guard<std::mutex> guard(g_logLock);
+      std::fprintf(stderr, "no stop request; the presenter logged %zu lines:\n", g_log.size());
+      for (const std::string& line : g_log) std::fprintf(stderr, "  %s\n", line.c_str());
+    }
     host::StopSdlPresenter();
     host::SetLogSink(nullptr, nullptr);
     std::lock_guard<std::mutex> guard(g_logLock);
