@@ -317,8 +317,11 @@ TEST_F(ShutdownTest, ARequestBeforeTheMainWindowIsRecordedAndHonouredWhenTheLoop
   EXPECT_FALSE(m_app->StartShutdown(false)) << "nothing to post to";
   EXPECT_TRUE(m_trace->Contains("Cannot shutdown immediately - will wait until main window is created."));
   EXPECT_TRUE(m_app->IsShutdownRequested());
+  // Nothing of the shutdown was posted during start-up. (Only its messages: a worker of an earlier
+  // test on a busy machine may still have posted to this thread.)
   MSG msg;
-  EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));  // nothing posted during start-up
+  for (const UINT message : {kPostShutdownMessage, kCloseForShutdownMessage, UINT(WM_CLOSE), UINT(WM_QUIT)})
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, message, message, PM_NOREMOVE)) << "message " << message;
   // Without a main window the message loop ends at once and ExitInstance runs.
   EXPECT_EQ(m_app->Run(), 0);
   EXPECT_TRUE(Contains(m_app->m_record.Steps(), "CancelSubscriptions"));
