@@ -559,16 +559,20 @@ bool CGNC_3D_System::SupportsAutomaticControl(const CGPSPositionData& d, bool le
 bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs) {
   const DWORD tick = d.GetTimeStamp();
   const DWORD sinceTrack = tick - slot.m_dwTrackTick;
-  if (!slot.m_bTrack || gapMs >= kSpeedResetMs) {
-    if (slot.m_bJumpHeld)
-      WriteTraceIfEnabled(Trace(eTraceWarning), "GNSS receiver %d: positions start a new track after a gap",
-                          d.GetKind());
+  // The position starts the slot's track afresh, standing still.
+  const auto startTrack = [&] {
     slot.m_bTrack = true;
     slot.m_bJumpHeld = false;
     slot.m_trackPosition = d.m_position;
     slot.m_trackVelocity = {0, 0, 0};
     slot.m_dwTrackTick = tick;
     return true;
+  };
+  if (!slot.m_bTrack || gapMs >= kSpeedResetMs) {
+    if (slot.m_bJumpHeld)
+      WriteTraceIfEnabled(Trace(eTraceWarning), "GNSS receiver %d: positions start a new track after a gap",
+                          d.GetKind());
+    return startTrack();
   }
   const bool moved = slot.m_nMovedPositions > 0;
   if (moved) --slot.m_nMovedPositions;
@@ -580,21 +584,19 @@ bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d
     expected = expected + slot.m_trackVelocity * dt;
     reach = kTopSpeed * kNominalEpochMs / 1000.0 + kPositionScatter;
   }
-  if (Length(d.m_position - expected) > reach && moved) {
-    WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receiver %d: the machine's new place starts a new track", d.GetKind());
-    slot.m_nMovedPositions = 0;
-    slot.m_bJumpHeld = false;
-    slot.m_trackPosition = d.m_position;
-    slot.m_trackVelocity = {0, 0, 0};
-    slot.m_dwTrackTick = tick;
-    return true;
-  }
-  if (Length(d.m_position - expected) > reach) {
+  const double distance = Length(d.m_position - expected);
+  if (distance > reach) {
+    if (moved) {
+      WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receiver %d: the machine's new place starts a new track",
+                          d.GetKind());
+      slot.m_nMovedPositions = 0;
+      return startTrack();
+    }
     if (!slot.m_bJumpHeld)
       WriteTraceIfEnabled(Trace(eTraceWarning),
                           "GNSS receiver %d: a position %.2f m from the last one after %u ms cannot be a move of "
                           "the machine: automatic control holds until the positions agree again",
-                          d.GetKind(), Length(d.m_position - expected), static_cast<unsigned>(sinceTrack));
+                          d.GetKind(), distance, static_cast<unsigned>(sinceTrack));
     slot.m_bJumpHeld = true;
     return false;
   }
