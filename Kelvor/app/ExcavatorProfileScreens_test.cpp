@@ -5,6 +5,7 @@
 // profile with the arm's joints, and its profile views draw the arm from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "Kelvor/views/SectionView.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -55,7 +57,29 @@ class ExcavatorProfileScreensTest : public CRunningProgramTest<CExcavatorScreens
     // The simulated excavator's own positions stop: its receivers pause, as for a named machine, and
     // the positions this test publishes are the only ones.
     ASSERT_NE(m_app->GetTrainingCANGenerator(), nullptr);
+    CPublishedMessages<CMachinePosition> others;
     m_app->GetTrainingCANGenerator()->OnNameMessage(true, "SIMULATOR");
+    // Its last positions are still on their way, and 1.1 s after them the controls end the
+    // guidance they showed with a position without a blade and guidance without values; the views
+    // would draw and fit to what they carry. The test's own positions start once no position with
+    // a blade has come for 2.5 s (the calculator goes on publishing positions without one).
+    const auto withBlade = [&others] {
+      const auto all = others.All();
+      return std::count_if(all.begin(), all.end(), [](const auto& position) { return position->m_nValid != 0; });
+    };
+    auto seen = withBlade();
+    auto quietSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(mainframe_testing::PumpUIUntil(
+        [&] {
+          const auto now = std::chrono::steady_clock::now();
+          if (const auto count = withBlade(); count != seen) {
+            seen = count;
+            quietSince = now;
+          }
+          return now - quietSince >= std::chrono::milliseconds(2500);
+        },
+        std::chrono::seconds(30)))
+        << "the simulated excavator's positions did not stop";
     FocusTheMainWindow();
     ASSERT_NE(m_app->GetDisplayManager(), nullptr);
   }
@@ -80,14 +104,21 @@ class ExcavatorProfileScreensTest : public CRunningProgramTest<CExcavatorScreens
     return position;
   }
 
-  // The position with its status, and what the controls make of that status for the flashing
-  // message: nothing to flash. The calculator hands the controls each status it publishes; these
-  // positions do not come from it, so the controls would still flash the "No GPS Receiver Data" of
-  // its paused receivers once the start's message delay ends, over the views.
+  // The position with its status, the vertical guidance the controls compute for it (the bucket's
+  // edge on the plane: no cut, no fill), and what the controls make of that status for the
+  // flashing message: nothing to flash. The split cross section fits itself around the bucket only
+  // while it keeps a vertical guidance record. The calculator hands the controls each status it
+  // publishes; these positions do not come from it, so the controls would still flash the "No GPS
+  // Receiver Data" of its paused receivers once the start's message delay ends, over the views.
   void PublishPosition() {
     const std::shared_ptr<const CMachinePosition> position = Position();
+    auto guidance = std::make_shared<CVerticalGuidanceParameters>(nullptr, position, position->GetTimeStamp());
+    guidance->m_dLeftCutFill = guidance->m_dRightCutFill = 0;
+    guidance->m_dLeftFilteredCutFill = guidance->m_dRightFilteredCutFill = 0;
     (new CMessage<CMachinePositionStatus>(position->GetStatus()))->Publish();
     (new CMessage<CMachinePosition>(position))->Publish();
+    (new CMessage<CVerticalGuidanceParameters>(std::shared_ptr<const CVerticalGuidanceParameters>(guidance)))
+        ->Publish();
     (new CMessage<CQM_FlashingMessageData>(std::make_shared<CQM_FlashingMessageData>(0, uint8_t{1}, std::string())))
         ->Publish();
   }
