@@ -3,14 +3,15 @@
 // - The flood: one thread publishes as fast as it can to a threaded module on another thread,
 //   against the same producer and consumer over a mutex-protected deque whose consumer sleeps on
 //   one event, set once per batch (when a push finds the deque empty), of shared payloads and of
-//   plain values. The three also run in seven alternating rounds (bus, shared deque, plain deque,
-//   then again), whose last round reports each one's median rate of the seven and the spread of
-//   its rounds (fastest over slowest): a machine whose load changes during the run shows in all
-//   three alike. Every flood and single-message run has its publisher and its consumer on the
-//   same two processors (the first two this process may use, or those BUS_BENCH_CPUS names, as
-//   "3,5"): left to the scheduler, a pair that shares a core and a pair that does not differ by a
-//   factor of two or more, which would hide the queues' own difference in where the threads
-//   happened to land.
+//   plain values; the bus both with a payload made apart from its message (MakePooled, two pooled
+//   blocks a message) and with the payload inside it (PublishNew, one block). The four also run in
+//   seven alternating rounds (bus, bus in one block, shared deque, plain deque, then again), whose
+//   last round reports each one's median rate of the seven and the spread of its rounds (fastest
+//   over slowest): a machine whose load changes during the run shows in all four alike. Every
+//   flood and single-message run has its publisher and its consumer on the same two processors
+//   (the first two this process may use, or those BUS_BENCH_CPUS names, as "3,5"): left to the
+//   scheduler, a pair that shares a core and a pair that does not differ by a factor of two or
+//   more, which would hide the queues' own difference in where the threads happened to land.
 // - The latency of a single message, from publishing to handling, for both.
 // - Publishing and handling on one thread (a queued handler that the publishing thread empties,
 //   and a trigger handler), synchronous publication to four subscribers, and the whole life of a
@@ -59,6 +60,9 @@ double NowNs() {
 void Publish(double stamp, unsigned int sequence) {
   (new CMessage<CStamp>(MakePooled<CStamp>(CStamp{stamp, sequence})))->Publish();
 }
+
+// The same message with its payload inside it: one pooled block a message instead of two.
+void PublishOneBlock(double stamp, unsigned int sequence) { PublishNew<CStamp>(CStamp{stamp, sequence}); }
 
 // The two processors a flood's publisher and consumer run on: BUS_BENCH_CPUS ("3,5"), else the
 // first two of the process's affinity mask; none on a machine with one.
@@ -315,6 +319,7 @@ double Flood(benchmark::State& state, Consumer& consumer, CLatencyRecord& record
 
 // How each consumer is sent one message: published on the bus, or pushed onto the baseline's deque.
 void SendToModule(Module&, double stamp, unsigned int sequence) { Publish(stamp, sequence); }
+void SendToModuleOneBlock(Module&, double stamp, unsigned int sequence) { PublishOneBlock(stamp, sequence); }
 void SendToBaseline(CSharedDequeBaseline& baseline, double stamp, unsigned int sequence) {
   baseline.Push(std::make_shared<const CStamp>(CStamp{stamp, sequence}));
 }
@@ -327,6 +332,10 @@ double FloodBus(benchmark::State& state) {
   Module bench;
   return Flood(state, bench, bench.module->m_record, SendToModule);
 }
+double FloodBusOneBlock(benchmark::State& state) {
+  Module bench;
+  return Flood(state, bench, bench.module->m_record, SendToModuleOneBlock);
+}
 template <class Baseline>
 double FloodBaseline(benchmark::State& state) {
   Baseline baseline;
@@ -336,6 +345,9 @@ double FloodBaseline(benchmark::State& state) {
 
 void BM_FloodToAQueuedModule(benchmark::State& state) { FloodBus(state); }
 BENCHMARK(BM_FloodToAQueuedModule)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_FloodToAQueuedModuleOneBlock(benchmark::State& state) { FloodBusOneBlock(state); }
+BENCHMARK(BM_FloodToAQueuedModuleOneBlock)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_FloodBaselineMutexDeque(benchmark::State& state) { FloodBaseline<CSharedDequeBaseline>(state); }
 BENCHMARK(BM_FloodBaselineMutexDeque)->UseRealTime()->Unit(benchmark::kMicrosecond);
@@ -441,6 +453,12 @@ void BM_MessageLifePooled(benchmark::State& state) {
 }
 BENCHMARK(BM_MessageLifePooled);
 
+// The same with the payload inside its message: one block.
+void BM_MessageLifeOneBlock(benchmark::State& state) {
+  SteadyState(state, [](unsigned int sequence) { PublishOneBlock(1.0, sequence); });
+}
+BENCHMARK(BM_MessageLifeOneBlock);
+
 // The same objects from the heap: a payload, a message and a shared pointer to it, made and freed.
 void BM_MessageLifeHeap(benchmark::State& state) {
   for (auto _ : state) {
@@ -480,6 +498,7 @@ const bool g_bRoundsRegistered = [] {
   using RoundFunction = double (*)(benchmark::State&);
   const std::pair<const char*, RoundFunction> kinds[] = {
       {"Bus", &FloodBus},
+      {"BusOneBlock", &FloodBusOneBlock},
       {"SharedDeque", &FloodBaseline<CSharedDequeBaseline>},
       {"PlainDeque", &FloodBaseline<CPlainDequeBaseline>},
   };

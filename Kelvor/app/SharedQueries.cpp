@@ -6,7 +6,6 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/units/Utilities.h"
@@ -38,7 +37,7 @@ int ReadUnitsKey(const char* name, int fallback) {
 template <class Event>
 void Publish(Event event, unsigned int parameter) {
   using Payload = CSimpleMessage<Event, unsigned int>;
-  (new CMessage<Payload>(std::shared_ptr<const Payload>(MakePooled<Payload>(Payload{event, parameter}))))->Publish();
+  PublishNew<Payload>(Payload{event, parameter});
 }
 
 void PublishConfigurationChangeValue(int change) { Publish(static_cast<EConfigurationChange>(change), 0); }

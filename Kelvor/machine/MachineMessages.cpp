@@ -1,14 +1,12 @@
 #include "Kelvor/machine/MachineMessages.h"
 
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/PoolAllocator.h"
 
 namespace {
 template <class E>
 void PublishSimple(int event, unsigned int parameter) {
   using Payload = CSimpleMessage<E, unsigned int>;
-  (new CMessage<Payload>(std::shared_ptr<const Payload>(MakePooled<Payload>(Payload{static_cast<E>(event), parameter}))))
-      ->Publish();
+  PublishNew<Payload>(Payload{static_cast<E>(event), parameter});
 }
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/platform/Beeper.h"
 #include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 
@@ -29,13 +28,11 @@ void PublishShared(std::shared_ptr<const T> payload) {
 
 template <class T>
 void PublishPooled(T payload) {
-  std::shared_ptr<const T> pooled;
   try {
-    pooled = MakePooled<T>(std::move(payload));
+    PublishNew<T>(std::move(payload));
   } catch (const std::bad_alloc&) {
     return;  // the pool gave no block: the publication is dropped
   }
-  PublishShared(std::move(pooled));
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 //
 //   (new CMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(MakePooled<...>(...)))->Publish();
 //
+// A payload made only to be published can be made inside its message instead (CInlineMessage,
+// through PublishNew), which takes one pooled block where the form above takes two:
+//
+//   PublishNew<CConfigurationChange>(CConfigurationChange{change, parameter});
+//
 // Each T has its own lock, which is held for the whole of a publication, subscription or
 // unsubscription of T, and a publishing-suspended flag. Lock order: a type's lock, then one of a
 // handler's queue locks (no thread holds both its taking and its appending lock), then pool locks.
@@ -14,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "SharedLib/bus/MessageBase.h"
 #include "SharedLib/bus/MessageInterface.h"
@@ -32,7 +38,8 @@ class CMessage : public CMessageBase {
   // A message without payload (the message type alone says what happened).
   explicit CMessage(std::nullptr_t) {}
 
-  const std::shared_ptr<const T>& GetPayload() const { return m_pPayload; }
+  // The payload, shared with whoever else keeps it.
+  virtual std::shared_ptr<const T> GetPayload() const { return m_pPayload; }
 
   void Publish() override {
     std::lock_guard<CCriticalSection> guard(GetTypeLock());
@@ -83,3 +90,38 @@ class CMessage : public CMessageBase {
   const std::shared_ptr<const T> m_pPayload;
   static inline std::atomic<bool> s_bPublishingSuspended{false};
 };
+
+// A message that holds its payload itself: the message, the payload and the bus's shared count
+// lie in one pooled block. The payload pointers it hands out share the message's count, so a
+// handler that keeps the payload keeps the block until it lets go.
+template <class T>
+class CInlineMessage final : public CMessage<T> {
+ public:
+  template <class... Args>
+  explicit CInlineMessage(Args&&... args) : CMessage<T>(nullptr), m_payload(std::forward<Args>(args)...) {}
+
+  std::shared_ptr<const T> GetPayload() const override { return std::shared_ptr<const T>(m_owner.lock(), &m_payload); }
+
+  void DeliverTo(CMessageInterface& handler) const override {
+    using Slot = void (CMessageInterface::*)(std::shared_ptr<const T>);
+    (handler.*static_cast<Slot>(&CMessageInterface::ProcessMessage))(GetPayload());
+  }
+
+ protected:
+  void OnOwned(const std::shared_ptr<const CMessageBase>& owner) override { m_owner = owner; }
+
+ private:
+  std::weak_ptr<const CMessageBase> m_owner;
+  const T m_payload;
+};
+
+// Publishes a new T made from args, in one block with its message where the two fit a pooled
+// block, else as a pooled payload with its message.
+template <class T, class... Args>
+void PublishNew(Args&&... args) {
+  if constexpr (sizeof(CInlineMessage<T>) + CMessageBase::kOwnershipRoom <= kLargestPooledBlock) {
+    (new CInlineMessage<T>(std::forward<Args>(args)...))->Publish();
+  } else {
+    (new CMessage<T>(MakePooled<T>(std::forward<Args>(args)...)))->Publish();
+  }
+}

@@ -6,9 +6,8 @@
 
 namespace {
 
-// Room in front of every message object for the control block of its shared pointer; a multiple
-// of 16, so the object keeps the block's alignment.
-constexpr size_t kOwnershipRoom = 32;
+// Room in front of every message object for the control block of its shared pointer.
+constexpr size_t kOwnershipRoom = CMessageBase::kOwnershipRoom;
 
 // Ends the message's life without freeing its memory: the control block still lives in the same
 // block and gives the block back when it goes (CInBlockAllocator::deallocate).
@@ -59,5 +58,7 @@ std::shared_ptr<const CMessageBase> CMessageBase::Own() {
   // The room sits in front of the complete object, which a derived message need not start at.
   void* room = static_cast<char*>(dynamic_cast<void*>(this)) - kOwnershipRoom;
   const CMessageBase* self = this;
-  return std::shared_ptr<const CMessageBase>(self, CDestroyInBlock(), CInBlockAllocator<const CMessageBase>(room));
+  std::shared_ptr<const CMessageBase> owner(self, CDestroyInBlock(), CInBlockAllocator<const CMessageBase>(room));
+  OnOwned(owner);
+  return owner;
 }

@@ -21,9 +21,14 @@ class CMessageBase {
   // gives the message when it publishes it, so a published message costs one block.
   static void* operator new(size_t size);
   static void operator delete(void* block);
+  // The room in front of every message object (a multiple of 16, so the object keeps the block's
+  // alignment); a message object may take the pooled block's size less this.
+  static constexpr size_t kOwnershipRoom = 32;
 
  protected:
   // The bus's shared pointer to this message, its count kept in the message's own block. Only
   // for a message made with new, once: the pointer then owns the message and frees its block.
   std::shared_ptr<const CMessageBase> Own();
+  // Told the bus's pointer when Own makes it, for a message whose payload shares its count.
+  virtual void OnOwned(const std::shared_ptr<const CMessageBase>&) {}
 };

@@ -177,6 +177,50 @@ TEST(MessageBus, MessageLivesUntilTheLastQueueLetsGoAndAKeptPayloadLivesLonger) 
   EXPECT_TRUE(payloadDestroyed);
 }
 
+TEST(MessageBus, APayloadMadeInsideItsMessageTakesOneBlockThatLivesWhileAnyoneKeepsThePayload) {
+  class CKeeper : public CQueued {
+   public:
+    using CQueued::ProcessMessage;
+    void ProcessMessage(std::shared_ptr<const CDoubleMessage> payload) override {
+      CQueued::ProcessMessage(payload);
+      m_pKept = std::move(payload);
+    }
+    std::shared_ptr<const CDoubleMessage> m_pKept;
+  };
+  CQueued other;
+  CKeeper keeper;
+  CTrigger trigger;
+  Subscription<CDoubleMessage> s1(&other), s2(&keeper), s3(&trigger);
+  const auto handleAll = [&] {
+    while (other.ProcessNextMessage() || keeper.ProcessNextMessage()) {
+    }
+  };
+  PublishNew<CDoubleMessage>(CDoubleMessage{0.0, 0});  // lets the pools grow to what a publication needs
+  handleAll();
+  keeper.m_pKept.reset();
+  const LONG inUse = TotalPoolBlocksInUse();
+
+  for (const bool synchronous : {false, true}) {
+    SCOPED_TRACE(synchronous ? "synchronous" : "queued");
+    const unsigned int param = synchronous ? 9 : 7;
+    if (synchronous)
+      (new CInlineMessage<CDoubleMessage>(CDoubleMessage{2.5, param}))->PublishSynchronous();
+    else
+      PublishNew<CDoubleMessage>(CDoubleMessage{2.5, param});
+    handleAll();
+    EXPECT_EQ(other.Handled().back().param, param);
+    EXPECT_EQ(keeper.Handled().back().param, param);
+    EXPECT_EQ(trigger.Handled().back().param, param);
+    // Every handler has let go but the keeper: its payload holds the one block of message,
+    // payload and count.
+    ASSERT_NE(keeper.m_pKept, nullptr);
+    EXPECT_EQ(keeper.m_pKept->m_Event, 2.5);
+    EXPECT_EQ(TotalPoolBlocksInUse(), inUse + 1);
+    keeper.m_pKept.reset();
+    EXPECT_EQ(TotalPoolBlocksInUse(), inUse);
+  }
+}
+
 TEST(MessageBus, SubscribingTwiceListsOnceAndDeliversOnce) {
   CTrigger handler;
   SubscribeToMessage<CDoubleMessage>(&handler);
