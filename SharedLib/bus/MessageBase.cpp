@@ -6,9 +6,6 @@
 
 namespace {
 
-// Room in front of every message object for the control block of its shared pointer.
-constexpr size_t kOwnershipRoom = CMessageBase::kOwnershipRoom;
-
 // Ends the message's life without freeing its memory: the control block still lives in the same
 // block and gives the block back when it goes (CInBlockAllocator::deallocate).
 struct CDestroyInBlock {
@@ -27,7 +24,8 @@ class CInBlockAllocator {
   CInBlockAllocator(const CInBlockAllocator<U>& other) noexcept : m_pRoom(other.m_pRoom) {}
 
   T* allocate(size_t n) {
-    static_assert(sizeof(T) <= kOwnershipRoom && alignof(T) <= 16, "the control block fits in front of the message");
+    static_assert(sizeof(T) <= CMessageBase::kOwnershipRoom && alignof(T) <= 16,
+                  "the control block fits in front of the message");
     if (n != 1) throw std::bad_alloc();
     return static_cast<T*>(m_pRoom);
   }
