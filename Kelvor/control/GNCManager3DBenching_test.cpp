@@ -192,6 +192,7 @@ class LaserHeightTest : public Benching3DManagerTest {
     const DWORD now = m_clock.Now();
     const auto receiver = [&](const CGNC_3D_System::CReceiverSlot& slot, bool valid) {
       CGPSPositionData record(slot.m_position.GetKind(), valid ? eSensorDataValid : eSensorDataNoData, now);
+      record.m_dwReceiverTime = now;  // a live receiver's time advances with every epoch
       record.m_nQuality = 4;
       record.m_wErrorEstimate1 = record.m_wErrorEstimate2 = 20;
       record.m_position = valid ? C3DCoord{100, 200, kBlade + 2.0 + gnssError} : C3DCoord{0, 0, 0};

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -456,6 +457,98 @@ const std::vector<CBadPositionRow>& BadPositionRows() {
 
 TEST_F(Dozer3DClosedLoopTest, AfterABadPositionNothingDrivesUntilItClears) {
   RunBadPositionTable(*this, BadPositionRows());
+}
+
+// A valid record of the receiver whose coordinates are not all finite, handed to the manager as
+// the receiver's handler hands its records.
+void SendNonFinitePosition(C3DDozerLoop& t, const CGNC_3D_System::CReceiverSlot& slot, C3DCoord at) {
+  CGPSPositionData d = slot.m_position;
+  d.SetTimeStamp(GetCurrentTickCount());
+  d.m_dwReceiverTime += 10;
+  d.m_position = at;
+  t.Manager().OnReceiverPosition(d, t.Manager());
+}
+
+// Positions that are stale or no positions at all, though records keep coming: older epochs
+// replayed (their receiver time steps back, each a move the machine could have made), and one
+// non-finite position before a jump, which must still be held as one.
+TEST_F(Dozer3DClosedLoopTest, AfterReplayedOrNonFinitePositionsNothingDrivesUntilTheyClear) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const auto replay = [](int receivers, size_t epochs) {
+    return [receivers, epochs](C3DDozerLoop& t) {
+      for (int i = 0; i < 2; ++i)
+        if (receivers & 1 << i) t.m_pReceivers->Receiver(i).m_nReplayEpochs = epochs;
+    };
+  };
+  const auto nonFiniteThenJump = [](C3DCoord at) {
+    return [at](C3DDozerLoop& t) {
+      SendNonFinitePosition(t, t.Manager().GetLeftSlot(), at);
+      if (t.m_bTwoReceivers) SendNonFinitePosition(t, t.Manager().GetRightSlot(), at);
+      for (int i = 0; i < 2; ++i) t.m_pReceivers->Receiver(i).m_offset = {5, 0, 0};
+    };
+  };
+  const auto clear = [](C3DDozerLoop& t) {
+    for (int i = 0; i < 2; ++i) {
+      t.m_pReceivers->Receiver(i).m_nReplayEpochs = 0;
+      t.m_pReceivers->Receiver(i).m_offset = {0, 0, 0};
+    }
+  };
+  struct Row {
+    const char* name;
+    bool twoReceivers;
+    CFault fault;
+  } rows[] = {
+      {"both receivers replay their last second of epochs over and over", true, replay(3, 10)},
+      {"the left receiver replays its last second of epochs over and over", true, replay(1, 10)},
+      {"the right receiver replays its last half second of epochs over and over", true, replay(2, 5)},
+      {"the single receiver replays its last second of epochs over and over", false, replay(1, 10)},
+      {"a NaN northing from both receivers, then both antennas 5 m east", true, nonFiniteThenJump({480000, kNaN, 0})},
+      {"an infinite height from the single receiver, then its antenna 5 m east", false,
+       nonFiniteThenJump({480000, 6100000, kInfinity})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_bTwoReceivers = row.twoReceivers;
+    const DWORD neutral = ExpectHeldThenResumed(row.fault, clear, kInputGraceMs);
+    RecordProperty(std::string("ms to neutral: ") + row.name, static_cast<int>(neutral));
+  }
+}
+
+// A jump that stays (the receiver really is somewhere else now): once its positions have agreed
+// with each other at the new place for the settling time, guidance shows the blade there again,
+// while the automatics that the jump dropped wait for the operator to engage them again.
+TEST_F(Dozer3DClosedLoopTest, AJumpThatStaysBringsGuidanceBackButTheAutomaticsOnlyWhenEngagedAgain) {
+  const auto jumpEast = [](C3DDozerLoop& loop) {
+    for (int i = 0; i < 2; ++i) loop.m_pReceivers->Receiver(i).m_offset = {5, 0, 0};
+  };
+  const DWORD at = ExpectNoDriveAfter(jumpEast, kInputGraceMs);
+  // The blade's centre in the last position published since the tick (none: the invalid point).
+  const auto bladeSince = [this](DWORD tick) {
+    C3DCoord centre = CMachinePosition::kInvalidPoint;
+    for (const auto& position : m_positions.All())
+      if (static_cast<int32_t>(position->GetTimeStamp() - tick) >= 0) centre = position->CentrePosition;
+    return centre;
+  };
+  Run(at + CGNC_3D_System::kNewPlaceSettleMs - GetCurrentTickCount() - 500);
+  EXPECT_EQ(bladeSince(at + kInputGraceMs).x, CMachinePosition::kInvalidPoint.x)
+      << "guidance came back before the settling time";
+  Run(1500);
+  EXPECT_NEAR(bladeSince(GetCurrentTickCount() - 200).x, m_pReceivers->Origin().x + 5.0, 0.5)
+      << "no guidance at the new place";
+  EXPECT_TRUE(m_trace.Contains("a new track starts there"));
+  Run(3000);
+  EXPECT_EQ(m_module.DrivesSince(at + kInputGraceMs), 0) << "the automatics came back without the operator";
+  EXPECT_EQ(Controls().GetControlsMask(3), 0);
+  // The operator brings the blade back near grade by hand (it stood while the machine climbed the
+  // plane) and engages again: the blade follows the plane from the new place.
+  StepOffThePlane();
+  const DWORD engaged = GetCurrentTickCount();
+  Controls().Allow(m_controlsFactory.m_abStart[0], m_controlsFactory.m_abStart[1]);
+  UIEvent(26);
+  Run(8000);
+  EXPECT_GT(m_module.DrivesSince(engaged), 0);
+  EXPECT_LT(RunFollowing(3000), kFollowing);
 }
 
 // A training-mode jump moves the simulated machine on purpose: the receivers' jump that follows is

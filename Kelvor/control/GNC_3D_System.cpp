@@ -28,6 +28,7 @@
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
+#include "devices/iomanager/ControlsStateInterface.h"
 #include "devices/iomanager/IOManagerGNC.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "gnc/ApplicationParameters.h"
@@ -446,6 +447,18 @@ void CGNC_3D_System::PairEpochs(const CGPSPositionData& d, const CGPSPositionDat
 
 void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBase& manager) {
   const bool left = d.GetKind() == m_left.m_position.GetKind();
+  // A valid record whose coordinates are not all finite holds no position: it is taken as an epoch
+  // that never came, so that it neither enters the receiver's track nor ends it (a position after
+  // it is still held to where the machine can have moved since the last true one).
+  if (d.GetStatus() == eSensorDataValid &&
+      !(HasValue(d.m_position.x) && HasValue(d.m_position.y) && HasValue(d.m_position.z))) {
+    CReceiverSlot& slot = left ? m_left : m_right;
+    if (!slot.m_bNonFiniteLogged)
+      WriteTraceIfEnabled(Trace(eTraceWarning), "GNSS receiver %d: a position without finite coordinates is ignored",
+                          d.GetKind());
+    slot.m_bNonFiniteLogged = true;
+    return;
+  }
   if (left) {
     // Only a valid record has a position: a no-data record carries zeros, and a speed from or to
     // it would be the distance to the site origin over one epoch. The speed starts again after one.
@@ -472,15 +485,21 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
 
   CReceiverSlot& slot = left ? m_left : m_right;
   const bool valid = d.GetStatus() == eSensorDataValid;
-  // A receiver that repeats its last position with the same time is frozen: its position is
-  // stale, and the slot goes silent (then reads "No Data") as if nothing came.
-  const bool frozen = valid && slot.m_lastFix.Repeats({d.m_dwReceiverTime, d.m_position});
-  if (!valid) slot.m_lastFix.Forget();
+  // A position no newer than the last one taken is stale: a frozen receiver repeating its last
+  // epoch, or older epochs replayed (a receiver flushing its buffer). The slot goes silent (then
+  // reads "No Data") as if nothing came. A time further back than the receiver's time can step is
+  // a count that started again.
+  const auto sinceFix = static_cast<int32_t>(d.m_dwReceiverTime - slot.m_dwFixTime);
+  const bool stale =
+      valid && slot.m_bFixTaken && sinceFix <= 0 && sinceFix >= -static_cast<int32_t>(kReceiverTimeWrapMs);
   const DWORD gap = GetCurrentTickCount() - slot.m_dwLastValidTick;
   slot.m_position = d;
   slot.m_nRejectedEpochs = m_nRejectedEpochs;
-  if (valid && !frozen) {
+  if (valid && !stale) {
     slot.m_dwLastValidTick = GetCurrentTickCount();
+    slot.m_bFixTaken = true;
+    slot.m_dwFixTime = d.m_dwReceiverTime;
+    slot.m_bNonFiniteLogged = false;
   }
   if (!left && m_bFixedBaselineTestAllowed) slot.m_position.m_position.x += 3.0;
 
@@ -502,13 +521,14 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
   // staleness limit then stops the drives.
   const bool extendedLowAccuracy =
       manager.GetStatusPublisher().GetCurrent().GetSensorStatus(kPositioningIndex) == kExtendedLowAccuracy;
-  const bool usable = valid && !frozen && SupportsAutomaticControl(d, left);
+  const bool usable = valid && !stale && SupportsAutomaticControl(d, left);
   if (!usable) {
     // An unusable position ends the track: after a re-fix the positions start a new one.
     slot.m_bTrack = false;
     slot.m_bJumpHeld = false;
+    slot.m_bNewPlace = false;
   }
-  if (usable && FollowsTrack(slot, d, gap) && (fullRTK || acceptedLocationRTK) && !extendedLowAccuracy) {
+  if (usable && FollowsTrack(slot, d, gap, manager) && (fullRTK || acceptedLocationRTK) && !extendedLowAccuracy) {
     GNC::CSensorDataGPS sample;
     sample.m_dTime = d.GetTimeStamp() / 1000.0;
     sample.m_position = slot.m_position.m_position;
@@ -556,13 +576,15 @@ bool CGNC_3D_System::SupportsAutomaticControl(const CGPSPositionData& d, bool le
   }
 }
 
-bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs) {
+bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs,
+                                  CGNCManagerBase& manager) {
   const DWORD tick = d.GetTimeStamp();
   const DWORD sinceTrack = tick - slot.m_dwTrackTick;
   // The position starts the slot's track afresh, standing still.
   const auto startTrack = [&] {
     slot.m_bTrack = true;
     slot.m_bJumpHeld = false;
+    slot.m_bNewPlace = false;
     slot.m_trackPosition = d.m_position;
     slot.m_trackVelocity = {0, 0, 0};
     slot.m_dwTrackTick = tick;
@@ -598,21 +620,47 @@ bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d
                           "the machine: automatic control holds until the positions agree again",
                           d.GetKind(), distance, static_cast<unsigned>(sinceTrack));
     slot.m_bJumpHeld = true;
-    return false;
+    if (!NewPlaceSettled(slot, d)) return false;
+    // Nothing the operator did moved the machine there: the automatics that were engaged on the
+    // old track end, and wait for the operator to engage them at the new place.
+    WriteTraceIfEnabled(Trace(eTraceWarning),
+                        "GNSS receiver %d: the positions have stayed at a new place for %u ms: a new track starts "
+                        "there, and automatic control waits to be engaged again",
+                        d.GetKind(), static_cast<unsigned>(kNewPlaceSettleMs));
+    if (CControlsStateInterface* controls = manager.GetIOManager().GetControlsStateManager())
+      controls->RequestDowngradeToInactive(GetCurrentTickCount(), "GNSS positions at a new place");
+    manager.SetAutoState(manager.GetAutoControlsState(3));
+    return startTrack();
   }
   if (slot.m_bJumpHeld)
     WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receiver %d: the positions agree with the track again", d.GetKind());
   slot.m_bJumpHeld = false;
+  slot.m_bNewPlace = false;
   slot.m_trackVelocity = (d.m_position - slot.m_trackPosition) * (1.0 / dt);
   slot.m_trackPosition = d.m_position;
   slot.m_dwTrackTick = tick;
   return true;
 }
 
+bool CGNC_3D_System::NewPlaceSettled(CReceiverSlot& slot, const CGPSPositionData& d) {
+  const DWORD tick = d.GetTimeStamp();
+  const double dt = std::max<DWORD>(tick - slot.m_dwNewPlaceTick, 1) / 1000.0;
+  const bool agrees =
+      slot.m_bNewPlace && Length(d.m_position - slot.m_newPlacePosition) <= kTopSpeed * dt + kPositionScatter;
+  if (!agrees) {
+    slot.m_bNewPlace = true;
+    slot.m_dwNewPlaceSince = tick;
+  }
+  slot.m_newPlacePosition = d.m_position;
+  slot.m_dwNewPlaceTick = tick;
+  return tick - slot.m_dwNewPlaceSince >= kNewPlaceSettleMs;
+}
+
 void CGNC_3D_System::StartNewTracks() {
   for (CReceiverSlot* slot : {&m_left, &m_right}) {
     slot->m_bTrack = false;
     slot->m_bJumpHeld = false;
+    slot->m_bNewPlace = false;
     slot->m_nMovedPositions = kMovedPositions;
   }
   WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receivers: the machine was moved; positions start new tracks");

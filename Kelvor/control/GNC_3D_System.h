@@ -35,7 +35,6 @@
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/numeric/IIRFilter.h"
 #include "SharedLib/stats/MovingWindowAverage.h"
-#include "SharedLib/stats/RepeatedReading.h"
 #include "devices/framework/RateLimiter.h"
 #include "devices/sensors/GPSDataLinkDiagnosticsData.h"
 #include "devices/sensors/GPSDiagnosticInfo.h"
@@ -96,6 +95,13 @@ class CGNC_3D_System : public CGNC_2D_System {
   // How many of a receiver's positions after a training-mode jump may still show the move (five
   // seconds of epochs: those of the old place on their way first).
   static constexpr int kMovedPositions = 50;
+  // How far back a receiver's time can step (its epoch counter's wrap, 256 x 10 ms): a time older
+  // than the last one taken by more than this is a count that started again, not a replay.
+  static constexpr DWORD kReceiverTimeWrapMs = 2560;
+  // A jump that stays: once the positions have agreed with each other at the new place this long,
+  // the place is real (the receiver was moved, or the old track was wrong) and a new track starts
+  // there. Guidance returns; automatic control, dropped then, waits for the operator.
+  static constexpr DWORD kNewPlaceSettleMs = 5000;
 
   enum ETravelDirection : int32_t { eTravelForward = 0, eTravelReverse = 1, eTravelUnknown = 2 };
 
@@ -110,14 +116,10 @@ class CGNC_3D_System : public CGNC_2D_System {
     uint32_t m_nRejectedEpochs = 0;
     // When the slot last took a valid position (the tick of its arrival); 0 before the first.
     DWORD m_dwLastValidTick = 0;
-    // The last valid position as the receiver sent it (its time and place), to tell a frozen
-    // receiver's repeat from a new epoch.
-    struct SFix {
-      DWORD time = 0;
-      C3DCoord place{0, 0, 0};
-      bool operator==(const SFix&) const = default;
-    };
-    CRepeatedReading<SFix> m_lastFix;
+    // The receiver time of the last valid position taken: a position no newer than it is a frozen
+    // receiver's repeat or an older epoch replayed, and stale.
+    bool m_bFixTaken = false;
+    DWORD m_dwFixTime = 0;
     // The track of the positions given to the engine: the last one (its tick of arrival) and the
     // velocity from the one before it (m/s). While m_bJumpHeld, a move the machine cannot have
     // made came and nothing goes to the engine until the positions are back on the track.
@@ -129,6 +131,15 @@ class CGNC_3D_System : public CGNC_2D_System {
     C3DCoord m_trackPosition{0, 0, 0};
     C3DCoord m_trackVelocity{0, 0, 0};
     DWORD m_dwTrackTick = 0;
+    // While a jump holds: the positions at the new place, followed as a track of their own from
+    // m_dwNewPlaceSince. Once they have agreed with each other for kNewPlaceSettleMs the new place
+    // becomes the track.
+    bool m_bNewPlace = false;
+    C3DCoord m_newPlacePosition{0, 0, 0};
+    DWORD m_dwNewPlaceTick = 0;
+    DWORD m_dwNewPlaceSince = 0;
+    // A non-finite position came since the last usable one (logged once).
+    bool m_bNonFiniteLogged = false;
   };
 
   // The guidance points across the blade (m from its centre, negative to the left; 1e308 none).
@@ -259,7 +270,10 @@ class CGNC_3D_System : public CGNC_2D_System {
   // Whether the position lies where the machine can have moved since the slot's last position
   // given to the engine; follows the track with it when it does. A jump holds the slot until the
   // positions come back to the track; a gap of kSpeedResetMs without positions starts a new one.
-  bool FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs);
+  bool FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs, CGNCManagerBase& manager);
+  // While a jump holds: follows the positions at the new place; true once they have agreed with
+  // each other for kNewPlaceSettleMs.
+  bool NewPlaceSettled(CReceiverSlot& slot, const CGPSPositionData& d);
   // Both receivers' next positions start new tracks, whatever held them (a move of the machine
   // that nothing in its positions can show, such as a training-mode jump). Positions of the old
   // place may still be on their way when the move is announced, and start the new track there: so

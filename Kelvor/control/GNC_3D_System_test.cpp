@@ -402,7 +402,7 @@ TEST_F(GNC3DSystemTest, OnlyValidFullRTKOrAcceptedBodyMountedPositionsReachTheHu
   EXPECT_EQ(left.m_vecSamples[0].m_position, (C3DCoord{1, 2, 3}));
   d.SetStatus(eSensorDataInvalid);
   manager.OnReceiverPosition(d, manager);
-  d.SetStatus(eSensorDataValid);
+  d = Position(LeftKind(), 123556, 6, 1, 20, {1, 2, 3});
   d.m_dwBaseStationState = 1;
   d.m_bBaseFlag = 1;
   manager.OnReceiverPosition(d, manager);  // accepted location-RTK, left, body-mounted
@@ -412,6 +412,32 @@ TEST_F(GNC3DSystemTest, OnlyValidFullRTKOrAcceptedBodyMountedPositionsReachTheHu
   r.m_bBaseFlag = 1;
   manager.OnReceiverPosition(r, manager);
   EXPECT_TRUE(right.m_vecSamples.empty());
+}
+
+// A position no newer than the last one taken is stale, whatever its place: a frozen receiver's
+// repeat or an older epoch replayed. A time further back than the epoch counter can step is a
+// count that started again, and new.
+TEST_F(GNC3DSystemTest, PositionsNoNewerThanTheLastOneTakenDoNotReachTheHub) {
+  CTest3DManager& manager = Make(eOneReceiver);
+  CHubRecorder<GNC::CSensorDataGPS> hub(manager.GetLeftSlot().m_nSensorId);
+  struct Step {
+    DWORD receiverTime;
+    double east;  // m
+    bool taken;
+  } steps[] = {
+      {50000, 0.0, true},  {50100, 0.1, true}, {50100, 0.2, false},  // the same time, another place
+      {49200, 0.1, false},                                           // a second back, replayed
+      {50000, 0.2, false}, {50200, 0.3, true}, {40000, 0.4, true},   // ten seconds back: restarted
+      {40100, 0.5, true},
+  };
+  for (const Step& step : steps) {
+    m_clock.Advance(100);
+    CGPSPositionData d = Position(LeftKind(), m_clock.Now(), 6, 0, 20, {step.east, 0, 0});
+    d.m_dwReceiverTime = step.receiverTime;
+    const size_t before = hub.m_vecSamples.size();
+    manager.OnReceiverPosition(d, manager);
+    EXPECT_EQ(hub.m_vecSamples.size() - before, step.taken ? 1u : 0u) << step.receiverTime;
+  }
 }
 
 // The engine takes each receiver's height moved by the stored 3D bench adjustment; the blade

@@ -10,6 +10,8 @@ namespace gnss_receiver {
 namespace {
 
 constexpr uint64_t kRawLimit = (uint64_t{1} << 34) - 1;  // coordinates are 34-bit
+// The epoch counter counts 10 ms in a byte.
+constexpr DWORD kEpochCounterWrapMs = 2560;
 constexpr double kOffsetSet0 = 500000000;
 constexpr double kOffsetSet1 = 1000000000;
 
@@ -123,8 +125,17 @@ CEpochAssembler::EResult CEpochAssembler::Take(int part, const BYTE* data, DWORD
 void CEpochAssembler::Assemble(DWORD tick, double scaleFactor, CGPSPositionData* record, bool* unknownQuality) {
   CGPSPositionData epoch(record->GetKind(), eSensorDataValid, tick);
   epoch.m_dwReceiverTime = m_dwReceiverTime;
-  m_dwReceiverTime += 10u * static_cast<BYTE>(m_bEpochCounter - m_bLastEpochCounter);
+  // The counter wraps every 2560 ms, so its step alone cannot tell a wrap from a step back. A step
+  // that runs more than half a wrap ahead of the ticks since the last epoch is a step back (older
+  // epochs replayed): the running time goes back with it instead of leaping ahead, and the epoch
+  // carries the time it stepped back to, so that it reads no newer than the epochs sent before.
+  const DWORD step = 10u * static_cast<BYTE>(m_bEpochCounter - m_bLastEpochCounter);
+  const bool steppedBack = m_bEpochTicked && step > tick - m_dwLastEpochTick + kEpochCounterWrapMs / 2;
+  m_dwReceiverTime += steppedBack ? step - kEpochCounterWrapMs : step;
+  if (steppedBack) epoch.m_dwReceiverTime = m_dwReceiverTime;
   m_bLastEpochCounter = m_bEpochCounter;
+  m_dwLastEpochTick = tick;
+  m_bEpochTicked = true;
   const double offset = m_nSet == 0 ? kOffsetSet0 : kOffsetSet1;
   epoch.m_position = {(static_cast<double>(m_qwA) - offset) * 0.001, (static_cast<double>(m_qwB) - offset) * 0.001,
                       m_nHeightMm * 0.001};

@@ -74,6 +74,10 @@ class CEpochAssembler {
   // The receiver's running time, advanced by its epoch counter (10 ms units, wrapping at 256).
   DWORD m_dwReceiverTime = 0;
   BYTE m_bLastEpochCounter = 0;
+  // The tick of the last epoch assembled, which tells a counter that stepped back from one that
+  // wrapped.
+  DWORD m_dwLastEpochTick = 0;
+  bool m_bEpochTicked = false;
 };
 
 // Part 4 into the diagnostics record (kind, status and time stamp left to the caller, which sets

@@ -151,6 +151,32 @@ TEST(GNSSReceiverMessages, ReceiverTimeAdvancesByTheEpochCounterModulo256) {
   EXPECT_EQ(record.m_dwReceiverTime, 2600u);  // 250 -> 4: 10 counts, 100 ms
 }
 
+// A receiver at 10 Hz (ten counts an epoch) that sends its last second of epochs again: the counter
+// steps back 90 counts, which modulo 256 would be 1660 ms ahead though only 100 ms of ticks passed.
+TEST(GNSSReceiverMessages, ACounterThatStepsBackTakesTheReceiverTimeBackWithIt) {
+  CEpochAssembler assembler;
+  CGPSPositionData record;
+  CEpoch epoch;
+  DWORD tick = 1000;
+  const auto feed = [&](BYTE counter) {
+    epoch.counter = counter;
+    epoch.sequence = static_cast<BYTE>((epoch.sequence + 1) & 7);
+    EXPECT_EQ(Feed(assembler, epoch, {0, 1, 2}, &record, tick), CEpochAssembler::eComplete);
+    tick += 100;
+    return record.m_dwReceiverTime;
+  };
+  for (BYTE counter : {100, 110, 120}) feed(counter);
+  const DWORD last = feed(130);
+  EXPECT_EQ(feed(40), last - 800) << "the replayed epoch reads older than the one sent before it";
+  EXPECT_EQ(feed(50), last - 800);
+  EXPECT_EQ(feed(60), last - 700);
+  // Fresh epochs again, and a wrap of the counter within the ticks, go forward.
+  EXPECT_EQ(feed(140), last - 600);
+  EXPECT_EQ(feed(250), last + 200);
+  EXPECT_EQ(feed(4), last + 1300);
+  EXPECT_EQ(feed(14), last + 1400);
+}
+
 TEST(GNSSReceiverMessages, PositionInformationAndSecondDiagnostics) {
   CGPSPositionDiagnosticsData record;
   const Bytes information = {kPartHeader,

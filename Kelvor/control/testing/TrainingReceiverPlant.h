@@ -8,12 +8,13 @@
 // claims and device info the simulated receivers give when asked, so the GNSS receiver handlers
 // of the device assembly take them as they take the training machine's.
 //
-// A test silences a receiver, freezes it, spoils its frames (accuracy, quality), offsets the
-// positions it reports or moves the machine.
+// A test silences a receiver, freezes it, makes it replay its last epochs, spoils its frames
+// (accuracy, quality), offsets the positions it reports or moves the machine.
 // Lengths in metres, angles in radians, times in ms of the program tick.
 
 #include <array>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,6 +32,8 @@ template <class TBlade>
 class CTrainingReceiverPlant {
  public:
   static constexpr DWORD kEpochMs = 100;
+  // The epochs a receiver keeps to replay.
+  static constexpr size_t kKeptEpochs = 30;
 
   struct CReceiver {
     uint8_t m_bSource = 0;
@@ -48,6 +51,11 @@ class CTrainingReceiverPlant {
     bool m_bFrozen = false;
     bool m_bHasLast = false;
     std::array<CCANFrame, 4> m_aLast{};
+    // While not 0 the receiver sends the frames of its last that many epochs again, oldest first,
+    // one an epoch and over and over (older epochs replayed, as from a flushed buffer).
+    size_t m_nReplayEpochs = 0;
+    size_t m_nReplayed = 0;
+    std::deque<std::array<CCANFrame, 4>> m_sent;
   };
 
   CTrainingReceiverPlant(TBlade& blade, CIOManagerGNC& loop, testing_can::CMemoryCANPort& port)
@@ -122,12 +130,18 @@ class CTrainingReceiverPlant {
       }
       receiver.m_bSequence = static_cast<uint8_t>((receiver.m_bSequence + 1) & 7);
       std::array<CCANFrame, 4> frames = receiver.m_aLast;
-      if (!receiver.m_bFrozen || !receiver.m_bHasLast) {
+      if (receiver.m_nReplayEpochs == 0) receiver.m_nReplayed = 0;
+      if (receiver.m_nReplayEpochs > 0 && receiver.m_sent.size() >= receiver.m_nReplayEpochs) {
+        const size_t first = receiver.m_sent.size() - receiver.m_nReplayEpochs;
+        frames = receiver.m_sent[first + receiver.m_nReplayed++ % receiver.m_nReplayEpochs];
+      } else if (!receiver.m_bFrozen || !receiver.m_bHasLast) {
         frames = training::MakeTrainingReceiverFrames(
             receiver.m_bSource, OnSite(receiver.m_onBlade) + receiver.m_offset, receiver.m_bSequence, m_bTime, now);
         if (receiver.m_fnSpoil) receiver.m_fnSpoil(frames);
         receiver.m_aLast = frames;
         receiver.m_bHasLast = true;
+        receiver.m_sent.push_back(frames);
+        if (receiver.m_sent.size() > kKeptEpochs) receiver.m_sent.pop_front();
       }
       for (CCANFrame& frame : frames) {
         frame.time = now;
