@@ -205,9 +205,8 @@ int CNewBucketWizard::Run() {
   if (m_values.name == u"DefaultBucket") {
     CopyQuickHitchTilt();
   } else {
-    // "Modify Bucket %1" with the bucket's name.
-    std::string title = LoadResourceStringOrEmpty(kModifyBucketTitle);
-    if (title.empty()) title = "Modify Bucket %1";
+    // The modify title with the bucket's name.
+    const std::string title = LoadResourceStringOrEmpty(kModifyBucketTitle);
     m_title = Utf8ToWideString(FormatString1(title, ToUtf8(m_values.name)).c_str());
   }
   const std::string currentName = GetCurrentBucketName();

@@ -1013,34 +1013,35 @@ void CGenericValveCalKV755::StartSensor() {
     m_dSavedCutoff = filter.m_dCutoff;
     m_pSensor->ConfigureFilter(m_wReportingRate, 0, 0, 0);
   }
-  m_nPhase = 1;
+  m_ePhase = eSensorStarting;
 }
 
 void CGenericValveCalKV755::RestoreSensor() {
-  if (m_nPhase == 0 || m_nPhase >= 3) return;
+  if (m_ePhase == eSensorIdle || m_ePhase == eSensorRestoring || m_ePhase == eSensorRestored) return;
   Info("--- VCAL --- KV755 Hardware Reinitialisation Begin");
   if (m_pSensor) m_pSensor->ConfigureFilter(m_dwSavedPeriod, m_dSavedLagGain, m_dSavedMaximumRate, m_dSavedCutoff);
-  m_nPhase = 3;
+  m_ePhase = eSensorRestoring;
 }
 
 void CGenericValveCalKV755::OnSensorData(double angle) {
   const double position = m_bInvertReading ? -angle : angle;
-  switch (m_nPhase) {
-    case eVCalStatePrepareSensorForCal:
-      m_nPhase = 2;
+  switch (m_ePhase) {
+    case eSensorStarting:
+      m_ePhase = eSensorRunning;
       Info("*** KV755 Hardware Initialisation Complete");
       Event(eVCalEventSensorStarted);
       break;
-    case eVCalStatePrepareSensorForCalSettle:
+    case eSensorRunning:
       OnSample(m_dwSampleClock, position);
       m_dwSampleClock += m_wReportingRate;
       break;
-    case eVCalStateDetermineInitialPosition:
-      m_nPhase = 4;
+    case eSensorRestoring:
+      m_ePhase = eSensorRestored;
       Info("*** KV755 Hardware Reinitialisation Complete");
       Event(eVCalEventSensorRestored);
       break;
-    default: break;
+    case eSensorIdle:
+    case eSensorRestored: break;
   }
 }
 

@@ -273,8 +273,17 @@ class CGenericValveCalKV755 : public CGenericValveCalBase {
   // Stops the valve and restores a sensor still in calibration reporting.
   ~CGenericValveCalKV755() override;
 
+  // Where the sensor stands in its calibration reporting.
+  enum ESensorPhase : int {
+    eSensorIdle = 0,
+    eSensorStarting = 1,   // asked to report at the calibration rate, no reading yet
+    eSensorRunning = 2,    // its readings are the calibration's samples
+    eSensorRestoring = 3,  // asked to report as before, no reading yet
+    eSensorRestored = 4,
+  };
+
   void OnSensorData(double angle) override;
-  int GetSensorPhase() const { return m_nPhase; }
+  ESensorPhase GetSensorPhase() const { return m_ePhase; }
 
  protected:
   void StartSensor() override;
@@ -282,7 +291,7 @@ class CGenericValveCalKV755 : public CGenericValveCalBase {
 
  private:
   CKV755DeviceHandler* m_pSensor;
-  int m_nPhase = 0;  // 0 idle, 1 starting, 2 running, 3 restoring, 4 restored
+  ESensorPhase m_ePhase = eSensorIdle;
   DWORD m_dwSampleClock = 0;
   bool m_bInvertReading;
   // The sensor's own reporting, put back by RestoreSensor.

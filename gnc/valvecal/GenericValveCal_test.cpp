@@ -156,7 +156,7 @@ TEST_F(ValveCalibrationTest, MeasuresThirteenPointsPerDirectionWithinFivePercent
     }
   }
   EXPECT_EQ(m_drives.back().m_nDrive, 0);
-  EXPECT_EQ(m_pCal->GetSensorPhase(), 4);
+  EXPECT_EQ(m_pCal->GetSensorPhase(), CGenericValveCalKV755::eSensorRestored);
   EXPECT_EQ(m_nUnintendedDrives, 0);
   EXPECT_GE(m_plant.m_dAngle, m_plant.m_dMin);
 }
@@ -202,7 +202,7 @@ TEST_F(ValveCalibrationTest, ACancelInEveryStateStopsRestoresTheSensorAndReports
     EXPECT_TRUE(OnlyStopsSince(from));
     EXPECT_EQ(FinalStatus(), CGenericValveCalBase::eCancelled);
     if (state >= 2) {
-      EXPECT_EQ(m_pCal->GetSensorPhase(), 4);
+      EXPECT_EQ(m_pCal->GetSensorPhase(), CGenericValveCalKV755::eSensorRestored);
     }
   }
 }
@@ -275,7 +275,7 @@ TEST_F(ValveCalibrationTest, FailuresStopTheValveRestoreTheSensorAndReportFailed
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(FinalStatus(), CGenericValveCalBase::eFailed);
     EXPECT_EQ(m_drives.back().m_nDrive, 0);
-    EXPECT_EQ(m_pCal->GetSensorPhase(), 4);
+    EXPECT_EQ(m_pCal->GetSensorPhase(), CGenericValveCalKV755::eSensorRestored);
     EXPECT_LT(m_plant.m_dAngle, m_plant.m_dMax);
     EXPECT_EQ(m_nSaves, 0);
   }

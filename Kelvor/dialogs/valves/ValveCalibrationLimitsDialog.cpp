@@ -8,6 +8,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -55,7 +56,10 @@ CLimitsSetup ReadLimitsSetup(int valveCode) {
   setup.m_bDozerKind = machine && machine->m_bIsDozerFamily;
   setup.m_bScraperKind = type >= 26 && type <= 28;
   setup.m_bMilling = type == kMillerPlaner || (machine && machine->m_bIsMillerPlaner);
-  setup.m_bTwoLift = !setup.m_bDozerKind && !(type == eTowedScraper && GetMastSensorType() == eSingleGNSS);
+  // The valve layout the rest of the program reads (the registry's machine facts): excavators and
+  // backhoe loaders have no lift pair.
+  const CRegistry* registry = GetRegistry();
+  setup.m_bTwoLift = registry && GetRegistryMachineFacts().HasTwoLiftValves(*registry);
   setup.m_bMetric = GetDistanceUnits() == 1;
   setup.m_bDeveloperDrive = IsDeveloperMenuEnabled();
   setup.m_dSettleVariance = std::pow(ReadControls(C::ValveCalKV83DataStdDevInDegrees_05Nov2007) * kRadiansPerDegree, 2);

@@ -11,6 +11,8 @@
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/dialogs/testing/ValveDriveRecorder.h"
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineRegistryFacts.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageTrigger.h"
@@ -20,6 +22,8 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/schema/MachineCodes.h"
+#include "settings/schema/MachineSections.h"
 
 namespace valves {
 namespace {
@@ -195,6 +199,29 @@ TEST_F(ValveCalibrationLimitsDialogTest, DriveRunsOnlyWhileTheKeyIsHeldAndStopsB
             [] { CModalScript::Key(VK_RETURN); }}});
   EXPECT_EQ(result, IDCANCEL);
   for (const auto& [entry, validity] : m_recorder.m_drives) EXPECT_LE(validity, 250u);
+}
+
+// The limits pages take the valve layout the rest of the program reads: an excavator or a backhoe
+// loader has no lift pair, whatever its mast sensor.
+TEST(ReadLimitsSetupTest, TwoLiftValvesAsTheMachineFactsHaveThem) {
+  RegisterMachineRegistryFacts();
+  struct Case {
+    int type;
+    int mastSensor;
+    bool twoLift;
+  } cases[] = {
+      {eDozer, eDualGNSS, false},         {eTowedScraper, eSingleGNSS, false}, {eTowedScraper, eDualGNSS, true},
+      {eGrader, eDualGNSS, true},         {eExcavator, eDualGNSS, false},      {eExcavator, eSingleGNSS, false},
+      {eBackhoeLoader, eDualGNSS, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << ", mast sensor " << c.mastSensor);
+    CMachineTestRegistry registry(c.type);
+    registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mastSensor);
+    RecreateMachine();
+    EXPECT_EQ(ReadLimitsSetup(4).m_bTwoLift, c.twoLift);
+  }
+  UnregisterMachineRegistryFacts();
 }
 
 }  // namespace
