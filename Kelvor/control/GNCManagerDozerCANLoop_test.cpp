@@ -8,6 +8,9 @@
 // The kit's tilt is also calibrated on the loop: the calibration drives its valve alone, and a
 // missing sensor, a change of the automatic axes, a silent sensor or one whose readings turn
 // invalid, or a second request stop it.
+// Last, the dual-lift dozer engaged as the operator engages it, through the program's controls
+// state and the cab switch: after each sensor fault, and after the valve commands were lost,
+// nothing drives until the input is good and the operator engages again, and then the loop drives.
 
 #include <gtest/gtest.h>
 
@@ -15,10 +18,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Kelvor/control/FrozenFeedbackStatus.h"
 #include "Kelvor/control/GNCManagerDozer2D.h"
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/control/GNCManagerValvecal.h"
@@ -27,14 +32,22 @@
 #include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerPlant.h"
 #include "Kelvor/control/testing/ValveCalibrationCheck.h"
+#include "Kelvor/machine/DeviceResponseMonitor.h"
+#include "Kelvor/machine/MachineHandlerServices.h"
+#include "SharedLib/bus/Message.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "devices/framework/AutoManualSwitchState.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/framework/Request.h"
 #include "devices/handlers/KV755DeviceHandler.h"
+#include "devices/handlers/LiftRequests.h"
+#include "devices/handlers/VJCrelvaneCANSensorHandler.h"
 #include "gnc/Engine.h"
 #include "gnc/MachineDescription.h"
+#include "gnc/controls/ControlsStateManager.h"
 #include "gnc/testing/PlantSimulator.h"
 #include "gnc/valvecal/CANCalibrateValveRequest.h"
 #include "gnc/valvecal/GenericValveCal.h"
@@ -486,6 +499,248 @@ TEST_F(ValveCalibrationLoopTest, AFullCalibrationOfTheTiltStoresTheValvesOwnCurv
     const double valve = GNC::testing::SpeedForCommand(tilt.m_vecCalibration, command / 0.4);
     EXPECT_NEAR(speed, valve, 0.03 * std::fabs(valve)) << "command " << command;
   }
+}
+
+// ---- The operator's side: the cab switch and the program's controls state ----
+
+// The program's side of the loop for the operator: its controls state manager (both valves
+// configured and allowed, the dozer's guidance sources), its device-handler services (so each
+// handler takes the expectation the machine gives its device, as it does in the program), and a
+// device response monitor that hears the connection records the handlers publish, as the main
+// window hands them on, and gives the controls state its set of required devices that do not
+// answer. The operator engages and disengages with the cab's auto/manual switch.
+class CabSwitchLoopTest : public DozerCANLoopTest {
+ public:
+  // The dual-lift dozer's status slots of its receiver and its tracer, and the receiver's status
+  // while it is not benched.
+  static constexpr int kLaserSlot = 8;
+  static constexpr int kSonicSlot = 11;
+  static constexpr int kStatusOK = 1;
+  static constexpr int kNotBenched = 59;
+  // How far off slope the blade is pushed with each step, so that both valves drive.
+  static constexpr double kPushSlope = 0.01;
+
+  CabSwitchLoopTest() {
+    m_previousControls = SetControlsStateFactory([] {
+      CControlsStateServices services;
+      services.configuredValves = [] { return BYTE{5}; };
+      services.configAllowsAutos = [] { return true; };
+      services.machineType = [] { return 23; };
+      services.guidanceSource = [](int side) { return side == 0 ? 3 : 4; };  // laser left, sonic right
+      return std::make_unique<CControlsStateManager>(services);
+    });
+    RegisterMachineHandlerServices(0);
+  }
+  ~CabSwitchLoopTest() override {
+    UnregisterMachineHandlerServices();
+    SetControlsStateFactory(m_previousControls);
+  }
+
+  // A fresh dual-lift dozer whose devices answer, engaged by the operator.
+  void StartEngaged() {
+    m_monitor.emplace(m_monitorServices);
+    m_nHeard = m_records.Count();
+    Restart(eDualLift);
+    Go(200);  // the monitor's set reaches the controls state at its next beat
+    Switch(true);
+    ASSERT_EQ(Active(), 5);
+  }
+  // The loop for that long; the monitor hears each connection record as it is published.
+  void Go(DWORD milliseconds) {
+    for (DWORD t = 0; t < milliseconds; t += CIOManagerGNC::kWakePeriodMs) {
+      Run(CIOManagerGNC::kWakePeriodMs);
+      const auto records = m_records.All();
+      for (; m_nHeard < records.size(); ++m_nHeard) m_monitor->OnConnectionInfo(*records[m_nHeard]);
+    }
+  }
+  // The dozer's one auto/manual switch, reported for both sides.
+  void Switch(bool automatic) {
+    for (BYTE side : {CAutoManualSwitchState::kSideLeft, CAutoManualSwitchState::kSideRight})
+      (new CMessage<CAutoManualSwitchState>(std::make_shared<const CAutoManualSwitchState>(
+           CAutoManualSwitchState{side, static_cast<BYTE>(automatic ? 1 : 0), GetCurrentTickCount()})))
+          ->Publish();
+    Go(100);
+  }
+  // Manual and then automatic again.
+  void Reengage() {
+    Switch(false);
+    Switch(true);
+  }
+  BYTE Active() { return m_pLoop->GetControls()->GetControlsMask(3); }
+  int Status(int slot) const { return m_pLoop->GetPositionStatus().GetSensorStatus(slot); }
+  // The operator benches the left receiver with the blade on grade; the handler's answer (-1: none).
+  LONG BenchReceiver() {
+    m_plant->SetBlade(0.0, 0.0);
+    Go(500);
+    CPublishedMessages<CResponse> responses;
+    auto request = std::make_shared<const CRequest>(LiftRequest::kBenchLeft, 0, 10000);
+    Devices().Roles().pLeftLaser->ProcessMessage(std::shared_ptr<const CRequest>(request));
+    Go(1000);
+    for (const auto& response : responses.All())
+      if (response->m_dwRequestId == request->GetId()) return response->m_lStatus;
+    return -1;
+  }
+  // Pushes the blade off grade and off slope every half second for that long: a loop with its
+  // sensors drives both valves each time.
+  void PushFor(DWORD milliseconds) {
+    for (DWORD t = 0; t < milliseconds; t += 500) {
+      Go(500);
+      m_plant->SetBlade(kStep, kPushSlope);
+    }
+  }
+
+ private:
+  class CMonitorServices final : public CDeviceResponseMonitorDefaults {
+   public:
+    explicit CMonitorServices(const std::unique_ptr<CIOManagerGNC>& loop) : m_loop(loop) {}
+    std::vector<CDeviceConnectionRecord> CollectConnectionRecords() override {
+      std::vector<CDeviceHandlerConnectionInfo> infos;
+      if (m_loop) m_loop->GetAllDeviceInfo(&infos);
+      std::vector<CDeviceConnectionRecord> records;
+      for (const CDeviceHandlerConnectionInfo& info : infos) records.push_back(MakeDeviceConnectionRecord(info));
+      return records;
+    }
+    // As the program's relay: applied by the controls state at its next beat.
+    void ReportDeviceStatusToControls(const std::set<LONG>& notResponding) override {
+      if (CControlsStateInterface* controls = m_loop ? m_loop->GetControls() : nullptr)
+        controls->Post([notResponding](CControlsStateInterface& c) { c.DeviceStatusMonitor(notResponding); });
+    }
+    bool AllowsPopupMessages() override { return false; }
+
+   private:
+    const std::unique_ptr<CIOManagerGNC>& m_loop;
+  };
+
+  CControlsStateFactory m_previousControls;
+  CPublishedMessages<CDeviceHandlerConnectionInfo> m_records;
+  size_t m_nHeard = 0;
+  CMonitorServices m_monitorServices{m_pLoop};
+  std::optional<CDeviceResponseMonitor> m_monitor;
+};
+
+// A sensor that falls silent or reads out of range while the loop drives, on the dozer engaged
+// through the cab switch. Both valves come to neutral within the engine's watchdog (no fresh
+// estimate within kWatchdogLimit, 300 ms) and a control cycle; manual and automatic again while
+// the fault lasts is refused and drives nothing. Once the reading is back nothing drives until
+// the operator engages again, and then the loop drives and brings the blade back on grade.
+// A silence of 6 s outlasts the address checks of a device's stack, so the device is lost: the
+// monitor reports it, and its stack finds it again at the next request for every address claim
+// (every 10 s), as it keeps asking for a device the machine requires. A receiver that fell
+// silent has forgotten its bench (it may have been changed or moved meanwhile): it reads Not
+// Benched, and automatics are refused until the operator benches it again.
+TEST_F(CabSwitchLoopTest, ASensorBackFromAFaultIsEngagedAgainByTheOperatorAndNothingDrivesBefore) {
+  constexpr DWORD kNeutralMs = static_cast<DWORD>(GNC::CEngine::kWatchdogLimit * 1000) + CIOManagerGNC::kWakePeriodMs;
+  struct Row {
+    const char* name;
+    CFault fault;
+    CFault clear;
+    int slot;
+    bool bench;  // the receiver is benched again before automatics are allowed
+  } const rows[] = {
+      {"the laser receiver falls silent", [](CBusLoopModule& bus) { bus.m_laser.m_bSilent = true; },
+       [](CBusLoopModule& bus) { bus.m_laser.m_bSilent = false; }, kLaserSlot, true},
+      {"the sonic tracer falls silent", [](CBusLoopModule& bus) { bus.m_sonic.m_bSilent = true; },
+       [](CBusLoopModule& bus) { bus.m_sonic.m_bSilent = false; }, kSonicSlot, false},
+      {"the receiver sends a strike of 3.1 m", [](CBusLoopModule& bus) { bus.m_wStrikeWord = 63000; },
+       [](CBusLoopModule& bus) { bus.m_wStrikeWord = 0; }, kLaserSlot, false},
+      {"the receiver sends a strike of 0.22 m", [](CBusLoopModule& bus) { bus.m_wStrikeWord = 34200; },
+       [](CBusLoopModule& bus) { bus.m_wStrikeWord = 0; }, kLaserSlot, false},
+      {"the receiver sends window A error words", [](CBusLoopModule& bus) { bus.m_wStrikeWord = 65189; },
+       [](CBusLoopModule& bus) { bus.m_wStrikeWord = 0; }, kLaserSlot, false},
+      {"the receiver sends window B error words", [](CBusLoopModule& bus) { bus.m_wStrikeWord = 65114; },
+       [](CBusLoopModule& bus) { bus.m_wStrikeWord = 0; }, kLaserSlot, false},
+      {"the tracer sends a distance of 3.5 m", [](CBusLoopModule& bus) { bus.m_dSonicOverride = 3.5; },
+       [](CBusLoopModule& bus) { bus.m_dSonicOverride = 0.0; }, kSonicSlot, false},
+      {"the tracer sends its error word", [](CBusLoopModule& bus) { bus.m_sonic.m_bErrorWord = true; },
+       [](CBusLoopModule& bus) { bus.m_sonic.m_bErrorWord = false; }, kSonicSlot, false},
+      {"the tracer reports a measurement fault", [](CBusLoopModule& bus) { bus.m_sonic.m_uFaultBits = 0x02; },
+       [](CBusLoopModule& bus) { bus.m_sonic.m_uFaultBits = 0; }, kSonicSlot, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    StartEngaged();
+    Go(1500);
+    ASSERT_LT(WorstError(), 0.005);
+    m_plant->SetBlade(kStep, kPushSlope);
+    Go(200);
+    ASSERT_NE(m_module.GetDrive(1), 0);
+    ASSERT_NE(m_module.GetDrive(2), 0);
+    row.fault(*m_pModule);
+    const DWORD fault = GetCurrentTickCount();
+    PushFor(2000);
+    Reengage();
+    EXPECT_EQ(Active(), 0) << "refused while the input is bad";
+    PushFor(4000);
+    for (int valve : {1, 2}) {
+      SCOPED_TRACE(valve);
+      const DWORD neutral = m_module.StoppedSince(fault, valve) - fault;
+      RecordProperty(std::string(row.name) + ", valve " + std::to_string(valve) + ", ms to neutral",
+                     static_cast<int>(neutral));
+      EXPECT_LE(neutral, kNeutralMs);
+      EXPECT_EQ(m_module.DrivesSince(fault + neutral, valve), 0);
+      EXPECT_EQ(m_module.GetDrive(valve), 0);
+    }
+    // The fault clears: the reading comes back (a lost device once its stack finds it again).
+    row.clear(*m_pModule);
+    const DWORD cleared = GetCurrentTickCount();
+    const int back = row.bench ? kNotBenched : kStatusOK;
+    for (int i = 0; i < 150 && Status(row.slot) != back; ++i) Go(100);
+    ASSERT_EQ(Status(row.slot), back);
+    RecordProperty(std::string(row.name) + ", ms until the reading is back",
+                   static_cast<int>(GetCurrentTickCount() - cleared));
+    if (row.bench) {
+      Reengage();
+      EXPECT_EQ(Active(), 0) << "refused while the receiver is not benched";
+      EXPECT_EQ(BenchReceiver(), eResponseDone);
+      EXPECT_EQ(Status(row.slot), kStatusOK);
+    }
+    PushFor(1000);
+    EXPECT_EQ(m_module.DrivesSince(cleared), 0) << "automatics stay off until the operator engages again";
+    // The operator engages again.
+    Reengage();
+    EXPECT_EQ(Active(), 5);
+    const DWORD engaged = GetCurrentTickCount();
+    m_plant->SetBlade(kStep, 0.004);
+    Go(6000);
+    EXPECT_GT(m_module.DrivesSince(engaged), 0);
+    EXPECT_LT(std::fabs(m_plant->Elevation(0.0)), 0.008) << "back on grade, within the deadband";
+  }
+}
+
+// Every valve command lost on its way while the loop drives: the blade stops (the module's own
+// time-out), and a receiver whose reading stands still while its valve is driven reads as frozen,
+// so the engine holds the lift and its slot reads No Data. The commands coming back change
+// nothing while the blade stands: engaging again is refused until the reading moves, which the
+// operator makes it do by moving the blade by hand; then the operator engages again and the loop
+// drives.
+TEST_F(CabSwitchLoopTest, AfterTheValveCommandsWereLostTheOperatorMovesTheBladeAndEngagesAgain) {
+  StartEngaged();
+  Go(1500);
+  m_plant->SetBlade(kStep, 0.0);
+  Go(200);
+  ASSERT_TRUE(m_module.AnyValveMoving());
+  m_module.m_bCommandsLost = true;
+  PushFor(3000);
+  m_module.m_bCommandsLost = false;
+  const DWORD restored = GetCurrentTickCount();
+  PushFor(2000);
+  EXPECT_EQ(m_module.DrivesSince(restored), 0);
+  EXPECT_EQ(Status(kLaserSlot), CFrozenFeedbackStatus::kStatusNoData);
+  Reengage();
+  EXPECT_EQ(Active(), 0) << "refused while the receiver reads frozen";
+  PushFor(1000);
+  EXPECT_EQ(m_module.DrivesSince(restored), 0);
+  // The operator moves the blade by hand: the reading moves.
+  m_plant->SetBlade(kStep + 0.01, 0.0);
+  Go(500);
+  EXPECT_EQ(Status(kLaserSlot), kStatusOK);
+  EXPECT_EQ(m_module.DrivesSince(restored), 0);
+  Reengage();
+  EXPECT_EQ(Active(), 5);
+  const DWORD engaged = GetCurrentTickCount();
+  Go(6000);
+  EXPECT_GT(m_module.DrivesSince(engaged), 0);
+  EXPECT_LT(std::fabs(m_plant->Elevation(0.0)), 0.008) << "back on grade, within the deadband";
 }
 
 }  // namespace

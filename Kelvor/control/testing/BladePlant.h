@@ -32,6 +32,7 @@ class CRecordingValveModule : public CValveModuleDeviceHandler {
                                   {{1, false}, {2, false}}) {}
   using CValveModuleDeviceHandler::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CValveDriveContainer> container) override {
+    if (m_bCommandsLost) return;
     Record([&] { CValveModuleDeviceHandler::ProcessMessage(container); });
   }
   void DoPeriodicProcessing(DWORD tick) override {
@@ -65,6 +66,24 @@ class CRecordingValveModule : public CValveModuleDeviceHandler {
         last = command.m_dwTick;
     return last;
   }
+  // When the valve came to neutral for good at or after the tick: the tick of the stop that ended
+  // its last drive, or the tick itself when it stood still from then on (GetDrive tells whether it
+  // still drives).
+  DWORD StoppedSince(DWORD tick, int valve) const {
+    DWORD stopped = tick;
+    bool driving = false;
+    for (const CCommand& command : m_vecRecord) {
+      if (command.m_nValve != valve) continue;
+      const bool after = static_cast<int32_t>(command.m_dwTick - tick) >= 0;
+      if (command.m_nDrive != 0) {
+        driving = true;
+      } else {
+        if (driving && after) stopped = command.m_dwTick;
+        driving = false;
+      }
+    }
+    return stopped;
+  }
   // The first word each valve was given at or after the tick stopped it (a valve given none
   // counts as stopped).
   bool FirstWordsSinceStop(DWORD tick) const {
@@ -81,6 +100,8 @@ class CRecordingValveModule : public CValveModuleDeviceHandler {
   bool AnyValveMoving() const { return GetDrive(1) != 0 || GetDrive(2) != 0; }
 
   std::vector<CCommand> m_vecRecord;
+  // Every valve command is lost on its way to the module; its own time-outs still run.
+  bool m_bCommandsLost = false;
 
  private:
   template <class Call>

@@ -39,8 +39,9 @@ class CClosedLoopBench : public CDozerManagerBench {
     m_pLoop->Start();
     auto* manager = dynamic_cast<TManager*>(m_pLoop->GetGNCManager());
     ASSERT_NE(manager, nullptr);
-    // The manager starts with the controls inactive; the operator engages both axes.
-    dynamic_cast<CRecordingControls*>(m_pLoop->GetControls())->Allow(5, 5);
+    // The manager starts with the controls inactive; the operator engages both axes (a real
+    // controls state is engaged by the test, as the operator does).
+    if (auto* recording = dynamic_cast<CRecordingControls*>(m_pLoop->GetControls())) recording->Allow(5, 5);
     UIEvent(26);
     ASSERT_NE(manager->GetEngine(), nullptr);
     ASSERT_TRUE(manager->GetEngine()->IsInitialised());

@@ -59,6 +59,8 @@ class CBusLoopModule final : public CIOManagerModuleInterface {
         m_pSlope->Deliver(reading);
       }
       if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_loop.GetGNCManager())) CDozerManagerBench::Drain(*queue);
+      // A real controls state takes the cab switch and its other messages from its own queue.
+      if (auto* queue = dynamic_cast<CQueuedMessageHandler*>(m_loop.GetControls())) CDozerManagerBench::Drain(*queue);
     }
   }
   bool IsActive() override { return true; }
