@@ -220,6 +220,7 @@ std::shared_ptr<CCalibrationMeasureupSolution> CCalibrationMeasureupSolver::Solv
                         KerbCoordText(y).c_str());
     return nullptr;
   }
+  x = x * -1.0;  // the solve gives the level vector on the left of Y; the machine's X is on its right
   C3DCoord z = Cross(x, y);
   if (!z.Normalise()) {
     WriteTraceIfEnabled(Level(eTraceError),

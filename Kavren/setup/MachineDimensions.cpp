@@ -256,6 +256,15 @@ std::string CurrentMoldLabel() {
   return name + " (" + Text(336) + ": " + Text(wetDry ? kWetDry : kStandard) + ")";
 }
 
+// Makes the named mould the current one. Another mould changes the machine's dimensions: the
+// measure-up and the slope channel of a wet/dry mould read the working copy again on change 1.
+void SetCurrentMold(const std::string& name) {
+  CPavingKeys& keys = GetPavingKeys();
+  const bool changed = keys.KerbCurrentMoldName.GetValue() != name;
+  keys.KerbCurrentMoldName.SetValue(name, nullptr);
+  if (changed) PublishConfigurationChange(1, 0);
+}
+
 // Removes a mould record with all its keys; nothing for an empty name, which would address the
 // parent of every mould record.
 void RemoveMold(const std::string& name) {
@@ -319,7 +328,7 @@ class CNewMoldPage final : public UI::CStandaloneDialog {
     if (!measured) {
       RemoveMold(name);
     } else if (GetPavingKeys().KerbCurrentMoldName.GetValue().empty()) {
-      GetPavingKeys().KerbCurrentMoldName.SetValue(name, nullptr);
+      SetCurrentMold(name);
     }
     CStandaloneDialog::OnOK();
   }
@@ -348,7 +357,7 @@ class CMoldListPage final : public UI::CStandaloneDialog {
   }
   void OnOK() override {
     if (!IsOpen()) return;
-    GetPavingKeys().KerbCurrentMoldName.SetValue(m_pList->GetSelectedText(), nullptr);
+    SetCurrentMold(m_pList->GetSelectedText());
     CStandaloneDialog::OnOK();
   }
   void Refresh() {
@@ -376,7 +385,7 @@ class CMoldListPage final : public UI::CStandaloneDialog {
     const std::string name = m_pList->GetSelectedText();
     if (name.empty()) return;
     RunMoldReminder(name, false);
-    GetPavingKeys().KerbCurrentMoldName.SetValue(name, nullptr);
+    SetCurrentMold(name);
   }
   void Delete() {
     const std::string name = m_pList->GetSelectedText();
@@ -391,8 +400,7 @@ class CMoldListPage final : public UI::CStandaloneDialog {
     RemoveMold(name);
     if (current) {
       const std::vector<std::string> left = ListMoldNames(*Store());
-      keys.KerbCurrentMoldName.SetValue(left.empty() ? std::string() : left.front(), nullptr);
-      PublishConfigurationChange(1, 0);
+      SetCurrentMold(left.empty() ? std::string() : left.front());
       ClearDailyCalibration();
     }
   }

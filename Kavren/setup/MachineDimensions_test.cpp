@@ -219,6 +219,32 @@ TEST_F(MachineDimensionsTest, DeletingMoulds) {
   EXPECT_EQ(m_changes.Count(), 2u);
 }
 
+// Choosing another mould with OK changes the machine's dimensions: change 1 has the measure-up
+// and the slope channel read the wet/dry mould now held by the working copy. Keeping the current
+// mould changes nothing.
+TEST_F(MachineDimensionsTest, ChoosingAnotherMouldPublishesTheDimensionsChange) {
+  Keys().KerbMachineModel.SetValue(eVarnetV10, nullptr);
+  AddMolds({"S", "W"});
+  CMold wet("W");
+  wet.Initialise(Store());
+  wet.IsWetDryMold.SetValue(1, nullptr);
+  Keys().KerbCurrentMoldName.SetValue("S", nullptr);
+  ASSERT_FALSE(GetMoldWorkingCopy().IsWetDryMold.Get());
+  for (const char* chosen : {"W", "W"}) {
+    const size_t before = m_changes.Count();
+    const bool another = Keys().KerbCurrentMoldName.GetValue() != chosen;
+    SCOPED_TRACE(another ? "another mould" : "the current mould");
+    Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] { Select("Mold Dimensions"); })),
+         OnDialog("Mold Dimensions", Press(VK_RETURN, [chosen] { Select(chosen); }))});
+    EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), chosen);
+    EXPECT_TRUE(GetMoldWorkingCopy().IsWetDryMold.Get());
+    EXPECT_EQ(EventNumbers(m_changes).size() - before, another ? 1u : 0u);
+    if (another) {
+      EXPECT_EQ(EventNumbers(m_changes).back(), 1);
+    }
+  }
+}
+
 // The platform: the reminder fetches and writes the installation points.
 TEST_F(MachineDimensionsTest, PlatformFetch) {
   m_station.Answer(MakeScratchpad({Environmental(0, 1), Measureup(K::eInstallation, Ahead(9))}));

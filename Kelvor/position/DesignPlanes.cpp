@@ -48,9 +48,10 @@ bool BuildTwoPointPlane(const CMachinePosition& position, double targetCrossSlop
   C3DCoord forward{direction.dEast, direction.dNorth, pitch};
   forward.Normalise();
   const double slope = targetCrossSlope == kNoValue ? 0 : targetCrossSlope;
-  // Across the travel with the target's height; of the two the one that makes the normal point up.
-  C3DCoord across{1, 0, 0};
-  if (!SolveUnitVectorForDot(forward, -std::sin(slope), 0, false, &across)) across = {forward.y, -forward.x, 0};
+  // Across the travel towards the left tip, lowered by the target: a positive target raises the
+  // right side, as every cross slope reads. The normal then points down, as a lift plane's does.
+  C3DCoord across{-1, 0, 0};
+  if (!SolveUnitVectorForDot(forward, -std::sin(slope), 0, false, &across)) across = {-forward.y, forward.x, 0};
   across.Normalise();
   plane.m_point = {0, 0, 0};
   plane.m_normal = Cross(across, forward);

@@ -29,7 +29,7 @@ int BuildLaserPlane(CDesignPlaneParameters& plane);
 // Returns 2.
 int BuildLiftPlane(const CMachinePosition& position, const CLiftPlaneOptions& options, CDesignPlaneParameters& plane);
 // False, and the plane untouched, when a tip has no height; the target cross slope in radians
-// (1e308 counts as 0).
+// (1e308 counts as 0), positive with the right side higher.
 bool BuildTwoPointPlane(const CMachinePosition& position, double targetCrossSlope, CDesignPlaneParameters& plane);
 // Writes DesignMainfall and DesignCrossSlope when the record has a machine heading and a design
 // plane (result 1, with a normal that is not vertical in the plane's sense) younger than 1000 ms

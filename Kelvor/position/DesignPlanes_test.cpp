@@ -101,7 +101,7 @@ TEST(DesignPlanes, TwoPointPlaneNeedsBothTipHeights) {
   EXPECT_EQ(plane.m_normal, (C3DCoord{0, 0, 1}));
   position.RightPosition = {1, 0, 1};
   EXPECT_TRUE(BuildTwoPointPlane(position, 1e308, plane));  // no target: level across
-  ExpectNear(plane.m_normal, {0, 0, 1}, 1e-12);
+  ExpectNear(plane.m_normal, {0, 0, -1}, 1e-12);            // pointing down, as a lift plane's
 }
 
 TEST(DesignPlanes, DesignSlopesNeedAFreshValidPlaneAndAHeading) {

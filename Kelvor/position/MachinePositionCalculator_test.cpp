@@ -7,6 +7,7 @@
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/PositionHistory.h"
+#include "Kelvor/position/ProgramNavigationCalculator.h"
 #include "Kelvor/position/testing/PositionTestBench.h"
 #include "SharedLib/bus/MachinePositionPublishing.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -356,6 +357,35 @@ TEST_F(CalculatorTest, TwoPointPlaneTakesTheTargetExceptInTheValveSpeedTestModes
   EXPECT_NEAR(plane.m_normal.x, 0, 1e-12);
   position.RightPosition.z = 1e308;
   EXPECT_EQ(calculator->BuildTwoPointPlane(position, plane), 0);
+}
+
+// A positive target cross slope raises the right side, whichever way the machine heads: the
+// navigation calculation then gives the right tip the higher design, and a blade brought onto
+// grade shows the run screen's positive cross slope (right tip higher).
+TEST_F(CalculatorTest, APositiveTargetCrossSlopeRaisesTheRightTipOnGrade) {
+  m_settings->Set({7, 3, 3, false, 0.02});
+  auto calculator = MakeCalculator();
+  CNavigationCalculationSettings navigation;
+  navigation.m_dBladeWidth = 4;
+  CProgramNavigationCalculator guidance(nullptr, navigation);
+  for (const double heading : {0.0, 1.2, 3.14159, 4.5}) {
+    SCOPED_TRACE(heading);
+    CMachinePosition position(0);
+    position.MachOrientation = heading;
+    const C3DCoord right{2 * std::cos(heading), -2 * std::sin(heading), 0};  // 2 m to the right of travel
+    position.CentrePosition = {100, 200, 10};
+    position.LeftPosition = position.CentrePosition - right;
+    position.RightPosition = position.CentrePosition + right;
+    CDesignPlaneParameters plane(0);
+    plane.m_nResult = calculator->BuildTwoPointPlane(position, plane);  // as the cycle records it
+    ASSERT_EQ(plane.m_nResult, 2);
+    CVerticalGuidanceParameters parameters(nullptr, nullptr, 0);
+    ASSERT_TRUE(guidance.ComputeVerticalGuidance(plane, position, *m_settings, parameters));
+    const double leftDesign = parameters.m_adDesignElevation[1];
+    const double rightDesign = parameters.m_adDesignElevation[2];
+    EXPECT_NEAR((rightDesign - leftDesign) / 4, std::tan(0.02), 1e-9);
+    EXPECT_GT(parameters.m_dRightCutFill, parameters.m_dLeftCutFill);  // the right tip must rise
+  }
 }
 
 TEST_F(CalculatorTest, DesignSlopesFromTheHeldPlane) {

@@ -18,6 +18,8 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
+#include "devices/iomanager/ControlsStateInterface.h"
+#include "gnc/NavigationCalculator.h"
 #include "settings/schema/CommonSections.h"
 
 namespace {
@@ -27,6 +29,7 @@ TraceHandle StandardTrace(LONG level) { return TraceHandle{GetDefaultTraceCatego
 constexpr int kSonic = 4;
 constexpr int kLaser = 3;
 constexpr WORD kUnknownFigure = 4095;
+constexpr int kInterlockSuspendAuto = 2;
 
 bool IsUsableAngleStatus(int status) { return status == 0 || status == 5 || status == 19; }
 bool IsAbsent(const C3DCoord& v) { return v.x == kNoValue || v.y == kNoValue || v.z == kNoValue; }
@@ -936,10 +939,18 @@ void CStandardMachinePositionCalculator::FillRecord(CMachinePosition& position, 
   } else {
     position.m_nControlsHint = 0;
     if (!m_facts.m_bHasBladeOnGroundSensor || (m_facts.IsDozerLike() && m_facts.m_bHasBladePitchSensor)) {
-      if (m_settings.m_bTerrainRecordingOn &&
-          (m_settings.m_nTerrainRecordingMode == 3 || m_settings.m_nTerrainRecordingMode == 5) &&
-          m_nTravelDirectionState == 0)
+      // The controls state manager takes the position statuses and answers the controls state
+      // queries as one object. With a blade valve under automatics its word alone decides, as in
+      // the 3D position step: the operator's latched auto switch is not known to the controls
+      // state, so interlock state 2 alone marks the blade as working.
+      const auto* controls = dynamic_cast<const CControlsStateInterface*>(m_collaborators.pControls);
+      if (controls && (controls->GetControlsMask(3) & 7u) != 0) {
+        if (controls->GetInterlockState() == kInterlockSuspendAuto) position.m_nControlsHint = 4;
+      } else if (m_settings.m_bTerrainRecordingOn &&
+                 (m_settings.m_nTerrainRecordingMode == 3 || m_settings.m_nTerrainRecordingMode == 5) &&
+                 m_nTravelDirectionState == 0) {
         position.m_nControlsHint = 4;
+      }
     } else if (position.BOGDetectionValue != kNoValue && m_settings.m_dBOGThreshold >= position.BOGDetectionValue) {
       position.m_nControlsHint = 3;
     }

@@ -16,6 +16,8 @@
 #include "SharedLib/testing/CoordNear.h"
 #include "SharedLib/testing/ReferenceTable.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
+#include "devices/iomanager/ControlsStateInterface.h"
+#include "gnc/NavigationCalculator.h"
 
 namespace {
 
@@ -512,6 +514,62 @@ TEST_F(StandardCalculatorTest, TerrainRecordingHintsWhileDrivingForwards) {
     Drive(*calculator, 30);
     ASSERT_FALSE(calculator->m_vecRecords.empty());
     EXPECT_EQ(calculator->m_vecRecords.back()->m_nControlsHint, c.nHint) << c.nMode << " " << c.uDirectionEvent;
+  }
+}
+
+// The controls state manager as the calculator meets it: the status receiver that also answers
+// the controls state queries.
+class CControlsWord final : public CPositionStatusReceiver, public CControlsStateInterface {
+ public:
+  void UpdatePositionStatus(const std::shared_ptr<const CMachinePositionStatus>&, DWORD) override {}
+  void SetDesignState(int, DWORD) override {}
+  void SetDataLoading(bool) override {}
+  void OnGuidanceSettingsChanged() override {}
+  void Reset() override {}
+  BYTE GetControlsMask(int selector) const override { return selector == 3 ? m_bActive : 0; }
+  int GetInterlockState() const override { return m_nInterlock; }
+  BYTE m_bActive = 0;
+  int m_nInterlock = 5;
+};
+
+// With a blade valve under automatics the controls state manager decides the hint (4 in interlock
+// state 2, else 0, whatever terrain recording says); with none, or without a manager, terrain
+// recording does. A machine with a blade-on-ground sensor (not a dozer with blade pitch) never
+// asks the manager.
+TEST_F(StandardCalculatorTest, UnderAutomaticsTheControlsStateGivesTheRecordingHint) {
+  struct CCase {
+    bool bManager;
+    BYTE bActive;
+    int nInterlock;
+    bool bTerrainRecording;
+    bool bBladeOnGround;
+    int nHint;
+  } const cases[] = {
+      {true, 4, 2, false, false, 4}, {true, 1, 2, true, false, 4},   {true, 4, 0, true, false, 0},
+      {true, 8, 2, false, false, 0}, {true, 8, 2, true, false, 4},   {true, 0, 2, true, false, 4},
+      {false, 4, 2, true, false, 4}, {false, 4, 2, false, false, 0}, {true, 4, 2, false, true, 0},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bManager << " " << int(c.bActive) << " " << c.nInterlock << " "
+                                    << c.bTerrainRecording << " " << c.bBladeOnGround);
+    m_options.m_bTerrainRecordingOn = c.bTerrainRecording;
+    m_options.m_nTerrainRecordingMode = 3;
+    m_machine.m_bHasBladeOnGroundSensor = c.bBladeOnGround;
+    CControlsWord controls;
+    controls.m_bActive = c.bActive;
+    controls.m_nInterlock = c.nInterlock;
+    CMachinePositionCalculator::CCollaborators collaborators;
+    collaborators.pSettings = m_settings;
+    collaborators.gnss.nAccuracyMode = 1;
+    if (c.bManager) collaborators.pControls = &controls;
+    auto calculator =
+        std::make_unique<CTestStandardCalculator>(std::move(collaborators), m_machine, m_options,
+                                                  CTestStandardCalculator::DozerInputs(m_machine.m_nMastSensorType));
+    calculator->OnMachineGear(1);
+    calculator->OnSimpleUIEvent(17, 0);  // driving forwards
+    Drive(*calculator, 30);
+    ASSERT_FALSE(calculator->m_vecRecords.empty());
+    EXPECT_EQ(calculator->m_vecRecords.back()->m_nControlsHint, c.nHint);
   }
 }
 

@@ -67,6 +67,8 @@ DWORD GetFileSizeByName(const std::string& pathOrPattern);
 
 // Seconds since 1970-01-01 UTC; false (and 0) with a warning when outside 0..4294967295.
 bool FileTimeToUnixTime(const FILETIME& fileTime, DWORD* seconds);
+// The same for a UTC system time, whatever the local time zone: the one time base of the times
+// that coverage files, settings and reports store, shown by adding the site's display offset.
 bool SystemTimeToUnixTime(const SYSTEMTIME& systemTime, DWORD* seconds);
 
 // The file time in local time as "%04d%02d%02d_%02d%02d" (year, month, day, hour, minute); an

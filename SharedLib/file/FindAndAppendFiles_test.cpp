@@ -189,6 +189,8 @@ TEST_F(FileUtilitiesTest, FileListsDescribeTheTreeAndSummariseDotFolders) {
   EXPECT_EQ(newest, -1);
 }
 
+// Only the text follows the zone: the seconds of a UTC time stay UTC seconds in every zone, the
+// one time base of stored and reported times.
 TEST(FileTimes, LocalFileTimeTextFollowsTheTimeZone) {
   const char* saved = getenv("TZ");
   std::string savedZone = saved ? saved : "";
@@ -203,6 +205,9 @@ TEST(FileTimes, LocalFileTimeTextFollowsTheTimeZone) {
     setenv("TZ", c.zone, 1);
     tzset();
     EXPECT_EQ(FormatLocalFileTime(fileTime), c.text) << c.zone;
+    DWORD seconds = 0;
+    EXPECT_TRUE(SystemTimeToUnixTime(utc, &seconds));
+    EXPECT_EQ(seconds, 1798759800u) << c.zone;
   }
   if (saved) setenv("TZ", savedZone.c_str(), 1);
   else unsetenv("TZ");

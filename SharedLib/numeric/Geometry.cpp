@@ -44,8 +44,9 @@ bool SolveUnitVectorForDot(const C3DCoord& v, double z, double value, bool pickE
     *u = candidates[0];
     return true;
   }
+  // v x u is not negative when u lies on the left of v seen from above.
   const C3DCoord& first = candidates[0];
-  *u = first.x * v.y - first.y * v.x >= 0 ? first : candidates[1];
+  *u = v.x * first.y - v.y * first.x >= 0 ? first : candidates[1];
   return true;
 }
 

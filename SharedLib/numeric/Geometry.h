@@ -12,8 +12,8 @@ double GetPlaneHeightOffset(double dx, double dy, const C3DCoord& normal);
 // points are (nearly) collinear.
 bool ComputePlaneNormal(const C3DCoord& p1, const C3DCoord& p2, const C3DCoord& p3, C3DCoord* normal);
 // A unit vector u with the given z and v . u = value. Of two solutions the one whose horizontal
-// cross product u x v is not negative, unless pickEither (then the first found); false when there
-// is none.
+// cross product v x u (v.x u.y - v.y u.x) is not negative, that is the one on the left of v or
+// along it, unless pickEither (then the first found); false when there is none.
 bool SolveUnitVectorForDot(const C3DCoord& v, double z, double value, bool pickEither, C3DCoord* u);
 // The distance of the point (relative to the line's start) from the line along (dx, dy),
 // positive to the right of the direction unless absolute. footParameter (when given) receives

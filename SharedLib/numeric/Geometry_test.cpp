@@ -37,11 +37,18 @@ TEST(GeometryTest, UnitVectorForDot) {
     EXPECT_NEAR(Length(u), 1, 1e-12);
     EXPECT_DOUBLE_EQ(u.z, c.z);
     EXPECT_NEAR(Dot(u, c.v), c.value, 1e-12);
-    EXPECT_GE(u.x * c.v.y - u.y * c.v.x, -1e-12);
+    EXPECT_GE(c.v.x * u.y - c.v.y * u.x, -1e-12);  // v x u: u on the left of v
     ASSERT_TRUE(SolveUnitVectorForDot(c.v, c.z, c.value, true, &either));
     EXPECT_NEAR(Dot(either, c.v), c.value, 1e-12);
   }
+  // The chosen root lies on the left of v: west of a northward v, north of an eastward one.
   C3DCoord u;
+  ASSERT_TRUE(SolveUnitVectorForDot({0, 1, 0}, -0.02, 0, false, &u));
+  EXPECT_LT(u.x, 0);
+  ASSERT_TRUE(SolveUnitVectorForDot({0.1, 1, 0}, 0, 0, false, &u));
+  EXPECT_LT(u.x, 0);
+  ASSERT_TRUE(SolveUnitVectorForDot({1, 0, 0}, 0, 0, false, &u));
+  EXPECT_GT(u.y, 0);
   EXPECT_FALSE(SolveUnitVectorForDot({1, 0, 0}, 0, 2, false, &u));  // no unit vector reaches 2
   EXPECT_FALSE(SolveUnitVectorForDot({0, 0, 1}, 0.5, 0.5, false, &u));
 }

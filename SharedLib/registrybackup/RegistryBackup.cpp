@@ -175,11 +175,16 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) 
   return true;
 }
 
-// A top-level path is written only below the allowed root, component by component acceptable.
-bool IsAcceptableTopLevelPath(const std::string& path, const char* allowedRoot) {
+// A top-level path is written only at or below the allowed root.
+bool IsUnderRoot(const std::string& path, const char* allowedRoot) {
   const std::string root = allowedRoot ? allowedRoot : "";
-  if (!root.empty() && !(StartsWithIgnoringCase(path, root) && (path.size() == root.size() || path[root.size()] == '\\')))
-    return false;
+  return root.empty() ||
+         (StartsWithIgnoringCase(path, root) && (path.size() == root.size() || path[root.size()] == '\\'));
+}
+
+// Each key along a top-level path is held to the limits of one key name, as a deeper key is: the
+// same tree restores whether it was backed up from its own key or from a parent's.
+bool AreAcceptableKeyNames(const std::string& path) {
   size_t start = 0;
   for (;;) {
     const size_t end = path.find('\\', start);
@@ -387,8 +392,12 @@ bool RestoreKeys(HKEY parent, const BYTE* image, size_t length, size_t* position
     if (!in.Name(&name)) return false;
     bool write = storedName.empty() || name == storedName;
     const std::string target = write && !newName.empty() ? newName : name;
-    if (write && !IsAcceptableTopLevelPath(target, allowedRoot)) {
+    if (write && !IsUnderRoot(target, allowedRoot)) {
       WriteTraceIfEnabled(kError, "Registry backup key \"%s\" is outside the program's settings: not restored",
+                          target.c_str());
+      write = false;
+    } else if (write && !AreAcceptableKeyNames(target)) {
+      WriteTraceIfEnabled(kError, "Registry backup key \"%s\" has a key name no key can have: not restored",
                           target.c_str());
       write = false;
     }

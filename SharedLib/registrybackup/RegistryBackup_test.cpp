@@ -248,3 +248,42 @@ TEST_F(RegistryBackupTest, ImagesTheWriterCouldNotHaveWrittenAreRefused) {
     DeleteTree("Software\\Quenrix");
   }
 }
+
+// The 128-character limit is that of one key name, wherever the key stands: a top-level key is
+// checked name by name along its path, so a deep key backed up on its own restores as it would
+// inside its parent's tree, however long its whole path.
+TEST_F(RegistryBackupTest, TheNameLimitAppliesToEachKeyAlongATopLevelPath) {
+  std::string deep = "Software\\Quenrix";
+  for (int i = 0; i < 5; ++i) deep += "\\" + std::string(30, static_cast<char>('a' + i));
+  ASSERT_GE(deep.size(), 128u);
+  SetValue(deep.c_str(), "v", REG_BINARY, "x");
+  const std::vector<BYTE> image = Image({deep});
+  DeleteTree("Software\\Quenrix");
+  size_t position = 0;
+  EXPECT_TRUE(RestoreKeys(HKEY_CURRENT_USER, image.data(), image.size(), &position, "", ""));
+  EXPECT_EQ(GetValue(deep.c_str(), "v"), "x");
+  DeleteTree("Software\\Quenrix");
+
+  struct Case {
+    size_t length;
+    bool written;
+  } cases[] = {{127, true}, {128, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length);
+    CTraceCapture trace;
+    const std::string path = "Software\\Quenrix\\" + std::string(c.length, 'k');
+    const std::vector<BYTE> top = TopLevelKey(path, NestedKeys(0));
+    position = 0;
+    EXPECT_TRUE(RestoreKeys(HKEY_CURRENT_USER, top.data(), top.size(), &position, "", ""));  // read over
+    EXPECT_EQ(KeyExists(path.c_str()), c.written);
+    EXPECT_EQ(trace.Contains("has a key name no key can have: not restored"), !c.written);
+    // The same name one level down, inside a tree of the settings root.
+    std::vector<BYTE> items = Bytes({0x01, 0x01});
+    for (size_t i = 0; i < c.length; ++i) items.insert(items.end(), {'k', 0});
+    items.insert(items.end(), {0, 0, 0xFF, 0xFF});
+    const std::vector<BYTE> nested = TopLevelKey("Software\\Quenrix\\Tree", items);
+    position = 0;
+    EXPECT_EQ(RestoreKeys(HKEY_CURRENT_USER, nested.data(), nested.size(), &position, "", ""), c.written);
+    DeleteTree("Software\\Quenrix");
+  }
+}

@@ -105,8 +105,10 @@ void CBinnedAveragingBuffer::Reset() {
 void CBinnedAveragingBuffer::AddMeasurement(double value) {
   size_t nearest = 0;
   double distance = kNoValue;
+  // The distance from each bin's mean, not its first value: strikes of one beam that spread by
+  // less than the limit around their mean stay one bin however they started.
   for (size_t i = 0; i < m_vecKey.size(); ++i) {
-    const double d = std::fabs(value - m_vecKey[i]);
+    const double d = std::fabs(value - GetBinMean(i));
     if (d < distance) {
       distance = d;
       nearest = i;

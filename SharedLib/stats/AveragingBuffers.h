@@ -42,8 +42,8 @@ class CBinnedAveragingBuffer {
  public:
   CBinnedAveragingBuffer() { Reset(); }
   void Reset();
-  // Joins the bin whose key is nearest (the first on ties) when closer than the bin limit, else
-  // opens a bin keyed by the value.
+  // Joins the bin whose mean is nearest (the first on ties) when closer than the bin limit, else
+  // opens a bin keyed by the value (the key only records the value that opened it).
   void AddMeasurement(double value);
   size_t GetBinCount() const { return m_vecKey.size(); }
   double GetBinMean(size_t index) const;

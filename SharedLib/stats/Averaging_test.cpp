@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/stats/AveragingBuffers.h"
 #include "SharedLib/stats/MovingWindowAverage.h"
@@ -52,7 +54,7 @@ TEST(AveragingBuffers, DoubleAnd3DBuffers) {
   EXPECT_EQ(points.m_adMaximum[0], 1);
 }
 
-TEST(AveragingBuffers, BinsGroupValuesAroundTheirKeys) {
+TEST(AveragingBuffers, BinsGroupValuesAroundTheirMeans) {
   CBinnedAveragingBuffer bins;
   bins.m_dBinLimit = 0.5;
   for (double v : {1.0, 1.2, 3.0}) bins.AddMeasurement(v);
@@ -70,6 +72,21 @@ TEST(AveragingBuffers, BinsGroupValuesAroundTheirKeys) {
   CTraceCapture trace;
   bins.Log("strikes");
   EXPECT_TRUE(trace.Contains("strikes,3,2,2,1.1,0.01,1,3,0"));
+
+  // A value joins by its distance from the bin's mean, never from the value that opened the bin.
+  struct Case {
+    double limit;
+    std::vector<double> values;
+    size_t bins;
+  } cases[] = {{0.01, {0.100, 0.109, 0.113}, 1},  // 0.013 from the key, 0.0085 from the mean
+               {0.5, {1.0, 1.4, 0.6}, 2}};        // 0.4 from the key, 0.6 from the mean
+  for (const Case& c : cases) {
+    CBinnedAveragingBuffer spread;
+    spread.m_dBinLimit = c.limit;
+    for (double v : c.values) spread.AddMeasurement(v);
+    EXPECT_EQ(spread.GetBinCount(), c.bins) << c.values.back();
+    EXPECT_EQ(spread.m_vecKey[0], c.values[0]);
+  }
 
   CBinnedAveragingBuffer unlimited;
   for (double v : {1.0, 100.0, -50.0}) unlimited.AddMeasurement(v);

@@ -37,15 +37,16 @@ def two_point_plane(heading, pitch, slope):
     s, c = direction(heading)
     forward = np.array([s, c, np.tan(pitch)])
     forward /= np.linalg.norm(forward)
-    # The unit vector u with u . forward = 0 and u_z = -sin(slope) on the right of travel, so that
-    # u x forward points up: its horizontal part in the basis (along, right).
+    # The unit vector u with u . forward = 0 and u_z = -sin(slope) on the left of travel, so that a
+    # positive slope raises the right side (u x forward then points down): its horizontal part in
+    # the basis (along, left).
     h = -np.sin(slope)
     horizontal = np.hypot(forward[0], forward[1])
     along = np.array([forward[0], forward[1], 0.0]) / horizontal
-    right = np.array([along[1], -along[0], 0.0])
+    left = np.array([-along[1], along[0], 0.0])
     alpha = -h * forward[2] / horizontal
     beta = np.sqrt(max(0.0, 1 - h * h - alpha * alpha))
-    u = alpha * along + beta * right
+    u = alpha * along + beta * left
     u[2] = h
     u /= np.linalg.norm(u)
     return np.cross(u, forward)
