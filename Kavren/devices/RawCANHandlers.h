@@ -59,7 +59,9 @@ class CKV855DeviceHandler : public CDeviceHandlerBase {
   void OnFrame(const CCANFrame& frame);
   // An angle frame (leading byte 2) delivers its reading; an identification reply stores the
   // software version. False for anything else, and for an angle frame that repeats the last one's
-  // time and data: a frozen sensor's repeated frame is not a new reading and keeps no timer going.
+  // time and data: the same frame again is not a new reading and keeps no timer going. A frozen
+  // sensor's fresh frames (new times, the same angle) are delivered; the paver's sensor set tells
+  // them by the angle that does not change while the paver travels.
   bool DecodeFrame(const CCANFrame& frame);
   void Reset();
   void OnManualRestart();

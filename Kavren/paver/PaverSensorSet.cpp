@@ -1,5 +1,6 @@
 #include "Kavren/paver/PaverSensorSet.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Kavren/devices/FerncrestLink.h"
@@ -486,6 +487,15 @@ void CPaverSensorSet::OnTargetData(const CQYJSensorData& data) {
     return;
   }
   m_bTargetRepeating = false;
+  // A measured place where the paver cannot have been is not the target tracked: nothing of it is
+  // taken, and the total station reads out of range until its readings are back on the track.
+  const C3DCoord& place = data.m_target;
+  if (data.IsValid() && Present(place.x) && Present(place.y) && Present(place.z) &&
+      !FollowsTrack(place, data.GetTimeStamp())) {
+    SetSensorStatus(CSensorData(kTotalStationKind, eSensorDataOutOfRange, now));
+    ExpireStaleReadings(now);
+    return;
+  }
   CSensorData status = data;
   status.SetKind(kTotalStationKind);
   SetSensorStatus(status);
@@ -496,6 +506,59 @@ void CPaverSensorSet::OnTargetData(const CQYJSensorData& data) {
   m_orientation.Push(data.m_target.x, data.m_target.y);
   m_pStateManager->OnTargetData(data, m_orientation);
   ProcessPosition();
+}
+
+bool CPaverSensorSet::FollowsTrack(const C3DCoord& place, DWORD tick) {
+  // Stamps compared as signed differences: one older than the last never opens a gap.
+  const int32_t gap = m_bReadingSeen ? static_cast<int32_t>(tick - m_dwLastReadingTick) : 0;
+  if (!m_bReadingSeen || gap > 0) m_dwLastReadingTick = tick;
+  m_bReadingSeen = true;
+  const auto startTrack = [&] {
+    m_bTrack = true;
+    m_bJumpHeld = false;
+    m_trackPlace = place;
+    m_trackVelocity = {0, 0, 0};
+    m_dwTrackTick = tick;
+    return true;
+  };
+  if (!m_bTrack || gap >= static_cast<int32_t>(kNewTrackGapMs)) {
+    if (m_bJumpHeld)
+      WriteTraceIfEnabled(Level(eTraceWarning), "Total station: target readings start a new track after a gap");
+    return startTrack();
+  }
+  const double dt = std::max<int32_t>(static_cast<int32_t>(tick - m_dwTrackTick), 1) / 1000.0;
+  double reach = kTopSpeed * dt + kTargetScatter;
+  C3DCoord expected = m_trackPlace;
+  if (m_bJumpHeld) {
+    // Where the paver would be at its last speed, give or take one reading's largest move.
+    expected = expected + m_trackVelocity * dt;
+    reach = kTopSpeed * kNominalReadingMs / 1000.0 + kTargetScatter;
+  }
+  const double distance = Length(place - expected);
+  if (!(distance <= reach)) {
+    if (!m_bJumpHeld)
+      WriteTraceIfEnabled(Level(eTraceWarning),
+                          "Total station: a target %.2f m from the last one after %.0f ms cannot be a move of the "
+                          "paver: no solution until the readings agree again",
+                          distance, dt * 1000.0);
+    m_bJumpHeld = true;
+    return false;
+  }
+  if (m_bJumpHeld)
+    WriteTraceIfEnabled(Level(eTraceInfo), "Total station: the target readings agree with the track again");
+  m_bJumpHeld = false;
+  m_trackVelocity = (place - m_trackPlace) * (1.0 / dt);
+  m_trackPlace = place;
+  m_dwTrackTick = tick;
+  return true;
+}
+
+void CPaverSensorSet::StartNewTrack() {
+  m_bTrack = false;
+  m_bJumpHeld = false;
+  // The slope's travel is measured from the new place.
+  m_slopeSteadyPlace = kNull;
+  WriteTraceIfEnabled(Level(eTraceInfo), "Total station: the paver was moved; target readings start a new track");
 }
 
 bool CPaverSensorSet::SolveFrame(const C3DCoord& heading, double pitch, double crossSlope, const C3DCoord& origin,
@@ -713,11 +776,19 @@ void CPaverSensorSet::OnScreedSlope(const CTypicalSensorData& data) {
   SetSensorStatus(status);
   if (!data.IsValid() || !Present(data.m_dValue)) {
     m_dScreedSlope = kNoValue;
+    m_lastSlope.Forget();
     return;
   }
   if (std::fabs(data.m_dValue) > kMaxScreedSlopeRadians) {
     WriteTraceIfEnabled(Level(eTraceInfo), "Screed slope out of range: %g rad", data.m_dValue);
     status.SetStatus(eSensorDataOutOfRange);
+    SetSensorStatus(status);
+    m_dScreedSlope = kNoValue;
+    m_lastSlope.Forget();
+    return;
+  }
+  if (IsScreedSlopeFrozen(data.m_dValue, GetCurrentTickCount())) {
+    status.SetStatus(eSensorDataNoData);
     SetSensorStatus(status);
     m_dScreedSlope = kNoValue;
     return;
@@ -729,6 +800,29 @@ void CPaverSensorSet::OnScreedSlope(const CTypicalSensorData& data) {
   }
   m_dScreedSlope = ApplyLowPassFilter(&m_slopeFilter, data.m_dValue);
   PublishDiagnosticsBlock();
+}
+
+bool CPaverSensorSet::IsScreedSlopeFrozen(double value, DWORD tick) {
+  const C3DCoord at = m_bTrack ? m_trackPlace : kNull;
+  if (!m_lastSlope.Repeats(value)) {
+    if (m_bSlopeFrozen) WriteTraceIfEnabled(Level(eTraceInfo), "Screed slope changes again");
+    m_bSlopeFrozen = false;
+    m_dwSlopeSteadySince = tick;
+    m_slopeSteadyPlace = at;
+    return false;
+  }
+  if (m_bSlopeFrozen) return true;
+  if (!PresentXY(m_slopeSteadyPlace)) {
+    m_slopeSteadyPlace = at;
+    return false;
+  }
+  const double travelled = PresentXY(at) ? std::hypot(at.x - m_slopeSteadyPlace.x, at.y - m_slopeSteadyPlace.y) : 0.0;
+  if (tick - m_dwSlopeSteadySince < kScreedSlopeFrozenMs || !(travelled >= kScreedSlopeFrozenTravelMetres))
+    return false;
+  WriteTraceIfEnabled(Level(eTraceInfo), "Screed slope unchanged at %g rad for %u ms over %.2f m of travel: no data",
+                      value, static_cast<unsigned>(tick - m_dwSlopeSteadySince), travelled);
+  m_bSlopeFrozen = true;
+  return true;
 }
 
 // ---- messages ----
@@ -791,6 +885,8 @@ void CPaverSensorSet::ApplySensorSwap() {
   if (standby && standby->GetConnectionInfo().m_nExpectation != 1) standby->SetExpectation(1);
   if (active && active->GetConnectionInfo().m_nExpectation != 2) active->SetExpectation(2);
   m_nMastSelected = selected;
+  // The target is now the other mast's, a screed's width from the last one.
+  StartNewTrack();
   m_aMasts[0].selected = selected == 1;
   m_aMasts[1].selected = selected == 2;
   LoadBenchValues();

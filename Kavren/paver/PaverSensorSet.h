@@ -24,6 +24,19 @@
 // values) for kStaleReadingMs counts as without data; a mast lean beyond kMaxMastLeanRadians or a
 // screed slope beyond kMaxScreedSlopeRadians is out of range and drops the sensor's value.
 //
+// A target reading that lies where the paver cannot have moved since the last reading taken (a
+// station that locked onto another reflector) is held: the readings follow a track, each within
+// kTopSpeed of travel plus kTargetScatter of the last one taken. Once one breaks from it, none is
+// taken and the total station reads out of range, so that no solution goes out, until the readings
+// lie on the track again (where the track's last speed has carried it, give or take one reading's
+// largest move) or kNewTrackGapMs pass without a reading and the next one starts a new track. A
+// move announced by StartNewTrack starts one too.
+//
+// A screed slope sensor that freezes goes on sending fresh frames of its last value: a value that
+// stays the same to the last step of its word for kScreedSlopeFrozenMs while the paver travels
+// kScreedSlopeFrozenTravelMetres counts as without data until it changes. On a paver that stands
+// a steady value is a true one, and counts.
+//
 // Runs on the I/O manager thread; no locks are taken.
 
 #include <memory>
@@ -155,6 +168,22 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   // The plausible mast lean, either axis, and screed cross slope (radians; 20 and 14 degrees).
   static constexpr double kMaxMastLeanRadians = 0.35;
   static constexpr double kMaxScreedSlopeRadians = 0.25;
+  // The fastest a paver moves, m/s: a wheeled paver in its travel gear (20 km/h) with room to
+  // spare. No target on its mast moves further than this speed allows between two readings.
+  static constexpr double kTopSpeed = 6.0;
+  // What a tracked target's place may scatter by between two readings on top of the paver's move
+  // (m): the instrument's angle and distance are not measured at quite the same instant.
+  static constexpr double kTargetScatter = 0.05;
+  // The total station's nominal reading period (ms): a held reading lies on the track again within
+  // one period's largest move (0.65 m) of where the track's last speed has carried it.
+  static constexpr DWORD kNominalReadingMs = 100;
+  // A gap this long without a target reading starts a new track wherever the next one lies (ms).
+  static constexpr DWORD kNewTrackGapMs = 1001;
+  // A screed slope value unchanged for this long and over this much travel of the target is a
+  // frozen sensor's (ms, m): the working screed of a moving paver shakes the sensor by more than
+  // the word's step of 0.01 % of slope.
+  static constexpr DWORD kScreedSlopeFrozenMs = 1000;
+  static constexpr double kScreedSlopeFrozenTravelMetres = 0.2;
   // Points of the solution.
   enum EPoint : size_t {
     eMastSideEnd = 2,
@@ -212,6 +241,10 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   void OnGyroData(int side, const CGrunoGyroData& data);
   void OnScreedSlope(const CTypicalSensorData& data);
 
+  // The paver was put at a new place that its readings cannot show as a move (a simulated paver's
+  // jump, a sensor swap): the next target reading starts a new track wherever it lies.
+  void StartNewTrack();
+
   // Counts the solutions made; the bench takes one sample per new solution.
   DWORD GetSolutionCount() const { return m_dwSolutionCount; }
 
@@ -260,6 +293,11 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   // The mast tilt sensors that have brought nothing new for kStaleReadingMs lose their data.
   void ExpireStaleReadings(DWORD tick);
   void DropTilt(int side, int status);
+  // Whether the target's place (at the reading's time stamp) lies where the paver can have moved
+  // since the last reading taken; follows the track with it when it does.
+  bool FollowsTrack(const C3DCoord& place, DWORD tick);
+  // Whether a screed slope value (valid and in range) at the tick is a frozen sensor's.
+  bool IsScreedSlopeFrozen(double value, DWORD tick);
 
   int m_nMastSelected = 0;
   int m_nLeftFlag = 0;
@@ -276,6 +314,16 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   bool m_bTargetRepeating = false;
   DWORD m_dwTargetRepeatSince = 0;  // when the target began to repeat its reading
   C3DCoord m_correctedTarget{kNoValue, kNoValue, kNoValue};
+  // The track of the target readings taken: the last one's place and time stamp and the velocity
+  // from the one before it (m/s). While m_bJumpHeld a reading broke from the track and none is
+  // taken. m_dwLastReadingTick is the stamp of the last reading with a place, taken or held.
+  bool m_bTrack = false;
+  bool m_bJumpHeld = false;
+  C3DCoord m_trackPlace{0, 0, 0};
+  C3DCoord m_trackVelocity{0, 0, 0};
+  DWORD m_dwTrackTick = 0;
+  bool m_bReadingSeen = false;
+  DWORD m_dwLastReadingTick = 0;
 
   double m_dBenchOffset = kNoValue;
   double m_dBenchPointHeight = kNoValue;
@@ -317,6 +365,12 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   LowPassFilter m_slopeFilter{};
   bool m_bSlopeStarted = false;
   double m_dScreedSlope = kNoValue;
+  // The screed slope's last value bit for bit, since when it has read so, the track's place when
+  // it was first seen so (absent until a target reading is taken), and whether it froze.
+  CRepeatedReading<double, CSameBits> m_lastSlope;
+  DWORD m_dwSlopeSteadySince = 0;
+  C3DCoord m_slopeSteadyPlace{kNoValue, kNoValue, kNoValue};
+  bool m_bSlopeFrozen = false;
 
   C3DCoord m_lastEnds[2] = {{kNoValue, kNoValue, kNoValue}, {kNoValue, kNoValue, kNoValue}};  // left, right
   DWORD m_dwSolutionCount = 0;

@@ -356,6 +356,25 @@ TEST_F(PaverSensorSetTest, ReadingsThatCannotBeNewOrTrueStopTheSolutionsWithinTh
        },
        CPaverSensorSet::kStaleReadingMs},
       {"mast tilt silent", [this] { Target(0, m_dY += 0.2, 10.0); }, CPaverSensorSet::kStaleReadingMs},
+      {"target 1 m high: the station locked onto another reflector",
+       [this] {
+         Tilt(1, 0, 0);
+         Target(0, m_dY += 0.2, 11.0);
+       },
+       kAtOnce},
+      {"target 5 m high",
+       [this] {
+         Tilt(1, 0, 0);
+         Target(0, m_dY += 0.2, 15.0);
+       },
+       kAtOnce},
+      {"screed slope frozen: its last value in fresh frames",
+       [this] {
+         Tilt(1, 0, 0);
+         m_pSet->OnScreedSlope(CTypicalSensorData(67, 0.0, 0, 0));
+         Target(0, m_dY += 0.2, 10.0);
+       },
+       CPaverSensorSet::kScreedSlopeFrozenMs},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -383,14 +402,122 @@ TEST_F(PaverSensorSetTest, ReadingsThatCannotBeNewOrTrueStopTheSolutionsWithinTh
     ASSERT_GE(stoppedAt, 0) << "never stopped";
     EXPECT_LE(static_cast<DWORD>(stoppedAt), row.limit);
     EXPECT_EQ(solvedAfter, 0) << "a solution after the fault had stopped them";
-    // Good readings again: a fresh tilt, the slope, a target that moves.
+    // Good readings again: a fresh tilt, the slope (one step of its word off the frozen value), a
+    // target that moves (three readings: after a held target the heading starts afresh where the
+    // paver has driven to).
     Tilt(1, 0, 0);
-    m_pSet->OnScreedSlope(CTypicalSensorData(67, 0.0, 0, 0));
-    DriveNorth(2);
+    m_pSet->OnScreedSlope(CTypicalSensorData(67, std::atan(1 / 10000.0), 0, 0));
+    DriveNorth(3);
     EXPECT_TRUE(m_handler.m_bLastOk) << "the solutions resume";
     TearDown();
   }
   SetUp();
+}
+
+// Moves a paver makes, from creeping to its travel gear, are never held as jumps, however the
+// readings are spaced or stamped. A reading whose instrument time stays while its place moves on
+// is taken too: the place is what is measured, and nothing reads the time.
+TEST_F(PaverSensorSetTest, EveryMoveThePaverCanMakeIsTaken) {
+  struct Row {
+    const char* name;
+    double speed;   // m/s
+    DWORD spacing;  // the paver's travel between two readings, in ms of its speed
+    DWORD stamped;  // the readings' time stamps apart (ms)
+    bool timeStuck;
+  } rows[] = {
+      {"creeping, 1 m/min", 1.0 / 60, 100, 100, false},
+      {"paving, 20 m/min", 20.0 / 60, 100, 100, false},
+      {"paving, a burst of readings stamped alike", 20.0 / 60, 100, 0, false},
+      {"travel gear, 20 km/h", 20 / 3.6, 100, 100, false},
+      {"travel gear, readings 50 ms apart", 20 / 3.6, 50, 50, false},
+      {"paving, the instrument's time stuck", 20.0 / 60, 100, 100, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    Build();
+    MakeReady();
+    int held = 0;
+    for (int i = 0; i < 40; ++i) {
+      Tilt(1, 0, 0);
+      CQYJSensorData data;
+      data.SetStatus(eSensorDataValid);
+      data.SetTimeStamp(m_clock.Now());
+      data.m_dwMeasurementTime = row.timeStuck ? 5000 : m_clock.Now();
+      data.m_target = {0, i * row.speed * row.spacing / 1000.0, 10.0};
+      data.m_nStatusCode = 12;
+      m_pSet->OnTargetData(data);
+      if (!(m_pSet->GetLatestTarget().m_target == data.m_target)) ++held;
+      m_clock.Advance(row.stamped);
+    }
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(m_pSet->GetSensorStatus(CPaverSensorSet::kTotalStationKind), eSensorDataValid);
+    TearDown();
+  }
+  SetUp();
+}
+
+// A target that breaks from the paver's track is held while its readings keep coming, however long;
+// taken again where the paver has driven on to, or after a gap without readings, or after a move
+// the set is told of.
+TEST_F(PaverSensorSetTest, ATargetThatJumpsIsHeldUntilItsReadingsAreBackOnTheTrackOrAGapStartsANewOne) {
+  Build();
+  MakeReady();
+  DriveNorth(5);  // 2 m/s
+  ASSERT_TRUE(m_handler.m_bLastOk);
+  // One reading 100 ms on from the last, the paver having driven another 0.2 m; whether it was taken.
+  const auto epoch = [this](double x, double z) {
+    Tilt(1, 0, 0);
+    Target(x, m_dY, z);
+    m_dY += 0.2;
+    m_clock.Advance(100);
+    return m_pSet->GetLatestTarget().m_target == m_lastTarget.m_target;
+  };
+  const int solutions = m_handler.m_nSolutions;
+  for (int i = 0; i < 30; ++i) EXPECT_FALSE(epoch(0, 11.0)) << "1 m high, reading " << i;
+  EXPECT_EQ(m_handler.m_nSolutions, solutions);
+  EXPECT_EQ(m_pSet->GetSensorStatus(CPaverSensorSet::kTotalStationKind), eSensorDataOutOfRange);
+  EXPECT_FALSE(m_pSet->IsPositioningReady());
+  EXPECT_TRUE(epoch(0, 10.0)) << "the reflector again where the paver has driven to";
+  // The heading starts afresh from the paver's new place.
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(epoch(0, 10.0));
+  EXPECT_TRUE(m_handler.m_bLastOk) << "solved again";
+
+  EXPECT_FALSE(epoch(3.0, 10.0)) << "3 m aside";
+  m_clock.Advance(CPaverSensorSet::kNewTrackGapMs - 100);
+  EXPECT_TRUE(epoch(3.0, 10.0)) << "after a gap without readings";
+  EXPECT_TRUE(epoch(3.0, 10.0)) << "and on along the new track";
+
+  EXPECT_FALSE(epoch(-3.0, 10.0)) << "6 m aside";
+  m_pSet->StartNewTrack();
+  EXPECT_TRUE(epoch(-20.0, 10.0)) << "anywhere after a move the set is told of";
+}
+
+// A screed slope that stays the same to the last step of its word is a true one while the paver
+// stands, however long; once the paver has travelled far enough on it, it is a frozen sensor's
+// until it changes.
+TEST_F(PaverSensorSetTest, AnUnchangingScreedSlopeCountsWhileThePaverStandsAndIsNoDataOnceItTravels) {
+  Build();
+  MakeReady(0.01);
+  DriveNorth(5);
+  const double y = m_dY - 0.2;  // where the last reading left the paver
+  // The slope's frame, then the target's reading; whether a solution came of them.
+  const auto epoch = [this](double slope, double at) {
+    Tilt(1, 0, 0);
+    m_pSet->OnScreedSlope(CTypicalSensorData(67, slope, 0, 0));
+    const int solutions = m_handler.m_nSolutions;
+    Target(0, at, 10.0);
+    m_clock.Advance(100);
+    return m_handler.m_nSolutions > solutions;
+  };
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(epoch(0.01, y)) << "standing, " << i * 100 << " ms";
+  // Off it goes: each frame finds the paver where the last reading put it.
+  const double step = 0.3 * CPaverSensorSet::kScreedSlopeFrozenTravelMetres;
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(epoch(0.01, y + i * step)) << "not yet far enough, " << i;
+  EXPECT_FALSE(epoch(0.01, y + 5 * step)) << "far enough on an unchanged slope";
+  EXPECT_EQ(m_pSet->GetSensorStatus(CPaverSensorSet::kScreedSlopeKind), eSensorDataNoData);
+  EXPECT_FALSE(epoch(0.01, y + 6 * step));
+  EXPECT_TRUE(epoch(0.0101, y + 7 * step)) << "the slope changes";
 }
 
 class PaverBenchTest : public PaverSensorSetTest {

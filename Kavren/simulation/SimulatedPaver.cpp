@@ -257,6 +257,7 @@ void CSimulatedPaver::SetDeviceFault(DeviceFault fault) {
 void CSimulatedPaver::JumpTo(const C3DCoord& point) {
   m_nStandStep = -1;
   m_generator.Jump(point);
+  m_bMoved = true;
 }
 
 void CSimulatedPaver::StandStill(const C3DCoord& target, double headingRadians) {
@@ -276,6 +277,7 @@ unsigned CSimulatedPaver::StepStand(unsigned elapsedMs) {
     m_stand = *request;
     m_generator.Jump({m_stand.m_target.x - 3 * std::cos(m_stand.m_dHeading),
                       m_stand.m_target.y + 3 * std::sin(m_stand.m_dHeading), m_stand.m_target.z});
+    m_bMoved = true;
     m_nStandStep = 0;
     return 0;
   }
@@ -292,6 +294,7 @@ unsigned CSimulatedPaver::StepStand(unsigned elapsedMs) {
     m_generator.Jump(
         {m_stand.m_target.x - back * forward.x, m_stand.m_target.y - back * forward.y, m_stand.m_target.z});
     Turn(m_stand.m_dHeading, speed);
+    m_bMoved = true;
     m_nStandStep = 1;
     return 0;
   }
@@ -359,15 +362,28 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
   report.m_dwTiltTick = tick;
   report.m_dLeanBack = m_generator.GetPitch();
   report.m_dwSlopeTick = tick;
+  report.m_bMoved = m_bMoved.exchange(false);
+  // On a moving paver the working screed shakes the slope sensor's last digit: here a step down
+  // every fourth frame, so that the filtered slope never rises above the true one and settles on
+  // it from the same side once the paver stands. Standing, the sensor reads steady.
+  const long shake = m_generator.GetSpeed() != 0 && m_nSteps % 4 == 0 ? -1 : 0;
   const double slope = std::max(-3.2767, std::min(3.2767, GetScreedSlope()));
-  report.m_wSlopeWord = static_cast<uint16_t>(static_cast<int16_t>(std::lround(slope * 10000)));
+  const long word = std::clamp(std::lround(slope * 10000) + shake, -32767L, 32767L);
+  report.m_wSlopeWord = static_cast<uint16_t>(static_cast<int16_t>(word));
   {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_fault) m_fault(report);
     if (!m_pSet.expired() && report.m_bTarget) {
-      // A receive side that has stopped reading keeps only the newest few readings.
-      if (m_readings.size() >= 10) m_readings.pop_front();
+      // A receive side that has stopped reading keeps only the newest few readings (and the news
+      // of a jump among them).
+      if (m_readings.size() >= 10) {
+        const bool moved = m_readings.front().m_bMoved;
+        m_readings.pop_front();
+        if (moved) m_readings.front().m_bMoved = true;
+      }
       m_readings.push_back(report);
+    } else if (report.m_bMoved) {
+      m_bMoved = true;  // told with the next reading that goes
     }
   }
   SendTiltSlopes(report);
@@ -406,8 +422,10 @@ void CSimulatedPaver::HandOver(CPaverSensorSet& set, const std::deque<SReading>&
     set.GetStateManager().ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
     m_bConnectionAnnounced = true;
   }
-  for (const SReading& reading : readings)
+  for (const SReading& reading : readings) {
+    if (reading.m_bMoved) set.StartNewTrack();
     if (set.GetTotalStation()) set.GetTotalStation()->DeliverReading(reading.m_target);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

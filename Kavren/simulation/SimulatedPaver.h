@@ -113,6 +113,9 @@ struct SSimulatedDeviceReport {
   bool m_bSlope = true;  // the screed slope sensor sends its angle frame
   DWORD m_dwSlopeTick = 0;
   uint16_t m_wSlopeWord = 0;  // the slope's tangent x 10 000 as an int16's bits
+  // The machine was put at a new place since the last report (a jump, not a drive): the sensor set
+  // is told before it takes the target reading, which is no jump of the target.
+  bool m_bMoved = false;
   // The 2D control box is on the bus. A silent box sends and answers nothing (it stays so while
   // the paver is paused); when it comes back it claims its address again.
   bool m_bBox = true;
@@ -214,6 +217,7 @@ class CSimulatedPaver {
   bool m_bBoxSilent = false;  // the stepping thread's
   uint64_t m_nSteps = 0;
   DWORD m_dwMeasurementTime = 0;
+  std::atomic<bool> m_bMoved{false};  // a jump since the last report
 
   // A step's target reading, for the I/O manager thread.
   using SReading = SSimulatedDeviceReport;

@@ -488,8 +488,10 @@ TEST_F(SimulatedPavingFaultTest, EachBadInputSendsNoValueWithinItsLimitAndNothin
            return true;
          };
        }},
-      {"target 5 m high: a deviation beyond the box's range", kAtOnce, false,
+      {"target 5 m high: a move the paver cannot make", kAtOnce, true,
        [] { return [](SSimulatedDeviceReport& r) { return r.m_target.m_target.z += 5.0, true; }; }},
+      {"target 1 m high: the station on another reflector", kAtOnce, true,
+       [] { return [](SSimulatedDeviceReport& r) { return r.m_target.m_target.z += 1.0, true; }; }},
       {"mast lean of 1e6 rad: the sensor's largest word", kAtOnce, true,
        [] { return [](SSimulatedDeviceReport& r) { return r.m_dLeanBack = 1e6, true; }; }},
       {"mast lean in of 0.5 rad: beyond the plausible lean", kAtOnce, true,
@@ -500,6 +502,15 @@ TEST_F(SimulatedPavingFaultTest, EachBadInputSendsNoValueWithinItsLimitAndNothin
          return [frozen](SSimulatedDeviceReport& r) {
            if (!*frozen) return *frozen = std::make_pair(r.m_dwSlopeTick, r.m_wSlopeWord), false;
            std::tie(r.m_dwSlopeTick, r.m_wSlopeWord) = **frozen;
+           return true;
+         };
+       }},
+      {"screed slope frozen: its last word in fresh frames", CPaverSensorSet::kScreedSlopeFrozenMs, true,
+       [] {
+         auto frozen = std::make_shared<std::optional<uint16_t>>();
+         return [frozen](SSimulatedDeviceReport& r) {
+           if (!*frozen) return *frozen = r.m_wSlopeWord, false;
+           r.m_wSlopeWord = **frozen;
            return true;
          };
        }},
