@@ -41,7 +41,8 @@ std::string BuildDiagnosticsText(const CDiagnosticsFacts& f) {
   AddLine(&out, "Product Manufacturer = " + f.m_strManufacturer);
   out.append(f.m_strSystemInformation);
   if (f.m_freeCardBytes)
-    AddLine(&out, FormatString("Datacard Free Space = %d bytes", static_cast<int>(*f.m_freeCardBytes)));
+    // The whole 64-bit count: a card with more than 2 GiB free would read as negative in 32 bits.
+    AddLine(&out, FormatString("Datacard Free Space = %I64d bytes", *f.m_freeCardBytes));
   AddLine(&out, "Guidance Hours: " + FormatString("%.01f", f.m_dGuidanceMinutes / 60.0));
   for (int i = 0; i < 4; ++i) AddLine(&out, "");
   AddLine(&out, kRule);

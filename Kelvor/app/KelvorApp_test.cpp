@@ -79,6 +79,7 @@
 #include "settings/access/ConfigurationFile.h"
 #include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/registry/RegistryHooks.h"
+#include "settings/schema/ExcavatorDimensions.h"
 #include "settings/schema/MachineCodes.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -1113,6 +1114,67 @@ TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {
   EXPECT_FALSE(repaired.empty());
   m_app->MakeMachineConfigurationConsistent(1);
   EXPECT_TRUE(application->GetDeviceSet(regid::MachineApplication::UsedDevices) == repaired);
+}
+
+// An excavator or backhoe side still on the default measure-up loses it at start-up: the flag is
+// cleared, its points become the null coordinate and its pitch and roll 0. A measured side keeps
+// its values.
+TEST_F(KelvorAppTest, DefaultMeasureupSidesAreCleared) {
+  namespace D = regid::Dimensions;
+  struct SSide {
+    CRegEntryID* m_pFlag;
+    CRegEntryID* m_apPoints[5];
+    CRegEntryID* m_pPitch;
+    CRegEntryID* m_pRoll;
+  };
+  const SSide sides[] = {
+      {&D::LeftMeasureupDefault,
+       {&D::LeftMeasureupMast, &D::LeftMeasureupBoomPivotRHS, &D::LeftMeasureupBucketTipCentre,
+        &D::LeftMeasureupCentreOfRotation, &D::LeftMeasureupMastOffset},
+       &D::LeftMeasureupPitch,
+       &D::LeftMeasureupRoll},
+      {&D::RightMeasureupDefault,
+       {&D::RightMeasureupMast, &D::RightMeasureupBoomPivotRHS, &D::RightMeasureupBucketTipCentre,
+        &D::RightMeasureupCentreOfRotation, &D::RightMeasureupMastOffset},
+       &D::RightMeasureupPitch,
+       &D::RightMeasureupRoll},
+  };
+  struct SCase {
+    const char* m_pszName;
+    BYTE m_type;
+    bool m_abDefault[2];  // left, right
+  };
+  const SCase cases[] = {
+      {"excavator, both sides on the default", eExcavator, {true, true}},
+      {"backhoe loader, the left side on the default", eBackhoeLoader, {true, false}},
+      {"excavator, both sides measured", eExcavator, {false, false}},
+  };
+  const C3DCoord measured{1, 2, 3};
+  ASSERT_TRUE(m_app->InitialiseRegistry());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.m_type, eLogNever);
+    registry.BuildSections(c.m_type, false);
+    registry.ValidateEntries(false);
+    CKelvorRegKey* dimensions = registry.GetDimensionsRegKey();
+    for (size_t i = 0; i < 2; ++i) {
+      dimensions->SetBool(*sides[i].m_pFlag, c.m_abDefault[i], eLogNever);
+      for (CRegEntryID* point : sides[i].m_apPoints) dimensions->SetCoord(*point, measured, eLogNever);
+      dimensions->SetDouble(*sides[i].m_pPitch, 0.1, eLogNever);
+      dimensions->SetDouble(*sides[i].m_pRoll, 0.2, eLogNever);
+    }
+    m_app->MakeMachineConfigurationConsistent(1);
+    for (size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i == 0 ? "left" : "right");
+      const bool cleared = c.m_abDefault[i];
+      EXPECT_FALSE(dimensions->GetBool(*sides[i].m_pFlag));
+      for (CRegEntryID* point : sides[i].m_apPoints)
+        EXPECT_TRUE(dimensions->GetCoord(*point) == (cleared ? C3DCoord{} : measured)) << point->m_pszName;
+      EXPECT_DOUBLE_EQ(dimensions->GetDouble(*sides[i].m_pPitch), cleared ? 0.0 : 0.1);
+      EXPECT_DOUBLE_EQ(dimensions->GetDouble(*sides[i].m_pRoll), cleared ? 0.0 : 0.2);
+    }
+  }
 }
 
 // ---- Bus handlers, kept messages and small queries -----------------------------------------

@@ -26,6 +26,7 @@
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/dialog/ToolkitChangeSet.h"
+#include "settings/schema/ExcavatorDimensions.h"
 #include "settings/schema/MachineCodes.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/upgrade/RegistryUpgrader.h"
@@ -240,6 +241,30 @@ const SMeasureupPoint kExcavatorMeasureup[] = {
     {&D::RightMeasureupBoomPivotRHS, {0, 0.35, 1.6}},
     {&D::RightMeasureupBucketTipCentre, {0, 8.2467, -1.5797}},
 };
+
+void ClearDefaultMeasureups(CKelvorRegKey* dimensions) {
+  // A side still marked as holding the schema's default measure-up (the training layout, not
+  // this machine) must not guide: its points become the null coordinate and its attitude 0
+  // until the side is measured up. The rule needs both sides' flags in the section.
+  struct SSide {
+    CRegEntryID &m_default, &m_mast, &m_boomPivot, &m_bucketTip, &m_centre, &m_offset, &m_pitch, &m_roll;
+  };
+  const SSide sides[] = {
+      {D::LeftMeasureupDefault, D::LeftMeasureupMast, D::LeftMeasureupBoomPivotRHS, D::LeftMeasureupBucketTipCentre,
+       D::LeftMeasureupCentreOfRotation, D::LeftMeasureupMastOffset, D::LeftMeasureupPitch, D::LeftMeasureupRoll},
+      {D::RightMeasureupDefault, D::RightMeasureupMast, D::RightMeasureupBoomPivotRHS, D::RightMeasureupBucketTipCentre,
+       D::RightMeasureupCentreOfRotation, D::RightMeasureupMastOffset, D::RightMeasureupPitch, D::RightMeasureupRoll},
+  };
+  if (!dimensions->FindEntry(D::LeftMeasureupDefault) || !dimensions->FindEntry(D::RightMeasureupDefault)) return;
+  for (const SSide& side : sides) {
+    if (!dimensions->GetBool(side.m_default)) continue;
+    dimensions->SetBool(side.m_default, false, eLogIfChanged);
+    for (CRegEntryID* point : {&side.m_mast, &side.m_boomPivot, &side.m_bucketTip, &side.m_centre, &side.m_offset})
+      dimensions->SetCoord(*point, C3DCoord{}, eLogIfChanged);
+    dimensions->SetDouble(side.m_pitch, 0.0, eLogIfChanged);
+    dimensions->SetDouble(side.m_roll, 0.0, eLogIfChanged);
+  }
+}
 
 }  // namespace
 
@@ -456,6 +481,8 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
     const BYTE fitted = HasExternalLightbarOption() ? 1 : HasInternalLightbar() ? 2 : 0;
     machine->SetByte(MA::Lightbar, fitted, eLogIfChanged);
   }
+
+  if (IsExcavatorFamilyType(type)) ClearDefaultMeasureups(dimensions);
 }
 
 void CKelvorApp::PrepareSimulatedMachine(BYTE machineType) {

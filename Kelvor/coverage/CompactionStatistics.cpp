@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstring>
-#include <ctime>
 
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "host/kernel/Tick.h"
@@ -15,19 +15,14 @@ namespace {
 
 namespace C = regid::Coverage;
 
+// UTC seconds, as the cells' pass times are stamped: a local-time conversion would put the report
+// hours before or after its own cells wherever the zone is not UTC.
 int32_t CalendarTimeNow() {
   SYSTEMTIME now{};
   GetSystemTime(&now);
-  if (now.wYear < 1900) return 0;
-  std::tm fields{};
-  fields.tm_year = now.wYear - 1900;
-  fields.tm_mon = now.wMonth - 1;
-  fields.tm_mday = now.wDay;
-  fields.tm_hour = now.wHour;
-  fields.tm_min = now.wMinute;
-  fields.tm_sec = now.wSecond;
-  fields.tm_isdst = -1;
-  return static_cast<int32_t>(std::mktime(&fields));
+  DWORD seconds = 0;
+  if (now.wYear < 1900 || !SystemTimeToUnixTime(now, &seconds)) return 0;
+  return static_cast<int32_t>(seconds);
 }
 
 template <class T>
@@ -102,7 +97,8 @@ void CInFieldCompactionReportResponse::AddThreshold(int32_t threshold) {
 }
 
 void CInFieldCompactionReportResponse::AddKZQValue(WORD kzq, WORD rmv) {
-  if (!AnyNonZero(kzq, rmv)) return;
+  // A record made without settings has no bands (it is only a copy target) and counts nothing.
+  if (!AnyNonZero(kzq, rmv) || m_bands.empty()) return;
   auto it = std::partition_point(m_bands.begin(), m_bands.end(),
                                  [kzq](const SBand& band) { return static_cast<uint32_t>(band.m_nThreshold) > kzq; });
   if (it == m_bands.end()) it = std::prev(m_bands.end());

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"
+#include "host/kernel/Tick.h"
 #include "settings/schema/CommonSections.h"
 
 TEST(CompactionStatistics, WindowSizesFollowTheAreaAndTheCellSize) {
@@ -177,6 +183,18 @@ TEST_F(StatisticsFixture, CellsCountByTheirFields) {
   }
 }
 
+// A record made without settings has no bands: a compaction cell given to it counts into none.
+TEST(CompactionStatisticsDefaultRecord, ACellCountsIntoNoBand) {
+  CInFieldCompactionReportResponse report;
+  ASSERT_TRUE(report.m_bands.empty());
+  report.AddKZQCell({2, 450, 5, 20, kNoValue, kNoValue}, {25, 25});
+  report.AddKZQValue(450, 5);
+  EXPECT_TRUE(report.m_bands.empty());
+  EXPECT_EQ(report.m_nCompactionCells, 0u);
+  EXPECT_EQ(report.m_kzq.m_nCount, 0u);
+  EXPECT_DOUBLE_EQ(report.GetBinPercent(0), 0);
+}
+
 TEST_F(StatisticsFixture, TheLogShowsStatusBandsPassCountsAndSevenAreas) {
   CInFieldCompactionReportResponse report(m_pSettings);
   report.m_bComplete = false;
@@ -219,4 +237,33 @@ TEST_F(StatisticsFixture, ACancelDuringThePassMarksItIncompleteAndOtherMapsGiveN
   EXPECT_TRUE(other.m_bComplete);
   EXPECT_EQ(other.m_nCompactionCells + other.m_nPassCells, 0u);
   EXPECT_EQ(other.GetFirstPassTime(), 0);
+}
+
+// A cell passed just now carries the UTC seconds a swath stamps; the report's own time is on the
+// same base in every zone, so the first pass never comes after the report (east of UTC the
+// local-time conversion put it two hours later).
+TEST_F(StatisticsFixture, TheReportTimeAndThePassTimesShareOneTimeBase) {
+  const char* saved = getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  for (const char* zone : {"EET-2", "EST5", "UTC0"}) {
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    SYSTEMTIME utc{};
+    GetSystemTime(&utc);
+    DWORD passed = 0;
+    ASSERT_TRUE(SystemTimeToUnixTime(utc, &passed));
+    std::unique_ptr<CGridModel> grid = CreateGridModel(6, 50, 4);
+    grid->SetKZQCell(500, 5, 1, kNoValue, kNoValue, passed, {25, 25});
+    CInFieldCompactionReportResponse report(m_pSettings);
+    GatherStatistics(*grid, 6, report, *m_pSettings);
+    ASSERT_EQ(report.GetFirstPassTime(), static_cast<int32_t>(passed));
+    EXPECT_GE(report.GetReportTime(), report.GetFirstPassTime());
+    EXPECT_LT(report.GetReportTime() - report.GetFirstPassTime(), 60);
+  }
+  if (saved)
+    setenv("TZ", savedZone.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }

@@ -779,19 +779,26 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
       quality = 4;
     }
   }
-  if (!IsDeviceReady()) quality = 0;
+  int attitudeMode = attitude.m_bPresent ? AttitudeModeOf(attitude.m_bMode) : 1;
+  // A receiver the framework does not count as working, or accuracy figures gone stale, gives
+  // no usable fix: no quality, and an attitude from the receiver becomes mode 0 (not usable);
+  // a report without one keeps 1.
+  const auto noFix = [&quality, &attitudeMode] {
+    quality = 0;
+    if (attitudeMode != 1) attitudeMode = 0;
+  };
+  if (!IsDeviceReady()) noFix();
   if (m_decoder.GetAccuracy().m_bPresent) {
     m_accuracy = m_decoder.GetAccuracy();
     m_dwAccuracyTick = tick;
     m_bAccuracyHeld = true;
   }
   const bool accuracyFresh = m_bAccuracyHeld && tick - m_dwAccuracyTick <= m_settings.m_dwAccuracyMaxAgeMs;
-  if (m_bAccuracyHeld && tick - m_dwAccuracyTick > 2999) quality = 0;
+  if (m_bAccuracyHeld && tick - m_dwAccuracyTick > 2999) noFix();
   if (m_decoder.GetMasterDiagnostics().m_bPresent) m_nLinkLevel = m_decoder.GetMasterDiagnostics().m_nLinkLevel;
 
   const double bench = m_settings.m_dBenchHeightAdjustment;
   const double heightAdjustment = bench >= kAbsent ? 0.0 : bench;
-  const int attitudeMode = attitude.m_bPresent ? AttitudeModeOf(attitude.m_bMode) : 1;
   CGPSPositionData first(1, quality > 0 ? 0 : 1, tick);
   first.m_dwReceiverTime = m_dwOutputTime;
   first.m_nAttitudeMode = attitudeMode;

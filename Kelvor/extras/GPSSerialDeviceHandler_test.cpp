@@ -173,32 +173,98 @@ TEST_F(GPSSerialHandlerTest, IdentifiesConfiguresAndPublishesPositions) {
   EXPECT_EQ(Types(Sent(1)), std::vector<BYTE>{CGPSSerialDeviceHandler::kStatusResponse});
 }
 
+// The attitude mode of each calculation mode, from a working receiver and from one the framework
+// does not count as operational (any attitude it reports becomes 0; none stays 1).
+struct SAttitudeCase {
+  int m_nCalculationMode;  // -1: no attitude record
+  int m_nAttitudeMode;
+  int m_nNotOperationalMode;
+};
+const SAttitudeCase kAttitudeCases[] = {{1, 3, 0}, {2, 5, 0}, {3, 6, 0}, {4, 4, 0}, {0, 1, 1}, {-1, 1, 1}};
+
+// The framed pages of a report with a position, an attitude record of the case's calculation mode
+// and the master's diagnostics record (link level 7).
+std::string AttitudeReport(uint32_t timeMs, const SAttitudeCase& c) {
+  xjvq_testing::ReportBuilder report;
+  report.PositionTime(timeMs).Zone(1000, 2000, 50).Velocity();
+  if (c.m_nCalculationMode >= 0) report.Attitude(timeMs, static_cast<BYTE>(c.m_nCalculationMode));
+  report.Zeros(16).U8(70).End(eXJVQMasterDiagnostics);
+  std::string bytes;
+  for (const auto& page : report.Pages()) bytes += Frame(page);
+  return bytes;
+}
+
 // Each delivered position carries the attitude mode of its report's calculation mode (1 without
 // an attitude record), the link level of the master's diagnostics and the report's GPS time.
 TEST_F(GPSSerialHandlerTest, PositionsCarryTheAttitudeModeTheLinkLevelAndTheGPSTime) {
   Connect();
-  const struct {
-    int calculationMode;  // -1: no attitude record
-    int attitudeMode;
-  } cases[] = {{1, 3}, {2, 5}, {3, 6}, {4, 4}, {0, 1}, {-1, 1}};
   uint32_t timeMs = 5000;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.calculationMode);
+  for (const SAttitudeCase& c : kAttitudeCases) {
+    SCOPED_TRACE(c.m_nCalculationMode);
     m_positions.clear();
     timeMs += 1000;  // beyond the hold of the previous attitude
-    xjvq_testing::ReportBuilder report;
-    report.PositionTime(timeMs).Zone(1000, 2000, 50).Velocity();
-    if (c.calculationMode >= 0) report.Attitude(timeMs, static_cast<BYTE>(c.calculationMode));
-    report.Zeros(16).U8(70).End(eXJVQMasterDiagnostics);  // link level 7
-    std::string bytes;
-    for (const auto& page : report.Pages()) bytes += Frame(page);
-    Deliver(bytes);
-    ASSERT_EQ(m_positions.size(), c.calculationMode >= 0 ? 2u : 1u);
+    Deliver(AttitudeReport(timeMs, c));
+    ASSERT_EQ(m_positions.size(), c.m_nCalculationMode >= 0 ? 2u : 1u);
     for (const CGPSPositionData& position : m_positions) {
-      EXPECT_EQ(position.m_nAttitudeMode, c.attitudeMode);
+      EXPECT_EQ(position.m_nAttitudeMode, c.m_nAttitudeMode);
       EXPECT_EQ(position.m_nLinkLevel, 7);
       EXPECT_EQ(position.m_dwGPSTimeOfWeekMs, timeMs);
       EXPECT_EQ(position.m_wGPSWeek, 1800);
+    }
+  }
+}
+
+// Accuracy figures older than 2999 ms: the position has no quality and the receiver's attitude
+// becomes mode 0, while a report without an attitude keeps mode 1.
+TEST_F(GPSSerialHandlerTest, StaleAccuracyFiguresMakeTheAttitudeModeZero) {
+  Connect();
+  const auto deliver = [this](uint32_t timeMs, bool accuracy, bool attitude) {
+    m_positions.clear();
+    xjvq_testing::ReportBuilder report;
+    report.PositionTime(timeMs, 9, 1, 5).Zone(1000, 2000, 50).Velocity();
+    if (attitude) report.Attitude(timeMs, 1);
+    if (accuracy) report.U8(0xC0).U8(1).U8(2).U8(3).U8(0xFF).End(eXJVQAccuracyStats);
+    std::string bytes;
+    for (const auto& page : report.Pages()) bytes += Frame(page);
+    Deliver(bytes);
+  };
+  deliver(5000, true, true);
+  ASSERT_FALSE(m_positions.empty());
+  EXPECT_EQ(m_positions[0].m_nQuality, 6);
+  EXPECT_EQ(m_positions[0].m_nAttitudeMode, 3) << "fresh figures";
+  m_bench.m_clock.Advance(3000);
+  deliver(8000, false, true);
+  ASSERT_FALSE(m_positions.empty());
+  for (const CGPSPositionData& position : m_positions) {
+    EXPECT_EQ(position.m_nQuality, 0);
+    EXPECT_EQ(position.m_nAttitudeMode, 0);
+  }
+  deliver(9000, false, false);
+  ASSERT_EQ(m_positions.size(), 1u);
+  EXPECT_EQ(m_positions[0].m_nAttitudeMode, 1);
+}
+
+// A receiver the framework does not count as working (never connected here): no quality, and
+// every attitude it reports becomes mode 0; without an attitude record the mode stays 1.
+TEST(GPSSerialHandlerNotOperational, TheAttitudeModeBecomesZero) {
+  CDeviceHandlerTestBench bench;
+  std::vector<CGPSPositionData> positions;
+  SGPSSerialHooks hooks;
+  hooks.position = [&positions](const CGPSPositionData& p) { positions.push_back(p); };
+  CGPSSerialDeviceHandler handler(nullptr, SGPSSerialSettings{}, hooks, false);
+  uint32_t timeMs = 5000;
+  for (const SAttitudeCase& c : kAttitudeCases) {
+    SCOPED_TRACE(c.m_nCalculationMode);
+    positions.clear();
+    timeMs += 1000;  // beyond the hold of the previous attitude
+    const std::string bytes = AttitudeReport(timeMs, c);
+    handler.FeedForTesting(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+    handler.ProcessReceivedData(bench.m_clock.Now());
+    bench.m_clock.Advance(1000);
+    ASSERT_EQ(positions.size(), c.m_nCalculationMode >= 0 ? 2u : 1u);
+    for (const CGPSPositionData& position : positions) {
+      EXPECT_EQ(position.m_nQuality, 0);
+      EXPECT_EQ(position.m_nAttitudeMode, c.m_nNotOperationalMode);
     }
   }
 }

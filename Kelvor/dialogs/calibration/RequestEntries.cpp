@@ -78,10 +78,11 @@ void CRequestEntryBase::Proceed(CProceedObject* proceed) {
     if (m_hWnd && timeout) m_pGiveUpTimer = StartWindowTimer(m_hWnd, timeout->GetInterval() + kGiveUpMarginMs, false);
     return;
   }
+  // Nothing to wait for: the entry stays succeeded, so that a further OK on the page goes on
+  // without sending the request again.
   m_eState = eSucceeded;
-  OnCompleted();
-  m_eState = eIdle;
   m_pRequest.reset();
+  OnCompleted();
   proceed->Proceed();
 }
 
@@ -115,6 +116,12 @@ void CRequestEntryBase::OnAllAnswered() {
   m_eState = eSucceeded;
   if (m_pProgress) m_pProgress->Stop();
   CProceedObject* proceed = m_pProceed;
+  // The answers may have changed what the page's entries accept: a page that now refuses stays,
+  // and the request counts as failed.
+  if (proceed && !proceed->CanAllProceed()) {
+    Fail();
+    return;
+  }
   m_pProceed = nullptr;
   m_pRequest.reset();
   m_responses.clear();

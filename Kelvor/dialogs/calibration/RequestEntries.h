@@ -5,7 +5,9 @@
 //
 // A request entry publishes its request on OK and shows a transient message over the page until
 // the expected number of responses has arrived (progress responses, result 13, are not counted);
-// then the page goes on, or the error handler reports the failure and the page stays. Esc while
+// then, when every entry of the page still agrees, the page goes on; a failed response or a
+// refusing page has the error handler report the failure, and the page stays. After a success
+// the entry's next proceed step goes on at once without a second request. Esc while
 // waiting asks the handlers to stop and keeps the page open until they have answered. A wait
 // that outlasts the request's time-out ends with a cancel and a time-out failure (result 3), so
 // that a lost response never keeps the page for good; destroying the entry cancels a held

@@ -16,12 +16,19 @@
 namespace UI {
 namespace {
 
+// The page as the entry sees it: counts its continuations and its checks of the entries.
 class CCountingProceed : public CProceedObject {
  public:
   void Proceed() override { ++m_nProceeded; }
   void Abort() override { ++m_nAborted; }
+  bool CanAllProceed() override {
+    ++m_nChecked;
+    return m_bAccepts;
+  }
   int m_nProceeded = 0;
   int m_nAborted = 0;
+  int m_nChecked = 0;
+  bool m_bAccepts = true;
 };
 
 class CRecordingErrors : public CErrorHandlerBase {
@@ -115,12 +122,49 @@ TEST_F(RequestEntriesTest, ContinuesOnlyAfterEveryExpectedResponseAndFailsOnAnyF
   }
 }
 
-TEST_F(RequestEntriesTest, AnEntryThatDoesNotWaitGoesOnAtOnce) {
+// An entry that waits for nothing goes on at once and stays succeeded: the next OK goes on
+// without sending again; only the one after that sends a new request.
+TEST_F(RequestEntriesTest, AnEntryThatDoesNotWaitGoesOnAtOnceAndSendsOnlyOnce) {
   auto entry = Make(0);
   entry->Proceed(&m_proceed);
   EXPECT_EQ(m_recorder.OfType(28).size(), 1u);
   EXPECT_EQ(m_proceed.m_nProceeded, 1);
   EXPECT_TRUE(entry->IsIdle());
+  EXPECT_EQ(entry->GetState(), CRequestEntryBase::eSucceeded);
+  entry->Proceed(&m_proceed);
+  EXPECT_EQ(m_recorder.OfType(28).size(), 1u) << "the second OK sends nothing";
+  EXPECT_EQ(m_proceed.m_nProceeded, 2);
+  EXPECT_EQ(entry->GetState(), CRequestEntryBase::eIdle);
+  entry->Proceed(&m_proceed);
+  EXPECT_EQ(m_recorder.OfType(28).size(), 2u);
+  EXPECT_TRUE(entry->CanCancel());
+}
+
+// After the answers the page checks its entries again: a page that refuses stays, and the
+// request counts as failed with the answers it got.
+TEST_F(RequestEntriesTest, ThePageChecksItsEntriesAfterTheAnswers) {
+  for (const bool accepts : {true, false}) {
+    SCOPED_TRACE(accepts ? "the page accepts" : "the page refuses");
+    m_proceed = {};
+    m_proceed.m_bAccepts = accepts;
+    m_errors.clear();
+    auto entry = Make(2);
+    entry->Proceed(&m_proceed);
+    Respond(*entry, 0);
+    EXPECT_EQ(m_proceed.m_nChecked, 0) << "not while an answer is outstanding";
+    Respond(*entry, 0);
+    EXPECT_EQ(m_proceed.m_nChecked, 1);
+    EXPECT_EQ(m_proceed.m_nProceeded, accepts ? 1 : 0);
+    EXPECT_EQ(entry->GetState(), accepts ? CRequestEntryBase::eSucceeded : CRequestEntryBase::eIdle);
+    EXPECT_TRUE(entry->IsIdle());
+    if (accepts) {
+      EXPECT_TRUE(m_errors.empty());
+    } else {
+      ASSERT_EQ(m_errors.size(), 1u);
+      EXPECT_EQ(m_errors[0], (std::vector<LONG>{0, 0}));
+    }
+    m_recorder.m_vecRequests.clear();
+  }
 }
 
 TEST_F(RequestEntriesTest, EscWhileWaitingStopsTheRequestAndStaysUntilTheResponsesAreIn) {

@@ -57,7 +57,11 @@ std::string Fixed(double value, int decimals) {
 }
 
 bool HasRipperPage(int type) { return !IsScraperCompactorOrPlanerType(type); }
-bool HasCuttingEdge(int type) { return !IsScraperFamilyType(type) && !IsCompactorFamilyType(type); }
+bool HasCuttingEdge(int type) { return type != eExcavator && type != eBackhoeLoader && !IsCompactorFamilyType(type); }
+// A scraper's bowl has a cutting edge but no blade height; a compactor's drum the other way round.
+bool ShowsBladeHeight(int type) {
+  return (HasCuttingEdge(type) && !IsScraperFamilyType(type)) || IsCompactorFamilyType(type);
+}
 
 // ---- the pages ----
 
@@ -89,7 +93,8 @@ class CAntennaDetailsPage : public CDimensionRowsPage {
          "The back from cutting edge measurement must be between %1 and %2.", true},
         {437, 504, 155,
          type == eForemansTruck ? "In from left front bumper:" : "In - left blade tip to center of mast mount:",
-         &d::LeftAntennaInFromBladeTip_n[0], "The in from blade tip measurement must be between %1 and %2.", true}};
+         &d::LeftAntennaInFromBladeTip_n[0], "The in from blade tip measurement must be between %1 and %2.", true,
+         true}};
     m_strHeightLabel = height;
   }
 
@@ -105,7 +110,7 @@ class CAntennaDetailsPage : public CDimensionRowsPage {
                             kPressOk);
       return false;
     }
-    return CDimensionRowsPage::Validate();
+    return CDimensionRowsPage::Validate() && CheckInAgainstBladeWidth();
   }
   bool HasChanges() override { return GetText(502) != m_strShownHeight || CDimensionRowsPage::HasChanges(); }
   void Apply() override {
@@ -133,6 +138,24 @@ class CAntennaDetailsPage : public CDimensionRowsPage {
   }
 
  private:
+  // An antenna further in than the blade is wide is most likely a typing slip: asked once for
+  // the edit (OK accepts, anything else keeps the page).
+  bool CheckInAgainstBladeWidth() {
+    if (m_bInWarned) return true;
+    const double width = ReadDouble(ESection::eDimensions, d::BladeWidth);
+    const double in = ReadMetres(504);
+    if (width == kNoValue || width == 0 || in == kNoValue || (in >= -width && in <= width)) return true;
+    m_bInWarned = true;
+    const double scale = m_formatter.m_dScale >= 1e307 ? 1.0 : m_formatter.m_dScale;
+    const std::string text =
+        Replace2("The in from blade tip measurement is usually less than the blade width (between %1 and %2).",
+                 m_formatter.Format(-width * scale), m_formatter.Format(width * scale));
+    if (ShowMessageBoxStrings("Warning", text, kAcceptOrReenter) == IDOK) return true;
+    if (CWnd* edit = GetDlgItem(504)) edit->SetFocus();
+    return false;
+  }
+
+  bool m_bInWarned = false;
   bool m_bReceiver = false;
   double m_dOffset = 0;
   std::string m_strHeightLabel;
@@ -319,7 +342,7 @@ bool CDimensionRowsPage::CheckUsualRange(const DimensionRow& row, double value, 
   // Asked of a value the operator typed, once for each text accepted.
   const size_t index = static_cast<size_t>(&row - m_rows.data());
   const std::string text = GetText(row.m_nEdit);
-  if (index >= m_shown.size() || text == m_shown[index]) return true;
+  if (row.m_bHardLimitsOnly || index >= m_shown.size() || text == m_shown[index]) return true;
   if (index < m_accepted.size() && m_accepted[index] == text) return true;
   CRegEntry<double>* limits = Limits(row.m_pEntry);
   if (!limits || value == kNoValue || !limits->IsOutsideWarningRange(value)) return true;
@@ -390,9 +413,12 @@ CCuttingEdgePage::CCuttingEdgePage(UINT dialogId, CWnd* parent, UINT hEdit, UINT
     m_nHeading = 507;
     m_strHeading = type == eForemansTruck ? "Vehicle Dimensions" : "Blade Dimensions";
     m_nHelp = 508;
-    m_rows = {{421, 502, 153, "Blade height:", &d::BladeHeight, "The blade height must be between %1 and %2."},
-              {436, 503, 154, type == eForemansTruck ? "Vehicle width:" : "Blade width between tips:", &d::BladeWidth,
-               "The blade width between tips must be between %1 and %2."}};
+    m_bBladeHeight = ShowsBladeHeight(type);
+    if (m_bBladeHeight)
+      m_rows.push_back(
+          {421, 502, 153, "Blade height:", &d::BladeHeight, "The blade height must be between %1 and %2."});
+    m_rows.push_back({436, 503, 154, type == eForemansTruck ? "Vehicle width:" : "Blade width between tips:",
+                      &d::BladeWidth, "The blade width between tips must be between %1 and %2."});
     if (!HasCuttingEdge(type)) m_nH = m_nV = m_nHeight = m_nAngle = 0;
   } else {
     m_nHeading = 103;
@@ -410,6 +436,7 @@ void CCuttingEdgePage::OnAfterInit() {
     m_boltHole.SetValue(m_nShownBoltHole);
     m_boltHole.ShowValue();
   }
+  if (!m_bBladeHeight) MoveRowsUp();
   if (!m_nH) {
     SetText(m_nHelp, " ");
     for (UINT id : {437u, 481u, 510u, 509u, 260u, 258u, 155u, 163u})
@@ -418,6 +445,8 @@ void CCuttingEdgePage::OnAfterInit() {
   }
   const double height = ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth);
   const double angle = ReadDouble(ESection::eDimensions, d::CuttingEdgeAngle);
+  m_dHeight = height;
+  m_dAngle = angle;
   const double scale = m_formatter.m_dScale >= 1e307 ? 1.0 : m_formatter.m_dScale;
   double h = kNoValue, v = kNoValue;
   CutEdgeToHorizontalVertical(angle, height, &h, &v);
@@ -454,7 +483,46 @@ void CCuttingEdgePage::ShowForm() {
                          "to the cutting edge itself. The cutting edge angle is its angle back from vertical."));
 }
 
-bool CCuttingEdgePage::ReadEdge(double* angle, double* height) {
+void CCuttingEdgePage::MoveRowsUp() {
+  // Each row below the blade height moves up by one row pitch, once for each window the page is
+  // given.
+  if (!m_hWnd || m_hMovedRows == m_hWnd) return;
+  m_hMovedRows = m_hWnd;
+  for (UINT id : {421u, 502u, 153u})
+    if (HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(id))) ::ShowWindow(control, SW_HIDE);
+  const auto clientRect = [this](UINT id, RECT* rect) {
+    HWND control = ::GetDlgItem(m_hWnd, static_cast<int>(id));
+    if (!control || !::GetWindowRect(control, rect)) return false;
+    POINT corner{rect->left, rect->top};
+    ::ScreenToClient(m_hWnd, &corner);
+    rect->right = corner.x + (rect->right - rect->left);
+    rect->bottom = corner.y + (rect->bottom - rect->top);
+    rect->left = corner.x;
+    rect->top = corner.y;
+    return true;
+  };
+  RECT first{}, second{};
+  if (!clientRect(502, &first) || !clientRect(503, &second)) return;
+  const int pitch = second.top - first.top;
+  for (UINT id : {436u, 503u, 154u, 437u, 510u, 260u, 155u, 481u, 509u, 258u, 163u}) {
+    RECT place{};
+    if (!clientRect(id, &place)) continue;
+    ::MoveWindow(::GetDlgItem(m_hWnd, static_cast<int>(id)), place.left, place.top - pitch, place.right - place.left,
+                 place.bottom - place.top, TRUE);
+  }
+}
+
+std::string CCuttingEdgePage::GetFormCaption() const {
+  if (!m_nH) return std::string();
+  return m_bHorizontalForm ? "Edge:\nH. / V." : "Edge:\nAngle";
+}
+
+bool CCuttingEdgePage::IsShownFormModified() {
+  return m_bHorizontalForm ? GetText(m_nH) != m_strShownH || GetText(m_nV) != m_strShownV
+                           : GetText(m_nHeight) != m_strShownHeight || GetText(m_nAngle) != m_strShownAngle;
+}
+
+bool CCuttingEdgePage::ReadEdgeFromEdits(double* angle, double* height) {
   if (m_bHorizontalForm) return CutEdgeFromHorizontalVertical(ReadMetres(m_nH), ReadMetres(m_nV), angle, height);
   *height = ReadMetres(m_nHeight);
   const std::string text = GetText(m_nAngle);
@@ -464,20 +532,42 @@ bool CCuttingEdgePage::ReadEdge(double* angle, double* height) {
   return *height != kNoValue && *angle != kNoValue;
 }
 
+bool CCuttingEdgePage::ReadEdge(double* angle, double* height) {
+  if (IsShownFormModified()) return ReadEdgeFromEdits(angle, height);
+  *angle = m_dAngle;
+  *height = m_dHeight;
+  return m_dAngle != kNoValue && m_dHeight != kNoValue;
+}
+
 bool CCuttingEdgePage::SwitchForm() {
   if (!m_nH || !m_hWnd) return false;
+  // Only values the operator typed are converted; the others keep what the page holds.
   double angle = kNoValue, height = kNoValue;
   const double scale = m_formatter.m_dScale >= 1e307 ? 1.0 : m_formatter.m_dScale;
-  if (ReadEdge(&angle, &height)) {
+  if (IsShownFormModified() && ReadEdgeFromEdits(&angle, &height)) {
+    m_dAngle = angle;
+    m_dHeight = height;
     if (m_bHorizontalForm) {
-      SetText(m_nHeight, m_formatter.Format(height * scale));
-      SetText(m_nAngle, Fixed(angle, 2));
+      m_strShownHeight = m_formatter.Format(height * scale);
+      m_strShownAngle = Fixed(angle, 2);
+      SetText(m_nHeight, m_strShownHeight);
+      SetText(m_nAngle, m_strShownAngle);
     } else {
       double h = 0, v = 0;
       CutEdgeToHorizontalVertical(angle, height, &h, &v);
-      SetText(m_nH, m_formatter.Format(h * scale));
-      SetText(m_nV, m_formatter.Format(v * scale));
+      m_strShownH = m_formatter.Format(h * scale);
+      m_strShownV = m_formatter.Format(v * scale);
+      SetText(m_nH, m_strShownH);
+      SetText(m_nV, m_strShownV);
     }
+  }
+  // The edits switched from count as unmodified from here on.
+  if (m_bHorizontalForm) {
+    m_strShownH = GetText(m_nH);
+    m_strShownV = GetText(m_nV);
+  } else {
+    m_strShownHeight = GetText(m_nHeight);
+    m_strShownAngle = GetText(m_nAngle);
   }
   m_bHorizontalForm = !m_bHorizontalForm;
   m_bConverted = true;

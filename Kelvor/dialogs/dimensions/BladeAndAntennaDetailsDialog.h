@@ -52,6 +52,8 @@ struct DimensionRow {
   const CRegEntryID* m_pEntry;
   std::string m_strRange;  // "... between %1 and %2."
   bool m_bSigned = false;
+  // Checked against the hard limits only: no question for a value outside the usual range.
+  bool m_bHardLimitsOnly = false;
 };
 
 // A page of distance rows; derived pages add what is their own.
@@ -100,7 +102,7 @@ class CCuttingEdgePage : public CDimensionRowsPage {
  public:
   CCuttingEdgePage(UINT dialogId, CWnd* parent, UINT hEdit, UINT vEdit, UINT heightEdit, UINT angleEdit, bool publish);
   bool SwitchForm() override;
-  std::string GetFormCaption() const override { return m_bHorizontalForm ? "Edge:\nH. / V." : "Edge:\nAngle"; }
+  std::string GetFormCaption() const override;
   bool Validate() override;
   void Apply() override;
   bool HasChanges() override;
@@ -111,15 +113,29 @@ class CCuttingEdgePage : public CDimensionRowsPage {
  protected:
   void OnAfterInit() override;
   void ShowForm();
+  // The edge as angle (degrees) and height (metres): from the shown form's edits when one of
+  // them was modified, else the values the page holds.
   bool ReadEdge(double* angle, double* height);
+  bool ReadEdgeFromEdits(double* angle, double* height);
+  // Whether an edit of the shown form differs from what the page last put there.
+  bool IsShownFormModified();
   bool IsBladeWidthTyped() const;
   bool IsEdgeChanged();
+  // Without a blade height row, the rows below it move up into its place.
+  void MoveRowsUp();
 
   UINT m_nH, m_nV, m_nHeight, m_nAngle;
   bool m_bPublish;
+  bool m_bBladeHeight = true;
   bool m_bHorizontalForm = true;
   bool m_bConverted = false;
+  // The edge as stored, or as last converted from typed values: switching the form alone
+  // converts nothing, so the rounded texts never replace it.
+  double m_dAngle = 1e308;
+  double m_dHeight = 1e308;
+  // Each edit's text as the page last set it: a different text is a modification.
   std::string m_strShownH, m_strShownV, m_strShownHeight, m_strShownAngle;
+  HWND m_hMovedRows = nullptr;
   CEnumEdit m_boltHole{1, 7, 1};
   int m_nShownBoltHole = 1;
 };

@@ -140,6 +140,121 @@ TEST_F(BladeAndAntennaDetailsDialogTest, OkWritesWhatChangedAndTheFormSwitchCoun
   EXPECT_NEAR(ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth), 0.1, 1e-9);
 }
 
+// Switching the cutting-edge form without typing converts nothing: the stored edge stays as it
+// was, in metres and in feet, after one switch or two. Typed values are converted.
+TEST_F(BladeAndAntennaDetailsDialogTest, TheFormSwitchConvertsOnlyTypedValues) {
+  const struct {
+    const char* name;
+    int units;  // 1 metres, 2 feet
+    int switches;
+  } cases[] = {{"metres, one switch", 1, 1},
+               {"feet, one switch", 2, 1},
+               {"metres, two switches", 1, 2},
+               {"feet, two switches", 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine(eDozer);
+    WriteDouble(ESection::eDimensions, d::CuttingEdgeAngle, 30, eLogNever);
+    m_units.SetValue(c.units, nullptr);
+    const int switches = c.switches;
+    EXPECT_EQ(Run({Up([switches] {
+                for (int i = 0; i < switches; ++i) CModalScript::Key(VK_F6);
+                CModalScript::Key(VK_RETURN);
+              })}),
+              IDOK);
+    EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::CuttingEdgeAngle), 30);
+    EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth), 0.1);
+  }
+
+  Machine(eDozer);
+  m_units.SetValue(1, nullptr);
+  EXPECT_EQ(Run({Up([] {
+              Page()->SetText(510, "0.1");  // horizontal
+              Page()->SetText(509, "0");    // vertical
+              CModalScript::Key(VK_F6);
+              EXPECT_EQ(Page()->GetText(260), "0.100");
+              EXPECT_EQ(Page()->GetText(258), "90.00");
+              CModalScript::Key(VK_RETURN);
+            })}),
+            IDOK);
+  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::CuttingEdgeAngle), 90);
+  EXPECT_NEAR(ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth), 0.1, 1e-12);
+}
+
+// The blade page's rows by machine: a scraper has the cutting edge and no blade height (the width
+// moves up into the first row), a compactor the blade height and no cutting edge (F6 blank).
+TEST_F(BladeAndAntennaDetailsDialogTest, TheBladePageRowsFollowTheMachine) {
+  const struct {
+    const char* name;
+    int type;
+    bool height, edge;
+  } cases[] = {{"dozer", eDozer, true, true},
+               {"scraper", eScraper, false, true},
+               {"soil compactor", eSoilCompactor, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine(c.type);
+    m_units.SetValue(1, nullptr);
+    const bool height = c.height, edge = c.edge;
+    Run({Up([height, edge] {
+      HWND page = Page()->m_hWnd;
+      const auto shown = [page](int id) { return ::IsWindowVisible(::GetDlgItem(page, id)) != FALSE; };
+      const auto top = [page](int id) {
+        RECT rect{};
+        ::GetWindowRect(::GetDlgItem(page, id), &rect);
+        return rect.top;
+      };
+      EXPECT_EQ(shown(502), height);
+      EXPECT_EQ(shown(510), edge);
+      EXPECT_EQ(shown(437), edge);
+      EXPECT_EQ(CModalScript::SoftkeyCaption(5), edge ? "Edge:\nH. / V." : "");
+      if (height) {
+        EXPECT_EQ(Page()->GetText(421), "Blade height:");
+        EXPECT_LT(top(502), top(503));
+      } else {
+        EXPECT_EQ(top(503), top(502)) << "the width in the first row";
+        EXPECT_LT(top(503), top(510));
+      }
+      CModalScript::Key(VK_ESCAPE);
+    })});
+  }
+}
+
+// An antenna set further in than the blade is wide: the warning names -w and w; Esc keeps the page
+// with nothing written, and the next OK, not asked again, writes the value.
+TEST_F(BladeAndAntennaDetailsDialogTest, AnAntennaInBeyondTheBladeWidthIsQuestionedOnce) {
+  Machine(eDozer);
+  m_registry.SetByte(ESection::eDimensions, d::CurrentMastMountingLocation, 4);
+  WriteDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0], 2.0, eLogNever);
+  WriteDouble(ESection::eDimensions, d::LeftAntennaBackFromCuttingEdgeBolts_n[0], 0.5, eLogNever);
+  WriteDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0], 1.0, eLogNever);
+  m_units.SetValue(1, nullptr);
+  int warnings = 0;
+  std::string text;
+  const INT_PTR result = Run({
+      Up([] {
+        EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Receiver");  // the cab-mounted receiver's page
+        Page()->SetText(504, "4.5");
+        CModalScript::Key(VK_RETURN);
+      }),
+      {"the warning", [] { return CModalScript::IsBoxUp("Warning"); },
+       [&] {
+         ++warnings;
+         text = CModalScript::FrontBox()->GetMessageText();
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"the sheet again", [&] { return warnings == 1 && !CModalScript::FrontBox() && Page(); },
+       [] {
+         EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0]), 1.0);
+         CModalScript::Key(VK_RETURN);
+       }},
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(text, "The in from blade tip measurement is usually less than the blade width (between -3.500 and 3.500).");
+  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0]), 4.5);
+}
+
 // Page kind 1 hosts the machine controller's antenna-to-track page on its own.
 TEST_F(BladeAndAntennaDetailsDialogTest, PageKindOneHostsTheAntennaToTrackPage) {
   Machine(eDozer);

@@ -27,6 +27,9 @@ class CProceedObject {
  public:
   virtual void Proceed() = 0;
   virtual void Abort() = 0;
+  // Asked by an entry whose late step has succeeded, before it proceeds: whether every entry of
+  // the dialog still agrees (an entry that refuses tells the user why itself).
+  virtual bool CanAllProceed() { return true; }
 
  protected:
   ~CProceedObject() = default;

@@ -168,7 +168,7 @@ class CSmartDialog : public Base, public CProceedObject {
   }
 
   // True when no entry refuses to proceed (asked in order, stopping at the first refusal).
-  bool CanAllProceed() {
+  bool CanAllProceed() override {
     for (const auto& entry : m_vecEntries)
       if (!entry->CanProceed()) return false;
     return true;
