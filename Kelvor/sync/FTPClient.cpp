@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "Kelvor/sync/FTPTrace.h"
+#include "SharedLib/platform/Folders.h"
 #include "host/file/File.h"
+#include "host/file/FileSystem.h"
 
 namespace FTP {
 
@@ -277,10 +279,27 @@ int PutFile(Event& event, Socket& control, const std::string& localPath, const s
 int GetFile(Event& event, Socket& control, const std::string& remotePath, const std::string& localPath,
             uint32_t expectedSize, uint32_t offset, const ProgressCallback& progress) {
   if (progress) progress(0);
+  // Room for what is still to come and the reserve, asked before anything is written.
+  const uint64_t remaining = expectedSize > offset ? expectedSize - offset : 0;
+  if (!HasFreeSpaceFor(localPath, remaining + kDownloadFreeSpaceReserve)) {
+    WQX_TRACE(eTraceWarning, "DownloadToFile: no room for %s (%u bytes)", localPath.c_str(), expectedSize);
+    return -1;
+  }
+  // A resume continues the bytes already here: without them the file would start with a gap.
+  WIN32_FILE_ATTRIBUTE_DATA present{};
+  if (offset != 0 && (!GetFileAttributesEx(localPath.c_str(), GetFileExInfoStandard, &present) ||
+                      ((static_cast<uint64_t>(present.nFileSizeHigh) << 32) | present.nFileSizeLow) < offset)) {
+    WQX_TRACE(eTraceWarning, "DownloadToFile: %s holds less than the %u bytes to resume after", localPath.c_str(),
+              offset);
+    return -1;
+  }
   if (OpenTransfer(event, control, offset, [&] { return Retrieve(control, remotePath); }) != 0) return -1;
   WQX_TRACE(eTraceDebug, "DownloadToFile: Filename %s", localPath.c_str());
   bool failed = false;
-  uint32_t total = offset;
+  bool oversize = false;
+  // 64 bits: a server that sends 4 GiB more than it listed must not wrap the count back to the
+  // listed size.
+  uint64_t total = offset;
   HANDLE file = CreateFile(localPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE || SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset ||
       !SetEndOfFile(file)) {
@@ -299,6 +318,16 @@ int GetFile(Event& event, Socket& control, const std::string& remotePath, const 
         failed = true;
         break;
       }
+      // Not a byte more than the listing gave: a server that keeps sending would otherwise fill
+      // the disk, each block keeping the watchdog content.
+      if (total + static_cast<uint64_t>(received) > expectedSize) {
+        WQX_TRACE(eTraceWarning, "DownloadToFile: %s sends more than its listed %u bytes - stopping",
+                  remotePath.c_str(), expectedSize);
+        event.m_Data.Close();
+        failed = true;
+        oversize = true;
+        break;
+      }
       event.m_Data.NotifyActivity();
       DWORD written = 0;
       if (!WriteFile(file, block, static_cast<DWORD>(received), &written, nullptr) ||
@@ -306,12 +335,14 @@ int GetFile(Event& event, Socket& control, const std::string& remotePath, const 
         failed = true;
         break;
       }
-      total += static_cast<uint32_t>(received);
-      if (progress) progress(total);
+      total += static_cast<uint64_t>(received);
+      if (progress) progress(static_cast<uint32_t>(total));
     }
     if (!event.IsContinueSet()) failed = true;
   }
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  // What an oversize transfer wrote is not the listed file, nor a start to resume from.
+  if (oversize) DeleteFile(localPath.c_str());
   event.m_Data.Close();
   const bool closeFailed = ReadCloseDataConnection(control) != 0;
   return failed || closeFailed || total != expectedSize ? -1 : 0;

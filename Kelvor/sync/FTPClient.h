@@ -79,6 +79,14 @@ std::vector<ListEntry> ParseListing(const std::string& text);
 int ListDirectory(Event& event, Socket& control, const std::string& remotePath, std::vector<ListEntry>* entries);
 int PutFile(Event& event, Socket& control, const std::string& localPath, const std::string& remotePath, uint32_t offset,
             const ProgressCallback& progress);
+// The free space a download leaves on the local disk at the least: the program's own files
+// (logs, settings, production data) must still have room once the file is in.
+constexpr uint64_t kDownloadFreeSpaceReserve = 32u << 20;
+// Downloads the file of expectedSize bytes (the listing's) into localPath from offset on. Fails
+// before it starts when the disk lacks room for the rest and the reserve, or when the local file
+// holds fewer than offset bytes. A server that sends a byte more than expectedSize ends the
+// transfer at once; that download fails and leaves no file. One cut short keeps what arrived,
+// for a later call to resume from.
 int GetFile(Event& event, Socket& control, const std::string& remotePath, const std::string& localPath,
             uint32_t expectedSize, uint32_t offset, const ProgressCallback& progress);
 int GetModifyTime(Socket& control, const std::string& remotePath, CSyncTime* time);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "Kelvor/sync/FTPTrace.h"
@@ -11,6 +14,7 @@
 #include "Kelvor/sync/testing/OfficeSession.h"
 #include "Kelvor/sync/testing/ScriptedPeer.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "host/file/testing/TempRoot.h"
 
 namespace FTP {
 namespace {
@@ -191,6 +195,92 @@ namespace FTP {
 namespace {
 
 using testing::CMlsdlessServer;
+
+// A scripted server whose RETR sends the given number of bytes, whatever the file it listed, and
+// takes a REST before it; it reports how much it could send before the client closed.
+class CSendingServer {
+ public:
+  explicit CSendingServer(uint64_t bytes)
+      : m_nBytes(bytes),
+        m_Data([this](CScriptedPeer&, SOCKET s, int) { SendData(s); }),
+        m_Control([this](CScriptedPeer&, SOCKET s, int) { Converse(s); }) {}
+  ~CSendingServer() { m_bClientDone = true; }
+  uint16_t Port() const { return m_Control.Port(); }
+  uint64_t Sent() const { return m_nSent.load(); }
+  // The client's call has returned: the control script need wait no longer for the data side.
+  void ClientDone() { m_bClientDone = true; }
+
+ private:
+  void SendData(SOCKET s) {
+    const std::string block(1 << 16, 'x');
+    while (m_nSent < m_nBytes) {
+      const int n =
+          ws::send(s, block.data(), static_cast<int>(std::min<uint64_t>(block.size(), m_nBytes - m_nSent)), 0);
+      if (n <= 0) break;
+      m_nSent += static_cast<uint64_t>(n);
+    }
+    m_bDataDone = true;
+  }
+  void Converse(SOCKET s) {
+    CScriptedPeer::ReadLine(s);  // PASV
+    CScriptedPeer::Send(s, "227 Entering Passive Mode (127,0,0,1," + std::to_string(m_Data.Port() / 256) + "," +
+                               std::to_string(m_Data.Port() % 256) + ")\r\n");
+    if (CScriptedPeer::ReadLine(s).rfind("REST", 0) == 0) {
+      CScriptedPeer::Send(s, "350 Restarting\r\n");
+      CScriptedPeer::ReadLine(s);  // RETR
+    }
+    CScriptedPeer::Send(s, "150 Opening data connection\r\n");
+    while (!m_bDataDone && !m_bClientDone) std::this_thread::yield();
+    CScriptedPeer::Send(s, "226 Transfer complete\r\n");
+    CScriptedPeer::ReadLine(s);
+  }
+
+  const uint64_t m_nBytes;
+  std::atomic<uint64_t> m_nSent{0};
+  std::atomic<bool> m_bDataDone{false}, m_bClientDone{false};
+  CScriptedPeer m_Data;
+  CScriptedPeer m_Control;
+};
+
+class FTPHostileDownloadTest : public host::testing::CTempRootTest {};
+
+// A server that answers RETR by sending far more than the file it listed (5 bytes): up to 64 MiB,
+// or 4 GiB and 5 bytes, which a 32-bit count would take for the listed size. The download stops
+// at the listed size, fails, and leaves no file; the server could not send all it meant to.
+TEST_F(FTPHostileDownloadTest, ADownloadStopsPastItsListedSizeAndLeavesNoFile) {
+  for (const uint64_t flood : {uint64_t{64} << 20, (uint64_t{1} << 32) + 5}) {
+    SCOPED_TRACE(flood);
+    CSendingServer server(flood);
+    Event event;
+    ASSERT_EQ(0, OpenChannel(server.Port(), event.m_Control, event, CScriptedPeer::Address()));
+    uint32_t lastProgress = 0;
+    EXPECT_NE(0, GetFile(event, event.m_Control, "five.txt", "\\five.txt", 5, 0,
+                         [&](uint32_t bytes) { lastProgress = bytes; }));
+    server.ClientDone();
+    EXPECT_FALSE(Exists("five.txt"));
+    EXPECT_LE(lastProgress, 5u);
+    event.CloseSockets();
+    EXPECT_LT(server.Sent(), flood);
+  }
+}
+
+// A resume after bytes that are not there (the file went, or holds less): the call fails before
+// it asks for the rest and writes nothing, where it would have made a file that starts with a gap.
+TEST_F(FTPHostileDownloadTest, AResumeNeedsTheBytesItContinues) {
+  for (const char* before : {"", "short"}) {
+    SCOPED_TRACE(before);
+    std::filesystem::remove(Host("resumed.bin"));
+    if (*before) WriteHost("resumed.bin", before);
+    CSendingServer server(2000);
+    Event event;
+    ASSERT_EQ(0, OpenChannel(server.Port(), event.m_Control, event, CScriptedPeer::Address()));
+    EXPECT_NE(0, GetFile(event, event.m_Control, "resumed.bin", "\\resumed.bin", 3000, 1000, nullptr));
+    server.ClientDone();
+    event.CloseSockets();
+    EXPECT_EQ(std::string(before).size(), ReadHost("resumed.bin").size());
+    EXPECT_EQ(Exists("resumed.bin"), *before != 0);
+  }
+}
 
 TEST(FTPRefusalTest, APeerWithoutMlsdFailsTheListingAndKeepsTheSession) {
   CMlsdlessServer server;

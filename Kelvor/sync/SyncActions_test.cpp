@@ -298,19 +298,37 @@ TEST_F(SyncPassTest, AHostileListingCannotNameAPathOutsideTheRoot) {
   EXPECT_EQ("fine.txt", root->m_Files.begin()->first);
 }
 
+// A name longer than any local file system takes is ignored; one of the longest length is taken.
+TEST_F(SyncPassTest, NamesLongerThanAFileSystemTakesAreIgnored) {
+  const std::string longest(kMaxEntryNameBytes, 'n');
+  m_Server.SetFaults(R"({"listing": "type=file;size=1; )" + longest + R"(\r\ntype=file;size=1; )" + longest +
+                     R"(x\r\n"})");
+  ASSERT_EQ(eSuccess, Open());
+  auto root = SyncFolder::CreateRoot();
+  root->ScanLocal(m_Event);
+  ASSERT_EQ(eSuccess, root->ScanRemote(m_Event, m_Event.m_Control));
+  ASSERT_EQ(1u, root->m_Files.size());
+  EXPECT_EQ(longest, root->m_Files.begin()->first);
+}
+
 // A server whose every folder lists a folder again (as a link to a parent would): the scan ends
-// at its bound with an error of its own, by depth or by the number of entries. The tree the
-// server gives ends by itself after 300 levels, so an unbounded scan comes back as a success.
+// at its bound with an error of its own, by depth, by the number of entries or by the bytes of
+// the names, and what it took into the tree stays within the last. The tree the server gives
+// ends by itself after 300 levels, so an unbounded scan comes back as a success.
 TEST_F(SyncPassTest, AnEndlessRemoteTreeEndsTheScanAtItsBound) {
-  std::string wide;
+  std::string wide, longNames;
   for (int i = 0; i < 1999; ++i) wide += "type=file;size=1; f" + std::to_string(i) + "\\r\\n";
+  for (int i = 0; i < 999; ++i)
+    longNames += "type=file;size=1; " + std::to_string(i) + std::string(240, 'w') + "\\r\\n";
   const struct {
     const char* m_szBound;
     std::string m_strListing;  // one level, as JSON text
   } cases[] = {
       {"deeper than", "type=dir; d\\r\\n"},
       // 2,000 entries a level.
-      {"more than", wide + "type=dir; d\\r\\n"},
+      {"more than 100000", wide + "type=dir; d\\r\\n"},
+      // 1,000 names of some 243 bytes a level: the names' bound before the others.
+      {"names of more than", longNames + "type=dir; d\\r\\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.m_szBound);
@@ -326,6 +344,12 @@ TEST_F(SyncPassTest, AnEndlessRemoteTreeEndsTheScanAtItsBound) {
     EXPECT_EQ(eRemoteTreeTooLarge, root->ScanRemote(m_Event, m_Event.m_Control));
     EXPECT_TRUE(capture.Contains(c.m_szBound));
     EXPECT_LT(listings, 300);
+    size_t kept = 0;
+    for (SyncFolder* folder = root.get(); folder;) {
+      for (const auto& [name, file] : folder->m_Files) kept += name.size();
+      folder = folder->m_Folders.empty() ? nullptr : folder->m_Folders.begin()->second.get();
+    }
+    EXPECT_LE(kept, kMaxRemoteScanNameBytes);
     m_Event.CloseSockets();
   }
 }

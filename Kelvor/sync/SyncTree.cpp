@@ -322,6 +322,7 @@ EError SyncFolder::ScanRemote(Event& event, Socket& control) {
   // only the bounds end such a scan.
   std::vector<std::pair<SyncFolder*, int>> pending{{this, 0}};
   size_t entries = 0;
+  size_t nameBytes = 0;
   while (!pending.empty()) {
     auto [folder, depth] = pending.back();
     pending.pop_back();
@@ -332,11 +333,16 @@ EError SyncFolder::ScanRemote(Event& event, Socket& control) {
                 folder->LocalPath().c_str());
       return eRemoteTreeTooLarge;
     }
-    const EError result = folder->ListRemote(event, control, &entries);
+    const EError result = folder->ListRemote(event, control, &entries, &nameBytes);
     if (result != eSuccess) return result;
     if (entries > kMaxRemoteScanEntries) {
       WQX_TRACE(eTraceError, "Remote tree of more than %zu entries at %s - stopping the scan", kMaxRemoteScanEntries,
                 folder->LocalPath().c_str());
+      return eRemoteTreeTooLarge;
+    }
+    if (nameBytes > kMaxRemoteScanNameBytes) {
+      WQX_TRACE(eTraceError, "Remote tree with names of more than %zu bytes at %s - stopping the scan",
+                kMaxRemoteScanNameBytes, folder->LocalPath().c_str());
       return eRemoteTreeTooLarge;
     }
     if (!scanned) continue;
@@ -346,7 +352,7 @@ EError SyncFolder::ScanRemote(Event& event, Socket& control) {
   return eSuccess;
 }
 
-EError SyncFolder::ListRemote(Event& event, Socket& control, size_t* entryCount) {
+EError SyncFolder::ListRemote(Event& event, Socket& control, size_t* entryCount, size_t* nameBytes) {
   if (event.IsCancelled()) return eCancelled;
   if (!m_bOptScanRemote) {
     WQX_TRACE(eTraceDebug, "Skipping scan for %s", LocalPath().c_str());
@@ -383,10 +389,19 @@ EError SyncFolder::ListRemote(Event& event, Socket& control, size_t* entryCount)
   m_bRemoteListed = true;
   *entryCount += entries.size();
   if (*entryCount > kMaxRemoteScanEntries) return eSuccess;
+  // A name that could leave the local root (or name no entry), or that no local file system
+  // could hold, is never taken from the server.
+  const auto usable = [](const std::string& name) {
+    return name.size() <= kMaxEntryNameBytes && IsSafeEntryName(name);
+  };
+  for (const ListEntry& entry : entries)
+    if (usable(entry.m_strName)) *nameBytes += entry.m_strName.size();
+  if (*nameBytes > kMaxRemoteScanNameBytes) return eSuccess;
+  // One line for the listing, not one for each: a hostile listing must not flood the log.
+  int ignored = 0;
   for (const ListEntry& entry : entries) {
-    // A name that could leave the local root (or name no entry) is never taken from the server.
-    if (!IsSafeEntryName(entry.m_strName)) {
-      WQX_TRACE(eTraceWarning, "Ignoring remote entry with an unusable name in %s", LocalPath().c_str());
+    if (!usable(entry.m_strName)) {
+      ++ignored;
       continue;
     }
     if (entry.m_bIsFolder) {
@@ -405,6 +420,8 @@ EError SyncFolder::ListRemote(Event& event, Socket& control, size_t* entryCount)
       file->UpdateRemoteState(entry);
     }
   }
+  if (ignored > 0)
+    WQX_TRACE(eTraceWarning, "Ignoring %d remote entries with an unusable name in %s", ignored, LocalPath().c_str());
   return eSuccess;
 }
 

@@ -70,6 +70,12 @@ bool IsSafeEntryName(const std::string& name);
 // before it takes the memory or the run's time.
 constexpr int kMaxRemoteScanDepth = 64;
 constexpr size_t kMaxRemoteScanEntries = 100000;
+// What the names taken into the tree may add up to: a few times what the entries' bound holds in
+// names of ordinary length, so that a wide tree of long names ends before it takes the memory.
+constexpr size_t kMaxRemoteScanNameBytes = 8u << 20;
+// The longest name any file system of the box takes (bytes); a longer remote name names nothing
+// that could be stored and is ignored.
+constexpr size_t kMaxEntryNameBytes = 255;
 
 class SyncFolder;
 
@@ -199,8 +205,9 @@ class SyncFolder {
 
   void ScanLocal(Event& event);
   // Lists this folder and every folder below it on the server. A tree deeper than
-  // kMaxRemoteScanDepth folders below this one, or of more than kMaxRemoteScanEntries listed
-  // entries, ends the scan with eRemoteTreeTooLarge.
+  // kMaxRemoteScanDepth folders below this one, of more than kMaxRemoteScanEntries listed
+  // entries, or whose names taken pass kMaxRemoteScanNameBytes, ends the scan with
+  // eRemoteTreeTooLarge.
   EError ScanRemote(Event& event, Socket& control);
   void CalculateAction();
   void CountActions(uint32_t* bytes, int* localChanges, int* remoteChanges, int* conflicts, bool includeSelf) const;
@@ -216,8 +223,9 @@ class SyncFolder {
  private:
   friend class SyncFile;
   // One folder of ScanRemote: lists it (when it is to be scanned) and takes its entries, adding
-  // their number to *entryCount; takes none once the count passes the bound.
-  EError ListRemote(Event& event, Socket& control, size_t* entryCount);
+  // their number to *entryCount and the bytes of the names it takes to *nameBytes; takes none
+  // once either passes its bound.
+  EError ListRemote(Event& event, Socket& control, size_t* entryCount, size_t* nameBytes);
   void UpdateLocalState(const std::string& entryName);
   EError SynchroniseRemoteRemovals(Event& event, Socket& control);
   int CreateLocal();

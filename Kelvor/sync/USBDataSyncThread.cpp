@@ -182,6 +182,12 @@ std::string CUSBDataSyncThread::MachineFolder() const {
 }
 std::string CUSBDataSyncThread::AllFolder() const { return m_Services.m_fnDriveRoot() + "\\Site Machine Data\\All"; }
 std::string CUSBDataSyncThread::ArchiveFolder() const { return m_Services.m_fnControlBoxRoot() + "\\.USBData-Archive"; }
+bool CUSBDataSyncThread::DriveSourceHasLink() const {
+  const std::string drive = m_Services.m_fnDriveRoot();
+  const std::string name = m_Services.m_fnMachineName();
+  return RefuseLinkOnTheDrive(drive, "Site Machine Data\\All") ||
+         (!name.empty() && RefuseLinkOnTheDrive(drive, "Site Machine Data\\" + name));
+}
 
 // ---- The drive poll ----
 

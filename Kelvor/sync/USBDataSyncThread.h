@@ -108,6 +108,9 @@ class CUSBDataSyncThread : public CSubscribingObject<CUSBDataSyncMessages, CThre
   std::string MachineFolder() const;
   std::string AllFolder() const;
   std::string ArchiveFolder() const;
+  // The drive's folders a transfer from it reads ("All", and the machine's when it has a name)
+  // lie behind a symbolic link: logged, and the transfer is refused.
+  bool DriveSourceHasLink() const;
 
   CUSBSyncServices m_Services;
   // The held-back request first, then the requests that wait behind it.

@@ -40,12 +40,18 @@ EUSBMessageType CUSBDataSyncThread::BackupControlBox(const CUSBJob& job) {
 EUSBMessageType CUSBDataSyncThread::BackupProcedure(const CUSBJob& job) {
   const std::string stamp = m_Services.m_fnTimestamp();
   const std::string name = m_Services.m_fnMachineName() + "_" + stamp;
-  const std::string data = m_Services.m_fnDriveRoot() + "\\Site Machine Data";
+  const std::string drive = m_Services.m_fnDriveRoot();
+  const std::string data = drive + "\\Site Machine Data";
   const std::string backup = data + "\\Backup_" + name;
   const std::string temporary = data + "\\.Backup_" + name + ".part";
   job.Status(FormatMessageFromResource(175, {backup}));
+  // The whole control box would go wherever a link on the way points, and the drive would hold
+  // nothing of it.
+  if (RefuseLinkOnTheDrive(drive, "Site Machine Data\\.Backup_" + name + ".part") ||
+      RefuseLinkOnTheDrive(drive, "Site Machine Data\\Backup_" + name))
+    return eTransferFailed;
   if (IsExistingFolder(backup) || IsExistingFolder(temporary)) return eBackupAlreadyExists;
-  CreateFolderPath(temporary);
+  if (!CreateFolderPath(temporary)) return eTransferFailed;
   m_Services.m_fnSaveSettingsFiles(temporary + "\\Backup_" + name + ".dsp", temporary + "\\Backup_" + name + ".mch");
   const std::string root = m_Services.m_fnControlBoxRoot();
   CSyncInventory inventory;
@@ -55,8 +61,11 @@ EUSBMessageType CUSBDataSyncThread::BackupProcedure(const CUSBJob& job) {
   if (!m_Services.m_fnHasSpace(temporary, inventory.SumEntrySizes(0))) return eNoSpaceOnUSB;
   int done = 0;
   const int failures = CopyEntries(job, done, static_cast<int>(inventory.size()), root, temporary, inventory, 0);
-  if (failures == 0 && !job.IsCancelled() && MoveFile(temporary.c_str(), backup.c_str())) return eTransferComplete;
-  return eTransferFailed;
+  if (failures != 0 || job.IsCancelled() || !MoveFile(temporary.c_str(), backup.c_str())) return eTransferFailed;
+  // Complete only once the folder is on the drive under its name, a plain folder.
+  if (RefuseLinkOnTheDrive(drive, "Site Machine Data\\Backup_" + name) || !IsExistingFolder(backup))
+    return eTransferFailed;
+  return eTransferComplete;
 }
 
 EUSBMessageType CUSBDataSyncThread::RestoreControlBox(const CUSBJob& job) {
@@ -71,7 +80,7 @@ EUSBMessageType CUSBDataSyncThread::RestoreControlBox(const CUSBJob& job) {
   // The folder comes from the drive's own listing; one that would lead out of the drive is refused.
   const std::string drive = m_Services.m_fnDriveRoot();
   if (!IsPathBelow(folder, drive) || folder.find("\\..") != std::string::npos ||
-      folder.find("..\\") != std::string::npos)
+      folder.find("..\\") != std::string::npos || RefuseLinkOnTheDrive(drive, folder.substr(drive.size() + 1)))
     return eTransferFailed;
   CSyncInventory inventory;
   ScanFolder(job, folder, {}, inventory, false, 0);
@@ -100,6 +109,8 @@ EUSBMessageType CUSBDataSyncThread::EraseProcedure(const CUSBJob& job) {
 
 EUSBMessageType CUSBDataSyncThread::ResetFromUSB(const CUSBJob& job) {
   if (!MayRunWithDesign(job, true)) return eProgress;
+  // Refused before the erase: the refill could not follow it.
+  if (DriveSourceHasLink()) return eTransferFailed;
   m_Services.m_fnRollLog();
   EUSBMessageType result = BackupProcedure(job);
   if (result != eTransferComplete) return result;

@@ -80,6 +80,44 @@ TEST_F(USBMaintenanceTest, RestoreNeedsAnEmptyControlBoxAndReportsFailures) {
   EXPECT_EQ(Run(eRestoreControlBox, "\\Box\\_Storage Card\\..\\..\\Elsewhere"), eTransferFailed);
 }
 
+// Links on the drive pointing at a folder elsewhere: every job that reads or writes the drive's
+// folders refuses them, writes nothing outside the drive, and reports the failure.
+TEST_F(USBMaintenanceTest, TheJobsRefuseLinksOnTheDrive) {
+  struct SLinkCase {
+    const char* m_szLink;  // below the drive's "Site Machine Data"; empty: that folder itself
+    EUSBMessageType m_eJob;
+    const char* m_szText;
+  };
+  const std::string backupFolder = "\\Box\\_Storage Card\\Site Machine Data\\Backup_Dozer 1_1";
+  const SLinkCase cases[] = {
+      {"", eBackupControlBox, ""},     {"", eResetFromUSB, ""},
+      {"All", eUpdateFromUSB, ""},     {"All", eResetFromUSB, ""},
+      {"Dozer 1", eUpdateFromUSB, ""}, {"Backup_Dozer 1_1", eRestoreControlBox, backupFolder.c_str()},
+  };
+  for (const SLinkCase& c : cases) {
+    SCOPED_TRACE(std::string(c.m_szLink) + " job " + std::to_string(c.m_eJob));
+    std::filesystem::remove_all(Host("Box"));
+    std::filesystem::remove_all(Host("Elsewhere"));
+    MakeFolder("Box/_Disk");
+    MakeFolder("Box/_Storage Card");
+    if (c.m_eJob != eRestoreControlBox) WriteHost("Box/Site1/Site1.yvq", "box design");
+    WriteHost("Elsewhere/Outside/Outside.yvq", "outside");
+    const std::string link = std::string("Box/_Storage Card/Site Machine Data") + (*c.m_szLink ? "/" : "") + c.m_szLink;
+    std::filesystem::create_directories(std::filesystem::path(Host(link)).parent_path());
+    std::filesystem::create_directory_symlink(Host("Elsewhere"), Host(link));
+
+    EXPECT_EQ(Run(c.m_eJob, c.m_szText), eTransferFailed);
+    int outside = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(Host("Elsewhere")))
+      outside += item.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(outside, 1);  // only its own file
+    EXPECT_FALSE(Exists("Box/Outside"));
+    if (c.m_eJob != eRestoreControlBox) {
+      EXPECT_EQ(ReadHost("Box/Site1/Site1.yvq"), "box design");
+    }
+  }
+}
+
 TEST_F(USBMaintenanceTest, ARestoreWhoseCopyFailsReportsTheFailure) {
   const std::string folder = "\\Box\\_Storage Card\\Site Machine Data\\Backup_Dozer 1_1";
   WriteHost("Box/_Storage Card/Site Machine Data/Backup_Dozer 1_1/Site1/Site1.yvq", "design");

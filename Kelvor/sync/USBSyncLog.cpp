@@ -50,7 +50,9 @@ CUSBSyncLog::CUSBSyncLog(const std::string& driveFolder) : m_strPath(driveFolder
 void CUSBSyncLog::Write(const std::string& text) {
   std::lock_guard<std::mutex> guard(LogLock());
   const std::string entry = FormatLogTimestamp() + " " + FormatUSBSyncLogText(text);
-  HANDLE file = CreateFile(m_strPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The log lies on the drive: a link put in its place is refused, not written through.
+  HANDLE file = CreateFile(m_strPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_FOLLOW_LINK, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     USB_TRACE(eTraceFatal, "couldn't open USB log file \"%s\" Error: %d", m_strPath.c_str(),
               static_cast<int>(GetLastError()));
@@ -69,7 +71,8 @@ void CUSBSyncLog::Trim() {
     return;
   const unsigned long long size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   if (size <= kTrimSize) return;
-  HANDLE in = CreateFile(m_strPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE in = CreateFile(m_strPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_FOLLOW_LINK, nullptr);
   if (in == INVALID_HANDLE_VALUE) return;
   SetFilePointerEx(in, static_cast<LONGLONG>(size - kTrimSize), nullptr, FILE_BEGIN);
   std::string kept;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -42,6 +43,21 @@ TEST_F(USBSyncLogTest, AMissingDriveFolderIsLoggedAndNothingIsWritten) {
   SetTraceThreshold(USBSyncTraceCategory(), 1);
   EXPECT_TRUE(capture.Contains("FATAL - <USB Sync.> couldn't open USB log file \"\\NoDrive\\USBSync.log\" Error: "));
   EXPECT_FALSE(Exists("NoDrive"));
+}
+
+// A link named like the log on the drive, pointing at a file elsewhere: neither the entry nor the
+// trim goes through it, and the refusal is logged.
+TEST_F(USBSyncLogTest, ALinkInThePlaceOfTheLogIsNotWrittenThrough) {
+  WriteHost("Elsewhere.txt", std::string(CUSBSyncLog::kTrimSize + 100, 'e'));
+  std::filesystem::create_symlink(Host("Elsewhere.txt"), Host("Drive/USBSync.log"));
+  SetTraceThreshold(USBSyncTraceCategory(), 0);
+  CTraceCapture capture;
+  m_log.Write("entry");
+  m_log.Trim();
+  SetTraceThreshold(USBSyncTraceCategory(), 1);
+  EXPECT_TRUE(ReadHost("Elsewhere.txt") == std::string(CUSBSyncLog::kTrimSize + 100, 'e'));
+  EXPECT_EQ(ReadHost("Drive/USBSync.log").size(), CUSBSyncLog::kTrimSize + 100);  // the link's target, as it was
+  EXPECT_TRUE(capture.Contains("couldn't open USB log file"));
 }
 
 TEST_F(USBSyncLogTest, TrimKeepsTheLastBytesFromALineStart) {

@@ -67,6 +67,13 @@ void CloseOpenFolder(COpenFolder& open, const std::string& target, bool cancelle
 
 }  // namespace
 
+bool RefuseLinkOnTheDrive(const std::string& driveRoot, const std::string& relative) {
+  if (!host::PathHasLinkBelow(driveRoot, relative)) return false;
+  USB_TRACE(eTraceWarning, "USBData: Refusing %s\\%s: a symbolic link is on the way", driveRoot.c_str(),
+            relative.c_str());
+  return true;
+}
+
 bool CreateFolderPath(const std::string& path) {
   if (IsExistingFolder(path)) return true;
   const size_t slash = path.find_last_of('\\');

@@ -37,6 +37,11 @@ void MoveEntriesToArchive(const CUSBJob& job, const std::string& sourceRoot, con
 // Asks the program log writer to start a new file and waits for it at most 2 s.
 void RollProgramLogFile();
 
+// True, with a warning naming the job's target, when a path below the drive root would pass
+// through a symbolic link: a job refuses such a path before it reads or writes anything there,
+// for the link would take its copies off the drive (or bring files from elsewhere).
+bool RefuseLinkOnTheDrive(const std::string& driveRoot, const std::string& relative);
+
 // Makes the folder and every missing folder above it.
 bool CreateFolderPath(const std::string& path);
 // True for an existing folder / plain file.

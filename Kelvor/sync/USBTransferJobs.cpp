@@ -209,6 +209,7 @@ EUSBMessageType CUSBDataSyncThread::UpdateFromUSB(const CUSBJob& job) {
 
 EUSBMessageType CUSBDataSyncThread::TransferFromUSB(const CUSBJob& job, const std::string& logTitle) {
   job.Status(LoadResourceString(5513));
+  if (DriveSourceHasLink()) return eTransferFailed;
   const std::string root = m_Services.m_fnControlBoxRoot();
   const std::string all = AllFolder();
   const std::string machine = MachineFolder();
@@ -227,6 +228,48 @@ EUSBMessageType CUSBDataSyncThread::TransferFromUSB(const CUSBJob& job, const st
          ++child)
       run.push_back(child);
     return run;
+  };
+  // Whether the folder's tree on the control box differs from the source's below it, by the
+  // rules for a folder's children: an item on the box that the source lacks, or a file whose
+  // copies differ. A folder on both sides differs only by what it holds, so that an unchanged
+  // tree of designs is left alone; what only the source holds is new and copied by the pass.
+  const auto foldersOnBoth = [](const CSyncEntry& entry, uint32_t sourceBit) {
+    const CScannedItem* box = entry.Scanned(eFlagOnControlBox);
+    const CScannedItem* source = entry.Scanned(sourceBit);
+    return box && source && box->m_bFolder && source->m_bFolder;
+  };
+  const auto treeDiffers = [&](CSyncInventory::iterator folder, uint32_t sourceBit) {
+    for (auto it = std::next(folder); it != inventory.end() && IsPathBelow(it->first, folder->first);) {
+      const CSyncEntry& entry = it->second;
+      if (!IsTransferableFromUSB(entry)) {
+        // Neither it nor anything below it travels.
+        const std::string skipped = it->first;
+        for (++it; it != inventory.end() && IsPathBelow(it->first, skipped);) ++it;
+        continue;
+      }
+      if (entry.Has(eFlagOnControlBox)) {
+        if (!entry.Has(sourceBit)) return true;
+        if (!foldersOnBoth(entry, sourceBit) && ScannedFilesDiffer(entry, eFlagOnControlBox, sourceBit)) return true;
+      }
+      ++it;
+    }
+    return false;
+  };
+  // A folder rebuilt whole takes its whole source tree, each level through the filters the
+  // pass applies; gives the entry after the folder's tree.
+  const auto markTreeBelow = [&](CSyncInventory::iterator folder, uint32_t sourceBit, uint32_t mark) {
+    auto it = std::next(folder);
+    while (it != inventory.end() && IsPathBelow(it->first, folder->first)) {
+      CSyncEntry& entry = it->second;
+      if (!IsTransferableFromUSB(entry) || IsBackupName(entry.m_strRelativePath)) {
+        it = inventory.EraseEntryTree(it);
+        continue;
+      }
+      entry.m_dwFlags &= ~static_cast<uint32_t>(eFlagReplaceViaTemporary | eFlagBackUpExisting);
+      if (entry.Has(sourceBit)) entry.m_dwFlags |= mark;
+      ++it;
+    }
+    return it;
   };
   // One folder found on the drive: copy only its new children, or rebuild it whole when any
   // child it holds now would change.
@@ -268,8 +311,10 @@ EUSBMessageType CUSBDataSyncThread::TransferFromUSB(const CUSBJob& job, const st
           if (child.Has(sourceBit)) child.m_dwFlags |= mark;
           continue;
         }
-        const bool rebuild = child.Has(eFlagOnControlBox) && (!child.Has(sourceBit) || child.m_bFolder ||
-                                                              ScannedFilesDiffer(child, eFlagOnControlBox, sourceBit));
+        const bool rebuild = child.Has(eFlagOnControlBox) &&
+                             (!child.Has(sourceBit) || (foldersOnBoth(child, sourceBit)
+                                                            ? treeDiffers(run[i], sourceBit)
+                                                            : ScannedFilesDiffer(child, eFlagOnControlBox, sourceBit)));
         if (child.Has(sourceBit) && !child.Has(eFlagOnControlBox)) {
           child.m_dwFlags |= mark | eFlagReplaceViaTemporary;
         } else if (rebuild) {
@@ -278,6 +323,7 @@ EUSBMessageType CUSBDataSyncThread::TransferFromUSB(const CUSBJob& job, const st
           i = static_cast<size_t>(-1);
         }
       }
+      if (replace) return markTreeBelow(folder, sourceBit, mark);
     }
     return run.empty() ? std::next(folder) : std::next(run.back());
   };

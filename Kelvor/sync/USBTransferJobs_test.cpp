@@ -183,6 +183,39 @@ TEST_F(USBTransferTest, AnUnchangedFolderIsLeftAloneAndAChangedOneIsRebuiltWhole
   EXPECT_EQ(log.find("Site1.cfg", logSize), std::string::npos);
 }
 
+// Design folders one and two levels down: a second update with nothing changed leaves every
+// tree alone, and a change deep in one rebuilds its top folder with the whole source tree.
+TEST_F(USBTransferTest, NestedDesignFoldersAreLeftAloneOrRebuiltWithTheirWholeTree) {
+  const char* const files[] = {"Designs/North/North.yvq", "Designs/North/North.cfg", "Designs/South/South.yvq",
+                               "Site1/Surfaces/s.yvq"};
+  for (const char* file : files) WriteHost(A(file), file);
+  ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  for (const char* file : files) EXPECT_EQ(ReadHost("Box/" + std::string(file)), file);
+  // What never comes from the drive, deep in a box folder, changes nothing.
+  WriteHost("Box/Designs/North/LOG_1.txt", "the box's own");
+  const size_t logSize = Log().size();
+  ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  for (const char* file : files) EXPECT_EQ(ReadHost("Box/" + std::string(file)), file);
+  EXPECT_EQ(CountStartingWith("Box", "Designs_"), 0);
+  EXPECT_EQ(CountStartingWith("Box", "Site1_"), 0);
+  EXPECT_EQ(Log().find("backed up", logSize), std::string::npos) << Log().substr(logSize);
+
+  // One file changed two levels down, and a new one beside it: the top folder is rebuilt whole
+  // and its old tree kept under the backup name.
+  WriteHost(A("Designs/North/North.cfg"), "changed");
+  WriteHost(A("Designs/South/New.yvq"), "new");
+  ASSERT_EQ(Run(eUpdateFromUSB), eTransferComplete);
+  for (const std::string file : files)
+    EXPECT_EQ(ReadHost("Box/" + file), file == "Designs/North/North.cfg" ? "changed" : file);
+  EXPECT_EQ(ReadHost("Box/Designs/South/New.yvq"), "new");
+  ASSERT_EQ(CountStartingWith("Box", "Designs_"), 1);
+  for (const auto& item : std::filesystem::directory_iterator(Host("Box")))
+    if (item.path().filename().string().rfind("Designs_", 0) == 0) {
+      EXPECT_EQ(ReadHost("Box/" + item.path().filename().string() + "/North/North.cfg"), "Designs/North/North.cfg");
+    }
+  EXPECT_EQ(CountStartingWith("Box", "Site1_"), 0);
+}
+
 TEST_F(USBTransferTest, TheTreeFromTheDriveMatchesItByContent) {
   WriteHost(A("Designs/North/North.yvq"), std::string(100000, 'n'));
   WriteHost(A("Designs/North/North.cfg"), "north");

@@ -377,11 +377,14 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, L
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= wantWrite ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
+  const bool noFollow = (dwFlagsAndAttributes & FILE_FLAG_NO_FOLLOW_LINK) != 0;
+  if (noFollow) flags |= O_NOFOLLOW;
   const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
 
   bool existed;
   DWORD error = ERROR_SUCCESS;
   int fd = host::OpenForDisposition(path, flags, mode, dwCreationDisposition, &existed, &error);
+  if (fd < 0 && noFollow && errno == ELOOP) return host::Fail(ERROR_ACCESS_DENIED);
   if (fd < 0) return host::Fail(error);
 
   struct stat st;

@@ -51,6 +51,10 @@ constexpr DWORD FILE_FLAG_WRITE_THROUGH = 0x80000000u;
 constexpr DWORD FILE_FLAG_NO_BUFFERING = 0x20000000u;
 constexpr DWORD FILE_FLAG_RANDOM_ACCESS = 0x10000000u;
 constexpr DWORD FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
+// The host's own flag: a symbolic link as the name's last component is not followed and the open
+// fails with ERROR_ACCESS_DENIED, so that a file in an untrusted folder (a removable drive) cannot
+// lead a write elsewhere. Without it, links are followed as before.
+constexpr DWORD FILE_FLAG_NO_FOLLOW_LINK = 0x00200000u;
 
 constexpr DWORD FILE_BEGIN = 0;
 constexpr DWORD FILE_CURRENT = 1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "host/file/FileSystem.h"
@@ -68,6 +69,33 @@ TEST_F(FileTest, DispositionsAndTheirErrors) {
   EXPECT_EQ(Open(R"(\x)", GENERIC_READ, 0, 0), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(host::CountOpenHandles(), 0u);
+}
+
+// With the no-follow flag a link in the last place is refused for every disposition and the file
+// it points at stays as it was; a plain file opens as without the flag, and links are still
+// followed without it.
+TEST_F(FileTest, TheNoFollowFlagRefusesALinkAndLeavesItsTarget) {
+  WriteHost("target.txt", "outside");
+  std::filesystem::create_symlink(Host("target.txt"), Host("link.txt"));
+  std::filesystem::create_symlink(Host("missing.txt"), Host("dangling.txt"));
+  for (const char* name : {"\\link.txt", "\\dangling.txt"}) {
+    for (DWORD disposition : {CREATE_NEW, CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS, TRUNCATE_EXISTING}) {
+      SCOPED_TRACE(std::string(name) + " disposition " + std::to_string(disposition));
+      HANDLE h = Open(name, GENERIC_WRITE, 0, disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_FOLLOW_LINK);
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+      EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+  }
+  EXPECT_EQ(ReadHost("target.txt"), "outside");
+  EXPECT_FALSE(Exists("missing.txt"));
+  HANDLE plain = Open("\\plain.txt", GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_NO_FOLLOW_LINK);
+  ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(plain));
+  HANDLE followed = Open("\\link.txt", GENERIC_READ, 0, OPEN_EXISTING);
+  ASSERT_NE(followed, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadAll(followed), "outside");
+  EXPECT_TRUE(CloseHandle(followed));
 }
 
 TEST_F(FileTest, ReadWritePositionAndSize) {
