@@ -123,7 +123,11 @@ CPositionGenerator::CPositionGenerator(const CTrainingSteps& steps, const CTrain
 void CPositionGenerator::OnJumpPosition(int index, const C3DCoord& point) {
   if (index < 0 || index >= kJumpPoints) return;
   m_aJumpPoints[index] = point;
-  JumpToStart(m_aJumpPoints[0]);
+  // A message whose stored start has no coordinate at all (a design load that places nothing)
+  // moves nothing: the machine keeps its place and its motion, and no jump is logged.
+  const C3DCoord& start = m_aJumpPoints[0];
+  if (start.x == kNoValue && start.y == kNoValue && start.z == kNoValue) return;
+  JumpToStart(start);
 }
 
 void CPositionGenerator::OnConfigurationChange(unsigned code, const CTrainingGeometrySettings& geometry) {

@@ -173,6 +173,32 @@ TEST(PositionGenerator, JumpMessageGoesToStoredPointZeroRaisedByTheReferenceHeig
   ExpectPoint(generator.GetPoint2(), {1001.5, 2000, 52.5});
 }
 
+// A jump message that leaves stored point zero without any coordinate (a design load in
+// training mode publishes one of another kind, all absent) places nothing: the machine drives on
+// where it was, at its speed and angles, and no jump is logged.
+TEST(PositionGenerator, AJumpMessageWithNoPlaceLeavesTheMachineAndItsMotionAlone) {
+  CTraceCapture capture;
+  CPositionGenerator generator(Steps(), Dozer());
+  generator.Jump({10, 20, 30});
+  generator.OnTrainingKey(0);
+  generator.OnTrainingKey(7);
+  const double speed = generator.GetSpeed();
+  const double roll = generator.GetRoll();
+  ASSERT_NE(speed, 0);
+  ASSERT_NE(roll, 0);
+  generator.OnJumpPosition(3, {kNoValue, kNoValue, kNoValue});
+  EXPECT_EQ(generator.GetSpeed(), speed);
+  EXPECT_EQ(generator.GetRoll(), roll);
+  ASSERT_TRUE(generator.Step(1000));
+  EXPECT_NEAR(generator.GetPoint1().x, 10, kTolerance);
+  EXPECT_NEAR(generator.GetPoint1().y, 20 + speed, 0.01);
+  EXPECT_FALSE(capture.Contains("Training mode jump to 1e+308"));
+  // Once a start is stored, a message of any kind jumps there as before.
+  generator.OnJumpPosition(0, {1000, 2000, 50});
+  EXPECT_EQ(generator.GetSpeed(), 0);
+  EXPECT_TRUE(capture.Contains("Training mode jump to 1000 2000 52.5 "));
+}
+
 TEST(PositionGenerator, NameFlagIsSetByTheNameMessageAndClearedOnChangeSix) {
   CTraceCapture capture;
   CPositionGenerator generator(Steps(), Dozer());

@@ -155,6 +155,13 @@ int alignment_ValidateApplications(ALIGNMENT_ROAD* road, int list, ALIGNMENT_ERR
   const double start = horizontal.front().record.r[1];
   const double end = horizontal.front().record.r[6];
   if (start == kNoValue || end == kNoValue || horizontal.size() < 2) return 1;
+  const auto withinRange = [&](double station) {
+    if (station >= start - 0.002 && station <= end + 0.002) return true;
+    alignment_SetError(error, 11,
+                       "Superelevation application (at station %.15lg) must be between stations %.15lg and %.15lg",
+                       station, start, end);
+    return false;
+  };
   for (size_t i = 0; i < nodes.size(); ++i) {
     double& station = nodes[i].record.r[0];
     if (templates) {
@@ -182,13 +189,10 @@ int alignment_ValidateApplications(ALIGNMENT_ROAD* road, int list, ALIGNMENT_ERR
       alignment_SetError(error, 16, "alignment_ValidateList: expecting a superelevation application record");
       return 0;
     }
-    if ((i == 0 || i + 1 == nodes.size()) && !(station >= start - 0.002 && station <= end + 0.002)) {
-      alignment_SetError(error, 11,
-                         "Superelevation application (at station %.15lg) must be between stations %.15lg and %.15lg",
-                         station, start, end);
-      return 0;
+    if (i == 0) {
+      if (!withinRange(station)) return 0;
+      continue;
     }
-    if (i == 0) continue;
     const double* previous = nodes[i - 1].record.r;
     const double* current = nodes[i].record.r;
     if (station < previous[0]) {
@@ -210,6 +214,8 @@ int alignment_ValidateApplications(ALIGNMENT_ROAD* road, int list, ALIGNMENT_ERR
       }
     }
   }
+  // The last application's range is checked once the order of every one has been.
+  if (!templates && !withinRange(nodes.back().record.r[0])) return 0;
   return 1;
 }
 

@@ -179,6 +179,11 @@ TEST(AlignmentApplications, RefusedApplications) {
       {eAlignmentSuperelevation, {Super(100, 0.02, 0), Super(100, 0.03, 0)}, 12, "Station 100"},
       {eAlignmentSuperelevation, {Super(100, 0, 0), Super(50, 0, 0)}, 14, "(at station 50) should be greater"},
       {eAlignmentSuperelevation, {Super(1001, 0, 0)}, 11, "Superelevation application (at station 1001)"},
+      // Every application's order is checked before the last one's range.
+      {eAlignmentSuperelevation,
+       {Super(100, 0, 0), Super(1010, 0, 0), Super(1005, 0, 0)},
+       14,
+       "(at station 1005) should be greater"},
   };
   for (const Case& c : cases) {
     VerticalRoad road(kFlatVertical);

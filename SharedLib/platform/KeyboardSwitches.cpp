@@ -12,7 +12,9 @@ constexpr BYTE kNumLockScanCode = 69;
 constexpr BYTE kMomentary = 0x80;
 constexpr BYTE kToggle = 0;
 
-bool IsDown(BYTE vk) { return (GetAsyncKeyState(vk) & 1) != 0; }
+// The key's current state (high bit) or a press since the previous query (low bit): the low bit
+// alone would read a switch held in place as released from its second poll on.
+bool IsDown(BYTE vk) { return (GetAsyncKeyState(vk) & 0x8001) != 0; }
 
 void PressNumLock() {
   keybd_event(VK_NUMLOCK, kNumLockScanCode, KEYEVENTF_EXTENDEDKEY, 0);

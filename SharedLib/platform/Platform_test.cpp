@@ -320,6 +320,42 @@ TEST_F(KeyboardSwitchTest, StatesFollowTheKeysByMode) {
   host::InjectKey(0x44, false);
 }
 
+// A switch held in one position reads that position on every poll, and a press that came and
+// went between two polls is still seen once.
+TEST_F(KeyboardSwitchTest, AHeldSwitchKeepsItsPositionFromPollToPoll) {
+  // Switch 0 momentary on B, switch 1 C on / D off.
+  SetBinary("KeyboardSwitches_ScanCodes", Words({0x8042, 0x4443, 0, 0, 0, 0, 0}));
+  CKeyboardSwitches switches;
+  ASSERT_TRUE(switches.Load());
+  switches.Initialise();
+  host::InjectKey(0x42, true);
+  host::InjectKey(0x44, true);
+  for (int poll = 0; poll < 3; ++poll) {
+    EXPECT_EQ(switches.GetState(0), CKeyboardSwitches::kOn) << poll;
+    EXPECT_EQ(switches.GetState(1), CKeyboardSwitches::kOff) << poll;
+  }
+  host::InjectKey(0x44, false);
+  host::InjectKey(0x43, true);
+  EXPECT_EQ(switches.GetState(1), CKeyboardSwitches::kOn);
+  EXPECT_EQ(switches.GetState(1), CKeyboardSwitches::kOn);
+  host::InjectKey(0x43, false);
+  EXPECT_EQ(switches.GetState(1), CKeyboardSwitches::kMiddle);
+
+  LONG state = 0;
+  ASSERT_TRUE(switches.Poll(0, &state, nullptr, nullptr));
+  EXPECT_EQ(state, CKeyboardSwitches::kOn);
+  EXPECT_FALSE(switches.Poll(0, &state, nullptr, nullptr));  // still held: no change
+  host::InjectKey(0x42, false);
+  EXPECT_TRUE(switches.Poll(0, &state, nullptr, nullptr));
+  EXPECT_EQ(state, CKeyboardSwitches::kOff);
+  host::InjectKey(0x42, true);
+  host::InjectKey(0x42, false);  // a tap between two polls
+  EXPECT_TRUE(switches.Poll(0, &state, nullptr, nullptr));
+  EXPECT_EQ(state, CKeyboardSwitches::kOn);
+  EXPECT_TRUE(switches.Poll(0, &state, nullptr, nullptr));
+  EXPECT_EQ(state, CKeyboardSwitches::kOff);
+}
+
 TEST_F(KeyboardSwitchTest, APollReportsAChangeOnce) {
   SetBinary("KeyboardSwitches_ScanCodes", Words({0x0041, 0, 0, 0, 0, 0, 0}));
   CKeyboardSwitches switches;

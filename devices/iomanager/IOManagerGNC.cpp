@@ -157,8 +157,11 @@ void CIOManagerGNC::RunEpoch(CIOManagerModuleInterface& module) {
   if (m_bRebuildRequested) SelectGNCManager(m_nGNCMode);
   if (!module.IsActive()) return;
   ++m_dwWakeCount;
-  const double due = static_cast<double>(m_dwCycleNumber) * m_dwPeriod - 0.05 * m_dwPeriod;
-  if (static_cast<double>(static_cast<int32_t>(now - m_dwCycleStart)) < due) return;
+  // Due at cycle start + cycle number x period less 5% of a period. The scheduled tick is taken
+  // modulo the 32-bit tick and compared with now, not the time since the cycle start, which
+  // passes 2^31 ms after 24.8 days of one period and would stop the cycles for good.
+  const DWORD scheduled = m_dwCycleStart + m_dwCycleNumber * m_dwPeriod;
+  if (static_cast<double>(static_cast<int32_t>(now - scheduled)) < -0.05 * m_dwPeriod) return;
   const DWORD period = m_pGNCManager ? m_pGNCManager->GetCyclePeriodMs() : kWakePeriodMs;
   m_dwPeriod = period;
   if (period != m_dwLastPeriod) {

@@ -137,6 +137,34 @@ TEST_F(IOManagerGNCTest, OneCycleAWakeAndAPeriodChangeRestartsTheSchedule) {
   manager->Stop();
 }
 
+// The schedule is kept on the 32-bit tick: a run of cycles that lasts longer than 2^31 ms since
+// its start (24.8 days of 100 ms cycles without a period change) must go on cycling. A period of
+// 2^30 ms reaches that span in three cycles, with the same arithmetic as millions of short ones.
+TEST_F(IOManagerGNCTest, CyclesGoOnWhenTheRunOutlastsHalfTheTickRange) {
+  auto manager = Make();
+  manager->Start();
+  m_log.m_dwPeriod = 1u << 30;
+  manager->RunEpoch(m_module);  // the period change: the schedule restarts here
+  const DWORD start = Active(*manager)->m_vecSteps.at(0);
+  // Due at start + n x period - 5% of a period (worked by hand: 1.95 x 2^30 = 2093796556.8,
+  // 2.95 x 2^30 = 3167538380.8).
+  const struct {
+    DWORD m_dwAt;  // tick of the wake, after start
+    size_t m_nSteps;
+  } wakes[] = {
+      {2093796556u, 1},  // just before the second cycle is due
+      {2093796557u, 2},  // the second cycle
+      {3167538380u, 2},  // just before the third: its due tick lies beyond 2^31 ms after start
+      {3167538381u, 3},  // the third cycle
+  };
+  for (const auto& wake : wakes) {
+    m_clock.Advance(start + wake.m_dwAt - 100 - m_clock.Now());  // the wake's wait adds its 100 ms
+    manager->RunEpoch(m_module);
+    EXPECT_EQ(Active(*manager)->m_vecSteps.size(), wake.m_nSteps) << "wake at start + " << wake.m_dwAt;
+  }
+  manager->Stop();
+}
+
 TEST_F(IOManagerGNCTest, ModeEventsSelectTheManagerByFactoryIdentity) {
   auto manager = Make();
   CPublishedMessages<CConfigurationChange> changes;
