@@ -123,11 +123,12 @@ CPositionGenerator::CPositionGenerator(const CTrainingSteps& steps, const CTrain
 void CPositionGenerator::OnJumpPosition(int index, const C3DCoord& point) {
   if (index < 0 || index >= kJumpPoints) return;
   m_aJumpPoints[index] = point;
-  // A message whose stored start has no coordinate at all (a design load that places nothing)
-  // moves nothing: the machine keeps its place and its motion, and no jump is logged.
-  const C3DCoord& start = m_aJumpPoints[0];
-  if (start.x == kNoValue && start.y == kNoValue && start.z == kNoValue) return;
-  JumpToStart(start);
+  // A message that places nothing (a drawing or zone load that found nothing to go to), or that
+  // leaves no start to go to, moves nothing: the machine keeps its place and its motion, and no
+  // jump is logged.
+  const auto nowhere = [](const C3DCoord& p) { return p.x == kNoValue && p.y == kNoValue && p.z == kNoValue; };
+  if (nowhere(point) || nowhere(m_aJumpPoints[0])) return;
+  JumpToStart(m_aJumpPoints[0]);
 }
 
 void CPositionGenerator::OnConfigurationChange(unsigned code, const CTrainingGeometrySettings& geometry) {

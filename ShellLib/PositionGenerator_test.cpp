@@ -173,27 +173,43 @@ TEST(PositionGenerator, JumpMessageGoesToStoredPointZeroRaisedByTheReferenceHeig
   ExpectPoint(generator.GetPoint2(), {1001.5, 2000, 52.5});
 }
 
-// A jump message that leaves stored point zero without any coordinate (a design load in
-// training mode publishes one of another kind, all absent) places nothing: the machine drives on
-// where it was, at its speed and angles, and no jump is logged.
+// A jump message that places nothing (a drawing load that found nothing to go to sends one with
+// every coordinate absent), or that finds no stored start to go to, moves nothing: the machine
+// drives on where it was, at its speed and angles, and no jump is logged.
 TEST(PositionGenerator, AJumpMessageWithNoPlaceLeavesTheMachineAndItsMotionAlone) {
+  const C3DCoord nowhere{kNoValue, kNoValue, kNoValue};
+  const struct {
+    const char* name;
+    bool startStored;
+    int index;
+  } cases[] = {{"no start, a kind of its own", false, 3},
+               {"no start, the start kind", false, 0},
+               {"a start stored, a drawing with nothing", true, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTraceCapture capture;
+    CPositionGenerator generator(Steps(), Dozer());
+    if (c.startStored) generator.OnJumpPosition(0, {10, 20, 27.5});
+    generator.Jump({10, 20, 30});
+    generator.OnTrainingKey(0);
+    generator.OnTrainingKey(7);
+    const double speed = generator.GetSpeed();
+    const double roll = generator.GetRoll();
+    ASSERT_NE(speed, 0);
+    ASSERT_NE(roll, 0);
+    const size_t jumps = capture.Count("Training mode jump to");
+    generator.OnJumpPosition(c.index, nowhere);
+    EXPECT_EQ(generator.GetSpeed(), speed);
+    EXPECT_EQ(generator.GetRoll(), roll);
+    ASSERT_TRUE(generator.Step(1000));
+    EXPECT_NEAR(generator.GetPoint1().x, 10, kTolerance);
+    EXPECT_NEAR(generator.GetPoint1().y, 20 + speed, 0.01);
+    EXPECT_EQ(capture.Count("Training mode jump to"), jumps);
+  }
+  // A message with a place jumps to the stored start as before.
   CTraceCapture capture;
   CPositionGenerator generator(Steps(), Dozer());
-  generator.Jump({10, 20, 30});
   generator.OnTrainingKey(0);
-  generator.OnTrainingKey(7);
-  const double speed = generator.GetSpeed();
-  const double roll = generator.GetRoll();
-  ASSERT_NE(speed, 0);
-  ASSERT_NE(roll, 0);
-  generator.OnJumpPosition(3, {kNoValue, kNoValue, kNoValue});
-  EXPECT_EQ(generator.GetSpeed(), speed);
-  EXPECT_EQ(generator.GetRoll(), roll);
-  ASSERT_TRUE(generator.Step(1000));
-  EXPECT_NEAR(generator.GetPoint1().x, 10, kTolerance);
-  EXPECT_NEAR(generator.GetPoint1().y, 20 + speed, 0.01);
-  EXPECT_FALSE(capture.Contains("Training mode jump to 1e+308"));
-  // Once a start is stored, a message of any kind jumps there as before.
   generator.OnJumpPosition(0, {1000, 2000, 50});
   EXPECT_EQ(generator.GetSpeed(), 0);
   EXPECT_TRUE(capture.Contains("Training mode jump to 1000 2000 52.5 "));
