@@ -9,6 +9,7 @@
 #include "Kavren/kerb/CalibrationMeasureupSolver.h"
 #include "Kavren/kerb/KerbAndGutterControlSystemInterface.h"
 #include "Kavren/kerb/OrientationKalmanFilter.h"
+#include "Kavren/kerb/SiteNetworkProxyLibrary.h"
 #include "Kavren/kerb/TargetCentre.h"
 #include "Kavren/kerb/TrackHeadingEstimator.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
@@ -97,7 +98,7 @@ constexpr double kSearchLimit = 1.0;
 
 CKerbAndGutterSensorSet::CKerbAndGutterSensorSet(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                                                  CPositionProcessingHandler* handler)
-    : C3DSensorSet(handler), m_pStack(std::move(stack)) {
+    : C3DSensorSet(handler), m_pStack(std::move(stack)), m_strProgramFolder(GetProgramFolder()) {
   CPavingKeys& k = GetPavingKeys();
   m_byTargetProjectionType = k.YawTargetProjectionType.Get();
   m_pMeasureup = std::make_shared<CCalibrationMeasureupSolution>();
@@ -234,7 +235,8 @@ void CKerbAndGutterSensorSet::CreateDeviceHandlers(bool threeDTraining) {
   m_pLinkAgent = std::make_shared<CQXJOnFernCrestAgent>(stack, m_pTotalStation.get(),
                                                         CQXJOnFernCrestAgent::MakeConnectionInfo(kOptional));
   AddSensor(m_pLinkAgent);
-  m_pTotalStation->SetAgents(m_pLinkAgent.get(), m_pSiteNetworkAgent.get());
+  m_pTotalStation->SetAgents(m_pLinkAgent.get(),
+                             HasSiteNetworkProxyLibrary(m_strProgramFolder) ? m_pSiteNetworkAgent.get() : nullptr);
 
   m_pRadio = std::make_shared<CTamsoRadioDeviceHandler>(
       stack, CTamsoRadioDeviceHandler::MakeConnectionInfo(kOptional, "ZUJ8735"),

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Kavren/kerb/DualAxisOrientationConverter.h"
 #include "Kavren/kerb/KerbPositioningStateOwner.h"
@@ -102,13 +103,17 @@ class CKerbAndGutterSensorSet : public C3DSensorSet, public CKerbPositioningStat
   // The total-station handler whose samples drive the positioning; it is added to the sensors.
   void SetTotalStation(std::shared_ptr<CTamsoDeviceHandler> totalStation);
   void SetTargetSearch(TargetSearch search) { m_targetSearch = std::move(search); }
+  // Where CreateDeviceHandlers looks for the site network's proxy library (SiteNetworkProxyLibrary.h):
+  // the program's own folder unless set.
+  void SetProgramFolder(std::string folder) { m_strProgramFolder = std::move(folder); }
 
   // Makes the machine's devices on the control-box stack, in this order, each added to the
   // sensors: the tilt sensor with its gyros (kind 63), the compass (on the bus when the compass
   // port is "CAN1:" or empty, else the serial compass on that port), the rear and front targets,
   // the total station (kind 8, with its search settings 3.0 and 1.0), the instrument agents over
   // the site network and over the control-box link, the total station's radio and the radio ECU
-  // link. Without a stack only the total station is made.
+  // link. The station is given the link's agent always, the site network's only when the proxy
+  // library lies in the program's folder. Without a stack only the total station is made.
   void CreateDeviceHandlers(bool threeDTraining = false);
 
   // The device handlers' readings, turned into machine angles by the sensor's mounting
@@ -266,6 +271,7 @@ class CKerbAndGutterSensorSet : public C3DSensorSet, public CKerbPositioningStat
   std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
   std::shared_ptr<CQXJOnFernCrestAgent> m_pLinkAgent;
   std::shared_ptr<CTamsoBabbleAgent> m_pSiteNetworkAgent;
+  std::string m_strProgramFolder;
   std::shared_ptr<CTamsoRadioDeviceHandler> m_pRadio;
   std::shared_ptr<CKavrenFerncrestDeviceHandler> m_pRadioEcuLink;
   // Cleared when the set goes, so a handler that outlives it calls nothing.

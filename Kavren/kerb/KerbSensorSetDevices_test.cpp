@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "devices/totalstation/TamsoBabbleAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace kavren {
 namespace {
@@ -68,10 +70,11 @@ class KerbSensorSetDevices : public testing::CPavingStoreTest {
     bench.reset();
     CPavingStoreTest::TearDown();
   }
-  void Make(const std::string& compassPort) {
+  void Make(const std::string& compassPort, const std::string& programFolder = {}) {
     Keys().YawCompassSerialPort.SetValue(compassPort, nullptr);
     std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(std::shared_ptr<void>{}, &bench->m_controlBox);
     set = std::make_unique<CTestSet>(stack, &processing);
+    if (!programFolder.empty()) set->SetProgramFolder(programFolder);
     set->CreateDeviceHandlers();
   }
   std::vector<std::pair<int32_t, std::string>> Sensors() const {
@@ -107,8 +110,9 @@ TEST_F(KerbSensorSetDevices, MakesTheMachinesHandlersWithTheCompassTheSettingNam
                                 {52, "Ferncrest"}}));
     EXPECT_EQ(dynamic_cast<CNMEA2000CompassDeviceHandler*>(set->GetCompass()) != nullptr, c.busCompass);
     EXPECT_EQ(dynamic_cast<CBelvonDeviceHandler*>(set->GetCompass()) != nullptr, !c.busCompass);
-    // Both instrument agents are the station's: the control-box link's first, the site network's
-    // as its radio agent, which takes the first link the radio reports.
+    // Both instrument agents are made: the control-box link's is the station's, and the site
+    // network's takes the first link the radio reports. Beside this program lies no site-network
+    // proxy library, so the station has no radio agent.
     CTamsoBabbleAgent* siteAgent = set->GetSiteNetworkAgent();
     ASSERT_NE(siteAgent, nullptr);
     EXPECT_EQ(siteAgent->GetName(), "QXJOnQYXAgent");
@@ -118,7 +122,7 @@ TEST_F(KerbSensorSetDevices, MakesTheMachinesHandlersWithTheCompassTheSettingNam
     set->GetRadio()->NotifyBabbleLink(6, 7, &other);
     EXPECT_EQ(siteAgent->GetLink(), &link);
     EXPECT_EQ(set->GetTotalStation()->GetJ1939Agent(), set->GetLinkAgent());
-    EXPECT_EQ(set->GetTotalStation()->GetRadioAgent(), siteAgent);
+    EXPECT_EQ(set->GetTotalStation()->GetRadioAgent(), nullptr);
     EXPECT_EQ(set->GetTotalStation()->GetSearchRadius(), 3.0);
     EXPECT_EQ(set->GetTotalStation()->GetSearchLimit(), 1.0);
     // The targets keep their identities under their own prefixes; the station tracks the rear one.
@@ -133,6 +137,18 @@ TEST_F(KerbSensorSetDevices, MakesTheMachinesHandlersWithTheCompassTheSettingNam
     EXPECT_EQ(set->GetTiltSensor()->GetSettings().m_reportingRateMs.GetValue(), 100);
     set.reset();
   }
+}
+
+TEST_F(KerbSensorSetDevices, TheStationTakesTheSiteNetworkAgentOnlyWithItsProxyLibraryBesideTheProgram) {
+  host::testing::CTemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  Make("CAN1:", folder.Path());
+  EXPECT_EQ(set->GetTotalStation()->GetRadioAgent(), nullptr) << "no library";
+  set.reset();
+  std::ofstream(folder.File("libquenrixqyxcontainerps.so")) << "not loaded";
+  Make("CAN1:", folder.Path());
+  EXPECT_EQ(set->GetTotalStation()->GetRadioAgent(), set->GetSiteNetworkAgent());
+  EXPECT_EQ(set->GetTotalStation()->GetJ1939Agent(), set->GetLinkAgent());
 }
 
 TEST_F(KerbSensorSetDevices, WithoutAStackOnlyTheTotalStationIsMade) {

@@ -23,7 +23,47 @@ bool IsPlaneUsable(const C3DCoord& r, const C3DCoord& n) {
          std::fabs(n.z) >= CPaverDesignSurface::kMinNormalZ;
 }
 
+// One of the approximation's two planes: its point and its unit normal.
+struct SChosenPlane {
+  const C3DCoord* reference = nullptr;
+  const C3DCoord* normal = nullptr;
+  explicit operator bool() const { return normal != nullptr; }
+};
+
+// The plane for the point; none without a valid approximation or when its normal cannot give an
+// elevation.
+SChosenPlane ChoosePlane(const CDesignPlaneApproximation& a, const C3DCoord& p) {
+  if (!a.HasPlanes() || p.x == kNoValue || p.y == kNoValue) return {};
+  // Plane A is the approximation's first (the selected mast's side), plane B its second.
+  const double dA = Horizontal(p, a.m_firstPoint);
+  const double dB = Horizontal(p, a.m_secondPoint);
+  const SChosenPlane plane =
+      dB > dA ? SChosenPlane{&a.m_firstPoint, &a.m_firstNormal} : SChosenPlane{&a.m_secondPoint, &a.m_secondNormal};
+  return IsPlaneUsable(*plane.reference, *plane.normal) ? plane : SChosenPlane{};
+}
+
+// The rise of the plane per unit of the direction's horizontal length.
+double Rise(const SChosenPlane& plane, double dx, double dy) {
+  const C3DCoord& n = *plane.normal;
+  return (-dx * n.x - dy * n.y) / n.z;
+}
+
 }  // namespace
+
+double DesignPlaneElevationAt(const CDesignPlaneApproximation& planes, const C3DCoord& p) {
+  const SChosenPlane plane = ChoosePlane(planes, p);
+  if (!plane) return kNoValue;
+  const C3DCoord& n = *plane.normal;
+  const C3DCoord& r = *plane.reference;
+  return (n.x * r.x + n.y * r.y + n.z * r.z - n.x * p.x - n.y * p.y) / n.z;
+}
+
+double DesignPlaneRiseAlong(const CDesignPlaneApproximation& planes, const C3DCoord& p, double dx, double dy) {
+  const SChosenPlane plane = ChoosePlane(planes, p);
+  const double run = std::hypot(dx, dy);
+  if (!plane || dx == kNoValue || dy == kNoValue || run == 0) return kNoValue;
+  return Rise(plane, dx, dy) / run;
+}
 
 CPaverDesignSurface::CPaverDesignSurface() { SubscribeToMessage<CDesignPlaneApproximation>(this); }
 
@@ -36,32 +76,20 @@ void CPaverDesignSurface::ProcessMessage(std::shared_ptr<const CDesignPlaneAppro
   m_pApproximation = std::move(payload);
 }
 
-CPaverDesignSurface::CChosenPlane CPaverDesignSurface::ChoosePlane(const C3DCoord& p) const {
-  if (!HasValidApproximation() || p.x == kNoValue || p.y == kNoValue) return {};
-  // Plane A is the approximation's first (the selected mast's side), plane B its second.
-  const CDesignPlaneApproximation& a = *m_pApproximation;
-  const double dA = Horizontal(p, a.m_firstPoint);
-  const double dB = Horizontal(p, a.m_secondPoint);
-  const CChosenPlane plane =
-      dB > dA ? CChosenPlane{&a.m_firstPoint, &a.m_firstNormal} : CChosenPlane{&a.m_secondPoint, &a.m_secondNormal};
-  return IsPlaneUsable(*plane.reference, *plane.normal) ? plane : CChosenPlane{};
-}
-
 double CPaverDesignSurface::ElevationAt(const C3DCoord& p, int handleIndex) {
   static_cast<void>(handleIndex);
-  const CChosenPlane plane = ChoosePlane(p);
-  if (!plane) return kNoValue;
-  const C3DCoord& n = *plane.normal;
-  const C3DCoord& r = *plane.reference;
+  if (!m_pApproximation) return kNoValue;
+  const double elevation = DesignPlaneElevationAt(*m_pApproximation, p);
+  if (elevation == kNoValue) return kNoValue;
   const double vert = GetPavingKeys().VertOffset.GetValue();
-  return (n.x * r.x + n.y * r.y + n.z * r.z - n.x * p.x - n.y * p.y) / n.z + (vert == kNoValue ? 0.0 : vert);
+  return elevation + (vert == kNoValue ? 0.0 : vert);
 }
 
 double CPaverDesignSurface::SlopeAngleAlong(const C3DCoord& p, double dx, double dy) const {
-  const CChosenPlane plane = ChoosePlane(p);
+  if (!m_pApproximation) return kNoValue;
+  const SChosenPlane plane = ChoosePlane(*m_pApproximation, p);
   if (!plane || dx == kNoValue || dy == kNoValue) return kNoValue;
-  const C3DCoord& n = *plane.normal;
-  return std::atan2((-dx * n.x - dy * n.y) / n.z, std::hypot(dx, dy));
+  return std::atan2(Rise(plane, dx, dy), std::hypot(dx, dy));
 }
 
 CPaverPositioningEngine::CPaverPositioningEngine()

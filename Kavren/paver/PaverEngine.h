@@ -35,6 +35,12 @@ enum EPaverGuidanceStatus : int {
   eGuidanceFilled = 5,
 };
 
+// The design under a grid point by the surface's rule, from any approximation: the elevation of
+// the chosen plane (without the display's vertical offset), and the rise per metre of run of that
+// plane along a horizontal direction; 1e308 where the surface has no value.
+double DesignPlaneElevationAt(const CDesignPlaneApproximation& planes, const C3DCoord& gridPoint);
+double DesignPlaneRiseAlong(const CDesignPlaneApproximation& planes, const C3DCoord& gridPoint, double dx, double dy);
+
 class CPaverDesignSurface : public CProxyThreadedSubscriber<CIOManagerProxy>, public CDesignSurface {
  public:
   static constexpr double kMinNormalZ = 1e-6;
@@ -55,16 +61,6 @@ class CPaverDesignSurface : public CProxyThreadedSubscriber<CIOManagerProxy>, pu
   bool HasValidApproximation() const { return m_pApproximation && m_pApproximation->HasPlanes(); }
 
  private:
-  // One of the approximation's two planes: its point and its unit normal.
-  struct CChosenPlane {
-    const C3DCoord* reference = nullptr;
-    const C3DCoord* normal = nullptr;
-    explicit operator bool() const { return normal != nullptr; }
-  };
-  // The plane for the point; none without a valid approximation or when its normal cannot give
-  // an elevation.
-  CChosenPlane ChoosePlane(const C3DCoord& gridPoint) const;
-
   std::shared_ptr<const CDesignPlaneApproximation> m_pApproximation;
 };
 

@@ -5,6 +5,7 @@
 
 #include "Kavren/devices/FerncrestLink.h"
 #include "Kavren/devices/RawCANHandlers.h"
+#include "Kavren/kerb/SiteNetworkProxyLibrary.h"
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/Paver2DControlSystemOffsets.h"
@@ -238,7 +239,8 @@ bool CMastDimensions::IsValid() const {
 
 // ---- CPaverSensorSet ----
 
-CPaverSensorSet::CPaverSensorSet(CPositionProcessingHandler* handler) : C3DSensorSet(handler) {
+CPaverSensorSet::CPaverSensorSet(CPositionProcessingHandler* handler)
+    : C3DSensorSet(handler), m_strProgramFolder(GetProgramFolder()) {
   ReadSettings();
   CPavingKeys& keys = GetPavingKeys();
   m_nMastSelected = keys.PaverMastSelected.GetValue();
@@ -305,13 +307,13 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
   AddSensor(m_pTotalStation);
 
   if (stack) {
-    // The instrument link runs over the machine's radio. The site-network agent is made but not
-    // given to the total station: it would be only when the site network's proxy library is in
-    // the program's folder, and no code is ever loaded from there to reach the site network.
+    // The instrument link runs over the machine's radio; the site network only where its proxy
+    // library is installed beside the program.
     m_pSiteNetworkAgent = std::make_shared<CQXJOnQYXAgent>(m_pTotalStation.get(), "QXJOnQYXAgent");
     m_pRadioLinkAgent = std::make_shared<CQXJOnFernCrestAgent>(*stack, m_pTotalStation.get(),
                                                                CQXJOnFernCrestAgent::MakeConnectionInfo(1));
-    m_pTotalStation->SetAgents(m_pRadioLinkAgent.get(), nullptr);
+    m_pTotalStation->SetAgents(m_pRadioLinkAgent.get(),
+                               HasSiteNetworkProxyLibrary(m_strProgramFolder) ? m_pSiteNetworkAgent.get() : nullptr);
     AddSensor(m_pRadioLinkAgent);
 
     m_pRadio = std::make_shared<CTamsoRadioDeviceHandler>(
@@ -371,21 +373,8 @@ void CPaverSensorSet::OnGyroData(int side, const CGrunoGyroData& data) {
     m_aGyro[index] = {kNoValue, kNoValue, kNoValue};
     return;
   }
-  CPavingKeys& keys = GetPavingKeys();
-  const int orientation =
-      side == 1 ? keys.PaverMountingLeftOrientation.GetValue() : keys.PaverMountingRightOrientation.GetValue();
-  const bool upsideDown =
-      (side == 1 ? keys.PaverMountingLeftUpsideDown.GetValue() : keys.PaverMountingRightUpsideDown.GetValue()) != 0;
-  // The same mounting rule as the lean: a quarter turn swaps the two tilt axes, upside down
-  // reverses every axis.
-  double back = (orientation % 2) != 0 ? data.m_dRollRate : data.m_dPitchRate;
-  double in = (orientation % 2) != 0 ? data.m_dPitchRate : data.m_dRollRate;
-  double yaw = data.m_dYawRate;
-  if (upsideDown) {
-    if (Present(back)) back = -back;
-    if (Present(in)) in = -in;
-    if (Present(yaw)) yaw = -yaw;
-  }
+  double back = kNoValue, in = kNoValue, yaw = kNoValue;
+  m_aGyroConverters[index].Convert(data.m_dPitchRate, data.m_dRollRate, data.m_dYawRate, back, in, yaw);
   m_aGyro[index] = {back, in, yaw};
 }
 
@@ -396,6 +385,14 @@ void CPaverSensorSet::ReadSettings() {
   m_tiltSettings.m_filterCutoff = keys.PaverAngleSensorHandler.GrunoAntiAliasFilterCutoffFrequency;
   m_tiltSettings.m_filterPoles = keys.PaverAngleSensorHandler.GrunoAntiAliasFilterNumberPoles;
   m_tiltSettings.m_useDualAxisMode = keys.PaverAngleSensorHandler.UseDualAxisMode;
+  for (int side : {1, 2}) {
+    const auto orientation = static_cast<EDualAxisSensorOrientation>(
+        side == 1 ? keys.PaverMountingLeftOrientation.GetValue() : keys.PaverMountingRightOrientation.GetValue());
+    const bool upsideDown =
+        (side == 1 ? keys.PaverMountingLeftUpsideDown.GetValue() : keys.PaverMountingRightUpsideDown.GetValue()) != 0;
+    m_aTiltConverters[side - 1] = CDualAxisOrientationConverter(orientation, upsideDown);
+    m_aGyroConverters[side - 1] = CGyroOrientationConverter(orientation, upsideDown);
+  }
   m_orientation.Configure(keys.PaverOrientationBufferMinPositionSeparationMetres.GetValue(),
                           keys.PaverOrientationBufferMinPositions.GetValue(),
                           keys.PaverOrientationBufferMaxPositions.GetValue());
@@ -725,19 +722,9 @@ void CPaverSensorSet::OnTiltData(int side, const CGrunoDualChannelData& data) {
   OnSensorStatus(status);
   if (!m_aMasts[index].loaded || !data.IsValid()) return;
   m_abTiltSeen[index] = true;
-  CPavingKeys& keys = GetPavingKeys();
-  const int orientation =
-      side == 1 ? keys.PaverMountingLeftOrientation.GetValue() : keys.PaverMountingRightOrientation.GetValue();
-  const bool upsideDown =
-      (side == 1 ? keys.PaverMountingLeftUpsideDown.GetValue() : keys.PaverMountingRightUpsideDown.GetValue()) != 0;
-  // Mounted turned by a quarter (odd orientation) the channels swap; upside down both reverse.
-  double back = (orientation % 2) != 0 ? data.m_dChannelB : data.m_dChannelA;
-  double in = (orientation % 2) != 0 ? data.m_dChannelA : data.m_dChannelB;
+  double back = kNoValue, in = kNoValue;
+  m_aTiltConverters[index].Convert(data.m_dChannelA, data.m_dChannelB, back, in);
   if (!Present(back) || !Present(in)) return;
-  if (upsideDown) {
-    back = -back;
-    in = -in;
-  }
   if (std::fabs(back) > kMaxMastLeanRadians || std::fabs(in) > kMaxMastLeanRadians) {
     WriteTraceIfEnabled(Level(eTraceInfo), "%s mast tilt out of range: %g, %g rad", side == 1 ? "Left" : "Right", back,
                         in);

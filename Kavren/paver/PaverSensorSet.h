@@ -40,8 +40,10 @@
 // Runs on the I/O manager thread; no locks are taken.
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "Kavren/kerb/DualAxisOrientationConverter.h"
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/paver/PaverStates.h"
 #include "Kavren/position/SensorSet.h"
@@ -210,10 +212,15 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
 
   // The device handlers, in this order: the left and right mast targets, the mast tilt sensors the
   // side flags ask for, the total station, its radio-link agent, the total-station radio, the
-  // radio ECU and the screed slope sensor. Without a J1939 stack only the total station and the
-  // screed slope sensor are made; without the raw bus no screed slope sensor.
+  // radio ECU and the screed slope sensor. The site-network agent is made as well and given to
+  // the total station only when the site network's proxy library lies in the program's folder.
+  // Without a J1939 stack only the total station and the screed slope sensor are made; without
+  // the raw bus no screed slope sensor.
   void CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                             std::shared_ptr<CCANFrameRouter> rawRouter);
+  // Where CreateDeviceHandlers looks for the site network's proxy library (SiteNetworkProxyLibrary.h):
+  // the program's own folder unless set.
+  void SetProgramFolder(std::string folder) { m_strProgramFolder = std::move(folder); }
   // Only the mast tilt sensors the side flags ask for, on the stack (part of CreateDeviceHandlers;
   // alone where the other devices are played without handlers, as on the simulated paver).
   void CreateTiltSensorHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack);
@@ -376,6 +383,11 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   DWORD m_dwSolutionCount = 0;
 
   CGrunoSettingsKeys m_tiltSettings;
+  // Each mast tilt sensor's mounting (orientation and upside down, read at construction) turns
+  // its readings into the mast's lean back (pitch) and lean in (cross slope), by the rule the
+  // kerb-and-gutter machine's tilt sensor follows.
+  CDualAxisOrientationConverter m_aTiltConverters[2];  // left, right
+  CGyroOrientationConverter m_aGyroConverters[2];
   C3DCoord m_aGyro[2] = {{kNoValue, kNoValue, kNoValue}, {kNoValue, kNoValue, kNoValue}};  // left, right
 
   // The buses the handlers work on, kept while they live.
@@ -385,6 +397,7 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   std::shared_ptr<CJ1939GrunoDeviceHandler> m_apTiltSensors[2];
   std::shared_ptr<CTamsoDeviceHandler> m_pTotalStation;
   std::shared_ptr<CTamsoBabbleAgent> m_pSiteNetworkAgent;
+  std::string m_strProgramFolder;
   std::shared_ptr<CQXJOnFernCrestAgent> m_pRadioLinkAgent;
   std::shared_ptr<CTamsoRadioDeviceHandler> m_pRadio;
   std::shared_ptr<CKavrenFerncrestDeviceHandler> m_pRadioEcu;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <optional>
 #include <string>
 
+#include "Kavren/kerb/KerbAndGutterSensorSet.h"
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/paver/PaverRequests.h"
 #include "Kavren/settings/MastGeometry.h"
@@ -20,12 +22,15 @@
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "devices/framework/IOManagerHeartbeat.h"
 #include "devices/sensors/GrunoDualChannelData.h"
+#include "devices/sensors/GrunoGyroData.h"
 #include "devices/sensors/TypicalSensorData.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
+#include "devices/totalstation/QXJOnFernCrestAgent.h"
 #include "devices/totalstation/TamsoBabbleAgent.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
+#include "host/testing/TemporaryFolder.h"
 
 namespace kavren {
 namespace {
@@ -311,6 +316,73 @@ TEST_F(PaverSensorSetTest, TheDiagnosticsBlockHoldsTheScreedSlopeAndBothMastsLea
     EXPECT_EQ(entries[place.entry].timeStamp, place.stamp) << place.entry;
   }
   for (size_t other : {1, 2, 3, 4, 9}) EXPECT_EQ(entries[other].value, CSensorDiagnosticsData::kNoValue) << other;
+}
+
+// Both paving machines carry the same dual-axis tilt sensor, and one mounting setting means one
+// thing on both: the sensor reads 1° on channel A and 2° on channel B, and rates of 1, 2 and 3 °/s.
+// Connector back, its axes are the machine's (A the pitch, B the cross slope); each other
+// connector direction is the sensor turned a quarter turn further about the vertical, and upside
+// down is a half turn about the forward axis, which reverses the cross slope and the yaw rate.
+TEST_F(PaverSensorSetTest, EveryMountingTurnsTheTiltReadingsAlikeOnBothPavingMachines) {
+  class CKerbSet final : public CKerbAndGutterSensorSet {
+   public:
+    using CKerbAndGutterSensorSet::CKerbAndGutterSensorSet;
+    const CSensorDiagnosticsData& Diagnostics() const { return m_diagnostics; }
+  };
+  class CPaverSet final : public CPaverSensorSet {
+   public:
+    using CPaverSensorSet::CPaverSensorSet;
+    const CSensorDiagnosticsData& Diagnostics() const { return m_diagnostics; }
+  };
+  struct Row {
+    int code;
+    bool upsideDown;
+    double pitch, crossSlope, yawRate;  // degrees, and the rates in degrees per second alike
+  } rows[] = {
+      {0, false, 1, 2, 3},  {1, false, -2, 1, 3},  {2, false, -1, -2, 3}, {4, false, 2, -1, 3},
+      {0, true, 1, -2, -3}, {1, true, -2, -1, -3}, {2, true, -1, 2, -3},  {4, true, 2, 1, -3},
+  };
+  const double degree = std::numbers::pi / 180;
+  Keys().PaverMastPosition.SetValue(3, nullptr);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "code " << row.code << (row.upsideDown ? " upside down" : ""));
+    Keys().KerbMountingOrientation.SetValue(static_cast<EDualAxisSensorOrientation>(row.code), nullptr);
+    Keys().KerbMountedUpsideDown.Set(row.upsideDown, nullptr);
+    for (store::CKeyID<int>* key : {&Keys().PaverMountingLeftOrientation, &Keys().PaverMountingRightOrientation})
+      key->SetValue(row.code, nullptr);
+    for (store::CKeyID<int>* key : {&Keys().PaverMountingLeftUpsideDown, &Keys().PaverMountingRightUpsideDown})
+      key->SetValue(row.upsideDown ? 1 : 0, nullptr);
+    CKerbSet kerb(nullptr, nullptr);
+    CPaverSet paver(nullptr);
+    CGrunoDualChannelData tilt(72, eSensorDataValid, m_clock.Now());
+    tilt.m_dChannelA = 1 * degree;
+    tilt.m_dChannelB = 2 * degree;
+    CGrunoGyroData gyro(72, eSensorDataValid, m_clock.Now());
+    gyro.m_dPitchRate = 1 * degree;
+    gyro.m_dRollRate = 2 * degree;
+    gyro.m_dYawRate = 3 * degree;
+    kerb.OnTiltSensorData(tilt);
+    kerb.OnGyroSensorData(gyro);
+    paver.OnTiltData(1, tilt);
+    tilt.SetKind(73);
+    paver.OnTiltData(2, tilt);
+    paver.OnGyroData(1, gyro);
+
+    const auto& k = kerb.Diagnostics().m_aEntries;
+    EXPECT_NEAR(k[1].value, row.pitch * degree, 1e-12) << "kerb-and-gutter pitch";
+    EXPECT_NEAR(k[0].value, row.crossSlope * degree, 1e-12) << "kerb-and-gutter cross slope";
+    EXPECT_NEAR(k[4].value, row.pitch * degree, 1e-12) << "kerb-and-gutter pitch rate";
+    EXPECT_NEAR(k[3].value, row.crossSlope * degree, 1e-12) << "kerb-and-gutter cross-slope rate";
+    EXPECT_NEAR(k[2].value, row.yawRate * degree, 1e-12) << "kerb-and-gutter yaw rate";
+    const auto& p = paver.Diagnostics().m_aEntries;
+    EXPECT_NEAR(p[6].value, row.pitch * degree, 1e-12) << "left mast lean back";
+    EXPECT_NEAR(p[5].value, row.crossSlope * degree, 1e-12) << "left mast lean in";
+    EXPECT_NEAR(p[8].value, row.pitch * degree, 1e-12) << "right mast lean back";
+    EXPECT_NEAR(p[7].value, row.crossSlope * degree, 1e-12) << "right mast lean in";
+    EXPECT_NEAR(paver.GetGyroVector(1).x, row.pitch * degree, 1e-12) << "paver pitch rate";
+    EXPECT_NEAR(paver.GetGyroVector(1).y, row.crossSlope * degree, 1e-12) << "paver cross-slope rate";
+    EXPECT_NEAR(paver.GetGyroVector(1).z, row.yawRate * degree, 1e-12) << "paver yaw rate";
+  }
 }
 
 // Each fault starts on a set that solves every 100 ms epoch; the solutions stop within the limit
@@ -652,9 +724,10 @@ class PaverDeviceHandlersTest : public PaverSensorSetTest {
     m_bench.reset();
     PaverSensorSetTest::TearDown();
   }
-  CPaverSensorSet& BuildWithHandlers() {
+  CPaverSensorSet& BuildWithHandlers(const std::optional<std::string>& programFolder = std::nullopt) {
     m_bench.emplace();
     Build();
+    if (programFolder) m_pSet->SetProgramFolder(*programFolder);
     // The bench owns the stack; the set only borrows it here.
     m_pSet->CreateDeviceHandlers(
         std::shared_ptr<CJ1939_ControlBoxHandlerStack>(std::shared_ptr<void>(), &m_bench->m_controlBox), nullptr);
@@ -718,7 +791,8 @@ TEST_F(PaverDeviceHandlersTest, HandlersFollowTheMastSetUpInOrder) {
       EXPECT_EQ(records[i].name, c.records[i].name) << i;
       EXPECT_EQ(records[i].expectation, c.records[i].expectation) << i;
     }
-    // The site-network agent is made, but the station is left to the radio link's agent.
+    // The site-network agent is made; beside this program lies no site-network proxy library, so
+    // the station is left to the radio link's agent.
     ASSERT_NE(m_pSet->GetSiteNetworkAgent(), nullptr);
     EXPECT_EQ(m_pSet->GetSiteNetworkAgent()->GetName(), "QXJOnQYXAgent");
     EXPECT_EQ(m_pSet->GetSiteNetworkAgent()->GetTotalStation(), m_pSet->GetTotalStation().get());
@@ -737,6 +811,19 @@ TEST_F(PaverDeviceHandlersTest, HandlersFollowTheMastSetUpInOrder) {
   EXPECT_EQ(m_pSet->GetTiltSensor(1)->GetSettings().m_filterCutoff.GetValue(), 2.5);
   store::CKeyID<int> probe;
   EXPECT_FALSE(probe.Find(store::GetAppSettings(), "Machine.Paver.AngleSensors.RequiredReportingRate_ms"));
+}
+
+TEST_F(PaverDeviceHandlersTest, TheStationTakesTheSiteNetworkAgentOnlyWithItsProxyLibraryBesideTheProgram) {
+  host::testing::CTemporaryFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  BuildWithHandlers(folder.Path());
+  EXPECT_EQ(m_pSet->GetTotalStation()->GetRadioAgent(), nullptr) << "no library";
+  EXPECT_EQ(m_pSet->GetTotalStation()->GetJ1939Agent(), m_pSet->GetRadioLinkAgent().get());
+  m_pSet.reset();
+  std::ofstream(folder.File("libquenrixqyxcontainerps.so")) << "not loaded";
+  BuildWithHandlers(folder.Path());
+  EXPECT_EQ(m_pSet->GetTotalStation()->GetRadioAgent(), m_pSet->GetSiteNetworkAgent().get());
+  EXPECT_EQ(m_pSet->GetTotalStation()->GetJ1939Agent(), m_pSet->GetRadioLinkAgent().get());
 }
 
 TEST_F(PaverDeviceHandlersTest, TiltRatesAndTargetReadingsReachTheSet) {

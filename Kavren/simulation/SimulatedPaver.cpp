@@ -5,8 +5,13 @@
 #include <utility>
 
 #include "Kavren/devices/OstremDeviceHandler.h"
+#include "Kavren/messages/DesignPlaneApproximation.h"
+#include "Kavren/messages/LatestValues.h"
 #include "Kavren/paver/LevelingInterfaces.h"
+#include "Kavren/paver/PaverEngine.h"
 #include "Kavren/paver/PaverSensorSet.h"
+#include "Kavren/settings/MastGeometry.h"
+#include "Kavren/settings/PavingKeys.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/firmware/CrelvaneSWVersionRequester.h"
@@ -238,7 +243,57 @@ void CSimulatedPaver::SendTiltSlopes(const SSimulatedDeviceReport& report) {
   for (uint8_t address : kTiltAddresses) SendOnMachineBus(3, gruno::kSlopePgn, address, slopes, report.m_dwTiltTick);
 }
 
-double CSimulatedPaver::GetScreedSlope() const { return std::tan(m_generator.GetRoll()); }
+double CSimulatedPaver::GetScreedSlope() const {
+  return std::tan(std::atan(m_dDesignCrossSlope.load()) + m_generator.GetRoll());
+}
+
+bool CSimulatedPaver::ScreedEndAt(const C3DCoord& target, C3DCoord& end) const {
+  const int mast = GetPavingKeys().PaverMastSelected.GetValue();
+  if (mast != eLeftMast && mast != eRightMast) return false;
+  // From the target to the screed end in the mast's frame: across (x, to the right) and along
+  // (y, forwards); the simulated mast stands upright on the paver's heading.
+  const C3DCoord reference = GetReferenceFromTarget(mast);
+  const C3DCoord ahead = m_generator.GetPose().Rotate({0, 1, 0});
+  const double run = std::hypot(ahead.x, ahead.y);
+  if (run < 1e-9 || !std::isfinite(reference.x) || !std::isfinite(reference.y) || std::fabs(reference.x) > 100 ||
+      std::fabs(reference.y) > 100)
+    return false;
+  const double fx = ahead.x / run, fy = ahead.y / run;  // forwards; to the right is (fy, -fx)
+  end = {target.x + reference.x * fy + reference.y * fx, target.y - reference.x * fx + reference.y * fy, 0};
+  return true;
+}
+
+double CSimulatedPaver::HeightAt(const C3DCoord& target, DWORD tick) {
+  if (m_bPlacementPending) {
+    m_bPlacementPending = false;
+    m_dwPlacedTick = tick;
+    const C3DCoord placed =
+        m_placedAt.x != training::kNoValue && m_placedAt.y != training::kNoValue ? m_placedAt : target;
+    if (!ScreedEndAt(placed, m_placedEnd)) m_placedEnd = {training::kNoValue, training::kNoValue, training::kNoValue};
+    m_dPlacedElevation = training::kNoValue;
+    m_dHeightOverGenerator = 0;
+    m_dDesignCrossSlope = 0;
+  }
+  if (!m_bOnDesign) return target.z;
+  const std::shared_ptr<const CDesignPlaneApproximation> planes =
+      KeepLatestMessage::GetLatest<CDesignPlaneApproximation>(0).Get();
+  C3DCoord end;
+  // Only an approximation made after the placement's first step answers for the place it put the
+  // paver at; one made before it may be of the place the paver left.
+  if (planes && planes->HasPlanes() && static_cast<DWORD>(tick - planes->m_nTick) <= kFreshDesignMs &&
+      static_cast<int32_t>(planes->m_nTick - m_dwPlacedTick) > 0 && m_placedEnd.x != training::kNoValue &&
+      ScreedEndAt(target, end)) {
+    if (m_dPlacedElevation == training::kNoValue) m_dPlacedElevation = DesignPlaneElevationAt(*planes, m_placedEnd);
+    const double elevation = DesignPlaneElevationAt(*planes, end);
+    if (m_dPlacedElevation != training::kNoValue && elevation != training::kNoValue) {
+      m_dHeightOverGenerator = elevation - m_dPlacedElevation;
+      const C3DCoord ahead = m_generator.GetPose().Rotate({0, 1, 0});
+      const double crossSlope = DesignPlaneRiseAlong(*planes, end, ahead.y, -ahead.x);
+      if (crossSlope != training::kNoValue) m_dDesignCrossSlope = crossSlope;
+    }
+  }
+  return target.z + m_dHeightOverGenerator;
+}
 
 uint64_t CSimulatedPaver::GetDroppedOutputs() const {
   return (m_pMachineBus ? m_pMachineBus->GetDroppedCount() : 0) + (m_pRawBus ? m_pRawBus->GetDroppedCount() : 0);
@@ -258,6 +313,8 @@ void CSimulatedPaver::JumpTo(const C3DCoord& point) {
   m_nStandStep = -1;
   m_generator.Jump(point);
   m_bMoved = true;
+  m_placedAt = point;
+  m_bPlacementPending = true;
 }
 
 void CSimulatedPaver::StandStill(const C3DCoord& target, double headingRadians) {
@@ -275,6 +332,8 @@ unsigned CSimulatedPaver::StepStand(unsigned elapsedMs) {
     // Aside: 3 m square to the heading from the place, so that every position of the run-in is
     // more than 1 m from it, and it from wherever the paver was.
     m_stand = *request;
+    m_placedAt = m_stand.m_target;
+    m_bPlacementPending = true;
     m_generator.Jump({m_stand.m_target.x - 3 * std::cos(m_stand.m_dHeading),
                       m_stand.m_target.y + 3 * std::sin(m_stand.m_dHeading), m_stand.m_target.z});
     m_bMoved = true;
@@ -286,7 +345,10 @@ unsigned CSimulatedPaver::StepStand(unsigned elapsedMs) {
   if (step == 0) {
     // The run-in's start: so far back along the heading that kRunInSteps steps at the run-in
     // speed (the speed step nearest 1.2 m/s, over the heading buffer's 0.1 m a step) end on it.
+    // The stand's place is taken as the placement again here, now that the paver heads as it
+    // will stand.
     m_generator.Jump(m_stand.m_target);
+    m_bPlacementPending = true;
     Turn(m_stand.m_dHeading, 1.2);
     const double speed = m_generator.GetSpeed();
     const C3DCoord forward = m_generator.GetPose().Rotate({0, 1, 0});
@@ -350,6 +412,8 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
   }
   ++m_nSteps;
   m_dwMeasurementTime += elapsedMs;
+  C3DCoord target = m_generator.GetPoint1();
+  target.z = HeightAt(target, tick);
 
   // The reading is handed over when the I/O manager next receives from a bus, which the slope
   // frame below wakes.
@@ -357,7 +421,7 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
   report.m_target.SetStatus(eSensorDataValid);
   report.m_target.SetTimeStamp(tick);
   report.m_target.m_dwMeasurementTime = m_dwMeasurementTime;
-  report.m_target.m_target = m_generator.GetPoint1();
+  report.m_target.m_target = target;
   report.m_target.m_nStatusCode = kTargetTracked;
   report.m_dwTiltTick = tick;
   report.m_dLeanBack = m_generator.GetPitch();

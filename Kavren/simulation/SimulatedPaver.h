@@ -28,6 +28,10 @@
 //     answers the software-versions request as the tilt sensors do and sends its status (its
 //     side left, both automatic switches off, as a paver stands before the operator engages the
 //     2D system) every step, paused or not: the box is no reading of the machine.
+// On its design (SetOnDesign, as the simulated start runs it) the paver behaves as one whose screed
+// the machine control holds on the design: the target stands so that the selected mast's screed
+// end lies on the design's surface under it, and the screed slope sensor reads the design's cross
+// slope there (see SetOnDesign).
 // Pausing stops the readings, so every reading the program holds goes stale and the handlers report no
 // data. A device fault (SetDeviceFault, a test hook) changes what the devices report at each step
 // before it is sent: a device that falls silent, repeats itself or reports nonsense.
@@ -162,6 +166,18 @@ class CSimulatedPaver {
   // Turns to the heading (radians clockwise from north) and changes to the speed (m/s), to the
   // nearest of the generator's key steps.
   void Drive(double headingRadians, double speedMetresPerSecond);
+  // On its design, from any thread (taken at the next step): the paver keeps its screed at the
+  // height over the design that its last placement (JumpTo, StandStill) gave it, as a paver whose
+  // screed the machine control holds on the design does: at each step the target rises and falls
+  // with the design's surface under the selected mast's screed end (the newest design plane
+  // approximation, the design the program guides the screed to, made after the placement and no
+  // older than kFreshDesignMs), on top of the generator's own height (the operator's rise, sink
+  // and pitch keys), and the screed slope sensor reads the design's cross slope there with the
+  // operator's roll on top. Without such an approximation (no design loaded, or off its surface)
+  // the paver keeps the height over the generator and the cross slope it last had. Off (the
+  // default), the target keeps the generator's height and the screed its roll.
+  void SetOnDesign(bool on) { m_bOnDesign = on; }
+  static constexpr DWORD kFreshDesignMs = 1000;
   // Test hook, from any thread: at the next step the target jumps aside (more than the heading
   // buffer's restart distance off the run-in's line, so the program's heading starts afresh), then
   // comes along the heading (to the nearest turn step) onto `target` in kRunInSteps equal steps of
@@ -184,6 +200,8 @@ class CSimulatedPaver {
   const std::shared_ptr<CSimulatedPaverPort>& GetMachineBus() const { return m_pMachineBus; }
   // The cross slope the screed slope sensor reports (rise per run, positive rising to the right).
   double GetScreedSlope() const;
+  // The target's height over the generator's, while on the design (0 off it and after a jump).
+  double GetHeightOverGenerator() const { return m_dHeightOverGenerator.load(); }
   uint64_t GetStepCount() const { return m_nSteps; }
   uint64_t GetDroppedOutputs() const;
 
@@ -203,6 +221,12 @@ class CSimulatedPaver {
   unsigned StepStand(unsigned elapsedMs);
   // Drive without ending a stand.
   void Turn(double headingRadians, double speedMetresPerSecond);
+  // The target's height at the step: the generator's, and while on the design (SetOnDesign) the
+  // design's rise under the screed end since the last placement on top.
+  double HeightAt(const C3DCoord& target, DWORD tick);
+  // Where the selected mast's screed end lies (x and y) when the target stands at the point with
+  // the generator's heading; false without a selected mast or its dimensions.
+  bool ScreedEndAt(const C3DCoord& target, C3DCoord& end) const;
 
   std::shared_ptr<CSimulatedPaverPort> m_pMachineBus;
   std::shared_ptr<CSimulatedPaverPort> m_pRawBus;
@@ -218,6 +242,19 @@ class CSimulatedPaver {
   uint64_t m_nSteps = 0;
   DWORD m_dwMeasurementTime = 0;
   std::atomic<bool> m_bMoved{false};  // a jump since the last report
+  std::atomic<bool> m_bOnDesign{false};
+  // The stepping thread's: the last placement's target (the height of which the paver keeps over
+  // the design) and whether its first step is still to come; from that step on, its tick, its
+  // screed end, and the design's elevation there once an approximation made after it came.
+  C3DCoord m_placedAt{training::kNoValue, training::kNoValue, training::kNoValue};
+  bool m_bPlacementPending = true;
+  DWORD m_dwPlacedTick = 0;
+  C3DCoord m_placedEnd{training::kNoValue, training::kNoValue, training::kNoValue};
+  double m_dPlacedElevation = training::kNoValue;
+  // The target's height over the generator's and the design's cross slope under the screed end
+  // (rise per run to the right), both 0 until the design is under the paver.
+  std::atomic<double> m_dHeightOverGenerator{0};
+  std::atomic<double> m_dDesignCrossSlope{0};
 
   // A step's target reading, for the I/O manager thread.
   using SReading = SSimulatedDeviceReport;

@@ -406,6 +406,58 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
                                        << sent[i].m_anValues[2];
 }
 
+// The simulated paver as the simulated start runs it: on its design, creeping up the road's first
+// grade and on at the speed it is driven over the crest. Its screed stays on the design the
+// program guides to, so the raise figures of both screed ends stay within a few millimetres over
+// minutes of driving, and the cross slope it reports is the design's.
+TEST_F(SimulatedPavingRunTest, OnItsDesignTheScreedStaysOnTheRoadAndTheRaiseFiguresStaySmall) {
+  ASSERT_EQ(PlaceSampleSite("\\Data"), "\\Data\\Sample Road\\sample-road.JXD");
+  StartModules();
+  (new CMessage<CLoadDesignMessage>(std::make_shared<const CLoadDesignMessage>(
+       "\\Data\\Sample Road\\sample-road.JXD", CLoadDesignMessage::eWithoutHandshake, 6)))
+      ->Publish();
+  ASSERT_TRUE(Eventually([this] {
+    for (const auto& [code, parameter] : EventsAndParams(m_changes))
+      if (code == 6) return parameter == 0;
+    return false;
+  })) << "configuration change 6 with 0";
+  RunOnSampleRoad(*m_pPaver);
+  const DWORD placed = m_clock.Now();
+  bool planes = false;
+  for (int i = 0; i < 50 && !planes; ++i) {
+    Step();
+    planes = i >= 7 && SettlePlanes(placed);
+  }
+  ASSERT_TRUE(planes) << "no design planes under the paver on the road";
+
+  // Three minutes at the start's creep, then three at 1 m/s, over the crest curve from station
+  // 90 on: a screed held at one height would be 0.25 m under the design after the first minute.
+  constexpr double kBound = 0.003;
+  double worst[2] = {0, 0};
+  double lastStation = 0;
+  for (int minute = 0; minute < 6; ++minute) {
+    if (minute == 3) m_pPaver->Drive(kRoadAzimuthDegrees * M_PI / 180, 1.0);
+    for (int i = 0; i < 600; ++i) {
+      Step();
+      if (i % 50 != 49) continue;
+      WaitUntilQuiet();
+      const double left = ShownNumber(eLeftRaiseLowerLine), right = ShownNumber(eRightRaiseLowerLine);
+      ASSERT_NE(left, kNoValue) << "minute " << minute << " step " << i;
+      ASSERT_NE(right, kNoValue) << "minute " << minute << " step " << i;
+      worst[0] = std::max(worst[0], std::fabs(left));
+      worst[1] = std::max(worst[1], std::fabs(right));
+      lastStation = ShownNumber(eStationLine);
+    }
+  }
+  std::printf("raise figures over six minutes: largest %.4f m left, %.4f m right; to station %.1f\n", worst[0],
+              worst[1], lastStation);
+  EXPECT_LE(worst[0], kBound);
+  EXPECT_LE(worst[1], kBound);
+  EXPECT_GT(lastStation, 200.0) << "the paver did not come over the crest";
+  // The screed lies across the road as the road does (2 % falling to the right).
+  EXPECT_NEAR(m_pPaver->GetScreedSlope(), -0.02, 1e-4);
+}
+
 // The closed loop on bad input: the I/O manager on the simulated paver's buses, with a level
 // design plane 25 mm under the screed's cross-slope point and the simulated paver's 2D control box,
 // engaged as the operator does (manual, then automatic). One input at a time goes

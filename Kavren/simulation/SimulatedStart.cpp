@@ -33,7 +33,7 @@ std::shared_ptr<CThreadedModule> CreateSimulatedPaverModules(HANDLE startEvent,
   ApplySimulatedPaverDimensions();
   ApplySimulatedPaverInfoLines();
   SSimulatedPaverModules made = CreateSimulatedPaverIOManager(startEvent, commandLine, std::move(others));
-  PlaceOnSampleRoad(*made.m_pPaver);
+  RunOnSampleRoad(*made.m_pPaver);
   {
     std::lock_guard<std::mutex> guard(g_lock);
     g_paver = made.m_pPaver;
@@ -55,15 +55,24 @@ C3DCoord SampleRoadTarget(double station, double mastOffset) {
   const double azimuth = kRoadAzimuthDegrees * M_PI / 180;
   const double east = kRoadStartEast + station * std::sin(azimuth) + mastOffset * std::cos(azimuth);
   const double north = kRoadStartNorth + station * std::cos(azimuth) - mastOffset * std::sin(azimuth);
-  // The target stands above the screed by the selected mast's reference height.
+  // The target stands above the screed end by the left mast's reference height, and the end lies
+  // across and along from the mast by the reference's other two (x to the right, y forwards), on
+  // the road's surface there.
   const C3DCoord reference = GetReferenceFromTarget(1);
-  const double below = std::isfinite(reference.z) && std::fabs(reference.z) < 100 ? reference.z : -2.0;
-  return {east, north, SampleRoadLevelOnFirstGrade(station, mastOffset) - below};
+  const auto usable = [](double value) { return std::isfinite(value) && std::fabs(value) < 100; };
+  const double below = usable(reference.z) ? reference.z : -2.0;
+  const double along = usable(reference.y) ? reference.y : 0.0, across = usable(reference.x) ? reference.x : 0.0;
+  return {east, north, SampleRoadLevelOnFirstGrade(station + along, mastOffset + across) - below};
 }
 
 void PlaceOnSampleRoad(CSimulatedPaver& paver) {
   paver.JumpTo(SampleRoadTarget(kStartStation, kStartMastOffset));
   paver.Drive(kRoadAzimuthDegrees * M_PI / 180, kCreepSpeed);
+}
+
+void RunOnSampleRoad(CSimulatedPaver& paver) {
+  paver.SetOnDesign(true);
+  PlaceOnSampleRoad(paver);
 }
 
 void StandOnSampleRoad(CSimulatedPaver& paver, double station, double mastOffset) {

@@ -6,7 +6,9 @@
 //
 // The simulated paver stands at station 20 of the road with its left mast 3.5 m left of the
 // centreline, its screed on the surface, and creeps along the road at the generator's first speed
-// step (about 0.14 m/s), so that positions and a heading come at once.
+// step (about 0.14 m/s), so that positions and a heading come at once. It runs on its design
+// (CSimulatedPaver::SetOnDesign): as it goes its screed stays on the design the program guides
+// to, whatever design is loaded, so that the guidance figures show what the operator changes.
 
 #include <memory>
 #include <string>
@@ -40,11 +42,13 @@ std::shared_ptr<CThreadedModule> CreateSimulatedPaverModules(HANDLE startEvent,
 std::shared_ptr<CSimulatedPaver> GetSimulatedPaver();
 
 // Where the target stands when the left mast is at the station and offset (metres, negative left
-// of the centreline) with the screed on the road's first grade.
+// of the centreline) with its screed end on the road's first grade.
 C3DCoord SampleRoadTarget(double station, double mastOffset);
 
 // Puts the paver at its start on the road and sets it creeping along.
 void PlaceOnSampleRoad(CSimulatedPaver& paver);
+// The same on its design (CSimulatedPaver::SetOnDesign), as the simulated start runs it.
+void RunOnSampleRoad(CSimulatedPaver& paver);
 // Stands the paver still at the station and mast offset, heading along the road (the pictures of
 // a test do not then depend on how long it crept).
 void StandOnSampleRoad(CSimulatedPaver& paver, double station, double mastOffset);
