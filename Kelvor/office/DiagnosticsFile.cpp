@@ -490,8 +490,8 @@ void CDiagnosticsFileWriter::WriteExcavator(const SDiagnosticsFacts& f) {
 void CDiagnosticsFileWriter::WriteRadio(const SDiagnosticsFacts& f) {
   Section("|Coordinates of Blade Tip w/ Focus |");
   if (f.m_focus) {
-    WriteLine("Northing = %.5fm", f.m_focus->m_x);
-    WriteLine("Easting  = %.5fm", f.m_focus->m_y);
+    WriteLine("Northing = %.5fm", f.m_focus->m_y);
+    WriteLine("Easting  = %.5fm", f.m_focus->m_x);
     WriteLine("Height   = %.5fm", f.m_focus->m_z);
   } else {
     WriteLine("Failed to retreive a machine position");

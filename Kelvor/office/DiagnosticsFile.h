@@ -126,7 +126,8 @@ struct SDiagnosticsFacts {
   std::vector<std::string> m_sensorCalibrationLines;  // written by the excavator calculators
   std::vector<SDiagnosticsBucket> m_buckets;
   std::vector<SDiagnosticsProfile> m_profiles;
-  // Position and radios
+  // Position and radios: the blade focus point as the machine position holds it (x easting,
+  // y northing, z height).
   std::optional<SDiagnosticsPoint> m_focus;
   int m_channel450 = 0;
   std::optional<int> m_network900, m_gps2400, m_zwj2400;

@@ -58,7 +58,7 @@ SDiagnosticsFacts Common(int type, const char* subClass) {
   f.m_minutes[0] = 120;
   f.m_minutes[4] = 600;
   f.m_softwareGroup = "G12";
-  f.m_focus = SDiagnosticsPoint{5000.12345, 2000.5, 101.25};
+  f.m_focus = SDiagnosticsPoint{2000.5, 5000.12345, 101.25};  // easting, northing, height
   f.m_network900 = 3;
   f.m_bWirelessComms = true;
   f.m_gncText = "valve 1 ok\nvalve 2 ok\n";
