@@ -402,15 +402,14 @@ void CKelvorNavigationProcessor::OnConfigurationChange(int kind, unsigned parame
       }
       return;
     case 15:
+      // A new distance unit changes how figures are shown, not the job: the drawings read in the
+      // display unit are read again, and the guide line stays chosen (a line picked from one of
+      // them is dropped by the plan view when the drawing comes again).
       if (parameter == 0) return;
       m_nAvoidanceMessageMode = 3;
       StopAllReaders();
       StartAvoidanceZoneReader(false);
       RequestGlobalBackdrop(false);
-      SetSelectedElementID(kNoElementSelected, kNoSelection);
-      if (CKelvorRegKey* guidance = Section(&CRegistry::GetOnlineGuidanceRegKey))
-        guidance->SetBool(regid::OnlineGuidance::AutoSelectElement, false, eLogIfChanged);
-      PublishConfigurationChange(kSelectedElementChange, 0);
       return;
     default: return;
   }

@@ -892,11 +892,12 @@ TEST_F(AvoidanceZoneProcessorTest, CardRemovalAndZoneChangesStartANewZoneRead) {
   m_pRegistry->GetOnlineGuidanceRegKey()->SetBool(regid::OnlineGuidance::AutoSelectElement, true, eLogNever);
   m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(15), 1}));
   EXPECT_NE(nullptr, m_pProcessor->GetAvoidanceZoneReader());
+  // A new unit changes how figures are shown, not the guide line.
   int kind = 0;
-  GetSelectedElementID(&kind);
-  EXPECT_EQ(3, kind) << "the selection is cleared";
-  EXPECT_FALSE(m_pRegistry->GetOnlineGuidanceRegKey()->GetBool(regid::OnlineGuidance::AutoSelectElement));
-  EXPECT_EQ(1, m_published.m_nSelectionChanges);
+  EXPECT_EQ(12, GetSelectedElementID(&kind));
+  EXPECT_EQ(0, kind);
+  EXPECT_TRUE(m_pRegistry->GetOnlineGuidanceRegKey()->GetBool(regid::OnlineGuidance::AutoSelectElement));
+  EXPECT_EQ(0, m_published.m_nSelectionChanges);
   m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
 }
 

@@ -138,16 +138,26 @@ class DXFFileReaderTest : public host::testing::CTempRootTest {
   CPublishedMessages<CDXFEntities> m_records;
 };
 
-TEST_F(DXFFileReaderTest, TheDrawingBecomesEntitiesInTheDisplayDistanceUnits) {
+// The drawing names metres in its header, which wins over the display unit; without that
+// variable it is read in the display unit.
+TEST_F(DXFFileReaderTest, TheDrawingBecomesEntitiesInItsOwnOrTheDisplayDistanceUnits) {
   struct SCase {
     int units;
+    bool unitNamed;  // the header's $INSUNITS (metres) kept
     const char* expected;
     CIntegerPoint origin;  // whole metres: the first point drawn
   };
-  const SCase cases[] = {{1, "expected-metres.txt", {1000, 2000}}, {2, "expected-feet.txt", {304, 609}}};
-  WriteHost("JXData/site.dxf", Testdata("backdrop.dxf"));
+  const SCase cases[] = {{1, false, "expected-metres.txt", {1000, 2000}},
+                         {2, false, "expected-feet.txt", {304, 609}},
+                         {2, true, "expected-metres.txt", {1000, 2000}}};
+  const std::string named = Testdata("backdrop.dxf");
+  const std::string variable = "  9\n$INSUNITS\n 70\n6\n";
+  ASSERT_NE(named.find(variable), std::string::npos);
+  std::string unnamed = named;
+  unnamed.erase(unnamed.find(variable), variable.size());
   for (const SCase& c : cases) {
-    SCOPED_TRACE(c.expected);
+    SCOPED_TRACE(std::string(c.expected) + (c.unitNamed ? ", metres named" : ""));
+    WriteHost("JXData/site.dxf", c.unitNamed ? named : unnamed);
     SetDistanceUnits(c.units);
     CDXFFileReader reader({"\\JXData\\site.dxf"}, CDXFEntities::kGlobal, m_box);
     const std::shared_ptr<const CDXFEntities> record = reader.ReadFiles();
@@ -161,7 +171,7 @@ TEST_F(DXFFileReaderTest, TheDrawingBecomesEntitiesInTheDisplayDistanceUnits) {
     EXPECT_EQ(CDXFEntities::kGlobal, record->m_pStore->GetSetKind());
     ExpectEntities(Lines(Testdata(c.expected)), *record->m_pStore);
   }
-  EXPECT_EQ(2u, m_records.Count());
+  EXPECT_EQ(3u, m_records.Count());
   EXPECT_TRUE(Boxes().empty());
 }
 

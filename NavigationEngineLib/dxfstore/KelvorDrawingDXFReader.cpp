@@ -59,6 +59,22 @@ void CKelvorDrawingDXFReader::AddLayer(const CDxf_LAYER& layer) {
   m_mapLayers.emplace(layer.m_strName, SLayer{layer.m_nColour, layer.m_bOn && !frozen});
 }
 
+uint32_t CKelvorDrawingDXFReader::ReadHeaderVariable(const std::string& name) {
+  if (strcasecmp(name.c_str(), "$INSUNITS") != 0) return CBaseDXFReader::ReadHeaderVariable(name);
+  // The drawing's units code and the distance units code it stands for; a unit without a code
+  // of its own (none, millimetres, miles ...) leaves the display unit.
+  static constexpr struct {
+    int16_t m_nDrawing;
+    int m_nDistance;
+  } kUnits[] = {{1, eInches}, {2, eInternationalFeet}, {5, eCentimetres}, {6, eMetres}, {21, eUsSurveyFeet}};
+  uint32_t error = 0;
+  ReadGroup(error);
+  if (error != 0 || GetCurrentGroup().m_nCode != 70) return error;
+  for (const auto& unit : kUnits)
+    if (unit.m_nDrawing == GetCurrentGroup().m_sValue) m_nDistanceUnits = unit.m_nDistance;
+  return 0;
+}
+
 bool CKelvorDrawingDXFReader::ToInteger(const CDxfPoint& point, CIntegerPoint& out) {
   const double x = ConvertDistanceToMetres(point.x, m_nDistanceUnits);
   const double y = ConvertDistanceToMetres(point.y, m_nDistanceUnits);

@@ -1,12 +1,12 @@
 #pragma once
 // The program's DXF drawing reader: the drawing reader's primitives become graphical entities in
 // an entity store (the plan view's drawing backdrop; the avoidance-zone reader derives from it).
-// Drawing coordinates are taken to be in the display distance units; every point is converted
-// to metres and then into the store's integer space, whose origin is the first point converted
-// (whole metres). A point the space cannot hold, or one that is not finite, fails its entity
-// with kDxfPointOutsideSpace, which ends the read. Every entity made is charged to the design
-// memory budget; a refused charge ends the read as out of memory. One thread uses a reader from
-// construction to the end of the read.
+// Drawing coordinates are taken to be in the unit the drawing's header names ($INSUNITS), else in
+// the display distance units; every point is converted to metres and then into the store's
+// integer space, whose origin is the first point converted (whole metres). A point the space
+// cannot hold, or one that is not finite, fails its entity with kDxfPointOutsideSpace, which
+// ends the read. Every entity made is charged to the design memory budget; a refused charge ends
+// the read as out of memory. One thread uses a reader from construction to the end of the read.
 //
 // 3D faces are held compactly: faces that follow each other in the file with one colour and lie
 // close together share one face-group entity (FaceGroupEntity.h) of up to 64 faces, which draws
@@ -36,7 +36,10 @@ class CKelvorDrawingDXFReader : public CBaseDXFReader {
   CKelvorDrawingDXFReader(CGraphicalEntityStore& store, const char* path, uint32_t bufferSize);
   ~CKelvorDrawingDXFReader() override;
 
-  // The display distance units code (1, metres, until set).
+  // The display distance units code (1, metres, until set): the drawing's unit unless its header
+  // names one ($INSUNITS inches, feet, centimetres, metres or US survey feet), which then wins, so
+  // that a drawing that says what it is drawn in lands in the same place whatever the display
+  // unit.
   void SetDistanceUnits(int units) { m_nDistanceUnits = units; }
   int GetDistanceUnits() const { return m_nDistanceUnits; }
   // ReadHeader, then ReadSections. A file that could not be opened, or an exception during the
@@ -67,6 +70,7 @@ class CKelvorDrawingDXFReader : public CBaseDXFReader {
   bool IsLayerVisible() override { return m_pLayer != nullptr && m_pLayer->m_bVisible; }
   int32_t GetLayerColour() override { return m_pLayer != nullptr ? m_pLayer->m_nColour : 0; }
   void AddLayer(const CDxf_LAYER& layer) override;
+  uint32_t ReadHeaderVariable(const std::string& name) override;
 
   // False when the point cannot be held by the store's integer space.
   bool ToInteger(const CDxfPoint& point, CIntegerPoint& out);

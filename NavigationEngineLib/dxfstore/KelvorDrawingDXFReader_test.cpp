@@ -135,6 +135,38 @@ class CPrimitiveReader : public CKelvorDrawingDXFReader {
   using CKelvorDrawingDXFReader::DrawPolyline;
 };
 
+// A drawing whose header names its unit is read in that unit whatever the display unit; one that
+// names none, or a unit without a distance code, is read in the display unit.
+TEST_F(KelvorDrawingDXFReaderTest, TheUnitTheHeaderNamesWinsOverTheDisplayUnit) {
+  struct SCase {
+    const char* header;  // the $INSUNITS group's value, or none
+    int displayUnits;
+    CIntegerPoint origin;  // whole metres of the point (3048, 6096)
+  };
+  const SCase cases[] = {
+      {nullptr, 1, {3048, 6096}},  // no unit named: the display unit, metres
+      {nullptr, 2, {929, 1858}},   // and feet
+      {"6", 2, {3048, 6096}},      // metres, shown in feet
+      {"6", 0, {3048, 6096}},      // metres, shown in US survey feet
+      {"2", 1, {929, 1858}},       // feet, shown in metres
+      {"21", 1, {929, 1858}},      // US survey feet
+      {"5", 1, {30, 60}},          // centimetres
+      {"0", 2, {929, 1858}},       // unitless: the display unit
+      {"4", 1, {3048, 6096}},      // millimetres have no distance code: the display unit
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.header ? c.header : "none") + " shown in " + std::to_string(c.displayUnits));
+    std::string header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n";
+    if (c.header) header += std::string("9\n$INSUNITS\n70\n") + c.header + "\n";
+    header += "9\n$PDMODE\n70\n3\n0\nENDSEC\n";
+    const SRead read = Read(header + Entities("", Line("0", 3048, 6096, 3049, 6097)), c.displayUnits);
+    ASSERT_EQ(0u, read.code);
+    EXPECT_EQ(1u, read.store->GetCount());
+    EXPECT_EQ(c.origin.x, read.space.GetOriginX());
+    EXPECT_EQ(c.origin.y, read.space.GetOriginY());
+  }
+}
+
 TEST_F(KelvorDrawingDXFReaderTest, APointThatIsNotFiniteFailsItsEntity) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();

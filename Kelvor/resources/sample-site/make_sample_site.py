@@ -271,6 +271,13 @@ def write_site_plan(path):
                          ("ROAD", road_point(20, -8))):
         plan.add_text(text, dxfattribs={"layer": "TEXT", "height": 4, "insert": (e, n)})
     doc.saveas(path)
+    # The plan says that it is drawn in metres ($INSUNITS 6), so that it lies under the designs
+    # whatever the display unit; R12 has no such variable of its own, and readers skip it.
+    with open(path, "rb") as plan_file:
+        text = plan_file.read()
+    version = b"  9\n$ACADVER\n  1\nAC1009\n"
+    with open(path, "wb") as plan_file:
+        plan_file.write(text.replace(version, version + b"  9\n$INSUNITS\n 70\n     6\n", 1))
 
 
 def main():
