@@ -2,6 +2,7 @@
 
 #include <civetweb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "Kelvor/office/DiagnosticsFile.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "host/file/Path.h"
 
@@ -88,6 +90,7 @@ const char* ReasonOf(int code) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
     case 417: return "Expectation Failed";
@@ -141,6 +144,11 @@ std::string JsonEscape(const std::string& text) {
   return out;
 }
 
+uint64_t UploadTimeLimitMs(const SKelvorWebOptions& options, uint64_t length) {
+  const uint64_t rate = std::max<uint64_t>(options.m_nUploadLeastBytesPerSecond, 1);
+  return options.m_dwUploadBaseMs + length * 1000 / rate;
+}
+
 int UploadPercentage(uint64_t size, int64_t length) {
   if (length <= 0) return 0;
   const double percentage = std::floor(static_cast<double>(size) * 100.0 / static_cast<double>(length));
@@ -168,9 +176,14 @@ CKelvorwwwThread::CKelvorwwwThread(HANDLE startProcessingEvent, SKelvorWebOption
 CKelvorwwwThread::~CKelvorwwwThread() { EndThreadBeforeDestruction(); }
 
 void CKelvorwwwThread::InitialiseContent() {
+  // The title is made anew for every start and the summary when there is none, before the first
+  // request: a page reached as its folder ("/") and a direct request for the text find them
+  // as well as the include pages do.
   std::error_code error;
   fs::remove(host::JoinHostPath(GetWebRootFolder(), "Title.txt"), error);
   const SWebIdentity identity = m_services.m_identity ? m_services.m_identity() : SWebIdentity{};
+  WriteIncludeTextIfMissing(host::JoinHostPath(GetWebRootFolder(), "Title.txt"), identity);
+  WriteIncludeTextIfMissing(host::JoinHostPath(GetWebRootFolder(), "Summary.txt"), identity);
   const std::pair<const char*, const std::string*> lines[] = {
       {"Manufacturer", &identity.m_manufacturer}, {"Display", &identity.m_display},
       {"Product", &identity.m_product},           {"SerialNo", &identity.m_serial},
@@ -207,7 +220,7 @@ int CKelvorwwwThread::HandleRequest(mg_connection* connection, const mg_request_
     }
     if (path.m_bFormPost && !IsSameOriginRequest(mg_get_header(connection, "Host"), mg_get_header(connection, "Origin"),
                                                  mg_get_header(connection, "Referer"))) {
-      Log(eTraceWarning, "www request refused: %s sent from a page of another host", uri);
+      LogRefusal("%s sent from a page of another host", uri);
       SendEmpty(connection, 403, ReasonOf(403));
       return 1;
     }
@@ -274,17 +287,18 @@ void CKelvorwwwThread::HandleReboot(mg_connection* connection) {
 
 int CKelvorwwwThread::ReceiveUploadBody(mg_connection* connection, const mg_request_info* request) {
   if (request->content_length < 0) {
-    Log(eTraceWarning, "www request refused: firmware upload without a length");
+    LogRefusal("firmware upload without a length");
     return 411;
   }
   if (static_cast<uint64_t>(request->content_length) > m_options.m_maxUploadBytes) {
-    Log(eTraceWarning, "www request refused: firmware upload larger than the limit of %s bytes",
-        std::to_string(m_options.m_maxUploadBytes));
+    const std::string reason =
+        "firmware upload larger than the limit of " + std::to_string(m_options.m_maxUploadBytes) + " bytes";
+    LogRefusal(reason.c_str());
     return 413;
   }
   if (const char* expect = mg_get_header(connection, "Expect")) {
     if (!host::EqualsIgnoreCase(expect, "100-continue")) {
-      Log(eTraceWarning, "www request refused: firmware upload expecting %s", expect);
+      LogRefusal("firmware upload expecting %s", expect);
       return 417;
     }
     mg_printf(connection, "HTTP/1.1 100 Continue\r\n\r\n");
@@ -300,17 +314,48 @@ int CKelvorwwwThread::ReceiveUploadBody(mg_connection* connection, const mg_requ
   std::vector<char> piece(kReadPiece);
   long long left = request->content_length;
   bool ok = true;
+  bool late = false;
+  // The body has its time, so that a client that sends a byte now and then cannot keep every
+  // other upload out: the bytes so far may take the base and their time at the least rate, so
+  // a crawling client is cut once it falls that far behind, however long a body it announced,
+  // and the whole body has the limit of its length. A read that waited the server's request
+  // time-out for nothing is tried again while the body has paused less than the idle limit.
+  const DWORD start = GetCurrentTickCount();
+  DWORD idleMs = 0;
+  // A read returns once its whole piece is in (or the client paused a time-out): one byte now
+  // and then would keep a large piece's read going long past the limit. The piece doubles while
+  // pieces come within a time-out and falls back to one byte when one does not.
+  const DWORD timeoutMs = static_cast<DWORD>(m_options.m_server.m_nRequestTimeoutMs);
+  size_t ask = 1;
   while (ok && left > 0) {
-    const int n = mg_read(connection, piece.data(), static_cast<size_t>(std::min<long long>(left, kReadPiece)));
+    const uint64_t received = static_cast<uint64_t>(request->content_length - left);
+    if (GetCurrentTickCount() - start > UploadTimeLimitMs(m_options, received)) {
+      ok = false;
+      late = true;
+      break;
+    }
+    const DWORD before = GetCurrentTickCount();
+    const int n = mg_read(connection, piece.data(), static_cast<size_t>(std::min<long long>(left, ask)));
+    if (n == 0 && idleMs < m_options.m_dwUploadIdleMs) {
+      idleMs += timeoutMs;
+      ask = 1;
+      continue;
+    }
     if (n <= 0) {
       ok = false;
       break;
     }
+    idleMs = 0;
+    ask = GetCurrentTickCount() - before < timeoutMs ? std::min(ask * 2, kReadPiece) : 1;
     // Flushed piece by piece: the status document's percentage reads the file's size.
     ok = std::fwrite(piece.data(), 1, static_cast<size_t>(n), file) == static_cast<size_t>(n) && std::fflush(file) == 0;
     left -= n;
   }
   ok = std::fclose(file) == 0 && ok;
+  if (late) {
+    LogRefusal("firmware upload not received within its time limit");
+    return 408;
+  }
   if (!ok) {
     Log(eTraceError, "mg_save() failed");
     return left > 0 ? 400 : 500;
@@ -325,7 +370,7 @@ void CKelvorwwwThread::HandleFileUpload(mg_connection* connection, const mg_requ
     std::lock_guard<std::mutex> lock(m_pUpload->m_lock);
     if (m_pUpload->m_pActive) {
       SendUnavailable(connection);
-      Log(eTraceWarning, "www request refused: Firmware upload failed because of previous upload in progress");
+      LogRefusal("Firmware upload failed because of previous upload in progress");
       return;
     }
     worker = std::make_shared<CWWWUploadWorkerThread>(m_pUpload, m_options.m_uploadFile, m_options.m_diskFolder);
@@ -374,9 +419,13 @@ void CKelvorwwwThread::PrepareSSIIncludeFile(const std::string& path) {
     });
     return;
   }
-  const bool exists = fs::exists(path, error);
-  if (exists) return;
-  const SWebIdentity identity = m_services.m_identity ? m_services.m_identity() : SWebIdentity{};
+  if (fs::exists(path, error)) return;
+  WriteIncludeTextIfMissing(path, m_services.m_identity ? m_services.m_identity() : SWebIdentity{});
+}
+
+void CKelvorwwwThread::WriteIncludeTextIfMissing(const std::string& path, const SWebIdentity& identity) {
+  std::error_code error;
+  if (fs::exists(path, error)) return;
   if (EndsWith(path, "/Title.txt")) {
     WriteInPlace(path, [&](std::FILE* file) {
       return WriteText(file, "<h1>" + identity.m_product + "</h1> \n Version: " + identity.m_extendedVersion + "\n");

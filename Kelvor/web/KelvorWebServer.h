@@ -43,6 +43,13 @@ struct SKelvorWebOptions {
   std::string m_uploadFile;    // host path of the raw upload body, outside the document folder
   std::string m_diskFolder;    // host path of the internal disk (the "Upgrade" folder's parent)
   uint64_t m_maxUploadBytes = 256ull << 20;
+  // The time the body of an upload may take (program ticks): the base and the bytes so far at
+  // the least mean rate; a client that falls further behind is answered 408 and the next upload
+  // may start.
+  DWORD m_dwUploadBaseMs = 30000;
+  uint64_t m_nUploadLeastBytesPerSecond = 256u << 10;
+  // The longest the body may pause between two pieces.
+  DWORD m_dwUploadIdleMs = 3000;
 };
 
 // The options over the program's folders: the internal disk's "www" and "Upgrade", the upload
@@ -51,6 +58,8 @@ SKelvorWebOptions MakeKelvorWebOptions(unsigned port);
 
 // Text between double quotes in JSON: quotes, backslashes and control characters escaped.
 std::string JsonEscape(const std::string& text);
+// The time an upload may take for its first `length` bytes, milliseconds.
+uint64_t UploadTimeLimitMs(const SKelvorWebOptions& options, uint64_t length);
 // floor(size * 100 / length) within 0..100; 0 for a length that is not positive.
 int UploadPercentage(uint64_t size, int64_t length);
 // Whether the request's Origin and Referer (when sent) name the host it was sent to.
@@ -75,6 +84,8 @@ class CKelvorwwwThread final : public CwwwThread {
   // Stores the body; the HTTP status to answer when it could not (0 when stored).
   int ReceiveUploadBody(mg_connection* connection, const mg_request_info* request);
   void PrepareSSIIncludeFile(const std::string& path);
+  // Title.txt or Summary.txt from the identity, when the file is not there yet.
+  void WriteIncludeTextIfMissing(const std::string& path, const SWebIdentity& identity);
 
   const SKelvorWebOptions m_options;
   SWebServices m_services;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,11 +15,19 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "Kelvor/office/DiagnosticsFile.h"
 #include "Kelvor/web/testing/WebTesting.h"
 #include "SharedLib/bitmap/GifSaver.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/log/ProgramLog.h"
+#include "SharedLib/testing/TestModule.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/trace/Trace.h"
+#include "host/file/SystemRoot.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
 #include "host/testing/Eventually.h"
@@ -266,6 +275,83 @@ TEST_F(WebServer, SlowClientsDoNotStopTheServerAnswering) {
   for (const int s : slow) ::close(s);
 }
 
+// Clients on the loopback address that each hold a connection with part of a request head and
+// open a new one at once whenever the server closes theirs, on a thread of their own.
+class CSlowClients {
+ public:
+  CSlowClients(int port, int count) : m_nPort(port), m_sockets(static_cast<size_t>(count), -1) {
+    m_thread = std::thread([this] { Run(); });
+  }
+  ~CSlowClients() {
+    m_bStop = true;
+    m_thread.join();
+    for (const int s : m_sockets)
+      if (s >= 0) ::close(s);
+  }
+  // Connections opened so far, reconnections included.
+  int Opened() const { return m_nOpened.load(); }
+
+ private:
+  int Connect() {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(m_nPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ++m_nOpened;
+    return s;
+  }
+  void Run() {
+    const char head[] = "GET /__Status.json HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    std::vector<bool> sent(m_sockets.size(), false);
+    while (!m_bStop) {
+      std::vector<pollfd> polls;
+      for (size_t i = 0; i < m_sockets.size(); ++i) {
+        if (m_sockets[i] < 0) {
+          m_sockets[i] = Connect();
+          sent[i] = false;
+        }
+        polls.push_back({m_sockets[i], static_cast<short>(sent[i] ? POLLIN : POLLOUT), 0});
+      }
+      ::poll(polls.data(), polls.size(), 50);
+      for (size_t i = 0; i < polls.size(); ++i) {
+        if (polls[i].revents & (POLLERR | POLLHUP)) {
+          ::close(m_sockets[i]);
+          m_sockets[i] = -1;
+        } else if ((polls[i].revents & POLLOUT) && !sent[i]) {
+          sent[i] = ::send(m_sockets[i], head, sizeof head - 1, MSG_NOSIGNAL) > 0;
+        } else if (polls[i].revents & POLLIN) {
+          char buffer[512];
+          if (::recv(m_sockets[i], buffer, sizeof buffer, 0) <= 0) {
+            ::close(m_sockets[i]);
+            m_sockets[i] = -1;
+          }
+        }
+      }
+    }
+  }
+
+  const int m_nPort;
+  std::vector<int> m_sockets;
+  std::atomic<bool> m_bStop{false};
+  std::atomic<int> m_nOpened{0};
+  std::thread m_thread;
+};
+
+// Twice as many slow clients as the server has connection threads, each coming back as soon as
+// it is dropped: a normal request is still answered, within the wait the server's time-outs give.
+TEST_F(WebServer, SlowClientsThatComeBackDoNotHoldTheInterface) {
+  Start();
+  CSlowClients slow(m_pServer->GetListeningPort(), 2 * kWebServerThreads);
+  ASSERT_TRUE(Eventually([&] { return slow.Opened() > 3 * kWebServerThreads; }));  // some came back already
+  const std::string deadline = std::to_string(kNormalRequestWaitMs / 1000.0);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Curl("--max-time " + deadline + " " + m_url + "/__Status.json").m_code, 200);
+  }
+}
+
 // Requests are counted in the log once a minute; refused ones are each logged as refusals.
 TEST_F(WebServer, RequestsAreCountedAndRefusalsLogged) {
   CDrivenTickClock clock;
@@ -283,6 +369,72 @@ TEST_F(WebServer, RequestsAreCountedAndRefusalsLogged) {
   EXPECT_FALSE(trace.Contains("www requests in the last minute"));
   clock.Advance(CwwwThread::kRequestCountIntervalMs);
   EXPECT_TRUE(trace.WaitFor("www requests in the last minute: 6"));
+}
+
+// One request on a socket of its own; the answer's status code (0 when none came).
+int RawRequestCode(int port, const std::string& request) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char buffer[256];
+    for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(s);
+  return answer.size() > 12 ? std::atoi(answer.c_str() + 9) : 0;
+}
+
+// Three bursts of 1,000 refused requests, each naming a path of 8,000 bytes, into the
+// program's own log at its default size: every refusal is counted, the first few of the minute are
+// shown shortened, and the lines the program wrote at its start are still in the log's files.
+TEST_F(WebServer, RefusalsAreCountedAndCannotPushTheStartUpLinesOutOfTheLog) {
+  CDrivenTickClock clock;
+  CTraceCapture trace;  // before the log, which hands every line on to it
+  const std::string savedRoot = host::GetSystemRoot();
+  fs::create_directories(m_disk.File("root/Logs"));
+  host::SetSystemRoot(m_disk.File("root"));
+  struct SRestore {
+    std::string m_strRoot;
+    ~SRestore() {
+      StopProgramLog();
+      host::SetSystemRoot(m_strRoot);
+    }
+  } restore{savedRoot};
+  ASSERT_TRUE(StartProgramLogWriter(new CProgramLogWriter("\\Logs", "Log", "5234SM")));
+  {
+    CTestEvent applied;
+    auto* settings = new CProgramLogSettingsMessage;
+    settings->m_lSizeLimit = 1 << 20;  // the program's default size of a log file
+    settings->m_hCompletionEvent = applied.m_handle;
+    (new CMessage<CProgramLogSettingsMessage>(settings))->Publish();
+    ASSERT_TRUE(applied.Wait());
+  }
+  for (int i = 0; i < 30; ++i)
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "start-up line %s.", std::to_string(i).c_str());
+  Start();
+  const std::string request = "GET /sub/../../" + std::string(8000, 'p') + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  // Ten seconds apart on the program's clock, each written out by the log before the next.
+  for (int burst = 0; burst < 3; ++burst) {
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(RawRequestCode(m_pServer->GetListeningPort(), request), 403);
+    clock.Advance(10000);
+    ASSERT_TRUE(Eventually([] { return GetPendingDroppableLogLines() == 0; }));
+  }
+  clock.Advance(CwwwThread::kRequestCountIntervalMs);
+  EXPECT_TRUE(trace.WaitFor("www requests refused in the last minute: 3000"));
+  EXPECT_EQ(trace.Count("www request refused: "), static_cast<size_t>(CwwwThread::kShownRefusalsPerInterval));
+  EXPECT_EQ(trace.Count("www request refused: </sub/../../" + std::string(CwwwThread::kShownRefusalBytes - 11, 'p') +
+                        "...> climbs above the document folder"),
+            static_cast<size_t>(CwwwThread::kShownRefusalsPerInterval));
+  EXPECT_TRUE(m_pServer->Die(5000));
+  m_pServer.reset();
+  StopProgramLog();
+  std::string logs;
+  for (const auto& file : fs::directory_iterator(m_disk.File("root/Logs"))) logs += ReadFile(file.path().string());
+  for (int i = 0; i < 30; ++i) EXPECT_NE(logs.find("start-up line " + std::to_string(i) + "."), std::string::npos) << i;
 }
 
 TEST_F(WebServer, RebootAndUploadOnlyFromTheUnitsOwnPages) {
@@ -364,8 +516,64 @@ TEST_F(WebServer, ASecondUploadWhileOneRunsIsRefused) {
   EXPECT_FALSE(fs::exists(m_disk.File("Upgrade/fw.bin")));
 }
 
+// A client that sends its upload a byte now and then: other uploads wait (503) only until it has
+// fallen the base time behind the least rate on the program's clock, long before the limit of the
+// whole body it announced; it is then answered 408 and the next one is taken and completes.
+TEST_F(WebServer, ACrawlingUploadIsCutAtItsTimeLimitAndTheNextIsTaken) {
+  CDrivenTickClock clock;
+  m_options.m_dwUploadBaseMs = 5000;
+  m_options.m_nUploadLeastBytesPerSecond = 1024;
+  Start();
+  const uint64_t limitMs = m_options.m_dwUploadBaseMs + 2000;  // behind by 2 KiB: cut
+  ASSERT_LT(limitMs, UploadTimeLimitMs(m_options, 20480));     // the whole body's limit, 25 s
+  WriteFile(m_disk.File("crawler.py"),
+            "import select,socket,sys,time\n"
+            "s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
+            "s.sendall(b'POST /__FileUpload HTTP/1.1\\r\\nHost: x\\r\\nContent-Length: 20480\\r\\n\\r\\n')\n"
+            "code='none'\n"
+            "try:\n"
+            "  while True:\n"
+            "    if select.select([s],[],[],0.05)[0]:\n"
+            "      code=s.recv(100).split(b' ')[1].decode(); break\n"
+            "    s.send(b'c')\n"
+            "except Exception: code='closed'\n"
+            "open(sys.argv[2],'w').write(code)\n");
+  std::system(("python3 " + m_disk.File("crawler.py") + " " + std::to_string(m_pServer->GetListeningPort()) + " " +
+               m_disk.File("code") + " &")
+                  .c_str());
+  ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Status']").rfind("Uploading", 0) == 0; }));
+  WriteFile(m_disk.File("fw.bin"), "second");
+  EXPECT_EQ(Curl("-F file=@" + m_disk.File("fw.bin") + " " + m_url + "/__FileUpload").m_code, 503);
+  clock.Advance(static_cast<DWORD>(limitMs) + 1);
+  ASSERT_TRUE(Eventually([&] { return !ReadFile(m_disk.File("code")).empty(); }));
+  EXPECT_EQ(ReadFile(m_disk.File("code")), "408");
+  ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Active']") == "0"; }));
+  EXPECT_EQ(Curl("-F file=@" + m_disk.File("fw.bin") + " " + m_url + "/__FileUpload").m_code, 204);
+  ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Status']") == "Upload complete."; }));
+  EXPECT_EQ(ReadFile(m_disk.File("Upgrade/fw.bin")), "second");
+
+  // A client that pauses for three of the server's read time-outs in the middle of its body,
+  // within the idle limit: the upload is still taken.
+  const std::string part = "--B\r\nContent-Disposition: form-data; filename=\"paused.bin\"\r\n\r\n";
+  WriteFile(m_disk.File("body"), part + "paused" + "\r\n--B--");
+  WriteFile(m_disk.File("pauser.py"),
+            "import socket,sys,time\n"
+            "s=socket.create_connection(('127.0.0.1',int(sys.argv[1])))\n"
+            "b=open(sys.argv[2],'rb').read()\n"
+            "s.sendall(b'POST /__FileUpload HTTP/1.1\\r\\nHost: x\\r\\nContent-Length: %d\\r\\n\\r\\n'%len(b)+b[:10])\n"
+            "time.sleep(3*float(sys.argv[3])/1000)\n"
+            "s.sendall(b[10:])\n"
+            "print(s.recv(100).split(b' ')[1].decode(),end='')\n");
+  ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Active']") == "0"; }));
+  EXPECT_EQ(Shell("python3 " + m_disk.File("pauser.py") + " " + std::to_string(m_pServer->GetListeningPort()) + " " +
+                  m_disk.File("body") + " " + std::to_string(m_options.m_server.m_nRequestTimeoutMs)),
+            "204");
+  ASSERT_TRUE(Eventually([&] { return ReadFile(m_disk.File("Upgrade/paused.bin")) == "paused"; }));
+}
+
 // A browser (headless chromium) on the program's own pages: the start page, an upload followed to
-// its end, and the reboot form. Skipped, saying why, where no browser can be driven.
+// its end, and the reboot form; the user's home (here a folder of the test's own) is left as it
+// was. Skipped, saying why, where no browser can be driven.
 TEST_F(WebServer, ABrowserUploadsThroughThePagesAndReboots) {
   for (const auto& page : fs::directory_iterator(QUENRIX_WEB_SOURCE_DIR "/pages"))
     fs::copy_file(page.path(), m_disk.File("www/" + page.path().filename().string()),
@@ -381,7 +589,10 @@ TEST_F(WebServer, ABrowserUploadsThroughThePagesAndReboots) {
   Start();
   WriteFile(m_disk.File("unit-upgrade.bin"), std::string(8 << 20, 'u'));
   const std::string output = m_disk.File("browser.txt");
-  const int status = std::system(("/usr/bin/python3 " QUENRIX_WEB_SOURCE_DIR "/testing/browser_check.py " + m_url +
+  const std::string home = m_disk.File("home");
+  fs::create_directory(home);
+  const int status = std::system(("env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME HOME=" + home +
+                                  " /usr/bin/python3 " QUENRIX_WEB_SOURCE_DIR "/testing/browser_check.py " + m_url +
                                   " " + m_disk.File("unit-upgrade.bin") + " " + rebooted + " " +
                                   std::to_string(host::testing::kHangGuardMs) + " > " + output + " 2>&1")
                                      .c_str());
@@ -390,6 +601,69 @@ TEST_F(WebServer, ABrowserUploadsThroughThePagesAndReboots) {
   std::printf("%s", ReadFile(output).c_str());
   EXPECT_EQ(m_nReboots, 1);
   EXPECT_EQ(fs::file_size(m_disk.File("Upgrade/unit-upgrade.bin")), 8u << 20);
+  std::string written;
+  for (const auto& entry : fs::recursive_directory_iterator(home)) written += entry.path().string() + "\n";
+  EXPECT_EQ(written, "");
+}
+
+// The program's own pages as a browser first meets them: the start page and its texts right after
+// the server starts, a folder checked as its index page, and the diagnostics page's coordinates.
+class WebPages : public WebServer {
+ protected:
+  void SetUp() override {
+    WebServer::SetUp();
+    for (const auto& page : fs::directory_iterator(QUENRIX_WEB_SOURCE_DIR "/pages"))
+      fs::copy_file(page.path(), m_disk.File("www/" + page.path().filename().string()),
+                    fs::copy_options::overwrite_existing);
+    m_identity = SWebIdentity{"Maker", "Display 10", "Grade Unit", "12345", "Linux", "11.10", "11.10 (44572)"};
+    m_services.m_writeDiagnostics = nullptr;  // the program's diagnostics file writer
+  }
+  void TearDown() override {
+    WebServer::TearDown();
+    SetDiagnosticsFactsSource(nullptr);
+  }
+};
+
+// The first thing a browser asks for is the folder: its index page shows the name and version
+// at once, and the texts it includes can be fetched themselves before any page was opened.
+TEST_F(WebPages, TheStartPageHasItsHeadingRightAfterTheStart) {
+  Start();
+  const SAnswer title = Get("/Title.txt");
+  EXPECT_EQ(title.m_code, 200);
+  EXPECT_EQ(title.m_body, "<h1>Grade Unit</h1> \n Version: 11.10 (44572)\n");
+  EXPECT_EQ(Get("/Summary.txt").m_code, 200);
+  for (const char* path : {"/", "/index.shtml"}) {
+    const SAnswer page = Get(path);
+    EXPECT_EQ(page.m_code, 200) << path;
+    EXPECT_NE(page.m_body.find("<h1>Grade Unit</h1> \n Version: 11.10 (44572)"), std::string::npos) << path << "\n"
+                                                                                                    << page.m_body;
+    EXPECT_NE(page.m_body.find("<h2>Welcome to the Grade Unit Web Server</h2>"), std::string::npos) << path;
+  }
+}
+
+// A folder is checked as its index page: a directive other than the known includes is refused
+// there as it is when the page is named.
+TEST_F(WebPages, AFolderIsCheckedAsItsIndexPage) {
+  WriteFile(m_disk.File("www/sub/index.shtml"), "<!--#exec cmd=\"id\" -->");
+  Start();
+  EXPECT_EQ(Get("/sub/index.shtml").m_code, 403);
+  EXPECT_EQ(Get("/sub/").m_code, 403);
+}
+
+// The run screen shows a focus point's y as its northing and x as its easting; the diagnostics
+// page says the same.
+TEST_F(WebPages, TheDiagnosticsPageGivesNorthingAndEastingAsTheRunScreen) {
+  SetDiagnosticsFactsSource([] {
+    SDiagnosticsFacts facts;
+    facts.m_machineType = 23;
+    facts.m_focus = SDiagnosticsPoint{479840.33711, 6099885.91355, 101.25};  // x, y, z of the focus point
+    return facts;
+  });
+  Start();
+  const SAnswer page = Get("/diag.shtml");
+  ASSERT_EQ(page.m_code, 200);
+  EXPECT_NE(page.m_body.find("Northing = 6099885.91355m"), std::string::npos) << page.m_body;
+  EXPECT_NE(page.m_body.find("Easting  = 479840.33711m"), std::string::npos) << page.m_body;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <civetweb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -124,12 +125,17 @@ void CwwwThread::ThreadBody() {
   callbacks.begin_request = &CwwwThread::BeginRequest;
   callbacks.log_message = &CwwwThread::LogMessage;
   // No folder listings and no scripts; includes are checked before a page is served. A client
-  // has a bounded time for its request and none for keeping an idle connection open, so that a
-  // few slow clients cannot hold every thread.
+  // has a bounded time for its request and none for keeping an idle connection open, so that
+  // slow clients cannot hold every thread; the queues ahead of the threads are bounded too, for
+  // a connection waits there before its time starts (kNormalRequestWaitMs).
   const std::string threads = std::to_string(kWebServerThreads);
   const std::string requestTimeout = std::to_string(m_options.m_nRequestTimeoutMs);
   const char* options[] = {"num_threads",
                            threads.c_str(),
+                           "connection_queue",
+                           "20",
+                           "listen_backlog",
+                           "200",
                            "request_timeout_ms",
                            requestTimeout.c_str(),
                            "enable_keep_alive",
@@ -167,11 +173,27 @@ void CwwwThread::ThreadBody() {
       countStart = GetCurrentTickCount();
       const int requests = m_nRequests.exchange(0);
       if (requests > 0) Log(eTraceInfo, "www requests in the last minute: %s", std::to_string(requests).c_str());
+      const int refusals = m_nRefusals.exchange(0);
+      if (refusals > 0)
+        Log(eTraceWarning, "www requests refused in the last minute: %s", std::to_string(refusals).c_str());
     }
   }
   m_nPort = 0;
   mg_stop(m_pContext);
   m_pContext = nullptr;
+}
+
+bool CwwwThread::Stop() { return Die(kStopWaitMs); }
+
+void CwwwThread::LogRefusal(const char* reasonFormat, const std::string& clientText) {
+  // The count covers every refusal; only the first few of a minute are shown one by one.
+  if (m_nRefusals++ >= kShownRefusalsPerInterval) return;
+  // What the client sent, its control characters shown as dots.
+  const size_t shown = std::min(clientText.size(), kShownRefusalBytes);
+  std::string text = FormatPrintableBytes(reinterpret_cast<const BYTE*>(clientText.data()), shown);
+  if (shown < clientText.size()) text.insert(text.size() - 1, "...");
+  const std::string format = std::string("www request refused: ") + reasonFormat;
+  Log(eTraceWarning, format.c_str(), text.c_str());
 }
 
 int CwwwThread::BeginRequest(mg_connection* connection) {
@@ -188,22 +210,23 @@ int CwwwThread::OnRequest(mg_connection* connection) {
   ++m_nRequests;
   // The server would serve the path with the climb taken out; a request that tries it is refused.
   if (request->local_uri_raw && ClimbsAboveRoot(request->local_uri_raw)) {
-    // The path as a client sent it, its control characters shown as dots.
-    const std::string raw = request->local_uri_raw;
-    const std::string shown = FormatPrintableBytes(reinterpret_cast<const BYTE*>(raw.data()), raw.size());
-    Log(eTraceWarning, "www request refused: %s climbs above the document folder", shown.c_str());
+    LogRefusal("%s climbs above the document folder", request->local_uri_raw);
     mg_printf(connection,
               "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     return 403;
   }
   if (HandleRequest(connection, request) == 1) return 1;
-  if (request->local_uri && IsIncludePage(request->local_uri) && !PrepareIncludePage(connection, request)) return 403;
+  if (request->local_uri && !PrepareIncludePage(connection, request)) return 403;
   return 0;
 }
 
 bool CwwwThread::PrepareIncludePage(mg_connection* connection, const mg_request_info* request) {
+  // A folder is answered with its index page, which is checked as if it had been asked for.
+  std::string uri = request->local_uri;
+  if (!uri.empty() && uri.back() == '/') uri += "index.shtml";
+  if (!IsIncludePage(uri)) return true;
   std::string path;
-  if (!host::ConfineHostPath(m_strWebRootFolder, request->local_uri + 1, &path)) return true;  // the server's 404
+  if (!host::ConfineHostPath(m_strWebRootFolder, uri.substr(1), &path)) return true;  // the server's 404
   std::ifstream in(path, std::ios::binary);
   if (!in) return true;
   std::ostringstream page;
@@ -212,7 +235,7 @@ bool CwwwThread::PrepareIncludePage(mg_connection* connection, const mg_request_
   bool allowed = ResolveSSIIncludes(page.str(), path, m_strWebRootFolder, &includes);
   for (size_t i = 0; allowed && i < includes.size(); ++i) allowed = BeforeSSIInclude(connection, includes[i]) != 0;
   if (allowed) return true;
-  Log(eTraceWarning, "www request refused: %s holds a directive other than the known includes", request->local_uri);
+  LogRefusal("%s holds a directive other than the known includes", request->local_uri);
   mg_printf(connection,
             "HTTP/1.1 403 Forbidden\r\nContent-Type: text/plain\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
   return false;

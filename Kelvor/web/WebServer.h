@@ -29,10 +29,16 @@ namespace www {
 struct SWebServerOptions {
   std::string m_documentFolder;  // host path of the pages
   std::string m_port = "80";     // the listening port; "0" takes a free one
-  // The most a client may take to send its whole request head (and a body), milliseconds; one
-  // that dawdles longer is dropped, so that slow clients cannot hold every connection thread.
-  int m_nRequestTimeoutMs = 3000;
+  // The most a client may take to send its whole request head (or a piece of a body),
+  // milliseconds; one that dawdles longer is dropped, so that slow clients cannot hold every
+  // connection thread. A quarter of kNormalRequestWaitMs (below).
+  int m_nRequestTimeoutMs = 500;
 };
+
+// The longest a normal request waits while slow clients hold the connections: those ahead of it
+// (the threads, the server's queue of 20 and the kernel's backlog of 200 between them) are each
+// dropped within one head time-out, four rounds of the threads at the most.
+constexpr int kNormalRequestWaitMs = 2000;
 
 // The connection threads of the server: as many requests are read or answered at once, and
 // more clients than this wait their turn.
@@ -48,8 +54,13 @@ class CwwwThread
  public:
   static constexpr DWORD kThreadNumber = 70;
   static constexpr DWORD kWaitMs = 500;
-  // The program log has a line with the number of requests once a minute, when there were any.
+  // The program log has a line with the number of requests once a minute, when there were any,
+  // and one with the number refused.
   static constexpr DWORD kRequestCountIntervalMs = 60000;
+  // Of the refusals in a minute only the first few are logged one by one, what the client sent
+  // cut to a short piece: clients must not be able to push the rest out of the program log.
+  static constexpr int kShownRefusalsPerInterval = 5;
+  static constexpr size_t kShownRefusalBytes = 80;
 
   CwwwThread(HANDLE startProcessingEvent, SWebServerOptions options);
   ~CwwwThread() override;
@@ -57,6 +68,10 @@ class CwwwThread
   std::string GetThreadName() const override { return "wwwThread"; }
   DWORD GetThreadNumber() const override { return kThreadNumber; }
   void ThreadBody() override;
+  // The server's listening thread sees the stop only when its poll of the listening socket ends,
+  // which takes up to 2 s: the wait for the thread covers that.
+  static constexpr DWORD kStopWaitMs = 3000;
+  bool Stop() override;
 
   using CThreadedModule::ProcessMessage;
   // Configuration changes re-create the module; the message itself is not needed.
@@ -73,12 +88,16 @@ class CwwwThread
 
  protected:
   mg_context* GetContext() const { return m_pContext; }
+  // Counts a refused request and logs "www request refused: " and the reason, whose "%s" takes
+  // what the client sent (shortened and made printable), while the minute's few are not shown.
+  void LogRefusal(const char* reasonFormat, const std::string& clientText = std::string());
 
  private:
   static int BeginRequest(mg_connection* connection);
   static int LogMessage(const mg_connection* connection, const char* message);
   int OnRequest(mg_connection* connection);
-  // For a server-side-include page: prepares its includes; false when it was refused (answered).
+  // For a server-side-include page, or a folder answered with one: prepares its includes; false
+  // when it was refused (answered).
   bool PrepareIncludePage(mg_connection* connection, const mg_request_info* request);
 
   const SWebServerOptions m_options;
@@ -86,6 +105,7 @@ class CwwwThread
   std::string m_strWebRootFolder;
   std::atomic<int> m_nPort{0};
   std::atomic<int> m_nRequests{0};  // since the last count line
+  std::atomic<int> m_nRefusals{0};  // since the last count line, shown or not
 };
 
 }  // namespace www

@@ -11,6 +11,7 @@ browser."""
 import os
 import shutil
 import sys
+import tempfile
 import time
 
 try:
@@ -30,12 +31,21 @@ if not driver_path or not (shutil.which("chromium") or shutil.which("chromium-br
 
 url, upload, reboot_marker = sys.argv[1], sys.argv[2], sys.argv[3]
 guard = int(sys.argv[4]) / 1000.0
+# The browser and what it starts get a home of their own, removed at the end, so that nothing
+# lands in the user's own (~/.config/chromium, ~/.cache/dconf).
+home = tempfile.mkdtemp(prefix="browser-home-")
+environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                   XDG_RUNTIME_DIR=home)
+os.environ.update(environment)
 options = webdriver.ChromeOptions()
-for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"):
+for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                 "--user-data-dir=" + os.path.join(home, "profile")):
     options.add_argument(argument)
 try:
-    browser = webdriver.Chrome(service=Service(driver_path), options=options)
+    browser = webdriver.Chrome(service=Service(driver_path, env=environment), options=options)
 except Exception as error:  # a browser that cannot start here is no browser
+    shutil.rmtree(home, ignore_errors=True)
     print("no browser: chromium did not start:", str(error).splitlines()[0])
     sys.exit(77)
 
@@ -91,3 +101,4 @@ try:
     wait_until(lambda b: os.path.exists(reboot_marker), "reboot request at the unit")
 finally:
     browser.quit()
+    shutil.rmtree(home, ignore_errors=True)
