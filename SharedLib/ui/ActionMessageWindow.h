@@ -28,7 +28,7 @@ class CActionMessageWindow {
   CActionMessageWindow(const CActionMessageWindow&) = delete;
   CActionMessageWindow& operator=(const CActionMessageWindow&) = delete;
 
-  // 0xC0C0C0 leaves the background unfilled. The message and what lies under it are painted
+  // 0xC0C0C0 fills the box with the parent's background colour. The message and what lies under it are painted
   // before Show returns. Showing again changes the texts and restarts the minimum time.
   void Show(const std::string& text, const std::string& secondary, COLORREF background = 0xC0C0C0);
   void ShowText(UINT textId);

@@ -151,6 +151,27 @@ void CQM_Edit::UpdateClasses() {
   }
 }
 
+bool CQM_Edit::HasPointInTypedField() const {
+  // The field a typed character joins: from the ":" before the caret to the one after it.
+  const size_t caret = static_cast<size_t>(std::max(m_nCaretIndex + 1, 0));
+  const size_t before = caret == 0 ? std::string::npos : m_strText.find_last_of(':', caret - 1);
+  const size_t start = before == std::string::npos ? 0 : before + 1;
+  const size_t after = m_strText.find(':', caret);
+  const size_t end = after == std::string::npos ? m_strText.size() : after;
+  return start < end && m_strText.find('.', start) < end;
+}
+
+bool CQM_Edit::IsNumericKind() const {
+  switch (m_nInitialClasses) {
+    case kSignedInteger:
+    case kSignedDecimal:
+    case kUnsignedDecimal:
+    case kSignedSeparated:
+    case kUnsignedSeparated: return true;
+    default: return false;
+  }
+}
+
 bool CQM_Edit::IsSignKind() const {
   return m_nInitialClasses == kSignedInteger || m_nInitialClasses == kSignedDecimal ||
          m_nInitialClasses == kSignedSeparated;
@@ -163,6 +184,7 @@ void CQM_Edit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
   switch (nChar) {
     case VK_LEFT:
       if (surround) {
+        m_bReplaceOnType = false;
         SendCharacter(VK_BACK);
         m_bPositionOpened = false;
       }
@@ -172,6 +194,7 @@ void CQM_Edit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
       if (!surround || !IsEditable()) return;
       // Nothing to step to (the caret stands before a sign): the text stays as it is.
       if (m_strAllowed.empty()) return;
+      m_bReplaceOnType = false;
       m_bPositionOpened = false;
       const char current = m_chCurrent;
       SendCharacter(VK_BACK);
@@ -182,6 +205,7 @@ void CQM_Edit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     case VK_RIGHT:
       if (surround && IsEditable() && (!m_bPositionOpened || (m_nInitialClasses & eClassSpace))) {
+        m_bReplaceOnType = false;
         SendCharacter(' ');
         m_bPositionOpened = true;
       }
@@ -191,6 +215,7 @@ void CQM_Edit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     case VK_SUBTRACT:
     case VK_F8: {
       if (!IsEditable() || !IsSignKind()) return;
+      m_bReplaceOnType = false;
       const char sign = nChar == VK_ADD || nChar == VK_F7 ? '+' : '-';
       std::string text = m_strText;
       if (!text.empty() && IsSign(text[0]))
@@ -215,13 +240,16 @@ void CQM_Edit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
   const bool lower = nChar >= 'a' && nChar <= 'z' && (m_nInitialClasses & eClassUpper);
   // An edit never given its classes restricts nothing.
   if (m_bClassesSet && !(typable || lower || control || nChar == ' ')) return;
-  if (IsSignKind() && (nChar == '+' || nChar == '-')) {
-    const int length = GetWindowTextLength();
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    GetWindowText(text.data(), length + 1);
-    text.resize(static_cast<size_t>(length));
-    if (text.find_first_of("+-") != std::string::npos) return;  // a second sign
-  }
+  // The value shown when the field took the focus gives way to the first character typed; a
+  // Backspace edits it instead.
+  const bool replace = m_bReplaceOnType && !control;
+  m_bReplaceOnType = false;
+  if (replace) SetWindowText("");
+  ReadState();
+  if (IsSignKind() && (nChar == '+' || nChar == '-') && m_strText.find_first_of("+-") != std::string::npos)
+    return;  // a second sign
+  // A second decimal point would make a text that reads as no number.
+  if (nChar == '.' && (m_nInitialClasses & eClassDecimalPoint) && IsNumericKind() && HasPointInTypedField()) return;
   CEdit::OnChar(nChar, nRepCnt, nFlags);
 }
 
@@ -241,6 +269,7 @@ void CQM_Edit::OnSetFocus(CWnd* pOldWnd) {
   ::CreateCaret(m_hWnd, nullptr, kCaretWidth, GetEditHeight());
   ::SendMessage(m_hWnd, EM_SETSEL, kCaretAtEnd, kCaretAtEnd);
   ::ShowCaret(m_hWnd);
+  m_bReplaceOnType = IsNumericKind();
 }
 
 void CQM_Edit::OnKillFocus(CWnd* pNewWnd) {
@@ -269,6 +298,9 @@ BOOL CQM_Edit::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 LRESULT CQM_Edit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   // Whoever selects, the caret goes to the end and nothing is selected.
   if (message == EM_SETSEL) return CEdit::WindowProc(message, kCaretAtEnd, kCaretAtEnd);
+  // A text the program puts in after the focus came (a ratio's "1: ", a stepped value) is
+  // continued by typing, not replaced.
+  if (message == WM_SETTEXT) m_bReplaceOnType = false;
   return CEdit::WindowProc(message, wParam, lParam);
 }
 

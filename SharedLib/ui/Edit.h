@@ -2,9 +2,11 @@
 // The edit control of every dialog. What may be typed is limited to a set of character classes;
 // the focused field shows white on navy with a wide caret that always stays at the end of the
 // text. Numeric fields keep track of where a sign, a decimal point and a ":" separator may still
-// go. Inside the desktop keypad surround (frame styles 1 to 3) the arrow keys edit the way a
-// keypad without letter keys needs: Up and Down step the character before the caret through the
-// allowed characters, Right opens a new character position, Left deletes.
+// go, and refuse a second sign or a second decimal point. Their whole value looks highlighted
+// when they take the focus, and the first character typed then replaces it (Backspace, the keypad
+// keys and a text the program sets meanwhile make typing continue the text instead). Inside the desktop keypad surround
+// (frame styles 1 to 3) the arrow keys edit the way a keypad without letter keys needs: Up and Down step the character
+// before the caret through the allowed characters, Right opens a new character position, Left deletes.
 
 #include <string>
 
@@ -66,9 +68,14 @@ class CQM_Edit : public CEdit {
   // True after construction; cleared by every typed character, accepted or not; a value check
   // sets it again once it has asked the operator about the value now in the field.
   bool m_bFresh = true;
+  // Set when a numeric field takes the focus: the next typed character replaces the shown text.
+  bool IsReplacingOnType() const { return m_bReplaceOnType; }
 
  protected:
   bool IsSignKind() const;
+  bool IsNumericKind() const;
+  // Whether the ":"-separated field around the caret already holds a decimal point.
+  bool HasPointInTypedField() const;
   void SetColours(COLORREF text, COLORREF background);
   void SendCharacter(UINT character) { ::SendMessage(m_hWnd, WM_CHAR, character, 1); }
 
@@ -79,6 +86,7 @@ class CQM_Edit : public CEdit {
   std::string m_strTypable;
   char m_chCurrent = 0;
   bool m_bPositionOpened = false;
+  bool m_bReplaceOnType = false;
   int m_nCaretIndex = -1;
   int m_nSelectionEnd = 0;
   std::string m_strText;

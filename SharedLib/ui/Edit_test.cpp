@@ -63,6 +63,50 @@ TEST_F(EditTest, EveryTypedCharacterClearsTheFreshFlag) {
   EXPECT_EQ(Text(), "12");  // the characters still reach the control
 }
 
+// The focused field shows its whole value highlighted: what the operator types replaces it, and
+// a Backspace or a keypad key edits it instead. Typing can never make a second decimal point.
+TEST_F(EditTest, TypingOverTheShownValueReplacesIt) {
+  struct Case {
+    const char* m_name;
+    UINT m_kind;
+    const char* m_text;
+    int m_frameStyle;
+    BYTE m_key;  // pressed after the focus and before the typing (0: none)
+    const char* m_typed;
+    const char* m_expected;
+  };
+  const Case cases[] = {
+      {"digits replace the value", kSignedDecimal, "0.000", 0, 0, "0.25", "0.25"},
+      {"a sign starts a new value", kSignedDecimal, "1.500", 0, 0, "-2", "-2"},
+      {"a point starts a new value", kUnsignedDecimal, "12.5", 0, 0, ".5", ".5"},
+      {"a refused character leaves the value", kSignedInteger, "12", 0, 0, "x", "12"},
+      {"Backspace edits the value", kSignedDecimal, "0.000", 0, VK_BACK, "5", "0.005"},
+      {"Right opens a position", kSignedInteger, "12", 1, VK_RIGHT, "", "12 "},
+      {"a second point is refused", kSignedDecimal, "", 0, 0, "0.0000.25", "0.000025"},
+      {"a point after a separator", kUnsignedSeparated, "", 0, 0, "1.5:2.5.", "1.5:2.5"},
+      {"text fields are continued", 0x1FF, "Site A", 0, 0, "B.2.", "Site AB.2."},
+  };
+  for (const Case& c : cases) {
+    Start(c.m_kind, c.m_text, c.m_frameStyle);
+    EXPECT_EQ(m_edit.IsReplacingOnType(), c.m_kind != 0x1FF) << c.m_name;
+    if (c.m_key == VK_BACK) {
+      host::InjectChar(VK_BACK);
+    } else if (c.m_key) {
+      Key(c.m_key);
+    }
+    for (const char* p = c.m_typed; *p; ++p) host::InjectChar(static_cast<unsigned char>(*p));
+    host::PumpMessages();
+    EXPECT_EQ(Text(), c.m_expected) << c.m_name;
+    ::SetFocus(m_frame.m_hWnd);
+  }
+  // A text the program sets after the focus came is continued.
+  Start(kSignedDecimal, "0.000");
+  m_edit.SetText("1: ");
+  host::InjectChar('2');
+  host::PumpMessages();
+  EXPECT_EQ(Text(), "1: 2");
+}
+
 TEST_F(EditTest, KeypadEditing) {
   struct Case {
     const char* m_name;
@@ -94,7 +138,9 @@ TEST_F(EditTest, KeypadEditing) {
 }
 
 TEST_F(EditTest, TheSignRulesOfANumericField) {
-  Start(kSignedDecimal, "-12.5");
+  Start(kSignedDecimal, "");
+  for (char c : std::string("-12.5")) host::InjectChar(static_cast<unsigned char>(c));
+  host::PumpMessages();
   m_edit.ReadState();
   m_edit.UpdateClasses();
   EXPECT_EQ(m_edit.GetAllowedCharacters(), "0123456789");

@@ -29,6 +29,20 @@ HFONT FontOrDefault(int slot) {
 
 void Log(ETraceLevel level, const char* text) { WriteCategoryTrace(GetDefaultTraceCategory(), level, "%s", text); }
 
+// The colour the parent's window class erases with: a system colour (a dialog's face) or a brush
+// of its own; white (the window colour) for a class that paints all of itself.
+COLORREF ParentBackgroundColour(CWnd* parent) {
+  const ULONG_PTR brush = parent && parent->m_hWnd ? ::GetClassLongPtr(parent->m_hWnd, GCLP_HBRBACKGROUND) : 0;
+  if (brush == 0) return ::GetSysColor(COLOR_WINDOW);
+  // Brushes of the system colours are given as the colour's index plus one.
+  if (brush <= static_cast<ULONG_PTR>(COLOR_MENUBAR + 1)) return ::GetSysColor(static_cast<int>(brush) - 1);
+  LOGBRUSH logBrush{};
+  if (::GetObject(reinterpret_cast<HBRUSH>(brush), sizeof logBrush, &logBrush) == sizeof logBrush &&
+      logBrush.lbStyle == BS_SOLID)
+    return logBrush.lbColor;
+  return ::GetSysColor(COLOR_WINDOW);
+}
+
 }  // namespace
 
 CQM_FlashingMessageWindow* GetCurrentFlashingWindow() { return g_pCurrentFlashingWindow; }
@@ -79,6 +93,9 @@ bool CQM_FlashingMessageWindow::MessageToDisplay(const std::string& text, const 
     RecalcLayout();
   }
   if (replaced) {
+    // Windows made since the box came up (views of re-created modules) lie over it; a shown box
+    // goes back on top, so that they do not draw over the new text.
+    if (m_hWnd && m_bShown) ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
   } else {
     SetPhase(true);
@@ -253,11 +270,12 @@ void CQM_FlashingMessageWindow::OnPaint() {
   HDC hdc = dc.GetSafeHdc();
   RECT client;
   ::GetClientRect(m_hWnd, &client);
-  if (m_crBackground != kTransparentBackground) {
-    HBRUSH brush = ::CreateSolidBrush(m_crBackground);
-    ::FillRect(hdc, &client, brush);
-    ::DeleteObject(brush);
-  }
+  // An unfilled box still covers what the parent drew: only the parent's background shows, so
+  // that neither the lines and captions under the box nor the box's previous text run through it.
+  const COLORREF fill = m_crBackground != kTransparentBackground ? m_crBackground : ParentBackgroundColour(m_pParent);
+  HBRUSH brush = ::CreateSolidBrush(fill);
+  ::FillRect(hdc, &client, brush);
+  ::DeleteObject(brush);
   RECT text = client;
   ::InflateRect(&text, -1, -1);
   if (m_hIcon) {

@@ -18,7 +18,8 @@ class CQM_FlashingMessageWindow : public CDialog {
   CQM_FlashingMessageWindow(CWnd* parent, const RECT& area, int mode, DWORD onTimeMs, DWORD offTimeMs);
   ~CQM_FlashingMessageWindow() override;
 
-  // The background that is not filled: the parent shows through.
+  // The background that is not a colour of the box's own: the box is filled with the parent's
+  // background colour, so that what the parent drew under it never shows through.
   static constexpr COLORREF kTransparentBackground = 0xC0C0C0;
 
   // True when a message was already up (replaced), false for a new one. An empty text is the

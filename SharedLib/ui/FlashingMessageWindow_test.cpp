@@ -5,6 +5,7 @@
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/gdi/Screen.h"
 #include "host/mfc/DC.h"
 #include "host/testing/ScreenReference.h"
 
@@ -159,6 +160,51 @@ TEST(FlashingMessageWindowScreen, OneBlinkCycleWithASecondaryTextOverTheParent) 
   host::PumpMessages();
   host::testing::ExpectScreenMatchesFile(folder + "flashing_filled_800x480.png");
   window.KillMessage(true);
+  parent.DestroyWindow();
+}
+
+// A box without a colour of its own covers what the parent drew under it, a new text on a shown
+// box leaves nothing of the old one, and a window made after the box came up does not draw over
+// it: inside the box there is neither a stripe nor a red pixel of the first text once a black
+// one replaced it.
+TEST(FlashingMessageWindowScreen, NothingUnderTheBoxAndNoEarlierTextShowsThrough) {
+  ui::testing::CToolkitScreen screen(3);
+  SetFontFromSpec(5, "Tahoma:24:1:0:0");
+  CStripedParent parent;
+  parent.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 680, 480), screen.GetWindow(), 1);
+  host::PumpMessages();
+  CQM_FlashingMessageWindow window(&parent, RECT{0, 0, 680, 480}, 0, 1000, 1500);
+  window.MessageToDisplay("Check Screed Slope Sensor, left side", "", RGB(200, 0, 0));
+  host::PumpMessages();
+  // A sibling made after the box came up, which draws stripes too (a view of re-created modules).
+  CStripedParent later;
+  later.CreateEx(0, nullptr, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(0, 0, 680, 480), &parent, 2);
+  host::PumpMessages();
+  HDC dc = ::GetDC(later.m_hWnd);
+  window.SetMessageText("Single GPS");
+  host::PumpMessages();
+  // The sibling draws again on its own, as a view does on its thread, not through a paint.
+  HBRUSH stripe = ::CreateSolidBrush(RGB(120, 170, 220));
+  RECT whole{0, 0, 680, 480};
+  ::FillRect(dc, &whole, stripe);
+  ::DeleteObject(stripe);
+  ::ReleaseDC(later.m_hWnd, dc);
+  CRect box;
+  ::GetClientRect(window.m_hWnd, &box);
+  ::MapWindowPoints(window.m_hWnd, nullptr, reinterpret_cast<POINT*>(&box), 2);
+  int stripes = 0, red = 0, dark = 0;
+  for (int y = box.top + 2; y < box.bottom - 2; ++y)
+    for (int x = box.left + 2; x < box.right - 2; ++x) {
+      const COLORREF c = host::GetScreen().GetPixelColour(x, y);
+      stripes += c == RGB(120, 170, 220);
+      red += c == RGB(200, 0, 0);
+      dark += c == RGB(0, 0, 0);
+    }
+  EXPECT_EQ(stripes, 0);
+  EXPECT_EQ(red, 0);
+  EXPECT_GT(dark, 0) << "the new text is drawn";
+  window.KillMessage(true);
+  later.DestroyWindow();
   parent.DestroyWindow();
 }
 

@@ -1,5 +1,7 @@
 #include "SharedLib/ui/MessageBox.h"
 
+#include <algorithm>
+
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -22,9 +24,37 @@ HFONT FontOrDefault(int slot) {
   return font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
+// Word wrapping leaves a word wider than the area (a folder path, a run of switches) whole on one
+// line, cut off at the area's edge: such a word is broken where it stops fitting.
+std::string BreakWordsWiderThan(HDC hdc, const std::string& text, int width) {
+  std::string result;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find_first_of(" \n", start), text.size());
+    size_t from = start;
+    while (from < end) {
+      // The longest piece of the word from here that fits; at least one character.
+      size_t fits = from + 1;
+      for (size_t to = fits + 1; to <= end; ++to) {
+        SIZE size{};
+        GetTextExtentPoint32(hdc, text.data() + from, static_cast<int>(to - from), &size);
+        if (size.cx > width) break;
+        fits = to;
+      }
+      result.append(text, from, fits - from);
+      if (fits < end) result += '\n';
+      from = fits;
+    }
+    if (end < text.size()) result += text[end];
+    start = end + 1;
+  }
+  return result;
+}
+
 // Draws the text word-wrapped at the top of the area and returns the height it took.
-int DrawWrapped(HDC hdc, const std::string& text, HFONT font, const RECT& area) {
+int DrawWrapped(HDC hdc, const std::string& original, HFONT font, const RECT& area) {
   HGDIOBJ old = SelectObject(hdc, font);
+  const std::string text = BreakWordsWiderThan(hdc, original, area.right - area.left);
   RECT measured = area;
   DrawText(hdc, text.c_str(), static_cast<int>(text.size()), &measured, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
   RECT drawn = area;
@@ -160,6 +190,10 @@ void CQM_MessageBox::OnShutdownMessage() {
   EndDialog(kNoAnswer);
   if (HWND below = GetWindowBelow())
     ::PostMessage(below, UWM_SHUTDOWN, 0, 0);
+  else if (IsShutdownStarted())
+    // A box shown before the main window (a notice at start-up) is alone on the stack: the
+    // shutdown it ends is recorded with the program, which start-up reads once the box is gone.
+    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "CQM_MessageBox closed for the shutdown");
   else
     WriteCategoryTrace(GetDefaultTraceCategory(), eTraceFatal,
                        "CQM_MessageBox has no parent! Shutdown message will be lost");

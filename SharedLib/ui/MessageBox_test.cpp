@@ -12,6 +12,7 @@
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/gdi/Gdi.h"
+#include "host/gdi/Screen.h"
 #include "host/kernel/Thread.h"
 #include "host/testing/ScreenSize.h"
 
@@ -107,6 +108,69 @@ TEST_F(MessageBoxTest, ABoxClosedForTheShutdownAnswersThreeAndPassesItDownTheSta
   CQM_MessageBox box("Title", "Text", "");
   EXPECT_EQ(box.DoModal(), kNoAnswer);
   SetShutdownStarted(false);
+}
+
+// A notice shown before the main window is alone on the stack: a shutdown that ends it has been
+// started and recorded, so nothing is lost and nothing is logged as a fault. A shutdown message
+// that reaches a lone box without a shutdown started is still reported.
+TEST_F(MessageBoxTest, ALoneBoxClosedForAStartedShutdownLogsNoFault) {
+  for (const bool started : {true, false}) {
+    CTraceCapture trace;
+    {
+      ui::testing::CInsideModalLoop inside([started] {
+        ASSERT_EQ(CountStackedWindows(), 1);
+        SetShutdownStarted(started);
+        ::PostMessage(CQM_WindowManager::GetTopManagedCWnd()->m_hWnd, UWM_SHUTDOWN, 0, 0);
+      });
+      EXPECT_EQ(ShowMessageBoxStrings("Kelvor", "Kelvor is already running.", "Press OK to close this copy"),
+                kNoAnswer);
+    }
+    SetShutdownStarted(false);
+    EXPECT_EQ(trace.Count("has no parent"), started ? 0u : 1u) << started;
+    EXPECT_EQ(CountStackedWindows(), 0);
+  }
+}
+
+// A word wider than the text area (a data root's path) is broken where it stops fitting, so that
+// none of it is cut off at the area's right edge: on a 480x272 screen the path takes two lines of
+// its own below the message's first, then comes the what-to-do line, and nothing is drawn right
+// of the area.
+TEST_F(MessageBoxTest, AWordWiderThanTheBoxIsBrokenInsideIt) {
+  ui::testing::CToolkitScreen screen(2);  // 480x272
+  int beyond = -1, lines = 0;
+  ui::testing::CInsideModalLoop step([&] {
+    CWnd* box = CQM_WindowManager::GetTopManagedCWnd();
+    ASSERT_TRUE(box);
+    box->UpdateWindow();
+    RECT client;
+    box->GetClientRect(&client);
+    box->ClientToScreen(&client);
+    const int top = client.top + 11 + CQM_WindowManager::GetTitleBarHeight();
+    const int bottom = client.top + GetScreenHeight() - 44 + CQM_WindowManager::GetTitleBarHeight();
+    const int edge = client.left + GetScreenWidth() - 30;
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    beyond = 0;
+    bool previous = false;
+    for (int y = top; y < bottom; ++y) {
+      bool row = false;
+      for (int x = client.left + 15; x < client.right - 2; ++x) {
+        const bool text = host::GetScreen().GetPixelColour(x, y) != face;
+        if (x >= edge + 2) beyond += text;
+        row = row || text;
+      }
+      lines += row && !previous;  // a band of rows with text is a line
+      previous = row;
+    }
+    host::InjectKey(VK_RETURN, true);
+    host::InjectKey(VK_RETURN, false);
+  });
+  EXPECT_EQ(ShowMessageBoxStrings("Kelvor",
+                                  "Kelvor is already running on the data root "
+                                  "/home/operator/.local/share/site-office-machines/grader-seven/data-root.",
+                                  "Press OK to close this copy"),
+            IDOK);
+  EXPECT_EQ(beyond, 0);
+  EXPECT_EQ(lines, 4);
 }
 
 TEST_F(MessageBoxTest, ABoxAskedForOffTheUIThreadIsTracedAndAnswersThreeWithoutTouchingTheStack) {

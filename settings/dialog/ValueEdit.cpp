@@ -121,7 +121,10 @@ bool ValidateEditValue(CQM_Edit* edit, UINT errorTextId, double warnLow, double 
   const double decimals = DecimalsOf(formatter);
   const double value = GetDoubleFromWindow(edit, &scale, &decimals);
   if (value == kNoValue) {
-    if (silent || nullable) return nullable;
+    // Only an empty field is the nullable field's "no value"; a text that reads as no number is
+    // refused like any other bad value.
+    const bool blank = TextOf(edit).find_first_not_of(" \t") == std::string::npos;
+    if (silent || (nullable && blank)) return nullable && blank;
     return ShowRangeError(edit, errorTextId, minimum, maximum, formatter, scale, decimals);
   }
   const bool out = IsBelow(value, minimum) || IsAbove(value, maximum);
@@ -141,6 +144,11 @@ CRegEntry<double>* FindDoubleEntry(const char* name) {
 double GetDoubleFromWindow(CWnd* window, const double* scale, const double* decimals) {
   const std::string text = TextOf(window);
   if (text.empty()) return kNoValue;
+  // The whole text must be the number: "0.0000.25" is no value rather than its first 0.
+  const char* end = nullptr;
+  ParseDouble(text.c_str(), &end);
+  while (end && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  if (end && *end != '\0') return kNoValue;
   const double value = StringToDouble(text, *decimals);
   if (value == kNoValue || *scale == kNoValue) return value;
   return value / *scale;

@@ -158,6 +158,9 @@ TEST_F(ValueEditTest, ValuesAreShownAndReadInDisplayUnits) {
       {"10.006", &two, &noValue, 10.01},  // no scaling
       {"", &two, &feet.m_dScale, 1e308},
       {"abc", &two, &feet.m_dScale, 1e308},
+      {"0.0000.25", &two, &feet.m_dScale, 1e308},  // a number only in part is none
+      {"12.5m", &two, &noValue, 1e308},
+      {" 12.5 ", &two, &noValue, 12.5},
   };
   for (const Case& c : cases) {
     m_edit.SetWindowText(c.text);
@@ -237,7 +240,22 @@ TEST_F(ValueEditTest, AnUnusualValueIsQuestionedOncePerSpellOfTyping) {
   EXPECT_FALSE(answer.WasShown());
 }
 
-TEST_F(ValueEditTest, OutOfRangeAndEmptyEditsAreRefusedWithTheRangeRoundedInward) {
+// The operator's way through a number field: the shown "0.000" gives way to what is typed, so
+// the value read is the one typed, not "0.0000.25" read as 0.
+TEST_F(ValueEditTest, TypingOverTheShownValueGivesTheTypedValue) {
+  CDialogDistanceValueScalerFormatter metres;
+  const double one = 1, decimals = 3;
+  m_edit.SetCharacterClasses(kSignedDecimal);
+  SetDoubleToWindow(&m_edit, 0.0, metres, &one, false);
+  EXPECT_EQ(EditText(), "0.000");
+  m_edit.SetFocus();
+  for (char c : std::string("0.25")) host::InjectChar(static_cast<unsigned char>(c));
+  host::PumpMessages();
+  EXPECT_EQ(EditText(), "0.25");
+  EXPECT_DOUBLE_EQ(GetDoubleFromWindow(&m_edit, &one, &decimals), 0.25);
+}
+
+TEST_F(ValueEditTest, OutOfRangeEmptyAndUnreadableEditsAreRefusedWithTheRangeRoundedInward) {
   SetDistanceUnitsForTest(0);
   CDialogDistanceValueScalerFormatter feet;
   // 1 m = 3.2808 ft and 2 m = 6.5617 ft: shown as 3.29 and 6.56, both inside the range.
@@ -245,10 +263,17 @@ TEST_F(ValueEditTest, OutOfRangeAndEmptyEditsAreRefusedWithTheRangeRoundedInward
   auto check = [&](bool nullable, bool silent) {
     return ValidateEditAgainstLimits(&m_edit, kRangeText, &warnLow, &warnHigh, &min, &max, feet, nullable, silent);
   };
-  for (const char* text : {"7", "3.2", ""}) {
+  // "4.0.5" begins with a number inside the range but is none; a nullable field refuses it too,
+  // for only an empty field means no value.
+  struct Refused {
+    const char* text;
+    bool nullable;
+  };
+  for (const Refused& r : {Refused{"7", false}, {"3.2", false}, {"", false}, {"4.0.5", false}, {"4.0.5", true}}) {
+    const char* text = r.text;
     Type(text);
     CMessageBoxAnswer answer(VK_RETURN);
-    EXPECT_FALSE(check(false, false)) << text;
+    EXPECT_FALSE(check(r.nullable, false)) << text;
     ASSERT_TRUE(answer.WasShown()) << text;
     EXPECT_EQ(answer.Title(), "Parameter Value Error");
     EXPECT_EQ(answer.Text(), "Must be between 3.29 and 6.56.");
@@ -261,7 +286,8 @@ TEST_F(ValueEditTest, OutOfRangeAndEmptyEditsAreRefusedWithTheRangeRoundedInward
     bool nullable;
     bool expected;
   };
-  const Case silentCases[] = {{"", true, true}, {"", false, false}, {"7", true, false}, {"6.5", false, true}};
+  const Case silentCases[] = {{"", true, true},     {"", false, false},     {"7", true, false},
+                              {"6.5", false, true}, {"4.0.5", true, false}, {"4.0.5", false, false}};
   for (const Case& c : silentCases) {
     Type(c.text);
     CMessageBoxAnswer answer(VK_RETURN);
