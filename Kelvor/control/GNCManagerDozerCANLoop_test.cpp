@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/control/GNCManagerValvecal.h"
 #include "Kelvor/control/GNCStoreValveCal.h"
+#include "Kelvor/control/GNCValveDriveOutput.h"
 #include "Kelvor/control/testing/ClosedLoopBench.h"
 #include "Kelvor/control/testing/DozerBusLoop.h"
 #include "Kelvor/control/testing/DozerPlant.h"
@@ -45,8 +47,11 @@
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/LiftRequests.h"
 #include "devices/handlers/VJCrelvaneCANSensorHandler.h"
+#include "gnc/ActuatorCommandNotification.h"
+#include "gnc/ActuatorInterface.h"
 #include "gnc/Engine.h"
 #include "gnc/MachineDescription.h"
+#include "gnc/ValveDriveScale.h"
 #include "gnc/controls/ControlsStateManager.h"
 #include "gnc/testing/PlantSimulator.h"
 #include "gnc/valvecal/CANCalibrateValveRequest.h"
@@ -465,18 +470,21 @@ TEST_F(ValveCalibrationLoopTest, ASecondRequestAnswersTheFirst2BeforeItDrives) {
 }
 
 // The whole calibration of the kit's tilt on the bus loop, against a tilt valve whose speed
-// (rad/s) rises from its dead band to its largest at command 250. Each of the 13 stored entries per
-// direction must give the speed the valve moves at for that command within 3 % (the stored code's
+// (rad/s) rises from its dead band to its largest at drive 250. Each of the 13 stored entries per
+// direction must give the speed the valve moves at for that drive within 3 % (the stored code's
 // step of 0.0001 rad/s is 0.5 % of the slowest speed; the rest is the timing of 50 ms readings in
 // a 100 ms control cycle), and the dozer reads the stored tilt table back as the valve's own curve.
-TEST_F(ValveCalibrationLoopTest, AFullCalibrationOfTheTiltStoresTheValvesOwnCurve) {
+// Then the calibrated valve under the engine's commands: a speed the engine commands through the
+// calibrated curve, driven through the manager's valve output, moves the tilt at that speed within
+// the same 3 %, between the table's entries and in both directions.
+TEST_F(ValveCalibrationLoopTest, AFullCalibrationOfTheTiltStoresTheValvesOwnCurveAndItsSpeedsAreMetUnderCommand) {
   Start(eKit);
   GNC::CActuatorRecord lift, tilt;
-  for (const auto& [command, speed] : std::vector<std::pair<double, double>>{
+  for (const auto& [drive, speed] : std::vector<std::pair<double, double>>{
            {60, 0.02}, {150, 0.06}, {250, 0.10}, {-70, -0.025}, {-160, -0.07}, {-250, -0.12}})
-    GNC::AddCalibrationPair(tilt, command, speed);
+    GNC::AddCalibrationPair(tilt, drive, speed);
   GNC::AddCalibrationPair(lift, 100, 0.1);
-  m_plant->SetValves(lift, tilt);
+  m_plant->SetValveDriveCurves(lift, tilt);
   Run(1000);
   EnterValveCalibration();
   const DWORD from = GetCurrentTickCount();
@@ -496,9 +504,43 @@ TEST_F(ValveCalibrationLoopTest, AFullCalibrationOfTheTiltStoresTheValvesOwnCurv
   ReadValveChannels(1, true, read);
   ASSERT_EQ(read.m_vecCalibration.size(), 26u);
   for (const auto& [command, speed] : read.m_vecCalibration) {
-    const double valve = GNC::testing::SpeedForCommand(tilt.m_vecCalibration, command / 0.4);
+    const double valve = GNC::testing::SpeedForCommand(tilt.m_vecCalibration, command / GNC::kCommandPerDrive);
     EXPECT_NEAR(speed, valve, 0.03 * std::fabs(valve)) << "command " << command;
   }
+
+  // Back to the control manager, made afresh over the new table: a speed the engine commands
+  // through the curve it read, sent out through its valve output.
+  m_pLoop->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(66), 0}));
+  Run(500);
+  ASSERT_NE(dynamic_cast<CGNCManager_Dozer_2D*>(m_pLoop->GetGNCManager()), nullptr);
+  ASSERT_FALSE(Manager().GetValveOutput().GetChannels().empty());
+  const GNC::CActuatorRecord& calibrated = Manager().GetBladeSet().m_vecActuators[1];
+  ASSERT_EQ(calibrated.m_vecCalibration, read.m_vecCalibration);
+  GNC::CActInt_Generic engine(nullptr, 1);
+  engine.LoadCalibration(calibrated.m_vecCalibration, 0);
+  const double speeds[] = {0.04, 0.09, -0.05, -0.1};
+  for (size_t i = 0; i < std::size(speeds); ++i) {
+    const double commanded = speeds[i];
+    const double command = engine.CommandForVelocity(0, commanded);
+    const double before = m_plant->Slope();
+    const DWORD start = GetCurrentTickCount();
+    // Renewed every control cycle, as the engine does, for one second.
+    for (int cycle = 0; cycle < 10; ++cycle) {
+      GNC::CActuatorCommandNotification::Publish(GNC::CEngine::kActuatorCommandKey,
+                                                 {{calibrated.m_nId, command, true}});
+      Run(100);
+    }
+    const double measured = (m_plant->Slope() - before) / ((GetCurrentTickCount() - start) / 1000.0);
+    GNC::CActuatorCommandNotification::Publish(GNC::CEngine::kActuatorCommandKey, {{calibrated.m_nId, 0.0, true}});
+    char figures[96];
+    std::snprintf(figures, sizeof figures, "commanded %.4f rad/s, measured %.5f rad/s", commanded, measured);
+    RecordProperty("tilt speed " + std::to_string(i + 1), figures);
+    std::printf("Tilt speed %s\n", figures);
+    EXPECT_NEAR(measured, commanded, 0.03 * std::fabs(commanded))
+        << "command " << command << ", drive " << m_module.SignedDrive(2);
+    Run(500);
+  }
+  EXPECT_FALSE(m_module.AnyValveMoving());
 }
 
 // ---- The operator's side: the cab switch and the program's controls state ----

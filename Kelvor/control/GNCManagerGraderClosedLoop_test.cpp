@@ -203,7 +203,7 @@ void GraderClosedLoopTest::CalibrateLift(BYTE mask) {
     GNC::AddCalibrationPair(calibrated, command, speed);
   GNC::AddCalibrationPair(other, 100, 0.1);
   const bool left = mask == 4;
-  m_plant->SetValves(left ? calibrated : other, left ? other : calibrated);
+  m_plant->SetValveDriveCurves(left ? calibrated : other, left ? other : calibrated);
   m_plant->SetBlade(0.0, 0.0);
   m_pModule = std::make_unique<CLoopModule>(m_clock, *m_plant, *m_pLoop);
   Run(1000);

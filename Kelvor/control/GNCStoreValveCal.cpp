@@ -14,6 +14,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
 #include "gnc/MachineDescription.h"
+#include "gnc/ValveDriveScale.h"
 #include "host/file/FileSystem.h"
 #include "settings/registry/Registry.h"
 #include "settings/registry/RegistryHooks.h"
@@ -194,7 +195,7 @@ void ReadValveChannels(int mask, bool angular, GNC::CActuatorRecord& channel) {
   const int count = record.GetCount();
   auto add = [&](int i, int direction) {
     const double sign = direction == CValveCalibrationData::kLower ? -1.0 : 1.0;
-    const double command = sign * record.GetCommand(i, direction) * 0.4 * (bInverted ? -1.0 : 1.0);
+    const double command = sign * GNC::CommandForDrive(record.GetCommand(i, direction)) * (bInverted ? -1.0 : 1.0);
     const double speed = sign * record.GetSpeed(i, direction);
     GNC::AddCalibrationPair(channel, command, angular ? std::atan(speed * 0.0001) : speed * 0.001);
   };

@@ -57,6 +57,7 @@ class CGNCStoreValveCal {
 };
 
 // Adds the stored table of the mask to the channel's calibration points, from the most negative
-// to the most positive command: lower entries negated, commands x 0.4 (negated again for a valve
-// in the invert mask), speeds x 0.001 m/s, or atan(x 0.0001) rad/s for an angular axis.
+// to the most positive command: lower entries negated, each stored drive as its engine command
+// (GNC::CommandForDrive; negated again for a valve in the invert mask), speeds x 0.001 m/s, or
+// atan(x 0.0001) rad/s for an angular axis.
 void ReadValveChannels(int mask, bool angular, GNC::CActuatorRecord& channel);

@@ -7,6 +7,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "devices/framework/ValveDriveContainer.h"
 #include "gnc/Engine.h"
+#include "gnc/ValveDriveScale.h"
 
 CGNCValveDriveOutput::CGNCValveDriveOutput()
     : m_subscription(GNC::CEngine::kActuatorCommandKey,
@@ -35,9 +36,10 @@ void CGNCValveDriveOutput::OnCommands(const GNC::CActuatorCommandList& commands)
     for (const CValveChannelEntry& channel : m_channels) {
       if (channel.m_nValveCode != command.m_nActuatorId) continue;
       const int valve = channel.m_byChannel;
-      // A command that is not finite drives nothing.
+      // The engine's command is in its curves' units; the valve gets the drive its table was
+      // measured at. A command that is not finite drives nothing.
       const double value = std::isfinite(command.m_dCommand) ? command.m_dCommand : 0.0;
-      const int drive = static_cast<int>(std::lround(std::fabs(value)));
+      const int drive = GNC::DriveForCommand(value);
       container.Append(CValveDriveEntry{valve, drive != 0 && value > 0.0 ? kRaise : kLower, drive, 0});
       if (valve < 32) {
         if (drive != 0)

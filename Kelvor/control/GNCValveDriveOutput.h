@@ -3,9 +3,11 @@
 // modules. The manager hands it the same valve channel list it gives the device assembly (channel
 // 1 and 2 the main valves, 3 the auxiliary; the valve code is the engine's actuator id); every
 // command list the engine publishes becomes one valve drive container for the channels it names,
-// published synchronously so the modules act in the same cycle. A command of 0 stops its valve;
-// the drive time-out makes a module stop a valve whose commands cease. Whatever it drove it stops
-// when its channels change and when it goes, so a replaced manager leaves no valve moving.
+// published synchronously so the modules act in the same cycle. A command is in the engine's
+// curve units and goes out as the drive the valve's table was measured at (gnc/ValveDriveScale.h).
+// A command of 0 stops its valve; the drive time-out makes a module stop a valve whose commands
+// cease. Whatever it drove it stops when its channels change and when it goes, so a replaced
+// manager leaves no valve moving.
 //
 // I/O manager thread only. A cycle allocates nothing: the container comes from the message pool.
 

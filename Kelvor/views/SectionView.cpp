@@ -23,6 +23,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "settings/RegKey.h"
@@ -218,7 +219,7 @@ void CSectionView::RunDisplayPass() {
     m_bVisible = visible;
   } else if (visible) {
     const std::shared_ptr<const CMachinePosition> position =
-        KeepLatestMessage::GetLatest<CMachinePosition>::Get(kSectionMaximumAgeMs + 1);
+        KeepLatestMessage::GetLatest<CMachinePosition>::Get(kPositionMaximumAgeMs + 1);
     CPanCheckPosition check;
     if (position && position->GetStatus()) {
       const C3DCoord& point = position->GetTrackPoint();
@@ -381,7 +382,9 @@ void CSectionView::PublishMachineValid(bool valid) {
 
 bool CSectionView::AutoFitAroundBlade(int32_t minimumWidth) {
   CCrossSectionVehicleWithBladeArtist* blade = GetBladeArtist();
-  if (!blade || !m_pVerticalGuidance) return true;
+  // Guidance as old as a missing section is no longer of the blade drawn: no fit, as without one.
+  if (!blade || !m_pVerticalGuidance || GetCurrentTickCount() - m_dwVerticalGuidanceTick >= kSectionMaximumAgeMs)
+    return true;
   CIntegerRect r;
   blade->GetIntegerBounds(r);
   const double voe = blade->GetVerticalExaggeration();
@@ -575,7 +578,9 @@ void CSectionView::ProcessMessage(std::shared_ptr<const CReferenceSurfaceList> m
 }
 
 void CSectionView::ProcessMessage(std::shared_ptr<const CVerticalGuidanceParameters> message) {
-  if (message) m_pVerticalGuidance = std::move(message);
+  if (!message) return;
+  m_pVerticalGuidance = std::move(message);
+  m_dwVerticalGuidanceTick = GetCurrentTickCount();
 }
 
 void CSectionView::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> message) {

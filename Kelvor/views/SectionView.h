@@ -20,6 +20,7 @@
 
 #include "Kelvor/runscreen/KelvorThreadedGraphicalDisplayWindow.h"
 #include "NavigationEngineLib/linework/PagedLineworkSets.h"
+#include "NavigationEngineLib/processor/SectionInterval.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/bus/payloads/DesignEntityPayloads.h"
 #include "SharedLib/bus/payloads/DesignPayloads.h"
@@ -76,8 +77,13 @@ class CSectionView
   static constexpr int kStatusNoSection = 3;
   static constexpr int kStatusLoading = 4;
   static constexpr DWORD kWaitMs = 200;
-  // Sections older than this are treated as missing.
-  static constexpr DWORD kSectionMaximumAgeMs = 1000;
+  // Sections older than this are treated as missing. The processor makes sections at its own
+  // interval, up to CSectionInterval::kMaximumMs apart, and the next one comes after the position
+  // that follows that interval and after its own making: so a view keeps the last section for
+  // twice the longest interval, and a loss the processor reports (an empty section) shows at once.
+  static constexpr DWORD kSectionMaximumAgeMs = 2 * CSectionInterval::kMaximumMs;
+  // Positions more than this old are no longer the machine's, for the pan checks.
+  static constexpr DWORD kPositionMaximumAgeMs = 1000;
   // The design model that keeps no view window: the view re-centres on the origin instead.
   static constexpr int kNoSavedWorldModel = 10;
 
@@ -180,6 +186,7 @@ class CSectionView
   CCrossSectionVehicleArtist* m_pMachine = nullptr;  // one of the window's artists
   CCrossSectionDesignArtist* m_pDesign = nullptr;    // one of the window's artists
   std::shared_ptr<const CVerticalGuidanceParameters> m_pVerticalGuidance;
+  DWORD m_dwVerticalGuidanceTick = 0;  // when m_pVerticalGuidance came
   CLoadedLineworkSource m_loadedLinework;
   SSectionViewMachine m_machine;
   int m_nDesignModel = 0;

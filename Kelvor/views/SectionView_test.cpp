@@ -239,9 +239,9 @@ TEST_F(SectionViewTest, StatusFollowsTheNewestSection) {
       {"section", Section<CCrossSectionDesignEntities>(0), 0, CThreadedGraphicalDisplayWindow::kStatusPicture},
       {"no tips", noTips, 0, CSectionView::kStatusNoSection},
       {"loading", loading, 0, CSectionView::kStatusLoading},
-      {"section 1000 ms old, never drawn", Section<CCrossSectionDesignEntities>(1), 1000,
-       CSectionView::kStatusNoSection},
-      {"section 999 ms old", Section<CCrossSectionDesignEntities>(2), 999,
+      {"section as old as the limit, never drawn", Section<CCrossSectionDesignEntities>(1),
+       CSectionView::kSectionMaximumAgeMs, CSectionView::kStatusNoSection},
+      {"section just under the limit", Section<CCrossSectionDesignEntities>(2), CSectionView::kSectionMaximumAgeMs - 1,
        CThreadedGraphicalDisplayWindow::kStatusPicture},
   };
   for (Step& s : steps) {
@@ -252,6 +252,36 @@ TEST_F(SectionViewTest, StatusFollowsTheNewestSection) {
     view.RunDisplayPass();
     EXPECT_EQ(view.GetStatusMode(), s.mode) << s.what;
   }
+}
+
+// The processor makes sections up to its longest interval apart, and the next one comes later
+// still by the wait for a position and its own making: the drawn section stays until then. An
+// empty section, the processor's word for a lost position, shows as missing at once; a section
+// that stops coming, after the limit.
+TEST_F(SectionViewTest, TheLastSectionStaysDrawnBetweenTheProcessorsSectionsUntilANewerOneOrALoss) {
+  CTestSectionView& view = Open(false);
+  const auto pass = [&](DWORD ms) {
+    m_clock.Advance(ms);
+    view.RunDisplayPass();
+    return view.GetStatusMode();
+  };
+  const auto keep = [&](bool empty) {
+    auto section = empty ? std::make_shared<CProfileDesignEntities>() : Section<CProfileDesignEntities>(0);
+    section->m_nTimeStamp = GetCurrentTickCount();
+    KeepAsLatest<CProfileDesignEntities>(std::move(section));
+  };
+  keep(false);
+  EXPECT_EQ(pass(0), CThreadedGraphicalDisplayWindow::kStatusPicture);
+  // The longest interval, then the next position a second later while guidance is inactive.
+  EXPECT_EQ(pass(CSectionInterval::kMaximumMs), CThreadedGraphicalDisplayWindow::kStatusPicture);
+  EXPECT_EQ(pass(1000), CThreadedGraphicalDisplayWindow::kStatusPicture);
+  keep(false);
+  EXPECT_EQ(pass(100), CThreadedGraphicalDisplayWindow::kStatusPicture);
+  keep(true);
+  EXPECT_EQ(pass(100), CSectionView::kStatusNoSection) << "a lost position";
+  keep(false);
+  EXPECT_EQ(pass(100), CThreadedGraphicalDisplayWindow::kStatusPicture);
+  EXPECT_EQ(pass(CSectionView::kSectionMaximumAgeMs), CSectionView::kStatusNoSection) << "sections stopped";
 }
 
 TEST_F(SectionViewTest, NoDesignWithA3DMethodShowsModeTwoAndKeysSevenAndEightDoNothing) {
@@ -463,6 +493,14 @@ TEST_F(SectionViewTest, TheSplitCrossSectionViewRefitsAtOneHundredTwentyAndEight
     view.ProcessMessage(std::shared_ptr<const CVerticalGuidanceParameters>(guidance));
     EXPECT_EQ(view.AutoFitAroundBlade(0), s.kept) << s.cutFill;
   }
+  EXPECT_EQ(view.GetRequestedView().GetWidth(), fitted);
+  // Guidance as old as a missing section fits as no guidance does: the view is kept as it is,
+  // however far above the tips its cut/fill would reach (fresh, 1 m refits, as above).
+  guidance = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, 0);
+  guidance->m_dLeftCutFill = guidance->m_dRightCutFill = 1.0;
+  view.ProcessMessage(std::shared_ptr<const CVerticalGuidanceParameters>(guidance));
+  m_clock.Advance(CSectionView::kSectionMaximumAgeMs);
+  EXPECT_TRUE(view.AutoFitAroundBlade(0)) << "stale guidance";
   EXPECT_EQ(view.GetRequestedView().GetWidth(), fitted);
 }
 

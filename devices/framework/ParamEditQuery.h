@@ -22,8 +22,8 @@ class CParamEditQueryRequest {
 
 class CParamEditQueryResponse {
  public:
-  static constexpr int kNoReader = 1;  // no handler of that device reads parameters
-  static constexpr int kReadFailed = 2;
+  static constexpr int kReadFailed = 1;
+  static constexpr int kNoReader = 2;  // no handler of that device reads parameters
 
   uint16_t m_wParameter = 0;
   uint32_t m_dwValue = 0;
@@ -42,15 +42,41 @@ class CParamEditQueryResponder : public CMessageTrigger {
   CParamEditQueryResponder(const CParamEditQueryResponder&) = delete;
   CParamEditQueryResponder& operator=(const CParamEditQueryResponder&) = delete;
 
-  // An empty reader removes the device's.
-  void SetReader(int deviceCode, Reader reader);
+  // An empty reader removes the device's. The owner names who set it, for RemoveReader.
+  void SetReader(int deviceCode, Reader reader, const void* owner = nullptr);
+  // Removes the device's reader when the owner set it (a newer handler's stays).
+  void RemoveReader(int deviceCode, const void* owner);
 
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CParamEditQueryRequest> request) override;
 
  private:
   std::mutex m_mutex;
-  std::map<int, Reader> m_readers;
+  struct CEntry {
+    Reader m_reader;
+    const void* m_pOwner = nullptr;
+  };
+  std::map<int, CEntry> m_readers;
+};
+
+// Where a device handler registers its reader: the responder of the process's I/O manager, which
+// sets it for as long as it lives (null while there is none). Any thread.
+CParamEditQueryResponder* GetParamEditQueryResponder();
+void SetParamEditQueryResponder(CParamEditQueryResponder* responder);
+
+// A handler's reader, registered for its device code with the responder there is when it is made
+// and removed again when it goes. The reader may be called on another thread, also while the
+// handler goes: it must hold what it reads itself.
+class CParamEditReaderRegistration {
+ public:
+  CParamEditReaderRegistration(int deviceCode, CParamEditQueryResponder::Reader reader);
+  ~CParamEditReaderRegistration();
+  CParamEditReaderRegistration(const CParamEditReaderRegistration&) = delete;
+  CParamEditReaderRegistration& operator=(const CParamEditReaderRegistration&) = delete;
+
+ private:
+  CParamEditQueryResponder* m_pResponder;
+  int m_nDeviceCode;
 };
 
 // Publishes the answer to a query.

@@ -75,9 +75,12 @@ CIOManager::CIOManager(std::shared_ptr<CIOManagerServices> services, CPortFactor
       m_hIdle(CreateEvent(nullptr, TRUE, TRUE, nullptr)),
       m_hActive(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
       m_hLeftIdle(CreateEvent(nullptr, TRUE, FALSE, nullptr)),
-      m_hDeactivation(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {}
+      m_hDeactivation(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {
+  SetParamEditQueryResponder(&m_paramEditQueries);
+}
 
 CIOManager::~CIOManager() {
+  if (GetParamEditQueryResponder() == &m_paramEditQueries) SetParamEditQueryResponder(nullptr);
   const bool started = WaitForSingleObject(GetReadyEvent(), 0) == WAIT_OBJECT_0;
   const bool ended = !started || WaitForSingleObject(GetFinishedEvent(), 0) == WAIT_OBJECT_0;
   if (!ended) {

@@ -10,10 +10,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "host/gdi/Screen.h"
 #include "host/kernel/HostLog.h"
@@ -26,8 +28,17 @@ namespace {
 std::thread g_thread;
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_displayLost{false};
+// The presenter's thread waits in OnDisplayError for the process to end: it is never joined.
+std::atomic<bool> g_parked{false};
 // The window's connection to its X server, watched for the server going (-1 when not on X).
 int g_nDisplayFd = -1;
+// The display whose loss OnDisplayLost takes (it is that display's exit handler); null until the
+// window has one.
+std::atomic<Display*> g_pCaughtDisplay{nullptr};
+// The start's answer while the window is being opened (presenter's thread only).
+std::shared_ptr<std::promise<bool>> g_pOpening;
+// Tests: run once SDL has connected to the display, before the window opens.
+std::function<void()> g_openingHook;
 
 // Other threads wake the presenter's loop here, never through SDL: an SDL event pushed while the
 // loop waits in SDL makes the pushing thread write to the X server, and a thread that finds the
@@ -125,7 +136,17 @@ void OnDisplayLost(Display*, void*) {
 
 // Xlib's default handler of a lost connection may end the process itself; this one leaves it to
 // the display's exit handler, which Xlib calls next (it chose that handler before calling this).
-int OnDisplayError(Display*) { return 0; }
+// It is in place before SDL first connects. A display lost before the window has set its exit
+// handler (while SDL connects or makes the window) would meet Xlib's default exit handler, which
+// ends the process from this thread: the thread goes back into Xlib no more. It asks for the
+// orderly stop, lets the start answer that there is no window, and waits for the process to end.
+int OnDisplayError(Display* display) {
+  if (display && display == g_pCaughtDisplay.load()) return 0;
+  OnDisplayLost(display, nullptr);
+  g_parked.store(true);
+  if (std::shared_ptr<std::promise<bool>> opening = std::exchange(g_pOpening, nullptr)) opening->set_value(false);
+  for (;;) pause();
+}
 
 void CatchLostDisplay(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -133,6 +154,7 @@ void CatchLostDisplay(SDL_Window* window) {
   if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
     XSetIOErrorHandler(OnDisplayError);
     XSetIOErrorExitHandler(info.info.x11.display, OnDisplayLost, nullptr);
+    g_pCaughtDisplay.store(info.info.x11.display);
     g_nDisplayFd = ConnectionNumber(info.info.x11.display);
   }
 }
@@ -317,6 +339,9 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   g_nDisplayFd = -1;
+  g_pCaughtDisplay.store(nullptr);
+  g_pOpening = opened;
+  XSetIOErrorHandler(OnDisplayError);
   // The window shows one ready-made image: SDL's own software renderer copies it as fast as the
   // screen changes, where a GL renderer would load a GL stack (on a machine without a GPU,
   // llvmpipe: about 90 MB resident). The software renderer draws into the window's own
@@ -326,17 +351,21 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     Log(ELogLevel::Warning, "Presenter: SDL cannot start (%s); running headless", SDL_GetError());
+    g_pOpening = nullptr;
     opened->set_value(false);
     return;
   }
+  if (g_openingHook) g_openingHook();
   {
     CSdlWindow window;
     if (!window.Open()) {
       Log(ELogLevel::Warning, "Presenter: cannot open the SDL window (%s); running headless", SDL_GetError());
+      g_pOpening = nullptr;
       opened->set_value(false);
     } else {
       GetScreen().SetDamageListener(WakeUp);
       SetBuiltInLightbarListener(WakeUp);
+      g_pOpening = nullptr;
       opened->set_value(true);
       bool redraw = true;
       Uint32 lastFrame = 0;
@@ -378,13 +407,20 @@ void Run(std::shared_ptr<std::promise<bool>> opened) {
 bool StartSdlPresenter() {
   g_stop.store(false);
   g_displayLost.store(false);
+  g_parked.store(false);
   auto opened = std::make_shared<std::promise<bool>>();
   std::future<bool> result = opened->get_future();
   g_thread = std::thread(Run, opened);
   if (result.get()) return true;
-  g_thread.join();
+  // A thread that lost its display while it opened the window waits for the process to end.
+  if (g_parked.load())
+    g_thread.detach();
+  else
+    g_thread.join();
   return false;
 }
+
+void SetSdlPresenterOpeningHook(std::function<void()> hook) { g_openingHook = std::move(hook); }
 
 CWindowPixels ReadSdlWindowPixels() {
   if (!g_thread.joinable()) return CWindowPixels();
@@ -403,7 +439,10 @@ void StopSdlPresenter() {
   if (!g_thread.joinable()) return;
   g_stop.store(true);
   WakeUp();
-  g_thread.join();
+  if (g_parked.load())
+    g_thread.detach();
+  else
+    g_thread.join();
 }
 
 }  // namespace host

@@ -3,6 +3,7 @@
 // shows the screen image with the built-in lightbar's LEDs in a strip below it.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace host {
@@ -18,5 +19,8 @@ void StopSdlPresenter();
 // What the window shows, read on the presenter's thread (for tests); empty when no window runs or
 // the read did not come within 5 s.
 CWindowPixels ReadSdlWindowPixels();
+// Tests: a call on the presenter's thread once SDL has connected to the display and before the
+// window opens (the moment a test takes the display away); empty for none. Set before the start.
+void SetSdlPresenterOpeningHook(std::function<void()> hook);
 
 }  // namespace host

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -168,26 +169,23 @@ void KeepLogLine(void*, host::ELogLevel, const char* text) {
   g_log.push_back(text);
 }
 
-// The X server going first must not end the process from inside Xlib (which exits, so that static
-// destructors run under the other threads): the presenter asks for the orderly stop instead, as for
-// a closed window, and can then be stopped like any other time.
-TEST(SdlPresenterLostDisplay, AskForTheOrderlyStopAndStopsCleanly) {
-  if (!HasXvfb()) GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
-  host::testing::ExpectPassesInChildProcess([] {
+// In a child process, on a virtual display of its own: startAndLose starts the presenter and takes
+// the display away. The presenter must then ask for the orderly stop (taken here, not by the
+// default action), log why, and stop like any other time, without the process ending inside Xlib.
+void ExpectTheOrderlyStopWhenTheDisplayGoes(const std::function<void(CVirtualDisplay&)>& startAndLose) {
+  host::testing::ExpectPassesInChildProcess([&] {
     CVirtualDisplay display;
     ASSERT_TRUE(display.Start());
     setenv("DISPLAY", display.GetName().c_str(), 1);
     host::SetLogSink(KeepLogLine, nullptr);
-    // The stop request is taken here, not by the default action: blocked before the presenter's
-    // thread starts, so that every thread inherits the mask.
+    // Blocked before the presenter's thread starts, so that every thread inherits the mask.
     sigset_t term;
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, nullptr), 0);
     host::testing::CScreenSizeForTest size(320, 240);
-    ASSERT_TRUE(host::StartSdlPresenter());
-    display.Stop();
-    // The presenter finds the closed connection by itself, drawing or not, at its next look.
+    startAndLose(display);
+    if (::testing::Test::HasFatalFailure()) return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(host::testing::kHangGuardMs);
     int taken = -1;
     while (taken != SIGTERM && std::chrono::steady_clock::now() < deadline) {
@@ -206,6 +204,29 @@ TEST(SdlPresenterLostDisplay, AskForTheOrderlyStopAndStopsCleanly) {
     std::lock_guard<std::mutex> guard(g_logLock);
     EXPECT_NE(std::find(g_log.begin(), g_log.end(), "Presenter: the display has gone, asking the program to stop"),
               g_log.end());
+  });
+}
+
+// The X server going first must not end the process from inside Xlib (which exits, so that static
+// destructors run under the other threads): the presenter asks for the orderly stop instead, as for
+// a closed window, and can then be stopped like any other time.
+TEST(SdlPresenterLostDisplay, AskForTheOrderlyStopAndStopsCleanly) {
+  if (!HasXvfb()) GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+  ExpectTheOrderlyStopWhenTheDisplayGoes([](CVirtualDisplay& display) {
+    ASSERT_TRUE(host::StartSdlPresenter());
+    // The presenter finds the closed connection by itself, drawing or not, at its next look.
+    display.Stop();
+  });
+}
+
+// The same while the window opens: SDL has connected, the window has no exit handler of its own
+// yet. The start answers that there is no window.
+TEST(SdlPresenterLostDisplay, WhileTheWindowOpensAsksForTheOrderlyStopAndStartsNoWindow) {
+  if (!HasXvfb()) GTEST_SKIP() << "needs Xvfb (Debian package xvfb)";
+  ExpectTheOrderlyStopWhenTheDisplayGoes([](CVirtualDisplay& display) {
+    host::SetSdlPresenterOpeningHook([&display] { display.Stop(); });
+    EXPECT_FALSE(host::StartSdlPresenter());
+    host::SetSdlPresenterOpeningHook(nullptr);
   });
 }
 

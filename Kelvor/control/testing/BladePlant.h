@@ -19,6 +19,7 @@
 #include "devices/sensors/TypicalSensorData.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "gnc/MachineDescription.h"
+#include "gnc/ValveDriveScale.h"
 #include "gnc/testing/PlantSimulator.h"
 
 namespace testing_dozer {
@@ -152,8 +153,14 @@ class CBladePlant {
   explicit CBladePlant(CRecordingValveModule& module) : m_module(module) {}
   virtual ~CBladePlant() = default;
 
-  // The two valves' calibration curves (command, speed), as the manager read them from its tables.
+  // The two valves move at the speeds of the manager's calibration curves (engine command,
+  // speed), read from its tables: each at the drive its table entry was measured at.
   void SetValves(const GNC::CActuatorRecord& first, const GNC::CActuatorRecord& second) {
+    m_firstCurve = DriveCurve(first.m_vecCalibration);
+    m_secondCurve = DriveCurve(second.m_vecCalibration);
+  }
+  // The two valves' own curves (valve drive, speed), as a calibration measures them.
+  void SetValveDriveCurves(const GNC::CActuatorRecord& first, const GNC::CActuatorRecord& second) {
     m_firstCurve = first.m_vecCalibration;
     m_secondCurve = second.m_vecCalibration;
   }
@@ -202,6 +209,10 @@ class CBladePlant {
   double m_dSinkSpeed = 0.0;
 
  protected:
+  static std::vector<std::pair<double, double>> DriveCurve(std::vector<std::pair<double, double>> curve) {
+    for (auto& point : curve) point.first /= GNC::kCommandPerDrive;
+    return curve;
+  }
   // The speed valve 1 or 2 moves at for its latest drive.
   double ValveSpeed(int valve) const {
     return GNC::testing::SpeedForCommand(valve == 1 ? m_firstCurve : m_secondCurve, m_module.SignedDrive(valve));

@@ -6,6 +6,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
+#include "Kelvor/wizard/MachineConfigurationPages.h"
 #include "SharedLib/format/AngleFormatter.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
@@ -42,7 +43,7 @@ IndividualSensorVariant MakeBladePitchVariant() {
   v.m_strInstructions = GetMastSensorType() == eDualGNSS ? "Park with the left mast vertical, and press 'Calibrate'."
                                                          : "Park with the mast vertical, and press 'Calibrate'.";
   v.m_strUnit = "°";
-  v.m_nBitmap = 473;
+  v.m_nBitmap = static_cast<int>(GetMountingPictureForMachine(473, type));
   return v;
 }
 
@@ -67,7 +68,9 @@ IndividualSensorVariant MakeMainfallVariant() {
   v.m_strUnit = "%";
   v.m_strEntryLabel = "Measured mainfall:";
   v.m_nEntryGlyphMode = 1;
-  v.m_nBitmap = ReadByte(ESection::eKV755Tilt, regid::KV755Tilt::MainfallSensorInverted) != 0 ? 474 : 473;
+  // The sensor's mounting as the machine configuration wizard shows it for this machine.
+  v.m_nBitmap = static_cast<int>(GetMountingPictureForMachine(
+      ReadByte(ESection::eKV755Tilt, regid::KV755Tilt::MainfallSensorInverted) != 0 ? 474 : 473, ReadMachineType()));
   return v;
 }
 

@@ -124,6 +124,27 @@ TEST_F(IndividualSensorCalDialogTest, TheFourSensorsShowTheirTextsAndReadings) {
   }
 }
 
+// The pitch and mainfall sensors' mounting pictures are the ones the machine configuration wizard
+// shows for the machine, connector left or right as the mainfall sensor is mounted.
+TEST_F(IndividualSensorCalDialogTest, TheMountingPicturesAreTheWizardsForTheMachine) {
+  const struct {
+    int type;
+    bool inverted;
+    int pitch, mainfall;
+  } cases[] = {{eDozer, false, 473, 473},
+               {eDozer, true, 473, 474},
+               {eGrader, false, 4437, 4437},
+               {eGrader, true, 4437, 4438},
+               {eExcavator, false, 473, 473}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.inverted ? " inverted" : ""));
+    m_registry.SetMachineType(c.type);
+    m_registry.SetByte(ESection::eKV755Tilt, regid::KV755Tilt::MainfallSensorInverted, c.inverted ? 1 : 0);
+    EXPECT_EQ(MakeBladePitchVariant().m_nBitmap, c.pitch);
+    EXPECT_EQ(MakeMainfallVariant().m_nBitmap, c.mainfall);
+  }
+}
+
 TEST_F(IndividualSensorCalDialogTest, ATypedSlopeIsTakenOffTheMeanAndSuccessCloses) {
   const INT_PTR result = Run<CBladeSlopeSensorCalDialog>({
       Ready([&] {

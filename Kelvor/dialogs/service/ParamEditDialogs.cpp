@@ -105,6 +105,12 @@ void CDeviceParamEditDlg::ProcessMessage(std::shared_ptr<const CParamEditQueryRe
                     response->m_nDeviceCode == m_device.m_nCode;
   char value[32] = "Error";
   if (ours && response->m_nError == 0) std::snprintf(value, sizeof value, "%u", response->m_dwValue);
+  // A device whose handler reads no parameters is no failed read: the dialog says so in words.
+  const bool none = ours && response->m_nError == CParamEditQueryResponse::kNoReader;
+  if (none) {
+    std::snprintf(value, sizeof value, "None");
+    ::SetDlgItemText(m_hWnd, kText, (m_device.m_strName + " has no parameters to read.").c_str());
+  }
   ::SetDlgItemText(m_hWnd, kValue, value);
   WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "Param Edit DLG Response: Param ID %d, Param Value %u",
                      static_cast<int>(response->m_wParameter), response->m_dwValue);

@@ -105,6 +105,7 @@ TEST_F(ParamEditDialogsTest, OneQueryAtATimeAndOnlyTheAnswerAskedForShowsItsValu
       {"another parameter", 13, 7, 345, 0, "Error"},
       {"a failed read", 12, 7, 345, 1, "Error"},
       {"another device", 12, 8, 345, 0, "Error"},
+      {"no reader for another device", 12, 8, 0, CParamEditQueryResponse::kNoReader, "Error"},
   };
   CDeviceParamEditDlg dialog({7, "Device 7"});
   Run(dialog, {Up(
@@ -136,7 +137,7 @@ TEST_F(ParamEditDialogsTest, OneQueryAtATimeAndOnlyTheAnswerAskedForShowsItsValu
                   })});
 }
 
-TEST_F(ParamEditDialogsTest, TheResponderAnswersThroughTheDevicesReaderOrWithAnError) {
+TEST_F(ParamEditDialogsTest, TheResponderAnswersThroughTheDevicesReaderAndADeviceWithoutOneSaysSo) {
   CParamEditQueryResponder responder;
   responder.SetReader(7, [](int parameter, uint32_t* value) {
     *value = 300 + static_cast<uint32_t>(parameter);
@@ -146,7 +147,10 @@ TEST_F(ParamEditDialogsTest, TheResponderAnswersThroughTheDevicesReaderOrWithAnE
     int device;
     const char* typed;
     const char* shown;
-  } cases[] = {{7, "45", "345"}, {7, "99", "Error"}, {9, "45", "Error"}};
+    const char* text;  // of the line above the fields
+  } cases[] = {{7, "45", "345", "Using Device: Device"},
+               {7, "99", "Error", "Using Device: Device"},
+               {9, "45", "None", "Device has no parameters to read."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.typed) + " on " + std::to_string(c.device));
     CDeviceParamEditDlg dialog({c.device, "Device"});
@@ -157,6 +161,7 @@ TEST_F(ParamEditDialogsTest, TheResponderAnswersThroughTheDevicesReaderOrWithAnE
                       Query()->SoftkeyPressed(CDeviceParamEditDlg::kQueryKey);
                       EXPECT_TRUE(Pump([] { return !Query()->IsQueryOutstanding(); }));
                       EXPECT_EQ(ControlText(Query(), CDeviceParamEditDlg::kValue), c.shown);
+                      EXPECT_EQ(ControlText(Query(), CDeviceParamEditDlg::kText), c.text);
                       CModalScript::Key(VK_ESCAPE);
                     })});
   }
