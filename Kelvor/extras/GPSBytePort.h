@@ -91,6 +91,27 @@ class CGPSServerPort : public CGPSBytePort {
   std::atomic<bool> m_bUnblocked{false};
 };
 
+// A port the program plays itself (a recording, a simulator): it has no line to set, what the
+// handler sends goes nowhere, and once unblocked every call fails. Read stays the player's.
+class CSimulatedBytePort : public CGPSBytePort {
+ public:
+  bool IsOpen() const override { return !m_bUnblocked; }
+  EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
+  bool Write(const BYTE*, size_t count, size_t* written) override {
+    *written = count;
+    return !m_bUnblocked;
+  }
+  bool GetLine(SGPSLineSettings*) const override { return false; }
+  bool SetLine(const SGPSLineSettings&) override { return false; }
+  void Unblock() override { m_bUnblocked = true; }
+
+ protected:
+  bool IsUnblocked() const { return m_bUnblocked; }
+
+ private:
+  std::atomic<bool> m_bUnblocked{false};
+};
+
 // The baud rate of the RcvrPortBaudRate code: 1 2400, 2 4800, 3 9600, 4 19200, 6 57600,
 // 7 115200, anything else 38400.
 DWORD BaudRateForCode(int code);

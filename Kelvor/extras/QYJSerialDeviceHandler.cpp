@@ -8,6 +8,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -155,6 +156,9 @@ CQYJSerialDeviceHandler::CQYJSerialDeviceHandler(std::unique_ptr<CGPSBytePort> p
   // Recording always starts off.
   if (m_hooks.recordingOff) m_hooks.recordingOff();
   if (IsSimulated()) {
+    // The simulated station answers no identification and reports no search window, which mark
+    // a real instrument connected: it counts as present from the start.
+    m_connectionInfo.m_bAssumedPresent = true;
     m_info.m_station.m_dX = 100;
     m_info.m_station.m_dY = 100;
     m_info.m_station.m_dZ = 0;
@@ -949,6 +953,8 @@ SQYJSerialHooks QYJSerialSettingsHooks() {
     WriteDouble(ESection::eGPS, FullSearchWindowLeft, w.m_dLeft);
     WriteDouble(ESection::eGPS, FullSearchWindowRight, w.m_dRight);
   };
+  hooks.recordingOn = [] { return ReadBool(ESection::eGPS, GPSRecordingOn); };
+  hooks.recordingOff = [] { WriteBool(ESection::eGPS, GPSRecordingOn, false, eLogNever); };
   hooks.lastWindow = [](const CQYJSearchWindow& w) {
     if (!w.IsValid()) return;
     WriteDouble(ESection::eGPS, LastSearchWindowTop, w.m_dTop);
@@ -959,14 +965,91 @@ SQYJSerialHooks QYJSerialSettingsHooks() {
   return hooks;
 }
 
+CSimulatedTotalStationPort::CSimulatedTotalStationPort(std::unique_ptr<training::CPositionGenerator> generator)
+    : m_pGenerator(generator.get()), m_station(std::move(generator)) {}
+
+size_t CSimulatedTotalStationPort::Read(BYTE* buffer, size_t capacity) {
+  if (IsUnblocked()) return 0;
+  std::lock_guard<std::mutex> guard(m_lock);
+  size_t count = 0;
+  return m_station.Read(buffer, capacity, &count) ? count : 0;
+}
+
+void CSimulatedTotalStationPort::OnJumpPosition(int index, const C3DCoord& point) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_station.OnJumpPosition(index, point);
+}
+
+void CSimulatedTotalStationPort::OnTrainingKey(int key) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_pGenerator->OnTrainingKey(key);
+}
+
+namespace {
+std::mutex g_trainingStationLock;
+CTrainingTotalStationPort* g_pTrainingStation = nullptr;
+}  // namespace
+
+CTrainingTotalStationPort::CTrainingTotalStationPort(std::unique_ptr<training::CPositionGenerator> generator)
+    : CSimulatedTotalStationPort(std::move(generator)) {
+  SubscribeToMessage<CTrainingModeJumpPosition>(this);
+  std::lock_guard<std::mutex> guard(g_trainingStationLock);
+  g_pTrainingStation = this;
+}
+
+CTrainingTotalStationPort::~CTrainingTotalStationPort() {
+  UnsubscribeFromMessage<CTrainingModeJumpPosition>(this);
+  std::lock_guard<std::mutex> guard(g_trainingStationLock);
+  if (g_pTrainingStation == this) g_pTrainingStation = nullptr;
+}
+
+void CTrainingTotalStationPort::PassTrainingKey(int key) {
+  std::lock_guard<std::mutex> guard(g_trainingStationLock);
+  if (g_pTrainingStation) g_pTrainingStation->OnTrainingKey(key);
+}
+
+void CTrainingTotalStationPort::ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> jump) {
+  if (jump) OnJumpPosition(jump->m_nIndex, jump->m_position);
+}
+
+CQYJPlaybackPort::CQYJPlaybackPort(CQYJPlayer player) : m_player(std::move(player)), m_dwStart(GetCurrentTickCount()) {}
+
+size_t CQYJPlaybackPort::Read(BYTE* buffer, size_t capacity) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (IsUnblocked()) return 0;
+  const DWORD now = GetCurrentTickCount();
+  if (m_player.IsAtEnd()) {
+    if (!m_bEnded) {
+      m_bEnded = true;
+      m_dwEnd = now;
+    }
+    if (now - m_dwEnd < kRestartPauseMs) return 0;
+    m_player.Rewind();
+    m_dwStart = now;
+    m_bEnded = false;
+  }
+  const int n = m_player.NextRecord(now - m_dwStart, buffer, capacity);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 CSerialHandlerFactory MakeQYJSerialHandlerFactory(std::function<bool()> wanted,
-                                                  std::function<SQYJSerialSettings()> settings, SQYJSerialHooks hooks) {
-  return [wanted = std::move(wanted), settings = std::move(settings), hooks = std::move(hooks)](int) {
+                                                  std::function<SQYJSerialSettings()> settings, SQYJSerialHooks hooks,
+                                                  CSimulatedStationPortMaker simulatedPort) {
+  return [wanted = std::move(wanted), settings = std::move(settings), hooks = std::move(hooks),
+          simulatedPort = std::move(simulatedPort)](int machineType) {
     std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
     if (!wanted || !wanted()) return handlers;
     const SQYJSerialSettings s = settings ? settings() : SQYJSerialSettings{};
-    // The simulation modes take the simulated port, which this factory does not build.
-    if (s.m_nSimulationMode != 0) return handlers;
+    if (s.m_nSimulationMode != 0) {
+      // The simulation modes read the simulated station instead of the radio modem.
+      std::unique_ptr<CGPSBytePort> port = simulatedPort ? simulatedPort(machineType) : nullptr;
+      if (!port) {
+        WriteTraceIfEnabled(kWarning, "QYJ: no simulated port in simulation mode %d", s.m_nSimulationMode);
+        return handlers;
+      }
+      handlers.push_back(std::make_unique<CQYJSerialDeviceHandler>(std::move(port), s, hooks));
+      return handlers;
+    }
     auto port = std::make_unique<CGPSSerialLinePort>(1, SGPSLineSettings{CBR_9600, NOPARITY});
     if (port->IsOpen()) {
       WriteTraceIfEnabled(kInfo, "QYJ comms port %s opened", "COM1:");

@@ -28,9 +28,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Kelvor/extras/GPSBytePort.h"
+#include "Kelvor/extras/SimulatedSerialOutput.h"
+#include "Kelvor/extras/StreamRecording.h"
+#include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/position/TrainingModeJumpPosition.h"
 #include "SharedLib/threads/WorkerThread.h"
 #include "ShellLib/TrainingModeQueue.h"
 #include "devices/framework/DeviceHandlerDEPRECATED.h"
@@ -290,17 +295,74 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED, public CSerialP
   DWORD m_dwAverageEnd = 0;
 };
 
-// The I/O manager's factory of the serial total station: one handler per start on COM1 while the
-// machine is a tracking total-station system (total-station flag, QYJType 1) and the program runs
-// without a simulation mode; none otherwise.
+// The simulated total station of the simulation modes as the handler's port: it hands the
+// station's bytes to the receive thread and takes what the handler sends without an answer (the
+// handler counts every command as done in these modes). The generator is stepped on the receive
+// thread; jumps and the operator's keys reach it under the port's lock.
+class CSimulatedTotalStationPort : public CSimulatedBytePort {
+ public:
+  explicit CSimulatedTotalStationPort(std::unique_ptr<training::CPositionGenerator> generator);
+  size_t Read(BYTE* buffer, size_t capacity) override;
+
+  // The instrument is set up at the jump point and tells its station with the next read.
+  void OnJumpPosition(int index, const C3DCoord& point);
+  void OnTrainingKey(int key);
+
+ private:
+  std::mutex m_lock;
+  training::CPositionGenerator* m_pGenerator;  // the station's own
+  CSimulatedTotalStation m_station;
+};
+
+// The training start's simulated station: the port above, put where the training bus's machine is
+// put. It takes the jumps from the bus (a design loaded, the sample site placed) for as long as it
+// lives, and the operator's training keys through PassTrainingKey while it is the newest one made.
+// The handler drops it on the I/O manager thread while keys come from the UI thread.
+class CTrainingTotalStationPort final : public CSimulatedTotalStationPort, public CMessageTrigger {
+ public:
+  explicit CTrainingTotalStationPort(std::unique_ptr<training::CPositionGenerator> generator);
+  ~CTrainingTotalStationPort() override;
+
+  // To the newest training station's generator; nothing while there is none.
+  static void PassTrainingKey(int key);
+
+  using CMessageTrigger::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CTrainingModeJumpPosition> jump) override;
+};
+
+// The simulated port of the demonstration mode: a total-station recording played back, one
+// record per read as it falls due on the program tick, from the beginning again a pause after
+// the file has ended. Writes go nowhere.
+class CQYJPlaybackPort : public CSimulatedBytePort {
+ public:
+  static constexpr DWORD kRestartPauseMs = 200;
+  explicit CQYJPlaybackPort(CQYJPlayer player);
+  size_t Read(BYTE* buffer, size_t capacity) override;
+
+ private:
+  std::mutex m_lock;
+  CQYJPlayer m_player;
+  DWORD m_dwStart;
+  bool m_bEnded = false;
+  DWORD m_dwEnd = 0;
+};
+
+// Makes the simulated station's port for a machine type; null when the mode has none.
+using CSimulatedStationPortMaker = std::function<std::unique_ptr<CGPSBytePort>(int machineType)>;
+
+// The I/O manager's factory of the serial total station: one handler per start while the machine
+// is a tracking total-station system (total-station flag, QYJType 1): on COM1 without a
+// simulation mode, on the simulated station's port in the simulation modes 1 to 3 (none there
+// without a port maker).
 CSerialHandlerFactory MakeQYJSerialHandlerFactory(std::function<bool()> wanted,
-                                                  std::function<SQYJSerialSettings()> settings, SQYJSerialHooks hooks);
+                                                  std::function<SQYJSerialSettings()> settings, SQYJSerialHooks hooks,
+                                                  CSimulatedStationPortMaker simulatedPort = nullptr);
 // Whether the machine configuration asks for the serial total station.
 bool IsQYJSerialTotalStationConfigured();
 // The handler's settings from the settings store.
 SQYJSerialSettings ReadQYJSerialSettings();
-// Hooks that write the full and the last window to their settings (positions and the
-// instrument's information go on the bus).
+// Hooks that write the full and the last window to their settings and follow GPSRecordingOn
+// (positions and the instrument's information go on the bus).
 SQYJSerialHooks QYJSerialSettingsHooks();
 
 }  // namespace extras

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "Kelvor/extras/testing/StuckBytePort.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/testing/MeasuredDozerBlade.h"
@@ -20,10 +21,12 @@
 #include "SharedLib/testing/PtyPair.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "SharedLib/time/DrivenTickClock.h"
 #include "devices/handlers/QYJTrackingPacket.h"
 #include "devices/testing/DeviceHandlerTestBench.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "host/comm/SerialPort.h"
+#include "host/file/testing/TempRoot.h"
 #include "host/testing/Eventually.h"
 #include "host/testing/TemporaryFolder.h"
 #include "settings/schema/MachineSections.h"
@@ -36,6 +39,27 @@ constexpr int kPortNumber = 43;
 const std::string kEnd(1, '\x04');
 
 std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// A dozer positioned by a tracking total station (QYJType 1), a 3D system guided by a 3D method
+// so that positioning records start the calculator's cycles, with the display's J1939 node for
+// the rest of its device set.
+struct CTotalStationDozer {
+  CTotalStationDozer() {
+    m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 3);
+    m_registry.SetByte(ESection::eQYJ, regid::QYJ::QYJType, 1);
+    m_guidance.Machine().m_b3DSystem = true;
+    WriteMeasuredDozerBlade();
+  }
+  testing_can::CJ1939TestBench m_bus;
+  CJ1939_ControlBoxHandlerStack m_controlBox{m_bus.m_pRouter,
+                                             testing_can::CJ1939DeviceHandlerTestBench::kDisplayName,
+                                             testing_can::CJ1939DeviceHandlerTestBench::kDisplayAddress,
+                                             "SW",
+                                             {}};
+  CMachineTestRegistry m_registry{23};
+  CRegisteredVerticalGuidanceFakes m_guidance;
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> m_pStack{&m_controlBox, [](CJ1939_ControlBoxHandlerStack*) {}};
+};
 
 // The radio's framed ident packet (type 0x6E), which it may send instead of "0.6" in command mode.
 std::string IdentFrame() {
@@ -420,19 +444,11 @@ TEST_F(QYJSerialHandlerTest, SearchWindowAroundTheLastMeasurement) {
 // calculators' positioning codes (13 tracking, 12 at the bench); a live one leaves it to the CAN
 // station.
 TEST_F(QYJSerialHandlerTest, TheMachinePositionCalculatorTakesTheSerialStationsTargets) {
-  // The display's J1939 node for the rest of the device set, on the fixture's I/O manager thread
-  // (its tick starts where the handler was made; the fixture's clock drives it from here).
-  testing_can::CJ1939TestBench bus;
-  CJ1939_ControlBoxHandlerStack controlBox(bus.m_pRouter, testing_can::CJ1939DeviceHandlerTestBench::kDisplayName,
-                                           testing_can::CJ1939DeviceHandlerTestBench::kDisplayAddress, "SW", {});
-  CMachineTestRegistry registry(23);
-  registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 3);
-  registry.SetByte(ESection::eQYJ, regid::QYJ::QYJType, 1);
-  // A 3D system guided by a 3D method: positioning records start the calculator's cycles.
-  CRegisteredVerticalGuidanceFakes guidance;
-  guidance.Machine().m_b3DSystem = true;
-  WriteMeasuredDozerBlade();
-  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
+  // On the fixture's I/O manager thread (its tick starts where the handler was made; the
+  // fixture's clock drives it from here).
+  CTotalStationDozer dozer;
+  CMachineTestRegistry& registry = dozer.m_registry;
+  const std::shared_ptr<CJ1939_ControlBoxHandlerStack>& stack = dozer.m_pStack;
   {
     // A live station (the settings as a machine reads them outside the played modes) leaves the
     // role to the CAN station.
@@ -480,6 +496,169 @@ TEST_F(QYJSerialHandlerTest, TheMachinePositionCalculatorTakesTheSerialStationsT
   EXPECT_NEAR(valid.back()->LeftPosition.y - valid.front()->LeftPosition.y, 0, 1e-3);
 }
 
+// A training start: the factory builds the handler on the simulated station (set up where the
+// machine was put, the machine driving away from it); once started, the station's targets, the
+// generator's first point as the station measures it, go to the position calculator.
+TEST(QYJSerialTrainingStation, TheSimulatedStationsTargetsReachThePositionCalculator) {
+  CTraceCapture trace;
+  CDeviceHandlerTestBench bench;
+  CTotalStationDozer dozer;
+
+  // The machine is put at the start point and sets off at four speed steps.
+  const C3DCoord start{1000, 2000, 50};
+  const auto drive = [&start](training::CPositionGenerator& g) {
+    g.OnJumpPosition(0, start);
+    for (int i = 0; i < 4; ++i) g.OnTrainingKey(training::CPositionGenerator::eFaster);
+  };
+  int hookPositions = 0;
+  SQYJSerialHooks hooks;
+  hooks.position = [&hookPositions](const CQYJSensorData&) { ++hookPositions; };
+  hooks.info = [](const CQYJInfo&, int) {};
+  SQYJSerialSettings s;
+  s.m_nSimulationMode = 1;
+  s.m_bTakesPositioningRole = true;
+  CDeviceHandlerList list = MakeQYJSerialHandlerFactory(
+      [] { return true; }, [s] { return s; }, hooks,
+      [&](int) -> std::unique_ptr<CGPSBytePort> {
+        auto port = std::make_unique<CSimulatedTotalStationPort>(std::make_unique<training::CPositionGenerator>(
+            training::CTrainingSteps{}, training::CTrainingGeometrySettings{}));
+        port->OnJumpPosition(0, start);
+        for (int i = 0; i < 4; ++i) port->OnTrainingKey(training::CPositionGenerator::eFaster);
+        return port;
+      })(23);
+  ASSERT_EQ(list.size(), 1u);
+  auto* handler = static_cast<CQYJSerialDeviceHandler*>(list.front().get());
+  CPublishedMessages<CQYJSensorData> published;
+  std::unique_ptr<CMachinePositionCalculator> calculator =
+      CreateMachinePositionCalculator(23, nullptr, list, dozer.m_pStack);
+  ASSERT_NE(calculator, nullptr);
+  EXPECT_TRUE(dozer.m_registry.Log().Contains("Machine positions from the serial total station"));
+
+  // The operator starts the instrument: in training it tracks at once.
+  PublishSharedRequest(std::make_shared<const CRequest>(CQYJSerialDeviceHandler::eRequestStart, 0, 10000));
+  CDeviceHandlerTestBench::Serve(*handler);
+  bench.Heartbeat(10);
+  EXPECT_EQ(handler->GetState(), eQYJStateTrackingOK);
+  const int before = hookPositions;
+  // One measurement every 166 ms of the tick; the receive thread reads it, the handler takes it.
+  for (int i = 0; i < 12; ++i) {
+    const DWORD measured = handler->GetOutputTime();
+    bench.Heartbeat(167);
+    ASSERT_TRUE(host::testing::Eventually([&] {
+      handler->ProcessReceivedData(bench.m_clock.Now());
+      return handler->GetOutputTime() != measured;
+    })) << i;
+  }
+  EXPECT_EQ(hookPositions, before) << "the calculator takes them, not the hook";
+  // The station reduced its last measurement to the point the machine had reached then.
+  training::CPositionGenerator machine(training::CTrainingSteps{}, training::CTrainingGeometrySettings{});
+  drive(machine);
+  const int measurements = static_cast<int>(handler->GetOutputTime() / CQYJSerialDeviceHandler::kOutputIncrementMs);
+  for (int i = 0; i < measurements; ++i) machine.Step(CSimulatedTotalStation::kMeasurementStepMs);
+  const C3DCoord& target = machine.GetPoint1();
+  ASSERT_GT(std::hypot(target.x - start.x, target.y - start.y), 1.0) << "the machine has left the station";
+  const auto taken = published.Messages();
+  ASSERT_FALSE(taken.empty());
+  EXPECT_EQ(taken.back().m_nStatusCode, 13) << "tracking";
+  EXPECT_NEAR(taken.back().m_target.x, target.x, 0.01);
+  EXPECT_NEAR(taken.back().m_target.y, target.y, 0.01);
+  EXPECT_NEAR(taken.back().m_target.z, target.z, 0.01);
+  calculator.reset();
+}
+
+// The training start's station follows the machine as the training bus's does: a jump published
+// on the bus sets the instrument up there (its station reply tells the point), and the
+// operator's keys set the machine moving; once the port has gone a key reaches nothing.
+TEST(QYJTrainingTotalStationPort, TakesTheJumpsFromTheBusAndTheTrainingKeys) {
+  CDrivenTickClock clock(1000);
+  auto port = std::make_unique<CTrainingTotalStationPort>(std::make_unique<training::CPositionGenerator>(
+      training::CTrainingSteps{}, training::CTrainingGeometrySettings{}));
+  BYTE buffer[256];
+  const auto read = [&] {
+    return std::string(reinterpret_cast<const char*>(buffer), port->Read(buffer, sizeof buffer));
+  };
+  (new CMessage<CTrainingModeJumpPosition>(
+       std::make_shared<const CTrainingModeJumpPosition>(C3DCoord{100.4, 200.6, 10.2}, 0)))
+      ->Publish();
+  const std::string reply = read();
+  EXPECT_NE(reply.find("37=201\r\n38=100\r\n39=10\r\n"), std::string::npos) << reply;
+  const auto measure = [&] {
+    clock.Advance(CSimulatedTotalStation::kMeasurementStepMs);
+    return read();
+  };
+  const std::string standing = measure();
+  ASSERT_EQ(standing.size(), 15u);
+  EXPECT_EQ(measure(), standing) << "the machine stands where it was put";
+  for (int i = 0; i < 4; ++i) CTrainingTotalStationPort::PassTrainingKey(training::CPositionGenerator::eFaster);
+  std::string moving;
+  for (int i = 0; i < 6; ++i) moving = measure();
+  EXPECT_EQ(moving.size(), 15u);
+  EXPECT_NE(moving, standing) << "the keys drive it";
+  port.reset();
+  CTrainingTotalStationPort::PassTrainingKey(training::CPositionGenerator::eFaster);
+}
+
+// The program's hooks follow the recording switch, and a handler made with them switches it off
+// (recording always starts off).
+TEST(QYJSerialSettingsHooks, RecordingFollowsGPSRecordingOn) {
+  CMachineTestRegistry registry(23);
+  const SQYJSerialHooks hooks = QYJSerialSettingsHooks();
+  ASSERT_TRUE(hooks.recordingOn);
+  ASSERT_TRUE(hooks.recordingOff);
+  WriteBool(ESection::eGPS, regid::GPS::GPSRecordingOn, true);
+  EXPECT_TRUE(hooks.recordingOn());
+  CQYJSerialDeviceHandler handler(nullptr, SQYJSerialSettings{}, hooks, false);
+  EXPECT_FALSE(ReadBool(ESection::eGPS, regid::GPS::GPSRecordingOn));
+  EXPECT_FALSE(hooks.recordingOn());
+}
+
+// One total-station record: tick and length, both little-endian, then the bytes.
+std::vector<BYTE> QYJRecordBytes(uint32_t tick, const std::string& bytes) {
+  std::vector<BYTE> record = {static_cast<BYTE>(tick),         static_cast<BYTE>(tick >> 8),
+                              static_cast<BYTE>(tick >> 16),   static_cast<BYTE>(tick >> 24),
+                              static_cast<BYTE>(bytes.size()), static_cast<BYTE>(bytes.size() >> 8)};
+  record.insert(record.end(), bytes.begin(), bytes.end());
+  return record;
+}
+
+// The demonstration mode's port plays a recording: each record when its time since the first
+// has passed on the program tick, and the whole again 200 ms after the last.
+TEST(QYJPlaybackPort, RecordsFallDueOnTheTickAndPlayAgainAfterTheEnd) {
+  CDrivenTickClock clock(5000);
+  std::vector<BYTE> file = QYJRecordBytes(1000, "2=TRAIN\r\n\x04");
+  const std::vector<BYTE> second = QYJRecordBytes(1100, "de");
+  file.insert(file.end(), second.begin(), second.end());
+  CQYJPlaybackPort port{CQYJPlayer(file)};
+  BYTE buffer[256];
+  const auto read = [&] {
+    return std::string(reinterpret_cast<const char*>(buffer), port.Read(buffer, sizeof buffer));
+  };
+  EXPECT_EQ(read(), "2=TRAIN\r\n\x04");
+  EXPECT_EQ(read(), "") << "the second is due 100 ms later";
+  clock.Advance(100);
+  EXPECT_EQ(read(), "de");
+  EXPECT_EQ(read(), "");
+  clock.Advance(199);
+  EXPECT_EQ(read(), "");
+  clock.Advance(1);
+  EXPECT_EQ(read(), "2=TRAIN\r\n\x04") << "from the beginning again";
+  port.Unblock();
+  clock.Advance(1000);
+  EXPECT_EQ(read(), "");
+}
+
+class QYJPlaybackRecordingTest : public host::testing::CTempRootTest {};
+
+// Demonstration mode plays the newest total-station recording of the folder.
+TEST_F(QYJPlaybackRecordingTest, TheNewestTotalStationRecordingIsPlayed) {
+  MakeFolder("Data");
+  EXPECT_EQ(FindQYJPlaybackRecording("\\Data"), "");
+  WriteHost("Data/QYJRecord003.qyj", "x");
+  WriteHost("Data/QYJRecord010.qyj", "x");
+  WriteHost("Data/GPSRecord020.xjvq", "x");
+  EXPECT_EQ(FindQYJPlaybackRecording("\\Data"), "\\Data\\QYJRecord010.qyj");
+}
+
 TEST(QYJSerialPositioningCode, TrackingStatesAsTheCalculatorsCodes) {
   struct Case {
     int state, compensator;
@@ -505,9 +684,25 @@ TEST(QYJSerialPositioningCode, TrackingStatesAsTheCalculatorsCodes) {
 TEST_F(QYJSerialHandlerTest, FactoryBuildsTheHandlerOnlyWhenAsked) {
   const auto none = MakeQYJSerialHandlerFactory([] { return false; }, nullptr, {})(0);
   EXPECT_TRUE(none.empty());
+  // The simulation modes read the simulated station, so without one there is no handler.
   SQYJSerialSettings training;
   training.m_nSimulationMode = 1;
   EXPECT_TRUE(MakeQYJSerialHandlerFactory([] { return true; }, [training] { return training; }, {})(0).empty());
+  for (int mode : {1, 2, 3}) {
+    SQYJSerialSettings simulated;
+    simulated.m_nSimulationMode = mode;
+    int madeFor = -1;
+    const auto built = MakeQYJSerialHandlerFactory(
+        [] { return true; }, [simulated] { return simulated; }, {},
+        [&madeFor](int machineType) -> std::unique_ptr<CGPSBytePort> {
+          madeFor = machineType;
+          return std::make_unique<CSimulatedTotalStationPort>(std::make_unique<training::CPositionGenerator>(
+              training::CTrainingSteps{}, training::CTrainingGeometrySettings{}));
+        })(24);
+    ASSERT_EQ(built.size(), 1u) << mode;
+    EXPECT_NE(dynamic_cast<CQYJSerialDeviceHandler*>(built[0].get()), nullptr);
+    EXPECT_EQ(madeFor, 24);
+  }
   m_pHandler.reset();
   CPtyPair com1(1);
   ASSERT_TRUE(com1.Ok());

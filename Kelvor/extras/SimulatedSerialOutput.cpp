@@ -107,7 +107,7 @@ CDataCollectorPacket CXJVQGeneratorPort::BuildReport() {
 
 size_t CXJVQGeneratorPort::Read(BYTE* buffer, size_t capacity) {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (m_bUnblocked) return 0;
+  if (IsUnblocked()) return 0;
   if (!m_bWaiting) {
     m_pGenerator->Step(kReportPeriodMs);
     // The time of week stays a valid one: past the week's end it starts the next week.

@@ -25,7 +25,7 @@ namespace extras {
 // The GPS week of the system clock; 1000 when the clock cannot be read.
 uint16_t SystemClockGPSWeek();
 
-class CXJVQGeneratorPort : public CGPSBytePort {
+class CXJVQGeneratorPort : public CSimulatedBytePort {
  public:
   static constexpr DWORD kReportPeriodMs = 200;
   static constexpr BYTE kReportDataLength = 145;
@@ -35,19 +35,10 @@ class CXJVQGeneratorPort : public CGPSBytePort {
   CXJVQGeneratorPort(std::unique_ptr<training::CPositionGenerator> generator, uint16_t week = SystemClockGPSWeek(),
                      uint32_t timeOfWeekMs = 0);
 
-  bool IsOpen() const override { return !m_bUnblocked; }
-  EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
   // The waiting report once 200 ms have passed since the last one went out (the first at once);
-  // 0 before then, and 0 (logged) for a buffer that cannot take a whole report.
+  // 0 before then, and 0 (logged) for a buffer that cannot take a whole report. What the handler
+  // sends goes nowhere: the simulated receiver answers nothing.
   size_t Read(BYTE* buffer, size_t capacity) override;
-  // What the handler sends goes nowhere: the simulated receiver answers nothing.
-  bool Write(const BYTE*, size_t count, size_t* written) override {
-    *written = count;
-    return !m_bUnblocked;
-  }
-  bool GetLine(SGPSLineSettings*) const override { return false; }
-  bool SetLine(const SGPSLineSettings&) override { return false; }
-  void Unblock() override { m_bUnblocked = true; }
 
   // The operator's inputs to the generator, taken on the reading thread's side of the lock.
   void WithGenerator(const std::function<void(training::CPositionGenerator&)>& change);
@@ -65,7 +56,6 @@ class CXJVQGeneratorPort : public CGPSBytePort {
   BYTE m_bTransmission = 0;
   uint32_t m_dwTimeMs = 0;
   uint16_t m_wWeek;
-  std::atomic<bool> m_bUnblocked{false};
 };
 
 // One total-station measurement: 15 bytes, status 69 (tracking), the horizontal and vertical

@@ -67,12 +67,24 @@ std::string GPSRecordFileName(const std::string& dataFolder, unsigned number) {
   return dataFolder + name;
 }
 
-std::string FindGPSPlaybackRecording(const std::string& folder) {
+namespace {
+// The highest-numbered recording of one kind in the folder; empty when there is none.
+std::string FindLatestRecording(const std::string& folder, const char* pattern,
+                                std::string (*fileName)(const std::string&, unsigned)) {
   std::vector<std::string> names;
-  FindAndAppendFiles(folder, "GPSRecord???.xjvq", names);
+  FindAndAppendFiles(folder, pattern, names);
   int highest = -1;
   for (const std::string& name : names) highest = std::max(highest, NumberOfName(name));
-  return highest < 0 ? std::string() : GPSRecordFileName(folder, static_cast<unsigned>(highest));
+  return highest < 0 ? std::string() : fileName(folder, static_cast<unsigned>(highest));
+}
+}  // namespace
+
+std::string FindGPSPlaybackRecording(const std::string& folder) {
+  return FindLatestRecording(folder, "GPSRecord???.xjvq", GPSRecordFileName);
+}
+
+std::string FindQYJPlaybackRecording(const std::string& folder) {
+  return FindLatestRecording(folder, "QYJRecord???.qyj", QYJRecordFileName);
 }
 
 std::string QYJRecordFileName(const std::string& dataFolder, unsigned number) {
@@ -192,7 +204,7 @@ CGPSPlaybackPort::CGPSPlaybackPort(CXJVQPlayer player)
 
 size_t CGPSPlaybackPort::Read(BYTE* buffer, size_t capacity) {
   std::lock_guard<std::mutex> guard(m_lock);
-  if (m_bUnblocked) return 0;
+  if (IsUnblocked()) return 0;
   size_t used = 0;
   bool rewound = false;
   BYTE packet[CDataCollectorPacket::kMaxData + CDataCollectorPacket::kFrameOverhead];

@@ -33,6 +33,8 @@ std::string QYJRecordFileName(const std::string& dataFolder, unsigned number);
 // The GNSS recording that playback plays from the folder: the highest-numbered
 // "GPSRecord%03u.xjvq" there (the latest recording); empty when there is none.
 std::string FindGPSPlaybackRecording(const std::string& folder);
+// The same for the total station: the highest-numbered "QYJRecord%03u.qyj".
+std::string FindQYJPlaybackRecording(const std::string& folder);
 
 // Reads a whole file; false (and nothing) when it cannot be read.
 bool ReadWholeFile(const std::string& fileName, std::vector<BYTE>* bytes);
@@ -88,20 +90,11 @@ class CQYJPlayer {
 // on the program tick and starts again from the beginning a report period after the file has ended. It is a
 // simulated port, so a handler reads it only where no receiver is attached: a recording never
 // mixes into a live receiver's stream. Writes go nowhere.
-class CGPSPlaybackPort : public CGPSBytePort {
+class CGPSPlaybackPort : public CSimulatedBytePort {
  public:
   static constexpr DWORD kRestartPauseMs = 200;
   explicit CGPSPlaybackPort(CXJVQPlayer player);
-  bool IsOpen() const override { return !m_bUnblocked; }
-  EGPSPortKind GetKind() const override { return EGPSPortKind::eSimulated; }
   size_t Read(BYTE* buffer, size_t capacity) override;
-  bool Write(const BYTE*, size_t count, size_t* written) override {
-    *written = count;
-    return !m_bUnblocked;
-  }
-  bool GetLine(SGPSLineSettings*) const override { return false; }
-  bool SetLine(const SGPSLineSettings&) override { return false; }
-  void Unblock() override { m_bUnblocked = true; }
 
  private:
   std::mutex m_lock;
@@ -110,7 +103,6 @@ class CGPSPlaybackPort : public CGPSBytePort {
   std::vector<BYTE> m_pending;  // a due packet that did not fit the last read
   bool m_bEnded = false;
   DWORD m_dwEnd = 0;
-  std::atomic<bool> m_bUnblocked{false};
 };
 
 }  // namespace extras

@@ -542,8 +542,9 @@ void CProductionReportingThread::FeedPosition(const CMachinePosition& position) 
   if (gear != kNoGear) m_bGearKnown = true;
   m_gear->SetValue(gear);
 
-  // The position record carries no travel direction: the code stays "unknown".
-  m_direction->SetValue(3);
+  // The calculator's travel direction: 0 forwards, 1 reverse, anything else unknown.
+  const int travel = position.m_nCalculatorState;
+  m_direction->SetValue(travel == 0 ? 1 : travel == 1 ? 2 : 3);
   const double bog = position.BOGDetectionValue;
   const int s = std::isfinite(bog) && bog < 1e300 && bog > 0 ? static_cast<int>(bog) : 0;
   m_bladeOnGround->SetValue(static_cast<uint32_t>(std::min(s, 6)));

@@ -91,6 +91,7 @@ class ProductionReportingThreadTest : public host::testing::CTempRootTest {
       p->m_nLeftPositionType = fixMode;
       p->m_nMachineGear = gear;
       p->m_anCompactionState[1] = m_nFlagsB;
+      p->m_nCalculatorState = m_nDirection;
       auto status = std::make_shared<CMachinePositionStatus>();
       status->SetAccuracy(4, 5);
       p->SetStatus(status);
@@ -123,6 +124,7 @@ class ProductionReportingThreadTest : public host::testing::CTempRootTest {
   ULONGLONG m_nFreeBytes = 1ULL << 40;
   int m_nJobs = 0;
   int32_t m_nFlagsB = 0;
+  int m_nDirection = 2;  // the position's travel direction: 0 forwards, 1 reverse, 2 unknown
   bool m_bFirst = true;
 };
 
@@ -282,6 +284,32 @@ TEST_F(ProductionReportingThreadTest, GearCodesAndCompactorFlags) {
   }
   EXPECT_EQ(gears, expectedGears);
   EXPECT_EQ(flags, expectedFlags);
+}
+
+// The direction code follows the position's travel direction: forwards 1, reverse 2, and 3 for
+// unknown or any other value; an unchanged code is not written again.
+TEST_F(ProductionReportingThreadTest, DirectionFollowsTravelDirection) {
+  const struct {
+    int direction;
+    std::string record;  // empty: the code did not change
+  } steps[] = {
+      {0, "DIRECTION = 1"}, {1, "DIRECTION = 2"}, {2, "DIRECTION = 3"}, {-1, ""}, {0, "DIRECTION = 1"}, {0, ""},
+      {7, "DIRECTION = 3"}, {1, "DIRECTION = 2"}};
+  Drive(0);  // unknown at the start
+  for (const auto& step : steps) {
+    m_clock.Advance(1000);
+    m_nDirection = step.direction;
+    Drive(0);
+  }
+  Thread().EndThread();
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  Records directions, expected{"DIRECTION = 3"};  // the start block's code
+  for (const auto& r : files[0])
+    if (r.rfind("DIRECTION = ", 0) == 0) directions.push_back(r);
+  for (const auto& step : steps)
+    if (!step.record.empty()) expected.push_back(step.record);
+  EXPECT_EQ(directions, expected);
 }
 
 // Without a machine ID no interval flush happens; the shutdown flush discards the records.

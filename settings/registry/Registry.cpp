@@ -273,6 +273,7 @@ void CRegistry::BuildSections(BYTE machineType, bool rebuildValveCalibration) {
   DeclareVerticalGuidanceStoreKeys();
   DeclareLaserReceiverStoreKeys();
   DeclareGNSSReceiverStoreKeys();
+  DeclareTotalStationStoreKeys();
 
   DeclareCommonProductEntries(m_pCommon, m_product, m_manufacturer);
 

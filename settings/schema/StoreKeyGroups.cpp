@@ -105,6 +105,10 @@ const StoreKeyRow kGNSSReceiverKeys[] = {
     {"Machine.GNSSReceiver.RestartFrameData", EKeyType::Int, -1, -1, 255, kOpen, kOpen},
 };
 
+const StoreKeyRow kTotalStationKeys[] = {
+    {"Machine.ZWJ.DeviceHandler.bEnableQYJAutoSearch", EKeyType::Int, 1, 0, 1, kOpen, kOpen},
+};
+
 constexpr BYTE kExcavator = 25;
 
 void DeclareStoreKeys(CAppSettings& store, std::span<const StoreKeyRow> rows) {
@@ -137,6 +141,8 @@ void DeclareVerticalGuidanceStoreKeys(CAppSettings& store) { DeclareStoreKeys(st
 void DeclareLaserReceiverStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kLaserReceiverKeys); }
 
 void DeclareGNSSReceiverStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kGNSSReceiverKeys); }
+
+void DeclareTotalStationStoreKeys(CAppSettings& store) { DeclareStoreKeys(store, kTotalStationKeys); }
 
 void DeclareYF735StoreKeys(CSectionBuildContext& context, CAppSettings& store) {
   if (context.StoredMachineType() != kExcavator) return;

@@ -20,5 +20,8 @@ void DeclareLaserReceiverStoreKeys(store::CAppSettings& store = store::GetAppSet
 // an ambiguity mismatch (extended identifier and its one data byte). A constant of the receiver's
 // command set that only the installation can give: both default to -1, none, so nothing is sent.
 void DeclareGNSSReceiverStoreKeys(store::CAppSettings& store = store::GetAppSettings());
+// "Machine.ZWJ.DeviceHandler.": the robotic total station's automatic search after a lost target
+// (bool, on by default), which the station's dialog reads and writes.
+void DeclareTotalStationStoreKeys(store::CAppSettings& store = store::GetAppSettings());
 // Only on an excavator (stored machine type 25); other machine types get no "Machine.YF735." key.
 void DeclareYF735StoreKeys(CSectionBuildContext& context, store::CAppSettings& store = store::GetAppSettings());

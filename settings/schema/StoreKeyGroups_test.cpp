@@ -124,6 +124,21 @@ TEST(StoreKeyGroups, LaserReceiverKeysOfBothSides) {
   }
 }
 
+// The robotic station's automatic search is on until the operator turns it off; a key written
+// keeps its value when the sections are declared again.
+TEST(StoreKeyGroups, TotalStationAutoSearch) {
+  CAppSettings store;
+  DeclareTotalStationStoreKeys(store);
+  CKeyID<int> search(KeyNamed(store, "Machine.ZWJ.DeviceHandler.bEnableQYJAutoSearch"));
+  ASSERT_TRUE(search.IsBound());
+  EXPECT_EQ(search.GetValue(), 1);
+  EXPECT_TRUE(search.IsValueInRange(0));
+  EXPECT_FALSE(search.IsValueInRange(2));
+  search.SetValue(0, nullptr);
+  DeclareTotalStationStoreKeys(store);
+  EXPECT_EQ(CKeyID<int>(KeyNamed(store, "Machine.ZWJ.DeviceHandler.bEnableQYJAutoSearch")).GetValue(), 0);
+}
+
 TEST(StoreKeyGroups, VerticalGuidanceOffsets) {
   CAppSettings store;
   DeclareVerticalGuidanceStoreKeys(store);

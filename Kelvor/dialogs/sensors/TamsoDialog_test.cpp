@@ -75,9 +75,9 @@ class TamsoDialogTest : public ::testing::Test {
     m_target.Initialise(store::GetAppSettings(), "Machine.ZWJ.DeviceHandler.TargetID",
                         store::MakeIntegerKeyAttributes(10, 1, 16));
     m_target.Set(12, nullptr);
-    m_autoSearch.Initialise(store::GetAppSettings(), "Machine.ZWJ.DeviceHandler.bEnableQYJAutoSearch",
-                            store::MakeIntegerKeyAttributes(1, 0, 1));
-    m_autoSearch.Set(1, nullptr);
+    // The automatic search as the settings declare it, at its default.
+    m_autoSearch.Find(store::GetAppSettings(), "Machine.ZWJ.DeviceHandler.bEnableQYJAutoSearch");
+    if (m_autoSearch.IsBound()) m_autoSearch.Set(m_autoSearch.GetDefault(), nullptr);
   }
   void TearDown() override {
     SetMachineDeviceServices(nullptr);
@@ -168,7 +168,10 @@ TEST_F(TamsoDialogTest, StartFailureShowsItsBox) {
 }
 
 TEST_F(TamsoDialogTest, AutoSearchIsWrittenOrAbandoned) {
+  ASSERT_TRUE(m_autoSearch.IsBound()) << "the settings declare the key";
+  ASSERT_EQ(m_autoSearch.Get(), 1) << "on by default";
   const INT_PTR abandoned = Run({Opened([] {
+                                   EXPECT_EQ(Front()->GetAutoSearchEdit().GetValue(), 0) << "shown as Yes";
                                    CModalScript::Key(VK_UP);
                                    CModalScript::Key(VK_ESCAPE);
                                  }),
@@ -181,6 +184,11 @@ TEST_F(TamsoDialogTest, AutoSearchIsWrittenOrAbandoned) {
   })});
   EXPECT_EQ(saved, IDOK);
   EXPECT_EQ(m_autoSearch.Get(), 0);
+  // Opened again, the dialog shows the stored setting.
+  Run({Opened([] {
+    EXPECT_EQ(Front()->GetAutoSearchEdit().GetValue(), 1) << "shown as No";
+    CModalScript::Key(VK_ESCAPE);
+  })});
 }
 
 TEST_F(TamsoDialogTest, TheTargetIdStaysInTheSettingsLimits) {
