@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Layout.h"
@@ -160,7 +161,9 @@ void CKelvorCommandLineInfo::ParseParam(const char* pszText, bool flag, bool /*l
   for (const SSwitch& entry : kSwitches) {
     std::string value;
     if (!entry.Matches(text, &value)) continue;
+    const size_t unknown = m_unknownSwitches.size();
     entry.m_apply(*this, text, value);
+    if (m_unknownSwitches.size() == unknown) m_bKnownSwitch = true;
     return;
   }
   // A misspelt switch would otherwise start the program in another mode without a word.
@@ -230,6 +233,18 @@ std::string CKelvorCommandLineInfo::GetUnknownSwitchesText() const {
   return text;
 }
 
+bool CKelvorCommandLineInfo::ApplyDefaultSwitches(const std::string& switches) {
+  if (m_bKnownSwitch) return false;
+  std::istringstream words(switches);
+  std::string word;
+  while (words >> word) {
+    const bool flag = word[0] == '-' || word[0] == '/';
+    ParseParam(flag ? word.c_str() + 1 : word.c_str(), flag, false);
+    m_strDefaultSwitches += (m_strDefaultSwitches.empty() ? "" : " ") + word;
+  }
+  return true;
+}
+
 bool CKelvorCommandLineInfo::ReadArgumentFile(const std::string& path) {
   std::error_code error;
   std::string resolved = std::filesystem::weakly_canonical(path, error).string();
@@ -257,6 +272,9 @@ void CKelvorCommandLineInfo::LogCommandLine() const {
   if (!m_unknownSwitches.empty())
     WriteCategoryTrace(category, eTraceWarning, "Unknown switches ignored: %s",
                        GetUnknownSwitchesText().substr(0, 255).c_str());
+  if (!m_strDefaultSwitches.empty())
+    WriteCategoryTrace(category, eTraceWarning, "No switch of the program given: started with the default %s",
+                       m_strDefaultSwitches.substr(0, 255).c_str());
   if (!category->IsEnabled(eTraceInfo)) return;
   auto line = [&](const char* text) { WriteCategoryTrace(category, eTraceInfo, "%s", text); };
   line("Command line info as follows:");

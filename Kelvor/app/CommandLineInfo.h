@@ -37,6 +37,13 @@ class CKelvorCommandLineInfo {
   const std::vector<std::string>& GetUnknownSwitches() const { return m_unknownSwitches; }
   // The same joined by spaces, for the log and the screen.
   std::string GetUnknownSwitchesText() const;
+  // Whether some argument was a switch of the program (a unit switch whose word was not
+  // understood is not).
+  bool HasKnownSwitch() const { return m_bKnownSwitch; }
+  // The switches a launcher gives for a start that names none of the program's own (separated by
+  // spaces): parsed when no argument was a known switch, so that a start whose only switches are
+  // misspelt starts as one without any does. False (nothing parsed) when a known switch was given.
+  bool ApplyDefaultSwitches(const std::string& switches);
 
   bool m_bDirect = false;
   bool m_bNoSplash = false;
@@ -111,6 +118,8 @@ class CKelvorCommandLineInfo {
   // Files being read now, by their resolved path: an argument file met again is refused.
   std::set<std::string> m_argFilesOpen;
   std::vector<std::string> m_unknownSwitches;
+  bool m_bKnownSwitch = false;
+  std::string m_strDefaultSwitches;  // as applied, for the log
 };
 
 // The words of the unit codes, as logged and as the unit switches accept them.

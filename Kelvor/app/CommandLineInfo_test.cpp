@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -130,6 +131,40 @@ TEST_F(CommandLine, ArgumentsThatAreNoSwitchAreNamedInTheLog) {
   const char* argv[] = {"Kelvor", "-simgrader", "-datadir=\\Trial", "-jxo"};
   known.ParseCommandLine(4, argv);
   EXPECT_TRUE(known.GetUnknownSwitches().empty());
+}
+
+// The launcher's default switches count for a start with no switch of the program's own: none,
+// or only misspelt ones (which are still named), never beside a known one.
+TEST_F(CommandLine, TheDefaultSwitchesHoldWhenNoArgumentIsAKnownSwitch) {
+  struct SCase {
+    std::vector<const char*> args;
+    bool applied;
+    int simMachine;
+  };
+  const SCase cases[] = {
+      {{}, true, 1},
+      {{"-simdzoer"}, true, 1},
+      {{"-simdzoer", "direct", "-dunits=furlong"}, true, 1},
+      {{"-manager"}, false, 0},
+      {{"-simgrader", "-bogus"}, false, 2},
+  };
+  for (const SCase& c : cases) {
+    CKelvorCommandLineInfo info;
+    std::vector<const char*> argv{"Kelvor"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    info.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const size_t unknown = info.GetUnknownSwitches().size();
+    EXPECT_EQ(info.ApplyDefaultSwitches("-simdozer  -nosplash"), c.applied) << c.args.size();
+    EXPECT_EQ(info.m_nSimMachine, c.simMachine) << c.args.size();
+    EXPECT_EQ(info.m_bNoSplash, c.applied) << c.args.size();
+    EXPECT_EQ(info.GetUnknownSwitches().size(), unknown) << "the misspelt switches are still named";
+  }
+  CKelvorCommandLineInfo misspelt;
+  misspelt.ParseParam("simdzoer", true, true);
+  misspelt.ApplyDefaultSwitches("-simdozer");
+  misspelt.LogCommandLine();
+  EXPECT_TRUE(Logged("Unknown switches ignored: -simdzoer"));
+  EXPECT_TRUE(Logged("No switch of the program given: started with the default -simdozer"));
 }
 
 TEST_F(CommandLine, TargetPlatformsSetTheControlBoxAndTheDisplaySize) {

@@ -16,6 +16,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/RunScreenSteps.h"
 #include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
@@ -167,15 +168,7 @@ TEST_F(DesignSelectionTest, EachSampleDesignChosenFromTheListPutsTheMachineOnIt)
   for (const char* name : {"Sample Mound", "Sample Road"}) {
     SCOPED_TRACE(name);
     m_trace->Clear();
-    CModalScript script({{"the list is up",
-                          [] {
-                            Dialog* dialog = CModalScript::FrontPage<Dialog>();
-                            return dialog && dialog->GetList().GetCount() > 0;
-                          },
-                          [name] {
-                            ASSERT_TRUE(CModalScript::FrontPage<Dialog>()->SelectDesignByName(name));
-                            CModalScript::Key(VK_RETURN);
-                          }}});
+    CModalScript script({app_testing::ChooseDesignStep(name)});
     CModalScript::Key(VK_F5);
     ASSERT_TRUE(script.IsDone()) << script.GetStuckStep();
     ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: \\Kelvor\\") + name, 20000));

@@ -130,6 +130,22 @@ class CScreenDescriber final : public CMainFrameSnapshotSaver, private CScreenDe
   CScreenSnapSaver m_saver;
 };
 
+// The last design handed over to the navigation processor without the list, as at the start
+// and after a change of system type: automatic mode deselects it when it is gone.
+void OpenLastDesign(CKelvorMainFrameHost& frameHost) {
+  using design::CSelectDesignFileDialog;
+  const std::shared_ptr<host::CResourceModule> resources = host::GetCurrentResourceModule();
+  if (!resources || !resources->FindDialog(CSelectDesignFileDialog::kDialogId)) {
+    // Without the dialog's resources (a program run without its resource bundle) the design is
+    // published directly (no module holds one yet), so that the machine still guides on it.
+    AppLog(eTraceWarning, "The design dialog has no resources: the last design is published directly");
+    ReloadLastDesign({[&frameHost](int reason) { frameHost.NotifySettingsChanged(reason); }});
+    return;
+  }
+  CSelectDesignFileDialog dialog(nullptr, CSelectDesignFileDialog::kAutomatic);
+  dialog.DoModal();
+}
+
 }  // namespace
 
 std::unique_ptr<CMainFrameSnapshotSaver> CKelvorMainFrameHost::CreateScreenSnapshotSaver(
@@ -146,6 +162,11 @@ CKelvorMainFrameHost::CKelvorMainFrameHost(CKelvorApp& app)
   // What the design dialogs ask of the application.
   design::SetDesignDialogServices(
       {&AreDesignRelatedMessagesPending, [this](int reason) { NotifySettingsChanged(reason); }});
+  // A change of system type makes the modules again: the design in use is handed over to the new
+  // navigation processor, so that guidance carries on with it.
+  CSystemTypeChangeHooks hooks = GetSystemTypeChangeHooks();
+  hooks.m_openDesignSelection = [this] { OpenLastDesign(*this); };
+  SetSystemTypeChangeHooks(std::move(hooks));
   // The run screen's quick bench.
   SetQuickBenchFactory([](CBenchingOwner* owner, int sensorType, bool left) -> std::shared_ptr<CQuickBench> {
     return std::make_shared<bench::C1DBenchProcessor>(owner, nullptr, sensorType, left, true);
@@ -160,6 +181,9 @@ CKelvorMainFrameHost::~CKelvorMainFrameHost() {
   SetQuickBenchFactory(nullptr);
   diagnostics::SetMainFlashingWindowModeSwitch(nullptr);
   design::SetDesignDialogServices({});
+  CSystemTypeChangeHooks hooks = GetSystemTypeChangeHooks();
+  hooks.m_openDesignSelection = nullptr;
+  SetSystemTypeChangeHooks(std::move(hooks));
 }
 
 std::string CKelvorMainFrameHost::GetProductName() { return m_app.GetProductName(); }
@@ -327,19 +351,7 @@ class CKelvorDisplayManagerServices final : public CDisplayManagerServices {
   // The start-up reload of the last design (the display manager asks for it at the end of
   // start-up, once every threaded module has been released to process messages): automatic
   // mode hands the design over without the list and deselects it when it is gone.
-  void OpenStartupDesign() {
-    using design::CSelectDesignFileDialog;
-    const std::shared_ptr<host::CResourceModule> resources = host::GetCurrentResourceModule();
-    if (!resources || !resources->FindDialog(CSelectDesignFileDialog::kDialogId)) {
-      // Without the dialog's resources (a program run without its resource bundle) the design is
-      // published directly (no module holds one yet), so that the machine still guides on it.
-      AppLog(eTraceWarning, "The design dialog has no resources: the last design is published directly");
-      ReloadLastDesign({[this](int reason) { m_host.NotifySettingsChanged(reason); }});
-      return;
-    }
-    CSelectDesignFileDialog dialog(nullptr, CSelectDesignFileDialog::kAutomatic);
-    dialog.DoModal();
-  }
+  void OpenStartupDesign() { OpenLastDesign(m_host); }
   void FitChildControlToClient(bool secondMode) override { m_host.FitChildControlToClient(secondMode); }
   bool IsChildControlInSecondMode() override { return m_host.IsChildControlInSecondMode(); }
   void PlayBeep(int pattern) override { m_host.PlayBeep(pattern); }

@@ -319,6 +319,11 @@ bool CKelvorStartup::ParseCommandLine() {
   std::vector<const char*> argv{"Kelvor"};
   for (const std::string& argument : m_app.m_arguments) argv.push_back(argument.c_str());
   m_commandLine.ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+  // The launcher's default start (tools/run's simulated dozer) also holds for a start whose only
+  // switches are misspelt: those are named on the screen, and the program does not start in
+  // another mode for them.
+  if (const char* defaults = std::getenv("QUENRIX_DEFAULT_SWITCHES"); defaults != nullptr)
+    m_commandLine.ApplyDefaultSwitches(defaults);
   return true;
 }
 

@@ -89,8 +89,9 @@ TEST_F(ServiceToolsWiringTest, TheMenuQueriesADeviceThroughTheIOManagerAndOpensT
   mainframe_testing::PumpUI();
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_GT(devices, 0);
-  // No handler of the simulated machine reads parameters: the I/O manager answers with an error.
-  EXPECT_EQ(answer, "Error");
+  // No handler of the simulated machine reads parameters: the I/O manager says so, and the dialog
+  // says it in words.
+  EXPECT_EQ(answer, "None");
   ASSERT_GE(responses.Count(), 1u);
   EXPECT_EQ(responses.Last()->m_wParameter, 12);
   EXPECT_EQ(responses.Last()->m_nError, CParamEditQueryResponse::kNoReader);

@@ -18,6 +18,7 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/RunScreenSteps.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
@@ -134,14 +135,7 @@ TEST_F(SetupMenuScreensTest, TheSystemTypeKeyStepsThroughTheReceiversByNameAndKe
   ASSERT_NO_FATAL_FAILURE(Start());
   // The key offers what the receivers that have answered on the bus make usable: both of them,
   // each alone and the two together.
-  ASSERT_TRUE(mainframe_testing::PumpUIUntil(
-      [] {
-        const std::shared_ptr<const CMachine> machine = GetMachine();
-        return ListUsable3DSystemTypes(ReadMachineType(), GetPresentDevices(),
-                                       machine ? machine->m_devices : CDeviceSet())
-                   .size() >= 3;
-      },
-      std::chrono::milliseconds(host::testing::kHangGuardMs)));
+  ASSERT_TRUE(app_testing::WaitForUsableSystemTypes(3));
   std::vector<std::string> captions;
   std::vector<int> types;
   bool menuKeysOnTop = true;
@@ -153,13 +147,7 @@ TEST_F(SetupMenuScreensTest, TheSystemTypeKeyStepsThroughTheReceiversByNameAndKe
           const auto caption = [menu] { return menu->GetSoftkeyButtons()->GetButton(3)->GetCaption(); };
           captions.push_back(caption());
           for (int press = 0; press < 3; ++press) {
-            menu->SoftkeyPressed(3);
-            menu->SoftkeyReleased(3);
-            ASSERT_NE(menu->GetSwitchHoldTimer(), nullptr);
-            // 1500 ms without a press: the proposal is applied.
-            ::SendMessage(menu->m_hWnd, kWindowTimerMessage, menu->GetSwitchHoldTimer()->GetIdentifier(), 0);
-            if (menu->GetUpdatingTimer())
-              ::SendMessage(menu->m_hWnd, kWindowTimerMessage, menu->GetUpdatingTimer()->GetIdentifier(), 0);
+            ASSERT_NO_FATAL_FAILURE(app_testing::StepSystemTypeKey(*menu));
             ui::testing::CModalScript::Paint();
             ui::testing::PumpThroughChain();
             ui::testing::CModalScript::Paint();

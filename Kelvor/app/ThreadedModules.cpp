@@ -199,6 +199,45 @@ namespace {
 std::atomic<bool> g_bTrainingIOManager{false};
 // Whether it plays recordings back (demonstration mode, where the playback thread runs).
 std::atomic<bool> g_bPlaybackIOManager{false};
+// Whether the training bus plays the machine's total station itself (on the CAN bus): the serial
+// station then stays out, so that one machine never has two stations.
+std::atomic<bool> g_bTrainingBusPlaysStation{false};
+
+// The serial total station's settings in the program's simulation mode: 1 in training, 3 in
+// demonstration mode; in both the program plays the stream, so its targets position the machine.
+extras::SQYJSerialSettings ProgramQYJSerialSettings() {
+  extras::SQYJSerialSettings s = extras::ReadQYJSerialSettings();
+  if (g_bTrainingIOManager)
+    s.m_nSimulationMode = 1;
+  else if (g_bPlaybackIOManager)
+    s.m_nSimulationMode = 3;
+  s.m_bTakesPositioningRole = s.m_nSimulationMode != 0;
+  return s;
+}
+
+// The serial total station's port in the simulation modes. Training: the simulated station
+// over the training position generator of the machine type, put at the training start point,
+// where the instrument is set up too. Demonstration: the newest total-station recording of the
+// playback folder played back; none without one (so that a CAN recording keeps its station) and
+// none while the serial line carries CAN.
+std::unique_ptr<extras::CGPSBytePort> MakeSimulatedStationPort(int machineType) {
+  if (g_bTrainingIOManager) {
+    training::CTrainingGeometrySettings geometry = training::ReadTrainingGeometrySettings();
+    geometry.m_nMachineType = machineType;
+    auto port = std::make_unique<extras::CTrainingTotalStationPort>(
+        std::make_unique<training::CPositionGenerator>(training::ReadTrainingSteps(), geometry));
+    port->OnJumpPosition(0, training::ReadTrainingStartPoint());
+    return port;
+  }
+  std::string folder;
+  if (!g_bPlaybackIOManager || CIOManagerServices().IsSimulatorInput() ||
+      !PlaybackFolder(GetDesignFolderName(false), &folder))
+    return nullptr;
+  const std::string recording = extras::FindQYJPlaybackRecording(folder);
+  extras::CQYJPlayer player;
+  if (recording.empty() || !player.Load(recording)) return nullptr;
+  return std::make_unique<extras::CQYJPlaybackPort>(std::move(player));
+}
 
 // The GNSS recording that demonstration mode plays into a serial GNSS handler: only while
 // recordings stand in for the machine (never in training, never while the serial line carries
@@ -256,14 +295,18 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
   RegisterPositionCalculatorFactory();
-  // The serial total station, at every start that the machine configuration asks for it, never in
-  // training mode, whose devices the simulators play (registered once per process: the factory
-  // reads the configuration and the mode when the inner manager starts).
+  // The serial total station, at every start that the machine configuration asks for it: on its
+  // line, on the simulated station in training (only where the training bus does not play the
+  // station itself), on its newest recording in demonstration mode (registered once per process:
+  // the factory reads the configuration and the mode when the inner manager starts).
   g_bTrainingIOManager = training;
+  g_bTrainingBusPlaysStation = false;
   static const bool serialTotalStation = [] {
     AddSerialHandlerFactory(extras::MakeQYJSerialHandlerFactory(
-        [] { return !g_bTrainingIOManager && extras::IsQYJSerialTotalStationConfigured(); },
-        extras::ReadQYJSerialSettings, extras::QYJSerialSettingsHooks()));
+        [] {
+          return !(g_bTrainingIOManager && g_bTrainingBusPlaysStation) && extras::IsQYJSerialTotalStationConfigured();
+        },
+        ProgramQYJSerialSettings, extras::QYJSerialSettingsHooks(), MakeSimulatedStationPort));
     return true;
   }();
   (void)serialTotalStation;
@@ -325,6 +368,7 @@ bool CKelvorApp::TakeTrainingKey(UINT key) {
   const int code = training::TrainingKeyForVirtualKey(key);
   if (code < 0 || !m_pTrainingCANGenerator) return false;
   m_pTrainingCANGenerator->OnTrainingKey(code);
+  extras::CTrainingTotalStationPort::PassTrainingKey(code);
   return true;
 }
 
@@ -345,6 +389,7 @@ void CKelvorApp::CreateTrainingCANGenerator() {
   // station asks for the instrument's start once its handler waits for the operator, and tells the
   // direction of travel as the operator would select it (one target cannot tell it).
   if (training::ReadTrainingQYJTotalStation()) {
+    g_bTrainingBusPlaysStation = true;
     static constexpr DWORD kTrainingStartTimeoutMs = 600000;
     // The direction selection's events: forward, backwards.
     static constexpr int kTravelForwardEvent = 22;
@@ -800,5 +845,13 @@ void CKelvorApp::OnRecreateModulesRequest() {
   CKelvorRegKey* lastDesign = m_pRegistry->GetLastDesignRegKey();
   if (!loadedFile.empty()) lastDesign->SetString(regid::LastDesign::File, loadedFile, eLogIfChanged);
   if (!dateAndSize.empty()) lastDesign->SetString(regid::LastDesign::FilesDateSize, dateAndSize, eLogIfChanged);
+  const bool again = m_bReconfigurationPending;
   RecreateThreadedModules();
+  // The new navigation processor starts without a design: the run screen made again checks the
+  // design recorded above as at the start and hands it over, so that guidance carries on with it
+  // (the views and the guidance figures would otherwise stay empty until the operator chose it
+  // again). A re-creation that follows at once does it instead.
+  if (again || loadedFile.empty()) return;
+  if (CMainFrame* frame = GetMainFrame())
+    if (CMainFrameDisplay* display = frame->GetDisplayManager()) display->CheckStartupDesign();
 }

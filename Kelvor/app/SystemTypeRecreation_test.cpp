@@ -1,0 +1,152 @@
+// The normal modules made again in the running program (training mode, simulated dozer, on the
+// sample road): by the set-up menu's system type key, each step of which makes them again, and by
+// a change of the machine's devices. Afterwards guidance carries on with the road: cut/fill and
+// the design elevation come again, the plan view draws the road and the cross-section view a
+// section of it, and every module thread stopped when it was asked to.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/GuidanceSeen.h"
+#include "Kelvor/app/testing/RunScreenSteps.h"
+#include "Kelvor/app/testing/RunningProgramTest.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/SystemType.h"
+#include "Kelvor/runscreen/RunScreenDisplay.h"
+#include "Kelvor/views/PlanViewDesignArtist.h"
+#include "Kelvor/views/PlanViewMap.h"
+#include "Kelvor/views/SectionView.h"
+#include "Kelvor/wizard/ConfigMenuDialog.h"
+#include "NavigationEngineLib/entities/GraphicalEntityStore.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/SoftkeyButton.h"
+#include "SharedLib/ui/testing/DrivenWindowTimers.h"
+#include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "host/file/FileSystem.h"
+#include "host/file/Path.h"
+#include "host/user/UserHost.h"
+
+namespace {
+
+using ui::testing::CModalScript;
+
+class SystemTypeRecreationTest : public CRunningProgramTest<CQuietKelvorApp> {
+ protected:
+  SystemTypeRecreationTest() : CRunningProgramTest(3) {}  // 800x480
+
+  CPublishedMessages<CVerticalGuidanceParameters> m_guidance;
+
+  // Guidance from now on with a usable design under the left tip standing on it, within the limit.
+  bool GuidedOnTheDesign() {
+    const size_t from = m_guidance.Count();
+    return mainframe_testing::PumpUIUntil(
+        [&] {
+          const auto g = m_guidance.Count() > from ? m_guidance.Last() : nullptr;
+          return g && g->m_pDesignPlane && g->m_pDesignPlane->IsUsable() && g->m_pPosition &&
+                 g->m_adDesignElevation[0] < 1e307 && std::fabs(g->m_dLeftCutFill) < 0.05;
+        },
+        std::chrono::seconds(20));
+  }
+
+  // The road chosen with the design key, and the machine guided on it.
+  void StartOnTheRoad() {
+    ASSERT_TRUE(host::CreateHostFolderPath(host::MapPath("\\Kelvor\\_Storage Card")));
+    ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
+    FocusTheMainWindow();
+    CModalScript choose({app_testing::ChooseDesignStep("Sample Road")});
+    CModalScript::Key(VK_F5);
+    ASSERT_TRUE(choose.IsDone()) << choose.GetStuckStep();
+    ASSERT_TRUE(GuidedOnTheDesign()) << app_testing::GuidanceSeen(m_guidance, *m_trace);
+  }
+
+  // After the modules were made again: guidance on the road from the new modules, the road in the
+  // plan view with the machine, and a section of it in the cross-section view.
+  void ExpectGuidanceAndViewsOnTheRoad() {
+    FocusTheMainWindow();
+    EXPECT_TRUE(GuidedOnTheDesign()) << app_testing::GuidanceSeen(m_guidance, *m_trace);
+    EXPECT_TRUE(m_trace->Contains("Design file loaded: \\Kelvor\\Sample Road\\sample-road.SDR"));
+    auto* map = dynamic_cast<CPlanViewMap*>(m_app->GetRunScreenView(ERunScreenView::ePlanView));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(OnScreenUntil(0, [map] {
+      const CGraphicalEntityStore* store = map->GetDesignArtist()->GetDesignStore();
+      return store && store->GetCount() > 0 && map->GetShownState().m_bDrawn && map->GetShownState().m_bMachineShown;
+    })) << "the plan view draws the road and the machine";
+    const auto* section = dynamic_cast<const CSectionView*>(m_app->GetRunScreenView(ERunScreenView::eCrossSectionView));
+    ASSERT_NE(section, nullptr);
+    CSectionView::SShownState shown;
+    EXPECT_TRUE(OnScreenUntil(1,
+                              [&] {
+                                shown = section->GetShownState();
+                                return shown.m_bDrawn && shown.m_nStatusMode == 0;
+                              }))
+        << "cross-section: status mode " << shown.m_nStatusMode;
+    EXPECT_FALSE(m_trace->Contains("timed out on Die() request"));
+    host::ResetInputState();
+  }
+
+  // Shows a screen and pumps until the test holds for its view (the views draw only while shown).
+  bool OnScreenUntil(int screen, const std::function<bool()>& holds) {
+    m_app->GetDisplayManager()->SelectScreen(screen);
+    const bool held = mainframe_testing::PumpUIUntil(holds, std::chrono::seconds(5));
+    m_app->GetDisplayManager()->SelectScreen(5);
+    mainframe_testing::PumpUI();
+    return held;
+  }
+};
+
+TEST_F(SystemTypeRecreationTest, BackOnTwoReceiversGuidanceAndTheViewsCarryOnWithTheRoad) {
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheRoad());
+  ASSERT_TRUE(app_testing::WaitForUsableSystemTypes(3));
+  FocusTheMainWindow();
+  m_trace->Clear();
+  std::vector<int> types;
+  CModalScript steps({{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
+                      {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+                       [&] {
+                         CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+                         for (int press = 0; press < 3; ++press) {
+                           // Each step applied makes the modules again.
+                           ASSERT_NO_FATAL_FAILURE(app_testing::StepSystemTypeKey(*menu));
+                           ui::testing::PumpThroughChain();
+                           types.push_back(GetSystemType());
+                         }
+                         EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+                             [] { return CActionMessageWindow::GetPendingRemovalCount() == 0; }));
+                         menu->GetDialogSheet().EndDialog(IDCANCEL);
+                       }}});
+  mainframe_testing::PumpUI();
+  ASSERT_TRUE(steps.IsDone()) << steps.GetStuckStep();
+  EXPECT_EQ(types, (std::vector<int>{1, 2, 0})) << "single left, single right, dual";
+  ExpectGuidanceAndViewsOnTheRoad();
+}
+
+// The modules made again for a change of the machine's devices (configuration change 47, as the
+// blade control publishes it) carry on with the road too.
+TEST_F(SystemTypeRecreationTest, TheModulesMadeAgainForADeviceChangeCarryOnWithTheRoad) {
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheRoad());
+  m_trace->Clear();
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  (new CMessage<CChange>(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(47), 0})))
+      ->Publish();
+  ASSERT_TRUE(mainframe_testing::PumpUIUntil(
+      [this] { return m_trace->Contains("Running defered recreation of threaded modules"); },
+      std::chrono::seconds(10)));
+  ExpectGuidanceAndViewsOnTheRoad();
+}
+
+}  // namespace
