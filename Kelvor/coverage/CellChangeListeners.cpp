@@ -42,6 +42,22 @@ void NotifyRenderIterators(CGridModel* model, CCommonBlock& block, WORD column, 
   for (CCellChangeListener* listener : Registry()) listener->NoteCellChanged(model, block, column, row, cell);
 }
 
+void NotifyRenderIteratorsOfCells(CGridModel* model, CCommonBlock& block, const SCellChange* cells, size_t count) {
+  if (count == 0) return;
+  if (t_nRegistryHeld > 0) {
+    for (CCellChangeListener* listener : Registry()) listener->NoteCellsChangedHeld(model, block, cells, count);
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> guard(RegistryLock());
+  for (CCellChangeListener* listener : Registry()) {
+    listener->LockUpdates();
+    listener->NoteCellsChangedHeld(model, block, cells, count);
+    listener->UnlockUpdates();
+  }
+}
+
+bool IsRenderIteratorRegistryHeld() { return t_nRegistryHeld > 0; }
+
 void LockRenderIteratorRegistry() {
   RegistryLock().lock();
   for (CCellChangeListener* listener : Registry()) listener->LockUpdates();

@@ -226,6 +226,7 @@ CGridModel::~CGridModel() {
 
 void CGridModel::DropBlocks() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  TellPendingCells();
   std::shared_ptr<SOrphanedWrites> orphan;
   for (auto& [key, block] : m_blocks) {
     if (block->m_nWriteState == CCommonBlock::eQueued) {
@@ -246,6 +247,37 @@ void CGridModel::DropBlocks() {
   m_blocks.clear();
   m_active.clear();
   m_pLastBlock = nullptr;
+  m_blockIndex.clear();
+}
+
+size_t CGridModel::IndexSlot(SGridPoint origin) const {
+  return static_cast<size_t>((BlockKey(origin) * 0x9E3779B97F4A7C15ull) >> 32) & (m_blockIndex.size() - 1);
+}
+
+CCommonBlock* CGridModel::IndexedBlock(SGridPoint origin) const {
+  if (m_blockIndex.empty()) return nullptr;
+  for (size_t i = IndexSlot(origin);; i = (i + 1) & (m_blockIndex.size() - 1)) {
+    CCommonBlock* block = m_blockIndex[i];
+    if (!block || block->m_origin == origin) return block;
+  }
+}
+
+void CGridModel::IndexBlock(CCommonBlock* block) {
+  // At most half full, so that a lookup ends at an empty slot after a few; made anew, twice as
+  // large, with every block when the grid outgrows it.
+  const auto place = [this](CCommonBlock* placed) {
+    size_t i = IndexSlot(placed->m_origin);
+    while (m_blockIndex[i] && m_blockIndex[i] != placed) i = (i + 1) & (m_blockIndex.size() - 1);
+    m_blockIndex[i] = placed;
+  };
+  if (2 * m_blocks.size() <= m_blockIndex.size()) {
+    place(block);
+    return;
+  }
+  size_t size = std::max<size_t>(64, m_blockIndex.size());
+  while (size < 2 * m_blocks.size()) size *= 2;
+  m_blockIndex.assign(size, nullptr);
+  for (const auto& [key, indexed] : m_blocks) place(indexed);
 }
 
 void CGridModel::WriteStateChanged(LONG state) {
@@ -519,6 +551,7 @@ void CGridModel::Close() {
     m_hWriteFile = nullptr;
   }
   m_hFile = nullptr;
+  m_llFileSizeSeen = 0;
   m_bOpen = false;
   m_strVersion.clear();
   m_strPath.clear();
@@ -552,6 +585,7 @@ CCommonBlock* CGridModel::CreateBlock(SGridPoint origin, uint32_t fileOffset, bo
     m_dwEndOfFile += 9 + m_dwBytesPerBlock;
   }
   m_blocks[BlockKey(origin)] = block;
+  IndexBlock(block);
   // Room in the active list for every block, taken when a block is made, so that listing blocks
   // while cells are written allocates nothing.
   if (m_active.capacity() < m_blocks.size()) m_active.reserve(m_blocks.size() * 2);
@@ -565,7 +599,8 @@ bool CGridModel::LoadBlockData(CCommonBlock& block) {
   if (block.m_bReadFailed || !m_hFile) return false;
   std::unique_ptr<BYTE[]> cells = TakeCellBuffer();
   const LONGLONG at = static_cast<LONGLONG>(block.m_dwFileOffset) + 9;
-  const LONGLONG size = GetZXQFileSize();
+  if (m_llFileSizeSeen < at + m_dwBytesPerBlock) m_llFileSizeSeen = std::max(m_llFileSizeSeen, GetZXQFileSize());
+  const LONGLONG size = m_llFileSizeSeen;
   // A record cut short at the end of the file (the last write did not finish) keeps what it has;
   // the rest of its cells are no-value cells.
   const DWORD available = static_cast<DWORD>(std::clamp<LONGLONG>(size - at, 0, m_dwBytesPerBlock));
@@ -591,8 +626,8 @@ CCommonBlock* CGridModel::BlockAt(SGridPoint origin, bool create) {
   // cells, is the one the map would give.
   CCommonBlock* block = m_pLastBlock;
   if (!block || !(block->m_origin == origin) || !block->m_pCells || !block->m_bListed) {
-    if (auto it = m_blocks.find(BlockKey(origin)); it != m_blocks.end()) {
-      block = it->second;
+    if (CCommonBlock* found = IndexedBlock(origin)) {
+      block = found;
       if (!LoadBlockData(*block)) return nullptr;
     } else if (create) {
       block = CreateBlock(origin, m_dwEndOfFile, true);
@@ -620,6 +655,7 @@ bool CGridModel::FindBlock(CCommonBlock*& block, SGridPoint origin) {
 }
 
 void CGridModel::ReleaseCellsIfUnused(CCommonBlock& block) {
+  TellPendingCells();  // a block told of a change is pinned by the iterator
   // A block with a write to do keeps its cells until the write is queued.
   if (!block.m_bListed && !block.m_bPinned && !block.m_bDirty) ReturnCellBuffer(std::move(block.m_pCells));
 }
@@ -728,18 +764,38 @@ BYTE* CGridModel::CellForRead(SGridPoint position, size_t size) {
   return block ? block->m_pCells.get() + CellOffsetIn(position, origin, nullptr, nullptr) : nullptr;
 }
 
-BYTE* CGridModel::CellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row) {
+BYTE* CGridModel::LookUpCellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row) {
   if (size != GetBytesPerCell()) return nullptr;
   const SGridPoint origin = LookupOrigin(position);
   *block = BlockAt(origin, true);
   return *block ? (*block)->m_pCells.get() + CellOffsetIn(position, origin, column, row) : nullptr;
 }
 
-void CGridModel::CellWritten(CCommonBlock& block, WORD column, WORD row, BYTE* cell) {
-  block.m_bDirty = true;
-  block.m_bSummaryStale = true;
-  block.m_dwLastAccess = GetCurrentTickCount();
-  NotifyCellChanged(block, column, row, cell);
+void CGridModel::NoteCellWritten(CCommonBlock& block, WORD column, WORD row, BYTE* cell) {
+  if (!m_bBatchNotes) {
+    NotifyCellChanged(block, column, row, cell);
+    return;
+  }
+  if (&block != m_pPendingBlock || m_pendingCells.size() >= kPendingCells) {
+    TellPendingCells();
+    m_pPendingBlock = &block;
+  }
+  m_pendingCells.push_back({column, row, cell});
+}
+
+bool CGridModel::BeginBatchedNotes() {
+  const bool previous = m_bBatchNotes;
+  // Each listener's lock is held with the registry's, so that what it is told later in the run
+  // is what it would have been told cell by cell before anyone looks.
+  m_bBatchNotes = IsRenderIteratorRegistryHeld();
+  if (m_bBatchNotes && m_pendingCells.capacity() < kPendingCells) m_pendingCells.reserve(kPendingCells);
+  return previous;
+}
+
+void CGridModel::TellPendingCells() {
+  if (m_pendingCells.empty()) return;
+  NotifyRenderIteratorsOfCells(this, *m_pPendingBlock, m_pendingCells.data(), m_pendingCells.size());
+  m_pendingCells.clear();
 }
 
 void CGridModel::NotifyCellChanged(CCommonBlock& block, WORD column, WORD row, BYTE* cell) {
@@ -771,6 +827,7 @@ bool CGridModel::FlushBlock(CCommonBlock& block) {
 
 void CGridModel::FlushIdleBlocks(bool forceSummaries) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  TellPendingCells();
   if (m_active.empty()) return;
   const DWORD now = GetCurrentTickCount();
   for (size_t n = m_active.size(); n-- > 0;) {

@@ -29,7 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "Kelvor/coverage/CellChangeListeners.h"
 #include "SharedLib/threads/WriteJob.h"
+#include "SharedLib/time/VirtualTick.h"
 #include "host/win/WinTypes.h"
 
 class CGridModel;
@@ -219,14 +221,19 @@ class CGridModel : public CDTInterface {
   // The lock that every block and cell operation holds.
   std::recursive_mutex& GetLock() { return m_lock; }
   // Holds the lock for a run of cell accesses on this thread, which then do not take it again.
+  // With the render iterators held by the thread (LockRenderIterators) the cells written are told
+  // to them a block at a time, at the latest when the run ends.
   class CCellRun {
    public:
     explicit CCellRun(CGridModel& grid) : m_grid(grid) {
       m_grid.m_lock.lock();
       m_previous = m_grid.m_runOwner.load(std::memory_order_relaxed);
       m_grid.m_runOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+      m_bPreviousBatch = m_grid.BeginBatchedNotes();
     }
     ~CCellRun() {
+      m_grid.TellPendingCells();
+      m_grid.m_bBatchNotes = m_bPreviousBatch;
       m_grid.m_runOwner.store(m_previous, std::memory_order_relaxed);
       m_grid.m_lock.unlock();
     }
@@ -236,6 +243,7 @@ class CGridModel : public CDTInterface {
    private:
     CGridModel& m_grid;
     std::thread::id m_previous;
+    bool m_bPreviousBatch = false;
   };
   const std::map<uint64_t, CCommonBlock*>& GetBlockMap() const { return m_blocks; }
   const std::vector<CCommonBlock*>& GetActiveList() const { return m_active; }
@@ -296,8 +304,36 @@ class CGridModel : public CDTInterface {
   // The cell at a position, or null when it cannot be had or the grid's cells are not records of
   // `size` bytes; for setters the block is created. With the lock held.
   BYTE* CellForRead(SGridPoint position, size_t size);
-  BYTE* CellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row);
-  void CellWritten(CCommonBlock& block, WORD column, WORD row, BYTE* cell);
+  BYTE* CellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row) {
+    // The cell of a run of one block, inline: within the block of the last lookup, still listed
+    // with its cells, what LookupOrigin and BlockAt would give. (Its access time is the write's,
+    // which CellWritten sets.)
+    if (CCommonBlock* last = m_pLastBlock; last && last->m_pCells && last->m_bListed && size == GetBytesPerCell()) {
+      const int64_t dx = static_cast<int64_t>(position.x) - last->m_origin.x;
+      const int64_t dy = static_cast<int64_t>(position.y) - last->m_origin.y;
+      if (dx >= 0 && dy >= 0 && dx < m_dwBlockSide && dy < m_dwBlockSide) {
+        *block = last;
+        const auto i = static_cast<uint32_t>(dx) / m_dwCellSize, j = static_cast<uint32_t>(dy) / m_dwCellSize;
+        if (column) *column = static_cast<WORD>(i);
+        if (row) *row = static_cast<WORD>(j);
+        return last->m_pCells.get() + static_cast<size_t>(i + j * m_dwCellsPerSide) * size;
+      }
+    }
+    return LookUpCellForWrite(position, size, block, column, row);
+  }
+  BYTE* LookUpCellForWrite(SGridPoint position, size_t size, CCommonBlock** block, WORD* column, WORD* row);
+  void CellWritten(CCommonBlock& block, WORD column, WORD row, BYTE* cell) {
+    block.m_bDirty = true;
+    block.m_bSummaryStale = true;
+    block.m_dwLastAccess = GetCurrentTickCount();
+    // Inline: the next cell of the block whose cells wait to be told.
+    if (m_bBatchNotes && &block == m_pPendingBlock && m_pendingCells.size() < kPendingCells) {
+      m_pendingCells.push_back({column, row, cell});
+      return;
+    }
+    NoteCellWritten(block, column, row, cell);
+  }
+  void NoteCellWritten(CCommonBlock& block, WORD column, WORD row, BYTE* cell);
   bool WaitForWrites(int limit, DWORD timeout);
 
   int32_t m_nProofingThreshold = 0;
@@ -313,6 +349,12 @@ class CGridModel : public CDTInterface {
   std::unique_ptr<BYTE[]> m_pTemplate;
   std::map<uint64_t, CCommonBlock*> m_blocks;
   CCommonBlock* m_pLastBlock = nullptr;  // the block of the last lookup (BlockAt)
+  // Every block of m_blocks by a hash of its origin, open addressing (BlockAt): a lookup touches
+  // a slot or two where the map's walk through a large grid misses the cache at every level.
+  std::vector<CCommonBlock*> m_blockIndex;
+  size_t IndexSlot(SGridPoint origin) const;
+  CCommonBlock* IndexedBlock(SGridPoint origin) const;
+  void IndexBlock(CCommonBlock* block);
   uint32_t m_dwCellSize = 10;
   uint32_t m_dwCellsPerSide = 10;
   WORD m_nTypeCode = 0;
@@ -338,6 +380,17 @@ class CGridModel : public CDTInterface {
   HANDLE m_hWriteDone = nullptr;
   int m_nFailedWrites = 0;
   bool m_bReadIoError = false;
+  // Cells written in a run while the render iterators are held, not yet told to them: all of one
+  // block (m_pPendingBlock), at most kPendingCells.
+  static constexpr size_t kPendingCells = 256;
+  bool BeginBatchedNotes();
+  void TellPendingCells();
+  bool m_bBatchNotes = false;
+  CCommonBlock* m_pPendingBlock = nullptr;
+  std::vector<SCellChange> m_pendingCells;
+  // The largest size of the open file seen so far. The file only grows, so a record that lies
+  // within it is whole, and loading it needs no look at the size.
+  LONGLONG m_llFileSizeSeen = 0;
   JobPublisher m_publish;
   const uint64_t m_nSerial;
 };

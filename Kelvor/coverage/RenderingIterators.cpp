@@ -176,6 +176,13 @@ void CRenderingUpdateIterator::NoteCellChanged(CGridModel* model, CCommonBlock& 
 
 void CRenderingUpdateIterator::NoteCellChangedHeld(CGridModel* model, CCommonBlock& block, WORD column, WORD row,
                                                    BYTE* cell) {
+  const SCellChange change{column, row, cell};
+  NoteCellsChangedHeld(model, block, &change, 1);
+}
+
+void CRenderingUpdateIterator::NoteCellsChangedHeld(CGridModel* model, CCommonBlock& block, const SCellChange* cells,
+                                                    size_t count) {
+  if (count == 0) return;
   if (!m_bTracking) {
     if (m_bExtentEmpty) {
       m_nMinX = m_nMaxX = block.m_origin.x;
@@ -206,7 +213,8 @@ void CRenderingUpdateIterator::NoteCellChangedHeld(CGridModel* model, CCommonBlo
     index = static_cast<long>(m_blocks.size() - 1);
   }
   m_nLastBlock = index;
-  m_records[static_cast<size_t>(index)].push_back({column, row, cell});
+  std::vector<SRecord>& records = m_records[static_cast<size_t>(index)];
+  records.insert(records.end(), cells, cells + count);
   m_bHasUpdates = true;
 }
 
@@ -262,8 +270,8 @@ const BYTE* CRenderingUpdateIterator::GetCellRect(RECT* rect) const {
   if (m_eMode != eCellPass || !m_bTracking || m_nBlock >= m_blocks.size() || m_nRecord >= m_records[m_nBlock].size())
     return CRenderingIterator::GetCellRect(rect);
   const SRecord& r = m_records[m_nBlock][m_nRecord];
-  const float x = m_fRowX + (m_bAxisSwap ? r.m_nY : r.m_nX) * m_fStepX;
-  const float y = m_fRowY + (m_bAxisSwap ? r.m_nX : r.m_nY) * m_fStepY;
+  const float x = m_fRowX + (m_bAxisSwap ? r.m_nRow : r.m_nColumn) * m_fStepX;
+  const float y = m_fRowY + (m_bAxisSwap ? r.m_nColumn : r.m_nRow) * m_fStepY;
   *rect = Normalised(x, y, x + m_fDrawnX, y + m_fDrawnY);
   return r.m_pCell;
 }

@@ -78,6 +78,7 @@ class CRenderingUpdateIterator : public CRenderingIterator, public CCellChangeLi
 
   void NoteCellChanged(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) override;
   void NoteCellChangedHeld(CGridModel* model, CCommonBlock& block, WORD column, WORD row, BYTE* cell) override;
+  void NoteCellsChangedHeld(CGridModel* model, CCommonBlock& block, const SCellChange* cells, size_t count) override;
   void LockUpdates() override { m_lock.lock(); }
   void UnlockUpdates() override { m_lock.unlock(); }
   void ForgetGridModel(CGridModel* model) override;
@@ -98,11 +99,7 @@ class CRenderingUpdateIterator : public CRenderingIterator, public CCellChangeLi
   bool IsTracking() const { return m_bTracking; }
 
  private:
-  struct SRecord {
-    WORD m_nX;
-    WORD m_nY;
-    BYTE* m_pCell;
-  };
+  using SRecord = SCellChange;
   void Forget();
 
   std::recursive_mutex m_lock;

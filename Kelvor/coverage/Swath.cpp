@@ -40,14 +40,17 @@ bool Present(const C3DCoord& p) { return Finite(p.x) && Finite(p.y); }
 bool IsValidCoord(const C3DCoord& p) { return Present(p) && Finite(p.z); }
 C3DCoord WithZ(const C3DCoord& p, double z) { return {p.x, p.y, z}; }
 double Squared(const C3DCoord& a, const C3DCoord& b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
-int32_t Units(double metres) { return static_cast<int32_t>(std::trunc(metres * 10000)); }
+// The conversion truncates towards zero by itself: std::trunc first gives the same value, at the
+// cost of a rounding done in software on the baseline x86-64 target.
+int32_t Units(double metres) { return static_cast<int32_t>(metres * 10000); }
 
-// Whether the edge (x1, y1)-(x2, y2) crosses the ray from (px, py) towards +x.
-bool EdgeCrossesRay(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t px, int64_t py) {
+// Where the edge (x1, y1)-(x2, y2) crosses the row at py, when it does; a point of the row is
+// left of the edge when its x is below the crossing.
+bool EdgeCrossesRow(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t py, int64_t* x) {
   const bool below1 = py < y1, below2 = py < y2;
   if (below1 == below2) return false;
-  const int64_t x = x1 + (x2 - x1) * (py - y1) / (y2 - y1);
-  return x > px;
+  *x = x1 + (x2 - x1) * (py - y1) / (y2 - y1);
+  return true;
 }
 
 double PseudoAngle(const C3DCoord& from, double x, double y) { return ComputePseudoAngle(x - from.x, y - from.y); }
@@ -66,16 +69,15 @@ CSwathQuad::CSwathQuad(const C3DCoord& p1, const C3DCoord& p2, const C3DCoord& p
   }
 }
 
-bool CSwathQuad::Contains(double x, double y) const {
-  const int64_t px = Units(x - m_aCorners[0].x), py = Units(y - m_aCorners[0].y);
-  const int64_t qx = Units(x - m_aCorners[2].x), qy = Units(y - m_aCorners[2].y);
+void CSwathQuad::TakeRow(double y, uint64_t bits) const {
+  const int64_t py = Units(y - m_aCorners[0].y), qy = Units(y - m_aCorners[2].y);
   const auto& o = m_anOffsets;  // P2, P3, P4 from P1; P4 from P3
-  int crossings = 0;
-  crossings += EdgeCrossesRay(0, 0, o[0][0], o[0][1], px, py);              // P1-P2
-  crossings += EdgeCrossesRay(o[0][0], o[0][1], o[2][0], o[2][1], px, py);  // P2-P4
-  crossings += EdgeCrossesRay(0, 0, o[3][0], o[3][1], qx, qy);              // P3-P4
-  crossings += EdgeCrossesRay(o[1][0], o[1][1], 0, 0, px, py);              // P3-P1
-  return crossings % 2 == 1;
+  m_abRowCrossed[0] = EdgeCrossesRow(0, 0, o[0][0], o[0][1], py, &m_anRowCrossing[0]);              // P1-P2
+  m_abRowCrossed[1] = EdgeCrossesRow(o[0][0], o[0][1], o[2][0], o[2][1], py, &m_anRowCrossing[1]);  // P2-P4
+  m_abRowCrossed[2] = EdgeCrossesRow(0, 0, o[3][0], o[3][1], qy, &m_anRowCrossing[2]);              // P3-P4
+  m_abRowCrossed[3] = EdgeCrossesRow(o[1][0], o[1][1], 0, 0, py, &m_anRowCrossing[3]);              // P3-P1
+  m_nRowY = bits;
+  m_bRowKnown = true;
 }
 
 void CSwathQuad::ComputePlanes() {
@@ -124,7 +126,7 @@ bool CSwathCellIterator::OpenBlock() {
   return m_nFirstX <= m_nLastX && m_nFirstY <= m_nLastY;
 }
 
-bool CSwathCellIterator::Next(SGridPoint& centre) {
+bool CSwathCellIterator::Advance(SGridPoint& centre) {
   if (m_bEnded || m_nCell <= 0 || m_nBlock <= 0) return false;
   if (!m_bStarted) {
     m_bStarted = true;
@@ -385,11 +387,13 @@ std::unique_ptr<SSwathRecord> CSwathBuilder::BuildSwath(const CMachinePosition& 
 
 // ---- writing
 
-void UpdateCell(CCoverageFileManager& files, SSwathRecord& record, SGridPoint centre, bool second,
-                const SSwathSettings& settings) {
+namespace {
+
+// UpdateCell with the centre in metres as well (x = centre.x / 100.0, y = centre.y / 100.0).
+[[gnu::always_inline]] inline void UpdateCellAt(CCoverageFileManager& files, SSwathRecord& record, SGridPoint centre,
+                                                double x, double y, bool second, const SSwathSettings& settings) {
   CSwathQuad& quad = second ? record.m_quadD : record.m_quadA;
   CSwathQuad& values = second ? record.m_quadE : record.m_quadB;
-  const double x = centre.x / 100.0, y = centre.y / 100.0;
   if (!quad.Contains(x, y)) return;
   CGridModel* grid = files.GetGrid();
   if (!grid) return;
@@ -439,6 +443,13 @@ void UpdateCell(CCoverageFileManager& files, SSwathRecord& record, SGridPoint ce
   grid->SetElevationCell(static_cast<int32_t>(std::trunc((map == 5 ? v - offset : v) * 100)), time, centre);
 }
 
+}  // namespace
+
+void UpdateCell(CCoverageFileManager& files, SSwathRecord& record, SGridPoint centre, bool second,
+                const SSwathSettings& settings) {
+  UpdateCellAt(files, record, centre, centre.x / 100.0, centre.y / 100.0, second, settings);
+}
+
 bool ApplySwath(CCoverageFileManager& files, SSwathRecord& record, const SSwathSettings& settings, DWORD budgetMs) {
   std::lock_guard<std::recursive_mutex> guard(files.GetFileLock());
   CGridModel* grid = files.GetGrid();
@@ -455,9 +466,30 @@ bool ApplySwath(CCoverageFileManager& files, SSwathRecord& record, const SSwathS
     // cells' writes then take it no more.
     const CGridModel::CCellRun cells(*grid);
     SGridPoint centre;
+    // The cells come row by row, and the rows of a block have the same columns: a row's y, and
+    // each column's x, are divided once and looked up after.
+    constexpr int kColumns = 32;
+    int32_t columnCm[kColumns];
+    double columnX[kColumns];
+    int columnsKnown = 0, column = 0;
+    bool haveRow = false;
+    int32_t rowCm = 0;
+    double y = 0;
     while (record.m_pCells->Next(centre)) {
-      UpdateCell(files, record, centre, false, settings);
-      if (record.m_bSecondPair) UpdateCell(files, record, centre, true, settings);
+      if (!haveRow || centre.y != rowCm) rowCm = centre.y, y = centre.y / 100.0, haveRow = true, column = 0;
+      double x;
+      if (column < columnsKnown && columnCm[column] == centre.x) {
+        x = columnX[column];
+      } else {
+        x = centre.x / 100.0;
+        if (column < kColumns) {
+          columnCm[column] = centre.x, columnX[column] = x;
+          columnsKnown = column + 1;
+        }
+      }
+      ++column;
+      UpdateCellAt(files, record, centre, x, y, false, settings);
+      if (record.m_bSecondPair) UpdateCellAt(files, record, centre, x, y, true, settings);
       if (GetCurrentTickCount() - start > budgetMs) {
         done = false;
         break;

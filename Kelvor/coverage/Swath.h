@@ -10,6 +10,7 @@
 // the cell centres inside the quadrilateral (even-odd rule in 0.1 mm integers), visited block by
 // block, and each is written as the map type says.
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,8 +29,20 @@ class CSwathQuad {
   CSwathQuad(const C3DCoord& p1, const C3DCoord& p2, const C3DCoord& p3, const C3DCoord& p4);
 
   // Even-odd rule over P1-P2, P2-P4, P3-P4, P3-P1; an endpoint level with the point counts as
-  // below it.
-  bool Contains(double x, double y) const;
+  // below it. Where the edges cross the row of the point is kept for the next point of that row.
+  bool Contains(double x, double y) const {
+    // The cells are visited row by row: the edges' crossings of a row (a division each) are
+    // computed once for it, and each point of the row only compares with them. Positions are
+    // 0.1 mm integers, truncated towards zero.
+    if (const auto bits = std::bit_cast<uint64_t>(y); !m_bRowKnown || bits != m_nRowY) TakeRow(y, bits);
+    const int64_t px = static_cast<int32_t>((x - m_aCorners[0].x) * 10000);
+    int crossings = 0;
+    crossings += m_abRowCrossed[0] && m_anRowCrossing[0] > px;
+    crossings += m_abRowCrossed[1] && m_anRowCrossing[1] > px;
+    if (m_abRowCrossed[2]) crossings += m_anRowCrossing[2] > static_cast<int32_t>((x - m_aCorners[2].x) * 10000);
+    crossings += m_abRowCrossed[3] && m_anRowCrossing[3] > px;
+    return crossings % 2 == 1;
+  }
   // The height over the triangle (P2, P1, P3) or (P2, P3, P4) that holds the point; 1e308 for a
   // degenerate triangle.
   double InterpolateValue(double x, double y);
@@ -37,6 +50,7 @@ class CSwathQuad {
 
  private:
   void ComputePlanes();
+  void TakeRow(double y, uint64_t bits) const;
 
   C3DCoord m_aCorners[4] = {};
   // 0.1 mm offsets of P2, P3, P4 from P1 and of P4 from P3.
@@ -47,6 +61,12 @@ class CSwathQuad {
   C3DCoord m_aNormals[2] = {};
   double m_dA3 = 0, m_dA4 = 0;
   bool m_bSide = false;
+  // The row of the last Contains (y's bits): for each edge whether it crosses the row and where
+  // (0.1 mm from its origin corner, P1 or P3).
+  mutable bool m_bRowKnown = false;
+  mutable uint64_t m_nRowY = 0;
+  mutable bool m_abRowCrossed[4] = {};
+  mutable int64_t m_anRowCrossing[4] = {};
 };
 
 // The cell centres of an extent (cm), block by block (left to right, then bottom to top) and row
@@ -55,9 +75,19 @@ class CSwathCellIterator {
  public:
   CSwathCellIterator(const CGridModel& grid, int32_t minX, int32_t minY, int32_t maxX, int32_t maxY);
   // The next cell centre (cm); false at the end.
-  bool Next(SGridPoint& centre);
+  bool Next(SGridPoint& centre) {
+    // The next cell of a row, inline; a started iterator that has not ended stands on a cell it
+    // gave, so the row's next one is the next cell while it lies within the row.
+    if (m_bStarted && !m_bEnded && m_nX <= m_nLastX - m_nCell) {
+      m_nX += m_nCell;
+      centre = {m_nX, m_nY};
+      return true;
+    }
+    return Advance(centre);
+  }
 
  private:
+  bool Advance(SGridPoint& centre);
   bool OpenBlock();
 
   int32_t m_nCell, m_nBlock;

@@ -6,9 +6,12 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "Kelvor/coverage/CellTypes.h"
 #include "Kelvor/coverage/CoverageFileManager.h"
+#include "Kelvor/coverage/RenderingIterators.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -361,4 +364,62 @@ TEST_F(SwathTest, TheCardIsCheckedOnEverySwath) {
   EXPECT_FALSE(step());
   EXPECT_TRUE(builder.IsStorageFull());
   EXPECT_TRUE(trace.Contains("Coverage file closed because of a lack of disk space."));
+}
+
+// A swath across blocks tells the update iterators every cell it writes, in the order written,
+// just as the same cells written one by one are told; an iterator not yet tracking widens its
+// extent over the blocks.
+TEST_F(SwathTest, TheUpdateIteratorsAreToldEveryCellASwathWrites) {
+  OpenMap(1);
+  CGridModel& grid = *m_pFiles->GetGrid();
+  CRenderingUpdateIterator tracking, extent;
+  SGridPoint min, max;
+  EXPECT_FALSE(tracking.TakeChangedBlockExtent(&min, &max));
+  CSwathBuilder builder(m_settings);
+  builder.BuildSwath(*At(0, 0, 200), nullptr, grid, nullptr);
+  auto record = builder.BuildSwath(*At(0, 7, 400), nullptr, grid, nullptr);
+  ASSERT_NE(record, nullptr);
+  CSwathCellIterator order = *record->m_pCells;
+
+  CViewportTransform screen;
+  CIntegerSpace space;
+  screen.SetScreenRect({0, 0, 1000, 1000});
+  screen.SetUnitsPerPixel(100);
+  screen.SetOrigin(space.WorldToInteger(-5, 10));
+  using SSeen = std::tuple<LONG, LONG, LONG, LONG, int>;
+  const auto drain = [&] {
+    std::vector<SSeen> seen;
+    if (!tracking.BeginUpdates(&grid, CRenderingIterator::eCellPass, screen, space)) return seen;
+    RECT rect;
+    do {
+      const BYTE* cell = tracking.GetCellRect(&rect);
+      seen.emplace_back(rect.left, rect.top, rect.right, rect.bottom, cell ? cell[0] : -1);
+    } while (tracking.Next(screen, space));
+    tracking.Reset();
+    return seen;
+  };
+  ASSERT_TRUE(ApplySwath(*m_pFiles, *record, m_settings));
+  const std::vector<SSeen> swath = drain();
+  ASSERT_TRUE(extent.TakeChangedBlockExtent(&min, &max));
+  EXPECT_EQ(min, (SGridPoint{-341, -1}));
+  EXPECT_EQ(max, (SGridPoint{1, 681}));
+
+  // The same cells again, one by one.
+  record = builder.BuildSwath(*At(0, 0, 600), nullptr, grid, nullptr);
+  record = builder.BuildSwath(*At(0, 7, 800), nullptr, grid, nullptr);
+  ASSERT_NE(record, nullptr);
+  SGridPoint centre;
+  while (order.Next(centre)) UpdateCell(*m_pFiles, *record, centre, false, m_settings);
+  const std::vector<SSeen> single = drain();
+  ASSERT_GT(swath.size(), 100u);
+  ASSERT_EQ(single.size(), swath.size());
+  for (size_t i = 0; i < swath.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::get<4>(swath[i]), 1);
+    EXPECT_EQ(std::get<4>(single[i]), 2);
+    EXPECT_EQ(std::get<0>(single[i]), std::get<0>(swath[i]));
+    EXPECT_EQ(std::get<1>(single[i]), std::get<1>(swath[i]));
+    EXPECT_EQ(std::get<2>(single[i]), std::get<2>(swath[i]));
+    EXPECT_EQ(std::get<3>(single[i]), std::get<3>(swath[i]));
+  }
 }
