@@ -90,6 +90,8 @@ std::pair<std::string, std::string> SplitKeyName(const std::string& name) {
 }
 
 std::vector<std::string> ListChildKeyNames(CAppSettings& store, const std::string& prefix) {
+  // Each child once, in the order of its first key: a child whose keys are not contiguous (a key
+  // added to an existing bucket by a later version) must not show up twice in a list of names.
   std::vector<std::string> result;
   std::set<std::string> seen;
   const std::string start = prefix + ".";
