@@ -196,6 +196,20 @@ TEST_F(OffsetDialogsTest, KerbMachineListsFourKindsAndThePaverHorizontalStepsByH
   EXPECT_DOUBLE_EQ(Keys().HorzOffset.GetValue(), 2.5);
 }
 
+// The list of kinds stays inside its dialog, its texts clear of the list's border.
+TEST_F(OffsetDialogsTest, SelectionListScreen) {
+  Keys().MachineType.SetValue(kavren::eKerbAndGutterMachine, nullptr);
+  Run(
+      [] {
+        DisplayOffsetSelectionDialog();
+        return INT_PTR{0};
+      },
+      {Up("list", [] {
+        ExpectScreen("offset_selection.png");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+}
+
 TEST_F(OffsetDialogsTest, Screen) {
   Keys().VertOffset.SetValue(-0.125, nullptr);
   Run(ShowVerticalOffsetDialog, {Up("open", [] {

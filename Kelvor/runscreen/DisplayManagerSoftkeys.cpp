@@ -249,8 +249,10 @@ struct CSoftkeyLabelRules {
   static void HorizontalOffset(M& m, CSoftkeyButton& key) {
     const std::string name = GetSelectedElementText();
     const bool none = name.empty() || name == Text(1269);
+    // A key that carries its picture (picture keys: 146 itself on a blade machine) shows only the
+    // line's name over it.
     const uint32_t picture = ResolveSoftkeyPicture(146);
-    if (picture != 146 && picture != 0) {
+    if (picture != 0) {
       key.SetBitmapId(picture);
       key.SetCaption(none ? std::string() : name, Colour(m, 95));
     } else {

@@ -24,6 +24,7 @@
 #include "SharedLib/platform/DesignStorage.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
@@ -40,6 +41,7 @@
 #include "host/file/testing/TempRoot.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/TemporaryFolder.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 
@@ -732,6 +734,21 @@ TEST_F(RunScreenDisplayManagerBox2Test, PictureModeKeysShowTheirPictureOnlyOnA2D
       }
     }
   }
+}
+
+// Picture keys: the horizontal offset key keeps its picture and carries only the guide line's
+// name over it, none while no line is chosen, never the text key's "H. Offset" caption.
+TEST_F(RunScreenDisplayManagerBox2Test, TheHorizontalOffsetKeyShowsThePictureWithTheLineNameOnly) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nControlBoxType = 2;
+  Make(facts);
+  const auto key = m_manager->GetKey(S::eHorizontalOffset);
+  ASSERT_NE(key, nullptr);
+  m_manager->UpdateSoftkeyLabel(*key);
+  ASSERT_NE(ResolveSoftkeyPicture(146), 0u);
+  EXPECT_EQ(key->GetBitmapId(), ResolveSoftkeyPicture(146));
+  const std::string name = GetSelectedElementText();
+  EXPECT_EQ(key->GetCaption(), name.empty() || name == LoadResourceString(1269) ? std::string() : name);
 }
 
 // Picture keys: the excavator's memories show their numbers over their pictures.

@@ -126,7 +126,7 @@ TEST_F(UnitsDialogTest, Screens) {
   SUnitsFacts facts;
   facts.m_bPositioningMast = true;
   facts.m_bTemperature = true;
-  for (LONG type : {2, 3}) {
+  for (LONG type : {1, 2, 3}) {
     UseScreen(type);
     Run([&] { return CUnitsDialog(facts).DoModal(); }, {Up("open", [type] {
           // A fixed time of day for the UTC offset's local time.
@@ -139,7 +139,7 @@ TEST_F(UnitsDialogTest, Screens) {
                 return noon;
               });
           ::InvalidateRect(::GetDlgItem(dialog->m_hWnd, CUnitsDialog::kList), nullptr, TRUE);
-          ExpectScreen(type == 2 ? "units_480.png" : "units_800.png");
+          ExpectScreen(type == 1 ? "units_480x234.png" : type == 2 ? "units_480.png" : "units_800.png");
           CModalScript::Key(VK_ESCAPE);
         })});
   }
