@@ -13,6 +13,7 @@
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
+#include "NavigationEngineLib/paging/PagingManager.h"
 #include "host/gdi/Screen.h"
 
 namespace {
@@ -58,10 +59,11 @@ class SoftkeysAtStartTest : public CRunningProgramTest<CQuietKelvorApp>, public 
   }
 };
 
-// Held back: on a loaded machine about one start in five leaves the keys' faces blank on the
-// screen although each key has its caption and is shown (a repaint draws them); enabled once the
-// lost drawing is mended.
-TEST_P(SoftkeysAtStartTest, DISABLED_EveryPlacedKeyIsLabelledOnceThePlaneIsLoaded) {
+// On a loaded machine the run screen often shows its keys while the start-up design dialog, with
+// keys of its own at the same place, is still up: when the dialog goes, the main window comes up
+// with its key panel over the dialog's, and the keys must be drawn there. Run several copies at
+// once to see it.
+TEST_P(SoftkeysAtStartTest, EveryPlacedKeyIsLabelledOnceThePlaneIsLoaded) {
   std::vector<std::string> arguments = {"-nosplash"};
   arguments.insert(arguments.end(), GetParam().m_switches.begin(), GetParam().m_switches.end());
   ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane(arguments));
@@ -81,6 +83,16 @@ TEST_P(SoftkeysAtStartTest, DISABLED_EveryPlacedKeyIsLabelledOnceThePlaneIsLoade
   EXPECT_EQ(keys.find('?'), std::string::npos) << keys;
   EXPECT_GE(placed(keys), 2) << keys;
   std::printf("%s: %s\n", GetParam().m_pszName, keys.c_str());
+  // The program ends only once it has finished starting: the plane's surfaces are paged in, whose
+  // notification the main window answers from the UI loop (left unanswered, its watcher would
+  // outlive the test).
+  EXPECT_TRUE(mainframe_testing::PumpUIUntil(
+      [this] {
+        for (const auto& reply : m_replies.All())
+          if (reply->m_lKind == CPagingManager::kNotificationKind) return true;
+        return false;
+      },
+      std::chrono::milliseconds(CPagingManager::kNotificationTimeoutMs)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -135,7 +135,7 @@ bool CKelvorApp::OnAltHotKey(UINT key) {
         }
         break;
       case eSnapOrRemoteSnap:
-        if (row.m_nKey == 'B' && m_pCommandLine && m_pCommandLine->m_pGlindor)
+        if (m_pCommandLine && m_pCommandLine->m_pGlindor)
           m_pCommandLine->m_pGlindor->SendToGlindor("SNAP");
         else
           TakeScreenSnap(static_cast<int>(row.m_nArgument));

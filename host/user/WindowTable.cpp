@@ -144,13 +144,19 @@ void RaiseOwnedLocked(CWindow* owner) {
   std::vector<CWindow*> owned;
   for (CWindow* c : list)
     if (c->owner == owner->hwnd) owned.push_back(c);
-  // Keep their order: insert them right above the owner, the last one first.
-  for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
-    std::erase(list, *it);
-    auto pos = std::find(list.begin(), list.end(), owner);
-    list.insert(pos, *it);
-  }
+  // Keep their order: together, right above the owner.
+  for (CWindow* c : owned) std::erase(list, c);
+  list.insert(std::find(list.begin(), list.end(), owner), owned.begin(), owned.end());
   for (CWindow* c : owned) RaiseOwnedLocked(c);
+}
+
+// The windows that RaiseOwnedLocked(owner) moves, owned by owned ones included.
+void CollectOwnedLocked(const CWindow* owner, std::vector<CWindow*>* owned) {
+  for (CWindow* c : T().desktop->children)
+    if (c->owner == owner->hwnd) {
+      owned->push_back(c);
+      CollectOwnedLocked(c, owned);
+    }
 }
 
 CPixmanRegion ShapeLocked(const CWindow* w) {
@@ -1210,9 +1216,18 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
     CPixmanRegion before = wasVisible ? VisibleRegionLocked(w, kVisibleWindow) : CPixmanRegion();
     w->rcWindow = newWindow;
     w->rcClient = newClient;
+    // Owned windows that come up with the window, and what of each was in view before.
+    std::vector<std::pair<CWindow*, CPixmanRegion>> raised;
     if (!(pos.flags & SWP_NOZORDER) && w->parent) {
+      const bool withOwned = IsTopLevel(w) && !(pos.flags & SWP_NOOWNERZORDER);
+      if (withOwned) {
+        std::vector<CWindow*> owned;
+        CollectOwnedLocked(w, &owned);
+        for (CWindow* o : owned)
+          if (IsVisibleLocked(o)) raised.emplace_back(o, VisibleRegionLocked(o, kVisibleWindow));
+      }
       InsertChildLocked(w->parent, w, pos.hwndInsertAfter);
-      if (IsTopLevel(w) && !(pos.flags & SWP_NOOWNERZORDER)) RaiseOwnedLocked(w);
+      if (withOwned) RaiseOwnedLocked(w);
     }
     if (pos.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
     if (pos.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
@@ -1246,6 +1261,12 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
         // A change of z-order: what came into view is drawn.
         CPixmanRegion revealed = after;
         revealed.Subtract(before);
+        ExposeScreenLocked(revealed);
+      }
+      // An owned window raised over what covered it is drawn where it came into view.
+      for (auto& [o, seen] : raised) {
+        CPixmanRegion revealed = VisibleRegionLocked(o, kVisibleWindow);
+        revealed.Subtract(seen);
         ExposeScreenLocked(revealed);
       }
     }

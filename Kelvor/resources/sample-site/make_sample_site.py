@@ -280,12 +280,26 @@ def write_site_plan(path):
         plan_file.write(text.replace(version, version + b"  9\n$INSUNITS\n 70\n     6\n", 1))
 
 
+class TopFirst:
+    """The triangulation with the triangle under the mound's top listed first: a TIN's first
+    triangle is where the training machine is put when the design is loaded, so that it stands on
+    the mound, not at the edge of its base."""
+
+    def __init__(self, tri):
+        first = int(tri.find_simplex([(0.0, 0.0)])[0])
+        order = np.arange(len(tri.simplices))
+        order[[0, first]] = order[[first, 0]]
+        renumber = np.append(np.argsort(order), -1)  # -1, no neighbour, stays -1
+        self.simplices = tri.simplices[order]
+        self.neighbors = renumber[tri.neighbors[order]]
+
+
 def main():
     write_plane(os.path.join(HERE, "sample-plane.YVQ"))
     xy, z, tri = mound_surface()
     keep = np.ones(len(tri.simplices), dtype=bool)
-    fixtures().write_tin(os.path.join(HERE, "sample-mound.VQY"), xy, z, tri, keep, 8, 8, 4, 4, 0, quirks=False,
-                         origin=(SITE_N, SITE_E))
+    fixtures().write_tin(os.path.join(HERE, "sample-mound.VQY"), xy, z, TopFirst(tri), keep, 8, 8, 4, 4, 0,
+                         quirks=False, origin=(SITE_N, SITE_E))
     write_road(os.path.join(HERE, "sample-road.SDR"))
     write_site_plan(os.path.join(HERE, "sample-site.dxf"))
     with open(os.path.join(HERE, "check-heights.txt"), "w") as out:
