@@ -18,6 +18,7 @@
 #include "Kavren/position/PositioningEngine.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/TamsoInfo.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
@@ -391,6 +392,35 @@ TEST_F(LevelingTest, NoValuesAfterStartOrLostPositioningUntilTheOperatorSwitches
   Manual(face);
   face.ProcessSolution(m_solution);
   EXPECT_EQ(face.m_sent.back().what, "values");
+}
+
+// Positioning lost while the 2D system keeps reporting manual (the simulated paver paused): the
+// hold and its end are logged once each, not at every status and time-out, and only what is sent
+// tells the loss; a second loss is logged again.
+TEST_F(LevelingTest, ALossOfPositioningIsLoggedOnceAndItsEndOnce) {
+  auto face = MakeLedraMatic();
+  face->ProcessSolution(m_solution);
+  CTraceCapture trace;
+  const auto lose = [&] {
+    for (int i = 0; i < 20; ++i) {  // 2 s of time-outs, a manual report after each
+      m_clock.Advance(100);
+      face->ProcessTimeout(m_clock.Now());
+      const SSent& sent = face->m_sent.back();
+      EXPECT_FALSE(sent.what == "values" && sent.a != kNoValue) << "a value without positioning at " << i;
+      Manual(*face);
+    }
+  };
+  for (int loss = 1; loss <= 2; ++loss) {
+    SCOPED_TRACE(loss);
+    lose();
+    EXPECT_EQ(trace.Count("positioning lost"), static_cast<size_t>(loss));
+    EXPECT_EQ(trace.Count("values are sent again"), static_cast<size_t>(loss - 1));
+    face->ProcessSolution(m_solution);
+    EXPECT_EQ(trace.Count("values are sent again"), static_cast<size_t>(loss));
+    face->ProcessSolution(m_solution);
+    EXPECT_EQ(face->m_sent.back().what, "values") << "in manual the values go out again";
+    EXPECT_NEAR(face->m_sent.back().a, 0.1, 1e-12);
+  }
 }
 
 // The Ostrem boxes on the display's J1939 node of a memory bus.

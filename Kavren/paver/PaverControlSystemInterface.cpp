@@ -97,6 +97,11 @@ void CPaverControlSystemInterface::ProcessSolution(const C3DSolution& solution) 
   ExpireDirectDrives(tick);
   m_dwLastSolution = tick;
   m_bSolutionSeen = true;
+  if (m_bPositioningLost) {
+    m_bPositioningLost = false;
+    // A manual report during the loss already ended the hold.
+    if (!m_bHoldForOperator) WriteTraceIfEnabled(kInfo, "2D system in manual: values are sent again");
+  }
   if (IsDirectDriveActive())
     OutputTestValues();
   else if (m_bHoldForOperator)
@@ -107,9 +112,13 @@ void CPaverControlSystemInterface::ProcessSolution(const C3DSolution& solution) 
 
 void CPaverControlSystemInterface::ProcessTimeout(DWORD tick) {
   ExpireDirectDrives(tick);
-  if (!m_bHoldForOperator && (!m_bSolutionSeen || tick - m_dwLastSolution > kFaultHoldMs)) {
+  // Every time-out of the loss holds the values again (a manual report in between does not let
+  // the screed move once guidance is back), but the loss is logged once, when it begins.
+  if (!m_bSolutionSeen || tick - m_dwLastSolution > kFaultHoldMs) {
+    if (!m_bPositioningLost)
+      WriteTraceIfEnabled(kInfo, "2D values held until the 2D system is switched to manual: positioning lost");
+    m_bPositioningLost = true;
     m_bHoldForOperator = true;
-    WriteTraceIfEnabled(kInfo, "2D values held until the 2D system is switched to manual: positioning lost");
   }
   // No fresh solution: the leveling system gets "no value" whatever a test asks for, so that
   // nothing is driven while positioning is lost.
@@ -217,7 +226,10 @@ void CPaverControlSystemInterface::SetSideOffset(double metres, int side) {
 void CPaverControlSystemInterface::SetVecRunning(bool automatic) {
   if (!automatic) {
     m_bManualSeen = true;
-    if (m_bHoldForOperator) WriteTraceIfEnabled(kInfo, "2D system in manual: values are sent again");
+    // While positioning is lost nothing is sent either way: the end of the hold is logged once
+    // positioning is back.
+    if (m_bHoldForOperator && !m_bPositioningLost)
+      WriteTraceIfEnabled(kInfo, "2D system in manual: values are sent again");
     m_bHoldForOperator = false;
     if (m_bAutomatic || !m_bVecPaused) {
       m_bVecPaused = true;

@@ -117,6 +117,7 @@ class CPaverControlSystemInterface : public CControlSystemInterface {
   bool m_bHoldForOperator = true;
   DWORD m_dwLastSolution = 0;
   bool m_bSolutionSeen = false;
+  bool m_bPositioningLost = false;  // no solution for kFaultHoldMs, until the next one
 };
 
 }  // namespace kavren

@@ -125,11 +125,17 @@ BOOL CQM_MessageBox::OnInitDialog() {
     else
       place.right += GetSoftkeyWidth();  // a box over a sheet covers its soft-key panel too
   } else {
-    place.left = 0;
-    place.top = caption;
-    place.right = GetScreenWidth() + 2 * frameX;
-    place.bottom = place.top + GetScreenHeight() + 2 * frameY;
+    // Where the box would lie over the main window, whose client area is the screen: a notice
+    // shown before the main window exists covers the screen and runs past none of its edges.
+    place.left = -frameX;
+    place.top = -frameY;
+    place.right = GetScreenWidth() + frameX;
+    place.bottom = GetScreenHeight() + frameY;
   }
+  // A sheet that already spans the screen with its soft-key panel (the set-up menu while the main
+  // window is hidden) would take the box past the screen's right edge.
+  place.right = std::min<LONG>(place.right, GetScreenWidth() + frameX);
+  place.bottom = std::min<LONG>(place.bottom, GetScreenHeight() + frameY);
   MoveWindow(&place);
   OnBoxInitialised();
   RECT client;

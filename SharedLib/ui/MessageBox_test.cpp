@@ -5,6 +5,8 @@
 #include <optional>
 #include <thread>
 
+#include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
@@ -14,6 +16,7 @@
 #include "host/gdi/Gdi.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Thread.h"
+#include "host/mfc/WinApp.h"
 #include "host/testing/ScreenSize.h"
 
 using ui::testing::CMessageBoxAnswer;
@@ -171,6 +174,73 @@ TEST_F(MessageBoxTest, AWordWiderThanTheBoxIsBrokenInsideIt) {
             IDOK);
   EXPECT_EQ(beyond, 0);
   EXPECT_EQ(lines, 4);
+}
+
+// A notice shown before the main window (an unknown switch on the command line) has neither the
+// main window nor a parent to cover: it covers the screen as it would over the main window, its
+// text area from the screen's left edge, and runs past neither the right nor the bottom edge.
+TEST_F(MessageBoxTest, ANoticeBeforeTheMainWindowCoversTheScreenExactly) {
+  struct SControlBoxType {
+    const LONG m_lPrevious = GetControlBoxType();
+    ~SControlBoxType() { SetControlBoxType(m_lPrevious); }
+  } restore;
+  SetControlBoxType(2);
+  m_screenSize.emplace(GetScreenWidth(), GetScreenHeight());  // 480x272
+  ASSERT_EQ(AfxGetMainWnd(), nullptr);
+  RECT client{}, window{};
+  ui::testing::CInsideModalLoop inside([&] {
+    CWnd* box = CQM_WindowManager::GetTopManagedCWnd();
+    ASSERT_TRUE(box);
+    box->GetClientRect(&client);
+    box->ClientToScreen(&client);
+    box->GetWindowRect(&window);
+    host::InjectKey(VK_RETURN, true);
+    host::InjectKey(VK_RETURN, false);
+  });
+  EXPECT_EQ(ShowMessageBoxStrings("Command Line", "Unknown switches ignored: -simdozr", "Press OK to continue"), IDOK);
+  EXPECT_EQ(client.left, 0);
+  EXPECT_EQ(client.top, 0);
+  EXPECT_EQ(client.right, GetScreenWidth());
+  EXPECT_EQ(client.bottom, GetScreenHeight());
+  EXPECT_EQ(window.right - client.right, GetSystemMetrics(SM_CXDLGFRAME)) << "only the frame lies outside";
+}
+
+// A box over a sheet that already covers the whole screen with its soft-key panel (the set-up
+// menu's screens while the main window is hidden) stops at the screen's right edge.
+TEST_F(MessageBoxTest, ABoxOverAWholeScreenSheetStopsAtTheScreensRightEdge) {
+  ui::testing::CToolkitScreen screen(2);  // 480x272
+  screen.m_frame.ShowWindow(SW_HIDE);
+  class CWholeScreenSheet : public CQM_WindowManager {
+   public:
+    CWholeScreenSheet() : CQM_WindowManager(eWindowKindPropertySheet) {
+      const int frame = GetSystemMetrics(SM_CXDLGFRAME);
+      m_window.CreateEx(0, nullptr, "Sheet", WS_POPUP | WS_VISIBLE,
+                        CRect(-frame, -frame, GetScreenWidth() + frame, GetScreenHeight() + frame), nullptr, 0);
+      AppendWindow(&GetStackEntry(), GetIdentity().m_pManager, eWindowKindPropertySheet);
+    }
+    ~CWholeScreenSheet() override {
+      RemoveWindow(&GetStackEntry());
+      m_window.DestroyWindow();
+    }
+    CWnd* GetWindow() override { return &m_window; }
+    void OnTopOfStackChanged(bool) override {}
+    CWnd m_window;
+  } sheet;
+  RECT client{};
+  ui::testing::CInsideModalLoop inside([&] {
+    CWnd* box = CQM_WindowManager::GetTopManagedCWnd();
+    ASSERT_TRUE(box);
+    box->GetClientRect(&client);
+    box->ClientToScreen(&client);
+    host::InjectKey(VK_ESCAPE, true);
+    host::InjectKey(VK_ESCAPE, false);
+  });
+  EXPECT_EQ(ShowMessageBoxStrings("No Settings Files", "There are no appropriate settings files available.",
+                                  "Press OK to continue."),
+            IDCANCEL);
+  EXPECT_EQ(client.left, 0);
+  EXPECT_EQ(client.right, GetScreenWidth());
+  EXPECT_EQ(client.bottom, GetScreenHeight());
 }
 
 TEST_F(MessageBoxTest, ABoxAskedForOffTheUIThreadIsTracedAndAnswersThreeWithoutTouchingTheStack) {

@@ -71,6 +71,17 @@ void ShowControl(CWnd* page, int control, bool show) {
   if (CWnd* item = page->GetDlgItem(control)) item->ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
+// A group box drawn again paints its whole area, over the captions and figures inside it. Its
+// title is written only when it changes, and then the page is drawn again whole, the controls
+// above the box.
+void SetGroupTitle(HWND page, int group, const std::string& title) {
+  char shown[256] = {};
+  ::GetDlgItemText(page, group, shown, sizeof shown);
+  if (title == shown) return;
+  ::SetDlgItemText(page, group, title.c_str());
+  ::RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 }  // namespace
 
 SGPSDiagnosticsFacts ReadGPSDiagnosticsFacts() {
@@ -117,7 +128,7 @@ CGPSDiagnosticsAntennaPage::CGPSDiagnosticsAntennaPage() : CGPSDiagnosticsPage(k
 void CGPSDiagnosticsAntennaPage::Refresh() {
   CGPSDiagnosticsPage::Refresh();
   if (!m_hWnd) return;
-  if (!m_strTitle.empty()) ::SetDlgItemText(m_hWnd, kGroup, m_strTitle.c_str());
+  if (!m_strTitle.empty()) SetGroupTitle(m_hWnd, kGroup, m_strTitle);
   if (m_bRows34Shown != m_bRows34Wanted) {
     for (int control : kRows34) ShowControl(this, control, m_bRows34Wanted);
     m_bRows34Shown = m_bRows34Wanted;
@@ -145,8 +156,8 @@ void CGPSDiagnosticsDataLinkPage::Refresh() {
   CGPSDiagnosticsPage::Refresh();
   if (!m_hWnd) return;
   for (int control : kLongTermColumns) ShowControl(this, control, m_bLongTermShown);
-  if (!m_strTitle.empty()) ::SetDlgItemText(m_hWnd, kFirstGroup, m_strTitle.c_str());
-  if (!m_strSecondTitle.empty()) ::SetDlgItemText(m_hWnd, kSecondGroup, m_strSecondTitle.c_str());
+  if (!m_strTitle.empty()) SetGroupTitle(m_hWnd, kFirstGroup, m_strTitle);
+  if (!m_strSecondTitle.empty()) SetGroupTitle(m_hWnd, kSecondGroup, m_strSecondTitle);
 }
 
 // --- Sheet ---------------------------------------------------------------------------------------

@@ -237,6 +237,9 @@ TEST_F(OperatorGPSDiagnosticsTest, OneReceiversPagesFromItsMessages) {
           EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Receiver\nTests");
           EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Sky\nPlot");
           EXPECT_FALSE(Visible(257)) << "rows 3 and 4 only for GLONASS";
+          // Drawn once as it opens: from here on only what the messages change is drawn again,
+          // as in the running program, and the page must keep its captions through it.
+          CModalScript::Paint();
           PublishFigures(4095, 1234);
           PublishDiagnostics(6, 255, 25, false);
         }},
@@ -250,6 +253,11 @@ TEST_F(OperatorGPSDiagnosticsTest, OneReceiversPagesFromItsMessages) {
           EXPECT_EQ(FrontControlText(248), "9");
           EXPECT_EQ(FrontControlText(259), "8");
           EXPECT_EQ(FrontControlText(265), "0 - OK");
+          CModalScript::Paint();
+          host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
+                                                 "/dialogs/diagnostics/gnss_receiver_page.png");
+          // A second message with the same title draws the figures again and nothing over them.
+          PublishDiagnostics(6, 255, 25, false);
           CModalScript::Paint();
           host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                  "/dialogs/diagnostics/gnss_receiver_page.png");
