@@ -12,6 +12,7 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/numeric/MathErrors.h"
 #include "SharedLib/numeric/Numeric.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
@@ -308,14 +309,14 @@ void CGNC_2D_System::PublishMachinePosition(CGNCManagerBase& manager, const CDes
   const bool crossSlopeSide = settings.GetLeftSensorType() == eGuidanceSourceCrossSlope ||
                               settings.GetRightSensorType() == eGuidanceSourceCrossSlope;
   if (blade && (crossSlopeSide || manager.GetControlMode() == 4)) {
-    position->BladeRoll = -std::asin(blade->m_xAxis.z);
+    position->BladeRoll = -LimitedAsin(blade->m_xAxis.z);
     position->FilteredBladeRoll = position->BladeRoll;
   }
 
   position->MachOrientation = -kPi / 2;
   if (machine) {
     const C3DCoord& y = machine->m_yAxis;
-    position->MachinePitch = std::asin(y.z);
+    position->MachinePitch = LimitedAsin(y.z);
     position->MachOrientation = std::atan2(-y.x, y.y) - kPi / 2;
   }
   position->VelocityAzimuth = position->MachOrientation;
