@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "SharedLib/numeric/MathErrors.h"
-
 namespace {
 
 bool IsFinite(const C3DCoord& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -61,7 +59,7 @@ int CBladeBasisSolver::Solve(CBladeBasis* output) const {
   C3DCoord forward = m_forward;
   double pitch = m_dMachinePitch;
   if (pitch == kNoValue) {
-    pitch = LimitedAsin(forward.z);
+    pitch = std::asin(forward.z);
   } else {
     SetElevationAngle(&forward, pitch);
   }
@@ -81,7 +79,7 @@ int CBladeBasisSolver::Solve(CBladeBasis* output) const {
 
   output->m_normal = Cross(output->m_x, forward);
   if (!output->m_normal.Normalise()) return 1;
-  output->m_dBladePitch = LimitedAsin(output->m_y.z);
+  output->m_dBladePitch = std::asin(output->m_y.z);
   const C3DCoord& n = output->m_normal;
   if (std::fabs(n.z) < kSmallValue) {
     output->m_dBladeRoll = kNoValue;
