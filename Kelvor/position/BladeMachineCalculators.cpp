@@ -1,8 +1,11 @@
 #include "Kelvor/position/BladeMachineCalculators.h"
 
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 
@@ -14,6 +17,14 @@ void MakeController(CBladeControl& control, int bit, EValveControllerKind kind, 
 
 void RemakeController(CBladeControl& control, int bit, EValveControllerKind kind, double interval, int model) {
   if (control.GetController(bit)) control.ReplaceController(bit, CreateValveController(kind, bit, interval, model));
+}
+
+constexpr double kAbsent = 1e308;
+
+// A point lowered by a lift reading times a factor; an absent reading leaves it.
+C3DCoord Lowered(C3DCoord point, double lift, double factor = 1) {
+  if (lift != kAbsent && point.z != kAbsent) point.z -= lift * factor;
+  return point;
 }
 
 }  // namespace
@@ -44,6 +55,24 @@ int CDozerMachinePositionCalculator::GetTiltModel() const {
   if (GetFacts().HasTwoLaserMasts()) return 8;
   if (GetFacts().IsTwoReceivers()) return 9;
   return GetParts().bUsingBladeCrossSlopeSensor ? 2 : 1;
+}
+
+int CDozerMachinePositionCalculator::GetDesignPlaneSource(const CMachinePosition& position,
+                                                          CDesignPlaneParameters& plane) const {
+  plane.m_point = position.CentrePosition;
+  const CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
+  if (!settings || settings->GetVerticalGuidanceMethod() != 8) return 2;
+  const bool lifts = position.m_bLiftValuesPresent != 0;
+  const double left = lifts ? position.m_dLeftLiftValue : kAbsent;
+  const double right = lifts ? position.m_dRightLiftValue : kAbsent;
+  if (GetSource(0) == eGuidanceSourceLaser) {
+    plane.m_point = Lowered(position.CentrePosition, left);
+  } else if (GetSource(0) == eGuidanceSourceSonic) {
+    plane.m_point = Lowered(position.LeftPosition, left);
+  } else if (GetSource(1) == eGuidanceSourceSonic) {
+    plane.m_point = Lowered(position.RightPosition, right);
+  }
+  return 2;
 }
 
 void CDozerMachinePositionCalculator::OnGuidanceSourceChanged() {
@@ -101,6 +130,36 @@ void CGraderMachinePositionCalculator::OnHorizontalGuidance(const CHorizontalGui
     GetServices().ReportHorizontalGuidanceState(m_dwHorizontalGuidanceState);
     m_dwReportedHorizontalState = m_dwHorizontalGuidanceState;
   }
+}
+
+void CGraderMachinePositionCalculator::LoadMachineDimensions() {
+  CStandardBladeCalculator::LoadMachineDimensions();
+  const double width = GetBladeWidth();
+  const double pivot = m_converter.GetValvePivotDistance();
+  const double b = width == kAbsent ? kAbsent : pivot + (width - pivot) / 2;
+  auto factor = [b](double in) { return b == kAbsent || in == kAbsent || b == in ? 1.0 : b / (b - in); };
+  m_dLeftLiftFactor = factor(GetLeftInFromTip());
+  m_dRightLiftFactor = factor(GetRightInFromTip());
+}
+
+int CGraderMachinePositionCalculator::GetDesignPlaneSource(const CMachinePosition& position,
+                                                           CDesignPlaneParameters& plane) const {
+  const CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
+  const int left = GetSource(0), right = GetSource(1);
+  const bool benching = m_nControlsMode == eBenchAutos || m_nControlsMode == eBenchNoAutos;
+  const bool lifts = position.m_bLiftValuesPresent != 0;
+  if ((left == eGuidanceSourceCrossSlope && right == eGuidanceSourceCrossSlope) || benching) {
+    if (!benching && settings) {
+      WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceFatal}, "No support for dual cross slope");
+      settings->SetRightSensorType(eGuidanceSourceNone, nullptr);
+    }
+    plane.m_point = position.CentrePosition;
+  } else if (left == eGuidanceSourceCrossSlope) {
+    plane.m_point = Lowered(position.RightPosition, lifts ? position.m_dRightLiftValue : kAbsent, m_dRightLiftFactor);
+  } else if (right == eGuidanceSourceCrossSlope) {
+    plane.m_point = Lowered(position.LeftPosition, lifts ? position.m_dLeftLiftValue : kAbsent, m_dLeftLiftFactor);
+  }
+  return 2;
 }
 
 int CGraderMachinePositionCalculator::OwnSideModel(int side) const {

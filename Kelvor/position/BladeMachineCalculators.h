@@ -23,6 +23,9 @@ class CDozerMachinePositionCalculator : public CStandardBladeCalculator {
 
   int GetLiftModel() const;
   int GetTiltModel() const;
+  // The blade centre; on method 8 lowered by the lift reading (a laser on the left), or the tip
+  // of a sonic side lowered by its reading.
+  int GetDesignPlaneSource(const CMachinePosition& position, CDesignPlaneParameters& plane) const override;
 
  protected:
   CStandardDimensionConverter& GetDimensionConverter() override { return m_converter; }
@@ -51,6 +54,13 @@ class CGraderMachinePositionCalculator : public CStandardBladeCalculator {
   // The sideshift loop: steers the blade across the guided line while sideshift controls are on.
   void ProcessMessage(std::shared_ptr<const CHorizontalGuidanceParameters> payload) override;
   void OnHorizontalGuidance(const CHorizontalGuidanceParameters& guidance);
+  // With cross slope on one side the plane goes through the other tip, lowered by its lift
+  // reading scaled by that side's lift factor; dual cross slope (or benching) takes the centre.
+  int GetDesignPlaneSource(const CMachinePosition& position, CDesignPlaneParameters& plane) const override;
+  // The standard dimensions, then the lift factors b / (b - in-from-tip), b = P + (W - P) / 2.
+  void LoadMachineDimensions() override;
+  double GetLeftLiftFactor() const { return m_dLeftLiftFactor; }
+  double GetRightLiftFactor() const { return m_dRightLiftFactor; }
 
  protected:
   CStandardDimensionConverter& GetDimensionConverter() override { return m_converter; }
@@ -63,4 +73,6 @@ class CGraderMachinePositionCalculator : public CStandardBladeCalculator {
   bool m_bSideshiftOn;
   DWORD m_dwHorizontalGuidanceState = 64000;
   DWORD m_dwReportedHorizontalState = 64000;
+  double m_dLeftLiftFactor = 1;
+  double m_dRightLiftFactor = 1;
 };

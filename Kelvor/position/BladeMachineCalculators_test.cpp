@@ -9,10 +9,14 @@
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/testing/FakeBladeControlServices.h"
 #include "Kelvor/position/testing/TestStandardCalculator.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
+#include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/testing/FixedPositionStatusFacts.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "devices/framework/Request.h"
@@ -130,6 +134,19 @@ TEST_F(BladeCalculatorTest, ModelCodes) {
   EXPECT_EQ(Dozer(facts, Parts(0))->GetTiltModel(), 1);
 }
 
+TEST_F(BladeCalculatorTest, ControllersRunAtTheSlowerReceiversInterval) {
+  CStandardMachineFacts facts;
+  facts.m_nMastSensorType = 1;  // two receivers
+  auto dozer = Dozer(facts, Parts(5));
+  EXPECT_DOUBLE_EQ(m_made.back()->m_dInterval, 100.0);  // both at 10 Hz: 10 x 10 ms
+  dozer->SetSecondReceiverInterval(100);                // the slave at 1 Hz
+  ASSERT_EQ(m_made.size(), 4u);                         // both controllers made again
+  EXPECT_DOUBLE_EQ(m_made[2]->m_dInterval, 1000.0);
+  EXPECT_DOUBLE_EQ(m_made[3]->m_dInterval, 1000.0);
+  dozer->SetSecondReceiverInterval(10);
+  EXPECT_DOUBLE_EQ(m_made.back()->m_dInterval, 100.0);
+}
+
 TEST_F(BladeCalculatorTest, GraderSideModels) {
   struct Case {
     int left, right;
@@ -171,6 +188,86 @@ TEST_F(BladeCalculatorTest, GraderSideModels) {
   ASSERT_EQ(m_made.size(), 3u);
   EXPECT_EQ(m_made[2]->m_kind, EValveControllerKind::eSideShift);
   EXPECT_EQ(m_made[2]->m_nModel, 1);
+}
+
+// The 2D design plane runs through the reference point of the machine; its height is where the
+// blade should be.
+TEST_F(BladeCalculatorTest, DozerDesignPlaneGoesThroughTheBladeCentreOrTheSonicTip) {
+  CMachinePosition position(0);
+  position.LeftPosition = {8, 20, 5.1};
+  position.CentrePosition = {10, 20, 5.0};
+  position.RightPosition = {12, 20, 4.9};
+  position.m_bLiftValuesPresent = 1;
+  position.m_dLeftLiftValue = 0.3;
+  position.m_dRightLiftValue = 0.2;
+  const struct {
+    const char* name;
+    CFakeVerticalGuidanceSettings::CValues settings;
+    C3DCoord point;
+  } cases[] = {
+      {"method 7: the centre", {7, 1, 1, false, 0}, {10, 20, 5.0}},
+      {"method 8, left laser: the centre lowered by the left reading", {8, 3, 1, false, 0}, {10, 20, 4.7}},
+      {"method 8, left sonic: the left tip lowered", {8, 4, 1, false, 0}, {8, 20, 4.8}},
+      {"method 8, right sonic: the right tip lowered", {8, 1, 4, false, 0}, {12, 20, 4.7}},
+  };
+  auto dozer = Dozer(CStandardMachineFacts{}, Parts(0));
+  for (const auto& c : cases) {
+    m_settings->Set(c.settings);
+    CDesignPlaneParameters plane(0);
+    EXPECT_EQ(dozer->GetDesignPlaneSource(position, plane), 2) << c.name;
+    EXPECT_DOUBLE_EQ(plane.m_point.x, c.point.x) << c.name;
+    EXPECT_DOUBLE_EQ(plane.m_point.y, c.point.y) << c.name;
+    EXPECT_NEAR(plane.m_point.z, c.point.z, 1e-12) << c.name;
+  }
+}
+
+TEST_F(BladeCalculatorTest, GraderDesignPlaneGoesThroughTheTipOppositeTheCrossSlope) {
+  DeclareVerticalGuidanceSettingsKeys();
+  CStandardMachineFacts facts;
+  facts.m_nMachineType = 24;
+  CBladeMachineParts parts = Parts(0);
+  parts.control.m_bDozerLike = false;
+  CGraderMachinePositionCalculator grader(
+      Collaborators(), facts, CStandardCalculatorSettings{}, std::move(parts),
+      [] {
+        CDimensionConverterInputs in = CTestStandardCalculator::DozerInputs(1);
+        in.m_nMountingLocation = 5;  // a mast on each side
+        in.m_aMasts[CDimensionConverterInputs::eLeft][0] = {2.0, 0.2, 0.0};
+        in.m_aMasts[CDimensionConverterInputs::eRight][0] = {2.0, 0.5, 0.0};
+        in.m_dValvePivotDistance = 1.0;
+        return in;
+      },
+      CTestStandardCalculator::MakeOrientation(true), CTestStandardCalculator::MakePitch());
+  // b = P + (W - P) / 2 = 1 + (3 - 1) / 2 = 2; factor = b / (b - in-from-tip).
+  const double leftFactor = 2 / 1.8, rightFactor = 2 / 1.5;
+  EXPECT_NEAR(grader.GetLeftLiftFactor(), leftFactor, 1e-12);
+  EXPECT_NEAR(grader.GetRightLiftFactor(), rightFactor, 1e-12);
+
+  CMachinePosition position(0);
+  position.LeftPosition = {8, 20, 5.1};
+  position.CentrePosition = {10, 20, 5.0};
+  position.RightPosition = {12, 20, 4.9};
+  position.m_bLiftValuesPresent = 1;
+  position.m_dLeftLiftValue = 0.3;
+  position.m_dRightLiftValue = 0.2;
+  CDesignPlaneParameters plane(0);
+  m_settings->Set({8, 1, 3, false, 0});  // cross slope left, laser right
+  grader.GetDesignPlaneSource(position, plane);
+  EXPECT_DOUBLE_EQ(plane.m_point.x, 12);
+  EXPECT_NEAR(plane.m_point.z, 4.9 - 0.2 * rightFactor, 1e-12);
+  m_settings->Set({8, 4, 1, false, 0});  // sonic left, cross slope right
+  grader.GetDesignPlaneSource(position, plane);
+  EXPECT_DOUBLE_EQ(plane.m_point.x, 8);
+  EXPECT_NEAR(plane.m_point.z, 5.1 - 0.3 * leftFactor, 1e-12);
+
+  // Cross slope on both sides is not supported: the right side loses its source.
+  const CVerticalGuidanceSettings stored;
+  stored.SetRightSensorType(eGuidanceSourceCrossSlope, nullptr);
+  m_settings->Set({7, 1, 1, false, 0});
+  grader.GetDesignPlaneSource(position, plane);
+  EXPECT_EQ(plane.m_point, position.CentrePosition);
+  EXPECT_TRUE(m_registry.Log().Contains("No support for dual cross slope"));
+  EXPECT_EQ(stored.GetRightSensorType(), eGuidanceSourceNone);
 }
 
 TEST_F(BladeCalculatorTest, GraderSideshiftHoldsOnOldGuidanceAndReportsItsState) {

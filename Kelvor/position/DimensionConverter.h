@@ -102,6 +102,8 @@ class CStandardDimensionConverter {
   bool IsReferenceOnLeft() const { return m_bReferenceOnLeft; }
   bool IsValid() const { return m_bValid; }
   const C3DCoord& GetBaselineDirection() const { return m_baseline; }
+  // The valve pivot distance read with the last inputs (m).
+  double GetValvePivotDistance() const { return m_inputs.m_dValvePivotDistance; }
 
  protected:
   const CDimensionConverterInputs& Inputs() const { return m_inputs; }

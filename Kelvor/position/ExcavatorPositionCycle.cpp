@@ -317,7 +317,7 @@ void CExcavatorMachinePositionCalculator::UpdateSensorStatuses(CMachinePositionS
   station.bPresent = f.m_bTotalStationSetup;
   if (station.bPresent) station.nState = GetTotalStationRecord().m_nSearchState;
   m_gnss.ReportPositioningStatus(status, quality(first), quality(second), f.m_bGNSSSetup, station,
-                                 f.m_bLaserAugmentation);
+                                 f.m_bLaserAugmentation, m_pLaser != nullptr);
 
   const int t = d.m_nBodySensorType;
   auto okOrNoData = [](bool ok) { return ok ? 1 : 3; };

@@ -118,7 +118,8 @@ int CGNSSReceiverData::CheckAccuracy(int mode) {
 }
 
 void CGNSSReceiverData::ReportPositioningStatus(CMachinePositionStatus& status, int t1, int t2, bool hasGNSS,
-                                                const CTotalStationState& station, bool hasLaserAugmentation) {
+                                                const CTotalStationState& station, bool hasLaserAugmentation,
+                                                bool laserCalculatorReports) {
   auto report = [&status](int code) { status.ReportSensorStatus(ePosSensorPositioning, code); };
   if (station.bPresent) {
     if (station.bZWJFamily) status.ReportSensorStatus(ePosSensorTarget, station.nTargetSignal < 3 ? 25 : 1);
@@ -183,7 +184,8 @@ void CGNSSReceiverData::ReportPositioningStatus(CMachinePositionStatus& status, 
   } else {
     status.SetSensorStatus(ePosSensorPositioning, 0);
   }
-  status.ReportSensorStatus(ePosSensorLaserAugmentation, hasLaserAugmentation ? 3 : 0);
+  // A "No Data" here would stand: the calculator's "OK" could not replace a reported fault.
+  if (!laserCalculatorReports) status.ReportSensorStatus(ePosSensorLaserAugmentation, hasLaserAugmentation ? 3 : 0);
 }
 
 void CGNSSReceiverData::ReportSecondReceiver(CMachinePositionStatus& status, int t1, int t2) {

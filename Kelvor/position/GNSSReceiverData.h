@@ -78,8 +78,11 @@ class CGNSSReceiverData {
   // one, 2 the vertical one.
   int CheckAccuracy(int mode);
   // Machines with neither a total station nor a GNSS receiver pass hasGNSS false and no station.
+  // The laser augmentation entry is 3 when the configuration has laser augmentation, else 0;
+  // nothing when the calculator's own laser augmentation calculator reports it.
   void ReportPositioningStatus(CMachinePositionStatus& status, int firstType, int secondType, bool hasGNSS,
-                               const CTotalStationState& station, bool hasLaserAugmentation);
+                               const CTotalStationState& station, bool hasLaserAugmentation,
+                               bool laserCalculatorReports = false);
   void FillGNSSDetails(CMachinePosition& position) const;
   // Diagnostics figures only from diagnostics records of status 0, precisions only from position
   // records of status 0. The diagnostics value is the record's 16-bit value and the byte its

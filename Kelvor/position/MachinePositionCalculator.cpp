@@ -2,6 +2,7 @@
 
 #include "Kelvor/position/DesignPlanes.h"
 #include "Kelvor/position/GPSInfo.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/PositionCalculatorSettings.h"
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/PositionPublishing.h"
@@ -115,7 +116,10 @@ bool CMachinePositionCalculator::IsCycleTrigger(const CSensorData& record) const
   if (method >= 12 && method <= 15) return false;
   const int component = record.GetComponentId();
   if (GetPositionStatusFacts().m_bHasLaserAugmentation && settings->IsLaserAugmentationSelected()) {
-    return component == kLaserAugmentationComponent;
+    // While the correction diverges the strikes are suspect: they pace no cycle, the heartbeat does.
+    const CLaserAugmentationCalculator* laser = GetLaserAugmentationCalculator();
+    return component == kLaserAugmentationComponent &&
+           !(laser && laser->GetState() == CLaserAugmentationCalculator::eDiverging);
   }
   if (settings->Is3DGuidanceMethod()) {
     if (component == 1 || component == 2) {
@@ -358,11 +362,17 @@ void CMachinePositionCalculator::PublishGuidanceConfigurationFrames() {
 
 int CMachinePositionCalculator::BuildTwoPointPlane(const CMachinePosition& position,
                                                    CDesignPlaneParameters& plane) const {
+  if (position.LeftPosition.z == kNoValue || position.RightPosition.z == kNoValue) return 0;
   const bool valveSpeedTest = m_nControlsMode == eBenchAutos || m_nControlsMode == eBenchNoAutos;
   const double target =
       valveSpeedTest || !m_collaborators.pSettings ? 0 : m_collaborators.pSettings->GetEffectiveTargetCrossSlope();
-  if (!::BuildTwoPointPlane(position, target, plane)) return 0;
-  return GetDesignPlaneSource();
+  // Outside automatic control the stored target turns round to the side the blade is rolled to;
+  // this cycle's plane keeps the target it began with.
+  if (!valveSpeedTest && m_collaborators.pSettings && target != kNoValue && !AreControlsInAutomatic()) {
+    m_collaborators.pSettings->AutoReverseTargetCrossSlope(&position, nullptr);
+  }
+  ::BuildTwoPointPlane(position, target, plane);
+  return GetDesignPlaneSource(position, plane);
 }
 
 void CMachinePositionCalculator::SetDesignSlopes(DWORD now, CMachinePosition& position) const {

@@ -157,7 +157,8 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   virtual void PublishMachinePositionStatus(const std::shared_ptr<const CMachinePositionStatus>& status,
                                             const CMachinePosition* position, DWORD now);
   virtual std::shared_ptr<CDesignPlaneParameters> CalculateDesignPlane(const CMachinePosition& position) = 0;
-  virtual int GetDesignPlaneSource() const { return 2; }
+  // The 2D design plane's source code; a subclass also places the plane at its reference point.
+  virtual int GetDesignPlaneSource(const CMachinePosition&, CDesignPlaneParameters&) const { return 2; }
   // The GNSS figures for the diagnostics screens (GPSInfo.h); null for none.
   virtual std::shared_ptr<CGPSInfo> GetGPSInfo();
   // Both receivers' diagnostics bundle; none until the GNSS diagnostics are built.

@@ -6,9 +6,11 @@
 #include <limits>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/PositionHistory.h"
 #include "Kelvor/position/ProgramNavigationCalculator.h"
 #include "Kelvor/position/testing/PositionTestBench.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MachinePositionPublishing.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -211,6 +213,47 @@ TEST_F(CalculatorTest, CycleTriggers) {
   }
 }
 
+TEST_F(CalculatorTest, LaserLiftRecordsStopTriggeringWhileTheCorrectionDiverges) {
+  // A level plane at 10 m, the receiver window 0.3 m up the antenna, an accuracy limit of 0.02 m:
+  // a strike more than 0.07 m off its expected height is a divergence (state 1).
+  CLaserAugmentationSettings settings;
+  settings.m_bUsedForGuidance = true;
+  settings.m_dReceiverHeight = 0.3;
+  settings.m_dEdgeTolerance = 0.02;
+  settings.m_transmitter = {50, 60, 12};
+  settings.m_benchPoint = {0, 0, 10};
+  settings.m_dDivergeLimit = 0.05;
+  settings.m_dMinInterPlanesDistance = 0.1;
+  CLaserAugmentationCalculator::CCollaborators collaborators;
+  collaborators.readSettings = [&settings] { return settings; };
+  collaborators.accuracyLimit = [] { return 0.02; };
+  collaborators.showMismatch = [](double) {};
+  collaborators.antennaPosition = [](int, C3DCoord* position) {
+    *position = {5, 5, 10};
+    return true;
+  };
+  collaborators.bReceiverConnected = true;
+  CLaserAugmentationCalculator laser(std::move(collaborators));
+  m_settings->Set({0, 2, 2, true});
+  Facts().m_bHasLaserAugmentation = true;
+  auto calculator = MakeCalculator();
+  calculator->m_pLaser = &laser;
+  // The strike at 0.15 m in the window, the antenna `error` above where the plane puts it.
+  auto read = [&](double error) {
+    m_clock.Advance(100);
+    laser.UpdateGeometry(0.15, {5, 5, 10.15 + error}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    const CLiftSensorData lift(48, 0.15, 1e308, 0, m_clock.Now());
+    laser.OnLaserReading(lift);
+    return calculator->IsCycleTrigger(lift);
+  };
+  for (int i = 0; i < 7; ++i) read(0);
+  ASSERT_EQ(laser.GetState(), CLaserAugmentationCalculator::eCorrecting);
+  EXPECT_TRUE(read(0));
+  EXPECT_FALSE(read(-0.09));
+  EXPECT_EQ(laser.GetState(), CLaserAugmentationCalculator::eDiverging);
+  EXPECT_TRUE(read(0));  // back on the plane
+}
+
 TEST_F(CalculatorTest, NoTriggerWhileShuttingDownOrWhilePositionsAreSuspended) {
   auto calculator = MakeCalculator();
   const CLiftSensorData lift(8, 0.1, 0.1, 0, m_clock.Now());
@@ -247,7 +290,9 @@ TEST_F(CalculatorTest, ACalculatedDesignPlaneIsKeptAndPublishedAtTheLimitedRate)
   CycleAt(*calculator, 300);
   EXPECT_EQ(m_sink.m_vecPlanes.size(), 1u);
   EXPECT_EQ(calculator->GetDesignPlane(), calculator->m_pNextPlane);
-  EXPECT_EQ(calculator->GetDesignPlaneSource(), 2);
+  CDesignPlaneParameters plane(0);
+  EXPECT_EQ(calculator->GetDesignPlaneSource(CMachinePosition(0), plane), 2);
+  EXPECT_EQ(plane.m_point, (C3DCoord{0, 0, 0}));  // the base places nothing
 }
 
 TEST_F(CalculatorTest, NotANumberNeverLeavesTheCalculator) {
@@ -357,6 +402,40 @@ TEST_F(CalculatorTest, TwoPointPlaneTakesTheTargetExceptInTheValveSpeedTestModes
   EXPECT_NEAR(plane.m_normal.x, 0, 1e-12);
   position.RightPosition.z = 1e308;
   EXPECT_EQ(calculator->BuildTwoPointPlane(position, plane), 0);
+}
+
+// Outside automatic control the stored target follows the blade's roll round (the settings'
+// auto-reverse); the plane of the cycle is still built with the target it began with.
+TEST_F(CalculatorTest, TwoPointPlaneLetsTheTargetFollowTheBladeOutsideAutomatic) {
+  DeclareVerticalGuidanceSettingsKeys();
+  const CVerticalGuidanceSettings stored;
+  stored.SetAutoReverseCrossSlope(true, nullptr);
+  m_settings->Set({7, 3, 3, false, 0.02});
+  auto calculator = MakeCalculator();
+  CMachinePosition position(0);
+  position.LeftPosition = {0, 0, 1};
+  position.RightPosition = {1, 0, 1};
+  position.MachOrientation = 0;
+  position.BladeRoll = 0.0175;  // one degree, past the half degree the auto-reverse needs
+  CDesignPlaneParameters plane(0);
+  const struct {
+    const char* name;
+    unsigned automatic;  // valves under automatic control now
+    unsigned uiEvent;
+    double after;
+  } cases[] = {
+      {"guidance only", 0, 'A', -0.02},
+      {"automatic control engaged", 4, 'A', 0.02},
+      {"valve speed test", 0, 'I', 0.02},
+  };
+  for (const auto& c : cases) {
+    stored.SetTargetCrossSlope(0.02, nullptr);
+    Facts().m_auControlsFlags[3] = c.automatic;
+    calculator->OnSimpleUIEvent(c.uiEvent, 0);
+    EXPECT_EQ(calculator->BuildTwoPointPlane(position, plane), 2) << c.name;
+    EXPECT_NEAR(plane.m_normal.x, c.uiEvent == 'I' ? 0 : std::sin(0.02), 1e-12) << c.name;
+    EXPECT_DOUBLE_EQ(stored.GetTargetCrossSlope(), c.after) << c.name;
+  }
 }
 
 // A positive target cross slope raises the right side, whichever way the machine heads: the

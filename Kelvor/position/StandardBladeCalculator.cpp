@@ -143,7 +143,7 @@ CStandardDeviceSetCallbacks CStandardBladeCalculator::MakeCallbacks() {
 
 double CStandardBladeCalculator::GetControllerInterval() const {
   if (GetFacts().IsTotalStation()) return GetFacts().m_nQYJType == 2 ? 100.0 : 166.67;
-  return 10.0 * 10;  // both receivers report every 10 units of 10 ms until told otherwise
+  return 10.0 * GetLargerReceiverInterval();
 }
 
 int CStandardBladeCalculator::GetSource(int side) const {

@@ -727,7 +727,7 @@ void CStandardMachinePositionCalculator::ReportSensorStates(CMachinePositionStat
   station.nState = m_totalStation.GetStatus() == eSensorDataNoData ? -1 : m_totalStation.m_nStatusCode;
   auto typeOf = [](const CGPSPositionData& record) { return IsAbsent(record.m_position) ? 1 : record.m_nQuality; };
   m_gnss.ReportPositioningStatus(status, typeOf(m_gnss.GetFirst()), typeOf(m_gnss.GetSecond()), m_facts.IsGNSS(),
-                                 station, m_facts.m_bLaserAugmentation);
+                                 station, m_facts.m_bLaserAugmentation, m_pLaser != nullptr);
 
   if (m_facts.IsTotalStation() || m_facts.IsOneReceiver()) {
     int code = 14;

@@ -10,6 +10,7 @@
 // Frames: site x east, y north, z up; blade X from the left tip to the right tip, Y forward, Z up.
 // Metres, radians, milliseconds of the program tick; 1e308 absent, speeds 1e38 absent.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -171,6 +172,12 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   virtual void OnMachineGear(int gear);
   virtual void OnTravelDirectionEvent(unsigned uiEvent);
   void SetFirstReceiverInterval(int units);
+  // Blade width and the left and right antenna-in-from-blade-tip lengths of the loaded dimensions.
+  double GetBladeWidth() const { return m_dBladeWidth; }
+  double GetLeftInFromTip() const { return m_dLeftIn; }
+  double GetRightInFromTip() const { return m_dRightIn; }
+  // The slower receiver's output interval, in units of 10 ms.
+  int GetLargerReceiverInterval() const { return std::max(m_anReceiverInterval[0], m_anReceiverInterval[1]); }
   void SetSecondReceiverInterval(int units);
   void SaveEstimatorState();
   void OnConfigurationChange(unsigned code, unsigned parameter = 0) override;

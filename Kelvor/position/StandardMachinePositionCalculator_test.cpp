@@ -496,6 +496,9 @@ TEST_F(StandardCalculatorTest, LaserAugmentationLiftsTheTipsOntoTheLaserPlane) {
   const CMachinePosition& p = *calculator->m_vecRecords.back();
   EXPECT_NEAR(p.LeftPosition.z, 48.05, 1e-6);
   EXPECT_NEAR(p.RightPosition.z, 48.05, 1e-6);
+  // The laser augmentation calculator reports its own code (17 "No Laser Transmitter Setup": these
+  // settings give no transmitter position), not the "No Data" of a configuration without one.
+  EXPECT_EQ(calculator->m_vecStatuses.back().GetSensorStatus(ePosSensorLaserAugmentation), 17);
 }
 
 TEST_F(StandardCalculatorTest, TerrainRecordingHintsWhileDrivingForwards) {

@@ -29,8 +29,10 @@ class CTestPositionCalculator : public CMachinePositionCalculator {
   int m_nDimensionLoads = 0;
   int m_nSourceChanges = 0;
   int m_nSensorDiagnosticsAsked = 0;
+  CLaserAugmentationCalculator* m_pLaser = nullptr;  // not owned
 
  protected:
+  CLaserAugmentationCalculator* GetLaserAugmentationCalculator() const override { return m_pLaser; }
   void LoadMachineDimensions() override { ++m_nDimensionLoads; }
   void OnGuidanceSourceChanged() override { ++m_nSourceChanges; }
   void OnControlsAccuracyLost() override { ++m_nValveStops; }
