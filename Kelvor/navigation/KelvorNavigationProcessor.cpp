@@ -67,6 +67,7 @@ constexpr UINT kMasterAlignmentString = 20049;  // "Master Alignment"
 constexpr int kRoadDesign = 1;
 constexpr int kDualSlopeDesign = 3;
 constexpr int k3DLinesDesign = 7;
+constexpr int k3DDesignLineKind = 1;
 constexpr int kProfile2DDesign = 8;
 constexpr LONG kSelectedByPosition = 0x7ffffffe;
 constexpr int kNoSelection = 3;
@@ -358,6 +359,10 @@ void CKelvorNavigationProcessor::OnDesignLoadFinishedChange() {
                                 "Press OK to unload the design.", true);
   }
   GenerateLayeredLiftEntities();
+  // The run screen and the working-surface dialog learn the road's lift style (its template mode).
+  using CLiftStyleFromRoad = CSimpleMessage<ELiftStyleFromRoad, unsigned int>;
+  Publish(MakePooled<CLiftStyleFromRoad>(
+      CLiftStyleFromRoad{static_cast<ELiftStyleFromRoad>(m_pEngine->GetRoadTemplateMode()), 0}));
   if (HasSubscribers<CCrossSectionDesignEntities>()) Publish(std::make_shared<CCrossSectionDesignEntities>());
   if (HasSubscribers<CProfileDesignEntities>()) Publish(std::make_shared<CProfileDesignEntities>());
   CKelvorRegKey* guidance = Section(&CRegistry::GetOnlineGuidanceRegKey);
@@ -504,6 +509,15 @@ void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CGuidableL
     factor = halfWidth / std::cos(angle * M_PI / 180 * 0.5);
   }
   m_pEngine->OnGuidableLine(payload->IsPlaceholder() ? nullptr : payload, factor, halfWidth);
+  // A 3D-line design guides to the chosen 3D design line: its corridor is drawn as it arrives,
+  // and only then can a line chosen by position be restored.
+  if (m_nDesignType == k3DLinesDesign && !payload->IsPlaceholder() && type == k3DDesignLineKind) {
+    std::shared_ptr<CPlanViewDesignEntities> entities;
+    bool failed = false;
+    m_pEngine->CreatePlanViewEntities(entities, failed);
+    if (entities) Publish(entities);
+    RestoreLineSelection();
+  }
 }
 
 void CKelvorNavigationProcessor::ProcessMessage(std::shared_ptr<const CBestElementResult> payload) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -63,6 +64,7 @@ namespace {
 
 using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+using CLiftStyle = CSimpleMessage<ELiftStyleFromRoad, unsigned int>;
 
 // What the processor publishes, taken on the publishing thread.
 class CPublished : public CMessageTrigger {
@@ -79,6 +81,7 @@ class CPublished : public CMessageTrigger {
     SubscribeToMessage<CReachGuidanceParameters>(this);
     SubscribeToMessage<CDynamicLiftOffsets>(this);
     SubscribeToMessage<CPlanViewDesignEntities>(this);
+    SubscribeToMessage<CLiftStyle>(this);
   }
   ~CPublished() override {
     UnsubscribeFromMessage<CChange>(this);
@@ -92,6 +95,7 @@ class CPublished : public CMessageTrigger {
     UnsubscribeFromMessage<CReachGuidanceParameters>(this);
     UnsubscribeFromMessage<CDynamicLiftOffsets>(this);
     UnsubscribeFromMessage<CPlanViewDesignEntities>(this);
+    UnsubscribeFromMessage<CLiftStyle>(this);
   }
   using CMessageTrigger::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CChange> payload) override {
@@ -114,6 +118,10 @@ class CPublished : public CMessageTrigger {
   void ProcessMessage(std::shared_ptr<const CDynamicLiftOffsets> payload) override { m_vecLifts.push_back(payload); }
   void ProcessMessage(std::shared_ptr<const CPlanViewDesignEntities> payload) override {
     if (payload->GetKind() == 2) m_vecMarkers.push_back(payload);
+    m_vecPlanViews.push_back(payload);
+  }
+  void ProcessMessage(std::shared_ptr<const CLiftStyle> payload) override {
+    m_vecLiftStyles.push_back(static_cast<int>(payload->GetEvent()));
   }
   void ProcessMessage(std::shared_ptr<const CUIEvent> payload) override {
     m_vecEvents.emplace_back(static_cast<int>(payload->GetEvent()), payload->GetParam());
@@ -139,6 +147,8 @@ class CPublished : public CMessageTrigger {
   std::vector<std::shared_ptr<const CReachGuidanceParameters>> m_vecReach;
   std::vector<std::shared_ptr<const CDynamicLiftOffsets>> m_vecLifts;
   std::vector<std::shared_ptr<const CPlanViewDesignEntities>> m_vecMarkers;  // kind 2
+  std::vector<std::shared_ptr<const CPlanViewDesignEntities>> m_vecPlanViews;
+  std::vector<int> m_vecLiftStyles;  // the road template modes announced
 };
 
 // A road-like design: a point's station is its x + 1000 and its offset its y, within 100 m.
@@ -534,6 +544,22 @@ TEST_F(KelvorNavigationProcessorTest, TheCycleGuidesToTheActiveLineAndStationsOn
   EXPECT_TRUE(m_published.m_vecReach.empty());
 }
 
+// Each finished load tells the run screen and the working-surface dialog the road's template
+// mode (the lift style from the road).
+TEST_F(KelvorNavigationProcessorTest, AFinishedLoadAnnouncesTheRoadsLiftStyle) {
+  auto engine = std::make_shared<CLiftRoadEngine>();
+  m_pProcessor->GetEngineFactory().SetMaker(1, [engine](const CNavigationEngineArguments&) { return engine; });
+  const auto load = [&](int mode) {
+    engine->m_nTemplateMode = mode;
+    Request(1, "\\JXData\\Designs\\site\\road.rdx");
+    RunLoad();
+    m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  };
+  load(2);
+  load(0);
+  EXPECT_EQ((std::vector<int>{2, 0}), m_published.m_vecLiftStyles);
+}
+
 // A road without a lift template publishes no lift offsets per position, only the empty forms on
 // each settings reload; with one, every position publishes the offsets and markers of the latest
 // position, or the empty forms when that is older than 1000 ms.
@@ -667,6 +693,51 @@ TEST_F(KelvorNavigationProcessorTest, ALineSelectedByPositionIsRestoredOncePerDe
   RunLoad();
   loadFinished();
   EXPECT_EQ(2u, m_published.m_vecCursors.size());
+}
+
+// A 3D-line design: the chosen line's corridor is drawn in the plan view as each 3D line arrives,
+// and a line chosen by position is restored then (not by the backdrop steps or the load).
+TEST_F(KelvorNavigationProcessorTest, A3DLineDesignDrawsEachArrivingLineAndRestoresTheSelection) {
+  struct C3DLinesTestEngine : CAnalyticPlaneEngine {
+    void CreatePlanViewEntities(std::shared_ptr<CPlanViewDesignEntities>& entities, bool& failed) override {
+      failed = false;
+      entities = m_pCorridor;
+      ++m_nCalls;
+    }
+    std::shared_ptr<CPlanViewDesignEntities> m_pCorridor = std::make_shared<CPlanViewDesignEntities>(0, true);
+    int m_nCalls = 0;
+  };
+  auto engine = std::make_shared<C3DLinesTestEngine>();
+  m_pProcessor->GetEngineFactory().SetMaker(7, [engine](const CNavigationEngineArguments&) { return engine; });
+  SetSelectedElementID(0x7ffffffe, 1);
+  SetLineSelection(12.5, 40.25, false, 2, 0);
+  Request(7, "\\JXData\\Designs\\site\\lines.jxl");
+  RunLoad();
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  const auto drawn = [&] {
+    return std::count(m_published.m_vecPlanViews.begin(), m_published.m_vecPlanViews.end(), engine->m_pCorridor);
+  };
+  const int afterLoad = engine->m_nCalls;
+  const auto drawnAfterLoad = drawn();
+  EXPECT_TRUE(m_published.m_vecCursors.empty()) << "a 3D-line design waits for its line";
+
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+  polyline->AddPoint({0, 0});
+  polyline->AddPoint({100000, 0});
+  CGuidableGraphicalEntityList list(0, false);
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  // A master alignment (kind 2) draws nothing; a 3D design line (kind 1) draws its corridor.
+  m_pProcessor->ProcessMessage(std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 2, 0));
+  EXPECT_EQ(afterLoad, engine->m_nCalls);
+  EXPECT_EQ(drawnAfterLoad, drawn());
+  EXPECT_TRUE(m_published.m_vecCursors.empty());
+  m_pProcessor->ProcessMessage(std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 1, 0));
+  EXPECT_EQ(afterLoad + 1, engine->m_nCalls);
+  EXPECT_EQ(drawnAfterLoad + 1, drawn()) << "published for the plan view";
+  ASSERT_EQ(1u, m_published.m_vecCursors.size());
+  EXPECT_DOUBLE_EQ(12.5, m_published.m_vecCursors[0]->m_dX);
+  EXPECT_DOUBLE_EQ(40.25, m_published.m_vecCursors[0]->m_dY);
 }
 
 TEST_F(KelvorNavigationProcessorTest, AStoredDesignFolderOutsideTheDataFolderIsNotSearched) {
