@@ -60,6 +60,23 @@ TEST(AlignmentVertical, ParabolaAgainstItsClosedForm) {
   EXPECT_EQ(kNoValue, road.Elevation(200.5));
 }
 
+// Entry 40 m at +2 %, exit 60 m at -3 %: the two parabolas that meet at the IP station with one
+// tangent have curvatures -0.00075 and -1/3000 (solved as two equations: same slope and same
+// height at the IP), the tangents run straight beyond the curve.
+TEST(AlignmentVertical, AsymmetricParabolaAgainstItsTwoParabolas) {
+  VerticalRoad road({{eAlignmentVerticalStart, {0, 100}},
+                     {eAlignmentAsymmetricParabola, {100, 102, 40, 60}},
+                     {eAlignmentVerticalPoint, {200, 99}}});
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const struct {
+    double station;
+    double elevation;
+  } expected[] = {
+      {30, 100.6},  {60, 101.2}, {80, 101.45}, {100, 101.4}, {120, 101.13333333333334}, {150, 100.48333333333333},
+      {160, 100.2}, {180, 99.6}};
+  for (const auto& e : expected) EXPECT_NEAR(e.elevation, road.Elevation(e.station), 1e-9) << e.station;
+}
+
 TEST(AlignmentVertical, CrestArcAgainstItsClosedForm) {
   const double radius = 1000;
   VerticalRoad road({{eAlignmentVerticalStart, {0, 100}},
@@ -72,6 +89,35 @@ TEST(AlignmentVertical, CrestArcAgainstItsClosedForm) {
   const double tangentStation = 100 - radius * std::tan(a) * std::cos(a);
   EXPECT_NEAR(100 + 0.02 * (tangentStation - 1), road.Elevation(tangentStation - 1), 1e-9);
   for (double s = 60; s <= 140; s += 0.5) EXPECT_TRUE(std::isfinite(road.Elevation(s))) << s;
+}
+
+// Grades of +3 % and -1 % under a 2000 m crest, and the same mirrored in height (a sag of -3 %
+// and +1 %): the centre lies 2000 m from both tangent lines (solved as two line equations, not
+// through the tangent length), the heights are the circle's between the tangent points and the
+// tangents' beyond them.
+TEST(AlignmentVertical, AsymmetricCrestAndSagArcsAgainstTheirCentres) {
+  const struct {
+    double station;
+    double elevation;
+  } crest[] = {{50, 100.5},
+               {60.02198406238222, 100.80065952187147},
+               {90, 101.475114787547},
+               {100, 101.60009995052974},
+               {119.99500227372423, 101.70005247713812},
+               {105, 101.64383916385668},
+               {139.99400234871797, 101.6000599765132},
+               {150, 101.5}};
+  for (const double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign > 0 ? "crest" : "sag");
+    VerticalRoad road({{eAlignmentVerticalStart, {0, sign * 99}},
+                       {eAlignmentVerticalArc, {100, sign * 102, 2000}},
+                       {eAlignmentVerticalPoint, {200, sign * 101}}});
+    ASSERT_TRUE(road.m_wrapper.Validate());
+    const ALIGNMENT_RECORD& arc = road.m_wrapper.GetRoad()->lists[1][1].record;
+    EXPECT_NEAR(119.99500227372423, arc.r[7], 1e-8);          // centre station
+    EXPECT_NEAR(sign * -1898.2999475228619, arc.r[8], 1e-8);  // centre elevation
+    for (const auto& e : crest) EXPECT_NEAR(sign * e.elevation, road.Elevation(e.station), 1e-8) << e.station;
+  }
 }
 
 TEST(AlignmentVertical, RefusedVerticalLists) {
