@@ -32,6 +32,7 @@
 #include "host/gdi/Screen.h"
 #include "host/kernel/Tick.h"
 #include "host/kernel/Wait.h"
+#include "host/testing/Eventually.h"
 #include "host/testing/ScreenColours.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
@@ -250,12 +251,23 @@ TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
   standAndShow(150);
   standAndShow(simulation::kRoadAzimuthDegrees);
   frame->GetDisplayManager()->SelectScreen(1);
-  ASSERT_TRUE(PumpUntil([] {
-    const auto station = KeepLatestMessage::GetLatest<CStationingAndOffset>(1000).Get();
-    const auto section = KeepLatestMessage::GetLatest<CCrossSectionDesignEntities>(1000).Get();
-    return station != nullptr && std::fabs(station->m_dStation - 25) < 0.5 && section != nullptr &&
-           !section->m_bEmpty && section->m_nVerticalResult != 0;
-  })) << "the station of the place and the design's section under the screed";
+  // The newest of each, however long a loaded machine takes between two: what matters is that
+  // they are of the place the paver stands at.
+  std::string seen;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        const auto station = KeepLatestMessage::GetLatest<CStationingAndOffset>(host::testing::kHangGuardMs).Get();
+        const auto section =
+            KeepLatestMessage::GetLatest<CCrossSectionDesignEntities>(host::testing::kHangGuardMs).Get();
+        seen =
+            std::string("station ") + (station ? std::to_string(station->m_dStation) : "none") + ", section " +
+            (section ? (section->m_bEmpty ? "empty" : "vertical result " + std::to_string(section->m_nVerticalResult))
+                     : "none");
+        return station != nullptr && std::fabs(station->m_dStation - 25) < 0.5 && section != nullptr &&
+               !section->m_bEmpty && section->m_nVerticalResult != 0;
+      },
+      host::testing::kHangGuardMs))
+      << "the station of the place and the design's section under the screed: " << seen;
   // The pictures are of the views: a warning that the stands' run-ins may raise for a moment
   // ("Low Accuracy (Move)" while the heading starts afresh) is held hidden.
   frame->GetFlashingMessageManager()->GetWindow().Show(false);
