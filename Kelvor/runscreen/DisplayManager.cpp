@@ -175,6 +175,9 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_bLaserUsedForGuidance = ReadBool(ESection::eLasers, regid::Lasers::UsedForGuidance);
   for (int selector = 0; selector < 6; ++selector)
     f.m_anAutoControls[static_cast<size_t>(selector)] = QueryControlsState(selector);
+  f.m_bConfigAllowsAutos = IsControlAllowedByConfiguration();
+  f.m_bAutoControlActive = IsAutoControlActive();
+  f.m_bDesignLoaded = !ReadString(ESection::eNavigation, Nav::LoadedFile).empty();
   return f;
 }
 
@@ -692,6 +695,9 @@ SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
   facts.m_nMethod = m_facts.m_nMethod;
   facts.m_nLeftSource = m_facts.m_nLeftSource;
   facts.m_nRightSource = m_facts.m_nRightSource;
+  facts.m_bConfigAllowsAutos = m_facts.m_bConfigAllowsAutos;
+  facts.m_bAutoControlActive = m_facts.m_bAutoControlActive;
+  facts.m_bDesignLoaded = m_facts.m_bDesignLoaded;
   facts.m_bTestFlag = m_bTestFlag1 || m_bTestFlag2;
   return facts;
 }

@@ -696,6 +696,43 @@ TEST_F(RunScreenDisplayManagerBox3Test, AValveCalibrationShowsOnlyTheStatusWindo
   EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
 }
 
+// A grader's middle window shows only while automatic control is active on a 3D method (or, at
+// start, with a design loaded); without the configuration's consent no side window shows.
+TEST_F(RunScreenDisplayManagerBox3Test, TheGradersMiddleWindowFollowsActiveControlAndTheConfigurationsConsent) {
+  struct Case {
+    int method;
+    bool active, allows, designLoaded;
+    std::vector<bool> atStart, afterUpdate;  // left, right, middle shown
+  } cases[] = {
+      {3, true, true, false, {true, true, true}, {true, true, true}},
+      {3, false, true, false, {true, true, false}, {true, true, false}},
+      {9, true, true, true, {true, true, true}, {true, true, false}},
+      {3, true, false, false, {true, true, true}, {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method * 1000 + c.active * 100 + c.allows * 10 + c.designLoaded);
+    SSoftkeyFacts facts;
+    facts.m_options.set();
+    facts.m_nControlBoxType = 1;
+    facts.m_nMachineType = 24;
+    facts.m_nMethod = c.method;
+    facts.m_nLeftSource = facts.m_nRightSource = c.method == 3 ? 2 : 4;
+    facts.m_anAutoControls = {7, 0, 0, 0, 0, 0};
+    facts.m_bAutoControlActive = c.active;
+    facts.m_bConfigAllowsAutos = c.allows;
+    facts.m_bDesignLoaded = c.designLoaded;
+    Make(facts);
+    const auto shown = [this] {
+      return std::vector<bool>{m_manager->GetStatusWindow(0).IsShown(), m_manager->GetStatusWindow(1).IsShown(),
+                               m_manager->GetStatusWindow(2).IsShown()};
+    };
+    EXPECT_EQ(shown(), c.atStart);
+    Event(26, 0);
+    EXPECT_EQ(shown(), c.afterUpdate);
+    m_manager.reset();
+  }
+}
+
 }  // namespace
 
 namespace {

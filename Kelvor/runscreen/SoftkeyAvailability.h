@@ -123,6 +123,9 @@ struct SSoftkeyFacts {
   bool m_bAutoMappingCapability = false;  // either of the machine's automatic-mapping capabilities
   // Automatic controls: state of selectors 0 to 5.
   std::array<unsigned int, 6> m_anAutoControls{};
+  bool m_bConfigAllowsAutos = true;   // the machine configuration's ConfigAllowsAutos
+  bool m_bAutoControlActive = false;  // a grader or mill under automatic control
+  bool m_bDesignLoaded = false;       // the LoadedFile setting is not empty
   // Operator options: enabled; and, with the restriction on, which are selected.
   std::bitset<256> m_options;
   bool m_bOptionRestriction = false;
