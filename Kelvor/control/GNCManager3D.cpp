@@ -13,6 +13,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "devices/firmware/RequestHandler.h"
 #include "devices/iomanager/ControlsStateInterface.h"
+#include "devices/iomanager/IOManagerGNC.h"
 #include "gnc/DesignPlane3D.h"
 #include "settings/access/SettingsAccessors.h"
 
@@ -164,7 +165,9 @@ template <class Family>
 void CGNCManager_3D<Family>::OnControlModeChanged() {
   Family::OnControlModeChanged();
   if (this->GetControlMode() != CGNCManagerBase::eModeBenchingAutos) return;
-  if (CControlsStateInterface* controls = this->GetControls()) controls->SetDesignState(2, GetCurrentTickCount());
+  // Through the I/O manager, which keeps the state it passed on: the design state reported after
+  // the bench then reaches the controls state again.
+  this->GetIOManager().SetDesignState(CIOManagerBase::kDesignOn, GetCurrentTickCount());
   if (const auto& design = this->GetOfflineDesign()) design->SetPlane({1e308, 1e308, 1e308}, {0, 0, 1});
 }
 

@@ -353,4 +353,29 @@ TEST_F(LaserHeightTest, TheLaserOnTheRightMastIsPlacedFromTheRightReceiver) {
   EXPECT_NEAR(corrected->LeftPosition.z, onPlane, 1e-9);
 }
 
+// Benching with automatics counts the machine as on design, and the I/O manager hands every later
+// change on: once the bench is over, the design state that the I/O manager reports (here no design)
+// reaches the controls state again, so its off-design limits apply.
+TEST_F(Benching3DManagerTest, BenchingWithAutomaticsGoesThroughTheIOManagersDesignState) {
+  auto manager = Make<CGNCManager_Dozer_3D_Laser>();
+  const auto mode = [&manager](int event) {
+    using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+    manager->ProcessMessage(std::make_shared<const CUIEvent>(CUIEvent{static_cast<ESimpleUIEvent>(event), 0}));
+  };
+  m_inner.OnDesignPlaneState(0, m_clock.Now());  // off design without a design model: no design (0)
+  Controls().m_vecDesignStates.clear();
+  mode(72);  // benching, automatics allowed
+  EXPECT_EQ(Controls().m_vecDesignStates, std::vector<int>{2});
+  EXPECT_EQ(m_inner.GetDesignState(), 2);
+  mode(65);  // normal again
+  m_inner.OnDesignPlaneState(0, m_clock.Now());
+  EXPECT_EQ(Controls().m_vecDesignStates, (std::vector<int>{2, 0}));
+  // Benching again while already on design (a fudged design counts without a design model) passes
+  // nothing.
+  m_inner.OnDesignPlaneState(2, m_clock.Now());
+  Controls().m_vecDesignStates.clear();
+  mode(72);
+  EXPECT_TRUE(Controls().m_vecDesignStates.empty());
+}
+
 }  // namespace

@@ -84,6 +84,9 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   // A design-plane state (0 off design, 1 on a 3D design, 2 on a fudged design, 3 loading)
   // given to the controls state manager; states outside 0..3 are ignored.
   void OnDesignPlaneState(int planeState, DWORD tick);
+  // A design state (kDesignNone .. kDesignLoading) for the controls state manager; only a change
+  // of the stored state is passed on, the loading flag first.
+  void SetDesignState(int state, DWORD tick);
   int GetDesignState() const { return m_nDesignState; }
 
   // A frame that the I/O manager read from the port: to every CAN stack, recorded as received,
@@ -101,8 +104,6 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   virtual BYTE ReadDesignModel() const;
 
  private:
-  void SetDesignState(int state, DWORD tick);
-
   std::shared_ptr<CCANFrameBuffer> m_pFrameBuffer;
   int m_nDesignState = kDesignNone;
   BYTE m_bDesignModel = 0;
