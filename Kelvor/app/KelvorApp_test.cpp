@@ -19,8 +19,10 @@
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/TrackedReplies.h"
 #include "Kelvor/dialogs/sensors/ElectricMastDialog.h"
 #include "Kelvor/dialogs/sensors/GPSDialog.h"
 #include "Kelvor/dialogs/sensors/QYJDialog.h"
@@ -742,10 +744,17 @@ TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineIsLoadedByTheRunningProgram) {
   m_app->m_bRealModules = true;
   WriteHost("Kelvor/Site/pad.YVQ", kPadDesign);
   CPublishedMessages<CTrackedNotificationReplyMessage> replies;
-  ASSERT_TRUE(Start({"-nosplash", "-design=Site"}));
-  EXPECT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Site\\pad.YVQ"));
-  // The design change's tracked notification ends before the program does.
-  ASSERT_NE(replies.WaitFor(1, std::chrono::seconds(15)), nullptr);
+  // The simulated dozer gives the program its CAN bus: on real modules without one it stops with
+  // a fatal box once its UI loop runs.
+  ASSERT_TRUE(Start({"-nosplash", "-simdozer", "-design=Site"}));
+  // The device boxes are answered, as an operator would.
+  const auto boxes = std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
+  SetDeviceResponseMonitorServices(boxes);
+  // The UI loop runs while the test waits: the main window answers the load's tracked
+  // notifications only from it. Each ends answered before the program does, none by its time-out.
+  EXPECT_TRUE(app_testing::PumpUntilLogged(*m_trace, "Design file loaded: \\Kelvor\\Site\\pad.YVQ"));
+  ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(replies, 1, std::chrono::seconds(15)), nullptr);
+  EXPECT_EQ(app_testing::TimedOutNotifications(replies, *m_trace), "");
 }
 
 // ---- Settings initialisation -----------------------------------------------------------------

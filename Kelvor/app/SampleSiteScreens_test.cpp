@@ -20,6 +20,7 @@
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/GuidanceSeen.h"
 #include "Kelvor/app/testing/SteadyScreen.h"
+#include "Kelvor/app/testing/TrackedReplies.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/runscreen/MainFrameDisplay.h"
 #include "Kelvor/runscreen/testing/RunScreenStrings.h"
@@ -195,6 +196,16 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionProfileAndInformationScr
       ASSERT_NO_FATAL_FAILURE(LoadDesign(design));
     }
     ASSERT_NO_FATAL_FAILURE(StandOn(design));
+    // The first wait after the machine stood asks the screen to stay the same over 3 s of the
+    // program tick: the plan view pans once the position after the jump is trusted again, and the
+    // displayed values are filtered over the last positions. After it the machine and its values
+    // stand still: a screen selected then only has to draw and stay the same over one refresh of
+    // the information lines (the default).
+    app_testing::SSteadyScreen steady{3000};
+    const auto settle = [&steady] {
+      app_testing::PumpUntilSteadyScreen({}, steady);
+      steady = {};
+    };
     for (const int screen : design.m_screens) {
       SCOPED_TRACE(screen);
       m_app->GetDisplayManager()->SelectScreen(screen);
@@ -205,12 +216,11 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionProfileAndInformationScr
       // It is pressed once the screen stands still, so that a machine whose jump had not yet
       // arrived (a 2D machine waits for no guidance) is centred where it stands.
       if (screen == 0) {
-        app_testing::PumpUntilSteadyScreen({}, {3000});
+        settle();
         PublishSimpleUIEvent(7, 0);
       }
-      // The views draw on their own threads, the plan view pans once the position after a jump
-      // is trusted again, and the displayed values are filtered over the last positions.
-      app_testing::PumpUntilSteadyScreen({}, {3000});
+      // The views draw on their own threads.
+      settle();
       const std::string name = std::string(design.m_pszName) + "_screen" + std::to_string(screen) + "_" +
                                std::to_string(display.m_nWidth) + "x" + std::to_string(display.m_nHeight) + ".png";
       host::testing::ExpectScreenMatchesFileWithin(std::string(QUENRIX_TESTDATA_DIR) + "/kelvor/sample-site/" + name,
@@ -218,6 +228,7 @@ TEST_P(SampleSiteScreensTest, EachDesignOnThePlanSectionProfileAndInformationScr
       ExpectEveryKeyShowsItsLabel();
     }
   }
+  EXPECT_EQ(app_testing::TimedOutNotifications(m_replies, *m_trace), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(DisplaySizes, SampleSiteScreensTest,

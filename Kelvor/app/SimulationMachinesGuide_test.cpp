@@ -23,11 +23,13 @@
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "Kelvor/app/testing/TrackedReplies.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "host/testing/Eventually.h"
 #include "host/user/UserHost.h"
 
@@ -117,9 +119,16 @@ class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
     mainframe_testing::PumpUI();
   }
 
+  // No tracked notification of the run was left to its time-out.
+  void TearDown() override {
+    EXPECT_EQ(app_testing::TimedOutNotifications(m_replies, *m_trace), "");
+    CAppTestEnvironment::TearDown();
+  }
+
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
       std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
   CPublishedMessages<CVerticalGuidanceParameters> m_guidance;
+  CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
 };
 
 // A machine on a control box type: 1 (the fixture's) and 2, whose programs differ in their

@@ -80,7 +80,7 @@ class CAnsweredQuestions {
     }
     if (now - m_since < m_limit) return;
     if (box) {
-      ADD_FAILURE() << "a message box nobody answers: " << box->GetTitle();
+      ADD_FAILURE() << "a message box nobody answers: " << box->GetTitle() << ": " << box->GetMessageText();
     } else {
       CWnd* page = sheet->GetActivePage();
       ADD_FAILURE() << "a dialog nobody answers: " << (page ? typeid(*page).name() : "an empty sheet");
