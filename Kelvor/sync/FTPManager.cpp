@@ -75,6 +75,9 @@ CFTPTimeout::CFTPTimeout(Event& connection, std::atomic<DWORD>* lastActivity, co
       m_Settings(settings),
       m_nRetriesLeft(settings.m_nRetries) {
   m_pLastActivity->store(GetCurrentTickCount());
+  // The retries are full and their time runs from now: ticks are compared as differences, and a
+  // start of 0 would lie more than half the tick range back once the tick passes 2^31.
+  m_dwLastRetryTick = m_pLastActivity->load();
 }
 
 void CFTPTimeout::OnTimeout() const {

@@ -205,6 +205,22 @@ TEST_F(FTPManagerTest, ActivityRestoresEveryRetry) {
   EXPECT_FALSE(m_pManager->Connection().IsCancelled());
 }
 
+// The program tick wraps: a run started at any tick has its full time and retries.
+TEST_F(FTPManagerTest, TheWatchdogGivesTheFullTimeAtAnyTick) {
+  for (const DWORD start : {0x90000000u, 0xFFFFF000u}) {
+    m_clock.Advance(start - m_clock.Now());
+    Ui(kStartSyncEvent);
+    const std::shared_ptr<CFTPTimeout> watchdog = m_pManager->Watchdog();
+    ASSERT_NE(watchdog, nullptr);
+    RunWatchdog(240000);
+    EXPECT_EQ(watchdog->RetriesLeft(), 3) << std::hex << start;
+    RunWatchdog(3000);
+    EXPECT_EQ(watchdog->RetriesLeft(), 2) << std::hex << start;
+    EXPECT_FALSE(m_pManager->Connection().IsCancelled());
+    Ui(kStopSyncEvent);
+  }
+}
+
 TEST_F(FTPManagerTest, ProgressTextsAndPercentages) {
   Ui(kStartSyncEvent);
   Report(0, eConnecting);

@@ -19,6 +19,7 @@
 #include "host/file/FindFile.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Wait.h"
+#include "settings/schema/ProgramFacts.h"
 
 namespace FTP {
 
@@ -168,7 +169,7 @@ CSyncRunSettings ReadSyncRunSettings() {
   args.m_strWorkGroup = ReadString(section, MA::WQXSyncWorkGroupFolder);
   if (!args.m_strWorkGroup.empty() && args.m_strWorkGroup[0] == '/') args.m_strWorkGroup.erase(0, 1);
   args.m_strMachineName = ReadString(section, MA::MachineName);
-  args.m_strUser = GetControlBoxModelName(0) + "-" + GetSerialNumber();
+  args.m_strUser = GetControlBoxModelName(GetBrandCode()) + "-" + GetSerialNumber();
   if (CKelvorRegKey* key = GetSectionKey(section)) {
     const CRegistryBlob blob = key->GetBlob(MA::WQXSyncPassword);
     if (blob.GetSize() > 0) {

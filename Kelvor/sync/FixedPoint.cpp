@@ -5,6 +5,8 @@
 namespace {
 
 constexpr int kOffsetZero = 32767;
+// A value given in whole thousandths (1.005) keeps that count: its product with 1000 may lie a
+// rounding step below the whole number (1004.9999...), which plain truncation would cut to 1004.
 constexpr double kAllowance = 1e-9;
 
 }  // namespace

@@ -11,8 +11,10 @@
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/entries/SetControlText.h"
 #include "settings/schema/MachineSections.h"
+#include "settings/schema/ProgramFacts.h"
 
-std::string GetSyncDeviceId() { return GetControlBoxModelName(0) + "-" + GetSerialNumber(); }
+// The display model depends on the brand on a type 1 box; the login user of a run is the same text.
+std::string GetSyncDeviceId() { return GetControlBoxModelName(GetBrandCode()) + "-" + GetSerialNumber(); }
 
 CFTPSyncConfigDialog::CFTPSyncConfigDialog() : CStandaloneDialog(kDialogId) {
   namespace MA = regid::MachineApplication;

@@ -10,6 +10,7 @@
 #include "Kelvor/sync/RegistryEditEntries.h"
 #include "Kelvor/sync/testing/SyncDialogResources.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/KeptMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -21,6 +22,7 @@
 #include "host/testing/ScreenReference.h"
 #include "settings/RegKey.h"
 #include "settings/schema/MachineSections.h"
+#include "settings/schema/ProgramFacts.h"
 
 namespace {
 
@@ -95,6 +97,27 @@ TEST_F(SyncDialogTest, TheConfigDialogShowsTheDeviceIdAndTheStoredLogin) {
     CModalScript::Key(VK_ESCAPE);
   });
   EXPECT_NE(GetSyncDeviceId().find('-'), std::string::npos);
+}
+
+// The office knows the machine by the display model (which on a type 1 box depends on the
+// brand) and the serial number: the device ID shown and the login user are the same text.
+TEST_F(SyncDialogTest, TheDeviceIdIsTheDisplayModelOfThisBrandAndTheSerial) {
+  const LONG savedType = GetControlBoxType();
+  const int savedBrand = GetBrandCode();
+  const struct {
+    LONG type;
+    int brand;
+    const char* model;
+  } cases[] = {{1, 1, "PX765"}, {1, 2, "PY455"}, {2, 1, "PX795"}, {3, 2, "PX715"}};
+  for (const auto& c : cases) {
+    SetControlBoxType(c.type);
+    SetBrandCode(c.brand);
+    const std::string expected = std::string(c.model) + "-" + GetSerialNumber();
+    EXPECT_EQ(GetSyncDeviceId(), expected) << c.type << "/" << c.brand;
+    EXPECT_EQ(FTP::ReadSyncRunSettings().m_Args.m_strUser, expected) << c.type << "/" << c.brand;
+  }
+  SetControlBoxType(savedType);
+  SetBrandCode(savedBrand);
 }
 
 // OK writes only what was edited: untouched, all four settings (the password blob included)
