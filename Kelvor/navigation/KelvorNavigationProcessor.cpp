@@ -734,6 +734,8 @@ int CKelvorNavigationProcessor::ComputeVerticalGuidance(const CMachinePosition& 
 
   std::shared_ptr<CDesignPlaneParameters> record = MakePooled<CDesignPlaneParameters>(position.GetTimeStamp());
   const int result = m_designPlane.Compute(inputs, copy, *record);
+  // The valve speed test's plane is not made for the position: it holds from now.
+  if (m_nControlsMode == eValveSpeedTest && !m_values.UsesLiftGuidance()) record->m_dwTimeStamp = GetCurrentTickCount();
   m_GuidancePoint = m_designPlane.GetGuidancePoint();
   if (m_facts.m_nMachineType == eKWOBLTTT) m_dBladeWidth = inputs.m_dBladeWidth;
   if (result != 4) Publish(record);

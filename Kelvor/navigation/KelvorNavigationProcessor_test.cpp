@@ -762,9 +762,13 @@ TEST_F(KelvorNavigationProcessorTest, ControlsModesKeepTheTestDesignAndSuspendRe
   Event(67);
   EXPECT_EQ(CKelvorNavigationProcessor::eValveSpeedTest, m_pProcessor->GetControlsMode());
   ASSERT_NE(nullptr, m_pProcessor->GetValveSpeedTestDesign());
-  Give(Position());
+  const std::shared_ptr<CMachinePosition> earlier = Position();
+  m_clock.Advance(250);
+  Give(earlier);
   ASSERT_EQ(1u, m_published.m_vecPlanes.size());
   EXPECT_EQ(2, m_published.m_vecPlanes[0]->m_nResult) << "the test plane, without any design";
+  EXPECT_EQ(GetCurrentTickCount(), m_published.m_vecPlanes[0]->m_dwTimeStamp)
+      << "the test plane is made now, not for the position";
   Event(65);
   EXPECT_EQ(nullptr, m_pProcessor->GetValveSpeedTestDesign()) << "leaving the test drops its design";
 

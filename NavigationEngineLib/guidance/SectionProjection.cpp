@@ -21,7 +21,8 @@ double NormaliseFrom(double angle, double low) {
 
 std::optional<double> GetBladeSectionDirection(double direction, const C3DCoord& leftTip, const C3DCoord& rightTip) {
   const double blade = std::atan2(rightTip.x - leftTip.x, rightTip.y - leftTip.y);
-  if (std::fabs(direction - blade) > kSectionAlongBladeLimit) return blade;
+  // The turn between the two, whole turns aside: the tip-to-tip azimuth comes out in (-pi, pi].
+  if (std::fabs(NormaliseFrom(direction - blade, -std::numbers::pi)) > kSectionAlongBladeLimit) return blade;
   return std::nullopt;
 }
 

@@ -12,15 +12,20 @@ namespace {
 constexpr double kDegree = std::numbers::pi / 180;
 
 TEST(SectionProjection, ABladeTurnedMoreThanFiveDegreesIsSectionedAlongItself) {
-  // A cross section along +x (azimuth 90 degrees); the blade turned 6 or 4 degrees from it.
-  const double direction = 90 * kDegree;
-  for (const auto& [turn, along] : {std::pair{6.0, true}, std::pair{4.0, false}, std::pair{-6.0, true}}) {
-    const double blade = direction + turn * kDegree;
-    const C3DCoord left{0, 0, 0}, right{std::sin(blade) * 4, std::cos(blade) * 4, 0};
-    const std::optional<double> chosen = GetBladeSectionDirection(direction, left, right);
-    ASSERT_EQ(along, chosen.has_value()) << turn;
-    if (along) {
-      EXPECT_NEAR(blade, *chosen, 1e-12) << turn;
+  // A cross section along +x (azimuth 90 degrees), and along azimuths whose tip-to-tip azimuth
+  // comes out a whole turn away (west, and north-east past a turn); the blade turned 6 or 4
+  // degrees from it.
+  for (const double direction : {90 * kDegree, 270 * kDegree, 400 * kDegree, -30 * kDegree}) {
+    for (const auto& [turn, along] :
+         {std::pair{6.0, true}, std::pair{4.0, false}, std::pair{-6.0, true}, std::pair{-4.0, false}}) {
+      const double blade = direction + turn * kDegree;
+      const C3DCoord left{0, 0, 0}, right{std::sin(blade) * 4, std::cos(blade) * 4, 0};
+      const std::optional<double> chosen = GetBladeSectionDirection(direction, left, right);
+      ASSERT_EQ(along, chosen.has_value()) << direction / kDegree << " " << turn;
+      if (along) {
+        EXPECT_NEAR(0, std::remainder(blade - *chosen, 2 * std::numbers::pi), 1e-12)
+            << direction / kDegree << " " << turn;
+      }
     }
   }
 }

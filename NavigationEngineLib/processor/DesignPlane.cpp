@@ -214,9 +214,13 @@ int CDesignPlaneCalculator::ComputeEnginePlane(const CDesignPlaneInputs& inputs,
       for (int side = 0; side < 2; ++side) {
         C3DCoord p = side == 0 ? a : b;
         C3DCoord ahead, beside;
-        sideResult[side] = engine.GetDesignPointsAround(p, handles[side == 0 ? 10 : 12].get(), heading, ahead, beside,
+        CDesignLocationHandle* handle = handles[side == 0 ? 10 : 12].get();
+        sideResult[side] = engine.GetDesignPointsAround(p, handle, heading, ahead, beside,
                                                         inputs.m_dLookAheadOffsetBladeTipOffset, side == 0);
-        if (Usable(sideResult[side]) && !UpwardPlaneNormal(p, ahead, beside, sideNormal[side])) sideResult[side] = 0;
+        // The side plane runs through the design under the tip's look-ahead point, not the blade.
+        if (Usable(sideResult[side])) p.z = engine.GetDesignElevation(p, handle);
+        if (Usable(sideResult[side]) && (!Known(p.z) || !UpwardPlaneNormal(p, ahead, beside, sideNormal[side])))
+          sideResult[side] = 0;
         sidePoint[side] = p;
       }
     } else {

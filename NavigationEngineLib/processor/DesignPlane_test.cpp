@@ -268,6 +268,39 @@ TEST_F(DesignPlaneTest, OverCutProtectionTurnsThePlaneUpToTheDesignAhead) {
   EXPECT_NEAR(0, m_record.m_dRightClearance, 1e-9);
 }
 
+// A road over the analytic plane running north: the points around a point lie on the design.
+class CAroundEngine : public CAnalyticPlaneEngine {
+ public:
+  int GetDesignPointsAround(const C3DCoord& point, CDesignLocationHandle* handle, double, C3DCoord& ahead,
+                            C3DCoord& beside, double distance, bool side) override {
+    ahead = {point.x, point.y + distance, 0};
+    ahead.z = GetDesignElevation(ahead, handle);
+    beside = {point.x + (side ? -distance : distance), point.y, 0};
+    beside.z = GetDesignElevation(beside, handle);
+    return 1;
+  }
+};
+
+// The perpendicular offset on a road with over-cut protection: each tip's side plane lies on the
+// design beside it (not at the blade's height), lifted as the main plane is, so a level design
+// 0.2 m under the blade gives the level plane 0.4 m above the design and no clearance.
+TEST_F(DesignPlaneTest, ARoadsSidePlanesLieOnTheDesignNotAtTheBlade) {
+  CAroundEngine road;
+  road.m_dZ0 = 100;
+  road.m_bLoaded = true;
+  m_inputs.m_pEngine = &road;
+  m_inputs.m_nDesignType = 1;
+  m_inputs.m_dLookAheadOffsetBladeTipOffset = 0.5;
+  m_values.m_bOverCutProtection = true;
+  m_values.m_nWorkingSurface = 2;
+  m_values.m_dPerpendicularLift = 0.4;
+  ASSERT_EQ(1, Compute());
+  EXPECT_NEAR(0, m_record.m_dLeftClearance, 1e-9);
+  EXPECT_NEAR(0, m_record.m_dRightClearance, 1e-9);
+  EXPECT_NEAR(100.4, PlaneZ(-1, 0), 1e-9);
+  EXPECT_NEAR(100.4, PlaneZ(1, 0.5), 1e-9);
+}
+
 TEST(DesignPlaneNormal, PointsUpAndRefusesVerticalOrDegeneratePlanes) {
   C3DCoord normal;
   ASSERT_TRUE(UpwardPlaneNormal({0, 0, 0}, {0, 1, 0}, {1, 0, 0}, normal)) << "clockwise points";

@@ -241,11 +241,18 @@ TEST(RoadingEngineWrapper, CallbackLevels) {
   RoadingEngineCallback(0x107);
   RoadingEngineCallback(0x201);
   RoadingEngineCallback(0x305);
+  RoadingEngineCallback(0x509);  // a reason without a text: the prefix alone, at error level
   const auto lines = capture.Lines();
-  ASSERT_EQ(3u, lines.size());
+  ASSERT_EQ(4u, lines.size());
   EXPECT_NE(std::string::npos, lines[0].find("Failed to calculate SPIRAL deltas"));
   EXPECT_NE(std::string::npos, lines[1].find("WARNING"));
   EXPECT_NE(std::string::npos, lines[2].find("ERROR"));
+  EXPECT_NE(std::string::npos, lines[3].find("ERROR"));
+  std::string last = lines[3];
+  while (!last.empty() && (last.back() == '\n' || last.back() == '\r')) last.pop_back();
+  const std::string prefix = "Roading Engine: ";
+  ASSERT_GE(last.size(), prefix.size());
+  EXPECT_EQ(prefix, last.substr(last.size() - prefix.size())) << "the prefix alone";
 }
 
 }  // namespace

@@ -46,12 +46,14 @@ constexpr const char* kErrorTexts[] = {
 
 void RoadingEngineCallback(uint16_t code) {
   const unsigned reason = code & 0xff;
-  if (reason == 0 || reason >= sizeof kReasons / sizeof kReasons[0]) return;
+  if (reason == 0) return;
+  // A reason this side does not know still reports that the road alignment engine spoke.
+  const char* text = reason < sizeof kReasons / sizeof kReasons[0] ? kReasons[reason] : "";
   const unsigned severity = code >> 8;
   ETraceLevel level = eTraceError;
   if (code <= 1279 && severity <= 1) level = eTraceInfo;
   if (code <= 1279 && severity == 2) level = eTraceWarning;
-  WriteTrace(TraceHandle{GetDefaultTraceCategory(), level}, "Roading Engine: %s", kReasons[reason]);
+  WriteTrace(TraceHandle{GetDefaultTraceCategory(), level}, "Roading Engine: %s", text);
 }
 
 bool CRoadingEngineWrapper::CreateRoad(const char* fileName) {
