@@ -163,7 +163,7 @@ TEST_F(OfficeLinkSourcesTest, ADozersFileHoldsEverySectionWithItsSettings) {
   registry.Set(ESection::eDimensions, D::VariableBladeAngle, true);
   registry.Set(ESection::eMachineApplication, regid::MachineApplication::ConfigAllowsAutos, true);
   registry.Set(ESection::eProduction, regid::Production::ProductionReportingStatus, true);
-  registry.SetByte(ESection::eControls, regid::Controls::ValveType, 5);  // Danfoss
+  registry.SetByte(ESection::eControls, regid::Controls::ValveType, 5);  // Mirendal
   registry.SetByte(ESection::eDimensions, D::KJ205MeasureupMethod, 3);
   registry.SetByte(ESection::eRadio, regid::Radio::X900MHzGPSNetworkNumber, 7);
   WriteDouble(ESection::eDimensions, D::CuttingEdgeAngle, 0.25, eLogNever);
@@ -213,7 +213,7 @@ TEST_F(OfficeLinkSourcesTest, ADozersFileHoldsEverySectionWithItsSettings) {
   })) << "the version block";
   // Machine
   EXPECT_TRUE(Has(f, "Blade = Angled"));
-  EXPECT_TRUE(Has(f, "Valve Type = Danfoss"));
+  EXPECT_TRUE(Has(f, "Valve Type = Mirendal"));
   // Status
   EXPECT_TRUE(Has(f, "Lift Controls = Auto"));
   EXPECT_TRUE(Has(f, "Tilt Controls = Manual"));

@@ -58,9 +58,14 @@ TEST_F(UnitsChangeTest, FeetKeepTheGuideLineAndDrawTheBackgroundPlans) {
   ASSERT_NO_FATAL_FAILURE(Choose("Sample Road", "sample-road.SDR"));
   EXPECT_FALSE(m_trace->Contains("won't fit inside integer space")) << "in metres";
 
-  // The road's centre line as the guide line, as the guide to alignment chooses it.
+  // The road's centre line as the guide line, as the guide to alignment chooses it. The plan view
+  // takes the change of element (dropping the line it showed for the one before) on its own
+  // thread: that is waited for, so that only what the unit change does is looked at below.
+  m_trace->Clear();
   SetSelectedElementID(0, 0);
   PublishChange(7);
+  ASSERT_TRUE(mainframe_testing::PumpUIUntil(
+      [&] { return m_trace->Contains("Publishing a NULL horizontal alignment"); }, std::chrono::seconds(20)));
   mainframe_testing::PumpUI();
   const std::string guideLine = GetSelectedElementText();
   ASSERT_EQ(guideLine, "0");

@@ -167,18 +167,18 @@ const char* ValveModuleText(int module) {
 }
 
 void FillValveTypes(P& p, int module) {
-  p.AddChoice("Vickers Valve", 4);
+  p.AddChoice("Talvek Valve", 4);
   if (module == 0)
-    p.AddChoice("Danfoss Valve", 5);
+    p.AddChoice("Mirendal Valve", 5);
   else
-    p.AddChoice("Rexroth Valve", 6);
-  p.AddChoice("Bosch Valve", 10);
+    p.AddChoice("Ostrel Valve", 6);
+  p.AddChoice("Quelmar Valve", 10);
   p.AddChoice("Pilot Series II", 11);
   p.AddChoice("PT Valve", 100);
 }
 
 void FillValveInterfaces(P& p) {
-  p.AddChoice("Case", 0);
+  p.AddChoice("Stennard", 0);
   p.AddChoice("Helmark", 1);
   p.AddChoice("Generic", 3);
   if (p.R().m_nMachineType == eMillerPlaner) p.AddChoice("Wand Emulation", 4);

@@ -79,16 +79,16 @@ const CCodeName kMountingLocationNames[] = {
 
 const CCodeName kValveTypeNames[] = {
     {0, "Not fitted"},
-    {4, "Vickers"},
-    {5, "Danfoss"},
-    {6, "Rexroth"},
-    {10, "Bosch"},
+    {4, "Talvek"},
+    {5, "Mirendal"},
+    {6, "Ostrel"},
+    {10, "Quelmar"},
     {11, "Pilot Series II"},
     {100, "Custom PT"},
 };
 
 const CCodeName kValveInterfaceNames[] = {
-    {0, "Case"},           {1, "Helmark"},    {2, "Helmark With Auto Lower"}, {3, "Generic Tractor"},
+    {0, "Stennard"},       {1, "Helmark"},    {2, "Helmark With Auto Lower"}, {3, "Generic Tractor"},
     {4, "Wand Emulation"}, {5, "Not fitted"},
 };
 

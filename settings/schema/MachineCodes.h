@@ -76,7 +76,7 @@ const char* GetMastTypeName(int mastType);
 // Mounting locations 0 to 7: "MM_None" ... "MM_DualCentreRight"; "MM_None" outside.
 const char* GetMountingLocationText(int location);
 
-// The make of a valve ("Not fitted", "Vickers" ...; "Unknown" otherwise) and the tractor valve
+// The make of a valve ("Not fitted", "Talvek" ...; "Unknown" otherwise) and the tractor valve
 // interfaces used instead when the valve module kind is 7.
 const char* GetValveTypeName(int valveType);
 const char* GetValveInterfaceName(int valveInterface);
