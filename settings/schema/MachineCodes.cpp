@@ -78,18 +78,13 @@ const CCodeName kMountingLocationNames[] = {
 };
 
 const CCodeName kValveTypeNames[] = {
-    {0, "Not fitted"},
-    {4, "Talvek"},
-    {5, "Mirendal"},
-    {6, "Ostrel"},
-    {10, "Quelmar"},
-    {11, "Pilot Series II"},
-    {100, "Custom PT"},
+    {0, "Not fitted"}, {4, "Talvek"},           {5, "Mirendal"},    {6, "Ostrel"},
+    {10, "Quelmar"},   {11, "Pilot Series II"}, {100, "Custom PT"},
 };
 
 const CCodeName kValveInterfaceNames[] = {
-    {0, "Stennard"},       {1, "Helmark"},    {2, "Helmark With Auto Lower"}, {3, "Generic Tractor"},
-    {4, "Wand Emulation"}, {5, "Not fitted"},
+    {0, "Stennard"},        {1, "Helmark"},        {2, "Helmark With Auto Lower"},
+    {3, "Generic Tractor"}, {4, "Wand Emulation"}, {5, "Not fitted"},
 };
 
 template <size_t N>
