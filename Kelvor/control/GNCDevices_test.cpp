@@ -445,6 +445,32 @@ TEST_F(GNCDevicesTest, TheFirstSonicTracerOfASideKeepsTheSink) {
   EXPECT_EQ(zb655.m_bOptionFlag, 0);
 }
 
+// Each sensor's connection record: its feature id, default address and final flag, as the
+// diagnostics file lists the device (final flag set: "(optional)").
+TEST_F(GNCDevicesTest, SensorConnectionRecordsCarryTheirFeatureAddressAndFinalFlag) {
+  struct Case {
+    const char* what;
+    CDeviceEntry record;
+    int feature;
+    int address;
+    int finalFlag;
+  } const cases[] = {
+      {"left VJ laser", {32, 7, 1, 51}, 51, 255, 1}, {"right VJ laser", {34, 7, 1, 52}, 52, 255, 1},
+      {"QJ655", {37, 9, 1, 48}, 48, 5, 0},           {"mainfall KV755", {1, 15, 1, 33}, 33, 30, 1},
+      {"WQ755", {10, 16, 1, 47}, 47, 33, 1},         {"OB587", {58, 44, 1, 55}, 55, 241, 0},
+      {"Harnik", {58, 45, 1, 56}, 56, 243, 0},       {"OZ538", {58, 51, 1, 94}, 94, 246, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto devices = Build(CDeviceSet{c.record}, Facts());
+    ASSERT_GE(m_list.size(), 2u);  // the sensor, then the switch handler
+    const CDeviceHandlerConnectionInfo& info = m_list.front()->GetConnectionInfo();
+    EXPECT_EQ(info.m_nSystemDevice, c.feature);
+    EXPECT_EQ(info.m_bPreferredAddress, c.address);
+    EXPECT_EQ(info.m_bOptionFlag, c.finalFlag);
+  }
+}
+
 // Two records naming one role: the second creates nothing, so no role ever holds a handler
 // that the list does not, and no handler is freed twice.
 TEST_F(GNCDevicesTest, ARecordWhoseRoleIsFilledCreatesNothing) {

@@ -51,10 +51,11 @@ std::string NameFor(int systemDevice) {
   }
 }
 
+// The record carries its final flag set, as the device assembly builds it for a laser receiver.
 CDeviceHandlerConnectionInfo MakeInfo(int systemDevice, bool assumedPresent) {
   const CSoftwareVersionPair required{{CSoftwareVersion::kNoBuild, 1, 50}, {CSoftwareVersion::kNoBuild, 1, 0}};
   return CDeviceHandlerConnectionInfo(systemDevice, required, CDeviceHandlerConnectionInfo::kNoPreferredAddress,
-                                      NameFor(systemDevice), devices::GetFeatureState(systemDevice), assumedPresent, 0);
+                                      NameFor(systemDevice), devices::GetFeatureState(systemDevice), assumedPresent, 1);
 }
 
 store::CKeyID<double> DoubleKey(const std::string& name) {

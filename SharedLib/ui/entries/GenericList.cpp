@@ -1,5 +1,6 @@
 #include "SharedLib/ui/entries/GenericList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,12 +112,13 @@ bool CGenericListDoubleSettingIncrementalItem::CanIncrement() {
   return m_pSetting && m_pSetting->GetLimits().m_max - 0.01 > m_dCurrent;
 }
 
+// A step larger than the room left stops at the limit: the setting never gets a value it refuses.
 void CGenericListDoubleSettingIncrementalItem::Decrement() {
-  if (CanDecrement()) m_dCurrent -= m_dStep;
+  if (CanDecrement()) m_dCurrent = std::max(m_dCurrent - m_dStep, m_pSetting->GetLimits().m_min);
 }
 
 void CGenericListDoubleSettingIncrementalItem::Increment() {
-  if (CanIncrement()) m_dCurrent += m_dStep;
+  if (CanIncrement()) m_dCurrent = std::min(m_dCurrent + m_dStep, m_pSetting->GetLimits().m_max);
 }
 
 std::string CGenericListDoubleSettingIncrementalItem::FormatValue() {

@@ -189,6 +189,23 @@ TEST_F(GenericListTest, AValueJustAboveItsMinimumCannotBeDecremented) {
   EXPECT_FALSE(bare.Apply(set));
 }
 
+// A step larger than the room left to a limit stops at the limit: 1.95 + 0.1 in 0..2 is 2, and
+// 0.05 − 0.1 is 0, never a value the setting does not allow.
+TEST_F(GenericListTest, AStepNeverTakesADoubleValuePastItsLimits) {
+  struct Case {
+    double start;
+    UINT key;
+    double expected;
+  } const cases[] = {{1.95, VK_RIGHT, 2.0}, {0.05, VK_LEFT, 0.0}, {1.0, VK_RIGHT, 1.1}, {1.0, VK_LEFT, 0.9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    UI::CGenericListDoubleSettingIncrementalItem item(
+        1, kGainLabel, std::make_unique<CFakeSetting<double>>("gain", c.start, 0.0, 2.0, &m_nReleased), 0.1);
+    EXPECT_TRUE(item.OnKey(c.key));
+    EXPECT_NEAR(item.GetValue(), c.expected, 1e-12);
+  }
+}
+
 TEST_F(GenericListTest, OkWritesEveryChangedItemInOneChangeSetAndNothingForTheUnchanged) {
   {
     UI::CGenericList list(kListId, 0, 0, 0);
