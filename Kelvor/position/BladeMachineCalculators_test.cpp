@@ -21,6 +21,8 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "devices/framework/Request.h"
 #include "devices/handlers/KV755DeviceHandler.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
+#include "devices/sensors/OB587SensorData.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "gnc/testing/FakeNavigationCalculator.h"
@@ -113,6 +115,30 @@ TEST_F(BladeCalculatorTest, DozerMakesLiftAndTiltControllersForItsControlledValv
   // The availability is reported once at construction, without a message.
   EXPECT_EQ(m_services->m_vecAvailability, std::vector<int>{14});
   EXPECT_EQ(m_services->m_nNewModuleMessages, 0);
+}
+
+// The diagnostics snapshot carries the latest record of a compaction meter that has reported;
+// the other meter, which never reported, is left out.
+TEST_F(BladeCalculatorTest, TheDiagnosticsSnapshotHoldsTheCompactionMeters) {
+  struct CSnapshotDozer : CDozerMachinePositionCalculator {
+    using CDozerMachinePositionCalculator::CDozerMachinePositionCalculator;
+    using CDozerMachinePositionCalculator::GetCANSensorDiagnostics;
+  };
+  auto dozer = std::make_unique<CSnapshotDozer>(
+      Collaborators(), CStandardMachineFacts{}, CStandardCalculatorSettings{}, Parts(0),
+      [] { return CTestStandardCalculator::DozerInputs(2); }, CTestStandardCalculator::MakeOrientation(true),
+      CTestStandardCalculator::MakePitch());
+  COB587SensorData reading;
+  reading.SetStatus(eSensorDataValid);
+  reading.m_bFlags = 0x24;
+  dozer->OnOB587Data(reading);
+  const std::shared_ptr<CCANSensorDiagnostics> diagnostics = dozer->GetCANSensorDiagnostics();
+  ASSERT_NE(diagnostics, nullptr);
+  const auto ob587 = std::dynamic_pointer_cast<const COB587SensorData>(diagnostics->Get(55));
+  ASSERT_NE(ob587, nullptr);
+  EXPECT_EQ(ob587->m_bFlags, 0x24);
+  EXPECT_EQ(ob587->GetStatus(), eSensorDataValid);
+  EXPECT_EQ(diagnostics->Get(56), nullptr);
 }
 
 TEST_F(BladeCalculatorTest, ModelCodes) {

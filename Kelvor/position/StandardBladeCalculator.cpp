@@ -14,6 +14,7 @@
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/OB587DeviceHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
+#include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "host/mfc/String.h"
@@ -167,6 +168,18 @@ void CStandardBladeCalculator::AfterCalculation(const std::shared_ptr<const CVer
 }
 
 void CStandardBladeCalculator::OnControlsAccuracyLost() { m_pBladeControl->OnControlsAccuracyLost(); }
+
+std::shared_ptr<CCANSensorDiagnostics> CStandardBladeCalculator::GetCANSensorDiagnostics() {
+  std::shared_ptr<CCANSensorDiagnostics> diagnostics = CStandardMachinePositionCalculator::GetCANSensorDiagnostics();
+  // Only a meter that has reported goes in: the compactor page shows the meter whose record the
+  // snapshot holds, and the other meter's store never leaves its constructed state.
+  if (diagnostics) {
+    if (m_compaction.GetOB587Record().GetStatus() != eSensorDataNoData) diagnostics->Add(m_compaction.GetOB587Record());
+    if (m_compaction.GetHarnikRecord().GetStatus() != eSensorDataNoData)
+      diagnostics->Add(m_compaction.GetHarnikRecord());
+  }
+  return diagnostics;
+}
 
 void CStandardBladeCalculator::DoPeriodicProcessing(DWORD now) {
   CStandardMachinePositionCalculator::DoPeriodicProcessing(now);

@@ -77,6 +77,8 @@ class CStandardBladeCalculator : public CStandardMachinePositionCalculator {
                         const CMachinePositionStatus& status, DWORD now) override;
   void OnControlsAccuracyLost() override;
   void DoPeriodicProcessing(DWORD now) override;
+  // The standard snapshot with the compaction meters' latest records.
+  std::shared_ptr<CCANSensorDiagnostics> GetCANSensorDiagnostics() override;
 
  private:
   CStandardDeviceSetCallbacks MakeCallbacks();

@@ -914,8 +914,9 @@ bool CStandardMachinePositionCalculator::PrepareAttitude(CMachinePositionStatus&
   } else if (m_settings.m_bControlsRollSource && automatic && m_bPreviousBasisSet && !IsAbsent(m_previousBasis.m_y)) {
     const double slope = DesignSlopeAlong(m_previousBasis.m_y, now);
     bladePitch = slope == kNoValue ? kNoValue : std::atan(slope);
+    // Only a blade pitch left without a design slope is off design; a 2D plane has no slope to give.
     const std::shared_ptr<const CDesignPlaneParameters>& plane = GetDesignPlane();
-    if (!plane || plane->m_nResult != 2) status.SetSensorStatus(ePosSensorBladePitch, 52);
+    if (bladePitch == kNoValue && (!plane || plane->m_nResult != 2)) status.SetSensorStatus(ePosSensorBladePitch, 52);
   }
   m_solver.m_dBladePitch = bladePitch;
   return true;

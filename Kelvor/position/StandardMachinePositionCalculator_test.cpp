@@ -610,6 +610,55 @@ TEST_F(StandardCalculatorTest, UnderAutomaticsTheDesignSlopeRollsTheBlade) {
   EXPECT_EQ(stale.GetSensorStatus(ePosSensorBladePitch), 52);
 }
 
+// Without the blade roll in automatics the design slope along the blade's forward axis gives the
+// blade pitch; only a blade pitch left without a slope is off design, and not on a 2D plane.
+TEST_F(StandardCalculatorTest, UnderAutomaticsTheDesignSlopeGivesTheBladePitch) {
+  m_options.m_bControlsRollSource = true;
+  m_options.m_bUseBladeRollInAutos = false;
+  m_machine.m_bUsesMainFallSensor = true;
+  m_machine.m_bHasCrossSlopeSensor = true;
+  m_machine.m_bHasBladePitchSensor = true;
+  m_machine.m_bHasRotationSensor = true;
+  Facts().m_auControlsFlags[3] = 1;
+  struct CCase {
+    const char* szWhat;
+    int nResult;  // -1: no plane
+    DWORD dwAge;
+    bool bPitch;      // the blade pitch has a value
+    bool bOffDesign;  // the blade pitch entry says 52
+  } const cases[] = {
+      {"fresh design plane", 1, 0, true, false},
+      {"stale design plane", 1, 1000, false, true},
+      {"no plane", -1, 0, false, true},
+      {"2D plane", 2, 0, false, false},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.szWhat);
+    auto calculator = Make();
+    calculator->OnMachineGear(1);
+    calculator->OnMachinePitchData(Angle(33, 0.0));
+    calculator->OnCrossSlopeData(Angle(30, 0.0));
+    calculator->OnBladePitchData(Angle(31, 0.03));
+    calculator->OnRotationData(Angle(47, 0.0));
+    Drive(*calculator, 40);
+    CMachinePositionStatus first;
+    ASSERT_NE(calculator->RunCycle(first), nullptr);
+    if (c.nResult >= 0) {
+      auto plane = std::make_shared<CDesignPlaneParameters>(GetCurrentTickCount());
+      plane->m_nResult = c.nResult;
+      plane->m_normal = {0, -0.05, 1};  // rising 5 % to the north, the way the blade faces
+      calculator->OnDesignPlane(plane);
+    }
+    m_clock.Advance(c.dwAge);
+    CMachinePositionStatus status;
+    calculator->RunCycle(status);
+    if (c.bPitch) {
+      EXPECT_NEAR(calculator->GetBasis().m_dBladePitch, std::atan(0.05), 1e-9);
+    }
+    EXPECT_EQ(status.GetSensorStatus(ePosSensorBladePitch) == 52, c.bOffDesign);
+  }
+}
+
 TEST_F(StandardCalculatorTest, TheTwoDimensionalDesignPlaneFollowsTheMethod) {
   struct CCase {
     int nMethod;
