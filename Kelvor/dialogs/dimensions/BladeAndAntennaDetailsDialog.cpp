@@ -96,19 +96,43 @@ class CAntennaDetailsPage : public CDimensionRowsPage {
          &d::LeftAntennaInFromBladeTip_n[0], "The in from blade tip measurement must be between %1 and %2.", true,
          true}};
     m_strHeightLabel = height;
+    if (type == eKWOBLTTT) {
+      // The KWOBL machine's own software holds these values: the page only shows them.
+      m_strHeading = "GPS Antenna to Cutting Edge Bolts";
+      m_strHelp = "Brackentide's Varnostic must be used to enter these dimensions.";
+      m_strHeightLabel = "Height to cutting edge bolts:";
+      m_rows[0].m_strLabel = "Back from cutting edge bolts:";
+      m_rows[1].m_strLabel = "In from left blade tip:";
+      SetValuesReadOnly(true);
+    }
   }
 
   bool Validate() override {
+    if (AreValuesReadOnly()) return true;
     const double height = ReadMetres(502);
     CRegEntry<double>* limits = Limits(&d::LeftMastTopHeightAboveBolts_n[0]);
+    const double scale = m_formatter.m_dScale >= 1e307 ? 1.0 : m_formatter.m_dScale;
     if (limits && limits->HasLimits() &&
         (height == kNoValue || height - m_dOffset < limits->GetMin() || height - m_dOffset > limits->GetMax())) {
-      const double scale = m_formatter.m_dScale >= 1e307 ? 1.0 : m_formatter.m_dScale;
       ShowMessageBoxStrings(kValueError,
                             Replace2(m_strHeightRange, m_formatter.Format((limits->GetMin() + m_dOffset) * scale),
                                      m_formatter.Format((limits->GetMax() + m_dOffset) * scale)),
                             kPressOk);
       return false;
+    }
+    // A typed height outside the usual range is asked about once for each text, like the rows.
+    const std::string text = GetText(502);
+    if (limits && text != m_strShownHeight && text != m_strHeightAccepted &&
+        limits->IsOutsideWarningRange(height - m_dOffset)) {
+      std::string question =
+          Replace2("You have entered a value of %1 for this item but it usually lies between the range %2 and %3.",
+                   m_formatter.Format(height * scale), m_formatter.Format((limits->GetWarnLow() + m_dOffset) * scale));
+      question.replace(question.find("%3"), 2, m_formatter.Format((limits->GetWarnHigh() + m_dOffset) * scale));
+      if (ShowMessageBoxStrings("Warning", question, kAcceptOrReenter) != IDOK) {
+        if (CWnd* edit = GetDlgItem(502)) edit->SetFocus();
+        return false;
+      }
+      m_strHeightAccepted = text;
     }
     return CDimensionRowsPage::Validate() && CheckInAgainstBladeWidth();
   }
@@ -135,6 +159,12 @@ class CAntennaDetailsPage : public CDimensionRowsPage {
     const double scale = m_formatter.m_dScale >= 1e307 ? 1.0 : m_formatter.m_dScale;
     m_strShownHeight = stored == kNoValue ? std::string() : m_formatter.Format((stored + m_dOffset) * scale);
     SetText(502, m_strShownHeight);
+    if (!AreValuesReadOnly()) return;
+    for (int id : {502, 503, 504, 505})
+      if (HWND edit = ::GetDlgItem(m_hWnd, id)) {
+        ::SendMessage(edit, EM_SETREADONLY, TRUE, 0);
+        ::EnableWindow(edit, FALSE);
+      }
   }
 
  private:
@@ -156,6 +186,7 @@ class CAntennaDetailsPage : public CDimensionRowsPage {
   }
 
   bool m_bInWarned = false;
+  std::string m_strHeightAccepted;  // the height text accepted outside the usual range
   bool m_bReceiver = false;
   double m_dOffset = 0;
   std::string m_strHeightLabel;
@@ -167,22 +198,32 @@ std::unique_ptr<CDimensionRowsPage> MakeBladePage(CWnd* parent) {
   return std::make_unique<CCuttingEdgePage>(72, parent, 510, 509, 260, 258, true);
 }
 
+// `written`, when given, runs after the page wrote a changed value.
 std::unique_ptr<CDimensionRowsPage> MakeRowsPage(UINT dialog, CWnd* parent, UINT heading, std::string headingText,
-                                                 UINT help, std::string helpText, std::vector<DimensionRow> rows) {
+                                                 UINT help, std::string helpText, std::vector<DimensionRow> rows,
+                                                 void (*written)() = nullptr) {
   class CPage : public CDimensionRowsPage {
    public:
     CPage(UINT dialog, CWnd* parent, UINT heading, std::string headingText, UINT help, std::string helpText,
-          std::vector<DimensionRow> rows)
-        : CDimensionRowsPage(dialog, parent) {
+          std::vector<DimensionRow> rows, void (*written)())
+        : CDimensionRowsPage(dialog, parent), m_written(written) {
       m_nHeading = heading;
       m_strHeading = std::move(headingText);
       m_nHelp = help;
       m_strHelp = std::move(helpText);
       m_rows = std::move(rows);
     }
+    void Apply() override {
+      const bool changed = HasChanges();
+      CDimensionRowsPage::Apply();
+      if (changed && m_written) m_written();
+    }
+
+   private:
+    void (*m_written)();
   };
   return std::make_unique<CPage>(dialog, parent, heading, std::move(headingText), help, std::move(helpText),
-                                 std::move(rows));
+                                 std::move(rows), written);
 }
 
 std::unique_ptr<CDimensionRowsPage> MakePage(EDimensionPage kind, CWnd* parent) {
@@ -212,7 +253,12 @@ std::unique_ptr<CDimensionRowsPage> MakePage(EDimensionPage kind, CWnd* parent) 
                           "The cutting tool length is the shortest distance from the tip of the tool to the surface of "
                           "the drum.",
                           {{302, 235, 236, "Cutting edge height:", &d::CuttingEdgeDepth,
-                            "The cutting edge height must be between %1 and %2."}});
+                            "The cutting edge height must be between %1 and %2."}},
+                          [] {
+                            // The tool stands straight under the drum, measured at the one reference hole.
+                            WriteDouble(ESection::eDimensions, d::CuttingEdgeAngle, 0.0);
+                            WriteByte(ESection::eDimensions, d::ReferenceBoltHole, 1);
+                          });
     case eRipperPage:
       return MakeRowsPage(
           1013, parent, 20545, "Ripper Dimensions", 701,

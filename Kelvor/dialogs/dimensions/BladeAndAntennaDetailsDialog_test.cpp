@@ -29,6 +29,7 @@
 #include "settings/KeyID.h"
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/MachineCodes.h"
+#include "settings/schema/SensorSections.h"
 
 namespace dimensions {
 namespace {
@@ -253,6 +254,90 @@ TEST_F(BladeAndAntennaDetailsDialogTest, AnAntennaInBeyondTheBladeWidthIsQuestio
   EXPECT_EQ(warnings, 1);
   EXPECT_EQ(text, "The in from blade tip measurement is usually less than the blade width (between -3.500 and 3.500).");
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0]), 4.5);
+}
+
+// The cab antenna's height: outside its usual range it is questioned like every other value
+// (the range shown as heights of the point measured to); on a KWOBL machine the page only shows
+// values the machine's own software holds, so none of them is checked or written.
+TEST_F(BladeAndAntennaDetailsDialogTest, TheAntennaHeightIsQuestionedAndAKWOBLPageIsOnlyShown) {
+  Machine(eDozer);
+  m_registry.SetByte(ESection::eDimensions, d::CurrentMastMountingLocation, 4);
+  // The same offset whichever receiver housing the machine has.
+  WriteDouble(ESection::eGPS, regid::GPS::MastTopToDessekOffset, 0.1, eLogNever);
+  WriteDouble(ESection::eGPS, regid::GPS::MastTopToQWKHousingOffset, 0.1, eLogNever);
+  WriteDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0], 2.0, eLogNever);
+  WriteDouble(ESection::eDimensions, d::LeftAntennaBackFromCuttingEdgeBolts_n[0], 0.5, eLogNever);
+  WriteDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0], 1.0, eLogNever);
+  m_units.SetValue(1, nullptr);
+  int warnings = 0;
+  std::string text;
+  INT_PTR result = Run({
+      Up([] {
+        EXPECT_EQ(Page()->GetText(502), "2.100");
+        Page()->SetText(502, "25");
+        CModalScript::Key(VK_RETURN);
+      }),
+      Box("Warning", VK_ESCAPE, &warnings),
+      {"the sheet after the question", [&] { return warnings == 1 && !CModalScript::FrontBox() && Page(); },
+       [&] {
+         EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0]), 2.0);
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"the question again", [] { return CModalScript::IsBoxUp("Warning"); },
+       [&] {
+         ++warnings;
+         text = CModalScript::FrontBox()->GetMessageText();
+         CModalScript::Key(VK_RETURN);
+       }},
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(warnings, 2);
+  EXPECT_EQ(text,
+            "You have entered a value of 25.000 for this item but it usually lies between the range 0.100 and "
+            "20.100.");
+  EXPECT_NEAR(ReadDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0]), 24.9, 1e-9);
+
+  // A KWOBL machine whose software left the height empty: OK closes at once and writes nothing.
+  m_registry.SetMachineType(eKWOBLTTT);
+  m_registry.SetByte(ESection::eDimensions, d::CurrentMastMountingLocation, 4);
+  WriteDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0], 1e308, eLogNever);
+  result = Run({Up([] {
+    EXPECT_EQ(Page()->GetText(419), "GPS Antenna to Cutting Edge Bolts");
+    EXPECT_EQ(Page()->GetText(421), "Height to cutting edge bolts:");
+    EXPECT_EQ(Page()->GetText(436), "Back from cutting edge bolts:");
+    EXPECT_EQ(Page()->GetText(437), "In from left blade tip:");
+    EXPECT_EQ(Page()->GetText(506), "Brackentide's Varnostic must be used to enter these dimensions.");
+    for (int edit : {502, 503, 504, 505}) EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(Page()->m_hWnd, edit))) << edit;
+    CModalScript::Key(VK_RETURN);
+  })});
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(ReadDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0]), 1e308);
+  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0]), 1.0);
+}
+
+// A milling machine's cutting tool stands straight under the drum at the one reference hole:
+// writing its length also sets the edge angle to 0 and the reference bolt hole to 1.
+TEST_F(BladeAndAntennaDetailsDialogTest, TheCuttingToolLengthPageSetsTheAngleAndBoltHoleWithIt) {
+  Machine(eMillerPlaner);
+  WriteDouble(ESection::eDimensions, d::CuttingEdgeAngle, 10, eLogNever);
+  WriteByte(ESection::eDimensions, d::ReferenceBoltHole, 3, eLogNever);
+  m_units.SetValue(1, nullptr);
+  const INT_PTR result = Run({
+      Up([] {
+        EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Cutting Tool\nLength");
+        CModalScript::Key(VK_F2);
+      }),
+      {"the cutting tool page",
+       [] { return Page() && Page()->GetText(279).find("cutting tool length") != std::string::npos; },
+       [] {
+         Page()->SetText(235, "0.2");
+         CModalScript::Key(VK_RETURN);
+       }},
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::CuttingEdgeDepth), 0.2);
+  EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::CuttingEdgeAngle), 0);
+  EXPECT_EQ(ReadByte(ESection::eDimensions, d::ReferenceBoltHole), 1);
 }
 
 // Page kind 1 hosts the machine controller's antenna-to-track page on its own.
