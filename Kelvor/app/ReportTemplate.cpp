@@ -6,6 +6,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
+#include "host/text/Utf.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ bool ReadTemplate(const std::string& path, std::string* text) {
   while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
   CloseHandle(file);
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  // A template is UTF-8; a byte sequence that is not reads as U+FFFD.
+  bytes = host::Utf16ToUtf8(host::Utf8ToUtf16(bytes));
   // Text mode: carriage-return and line-feed pairs read as single line feeds.
   text->clear();
   for (size_t i = 0; i < bytes.size(); ++i) {

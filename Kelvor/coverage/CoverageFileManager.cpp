@@ -22,6 +22,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/platform/Process.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/VirtualTick.h"
@@ -203,6 +204,8 @@ CCoverageFileReader::~CCoverageFileReader() { EndThreadBeforeDestruction(); }
 bool CCoverageFileReader::MayGoOn() { return !IsStopRequested() && HasStorageReserve(); }
 
 void CCoverageFileReader::ThreadBody() {
+  // Just below normal priority: reading a large map must not hold up the processor's swaths.
+  if (HANDLE thread = GetThreadHandle()) SetThreadPriorityLevel(thread, kReaderPriority);
   PublishSimpleUIEvent(kUIReaderStarted, 0);
   const char* path = m_strPath.c_str();
   std::unique_ptr<CGridModel> grid = CreateGridModel(m_nMapType);
@@ -495,14 +498,14 @@ int32_t CCoverageFileManager::GetValueAtLastSwath(double x, double y) {
   if (!m_pGrid || (m_nMapType != 1 && m_nMapType != 6 && m_nMapType != 7) || !std::isfinite(x) || !std::isfinite(y))
     return -1;
   int32_t value = 0;
-  const SGridPoint point{static_cast<int32_t>(std::lround(x * 100)), static_cast<int32_t>(std::lround(y * 100))};
+  const SGridPoint point{static_cast<int32_t>(x * 100), static_cast<int32_t>(y * 100)};
   return GetCellValue(point, 1, &value) ? value : -1;
 }
 
 void CCoverageFileManager::DescribeCellAt(double x, double y, int selector, std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(m_fileLock);
   if (!m_pGrid || !std::isfinite(x) || !std::isfinite(y)) return;
-  const SGridPoint point{static_cast<int32_t>(std::lround(x * 100)), static_cast<int32_t>(std::lround(y * 100))};
+  const SGridPoint point{static_cast<int32_t>(x * 100), static_cast<int32_t>(y * 100)};
   int32_t value = 0;
   if (!GetCellValue(point, selector, &value)) return;
   char line[160];

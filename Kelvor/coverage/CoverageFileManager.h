@@ -79,6 +79,7 @@ class CCoverageFileReader : public CThreadedModule {
   DWORD GetIdentifier() const { return m_dwIdentifier; }
 
  private:
+  static constexpr LONG kReaderPriority = 252;
   // False when the reader is told to stop or the card is short of space.
   bool MayGoOn();
 

@@ -144,6 +144,11 @@ TEST_F(CoverageFileManagerTest, ACompactionMapIsCreatedCopiedOnCloseAndReopened)
   Manager().DescribeCellAt(0.17, 0.17, 1, text);
   EXPECT_EQ(text, "Coverage = 2");
   EXPECT_EQ(Manager().GetValueAtLastSwath(0.17, 0.17), 2);
+  // 33.6 cm is still short of the 34 cm cell's edge: positions are truncated to whole centimetres.
+  text = "unchanged";
+  Manager().DescribeCellAt(0.336, 0.17, 1, text);
+  EXPECT_EQ(text, "Coverage = 2");
+  EXPECT_EQ(Manager().GetValueAtLastSwath(0.336, 0.17), 2);
   CWorldRect extent;
   Manager().GetGridExtent(extent);
   EXPECT_FALSE(extent.m_bEmpty);

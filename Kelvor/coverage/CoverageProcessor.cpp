@@ -22,6 +22,7 @@
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "devices/sensors/CompactionMessages.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/Handle.h"
@@ -129,7 +130,8 @@ void CCoverageProcessor::SwitchOffIfNotOpening() {
 }
 
 void CCoverageProcessor::UpdateMappingAllowed() {
-  m_bMappingAllowed = m_pStatus && (m_pStatus->IsHighAccuracy() || m_nMapType == 4);
+  m_bMappingAllowed =
+      m_pStatus && (m_pStatus->IsHighAccuracy() || (m_nMapType == 4 && m_pStatus->IsAtLeastLowAccuracy()));
   if (m_nCompactionMode == 2 && m_pCompaction && m_pCompaction->m_wSecondValue > DecouplingThreshold())
     m_bMappingAllowed = true;
 }
@@ -142,6 +144,15 @@ void CCoverageProcessor::Reconfigure() {
   if (!IsMap(m_nMapType)) m_bRecording = false;
   ReadSettings();
   if (m_nMapType != previousMap) m_files.Close(false);
+  // Cut/fill has no meaning without a design and a 3D guidance method: recording goes off at once.
+  if (m_nMapType == 5 && m_bRecording &&
+      (ReadString(ESection::eNavigation, regid::Navigation::LoadedFile).empty() ||
+       !CVerticalGuidanceSettings().Is3DGuidanceMethod())) {
+    SetRecording(false);
+    ResetSwathState();
+    UpdateMappingAllowed();
+    return;
+  }
   if (!m_files.GetGrid() && !m_files.IsBusy()) {
     m_files.Open(m_bRecording, m_nMapType);
     SwitchOffIfNotOpening();
@@ -349,8 +360,10 @@ void CCoverageProcessor::ProcessMessage(std::shared_ptr<const CGuidableLine> pay
 void CCoverageProcessor::EvaluateMeterFlags(bool record) {
   if (m_nMapType != 6 && m_nMapType != 7) return;
   if (!record && m_bRecording) SetRecording(false);
-  if (record && !GetCoverageStorage().m_isCardPresent())
+  if (record && !GetCoverageStorage().m_isCardPresent()) {
     Log(eTraceInfo, "Compaction information cannot be recorded because no data card is inserted.");
+    ShowFormattedMessageBox(20004, 3343, 20003, 0);
+  }
 }
 
 void CCoverageProcessor::RunCompactionReport() {

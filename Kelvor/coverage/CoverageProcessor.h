@@ -84,6 +84,8 @@ class CCoverageProcessor : public CThreadedModule {
 
   CCoverageFileManager& GetFiles() { return m_files; }
   bool IsRecording() const { return m_bRecording; }
+  // Whether the position status (or a decoupled compaction reading) lets swaths be mapped now.
+  bool IsMappingAllowed() const { return m_bMappingAllowed; }
   size_t GetQueueLength() const { return m_queue.size(); }
   // Passes whose position was not taken because the queue was full.
   int GetQueueFullCount() const { return m_nQueueFull; }

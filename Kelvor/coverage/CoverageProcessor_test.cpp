@@ -7,6 +7,7 @@
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/PositionHistory.h"
+#include "Kelvor/runscreen/testing/RunScreenStrings.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
@@ -16,10 +17,13 @@
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/StorageCardActivities.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/ThreadedJob.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/testing/StringResources.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "devices/sensors/CompactionMessages.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/Wait.h"
@@ -288,6 +292,66 @@ TEST_F(CoverageProcessorTest, AVerticalOffsetChangeSetsTheMappingOffsetAndAMetho
   Processor().ProcessMessage(Event<EConfigurationChange>(18));
   EXPECT_EQ(Processor().GetFiles().GetGrid(), nullptr);
   KeepLatest<CReferenceSurfaceList>(nullptr, 0);
+}
+
+// Cut/fill needs a loaded design and a 3D guidance method: recording switched on without either is
+// switched off at once by the reconfiguration, and stays on with both.
+TEST_F(CoverageProcessorTest, CutFillRecordingNeedsADesignAndA3DMethod) {
+  DeclareVerticalGuidanceSettingsKeys();
+  CRegisteredVerticalGuidanceFakes fakes;
+  const CVerticalGuidanceSettings settings;
+  m_registry.SetByte(ESection::eCoverage, C::TerrainRecordingMode, 5);
+  const struct {
+    bool m_b3D;
+    const char* m_szDesign;
+    bool m_bStaysOn;
+  } cases[] = {{false, "\\d\\Road.dxf", false}, {true, "", false}, {true, "\\d\\Road.dxf", true}};
+  for (const auto& c : cases) {
+    fakes.Machine().m_b3DSystem = c.m_b3D;
+    settings.SetVerticalGuidanceMethod(c.m_b3D ? 0 : 10, nullptr);
+    ASSERT_EQ(settings.Is3DGuidanceMethod(), c.m_b3D);
+    WriteString(ESection::eNavigation, regid::Navigation::LoadedFile, c.m_szDesign, eLogNever);
+    m_registry.Set(ESection::eCoverage, C::TerrainRecordingOnStatus, true);
+    m_pProcessor.reset();
+    Processor().Reconfigure();
+    EXPECT_EQ(Processor().IsRecording(), c.m_bStaysOn) << "3D " << c.m_b3D << ", design \"" << c.m_szDesign << '"';
+    EXPECT_EQ(ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus), c.m_bStaysOn);
+  }
+}
+
+// Mapping needs a high-accuracy position; the radio map takes low accuracy or better.
+TEST_F(CoverageProcessorTest, MappingAllowedByThePositionAccuracyAndTheMapType) {
+  const struct {
+    int m_nMap, m_nHorizontal, m_nVertical;
+    bool m_bAllowed;
+  } cases[] = {{6, 4, 5, true},  {6, 3, 3, false}, {4, 4, 5, true}, {4, 3, 3, true},
+               {4, 2, 2, false}, {4, 3, 2, false}, {4, 2, 3, false}};
+  for (const auto& c : cases) {
+    m_registry.SetByte(ESection::eCoverage, C::TerrainRecordingMode, c.m_nMap);
+    Processor().Reconfigure();
+    auto status = std::make_shared<CMachinePositionStatus>();
+    status->SetAccuracy(c.m_nHorizontal, c.m_nVertical);
+    Processor().ProcessMessage(std::shared_ptr<const CMachinePositionStatus>(status));
+    EXPECT_EQ(Processor().IsMappingAllowed(), c.m_bAllowed)
+        << "map " << c.m_nMap << ", status " << c.m_nHorizontal << "/" << c.m_nVertical;
+  }
+}
+
+// A meter that asks for recording while no card is inserted gets the operator told, in a box.
+TEST_F(CoverageProcessorTest, RecordingWantedWithoutACardShowsTheNoDataCardBox) {
+  host::SetCurrentResourceModule(ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings()));
+  const SCoverageStorage noCard{[] { return false; }, [](ULONGLONG*) { return false; }, {}};
+  m_registry.SetByte(ESection::eCoverage, C::CompactionMappingMode, 1);
+  Processor().Reconfigure();
+  SetCoverageStorage(&noCard);
+  CPublishedMessages<CMessageBoxDetails> boxes;
+  Processor().ProcessMessage(std::make_shared<const COB587FlagsMessage>(0x30));
+  SetCoverageStorage(nullptr);
+  host::SetCurrentResourceModule(nullptr);
+  ASSERT_EQ(boxes.Count(), 1u);
+  EXPECT_EQ(boxes.Last()->m_strTitle, "No Data Card");
+  EXPECT_EQ(boxes.Last()->m_strText, "Compaction information cannot be recorded because no data card is inserted.");
+  EXPECT_EQ(boxes.Last()->m_strWhatToDo, "Please insert a data card to continue.");
 }
 
 // The movement trigger: either edge moving at least the root of the threshold makes an update due.

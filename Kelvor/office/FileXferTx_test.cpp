@@ -129,4 +129,46 @@ TEST_F(TransmitList, CancellingReportsByReasonAndARefusedStartEndsWithStatus3) {
   EXPECT_EQ(list.Size(), 0u);
 }
 
+// Portions go out at most one per 200 ms; the 41st is followed by a portion done request with the
+// bytes sent in order, and nothing more goes until it is answered. An answer with the failure flag
+// ends the transfer: file status 30 to the answer's sender and completion status 1.
+TEST_F(TransmitList, FortyOnePortionsThenARequestAndAFailedAnswerEndsTheTransfer) {
+  CFileXferTxList list(m_link);
+  list.StartTransfer(File("big.bin", 20000, 5));
+  Accept(list);
+  m_clock.Advance(200);
+  list.SendPortions(m_clock.Now());
+  m_clock.Advance(199);
+  list.SendPortions(m_clock.Now());
+  EXPECT_EQ(m_infos.size(), 1u) << "at most one portion per 200 ms";
+  for (int i = 1; i < 41; ++i) {
+    m_clock.Advance(200);
+    list.SendPortions(m_clock.Now());
+  }
+  ASSERT_EQ(m_infos.size(), 41u);
+  ASSERT_EQ(m_requests.size(), 2u);  // the start request and the portion done request
+  const CZOLKRelFileSentRequest done(Received(m_requests.back(), kMacRequest));
+  EXPECT_EQ(done.m_state, 0);
+  EXPECT_EQ(done.m_bytesSent, 351u + 40u * 364u);  // 371 - 13 - 7 in the first portion, 371 - 7 after
+  m_clock.Advance(200);
+  list.SendPortions(m_clock.Now());
+  EXPECT_EQ(m_infos.size(), 41u) << "waiting for the answer";
+
+  CZOLKRelFileSentResponse failed;
+  failed.Begin(kMacResponse, 0x0A000002, 4100, 1019);
+  failed.m_flags = 0x10;
+  failed.m_transferCode = done.m_transferCode;
+  failed.m_bytesReceived = 1;
+  list.ProcessFilePortionDoneResponse(failed);
+  ASSERT_EQ(m_messages.size(), 1u);
+  CZOLKMessage status = m_messages.back();
+  EXPECT_EQ(status.GetPeerAddress(), 0x0A000002u);
+  EXPECT_EQ(status.GetPeerPort(), 4100);
+  status.SetCursor(0);
+  EXPECT_EQ(status.ReadText(), "big.bin");
+  EXPECT_EQ(status.ReadByte(), 30);
+  EXPECT_EQ(m_completions, (std::vector<std::pair<uint32_t, int>>{{5, 1}}));
+  EXPECT_EQ(list.Size(), 0u);
+}
+
 }  // namespace

@@ -596,7 +596,12 @@ void CZOLKMachineConnection::SendPositionReport() {
 void CZOLKMachineConnection::ShowOperatorMessage() {
   if (m_bOperatorBoxShown || m_operatorMessages.empty()) return;
   const CZOLKOperMessage& front = m_operatorMessages.front();
-  PublishMessageBoxDetails(kOperatorCaption, front.m_text.substr(0, 130), kOperatorPrompt, 0, false, true);
+  // The first 130 characters; the text is UTF-8, so continuation bytes do not count.
+  size_t end = 0;
+  for (int characters = 0; end < front.m_text.size(); ++end) {
+    if ((static_cast<unsigned char>(front.m_text[end]) & 0xC0) != 0x80 && characters++ == 130) break;
+  }
+  PublishMessageBoxDetails(kOperatorCaption, front.m_text.substr(0, end), kOperatorPrompt, 0, false, true);
   m_bOperatorBoxShown = true;
 }
 

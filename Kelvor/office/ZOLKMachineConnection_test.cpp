@@ -376,6 +376,27 @@ TEST_F(Connection, MovementModeWithAStoredIntervalOfZeroReportsEveryFiveSeconds)
   }
 }
 
+// The box shows the first 130 characters of the office's text, not 130 bytes of its UTF-8 form:
+// no character is cut in two.
+TEST_F(Connection, AnOperatorMessageIsCutAt130Characters) {
+  CPublishedMessages<CMessageBoxDetails> boxes;
+  ToRunning();
+  std::vector<uint8_t> p;
+  PutU32(p, 1);
+  p.insert(p.end(), {0, 1, 2});  // flags 0, options 1 and 2
+  PutU16(p, 7);                  // message number
+  PutU16(p, 2);
+  p.insert(p.end(), {'T', 0});
+  PutU16(p, 2 * 131);
+  for (int i = 0; i < 131; ++i) p.insert(p.end(), {0xE9, 0});  // U+00E9, two bytes in UTF-8
+  FromOffice(1, 4, 0, zolk::eOperMessage, p);
+  EXPECT_EQ(Next().Code(), zolk::eMessageAck);
+  ASSERT_EQ(boxes.Count(), 1u);
+  std::string expected;
+  for (int i = 0; i < 130; ++i) expected += "\xC3\xA9";
+  EXPECT_EQ(boxes.Last()->m_strText, expected);
+}
+
 TEST_F(Connection, OperatorMessagesAreShownOneAtATimeAndAnswered) {
   CPublishedMessages<CMessageBoxDetails> boxes;
   ToRunning();

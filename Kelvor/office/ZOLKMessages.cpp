@@ -7,6 +7,7 @@
 #include "Kelvor/office/OfficeLog.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "host/text/Utf.h"
 
 namespace {
 
@@ -24,28 +25,19 @@ uint8_t AngleByte(double radians) {
 
 int32_t Centimetres(double metres) { return static_cast<int32_t>(metres * 100); }
 
-// A wtext: byte count, then UTF-16 little-endian units; only the low byte of each unit is kept
-// (the office writes Latin texts).
+// A wtext: byte count, then UTF-16 little-endian units, each turned into its UTF-8 form so that
+// the operator sees the characters the office wrote.
 std::string ReadWideText(CZOLKMessage& m) {
   const uint16_t bytes = m.ReadUShort();
-  std::string text;
+  std::u16string units;
   for (unsigned i = 0; i + 2 <= bytes; i += 2) {
     const uint8_t low = m.ReadByte();
     const uint8_t high = m.ReadByte();
-    const unsigned unit = low | (high << 8);
-    if (unit < 0x80) {
-      text += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      text += static_cast<char>(0xC0 | (unit >> 6));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (unit >> 12));
-      text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    }
+    units.push_back(static_cast<char16_t>(low | (high << 8)));
   }
   if (bytes % 2 != 0) m.ReadByte();
-  return text;
+  // Surrogate pairs join into one character; a lone surrogate becomes U+FFFD.
+  return host::Utf16ToUtf8(units);
 }
 
 }  // namespace

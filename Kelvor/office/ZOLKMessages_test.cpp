@@ -95,6 +95,13 @@ TEST(ZOLKCatalogue, OfficeMessagesDecodeFieldByField) {
          EXPECT_EQ(m.m_title, "Hi");
          EXPECT_EQ(m.m_text, "Stop now");
        }},
+      {"operator message texts beyond Latin: a surrogate pair and a lone surrogate", kMacRequest,
+       // U+1F6A7 as D83D DEA7, then a lone D800 and "!", all little-endian units.
+       Cat({{0, 0, 0, 1, 0, 1, 2, 0, 3}, Wide(""), {0, 8, 0x3D, 0xD8, 0xA7, 0xDE, 0x00, 0xD8, '!', 0}}),
+       [](const MacReceivedPacket& r) {
+         CZOLKOperMessage m(r);
+         EXPECT_EQ(m.m_text, "\xF0\x9F\x9A\xA7\xEF\xBF\xBD!");
+       }},
       {"operator message with a text number",
        kMacRequest,
        {0, 0, 0, 1, 1, 5, 0, 7, 0x12, 0x34},
