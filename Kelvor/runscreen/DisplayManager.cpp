@@ -578,8 +578,10 @@ void CDisplayManager::UpdateStatusBar() {
       if (zero[side]) sideText[side].clear();
   const std::string& leftText = sideText[0];
   std::string& rightText = sideText[1];
-  const int leftCell = GetSensorIconIndex(f.m_nLeftSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection);
-  const int rightCell = GetSensorIconIndex(f.m_nRightSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection);
+  const int leftCell =
+      GetSensorIconIndex(f.m_nLeftSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection, f.m_nSlopeUnits);
+  const int rightCell =
+      GetSensorIconIndex(f.m_nRightSource, f.m_dTargetCrossSlope, m_bCrossSectionDirection, f.m_nSlopeUnits);
   const int leftVariant = variant(4), rightVariant = variant(1);
   if (CSBE_Text* left = StatusText(1362)) {
     if (f.m_nLeftSource == 2 && f.m_nRightSource == 2) {
@@ -744,13 +746,13 @@ void CDisplayManager::CreateSoftkeySet() {
       button = std::make_shared<CSoftkeyButton>(caption, key, colour);
     m_set[static_cast<size_t>(def.m_slot)] = button;
   }
-  SetBrandSoftkeyPictures();
   int option = 0;
   if (const UINT caption = GetPositioningCaptionId(m_facts, &option)) {
     m_set[static_cast<size_t>(ESoftkeySlot::ePositioning)] =
         std::make_shared<CSoftkeyButton>(caption, VK_F6, GetOperatorOptionSoftkeyState(m_facts, option));
     m_bPositioningKeyExists = true;
   }
+  SetBrandSoftkeyPictures();
 }
 
 void CDisplayManager::SetBrandSoftkeyPictures() {
@@ -779,6 +781,11 @@ void CDisplayManager::SetBrandSoftkeyPictures() {
                                  {S::eProofing, 169u}})
       table(slot, picture, eSoftkeyTextOverPicture);
     table(S::eSensors, 5523, eSoftkeyTextAbove);
+    // The positioning key pictures its device: the total station or the GNSS receiver.
+    if (f.m_nMastSensorType == 3)
+      table(S::ePositioning, 145, -1);
+    else if (f.m_nMastSensorType == 1 || f.m_nMastSensorType == 2)
+      table(S::ePositioning, 144, -1);
   }
   if (f.m_bHas2DExcavatorRunScreen && f.m_nControlBoxType != 1) {
     for (auto [slot, picture] : {std::pair{S::eDepth, 100u},

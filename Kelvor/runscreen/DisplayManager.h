@@ -178,8 +178,9 @@ bool IsVerticalGuidanceActive(const SSoftkeyFacts& f);
 // a ratio).
 std::string FormatSlopeWithSymbol(double slope, int units);
 
-// The icon cell of the sensor strip for a guidance source (an angle in radians, for cross slope).
-int GetSensorIconIndex(int source, double angle, bool invert);
+// The icon cell of the sensor strip for a guidance source (an angle in radians, for cross slope:
+// level wherever the slope reads as level or zero in the slope units).
+int GetSensorIconIndex(int source, double angle, bool invert, int slopeUnits);
 
 // The facts as the settings and the machine object give them (options all on).
 SSoftkeyFacts ReadLiveSoftkeyFacts();

@@ -12,6 +12,7 @@
 #include "NavigationEngineLib/guidance/2DHexProfile.h"
 #include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -178,7 +179,8 @@ struct CSoftkeyLabelRules {
   static void PositioningDevice(M& m, CSoftkeyButton& key) {
     const int mast = m.m_facts.m_nMastSensorType;
     const int option = mast == 3 ? 119 : (mast == 4 || mast == 5) ? 140 : (mast == 1 || mast == 2) ? 139 : kNoColour;
-    key.SetCaption(key.GetPrefix(), Colour(m, option));
+    // Over its device's picture the key carries no text; only the colour changes.
+    key.SetCaption(key.GetBitmapId() ? std::string() : key.GetPrefix(), Colour(m, option));
   }
 
   static void Toggle(M& m, CSoftkeyButton& key) {
@@ -352,15 +354,16 @@ void CDisplayManager::UpdateSensorsKeyIcons(CVerticalSetupSoftkeyButton& key) {
     return;
   }
   const double angle = 0.78539816339744831;  // 45 degrees: the sign alone decides the icon
-  key.SetSensorIcons(GetSensorIconIndex(f.m_nLeftSource, angle, m_bCrossSectionDirection),
-                     GetSensorIconIndex(f.m_nRightSource, angle, m_bCrossSectionDirection),
+  key.SetSensorIcons(GetSensorIconIndex(f.m_nLeftSource, angle, m_bCrossSectionDirection, f.m_nSlopeUnits),
+                     GetSensorIconIndex(f.m_nRightSource, angle, m_bCrossSectionDirection, f.m_nSlopeUnits),
                      f.m_nMethod == 10 ? 16 : CVerticalSetupSoftkeyButton::kNoIcon);
 }
 
-int GetSensorIconIndex(int source, double angle, bool invert) {
+int GetSensorIconIndex(int source, double angle, bool invert, int slopeUnits) {
   switch (source) {
     case 1:
-      if (std::abs(angle) < 1e-9) return 1;
+      // Level wherever the operator would read the slope as level or zero in the slope units.
+      if (Formatters::Slope(static_cast<ESlopeUnits>(slopeUnits)).GetSlopeDirection(std::tan(angle)) == 1) return 1;
       if (angle > 0) return invert ? 0 : 2;
       return invert ? 2 : 0;
     case 2: return 3;

@@ -773,6 +773,33 @@ TEST_F(RunScreenDisplayManagerBox2Test, PictureModeKeysShowTheirPictureOnlyOnA2D
   }
 }
 
+// On picture keys the positioning key shows the total station's or the GNSS receiver's picture,
+// and its labelling changes only the text colour; the electric mast and text keys keep the caption.
+TEST_F(RunScreenDisplayManagerBox2Test, ThePositioningKeyShowsItsDevicesPictureOnPictureKeys) {
+  struct Case {
+    int box, mast;
+    uint32_t bitmap;
+    const char* caption;
+  } const cases[] = {
+      {2, 3, 145, ""}, {3, 3, 130, ""},  {2, 1, 144, ""},  {2, 2, 144, ""},
+      {3, 2, 118, ""}, {1, 2, 0, "GPS"}, {1, 3, 0, "ZWJ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box * 10 + c.mast);
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nControlBoxType = c.box;
+    facts.m_nMastSensorType = c.mast;
+    Make(facts);
+    const auto key = m_manager->GetKey(S::ePositioning);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->GetBitmapId(), c.bitmap);
+    m_manager->UpdateSoftkeyLabel(*key);
+    EXPECT_EQ(key->GetBitmapId(), c.bitmap);
+    EXPECT_EQ(key->GetCaption(), c.caption);
+    m_manager.reset();
+  }
+}
+
 // Picture keys: the horizontal offset key keeps its picture and carries only the guide line's
 // name over it, none while no line is chosen, never the text key's "H. Offset" caption.
 TEST_F(RunScreenDisplayManagerBox2Test, TheHorizontalOffsetKeyShowsThePictureWithTheLineNameOnly) {
@@ -1534,6 +1561,36 @@ TEST_F(RunScreenDisplayManagerTest, TheLaserCatcherIconComesAndGoesWithTheCatche
   m_services->m_facts.m_bExcavatorLaserCatcherEnabled = true;
   m_manager->RefreshSoftkeys();
   EXPECT_NE(m_manager->GetStatusBar()->Find(CDisplayManager::kLaserCatcherIconId), nullptr);
+}
+
+// The cross-slope cell is level whenever the slope reads as level or zero in the operator's
+// units, and otherwise follows the sign (mirrored when inverted); the other sources have one cell.
+TEST(SensorIconCellTest, CrossSlopeIsLevelWhereverItsUnitsShowNoSlope) {
+  struct Case {
+    int units;
+    double angle;
+    int cell, invertedCell;
+  } const cases[] = {
+      {eSlopeRatio, 0.0, 1, 1},        {eSlopeRatio, 0.00005, 1, 1},  // below the level slope: "Level"
+      {eSlopeRatio, -0.00005, 1, 1},   {eSlopeRatio, 0.001, 2, 0},    // 1:1000.00
+      {eSlopePercent1, 0.0004, 1, 1},                                 // 0.04 % shows "0.0"
+      {eSlopePercent1, 0.0006, 2, 0},                                 // "0.1"
+      {eSlopePercent1, -0.01, 0, 2},                                  // "1.0", falling
+      {eSlopePercent2, 0.0004, 2, 0},                                 // "0.04"
+      {eSlopeDegrees1, 0.0008, 1, 1},                                 // 0.046 degrees shows "0.0"
+      {eSlopeDegrees1, 0.0009, 2, 0},                                 // "0.1"
+      {eSlopeDegrees0, 0.008, 1, 1},                                  // 0.46 degrees shows "0"
+      {eSlopeDegrees0, -0.009, 0, 2},                                 // "1"
+      {eSlopePercent3, 0.00012, 2, 0},                                // "0.012"
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetSensorIconIndex(1, c.angle, false, c.units), c.cell) << c.units << " " << c.angle;
+    EXPECT_EQ(GetSensorIconIndex(1, c.angle, true, c.units), c.invertedCell) << c.units << " " << c.angle;
+  }
+  EXPECT_EQ(GetSensorIconIndex(2, 0.0, false, eSlopeRatio), 3);
+  EXPECT_EQ(GetSensorIconIndex(3, 0.0, false, eSlopeRatio), 5);
+  EXPECT_EQ(GetSensorIconIndex(4, 0.0, true, eSlopeRatio), 6);
+  EXPECT_EQ(GetSensorIconIndex(0, 0.0, false, eSlopeRatio), CVerticalSetupSoftkeyButton::kNoIcon);
 }
 
 }  // namespace

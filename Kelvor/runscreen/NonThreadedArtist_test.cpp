@@ -109,6 +109,22 @@ TEST_F(ArtistTest, ARunThatBeginsOutsideStartsAtTheEdgeCrossing) {
   EXPECT_EQ(m_pArtist->m_vecRuns[0], (std::vector<CIntegerPoint>{{0, 50}, {50, 50}, {60, 80}}));
 }
 
+// A point on the clip rectangle's maximum-x or maximum-y edge counts as inside, as the clipping
+// table has it: the run through it goes on instead of ending there.
+TEST_F(ArtistTest, APointOnTheFarEdgesOfTheClipRectangleIsInside) {
+  const CIntegerRect& visible = m_pArtist->GetView().GetVisibleRect();
+  const std::vector<CIntegerPoint> throughRight = {At(-100, 50), {visible.right, -5000}, At(200, 100)};
+  const std::vector<CIntegerPoint> fromBottom = {{10000, visible.bottom}, At(200, 100)};
+  DrawOnce([&](CRecordingArtist& a, CDC& dc) {
+    a.DrawClippedPolyline(dc, throughRight.data(), 3, visible);
+    a.DrawClippedPolyline(dc, fromBottom.data(), 2, visible);
+  });
+  ASSERT_EQ(m_pArtist->m_vecRuns.size(), 2u);
+  EXPECT_EQ(m_pArtist->m_vecRuns[0],
+            (std::vector<CIntegerPoint>{{0, 50}, {visible.right / kUnitsPerPixel, 50}, {200, 100}}));
+  EXPECT_EQ(m_pArtist->m_vecRuns[1], (std::vector<CIntegerPoint>{{100, -visible.bottom / kUnitsPerPixel}, {200, 100}}));
+}
+
 TEST_F(ArtistTest, DirtyBoxesCoverThePenAndTurnWithUpwardText) {
   struct Case {
     int width;

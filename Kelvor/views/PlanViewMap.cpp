@@ -138,12 +138,14 @@ void CPlanViewMap::OnInitialise() {
   m_pDesign = add(new CPlanViewDesignArtist(canvas, trace), kBackground);
   m_pGuidanceElement = add(new CPlanViewGuidanceElementArtist(canvas, trace), kBackground);
   CNonThreadedArtist* points = m_hooks.m_makePointArtist ? m_hooks.m_makePointArtist(canvas, trace) : nullptr;
+  // The recorded points: under the guidance lines, redrawn with the background (recording a point
+  // asks for that).
+  if (points) add(points, kBackground);
   m_pGuidance = add(new CGraphicalGuidanceArtist(canvas, trace), kBackground);
   for (int layer = 0; layer < 3; ++layer)
     m_apCoverage[layer] = add(new CCoverageArtist(canvas, trace, layer), kBackmost);
   m_pPruenLL = add(new CPruenLLArtist(canvas, trace), kForeground);
   m_pLaser = add(new CLaserArtist(canvas, trace), kForeground);
-  if (points) add(points, kForeground);
   if (HasPlanViewSymbol(m_machine.m_nMachineType)) {
     CVehicleArtistConfig config = ReadVehicleArtistConfig();
     config.m_nMachineClass = m_machine.m_nMachineType;

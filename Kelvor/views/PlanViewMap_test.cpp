@@ -22,6 +22,7 @@
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/backdrops/DXFEntities.h"
+#include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/entities/ExtensionEntity.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
@@ -219,6 +220,40 @@ TEST(PlanViewMapNames, DefinersAreLoggedByName) {
   EXPECT_STREQ(GetIntegerSpaceDefinerName(-1), "*Invalid enum value*");
   for (const int type : {22, 35, 40}) EXPECT_FALSE(HasPlanViewSymbol(type)) << type;
   for (const int type : {23, 34, 36, 39}) EXPECT_TRUE(HasPlanViewSymbol(type)) << type;
+}
+
+// The recorded points lie in the background layer: drawn when the background is rebuilt (a new
+// point asks for that), under the guidance lines, and not again on every frame.
+TEST_F(PlanViewMapTest, TheRecordedPointsAreDrawnWithTheBackground) {
+  class CProbe final : public CNonThreadedForegroundArtist {
+   public:
+    using CNonThreadedForegroundArtist::CNonThreadedForegroundArtist;
+    CIntegerRect& GetIntegerBounds(CIntegerRect& bounds) override {
+      bounds = CIntegerRect::FromCorners({1000000, 1000000}, {1000010, 1000010});
+      return bounds;
+    }
+    bool SetIntegerSpace(const CIntegerSpace& space) override {
+      StoreIntegerSpace(space);
+      return true;
+    }
+    void Draw(CDC&) override { ++m_nDraws; }
+    int m_nDraws = 0;
+  };
+  CProbe* probe = nullptr;
+  m_hooks.m_makePointArtist = [&probe](CCanvasUnion* canvas, TraceCategory* trace) -> CNonThreadedArtist* {
+    return probe = new CProbe(canvas, trace);
+  };
+  CTestPlanViewMap& map = Open(480, 272);
+  ASSERT_NE(probe, nullptr);
+  CCanvasUnion& canvas = *map.GetCanvas();
+  EXPECT_EQ(canvas.GetLayerBounds(CCanvasUnion::kBackground).right, 1000010);
+  EXPECT_NE(canvas.GetLayerBounds(CCanvasUnion::kForeground).right, 1000010);
+  canvas.Render();
+  canvas.Render();
+  EXPECT_EQ(probe->m_nDraws, 1) << "drawn once with the background, not on every frame";
+  map.ProcessMessage(Event<ESimpleUIEvent>(85));  // a point was recorded
+  canvas.Render();
+  EXPECT_EQ(probe->m_nDraws, 2);
 }
 
 TEST_F(PlanViewMapTest, StatusTextsFollowThePositionSystem) {

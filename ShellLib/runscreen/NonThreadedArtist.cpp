@@ -259,7 +259,9 @@ void CNonThreadedArtist::DrawClippedPolyline(CDC& dc, const CIntegerPoint* point
     }
     run[n++] = p;
   };
-  if (clip.ContainsStrictly(points[0])) run[n++] = points[0];
+  // Inside as the clipping table counts it: a point on the maximum-x or maximum-y edge is inside.
+  auto inside = [&clip](const CIntegerPoint& p) { return clip.RegionOf(p) == 4; };
+  if (inside(points[0])) run[n++] = points[0];
   for (int i = 1; i < count; ++i) {
     CIntegerPoint p1 = points[i - 1], p2 = points[i];
     const uint8_t flags = IntegerClip::ClipFlags(p1, p2, clip);
@@ -268,7 +270,7 @@ void CNonThreadedArtist::DrawClippedPolyline(CDC& dc, const CIntegerPoint* point
       append(p2);
       continue;
     }
-    const bool p2Inside = clip.ContainsStrictly(p2);
+    const bool p2Inside = inside(p2);
     const int moved = IntegerClip::ClipSegment(flags, p1, p2, clip);
     if (moved & IntegerClip::kFirstMoved) {
       // The segment enters: its crossing replaces the run's last point or, when the run is
