@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "Kelvor/coverage/CellChangeListeners.h"
@@ -720,7 +721,12 @@ SGridPoint CGridModel::BlockOrigin(SGridPoint position) const {
 
 SGridPoint CGridModel::CellCentre(SGridPoint position) const {
   const auto s = static_cast<int32_t>(m_dwCellSize);
-  return {FloorToMultiple(position.x, s) + s / 2, FloorToMultiple(position.y, s) + s / 2};
+  // A cell at the top of the grid's range (a block origin a file gives) has its centre beyond
+  // it: the point stays in the cell at the range's end.
+  const auto centre = [s](int32_t v) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{FloorToMultiple(v, s)} + s / 2, INT32_MAX));
+  };
+  return {centre(position.x), centre(position.y)};
 }
 
 uint32_t CGridModel::CellOffset(SGridPoint position, WORD* column, WORD* row) const {

@@ -43,6 +43,12 @@ TEST(GridModelArithmetic, PositionsBlocksAndCellCentres) {
     // A cell centre lies in the block of the position it was made from.
     EXPECT_EQ(grid.BlockOrigin(grid.CellCentre(p)), grid.BlockOrigin(p));
   }
+  // The last cell of the range: 34 wide it starts at 2147483622 and its centre 2147483639 fits;
+  // 20 wide it starts at 2147483640, and its centre would pass the range, so it stays at its end.
+  EXPECT_EQ(grid.CellCentre({INT32_MAX, 0}), (SGridPoint{2147483639, 17}));
+  CCoverageType narrow(13, 20, 10);
+  EXPECT_EQ(narrow.CellCentre({INT32_MAX, 0}), (SGridPoint{INT32_MAX, 10}));
+  EXPECT_EQ(narrow.CellCentre({2147483639, 0}), (SGridPoint{2147483630, 10}));
   EXPECT_EQ(CGridModel::BlockDistanceKey(0, 0, 0, 0), 0);
   EXPECT_EQ(CGridModel::BlockDistanceKey(256, -128, 0, 0), 4 + 1);
   EXPECT_EQ(CGridModel::BlockDistanceKey(-1, 0, 0, 0), 1);  // arithmetic shift: -1 >> 7 is -1
