@@ -84,4 +84,15 @@ TEST_F(ReportTemplates, SearchOrderLanguageFirstAndTextForm) {
   EXPECT_EQ(FindReportTemplate("Missing", "french", design), "");
 }
 
+// A template is UTF-8: a byte that starts no valid sequence reads as U+FFFD (EF BF BD), valid
+// multi-byte characters are kept as they are.
+TEST_F(ReportTemplates, InvalidBytesBecomeTheReplacementCharacter) {
+  WriteHost("JXData/_Storage Card/Compactor.rpt",
+            "a\xFF"
+            "b \xC3\xA9t\xC3\xA9\r\n");
+  EXPECT_EQ(FindReportTemplate("Compactor", "", ""),
+            "a\xEF\xBF\xBD"
+            "b \xC3\xA9t\xC3\xA9\n");
+}
+
 }  // namespace
