@@ -315,21 +315,27 @@ class SimulatedPavingRunTest : public host::testing::CTempRootTest {
   CPublishedMessages<CDesignPlaneApproximation> m_planes;
   CPublishedMessages<CNavigationParameters> m_parameters;
   CPublishedMessages<CStationingAndOffset> m_stations;
+  // The sample site placed, the modules started and the sample road loaded (configuration change
+  // 6 with 0).
+  void StartOnTheSampleRoad() {
+    ASSERT_EQ(PlaceSampleSite("\\Data"), "\\Data\\Sample Road\\sample-road.JXD");
+    StartModules();
+    (new CMessage<CLoadDesignMessage>(std::make_shared<const CLoadDesignMessage>(
+         "\\Data\\Sample Road\\sample-road.JXD", CLoadDesignMessage::eWithoutHandshake, 6)))
+        ->Publish();
+    ASSERT_TRUE(Eventually([this] {
+      for (const auto& [code, parameter] : EventsAndParams(m_changes))
+        if (code == 6) return parameter == 0;
+      return false;
+    })) << "configuration change 6 with 0";
+  }
+
   CPublishedMessages<CBestElementResult> m_searches;
   CPublishedMessages<CConfigurationChangeMessage> m_changes;
 };
 
 TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOffsetAgreeWithTheScript) {
-  ASSERT_EQ(PlaceSampleSite("\\Data"), "\\Data\\Sample Road\\sample-road.JXD");
-  StartModules();
-  (new CMessage<CLoadDesignMessage>(std::make_shared<const CLoadDesignMessage>(
-       "\\Data\\Sample Road\\sample-road.JXD", CLoadDesignMessage::eWithoutHandshake, 6)))
-      ->Publish();
-  ASSERT_TRUE(Eventually([this] {
-    for (const auto& [code, parameter] : EventsAndParams(m_changes))
-      if (code == 6) return parameter == 0;
-    return false;
-  })) << "configuration change 6 with 0";
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSampleRoad());
 
   // Where the left screed end stands from the target while the paver drives along the road.
   PlaceOnSampleRoad(*m_pPaver);
@@ -411,16 +417,7 @@ TEST_F(SimulatedPavingRunTest, AtTheCheckPointsTheScreedErrorsSlopeStationAndOff
 // program guides to, so the raise figures of both screed ends stay within a few millimetres over
 // minutes of driving, and the cross slope it reports is the design's.
 TEST_F(SimulatedPavingRunTest, OnItsDesignTheScreedStaysOnTheRoadAndTheRaiseFiguresStaySmall) {
-  ASSERT_EQ(PlaceSampleSite("\\Data"), "\\Data\\Sample Road\\sample-road.JXD");
-  StartModules();
-  (new CMessage<CLoadDesignMessage>(std::make_shared<const CLoadDesignMessage>(
-       "\\Data\\Sample Road\\sample-road.JXD", CLoadDesignMessage::eWithoutHandshake, 6)))
-      ->Publish();
-  ASSERT_TRUE(Eventually([this] {
-    for (const auto& [code, parameter] : EventsAndParams(m_changes))
-      if (code == 6) return parameter == 0;
-    return false;
-  })) << "configuration change 6 with 0";
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSampleRoad());
   RunOnSampleRoad(*m_pPaver);
   const DWORD placed = m_clock.Now();
   bool planes = false;
