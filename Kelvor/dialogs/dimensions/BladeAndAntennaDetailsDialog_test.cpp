@@ -89,10 +89,12 @@ class BladeAndAntennaDetailsDialogTest : public ::testing::Test {
   static CDimensionRowsPage* Page() { return CModalScript::FrontPage<CDimensionRowsPage>(); }
   static CCuttingEdgePage* EdgePage() { return CModalScript::FrontPage<CCuttingEdgePage>(); }
   // A box with that title answered with a key; `count` counts how often it came up.
-  static CScriptStep Box(const std::string& title, UINT key, int* count = nullptr) {
+  // The box answered with the key; counted and its text kept where asked.
+  static CScriptStep Box(const std::string& title, UINT key, int* count = nullptr, std::string* text = nullptr) {
     return {"box " + title, [title] { return CModalScript::IsBoxUp(title); },
-            [key, count] {
+            [key, count, text] {
               if (count) ++*count;
+              if (text) *text = CModalScript::FrontBox()->GetMessageText();
               CModalScript::Key(key);
             }};
   }
@@ -238,12 +240,7 @@ TEST_F(BladeAndAntennaDetailsDialogTest, AnAntennaInBeyondTheBladeWidthIsQuestio
         Page()->SetText(504, "4.5");
         CModalScript::Key(VK_RETURN);
       }),
-      {"the warning", [] { return CModalScript::IsBoxUp("Warning"); },
-       [&] {
-         ++warnings;
-         text = CModalScript::FrontBox()->GetMessageText();
-         CModalScript::Key(VK_ESCAPE);
-       }},
+      Box("Warning", VK_ESCAPE, &warnings, &text),
       {"the sheet again", [&] { return warnings == 1 && !CModalScript::FrontBox() && Page(); },
        [] {
          EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0]), 1.0);
@@ -283,12 +280,7 @@ TEST_F(BladeAndAntennaDetailsDialogTest, TheAntennaHeightIsQuestionedAndAKWOBLPa
          EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0]), 2.0);
          CModalScript::Key(VK_RETURN);
        }},
-      {"the question again", [] { return CModalScript::IsBoxUp("Warning"); },
-       [&] {
-         ++warnings;
-         text = CModalScript::FrontBox()->GetMessageText();
-         CModalScript::Key(VK_RETURN);
-       }},
+      Box("Warning", VK_RETURN, &warnings, &text),
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(warnings, 2);
