@@ -343,6 +343,16 @@ bool CGridModel::ReadRaw(void* data, DWORD size) {
   return read == size;
 }
 
+bool CGridModel::ReadRawAt(LONGLONG offset, void* data, DWORD size) {
+  DWORD read = 0;
+  if (!m_hFile) return false;
+  if (!ReadFileAt(m_hFile, offset, data, size, &read)) {
+    m_bReadIoError = true;
+    return false;
+  }
+  return read == size;
+}
+
 LONGLONG CGridModel::GetZXQFileSize() {
   LONGLONG size = 0;
   if (!m_hFile || !GetFileSizeEx(m_hFile, &size)) return 0;
@@ -525,9 +535,8 @@ bool CGridModel::ReadBlockIndex() {
   const uint64_t record = 9ull + m_dwBytesPerBlock;
   for (uint64_t k = 0;; ++k) {
     const uint64_t offset = first + k * record;
-    if (SeekZXQFile(static_cast<LONGLONG>(offset)) != static_cast<LONGLONG>(offset)) return false;
     BYTE head[9];
-    if (!ReadRaw(head, sizeof head) || head[0] != kBlockMarker) return false;
+    if (!ReadRawAt(static_cast<LONGLONG>(offset), head, sizeof head) || head[0] != kBlockMarker) return false;
     SGridPoint origin;
     std::memcpy(&origin.x, head + 1, 4);
     std::memcpy(&origin.y, head + 5, 4);
@@ -607,7 +616,7 @@ bool CGridModel::LoadBlockData(CCommonBlock& block) {
   const DWORD available = static_cast<DWORD>(std::clamp<LONGLONG>(size - at, 0, m_dwBytesPerBlock));
   if (available < m_dwBytesPerBlock)
     std::memcpy(cells.get() + available, NoValueTemplate() + available, m_dwBytesPerBlock - available);
-  if (available > 0 && (SeekZXQFile(at) != at || !ReadRaw(cells.get(), available))) {
+  if (available > 0 && !ReadRawAt(at, cells.get(), available)) {
     block.m_bReadFailed = true;
     ReturnCellBuffer(std::move(cells));
     return false;

@@ -216,6 +216,8 @@ class CGridModel : public CDTInterface {
   LONGLONG SeekZXQFileEnd();
   bool WriteRaw(const void* data, DWORD size);
   bool ReadRaw(void* data, DWORD size);
+  // A read at an offset from the start of the file, without moving the file pointer.
+  bool ReadRawAt(LONGLONG offset, void* data, DWORD size);
   LONGLONG GetZXQFileSize();
 
   // The lock that every block and cell operation holds.

@@ -1,7 +1,8 @@
 #pragma once
 // Writes the buffer at a position of a file that the submitter keeps open (the handle is not
-// owned and stays open). The submitter must not move the handle's file pointer between
-// publishing and completion: the job positions and writes in two steps.
+// owned and stays open). An offset from the start is written in one positioned write, which
+// leaves the file pointer alone; an offset from the end positions and writes in two steps, so
+// the submitter must not move the handle's file pointer between publishing and completion.
 
 #include "SharedLib/threads/WriteJob.h"
 

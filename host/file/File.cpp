@@ -83,46 +83,16 @@ class CDiskFile final : public CIoObject {
   bool TryAcquire() override { return true; }
   const char* GetKindName() const override { return "File"; }
 
-  BOOL Read(void* buffer, DWORD toRead, DWORD* read) override {
-    *read = 0;
-    if (!(m_dwAccess & GENERIC_READ)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
-    auto* bytes = static_cast<char*>(buffer);
-    while (*read < toRead) {
-      ssize_t n = ::read(m_fd, bytes + *read, toRead - *read);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return FailFromErrno();
-      }
-      if (n == 0) break;  // end of file: success with what was read
-      *read += static_cast<DWORD>(n);
-    }
-    return TRUE;
-  }
-
+  BOOL Read(void* buffer, DWORD toRead, DWORD* read) override { return ReadLoop(buffer, toRead, read, -1); }
   BOOL Write(const void* buffer, DWORD toWrite, DWORD* written) override {
-    *written = 0;
-    if (!(m_dwAccess & GENERIC_WRITE)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return FALSE;
-    }
-    const auto* bytes = static_cast<const char*>(buffer);
-    while (*written < toWrite) {
-      ssize_t n = ::write(m_fd, bytes + *written, toWrite - *written);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return FailFromErrno();
-      }
-      if (n == 0) {
-        SetLastError(ERROR_DISK_FULL);
-        return FALSE;
-      }
-      *written += static_cast<DWORD>(n);
-    }
-    if (m_bWriteThrough) ReportFileChange([&](IFileChangeObserver& o) { o.OnFileSynced(m_fd); });
-    return TRUE;
+    return WriteLoop(buffer, toWrite, written, -1);
+  }
+  // At an offset from the start, in one system call a chunk, leaving the file pointer alone.
+  BOOL ReadAt(LONGLONG offset, void* buffer, DWORD toRead, DWORD* read) {
+    return ReadLoop(buffer, toRead, read, offset);
+  }
+  BOOL WriteAt(LONGLONG offset, const void* buffer, DWORD toWrite, DWORD* written) {
+    return WriteLoop(buffer, toWrite, written, offset);
   }
 
   BOOL Flush() override {
@@ -139,6 +109,52 @@ class CDiskFile final : public CIoObject {
   bool CanWrite() const { return (m_dwAccess & GENERIC_WRITE) != 0; }
 
  private:
+  // `at` below zero: at the file pointer, which moves on; else at that offset from the start.
+  BOOL ReadLoop(void* buffer, DWORD toRead, DWORD* read, LONGLONG at) {
+    *read = 0;
+    if (!(m_dwAccess & GENERIC_READ)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    auto* bytes = static_cast<char*>(buffer);
+    while (*read < toRead) {
+      const size_t want = toRead - *read;
+      ssize_t n = at < 0 ? ::read(m_fd, bytes + *read, want) : ::pread(m_fd, bytes + *read, want, at + *read);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return FailFromErrno();
+      }
+      if (n == 0) break;  // end of file: success with what was read
+      *read += static_cast<DWORD>(n);
+    }
+    return TRUE;
+  }
+
+  BOOL WriteLoop(const void* buffer, DWORD toWrite, DWORD* written, LONGLONG at) {
+    *written = 0;
+    if (!(m_dwAccess & GENERIC_WRITE)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (*written < toWrite) {
+      const size_t want = toWrite - *written;
+      ssize_t n =
+          at < 0 ? ::write(m_fd, bytes + *written, want) : ::pwrite(m_fd, bytes + *written, want, at + *written);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return FailFromErrno();
+      }
+      if (n == 0) {
+        SetLastError(ERROR_DISK_FULL);
+        return FALSE;
+      }
+      *written += static_cast<DWORD>(n);
+    }
+    if (m_bWriteThrough) ReportFileChange([&](IFileChangeObserver& o) { o.OnFileSynced(m_fd); });
+    return TRUE;
+  }
+
   const int m_fd;
   const DWORD m_dwAccess;
   const bool m_bWriteThrough;  // opened with O_DSYNC: every write is on the disk when it returns
@@ -458,6 +474,36 @@ BOOL SetFilePointerEx(HANDLE hFile, LONGLONG liDistanceToMove, LONGLONG* lpNewFi
   if (!host::Seek(hFile, liDistanceToMove, dwMoveMethod, INT64_MAX, &position)) return FALSE;
   if (lpNewFilePointer) *lpNewFilePointer = position;
   return TRUE;
+}
+
+BOOL ReadFileAt(HANDLE hFile, LONGLONG offset, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                LPDWORD lpNumberOfBytesRead) {
+  DWORD read = 0;
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  auto file = host::LookupFile(hFile);
+  if (!file) return FALSE;
+  if (offset < 0 || (!lpBuffer && nNumberOfBytesToRead)) {
+    SetLastError(offset < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const BOOL ok = file->ReadAt(offset, lpBuffer, nNumberOfBytesToRead, &read);
+  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = read;
+  return ok;
+}
+
+BOOL WriteFileAt(HANDLE hFile, LONGLONG offset, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                 LPDWORD lpNumberOfBytesWritten) {
+  DWORD written = 0;
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  auto file = host::LookupFile(hFile);
+  if (!file) return FALSE;
+  if (offset < 0 || (!lpBuffer && nNumberOfBytesToWrite)) {
+    SetLastError(offset < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const BOOL ok = file->WriteAt(offset, lpBuffer, nNumberOfBytesToWrite, &written);
+  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = written;
+  return ok;
 }
 
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {

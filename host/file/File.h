@@ -77,6 +77,15 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveH
 BOOL SetFilePointerEx(HANDLE hFile, LONGLONG liDistanceToMove, LONGLONG* lpNewFilePointer, DWORD dwMoveMethod);
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 BOOL GetFileSizeEx(HANDLE hFile, LONGLONG* lpFileSize);
+
+// The host's own positioned forms of ReadFile and WriteFile: at `offset` bytes from the start of
+// the file, in one system call, leaving the handle's file pointer where it was (so a caller that
+// reads or writes a record at a time needs no seek before each). A read past the end succeeds
+// with what is there; a negative offset fails with ERROR_NEGATIVE_SEEK.
+BOOL ReadFileAt(HANDLE hFile, LONGLONG offset, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                LPDWORD lpNumberOfBytesRead);
+BOOL WriteFileAt(HANDLE hFile, LONGLONG offset, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                 LPDWORD lpNumberOfBytesWritten);
 // Cuts or extends the file to the current position.
 BOOL SetEndOfFile(HANDLE hFile);
 // The creation time is the file's birth time where the disk records it, else its last change.

@@ -144,6 +144,43 @@ TEST_F(FileTest, ReadWritePositionAndSize) {
   EXPECT_TRUE(CloseHandle(h));
 }
 
+TEST_F(FileTest, PositionedReadsAndWritesLeaveTheFilePointer) {
+  HANDLE h = Open(R"(\records.bin)", GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  ASSERT_TRUE(WriteFile(h, "0123456789", 10, &done, nullptr));
+  ASSERT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
+
+  // A write inside the file replaces bytes there, one past its end grows it with a zero gap.
+  EXPECT_TRUE(WriteFileAt(h, 4, "ab", 2, &done));
+  EXPECT_EQ(done, 2u);
+  EXPECT_TRUE(WriteFileAt(h, 12, "z", 1, &done));
+  char buffer[16] = {};
+  EXPECT_TRUE(ReadFileAt(h, 3, buffer, 4, &done));
+  EXPECT_EQ(std::string(buffer, done), "3ab6");
+  // A read across the end succeeds with what is there, one past the end with nothing.
+  EXPECT_TRUE(ReadFileAt(h, 10, buffer, 8, &done));
+  EXPECT_EQ(std::string(buffer, done), std::string("\0\0z", 3));
+  EXPECT_TRUE(ReadFileAt(h, 40, buffer, 8, &done));
+  EXPECT_EQ(done, 0u);
+  // The file pointer is where the plain calls left it.
+  LONGLONG position = 0;
+  EXPECT_TRUE(SetFilePointerEx(h, 0, &position, FILE_CURRENT));
+  EXPECT_EQ(position, 2);
+  EXPECT_EQ(ReadAll(h), std::string("23ab6789\0\0z", 11));
+
+  EXPECT_FALSE(ReadFileAt(h, -1, buffer, 1, &done));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+  EXPECT_TRUE(CloseHandle(h));
+
+  // The access the handle was opened with still holds.
+  h = Open(R"(\records.bin)", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WriteFileAt(h, 0, "x", 1, &done));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(CloseHandle(h));
+}
+
 TEST_F(FileTest, AccessRightsAndReadOnlyFiles) {
   WriteHost("a.txt", "abc");
   HANDLE reader = Open(R"(\a.txt)", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
