@@ -122,6 +122,8 @@ CTerminationWatcher::CTerminationWatcher(CKavrenApp& app)
 
 void CKavrenFrameServices::PlayBeep(int pattern) { m_app.GetBeeper().PlayBeep(pattern); }
 
+void CKavrenFrameServices::RequestShutdown(HWND) { m_app.RequestShutdown(); }
+
 void CKavrenFrameServices::RunConfigurationMenu() {
   ::setup::SConfigMenuServices services;
   services.isManagerMode = [this] { return m_app.IsManagerMode(); };
@@ -233,6 +235,7 @@ void CKavrenMainFrame::PostNcDestroy() {
 CKavrenApp::CKavrenApp() : CWinApp("Kavren"), CQM_WindowManager(eWindowKindApplication) {
   m_hUIParkedEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_dwUIThreadId = GetCurrentThreadId();
+  m_nShutdownEmulatorMessage = RegisterWindowMessage("FernCrest Shutdown Emulator Message");
   // The pseudo-handle names whichever thread uses it: the system monitor needs a real one.
   DuplicateHandle(nullptr, GetCurrentThread(), nullptr, &m_hUIThread, 0, FALSE, 0);
   if (!g_pApp) {
@@ -400,6 +403,10 @@ void PublishStorageEvent(int kind) {
 BOOL CKavrenApp::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->hwnd == nullptr && pMsg->message == kPostShutdownMessage) {
     PostShutdownToTopWindow();
+    return TRUE;
+  }
+  if (pMsg->message == m_nShutdownEmulatorMessage) {
+    RequestShutdown();
     return TRUE;
   }
   if (pMsg->hwnd == nullptr && pMsg->message == kParkUIThreadMessage) {

@@ -89,6 +89,7 @@ class CKavrenFrameServices : public CMainFrameServices {
   CBeeper* GetSnapBeeper() override;
   void EnsurePublishCounters() override;
   bool IsTraining() override;
+  void RequestShutdown(HWND) override;
 
  private:
   CKavrenApp& m_app;
@@ -311,6 +312,8 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   HANDLE m_hUIThread = nullptr;
   CThreadTimesReader m_uiThreadTimes;
   DWORD m_dwUIThreadId = 0;
+  // The registered message another program sends to ask for a shutdown.
+  UINT m_nShutdownEmulatorMessage = 0;
   CKavrenShutdownTrigger m_shutdownTrigger{*this};
   CKavrenThreadCallbacks m_threadCallbacks{*this};
 

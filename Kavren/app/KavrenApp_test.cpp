@@ -746,6 +746,10 @@ TEST_F(KavrenAppTest, EveryShutdownRequestEndsInTheOrderedExitWithEveryThreadGon
       {"another thread", [](CTestApp& app) { std::thread([&app] { app.RequestShutdown(); }).join(); }},
       {"CShutdown", [](CTestApp&) { (new CMessage<CShutdown>(std::shared_ptr<const CShutdown>()))->Publish(); }},
       {"Alt+F4", [](CTestApp& app) { PostMessage(app.GetMainFrame()->m_hWnd, WM_SYSKEYDOWN, VK_F4, LPARAM(1) << 29); }},
+      {"shutdown emulator message",
+       [](CTestApp& app) {
+         PostMessage(app.GetMainFrame()->m_hWnd, RegisterWindowMessage("FernCrest Shutdown Emulator Message"), 0, 0);
+       }},
       {"local request",
        [](CTestApp&) {
          std::thread([] {

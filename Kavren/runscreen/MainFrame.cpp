@@ -360,7 +360,7 @@ void CMainFrame::ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurat
     ShowMessageBoxStrings("OH NO", "IO Manager SNAFU",
                           "The IO Manager is in an infinite loop. When you press OK I'll shut down, but you can take a "
                           "zsnap now if you like.");
-    ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
+    m_pServices->RequestShutdown(m_hWnd);
   }
   for (const auto& window : m_infoWindows) window->OnInfoEvent(static_cast<int>(code));
   if (m_pDisplayManager) m_pDisplayManager->OnConfigurationChange(message);

@@ -51,6 +51,8 @@ class CMainFrameServices : public CRunScreenDialogs, public CScreenSnapServices 
   // WM_CLOSE: stop and delete the normal modules, then the persistent ones.
   virtual void StopNormalModules() {}
   virtual void StopPersistentModules() {}
+  // The program's shutdown, asked for on a hung I/O manager; without a shell the window closes.
+  virtual void RequestShutdown(HWND frame) { ::PostMessage(frame, WM_CLOSE, 0, 0); }
   // The text dump of the message publish counters for a system snapshot ("Messages.txt").
   virtual std::string DescribePublishCounters() { return std::string(); }
   // True on a simulated start: the run screen's status bar carries the "Training" marker.

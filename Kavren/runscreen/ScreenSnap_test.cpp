@@ -32,7 +32,9 @@ namespace {
 class CSnapServices final : public CMainFrameServices {
  public:
   void EnsurePublishCounters() override { ++m_nEnsured; }
+  void RequestShutdown(HWND) override { ++m_nShutdownRequests; }
   int m_nEnsured = 0;
+  int m_nShutdownRequests = 0;
 };
 
 std::vector<std::string> FilesIn(const std::string& folder, const std::string& extension) {
@@ -146,7 +148,8 @@ TEST_F(PavingScreenSnapTest, WithoutADataCardTheOperatorIsAskedAndMayCancel) {
   EXPECT_FALSE(MessageCounter::IsRecordingSuspended());
 }
 
-// The hung I/O manager: the screen is saved before the box covers it.
+// The hung I/O manager: the screen is saved before the box covers it, and the box's OK asks for
+// the shutdown.
 TEST_F(PavingScreenSnapTest, TheIOManagerFailureBoxComesAfterASnapOfTheScreen) {
   MakeFolder("_Storage Card");
   MakeFrame();
@@ -156,6 +159,8 @@ TEST_F(PavingScreenSnapTest, TheIOManagerFailureBoxComesAfterASnapOfTheScreen) {
   ASSERT_TRUE(answer.WasShown());
   EXPECT_EQ(answer.Text(), "IO Manager SNAFU");
   EXPECT_EQ(Snaps().size(), 1u);
+  // After the OK the program's shutdown is asked for (it closes the top window first).
+  EXPECT_EQ(m_services.m_nShutdownRequests, 1);
 }
 
 // The window's answers to the toolkit: the run screen's soft keys, and the build description cut
