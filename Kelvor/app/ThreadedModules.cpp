@@ -30,6 +30,7 @@
 #include "Kelvor/machine/IOManagerServices.h"
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
 #include "Kelvor/navigation/KelvorNavigationServices.h"
 #include "Kelvor/position/CalculatorFactory.h"
@@ -337,6 +338,7 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
   CValvePIDServices valveServices;
   valveServices.debugFramesEnabled = [] { return IsCANDebugMessagesEnabled(); };
   valveServices.developerAccessOpen = [] { return ReadDeveloperMenuEnabled(); };
+  valveServices.autoControlsState = [](int selector) { return QueryControlsState(selector); };
   RegisterValvePIDControllers(std::move(valveServices));
   RegisterControlsStateAndValveCalibration();
   // The machine-control I/O manager builds its control-system devices through the assembly.

@@ -39,13 +39,9 @@ void Info(const char* format, int a, int b) {
 float Gain(DWORD raw) { return static_cast<float>(raw) / 128.0f; }
 float SignedGain(LONG raw) { return static_cast<float>(raw) / 128.0f; }
 
-double StoreDouble(const char* name) {
-  store::CKeyID<double> key;
-  if (!key.Find(store::GetAppSettings(), name)) return 1;
-  return key.GetValue();
-}
-
 std::string SerialLineOf(const CKelvorRegKey& controls, const CRegEntryID& id) {
+  // The auxiliary module's entry exists only where a machine can have one.
+  if (!controls.FindEntry(id)) return FormatSerialLine(nullptr, 0);
   const CRegistryBlob blob = controls.GetBlob(id);
   return FormatSerialLine(blob.GetData(), static_cast<size_t>(blob.GetSize()));
 }
@@ -62,6 +58,9 @@ CValvePIDSettings ReadValvePIDSettings(const CRegistry& registry) {
     const int mast = application->GetByte(regid::MachineApplication::MastSensorType);
     const int system = application->GetByte(regid::MachineApplication::SystemType);
     s.m_bLaserMachine = mast == 4 || mast == 5 || IsLaserAugmentedSystemType(system);
+    // The KV83 pitch sensor (device entry 27) and the KV835 cross slope sensor (28).
+    const CDeviceSet used = application->GetDeviceSet(regid::MachineApplication::UsedDevices);
+    s.m_bLaserDeadbandSensors = used.Contains(27) || used.Contains(28);
   }
   if (!c) return s;
   using S = CValvePIDSettings;
@@ -96,12 +95,6 @@ CValvePIDSettings ReadValvePIDSettings(const CRegistry& registry) {
   s.m_dSmithLowerGain = c->GetDouble(C::SmithPredictorLowerGain_05Nov2007);
   s.m_dwHydraulicPrimerValue = c->GetULong(C::HydraulicPrimerValue_05Nov2007);
   s.m_bValveSensitivity = c->GetByte(C::ValveSensitivity);
-  const bool leftRight = IsDozerFamilyType(s.m_nMachineType);
-  s.m_dLeftValveSpeed =
-      StoreDouble(leftRight ? "Machine.Controls.LeftValveSpeed_3D" : "Machine.Controls.LiftValveSpeed_3D");
-  s.m_dRightValveSpeed =
-      StoreDouble(leftRight ? "Machine.Controls.RightValveSpeed_3D" : "Machine.Controls.TiltValveSpeed_3D");
-  s.m_dAuxValveSpeed = StoreDouble("Machine.Controls.AuxValveSpeed_3D");
 
   struct CLiftKeys {
     const CRegEntryID *raiseKp, *lowerKp, *raiseStatic, *lowerStatic, *raiseDynamic, *lowerDynamic;
@@ -193,6 +186,7 @@ CValvePIDServices CompleteValvePIDServices(CValvePIDServices services) {
   if (!services.now) services.now = [] { return GetCurrentTickCount(); };
   if (!services.debugFramesEnabled) services.debugFramesEnabled = [] { return false; };
   if (!services.developerAccessOpen) services.developerAccessOpen = [] { return false; };
+  if (!services.autoControlsState) services.autoControlsState = [](int) { return 0u; };
   return services;
 }
 
@@ -236,11 +230,15 @@ int CPIDController::ReloadCalibration(bool log) {
 
 void CPIDController::SaveCalibration() { m_services.saveCalibration(m_bValve, m_calibration, m_nCalibrationTime); }
 
+const std::string& CPIDController::SerialLine() const {
+  // The sideshift in automatic runs on the auxiliary valve module.
+  const bool aux = m_bValve == eAuxValveBit && (m_services.autoControlsState(0) & eAuxValveBit);
+  return aux ? m_settings.m_strAuxSerialLine : m_settings.m_strSerialLine;
+}
+
 void CPIDController::WriteCalibrationTable(std::string& text) const {
-  const bool aux = m_bValve == eAuxValveBit && m_settings.m_bAuxModuleForSideshift;
   std::ostringstream out;
-  WriteValveCalibrationSection(out, m_bValve, aux ? m_settings.m_strAuxSerialLine : m_settings.m_strSerialLine,
-                               static_cast<time_t>(m_nCalibrationTime), m_calibration);
+  WriteValveCalibrationSection(out, m_bValve, SerialLine(), static_cast<time_t>(m_nCalibrationTime), m_calibration);
   text += out.str();
 }
 
@@ -255,8 +253,7 @@ std::string CPIDController::GetCalibrationFileTimeStamp() const {
 }
 
 int CPIDController::LoadCalibrationFromFile(std::istream& file, int version) {
-  const bool aux = m_bValve == eAuxValveBit && m_settings.m_bAuxModuleForSideshift;
-  const std::string& serial = aux ? m_settings.m_strAuxSerialLine : m_settings.m_strSerialLine;
+  const std::string& serial = SerialLine();
   // Taking another module's table is a developer's override only.
   const bool allowAny = m_settings.m_bAllowAnyValveSerialNumber && m_services.developerAccessOpen();
   // Read into a copy: the live table changes only when the whole section has loaded.
@@ -305,14 +302,7 @@ void CPIDController::Neutral(CValveDriveEntry& entry) const {
   entry.m_nReserved = 0;
 }
 
-double CPIDController::ValveSpeed() const {
-  switch (m_bValve) {
-    case eLeftValveBit: return m_settings.m_dLeftValveSpeed;
-    case eRightValveBit: return m_settings.m_dRightValveSpeed;
-    case eAuxValveBit: return m_settings.m_dAuxValveSpeed;
-  }
-  return 1;
-}
+double CPIDController::ValveSpeed() const { return m_valveSpeed.IsBound() ? m_valveSpeed.GetValue() : 1; }
 
 bool CPIDController::Update(DWORD time, float error, float speed, bool hold, bool noDeadband, CValveDriveEntry& entry) {
   const DWORD now = m_services.now();
@@ -458,6 +448,24 @@ void CPIDController::Configure() {
   const double scale = s != 0 ? std::pow(s / 100.0 + 0.5, 3) : 0;
   m_bDeadband = static_cast<BYTE>(std::clamp(m_bDeadband * scale, 0.0, 255.0));
   Info("Controls | New deadband for valve %d is: %d", m_bValve, m_bDeadband);
+
+  // Dozers call their valves lift and tilt, other machines left and right, as the valve speed
+  // dialog does; another valve keeps the key it had.
+  const bool dozer = IsDozerFamilyType(m_settings.m_nMachineType);
+  const char* speedKey = nullptr;
+  switch (m_bValve) {
+    case eLeftValveBit:
+      speedKey = dozer ? "Machine.Controls.LiftValveSpeed_3D" : "Machine.Controls.LeftValveSpeed_3D";
+      break;
+    case eRightValveBit:
+      speedKey = dozer ? "Machine.Controls.TiltValveSpeed_3D" : "Machine.Controls.RightValveSpeed_3D";
+      break;
+    case eAuxValveBit: speedKey = "Machine.Controls.AuxValveSpeed_3D"; break;
+  }
+  if (speedKey) {
+    m_valveSpeed = {};
+    m_valveSpeed.Find(store::GetAppSettings(), speedKey);
+  }
 
   WORD latency = 0;
   double cutoff = 0;

@@ -15,6 +15,7 @@
 #include "SharedLib/numeric/LowPassFilter.h"
 #include "gnc/ValvePIDController.h"
 #include "gnc/valvepid/SmithPredictor.h"
+#include "settings/KeyID.h"
 #include "settings/registry/ValveCalibrationData.h"
 #include "settings/schema/MachineCodes.h"
 
@@ -46,10 +47,6 @@ struct CValvePIDSettings {
   double m_dSmithLowerGain = 0.5;
   DWORD m_dwHydraulicPrimerValue = 0;
   BYTE m_bValveSensitivity = 50;
-  // The valve-speed values of the left (lift), right (tilt) and auxiliary valve.
-  double m_dLeftValveSpeed = 1;
-  double m_dRightValveSpeed = 1;
-  double m_dAuxValveSpeed = 1;
   CGains m_lift[kLiftSets];
   float m_fMinQYJLiftVelocity = 0, m_fMinQWKLiftVelocity = 0, m_fMinGPSLiftVelocity = 0, m_fMinLaserLiftVelocity = 0;
   float m_fLeftSideshiftKp = 0, m_fRightSideshiftKp = 0;
@@ -62,10 +59,9 @@ struct CValvePIDSettings {
   CGains m_tilt[kTiltSets];  // static kD only; the tilt has no dynamic kD
   BYTE m_bGPSTiltDeadband = 0, m_bLaserTiltDeadband = 0;
   // The serial lines a calibration file section must carry: the valve module's and, when the
-  // sideshift runs on its own module, the auxiliary module's.
+  // sideshift is configured for automatic control, the auxiliary module's.
   std::string m_strSerialLine = "Serial#:";
   std::string m_strAuxSerialLine = "Serial#:";
-  bool m_bAuxModuleForSideshift = false;
   // A section of another module loads only with this set and developer access open.
   bool m_bAllowAnyValveSerialNumber = false;
 };
@@ -74,7 +70,8 @@ struct CValvePIDSettings {
 CValvePIDSettings ReadValvePIDSettings(const CRegistry& registry);
 
 // What a controller asks of its surroundings; every hook has a safe default (registry-backed
-// settings and store, the virtual tick, no debug frames, developer access closed).
+// settings and store, the virtual tick, no debug frames, developer access closed, no valve in
+// automatic).
 struct CValvePIDServices {
   std::function<CValvePIDSettings()> settings;
   std::function<bool(int valve, CValveCalibrationData*, LONG*)> loadCalibration;
@@ -82,6 +79,8 @@ struct CValvePIDServices {
   std::function<DWORD()> now;
   std::function<bool()> debugFramesEnabled;
   std::function<bool()> developerAccessOpen;
+  // GetAutoControlsState: the automatic-controls valve bits of a selector (0: the configured valves).
+  std::function<unsigned(int selector)> autoControlsState;
 };
 // Fills the empty hooks with the defaults.
 CValvePIDServices CompleteValvePIDServices(CValvePIDServices services);
@@ -138,6 +137,7 @@ class CPIDController : public CValvePIDController {
   void Neutral(CValveDriveEntry& entry) const;
   void UpdateState();
   double ValveSpeed() const;
+  const std::string& SerialLine() const;
   void PublishDebugFrame(DWORD id, float first, float second) const;
   void PublishDeadbandChange(unsigned value) const;
 
@@ -161,6 +161,8 @@ class CPIDController : public CValvePIDController {
   float m_fRaiseKp = 0, m_fLowerKp = 0, m_fKp = 0;
   float m_fRaiseStaticKd = 0, m_fLowerStaticKd = 0, m_fRaiseDynamicKd = 0, m_fLowerDynamicKd = 0, m_fKd = 0;
   float m_fDerivativeThreshold = 0;
+  // The operator's speed setting for this valve, read at every step.
+  store::CKeyID<double> m_valveSpeed;
   double m_dDerivativeCutoff = 0;
   double m_dPeriod;
   BYTE m_bDeadband = 0;

@@ -9,6 +9,12 @@
 #include "SharedLib/bus/payloads/ValvePayloads.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
+#include "host/file/testing/TempRoot.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/ControlsSection.h"
+#include "settings/schema/MachineSections.h"
 
 namespace {
 
@@ -321,6 +327,109 @@ TEST_F(ValvePIDControllerTest, TheFactoryMakesEachKindForItsValve) {
   EXPECT_EQ(CValvePIDController::kCalibrated, tilt->ReloadCalibration(false));
   EXPECT_EQ(eRightValveBit, m_nLoadedValve);
   SetValveControllerFactory(previous);
+}
+
+TEST_F(ValvePIDControllerTest, EachValveRunsAtTheSpeedSetForItsValveNames) {
+  // Dozers name their valves lift and tilt, other machines left and right, as the valve speed
+  // dialog writes them; a change reaches the next step.
+  const char* names[] = {"Machine.Controls.LiftValveSpeed_3D", "Machine.Controls.TiltValveSpeed_3D",
+                         "Machine.Controls.LeftValveSpeed_3D", "Machine.Controls.RightValveSpeed_3D",
+                         "Machine.Controls.AuxValveSpeed_3D"};
+  store::CKeyID<double> keys[5];
+  for (int i = 0; i < 5; ++i) {
+    keys[i].Initialise(store::GetAppSettings(), names[i], store::MakeKeyAttributes(1.0, 0.0, 10.0, kNoValue, kNoValue));
+    keys[i].SetValue(2.0 + i, nullptr);  // lift 2, tilt 3, left 4, right 5, aux 6
+  }
+  m_settings.m_fLeftSideshiftKp = 1;
+  m_settings.m_fRightSideshiftKp = 1;
+  struct {
+    int machineType, valve, key;
+  } const rows[] = {{23, eLeftValveBit, 0}, {23, eRightValveBit, 1}, {29, eLeftValveBit, 0},
+                    {24, eLeftValveBit, 2}, {24, eRightValveBit, 3}, {24, eAuxValveBit, 4}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.machineType) + " valve " + std::to_string(row.valve));
+    m_settings.m_nMachineType = row.machineType;
+    std::unique_ptr<CPIDController> controller;
+    if (row.valve == eAuxValveBit)
+      controller = std::make_unique<CSideShiftPIDController>(100, 1, Services());
+    else
+      controller = std::make_unique<CLiftPIDController>(row.valve, 100, 1, Services());
+    controller->LoadSettings(false);
+    CValveDriveEntry entry;
+    Step(*controller, 10, entry);  // kP 1, no derivative on the first measurement
+    EXPECT_FLOAT_EQ((2.0f + row.key) * 10, controller->GetLastOutput());
+    keys[row.key].SetValue(7.0, nullptr);
+    Step(*controller, 10, entry);  // the same error: no derivative
+    EXPECT_FLOAT_EQ(70, controller->GetLastOutput());
+    keys[row.key].SetValue(2.0 + row.key, nullptr);
+  }
+  for (store::CKeyID<double>& key : keys) key.SetValue(1.0, nullptr);
+}
+
+TEST_F(ValvePIDControllerTest, TheSideshiftOnItsOwnModuleCarriesThatModulesSerialLine) {
+  m_settings.m_strAuxSerialLine = "Serial#: 777";
+  unsigned controlled = eLeftValveBit | eRightValveBit;
+  CValvePIDServices services = Services();
+  services.autoControlsState = [&](int selector) { return selector == 0 ? controlled : 0u; };
+  CSideShiftPIDController side(100, 1, services);
+  side.LoadSettings(false);
+  struct {
+    unsigned controlled;
+    const char* serial;
+  } const rows[] = {{eLeftValveBit | eRightValveBit, "Serial#: 12345"}, {7, "Serial#: 777"}};
+  for (const auto& row : rows) {
+    controlled = row.controlled;
+    std::string text;
+    side.WriteCalibrationTable(text);
+    EXPECT_NE(std::string::npos, text.find(std::string("\r\n") + row.serial + "\r\n")) << text;
+    // And a section of that module is this valve's own.
+    std::istringstream in(text);
+    std::string header;
+    std::getline(in, header);
+    int mask = 0, version = 0;
+    ASSERT_TRUE(ParseValveCalibrationSectionHeader(header, &mask, &version));
+    EXPECT_EQ(eValveSectionLoaded, side.LoadCalibrationFromFile(in, version)) << row.controlled;
+  }
+}
+
+class ValvePIDSettingsTest : public host::testing::CTempRootTest {
+ protected:
+  void SetUp() override {
+    CTempRootTest::SetUp();
+    host::SetRegistryHivePath(Host("hive.db"));
+    m_registry.BuildSections(23, false);
+    m_registry.ValidateEntries(false);
+  }
+  void TearDown() override {
+    host::CloseRegistryHive();
+    CTempRootTest::TearDown();
+  }
+  CRegistry m_registry;
+};
+
+TEST_F(ValvePIDSettingsTest, ThePitchAndCrossSlopeSensorsTakeTheLaserLiftDeadband) {
+  const CKelvorRegKey* controls = m_registry.GetControlsRegKey();
+  const CKelvorRegKey* application = m_registry.GetMachineApplicationRegKey();
+  ASSERT_TRUE(controls && application);
+  controls->SetByte(regid::Controls::LaserLiftDeadband_05Nov2007, 50, eLogNever);  // tenths: 5
+  controls->SetByte(regid::Controls::GPSLiftDeadband__05Nov2007, 20, eLogNever);   // 2
+  controls->SetByte(regid::Controls::ValveSensitivity, 50, eLogNever);             // scale 1
+  struct {
+    int device;  // device entry in the used set
+    bool laser;
+  } const rows[] = {{27, true}, {28, true}, {16, false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.device);
+    application->SetDeviceSet(regid::MachineApplication::UsedDevices, CDeviceSet{CDeviceEntry(row.device, 1, -1, 95)},
+                              eLogNever);
+    const CValvePIDSettings settings = ReadValvePIDSettings(m_registry);
+    EXPECT_EQ(row.laser, settings.m_bLaserDeadbandSensors);
+    CValvePIDServices services;
+    services.settings = [&] { return settings; };
+    CLiftPIDController lift(eLeftValveBit, 100, 1, services);
+    lift.LoadSettings(false);
+    EXPECT_EQ(row.laser ? 5 : 2, lift.GetDeadband());
+  }
 }
 
 }  // namespace
