@@ -87,8 +87,10 @@ bool IsLaser(const CSensorRecord* sensor) {
 
 int ArrangementOf(size_t lifts, size_t tilts) {
   if (lifts == 1 && tilts == 1) return 1;
-  if (lifts == 2 && tilts == 0) return 2;
-  if (lifts == 3 && tilts == 0) return 3;
+  // Two or three lift valves drive the blade whatever tilt valve is listed beside them; that
+  // valve gets no channel and is never commanded.
+  if (lifts == 2) return 2;
+  if (lifts == 3) return 3;
   if (lifts == 1 && tilts == 0) return 4;
   if (lifts == 0 && tilts == 1) return 5;
   return 0;

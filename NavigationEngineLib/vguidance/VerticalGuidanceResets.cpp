@@ -128,7 +128,9 @@ int CVerticalGuidanceSettings::ResetVerticalGuidanceMethod(store::CChangeSet* ch
   const int method = now.GetVerticalGuidanceMethod();
   int left = now.GetLeftSensorType();
   int right = now.GetRightSensorType();
-  // An available method keeps its sources and both its insets.
+  // An available method keeps its sources and both its insets: copying the focus inset into the
+  // non-focus inset would make a one-point focus method guide to two points and lose a custom
+  // non-focus inset on every configuration change.
   if (IsVerticalGuidanceMethodAvailable(method, left, right)) return method;
 
   const CVerticalGuidanceMachine* machine = GetVerticalGuidanceMachine();

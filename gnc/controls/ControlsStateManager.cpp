@@ -702,8 +702,12 @@ void CControlsStateManager::ReturnToSetupMode() {
   RecomputeControlsMasks();
 }
 
-bool CControlsStateManager::IsFeatureActive() const { return m_pFeature && m_pFeature->m_nState == 3; }
+// The controller's feature 1 in its active state (3); a report of another feature says nothing of it.
+bool CControlsStateManager::IsFeatureActive() const {
+  return m_pFeature && m_pFeature->m_nFeature == 1 && m_pFeature->m_nState == 3;
+}
 
+// The controller's feature record carries no flag byte: the second query asks the same.
 bool CControlsStateManager::IsFeatureActiveWithFlag() const { return IsFeatureActive(); }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "devices/framework/AutoManualSwitchState.h"
 #include "devices/framework/DeviceError.h"
 #include "devices/framework/IOManagerHeartbeat.h"
+#include "devices/handlers/KWOBLFeatureStatus.h"
 
 namespace {
 
@@ -422,6 +423,24 @@ TEST_F(ControlsStateManagerTest, TheFactoryMakesTheInnerManagersControlsState) {
   made = CreateControlsState();
   EXPECT_EQ(dynamic_cast<CControlsStateManager*>(made.get()), nullptr);
   EXPECT_EQ(made->GetControlsMask(3), 0);
+}
+
+TEST_F(ControlsStateManagerTest, OnlyTheControllersFeatureOneInStateThreeCountsAsActive) {
+  struct Case {
+    int feature, state;
+    bool active;
+  };
+  const Case cases[] = {{1, 3, true}, {2, 3, false}, {3, 3, false}, {1, 2, false}};
+  for (const Case& c : cases) {
+    auto controls = Ready();
+    EXPECT_FALSE(controls->IsFeatureActive()) << "no status held yet";
+    auto status = std::make_shared<CKWOBLFeatureStatus>();
+    status->m_nFeature = c.feature;
+    status->m_nState = c.state;
+    controls->ProcessMessage(std::shared_ptr<const CKWOBLFeatureStatus>(status));
+    EXPECT_EQ(controls->IsFeatureActive(), c.active) << "feature " << c.feature << " state " << c.state;
+    EXPECT_EQ(controls->IsFeatureActiveWithFlag(), c.active) << "feature " << c.feature << " state " << c.state;
+  }
 }
 
 }  // namespace
