@@ -22,6 +22,8 @@
 #include "host/presenter/LightbarLeds.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/DimensionsSection.h"
+#include "settings/schema/ExcavatorDimensions.h"
+#include "settings/schema/MachineSections.h"
 
 namespace {
 
@@ -266,6 +268,30 @@ TEST(LightbarModuleTest, TheVerticalScaleIsTheMachinesOnGradeThreshold) {
                            [&sent](bool, BYTE) { return std::make_unique<CRecordingLightbar>(&sent); });
     ASSERT_NE(module.GetUnit(0), nullptr);
     EXPECT_DOUBLE_EQ(module.GetUnit(0)->m_dScale, c.scale);
+  }
+}
+
+// Guidance without a design plane: every backhoe loader, and an excavator without a mast sensor
+// whose body sensor set is 0, 2 or 3; every other machine needs a plane.
+TEST(LightbarModuleTest, GuidanceWithoutAPlaneOnlyOnFixedBodyExcavatorsAndBackhoeLoaders) {
+  struct Case {
+    int machineType, mastSensorType, bodySensor;
+    bool withoutPlane;
+  } cases[] = {
+      {37, 1, 1, true},                                        // backhoe loader, whatever its sensors
+      {37, 0, 0, true},  {25, 0, 0, true},                     // excavator, no mast sensor, body sensor set 0, 2 or 3
+      {25, 0, 2, true},  {25, 0, 3, true}, {25, 0, 1, false},  // another body sensor set
+      {25, 1, 0, false},                                       // a mast sensor
+      {23, 0, 0, false},                                       // a dozer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.machineType << ", mast sensor " << c.mastSensorType
+                                    << ", body sensor " << c.bodySensor);
+    CMachineTestRegistry registry(c.machineType);
+    registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mastSensorType);
+    registry.SetByte(ESection::eDimensions, regid::Dimensions::ExcavatorBodySensor, c.bodySensor);
+    RecreateMachine();
+    EXPECT_EQ(ReadLightbarMachine().m_bExcavatorWithoutMastSensor, c.withoutPlane);
   }
 }
 

@@ -49,7 +49,9 @@ SLightbarMachine ReadLightbarMachine() {
   if (!machine) return m;
   m.m_nLightbarKind = machine->m_nLightbar;
   m.m_bExcavatorKind = IsExcavatorFamilyType(machine->m_nMachineType);
-  m.m_bExcavatorWithoutMastSensor = m.m_bExcavatorKind && machine->m_bHasNoMastSensor;
+  // Guidance without a design plane: every backhoe loader, and a fixed-body excavator without a
+  // mast sensor.
+  m.m_bExcavatorWithoutMastSensor = machine->m_bExcavatorFixedBody;
   // The external lightbars: a steering lightbar where guidance has a position to steer by, and a
   // second vertical one where both sides are sensed.
   m.m_bHorizontalLightbar = m.m_nLightbarKind == 1 && machine->m_bIs3DSystem;

@@ -20,7 +20,8 @@ constexpr int kMarkWidth = 16;
 constexpr BYTE kOn = 0x01;
 constexpr BYTE kFollowsDefault = 0x02;
 
-enum EKey { eToggle = 1, eDisableAll = 2, eEnableAll = 3, eDefaultAll = 4, eDefault = 5 };
+// The first five soft keys, the first one the toggle.
+enum EKey { eToggle = 0, eDisableAll = 1, eEnableAll = 2, eDefaultAll = 3, eDefault = 4 };
 
 }  // namespace
 

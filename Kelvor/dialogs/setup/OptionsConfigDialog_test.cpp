@@ -72,8 +72,8 @@ TEST_F(OptionsConfigDialogTest, TheTreeShowsTheOfferedOptionsWithTheirMarks) {
                     EXPECT_EQ(Image(d, 1), 23);
                     EXPECT_EQ(Image(d, 2), 1);
                     EXPECT_EQ(Image(d, 4), 23);
-                    EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Disable\nAll");
-                    EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Default");
+                    EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Disable\nAll");
+                    EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Default");
                     CModalScript::Key(VK_RETURN);
                   }),
               IDOK);
@@ -89,24 +89,24 @@ TEST_F(OptionsConfigDialogTest, KeysSetOneOptionOrAWholeBranch) {
                     // default-following mark cleared; the other group untouched.
                     m_flags[5] = 0x01;
                     Select(d, 1);
-                    CModalScript::Key(VK_F3);
+                    CModalScript::Key(VK_F2);
                     EXPECT_EQ(m_flags[1], 0);
                     EXPECT_EQ(m_flags[2], 0);
                     EXPECT_EQ(m_flags[4], 0);
                     EXPECT_EQ(m_flags[5], 1);
                     EXPECT_EQ(Image(d, 4), 1);
-                    CModalScript::Key(VK_F4);  // enable all
+                    CModalScript::Key(VK_F3);  // enable all
                     EXPECT_EQ(std::vector<BYTE>({m_flags[1], m_flags[2], m_flags[4]}), std::vector<BYTE>({1, 1, 1}));
                     EXPECT_EQ(Image(d, 4), 23);
-                    CModalScript::Key(VK_F5);  // default all: only 2 is on by default
+                    CModalScript::Key(VK_F4);  // default all: only 2 is on by default
                     EXPECT_EQ(std::vector<BYTE>({m_flags[1], m_flags[2], m_flags[4]}), std::vector<BYTE>({0, 1, 0}));
                     // One option alone: the toggle, then its default.
                     Select(d, 4);
                     m_flags[4] = 0x02;
-                    CModalScript::Key(VK_F2);
+                    CModalScript::Key(VK_F1);
                     EXPECT_EQ(m_flags[4], 0x01);
                     m_flags[4] |= 0x04;  // other bits stay
-                    CModalScript::Key(VK_F6);
+                    CModalScript::Key(VK_F5);
                     EXPECT_EQ(m_flags[4], 0x04);
                     EXPECT_EQ(m_flags[2], 1);
                     CModalScript::Key(VK_RETURN);
@@ -125,7 +125,7 @@ TEST_F(OptionsConfigDialogTest, EscAsksOnlyAfterAChangeAndTheQuestionCanKeepTheD
       Run<Dialog>(dialog,
                   [&](Dialog& d) {
                     Select(d, 5);
-                    CModalScript::Key(VK_F2);
+                    CModalScript::Key(VK_F1);  // the toggle
                     CModalScript::Key(VK_ESCAPE);
                   },
                   {BoxTitled(" ", [] { CModalScript::Key(VK_ESCAPE); }),
