@@ -145,8 +145,8 @@ void CZOLKFileRequests::SendStatus(const std::string& name, uint8_t status, uint
 }
 
 void CZOLKFileRequests::Execute(const CZOLKFileRequest& request, uint32_t address, uint16_t port) {
-  OfficeLog(eTraceDebug, "CZOLKFileRequest '%s' %d %s", request.m_name.c_str(), static_cast<int>(request.m_usage),
-            FormatIPv4AndPort(address, port).c_str());
+  OfficeLog(eTraceDebug, "CZOLKFileRequest '%s' %d %s %d", request.m_name.c_str(), static_cast<int>(request.m_usage),
+            FormatIPv4AndPort(address, port).c_str(), static_cast<int>(request.Record().m_sequence));
   SFileSendDescriptor d;
   d.m_usage = request.m_usage;
   d.m_address = address;

@@ -189,6 +189,22 @@ TEST_F(FileRequests, FileRequestsByUsageCode) {
   EXPECT_EQ(LastStatus(), 14);
 }
 
+// The request's debug line names it, its sender and its sequence number.
+TEST_F(FileRequests, AFileRequestIsLoggedWithItsSenderAndSequence) {
+  CTraceCapture trace(ETraceCaptureDebug::DebugLinesOn);
+  std::vector<uint8_t> payload = Texts({"what"});
+  payload.push_back(42);
+  MacReceivedPacket record{};
+  record.m_category = kMacMessage;
+  record.m_sequence = 17;
+  record.m_descriptor.m_payloadLength = static_cast<uint16_t>(payload.size());
+  record.m_descriptor.m_pPayload = payload.data();
+  m_pRequests->Execute(CZOLKFileRequest(record), 0x0A000102, 12333);
+  EXPECT_EQ(trace.Count("CZOLKFileRequest 'what' 42 10.0.1.2:12333 17"), 1u);
+  EXPECT_EQ(trace.Count("Wireless received unknown file request 'what' 42 from 10.0.1.2:12333"), 1u);
+  EXPECT_EQ(LastStatus(), 33);
+}
+
 // A named-file request with no name asks for the root folder, which is no file to send; a
 // directory action the system does not know is answered 4 and logged.
 TEST_F(FileRequests, AnEmptyFileNameIsTheRootAndAnUnknownDirectoryActionIsLogged) {

@@ -847,6 +847,57 @@ TEST_F(FileSending, AScreenSnapshotRequestSendsTheSnapshotOrItsFailure) {
   EXPECT_TRUE(Quiet());
 }
 
+// The design folder report: the loaded design's folder with 17, the last one reported with 18
+// once no design is loaded, an empty name with 17 when none was ever reported; only change 6
+// asks for it, and nothing goes while no office is known. A removed card ends every transfer
+// with completion status 6.
+TEST_F(FileSending, TheDesignFolderIsReportedAndARemovedCardEndsTheTransfers) {
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  const auto change = [this](unsigned value) {
+    m_pConnection->ProcessMessage(std::make_shared<CChange>(CChange{static_cast<EConfigurationChange>(value), 0}));
+  };
+  const auto reports = [this] {
+    std::vector<std::pair<std::string, uint8_t>> got;
+    while (auto d = m_office.Receive(50))
+      if (d->Code() == zolk::eFileStatus) {
+        const std::vector<uint8_t> p = d->Payload();
+        const auto nul = std::find(p.begin(), p.end(), 0);
+        got.emplace_back(std::string(p.begin(), nul), nul + 1 < p.end() ? nul[1] : 0xFF);
+      }
+    return got;
+  };
+  using Reports = std::vector<std::pair<std::string, uint8_t>>;
+  m_design.clear();
+  Ras(2);
+  m_pConnection->Poll();  // no office known: 2
+  change(6);
+  EXPECT_TRUE(Quiet());
+
+  CPublishedMessages<CCompletion> completions;
+  ToRunning();
+  change(6);
+  EXPECT_EQ(reports(), (Reports{{"", 17}}));
+  m_design = "Site B";
+  change(21);
+  EXPECT_EQ(reports(), Reports{});
+  change(6);
+  EXPECT_EQ(reports(), (Reports{{"Site B", 17}}));
+  m_design.clear();
+  change(6);
+  EXPECT_EQ(reports(), (Reports{{"Site B", 18}}));
+
+  WriteFile("a.bin", 100);
+  Request("a.bin", 31, 9);
+  EXPECT_EQ(NextSkippingReports().Code(), zolk::eFileStartRequest);
+  m_pConnection->ProcessMessage(
+      std::make_shared<CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardRemoved));
+  ASSERT_EQ(completions.Count(), 1u);
+  EXPECT_EQ(completions.Last()->GetEvent(), eFileTxStorageRemoved);
+  EXPECT_EQ(completions.Last()->GetParam(), 9);
+  EXPECT_EQ(m_pConnection->GetTransferCount(), 0u);
+  EXPECT_EQ(m_pConnection->GetState(), 9);
+}
+
 // Whole files to a Python office through a relay that drops and reorders portions: the office
 // checks the CRC with its own zlib and compares the file (inflated when compressed) with the source.
 TEST_F(FileSending, LargeFilesArriveWholeThroughALossyRelay) {

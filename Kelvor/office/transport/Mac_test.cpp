@@ -325,6 +325,56 @@ TEST_F(Transport, PayloadLimitsAddressesAndServicesWithoutSockets) {
   EXPECT_EQ(MacInitialise(&m_config), 0);  // a second call does nothing
 }
 
+// Broadcast and multicast sends number in one space per kind and class, whatever the address;
+// their answers complete them from any sender while the number is in flight. A service without
+// a receive callback reads nothing.
+TEST_F(Transport, BroadcastAndMulticastSendsShareASequenceSpaceAndAnySenderAnswersThem) {
+  struct Send {
+    bool request;
+    uint32_t address;
+    uint8_t sequence;
+  };
+  const Send sends[] = {
+      {true, 0x7FFFFFFF, 0},   // broadcast (last octet 255)
+      {true, 0x0A0000FF, 1},   // another broadcast address: the same space
+      {true, kLoopback, 0},    // unicast: its own
+      {false, 0x7FFFFFFF, 0},  // a broadcast message: the messages' space
+      {true, 0xEF010203, 0},   // multicast (1110 in the top bits)
+      {true, 0xE0000001, 1},
+  };
+  for (const Send& s : sends) {
+    MacPacketDescriptor d = To(1000);
+    d.m_address = s.address;
+    uint8_t sequence = 99;
+    ASSERT_EQ((s.request ? MacSendRequest : MacSendMessage)(m_pService, &d, &Notify, 0, &sequence), 0);
+    EXPECT_EQ(sequence, s.sequence) << std::hex << s.address;
+  }
+  while (m_peer.Receive(50)) {
+  }
+  // Broadcast response 11, multicast response 12, broadcast acknowledgement 9, from the peer,
+  // which is none of the addresses sent to; a second answer finds nothing.
+  const std::pair<uint8_t, uint8_t> answers[] = {{11, 1}, {11, 1}, {12, 0}, {9, 0}, {10, 0}};
+  const size_t deliveredAfter[] = {1, 1, 2, 3, 3};
+  for (size_t i = 0; i < std::size(answers); ++i) {
+    m_peer.Send(m_port, answers[i].first, answers[i].second, 0, 1001);
+    Pump();
+    EXPECT_EQ(g_delivered.size(), deliveredAfter[i]) << int(answers[i].first);
+  }
+  EXPECT_EQ(Counter(eUnmatchedResponses), 1u);
+  EXPECT_EQ(Counter(eUnmatchedAcks), 1u);
+  EXPECT_EQ(Counter(eRequestsPending), 3u);
+  EXPECT_EQ(Counter(eMessagesPending), 0u);
+
+  MacService* deaf = nullptr;
+  MacServiceParams noCallback{8, 2, 0, 0, 0, 9, 0, nullptr, 0};
+  ASSERT_EQ(MacRegisterService(&noCallback, &deaf), 0);
+  const uint32_t received = Counter(eRequestsReceived);
+  m_peer.Send(MacGetServicePort(deaf), 1, 3, 0, 1022);
+  EXPECT_EQ(MacReceivePass(100), 0);
+  EXPECT_EQ(Counter(eRequestsReceived), received);
+  EXPECT_EQ(g_delivered.size(), 3u);
+}
+
 TEST_F(Transport, SixtyFourExchangesExhaustTheNumbersUntilAgeingFreesThem) {
   uint8_t sequence = 0;
   MacPacketDescriptor d = To(1000);
