@@ -437,10 +437,12 @@ void CCrossSectionDesignArtist::BuildSideSlopes(const std::vector<CSectionRay>& 
   };
   for (const CSectionRay& slope : slopes) {
     if (slope.m_dLength != kNoValue) {
-      if (slope.m_dLength * m_dSideSign >= 0)
-        maxX = slope.m_dLength;
+      // The reach is the section's; the bounds are the drawing's, mirrored with it.
+      const double reach = slope.m_dLength * m_dSideSign;
+      if (reach >= 0)
+        maxX = reach;
       else
-        minX = slope.m_dLength;
+        minX = reach;
     }
     double angle = slope.m_dAngle;
     if (m_dSideSign < 0) {

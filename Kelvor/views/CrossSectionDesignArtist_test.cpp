@@ -399,6 +399,25 @@ TEST_F(CrossSectionDesignArtistTest, SideSlopesReachTheViewEdgeAndStayInsideTheI
   EXPECT_EQ(lines[1]->GetPoints()[1].y, 199999 * kUnits);
 }
 
+// A slope's reach is a place along the section; a mirrored view draws it mirrored, so a slope that starts
+// 5 m right of the centre and reaches 20 m right ends 20 m left of it on the screen.
+TEST_F(CrossSectionDesignArtistTest, AMirroredSideSlopeEndsAtItsMirroredReach) {
+  CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+  artist.SetSideSign(-1);
+  auto section = std::make_shared<CSectionDesignEntities>(1000);
+  CSectionPolyline part;
+  part.AddRay(5, 0, 0, 20);                   // level, to the right, up to 20 m
+  part.AddRay(-5, 0, 3.14159265358979, -20);  // level, to the left, up to 20 m
+  section->m_Polylines.push_back(part);
+  artist.SetSection(section);
+  const auto lines = artist.GetDesignLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->GetPoints()[0].x, -5 * kUnits);
+  EXPECT_EQ(lines[0]->GetPoints()[1].x, -20 * kUnits);
+  EXPECT_EQ(lines[1]->GetPoints()[0].x, 5 * kUnits);
+  EXPECT_EQ(lines[1]->GetPoints()[1].x, 20 * kUnits);
+}
+
 TEST_F(CrossSectionDesignArtistTest, MirroringNegatesTheHorizontalAxisInCrossSectionsOnly) {
   for (bool crossSection : {true, false}) {
     CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, crossSection);
