@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/trace/Trace.h"
 
 namespace gnss_receiver {
 
@@ -238,6 +239,15 @@ bool DecodeSatelliteEntry(int record, const BYTE* entry, CSatelliteData* satelli
   satellite->m_dAzimuth = static_cast<uint16_t>(fields[4] << 8 | fields[5]);
   satellite->m_SNRL1 = fields[6] * 0.25;
   satellite->m_SNRL2 = fields[7] * 0.25;
+  const char* type = satellite->m_eSatType == CSatelliteData::eGPS       ? "GPS    "
+                     : satellite->m_eSatType == CSatelliteData::eGLONASS ? "GLONASS"
+                                                                         : "       ";
+  WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug},
+                      "m_prn=%03d  m_eSatType=%s  data[2]=%02x  m_SNRL2Append=%c  m_dElevation=%03d  m_dAzimuth=%03d  "
+                      "m_SNRL1=%lf  m_SNRL2=%lf",
+                      satellite->m_prn, type, static_cast<unsigned>(entry[2]), satellite->m_SNRL2Append,
+                      static_cast<int>(satellite->m_dElevation), static_cast<int>(satellite->m_dAzimuth),
+                      satellite->m_SNRL1, satellite->m_SNRL2);
   return satellite->m_dElevation != 0 || satellite->m_dAzimuth != 0;
 }
 

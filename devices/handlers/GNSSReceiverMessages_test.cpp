@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/testing/GNSSEpochParts.h"
 
 namespace {
@@ -355,6 +356,31 @@ TEST(GNSSReceiverMessages, SatelliteRecords) {
   EXPECT_EQ(array.m_vecSatellites[0].m_SNRL2Append, 'e');
   EXPECT_EQ(array.m_vecSatellites[0].m_dElevation, 60);
   EXPECT_EQ(array.m_vecSatellites[0].m_dAzimuth, 90);
+}
+
+// Each entry is logged as decoded; data[2] is the entry's third byte (flags 1 in the long form,
+// flags 2 in the short one).
+TEST(GNSSReceiverMessages, EachSatelliteEntryIsLoggedAtDebugLevel) {
+  CTraceCapture trace(ETraceCaptureDebug::DebugLinesOn);
+  CSatelliteData satellite;
+  const BYTE gps[] = {12, 0, 0x40, 0x02, 45, 0x01, 0x0E, 180, 120, 0};
+  const BYTE glonass[] = {5, 2, 0, 0x02, 10, 0, 90, 160, 0, 0};
+  const BYTE other[] = {9, 1, 0x11, 0, 20, 0, 5, 4, 8, 0};
+  const BYTE shortForm[] = {3, 0, 0, 60, 0, 90, 200, 100};
+  DecodeSatelliteEntry(34, gps, &satellite);
+  DecodeSatelliteEntry(34, glonass, &satellite);
+  DecodeSatelliteEntry(34, other, &satellite);
+  DecodeSatelliteEntry(14, shortForm, &satellite);
+  for (const char* line :
+       {"m_prn=012  m_eSatType=GPS      data[2]=40  m_SNRL2Append=c  m_dElevation=045  m_dAzimuth=270  "
+        "m_SNRL1=45.000000  m_SNRL2=30.000000",
+        "m_prn=057  m_eSatType=GLONASS  data[2]=00  m_SNRL2Append=   m_dElevation=010  m_dAzimuth=090  "
+        "m_SNRL1=40.000000  m_SNRL2=0.000000",
+        "m_prn=009  m_eSatType=         data[2]=11  m_SNRL2Append=   m_dElevation=020  m_dAzimuth=005  "
+        "m_SNRL1=1.000000  m_SNRL2=2.000000",
+        "m_prn=003  m_eSatType=GPS      data[2]=00  m_SNRL2Append=e  m_dElevation=060  m_dAzimuth=090  "
+        "m_SNRL1=50.000000  m_SNRL2=25.000000"})
+    EXPECT_TRUE(trace.Contains(line)) << line << "\n" << ::testing::PrintToString(trace.Lines());
 }
 
 // The count a record gives is not taken as given: only the entries the message holds are read,

@@ -386,6 +386,13 @@ void CSkyPlotControl::PreSubclassWindow() {
 }
 
 void CSkyPlotControl::Initialise(unsigned requestIntervalSeconds, uint16_t warningAgeDays, uint16_t maximumAgeDays) {
+  // The large screen (display scale 1.8 against 1.1 elsewhere) draws the plot on the page itself.
+  if (GetControlBoxType() == 3 && GetSafeHwnd()) {
+    const CRect page = GetPageRect();
+    HDC screen = ::GetDC(nullptr);
+    m_pConstellation->Resize(screen, page.Width(), page.Height());
+    ::ReleaseDC(nullptr, screen);
+  }
   m_pNow->SetRequestInterval(requestIntervalSeconds);
   m_pPlanning->SetRequestInterval(requestIntervalSeconds);
   PublishUIEvent(kLoadingEvent);

@@ -8,6 +8,7 @@
 #include "Kelvor/dialogs/skyplot/testing/SkyPlotInputs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -246,6 +247,29 @@ TEST_F(SkyPlotControlTest, PublishedPictureReachesTheWindow) {
   EXPECT_EQ(host::GetScreen().GetPixelColour(inChild.x, inChild.y) & 0xFFFFFF, 0x0000FFu);
   control.UnsubclassWindow();
   ::DestroyWindow(child);
+}
+
+// The large screen's plot is drawn at its own scale: there the constellation takes the page
+// itself, while the PDOP graph keeps the grown page.
+TEST_F(SkyPlotControlTest, OnTheLargeScreenTheConstellationTakesThePageItself) {
+  const LONG savedType = GetControlBoxType();
+  for (const auto& [type, constellation] : {std::pair{2L, SIZE{195 + 14, 145 + 14}}, std::pair{3L, SIZE{195, 145}}}) {
+    SCOPED_TRACE(type);
+    SetControlBoxType(type);
+    CSkyPlotControl control(kFixtures + "almanac.wkz", "", 4, 1e-5, 1.0);
+    HWND child = ::CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 150,
+                                  m_screen.GetWindow()->GetSafeHwnd(), nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    ASSERT_TRUE(control.SubclassWindow(child));
+    control.Initialise(120, 30, 200);
+    EXPECT_EQ(control.GetConstellationDrawer().GetWidth(), constellation.cx);
+    EXPECT_EQ(control.GetConstellationDrawer().GetHeight(), constellation.cy);
+    EXPECT_EQ(control.GetPDOPDrawer().GetWidth(), 195 + 14);
+    EXPECT_EQ(control.GetPDOPDrawer().GetHeight(), 145 + 14);
+    control.UnsubclassWindow();
+    ::DestroyWindow(child);
+  }
+  SetControlBoxType(savedType);
 }
 
 }  // namespace
