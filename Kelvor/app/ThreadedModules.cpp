@@ -619,8 +619,8 @@ Makers::Module SKelvorModuleMakers::MakePagingManager(CKelvorApp& app, const Arg
 // The map's boxes go to the main window; its linework comes from the reader's queue.
 Makers::Module SKelvorModuleMakers::MakePlanViewMap(CKelvorApp& app, const Args& arguments) {
   SPlanViewMapHooks hooks;
-  hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo) {
-    PublishMessageBoxDetails(title, text, whatToDo, 0, false, false);
+  hooks.m_messageBox = [](const std::string& title, const std::string& text, const std::string& whatToDo, LONG id) {
+    PublishMessageBoxDetails(title, text, whatToDo, id, false, false);
   };
   // The reader is made after the map, before the modules start, and dropped only after they have
   // stopped, so the map's thread finds it set while it runs.

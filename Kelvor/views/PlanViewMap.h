@@ -98,9 +98,11 @@ bool HasPlanViewSymbol(int machineType);
 
 // What the program gives the map from above: the main window's message box for other threads and
 // the linework reader's output queue. Either may be null: a box is then logged, and no linework
-// entries arrive.
+// entries arrive. A box carries its identifier, so that the main window shows one box of each
+// however often the cause comes again.
 struct SPlanViewMapHooks {
-  std::function<void(const std::string& title, const std::string& text, const std::string& whatToDo)> m_messageBox;
+  std::function<void(const std::string& title, const std::string& text, const std::string& whatToDo, LONG id)>
+      m_messageBox;
   std::function<std::shared_ptr<const CPagedLineworkEntities>()> m_nextLineworkEntry;
   // The named alignments; null: the process's collection.
   CNamedAlignmentCollection* m_pNamedAlignments = nullptr;

@@ -37,6 +37,8 @@ constexpr unsigned int kChangeSelectedElement = 7;
 constexpr UINT kZoneBoxTitle = 2048;  // "Error Loading Avoidance Zone Files"
 constexpr UINT kZoneBoxText = 2050;   // "... too far from the design surface and cannot be drawn."
 constexpr UINT kZoneBoxAdvice = 2052;
+constexpr LONG kDesignZoneBoxId = 36;
+constexpr LONG kRootZoneBoxId = 35;
 
 CDesignPolylines ToDesignPolylines(const CPlanViewDesignEntities& entities) {
   CDesignPolylines polylines;
@@ -244,7 +246,8 @@ void CPlanViewMap::ShowZoneBox(bool unloadDesign) {
                        unloadDesign ? "design zones" : "root zones", text.c_str());
     return;
   }
-  m_hooks.m_messageBox(title, text, advice);
+  // A design's zone set and the site's zone set each have their own box.
+  m_hooks.m_messageBox(title, text, advice, unloadDesign ? kDesignZoneBoxId : kRootZoneBoxId);
 }
 
 void CPlanViewMap::ProcessMessage(std::shared_ptr<const CAvoidanceZoneEntities> message) {

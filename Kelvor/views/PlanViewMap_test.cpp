@@ -124,8 +124,10 @@ std::shared_ptr<const CDXFEntities> Backdrop(double x, double y, double size, in
 }
 
 // One square zone in the starting space.
-std::shared_ptr<CAvoidanceZoneEntities> Zone(double x, double y, double size, const CIntegerSpace& space = {}) {
-  auto set = std::make_shared<CAvoidanceZoneEntities>(space, 0);
+// `ofDesign` marks the set as a design's (unloaded with it), else it is the site's.
+std::shared_ptr<CAvoidanceZoneEntities> Zone(double x, double y, double size, const CIntegerSpace& space = {},
+                                             bool ofDesign = false) {
+  auto set = std::make_shared<CAvoidanceZoneEntities>(space, ofDesign ? 1 : 0);
   auto* polygon = static_cast<CPolygonEntity*>(CreateLineworkEntity(eLineworkPolygon, 0, false));
   for (const auto& [px, py] : Square(x, y, size)) polygon->AddPoint(space.WorldToInteger(px, py));
   polygon->UpdateExtent();
@@ -876,9 +878,9 @@ TEST_F(PlanViewMapTest, BackdropAndZonesThroughTheBusOnTheMapsThread) {
   std::mutex boxLock;
   std::vector<std::string> boxes;
   SPlanViewMapHooks hooks;
-  hooks.m_messageBox = [&](const std::string& title, const std::string& text, const std::string& advice) {
+  hooks.m_messageBox = [&](const std::string& title, const std::string& text, const std::string& advice, LONG id) {
     std::lock_guard<std::mutex> guard(boxLock);
-    boxes.push_back(title + "|" + text + "|" + advice);
+    boxes.push_back(title + "|" + text + "|" + advice + "|" + std::to_string(id));
   };
   auto map = std::make_unique<CThreadedPlanViewMap>(m_hStart, false, SPlanViewMachine{23, true, false, 0}, hooks);
   map->SetSize(480, 272);
@@ -890,6 +892,7 @@ TEST_F(PlanViewMapTest, BackdropAndZonesThroughTheBusOnTheMapsThread) {
   // whose log line says that everything before it has been handled.
   Publish<CDXFEntities>(Backdrop(1000, 2000, 40));
   Publish<CAvoidanceZoneEntities>(Zone(501000, 2000, 10, CIntegerSpace(501000, 2000)));
+  Publish<CAvoidanceZoneEntities>(Zone(501000, 2000, 10, CIntegerSpace(501000, 2000), true));
   Publish<CCursorPosition>(std::make_shared<CCursorPosition>(1010, 2010, 0, 0, 0, 99));
   ASSERT_TRUE(capture.WaitFor("PlanViewMap: ProcessSelectGraphicalLineMessage the source is type 99, 0"));
   map->Die(10000);
@@ -898,12 +901,13 @@ TEST_F(PlanViewMapTest, BackdropAndZonesThroughTheBusOnTheMapsThread) {
   EXPECT_EQ(map->GetIntegerSpace().GetOriginX(), 0);
   EXPECT_NE(map->GetBackdropArtist()->GetBackdrop(CDXFEntities::kGlobal), nullptr);
   EXPECT_EQ(map->GetZonesArtist()->GetZones(), nullptr);
-  EXPECT_EQ(capture.Count("Avoidance Zone entities won't fit inside integer space! They won't be drawn"), 1u);
-  // The box is asked of the main window and says what happened, nothing more.
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0],
-            "Error Loading Avoidance Zone Files|The Avoidance Zone areas are too far from the design surface and "
-            "cannot be drawn.|Check units or redesign the Avoidance Zone files.");
+  EXPECT_EQ(capture.Count("Avoidance Zone entities won't fit inside integer space! They won't be drawn"), 2u);
+  // The box is asked of the main window and says what happened, nothing more; the site's zones
+  // and a design's each have their own box (35 and 36), which the main window shows once.
+  const std::string box =
+      "Error Loading Avoidance Zone Files|The Avoidance Zone areas are too far from the design surface and "
+      "cannot be drawn.|Check units or redesign the Avoidance Zone files.|";
+  EXPECT_EQ(boxes, (std::vector<std::string>{box + "35", box + "36"}));
 }
 
 TEST_F(PlanViewMapTest, LineworkEntriesOfTheCurrentSchemeAreMergedAndOthersDiscarded) {
