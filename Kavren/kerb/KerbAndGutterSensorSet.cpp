@@ -6,6 +6,7 @@
 #include "Kavren/devices/FerncrestLink.h"
 #include "Kavren/devices/HeadingCompassHandlers.h"
 #include "Kavren/io/DiagnosticMessage.h"
+#include "Kavren/kerb/CalibrateGrunoRequest.h"
 #include "Kavren/kerb/CalibrationMeasureupSolver.h"
 #include "Kavren/kerb/KerbAndGutterControlSystemInterface.h"
 #include "Kavren/kerb/OrientationKalmanFilter.h"
@@ -404,7 +405,8 @@ void CKerbAndGutterSensorSet::ProcessMessage(std::shared_ptr<const CRequestUpdat
 
 void CKerbAndGutterSensorSet::ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) {
   if (!payload || payload->m_nSystemDevice != kTotalStationKind) return;
-  if (payload->m_nConnectionState == 3 && payload->m_strStatusText == "Target Lost") {
+  // The target lost is told by the record's status code: its status text is translated.
+  if (payload->m_nConnectionState == 3 && payload->m_awFurtherValues[0] == kTargetLostStatusCode) {
     PublishRequest(new CRequest(kTargetLostRequest, 0, 0));
   } else if (payload->m_nConnectionState == 5) {
     EnterWaitingForStart();
@@ -750,13 +752,20 @@ void CKerbAndGutterSensorSet::CompleteTiltCalibration() {
   const double limit = GetPavingKeys().KerbMaxCalibrationVariance.GetValue();
   const bool pitchValid = m_calibrationPitch.m_dwCount > 0 && m_calibrationPitch.GetVariance() <= limit;
   const bool crossValid = m_calibrationCrossSlope.m_dwCount > 0 && m_calibrationCrossSlope.GetVariance() <= limit;
+  // The angles the sensor is to read now; a request without them calibrates to level.
+  const auto* request = dynamic_cast<const CCalibrateGrunoRequest*>(m_pCalibrationRequest.get());
+  const double targetPitch = request && IsPresent(request->m_dReferencePitch) ? request->m_dReferencePitch : 0.0;
+  const double targetCrossSlope =
+      request && IsPresent(request->m_dReferenceCrossSlope) ? request->m_dReferenceCrossSlope : 0.0;
+  const double pitchNull = pitchValid ? m_calibrationPitch.GetMean() - targetPitch : 1e308;
+  const double crossSlopeNull = crossValid ? m_calibrationCrossSlope.GetMean() - targetCrossSlope : 1e308;
   if (!pitchValid || !crossValid) {
-    RespondToCalibration(1, m_dPitchNull, m_dCrossSlopeNull);
+    // The null points in use stay; the answer says which angle could not be calibrated.
+    RespondToCalibration(1, pitchNull, crossSlopeNull);
     return;
   }
-  // The request's argument carries no target angles: the sensor is calibrated to level.
-  m_dPitchNull = m_calibrationPitch.GetMean();
-  m_dCrossSlopeNull = m_calibrationCrossSlope.GetMean();
+  m_dPitchNull = pitchNull;
+  m_dCrossSlopeNull = crossSlopeNull;
   RespondToCalibration(0, m_dPitchNull, m_dCrossSlopeNull);
 }
 

@@ -72,6 +72,9 @@ class CKerbAndGutterSensorSet : public C3DSensorSet, public CKerbPositioningStat
  public:
   static constexpr LONG kCalibrateTiltRequest = 45;
   static constexpr LONG kTargetLostRequest = 12;
+  // A connected total station's record with this status code (first further value) has lost its
+  // target.
+  static constexpr WORD kTargetLostStatusCode = 20019;
   static constexpr int32_t kTiltSensorKind = 63;
   static constexpr int32_t kTotalStationKind = 8;
   static constexpr unsigned kRecalculateMeasureup = 1;

@@ -176,6 +176,7 @@ TEST_F(KerbFaultInjection, EveryFaultEndsWithTheValvesAtZeroUntilTheOperatorsRes
          info.m_nSystemDevice = 8;
          info.m_nConnectionState = 3;
          info.m_strStatusText = "Target Lost";
+         info.m_awFurtherValues[0] = CKerbAndGutterSensorSet::kTargetLostStatusCode;
          m_pSet->ProcessMessage(std::make_shared<const CDeviceHandlerConnectionInfo>(info));
        },
        [](int) {

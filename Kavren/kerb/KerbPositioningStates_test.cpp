@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Kavren/kerb/CalibrateGrunoRequest.h"
 #include "Kavren/kerb/KerbAndGutterControlSystemInterface.h"
 #include "Kavren/kerb/KerbAndGutterSensorSet.h"
 #include "Kavren/kerb/OrientationKalmanFilter.h"
@@ -344,6 +345,71 @@ TEST_F(KerbPositioningStates, TiltCalibrationAnswers) {
   EXPECT_NEAR(answer->m_dPitchNullPoint, 0.01, 1e-12);
   EXPECT_NEAR(m_pSet->GetPitchNullPoint(), 0.01, 1e-12);
   EXPECT_NEAR(m_pSet->GetCrossSlopeNullPoint(), -0.02, 1e-12);
+}
+
+// The calibration request names the angles the sensor is to read now: each null point is its
+// mean less that angle. Without a steady mean the null points in use stay, and the answer gives
+// the angle that could not be calibrated no value.
+TEST_F(KerbPositioningStates, TiltCalibrationTakesTheRequestedAnglesAndNamesTheUnsteadyOne) {
+  CPublishedMessages<CResponse> responses;
+  Keys().KerbCalibrationTriggerSampleCount.SetValue(4, nullptr);
+  Keys().KerbMaxCalibrationVariance.SetValue(1e-6, nullptr);
+  Tilt();
+  m_pSet->ProcessMessage(std::make_shared<const CCalibrateGrunoRequest>(0, 0.004, -0.005));
+  for (int i = 0; i < 4; ++i) {
+    m_clock.Advance(10);
+    Tilt(0.01, -0.02);
+  }
+  const auto* done = dynamic_cast<const CCalibrateGrunoResponse*>(responses.WaitFor(1).get());
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(done->m_lStatus, 0);
+  EXPECT_NEAR(done->m_dPitchNullPoint, 0.006, 1e-12);        // 0.01 - 0.004
+  EXPECT_NEAR(done->m_dCrossSlopeNullPoint, -0.015, 1e-12);  // -0.02 - (-0.005)
+  EXPECT_NEAR(m_pSet->GetPitchNullPoint(), 0.006, 1e-12);
+  EXPECT_NEAR(m_pSet->GetCrossSlopeNullPoint(), -0.015, 1e-12);
+
+  // The pitch swings by 0.02 rad between samples (variance 1e-4, above the limit); the cross
+  // slope holds still.
+  m_pSet->ProcessMessage(std::make_shared<const CCalibrateGrunoRequest>(0, 0.0, 0.0));
+  for (int i = 0; i < 4; ++i) {
+    m_clock.Advance(10);
+    Tilt(i % 2 ? 0.02 : 0.0, -0.03);
+  }
+  const auto* unsteady = dynamic_cast<const CCalibrateGrunoResponse*>(responses.WaitFor(2).get());
+  ASSERT_NE(unsteady, nullptr);
+  EXPECT_EQ(unsteady->m_lStatus, 1);
+  EXPECT_EQ(unsteady->m_dPitchNullPoint, 1e308) << "the pitch could not be calibrated";
+  EXPECT_NEAR(unsteady->m_dCrossSlopeNullPoint, -0.03, 1e-12);
+  EXPECT_NEAR(m_pSet->GetPitchNullPoint(), 0.006, 1e-12) << "the null points in use stay";
+  EXPECT_NEAR(m_pSet->GetCrossSlopeNullPoint(), -0.015, 1e-12);
+}
+
+// A connected total station that has lost its target is told by its record's status code, in
+// whatever language its status text is; the text alone asks for nothing.
+TEST_F(KerbPositioningStates, TargetLostIsToldByTheStatusCodeNotTheText) {
+  struct Row {
+    const char* name;
+    int32_t state;
+    WORD code;
+    const char* text;
+    size_t searches;
+  } rows[] = {
+      {"the code with a translated text", 3, CKerbAndGutterSensorSet::kTargetLostStatusCode, "Ziel verloren", 1},
+      {"the English text without the code", 3, 0, "Target Lost", 0},
+      {"the code on a record not connected", 1, CKerbAndGutterSensorSet::kTargetLostStatusCode, "", 0},
+  };
+  for (const Row& row : rows) {
+    CPublishedMessages<CRequest> requests;
+    CDeviceHandlerConnectionInfo info;
+    info.m_nSystemDevice = CKerbAndGutterSensorSet::kTotalStationKind;
+    info.m_nConnectionState = row.state;
+    info.m_strStatusText = row.text;
+    info.m_awFurtherValues[0] = row.code;
+    m_pSet->ProcessMessage(std::make_shared<const CDeviceHandlerConnectionInfo>(info));
+    size_t searches = 0;
+    for (const auto& r : requests.All()) searches += r->GetType() == CKerbAndGutterSensorSet::kTargetLostRequest;
+    EXPECT_EQ(searches, row.searches) << row.name;
+  }
 }
 
 }  // namespace

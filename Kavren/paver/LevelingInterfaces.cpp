@@ -12,9 +12,12 @@ namespace kavren {
 
 namespace {
 
-CDeviceHandlerConnectionInfo MakeInfo(int32_t kind, const std::string& name, int32_t expectation) {
-  return CDeviceHandlerConnectionInfo(kind, CSoftwareVersionPair::UnknownTwoPart(),
-                                      CDeviceHandlerConnectionInfo::kNoPreferredAddress, name, expectation, false, 0);
+// The device code of the 2D systems' records.
+constexpr BYTE kDLSIIDeviceCode = 202;
+constexpr BYTE kOstremDeviceCode = 244;
+
+CDeviceHandlerConnectionInfo MakeInfo(int32_t kind, BYTE code, const std::string& name, int32_t expectation) {
+  return CDeviceHandlerConnectionInfo(kind, CSoftwareVersionPair::UnknownTwoPart(), code, name, expectation, false, 0);
 }
 
 bool Present(double v) { return v != kNoValue; }
@@ -31,11 +34,12 @@ CLedraMaticControlSystemInterface::CLedraMaticControlSystemInterface(
   if (rawRouter) {
     auto frames = [this](const CCANFrame& frame) { OnControllerFrame(frame); };
     auto status = [this](const CDLSIIControlStatusData& s) { OnControlStatus(s); };
-    m_pLeft = std::make_shared<CDLSIIDeviceHandler>(rawRouter,
-                                                    MakeInfo(68, "DLSII Left", mast == 1 ? 2 : (mast == 2 ? 1 : 0)),
-                                                    frames, false, CDLSIIDeviceHandler::kLeftStatusId, status, false);
+    m_pLeft = std::make_shared<CDLSIIDeviceHandler>(
+        rawRouter, MakeInfo(68, kDLSIIDeviceCode, "DLSII Left", mast == 1 ? 2 : (mast == 2 ? 1 : 0)), frames, false,
+        CDLSIIDeviceHandler::kLeftStatusId, status, false);
     m_pRight = std::make_shared<CDLSIIDeviceHandler>(
-        rawRouter, MakeInfo(69, "DLSII Right", mast == 2 ? 2 : (mast == 1 ? 1 : 0)), frames, false, 48, status, false);
+        rawRouter, MakeInfo(69, kDLSIIDeviceCode, "DLSII Right", mast == 2 ? 2 : (mast == 1 ? 1 : 0)), frames, false,
+        48, status, false);
     AddDeviceHandler(m_pLeft);
     AddDeviceHandler(m_pRight);
   }
@@ -186,8 +190,8 @@ COstremControlSystemInterface::COstremControlSystemInterface(int controlType,
     const std::string family = controlType == 1 ? "PY18x" : "PX775";
     auto status = [this](const COstremControlStatusData& s) { OnControlStatus(s); };
     auto box = [&](int32_t kind, const std::string& name, int32_t role, unsigned instance) {
-      return std::make_shared<COstremDeviceHandler>(*stack, MakeInfo(kind, name, role), status, false, 0,
-                                                    1u << instance);
+      return std::make_shared<COstremDeviceHandler>(*stack, MakeInfo(kind, kOstremDeviceCode, name, role), status,
+                                                    false, 0, 1u << instance);
     };
     m_pSingle = box(kSingleBox, family, 2, kSingleBoxInstance);
     m_pLeft = box(kLeftBox, family + " Left", 1, kLeftBoxInstance);

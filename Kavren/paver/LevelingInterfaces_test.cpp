@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Kavren/io/DiagnosticMessage.h"
@@ -320,6 +321,39 @@ TEST_F(LevelingTest, VecMovesTheOffsetFromTheTrailingEdgeErrorAndReportsEachCycl
   EXPECT_EQ(Keys().VECOffset.GetValue(), 0);
 }
 
+// A configuration change 18 and a new offset on the selected side start the distance to the next
+// adjustment again from the next point; the windows and filters keep what they learnt.
+TEST_F(LevelingTest, ChangeEighteenAndASideOffsetResetOnlyTheVecAdjustmentPosition) {
+  Keys().VECOn.SetValue(1, nullptr);
+  Keys().VECThresholdToAdjustMinDataSamples.SetValue(3, nullptr);
+  auto face = MakeLedraMatic();
+  face->OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  ASSERT_FALSE(face->IsVecPaused());
+  auto cycle = [&] {
+    face->ProcessSolution(m_solution);
+    m_solution.m_points[7].y += 5;
+    m_solution.m_points[9].y += 5;
+  };
+  const auto learnt = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(face->GetVec().GetTrailingEdgeWindow().Size(), 3u);
+    EXPECT_EQ(face->GetVec().GetUnderMastWindow().Size(), 3u);
+    EXPECT_NEAR(face->GetVec().GetFilter2(), 0.05, 1e-12);
+    EXPECT_EQ(face->GetVec().GetLastAdjustmentX(), kNoValue);
+    EXPECT_EQ(face->GetVec().GetLastAdjustmentY(), kNoValue);
+  };
+  for (int i = 0; i < 3; ++i) cycle();
+  ASSERT_NE(face->GetVec().GetLastAdjustmentX(), kNoValue) << "one step taken";
+  face->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+      CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(18), 0}));
+  learnt("configuration change 18");
+
+  cycle();
+  ASSERT_NE(face->GetVec().GetLastAdjustmentX(), kNoValue) << "the next point is the new start";
+  face->SetSideOffset(0.004, CPaverControlSystemInterface::SelectedSide());
+  learnt("a side offset on the selected side");
+}
+
 TEST_F(LevelingTest, VecTakesATrailingEdgeWithoutDesignAsAbsent) {
   class CNoTrailingDesign : public CFixedEngine {
    public:
@@ -453,6 +487,44 @@ class OstremBoxesTest : public LevelingTest {
   std::optional<testing_can::CJ1939DeviceHandlerTestBench> bench;
   std::unique_ptr<CRecordingOstrem> face;
 };
+
+// The device list of each paver interface: kind, device code, name and expectation, in order.
+TEST_F(OstremBoxesTest, TheHandlersRecordsCarryTheirKindsCodesNamesAndRoles) {
+  struct SRecord {
+    int32_t kind;
+    int code;
+    std::string name;
+    int32_t expectation;
+  };
+  const auto records = [](const CControlSystemInterface& face) {
+    std::vector<CDeviceHandlerConnectionInfo> list;
+    face.CollectDeviceRecords(list);
+    std::vector<SRecord> result;
+    for (const CDeviceHandlerConnectionInfo& r : list)
+      result.push_back({r.m_nSystemDevice, r.m_bPreferredAddress, r.m_strSystemDeviceName, r.m_nExpectation});
+    return result;
+  };
+  const auto expect = [](const std::vector<SRecord>& got, const std::vector<SRecord>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].kind, want[i].kind) << i;
+      EXPECT_EQ(got[i].code, want[i].code) << i;
+      EXPECT_EQ(got[i].name, want[i].name) << i;
+      EXPECT_EQ(got[i].expectation, want[i].expectation) << i;
+    }
+  };
+  Make();
+  expect(records(*face), {{85, 244, "PX775", 2}, {86, 244, "PX775 Left", 1}, {87, 244, "PX775 Right", 1}});
+  expect(
+      records(CRecordingOstrem(
+          1, std::shared_ptr<CJ1939_ControlBoxHandlerStack>(std::shared_ptr<void>(), &bench->m_controlBox), m_engine)),
+      {{85, 244, "PY18x", 2}, {86, 244, "PY18x Left", 1}, {87, 244, "PY18x Right", 1}});
+  for (const auto& [mast, left, right] : {std::tuple{1, 2, 1}, std::tuple{2, 1, 2}, std::tuple{3, 0, 0}}) {
+    Keys().PaverMastSelected.SetValue(mast, nullptr);
+    expect(records(CRecordingLedraMatic(nullptr, bench->m_bus.m_pRouter, m_engine)),
+           {{68, 202, "DLSII Left", left}, {69, 202, "DLSII Right", right}});
+  }
+}
 
 TEST_F(OstremBoxesTest, RolesFollowTheSideBoxesConnectionReports) {
   Make();

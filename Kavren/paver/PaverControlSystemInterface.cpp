@@ -167,7 +167,8 @@ void CPaverControlSystemInterface::ProcessMessage(std::shared_ptr<const CDirectV
 }
 
 void CPaverControlSystemInterface::ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) {
-  if (static_cast<int>(payload->GetEvent()) == kVecResetChange) ResetVec();
+  // The next adjustment's distance counts from the next point; what VEC learnt stays.
+  if (static_cast<int>(payload->GetEvent()) == kVecResetChange) m_vec.ClearAdjustmentPosition();
 }
 
 void CPaverControlSystemInterface::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
@@ -217,7 +218,7 @@ void CPaverControlSystemInterface::PublishOffsets() {
 void CPaverControlSystemInterface::SetSideOffset(double metres, int side) {
   if (side == m_offsets.m_nSelectedSide && (side == 0 || side == 1)) {
     m_offsets.m_aSides[static_cast<size_t>(side)].m_dOffset = metres;
-    ResetVec();
+    m_vec.ClearAdjustmentPosition();
   }
   if (m_offsets.m_nSelectedSide == 0 || m_offsets.m_nSelectedSide == 1)
     (new CMessage<CPaver2DControlSystemOffsets>(MakePooled<CPaver2DControlSystemOffsets>(m_offsets)))->Publish();

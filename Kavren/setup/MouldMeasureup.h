@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "Kavren/kerb/CalibrateGrunoRequest.h"
 #include "SharedLib/numeric/Coord.h"
 #include "SharedLib/ui/entries/Entry.h"
 #include "devices/framework/Request.h"
@@ -18,19 +19,6 @@ class CCalibrationMeasureupSolution;
 class CWnd;
 
 namespace kavren::setup {
-
-// The tilt sensor's null calibration: the pitch and cross slope (radians) the sensor is to read
-// in the machine's present attitude.
-class CCalibrateGrunoRequest : public CRequest {
- public:
-  static constexpr LONG kKind = 45;
-  CCalibrateGrunoRequest(LONG target, double referencePitch, double referenceCrossSlope, DWORD timeoutMs = 10000)
-      : CRequest(kKind, target, timeoutMs),
-        m_dReferencePitch(referencePitch),
-        m_dReferenceCrossSlope(referenceCrossSlope) {}
-  const double m_dReferencePitch;
-  const double m_dReferenceCrossSlope;
-};
 
 // The report of the current calibration: the current mould, "OK" or "Insufficient", and the
 // sideshift at calibration time in display units ("N/A" without one). solution may be null.
