@@ -36,6 +36,8 @@ class CNavigationCalculator {
   }
   // The guidance error is outside its threshold.
   virtual bool IsOffGrade() const { return false; }
+  // The machine's settings changed (configuration changes 1, 13 and 17): read them again.
+  virtual void ReloadSettings() {}
   // Fills the cut and fill of each side; false when it could not.
   virtual bool ComputeVerticalGuidance(const CDesignPlaneParameters& plane, const CMachinePosition& position,
                                        const CVerticalGuidanceSettings& settings,

@@ -286,6 +286,9 @@ void CMachinePositionCalculator::RunStatusChangeBeeps(const CMachinePositionStat
 }
 
 void CMachinePositionCalculator::OnConfigurationChange(unsigned code, unsigned) {
+  // The navigation calculator's deadbands, filters and tolerance come from the machine's settings.
+  if ((code == 1 || code == 13 || code == 17) && m_collaborators.pNavigation)
+    m_collaborators.pNavigation->ReloadSettings();
   switch (code) {
     case 1:
     case 10:

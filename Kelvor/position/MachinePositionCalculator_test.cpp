@@ -101,16 +101,19 @@ TEST_F(CalculatorTest, ConfigurationChange46RightAfterConstructionPublishesAStat
 }
 
 TEST_F(CalculatorTest, ConfigurationChanges) {
+  // The navigation calculator reads its settings again on changes 1, 13 and 17.
   const struct {
     unsigned code;
-    int cycles, loads;
-  } cases[] = {{1, 1, 1},  {10, 1, 1}, {11, 1, 1}, {30, 1, 1}, {33, 1, 1},
-               {46, 1, 0}, {0, 0, 0},  {40, 0, 0}, {99, 0, 0}};
+    int cycles, loads, navigationReloads;
+  } cases[] = {{1, 1, 1, 1},  {10, 1, 1, 0}, {11, 1, 1, 0}, {30, 1, 1, 0}, {33, 1, 1, 0}, {13, 0, 0, 1},
+               {17, 0, 0, 1}, {46, 1, 0, 0}, {0, 0, 0, 0},  {40, 0, 0, 0}, {99, 0, 0, 0}};
   for (const auto& c : cases) {
+    m_navigation.m_nReloads = 0;
     auto calculator = MakeCalculator();
     calculator->OnConfigurationChange(c.code);
     EXPECT_EQ(calculator->m_nCycles, c.cycles) << c.code;
     EXPECT_EQ(calculator->m_nDimensionLoads, c.loads) << c.code;
+    EXPECT_EQ(m_navigation.m_nReloads, c.navigationReloads) << c.code;
   }
 }
 

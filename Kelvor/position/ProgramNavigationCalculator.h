@@ -32,6 +32,7 @@ class CProgramNavigationCalculator : public CNavigationCalculator {
   CControlErrors GetControlErrors(const CVerticalGuidanceParameters& parameters, const CMachinePositionStatus& status,
                                   int leftSource, int rightSource) override;
   bool IsOffGrade() const override { return !m_calculation.IsWithinTolerance(); }
+  void ReloadSettings() override { m_calculation.Reload(ReadNavigationCalculationSettings()); }
 
   // The single guidance value of the two sides: the mean of both, or the one that is known.
   static double SingleValue(double left, double right);

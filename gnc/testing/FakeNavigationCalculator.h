@@ -27,6 +27,7 @@ class CFakeNavigationCalculator : public CNavigationCalculator {
     return m_errors;
   }
   bool IsOffGrade() const override { return m_bOffGrade; }
+  void ReloadSettings() override { ++m_nReloads; }
 
   CControlErrors m_errors;
   bool m_bOffGrade = false;
@@ -35,6 +36,7 @@ class CFakeNavigationCalculator : public CNavigationCalculator {
   int m_nRightSource = -1;
   int m_nComputed = 0;
   int m_nUpdates = 0;
+  int m_nReloads = 0;
   bool m_bLastHadParameters = false;
 };
 
