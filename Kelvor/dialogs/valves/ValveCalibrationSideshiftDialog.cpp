@@ -142,7 +142,10 @@ void CValveCalibrationSideshiftDialog::SoftkeyPressed(int index) {
     m_bRight = index == kRightKey;
     m_nValue = m_bRight ? m_nRight : m_nLeft;
   } else if (index == kTestKey && HasFocus()) {
-    // The tried value is fixed while the key is held; the record is stored on OK.
+    // Each test stores the record of the two values first, so that the blade controls reload the
+    // calibration being tried; it stays stored whatever way the page is left. The tried value is
+    // fixed while the key is held.
+    StoreRecord();
     m_drive.Start(CValveDriveEntry{m_nValve, m_bRight ? 2 : 1, SideshiftDrive(m_nValue), 0});
   }
   ShowValue();
@@ -169,12 +172,7 @@ LRESULT CValveCalibrationSideshiftDialog::WindowProc(UINT message, WPARAM wParam
   return CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::WindowProc(message, wParam, lParam);
 }
 
-void CValveCalibrationSideshiftDialog::OnOK() {
-  if (!m_bReady) return;
-  m_drive.Stop();
-  ReadSlider();
-  CActionMessageWindow saving(this);
-  saving.Show("Saving...", std::string());
+void CValveCalibrationSideshiftDialog::StoreRecord() {
   bool stored = false;
   if (CRegistry* registry = GetRegistry())
     stored = registry->SetValveCalibration(kSideshiftSlot, MakeSideshiftRecord(m_nLeft, m_nRight),
@@ -184,6 +182,15 @@ void CValveCalibrationSideshiftDialog::OnOK() {
                        "Sideshift valve calibration: the record was not stored");
   else
     PublishSimpleUIEvent(kCalibrationsChanged, 0);
+}
+
+void CValveCalibrationSideshiftDialog::OnOK() {
+  if (!m_bReady) return;
+  m_drive.Stop();
+  ReadSlider();
+  CActionMessageWindow saving(this);
+  saving.Show("Saving...", std::string());
+  StoreRecord();
   namespace C = regid::Controls;
   WriteByte(ESection::eControls, C::MinimumDriveForSideshiftLeft_05Nov2007, static_cast<BYTE>(m_nLeft));
   WriteByte(ESection::eControls, C::MinimumDriveForSideshiftRight_05Nov2007, static_cast<BYTE>(m_nRight));

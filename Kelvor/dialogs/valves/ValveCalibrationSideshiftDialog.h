@@ -66,6 +66,8 @@ class CValveCalibrationSideshiftDialog : public CWindowsMessageHandlerAdapter<CQ
  private:
   void Initialise();
   void ReadSlider();
+  // Stores the calibration record of the two values and announces it (event 96).
+  void StoreRecord();
   void ShowValue();
   void ShowTexts();
   bool HasFocus() const;

@@ -132,9 +132,12 @@ TEST_F(SideshiftDialogTest, TestDrivesTheTriedValueWhileHeldAndOkStoresRecordAnd
           const size_t sent = m_recorder.m_drives.size();
           Tick();
           EXPECT_EQ(m_recorder.m_drives.size(), sent);
-          // A test stores nothing.
+          // The test stored the record of the values it was pressed with (left 1, right 40).
           CValveCalibrationData record;
-          EXPECT_FALSE(StoredRecord(&record));
+          ASSERT_TRUE(StoredRecord(&record));
+          EXPECT_EQ(record.GetCommand(0, 1), 3);
+          EXPECT_EQ(record.GetCommand(0, 2), 100);
+          EXPECT_EQ(m_handlers.m_events, std::vector<std::string>{"96:0"});
           // The right side, held, then a side change stops it.
           Front()->SoftkeyPressed(Dialog::kRightKey);
           EXPECT_EQ(Front()->GetSlider().GetPos(), 40);
@@ -163,7 +166,8 @@ TEST_F(SideshiftDialogTest, TestDrivesTheTriedValueWhileHeldAndOkStoresRecordAnd
   EXPECT_EQ(record.GetCommand(0, 2), 100);  // right 40
   EXPECT_EQ(ReadByte(ESection::eControls, regid::Controls::MinimumDriveForSideshiftLeft_05Nov2007), 20);
   EXPECT_EQ(ReadByte(ESection::eControls, regid::Controls::MinimumDriveForSideshiftRight_05Nov2007), 40);
-  EXPECT_EQ(m_handlers.m_events, std::vector<std::string>{"96:0"});
+  // Each of the three tests and OK stored the record and announced it.
+  EXPECT_EQ(m_handlers.m_events, std::vector<std::string>(4, "96:0"));
   for (const Drive& drive : m_recorder.m_drives) EXPECT_LE(drive.second, 250u);
 }
 
@@ -184,8 +188,30 @@ TEST_F(SideshiftDialogTest, EscAfterChangesAsksAndStoresNothing) {
   EXPECT_TRUE(m_handlers.m_events.empty());
 }
 
+TEST_F(SideshiftDialogTest, EscAfterATestKeepsTheTestsRecordButNotTheValues) {
+  const INT_PTR result = Run(
+      {{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); }, [] { CModalScript::Key(VK_RETURN); }},
+       {"the page", Ready,
+        [&] {
+          Front()->GetSlider().SetPos(30);
+          Tick();
+          Front()->SoftkeyPressed(Dialog::kTestKey);
+          Front()->SoftkeyReleased(Dialog::kTestKey);
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       {"the abandon box", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}});
+  EXPECT_EQ(result, IDCANCEL);
+  CValveCalibrationData record;
+  ASSERT_TRUE(StoredRecord(&record));
+  EXPECT_EQ(record.GetCommand(0, 1), 75);   // left 30
+  EXPECT_EQ(record.GetCommand(0, 2), 100);  // right 40
+  EXPECT_EQ(ReadByte(ESection::eControls, regid::Controls::MinimumDriveForSideshiftLeft_05Nov2007), 0);
+  EXPECT_EQ(ReadByte(ESection::eControls, regid::Controls::MinimumDriveForSideshiftRight_05Nov2007), 40);
+  EXPECT_EQ(m_handlers.m_events, std::vector<std::string>{"96:0"});
+}
+
 // The framework closing every page (the shutdown's close-all chain) during a held test: the
-// drive stops, nothing is stored, and the page's result is 8.
+// drive stops, only the test's record is stored (not the two values), and the page's result is 8.
 TEST_F(SideshiftDialogTest, ClosedByTheFrameworkStopsTheDriveAndEndsWithEight) {
   const INT_PTR result = Run(
       {{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); }, [] { CModalScript::Key(VK_RETURN); }},
@@ -197,8 +223,9 @@ TEST_F(SideshiftDialogTest, ClosedByTheFrameworkStopsTheDriveAndEndsWithEight) {
         }}});
   EXPECT_EQ(result, Dialog::kClosedByFramework);
   CValveCalibrationData record;
-  EXPECT_FALSE(StoredRecord(&record));
-  EXPECT_TRUE(m_handlers.m_events.empty());
+  EXPECT_TRUE(StoredRecord(&record));
+  EXPECT_EQ(ReadByte(ESection::eControls, regid::Controls::MinimumDriveForSideshiftLeft_05Nov2007), 0);
+  EXPECT_EQ(m_handlers.m_events, std::vector<std::string>{"96:0"});
 }
 
 }  // namespace
