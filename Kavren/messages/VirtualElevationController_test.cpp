@@ -171,4 +171,24 @@ TEST(VirtualElevationController, ClearAdjustmentPositionTakesTheNextPointAsTheSt
   EXPECT_EQ(vec.GetLastAdjustmentY(), 2);
 }
 
+// The two filters chain: the first follows the trailing-edge error, the second follows the new
+// first. Expected values worked apart from the code with w = exp(-2 pi 0.01 Hz 0.1 s).
+TEST(VirtualElevationController, TheSecondFilterFollowsTheNewFirstOne) {
+  SSettings settings;
+  CVirtualElevationController vec(30);
+  double offset = 0;
+  const struct {
+    double error, filter1, filter2;
+  } cycles[] = {
+      {0.01, 0.01, 0.01},
+      {0.02, 0.010062634873752219, 0.010000392312740997},
+      {-0.005, 0.009968290250382896, 0.010000191241878698},
+  };
+  for (const auto& c : cycles) {
+    vec.Update(0, 0, 0, c.error, settings, offset);
+    EXPECT_NEAR(vec.GetFilter1(), c.filter1, 1e-15) << c.error;
+    EXPECT_NEAR(vec.GetFilter2(), c.filter2, 1e-15) << c.error;
+  }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/BitmapFloatingPage.h"
+#include "SharedLib/ui/FlashingMessageData.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/NonThreadedWindowMessageQueue.h"
 #include "SharedLib/ui/SoftkeyButton.h"
@@ -40,6 +41,7 @@ constexpr int kStateConnected = 3, kStateWaitingForStart = 5;
 constexpr LONG kDeviceList = 66, kSearch = 12, kQuickSearch = 13, kStart = 14, kStop = 15, kLastPosition = 16;
 constexpr DWORD kRequestTimeoutMs = 10000;
 constexpr unsigned kTotalStationDialogOpen = 77, kFindOrientation = 117, kTrackedMastChanged = 98;
+constexpr uint32_t kCalculatingOrientationMessage = 14;  // the run screen's "Calculating Orientation"
 constexpr UINT kNotAvailable = 20005;
 
 std::string Text(UINT id) { return LoadResourceStringOrEmpty(id); }
@@ -344,6 +346,11 @@ class CTamsoDialog final : public UI::CStandaloneDialog {
     } else {
       handler.m_pPending = Send(kStop);
     }
+    // Without tracking the orientation search has ended: its run-screen message goes.
+    if (IsKerb())
+      (new CMessage<CQM_FlashingMessageData>(
+           std::make_shared<const CQM_FlashingMessageData>(kCalculatingOrientationMessage, 0, std::string())))
+          ->Publish();
   }
 
   CProgressCtrl m_battery;

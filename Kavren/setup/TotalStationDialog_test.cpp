@@ -15,6 +15,8 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/FlashingMessageData.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
 #include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
@@ -146,6 +148,31 @@ TEST_F(TotalStationDialogTest, StopCancelsAPendingRequest) {
   // The stop stays pending after the dialog has closed.
   ASSERT_NE(GetPendingTotalStationRequest(), nullptr);
   EXPECT_EQ(GetPendingTotalStationRequest()->GetType(), 15);
+}
+
+// Stopping the instrument on a kerb machine takes the run screen's "Calculating Orientation"
+// message (14) down, as the orientation search ends with the tracking; a paver has none.
+TEST_F(TotalStationDialogTest, StopOnAKerbMachineWithdrawsTheOrientationMessage) {
+  for (const EMachineType type : {eKerbAndGutterMachine, ePaver}) {
+    SCOPED_TRACE(type);
+    Keys().MachineType.SetValue(type, nullptr);
+    CPublishedMessages<CQM_FlashingMessageData> flashing;
+    Run([] {
+      State(3, "Tracking");
+      EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Stop");
+      Press(3);
+    });
+    EXPECT_EQ(m_station.Requests().back(), 15);
+    if (type == eKerbAndGutterMachine) {
+      ASSERT_EQ(flashing.Count(), 1u);
+      EXPECT_EQ(flashing.Last()->GetIdentifier(), 14u);
+      EXPECT_EQ(flashing.Last()->GetShowFlag(), 0);
+      EXPECT_EQ(flashing.Last()->GetText(), "");
+    } else {
+      EXPECT_EQ(flashing.Count(), 0u);
+    }
+    DestroyTotalStationRequestHandler();
+  }
 }
 
 // Waiting for start with "Check machine radio": neither Start nor Stop is offered.
