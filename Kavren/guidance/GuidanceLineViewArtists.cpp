@@ -73,7 +73,11 @@ void CGuidanceLineViewPointsArtist::Draw(CDC& dc) {
                       kind == CGuidanceLineViewPoints::eHighPoint ? kHighColour : kLowColour, 1);
     for (const auto& [element, pointKind] : m_pPoints->GetPoints()) {
       if (pointKind != kind || element == nullptr) continue;
-      const CIntegerPoint end = element->GetEndPoint();
+      // The element's end is in the line's space; the diamond goes where it lies in the view's.
+      double x = 0, y = 0;
+      m_pPoints->GetIntegerSpace().IntegerToWorld(element->GetEndPoint(), &x, &y);
+      if (!GetIntegerSpace().ContainsWorldPoint(x, y)) continue;
+      const CIntegerPoint end = GetIntegerSpace().WorldToInteger(x, y);
       if (visible.empty || end.x <= visible.left || end.x >= visible.right || end.y <= visible.top ||
           end.y >= visible.bottom)
         continue;

@@ -8,6 +8,7 @@
 CGuidanceLineViewPoints::CGuidanceLineViewPoints(std::shared_ptr<const CGuidableLine> line) {
   const DWORD started = GetCurrentTickCount();
   if (line) {
+    m_space = line->GetIntegerSpace();
     const CGuidableElement* previous = nullptr;
     for (const CGuidableElement* current = line->GetHead(); current != nullptr; current = current->GetNext()) {
       if (previous != nullptr) {

@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "SharedLib/numeric/IntegerSpace.h"
+
 class CGuidableElement;
 class CGuidableLine;
 
@@ -22,7 +24,10 @@ class CGuidanceLineViewPoints {
   int GetPointKind(const CGuidableElement* element) const;
   size_t GetSize() const { return m_mapPoints.size(); }
   const std::map<const CGuidableElement*, int>& GetPoints() const { return m_mapPoints; }
+  // The integer space of the line's points (the line keeps the one it was built in).
+  const CIntegerSpace& GetIntegerSpace() const { return m_space; }
 
  private:
   std::map<const CGuidableElement*, int> m_mapPoints;
+  CIntegerSpace m_space;
 };

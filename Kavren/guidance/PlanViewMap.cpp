@@ -19,6 +19,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceCategory.h"
 #include "SharedLib/ui/GraphicalScreenWindowMessage.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "devices/framework/Request.h"
 #include "devices/iomanager/TamsoInfo.h"
 #include "settings/AppSettings.h"
@@ -43,6 +44,12 @@ constexpr int kZWJIconRadius = 7;
 constexpr int kZWJIconColour = 5;
 
 bool IsValue(double value) { return value != 1e308 && std::isfinite(value); }
+
+// With no window stack at all (nothing pushed yet) nothing covers the run screen.
+bool IsRunScreenOnTop() {
+  const EWindowKind kind = CQM_WindowManager::GetTopManagedWindow().m_eKind;
+  return kind == eWindowKindApplication || kind == eWindowKindNone;
+}
 
 }  // namespace
 
@@ -381,7 +388,8 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CPlanViewUIEvent> payloa
     }
     default: break;
   }
-  const bool keysForMap = (!m_bAttached && IsWindowShown()) ||
+  // On the run screen the keys are the map's only while no dialog or message box is over it.
+  const bool keysForMap = (!m_bAttached && IsWindowShown() && IsRunScreenOnTop()) ||
                           (m_bAttached && (m_nScreenMode == eSelectionMode || m_nScreenMode == eLineViewPlan));
   if (keysForMap) HandleKeyEvent(event, parameter);
 }
@@ -472,7 +480,7 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CPlanViewMapIntegerSpace
     for (CNonThreadedArtist* artist :
          {static_cast<CNonThreadedArtist*>(m_pLinework), static_cast<CNonThreadedArtist*>(m_pMachine),
           static_cast<CNonThreadedArtist*>(m_pSelection), static_cast<CNonThreadedArtist*>(m_pCursor),
-          static_cast<CNonThreadedArtist*>(m_pZWJ)})
+          static_cast<CNonThreadedArtist*>(m_pZWJ), static_cast<CNonThreadedArtist*>(m_pPoints)})
       if (artist != nullptr) artist->SetIntegerSpace(payload->m_space);
     InvalidateCanvas(true);
   }

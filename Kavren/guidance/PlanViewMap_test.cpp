@@ -24,9 +24,11 @@
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/DisplayWindow.h"
 #include "SharedLib/ui/GraphicalScreenWindowMessage.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "devices/iomanager/TamsoInfo.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Gdi.h"
+#include "host/testing/ScreenColours.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
 #include "settings/AppSettings.h"
@@ -171,6 +173,27 @@ TEST_F(PlanViewMapTest, F7AndF8HeldOrPressedAndArrowsPan) {
   const CIntegerRect before = map.GetRequestedView();
   Event(CPlanViewMap::kKeyReleased, 39);
   EXPECT_NEAR((double(map.GetRequestedView().left) - before.left) / 10000, Width(before) / 4, 0.5);
+
+  // With a dialog open over the run screen its keys are the dialog's: the map neither pans nor
+  // zooms; once it closes the map takes them again.
+  WindowStackEntry application, dialog;
+  CQM_WindowManager::AppendWindow(&application, nullptr, eWindowKindApplication);
+  CQM_WindowManager::AppendWindow(&dialog, nullptr, eWindowKindSoftkeyDialog);
+  const CIntegerRect underDialog = map.GetRequestedView();
+  for (const auto& [event, key] : {std::pair{CPlanViewMap::kKeyReleased, 39u},
+                                   {CPlanViewMap::kKeyReleased, 40u},
+                                   {CPlanViewMap::kKeyReleased, CPlanViewMap::kKeyF7},
+                                   {CPlanViewMap::kKeyHeld, CPlanViewMap::kKeyF8}}) {
+    Event(event, key);
+    EXPECT_EQ(map.GetRequestedView().left, underDialog.left) << event << " " << key;
+    EXPECT_EQ(map.GetRequestedView().right, underDialog.right) << event << " " << key;
+    EXPECT_EQ(map.GetRequestedView().top, underDialog.top) << event << " " << key;
+  }
+  CQM_WindowManager::RemoveWindow(&dialog);
+  const CIntegerRect closed = map.GetRequestedView();
+  Event(CPlanViewMap::kKeyReleased, 39);
+  EXPECT_NE(map.GetRequestedView().left, closed.left);
+  CQM_WindowManager::RemoveWindow(&application);
 }
 
 TEST_F(PlanViewMapTest, SelectionModeMovesTheCrossHairAndDetachRestoresTheView) {
@@ -327,6 +350,37 @@ TEST_F(PlanViewMapTest, TheGuidanceLineViewPlanFollowsItsCursor) {
   EXPECT_FALSE(map.GetCursorArtist()->IsVisible());
   Screen(0, false);
   EXPECT_FALSE(map.GetPointsArtist()->IsVisible());
+}
+
+// The line keeps the integer space it was built in; when the machine grows the plan's space the
+// high point is still drawn where the line has it.
+TEST_F(PlanViewMapTest, TheHighPointStaysOnTheLineWhenThePlanSpaceMoves) {
+  WriteHost("Data/Kerb/kerb.JXL",
+            LineworkDesign({{1, 0, "Kerb"}},
+                           {{"ALIGNMENT-1.LWK",
+                             PolylineStream({{10, 50, 1000, 100}, {100, 50, 1090, 102}, {190, 50, 1180, 100}}, 1)}}));
+  CTestPlanViewMap& map = Open(false);
+  LoadDesign();
+  CPublishedMessages<CGuidableLine> lines;
+  map.GetLineworkArtist()->SelectNamedAlignment(1);
+  map.GetLineworkArtist()->BuildAndPublish();
+  auto points = std::make_shared<const CGuidanceLineViewPoints>(lines.Last());
+  ASSERT_EQ(points->GetSize(), 1u);
+  map.ProcessMessage(points);
+  Screen(CPlanViewMap::eLineViewPlan);
+  // Blue just above the point (100, 50): inside the diamond, clear of the line itself.
+  const auto blueAtHighPoint = [&] {
+    map.SetView(CIntegerRect::FromCorners(At(80, 35), At(120, 70)));
+    map.RunDisplayCycle();
+    const CIntegerPoint p = map.GetViewport().IntegerToScreen(At(100, 50));
+    const std::vector<COLORREF> screen = host::testing::ScreenColours();
+    return screen[static_cast<size_t>(p.y - 3) * kWidth + static_cast<size_t>(p.x)] == RGB(0, 0, 255);
+  };
+  EXPECT_TRUE(blueAtHighPoint());
+  const CIntegerSpace before = map.GetIntegerSpace();
+  map.ProcessMessage(std::make_shared<const CPlanViewMapIntegerSpace>(
+      CIntegerSpace(before.GetOriginX() - 1000, before.GetOriginY() + 500)));
+  EXPECT_TRUE(blueAtHighPoint()) << "in the moved space";
 }
 
 // The guidance-line view's dialog reaches the map over the bus: the line's points, then the
