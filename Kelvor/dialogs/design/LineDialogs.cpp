@@ -113,8 +113,10 @@ void C3DLineSelectionDialog::OnAfterInit() {
   SetDesignSoftkey(*this, 1, LoadResourceString(1716));
   SetDesignSoftkey(*this, 2, LoadResourceString(2592));
   SetDesignSoftkey(*this, 3, LoadResourceString(1717));
-  SetDesignSoftkey(*this, 4, IsDesignOptionEnabled(143) ? LoadResourceString(2621) : std::string());
-  SetDesignSoftkey(*this, 5, IsDesignOptionEnabled(144) ? LoadResourceString(2615) : std::string());
+  SetDesignSoftkey(*this, 4, IsDesignOptionEnabled(143) ? LoadResourceString(2621) : std::string(),
+                   GetDesignOptionColour(143));
+  SetDesignSoftkey(*this, 5, IsDesignOptionEnabled(144) ? LoadResourceString(2615) : std::string(),
+                   GetDesignOptionColour(144));
   SubscribeToMessage<CUIEvent>(this);
   m_bSubscribed = true;
   m_view.SubclassDlgItem(kViewControl, this);

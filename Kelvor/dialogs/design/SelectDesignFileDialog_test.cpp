@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "Kelvor/dialogs/design/DesignEditors.h"
+#include "Kelvor/dialogs/design/DialogParts.h"
 #include "Kelvor/dialogs/design/LineDialogs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/wizard/OperatorOptions.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
 #include "NavigationEngineLib/testing/LineworkBytes.h"
@@ -334,6 +336,38 @@ TEST_F(SelectDesignFileDialogTest, TheLineSelectionClosesWithoutThePlanViewsAnsw
   });
   EXPECT_EQ(selection.DoModal(), IDOK) << "closed after 2 s without event 46";
   EXPECT_EQ(script.GetStuckStep(), "");
+}
+
+TEST_F(SelectDesignFileDialogTest, TheWidthAndExtendKeysAreGreyedWhenTheirOptionIsNotSelected) {
+  // The manager sees every key; a key the operators do not get is drawn grey.
+  COperatorOptions options{SOperatorOptionsMachine{}};
+  options.Edit([](std::vector<BYTE>* flags) {
+    (*flags)[143] = 0;  // "Set Width": not selected
+    (*flags)[144] = 1;  // "Extend Length": selected
+    return true;
+  });
+  options.SetManagerMode(true);
+  SetProgramOperatorOptions(&options);
+  COLORREF width = 1, extend = 1;
+  C3DLineSelectionDialog selection(false, m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<C3DLineSelectionDialog>() != nullptr; },
+       [&] {
+         CQM_SoftkeyPropertySheet* sheet = CModalScript::FrontSheet();
+         EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Set\nWidth");
+         EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Extend\nLength");
+         width = sheet->GetSoftkeyButtons().GetButton(4)->GetTextColour();
+         extend = sheet->GetSoftkeyButtons().GetButton(5)->GetTextColour();
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"closing", [] { return CModalScript::FrontPage<C3DLineSelectionDialog>()->IsClosing(); },
+       [] { PublishDesignUIEvent(46); }},
+  });
+  EXPECT_EQ(selection.DoModal(), IDCANCEL);
+  SetProgramOperatorOptions(nullptr);
+  EXPECT_EQ(script.GetStuckStep(), "");
+  EXPECT_EQ(width, RGB(128, 128, 128));
+  EXPECT_EQ(extend, 0u);
 }
 
 }  // namespace

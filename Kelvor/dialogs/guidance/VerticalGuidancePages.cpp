@@ -11,6 +11,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -219,7 +220,8 @@ void SingleLift(SSourceCase& c) {
     c.Set(T, N);
 }
 
-void KeepSources(SSourceCase&) {}
+// Level and sloping planes: guided by the 3D position alone.
+void ThreeDOnly(SSourceCase& c) { c.Set(G, N); }
 
 void NoSources(SSourceCase& c) { c.Set(N, N); }
 
@@ -241,7 +243,7 @@ const SourceRule kSourceRules[] = {
     NoSources,            // 13
     NoSources,            // 14
     NoSources,            // 15
-    KeepSources,          // 16
+    ThreeDOnly,           // 16
     NoSources,            // 17
     NoSources,            // 18
     NoSources,            // 19
@@ -442,11 +444,10 @@ bool CTargetCrossSlopeControls::Store(bool quiet, CVGS_Values* values) {
   const ESlopeStatus status = m_edit.GetSlopeAngle(&angle);
   if (status != eSlopeValid) {
     if (quiet) return false;
-    ShowMessageBoxStrings(" ",
-                          status == eSlopeEmpty         ? "Target cross slope: cannot be blank."
-                          : status == eSlopeOutOfLimits ? "Target cross slope: is out of range."
-                                                        : "Target cross slope: is not valid.",
-                          "Press OK to continue.");
+    // The shared invalid-value wording; no range is given, so out of range reads "not valid".
+    constexpr UINT kBlankText = 1382, kNotValidText = 1383;
+    const std::string text = LoadResourceString(status == eSlopeEmpty ? kBlankText : kNotValidText);
+    ShowMessageBoxStrings(" ", FormatString1(text, "Target cross slope:"), "Press OK to continue.");
     m_edit.SetFocus();
     return false;
   }

@@ -308,6 +308,7 @@ TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesForTheirMethod) {
       {"lift: the right sonic tracer", 11, L, L, 0, sonicRight, N, T, 0},
       {"lift: nothing present, a laser becomes sonic", 11, N, L, 0, none, N, T, 0},
       {"depth: none", 13, L, T, 0, none, N, N, 0},
+      {"level and sloping planes: 3D on the left", 16, N, T, 1, none, G, N, 1},
   };
   for (const Case& c : cases) {
     int left = c.left, right = c.right, focus = c.focus;
@@ -420,9 +421,6 @@ TEST_F(VerticalGuidanceSetupTest, Screens) {
   }
 }
 
-}  // namespace
-}  // namespace guidance
-
 namespace guidance {
 namespace {
 
@@ -441,7 +439,7 @@ TEST_F(VerticalGuidanceSetupTest, TheLevelAndSlopingPlanesPageLeadsToTheMemoryDi
     SCOPED_TRACE(c.machineType);
     m_machine.m_b3DSystem = false;
     m_machine.m_nMachineType = c.machineType;
-    Store(WithMethod(16, 0, 0));
+    Store(WithMethod(16, G, N));  // the sources the page sets: Esc has nothing to ask about
     m_setup.Init(true);
     m_services.m_calls.clear();
     using Page = CVGS_PlainDialog;
@@ -453,6 +451,49 @@ TEST_F(VerticalGuidanceSetupTest, TheLevelAndSlopingPlanesPageLeadsToTheMemoryDi
                 CModalScript::Key(VK_ESCAPE);
               })});
     EXPECT_EQ(m_services.m_calls, c.opened);
+  }
+}
+
+}  // namespace
+}  // namespace guidance
+
+TEST_F(VerticalGuidanceSetupTest, ABlankOrInvalidTargetShowsTheSharedInvalidValueMessage) {
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 24;
+  m_machine.m_nMastSensorType = 0;
+  Store(WithMethod(7, S, N));
+  using Page = CVGS_CrossSlopeDialog;
+  const struct {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"", "The Target cross slope: value cannot be blank."},
+      {"abc", "The Target cross slope: value is not valid."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    m_setup.Init(false);
+    std::string shown, whatToDo;
+    const INT_PTR result =
+        RunScript([&] { return m_setup.Run(); },
+                  {
+                      Up<Page>("cross slope page",
+                               [&] {
+                                 Front<Page>()->GetTarget().GetEdit().SetWindowText(c.typed);
+                                 CModalScript::Key(VK_RETURN);
+                               }),
+                      {"refused", [] { return CModalScript::IsBoxUp(" "); },
+                       [&] {
+                         shown = CModalScript::FrontBox()->GetMessageText();
+                         whatToDo = CModalScript::FrontBox()->GetWhatToDoText();
+                         CModalScript::Key(VK_RETURN);
+                       }},
+                      Up<Page>("still open", [] { CModalScript::Key(VK_ESCAPE); }),
+                      {"abandon?", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }},
+                  });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(shown, c.message);
+    EXPECT_EQ(whatToDo, "Press OK to continue.");
   }
 }
 
