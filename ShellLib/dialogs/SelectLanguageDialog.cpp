@@ -19,6 +19,8 @@ namespace {
 
 using CLanguageChangeMessage = CTypeTaggedMessage<CLanguageChangeTagClass, CString>;
 constexpr int kMinimumHeight = 16;
+constexpr UINT kInstallingText = 20510;
+constexpr UINT kRestartingText = 20197;
 
 std::function<void()>& RestartAction() {
   static std::function<void()> action;
@@ -137,10 +139,13 @@ void CSelectLanguageDialog::SelectRow(int row) {
 void CSelectLanguageDialog::OnOK() {
   const int row = GetSelectedRow();
   if (row < 0 || row >= static_cast<int>(m_packages.size())) return;
+  m_pMessage = std::make_unique<CActionMessageWindow>(this);
+  m_pMessage->ShowText(kInstallingText);
   // Synchronous: the application has stored the choice when this returns.
   auto change = std::make_shared<CLanguageChangeMessage>();
   change->m_Value = CString(m_packages[row].m_strFile.c_str());
   (new CMessage<CLanguageChangeMessage>(std::shared_ptr<const CLanguageChangeMessage>(change)))->PublishSynchronous();
+  m_pMessage->ShowText(kRestartingText);
   if (RestartAction()) RestartAction()();
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::OnOK();
 }

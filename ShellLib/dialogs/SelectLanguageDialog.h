@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/SoftkeyPropertySheet.h"
 #include "SharedLib/ui/WindowsMessageHandlerAdapter.h"
 #include "SharedLib/ui/controls/CustomList.h"
@@ -61,6 +62,7 @@ class CSelectLanguageDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDi
   std::string m_strFolder;
   std::vector<SLanguagePackage> m_packages;
   CCustomList m_list;
+  std::unique_ptr<CActionMessageWindow> m_pMessage;  // the progress of a pick
 };
 
 // Opened by configuration menu command 20198 with the stored "SelectedLanguage".

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Kelvor/machine/MachineMessages.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/entries/FunctorSoftkey.h"
 #include "settings/AppSettings.h"
@@ -15,6 +16,10 @@ namespace service {
 namespace {
 
 constexpr char kPrefix[] = "Machine.GNC.";
+constexpr UINT kResetLabel = 5198;
+constexpr UINT kNoSettingsTitle = 20102;
+constexpr UINT kNoSettingsText = 5243;
+constexpr UINT kNoSettingsWhatToDo = 1326;
 using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 
 }  // namespace
@@ -55,7 +60,7 @@ CTindrellSettingsDialog::CTindrellSettingsDialog()
   AddSoftkey(std::move(up));
   AddSoftkey(std::move(down));
   AddSoftkey(UI::MakeFunctorSoftkey(
-      "Reset\nTindrell", [this] { Reset(); }, 0));
+      LoadResourceString(kResetLabel), [this] { Reset(); }, 0));
 }
 
 void CTindrellSettingsDialog::Reset() {
@@ -67,10 +72,7 @@ void CTindrellSettingsDialog::Reset() {
 
 INT_PTR RunTindrellSettingsDialog() {
   if (store::GetAppSettings().FindKeys(CTindrellSettingsDialog::kPattern).empty()) {
-    ShowMessageBoxStrings(" ",
-                          "No Tindrell settings could be found. The engine may not have been created yet, probably "
-                          "due to bad measureup information.",
-                          "Press OK to accept this value or press Esc to re-enter the value.");
+    ShowMessageBox(kNoSettingsTitle, kNoSettingsText, kNoSettingsWhatToDo);
     return IDCANCEL;
   }
   CTindrellSettingsDialog dialog;

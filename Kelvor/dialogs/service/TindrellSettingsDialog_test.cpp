@@ -12,6 +12,7 @@
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
@@ -180,6 +181,8 @@ TEST_F(TindrellSettingsTest, AnEmptyOrOutOfRangeValueKeepsTheRowAndIsNeverStored
 TEST_F(TindrellSettingsTest, ResetDropsTheRowEditsAndEveryEngineKeyReadsItsDefault) {
   m_count.SetValue(7, nullptr);
   EXPECT_EQ(Run({Opened([] {
+              // The key's label is a text of the string table, as every text of the screen.
+              EXPECT_EQ(CModalScript::SoftkeyCaption(Dialog::kResetKey), LoadResourceString(5198));
               GoTo("TestGainB");
               Type("4");
               Front()->GetEntry().Up();
@@ -201,7 +204,10 @@ TEST_F(TindrellSettingsTest, WithoutEngineKeysTheBoxShowsAndNoDialogOpens) {
                     dialogSeen = dialogSeen || Front();
                     return CModalScript::IsBoxUp(" ");
                   },
-                  [] { CModalScript::Key(VK_RETURN); }}}),
+                  [] {
+                    EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), LoadResourceString(5243));
+                    CModalScript::Key(VK_RETURN);
+                  }}}),
             IDCANCEL);
   EXPECT_FALSE(dialogSeen);
 }

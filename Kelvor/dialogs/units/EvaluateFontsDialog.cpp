@@ -62,7 +62,12 @@ std::string ParseFontEvaluationText(const std::string& xml, const std::string& p
   if (!sampleText || !IsUtf8(sampleText))
     return WithPath("Error reading font evaluation file %s, UTF-8 to unicode conversion failed with error %u", path,
                     kNoUnicodeTranslation);
-  list->m_strSampleText = std::string(sampleText).substr(0, kMaxSampleLength);
+  // At most kMaxSampleLength characters: the cut falls before a lead byte, never inside a letter.
+  std::string sampleString(sampleText);
+  size_t cut = 0;
+  for (size_t characters = 0; cut < sampleString.size(); ++cut)
+    if ((static_cast<unsigned char>(sampleString[cut]) & 0xC0) != 0x80 && characters++ == kMaxSampleLength) break;
+  list->m_strSampleText = sampleString.substr(0, cut);
   int index = 0;
   for (const tinyxml2::XMLElement* font = root->FirstChildElement("Font"); font && index < kFontCount;
        font = font->NextSiblingElement("Font"), ++index) {

@@ -59,6 +59,20 @@ TEST(FontEvaluationFileTest, TheFirstFiveFontsAreReadAndEachFaultIsNamed) {
     EXPECT_EQ(ParseFontEvaluationText(fault.xml, "F", &list), fault.message) << fault.xml;
 }
 
+// The sample is cut at 99 characters, not 99 bytes: a two-byte letter is never split.
+TEST(FontEvaluationFileTest, TheSampleIsCutAtNinetyNineCharacters) {
+  std::string plain(120, 'a');
+  std::string accented;
+  for (int i = 0; i < 120; ++i) accented += "\xC3\xA9";
+  std::string expected;
+  for (int i = 0; i < 99; ++i) expected += "\xC3\xA9";
+  SFontList list;
+  ASSERT_EQ(ParseFontEvaluationText("<F><SampleText>" + plain + "</SampleText></F>", "F", &list), "");
+  EXPECT_EQ(list.m_strSampleText, std::string(99, 'a'));
+  ASSERT_EQ(ParseFontEvaluationText("<F><SampleText>" + accented + "</SampleText></F>", "F", &list), "");
+  EXPECT_EQ(list.m_strSampleText, expected);
+}
+
 TEST(FontEvaluationFileTest, OnlyALiteralPercentIIsReplaced) {
   EXPECT_EQ(FormatFontSpec("Tahoma:%i:700:0:0", 11), "Tahoma:11:700:0:0");
   EXPECT_EQ(FormatFontSpec("%s%n%x:%i:%%:%i", -1), "%s%n%x:-1:%%:-1");

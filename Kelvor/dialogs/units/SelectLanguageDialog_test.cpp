@@ -17,6 +17,7 @@
 #include "SharedLib/bus/payloads/SettingsPayloads.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -80,17 +81,39 @@ TEST_F(SelectLanguageTest, TheReaderTakesTwoPackagesAndThePreselectionFollowsThe
   EXPECT_EQ(PreselectLanguage({}, ""), -1);
 }
 
+// The progress message on the screen when the application takes the change.
+std::string ShownMessage() {
+  std::string text;
+  std::string secondary;
+  return CActionMessageWindow::GetTopmostShownTexts(&text, &secondary) ? text : std::string();
+}
+
+class CLanguageChanges : public CPublishedMessages<CLanguageChange> {
+ public:
+  using CPublishedMessages<CLanguageChange>::ProcessMessage;
+  void ProcessMessage(std::shared_ptr<const CLanguageChange> payload) override {
+    m_strShown = ShownMessage();
+    CPublishedMessages<CLanguageChange>::ProcessMessage(std::move(payload));
+  }
+  std::string m_strShown;
+};
+
 class SelectLanguageDialogTest : public SelectLanguageTest {
  protected:
   ui::testing::CToolkitScreen m_screen{3};
   CMachineTestRegistry m_registry{2};
   design::testing::CProgramResources m_resources;
   ui::testing::CDrivenWindowTimers m_timers;
-  CPublishedMessages<CLanguageChange> m_changes;
+  CLanguageChanges m_changes;
 };
 
 TEST_F(SelectLanguageDialogTest, OkHandsThePickToTheApplicationAndAsksForTheRestart) {
   const auto resourcesBefore = host::GetCurrentResourceModule();
+  std::string shownAtRestart;
+  SetLanguageRestartAction([&] {
+    ++m_nRestarts;
+    shownAtRestart = ShownMessage();
+  });
   CModalScript script({
       {"the list",
        [] {
@@ -112,7 +135,9 @@ TEST_F(SelectLanguageDialogTest, OkHandsThePickToTheApplicationAndAsksForTheRest
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   ASSERT_EQ(m_changes.Count(), 1u);
   EXPECT_EQ(std::string(m_changes.Last()->GetValue().str()), "Deutsch.zip");
+  EXPECT_EQ(m_changes.m_strShown, "Installing Language Resource");
   EXPECT_EQ(m_nRestarts, 1);
+  EXPECT_EQ(shownAtRestart, "Restarting");
   EXPECT_EQ(host::GetCurrentResourceModule(), resourcesBefore);
 }
 
