@@ -246,7 +246,8 @@ void CTerrainLoggingThread::ProcessMessage(std::shared_ptr<const CRemovableStora
   }
   if (payload->m_nKind != CRemovableStorageDeviceEvent::kCardRemoved) return;
   m_bCardPresent = false;
-  if (!ReadBool(ESection::eCoverage, C::TerrainRecordingOnStatus)) return;
+  // Recording mode 0 is recording off, whatever the on status still says.
+  if (!ReadRecordingOn()) return;
   // The last block goes to the card before the recorder reports the card gone.
   m_dwPeriod = kIdlePeriodMs;
   SubscribePositions(false);

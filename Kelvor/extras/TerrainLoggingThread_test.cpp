@@ -133,6 +133,20 @@ TEST_F(TerrainLoggingThreadTest, CardRemovedWhileLoggingKeepsTheLastBlock) {
   EXPECT_EQ(terrain_testing::ReadTerrainLog(file).m_samples.size(), 3u);
 }
 
+// Recording mode 0 is recording off, whatever the on status says: taking the card out then is no
+// failure of terrain logging, so nothing is switched off and no box is shown.
+TEST_F(TerrainLoggingThreadTest, CardRemovedWithRecordingModeOffReportsNothing) {
+  m_registry.SetByte(ESection::eCoverage, C::TerrainRecordingMode, 0);
+  auto thread = Make(Data());
+  thread->StartUp();
+  ASSERT_FALSE(thread->IsLogging());
+  thread->ProcessMessage(
+      std::make_shared<const CRemovableStorageDeviceEvent>(CRemovableStorageDeviceEvent::kCardRemoved));
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_TRUE(m_errors.empty());
+  EXPECT_TRUE(RecordingOn());
+}
+
 TEST(TerrainPositionOf, EdgePointsAndTheirCategory) {
   auto position = PositionAt(500);
   auto status = std::make_shared<CMachinePositionStatus>();
