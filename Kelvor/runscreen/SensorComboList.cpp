@@ -5,9 +5,11 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceMachine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceMethodTable.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/MachineCodes.h"
@@ -45,11 +47,21 @@ SSensorComboMachine ReadSensorComboMachine() {
   machine.m_nLeft = settings.GetLeftSensorType();
   machine.m_nRight = settings.GetRightSensorType();
   BuildVerticalGuidanceMethodTable();
-  machine.m_offered = [](int method, int left, int right) {
-    return IsVerticalGuidanceMethodAvailable(method, left, right);
+  const CVerticalGuidanceMachine* guidance = GetVerticalGuidanceMachine();
+  const CDeviceSet devices = GetSensorComboDevices(guidance->GetPresentDevices(), IsControlBoxType1());
+  machine.m_offered = [guidance, devices](int method, int left, int right) {
+    return IsMethodAvailableForDevices(*guidance, method, left, right, devices);
   };
   machine.m_name = [](int method) { return GetVerticalGuidanceMethodNameId(method); };
   return machine;
+}
+
+CDeviceSet GetSensorComboDevices(CDeviceSet detected, bool controlBoxType1) {
+  if (controlBoxType1) return detected;
+  constexpr int32_t kSonicModel = 26;
+  for (int32_t code : {27, 28})
+    if (!detected.Contains(code)) detected.Insert(CDeviceEntry(code, kSonicModel, -1, 95));
+  return detected;
 }
 
 std::map<uint32_t, bool>& CSensorComboList::SwitchedOff() {

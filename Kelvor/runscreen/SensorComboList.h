@@ -14,6 +14,8 @@
 #include <map>
 #include <vector>
 
+#include "settings/DeviceSet.h"
+
 // One combination.
 struct SSensorTriple {
   int m_nMethod = 0;
@@ -37,6 +39,9 @@ struct SSensorComboMachine {
 // The program's machine: the system type, the machine type, the vertical guidance settings and
 // the methods' rules.
 SSensorComboMachine ReadSensorComboMachine();
+// The detected sensors the combinations are offered with: off control box type 1 both sonic
+// tracers (device codes 27 and 28) count as detected.
+CDeviceSet GetSensorComboDevices(CDeviceSet detected, bool controlBoxType1);
 
 class CSensorComboList {
  public:

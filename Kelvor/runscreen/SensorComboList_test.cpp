@@ -136,4 +136,22 @@ TEST_F(SensorComboListTest, OnlyValidKeysAreSwitchedOffAndOnlyWhileEnabled) {
   EXPECT_FALSE(list.GetEntries()[0].m_bAllowed);
 }
 
+TEST_F(SensorComboListTest, OffControlBoxType1BothSonicTracersCountAsDetected) {
+  // Device codes 27 and 28 are the left and right sonic tracers.
+  const CDeviceSet leftOnly{CDeviceEntry(27, 26, 1, 95), CDeviceEntry(32, 8, 2, 95)};
+  const struct {
+    int controlBox;
+    bool left, right;
+  } cases[] = {{1, true, false}, {2, true, true}, {3, true, true}};
+  for (const auto& c : cases) {
+    const CDeviceSet devices = GetSensorComboDevices(leftOnly, c.controlBox == 1);
+    EXPECT_EQ(devices.Contains(27), c.left) << c.controlBox;
+    EXPECT_EQ(devices.Contains(28), c.right) << c.controlBox;
+    EXPECT_TRUE(devices.Contains(32)) << c.controlBox;
+    size_t lefts = 0;
+    for (const CDeviceEntry& entry : devices) lefts += entry.m_nDeviceCode == 27;
+    EXPECT_EQ(lefts, 1u) << "a detected tracer is not added twice";
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Kelvor/runscreen/KelvorInfoScreenDisplayLine.h"
+#include "SharedLib/format/SlopeFormatter.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -87,7 +88,8 @@ void CChange2DHexMemoryIncrementsDialog::LabelDefaultKey(bool depth) {
   const double scale = m_formatter.m_dScale == kNone ? 1.0 : m_formatter.m_dScale;
   const std::string value =
       depth ? (m_dDefaultDepth == kNone ? std::string() : m_formatter.Format(m_dDefaultDepth * scale))
-            : (m_dDefaultSlope == kNone ? std::string() : m_slope.FormatSlope(m_dDefaultSlope));
+            : (m_dDefaultSlope == kNone ? std::string()
+                                        : m_slope.FormatSlope(m_dDefaultSlope) + GetSlopeUnitSymbol(GradeUnits()));
   key->SetCaption("Default\n" + value, 0);
   if (key->m_hWnd) ::InvalidateRect(key->m_hWnd, nullptr, FALSE);
 }

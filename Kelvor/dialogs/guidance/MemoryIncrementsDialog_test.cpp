@@ -16,6 +16,8 @@
 #include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 
@@ -109,6 +111,28 @@ TEST_F(MemoryIncrementsDialogTest, EscAsksOnlyAfterAnEdit) {
                          BoxTitled(" ")}),
             IDCANCEL);
   EXPECT_DOUBLE_EQ(Stored(regid::Navigation::DepthMemoryAdjustmentIncrement), 0.05);
+}
+
+TEST_F(MemoryIncrementsDialogTest, TheSlopeDefaultInDegreesCarriesItsSymbolAndEscAsksAfterIt) {
+  store::CKeyID<int> grade;
+  ASSERT_TRUE(grade.Find(store::GetAppSettings(), "Display.Units.Grade"));
+  grade.SetValue(3, nullptr);
+  GetNavigationRegKey()->SetDouble(regid::Navigation::SlopeMemoryAdjustmentIncrement, 0.05, eLogNever);
+  Dialog dialog(m_screen.GetWindow());
+  EXPECT_EQ(Run(dialog, {Up("up",
+                            [] {
+                              ::SetFocus(::GetDlgItem(Front()->m_hWnd, Dialog::kSlopeEdit));
+                              // tan(0.1 degree) shown as 0.1 with one decimal, then the degree sign.
+                              EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Default\n0.1\u00b0");
+                              CModalScript::Key(VK_F6);
+                              char text[32] = {};
+                              ::GetDlgItemText(Front()->m_hWnd, Dialog::kSlopeEdit, text, sizeof text);
+                              EXPECT_STREQ(text, "0.1");
+                              CModalScript::Key(VK_ESCAPE);
+                            }),
+                         BoxTitled(" ")}),
+            IDCANCEL);
+  EXPECT_DOUBLE_EQ(Stored(regid::Navigation::SlopeMemoryAdjustmentIncrement), 0.05);
 }
 
 }  // namespace

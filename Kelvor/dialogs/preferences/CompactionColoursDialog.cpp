@@ -22,8 +22,8 @@ namespace C = regid::Coverage;
 
 constexpr UINT kCaption = 3249;  // "Adjust KZQ Color Scales"
 constexpr UINT kTextId = 3247;   // "Enter the percentages of the target KZQ value ..."
-constexpr UINT kErrorTitle = 28113;
-constexpr UINT kErrorText = 28114;
+constexpr UINT kErrorTitle = 3251;  // "KZQ Scale Error"
+constexpr UINT kErrorText = 3252;   // "KZQ color scales are invalid.  Check that values are ..."
 
 const CRegEntryID* const kEntries[4] = {&C::KZQScale1, &C::KZQScale2, &C::KZQScale3, &C::KZQScale4};
 constexpr int kDefaults[4] = {130, 80, 60, 20};

@@ -7,9 +7,11 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/RunScreenMessages.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "SharedLib/app/RegistryAccessor.h"
+#include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
@@ -43,6 +45,7 @@ struct SMode {
   const char* m_szText;
   const char* m_szDescription;
   int m_nOption;
+  UINT m_nBrandDescription = 0;  // the string the set-up may word its own way; 0: none
 };
 const SMode kModes[9] = {
     {"None", "Mapping is disabled.", 176},
@@ -51,8 +54,8 @@ const SMode kModes[9] = {
     {"Terrain", "Map the current elevations.", 28},
     {"Radio coverage", "Map the base radio coverage statistics.", 27},
     {"Cut/Fill", "Map the design cut/fill values.", 29},
-    {"KZQ and coverage", "Map the KZQ and coverage statistics.", 153},
-    {"Cut/Fill, KZQ and coverage", "Map the Cut/Fill, KZQ and coverage statistics.", 208},
+    {"KZQ and coverage", "Map the KZQ and coverage statistics.", 153, 3243},
+    {"Cut/Fill, KZQ and coverage", "Map the Cut/Fill, KZQ and coverage statistics.", 208, 5259},
     {"Record Points", "Record coordinates of measured points.", 210},
 };
 constexpr int kTreeOrder[] = {0, 1, 2, 4, 3, 5, 6, 7, 8};
@@ -93,6 +96,14 @@ double EditNumber(const CQM_Edit& edit) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   return text.empty() || (end && *end != '\0') ? NAN : value;
+}
+
+// The compaction value's texts in the set-up's wording (brand substitution), else the base text.
+constexpr UINT kTargetLabelText = 5565;  // "Target KZQ:"
+constexpr UINT kTargetRangeText = 3306;  // "Target KZQ value must be between %1 and %2."
+std::string BrandText(UINT id, const char* fallback) {
+  const std::string text = id ? LoadResourceStringOrEmpty(GetBrandStringId(id)) : std::string();
+  return text.empty() ? fallback : text;
 }
 
 void ShowControl(CWnd* dialog, int id, bool show) {
@@ -163,6 +174,7 @@ void CCoverageDialog::OnAfterInit() {
   m_strTargetShown = std::to_string(ReadUShort(ESection::eCoverage, C::CoverageTargetKZQ) / 10);
   m_passes.SetWindowText(m_strPassesShown.c_str());
   m_target.SetWindowText(m_strTargetShown.c_str());
+  ::SetDlgItemText(m_hWnd, kTargetLabel, BrandText(kTargetLabelText, "Target KZQ:").c_str());
   m_passes.LimitText(8);
   m_target.LimitText(8);
   if (m_pLift) m_pLift->Initialise(this);
@@ -198,7 +210,9 @@ void CCoverageDialog::OnAfterInit() {
 
 void CCoverageDialog::Refresh() {
   const int mode = m_nMode;
-  ::SetDlgItemText(m_hWnd, kDescription, mode >= 0 && mode <= 8 ? kModes[mode].m_szDescription : "");
+  ::SetDlgItemText(
+      m_hWnd, kDescription,
+      mode >= 0 && mode <= 8 ? BrandText(kModes[mode].m_nBrandDescription, kModes[mode].m_szDescription).c_str() : "");
   if (CSoftkeyButtonArray* keys = GetSoftkeyButtons()) {
     // The toolkit passes on no key without a caption, so the options key carries one.
     if (auto button = keys->GetButton(kOptionsKey)) button->SetCaption("Options", 0);
@@ -299,10 +313,10 @@ void CCoverageDialog::OnOK() {
     return;
   }
   if (target < targetLimits.first || target > targetLimits.second) {
-    ShowMessageBoxStrings(
-        "Parameter Value Error",
-        WithLimits("Target KZQ value must be between %1 and %2.", targetLimits.first / 10, targetLimits.second / 10),
-        "Press OK to continue.");
+    ShowMessageBoxStrings("Parameter Value Error",
+                          WithLimits(BrandText(kTargetRangeText, "Target KZQ value must be between %1 and %2."),
+                                     targetLimits.first / 10, targetLimits.second / 10),
+                          "Press OK to continue.");
     m_target.SetFocus();
     return;
   }

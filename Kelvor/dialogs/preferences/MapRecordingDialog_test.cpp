@@ -11,6 +11,7 @@
 #include "Kelvor/dialogs/preferences/testing/PreferencesTest.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "host/testing/ScreenReference.h"
 
@@ -141,6 +142,29 @@ TEST_F(MapRecordingDialogTest, APointsDisplayChangeIsHeldUntilOk) {
     EXPECT_EQ(Stored(C::RecordedPointsDisplayMode), ok ? 2 : 1);
     EXPECT_EQ(Stored(C::TerrainRecordingMode), ok ? 8 : 6);
   }
+}
+
+TEST_F(MapRecordingDialogTest, CompactionTextsFollowTheSetUpsWording) {
+  // A set-up that words the compaction value its own way: the texts of the compaction modes, the
+  // target's label and its range message come from the substituted strings.
+  RegisterSubstitution(3243, [] { return 5550u; });
+  RegisterSubstitution(5259, [] { return 5553u; });
+  RegisterSubstitution(5565, [] { return 5566u; });
+  RegisterSubstitution(3306, [] { return 5563u; });
+  RunWith({Up("open",
+              [] {
+                EXPECT_EQ(Text(D::kTargetLabel), "Target CMV:");
+                EXPECT_EQ(Text(D::kDescription), "Map the CMV and coverage statistics.");
+                ASSERT_TRUE(Front()->HighlightMode(7));
+                EXPECT_EQ(Text(D::kDescription), "Map the Cut/Fill, CMV and coverage statistics.");
+                Type(D::kTargetEdit, "151");
+                CModalScript::Key(VK_RETURN);
+              }),
+           ui::testing::BoxSaying("Target CMV value must be between 0 and 150."),
+           Up("still open", [] { CModalScript::Key(VK_ESCAPE); }),
+           BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
+  ResetSubstitutionsForTest();
+  EXPECT_EQ(ReadUShort(ESection::eCoverage, C::CoverageTargetKZQ), 500);
 }
 
 TEST_F(MapRecordingDialogTest, ResetOpensForTheHighlightedModeButNotForNone) {

@@ -12,6 +12,7 @@
 #include "Kelvor/dialogs/preferences/testing/PreferencesTest.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "settings/RegKey.h"
 #include "settings/dialog/RegEntryTree.h"
@@ -81,6 +82,31 @@ TEST_F(SmallPreferenceDialogsTest, CompactionBoundariesMustFallAndStayInRange) {
       EXPECT_TRUE(Changes().empty());
     }
   }
+}
+
+TEST_F(SmallPreferenceDialogsTest, CompactionScaleTextsFollowTheSetUpsWording) {
+  // A set-up that words the compaction value its own way: caption, text and the error box.
+  RegisterSubstitution(3249, [] { return 5559u; });
+  RegisterSubstitution(3251, [] { return 5560u; });
+  RegisterSubstitution(3252, [] { return 5561u; });
+  std::string caption;
+  Run([] { return CKZQColorDialog().DoModal(); },
+      {Up("open",
+          [&caption] {
+            caption = WindowText(*CModalScript::FrontPage<CKZQColorDialog>());
+            Edit(3)->SetWindowText("0");
+            CModalScript::Key(VK_RETURN);
+          }),
+       BoxTitled("CMV Scale Error",
+                 [] {
+                   EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(),
+                             "CMV color scales are invalid.  Check that values are sequential, and between 1 and 200.");
+                   CModalScript::Key(VK_RETURN);
+                 }),
+       Up("still open", [] { CModalScript::Key(VK_ESCAPE); }), BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
+  ResetSubstitutionsForTest();
+  EXPECT_EQ(caption, "Adjust CMV Color Scales");
+  EXPECT_EQ(Scales(), (std::vector<int>{130, 80, 60, 20}));
 }
 
 TEST_F(SmallPreferenceDialogsTest, DefaultsOnStoredDefaultsStoreNothing) {

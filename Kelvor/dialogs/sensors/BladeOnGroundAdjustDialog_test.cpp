@@ -131,6 +131,44 @@ TEST_F(BladeOnGroundAdjustDialogTest, FourteenMainfallReadingsAreTooFewAndNameTh
   EXPECT_DOUBLE_EQ(Stored(), 0.04886);
 }
 
+TEST_F(BladeOnGroundAdjustDialogTest, EscWhileMeasuringGoesBackAtOnceAndEscAfterSuccessAsksFirst) {
+  Dialog dialog(nullptr);
+  std::string text;
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          Readings(0.01, 0.07);
+                          ASSERT_TRUE(Pump([] { return true; }));
+                          CModalScript::Key(VK_F6);
+                          ASSERT_TRUE(Pump([&] { return d.GetState() == Dialog::eMeasuring; }));
+                          CModalScript::Key(VK_ESCAPE);
+                          EXPECT_EQ(CModalScript::FrontBox(), nullptr) << "no question while measuring";
+                          EXPECT_EQ(d.GetState(), Dialog::eWaiting);
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set Off \nGround");
+                          CModalScript::Key(VK_F6);
+                          ASSERT_TRUE(Pump([&] { return d.GetState() == Dialog::eMeasuring; }));
+                          calibration::testing::CScriptedAngleSensors::PublishAverages(
+                              {{Dialog::kMainfall, MakeWindow(0.01, 15, 1e-6)},
+                               {Dialog::kBladeOnGround, MakeWindow(0.07, 15, 1e-6)}});
+                          ASSERT_TRUE(Pump([&] { return d.GetState() == Dialog::eMeasured; }));
+                          CModalScript::Key(VK_ESCAPE);
+                        },
+                        {{"asked", [] { return CModalScript::IsBoxUp("Blade On Ground Adjustment"); },
+                          [&] {
+                            text = CModalScript::FrontBox()->GetMessageText();
+                            CModalScript::Key(VK_ESCAPE);
+                          }},
+                         Back<Dialog>([] {
+                           EXPECT_EQ(CModalScript::FrontPage<Dialog>()->GetState(), Dialog::eMeasured);
+                           CModalScript::Key(VK_ESCAPE);
+                         }),
+                         {"asked again", [] { return CModalScript::IsBoxUp("Blade On Ground Adjustment"); },
+                          [] { CModalScript::Key(VK_RETURN); }}}),
+            IDCANCEL);
+  EXPECT_NE(text.find("Are you sure you want to abandon the new Blade On Ground Adjustment value?"), std::string::npos)
+      << text;
+  EXPECT_DOUBLE_EQ(Stored(), 0.04886);
+}
+
 TEST_F(BladeOnGroundAdjustDialogTest, AMissingSensorClosesTheDialogAfterItsMessage) {
   m_records->m_states.erase(Dialog::kBladeOnGround);
   std::string text;

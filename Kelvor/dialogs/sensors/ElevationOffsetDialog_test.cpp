@@ -101,6 +101,46 @@ class ElevationOffsetDialogTest : public setup::testing::CSetupDialogTest {
   CVerticalGuidanceSettings m_settings;
 };
 
+TEST_F(ElevationOffsetDialogTest, ARightSonicTracerAloneOpensOnTheRightAndNeedsItsBench) {
+  {
+    store::CChangeSet changes;
+    m_settings.SetVerticalGuidanceMethod(eVGMLiftCrossSlope, &changes);
+    m_settings.SetLeftSensorType(eGuidanceSourceCrossSlope, &changes);
+    m_settings.SetRightSensorType(eGuidanceSourceSonic, &changes);
+    changes.Commit();
+  }
+  // Not benched yet: the dialog says so and closes.
+  {
+    Dialog dialog(nullptr);
+    CModalScript script({{"bench", [] { return CModalScript::IsBoxUp(" "); },
+                          [] {
+                            EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "Bench Required");
+                            CModalScript::Key(VK_RETURN);
+                          }}});
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  }
+  {
+    store::CChangeSet changes;
+    m_settings.SetRightSonicReferenceOffset(0.8, &changes);
+    m_settings.SetRightSonicLiftVerticalOffset(0.05, &changes);
+    changes.Commit();
+  }
+  Dialog dialog(nullptr);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          EXPECT_EQ(d.GetSide(), Dialog::eRight);
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(1), "");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kSideCaption), "Right Sonic");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kReference), "0.800");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "0.050");
+                          CModalScript::Key(VK_ESCAPE);
+                        }),
+            IDCANCEL);
+  EXPECT_TRUE(m_masts.m_requests.empty());
+}
+
 TEST_F(ElevationOffsetDialogTest, WithTwoMastsOkWaitsForBothAnswersAndKeepsTheNewOffset) {
   Dialog dialog(nullptr);
   EXPECT_EQ(Run<Dialog>(dialog,
