@@ -20,8 +20,8 @@ namespace {
 
 namespace C = regid::Coverage;
 
-constexpr UINT kCaption = 3249;  // "Adjust KZQ Color Scales"
-constexpr UINT kTextId = 3247;   // "Enter the percentages of the target KZQ value ..."
+constexpr UINT kCaption = 3249;     // "Adjust KZQ Color Scales"
+constexpr UINT kTextId = 3247;      // "Enter the percentages of the target KZQ value ..."
 constexpr UINT kErrorTitle = 3251;  // "KZQ Scale Error"
 constexpr UINT kErrorText = 3252;   // "KZQ color scales are invalid.  Check that values are ..."
 
