@@ -295,7 +295,7 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateIOManager() {
       std::make_shared<CKelvorIOManagerServices>(m_pBeeper.get(), training, m_pTrainingBladePose), std::move(factory));
   SetMachineDeviceServices(std::make_shared<CIOManagerDeviceServices>());
   // The I/O manager builds the blade machines' position calculators and their device sets.
-  RegisterPositionCalculatorFactory();
+  RegisterPositionCalculatorFactory([](int pattern) { PlayProgramBeep(pattern); });
   // The serial total station, at every start that the machine configuration asks for it: on its
   // line, on the simulated station in training (only where the training bus does not play the
   // station itself), on its newest recording in demonstration mode (registered once per process:

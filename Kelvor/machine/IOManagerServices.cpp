@@ -1,5 +1,7 @@
 #include "Kelvor/machine/IOManagerServices.h"
 
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
+#include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "SharedLib/trace/Trace.h"
 #include "devices/iomanager/ControlsStateInterface.h"
 
@@ -28,6 +30,18 @@ void WithControls(F&& question) {
 int CMachineIOManagerServices::ReadMachineType() { return ::ReadMachineType(); }
 
 bool CMachineIOManagerServices::IsTindrellEnabled() { return ::IsTindrellEnabled(); }
+
+bool CMachineIOManagerServices::IsDesignAnnounced(const std::shared_ptr<const CDesignFileDetails>& details) {
+  return details && details->m_nKind != 0;
+}
+
+bool CMachineIOManagerServices::ReadDesignPlaneState(const std::shared_ptr<const CDesignPlaneParameters>& plane,
+                                                     int* state, DWORD* tick) {
+  if (!plane) return false;
+  *state = plane->m_nResult;
+  *tick = plane->m_dwTimeStamp;
+  return true;
+}
 
 std::shared_ptr<const CDeviceHandlerConnectionInfo> CIOManagerDeviceServices::FindConnectionRecord(int systemDevice) {
   std::shared_ptr<const CDeviceHandlerConnectionInfo> record;

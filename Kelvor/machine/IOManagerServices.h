@@ -2,7 +2,9 @@
 // The grade program's answers to the I/O manager and the machine queries' questions to it.
 //
 // CMachineIOManagerServices tells each activation of the I/O manager the machine type and
-// whether the machine-control engine applies. CIOManagerDeviceServices answers the machine
+// whether the machine-control engine applies, and reads the design payloads for it: a design file
+// message announces a design when its kind is not 0, and a design plane's result is its design
+// state. CIOManagerDeviceServices answers the machine
 // queries' device questions from the I/O manager's current inner manager, under its lock
 // (GetIOManagerBase .. ReleaseIOManagerBase); without an I/O manager or an inner manager it
 // answers "no device". The controls questions go to the inner manager's controls state: masks
@@ -18,6 +20,9 @@ class CMachineIOManagerServices : public CIOManagerServices {
  public:
   int ReadMachineType() override;
   bool IsTindrellEnabled() override;
+  bool IsDesignAnnounced(const std::shared_ptr<const CDesignFileDetails>& details) override;
+  bool ReadDesignPlaneState(const std::shared_ptr<const CDesignPlaneParameters>& plane, int* state,
+                            DWORD* tick) override;
 };
 
 class CIOManagerDeviceServices : public CMachineDeviceServices {

@@ -52,11 +52,12 @@ std::unique_ptr<CMachinePositionCalculator> MakeExcavatorCalculator(
 
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     int machineType, CControlsStateInterface* controls, CDeviceHandlerList& list,
-    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, bool guidanceOnly) {
+    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, bool guidanceOnly, std::function<void(int pattern)> beep) {
   const int mastSensorType = GetMastSensorType();
   const std::string name = GetPositionCalculatorClass(machineType, IsTransferMeasureUpMode(), mastSensorType);
   CMachinePositionCalculator::CCollaborators collaborators;
   collaborators.pSettings = std::make_shared<CVerticalGuidanceSettings>();
+  collaborators.beep = std::move(beep);
   // The controls state manager takes every position status (the stand-in takes none).
   collaborators.pControls = dynamic_cast<CPositionStatusReceiver*>(controls);
   // A guidance-only machine computes its cut and fill, at the blade's or the bucket's tips, and its
@@ -101,14 +102,14 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   return nullptr;
 }
 
-void RegisterPositionCalculatorFactory() {
+void RegisterPositionCalculatorFactory(std::function<void(int pattern)> beep) {
   SetPositionCalculatorFactory(
-      [](int machineType, CInnerManager& manager) -> std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> {
+      [beep](int machineType, CInnerManager& manager) -> std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> {
         CKelvorControlBoxDeviceHandler* box = manager.GetControlBoxHandler();
         if (!box) return nullptr;
         return CreateMachinePositionCalculator(machineType, manager.GetControls(), manager.GetDeviceHandlers(),
                                                box->GetSharedStack(),
-                                               dynamic_cast<CKelvorIOManager*>(&manager) != nullptr);
+                                               dynamic_cast<CKelvorIOManager*>(&manager) != nullptr, beep);
       });
 }
 

@@ -3,6 +3,7 @@
 // the making of the blade machines' calculators with their device set and of the excavators'. Registered with the I/O
 // manager at start-up (RegisterPositionCalculatorFactory).
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,10 +21,12 @@ std::string GetPositionCalculatorClass(int machineType, bool measureUpTransfer, 
 // machine kinds whose calculators are not in this build (logged).
 // guidanceOnly: the blade machines of the guidance-only I/O manager get their navigation
 // calculator.
+// beep: the program's beeper, which the calculators sound (none without it).
 std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
     int machineType, CControlsStateInterface* controls, CDeviceHandlerList& list,
-    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, bool guidanceOnly = false);
+    std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, bool guidanceOnly = false,
+    std::function<void(int pattern)> beep = {});
 
-// Makes the I/O manager build calculators with CreateMachinePositionCalculator.
-void RegisterPositionCalculatorFactory();
+// Makes the I/O manager build calculators with CreateMachinePositionCalculator, with the beeper.
+void RegisterPositionCalculatorFactory(std::function<void(int pattern)> beep = {});
 void UnregisterPositionCalculatorFactory();

@@ -15,6 +15,7 @@
 #include "devices/handlers/OB587DeviceHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
+#include "devices/totalstation/TamsoDeviceHandler.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
 #include "host/mfc/String.h"
@@ -93,6 +94,8 @@ CStandardBladeCalculator::CStandardBladeCalculator(CCollaborators collaborators,
     links.compactionMeter = [meter = m_devices.pOB587](double speed, double pitch) {
       if (meter) meter->SendSpeedAndPitch(speed, pitch);
     };
+    if (CTamsoDeviceHandler* station = m_devices.pTotalStation)
+      links.totalStationMast = [station](const C3DCoord& mast) { station->SetMastUnitVector(mast); };
     SetHandlerLinks(std::move(links));
   }
   SubscribeToMessage<CInterlockMessage>(this);

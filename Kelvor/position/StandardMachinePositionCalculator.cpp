@@ -16,10 +16,15 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/position/PositionStatusFacts.h"
 #include "SharedLib/time/VirtualTick.h"
+#include "SharedLib/toolkit/Beeper.h"
 #include "SharedLib/trace/Trace.h"
+#include "devices/framework/ReceiverVerticalOffsetRequest.h"
+#include "devices/framework/Request.h"
+#include "devices/handlers/LiftRequests.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/iomanager/ControlsStateInterface.h"
 #include "gnc/NavigationCalculator.h"
+#include "settings/AppSettings.h"
 #include "settings/schema/CommonSections.h"
 
 namespace {
@@ -363,6 +368,8 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
     case 19: m_nTravelDirectionState = 2; break;
     case 22:
     case 23: OnTravelDirectionEvent(code); break;
+    case 24:
+    case 25: StepVerticalOffsets(code, parameter); break;
     case 67: m_nControlsMode = kControllerTest; break;
     case 'H':  // benching begins: the laser bench settings may have changed
       if (m_pLaser) m_pLaser->ReadLaserSettings();
@@ -381,11 +388,43 @@ void CStandardMachinePositionCalculator::OnSimpleUIEvent(unsigned code, unsigned
   }
 }
 
+void CStandardMachinePositionCalculator::StepVerticalOffsets(unsigned uiEvent, unsigned sides) {
+  if (m_nControlsMode == kControllerTest) return;
+  if (m_collaborators.beep) m_collaborators.beep(CBeeper::eKeySwitch);
+  CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
+  if (!settings) return;
+  {
+    store::CChangeSet changes;
+    const int event = static_cast<int>(uiEvent);
+    if (m_nControlsMode == eBenchAutos || m_nControlsMode == eBenchNoAutos)
+      settings->AdjustTargetCrossSlope(event, static_cast<int>(sides), &changes);
+    else
+      settings->AdjustVerticalOffsets(event, static_cast<int>(sides), &changes);
+    store::GetAppSettings().Commit(changes, true);
+  }
+  settings->Rebind();
+  const bool leftLaser = settings->GetLeftSensorType() == eGuidanceSourceLaser;
+  const bool rightLaser = settings->GetRightSensorType() == eGuidanceSourceLaser;
+  if ((leftLaser && m_facts.m_bLeftElectricMast) || (rightLaser && m_facts.m_bRightElectricMast)) {
+    PublishRequest(new CRequest(LiftRequest::kVerticalOffsetAtOnce, 0, kOffsetRequestTimeoutMs));
+  } else if (leftLaser || rightLaser) {
+    PublishRequest(new CReceiverVerticalOffsetRequest(settings->GetLeftLaserLiftVerticalOffset(),
+                                                      settings->GetRightLaserLiftVerticalOffset(),
+                                                      kOffsetRequestTimeoutMs));
+  }
+}
+
 void CStandardMachinePositionCalculator::PublishMachinePosition(const std::shared_ptr<CMachinePosition>& position,
                                                                 const CMachinePositionStatus& status) {
   if (m_links.compactionMeter && position && position->VelocityHorizontalSize != kNoValue &&
       position->VelocityHorizontalSize != kNoSpeed && position->MachinePitch != kNoValue)
     m_links.compactionMeter(position->VelocityHorizontalSize, position->MachinePitch);
+  // Every cycle with a record tells the total station the mast its target sits on (mast side code
+  // 1 left, 2 right; a centre or cab target has no mast).
+  if (m_links.totalStationMast && position) {
+    if (m_facts.m_nMastSideCode == 1) m_links.totalStationMast(position->LeftMastUnitVector);
+    if (m_facts.m_nMastSideCode == 2) m_links.totalStationMast(position->RightMastUnitVector);
+  }
   CMachinePositionCalculator::PublishMachinePosition(position, status);
 }
 

@@ -107,6 +107,7 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
  public:
   static constexpr float kNoSpeed = 1e38f;
   static constexpr DWORD kSpeedGapMs = 1000;
+  static constexpr DWORD kOffsetRequestTimeoutMs = 10000;
   static constexpr DWORD kLowDipHoldMs = 480;
   static constexpr DWORD kHighLowDipHoldMs = 980;
 
@@ -166,11 +167,18 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
     std::function<void(int side, const CLiftSensorData& record)> liftToMast;
     std::function<void(double correction)> augmentationCorrection;
     std::function<void(double speed, double machinePitch)> compactionMeter;
+    // The total station's mast direction (machine frame), along which it searches for its target.
+    std::function<void(const C3DCoord& mast)> totalStationMast;
   };
   void SetHandlerLinks(CHandlerLinks links) { m_links = std::move(links); }
 
   virtual void OnMachineGear(int gear);
   virtual void OnTravelDirectionEvent(unsigned uiEvent);
+  // The offset keys (UI events 24 up, 25 down, the sides in the parameter: bit 2 left, bit 0
+  // right): a key beep, the step of the sides' offsets (while benching only of their cross-slope
+  // targets), and the lasers told to follow: the electric masts move to the new offset, else the
+  // laser receivers take the new offsets. Ignored in the controller test.
+  void StepVerticalOffsets(unsigned uiEvent, unsigned sides);
   void SetFirstReceiverInterval(int units);
   // Blade width and the left and right antenna-in-from-blade-tip lengths of the loaded dimensions.
   double GetBladeWidth() const { return m_dBladeWidth; }

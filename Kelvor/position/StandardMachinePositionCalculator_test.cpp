@@ -11,10 +11,14 @@
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/CoordNear.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/ReferenceTable.h"
+#include "devices/framework/ReceiverVerticalOffsetRequest.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/iomanager/ControlsStateInterface.h"
 #include "gnc/NavigationCalculator.h"
@@ -449,6 +453,29 @@ TEST_F(StandardCalculatorTest, MethodElevenCopiesTheGuidedSideHeight) {
   EXPECT_NEAR(p->RightPosition.z - p->LeftPosition.z, 3.0 * std::sin(0.1), 1e-6);
 }
 
+// After every cycle with a record the total station is told the mast its target sits on: the
+// record's left mast vector for side code 1, the right one for 2, nothing for a centre (3) target.
+TEST_F(StandardCalculatorTest, EachRecordTellsTheTotalStationItsTargetsMast) {
+  for (int side : {1, 2, 3}) {
+    m_machine.m_nMastSideCode = side;
+    auto calculator = Make();
+    std::vector<C3DCoord> handed;
+    CStandardMachinePositionCalculator::CHandlerLinks links;
+    links.totalStationMast = [&handed](const C3DCoord& mast) { handed.push_back(mast); };
+    calculator->SetHandlerLinks(std::move(links));
+    calculator->OnMachineGear(1);
+    Drive(*calculator, 20);
+    ASSERT_FALSE(calculator->m_vecRecords.empty()) << "side " << side;
+    const CMachinePosition& last = *calculator->m_vecRecords.back();
+    if (side == 3) {
+      EXPECT_TRUE(handed.empty());
+    } else {
+      ASSERT_EQ(handed.size(), calculator->m_vecRecords.size()) << "side " << side;
+      ExpectNear(handed.back(), side == 1 ? last.LeftMastUnitVector : last.RightMastUnitVector);
+    }
+  }
+}
+
 TEST_F(StandardCalculatorTest, TheOutlineHoldsTipsFrontAndBack) {
   m_options.m_dMachineFrontForwardOfBlade = 2;
   m_options.m_dMachineBodyBackFromBlade = 5;
@@ -807,3 +834,91 @@ TEST_F(StandardCalculatorTest, ValveCalibrationFeedsNoEstimatorAndMarksEveryReco
 }
 
 }  // namespace
+
+namespace {
+
+// The offset keys over the settings store, where the step reads the sources and writes the offsets.
+class OffsetKeysTest : public StandardCalculatorTest {
+ protected:
+  OffsetKeysTest() {
+    DeclareVerticalGuidanceSettingsKeys();
+    CVerticalGuidanceSettings::ResetDisplaySettingsToDefaults(true);
+  }
+  // The sources in the store and in the calculator's view.
+  void SetSources(int left, int right) {
+    store::CChangeSet set;
+    m_stored.SetVerticalGuidanceMethod(eVGMLiftLiftIndependent, &set);
+    m_stored.SetLeftSensorType(left, &set);
+    m_stored.SetRightSensorType(right, &set);
+    store::GetAppSettings().Commit(set, true);
+    m_settings->Set({eVGMLiftLiftIndependent, left, right, false, 0});
+  }
+  // The request kinds published so far.
+  std::vector<LONG> RequestKinds() const {
+    std::vector<LONG> kinds;
+    for (const auto& request : m_requests.All()) kinds.push_back(request->GetType());
+    return kinds;
+  }
+
+  CRegisteredVerticalGuidanceFakes m_fakes;
+  CVerticalGuidanceSettings m_stored;
+  CPublishedMessages<CRequest> m_requests;
+};
+
+}  // namespace
+
+// Up (24) or down (25) on the sides of the parameter (bit 2 left, bit 0 right): a key beep (10),
+// each side's offset stepped by the increment switch's 0.01 m, and the lasers told: the laser
+// receivers get both laser offsets (request 62), an electric mast on a laser side moves at once
+// (request 33), and without a laser nothing is asked.
+TEST_F(OffsetKeysTest, TheOffsetKeysStepTheChosenSidesAndTellTheLasers) {
+  SetSources(eGuidanceSourceLaser, eGuidanceSourceSonic);
+  auto calculator = Make();
+  calculator->OnSimpleUIEvent(24, 4);
+  EXPECT_EQ(m_vecBeeps, std::vector<int>{10});
+  EXPECT_DOUBLE_EQ(m_stored.GetLeftLaserLiftVerticalOffset(), 0.01);
+  ASSERT_EQ(RequestKinds(), std::vector<LONG>{62});
+  const auto* offsets = dynamic_cast<const CReceiverVerticalOffsetRequest*>(m_requests.All()[0].get());
+  ASSERT_NE(offsets, nullptr);
+  EXPECT_DOUBLE_EQ(offsets->m_dFirstOffset, 0.01);
+  EXPECT_DOUBLE_EQ(offsets->m_dSecondOffset, 0);
+  ASSERT_NE(offsets->GetTimeoutMessage(), nullptr);
+  EXPECT_EQ(offsets->GetTimeoutMessage()->GetInterval(), 10000u);
+
+  calculator->OnSimpleUIEvent(25, 1);  // the right side guides by sonic
+  EXPECT_DOUBLE_EQ(m_stored.GetRightSonicLiftVerticalOffset(), -0.01);
+  EXPECT_DOUBLE_EQ(m_stored.GetLeftLaserLiftVerticalOffset(), 0.01);
+  EXPECT_EQ(RequestKinds(), (std::vector<LONG>{62, 62}));
+
+  m_machine.m_bLeftElectricMast = true;
+  calculator = Make();
+  calculator->OnSimpleUIEvent(24, 4);
+  EXPECT_DOUBLE_EQ(m_stored.GetLeftLaserLiftVerticalOffset(), 0.02);
+  EXPECT_EQ(RequestKinds(), (std::vector<LONG>{62, 62, 33}));
+
+  SetSources(eGuidanceSourceSonic, eGuidanceSourceSonic);
+  calculator->OnSimpleUIEvent(24, 5);
+  EXPECT_DOUBLE_EQ(m_stored.GetLeftSonicLiftVerticalOffset(), 0.01);
+  EXPECT_DOUBLE_EQ(m_stored.GetRightSonicLiftVerticalOffset(), 0);
+  EXPECT_EQ(RequestKinds().size(), 3u) << "no laser, no request";
+  EXPECT_EQ(m_vecBeeps, (std::vector<int>{10, 10, 10, 10}));
+}
+
+// While benching the keys step only the cross-slope targets (here none: the offsets stay), and
+// the controller test ignores them altogether.
+TEST_F(OffsetKeysTest, BenchingStepsNoOffsetAndTheControllerTestIgnoresTheKeys) {
+  SetSources(eGuidanceSourceLaser, eGuidanceSourceLaser);
+  auto calculator = Make();
+  calculator->OnSimpleUIEvent('I', 0);  // benching, automatics not allowed
+  calculator->OnSimpleUIEvent(24, 5);
+  EXPECT_DOUBLE_EQ(m_stored.GetLeftLaserLiftVerticalOffset(), 0);
+  EXPECT_DOUBLE_EQ(m_stored.GetRightLaserLiftVerticalOffset(), 0);
+  EXPECT_EQ(m_vecBeeps, std::vector<int>{10});
+  EXPECT_EQ(RequestKinds(), std::vector<LONG>{62});
+
+  calculator->OnSimpleUIEvent(67, 0);  // the controller test
+  calculator->OnSimpleUIEvent(24, 5);
+  EXPECT_DOUBLE_EQ(m_stored.GetLeftLaserLiftVerticalOffset(), 0);
+  EXPECT_EQ(m_vecBeeps.size(), 1u);
+  EXPECT_EQ(RequestKinds().size(), 1u);
+}

@@ -68,6 +68,12 @@ int CIOManagerServices::GetGPSCommPort() {
   return registry ? registry->GetGPSRegKey()->GetByte(regid::GPS::GPSCommPort) : -1;
 }
 
+bool CIOManagerServices::IsDesignAnnounced(const std::shared_ptr<const CDesignFileDetails>&) { return false; }
+
+bool CIOManagerServices::ReadDesignPlaneState(const std::shared_ptr<const CDesignPlaneParameters>&, int*, DWORD*) {
+  return false;
+}
+
 CIOManager::CIOManager(std::shared_ptr<CIOManagerServices> services, CPortFactory factory)
     : CSubscribingObject(nullptr),
       m_pServices(services ? std::move(services) : std::make_shared<CIOManagerServices>()),
@@ -353,6 +359,10 @@ void CIOManager::ProcessMessage(std::shared_ptr<const CConfigurationChange> payl
   const int change = static_cast<int>(payload->m_Event);
   m_pInner->ProcessConfigurationChange(change, payload->m_Param);
   if (change == kRestartMachinePositionsChange) SetPriority(kRunningPriority);
+}
+
+void CIOManager::ProcessMessage(std::shared_ptr<const CDesignFileDetails> payload) {
+  if (m_pServices->IsDesignAnnounced(payload)) SetPriority(kDesignAnnouncedPriority);
 }
 
 void CIOManager::ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "SharedLib/bus/payloads/DesignPayloads.h"
 #include "SharedLib/threads/CallbackEvent.h"
 #include "SharedLib/threads/SubscribingObject.h"
 #include "devices/framework/ParamEditQuery.h"
@@ -78,10 +79,18 @@ class CIOManagerServices {
   virtual bool IsSimulation();
   virtual bool IsSimulatorInput();
   virtual int GetGPSCommPort();
+  // The design payloads are defined on the design side of the program, which reads them here;
+  // without it a design file message announces nothing and a design plane carries no state.
+  // Whether the design file message names a design (a deselection does not).
+  virtual bool IsDesignAnnounced(const std::shared_ptr<const CDesignFileDetails>& details);
+  // The design state (0..3) and the tick that the design plane carries; false when it has none.
+  virtual bool ReadDesignPlaneState(const std::shared_ptr<const CDesignPlaneParameters>& plane, int* state,
+                                    DWORD* tick);
 };
 
-class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>>,
-                                                   CProxyThread<CIOManagerProxy>>,
+class CIOManager final : public CSubscribingObject<
+                             MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>, MaxRate<CDesignFileDetails>>,
+                             CProxyThread<CIOManagerProxy>>,
                          public CIOManagerModuleInterface {
  public:
   using CPortFactory = std::function<std::shared_ptr<HW::CCAN_PortBase>(const HW::CCANPortDescription&)>;
@@ -92,6 +101,9 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   static constexpr unsigned kReceiveBatch = 255;
   static constexpr LONG kRunningPriority = 101;
   static constexpr LONG kIdlePriority = 250;
+  // Asked for while a design is announced and loads; the load's configuration change 6 asks for
+  // the running priority again.
+  static constexpr LONG kDesignAnnouncedPriority = 250;
   static constexpr unsigned kCANPortFailedToOpen = 115;
   static constexpr unsigned kThreadWontDie = 116;
   // The epoch of an activation that has no inner manager: the thread only serves its events.
@@ -134,7 +146,7 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   CCanBusListener* GetBusListener() const { return m_pBusListener.get(); }
   // Where a device's handler registers its parameter reader.
   CParamEditQueryResponder& GetParamEditQueries() { return m_paramEditQueries; }
-  // The priority level last asked for (101 running, 250 idle), 0 before the first.
+  // The priority level last asked for (101 running, 250 idle or a design announced), 0 before the first.
   LONG GetPriorityLevel() const { return m_lPriorityLevel.load(); }
 
   // CThreadedModule.
@@ -145,6 +157,7 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   using CSubscribingObject::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CTrackedNotificationMessageData> payload) override;
+  void ProcessMessage(std::shared_ptr<const CDesignFileDetails> payload) override;
 
   // CIOManagerModuleInterface.
   void WaitForEvents(DWORD milliseconds) override;
@@ -156,6 +169,10 @@ class CIOManager final : public CSubscribingObject<MaxRate<CSimpleMessage<EConfi
   }
   void OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>& event) override {
     m_pServices->OnBeeperLaserCatcherEvent(event);
+  }
+  bool ReadDesignPlaneState(const std::shared_ptr<const CDesignPlaneParameters>& plane, int* state,
+                            DWORD* tick) override {
+    return m_pServices->ReadDesignPlaneState(plane, state, tick);
   }
 
  private:

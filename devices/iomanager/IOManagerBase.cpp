@@ -63,9 +63,11 @@ CIOManagerBase::CIOManagerBase(std::shared_ptr<HW::CCAN_PortBase> port, size_t r
   SubscribeToMessage<CBufferingMessage>(this);
   SubscribeToMessage<CGradeEvent>(this);
   SubscribeToMessage<CLaserCatcherEvent>(this);
+  SubscribeToMessage<CDesignPlaneParameters>(this);
 }
 
 CIOManagerBase::~CIOManagerBase() {
+  UnsubscribeFromMessage<CDesignPlaneParameters>(this);
   UnsubscribeFromMessage<CLaserCatcherEvent>(this);
   UnsubscribeFromMessage<CGradeEvent>(this);
   UnsubscribeFromMessage<CBufferingMessage>(this);
@@ -118,6 +120,13 @@ void CIOManagerBase::ProcessMessage(std::shared_ptr<const CGradeEvent> payload) 
 
 void CIOManagerBase::ProcessMessage(std::shared_ptr<const CLaserCatcherEvent> payload) {
   if (CIOManagerModuleInterface* module = ProcessIOManagerModule()) module->OnBeeperLaserCatcherEvent(*payload);
+}
+
+void CIOManagerBase::ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) {
+  CIOManagerModuleInterface* module = ProcessIOManagerModule();
+  int state = 0;
+  DWORD tick = 0;
+  if (module && module->ReadDesignPlaneState(payload, &state, &tick)) OnDesignPlaneState(state, tick);
 }
 
 void CIOManagerBase::ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,

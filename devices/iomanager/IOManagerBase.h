@@ -44,6 +44,8 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   // To the application's beeper, through the I/O manager's services.
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EBeeperGradeEvent, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>> payload) override;
+  // The plane's design state, read through the I/O manager, becomes the controls' design state.
+  void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override;
 
   // The thread's name while this manager runs.
   virtual std::string GetName() const override = 0;

@@ -69,7 +69,16 @@ class CBeeperServices : public CIOManagerServices {
   void OnBeeperLaserCatcherEvent(const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>& event) override {
     m_events.push_back("laser catcher " + std::to_string(static_cast<int>(event.m_Event)));
   }
+  // The program reads the design plane; here the test says what it carries.
+  bool ReadDesignPlaneState(const std::shared_ptr<const CDesignPlaneParameters>&, int* state, DWORD* tick) override {
+    *state = m_nPlaneState;
+    *tick = m_dwPlaneTick;
+    return m_bPlaneReadable;
+  }
   std::vector<std::string> m_events;
+  bool m_bPlaneReadable = false;
+  int m_nPlaneState = 0;
+  DWORD m_dwPlaneTick = 0;
 };
 
 class IOManagerBaseTest : public ::testing::Test {
@@ -122,6 +131,27 @@ TEST_F(IOManagerBaseTest, TheDesignPlaneStateBecomesTheControlsDesignState) {
       m_pManager->m_controls.m_calls.clear();
     }
   }
+}
+
+// A design plane published on the bus gives its state to the controls state manager through the
+// table above; one whose state cannot be read changes nothing.
+TEST_F(IOManagerBaseTest, PublishedDesignPlanesReachTheControlsDesignState) {
+  m_pManager->m_bModel = 1;
+  m_pManager->ProcessConfigurationChange(6);
+  m_pManager->m_controls.m_calls.clear();
+  const auto publish = [&](bool readable, int state, DWORD tick) {
+    m_pServices->m_bPlaneReadable = readable;
+    m_pServices->m_nPlaneState = state;
+    m_pServices->m_dwPlaneTick = tick;
+    (new CMessage<CDesignPlaneParameters>(nullptr))->Publish();
+    Serve();
+  };
+  publish(false, 1, 5);
+  EXPECT_TRUE(m_pManager->m_controls.m_calls.empty());
+  publish(true, 1, 9);  // on a 3D design
+  EXPECT_EQ(m_pManager->m_controls.m_calls, std::vector<std::string>{"state 2 at 9"});
+  publish(true, 3, 11);  // design data loading
+  EXPECT_EQ(m_pManager->m_controls.m_calls, (std::vector<std::string>{"state 2 at 9", "loading", "state 3 at 11"}));
 }
 
 TEST_F(IOManagerBaseTest, ConfigurationChangesReachTheControlsStateManager) {

@@ -58,6 +58,10 @@ class CIOManagerGNC : public CInnerManager {
   // A published position status goes to the controls state with the tick it is handled at,
   // unless it is one of the builder's own that a newer one has replaced.
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
+  // The blade control manager keeps each design plane and passes its state on to this manager
+  // (OnDesignPlaneState) as it takes it, so the plane is not taken a second time here: two
+  // queues taking the same planes could hand the controls an older state after a newer one.
+  void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters>) override {}
 
   std::string GetName() const override { return "IOManagerTindrell"; }
   void RunEpoch(CIOManagerModuleInterface& module) override;

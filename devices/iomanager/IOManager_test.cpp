@@ -104,7 +104,14 @@ class CTestServices : public CIOManagerServices {
     ++m_record.m_nBuilt;
     return std::make_unique<CTestInnerManager>(arguments, m_record);
   }
+  // Design file messages are read by the program's design side; here the test answers.
+  bool IsDesignAnnounced(const std::shared_ptr<const CDesignFileDetails>&) override {
+    ++m_nDesignMessages;
+    return m_bAnnouncesDesign;
+  }
   std::atomic<int> m_nMachineType{23};
+  std::atomic<bool> m_bAnnouncesDesign{false};
+  std::atomic<int> m_nDesignMessages{0};
 
  private:
   CInnerRecord& m_record;
@@ -339,6 +346,30 @@ TEST_F(IOManagerTest, ConfigurationChangesReachTheInnerManagerWhileOneRuns) {
   ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
   ASSERT_TRUE(m_pManager->Deactivate());
   EXPECT_EQ(m_record.m_nChanges, 1);
+}
+
+// While a design is announced the running thread asks for priority 250; a message that announces
+// none (a deselection) leaves the priority, and the load's configuration change 6 asks for 101 again.
+TEST_F(IOManagerTest, ADesignAnnouncementLowersThePriorityUntilTheDesignIsLoaded) {
+  Make();
+  m_start.Set();
+  ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
+  ASSERT_TRUE(Eventually([&] { return m_record.m_nEpochs >= 1; }));
+  ASSERT_EQ(m_pManager->GetPriorityLevel(), 101);
+  const auto announce = [&](bool design) {
+    m_pServices->m_bAnnouncesDesign = design;
+    const int heard = m_pServices->m_nDesignMessages;
+    (new CMessage<CDesignFileDetails>(nullptr))->Publish();
+    ASSERT_TRUE(Eventually([&] { return m_pServices->m_nDesignMessages == heard + 1; }));
+  };
+  announce(false);
+  EXPECT_EQ(m_pManager->GetPriorityLevel(), 101) << "a deselection";
+  announce(true);
+  EXPECT_EQ(m_pManager->GetPriorityLevel(), 250);
+  PublishAsync(MakePooled<CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(6), 0}));
+  ASSERT_TRUE(Eventually([&] { return m_record.m_nChanges == 1; }));
+  EXPECT_EQ(m_pManager->GetPriorityLevel(), 101);
+  ASSERT_TRUE(m_pManager->Deactivate());
 }
 
 // A tracked notification is answered whether an inner manager runs or not: idle (before the first

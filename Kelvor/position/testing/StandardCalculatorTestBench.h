@@ -14,13 +14,15 @@ class StandardCalculatorTestBench : public PositionTestBench {
     m_machine.m_nMachineType = 23;
   }
 
-  // With the guidance settings of the bench and the medium accuracy limit (0.05 m).
+  // With the guidance settings of the bench, the medium accuracy limit (0.05 m) and the bench's
+  // beep recorder.
   std::unique_ptr<CTestStandardCalculator> MakeStandard(
       CMachinePositionCalculator::CCollaborators::CBenchServices bench = {}) {
     CMachinePositionCalculator::CCollaborators collaborators;
     collaborators.pSettings = m_settings;
     collaborators.gnss.nAccuracyMode = 1;
     collaborators.bench = std::move(bench);
+    collaborators.beep = [this](int pattern) { m_vecBeeps.push_back(pattern); };
     return std::make_unique<CTestStandardCalculator>(std::move(collaborators), m_machine, m_options,
                                                      CTestStandardCalculator::DozerInputs(m_machine.m_nMastSensorType));
   }
