@@ -274,7 +274,8 @@ EMenuCommandResult CConfigMenuCommands::ValveSpeed(const SConfigMenuFacts& f) {
                                              "Press OK to continue.") != IDOK)
     return EMenuCommandResult::eReturnToMenu;
   const bool selectValve = f.m_nVerticalGuidanceMethod != 7 || f.Has3DMast();
-  if (f.m_nVerticalGuidanceMethod == 11)
+  // A towed scraper on one receiver with the lift valve alone has only that valve to test.
+  if (f.m_bTowedScraperFourValves || f.m_nVerticalGuidanceMethod == 11)
     m_services.RunDialog("CValveSpeedDialog", 0);
   else
     m_services.RunDialog(selectValve ? "CValveSpeedSelectValveDialog" : "CValveSpeedDialog", selectValve ? 0 : 1);

@@ -6,6 +6,8 @@
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/ToolkitScreen.h"
 
 namespace {
 
@@ -113,6 +115,77 @@ TEST(ConfigMenuCommands, OperatorConfigurationWithoutAChangeTouchesNothing) {
   ASSERT_EQ(stored.GetSize(), 2 + kOperatorOptionCount);
   EXPECT_EQ(stored.GetData()[2 + 30], 0);
   EXPECT_FALSE(options.IsSelected(30));
+}
+
+// Valve speed: the missing-measurements box stops it; with a 3D mast the operator is asked to
+// raise the blade first (Esc stops); then the machine and the guidance method choose between the
+// valve list and the lift (0) or tilt (1) dialog.
+TEST(ConfigMenuCommands, ValveSpeedOpensTheDialogThatTheMachineAndMethodNeed) {
+  using ui::testing::CModalScript;
+  CMachineTestRegistry registry(24);
+  ui::testing::CToolkitScreen screen{2};
+  constexpr char kMissing[] =
+      "Machine measurement information is missing. Please enter all machine measurements before proceeding.";
+  constexpr char kRaise[] = "Raise the blade to allow enough movement.";
+  const auto facts = [](int type, int mastSensor, int method, bool towedFourValves = false) {
+    SConfigMenuFacts f = Machine(type);
+    f.m_nMastSensorType = mastSensor;
+    f.m_nVerticalGuidanceMethod = method;
+    f.m_bTowedScraperFourValves = towedFourValves;
+    return f;
+  };
+  struct Case {
+    const char* m_pszName;
+    SConfigMenuFacts m_facts;
+    bool m_bMeasurementsMissing;
+    const char* m_pszBoxText;  // the box that comes up first, or null
+    BYTE m_nAnswer;
+    std::vector<std::string> m_calls;
+  } cases[] = {
+      {"measurements missing", facts(24, 2, 1), true, kMissing, VK_RETURN, {}},
+      {"3D mast, Esc in the box", facts(24, 2, 1), false, kRaise, VK_ESCAPE, {}},
+      {"3D mast on a grader", facts(24, 2, 1), false, kRaise, VK_RETURN, {"RunDialog CValveSpeedSelectValveDialog 0"}},
+      {"towed scraper, one receiver, lift only",
+       facts(27, 2, 1, true),
+       false,
+       kRaise,
+       VK_RETURN,
+       {"RunDialog CValveSpeedDialog 0"}},
+      {"towed scraper, one receiver, lift only, method 7",
+       facts(27, 2, 7, true),
+       false,
+       kRaise,
+       VK_RETURN,
+       {"RunDialog CValveSpeedDialog 0"}},
+      {"towed scraper with more valves",
+       facts(27, 2, 1),
+       false,
+       kRaise,
+       VK_RETURN,
+       {"RunDialog CValveSpeedSelectValveDialog 0"}},
+      {"method 11 without a 3D mast", facts(23, 0, 11), false, nullptr, 0, {"RunDialog CValveSpeedDialog 0"}},
+      {"method 7 without a 3D mast", facts(23, 0, 7), false, nullptr, 0, {"RunDialog CValveSpeedDialog 1"}},
+      {"another 2D method", facts(23, 0, 3), false, nullptr, 0, {"RunDialog CValveSpeedSelectValveDialog 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    CRecordingMenuServices services;
+    services.m_bMeasurementsMissing = c.m_bMeasurementsMissing;
+    CConfigMenuCommands commands(services, nullptr);
+    std::string boxText;
+    std::vector<ui::testing::CScriptStep> steps;
+    if (c.m_pszBoxText)
+      steps.push_back({"box", [] { return CModalScript::IsBoxUp("Valve Speed"); },
+                       [&] {
+                         boxText = CModalScript::FrontBox()->GetMessageText();
+                         CModalScript::Key(c.m_nAnswer);
+                       }});
+    CModalScript script(std::move(steps));
+    EXPECT_EQ(commands.Execute(1699, c.m_facts), EMenuCommandResult::eReturnToMenu);
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+    EXPECT_EQ(boxText, c.m_pszBoxText ? c.m_pszBoxText : "");
+    EXPECT_EQ(services.m_calls, c.m_calls);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ SConfigMenuFacts ReadConfigMenuFacts() {
   f.m_b2DSystemType = Is2DSystemType(f.m_nSystemType);
   f.m_b3DSystemType = Is3DSystemType(f.m_nSystemType);
   f.m_nMastSensorType = GetMastSensorType();
+  f.m_bTowedScraperFourValves = IsTowedScraperFourValves();
   f.m_nCurrentMastMountingLocation = GetCurrentMastMountingLocation();
   f.m_nMastMountingLocation = ReadByte(ESection::eDimensions, regid::Dimensions::MastMountingLocation);
   f.m_nLeftMastType = ReadByte(ESection::eDimensions, regid::Dimensions::LeftMastType);

@@ -38,6 +38,7 @@ struct SConfigMenuFacts {
   bool m_b2DSystemType = true;
   bool m_b3DSystemType = false;
   int m_nMastSensorType = 0;
+  bool m_bTowedScraperFourValves = false;  // towed scraper, one GNSS receiver, ControlledValves 4
   int m_nCurrentMastMountingLocation = 0;
   int m_nMastMountingLocation = 0;
   int m_nLeftMastType = 0, m_nRightMastType = 0;

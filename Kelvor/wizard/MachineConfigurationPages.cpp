@@ -125,14 +125,21 @@ const int kOfferedTypes[] = {23, 38, 24, 25, 32, 36, 26, 27, 28, 37, 30, 31, 29,
 
 // ---- Texts shared by several pages ------------------------------------------------------------
 
-const char* MountingText(int location) {
+// Compactors and millers name the drum where the other machines name the blade.
+bool IsDrumMachine(int machineType) {
+  const int column = GetMachineKindColumn(machineType, false);
+  return column == eColumnCompactor || column == eColumnMiller;
+}
+
+const char* MountingText(int location, int machineType) {
+  const bool drum = IsDrumMachine(machineType);
   switch (location) {
     case 0: return "None";
-    case 1: return "Blade Left";
-    case 2: return "Blade Right";
-    case 3: return "Blade Center";
+    case 1: return drum ? "Drum Left" : "Blade Left";
+    case 2: return drum ? "Drum Right" : "Blade Right";
+    case 3: return drum ? "Drum Center" : "Blade Center";
     case 4: return "Machine Cab or Body";
-    case 5: return "Blade Left and Right";
+    case 5: return drum ? "Drum Left and Right" : "Blade Left and Right";
     case 6: return "Blade Left and Center";
     case 7: return "Blade Center and Right";
     default: return "";
@@ -453,7 +460,7 @@ void CMC_MachineNameDialog::AddSummaryLines(CSummaryLines* labels, CSummaryLines
 
 std::string CMC_FixedSensorsDialog::ItemText(int item) const {
   switch (item) {
-    case eBladeSlope: return "Blade Slope";
+    case eBladeSlope: return IsDrumMachine(m_wizard.Record().m_nMachineType) ? "Drum Slope" : "Blade Slope";
     case eBladeRotation: return "Blade Rotation";
     case eBladePitch: return "Blade Pitch";
     case eMainfall: return "Mainfall";
@@ -743,7 +750,7 @@ const P::SRules kMastMountingLocationPage{
         order = {1, 2};
       else
         order = {5, 1, 2, 4};
-      for (int location : order) p.AddChoice(MountingText(location), location);
+      for (int location : order) p.AddChoice(MountingText(location, type), location);
     },
     [](P& p) { return p.R().m_nMastMountingLocation; },
     [](P& p, int v) { p.R().m_nMastMountingLocation = v; },
@@ -767,7 +774,7 @@ const P::SRules kMastMountingLocationPage{
     [](P& p, CSummaryLines* l, CSummaryLines* v) {
       const int location = p.R().m_nMastMountingLocation;
       l->push_back(location >= 5 && location <= 7 ? "Mast Positions" : "Mast Position");
-      v->push_back(MountingText(location));
+      v->push_back(MountingText(location, p.R().m_nMachineType));
     }};
 
 // The masts offered on the left and right mast pages.

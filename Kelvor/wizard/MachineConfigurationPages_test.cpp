@@ -241,6 +241,93 @@ TEST_F(WizardPages, MountingPagesShowTheSelectedPictureAndSummariseOnlyOfferedVa
   EXPECT_TRUE(R().m_bRotationSensorInverted);
 }
 
+// The mast position choices by machine type, in order; compactors and millers say "Drum" where
+// the others say "Blade", in the choices and in the summary; the types that have their position
+// set skip the page.
+TEST_F(WizardPages, MastPositionsByMachineTypeWithTheDrumMachinesTexts) {
+  using TextList = std::vector<std::string>;
+  const TextList dozer{"None", "Blade Left and Right", "Blade Center and Right", "Blade Center", "Machine Cab or Body"};
+  const TextList other{"Blade Left and Right", "Blade Left", "Blade Right", "Machine Cab or Body"};
+  const struct {
+    int m_nType;
+    std::vector<int> m_values;
+    TextList m_texts;
+  } cases[] = {
+      {23, {0, 5, 7, 3, 4}, dozer},
+      {29, {0, 5, 7, 3, 4}, dozer},
+      {24, {0, 5, 1, 2, 4}, {"None", "Blade Left and Right", "Blade Left", "Blade Right", "Machine Cab or Body"}},
+      {26, {5, 3, 4}, {"Blade Left and Right", "Blade Center", "Machine Cab or Body"}},
+      {27,
+       {5, 1, 3, 2, 4},
+       {"Blade Left and Right", "Blade Left", "Blade Center", "Blade Right", "Machine Cab or Body"}},
+      {32, {5, 1, 2, 4}, {"Drum Left and Right", "Drum Left", "Drum Right", "Machine Cab or Body"}},
+      {39, {5, 1, 2, 4}, {"Drum Left and Right", "Drum Left", "Drum Right", "Machine Cab or Body"}},
+      {36, {1, 2}, {"Drum Left", "Drum Right"}},
+      {30, {5, 1, 2, 4}, other},
+      {34, {5, 1, 2, 4}, other},
+  };
+  for (const auto& c : cases) {
+    R().m_nMachineType = c.m_nType;
+    R().m_nIntelligentCompactionSetting = 0;
+    EXPECT_TRUE(m_pWizard->GetPage(5).IsApplicable()) << c.m_nType;
+    EXPECT_EQ(Values(5), c.m_values) << c.m_nType;
+    EXPECT_EQ(Texts(5), c.m_texts) << c.m_nType;
+  }
+  const struct {
+    int m_nType, m_nLocation;
+    const char* m_pszLabel;
+    const char* m_pszValue;
+  } summaries[] = {
+      {32, 5, "Mast Positions", "Drum Left and Right"}, {36, 3, "Mast Position", "Drum Center"},
+      {36, 2, "Mast Position", "Drum Right"},           {24, 6, "Mast Positions", "Blade Left and Center"},
+      {27, 3, "Mast Position", "Blade Center"},         {23, 4, "Mast Position", "Machine Cab or Body"},
+  };
+  for (const auto& c : summaries) {
+    R().m_nMachineType = c.m_nType;
+    R().m_nMastMountingLocation = c.m_nLocation;
+    CSummaryLines labels, values;
+    m_pWizard->GetPage(5).AddSummaryLines(&labels, &values);
+    EXPECT_EQ(labels, (CSummaryLines{c.m_pszLabel})) << c.m_nType;
+    EXPECT_EQ(values, (CSummaryLines{c.m_pszValue})) << c.m_nType;
+  }
+  // Set, not asked: type 38 on the cab, the first compaction sensor's compactor at the centre, a
+  // backhoe loader without; an excavator keeps what it has.
+  const struct {
+    int m_nType, m_nCompaction, m_nLocationAfter;
+  } forced[] = {{38, 0, 4}, {32, 1, 3}, {39, 1, 3}, {37, 0, 0}, {25, 0, 6}};
+  for (const auto& c : forced) {
+    R().m_nMachineType = c.m_nType;
+    R().m_nIntelligentCompactionSetting = c.m_nCompaction;
+    R().m_nMastMountingLocation = 6;
+    EXPECT_FALSE(m_pWizard->GetPage(5).IsApplicable()) << c.m_nType;
+    EXPECT_EQ(R().m_nMastMountingLocation, c.m_nLocationAfter) << c.m_nType;
+  }
+}
+
+// The fixed sensors page names the drum's slope on compactors and millers, in the tree and in the
+// summary.
+TEST_F(WizardPages, TheFixedSensorsSlopeItemIsTheDrumsOnCompactorsAndMillers) {
+  const struct {
+    int m_nType;
+    const char* m_pszSlope;
+    CSummaryLines m_labels;
+  } cases[] = {
+      {36, "Drum Slope", {"Drum Slope"}},
+      {32, "Drum Slope", {"Drum Slope"}},
+      {39, "Drum Slope", {"Drum Slope"}},
+      {24, "Blade Slope", {"Mainfall", "Blade Slope", "Blade Rotation", "Blade Pitch", "Blade On Ground"}},
+  };
+  for (const auto& c : cases) {
+    R().m_nMachineType = c.m_nType;
+    R().m_nMastMountingLocation = 1;
+    auto& sensors = static_cast<CMC_FixedSensorsDialog&>(m_pWizard->GetPage(13));
+    EXPECT_EQ(sensors.ItemText(CMC_FixedSensorsDialog::eBladeSlope), c.m_pszSlope) << c.m_nType;
+    CSummaryLines labels, values;
+    sensors.AddSummaryLines(&labels, &values);
+    EXPECT_EQ(labels, c.m_labels) << c.m_nType;
+  }
+}
+
 // ---- The page list ---------------------------------------------------------------------------
 
 // What the wizard offers a machine: per page its class, whether it applies, its heading and its
