@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -212,9 +213,18 @@ std::u16string UnescapeDescription(const std::u16string& text) {
         out += plain.substr(i);  // undecodable: the rest stays as it is
         break;
       }
+      // Backslashes are not escaped: a backslash and an x that are not followed by digits and
+      // the "#" belong to the text.
+      const bool digits = hash > i + 2 && std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(i + 2),
+                                                      plain.begin() + static_cast<std::ptrdiff_t>(hash),
+                                                      [](char16_t c) { return c >= u'0' && c <= u'9'; });
+      if (!digits) {
+        out += plain.substr(i, 2);
+        i += 2;
+        continue;
+      }
       unsigned code = 0;
-      for (size_t j = i + 2; j < hash; ++j)
-        if (plain[j] >= u'0' && plain[j] <= u'9') code = code * 10 + static_cast<unsigned>(plain[j] - u'0');
+      for (size_t j = i + 2; j < hash; ++j) code = code * 10 + static_cast<unsigned>(plain[j] - u'0');
       out += static_cast<char16_t>(code);
       i = hash + 1;
       continue;

@@ -82,6 +82,16 @@ TEST(Utilities, TextsAndByteDumps) {
   EXPECT_EQ(UnescapeDescription(u"\"x\\x65 rest\""), u"x\\x65 rest");
 }
 
+// Backslashes are not escaped, so a text may hold a backslash and an x of its own; only a
+// backslash, an x, decimal digits and a "#" are a character code.
+TEST(Utilities, UnescapeKeepsABackslashXThatIsNotACharacterCode) {
+  EXPECT_EQ(UnescapeDescription(u"\"C:\\xfiles#1\""), u"C:\\xfiles#1");
+  EXPECT_EQ(UnescapeDescription(u"\"\\x12ab#\""), u"\\x12ab#");
+  EXPECT_EQ(UnescapeDescription(u"\"\\xy#\\x66#\""), u"\\xy#B");
+  const std::u16string path = u"C:\\xfiles#1 \u20AC";
+  EXPECT_EQ(UnescapeDescription(EscapeForDescription(path)), path);
+}
+
 TEST(Utilities, TimesUnitsAnglesAndCrc) {
   SYSTEMTIME st{};
   st.wYear = 1980;

@@ -6,6 +6,7 @@
 #include "SharedLib/ui/controls/EnumEdit.h"
 #include "host/controls/Controls.h"
 #include "host/gdi/Gdi.h"
+#include "host/resources/Icon.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ BOOL RegisterCustomListWindowClass() {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = CustomListWindowProc;
   wc.cbWndExtra = sizeof(LONG_PTR);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
   // The list paints its own background: the value is a system colour index + 1 that erasing would
   // use, and the list never asks for erasing.
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(5));

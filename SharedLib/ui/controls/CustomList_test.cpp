@@ -9,6 +9,7 @@
 #include "SharedLib/ui/controls/EnumEdit.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/controls/Controls.h"
+#include "host/resources/Icon.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
 
@@ -220,6 +221,15 @@ TEST_F(CustomListTest, OnlyTheRowsThatMeetTheUpdateRectangleAreDrawn) {
   ::UpdateWindow(m_hList);
   EXPECT_EQ(rows[1]->m_nDraws, 2);
   EXPECT_EQ(rows[0]->m_nDraws, 1);
+}
+
+TEST_F(CustomListTest, TheWindowClassRedrawsOnResizeShowsTheArrowAndPaintsItsOwnBackground) {
+  WNDCLASS info{};
+  ASSERT_TRUE(GetClassInfo(nullptr, "CustomList", &info));
+  EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+  EXPECT_EQ(info.hCursor, LoadCursor(nullptr, IDC_ARROW));
+  EXPECT_EQ(info.hIcon, nullptr);
+  EXPECT_EQ(info.hbrBackground, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(5)));
 }
 
 TEST_F(CustomListTest, DescriptionAndScreen) {
