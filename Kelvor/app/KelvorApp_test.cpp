@@ -1228,6 +1228,20 @@ TEST_F(KelvorAppTest, KeptMessagesHandlersAndQueriesAreInPlaceFromTheFirstStep) 
   EXPECT_EQ(GetSelectedLanguage("Kelvor"), "\\Kelvor\\French.zip") << "unsubscribed at exit";
 }
 
+// The kept records outlive the program object, and the program tick goes on from where it stood:
+// a program started after another in the same process finds none of the other's messages kept
+// (a cross section of the other's design would be drawn as this one's, fresh).
+TEST_F(KelvorAppTest, AProgramStartedAfterAnotherFindsNoneOfItsKeptMessages) {
+  using CLiftStyle = CSimpleMessage<ELiftStyleFromRoad, unsigned int>;
+  ASSERT_TRUE(Start());
+  (new CMessage<CLiftStyle>(MakePooled<CLiftStyle>(CLiftStyle{static_cast<ELiftStyleFromRoad>(0), 3})))->Publish();
+  ASSERT_NE(KeepLatestMessage::GetLatest<CLiftStyle>(0).Get(), nullptr);
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(KeepLatestMessage::GetLatest<CLiftStyle>(0).Get(), nullptr);
+}
+
 // ---- Main window ----------------------------------------------------------------------------
 
 // Empties the latest-value record of a message type, as if none had been published.

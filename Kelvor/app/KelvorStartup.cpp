@@ -281,6 +281,10 @@ bool CKelvorStartup::FailStep(const char* operation, UINT exitCode, int line) {
 }
 
 bool CKelvorStartup::CreateLatestMessageStore() {
+  // The kept records outlive the store: a program made before this one in the process left its
+  // last messages in them, of its own machine, design and screens, and the program tick goes on
+  // from where it stood, so they would read as fresh. This program starts with none.
+  ClearLatestMessages();
   // Before any module exists, so that neither misses a message published later.
   GetLatestMessageStore();
   GetPagingSchemeMessageTracker();
