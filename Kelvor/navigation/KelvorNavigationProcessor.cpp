@@ -1063,14 +1063,32 @@ bool CKelvorNavigationProcessor::LoadLineworkBackdrop(const std::string& folder,
   if (flag) return true;
   const uint32_t kind = global ? 2 : 1;
   std::shared_ptr<CLineworkPagingScheme> scheme = OpenJXLLinework(names.front(), kind, !global);
-  if (!scheme) {
+  const bool opened = scheme != nullptr;
+  if (scheme) {
+    // A container without a page of linework or an alignment holds no polyline: it is dropped.
+    std::vector<CPageKey> keys;
+    scheme->CollectFixedKeys(0, 0, keys);
+    if (keys.empty()) {
+      Log(eTraceWarning, "File %s contains no linework data", names.front().c_str());
+      scheme.reset();
+    }
+  }
+  if (!opened) {
     using CUIEventMessage = CSimpleMessage<ESimpleUIEvent, unsigned int>;
     Publish(MakePooled<CUIEventMessage>(CUIEventMessage{static_cast<ESimpleUIEvent>(62), 0x40000u + kind}));
+  } else if (!global && !scheme) {
+    Publish(std::make_shared<CNamedAlignmentNameList>());
   } else if (!global) {
     Publish(scheme->GetNames() ? std::make_shared<CNamedAlignmentNameList>(*scheme->GetNames())
                                : std::make_shared<CNamedAlignmentNameList>());
   }
   Publish(std::make_shared<CPagingSchemeMessage>(scheme, kind));
+  // The training machine goes to the linework's origin; while a site-wide load waits, only the
+  // site-wide linework places it, as the site-wide drawing would.
+  if (scheme && (!m_bGlobalBackdropRequested || global))
+    PublishJump(
+        C3DCoord{static_cast<double>(scheme->GetOriginX()), static_cast<double>(scheme->GetOriginY()), kNoValue},
+        m_bGlobalBackdropRequested ? 1 : 2);
   return true;
 }
 

@@ -40,6 +40,7 @@
 #include "NavigationEngineLib/processor/ProcessPositionMessages.h"
 #include "NavigationEngineLib/processor/ValveSpeedTestDesign.h"
 #include "NavigationEngineLib/testing/AnalyticPlaneEngine.h"
+#include "NavigationEngineLib/testing/LineworkBytes.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
@@ -954,6 +955,39 @@ TEST_F(AvoidanceZoneProcessorTest, TheDesignFolderLineworkIsChosenOverItsAvoidan
   // no drawing backdrop is looked for beside it.
   EXPECT_EQ((std::vector<std::pair<int, unsigned>>{{62, 0x40001}}), m_published.m_vecEvents);
   EXPECT_FALSE(trace.Contains("background.dxf"));
+}
+
+// The design folder's linework places the training machine at its origin (reason 2); a container
+// that holds no linework is dropped with its log line and places nothing.
+TEST_F(AvoidanceZoneProcessorTest, DesignFolderLineworkPlacesTheTrainingMachineAndAnEmptyOneIsDropped) {
+  lwk::CStream tile(5, 480000, 6100000);
+  lwk::CVertex a, b;
+  b.m_point = {5000, 0};
+  tile.Line(a, b);
+  lwk::CContainer linework(lwk::ContainerHeader(3, 480000, 6100000, 40));
+  linework.Page("0X0.LWK", tile.End().Get());
+  WriteHost("JXData/site/a.jxl", linework.Flat());
+  Request(4, "\\JXData\\site\\design.vqy");
+  RunLoad();
+  ASSERT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+  CTraceCapture trace;
+  m_pProcessor->ProcessMessage(std::make_shared<const CChange>(CChange{static_cast<EConfigurationChange>(6), 0}));
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(1));
+  // The design's own jump, then the linework's (the zone handler loads the backdrops before it
+  // places the machine at the zones).
+  ASSERT_EQ((std::vector<int>{3, 2, 0}), m_published.m_vecJumps);
+  EXPECT_EQ(480000, m_published.m_vecJumpPoints[1].x);
+  EXPECT_EQ(6100000, m_published.m_vecJumpPoints[1].y);
+  EXPECT_EQ(kNoValue, m_published.m_vecJumpPoints[1].z);
+  EXPECT_FALSE(trace.Contains("contains no linework data"));
+
+  WriteHost("JXData/site/a.jxl", lwk::CContainer(lwk::ContainerHeader(3, 480000, 6100000, 40)).Flat());
+  m_pProcessor->RequestLocalBackdrop(false);
+  m_pProcessor->StartAvoidanceZoneReader(false);
+  m_pProcessor->ProcessMessage(m_sets.WaitFor(2));
+  EXPECT_TRUE(trace.Contains("File \\JXData\\site\\a.jxl contains no linework data"));
+  EXPECT_EQ((std::vector<int>{3, 2, 0, 0}), m_published.m_vecJumps) << "only the zones' jump";
+  EXPECT_TRUE(m_published.m_vecEvents.empty()) << "the file opened: no failure event";
 }
 
 TEST_F(AvoidanceZoneProcessorTest, CardRemovalAndZoneChangesStartANewZoneRead) {
