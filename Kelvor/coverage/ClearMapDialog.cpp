@@ -1,5 +1,7 @@
 #include "Kelvor/coverage/ClearMapDialog.h"
 
+#include <mutex>
+
 #include "Kelvor/coverage/CoverageFileManager.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -20,13 +22,29 @@ std::string Text(UINT id, const char* fallback) {
   return text.empty() ? fallback : text;
 }
 
+std::mutex g_pointsResetLock;
+std::function<bool()> g_pointsReset;
+
 }  // namespace
+
+void SetRecordedPointsReset(std::function<bool()> reset) {
+  std::lock_guard<std::mutex> guard(g_pointsResetLock);
+  g_pointsReset = std::move(reset);
+}
 
 bool ResetRecordedMap(int mode) {
   if (mode == kRecordPoints) {
     // The recorded points are kept apart from the coverage maps, which stay as they are.
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "%s", "Map reset for recorded points");
-    return true;
+    std::function<bool()> reset;
+    {
+      std::lock_guard<std::mutex> guard(g_pointsResetLock);
+      reset = g_pointsReset;
+    }
+    const bool cleared = reset && reset();
+    WriteCategoryTrace(
+        GetDefaultTraceCategory(), cleared ? eTraceInfo : eTraceError, "%s",
+        cleared ? "Map reset for recorded points" : "Map reset for recorded points failed: the points stay");
+    return cleared;
   }
   CCoverageFileManager* files = CCoverageFileManager::GetInstance();
   if (!files) {

@@ -5,6 +5,7 @@
 // so instead and ends the dialog with Cancel. Esc closes without resetting. Enter does nothing (only the reset ends the
 // dialog with OK), nor do keys pressed while the reset runs. UI thread only.
 
+#include <functional>
 #include <memory>
 
 #include "SharedLib/ui/BitmapFloatingPage.h"
@@ -17,10 +18,16 @@ class CActionMessageWindow;
 // file and gets a copy and a new lift), the stored map of `mode` is moved to its archive name
 // (modes 0, 6, 7 and 8 have none), the in-field report's layer number goes up by one when the
 // stored mode is a compaction map, and the map of the stored mode is opened again (created when
-// recording is on). Mode 8 keeps no coverage map: the coverage maps are left alone. False, with
-// nothing done, without the process-wide file manager, and false when the map could not be moved
-// to its archive name (it stays where it was, and is opened again).
+// recording is on). Mode 8 keeps no coverage map: its reset clears the recorded points through the
+// hook below and leaves the coverage maps alone; false when no hook is registered or the points
+// could not be cleared. False, with nothing done, without the process-wide file manager, and false
+// when the map could not be moved to its archive name (it stays where it was, and is opened again).
 bool ResetRecordedMap(int mode);
+
+// The clear operation of the recorded points, registered at start-up by the module that owns the
+// point store (which sits above this library); null withdraws it. It answers whether the points
+// were cleared.
+void SetRecordedPointsReset(std::function<bool()> reset);
 
 class CClearMapDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
  public:

@@ -100,8 +100,20 @@ TEST_F(ClearMapTest, EachKindOfMapIsReset) {
   EXPECT_FALSE(Exists("d/Terrain2 Road.zxq"));
   EXPECT_TRUE(CellWritten());
 
-  // Recorded points: the open map stays open as it is.
-  ResetRecordedMap(8);
+  // Recorded points: cleared by the hook of the point store's owner, whose answer is the result
+  // (none registered: not cleared); the open map stays open as it is.
+  EXPECT_FALSE(ResetRecordedMap(8));
+  int clears = 0;
+  bool clearable = true;
+  SetRecordedPointsReset([&] {
+    ++clears;
+    return clearable;
+  });
+  EXPECT_TRUE(ResetRecordedMap(8));
+  clearable = false;
+  EXPECT_FALSE(ResetRecordedMap(8));
+  SetRecordedPointsReset(nullptr);
+  EXPECT_EQ(clears, 2);
   EXPECT_FALSE(m_pFiles->IsBusy());
   EXPECT_TRUE(CellWritten());
   m_pFiles->Close(false);

@@ -332,9 +332,9 @@ SPointStoreServices MakeDefaultPointStoreServices() {
 
 CPointStore::CPointStore(SPointStoreServices services) : m_services(std::move(services)) {}
 
-bool CPointStore::OpenPointFile(bool newFile) {
+std::string CPointStore::ChoosePointFile(bool newFile) const {
   const std::string design = ReadString(ESection::eNavigation, regid::Navigation::LoadedFile);
-  if (design.empty()) return false;
+  if (design.empty()) return std::string();
   const size_t slash = design.rfind('\\');
   const std::string folder = slash == std::string::npos ? std::string() : design.substr(0, slash);
   const std::string machine = SafePointFileNamePart(m_services.m_machinePart ? m_services.m_machinePart() : "");
@@ -359,7 +359,12 @@ bool CPointStore::OpenPointFile(bool newFile) {
     name = prefix + NumberText(newest.empty() ? 1 : highest + 1) + ".csv";
   else
     name = newest;
-  const std::string path = (slash == std::string::npos ? std::string() : folder + "\\") + name;
+  return (slash == std::string::npos ? std::string() : folder + "\\") + name;
+}
+
+bool CPointStore::OpenPointFile(bool newFile) {
+  const std::string path = ChoosePointFile(newFile);
+  if (path.empty()) return false;
   const CPointStoreFile::EMode mode = newFile ? CPointStoreFile::EMode::eNew : CPointStoreFile::EMode::eExisting;
   Log(eTraceInfo, "point store: %s file %s", ModeText(mode), path.c_str());
 
@@ -394,6 +399,30 @@ void CPointStore::ClosePointFile() {
 void CPointStore::StartNewPointFile() {
   ClosePointFile();
   OpenPointFile(true);
+}
+
+bool CPointStore::ClearPoints() {
+  std::lock_guard<std::mutex> files(m_fileLock);
+  const std::string path = ChoosePointFile(true);
+  std::unique_ptr<CPointStoreFile> file;
+  if (!path.empty()) {
+    // The old file stays: a cleared map is one that starts again, not one whose points are lost.
+    Log(eTraceInfo, "point store: clearing the points, new file %s", path.c_str());
+    file = std::make_unique<CPointStoreFile>(path, CPointStoreFile::EMode::eNew, GetDistanceUnits());
+    std::vector<CStoredPoint> none;
+    if (file->LoadOrCreate(&none) != CPointStoreFile::ELoad::eCreated) {
+      Log(eTraceError, "point store: %s cannot be made: the points stay", path.c_str());
+      return false;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> data(m_lock);
+    m_points.clear();
+    m_names.clear();
+    if (file) m_pFile = std::move(file);
+  }
+  if (m_services.m_publishUIEvent) m_services.m_publishUIEvent(85);
+  return true;
 }
 
 bool CPointStore::CapturePosition(bool capture) {

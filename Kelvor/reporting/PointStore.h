@@ -148,6 +148,12 @@ class CPointStore {
   // Drops the current file (the points stay until the next load) and publishes UI event 80.
   void ClosePointFile();
   void StartNewPointFile();
+  // Clears the recorded points (the map reset of recorded points). With a design loaded the next
+  // numbered file of the series is started, holding only its header, so that the points stay
+  // cleared when the newest file is loaded again; the earlier files are kept as they are. Without
+  // a design only the points in memory go. Publishes UI event 85 so that the plan view draws them
+  // no more. False, with the points and the current file kept, when the new file cannot be made.
+  bool ClearPoints();
 
   // Whether the newest position is high accuracy and no file is loading; with `capture`, keeps
   // its focus point for the next RecordPoint.
@@ -171,6 +177,9 @@ class CPointStore {
   std::string GetFilePath() const;
 
  private:
+  // The path of the machine's newest point file beside the loaded design (or, with `newFile`, of
+  // the next number of its series); empty when no design is loaded.
+  std::string ChoosePointFile(bool newFile) const;
   bool MakeUniqueNameLocked(CStoredPoint* point) const;
   void UpdateNextNameLocked();
   void AddPointLocked(const CStoredPoint& point);

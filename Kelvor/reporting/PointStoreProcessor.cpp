@@ -1,5 +1,6 @@
 #include "Kelvor/reporting/PointStoreProcessor.h"
 
+#include "Kelvor/coverage/ClearMapDialog.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "SharedLib/bus/Message.h"
@@ -21,11 +22,17 @@ CPointStoreProcessor::CPointStoreProcessor(HANDLE startEvent, bool mappingCapabl
       m_bMappingCapable(mappingCapable),
       m_pStore(std::make_shared<CPointStore>(std::move(services))) {
   SetPointStore(m_pStore);
+  // The map reset of recorded points clears the program's store, whichever module holds it.
+  SetRecordedPointsReset([] {
+    const std::shared_ptr<CPointStore> store = GetPointStore();
+    return store && store->ClearPoints();
+  });
 }
 
 CPointStoreProcessor::~CPointStoreProcessor() {
   EndThreadBeforeDestruction();
   ClearPointStore(m_pStore.get());
+  if (!GetPointStore()) SetRecordedPointsReset(nullptr);
 }
 
 void CPointStoreProcessor::OnSubscribe() {

@@ -25,8 +25,9 @@ class CPointStoreProcessor : public CThreadedModule {
   static constexpr int kRecordedPoints = 8;
   static constexpr DWORD kLoopMs = 100;
 
-  // The store is made here and published at once; it is withdrawn when the module goes, and a
-  // user still holding it keeps it alive until it lets go.
+  // The store is made here and published at once, with the map reset's hook that clears it
+  // (SetRecordedPointsReset); both are withdrawn when the module goes, and a user still holding
+  // the store keeps it alive until it lets go.
   CPointStoreProcessor(HANDLE startEvent, bool mappingCapable,
                        SPointStoreServices services = MakeDefaultPointStoreServices());
   ~CPointStoreProcessor() override;

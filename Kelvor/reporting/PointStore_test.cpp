@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "Kelvor/coverage/ClearMapDialog.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/reporting/PointStoreProcessor.h"
 #include "NavigationEngineLib/guidance/DesignFileDetails.h"
@@ -340,6 +341,44 @@ TEST_F(PointStoreTest, TheModuleFollowsMapTypeDesignAndCard) {
   m_pProcessor.reset();
   EXPECT_EQ(reporting::GetPointStore(), nullptr);
   EXPECT_TRUE(held->GetPoints().empty());
+}
+
+// The map reset of recorded points empties the store and starts the next file, which the next
+// load finds empty; the old file is kept. A new file that cannot be made is reported and changes
+// nothing; without a design only the points in memory go; without the module nothing clears.
+TEST_F(PointStoreTest, AMapResetClearsThePointsAndStartsTheNextFile) {
+  const std::string header = "PointID,Northing(m),Easting(m),Elevation(m),Point Code\r\n";
+  Processor().ProcessMessage(Event<EDeviceConfigurationChangeEvent>(1));
+  ASSERT_EQ(Record("PT1", "EDGE"), 0);
+  ASSERT_EQ(Record("PT2", "EDGE"), 0);
+  m_events.clear();
+  EXPECT_TRUE(ResetRecordedMap(8));
+  EXPECT_TRUE(Store().GetPoints().empty());
+  EXPECT_FALSE(Store().IsNameUsed("PT1"));
+  EXPECT_EQ(m_events, std::vector<int>{85}) << "the plan view draws the points no more";
+  EXPECT_EQ(Store().GetFilePath(), "\\d\\Points_Dozer_002.csv");
+  EXPECT_EQ(ReadHost("d/Points_Dozer_002.csv"), header);
+  EXPECT_EQ(ReadHost("d/Points_Dozer_001.csv"),
+            header + "PT1,200.000,100.000,30.000,EDGE\r\nPT2,200.000,100.000,30.000,EDGE\r\n");
+  Processor().ProcessMessage(Event<EConfigurationChange>(6));  // the design loaded again
+  EXPECT_TRUE(Store().GetPoints().empty());
+  EXPECT_EQ(Record("PT3"), 0);
+  EXPECT_EQ(ReadHost("d/Points_Dozer_002.csv"), header + "PT3,200.000,100.000,30.000,\r\n");
+
+  MakeFolder("d/Points_Dozer_003.csv");
+  EXPECT_FALSE(ResetRecordedMap(8));
+  EXPECT_EQ(Names(), std::vector<std::string>{"PT3"});
+  EXPECT_EQ(Store().GetFilePath(), "\\d\\Points_Dozer_002.csv");
+  EXPECT_EQ(Record("PT4"), 0);
+
+  WriteString(ESection::eNavigation, regid::Navigation::LoadedFile, "", eLogNever);
+  EXPECT_TRUE(ResetRecordedMap(8));
+  EXPECT_TRUE(Store().GetPoints().empty());
+  EXPECT_EQ(ReadHost("d/Points_Dozer_002.csv"),
+            header + "PT3,200.000,100.000,30.000,\r\nPT4,200.000,100.000,30.000,\r\n");
+
+  m_pProcessor.reset();
+  EXPECT_FALSE(ResetRecordedMap(8));
 }
 
 // The dialog's, the artist's and the module's threads use the store at once.

@@ -178,7 +178,7 @@ void CGraphicalGuidanceArtist::Publish(const CHeldLine& line, int32_t role, bool
 }
 
 void CGraphicalGuidanceArtist::SetHorizontalAlignment(std::unique_ptr<CGuidableGraphicalEntityList> list,
-                                                      const CIntegerSpace& space) {
+                                                      const CIntegerSpace& space, bool namedAlignment) {
   m_alignment = {};
   if (list) {
     const int kind = list->GetSetKind();
@@ -188,7 +188,7 @@ void CGraphicalGuidanceArtist::SetHorizontalAlignment(std::unique_ptr<CGuidableG
   if (m_alignment) {
     WriteCategoryTrace(GetTraceCategory(), eTraceInfo, "Publishing new horizontal alignment, %d entities",
                        static_cast<int>(m_alignment.m_pList->GetCount()));
-    Publish(m_alignment, kAlignmentRole, false);
+    Publish(m_alignment, kAlignmentRole, namedAlignment);
     m_b3DLineGuidesHorizontally = false;
   } else {
     WriteCategoryTrace(GetTraceCategory(), eTraceInfo, "Publishing a NULL horizontal alignment");

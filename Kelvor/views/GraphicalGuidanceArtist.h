@@ -68,8 +68,11 @@ class CGraphicalGuidanceArtist : public CNonThreadedBackgroundArtist {
   void HideAlignmentWhileSelecting();
   void Hide3DLineWhileSelecting();
   void SetShowOffsetLine(bool show);
-  // Each list comes with the space its entities are in; its source kind is its set kind.
-  void SetHorizontalAlignment(std::unique_ptr<CGuidableGraphicalEntityList> list, const CIntegerSpace& space);
+  // Each list comes with the space its entities are in; its source kind is its set kind. A named
+  // alignment (its source kind is that of local paged linework, so the caller says so) is
+  // published with its attributes: its elements carry their stations, elevations and cross slopes.
+  void SetHorizontalAlignment(std::unique_ptr<CGuidableGraphicalEntityList> list, const CIntegerSpace& space,
+                              bool namedAlignment = false);
   void ElementChanged(int32_t id);
   void Set3DLine(std::unique_ptr<CGuidableGraphicalEntityList> list, const CIntegerSpace& space);
   void Replace3DLine(std::unique_ptr<CGuidableGraphicalEntityList> list, const CIntegerSpace& space);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Kelvor/views/testing/SettingsCanvasTest.h"
 #include "NavigationEngineLib/entities/GraphicalEntityStore.h"
 #include "NavigationEngineLib/entities/GuidableGraphicalEntityList.h"
+#include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -251,6 +253,70 @@ TEST_F(GraphicalGuidanceArtistTest, StylesFollowTheSelectionInProgress) {
     EXPECT_EQ(m_artist.GetAlignment().m_nStyle, c.alignment);
     EXPECT_EQ(m_artist.Get3DLine().m_nStyle, c.line);
   }
+}
+
+// A named alignment taken as the horizontal guide is published with its attributes: the line's
+// elements carry the alignment's stations and elevations and its joints are bridged. The same
+// list picked from linework goes without them, and its 1 m joint stays a gap.
+TEST_F(GraphicalGuidanceArtistTest, ANamedAlignmentGuidesWithItsStationsAndElevations) {
+  // Two lines along y = -5 m: 10 m to 20 m (stations 100 to 110, elevations 50 m to 51 m) and,
+  // after a 1 m gap, 21 m to 31 m (stations 111 to 121, elevations 51.1 m to 52.1 m).
+  auto alignment = [this] {
+    auto store = std::make_shared<CGraphicalEntityStore>(6, true);
+    for (double start : {10.0, 21.0}) {
+      CGraphicalEntity* entity =
+          CreateLineworkEntity(eLineworkPolyline, kLineworkHasElevations | kLineworkHasStations, false);
+      entity->AddPoint(m_space.WorldToInteger(start, -5));
+      entity->AddPoint(m_space.WorldToInteger(start + 10, -5));
+      const double station = start == 10 ? 100 : 111, elevation = start == 10 ? 50 : 51.1;
+      entity->GetStationing()->assign({station, station + 10});
+      entity->GetElevations()->assign({static_cast<int32_t>(std::lround(elevation * 10000)),
+                                       static_cast<int32_t>(std::lround((elevation + 1) * 10000))});
+      entity->UpdateExtent();
+      store->AddEntity(entity);
+    }
+    m_vecStores.push_back(store);
+    return std::unique_ptr<CGuidableGraphicalEntityList>(store->BuildGuidableListOfEverything(true));
+  };
+  struct SGuidance {
+    bool found = false;
+    CGuidableElementLocation location;
+  };
+  auto guide = [](const CGuidableLine& line, double x, double y) {
+    SGuidance guidance;
+    std::shared_ptr<CGuidableLine::CGuidanceHandle> handle = line.CreateGuidanceHandle();
+    CGuidableElement* best = line.FindBestElement(x, y);
+    if (best == nullptr) return guidance;
+    line.SeedGuidanceHandle(*handle, best);
+    guidance.found = line.CalculateGuidance(handle, x, y, guidance.location);
+    return guidance;
+  };
+
+  m_artist.SetHorizontalAlignment(alignment(), m_space, true);
+  EXPECT_EQ(m_receiver.Take(), (Seen{"role 3 empty", "role 0 (6)"}));
+  ASSERT_EQ(m_receiver.m_vecLines.size(), 1u);
+  const CGuidableLine& named = *m_receiver.m_vecLines.back();
+  SGuidance at = guide(named, 15, -5);
+  ASSERT_TRUE(at.found);
+  EXPECT_NEAR(at.location.InterpolateStation(), 105, 1e-6);
+  EXPECT_NEAR(at.location.InterpolateElevation(), 50.5, 1e-6);
+  at = guide(named, 26, -5);
+  ASSERT_TRUE(at.found);
+  EXPECT_NEAR(at.location.InterpolateStation(), 116, 1e-6);
+  EXPECT_NEAR(at.location.InterpolateElevation(), 51.6, 1e-6);
+  at = guide(named, 20.5, -5);
+  ASSERT_TRUE(at.found) << "the joint is bridged";
+  EXPECT_NEAR(at.location.m_dOffset, 0, 1e-6);
+
+  m_artist.SetHorizontalAlignment(alignment(), m_space);
+  m_receiver.Take();
+  ASSERT_EQ(m_receiver.m_vecLines.size(), 2u);
+  const CGuidableLine& picked = *m_receiver.m_vecLines.back();
+  at = guide(picked, 15, -5);
+  ASSERT_TRUE(at.found);
+  EXPECT_EQ(at.location.InterpolateStation(), 1e308);
+  EXPECT_EQ(at.location.InterpolateElevation(), 1e308);
+  EXPECT_FALSE(guide(picked, 20.5, -5).found) << "nearest the gap";
 }
 
 TEST_F(GraphicalGuidanceArtistTest, AListFromAnotherSpaceIsDrawnAndPublishedInItsOwn) {

@@ -163,7 +163,7 @@ void CPlanViewMap::OnInitialise() {
   if (kind == 2) {
     // An alignment not read yet is remembered and handed over when it arrives.
     CNamedAlignmentGuidable guidable = m_pNamedAlignment->GetGuidableList(element);
-    if (guidable.m_pList) m_pGuidance->SetHorizontalAlignment(std::move(guidable.m_pList), guidable.m_space);
+    if (guidable.m_pList) m_pGuidance->SetHorizontalAlignment(std::move(guidable.m_pList), guidable.m_space, true);
   } else {
     m_pGuidanceElement->SetElement(element);
     m_pPruenLL->SetSelectedElement(element);
@@ -393,7 +393,7 @@ void CPlanViewMap::ElementSelected() {
     m_pGuidanceElement->SetVisible(false);
     ClearSelection();
     CNamedAlignmentGuidable guidable = m_pNamedAlignment->GetGuidableList(element);
-    if (guidable.m_pList) m_pGuidance->SetHorizontalAlignment(std::move(guidable.m_pList), guidable.m_space);
+    if (guidable.m_pList) m_pGuidance->SetHorizontalAlignment(std::move(guidable.m_pList), guidable.m_space, true);
   } else {
     m_pGuidanceElement->SetVisible(true);
     m_pGuidance->ElementChanged(element);

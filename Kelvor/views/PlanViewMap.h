@@ -295,8 +295,9 @@ class CPlanViewMap
   bool SetDesignEntities(const std::shared_ptr<const CPlanViewDesignEntities>& entities);
   // Picks the design line through the point and confirms it, as the operator did before.
   void ReselectDesignLine(double x, double y);
-  // Hands a line picked from the linework to the guidance artist and tells the program.
-  void SelectLineworkLine(CLineworkSelection& selection);
+  // Hands a line picked from the linework (or a named alignment) to the guidance artist and tells
+  // the program.
+  void SelectLineworkLine(CLineworkSelection& selection, bool namedAlignment = false);
   bool LineworkSelectionAllowed() const;
   void HandleNavigationEvent(unsigned int event);
   void ZoomToEverything();

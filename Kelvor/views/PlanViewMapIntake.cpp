@@ -312,11 +312,11 @@ bool CPlanViewMap::LineworkSelectionAllowed() const {
   return !(m_bSelectionActive && (m_nSelectionMode == 1 || m_nSelectionMode == 3));
 }
 
-void CPlanViewMap::SelectLineworkLine(CLineworkSelection& selection) {
+void CPlanViewMap::SelectLineworkLine(CLineworkSelection& selection, bool namedAlignment) {
   if (m_bSelectionActive && m_nSelectionMode == 3)
     m_pGuidance->Set3DLine(std::move(selection.m_pList), selection.m_space);
   else
-    m_pGuidance->SetHorizontalAlignment(std::move(selection.m_pList), selection.m_space);
+    m_pGuidance->SetHorizontalAlignment(std::move(selection.m_pList), selection.m_space, namedAlignment);
   PublishConfigurationChange(static_cast<EConfigurationChange>(kChangeSelectedElement), 0);
 }
 
@@ -397,7 +397,7 @@ void CPlanViewMap::ApplyNamedAlignmentChanges() {
     CLineworkSelection selection;
     selection.m_pList = std::move(pending.m_pList);
     selection.m_space = pending.m_space;
-    SelectLineworkLine(selection);
+    SelectLineworkLine(selection, true);
   }
   m_pGuidance->RedrawNow(GetViewport().GetVisibleRect());
 }

@@ -30,6 +30,7 @@
 #include "NavigationEngineLib/entities/PolygonEntity.h"
 #include "NavigationEngineLib/entities/PolylineEntity.h"
 #include "NavigationEngineLib/guidance/PlanViewDesignEntities.h"
+#include "NavigationEngineLib/guidance/lines/GuidableLine.h"
 #include "NavigationEngineLib/linework/CursorPosition.h"
 #include "NavigationEngineLib/linework/LineworkEntities.h"
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
@@ -982,6 +983,57 @@ TEST_F(PlanViewMapTest, NamedAlignmentsAreTakenOneAPassAndOneThatDoesNotFitStays
   CNamedAlignmentCollectionReadLock lock(collection);
   EXPECT_EQ(lock->size(), 2u);
   EXPECT_FALSE(collection.m_bChanged);
+}
+
+// A named alignment 50 m east from (x, y), stationed 0 to 50.
+std::shared_ptr<CNamedAlignmentEntities> StationedAlignment(uint16_t id, double x, double y) {
+  CPageKey key;
+  key.kind = ePageAlignment;
+  key.id = id;
+  const CIntegerSpace space(static_cast<int32_t>(x), static_cast<int32_t>(y));
+  auto store = std::make_unique<CGraphicalEntityStore>(6, true);
+  CGraphicalEntity* entity = CreateLineworkEntity(eLineworkPolyline, kLineworkHasStations, false);
+  entity->AddPoint(space.WorldToInteger(x, y));
+  entity->AddPoint(space.WorldToInteger(x + 50, y));
+  entity->GetStationing()->assign({0, 50});
+  entity->UpdateExtent();
+  store->AddEntity(entity);
+  return std::make_shared<CNamedAlignmentEntities>(key, std::move(store), space, 1, 1, true);
+}
+
+// A named alignment chosen as the horizontal guide, whether it is there already or arrives
+// later, guides with its stations (role 0).
+TEST_F(PlanViewMapTest, AChosenNamedAlignmentGuidesWithItsStations) {
+  CNamedAlignmentCollection collection;
+  m_hooks.m_pNamedAlignments = &collection;
+  CTestPlanViewMap& map = Open(480, 272);
+  CPublishedMessages<CGuidableLine> lines;
+  auto stationAt = [&lines](double x, double y) {
+    std::shared_ptr<const CGuidableLine> line;
+    for (const auto& published : lines.All())
+      if (published->GetLineKind() == 0) line = published;
+    if (!line || line->IsPlaceholder()) return -1.0;
+    auto handle = line->CreateGuidanceHandle();
+    CGuidableElement* best = line->FindBestElement(x, y);
+    if (best == nullptr) return -1.0;
+    line->SeedGuidanceHandle(*handle, best);
+    CGuidableElementLocation location;
+    return line->CalculateGuidance(handle, x, y, location) ? location.InterpolateStation() : -1.0;
+  };
+
+  // Chosen before it has been read: taken as it arrives.
+  SetSelectedElementID(1, 2);
+  map.ProcessMessage(Event<EConfigurationChange>(7));
+  collection.Add(StationedAlignment(1, 100, 100));
+  map.RunIntakeStep();
+  EXPECT_NEAR(stationAt(125, 100), 25, 1e-6);
+
+  // Chosen once it is there.
+  collection.Add(StationedAlignment(2, 100, 200));
+  map.RunIntakeStep();
+  SetSelectedElementID(2, 2);
+  map.ProcessMessage(Event<EConfigurationChange>(7));
+  EXPECT_NEAR(stationAt(110, 200), 10, 1e-6);
 }
 
 // Linework paging first (it places the space), a backdrop, the design and its second set, a
