@@ -41,6 +41,7 @@
 #include "Kelvor/dialogs/tools/ProgramSelectionDialog.h"
 #include "Kelvor/dialogs/units/DebugLogging.h"
 #include "Kelvor/dialogs/units/DemoMenuDialog.h"
+#include "Kelvor/extras/EncoderTableImport.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
@@ -70,6 +71,7 @@
 #include "ShellLib/dialogs/SelectLanguageDialog.h"
 #include "host/comm/Socket.h"
 #include "host/file/FileSystem.h"
+#include "host/file/Path.h"
 #include "host/file/SystemRoot.h"
 #include "host/gdi/Screen.h"
 #include "host/kernel/Event.h"
@@ -569,6 +571,12 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   };
   screens.m_valves = [](CWnd* parent) { service::RunValveDiagnostics(parent); };
   screens.m_kwoblSensors = [](CWnd* parent) { kwobl::RunKWOBLSensorDiagnostics(parent); };
+  screens.m_encoderTest = [](CWnd*) {
+    CKelvorApp* app = GetKelvorApp();
+    if (!app) return;
+    for (const std::string& text : extras::RunEncoderTest(host::MapPath(GetRootFolder())))
+      app->ShowMessageBox("Encoder Test", text, "Press Enter to continue");
+  };
   diagnostics::SetDiagnosticsScreens(std::move(screens));
   // Every KWOBL dozer manager keeps the controller's measure-up in step through this.
   kwobl::RegisterKWOBLMeasureUpExchange();

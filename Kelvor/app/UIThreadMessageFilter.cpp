@@ -5,7 +5,6 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/dialogs/service/KelvorCANViewerDialog.h"
-#include "Kelvor/extras/EncoderTableImport.h"
 #include "Kelvor/extras/ThreadPriorityDialog.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "SharedLib/bus/Message.h"
@@ -34,7 +33,6 @@ enum EHotKeyAction {
   eClearInhibitMask,
   ePublishUIEvent,
   eStorageEvent,          // argument: the event code on control box types 2 and 3; on type 1 it is +2
-  eEncoderTest,           // an excavator's encoder tables against the data folder's reference copy
   eThreadPriorityDialog,  // the I/O manager's high thread priority level
 };
 
@@ -67,7 +65,6 @@ constexpr SHotKeyRow kAltHotKeys[] = {
     {'D', ePublishUIEvent, 149, nullptr, true},
     {'X', eStorageEvent, 1, nullptr, true},
     {'V', eStorageEvent, 0, nullptr, true},
-    {'T', eEncoderTest, 0, nullptr, true},
     {'H', eThreadPriorityDialog, 0, nullptr, true},
 };
 
@@ -172,13 +169,6 @@ bool CKelvorApp::OnAltHotKey(UINT key) {
         PublishRemovableStorageEvent(static_cast<LONG>(row.m_nArgument) + (type == 2 || type == 3 ? 0 : 2));
         break;
       }
-      case eEncoderTest:
-        // Until the diagnostics dialog opens it, the developer's key runs the test on excavators.
-        if (ReadMachineType() == eExcavator) {
-          for (const std::string& text : extras::RunEncoderTest(host::MapPath(GetRootFolder())))
-            ShowMessageBox("Encoder Test", text, "Press Enter to continue");
-        }
-        break;
       case eThreadPriorityDialog:
         // Until the developer menu opens it, the developer's key does.
         extras::CThreadPriorityDialog(nullptr).DoModal();

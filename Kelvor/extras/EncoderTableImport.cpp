@@ -105,7 +105,8 @@ SEncoderDeviation CompareEncoderTables(const CEncoderLookupTable& file, const CE
 std::vector<std::string> EncoderTestMessages(const std::string& path, const std::vector<SEncoderLookupEntry>& boom,
                                              const std::vector<SEncoderLookupEntry>& stick) {
   std::vector<SEncoderLookupEntry> fileBoom, fileStick;
-  if (!ImportEncoderTables(path, &fileBoom, &fileStick)) return {"Encoder tables could not be read from " + path};
+  // The test runs whenever the diagnostics dialog opens: without a reference file it ends quietly.
+  if (!ImportEncoderTables(path, &fileBoom, &fileStick)) return {};
   const SEncoderDeviation b = CompareEncoderTables(CEncoderLookupTable(fileBoom), CEncoderLookupTable(boom));
   const SEncoderDeviation s = CompareEncoderTables(CEncoderLookupTable(fileStick), CEncoderLookupTable(stick));
   std::vector<std::string> messages;

@@ -5,8 +5,9 @@
 // (ticks as integers, angles in degrees) and compared with the configured tables: over the file
 // table's tick range less 100 ticks at each end, every 10th tick is looked up in both, and the
 // smallest and largest difference are reported. A tick either table does not cover is a range
-// mismatch. A range too short to leave anything to compare, and a file that cannot be read, are
-// reported as such rather than as a deviation of 0.
+// mismatch. A range too short to leave anything to compare is reported as such rather than as a
+// deviation of 0. The test runs each time the diagnostics dialog opens on an excavator; without a
+// readable reference file it shows nothing.
 
 #include <string>
 #include <vector>

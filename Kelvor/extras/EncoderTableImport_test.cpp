@@ -117,9 +117,8 @@ TEST_F(EncoderTest, MessagesNameDeviationsMismatchesAndWhatCouldNotBeCompared) {
   EXPECT_EQ(messages.back(), "Stick table range too short to compare");
   EXPECT_EQ(messages[1], "Boom table range too short to compare");
 
-  messages = EncoderTestMessages(m_folder.File("absent.xml"), {}, {});
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("Encoder tables could not be read from"), std::string::npos);
+  // No reference file: the test ends without a box.
+  EXPECT_TRUE(EncoderTestMessages(m_folder.File("absent.xml"), {}, {}).empty());
 }
 
 TEST(EncoderLookupTable, ConfiguredBlobUnpacksAsItWasPacked) {

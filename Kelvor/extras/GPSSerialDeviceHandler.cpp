@@ -740,8 +740,10 @@ void CGPSSerialDeviceHandler::ProcessReport(DWORD tick) {
   if (!m_decoder.Decode()) return;
   NoteDataReceived(tick);
   if (!m_bFirstReportSeen) {
-    const BYTE data[] = {0xFF, 3, 0, 0};
-    Send(kStatusResponse, data, sizeof data);
+    if (m_hooks.announceFirstReport && m_hooks.announceFirstReport()) {
+      const BYTE data[] = {0xFF, 3, 0, 0};
+      Send(kStatusResponse, data, sizeof data);
+    }
     m_bFirstReportSeen = true;
   }
   const SXJVQSimulatedSensors& simulated = m_decoder.GetSimulatedSensors();

@@ -77,6 +77,10 @@ struct SGPSSerialHooks {
   std::function<void(const CGPSPositionData&)> position;
   // Application events: 9 recording off, 62 slave upgrade started, 63..66 its progress.
   std::function<void(int event, unsigned parameter)> applicationEvent;
+  // Whether the first report after start is announced to the receiver (packet 0xA6 with 3, 0):
+  // the program answers true while its second-receiver state is 0 and the first receiver entry of
+  // its device list has mode 0 or 2. Unset: not announced.
+  std::function<bool()> announceFirstReport;
   // The receiver kind: 0 a "PRODUCT,KJSERIES" receiver, 2 a "PRODUCT,KJ205", 255 another.
   std::function<void(int kind)> receiverKind;
   // Four simulated CAN frames of a training report (extended identifier, four data bytes).
@@ -188,7 +192,7 @@ class CGPSSerialDeviceHandler : public CDeviceHandlerDEPRECATED, public CSerialP
   // re-reads the bench height, 30 to 32 queue packets.
   void OnDeviceCommand(int code, DWORD tick, unsigned parameter = 0);
   // The framework's notification: code 2 switches recording off.
-  void OnFrameworkNotification(int code);
+  void OnFrameworkNotification(int code) override;
   // An application event: 62 (a slave receiver's upgrade started elsewhere) starts watching the
   // upgrade's status; every event also goes to the port.
   void OnApplicationEvent(int code, unsigned parameter = 0);

@@ -55,6 +55,7 @@ class GPSSerialHandlerTest : public ::testing::Test {
     SGPSSerialHooks hooks;
     hooks.position = [this](const CGPSPositionData& p) { m_positions.push_back(p); };
     hooks.receiverKind = [this](int kind) { m_kinds.push_back(kind); };
+    hooks.announceFirstReport = [] { return true; };
     hooks.averagedPosition = [this](const std::string& name, const CGPSPositionData& p) {
       m_averaged.emplace_back(name, p);
     };
@@ -620,6 +621,59 @@ class CQueuedPort : public CGPSBytePort {
   std::mutex m_lock;
   std::string m_bytes;
 };
+
+// A port that also keeps the frames the handler wrote.
+class CWrittenPort : public CQueuedPort {
+ public:
+  bool Write(const BYTE* data, size_t count, size_t* written) override {
+    m_written.AddBytes(data, count);
+    *written = count;
+    return true;
+  }
+  std::vector<CDataCollectorPacket> Frames() {
+    std::vector<CDataCollectorPacket> frames;
+    CDataCollectorPacket packet;
+    while (m_written.FindValidPacket(&packet)) frames.push_back(packet);
+    return frames;
+  }
+  CPacketizer m_written;
+};
+
+// The first report is announced (0xA6: 0xFF, 3, then the value 0) only when the program says its
+// second-receiver state and device list allow it, and at most once; a later report never is.
+TEST(GPSSerialHandlerFirstReport, AnnouncedOnlyWhenTheProgramAllowsIt) {
+  struct Case {
+    const char* name;
+    std::function<bool()> announce;
+    size_t notices;
+  };
+  const Case cases[] = {{"no answer from the program", nullptr, 0},
+                        {"second receiver busy or device mode 1", [] { return false; }, 0},
+                        {"second-receiver state 0, device mode 0 or 2", [] { return true; }, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDeviceHandlerTestBench bench;
+    SGPSSerialHooks hooks;
+    hooks.announceFirstReport = c.announce;
+    auto port = std::make_unique<CWrittenPort>();
+    CWrittenPort* written = port.get();
+    CGPSSerialDeviceHandler handler(std::move(port), {}, hooks, false);
+    for (uint32_t time : {5000u, 5200u}) {
+      xjvq_testing::ReportBuilder report;
+      report.PositionTime(time).Zone(1, 2, 3).Velocity();
+      const std::string bytes = Frame(report.Pages()[0]);
+      handler.FeedForTesting(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+      handler.ProcessReceivedData(bench.m_clock.Now());
+    }
+    std::vector<CDataCollectorPacket> notices;
+    for (const auto& frame : written->Frames())
+      if (frame.m_bType == CGPSSerialDeviceHandler::kStatusResponse) notices.push_back(frame);
+    ASSERT_EQ(notices.size(), c.notices);
+    if (c.notices == 0) continue;
+    EXPECT_EQ(std::vector<BYTE>(notices[0].m_abData, notices[0].m_abData + notices[0].m_bLength),
+              (std::vector<BYTE>{0xFF, 3, 0, 0}));
+  }
+}
 
 TEST(GPSSerialHandlerTrainingFrames, SimulatedSensorValuesOnlyFromASimulatedPortOfAnExcavator) {
   struct Case {

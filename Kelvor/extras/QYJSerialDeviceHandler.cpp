@@ -40,6 +40,7 @@ constexpr DWORD kEmptyPositionMs = 180;
 constexpr DWORD kInfoMs = 500;
 constexpr double kGonPerRadian = 200.0 / kPi;
 constexpr double kWindowTolerance = 0.01;
+constexpr int kBacksightStateTimed = 4;  // the one backsight state that times out
 
 const std::string kRadioOk = std::string("0.6") + char(kEnd);
 const std::string kAck = "240\r\n";
@@ -726,6 +727,8 @@ void CQYJSerialDeviceHandler::PublishInfo(DWORD tick) {
     }
   }
   m_info.m_bInFullSearchWindow = inside;
+  if (m_info.m_nBacksightState == kBacksightStateTimed && tick - m_dwBacksightTick >= m_settings.m_dwBacksightTimeoutMs)
+    m_info.m_nBacksightState = 0;
   m_info.m_dwTick = tick;
   m_info.m_dBenchHeight = OrZero(m_settings.m_dBenchHeightAdjustment);
   if (m_hooks.info) {
@@ -766,6 +769,20 @@ void CQYJSerialDeviceHandler::OnNoDataTimeout(DWORD tick) {
 }
 
 void CQYJSerialDeviceHandler::OnManualRestart(DWORD) {}
+
+void CQYJSerialDeviceHandler::OnFrameworkNotification(int code) {
+  if (code == 2) SwitchRecordingOff();
+}
+
+void CQYJSerialDeviceHandler::OnApplicationEvent(int code, unsigned parameter) {
+  if (code == 80) StartManualRestart();
+  if (m_pPort) m_pPort->OnEvent(code, parameter);
+}
+
+void CQYJSerialDeviceHandler::SetBacksightState(int state, DWORD tick) {
+  m_info.m_nBacksightState = state;
+  m_dwBacksightTick = tick;
+}
 
 void CQYJSerialDeviceHandler::OnDeviceCommand(int code, double value) {
   if (code == 8 || code == 9) {

@@ -190,6 +190,14 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED, public CSerialP
   // Device-command events: 8 and 9 follow GPSRecordingOn (value: the record number), 14 auto
   // search on or off (given), 18 the bench height (given).
   void OnDeviceCommand(int code, double value);
+  // The framework's notification: code 2 (the storage card is about to go) switches recording
+  // off.
+  void OnFrameworkNotification(int code) override;
+  // An application event: 80 asks for a manual restart; every event also goes to the port.
+  void OnApplicationEvent(int code, unsigned parameter = 0);
+  // The backsight state of the published information; state 4 is cleared (to 0) once it has
+  // stood for BacksightTimeoutInSeconds.
+  void SetBacksightState(int state, DWORD tick);
   bool IsRecording() const { return m_pRecord != nullptr; }
   // Joins the chunks the receive thread passed on and handles every packet.
   void ProcessReceivedData(DWORD tick);
@@ -270,6 +278,7 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED, public CSerialP
   bool m_bReplyFlag = false;
   bool m_bCompensatorReply = false;
   bool m_bLockSeen = false;
+  DWORD m_dwBacksightTick = 0;  // when the backsight state was last set
   DWORD m_dwLockTick = 0;
   bool m_bValidSeen = false;
   DWORD m_dwLastValidTick;

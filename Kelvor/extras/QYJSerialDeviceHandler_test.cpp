@@ -726,6 +726,66 @@ TEST(SerialHandlerFactoryChain, AddedFactoryJoinsTheRegisteredOne) {
   SetSerialHandlerFactory(saved);
 }
 
+// A port with nothing to read that keeps the events handed to it.
+class CQYJEventPort : public CSimulatedBytePort {
+ public:
+  size_t Read(BYTE*, size_t) override { return 0; }
+  void OnEvent(int code, unsigned parameter) override { m_events.emplace_back(code, parameter); }
+  std::vector<std::pair<int, unsigned>> m_events;
+};
+
+// Application event 80 restarts the instrument's connection, and every event reaches the port;
+// the framework's notification 2 (the card is about to go) closes the recording.
+TEST(QYJSerialHandlerEvents, Event80RestartsNotification2EndsRecordingAndEveryEventReachesThePort) {
+  CTraceCapture trace;
+  CDeviceHandlerTestBench bench;
+  host::testing::CTemporaryFolder card;
+  SQYJSerialSettings settings;
+  settings.m_strDataFolder = card.Path();
+  int recordingOff = 0;
+  SQYJSerialHooks hooks;
+  hooks.info = [](const CQYJInfo&, int) {};
+  hooks.recordingOn = [] { return true; };
+  hooks.recordingOff = [&] { ++recordingOff; };
+  auto port = std::make_unique<CQYJEventPort>();
+  CQYJEventPort* events = port.get();
+  CQYJSerialDeviceHandler handler(std::move(port), settings, hooks, false);
+
+  handler.OnApplicationEvent(9, 3);
+  EXPECT_FALSE(trace.Contains("Starting Manual restart procedure"));
+  handler.OnApplicationEvent(80);
+  EXPECT_TRUE(trace.Contains("Starting Manual restart procedure"));
+  EXPECT_EQ(events->m_events, (std::vector<std::pair<int, unsigned>>{{9, 3}, {80, 0}}));
+
+  handler.OnDeviceCommand(8, 2);
+  ASSERT_TRUE(handler.IsRecording());
+  recordingOff = 0;
+  handler.OnFrameworkNotification(1);
+  EXPECT_TRUE(handler.IsRecording());
+  handler.OnFrameworkNotification(2);
+  EXPECT_FALSE(handler.IsRecording());
+  EXPECT_EQ(recordingOff, 1) << "GPSRecordingOn written false and event 9 raised";
+}
+
+// Backsight state 4 is cleared once it has stood for BacksightTimeoutInSeconds; another state
+// stays.
+TEST(QYJSerialHandlerEvents, BacksightState4IsClearedAfterItsTimeOut) {
+  CDeviceHandlerTestBench bench;
+  SQYJSerialSettings settings;
+  settings.m_dwBacksightTimeoutMs = 10 * 1000;
+  SQYJSerialHooks hooks;
+  hooks.info = [](const CQYJInfo&, int) {};
+  for (const int state : {4, 3}) {
+    SCOPED_TRACE(state);
+    CQYJSerialDeviceHandler handler(std::make_unique<CQYJEventPort>(), settings, hooks, false);
+    handler.SetBacksightState(state, bench.m_clock.Now());
+    bench.Heartbeat(9500);
+    EXPECT_EQ(handler.GetInfo().m_nBacksightState, state) << "9.5 s";
+    bench.Heartbeat(600);
+    EXPECT_EQ(handler.GetInfo().m_nBacksightState, state == 4 ? 0 : state) << "10.1 s";
+  }
+}
+
 TEST(QYJSerialHandlerTeardown, StuckReceiveThreadIsUnblockedAndJoinedBeforeThePortGoes) {
   CTraceCapture trace;
   CDeviceHandlerTestBench bench;

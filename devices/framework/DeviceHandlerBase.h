@@ -44,6 +44,9 @@ class CDeviceHandlerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   virtual void SetExpectation(int level);
   virtual void SetTarget(int number);
   virtual void DoPeriodicProcessing(DWORD tick);
+  // A tracked notification that the I/O manager passes on before it answers it (kind 2: the
+  // storage card is about to go, so every file is closed); the base does nothing.
+  virtual void OnFrameworkNotification(int /*kind*/) {}
 
   // Publishes a copy of the record; later changes do not reach that copy.
   void PublishDeviceHandlerConnectionInfo() const;

@@ -120,6 +120,7 @@ void CInnerManager::StopAndDeleteDeviceHandlers() {
 void CInnerManager::ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,
                                                CMessageInterface* replier) {
   if (!notification) return;
+  for (const auto& handler : m_vecDeviceHandlers) handler->OnFrameworkNotification(notification->GetKind());
   if (notification->GetKind() != kSystemSnapshotNotification) {
     notification->Reply(replier);
     return;

@@ -149,6 +149,29 @@ TEST_F(KelvorIOManagerTest, SerialHandlersOfTheFactoryJoinEveryStart) {
   EXPECT_EQ(machineTypes, std::vector<int>{23});
 }
 
+// Every handler, the serial ones among them, hears each tracked notification (2: the storage
+// card is about to go) before the manager answers it.
+TEST_F(KelvorIOManagerTest, TrackedNotificationsReachTheSerialHandlers) {
+  struct CListeningHandler : CDeviceHandlerBase {
+    explicit CListeningHandler(std::vector<int>& kinds)
+        : CDeviceHandlerBase(CDeviceHandlerConnectionInfo()), m_kinds(kinds) {}
+    void OnFrameworkNotification(int kind) override { m_kinds.push_back(kind); }
+    std::vector<int>& m_kinds;
+  };
+  std::vector<int> kinds;
+  SetSerialHandlerFactory([&kinds](int) {
+    std::vector<std::unique_ptr<CDeviceHandlerBase>> handlers;
+    handlers.push_back(std::make_unique<CListeningHandler>(kinds));
+    return handlers;
+  });
+  auto manager = Make();
+  manager->Start();
+  manager->ProcessTrackedNotification(std::make_shared<const CTrackedNotificationMessageData>(2, 0), &m_ioManager);
+  EXPECT_EQ(kinds, std::vector<int>{2});
+  manager->Stop();
+  SetSerialHandlerFactory(nullptr);
+}
+
 TEST_F(KelvorIOManagerTest, DeviceRequestsAreAnsweredOnceAndTheirTimeOutsCancelled) {
   auto manager = Make();
   manager->Start();

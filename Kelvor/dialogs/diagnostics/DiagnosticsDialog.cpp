@@ -141,6 +141,7 @@ void CDiagnosticsDialog::OnAfterInit() {
   m_list.AlignColumnsToHeaders(headers, kColumnMargin);
   RebuildList();
   m_list.SetFocus();
+  if (ReadMachineType() == eExcavator) RunRegistered(&SDiagnosticsScreens::m_encoderTest, "Encoder test", this);
 }
 
 void CDiagnosticsDialog::OnBeforeDestroy() {

@@ -28,6 +28,9 @@ struct SDiagnosticsScreens {
   std::function<void(CWnd* parent)> m_valves;
   std::function<void(CWnd* parent)> m_compactorSensors;
   std::function<void(CWnd* parent)> m_kwoblSensors;
+  // The encoder test of an excavator's boom and stick tables, run each time the dialog opens on
+  // an excavator.
+  std::function<void(CWnd* parent)> m_encoderTest;
 };
 void SetDiagnosticsScreens(SDiagnosticsScreens screens);
 

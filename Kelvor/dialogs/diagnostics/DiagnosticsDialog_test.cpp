@@ -237,6 +237,26 @@ TEST_F(DiagnosticsDialogTest, AMissingCombinationShowsItsDevicesNotFound) {
   })});
 }
 
+// The encoder test runs each time the dialog opens on an excavator, and on no other machine.
+TEST_F(DiagnosticsDialogTest, TheEncoderTestRunsWhenTheDialogOpensOnAnExcavator) {
+  int runs = 0;
+  SDiagnosticsScreens screens;
+  screens.m_encoderTest = [&](CWnd*) { ++runs; };
+  SetDiagnosticsScreens(std::move(screens));
+  for (const auto& [type, expected] : {std::pair{25, 1}, std::pair{24, 0}, std::pair{23, 0}}) {
+    SCOPED_TRACE(type);
+    runs = 0;
+    Machine(type, 25, Devices({}), Devices({}));
+    Run({Opened([&] { CModalScript::Key(VK_ESCAPE); })});
+    EXPECT_EQ(runs, expected);
+  }
+  runs = 0;
+  Machine(25, 25, Devices({}), Devices({}));
+  for (int opening = 0; opening < 2; ++opening) Run({Opened([&] { CModalScript::Key(VK_ESCAPE); })});
+  EXPECT_EQ(runs, 2) << "at every opening";
+  SetDiagnosticsScreens({});
+}
+
 // Both sections on both screen sizes; versions and states come from the handlers' records.
 TEST(DiagnosticsDialogScreensTest, TheDeviceListOnBothScreens) {
   for (const auto& [boxType, file] :
