@@ -54,6 +54,20 @@ void Shot(const std::string& name) {
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/kavren/setup/" + name + ".png");
 }
 
+std::string ControlText(int id) {
+  char text[128] = {};
+  ::GetWindowText(::GetDlgItem(Page(), id), text, sizeof text);
+  return text;
+}
+std::string SelectedText() {
+  const HWND list = ::GetDlgItem(Page(), 133);
+  const int index = static_cast<int>(::SendMessage(list, LB_GETCURSEL, 0, 0));
+  if (index < 0) return "(none)";
+  char text[128] = {};
+  ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
 CScriptStep OnDialog(const std::string& caption, std::function<void()> act) {
   return {caption, [caption] { return testing::CSetupDialogTest::Caption() == caption; }, std::move(act)};
 }
@@ -243,6 +257,78 @@ TEST_F(MachineDimensionsTest, ChoosingAnotherMouldPublishesTheDimensionsChange) 
       EXPECT_EQ(EventNumbers(m_changes).back(), 1);
     }
   }
+}
+
+// A new mould's name: an empty one and one already taken are refused and the page stays; only
+// blanks, letters and digits can be typed, and blanks at the ends are kept. A later mould leaves
+// the current one as it is.
+TEST_F(MachineDimensionsTest, NewMouldNamesAreCheckedAndKeptAsTyped) {
+  AddMolds({"A"});
+  Keys().KerbCurrentMoldName.SetValue("A", nullptr);
+  m_station.Answer(MakeScratchpad({Environmental(0, 1), Measureup(K::eMold, Ahead(5))}));
+  Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] { Select("Mold Dimensions"); })),
+       OnDialog("Mold Dimensions", Softkey(0)), OnDialog("New Mold", Press(VK_RETURN)),
+       Box("Please enter a mold name."), OnDialog("New Mold", Press(VK_RETURN, [] { Type("A"); })),
+       Box("This mold name already exists. Please enter a different mold name."),
+       OnDialog("New Mold", Press(VK_RETURN,
+                                  [] {
+                                    ::SetWindowText(::GetDlgItem(Page(), 147), "");
+                                    Type(" B-2. ");
+                                    EXPECT_EQ(ControlText(147), " B2 ");
+                                  })),
+       OnDialog("Dravin reminder", Press(VK_RETURN)), Box("Dimensions data was retrieved successfully."),
+       OnDialog("Mold Dimensions", Press(VK_ESCAPE, [] {
+                  EXPECT_EQ(ControlText(44), "A");
+                  EXPECT_EQ(SelectedText(), "A");
+                  Select(" B2 ");
+                }))});
+  EXPECT_TRUE(Exists(" B2 "));
+  EXPECT_FALSE(Exists("B2"));
+  EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "A");
+}
+
+// Remeasure with Esc on its reminder (which does not ask) fetches nothing, keeps the mould's
+// points and still makes it the current mould.
+TEST_F(MachineDimensionsTest, RemeasureThenEscStillMakesTheMouldCurrent) {
+  AddMolds({"A", "B"});
+  Keys().KerbCurrentMoldName.SetValue("A", nullptr);
+  Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] { Select("Mold Dimensions"); })),
+       OnDialog("Mold Dimensions",
+                [] {
+                  EXPECT_EQ(SelectedText(), "A");
+                  Select("B");
+                  Softkey(1)();
+                }),
+       OnDialog("Dravin reminder", Press(VK_ESCAPE)), OnDialog("Mold Dimensions", Press(VK_ESCAPE, [] {
+                                                                 EXPECT_EQ(ControlText(44), "B");
+                                                                 EXPECT_EQ(SelectedText(), "B");
+                                                               }))});
+  EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "B");
+  EXPECT_EQ(m_station.Requests(), std::vector<LONG>{66});
+  CMold b("B");
+  b.Initialise(Store());
+  EXPECT_NEAR(b.Point1.GetValue().x, 7, 1e-9);
+}
+
+// On the model with wet/dry moulds the type page's choice is stored with the new mould, and the
+// list's current mould label names the type.
+TEST_F(MachineDimensionsTest, TheWetDryModelStoresAndShowsTheMouldType) {
+  Keys().KerbMachineModel.SetValue(eVarnetV10, nullptr);
+  m_station.Answer(MakeScratchpad({Environmental(0, 1), Measureup(K::eMold, Ahead(5))}));
+  Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] { Select("Mold Dimensions"); })),
+       OnDialog("New Mold", Press(VK_RETURN, [] { Type("M1"); })),
+       OnDialog("Mold Type", Press(VK_RETURN,
+                                   [] {
+                                     EXPECT_EQ(SelectedText(), "Standard");
+                                     Select("Wet/Dry");
+                                   })),
+       OnDialog("Dravin reminder", Press(VK_RETURN)), Box("Dimensions data was retrieved successfully.")});
+  CMold m1("M1");
+  m1.Initialise(Store());
+  EXPECT_TRUE(m1.IsWetDryMold.Get());
+  EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "M1");
+  Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] { Select("Mold Dimensions"); })),
+       OnDialog("Mold Dimensions", Press(VK_ESCAPE, [] { EXPECT_EQ(ControlText(44), "M1 (type: Wet/Dry)"); }))});
 }
 
 // The platform: the reminder fetches and writes the installation points.
