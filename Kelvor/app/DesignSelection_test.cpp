@@ -18,12 +18,15 @@
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/RunScreenSteps.h"
 #include "Kelvor/app/testing/SteadyScreen.h"
+#include "Kelvor/app/testing/TrackedReplies.h"
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
+#include "NavigationEngineLib/paging/PagingManager.h"
+#include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
@@ -72,12 +75,17 @@ class DesignSelectionTest : public CAppTestEnvironment<CDesignApp> {
     ASSERT_TRUE(host::CreateHostFolderPath(host::MapPath("\\Kelvor\\_Storage Card")));
     ASSERT_TRUE(m_app->DoInitInstance());
     SetDeviceResponseMonitorServices(m_pBoxes);
-    ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
+    // The UI loop runs while the test waits: the main window answers the design change's tracked
+    // notification only from it.
+    ASSERT_TRUE(app_testing::PumpUntilLogged(*m_trace, "Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ",
+                                             std::chrono::seconds(20)));
+    ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(m_replies, 1, std::chrono::seconds(15)), nullptr);
   }
 
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
       std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
   CPublishedMessages<CTrackedNotificationReplyMessage> m_replies;
+  CPublishedMessages<CPagingSchemeMessage> m_schemes;
 };
 
 TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) {
@@ -91,6 +99,7 @@ TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) 
   SetFocus(m_app->GetMainFrame()->m_hWnd);
   mainframe_testing::PumpUI();
   const size_t repliesBefore = m_replies.Count();
+  const size_t schemesBefore = m_schemes.Count();
 
   std::vector<std::string> rows;
   bool suspendedWhileLoading = false;
@@ -136,7 +145,8 @@ TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) 
   EXPECT_EQ(rows, (std::vector<std::string>{"Sample Mound", "Sample Plane", "Sample Road", "[None]"}));
   EXPECT_TRUE(suspendedWhileLoading);
   EXPECT_FALSE(CMessage<CMachinePosition>::IsPublishingSuspended()) << "positions resumed after the load";
-  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Mound\\sample-mound.VQY", 20000));
+  ASSERT_TRUE(app_testing::PumpUntilLogged(*m_trace, "Design file loaded: \\Kelvor\\Sample Mound\\sample-mound.VQY",
+                                           std::chrono::seconds(20)));
   // The views and readers that follow the new design settle before the program ends.
   app_testing::PumpUntilSteadyScreen({}, {3000});
   EXPECT_TRUE(m_trace->Contains("Design unload requested: \\Kelvor\\Sample Plane\\sample-plane.YVQ"));
@@ -144,13 +154,22 @@ TEST_F(DesignSelectionTest, TheDesignKeyListsTheSampleSiteAndHandsTheMoundOver) 
   // Both notifications have ended (else a watcher outlives the test).
   std::vector<LONG> kinds;
   for (size_t n = repliesBefore + 1; std::find(kinds.begin(), kinds.end(), 1) == kinds.end(); ++n) {
-    const auto reply = m_replies.WaitFor(n, std::chrono::seconds(15));
+    const auto reply = mainframe_testing::PumpUIUntilRecorded(m_replies, n, std::chrono::seconds(15));
     ASSERT_NE(reply, nullptr);
     kinds.push_back(reply->m_lKind);
   }
-  // The paging channels' notifications that the unload started end too.
-  while (const auto late = m_replies.WaitFor(repliesBefore + kinds.size() + 1, std::chrono::seconds(3)))
-    kinds.push_back(late->m_lKind);
+  // The paging channels' notifications that the unload started end too: the paging manager
+  // publishes one for each scheme message it takes.
+  const auto pagingReplies = [&] {
+    size_t count = 0;
+    for (size_t n = repliesBefore + 1; n <= m_replies.Count(); ++n)
+      if (m_replies.WaitFor(n, std::chrono::milliseconds(0))->m_lKind == CPagingManager::kNotificationKind) ++count;
+    return count;
+  };
+  EXPECT_TRUE(mainframe_testing::PumpUIUntil([&] { return pagingReplies() >= m_schemes.Count() - schemesBefore; },
+                                             std::chrono::seconds(15)))
+      << pagingReplies() << " of " << m_schemes.Count() - schemesBefore << " paging notifications ended";
+  EXPECT_EQ(app_testing::TimedOutNotifications(m_replies, *m_trace), "");
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), 0), kinds.end()) << "the unload notification ended";
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), 1), kinds.end()) << "the processor's notification ended";
 }
@@ -171,7 +190,8 @@ TEST_F(DesignSelectionTest, EachSampleDesignChosenFromTheListPutsTheMachineOnIt)
     CModalScript script({app_testing::ChooseDesignStep(name)});
     CModalScript::Key(VK_F5);
     ASSERT_TRUE(script.IsDone()) << script.GetStuckStep();
-    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: \\Kelvor\\") + name, 20000));
+    ASSERT_TRUE(app_testing::PumpUntilLogged(*m_trace, std::string("Design file loaded: \\Kelvor\\") + name,
+                                             std::chrono::seconds(20)));
     // The newest guidance, once the machine stands on the design's surface.
     std::shared_ptr<const CVerticalGuidanceParameters> g;
     double cutFill = 0;

@@ -15,6 +15,7 @@
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/SteadyScreen.h"
+#include "Kelvor/app/testing/TrackedReplies.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
@@ -49,7 +50,8 @@ class SampleMoundAfterRoadTest : public CAppTestEnvironment<CMoundApp> {
 
   void LoadDesign(const char* path) {
     PublishDesignFileDetails(path, 0);
-    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + path, 20000));
+    ASSERT_TRUE(
+        app_testing::PumpUntilLogged(*m_trace, std::string("Design file loaded: ") + path, std::chrono::seconds(20)));
   }
 
   std::shared_ptr<CAnsweredDeviceBoxes> m_pBoxes =
@@ -64,7 +66,8 @@ TEST_F(SampleMoundAfterRoadTest, ThePlanViewShowsTheMoundWhereTheMachineIsPutOnI
   SetDeviceResponseMonitorServices(m_pBoxes);
   CMainFrame* frame = m_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + kPlane, 20000));
+  ASSERT_TRUE(
+      app_testing::PumpUntilLogged(*m_trace, std::string("Design file loaded: ") + kPlane, std::chrono::seconds(20)));
   ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(m_replies, 1, std::chrono::seconds(15)), nullptr);
   host::ResetInputState();
   SetFocus(frame->m_hWnd);

@@ -74,7 +74,8 @@ class SimulationMachineStartTest : public CAppTestEnvironment<CGuideApp> {
     ASSERT_TRUE(m_app->DoInitInstance());
     SetDeviceResponseMonitorServices(m_pBoxes);
     ASSERT_NE(m_app->GetMainFrame(), nullptr);
-    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + kPlane, 20000));
+    ASSERT_TRUE(
+        app_testing::PumpUntilLogged(*m_trace, std::string("Design file loaded: ") + kPlane, std::chrono::seconds(20)));
     ASSERT_NE(m_app->GetDisplayManager(), nullptr);
     m_app->GetDisplayManager()->SelectScreen(5);
     host::ResetInputState();

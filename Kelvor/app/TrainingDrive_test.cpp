@@ -26,6 +26,7 @@
 #include "Kelvor/app/testing/AppTestEnvironment.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
 #include "Kelvor/app/testing/GuidanceSeen.h"
+#include "Kelvor/app/testing/TrackedReplies.h"
 #include "Kelvor/control/GNCDevices.h"
 #include "Kelvor/control/GNCManagerFactory.h"
 #include "Kelvor/machine/DeviceResponseMonitor.h"
@@ -204,7 +205,8 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     SetDeviceResponseMonitorServices(m_pBoxes);
     m_pFrame = m_app->GetMainFrame();
     ASSERT_NE(m_pFrame, nullptr);
-    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + kPlane, 20000));
+    ASSERT_TRUE(
+        app_testing::PumpUntilLogged(*m_trace, std::string("Design file loaded: ") + kPlane, std::chrono::seconds(20)));
     const auto first = NextGuidance([](const CVerticalGuidanceParameters& g) {
       return g.m_pDesignPlane && g.m_pDesignPlane->IsUsable() && g.m_pPosition;
     });
@@ -313,7 +315,9 @@ class TrainingDriveTest : public CAppTestEnvironment<CDriveApp> {
     details->m_strPath = file;
     details->m_nSlot = 0;
     (new CMessage<CDesignFileDetails>(std::shared_ptr<const CDesignFileDetails>(std::move(details))))->Publish();
-    ASSERT_TRUE(m_trace->WaitFor(std::string("Design file loaded: ") + path, 20000)) << path;
+    ASSERT_TRUE(
+        app_testing::PumpUntilLogged(*m_trace, std::string("Design file loaded: ") + path, std::chrono::seconds(20)))
+        << path;
   }
 
   // The machine, facing north and standing still, with its left tip on the point. The jump stops
