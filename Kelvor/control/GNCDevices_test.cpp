@@ -18,6 +18,7 @@
 #include "devices/corrections/KQRSerialInputWorker.h"
 #include "devices/corrections/NTRIPClientWorker.h"
 #include "devices/framework/DeviceHandlerServices.h"
+#include "devices/handlers/GPSRadioDeviceHandler.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/QJ655LindoveDeviceHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
@@ -607,6 +608,9 @@ TEST_F(GNCDevicesTest, TotalStationLinksAndBabbleAgent) {
     ASSERT_NE(roles.pTotalStation, nullptr);
     ASSERT_NE(roles.pTotalStationRadio, nullptr);
     ASSERT_NE(roles.pInstrumentAgent, nullptr);
+    EXPECT_EQ(roles.pTotalStationRadio->GetConnectionInfo().m_strSystemDeviceName, "Radio");
+    EXPECT_EQ(roles.pTotalStationRadio->GetConnectionInfo().m_nSystemDevice, 53);
+    EXPECT_EQ(roles.pTotalStationRadio->GetConnectionInfo().m_bPreferredAddress, 44);
     EXPECT_TRUE(devices->Sinks().TotalStation.IsAttached());
     // A reading the station's mode decodes reaches whoever wired the "ZWJ/QYJ" sink.
     std::vector<C3DCoord> targets;
@@ -640,6 +644,12 @@ TEST_F(GNCDevicesTest, GNSSRadioAndTarget) {
             (std::vector<std::string>{"CLurdoDeviceHandler", "CGPSRadioDeviceHandler", "CIOSwitchesDeviceHandler"}));
   EXPECT_EQ(devices->Roles().pTotalStationRadio, nullptr);
   EXPECT_EQ(devices->Roles().pActiveTarget->GetConnectionInfo().m_strSystemDeviceName, "NK255");
+  // The radio's model is not known yet: it goes by the plain radio name, kind 53, any address.
+  ASSERT_NE(devices->Roles().pGNSSRadio, nullptr);
+  const CDeviceHandlerConnectionInfo& radio = devices->Roles().pGNSSRadio->GetConnectionInfo();
+  EXPECT_EQ(radio.m_strSystemDeviceName, "Radio");
+  EXPECT_EQ(radio.m_nSystemDevice, 53);
+  EXPECT_EQ(radio.m_bPreferredAddress, 255);
 }
 
 // --- Correction input ---

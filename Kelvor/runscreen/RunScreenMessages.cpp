@@ -64,7 +64,12 @@ void PublishConfigurationChange(EConfigurationChange event, unsigned int value) 
 void PublishBeeperStop() { PublishBeepStop(); }
 
 void PublishRegisterTimeoutMessage(std::shared_ptr<const CRegisterTimeoutMessage> registration) {
-  PublishShared(std::move(registration));
+  // The registration's own publisher stamps the publication tick the interval counts from.
+  try {
+    PublishRegisterTimeout(std::move(registration));
+  } catch (const std::bad_alloc&) {
+    return;  // the pool gave no block: the publication is dropped
+  }
 }
 
 void PublishGuidableLine(std::shared_ptr<const CGuidableLine> line) { PublishShared(std::move(line)); }

@@ -49,7 +49,7 @@ class CQYJInfo {
   int m_nState = 1;  // the handler's state (1 unknown)
   DWORD m_dwStateTick = 0;
   double m_dBenchHeight = 0;
-  int m_nSearchState = 0;  // 0 none, 1 modified window, 2 full window
+  int m_nSearchState = 0;     // 0 none, 1 modified window, 2 full window
   int m_nBacksightState = 0;  // the serial handler clears state 4 after its time-out
 };
 
