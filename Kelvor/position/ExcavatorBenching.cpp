@@ -178,7 +178,6 @@ void CExcavatorMachinePositionCalculator::OnExcavatorUIEvent(unsigned code, unsi
       m_gyroMapping.SetOrientation(2, false);  // both channels negated
       break;
     case 151: m_bGyroSwitch = false; break;
-    case 78: m_bMeasureUpOpen = parameter != 0; break;
     default: break;
   }
 }

@@ -340,6 +340,7 @@ void CExcavatorMachinePositionCalculator::OnGPSPositionData(const CGPSPositionDa
     return;
   }
   CMachinePositionCalculator::OnGPSPositionData(record);
+  PublishAntennaPair();
   if (IsCycleTrigger(record)) CalculateAndPublish(record.GetTimeStamp());
 }
 

@@ -141,8 +141,6 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   double GetTiltPointAngle() const { return m_dTiltPointAngle; }
   bool IsTiltSetupMode() const { return m_bTiltSetupMode; }
   bool IsGyroSwitchOn() const { return m_bGyroSwitch; }
-  // A body measure-up is open (UI event 78): a single antenna's readings go out too.
-  bool m_bMeasureUpOpen = false;
   bool IsGNSSAveraging() const { return m_bGNSSAveraging; }
   bool IsTotalStationAveraging() const { return m_bTotalStationAveraging; }
   DWORD GetRequiredAverageCount() const { return m_dwRequiredCount; }
@@ -254,6 +252,9 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   C3DCoord Body(const C3DCoord& v) const;
 
   void PrepareCycleInputs(DWORD now, bool benchFlag);
+  static void ClearUnfixedPrecisions(CGPSPositionData* first, CGPSPositionData* second);
+  // Sends both receivers' latest readings to whoever listens when they are of one moment.
+  void PublishAntennaPair();
   Transform4 BuildAttitude(bool baselineHeading, bool dualPitch, bool dualRoll, bool singlePitch, bool singleRoll,
                            double cabRotation) const;
   unsigned BuildSensorFlags() const;

@@ -513,31 +513,64 @@ TEST_F(ExcavatorStick, TheInternalAngleComesFromTheCalibrationBucketsMeasureUp) 
   EXPECT_FALSE(capture.Contains("couldn't be calculated"));
 }
 
-TEST_F(ExcavatorCalculator, EachDualAntennaCycleSendsItsAntennaPair) {
+TEST_F(ExcavatorCalculator, AnAntennaPairGoesOutOnlyWhenBothReadingsAreOfOneMoment) {
   CPublishedMessages<CAntennaPositionDetails> pairs;
   CExcavatorConfiguration config = m_config;
   config.m_facts.m_b2DSetup = false;
   config.m_facts.m_bGNSSSetup = true;
-  CTestExcavatorCalculator single(Collaborators(), config);
-  Cycle(single);
-  EXPECT_EQ(pairs.Count(), 0u);   // one antenna: no pair
-  single.OnSimpleUIEvent(78, 1);  // unless a body measure-up is open
-  Cycle(single);
-  ASSERT_EQ(pairs.Count(), 1u);
-  single.OnSimpleUIEvent(78, 0);
-  Cycle(single);
-  EXPECT_EQ(pairs.Count(), 1u);
-  pairs.Clear();
   config.m_facts.m_bDualAntenna = true;
   CTestExcavatorCalculator dual(Collaborators(), config);
+  auto feed = [](CTestExcavatorCalculator& calculator, int receiver, BYTE epoch, int quality) {
+    CGPSPositionData record(receiver, eSensorDataValid, GetCurrentTickCount());
+    record.m_bEpochCounter = epoch;
+    record.m_nQuality = quality;
+    record.m_wErrorEstimate1 = record.m_wErrorEstimate2 = 20;
+    record.m_position = receiver == 1 ? C3DCoord{100, 200, 50} : C3DCoord{102.4, 200, 50};
+    calculator.OnGPSPositionData(record);
+  };
+  // Readings up to 1.2 s apart are matched by their epoch counters, farther ones by their
+  // ticks in 10 ms units; a pair at most 2 apart is one moment.
+  struct Step {
+    const char* what;
+    DWORD advanceMs;
+    int receiver;
+    BYTE epoch;
+    size_t pairs;
+  } steps[] = {
+      {"master, no slave reading yet", 0, 1, 10, 0}, {"slave of the same epoch", 5, 2, 10, 1},
+      {"master 3 epochs on", 295, 1, 13, 1},         {"slave catches up", 5, 2, 13, 2},
+      {"master 1 epoch on", 100, 1, 14, 3},          {"master after 2 s of silence, counters 2 apart", 2000, 1, 15, 3},
+  };
+  for (const Step& step : steps) {
+    m_clock.Advance(step.advanceMs);
+    feed(dual, step.receiver, step.epoch, 6);
+    EXPECT_EQ(pairs.Count(), step.pairs) << step.what;
+  }
+  // Cycles send no pair of their own.
   Cycle(dual);
-  Cycle(dual);
-  ASSERT_EQ(pairs.Count(), 2u);
-  const CAntennaPositionDetails& pair = *pairs.Last();
-  EXPECT_EQ(pair.m_nFirstPositionType, 0) << "no position";
-  EXPECT_EQ(pair.m_dScaleFactor, 1.0);
-  EXPECT_EQ(pair.m_anFirstPrecision[0], 4095);  // a reading without a fix carries no precision figures
-  EXPECT_EQ(pair.m_accumulator.m_first.m_dwCount, 0u);
+  EXPECT_EQ(pairs.Count(), 3u);
+
+  // A reading without a fix carries no precision figures.
+  pairs.Clear();
+  m_clock.Advance(100);
+  feed(dual, 1, 16, 6);  // the slave's last reading is 2.1 s old
+  m_clock.Advance(5);
+  feed(dual, 2, 16, 2);
+  ASSERT_EQ(pairs.Count(), 1u);
+  EXPECT_EQ(pairs.Last()->m_dScaleFactor, 1.0);
+  EXPECT_EQ(pairs.Last()->m_anFirstPrecision[0], 20);
+  EXPECT_EQ(pairs.Last()->m_anSecondPrecision[0], 4095);
+  EXPECT_EQ(pairs.Last()->m_anSecondPrecision[1], 4095);
+
+  // A single positioning sensor has no pair to match: each of its readings goes out.
+  pairs.Clear();
+  config.m_facts.m_bDualAntenna = false;
+  config.m_facts.m_bSingleSensor = true;
+  CTestExcavatorCalculator single(Collaborators(), config);
+  feed(single, 1, 3, 6);
+  m_clock.Advance(100);
+  feed(single, 1, 4, 6);
+  EXPECT_EQ(pairs.Count(), 2u);
 }
 
 }  // namespace

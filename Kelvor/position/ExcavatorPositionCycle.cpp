@@ -9,6 +9,7 @@
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/Message.h"
+#include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/numeric/RotationSolver.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -76,23 +77,32 @@ void CExcavatorMachinePositionCalculator::TakeAveragedMasterPosition() {
   }
 }
 
+void CExcavatorMachinePositionCalculator::ClearUnfixedPrecisions(CGPSPositionData* first, CGPSPositionData* second) {
+  // A position of type 2 or less carries no usable precision figures.
+  for (CGPSPositionData* record : {first, second}) {
+    if (record->m_nQuality <= 2) record->m_wErrorEstimate1 = record->m_wErrorEstimate2 = 4095;
+  }
+}
+
+void CExcavatorMachinePositionCalculator::PublishAntennaPair() {
+  if (!HasSubscribers<CAntennaPositionDetails>()) return;
+  // Two receivers' readings of different moments would give a baseline the machine never had; a
+  // single sensor has no pair to match.
+  if (!m_config.m_facts.m_bSingleSensor && GetGNSS().GetPairGap() > 2) return;
+  CGPSPositionData first = GetGNSS().GetFirst(), second = GetGNSS().GetSecond();
+  ClearUnfixedPrecisions(&first, &second);
+  (new CMessage<CAntennaPositionDetails>(MakePooled<CAntennaPositionDetails>(first, second, 1.0)))->Publish();
+}
+
 void CExcavatorMachinePositionCalculator::PrepareCycleInputs(DWORD now, bool benchFlag) {
   const CExcavatorMachineFacts& f = m_config.m_facts;
   if (!benchFlag && f.m_bGNSSSetup) {
-    // A position of type 2 or less carries no usable precision figures.
     CGPSPositionData first = GetGNSS().GetFirst(), second = GetGNSS().GetSecond();
-    for (CGPSPositionData* record : {&first, &second}) {
-      if (record->m_nQuality <= 2) record->m_wErrorEstimate1 = record->m_wErrorEstimate2 = 4095;
-    }
+    ClearUnfixedPrecisions(&first, &second);
     if (f.m_bDualAntenna) {
       m_gnss.SetAccuracyEstimates(first, second);
-      // Every pair of antenna readings the cycle takes goes out for the accuracy statistics.
-      (new CMessage<CAntennaPositionDetails>(MakePooled<CAntennaPositionDetails>(first, second, 1.0)))->Publish();
     } else {
       m_gnss.SetAccuracyEstimates(first);
-      // The body measure-up takes the one antenna's readings while it is open.
-      if (m_bMeasureUpOpen)
-        (new CMessage<CAntennaPositionDetails>(MakePooled<CAntennaPositionDetails>(first, second, 1.0)))->Publish();
     }
   }
   m_masterPosition = GetZeroCoord();

@@ -59,20 +59,23 @@ void CGNSSReceiverData::OnGPSPositionData(const CGPSPositionData& record) {
     if (m_settings.bFixedBaselineTest) m_second.m_position.x += 3.0;
   }
   if (!m_settings.bTwoReceivers) return;
-  // Differences are taken both ways modulo the type's range: the tick wraps at 2^32 and the
-  // epoch counters at 256, so 254 and 1 are 3 epochs apart.
-  const DWORD tickGap =
-      std::min(m_first.GetTimeStamp() - m_second.GetTimeStamp(), m_second.GetTimeStamp() - m_first.GetTimeStamp());
-  DWORD gap = tickGap / kEpochUnitMs;
-  if (gap <= kUseEpochCountersBelow) {
-    const BYTE ahead = static_cast<BYTE>(m_first.m_bEpochCounter - m_second.m_bEpochCounter);
-    const BYTE behind = static_cast<BYTE>(m_second.m_bEpochCounter - m_first.m_bEpochCounter);
-    gap = std::min(ahead, behind);
-  }
+  const DWORD gap = GetPairGap();
   CheckMissedEpochs(gap, isFirst);
   if (gap <= 2 && m_first.m_nQuality >= 3 && m_second.m_nQuality >= 3) {
     m_baseline = m_second.m_position - m_first.m_position;
   }
+}
+
+DWORD CGNSSReceiverData::GetPairGap() const {
+  // Differences are taken both ways modulo the type's range: the tick wraps at 2^32 and the
+  // epoch counters at 256, so 254 and 1 are 3 epochs apart.
+  const DWORD tickGap =
+      std::min(m_first.GetTimeStamp() - m_second.GetTimeStamp(), m_second.GetTimeStamp() - m_first.GetTimeStamp());
+  const DWORD gap = tickGap / kEpochUnitMs;
+  if (gap > kUseEpochCountersBelow) return gap;
+  const BYTE ahead = static_cast<BYTE>(m_first.m_bEpochCounter - m_second.m_bEpochCounter);
+  const BYTE behind = static_cast<BYTE>(m_second.m_bEpochCounter - m_first.m_bEpochCounter);
+  return std::min(ahead, behind);
 }
 
 void CGNSSReceiverData::CheckMissedEpochs(DWORD gap, bool newIsFirst) {

@@ -99,6 +99,9 @@ class CGNSSReceiverData {
   double GetAccuracyLimit() const { return m_settings.GetAccuracyLimit(); }
   const CGPSPositionData& GetSecond() const { return m_second; }
   const C3DCoord& GetBaseline() const { return m_baseline; }
+  // How far apart the two receivers' latest readings are: in epochs when their ticks are at
+  // most 1.2 s apart, else in 10 ms units of the ticks. Up to 2 they are of one moment.
+  DWORD GetPairGap() const;
   double GetHorizontalAccuracy() const { return m_dHorizontalAccuracy; }
   double GetVerticalAccuracy() const { return m_dVerticalAccuracy; }
   int GetMissedEpochs() const { return m_nMissedEpochs; }

@@ -414,6 +414,8 @@ bool CIntegratedHexManager::OnConfigurationComplete(bool ok, ESensorConfiguratio
   ApplyBucketParameters();
   const bool wrote = m_changeSet.IsBound();
   m_changeSet.Commit();
+  // A read that changed nothing made no revision: the store's latest one is somebody else's and
+  // must still reach the controller.
   if (wrote) m_ownRevision = store::GetAppSettings().GetRevision();
   if (!m_changedKeys.empty()) {
     std::string names;
