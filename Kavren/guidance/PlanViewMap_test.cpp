@@ -110,6 +110,16 @@ class PlanViewMapTest : public host::testing::CTempRootTest {
     m_pMap->ProcessMessage(std::make_shared<const CPlanViewMapIntegerSpace>(loader.GetIntegerSpace()));
     for (const auto& store : stores.All()) m_pMap->ProcessMessage(store);
   }
+  // Named alignment 1 chosen and its line built; the line-view points of that line go to the map.
+  std::shared_ptr<const CGuidanceLineViewPoints> ShowTheAlignmentsPoints(std::shared_ptr<const CGuidableLine>* line) {
+    CPublishedMessages<CGuidableLine> lines;
+    m_pMap->GetLineworkArtist()->SelectNamedAlignment(1);
+    m_pMap->GetLineworkArtist()->BuildAndPublish();
+    *line = lines.Last();
+    auto points = std::make_shared<const CGuidanceLineViewPoints>(*line);
+    m_pMap->ProcessMessage(points);
+    return points;
+  }
   // A kerb-and-gutter solution at (x, y) metres from the grid origin, heading east.
   void Machine(double x, double y, double heading = M_PI / 2) {
     auto solution = std::make_shared<C3DSolution>();
@@ -326,17 +336,14 @@ TEST_F(PlanViewMapTest, SiteLimitsStaleSolutionsAndTheTotalStation) {
 TEST_F(PlanViewMapTest, TheGuidanceLineViewPlanFollowsItsCursor) {
   CTestPlanViewMap& map = Open(false);
   LoadDesign();
-  CPublishedMessages<CGuidableLine> lines;
-  map.GetLineworkArtist()->SelectNamedAlignment(1);
-  map.GetLineworkArtist()->BuildAndPublish();
-  auto points = std::make_shared<const CGuidanceLineViewPoints>(lines.Last());
-  map.ProcessMessage(points);
+  std::shared_ptr<const CGuidableLine> line;
+  auto points = ShowTheAlignmentsPoints(&line);
   Screen(CPlanViewMap::eLineViewPlan);
   EXPECT_TRUE(map.GetPointsArtist()->IsVisible());
   EXPECT_FALSE(map.GetCursorArtist()->IsVisible());
   map.SetView(CIntegerRect::FromCorners(At(0, 40), At(20, 60)));
 
-  auto position = std::make_shared<CGuidanceLineViewPosition>(points, lines.Last(), false);
+  auto position = std::make_shared<CGuidanceLineViewPosition>(points, line, false);
   map.SetGuidanceLineViewPosition(position);
   EXPECT_TRUE(map.GetCursorArtist()->IsVisible());
   // Travelling 150 m along the line takes the cursor out of the view: the view pans after it.
@@ -361,12 +368,8 @@ TEST_F(PlanViewMapTest, TheHighPointStaysOnTheLineWhenThePlanSpaceMoves) {
                              PolylineStream({{10, 50, 1000, 100}, {100, 50, 1090, 102}, {190, 50, 1180, 100}}, 1)}}));
   CTestPlanViewMap& map = Open(false);
   LoadDesign();
-  CPublishedMessages<CGuidableLine> lines;
-  map.GetLineworkArtist()->SelectNamedAlignment(1);
-  map.GetLineworkArtist()->BuildAndPublish();
-  auto points = std::make_shared<const CGuidanceLineViewPoints>(lines.Last());
-  ASSERT_EQ(points->GetSize(), 1u);
-  map.ProcessMessage(points);
+  std::shared_ptr<const CGuidableLine> line;
+  ASSERT_EQ(ShowTheAlignmentsPoints(&line)->GetSize(), 1u);
   Screen(CPlanViewMap::eLineViewPlan);
   // Blue just above the point (100, 50): inside the diamond, clear of the line itself.
   const auto blueAtHighPoint = [&] {

@@ -109,6 +109,21 @@ class LevelingTest : public testing::CPavingStoreTest {
     face->m_sent.clear();
     return face;
   }
+  // An interface past its set-up cycles with VEC on (three-sample windows), its selected side in
+  // automatic.
+  std::unique_ptr<CRecordingLedraMatic> MakeVecLedraMatic() {
+    Keys().VECOn.SetValue(1, nullptr);
+    Keys().VECThresholdToAdjustMinDataSamples.SetValue(3, nullptr);
+    auto face = MakeLedraMatic();
+    face->OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+    return face;
+  }
+  // One VEC cycle: the solution taken, then the trailing edge and the mast point 5 m further on.
+  void VecCycle(CLedraMaticControlSystemInterface& face) {
+    face.ProcessSolution(m_solution);
+    m_solution.m_points[7].y += 5;
+    m_solution.m_points[9].y += 5;
+  }
   // The selected side's controller reports manual.
   static void Manual(CLedraMaticControlSystemInterface& face) {
     face.OnControlStatus(CDLSIIControlStatusData(68, 0, CPaverControlSystemInterface::SelectedSide() == 0, 1));
@@ -274,19 +289,12 @@ TEST_F(LevelingTest, OffsetsAndVec) {
 TEST_F(LevelingTest, VecMovesTheOffsetFromTheTrailingEdgeErrorAndReportsEachCycle) {
   CPublishedMessages<CVirtualElevationController> vec;
   CPublishedMessages<CJ1939DiagnosticMessage> records;
-  Keys().VECOn.SetValue(1, nullptr);
-  Keys().VECThresholdToAdjustMinDataSamples.SetValue(3, nullptr);
   Keys().PaverOutputVECData.SetValue(1, nullptr);
-  auto face = MakeLedraMatic();
-  face->OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  auto face = MakeVecLedraMatic();
   ASSERT_FALSE(face->IsVecPaused());
   // The trailing edge 0.05 m above the design (over the 0.02 m threshold): 0.01 m a step once
   // the three-sample windows are full, the mast point 5 m further each cycle.
-  auto cycle = [&] {
-    face->ProcessSolution(m_solution);
-    m_solution.m_points[7].y += 5;
-    m_solution.m_points[9].y += 5;
-  };
+  auto cycle = [&] { VecCycle(*face); };
   cycle();
   cycle();
   EXPECT_EQ(Keys().VECOffset.GetValue(), 0);
@@ -324,16 +332,9 @@ TEST_F(LevelingTest, VecMovesTheOffsetFromTheTrailingEdgeErrorAndReportsEachCycl
 // A configuration change 18 and a new offset on the selected side start the distance to the next
 // adjustment again from the next point; the windows and filters keep what they learnt.
 TEST_F(LevelingTest, ChangeEighteenAndASideOffsetResetOnlyTheVecAdjustmentPosition) {
-  Keys().VECOn.SetValue(1, nullptr);
-  Keys().VECThresholdToAdjustMinDataSamples.SetValue(3, nullptr);
-  auto face = MakeLedraMatic();
-  face->OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  auto face = MakeVecLedraMatic();
   ASSERT_FALSE(face->IsVecPaused());
-  auto cycle = [&] {
-    face->ProcessSolution(m_solution);
-    m_solution.m_points[7].y += 5;
-    m_solution.m_points[9].y += 5;
-  };
+  auto cycle = [&] { VecCycle(*face); };
   const auto learnt = [&](const char* after) {
     SCOPED_TRACE(after);
     EXPECT_EQ(face->GetVec().GetTrailingEdgeWindow().Size(), 3u);
@@ -360,10 +361,7 @@ TEST_F(LevelingTest, VecTakesATrailingEdgeWithoutDesignAsAbsent) {
     bool GetDesignElevationAt(const C3DCoord&, double&) override { return false; }
   };
   m_engine = std::make_shared<CNoTrailingDesign>();
-  Keys().VECOn.SetValue(1, nullptr);
-  Keys().VECThresholdToAdjustMinDataSamples.SetValue(3, nullptr);
-  auto face = MakeLedraMatic();
-  face->OnControlStatus(CDLSIIControlStatusData(68, 0, true, 3));
+  auto face = MakeVecLedraMatic();
   for (int i = 0; i < 10; ++i) {
     face->ProcessSolution(m_solution);
     m_solution.m_points[7].y += 5;

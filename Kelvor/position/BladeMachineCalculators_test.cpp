@@ -54,6 +54,19 @@ TEST(CalculatorFactoryTest, ClassByMachineType) {
 }
 
 // Controllers are made as recording fakes for the whole test.
+// A blade 4 m wide at northing 20 whose right tip stands 0.2 m below its left one, with the lift
+// values of both sides (left 0.3 m, right 0.2 m).
+CMachinePosition BladeFallingToTheRight() {
+  CMachinePosition position(0);
+  position.LeftPosition = {8, 20, 5.1};
+  position.CentrePosition = {10, 20, 5.0};
+  position.RightPosition = {12, 20, 4.9};
+  position.m_bLiftValuesPresent = 1;
+  position.m_dLeftLiftValue = 0.3;
+  position.m_dRightLiftValue = 0.2;
+  return position;
+}
+
 class BladeCalculatorTest : public ::testing::Test {
  protected:
   BladeCalculatorTest() {
@@ -219,13 +232,7 @@ TEST_F(BladeCalculatorTest, GraderSideModels) {
 // The 2D design plane runs through the reference point of the machine; its height is where the
 // blade should be.
 TEST_F(BladeCalculatorTest, DozerDesignPlaneGoesThroughTheBladeCentreOrTheSonicTip) {
-  CMachinePosition position(0);
-  position.LeftPosition = {8, 20, 5.1};
-  position.CentrePosition = {10, 20, 5.0};
-  position.RightPosition = {12, 20, 4.9};
-  position.m_bLiftValuesPresent = 1;
-  position.m_dLeftLiftValue = 0.3;
-  position.m_dRightLiftValue = 0.2;
+  const CMachinePosition position = BladeFallingToTheRight();
   const struct {
     const char* name;
     CFakeVerticalGuidanceSettings::CValues settings;
@@ -269,13 +276,7 @@ TEST_F(BladeCalculatorTest, GraderDesignPlaneGoesThroughTheTipOppositeTheCrossSl
   EXPECT_NEAR(grader.GetLeftLiftFactor(), leftFactor, 1e-12);
   EXPECT_NEAR(grader.GetRightLiftFactor(), rightFactor, 1e-12);
 
-  CMachinePosition position(0);
-  position.LeftPosition = {8, 20, 5.1};
-  position.CentrePosition = {10, 20, 5.0};
-  position.RightPosition = {12, 20, 4.9};
-  position.m_bLiftValuesPresent = 1;
-  position.m_dLeftLiftValue = 0.3;
-  position.m_dRightLiftValue = 0.2;
+  const CMachinePosition position = BladeFallingToTheRight();
   CDesignPlaneParameters plane(0);
   m_settings->Set({8, 1, 3, false, 0});  // cross slope left, laser right
   grader.GetDesignPlaneSource(position, plane);

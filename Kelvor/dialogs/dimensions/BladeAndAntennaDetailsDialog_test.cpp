@@ -109,6 +109,14 @@ class BladeAndAntennaDetailsDialogTest : public ::testing::Test {
     WriteDouble(ESection::eDimensions, d::CuttingEdgeDepth, 0.1, eLogNever);
     WriteDouble(ESection::eDimensions, d::CuttingEdgeAngle, 0, eLogNever);
   }
+  // A dozer with its receiver on the cab: 2 m above the bolts, 0.5 m back, 1 m in from the tip.
+  void CabReceiverDozer() {
+    Machine(eDozer);
+    m_registry.SetByte(ESection::eDimensions, d::CurrentMastMountingLocation, 4);
+    WriteDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0], 2.0, eLogNever);
+    WriteDouble(ESection::eDimensions, d::LeftAntennaBackFromCuttingEdgeBolts_n[0], 0.5, eLogNever);
+    WriteDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0], 1.0, eLogNever);
+  }
 
   ui::testing::CToolkitScreen m_screen{3};
   CMachineTestRegistry m_registry{eDozer};
@@ -226,11 +234,7 @@ TEST_F(BladeAndAntennaDetailsDialogTest, TheBladePageRowsFollowTheMachine) {
 // An antenna set further in than the blade is wide: the warning names -w and w; Esc keeps the page
 // with nothing written, and the next OK, not asked again, writes the value.
 TEST_F(BladeAndAntennaDetailsDialogTest, AnAntennaInBeyondTheBladeWidthIsQuestionedOnce) {
-  Machine(eDozer);
-  m_registry.SetByte(ESection::eDimensions, d::CurrentMastMountingLocation, 4);
-  WriteDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0], 2.0, eLogNever);
-  WriteDouble(ESection::eDimensions, d::LeftAntennaBackFromCuttingEdgeBolts_n[0], 0.5, eLogNever);
-  WriteDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0], 1.0, eLogNever);
+  CabReceiverDozer();
   m_units.SetValue(1, nullptr);
   int warnings = 0;
   std::string text;
@@ -257,14 +261,10 @@ TEST_F(BladeAndAntennaDetailsDialogTest, AnAntennaInBeyondTheBladeWidthIsQuestio
 // (the range shown as heights of the point measured to); on a KWOBL machine the page only shows
 // values the machine's own software holds, so none of them is checked or written.
 TEST_F(BladeAndAntennaDetailsDialogTest, TheAntennaHeightIsQuestionedAndAKWOBLPageIsOnlyShown) {
-  Machine(eDozer);
-  m_registry.SetByte(ESection::eDimensions, d::CurrentMastMountingLocation, 4);
+  CabReceiverDozer();
   // The same offset whichever receiver housing the machine has.
   WriteDouble(ESection::eGPS, regid::GPS::MastTopToDessekOffset, 0.1, eLogNever);
   WriteDouble(ESection::eGPS, regid::GPS::MastTopToQWKHousingOffset, 0.1, eLogNever);
-  WriteDouble(ESection::eDimensions, d::LeftMastTopHeightAboveBolts_n[0], 2.0, eLogNever);
-  WriteDouble(ESection::eDimensions, d::LeftAntennaBackFromCuttingEdgeBolts_n[0], 0.5, eLogNever);
-  WriteDouble(ESection::eDimensions, d::LeftAntennaInFromBladeTip_n[0], 1.0, eLogNever);
   m_units.SetValue(1, nullptr);
   int warnings = 0;
   std::string text;

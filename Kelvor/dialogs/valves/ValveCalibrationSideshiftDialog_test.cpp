@@ -89,6 +89,22 @@ class SideshiftDialogTest : public ::testing::Test {
       Pump([] { return true; });
     }
   }
+  // The left value moved to 30, tested once when asked, then Esc and the abandon box's OK.
+  INT_PTR EscapeAfterMovingTheSlider(bool test) {
+    return Run({{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); },
+                 [] { CModalScript::Key(VK_RETURN); }},
+                {"the page", Ready,
+                 [&] {
+                   Front()->GetSlider().SetPos(30);
+                   Tick();
+                   if (test) {
+                     Front()->SoftkeyPressed(Dialog::kTestKey);
+                     Front()->SoftkeyReleased(Dialog::kTestKey);
+                   }
+                   CModalScript::Key(VK_ESCAPE);
+                 }},
+                {"the abandon box", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}});
+  }
   bool StoredRecord(CValveCalibrationData* record) {
     LONG time = 0;
     return m_registry.Registry().GetValveCalibration(2, record, &time);
@@ -172,16 +188,7 @@ TEST_F(SideshiftDialogTest, TestDrivesTheTriedValueWhileHeldAndOkStoresRecordAnd
 }
 
 TEST_F(SideshiftDialogTest, EscAfterChangesAsksAndStoresNothing) {
-  const INT_PTR result = Run(
-      {{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); }, [] { CModalScript::Key(VK_RETURN); }},
-       {"the page", Ready,
-        [&] {
-          Front()->GetSlider().SetPos(30);
-          Tick();
-          CModalScript::Key(VK_ESCAPE);
-        }},
-       {"the abandon box", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}});
-  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(EscapeAfterMovingTheSlider(false), IDCANCEL);
   CValveCalibrationData record;
   EXPECT_FALSE(StoredRecord(&record));
   EXPECT_EQ(ReadByte(ESection::eControls, regid::Controls::MinimumDriveForSideshiftLeft_05Nov2007), 0);
@@ -189,18 +196,7 @@ TEST_F(SideshiftDialogTest, EscAfterChangesAsksAndStoresNothing) {
 }
 
 TEST_F(SideshiftDialogTest, EscAfterATestKeepsTheTestsRecordButNotTheValues) {
-  const INT_PTR result = Run(
-      {{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); }, [] { CModalScript::Key(VK_RETURN); }},
-       {"the page", Ready,
-        [&] {
-          Front()->GetSlider().SetPos(30);
-          Tick();
-          Front()->SoftkeyPressed(Dialog::kTestKey);
-          Front()->SoftkeyReleased(Dialog::kTestKey);
-          CModalScript::Key(VK_ESCAPE);
-        }},
-       {"the abandon box", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}});
-  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(EscapeAfterMovingTheSlider(true), IDCANCEL);
   CValveCalibrationData record;
   ASSERT_TRUE(StoredRecord(&record));
   EXPECT_EQ(record.GetCommand(0, 1), 75);   // left 30
