@@ -476,34 +476,37 @@ BOOL SetFilePointerEx(HANDLE hFile, LONGLONG liDistanceToMove, LONGLONG* lpNewFi
   return TRUE;
 }
 
-BOOL ReadFileAt(HANDLE hFile, LONGLONG offset, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-                LPDWORD lpNumberOfBytesRead) {
-  DWORD read = 0;
-  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+namespace {
+
+// What both positioned calls check and count; `transfer` (the file, the count) moves the bytes.
+template <class Transfer>
+BOOL TransferAt(HANDLE hFile, LONGLONG offset, const void* buffer, DWORD size, LPDWORD done, Transfer transfer) {
+  if (done) *done = 0;
   auto file = host::LookupFile(hFile);
   if (!file) return FALSE;
-  if (offset < 0 || (!lpBuffer && nNumberOfBytesToRead)) {
+  if (offset < 0 || (!buffer && size)) {
     SetLastError(offset < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const BOOL ok = file->ReadAt(offset, lpBuffer, nNumberOfBytesToRead, &read);
-  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = read;
+  DWORD moved = 0;
+  const BOOL ok = transfer(*file, &moved);
+  if (done) *done = moved;
   return ok;
+}
+
+}  // namespace
+
+BOOL ReadFileAt(HANDLE hFile, LONGLONG offset, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                LPDWORD lpNumberOfBytesRead) {
+  return TransferAt(hFile, offset, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead,
+                    [&](auto& file, DWORD* read) { return file.ReadAt(offset, lpBuffer, nNumberOfBytesToRead, read); });
 }
 
 BOOL WriteFileAt(HANDLE hFile, LONGLONG offset, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                  LPDWORD lpNumberOfBytesWritten) {
-  DWORD written = 0;
-  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-  auto file = host::LookupFile(hFile);
-  if (!file) return FALSE;
-  if (offset < 0 || (!lpBuffer && nNumberOfBytesToWrite)) {
-    SetLastError(offset < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const BOOL ok = file->WriteAt(offset, lpBuffer, nNumberOfBytesToWrite, &written);
-  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = written;
-  return ok;
+  return TransferAt(
+      hFile, offset, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+      [&](auto& file, DWORD* written) { return file.WriteAt(offset, lpBuffer, nNumberOfBytesToWrite, written); });
 }
 
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
