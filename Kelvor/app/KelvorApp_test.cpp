@@ -32,7 +32,6 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/MachineRegistryFacts.h"
 #include "Kelvor/machine/SystemType.h"
-#include "Kelvor/position/GPSInfo.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/views/SectionView.h"
@@ -40,7 +39,6 @@
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
-#include "NavigationEngineLib/guidance/HorizontalGuidanceParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
@@ -49,7 +47,6 @@
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
-#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/testing/FlagTimeout.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
@@ -1244,24 +1241,6 @@ TEST_F(KelvorAppTest, AProgramStartedAfterAnotherFindsNoneOfItsKeptMessages) {
 
 // ---- Main window ----------------------------------------------------------------------------
 
-// Empties the latest-value record of a message type, as if none had been published.
-template <class T>
-void ForgetLatest() {
-  using Reader = SubscribeMessage::GetLatest<T>;
-  std::lock_guard<CCriticalSection> guard(Reader::GetLock());
-  Reader::GetRecord().m_pMessage = nullptr;
-}
-
-// A position, guidance or receiver information that another test's program kept would fill the
-// run screen's lines.
-void ForgetKeptGuidance() {
-  ForgetLatest<CGPSInfo>();
-  ForgetLatest<CMachinePosition>();
-  ForgetLatest<CMachinePositionStatus>();
-  ForgetLatest<CVerticalGuidanceParameters>();
-  ForgetLatest<CHorizontalGuidanceParameters>();
-}
-
 TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) {
   struct Case {
     LONG type;
@@ -1274,8 +1253,8 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
     TearDown();
     SetUp();
     SetControlBoxType(c.type);
-    // The picture is of a machine with no position and no guidance.
-    ForgetKeptGuidance();
+    // The picture is of a machine with no position and no guidance: the start keeps nothing of
+    // the program before it.
     m_app = std::make_unique<CTestApp>();  // the command line takes the display size as it is made
     ASSERT_TRUE(Start());
     CMainFrame* frame = m_app->GetMainFrame();
@@ -1321,8 +1300,8 @@ TEST_F(KelvorAppTest, StartUpShowsTheMainWindowAtTheDisplaySizeOfTheControlBox) 
 
 TEST_F(KelvorAppTest, TheRunningMainWindowDescribesWhatIsOnTheScreen) {
   runscreen::testing::CProgramStrings strings;  // the program's texts, as its resources give them
-  // The description is of a machine with no position and no guidance.
-  ForgetKeptGuidance();
+  // The description is of a machine with no position and no guidance (the start keeps nothing of
+  // the program before it).
   ASSERT_TRUE(Start());
   CMainFrame* frame = m_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);

@@ -45,7 +45,6 @@
 #include "SharedLib/testing/PtyPair.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
-#include "ShellLib/LatestMessageStore.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/iomanager/IOManager.h"
@@ -453,10 +452,9 @@ TEST_F(TrainingDriveTest, ASecondStartGuidesOnTheDesignOfTheFirstWithinTenSecond
   ASSERT_TRUE(CutFillWorks()) << "no steady cut/fill on the first start";
   SetDeviceResponseMonitorServices(nullptr);
   m_app->ExitInstance();
-  // A second start is a new process on the control box, which keeps no value of the first: the
-  // first start's last guidance, kept in this process, would otherwise show as the second's
-  // cut/fill before the second start has loaded its design.
-  ClearLatestMessages();
+  // A second start is a new process on the control box, which keeps no value of the first; the
+  // start empties the values the first kept in this process, so no cut/fill shows before the
+  // second start has loaded its design.
   m_trace->Clear();
   const size_t repliesBefore = m_replies.Count();
 
