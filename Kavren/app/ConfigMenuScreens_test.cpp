@@ -15,7 +15,6 @@
 
 #include "Kavren/app/KavrenApp.h"
 #include "Kavren/app/testing/StartedAppTest.h"
-#include "Kavren/messages/LatestValues.h"
 #include "Kavren/setup/ConfigMenu.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -103,7 +102,6 @@ class ConfigMenuScreensTest : public testing::CStartedAppTest<> {
   }
 
   bool Start(bool manager) {
-    ClearLatestValues();
     std::vector<std::string> arguments{"-3dtraining"};
     if (manager) arguments.push_back("-manager");
     m_pApp->SetArguments(std::move(arguments));

@@ -16,6 +16,7 @@
 #include "Kavren/guidance/testing/PavingDesigns.h"
 #include "Kavren/messages/DeviceListResponse.h"
 #include "Kavren/messages/LatestValues.h"
+#include "Kavren/messages/VirtualElevationController.h"
 #include "Kavren/runscreen/DisplayManager.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/PavingKeys.h"
@@ -198,6 +199,18 @@ TEST_F(KavrenAppTest, ATimeOutRegisteredRightAfterTheTimeoutThreadsStepFires) {
   };
   ASSERT_TRUE(Start());
   EXPECT_TRUE(PumpUntil([&fired] { return fired.load(); }, 5000));
+}
+
+// The kept records outlive the program object: a program started after another in the same
+// process finds none of the other's values kept.
+TEST_F(KavrenAppTest, AProgramStartedAfterAnotherFindsNoneOfItsKeptValues) {
+  ASSERT_TRUE(Start());
+  (new CMessage<CVirtualElevationController>(MakePooled<CVirtualElevationController>()))->Publish();
+  ASSERT_NE(KeepLatestMessage::GetLatest<CVirtualElevationController>(0).Get(), nullptr);
+  TearDown();
+  SetUp();
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(KeepLatestMessage::GetLatest<CVirtualElevationController>(0).Get(), nullptr);
 }
 
 // A second copy on a system root where one runs (the lock is held, as the first copy holds it)

@@ -294,6 +294,10 @@ bool CKavrenStartup::PublishLogHeader() {
 }
 
 bool CKavrenStartup::CreateStores() {
+  // The kept records outlive the store: a program made before this one in the process left its
+  // last values in them, and the program tick goes on from where it stood, so they would read as
+  // fresh. This program starts with none.
+  ClearLatestValues();
   // Before any module exists, so that neither misses a message published later.
   GetLatestValueStore();
   GetPublishCounters();

@@ -47,8 +47,6 @@ class SimulatedStartTest : public testing::CStartedAppTest<> {
   // Starts the program on the simulated paver ("-3dtraining"); the main window and the simulated
   // paver are then at hand. False (with the failure added) when either is missing.
   bool StartSimulated() {
-    // The newest values a run before this one kept in the process are not this run's.
-    ClearLatestValues();
     m_pApp->SetArguments({"-3dtraining"});
     EXPECT_TRUE(m_pApp->DoInitInstance());
     m_pFrame = m_pApp->GetMainFrame();
