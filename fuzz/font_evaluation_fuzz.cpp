@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string xml(reinterpret_cast<const char*>(data), size);
   SFontList list;
   if (!ParseFontEvaluationText(xml, "F", &list).empty()) return 0;
-  if (list.m_strSampleText.size() > 99) std::abort();
+  // Characters, not bytes: every byte but a UTF-8 continuation byte starts one.
+  size_t characters = 0;
+  for (char c : list.m_strSampleText) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (characters > 99) std::abort();
   bool ended = false;
   for (const std::string& spec : list.m_astrSpecs) {
     if (ended && !spec.empty()) std::abort();
