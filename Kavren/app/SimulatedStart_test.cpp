@@ -221,7 +221,8 @@ TEST_F(SimulatedStartTest, TheRunScreensSoftKeysComeBackWhenTheMenuCloses) {
 // The run screen of the simulated paver standing on the sample road at 480 x 234 with the plan
 // view (screen 0) and the cross-section view (screen 1): the "Training" marker at the left end of
 // the status bar on both. The paver is stood still at station 25 with its left mast 3.5 m left of
-// the centreline, heading along the road, so the pictures hold from run to run.
+// the centreline, heading along the road, its screed an inch over the design, so the pictures hold
+// from run to run.
 TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
   host::testing::CScreenSizeForTest size{480, 234};
   m_pApp->SetArguments({"-3dtraining"});
@@ -236,8 +237,13 @@ TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
   // The plan view turns with the heading once it is more than 60 degrees from the view's: the
   // paver first stands across the road, so that the view has turned from wherever the creep left
   // it, then along the road, so that it turns to that heading.
+  // The screed stands an inch over the design, so that each end reads "Lower" 1.00 in: on the
+  // design itself the captions would follow the sign of what is left of the filters' settling,
+  // a few micrometres either way, which "0.00" does not show.
+  C3DCoord place = simulation::SampleRoadTarget(25, -3.5);
+  place.z += 0.0254;
   auto standAndShow = [&](double headingDegrees) {
-    paver->StandStill(simulation::SampleRoadTarget(25, -3.5), headingDegrees * M_PI / 180);
+    paver->StandStill(place, headingDegrees * M_PI / 180);
     ASSERT_TRUE(PumpUntil([&] { return paver->IsStandingStill(); }));
     ASSERT_TRUE(PumpUntil([&] {
       const auto solution = KeepLatestMessage::GetLatest<C3DSolution>(1000).Get();

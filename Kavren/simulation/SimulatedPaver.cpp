@@ -428,9 +428,12 @@ void CSimulatedPaver::Step(unsigned elapsedMs, DWORD tick) {
   report.m_dwSlopeTick = tick;
   report.m_bMoved = m_bMoved.exchange(false);
   // On a moving paver the working screed shakes the slope sensor's last digit: here a step down
-  // every fourth frame, so that the filtered slope never rises above the true one and settles on
-  // it from the same side once the paver stands. Standing, the sensor reads steady.
-  const long shake = m_generator.GetSpeed() != 0 && m_nSteps % 4 == 0 ? -1 : 0;
+  // every other frame, so that the filtered slope never rises above the true one and settles on
+  // it from the same side once the paver stands. Standing, the sensor reads steady. No two frames
+  // of a moving paver are alike however slowly the steps come: the sensor set holds a value that
+  // stays put over a second of travel as a frozen sensor's, and a starved stepping thread
+  // (steps 300 ms apart on a loaded panel PC) must not play one.
+  const long shake = m_generator.GetSpeed() != 0 && m_nSteps % 2 == 0 ? -1 : 0;
   const double slope = std::max(-3.2767, std::min(3.2767, GetScreedSlope()));
   const long word = std::clamp(std::lround(slope * 10000) + shake, -32767L, 32767L);
   report.m_wSlopeWord = static_cast<uint16_t>(static_cast<int16_t>(word));

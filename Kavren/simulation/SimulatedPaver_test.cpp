@@ -246,6 +246,46 @@ TEST_F(SimulatedPaverPeer, TheSlopeFramesCarryTheRollAsTheRealHandlerReadsThemAn
   EXPECT_TRUE(ReceiveAll(*m_pRaw).empty()) << "a paused paver sends nothing";
 }
 
+// While the paver moves, no slope frame repeats the one before it, over a stand's run-in as on a
+// drive: the sensor set takes a slope word that holds still over a second of travel for a frozen
+// sensor's, and on a loaded machine the steps (and with them the frames) may come seldom enough
+// for a few alike to span that second. Once the paver stands, the word holds.
+TEST_F(SimulatedPaverPeer, AMovingPaversSlopeFramesNeverRepeatTheOneBefore) {
+  const auto words = [&](int steps) {
+    std::vector<uint16_t> sent;
+    for (int i = 0; i < steps; ++i) {
+      m_clock.Advance(100);
+      m_paver.Step(100, m_clock.Now());
+      for (const CCANFrame& frame : ReceiveAll(*m_pRaw))
+        if (frame.id == CSimulatedPaver::kSlopeAngleId)
+          sent.push_back(static_cast<uint16_t>(frame.data[1] << 8 | frame.data[2]));
+    }
+    return sent;
+  };
+  const auto repeats = [](const std::vector<uint16_t>& sent) {
+    int count = 0;
+    for (size_t i = 1; i < sent.size(); ++i) count += sent[i] == sent[i - 1];
+    return count;
+  };
+  m_paver.JumpTo({500000, 5400000, 100});
+  m_paver.Drive(60.0 * M_PI / 180, 1.0);
+  const std::vector<uint16_t> driving = words(12);
+  ASSERT_EQ(driving.size(), 12u);
+  EXPECT_EQ(repeats(driving), 0) << "driving";
+  m_paver.StandStill({500010, 5400010, 100}, 60.0 * M_PI / 180);
+  std::vector<uint16_t> runIn;
+  while (!m_paver.IsStandingStill() && runIn.size() < 30) {
+    const std::vector<uint16_t> step = words(1);
+    runIn.insert(runIn.end(), step.begin(), step.end());
+  }
+  ASSERT_TRUE(m_paver.IsStandingStill());
+  // The aside jump and the run-in's start come before the paver moves again.
+  ASSERT_GT(runIn.size(), 2u);
+  EXPECT_EQ(repeats({runIn.begin() + 2, runIn.end()}), 0) << "over the run-in";
+  const std::vector<uint16_t> standing = words(5);
+  EXPECT_EQ(repeats(standing), 4) << "standing, the sensor reads steady";
+}
+
 class SimulatedPaverIOManagerTest : public testing::CPavingStoreTest {
  protected:
   void TearDown() override {
