@@ -1,13 +1,19 @@
 #pragma once
 // CIOManagerWatchdog: a small threaded module, owned by the paving I/O manager, that watches the
-// I/O manager's loop. The loop sets the kick flag at the top of every pass. When two check
-// windows of one epoch time-out each go by without a kick (ten seconds before the loop's first
-// kick, while it builds its machine objects and opens its ports), the I/O manager has stalled:
-// the watchdog sends the control-system interface's rest frames (zero drives, and the machine
-// stop where one is fitted) straight to the ports from its own thread, keeps the automatics off
-// until the operator engages them again, logs it and publishes configuration change 67, on which
-// the main window tells the operator and shuts the program down. The stalled thread is never
-// killed: its locks stay usable and nothing it held is left half changed.
+// I/O manager's loop. The loop sets the kick flag at the top of every pass. Two watches run side
+// by side:
+//   - the outputs: when two check windows of one epoch time-out each go by without a kick, the
+//     loop is late, and what it drove may be driving still. The watchdog sends the
+//     control-system interface's rest frames (zero drives, and the machine stop where one is
+//     fitted) straight to the ports from its own thread, once a stall, and keeps the automatics
+//     off until the operator engages them again. A loop that comes back (one slow pass of a
+//     loaded panel PC) goes on positioning, driving nothing until then.
+//   - the hang: the loop is hung when a whole report window (kReportWindowMs, ten seconds; the
+//     first one from the start, while the loop builds its machine objects and opens its ports)
+//     goes by without a kick, that is ten to twenty seconds after its last pass. The watchdog
+//     then fires: it logs it and publishes configuration change 67, on which the main window
+//     tells the operator and shuts the program down. The stalled thread is never killed: its
+//     locks stay usable and nothing it held is left half changed.
 //
 // After it has fired the watchdog only answers tracked notifications: the system snapshot then
 // gets the CAN log written from the I/O manager's frame buffer.
@@ -41,7 +47,10 @@ class CWatchedIOManager {
 
 class CIOManagerWatchdog : public CThreadedModule {
  public:
-  static constexpr DWORD kFirstKickGraceMs = 10000;
+  // The hang report's window, ms: a loop with no pass in a whole window is hung.
+  static constexpr DWORD kReportWindowMs = 10000;
+  static constexpr DWORD kFirstKickGraceMs = kReportWindowMs;
+  // Epoch windows without a kick after which the outputs are brought to rest.
   static constexpr int kMissedWindowsForStall = 2;
   static constexpr unsigned kIOManagerHungChange = 67;
   static constexpr LONG kPriorityLevel = 100;
@@ -61,6 +70,7 @@ class CIOManagerWatchdog : public CThreadedModule {
   bool HasFired() const { return m_bFired.load(std::memory_order_acquire); }
 
  private:
+  void BringOutputsToRest();
   void Fire();
 
   CWatchedIOManager& m_owner;

@@ -99,12 +99,21 @@ TEST_F(PavingIOManagerWatchdog, ALoopThatRunsEvery120msIsNeverReported) {
 TEST_F(PavingIOManagerWatchdog, AStallBringsTheOutputsToRestOnceAndKeepsTheAutomaticsOffUntilEngaged) {
   StartWatched();
   Stall();
+  const DWORD lastPass = m_rig.Clock().Now();
   // The window the stall began in may still hold the loop's last kick; two empty ones follow.
   WatchdogWindow();
   WatchdogWindow();
   WatchdogWindow();
-  EXPECT_TRUE(m_rig.Manager().GetWatchdog().HasFired());
   EXPECT_EQ(RestFramesSent(), 1u);
+  EXPECT_TRUE(m_rig.Manager().AreAutomaticsInhibited());
+  EXPECT_FALSE(m_rig.Manager().GetWatchdog().HasFired()) << "a late pass is no hang yet";
+  EXPECT_EQ(HungReports(), 0u);
+  // The hang is reported once, 10 to 20 s after the loop's last pass (the clock goes on in
+  // windows of one epoch time-out here, so it is seen up to one window later).
+  while (!m_rig.Manager().GetWatchdog().HasFired() && m_rig.Clock().Now() - lastPass <= 25000) WatchdogWindow();
+  const DWORD reportedAfter = m_rig.Clock().Now() - lastPass;
+  EXPECT_GE(reportedAfter, 10000u);
+  EXPECT_LE(reportedAfter, 20000u + m_rig.Manager().GetEpochTimeout());
   ASSERT_NE(m_changes.WaitFor(1), nullptr);
   for (int i = 0; i < 5; ++i) WatchdogWindow();
   EXPECT_EQ(HungReports(), 1u);
@@ -131,6 +140,25 @@ TEST_F(PavingIOManagerWatchdog, AStallBringsTheOutputsToRestOnceAndKeepsTheAutom
   EXPECT_EQ(m_rig.Log().Count("drive"), 1u);
 }
 
+// One slow pass of the loop (held five seconds, as a loaded panel PC may hold it) brings the
+// outputs to rest but is no hang: the program goes on, and nothing is reported over the next
+// half minute of passes every 120 ms.
+TEST_F(PavingIOManagerWatchdog, ALoopHeldFiveSecondsIsNotReported) {
+  StartWatched();
+  Stall();
+  const DWORD lastPass = m_rig.Clock().Now();
+  while (m_rig.Clock().Now() - lastPass < 5000) WatchdogWindow();
+  Release();
+  for (int i = 0; i < 250; ++i) {
+    m_rig.Advance(120);
+    ASSERT_EQ(WaitForSingleObject(Waiting(), 10000), WAIT_OBJECT_0);
+  }
+  EXPECT_EQ(HungReports(), 0u);
+  EXPECT_FALSE(m_rig.Manager().GetWatchdog().HasFired());
+  EXPECT_EQ(RestFramesSent(), 1u);
+  EXPECT_TRUE(m_rig.Manager().AreAutomaticsInhibited()) << "the automatics wait for the operator";
+}
+
 TEST_F(PavingIOManagerWatchdog, ASnapshotAfterTheStallStillWritesTheCANLog) {
   host::testing::CTemporaryFolder folder;
   const std::string previousRoot = host::GetSystemRoot();
@@ -153,7 +181,7 @@ TEST_F(PavingIOManagerWatchdog, ASnapshotAfterTheStallStillWritesTheCANLog) {
   watchdog.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(4, 0));
   EXPECT_EQ(jobs.Count(), 0u);
   Stall();
-  for (int i = 0; i < 3; ++i) WatchdogWindow();
+  for (int i = 0; i < 200 && !watchdog.HasFired(); ++i) WatchdogWindow();
   ASSERT_TRUE(watchdog.HasFired());
   watchdog.ProcessMessage(std::make_shared<const CTrackedNotificationMessageData>(4, 0));
   ASSERT_EQ(jobs.Count(), 1u);
