@@ -137,6 +137,30 @@ TEST(SearchWindows, SelectionSkipsOverlappingWindows) {
   EXPECT_EQ(p.SelectLowest(1).size(), 1u);
 }
 
+// The pass-count limit bounds the lowest windows only: the highest are chosen down to the smallest
+// mean of all candidates, so every separate window is listed, highest first.
+TEST(SearchWindows, HighestSelectionKeepsNoPassCountLimit) {
+  CLowPassCountSearchWindowProc p(2, 10, 10, 3.0);
+  kzq_time_t_packed cell{};
+  cell.time = 1;
+  const std::vector<std::tuple<int32_t, int32_t, BYTE>> windows{{0, 0, 5}, {40, 0, 2}, {80, 0, 4}};
+  for (const auto& [x, y, passes] : windows) {
+    cell.passes = passes;
+    p.BeginWindow();
+    for (int i = 0; i < 4; ++i) p.AddCell(cell);
+    p.EndWindow(x, y);
+  }
+  const std::vector<SSearchWindow> highest = p.SelectHighest(5);
+  ASSERT_EQ(highest.size(), 3u);
+  EXPECT_DOUBLE_EQ(highest[0].m_dMean, 5.0);
+  EXPECT_DOUBLE_EQ(highest[1].m_dMean, 4.0);
+  EXPECT_DOUBLE_EQ(highest[2].m_dMean, 2.0);
+  EXPECT_EQ(highest[2].m_nX, 40);
+  const std::vector<SSearchWindow> lowest = p.SelectLowest(5);
+  ASSERT_EQ(lowest.size(), 1u);  // 4 and 5 passes are above the limit of 3
+  EXPECT_DOUBLE_EQ(lowest[0].m_dMean, 2.0);
+}
+
 TEST(AveragingWordBuffer, KeepsItsFiguresAndSaysWhenTheCountWraps) {
   CAveragingWordBuffer buffer;
   EXPECT_DOUBLE_EQ(buffer.GetMean(), 0);
