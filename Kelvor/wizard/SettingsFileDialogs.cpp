@@ -122,8 +122,7 @@ std::string CheckSettingsFileName(const std::string& name, int kind) {
   if (!IsSafeMachineName(name)) return "The settings file name cannot hold \\ / : or control characters.";
   const std::string path = GetRootFolder() + "\\" + name + GetSettingsFileExtension(kind);
   const DWORD attributes = GetFileAttributes(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return kExistingFileText;
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kExistingFileText;
   return std::string();
 }
 
@@ -350,9 +349,9 @@ void CSettingsFileDialog::OnOK() {
   const std::string name = Trim(text);
   const std::string refusal = CheckSettingsFileName(name, m_nKind);
   if (!refusal.empty()) {
-    ShowMessageBoxStrings("Parameter Value Error", refusal,
-                          refusal == kExistingFileText ? "Change the name of the file.\nPress OK to continue."
-                                                       : "Press OK to continue.");
+    ShowMessageBoxStrings(
+        "Parameter Value Error", refusal,
+        refusal == kExistingFileText ? "Change the name of the file.\nPress OK to continue." : "Press OK to continue.");
     return;
   }
   if (!SaveSettingsFileNamed(name, m_nKind)) {

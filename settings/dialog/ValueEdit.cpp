@@ -66,7 +66,6 @@ std::string TextOf(CWnd* window) {
 
 bool IsModified(CWnd* edit) { return edit->SendMessage(EM_GETMODIFY) != 0; }
 
-
 double Scaled(double value, double scale) {
   if (value == kNoValue || scale == kNoValue) return value;
   return value * scale;
