@@ -60,6 +60,18 @@ void Feed(CGridModel& grid, const std::vector<std::shared_ptr<CSearchWindowProce
   }
 }
 
+// Hands the processor 2 x 2 windows of passed cells, each at (x, y) with that pass count.
+void AddPassCountWindows(CSearchWindowProcessor& p, const std::vector<std::tuple<int32_t, int32_t, BYTE>>& windows) {
+  kzq_time_t_packed cell{};
+  cell.time = 1;
+  for (const auto& [x, y, passes] : windows) {
+    cell.passes = passes;
+    p.BeginWindow();
+    for (int i = 0; i < 4; ++i) p.AddCell(cell);
+    p.EndWindow(x, y);
+  }
+}
+
 }  // namespace
 
 // Random maps with seams and four-block corners: the windows found are exactly those a direct
@@ -120,15 +132,7 @@ TEST(SearchWindows, FindEveryWindowADirectSearchFinds) {
 // do not overlap; no more than asked, and none for a request of 0.
 TEST(SearchWindows, SelectionSkipsOverlappingWindows) {
   CLowPassCountSearchWindowProc p(2, 10, 10, 3.0);  // squares of 20 cm
-  kzq_time_t_packed cell{};
-  cell.time = 1;
-  const std::vector<std::tuple<int32_t, int32_t, BYTE>> windows{{0, 0, 1}, {10, 0, 1}, {20, 0, 2}, {0, 40, 4}};
-  for (const auto& [x, y, passes] : windows) {
-    cell.passes = passes;
-    p.BeginWindow();
-    for (int i = 0; i < 4; ++i) p.AddCell(cell);
-    p.EndWindow(x, y);
-  }
+  AddPassCountWindows(p, {{0, 0, 1}, {10, 0, 1}, {20, 0, 2}, {0, 40, 4}});
   const std::vector<SSearchWindow> chosen = p.SelectLowest(5);
   ASSERT_EQ(chosen.size(), 2u);  // (10, 0) overlaps (0, 0); the 4-pass window is above the limit
   EXPECT_EQ(chosen[0].m_nX, 0);
@@ -141,15 +145,7 @@ TEST(SearchWindows, SelectionSkipsOverlappingWindows) {
 // mean of all candidates, so every separate window is listed, highest first.
 TEST(SearchWindows, HighestSelectionKeepsNoPassCountLimit) {
   CLowPassCountSearchWindowProc p(2, 10, 10, 3.0);
-  kzq_time_t_packed cell{};
-  cell.time = 1;
-  const std::vector<std::tuple<int32_t, int32_t, BYTE>> windows{{0, 0, 5}, {40, 0, 2}, {80, 0, 4}};
-  for (const auto& [x, y, passes] : windows) {
-    cell.passes = passes;
-    p.BeginWindow();
-    for (int i = 0; i < 4; ++i) p.AddCell(cell);
-    p.EndWindow(x, y);
-  }
+  AddPassCountWindows(p, {{0, 0, 5}, {40, 0, 2}, {80, 0, 4}});
   const std::vector<SSearchWindow> highest = p.SelectHighest(5);
   ASSERT_EQ(highest.size(), 3u);
   EXPECT_DOUBLE_EQ(highest[0].m_dMean, 5.0);

@@ -158,6 +158,15 @@ TEST_F(NumericEditEntriesTest, ASlopeShowsInItsUnitAndIsWrittenBackAsAnAngle) {
 // A typed value counts as the unit's decimals show it: it is checked and stored rounded, so a
 // figure past the last decimal neither trips the range nor reaches the setting.
 TEST_F(NumericEditEntriesTest, TypedValuesAreTakenToTheUnitsDecimals) {
+  // Types the text and applies it, which must pass without a message.
+  const auto typeAndApply = [this](auto& entry, const char* typed) {
+    Open(entry);
+    Type(entry, typed);
+    CMessageBoxAnswer answer(VK_RETURN);
+    EXPECT_TRUE(entry.CanProceed());
+    EXPECT_FALSE(answer.WasShown());
+    entry.Apply();
+  };
   const struct {
     int units;
     const char* typed;
@@ -172,12 +181,7 @@ TEST_F(NumericEditEntriesTest, TypedValuesAreTakenToTheUnitsDecimals) {
     m_key.SetValue(0.01, nullptr);
     SetDistanceUnitsForTest(c.units);
     CStoreDistance entry(kEdit, kUnits, store::GetAppSettings(), m_key, true, true, kRangeText, nullptr);
-    Open(entry);
-    Type(entry, c.typed);
-    CMessageBoxAnswer answer(VK_RETURN);
-    EXPECT_TRUE(entry.CanProceed());
-    EXPECT_FALSE(answer.WasShown());
-    entry.Apply();
+    typeAndApply(entry, c.typed);
     EXPECT_NEAR(m_key.GetValue(), c.stored, 1e-12);
   }
   const struct {
@@ -193,12 +197,7 @@ TEST_F(NumericEditEntriesTest, TypedValuesAreTakenToTheUnitsDecimals) {
     SCOPED_TRACE(c.typed);
     m_angle.SetValue(std::atan(0.02), nullptr);
     CStoreSlope entry(kEdit, kUnits, store::GetAppSettings(), m_angle, c.units, true, true, kRangeText, nullptr);
-    Open(entry);
-    Type(entry, c.typed);
-    CMessageBoxAnswer answer(VK_RETURN);
-    EXPECT_TRUE(entry.CanProceed());
-    EXPECT_FALSE(answer.WasShown());
-    entry.Apply();
+    typeAndApply(entry, c.typed);
     EXPECT_NEAR(m_angle.GetValue(), c.stored, 1e-12);
   }
 }
