@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "gnc/ActuatorCommandNotification.h"
+#include "gnc/EngineSettingsKeys.h"
 #include "gnc/MachineDefinition.h"
 #include "host/mfc/String.h"
 
@@ -32,7 +33,10 @@ CEngine::CEngine(double cyclePeriod, double tolerancePercent, std::shared_ptr<CT
     : m_dCyclePeriod(cyclePeriod),
       m_dLateThreshold((1.0 + tolerancePercent / 100.0) * cyclePeriod),
       m_pTimeSource(timeSource ? std::move(timeSource) : std::make_shared<CTimeSource>()),
-      m_fnLog(std::move(log)) {}
+      m_fnLog(std::move(log)) {
+  // Whatever builds the pipeline, its components find the engine keys declared.
+  RegisterEngineSettingsKeys();
+}
 
 CEngine::~CEngine() { StopActuators(true); }
 

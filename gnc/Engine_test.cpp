@@ -12,6 +12,8 @@
 #include "gnc/ActuatorCommandNotification.h"
 #include "gnc/MachineDefinition.h"
 #include "gnc/testing/PipelineHarness.h"
+#include "settings/AppSettings.h"
+#include "settings/KeyID.h"
 
 namespace GNC {
 namespace {
@@ -299,6 +301,23 @@ TEST_F(EngineTest, ThrowingComponentOrListenerEndsInNeutral) {
   CActuatorCommandList last;
   CActuatorCommandNotification::GetLastList(CEngine::kActuatorCommandKey, &last);
   EXPECT_NE(last[0].m_dCommand, 0.0);
+}
+
+// An engine made without any machine definition (a test pipeline, a tool) still finds the keys its
+// components read: the first engine of the process declares them.
+TEST(EngineKeysTest, FirstEngineConstructionDeclaresTheEngineKeys) {
+  store::CAppSettings& keyStore = store::GetAppSettings();
+  CEngine engine(0.1, 50.0, std::make_shared<testing::CTestTime>(), nullptr);
+  const char* const names[] = {"Temp.GNC.Invalid",
+                               "Temp.GNC.One",
+                               "Machine.GNC.VerboseAutotuneOutput",
+                               "Machine.GNC.OrientationBuffer",
+                               "Machine.GNC.OrientationDirectionIsForwardsEntry",
+                               "Machine.GNC.OrientationLowAccPositionIndexEntry"};
+  for (const char* name : names) EXPECT_GE(keyStore.FindEntry(name, 0), 0) << name;
+  store::CKeyID<double> one;
+  ASSERT_TRUE(one.Find(keyStore, "Temp.GNC.One"));
+  EXPECT_DOUBLE_EQ(one.GetDefault(), 1.0);
 }
 
 TEST(ActuatorCommandNotificationTest, RefusesEmptyListenersAndAppliesTheFilter) {

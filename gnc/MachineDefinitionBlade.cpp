@@ -8,7 +8,6 @@
 #include "gnc/Controller2DFactory.h"
 #include "gnc/Controller3D.h"
 #include "gnc/Engine.h"
-#include "gnc/EngineSettingsKeys.h"
 #include "gnc/SE_2D_System.h"
 #include "gnc/SE_3DBase.h"
 
@@ -24,7 +23,6 @@ CMachineDefinitionBlade::CMachineDefinitionBlade(const CMachineDefinitionBlade& 
     : CMachineDefinition(other), m_vecImplements(other.m_vecImplements), m_dBladeWidth(other.m_dBladeWidth) {}
 
 bool CMachineDefinitionBlade::CreateComponents(CEngine& engine, CPipeline& pipeline) {
-  RegisterEngineSettingsKeys();
   if (!DescribeBlade(m_vecImplements, &m_layout)) {
     engine.Log(CEngine::eLogError, "GNC machine definition has no blade");
     return false;

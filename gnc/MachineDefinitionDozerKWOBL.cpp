@@ -2,13 +2,11 @@
 
 #include "gnc/ADC_2D.h"
 #include "gnc/Engine.h"
-#include "gnc/EngineSettingsKeys.h"
 #include "gnc/SE_Dozer_KWOBL.h"
 
 namespace GNC {
 
 bool CMachineDefinitionDozerKWOBL::CreateComponents(CEngine& engine, CPipeline& pipeline) {
-  RegisterEngineSettingsKeys();
   for (int& divider : pipeline.m_nDividers) divider = 1;
   const CImplementRecord* body = FindImplement(m_vecImplements, 0);
   if (!body) {

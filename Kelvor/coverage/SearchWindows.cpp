@@ -109,7 +109,10 @@ void CLowPassCountSearchWindowProc::AddCutFillCell(const kzqcutfill_time_t_packe
 void CLowPassCountSearchWindowProc::AddCell(const kzq_time_t_packed& cell) {
   if (cell.time > 0) Add(cell.passes);
 }
-double CLowPassCountSearchWindowProc::Limit(bool) const { return m_dLimit; }
+// The pass-count limit caps the lowest windows; the highest keep the base's bound.
+double CLowPassCountSearchWindowProc::Limit(bool lowest) const {
+  return lowest ? m_dLimit : CSearchWindowProcessor::Limit(lowest);
+}
 
 // ---- the block processor
 

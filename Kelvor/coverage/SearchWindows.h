@@ -76,7 +76,8 @@ class CSearchWindowProcessor {
 
  protected:
   void Add(WORD value);
-  // The largest mean a selected window may have.
+  // The bound a selected window's mean must keep to: at most it for the lowest windows (the
+  // largest mean), at least it for the highest (the smallest mean).
   virtual double Limit(bool lowest) const;
 
   std::map<uint64_t, SProgress> m_progress;
@@ -101,7 +102,8 @@ class CWeakCMVAreaSearchWindowProc : public CSearchWindowProcessor {
   void AddCell(const kzq_time_t_packed& cell) override;
 };
 
-// Windows of few passes: a cell counts when it was passed; no window above the limit is chosen.
+// Windows of few passes: a cell counts when it was passed; no lowest window above the limit is
+// chosen.
 class CLowPassCountSearchWindowProc : public CSearchWindowProcessor {
  public:
   CLowPassCountSearchWindowProc(int windowSize, uint32_t cellSize, uint32_t cellsPerSide, double limit);

@@ -60,6 +60,18 @@ void Feed(CGridModel& grid, const std::vector<std::shared_ptr<CSearchWindowProce
   }
 }
 
+// Hands the processor 2 x 2 windows of passed cells, each at (x, y) with that pass count.
+void AddPassCountWindows(CSearchWindowProcessor& p, const std::vector<std::tuple<int32_t, int32_t, BYTE>>& windows) {
+  kzq_time_t_packed cell{};
+  cell.time = 1;
+  for (const auto& [x, y, passes] : windows) {
+    cell.passes = passes;
+    p.BeginWindow();
+    for (int i = 0; i < 4; ++i) p.AddCell(cell);
+    p.EndWindow(x, y);
+  }
+}
+
 }  // namespace
 
 // Random maps with seams and four-block corners: the windows found are exactly those a direct
@@ -120,21 +132,29 @@ TEST(SearchWindows, FindEveryWindowADirectSearchFinds) {
 // do not overlap; no more than asked, and none for a request of 0.
 TEST(SearchWindows, SelectionSkipsOverlappingWindows) {
   CLowPassCountSearchWindowProc p(2, 10, 10, 3.0);  // squares of 20 cm
-  kzq_time_t_packed cell{};
-  cell.time = 1;
-  const std::vector<std::tuple<int32_t, int32_t, BYTE>> windows{{0, 0, 1}, {10, 0, 1}, {20, 0, 2}, {0, 40, 4}};
-  for (const auto& [x, y, passes] : windows) {
-    cell.passes = passes;
-    p.BeginWindow();
-    for (int i = 0; i < 4; ++i) p.AddCell(cell);
-    p.EndWindow(x, y);
-  }
+  AddPassCountWindows(p, {{0, 0, 1}, {10, 0, 1}, {20, 0, 2}, {0, 40, 4}});
   const std::vector<SSearchWindow> chosen = p.SelectLowest(5);
   ASSERT_EQ(chosen.size(), 2u);  // (10, 0) overlaps (0, 0); the 4-pass window is above the limit
   EXPECT_EQ(chosen[0].m_nX, 0);
   EXPECT_EQ(chosen[1].m_nX, 20);  // touches (0, 0)'s square only along an edge
   EXPECT_TRUE(p.SelectLowest(0).empty());
   EXPECT_EQ(p.SelectLowest(1).size(), 1u);
+}
+
+// The pass-count limit bounds the lowest windows only: the highest are chosen down to the smallest
+// mean of all candidates, so every separate window is listed, highest first.
+TEST(SearchWindows, HighestSelectionKeepsNoPassCountLimit) {
+  CLowPassCountSearchWindowProc p(2, 10, 10, 3.0);
+  AddPassCountWindows(p, {{0, 0, 5}, {40, 0, 2}, {80, 0, 4}});
+  const std::vector<SSearchWindow> highest = p.SelectHighest(5);
+  ASSERT_EQ(highest.size(), 3u);
+  EXPECT_DOUBLE_EQ(highest[0].m_dMean, 5.0);
+  EXPECT_DOUBLE_EQ(highest[1].m_dMean, 4.0);
+  EXPECT_DOUBLE_EQ(highest[2].m_dMean, 2.0);
+  EXPECT_EQ(highest[2].m_nX, 40);
+  const std::vector<SSearchWindow> lowest = p.SelectLowest(5);
+  ASSERT_EQ(lowest.size(), 1u);  // 4 and 5 passes are above the limit of 3
+  EXPECT_DOUBLE_EQ(lowest[0].m_dMean, 2.0);
 }
 
 TEST(AveragingWordBuffer, KeepsItsFiguresAndSaysWhenTheCountWraps) {

@@ -14,6 +14,7 @@
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
+#include "SharedLib/ui/testing/MessageBoxSteps.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/file/Path.h"
@@ -319,6 +320,89 @@ TEST_F(MachineWizardScreens, TheRestoreKindChooserListsBothKindsAndOpensTheChose
   EXPECT_EQ(GetLastRestoreMode(), eMachineSettingsFile);
   SetRootFolder(previousRootFolder);
   host::SetSystemRoot(previousRoot);
+}
+
+// A settings file in the root folder below a temporary system root, for the save and restore
+// dialogs; the previous roots come back at the end.
+class SettingsFileScreens : public MachineWizardScreens {
+ protected:
+  SettingsFileScreens() : m_previousRoot(host::GetSystemRoot()), m_previousRootFolder(GetRootFolder()) {
+    host::SetSystemRoot(m_registry.Folder());
+    SetRootFolder("\\Kelvor");
+    std::filesystem::create_directories(host::MapPath(GetRootFolder()));
+  }
+  ~SettingsFileScreens() override {
+    SetRootFolder(m_previousRootFolder);
+    host::SetSystemRoot(m_previousRoot);
+  }
+  void Touch(const std::string& file) { std::ofstream(host::MapPath(GetRootFolder()) + "/" + file) << "x"; }
+
+  const std::string m_previousRoot, m_previousRootFolder;
+};
+
+// A name already taken is refused with what to do about it, and the dialog stays open.
+TEST_F(SettingsFileScreens, AnExistingFileNameIsRefusedWithTheAdviceToChangeIt) {
+  Touch("SITE.MCH");
+  std::string text, whatToDo;
+  CSettingsFileDialog dialog(false, eMachineSettingsFile, m_services, nullptr);
+  CModalScript script({{"name", [] { return CModalScript::FrontPage<CSettingsFileDialog>() != nullptr; },
+                        [] {
+                          ::SetDlgItemText(CModalScript::FrontPage<CSettingsFileDialog>()->m_hWnd,
+                                           CSettingsFileDialog::kNameEdit, "SITE");
+                          CModalScript::Key(VK_RETURN);
+                        }},
+                       ui::testing::BoxTitled("Parameter Value Error",
+                                              [&] {
+                                                text = CModalScript::FrontBox()->GetMessageText();
+                                                whatToDo = CModalScript::FrontBox()->GetWhatToDoText();
+                                                CModalScript::Key(VK_RETURN);
+                                              }),
+                       {"still open", [] { return CModalScript::FrontPage<CSettingsFileDialog>() != nullptr; },
+                        [] { CModalScript::Key(VK_ESCAPE); }},
+                       ui::testing::BoxTitled(" ")});
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(text, "A settings file with that name already exists on the data card.");
+  EXPECT_EQ(whatToDo, "Change the name of the file.\nPress OK to continue.");
+}
+
+// With no file to list the box waits for one: OK looks again and lists what came meanwhile; OK
+// with still nothing there, or Esc, cancels.
+TEST_F(SettingsFileScreens, TheEmptyRestoreListIsFilledAgainAfterTheNoFilesBox) {
+  struct SCase {
+    const char* m_pszName;
+    bool m_bFileComes;
+    BYTE m_key;
+  };
+  for (const SCase& c : {SCase{"file put in, OK", true, VK_RETURN}, SCase{"OK, still none", false, VK_RETURN},
+                         SCase{"Esc", true, VK_ESCAPE}}) {
+    SCOPED_TRACE(c.m_pszName);
+    std::filesystem::remove(host::MapPath(GetRootFolder()) + "/SITE.MCH");
+    std::string text, whatToDo;
+    std::vector<std::string> listed;
+    std::vector<CScriptStep> steps{ui::testing::BoxTitled("No Settings Files", [&] {
+      text = CModalScript::FrontBox()->GetMessageText();
+      whatToDo = CModalScript::FrontBox()->GetWhatToDoText();
+      if (c.m_bFileComes) Touch("SITE.MCH");
+      CModalScript::Key(c.m_key);
+    })};
+    const bool listShown = c.m_bFileComes && c.m_key == VK_RETURN;
+    if (listShown)
+      steps.push_back({"files", [] { return CModalScript::FrontPage<CSettingsFileDialog>() != nullptr; },
+                       [&] {
+                         listed = CModalScript::FrontPage<CSettingsFileDialog>()->GetTitles();
+                         CModalScript::Key(VK_ESCAPE);
+                       }});
+    CModalScript script(std::move(steps));
+    CSettingsFileDialog dialog(true, eMachineSettingsFile, m_services, nullptr);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);  // the list is left with Esc
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+    EXPECT_EQ(text,
+              "There are no appropriate settings files available. Please transfer some settings files to the Control "
+              "Box from a USB flash drive.");
+    EXPECT_EQ(whatToDo, "Press OK to continue.");
+    EXPECT_EQ(listed, listShown ? std::vector<std::string>{"SITE"} : std::vector<std::string>{});
+  }
 }
 
 // Esc on a page whose record is unchanged ends it as cancelled, without a question.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Kelvor/machine/MachineConfiguration.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/wizard/MachineConfigurationWizard.h"
 #include "SharedLib/text/Utf8Conversion.h"
@@ -996,15 +997,20 @@ const P::SRules kWirelessCommunicationsPage{
     [](P& p, int v) {
       R& r = p.R();
       r.m_nWirelessCommsRadioType = v;
-      // Port 1 goes to the wireless link: another maker's radio there moves to port 3, the
-      // first port free for it (port 2 is never free).
-      if (v != 0 && r.m_nRadio == 1 && r.m_bCommPort == 1) {
-        r.m_bCommPort = 3;
-        p.W().ShowMessage("Warning",
-                          "The Third Party Radio Comm Port has been changed to COM3 since COM1 is reserved for use "
-                          "by Wireless Communications.",
-                          "Press OK to continue.");
-      }
+      // Port 1 goes to the wireless link: another maker's radio that the saved settings keep
+      // there moves to the first port the saved settings leave free for the wireless link. Port 1
+      // itself is never the new place, even while the saved settings have no wireless link yet.
+      if (v == 0 || IsSerialPortAvailable(1, 0) || r.m_nRadio != 1 || r.m_bCommPort != 1) return;
+      std::vector<int> ports = ListAvailableSerialPorts(1);
+      ports.erase(std::remove(ports.begin(), ports.end(), 1), ports.end());
+      if (ports.empty()) return;
+      r.m_bCommPort = static_cast<BYTE>(ports.front());
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "The Third Party Radio Comm Port has been changed to COM%i since COM%i is reserved for use by "
+                    "Wireless Communications.",
+                    ports.front(), 1);
+      p.W().ShowMessage("Warning", text, "Press OK to continue.");
     },
     nullptr,
     nullptr,

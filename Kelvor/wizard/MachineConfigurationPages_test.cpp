@@ -14,6 +14,7 @@
 #include "Kelvor/wizard/MachineConfigurationWizard.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "Kelvor/wizard/testing/ScriptedWizardPages.h"
+#include "settings/schema/MachineSections.h"
 
 namespace {
 
@@ -108,6 +109,46 @@ TEST_F(WizardPages, Brand2ChangesTheDozerScraperRadioAndCompactionTexts) {
   for (size_t i = 0; i < types1.size(); ++i)
     if (types1[i] != types2[i]) changed.push_back(types1[i] + " > " + types2[i]);
   EXPECT_EQ(changed, (std::vector<std::string>{"Dozer > Dozer (TTT)", "Motor Scraper > Wheel Tractor-Scraper"}));
+}
+
+// Choosing a wireless link moves another maker's radio off port 1 only when the saved settings
+// keep it there, to the first port the saved settings leave free for the wireless link.
+TEST_F(WizardPages, AWirelessLinkMovesTheSavedThirdPartyRadioOffPort1) {
+  struct SCase {
+    const char* m_pszName;
+    int m_nSavedPort;      // the saved third-party radio's port
+    int m_nSavedWireless;  // the saved wireless type
+    int m_nRecordRadio;
+    int m_nChosen;  // the wireless type chosen on the page
+    int m_nPort;    // the record's radio port afterwards
+    bool m_bMessage;
+  };
+  const SCase cases[] = {
+      {"saved on port 1, wireless saved", 1, 2, 1, 3, 3, true},
+      {"saved on port 1, first wireless link", 1, 0, 1, 2, 3, true},
+      {"saved on port 3, moved to 1 in this run", 3, 2, 1, 2, 1, false},
+      {"no wireless link chosen", 1, 2, 1, 0, 1, false},
+      {"the record's radio is not another maker's", 1, 2, 0, 2, 1, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    m_registry.SetByte(ESection::eRadio, regid::Radio::Radio, 1);
+    m_registry.SetByte(ESection::eRadio, regid::Radio::CommPort, static_cast<BYTE>(c.m_nSavedPort));
+    m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::WirelessCommsRadioType,
+                       static_cast<BYTE>(c.m_nSavedWireless));
+    R().m_nRadio = c.m_nRecordRadio;
+    R().m_bCommPort = 1;
+    m_pages.m_messages.clear();
+    List(19).InitialisePage();
+    List(19).SelectChoice(c.m_nChosen);
+    List(19).StoreSelection();
+    EXPECT_EQ(R().m_nWirelessCommsRadioType, c.m_nChosen);
+    EXPECT_EQ(R().m_bCommPort, c.m_nPort);
+    EXPECT_EQ(m_pages.m_messages,
+              c.m_bMessage ? std::vector<std::string>{"Warning: The Third Party Radio Comm Port has been changed to "
+                                                      "COM3 since COM1 is reserved for use by Wireless Communications."}
+                           : std::vector<std::string>{});
+  }
 }
 
 TEST_F(WizardPages, TheMachineNameKeepsCapitalsDigitsAndBlanksAndIsStoredTrimmed) {

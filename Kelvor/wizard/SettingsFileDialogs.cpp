@@ -20,6 +20,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/MessageBox.h"
+#include "SharedLib/ui/StorageCardMessageBox.h"
 #include "host/controls/Controls.h"
 #include "host/file/File.h"
 #include "host/file/FileSystem.h"
@@ -34,6 +35,8 @@
 namespace {
 
 int g_nLastRestoreMode = 0;
+
+const char kExistingFileText[] = "A settings file with that name already exists on the data card.";
 
 template <class... A>
 void Log(LONG level, const char* format, A... args) {
@@ -119,8 +122,7 @@ std::string CheckSettingsFileName(const std::string& name, int kind) {
   if (!IsSafeMachineName(name)) return "The settings file name cannot hold \\ / : or control characters.";
   const std::string path = GetRootFolder() + "\\" + name + GetSettingsFileExtension(kind);
   const DWORD attributes = GetFileAttributes(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-    return "A settings file with that name already exists on the data card.";
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kExistingFileText;
   return std::string();
 }
 
@@ -295,11 +297,17 @@ void CSettingsFileDialog::OnAfterInit() {
                                                      : "Select display settings to restore.");
     FillList();
     if (m_titles.empty()) {
-      ShowMessageBoxStrings("No Settings Files",
-                            "There are no appropriate settings files available. Please transfer some settings files to "
-                            "the Control Box from a USB flash drive.",
-                            "Press OK to continue.");
-      CQM_SoftkeyDialog::OnCancel();
+      const bool card = GetControlBoxType() == 1;
+      const int answer = ShowStorageCardMessageBoxStrings(
+          "No Settings Files",
+          card ? "There are no appropriate settings files on the data card. Please insert a data card with settings "
+                 "files."
+               : "There are no appropriate settings files available. Please transfer some settings files to the "
+                 "Control Box from a USB flash drive.",
+          card ? "Or press Esc to cancel." : "Press OK to continue.", nullptr, true);
+      // OK or a card put in: look again, and give up only when there is still nothing to list.
+      if (answer == IDOK) FillList();
+      if ((answer == IDOK && m_titles.empty()) || answer == IDCANCEL) CQM_SoftkeyDialog::OnCancel();
     }
     return;
   }
@@ -341,7 +349,9 @@ void CSettingsFileDialog::OnOK() {
   const std::string name = Trim(text);
   const std::string refusal = CheckSettingsFileName(name, m_nKind);
   if (!refusal.empty()) {
-    ShowMessageBoxStrings("Parameter Value Error", refusal, "Press OK to continue.");
+    ShowMessageBoxStrings(
+        "Parameter Value Error", refusal,
+        refusal == kExistingFileText ? "Change the name of the file.\nPress OK to continue." : "Press OK to continue.");
     return;
   }
   if (!SaveSettingsFileNamed(name, m_nKind)) {

@@ -74,6 +74,11 @@ double CDoubleEntryBase::GetCurrentValue() const {
   return GetDoubleFromWindow(const_cast<CQM_Edit*>(&m_edit), &m_formatter.m_dScale, &noRounding);
 }
 
+double CDoubleEntryBase::GetRoundedValue() const {
+  const double decimals = DecimalsOf(m_formatter);
+  return GetDoubleFromWindow(const_cast<CQM_Edit*>(&m_edit), &m_formatter.m_dScale, &decimals);
+}
+
 CLabelledDoubleEntry::CLabelledDoubleEntry(UINT validationTextId, int labelId, int editId, int unitsId,
                                            std::shared_ptr<CSomethingChanged> changed, int decimals)
     : CDoubleEntryBase(validationTextId, editId, unitsId, std::move(changed), decimals), m_nLabelId(labelId) {}

@@ -38,6 +38,8 @@ class CDoubleEntryBase : public CEntry {
   void ShowValue(double metres);
   // The edit's value in metres, not rounded; 1e308 when the text is empty or not a number.
   double GetCurrentValue() const;
+  // The edit's value rounded to the decimals it shows, then in metres; 1e308 as above.
+  double GetRoundedValue() const;
 
   CQM_Edit& GetEdit() { return m_edit; }
   CStatic& GetUnits() { return m_units; }

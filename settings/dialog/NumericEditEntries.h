@@ -169,8 +169,9 @@ class CDistanceEditEntry : public CSharedDoubleEntry<Store, Key> {
   void Load(double metres) override {
     if (metres != Base::kNone) this->ShowValue(metres);
   }
+  // What the edit shows, to the unit's decimals: the value checked and stored is the one in sight.
   double ReadEdit() override {
-    const double value = this->GetCurrentValue();
+    const double value = this->GetRoundedValue();
     return std::isfinite(value) ? value : Base::kNone;
   }
   std::string FormatLimit(double metres) override {
@@ -235,7 +236,7 @@ class CSlopeEditEntry : public CSharedDoubleEntry<Store, Key> {
       const double ratio = ParseRatioText(text);
       return std::isfinite(ratio) && ratio != Base::kNone ? std::atan(ratio) : Base::kNone;
     }
-    const double shown = this->GetCurrentValue();
+    const double shown = this->GetRoundedValue();  // to the unit's decimals
     return std::isfinite(shown) && shown != Base::kNone ? FromDisplay(shown) : Base::kNone;
   }
   std::string FormatLimit(double angle) override {

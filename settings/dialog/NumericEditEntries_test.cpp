@@ -155,6 +155,53 @@ TEST_F(NumericEditEntriesTest, ASlopeShowsInItsUnitAndIsWrittenBackAsAnAngle) {
   EXPECT_NE(answer.Text().find("between 0.0 and 10.0"), std::string::npos) << answer.Text();
 }
 
+// A typed value counts as the unit's decimals show it: it is checked and stored rounded, so a
+// figure past the last decimal neither trips the range nor reaches the setting.
+TEST_F(NumericEditEntriesTest, TypedValuesAreTakenToTheUnitsDecimals) {
+  // Types the text and applies it, which must pass without a message.
+  const auto typeAndApply = [this](auto& entry, const char* typed) {
+    Open(entry);
+    Type(entry, typed);
+    CMessageBoxAnswer answer(VK_RETURN);
+    EXPECT_TRUE(entry.CanProceed());
+    EXPECT_FALSE(answer.WasShown());
+    entry.Apply();
+  };
+  const struct {
+    int units;
+    const char* typed;
+    double stored;  // metres
+  } distances[] = {
+      {1, "0.1254", 0.125},  // at the top of 0 to 0.125 m once rounded
+      {1, "0.0504", 0.05},
+      {2, "0.104", 0.03048},  // 0.10 ft
+  };
+  for (const auto& c : distances) {
+    SCOPED_TRACE(c.typed);
+    m_key.SetValue(0.01, nullptr);
+    SetDistanceUnitsForTest(c.units);
+    CStoreDistance entry(kEdit, kUnits, store::GetAppSettings(), m_key, true, true, kRangeText, nullptr);
+    typeAndApply(entry, c.typed);
+    EXPECT_NEAR(m_key.GetValue(), c.stored, 1e-12);
+  }
+  const struct {
+    int units;
+    const char* typed;
+    double stored;  // radians
+  } slopes[] = {
+      {1, "10.04", std::atan(0.1)},  // 10.0 %, the top of the range
+      {2, "1.254", std::atan(0.0125)},
+      {3, "2.004", 2.0 * M_PI / 180},
+  };
+  for (const auto& c : slopes) {
+    SCOPED_TRACE(c.typed);
+    m_angle.SetValue(std::atan(0.02), nullptr);
+    CStoreSlope entry(kEdit, kUnits, store::GetAppSettings(), m_angle, c.units, true, true, kRangeText, nullptr);
+    typeAndApply(entry, c.typed);
+    EXPECT_NEAR(m_angle.GetValue(), c.stored, 1e-12);
+  }
+}
+
 TEST_F(NumericEditEntriesTest, TheFocusCallbackHearsTheEditsFocus) {
   struct CFocus : UI::CFocusCallback {
     void FocusGained() override { m_strLog += "gained "; }

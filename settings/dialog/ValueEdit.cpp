@@ -66,11 +66,6 @@ std::string TextOf(CWnd* window) {
 
 bool IsModified(CWnd* edit) { return edit->SendMessage(EM_GETMODIFY) != 0; }
 
-// The formatter's decimals as the readers take them: 1e308 (no rounding) for no limit.
-double DecimalsOf(const CQM_DoubleFormatter& formatter) {
-  return formatter.m_nMaxDecimals < 0 ? kNoValue : formatter.m_nMaxDecimals;
-}
-
 double Scaled(double value, double scale) {
   if (value == kNoValue || scale == kNoValue) return value;
   return value * scale;
@@ -140,6 +135,10 @@ CRegEntry<double>* FindDoubleEntry(const char* name) {
 }
 
 }  // namespace
+
+double DecimalsOf(const CQM_DoubleFormatter& formatter) {
+  return formatter.m_nMaxDecimals < 0 ? kNoValue : formatter.m_nMaxDecimals;
+}
 
 double GetDoubleFromWindow(CWnd* window, const double* scale, const double* decimals) {
   const std::string text = TextOf(window);

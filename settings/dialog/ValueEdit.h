@@ -21,6 +21,9 @@
 
 // ---- Reading and writing an edit -----------------------------------------------------------------
 
+// The formatter's decimals as the readers take them: 1e308 (no rounding) for no limit.
+double DecimalsOf(const CQM_DoubleFormatter& formatter);
+
 // 1e308 when the window text is empty or not a number; otherwise the number rounded to *decimals
 // places (1e308: not rounded) and divided by *scale unless the number or the scale is 1e308.
 double GetDoubleFromWindow(CWnd* window, const double* scale, const double* decimals);

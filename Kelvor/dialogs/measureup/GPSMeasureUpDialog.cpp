@@ -74,7 +74,8 @@ unsigned ReadMinutes(bool shortTime) {
                                                                         : regid::CommonApplication::LongGPSMeasureTime);
   return value == 0 ? (shortTime ? 5u : 10u) : value;
 }
-int RotationNumber() { return ReadDimension(regid::Dimensions::GPSMachineMeasurementSingleRotationNumber, 2, 1, 10); }
+// Full turns of the centre-of-rotation swing: the setting's default and accepted range.
+int RotationNumber() { return ReadDimension(regid::Dimensions::GPSMachineMeasurementSingleRotationNumber, 4, 1, 20); }
 
 // The receiver's antenna alone (its family 3) stands on the pole; other receivers go whole.
 bool IsAntennaOnly() { return GetGNSSReceiverKind(GetGNSSConnectionRecord(1).m_bPreferredAddress) == 3; }

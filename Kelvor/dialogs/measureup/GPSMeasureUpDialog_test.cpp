@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Kelvor/dialogs/measureup/QYJMeasureUpWizard.h"
@@ -134,6 +135,25 @@ TEST_F(GPSEntryTest, CentreOfRotationNeedsItsHalfTurnsAndShowsWhichRotation) {
   EXPECT_EQ(entry.ProcessGNSSObservation(Details({1, 2, 3}, 4, false), &percent, &failure, &action),
             C3DMeasureUpEntry::eFailed);
   EXPECT_EQ(failure, "") << "a poor reading fails without a box";
+}
+
+// The number of full turns is taken anywhere in its accepted range; outside it, or not set, the
+// swing asks for the default four.
+TEST_F(GPSEntryTest, TheRotationCountIsTakenUpToTwentyTurns) {
+  CKelvorRegKey* key = GetSectionKey(ESection::eDimensions);
+  ASSERT_NE(key, nullptr);
+  const std::pair<LONG, int> cases[] = {{1, 1}, {10, 10}, {12, 12}, {20, 20}, {21, 4}, {0, 4}};
+  for (const auto& [stored, turns] : cases) {
+    SCOPED_TRACE(stored);
+    key->SetLong(regid::Dimensions::GPSMachineMeasurementSingleRotationNumber, stored, eLogNever);
+    CCORGPSMeasureUpEntry entry("Center of Rotation Measurements", "rotate %1 times", 3);
+    EXPECT_EQ(entry.GetHalfTurnsRequired(), 2 * turns);
+    EXPECT_EQ(entry.GetText(), "rotate " + std::to_string(turns) + " times");
+    EXPECT_EQ(entry.GetMeasuringText(),
+              "Center of Rotation measurements are being taken.\n\nRotate the machine 360 "
+              "degrees " +
+                  std::to_string(turns) + " times.");
+  }
 }
 
 class GPSWizardTest : public ::testing::Test {

@@ -55,6 +55,11 @@ inline std::vector<host::CDialogTemplate> MachineWizardTemplates() {
            MakeControl("listbox", CSettingsKindDialog::kRestoreList, 30, 24, 197, 40, "",
                        WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY),
            MakeControl("static", CSettingsKindDialog::kRestoreDescription, 30, 72, 197, 30, "", 0)}),
+      ui::testing::MakePageTemplate(
+          CSettingsFileDialog::kSaveDialogId, 257, 131, "Save Settings",
+          {MakeControl("button", CSettingsFileDialog::kGroup, 20, 30, 217, 40, "Item File Name", BS_GROUPBOX),
+           MakeControl("edit", CSettingsFileDialog::kNameEdit, 30, 46, 197, 14, "",
+                       WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL)}),
       ui::testing::MakePageTemplate(CSettingsFileDialog::kRestoreDialogId, 257, 131, "Restore Settings",
                                     {MakeControl("static", CSettingsFileDialog::kPrompt, 30, 6, 197, 12, "", 0),
                                      MakeControl("listbox", CSettingsFileDialog::kList, 30, 20, 197, 96, "",
