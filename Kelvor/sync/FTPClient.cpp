@@ -189,7 +189,7 @@ std::vector<ListEntry> ParseListing(const std::string& text) {
       if (second != std::string::npos) value.resize(second);
       for (char& c : fact) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (fact == "size") {
-        entry.m_nSize = static_cast<int32_t>(std::strtoll(value.c_str(), nullptr, 10));
+        entry.m_nSize = std::strtoll(value.c_str(), nullptr, 10);
       } else if (fact == "modify") {
         entry.m_ModifyTime = CSyncTime::FromFactText(value);
       } else if (fact == "create") {
