@@ -171,7 +171,10 @@ TEST_F(SyncPassTest, ADownloadResumesInTheNextRunOnlyForTheSameOfficeVersion) {
   // The reconnection fails: the run ends with the download unfinished.
   m_Event.m_Control.m_fnReconnect = [] { return eConnectFailed; };
   EXPECT_EQ(eConnectFailed, Run().m_eResult);
-  EXPECT_TRUE(Exists("Sync/Designs/.big.dxf.locked"));
+  // What arrived waits in the part copy; the machine has no file of that name yet.
+  EXPECT_TRUE(Exists("Sync/Designs/.big.dxf.part"));
+  EXPECT_FALSE(Exists("Sync/Designs/big.dxf"));
+  EXPECT_FALSE(Exists("Sync/Designs/.big.dxf.locked"));
   EXPECT_NE(std::string::npos, ReadHost("Sync/FTPSync.xml").find("partial_download=\"true\""));
 
   m_Event.m_Control.m_fnReconnect = [this] { return OpenControl(m_Event, m_Event.m_Control, m_Args, nullptr); };
@@ -179,6 +182,7 @@ TEST_F(SyncPassTest, ADownloadResumesInTheNextRunOnlyForTheSameOfficeVersion) {
   EXPECT_EQ(eSuccess, Run().m_eResult);
   EXPECT_EQ(content, ReadHost("Sync/Designs/big.dxf"));
   EXPECT_FALSE(Exists("Sync/Designs/.big.dxf.locked"));
+  EXPECT_FALSE(Exists("Sync/Designs/.big.dxf.part"));
   EXPECT_TRUE(capture.Contains("WQX Command: String 'REST "));
 
   // The same again, but the office file changes between the runs: no resume from the old copy.
