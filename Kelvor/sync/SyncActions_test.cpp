@@ -279,6 +279,31 @@ TEST_F(SyncPassTest, AnInterruptedDownloadNeverBecomesTheMachinesFile) {
   }
 }
 
+// Downloads of an earlier build left their bytes under the lock name: such a copy, of a file the
+// machine did not have, is taken up as the download's bytes, never as the machine's file.
+TEST_F(SyncPassTest, APartialLeftUnderTheLockNameIsResumedNotTakenForTheMachinesFile) {
+  const std::string whole = Pattern(100000);
+  WriteFile(Office("short.txt"), whole);
+  m_Server.SetFaults(R"({"cut_after": 40000, "cuts": 1})");
+  m_Event.m_Control.m_fnReconnect = [] { return eConnectFailed; };
+  EXPECT_EQ(eConnectFailed, Run().m_eResult);
+  m_Event.m_Control.m_fnReconnect = [this] { return OpenControl(m_Event, m_Event.m_Control, m_Args, nullptr); };
+  // As that build left it: the bytes under the lock name, the state without the part copy's mark.
+  std::filesystem::rename(Local(".short.txt.part"), Local(".short.txt.locked"));
+  std::string state = ReadHost("Sync/FTPSync.xml");
+  const std::string mark = " partial_in_part_copy=\"true\"";
+  ASSERT_NE(state.find(mark), std::string::npos);
+  state.erase(state.find(mark), mark.size());
+  WriteHost("Sync/FTPSync.xml", state);
+  CTraceCapture capture;
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_EQ(whole, ReadHost("Sync/short.txt"));
+  EXPECT_EQ(whole, ReadFile(Office("short.txt")));
+  EXPECT_TRUE(capture.Contains("WQX Command: String 'REST "));
+  EXPECT_FALSE(Exists("Sync/.short.txt.locked"));
+  EXPECT_FALSE(Exists("Sync/.short.txt.part"));
+}
+
 TEST_F(SyncPassTest, ConflictsAreCleanedUpButNotTransferred) {
   WriteFile(Office("notes.txt"), "office");
   WriteHost("Sync/notes.txt", "machine");

@@ -68,6 +68,8 @@ void SyncFile::Serialise(tinyxml2::XMLElement* element, bool* keep) const {
   // The remote version an unfinished download's copy belongs to, so that the next run resumes
   // it only while the office file is unchanged.
   if (partialDownload) element->SetAttribute("partial_remote_size", static_cast<unsigned>(m_nRemoteSize));
+  // Its bytes are in the part copy (earlier builds wrote them under the lock name).
+  if (partialDownload) element->SetAttribute("partial_in_part_copy", "true");
   *keep = local || remote;
 }
 
@@ -104,6 +106,7 @@ void SyncFile::Deserialise(const tinyxml2::XMLElement* element) {
   m_bPartialUpload = ReadBool(element, "partial_upload");
   m_bPartialDownload = ReadBool(element, "partial_download");
   m_bDownloadPartBefore = m_bPartialDownload;
+  m_bDownloadUnderLockBefore = m_bPartialDownload && !ReadBool(element, "partial_in_part_copy");
   m_nPartialRemoteSize = element->UnsignedAttribute("partial_remote_size", 0);
   if (const char* text = element->Attribute("local_modify_time")) {
     m_LocalTimeBefore = CSyncTime::FromText(text);

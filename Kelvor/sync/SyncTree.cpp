@@ -441,7 +441,7 @@ void SyncFile::CalculateAction() {
   m_nAction = eFileNone;
   // Downloads of an earlier build wrote into the lock name: such a copy, recorded as an
   // unfinished download of a file the machine did not have, is the download's bytes.
-  m_bLockIsPartial = m_bLockedNow && !m_bLocalNow && m_bDownloadPartBefore && !m_bLocalBefore;
+  m_bLockIsPartial = m_bLockedNow && !m_bLocalNow && m_bDownloadUnderLockBefore && !m_bLocalBefore;
   if (m_bLockIsPartial) m_bLockedNow = false;
   if (m_bLocalNow)
     m_bLocked = false;

@@ -117,8 +117,10 @@ class SyncFile {
   // The previous run left a download unfinished (read from the state file): its bytes may wait
   // in the local part copy.
   bool m_bDownloadPartBefore = false;
-  // The lock copy is what a download of an earlier build left under the lock name (the state
-  // file records an unfinished download and no machine file): never the machine's file.
+  // ... and recorded it as an earlier build did, whose downloads wrote under the lock name.
+  bool m_bDownloadUnderLockBefore = false;
+  // The lock copy is what a download of an earlier build left under the lock name (that build's
+  // state records an unfinished download and no machine file): never the machine's file.
   bool m_bLockIsPartial = false;
   std::string m_strName;
 
