@@ -229,9 +229,11 @@ TEST_F(SyncPassTest, AnInterruptedDownloadNeverBecomesTheMachinesFile) {
     std::filesystem::remove_all(Local(""));
     std::filesystem::remove_all(Office());
     MakeFolder("Sync");
+    // An earlier run, of another file (and of the older version).
+    WriteFile(Office("site.cfg"), "office settings");
+    if (c.older) WriteFile(Office(c.file), older);
+    ASSERT_EQ(eSuccess, Run().m_eResult);
     if (c.older) {
-      WriteFile(Office(c.file), older);
-      ASSERT_EQ(eSuccess, Run().m_eResult);
       ASSERT_EQ(older, ReadHost(std::string("Sync/") + c.file));
     }
     WriteFile(Office(c.file), whole);
@@ -282,6 +284,8 @@ TEST_F(SyncPassTest, AnInterruptedDownloadNeverBecomesTheMachinesFile) {
 // Downloads of an earlier build left their bytes under the lock name: such a copy, of a file the
 // machine did not have, is taken up as the download's bytes, never as the machine's file.
 TEST_F(SyncPassTest, APartialLeftUnderTheLockNameIsResumedNotTakenForTheMachinesFile) {
+  WriteFile(Office("site.cfg"), "office settings");
+  ASSERT_EQ(eSuccess, Run().m_eResult);
   const std::string whole = Pattern(100000);
   WriteFile(Office("short.txt"), whole);
   m_Server.SetFaults(R"({"cut_after": 40000, "cuts": 1})");
