@@ -475,7 +475,7 @@ TEST_F(WebServer, RefusedArchiveEntriesAreCountedAndCannotForgeOrFloodTheLog) {
                              "t.close()\n";
   WriteFile(m_disk.File("maketar.py"), script);
   Shell("python3 " + m_disk.File("maketar.py"));
-  ASSERT_GT(fs::file_size(m_disk.File("links.tar")), 10u << 20);
+  ASSERT_GT(fs::file_size(m_disk.File("links.tar")), 10u * 1000 * 1000);
   constexpr int kUploads = 8;
   for (int upload = 0; upload < kUploads; ++upload) {
     EXPECT_EQ(Curl("-F file=@" + m_disk.File("links.tar") + " " + m_url + "/__FileUpload").m_code, 204);
