@@ -21,6 +21,7 @@
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
+#include "Kavren/setup/PaverBenching.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -281,6 +282,15 @@ TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWit
   // The clean exit writes the settings file.
   m_pApp->ExitInstance();
   EXPECT_TRUE(Exists(GetSettingsPersistPath("")));
+}
+
+// The bench dialog's "cannot bench" box tells the warning the main window shows: on a first
+// start, that no design is loaded.
+TEST_F(KavrenAppTest, TheBenchBoxTellsTheWarningTheMainWindowShows) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
+  EXPECT_EQ(kavren::setup::BenchStatusText(), "No Design Loaded");
+  EXPECT_EQ(kavren::setup::BenchStatusText(), m_pApp->GetMainFrame()->GetShownFlashingText());
 }
 
 TEST_F(KavrenAppTest, ASettingsFileIsLoadedAndKeptOnlyAsThePreviousCopyUntilTheCleanExit) {

@@ -26,6 +26,7 @@
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/DesignSelectionDialogs.h"
 #include "Kavren/setup/MachineWizard.h"
+#include "Kavren/setup/PaverBenching.h"
 #include "Kavren/simulation/SimulatedStart.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/log/ProgramLog.h"
@@ -424,6 +425,12 @@ void CKavrenApp::CreateMainWindow() {
   frame->CreateFlashingMessageManager();
   m_pMainFrame = frame;
   m_pMainWnd = frame;
+  // The bench dialog's "cannot bench" box tells the operator the warning the main window shows.
+  // Read through the program's application object, which may be gone before the source is.
+  kavren::setup::SetBenchStatusTextSource([] {
+    const CKavrenApp* app = GetKavrenApp();
+    return app && app->GetMainFrame() ? app->GetMainFrame()->GetShownFlashingText() : std::string();
+  });
 }
 
 void CKavrenApp::ShowMainWindow() {

@@ -62,6 +62,19 @@ const SSwitch kSwitches[] = {
     {&kavren::CPavingKeys::PaverOutputVECData, 232, 230},
 };
 
+// The items the menu runs a screen for, in the order of its table (the Dev page's switches and
+// the items run in place are handled apart). Any other identifier does nothing.
+constexpr int kScreenItems[] = {
+    20050, 289,   20515, 4094,  20569, 240,   236,   70,  61, 293, 191, 348, 192, 20226, 20184, 20306,
+    20522, 20156, 164,   20333, 20198, 20517, 20211, 210, 28, 391, 392, 252, 393, 410,   394,
+};
+
+bool IsScreenItem(int item) {
+  for (int known : kScreenItems)
+    if (known == item) return true;
+  return false;
+}
+
 // The folder the design lies in: the component before the file's.
 std::string DesignFolderName(const std::string& path) {
   const size_t last = path.find_last_of('\\');
@@ -323,7 +336,7 @@ void CConfigMenuDialog::ExecuteDialog(int item) {
   const auto found = Actions().find(item);
   if (found != Actions().end() && found->second) {
     found->second();
-  } else {
+  } else if (IsScreenItem(item)) {
     // An item whose screen this build does not hold says so, on the screen and in the log,
     // rather than doing nothing.
     const std::string name = Text(static_cast<UINT>(item));

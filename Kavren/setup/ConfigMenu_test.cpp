@@ -291,6 +291,22 @@ TEST_F(ConfigMenuTest, AnItemWithoutAScreenSaysSoOnTheScreenAndInTheLog) {
   EXPECT_TRUE(trace.Contains("Configuration menu: \"Beeper\" (item 20569) has no screen in this build"));
 }
 
+// An identifier the menu's table does not name (run through the menu's message, as another part
+// of the program may) does nothing: no box, no log line, the menu stays as it was.
+TEST_F(ConfigMenuTest, AnIdentifierTheMenuDoesNotNameDoesNothing) {
+  Keys().MachineType.SetValue(kavren::ePaver, nullptr);
+  CTraceCapture trace;
+  RunMenu({Up("run unknown items",
+              [] {
+                for (int item : {12345, 20212, 0}) Front<M>()->SendMessage(M::kRunMenuItem, item, 0);
+              }),
+           Up("still the menu, on its page", [] {
+             EXPECT_EQ(Front<M>()->GetCurrentPage(), eConfigurationPage);
+             CModalScript::Key(VK_ESCAPE);
+           })});
+  EXPECT_FALSE(trace.Contains("has no screen in this build"));
+}
+
 // The Diagnostics page's "ZWJ" opens the total-station sheet under its own caption, its target
 // page first, with distances in the unit the settings give and "N/A" until a value is known.
 TEST_F(ConfigMenuTest, TheZWJItemOpensTheTotalStationSheetInTheSettingsDistanceUnit) {

@@ -103,8 +103,7 @@ class CPaver3DBenchingDialog final : public UI::CStandaloneDialog {
     const std::shared_ptr<const CResponse> ready = SendRequestAndWait(
         std::make_shared<const CRequest>(ePositioningReadyRequest, 0, kRequestTimeoutMs), kReadinessWaitMs);
     if (!ready || ready->m_lStatus != 0) {
-      const std::string status = StatusTextSource() ? StatusTextSource()() : std::string();
-      ShowMessageBoxStrings(Text(kBenchingError), status, Text(kPressEscToCancel));
+      ShowMessageBoxStrings(Text(kBenchingError), BenchStatusText(), Text(kPressEscToCancel));
       PostMessage(WM_COMMAND, IDCANCEL, 0);
     }
   }
@@ -198,6 +197,7 @@ CBenchFailureText BenchFailureText(LONG result) {
 }
 
 void SetBenchStatusTextSource(std::function<std::string()> source) { StatusTextSource() = std::move(source); }
+std::string BenchStatusText() { return StatusTextSource() ? StatusTextSource()() : std::string(); }
 
 int ShowPaver3DBenching(CWnd* /*parent*/) {
   CPaver3DBenchingDialog dialog;

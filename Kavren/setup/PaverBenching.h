@@ -26,6 +26,8 @@ CBenchFailureText BenchFailureText(LONG result);
 // Where the dialog finds the status message the main window shows (empty without one); the
 // program shell registers it.
 void SetBenchStatusTextSource(std::function<std::string()> source);
+// The text the "cannot bench" box shows: the source's, empty without one.
+std::string BenchStatusText();
 
 // The configuration menu's "Bench": the dialog, modal; its result.
 int ShowPaver3DBenching(CWnd* parent = nullptr);

@@ -118,9 +118,8 @@ int Login(Socket& control, const std::string& user, const std::string& password)
 
 std::string RemoteBasePath(const COpenControlArgs& args) {
   std::string path = "/WQX/" + args.m_strOrganisation + "/" + args.m_strFilespace + "/";
-  std::string group = args.m_strWorkGroup;
-  if (!group.empty() && group[0] == '/') group.erase(0, 1);
-  if (!group.empty()) path += group + "/";
+  // The work-group folder comes without the setting's leading "/" (the run's settings read drops it).
+  if (!args.m_strWorkGroup.empty()) path += args.m_strWorkGroup + "/";
   return path + args.m_strMachineName + "/Site Machine Data";
 }
 
@@ -142,9 +141,7 @@ int EnterRemoteBase(const COpenControlArgs& args, Socket& control, Event& event)
   if (ChangeFolder(control, "/WQX/" + args.m_strOrganisation) != 0) return -1;
   if (ChangeFolder(control, args.m_strFilespace) != 0) return -1;
   std::string rest;
-  std::string group = args.m_strWorkGroup;
-  if (!group.empty() && group[0] == '/') group.erase(0, 1);
-  if (!group.empty()) rest = group + "/";
+  if (!args.m_strWorkGroup.empty()) rest = args.m_strWorkGroup + "/";
   return MakePath(rest + args.m_strMachineName + "/Site Machine Data", event, control);
 }
 
@@ -192,7 +189,7 @@ std::vector<ListEntry> ParseListing(const std::string& text) {
       if (second != std::string::npos) value.resize(second);
       for (char& c : fact) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       if (fact == "size") {
-        entry.m_nSize = static_cast<int32_t>(std::strtoll(value.c_str(), nullptr, 10));
+        entry.m_nSize = std::strtoll(value.c_str(), nullptr, 10);
       } else if (fact == "modify") {
         entry.m_ModifyTime = CSyncTime::FromFactText(value);
       } else if (fact == "create") {

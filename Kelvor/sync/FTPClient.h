@@ -31,7 +31,7 @@ struct COpenControlArgs {
 // One parsed MLSD line.
 struct ListEntry {
   std::string m_strName;
-  int32_t m_nSize = 0;
+  int64_t m_nSize = 0;  // as listed: a file of 4 GiB or more is not cut to its low 32 bits
   CSyncTime m_ModifyTime = CSyncTime::Zero();
   CSyncTime m_CreateTime = CSyncTime::Zero();
   bool m_bIsFolder = false;

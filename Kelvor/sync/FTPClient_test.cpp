@@ -25,12 +25,13 @@ using testing::CScriptedPeer;
 class FTPClientTest : public COfficeSessionTest {};
 
 TEST_F(FTPClientTest, OpensTheSessionInTheRemoteBaseFolder) {
-  for (const char* group : {"", "/", "/Crew A"}) {
+  // The work-group folder as the run's settings read gives it, without the setting's leading "/".
+  for (const char* group : {"", "Crew A"}) {
     SCOPED_TRACE(group);
     m_Args.m_strWorkGroup = group;
     ASSERT_EQ(eSuccess, Open());
     const std::string expected =
-        std::string(group).size() > 1 ? "/WQX/org/fs/Crew A/M1/Site Machine Data" : "/WQX/org/fs/M1/Site Machine Data";
+        *group ? "/WQX/org/fs/Crew A/M1/Site Machine Data" : "/WQX/org/fs/M1/Site Machine Data";
     EXPECT_EQ(expected, RemoteBasePath(m_Args));
     EXPECT_TRUE(std::filesystem::is_directory(m_Server.Root() + expected));
     // A second session finds the folders made by the first.

@@ -180,8 +180,8 @@ CSyncRunSettings ReadSyncRunSettings() {
   }
   settings.m_strLocalRoot = GetRootFolder();
   if (settings.m_strLocalRoot.empty() || settings.m_strLocalRoot.back() != '\\') settings.m_strLocalRoot += '\\';
-  if (HasSettingsEntry(section, MA::WQXSyncMaxArchiveData))
-    settings.m_lMaxArchiveBytes = static_cast<LONG>(ReadULong(section, MA::WQXSyncMaxArchiveData));
+  if (CKelvorRegKey* key = GetSectionKey(section); key && key->FindEntry(MA::WQXSyncMaxArchiveData))
+    settings.m_lMaxArchiveBytes = key->GetLong(MA::WQXSyncMaxArchiveData);
   return settings;
 }
 

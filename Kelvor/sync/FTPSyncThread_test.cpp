@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/sync/FTPSyncMessages.h"
@@ -35,7 +36,7 @@ class FTPSyncRunTest : public testing::COfficeSessionTest {
 
   CSyncRunServices Services() {
     CSyncRunServices services;
-    services.m_fnReadSettings = [this] { return m_Settings; };
+    services.m_fnReadSettings = m_fnReadSettings ? m_fnReadSettings : [this] { return m_Settings; };
     services.m_fnIsLinkUp = [] { return true; };
     services.m_fnRollLog = [] {};
     services.m_fnLoadedDesignFile = [this] { return m_strDesign; };
@@ -77,6 +78,7 @@ class FTPSyncRunTest : public testing::COfficeSessionTest {
   }
 
   CSyncRunSettings m_Settings;
+  std::function<CSyncRunSettings()> m_fnReadSettings;
   HANDLE m_hUnloaded = nullptr;
   std::string m_strDesign;
   std::string m_strLastDesign = "unchanged";
@@ -99,6 +101,50 @@ TEST_F(FTPSyncRunTest, RemoteBasePaths) {
     args.m_strWorkGroup = c.workGroup;
     EXPECT_EQ(RemoteBasePath(args), c.path);
   }
+}
+
+TEST_F(FTPSyncRunTest, TheSettingsReadGivesTheArchiveLimitAndTheWorkGroupFolder) {
+  CMachineTestRegistry registry(0);
+  namespace MA = regid::MachineApplication;
+  // The limit is a signed setting of 15 MiB by default; a written value is read as it stands.
+  EXPECT_EQ(ReadSyncRunSettings().m_lMaxArchiveBytes, 15728640);
+  GetSectionKey(ESection::eMachineApplication)->SetLong(MA::WQXSyncMaxArchiveData, 1000, eLogNever);
+  EXPECT_EQ(ReadSyncRunSettings().m_lMaxArchiveBytes, 1000);
+  // Only the setting's first "/" goes; the remote base path then takes the folder as it is.
+  const struct {
+    const char* setting;
+    const char* path;
+  } cases[] = {{"/", "/WQX/org/fs/M1/Site Machine Data"},
+               {"", "/WQX/org/fs/M1/Site Machine Data"},
+               {"/crew", "/WQX/org/fs/crew/M1/Site Machine Data"},
+               {"crew", "/WQX/org/fs/crew/M1/Site Machine Data"},
+               {"//crew", "/WQX/org/fs//crew/M1/Site Machine Data"}};
+  for (const auto& c : cases) {
+    WriteString(ESection::eMachineApplication, MA::WQXSyncWorkGroupFolder, c.setting, eLogNever);
+    COpenControlArgs args = ReadSyncRunSettings().m_Args;
+    args.m_strOrganisation = "org";
+    args.m_strFilespace = "fs";
+    args.m_strMachineName = "M1";
+    EXPECT_EQ(RemoteBasePath(args), c.path) << c.setting;
+  }
+}
+
+TEST_F(FTPSyncRunTest, ARunWithTheDefaultArchiveLimitKeepsTheArchivedFiles) {
+  CMachineTestRegistry registry(0);
+  // The run's own settings read, pointed at the test server.
+  m_fnReadSettings = [this] {
+    CSyncRunSettings settings = ReadSyncRunSettings();
+    settings.m_Args = m_Args;
+    settings.m_strLocalRoot = "\\Sync\\";
+    return settings;
+  };
+  WriteHost("Sync/.WQXSync-Archive/Site1/old.dxf", std::string(4096, 'a'));
+  WriteHost("Sync/.WQXSync-Archive/notes.txt", "archived notes");
+  WriteHost("Sync/report.txt", "machine report");
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(ReadFile(Office("report.txt")), "machine report");
+  EXPECT_EQ(ReadHost("Sync/.WQXSync-Archive/Site1/old.dxf"), std::string(4096, 'a'));
+  EXPECT_EQ(ReadHost("Sync/.WQXSync-Archive/notes.txt"), "archived notes");
 }
 
 TEST_F(FTPSyncRunTest, ARunBringsBothSidesInStepAndReportsSuccess) {

@@ -343,7 +343,7 @@ int SyncFile::RemoveBackup() {
 
 int SyncFile::Lock() {
   WQX_TRACE(eTraceInfo, "Locking file '%s'", PlainPath().c_str());
-  if (MoveFile(PlainPath().c_str(), LockPath().c_str())) m_bLockedByPass = true;
+  MoveFile(PlainPath().c_str(), LockPath().c_str());
   m_bLockedNow = true;
   m_LockedTime = m_LocalTime;
   m_nLockedSize = m_nLocalSize;
@@ -386,32 +386,35 @@ int SyncFile::Archive() {
 
 int SyncFile::Download(Event& event, Socket& control) {
   WQX_TRACE(eTraceDebug, "Downloading file %s", PlainPath().c_str());
+  // The bytes go into the part copy; the machine's file (under its own or its lock name) and its
+  // backup stay as they are until the whole file is here.
+  const std::string part = LocalPartPath();
+  if (m_bLockIsPartial) {
+    // What an earlier build left under the lock name becomes the part copy, resumed or discarded
+    // like one.
+    if (!MoveFile(LockPath().c_str(), part.c_str())) DeleteFile(LockPath().c_str());
+    m_bLockIsPartial = false;
+  }
   uint32_t offset = 0;
+  uint32_t partSize = 0;
   if (m_nResumeOffset > 0) {
     offset = m_nResumeOffset;
-  } else if (m_bPartialDownload && m_bLockedNow && !m_bLockedByPass && m_nPartialRemoteSize == m_nRemoteSize &&
-             m_RemoteTimeBefore == m_RemoteTime && m_nLockedSize < m_nRemoteSize) {
-    // The lock copy is what an earlier run received of this same office version.
-    offset = m_nLockedSize;
+  } else if (m_bPartialDownload && ReadAttributes(part, nullptr, &partSize) && m_nPartialRemoteSize == m_nRemoteSize &&
+             m_RemoteTimeBefore == m_RemoteTime && partSize < m_nRemoteSize) {
+    // The part copy is what an earlier run received of this same office version.
+    offset = partSize;
   }
-  const std::string target = m_bOptLock ? LockPath() : PlainPath();
-  const int result = GetFile(event, control, RemotePath(), target, m_nRemoteSize, offset,
+  const int result = GetFile(event, control, RemotePath(), part, m_nRemoteSize, offset,
                              [this](uint32_t bytes) { OnTransferProgress(bytes); });
   if (result != 0) return result;
   m_nResumeOffset = 0;
   uint32_t size = 0;
-  if (!ReadAttributes(target, m_bOptLock ? &m_LockedTime : nullptr, &size) || size != m_nRemoteSize) return -1;
-  if (m_bOptLock) {
-    m_nLockedSize = m_nRemoteSize;
-    m_bLocked = true;
-    m_bLockedNow = true;
-    if (m_bLocalNow) DeleteFile(PlainPath().c_str());
-    m_bLocalNow = false;
-    if (!MoveFile(LockPath().c_str(), PlainPath().c_str())) return -1;
-    m_bLockedNow = false;
-  }
+  if (!ReadAttributes(part, nullptr, &size) || size != m_nRemoteSize) return -1;
+  // The whole file takes the plain name in one step; only then does the old version go.
+  if (!MoveFileEx(part.c_str(), PlainPath().c_str(), MOVEFILE_REPLACE_EXISTING)) return -1;
+  if (m_bOptLock && m_bLockedNow) DeleteFile(LockPath().c_str());
+  m_bLockedNow = false;
   m_bLocked = false;
-  m_bLockedByPass = false;
   m_bLocalNow = true;
   ReadAttributes(PlainPath(), &m_LocalTime, nullptr);
   m_nLocalSize = m_nRemoteSize;
@@ -507,6 +510,9 @@ EError SyncFile::Synchronise(Event& event, Socket& control) {
         "Error on removing remote partial file for %s - skipping", remote);
     if (result != eSuccess) return result;
   }
+  // A download left unfinished by an earlier run that this one did not take up.
+  if (m_bDownloadPartBefore && m_nAction != eFileDownload) DeleteFile(LocalPartPath().c_str());
+  if (m_bLockIsPartial) DeleteFile(LockPath().c_str());
   if (m_bOptBackup && m_bBackupNow) RemoveBackup();
   if (m_bOptLock && m_bLocked && Unlock() != 0) {
     WQX_TRACE(eTraceWarning, "Error on unlocking %s - skipping", remote.c_str());

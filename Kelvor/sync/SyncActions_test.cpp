@@ -62,6 +62,7 @@ class SyncPassTest : public testing::COfficeSessionTest {
   // One synchronisation run as the sync thread makes it.
   CRun Run() {
     auto root = SyncFolder::CreateRoot();
+    root->m_fnProgress = m_fnProgress;
     const std::string path = RemoteBasePath(m_Args);
     LoadState(*root, path);
     if (!m_Event.m_Control.IsOpen() && Open() != eSuccess) return {eConnectFailed, 0, root};
@@ -78,6 +79,8 @@ class SyncPassTest : public testing::COfficeSessionTest {
   }
 
   std::string Local(const std::string& relative) const { return Host("Sync/" + relative); }
+
+  ProgressReport m_fnProgress;
 };
 
 TEST_F(SyncPassTest, FirstRunBringsBothTreesInStepAndTheSecondDoesNothing) {
@@ -168,7 +171,10 @@ TEST_F(SyncPassTest, ADownloadResumesInTheNextRunOnlyForTheSameOfficeVersion) {
   // The reconnection fails: the run ends with the download unfinished.
   m_Event.m_Control.m_fnReconnect = [] { return eConnectFailed; };
   EXPECT_EQ(eConnectFailed, Run().m_eResult);
-  EXPECT_TRUE(Exists("Sync/Designs/.big.dxf.locked"));
+  // What arrived waits in the part copy; the machine has no file of that name yet.
+  EXPECT_TRUE(Exists("Sync/Designs/.big.dxf.part"));
+  EXPECT_FALSE(Exists("Sync/Designs/big.dxf"));
+  EXPECT_FALSE(Exists("Sync/Designs/.big.dxf.locked"));
   EXPECT_NE(std::string::npos, ReadHost("Sync/FTPSync.xml").find("partial_download=\"true\""));
 
   m_Event.m_Control.m_fnReconnect = [this] { return OpenControl(m_Event, m_Event.m_Control, m_Args, nullptr); };
@@ -176,6 +182,7 @@ TEST_F(SyncPassTest, ADownloadResumesInTheNextRunOnlyForTheSameOfficeVersion) {
   EXPECT_EQ(eSuccess, Run().m_eResult);
   EXPECT_EQ(content, ReadHost("Sync/Designs/big.dxf"));
   EXPECT_FALSE(Exists("Sync/Designs/.big.dxf.locked"));
+  EXPECT_FALSE(Exists("Sync/Designs/.big.dxf.part"));
   EXPECT_TRUE(capture.Contains("WQX Command: String 'REST "));
 
   // The same again, but the office file changes between the runs: no resume from the old copy.
@@ -192,6 +199,113 @@ TEST_F(SyncPassTest, ADownloadResumesInTheNextRunOnlyForTheSameOfficeVersion) {
   EXPECT_EQ(eSuccess, Run().m_eResult);
   EXPECT_EQ(changed, ReadHost("Sync/Designs/c.dxf"));
   EXPECT_FALSE(capture.Contains("WQX Command: String 'REST "));
+}
+
+// A download cut short leaves the machine's file as it was: the next run neither takes the bytes
+// that arrived for the machine's own version nor loses the last whole one.
+TEST_F(SyncPassTest, AnInterruptedDownloadNeverBecomesTheMachinesFile) {
+  enum EStop { eConnectionClosed, eStallCancelled };
+  const struct {
+    const char* file;    // relative path, on both sides
+    const char* backup;  // where the last whole version is kept during the change
+    const char* lock;    // the lock name
+    EStop stop;
+    bool older;  // the machine holds an older whole version
+  } cases[] = {
+      {"short.txt", "short.txt.bak", ".short.txt.locked", eConnectionClosed, false},
+      {"short.txt", "short.txt.bak", ".short.txt.locked", eConnectionClosed, true},
+      {"short.txt", "short.txt.bak", ".short.txt.locked", eStallCancelled, true},
+      {"Designs/notes.txt", "Designs.bak/notes.txt", "Designs/.notes.txt.locked", eConnectionClosed, false},
+      {"Designs/notes.txt", "Designs.bak/notes.txt", "Designs/.notes.txt.locked", eConnectionClosed, true},
+      {"Designs/notes.txt", "Designs.bak/notes.txt", "Designs/.notes.txt.locked", eStallCancelled, false},
+      {"Designs/plan.dxf", "Designs.bak/plan.dxf", "Designs/.plan.dxf.locked", eConnectionClosed, true},
+      {"Designs/plan.dxf", "Designs.bak/plan.dxf", "Designs/.plan.dxf.locked", eStallCancelled, true},
+  };
+  const std::string whole = Pattern(100000);
+  const std::string older = "the older whole version";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.stop == eConnectionClosed ? " closed" : " cancelled") +
+                 (c.older ? " over an older version" : " on a first sync"));
+    std::filesystem::remove_all(Local(""));
+    std::filesystem::remove_all(Office());
+    MakeFolder("Sync");
+    // An earlier run, of another file (and of the older version).
+    WriteFile(Office("site.cfg"), "office settings");
+    if (c.older) WriteFile(Office(c.file), older);
+    ASSERT_EQ(eSuccess, Run().m_eResult);
+    if (c.older) {
+      ASSERT_EQ(older, ReadHost(std::string("Sync/") + c.file));
+    }
+    WriteFile(Office(c.file), whole);
+    std::filesystem::last_write_time(Office(c.file),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+
+    // The office sends 40,000 of the 100,000 bytes it lists.
+    if (c.stop == eConnectionClosed) {
+      m_Server.SetFaults(R"({"cut_after": 40000, "cuts": 1})");
+      m_Event.m_Control.m_fnReconnect = [] { return eConnectFailed; };
+    } else {
+      // No byte comes after the 40,000th, and the manager's watchdog cancels the run.
+      m_fnProgress = [this](int code, const std::string&, int, uint32_t done, uint32_t) {
+        if (code == 12 && done >= 40000) m_Event.Cancel();
+      };
+    }
+    EXPECT_NE(eSuccess, Run().m_eResult);
+    m_Server.SetFaults("{}");
+    m_fnProgress = nullptr;
+    m_Event.CloseSockets();
+    m_Event.Reset();
+    m_Event.m_Control.m_fnReconnect = [this] { return OpenControl(m_Event, m_Event.m_Control, m_Args, nullptr); };
+    // The machine's file is as it was: its whole older version (set aside under the lock name
+    // while it changes) or none, and the last whole version's backup is still there.
+    const std::string plain = std::string("Sync/") + c.file;
+    const std::string locked = std::string("Sync/") + c.lock;
+    if (c.older) {
+      EXPECT_EQ(older, Exists(plain) ? ReadHost(plain) : ReadHost(locked));
+      EXPECT_EQ(older, ReadHost(std::string("Sync/") + c.backup));
+    } else {
+      EXPECT_FALSE(Exists(plain));
+      EXPECT_FALSE(Exists(locked));
+    }
+
+    CTraceCapture capture;
+    EXPECT_EQ(eSuccess, Run().m_eResult);
+    EXPECT_EQ(whole, ReadHost(plain));
+    EXPECT_TRUE(capture.Contains("WQX Command: String 'RETR "));
+    EXPECT_FALSE(Exists(locked));
+    EXPECT_FALSE(Exists(std::string("Sync/") + c.backup));
+    EXPECT_EQ(whole, ReadFile(Office(c.file)));
+    // And the state agrees: a further run has nothing to do.
+    EXPECT_EQ(0, Run().m_nActions);
+    EXPECT_EQ(whole, ReadHost(plain));
+  }
+}
+
+// Downloads of an earlier build left their bytes under the lock name: such a copy, of a file the
+// machine did not have, is taken up as the download's bytes, never as the machine's file.
+TEST_F(SyncPassTest, APartialLeftUnderTheLockNameIsResumedNotTakenForTheMachinesFile) {
+  WriteFile(Office("site.cfg"), "office settings");
+  ASSERT_EQ(eSuccess, Run().m_eResult);
+  const std::string whole = Pattern(100000);
+  WriteFile(Office("short.txt"), whole);
+  m_Server.SetFaults(R"({"cut_after": 40000, "cuts": 1})");
+  m_Event.m_Control.m_fnReconnect = [] { return eConnectFailed; };
+  EXPECT_EQ(eConnectFailed, Run().m_eResult);
+  m_Event.m_Control.m_fnReconnect = [this] { return OpenControl(m_Event, m_Event.m_Control, m_Args, nullptr); };
+  // As that build left it: the bytes under the lock name, the state without the part copy's mark.
+  std::filesystem::rename(Local(".short.txt.part"), Local(".short.txt.locked"));
+  std::string state = ReadHost("Sync/FTPSync.xml");
+  const std::string mark = " partial_in_part_copy=\"true\"";
+  ASSERT_NE(state.find(mark), std::string::npos);
+  state.erase(state.find(mark), mark.size());
+  WriteHost("Sync/FTPSync.xml", state);
+  CTraceCapture capture;
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_EQ(whole, ReadHost("Sync/short.txt"));
+  EXPECT_EQ(whole, ReadFile(Office("short.txt")));
+  EXPECT_TRUE(capture.Contains("WQX Command: String 'REST "));
+  EXPECT_FALSE(Exists("Sync/.short.txt.locked"));
+  EXPECT_FALSE(Exists("Sync/.short.txt.part"));
 }
 
 TEST_F(SyncPassTest, ConflictsAreCleanedUpButNotTransferred) {
@@ -296,6 +410,20 @@ TEST_F(SyncPassTest, AHostileListingCannotNameAPathOutsideTheRoot) {
   EXPECT_TRUE(root->m_Folders.empty());
   ASSERT_EQ(1u, root->m_Files.size());
   EXPECT_EQ("fine.txt", root->m_Files.begin()->first);
+}
+
+// A listed size of 4 GiB or more is not read as its low 32 bits: such a file is left alone (no
+// download of the five bytes that 2^32 + 5 would wrap to), the largest 32-bit size is taken.
+TEST_F(SyncPassTest, FilesOfFourGibibytesOrMoreAreLeftAlone) {
+  m_Server.SetFaults(
+      R"({"listing": "type=file;size=4294967301; huge.dxf\r\ntype=file;size=4294967295; largest.dxf\r\n"})");
+  ASSERT_EQ(eSuccess, Open());
+  auto root = SyncFolder::CreateRoot();
+  root->ScanLocal(m_Event);
+  ASSERT_EQ(eSuccess, root->ScanRemote(m_Event, m_Event.m_Control));
+  ASSERT_EQ(1u, root->m_Files.size());
+  EXPECT_EQ("largest.dxf", root->m_Files.begin()->first);
+  EXPECT_EQ(4294967295u, root->m_Files.begin()->second->m_nRemoteSize);
 }
 
 // A name longer than any local file system takes is ignored; one of the longest length is taken.

@@ -54,17 +54,22 @@ void SyncFile::Serialise(tinyxml2::XMLElement* element, bool* keep) const {
   // A deletion that did not finish keeps the before-state, so that the next run decides it
   // again instead of taking the file left on the other side for a new one.
   const bool repeat = !m_bDone && (m_nAction == eFileDeleteLocal || m_nAction == eFileDeleteRemote);
-  const bool local = repeat ? m_bLocalBefore : m_bLocalNow;
+  // So does the machine's side of a download that did not finish: its file is still the one
+  // from before (set aside under the lock name, or absent), not a new version of the machine's.
+  const bool repeatLocal = repeat || partialDownload;
+  const bool local = repeatLocal ? m_bLocalBefore : m_bLocalNow;
   const bool remote = repeat ? m_bRemoteBefore : m_bRemoteNow;
   element->SetAttribute("local_exists", Bool(local));
   element->SetAttribute("remote_exists", Bool(remote));
-  element->SetAttribute("local_modify_time", (repeat ? m_LocalTimeBefore : m_LocalTime).ToText().c_str());
+  element->SetAttribute("local_modify_time", (repeatLocal ? m_LocalTimeBefore : m_LocalTime).ToText().c_str());
   element->SetAttribute("remote_modify_time", (repeat ? m_RemoteTimeBefore : m_RemoteTime).ToText().c_str());
   element->SetAttribute("partial_upload", Bool(partialUpload));
   element->SetAttribute("partial_download", Bool(partialDownload));
   // The remote version an unfinished download's copy belongs to, so that the next run resumes
   // it only while the office file is unchanged.
   if (partialDownload) element->SetAttribute("partial_remote_size", static_cast<unsigned>(m_nRemoteSize));
+  // Its bytes are in the part copy (earlier builds wrote them under the lock name).
+  if (partialDownload) element->SetAttribute("partial_in_part_copy", "true");
   *keep = local || remote;
 }
 
@@ -100,6 +105,8 @@ void SyncFile::Deserialise(const tinyxml2::XMLElement* element) {
   m_bRemoteBefore = ReadBool(element, "remote_exists");
   m_bPartialUpload = ReadBool(element, "partial_upload");
   m_bPartialDownload = ReadBool(element, "partial_download");
+  m_bDownloadPartBefore = m_bPartialDownload;
+  m_bDownloadUnderLockBefore = m_bPartialDownload && !ReadBool(element, "partial_in_part_copy");
   m_nPartialRemoteSize = element->UnsignedAttribute("partial_remote_size", 0);
   if (const char* text = element->Attribute("local_modify_time")) {
     m_LocalTimeBefore = CSyncTime::FromText(text);

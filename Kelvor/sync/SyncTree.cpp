@@ -132,6 +132,7 @@ std::string SyncFile::BackupName() const { return m_bOptBackup && !m_strName.emp
 std::string SyncFile::RemotePartName() const {
   return m_bOptPartName && !m_strName.empty() ? m_strName + ".part" : m_strName;
 }
+std::string SyncFile::LocalPartPath() const { return m_pParent->LocalPath() + "." + m_strName + ".part"; }
 std::string SyncFile::LocalPath() const { return m_pParent->LocalPath() + (m_bLocked ? LockName() : m_strName); }
 std::string SyncFile::PlainPath() const { return m_pParent->LocalPath() + m_strName; }
 std::string SyncFile::LockPath() const { return m_pParent->LocalPath() + LockName(); }
@@ -399,9 +400,16 @@ EError SyncFolder::ListRemote(Event& event, Socket& control, size_t* entryCount,
   if (*nameBytes > kMaxRemoteScanNameBytes) return eSuccess;
   // One line for the listing, not one for each: a hostile listing must not flood the log.
   int ignored = 0;
+  int tooLarge = 0;
   for (const ListEntry& entry : entries) {
     if (!usable(entry.m_strName)) {
       ++ignored;
+      continue;
+    }
+    // The synchroniser keeps sizes in 32 bits (as the state file and the transfers do): a file
+    // of 4 GiB or more is left alone rather than taken for the size's low 32 bits.
+    if (!entry.m_bIsFolder && (entry.m_nSize < 0 || entry.m_nSize > static_cast<int64_t>(UINT32_MAX))) {
+      ++tooLarge;
       continue;
     }
     if (entry.m_bIsFolder) {
@@ -422,6 +430,8 @@ EError SyncFolder::ListRemote(Event& event, Socket& control, size_t* entryCount,
   }
   if (ignored > 0)
     WQX_TRACE(eTraceWarning, "Ignoring %d remote entries with an unusable name in %s", ignored, LocalPath().c_str());
+  if (tooLarge > 0)
+    WQX_TRACE(eTraceWarning, "Ignoring %d remote files of 4 GiB or more in %s", tooLarge, LocalPath().c_str());
   return eSuccess;
 }
 
@@ -429,6 +439,10 @@ EError SyncFolder::ListRemote(Event& event, Socket& control, size_t* entryCount,
 
 void SyncFile::CalculateAction() {
   m_nAction = eFileNone;
+  // Downloads of an earlier build wrote into the lock name: such a copy, recorded as an
+  // unfinished download of a file the machine did not have, is the download's bytes.
+  m_bLockIsPartial = m_bLockedNow && !m_bLocalNow && m_bDownloadUnderLockBefore && !m_bLocalBefore;
+  if (m_bLockIsPartial) m_bLockedNow = false;
   if (m_bLocalNow)
     m_bLocked = false;
   else if (m_bLockedNow)

@@ -114,13 +114,22 @@ class SyncFile {
   // The remote size that the part copy of an unfinished download belongs to (from the state
   // file); the copy is resumed only while the size and the recorded remote time still hold.
   uint32_t m_nPartialRemoteSize = 0;
-  // The pass renamed the plain file to its lock name: the lock copy holds the old version.
-  bool m_bLockedByPass = false;
+  // The previous run left a download unfinished (read from the state file): its bytes may wait
+  // in the local part copy.
+  bool m_bDownloadPartBefore = false;
+  // ... and recorded it as an earlier build did, whose downloads wrote under the lock name.
+  bool m_bDownloadUnderLockBefore = false;
+  // The lock copy is what a download of an earlier build left under the lock name (that build's
+  // state records an unfinished download and no machine file): never the machine's file.
+  bool m_bLockIsPartial = false;
   std::string m_strName;
 
   std::string LockName() const;
   std::string BackupName() const;
   std::string RemotePartName() const;
+  // Where a download's bytes arrive until the whole file is here: a name the scans never take
+  // (it ends in ".part"), so that a download cut short is never one side of a comparison.
+  std::string LocalPartPath() const;
   std::string LocalPath() const;
   std::string PlainPath() const;
   std::string LockPath() const;

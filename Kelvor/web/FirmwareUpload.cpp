@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/units/Utilities.h"
 #include "host/file/Path.h"
 #include "host/kernel/Wait.h"
 
@@ -27,6 +28,15 @@ void Log(LONG level, const char* format, const std::string& text) {
   WriteCategoryTrace(GetDefaultTraceCategory(), level, format, text.c_str());
 }
 
+// Records the refused entry and stops the reading: the upload fails whole anyway.
+void Refuse(CUploadFileWriter& writer, const std::string& name, const char* reasonFormat) {
+  ++writer.m_nRefused;
+  writer.m_strRefusedName = name;
+  writer.m_pszRefusedReason = reasonFormat;
+  writer.m_bSkipping = true;
+  writer.m_nMode = CUploadFileWriter::eStopped;
+}
+
 void CloseOutput(CUploadFileWriter& writer) {
   if (!writer.m_pOutput) return;
   if (std::fclose(writer.m_pOutput) != 0) ++writer.m_nFailed;
@@ -38,8 +48,7 @@ void CloseOutput(CUploadFileWriter& writer) {
 void OpenOutput(CUploadFileWriter& writer, const std::string& name) {
   writer.m_bSkipping = true;
   if (!IsSafeEntryName(name)) {
-    ++writer.m_nRefused;
-    Log(eTraceWarning, "Firmware upload: refused the entry \"%s\"", name);
+    Refuse(writer, name, "firmware upload entry %s names a path outside the upgrade folder");
     return;
   }
   const std::string path = host::JoinHostPath(writer.m_strFolder, name);
@@ -103,13 +112,14 @@ void OnTarHeader(CUploadFileWriter& writer) {
   const bool plain = IsPlainTarEntry(writer.m_header);
   if (!plain && !IsIgnoredTarEntry(writer.m_header)) {
     // Links, devices and extended headers (which could rename the next entry) are refused.
-    ++writer.m_nRefused;
-    Log(eTraceWarning, "Firmware upload: refused the entry \"%s\" (not a plain file)", name);
+    Refuse(writer, name, "firmware upload entry %s is not a plain file");
+    return;
   }
   // Zero-size entries (and the end-of-archive blocks): straight on to the next header.
   if (writer.m_nSize == 0) return;
   if (plain) {
     OpenOutput(writer, name.empty() ? std::string(kFallbackName) : name);
+    if (writer.m_nMode == CUploadFileWriter::eStopped) return;
   } else {
     writer.m_bSkipping = true;
   }
@@ -228,6 +238,7 @@ void WriteUploadByte(unsigned char byte, CUploadFileWriter& writer) {
       writer.m_nCount = 0;
       writer.m_nMode = CUploadFileWriter::eTarHeader;
       break;
+    case CUploadFileWriter::eStopped: break;
   }
 }
 
@@ -268,7 +279,8 @@ SExtractResult ExtractUploadedFile(const std::string& sourcePath, const std::str
   }
 
   // The part's content, up to the next delimiter.
-  while (!reader.AtEnd() && !reader.StartsWith(delimiter)) WriteUploadByte(reader.Next(), writer);
+  while (writer.m_nMode != CUploadFileWriter::eStopped && !reader.AtEnd() && !reader.StartsWith(delimiter))
+    WriteUploadByte(reader.Next(), writer);
   std::fclose(source);
   // An archive that ends inside an entry's data is not whole.
   if (writer.m_nMode == CUploadFileWriter::eTarData && !writer.m_bSkipping) ++writer.m_nFailed;
@@ -276,11 +288,13 @@ SExtractResult ExtractUploadedFile(const std::string& sourcePath, const std::str
   result.m_written = writer.m_written;
   result.m_nRefused = writer.m_nRefused;
   result.m_nFailed = writer.m_nFailed;
+  result.m_strRefusedName = writer.m_strRefusedName;
+  result.m_pszRefusedReason = writer.m_pszRefusedReason;
   return result;
 }
 
-bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::string& diskFolder,
-                                   std::string* sentName) {
+bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::string& diskFolder, std::string* sentName,
+                                   const UploadRefusalReport& refused) {
   std::error_code error;
   // What a worker that died half way left: its fresh folder only ever holds new files.
   for (fs::directory_iterator it(diskFolder, error), end; !error && it != end; it.increment(error)) {
@@ -307,6 +321,15 @@ bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::str
   const SExtractResult result = ExtractUploadedFile(uploadFile, fresh);
   if (sentName) *sentName = result.m_strSentName;
   bool ok = result.IsWhole();
+  if (result.m_pszRefusedReason) {
+    if (refused) {
+      refused(result.m_pszRefusedReason, result.m_strRefusedName);
+    } else {
+      const std::string name = FormatPrintableBytes(reinterpret_cast<const BYTE*>(result.m_strRefusedName.data()),
+                                                    result.m_strRefusedName.size());
+      Log(eTraceWarning, (std::string("Firmware upload refused: ") + result.m_pszRefusedReason).c_str(), name);
+    }
+  }
   if (!result.m_bSourceOpened) Log(eTraceError, "Firmware upload: the stored upload %s cannot be read", uploadFile);
   if (ok) {
     bool found = false;
@@ -331,11 +354,12 @@ bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::str
 }
 
 CWWWUploadWorkerThread::CWWWUploadWorkerThread(std::shared_ptr<CUploadState> state, std::string uploadFile,
-                                               std::string diskFolder)
+                                               std::string diskFolder, UploadRefusalReport refused)
     : CWorkerThread(nullptr),
       m_pState(std::move(state)),
       m_strUploadFile(std::move(uploadFile)),
-      m_strDiskFolder(std::move(diskFolder)) {}
+      m_strDiskFolder(std::move(diskFolder)),
+      m_fnRefused(std::move(refused)) {}
 
 CWWWUploadWorkerThread::~CWWWUploadWorkerThread() { EndThreadBeforeDestruction(); }
 
@@ -345,7 +369,7 @@ DWORD CWWWUploadWorkerThread::ThreadFunction() {
     m_pState->m_strStatusText = "Preparing upgrade files...";
   }
   std::string sentName;
-  const bool ok = UnpackUploadIntoUpgradeFolder(m_strUploadFile, m_strDiskFolder, &sentName);
+  const bool ok = UnpackUploadIntoUpgradeFolder(m_strUploadFile, m_strDiskFolder, &sentName, m_fnRefused);
   {
     std::lock_guard<std::mutex> lock(m_pState->m_lock);
     m_pState->m_strStatusText = ok ? "Upload complete." : "Upload Failed!";

@@ -34,9 +34,14 @@ struct CUploadState {
   int64_t m_nContentLength = 0;                       // of the upload in progress; -1 when absent
 };
 
+// Reports a refused entry: a reason whose "%s" takes the entry's name as it came (the reporter
+// makes it printable and short, and bounds how many it logs).
+using UploadRefusalReport = std::function<void(const char* reasonFormat, const std::string& name)>;
+
 // The extraction state, fed one byte at a time.
 struct CUploadFileWriter {
-  enum EMode { ePlain = 0, eTarHeader = 1, eTarData = 2, eTarPadding = 3 };
+  // eStopped: an entry was refused, and the rest of the upload is not read.
+  enum EMode { ePlain = 0, eTarHeader = 1, eTarData = 2, eTarPadding = 3, eStopped = 4 };
   int m_nMode = ePlain;
   std::string m_strFolder;  // host folder that receives the content
   std::string m_strFileName;
@@ -49,6 +54,9 @@ struct CUploadFileWriter {
   std::vector<std::string> m_written;
   int m_nRefused = 0;
   int m_nFailed = 0;
+  // The refused entry: its name as it came and the reason (a format taking the name).
+  std::string m_strRefusedName;
+  const char* m_pszRefusedReason = nullptr;
 
   ~CUploadFileWriter();
   bool IsWhole() const { return m_nRefused == 0 && m_nFailed == 0; }
@@ -74,17 +82,22 @@ struct SExtractResult {
   std::vector<std::string> m_written;
   int m_nRefused = 0;
   int m_nFailed = 0;
+  std::string m_strRefusedName;
+  const char* m_pszRefusedReason = nullptr;
   bool IsWhole() const { return m_bSourceOpened && m_nRefused == 0 && m_nFailed == 0; }
 };
 
 // Takes the first part of the multipart body stored in the source file and writes its content
-// into the target folder (host paths).
+// into the target folder (host paths). The first refused entry ends the reading: the upload
+// fails whole, and a hostile archive of many such entries costs no more than one.
 SExtractResult ExtractUploadedFile(const std::string& sourcePath, const std::string& targetFolder);
 
 // The whole job of the worker over host paths: clears fresh folders a dead worker left, extracts
 // into a new one and, when that came out whole, moves its files into diskFolder/Upgrade. True
 // when the upload's files are in place; *sentName gets the part's name as sent.
-bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::string& diskFolder, std::string* sentName);
+// A refused entry goes to refused (or, without one, to the program log, cut and printable).
+bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::string& diskFolder, std::string* sentName,
+                                   const UploadRefusalReport& refused = {});
 
 // The worker thread of one upload (made suspended; its maker sets the state's m_pActive and
 // "Waiting for start" under the lock): unpacks it, records the result in the state and releases
@@ -92,7 +105,8 @@ bool UnpackUploadIntoUpgradeFolder(const std::string& uploadFile, const std::str
 class CWWWUploadWorkerThread final : public CWorkerThread {
  public:
   static constexpr DWORD kThreadNumber = 71;
-  CWWWUploadWorkerThread(std::shared_ptr<CUploadState> state, std::string uploadFile, std::string diskFolder);
+  CWWWUploadWorkerThread(std::shared_ptr<CUploadState> state, std::string uploadFile, std::string diskFolder,
+                         UploadRefusalReport refused = {});
   ~CWWWUploadWorkerThread() override;
 
   std::string GetThreadName() const override { return "WWWUploadWorker"; }
@@ -103,6 +117,7 @@ class CWWWUploadWorkerThread final : public CWorkerThread {
   std::shared_ptr<CUploadState> m_pState;
   const std::string m_strUploadFile;
   const std::string m_strDiskFolder;
+  const UploadRefusalReport m_fnRefused;
 };
 
 }  // namespace www

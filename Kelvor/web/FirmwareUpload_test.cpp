@@ -153,7 +153,10 @@ TEST(FirmwareUploadExtract, EntriesThatWouldLeaveTheFolderOrAreNotPlainFilesAreR
     WriteFile(folder.File("body"), Multipart("; filename=\"set.tar\"", tar));
     const SExtractResult result = ExtractUploadedFile(folder.File("body"), folder.File("target"));
     EXPECT_FALSE(result.IsWhole()) << entry;
-    EXPECT_EQ(result.m_written, std::vector<std::string>{"fine.bin"}) << entry;
+    // The reading ends at the refused entry: the upload fails whole, so nothing after it is written.
+    EXPECT_EQ(result.m_nRefused, 1) << entry;
+    EXPECT_TRUE(result.m_written.empty()) << entry;
+    EXPECT_FALSE(fs::exists(folder.File("target/fine.bin"))) << entry;
   }
   EXPECT_FALSE(fs::exists(folder.File("escape.bin")));
   EXPECT_FALSE(fs::exists("/abs.bin"));

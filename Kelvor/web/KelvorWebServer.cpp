@@ -373,7 +373,11 @@ void CKelvorwwwThread::HandleFileUpload(mg_connection* connection, const mg_requ
       LogRefusal("Firmware upload failed because of previous upload in progress");
       return;
     }
-    worker = std::make_shared<CWWWUploadWorkerThread>(m_pUpload, m_options.m_uploadFile, m_options.m_diskFolder);
+    // Its refused entries are counted with the server's refusals (the worker may outlive this
+    // thread, so it holds the count).
+    worker = std::make_shared<CWWWUploadWorkerThread>(
+        m_pUpload, m_options.m_uploadFile, m_options.m_diskFolder,
+        [refusals = Refusals()](const char* reason, const std::string& name) { refusals->Log(reason, name); });
     m_pUpload->m_pActive = worker;
     m_pUpload->m_strStatusText = "Waiting for start";
   }

@@ -391,30 +391,53 @@ int RawRequestCode(int port, const std::string& request) {
 // Three bursts of 1,000 refused requests, each naming a path of 8,000 bytes, into the
 // program's own log at its default size: every refusal is counted, the first few of the minute are
 // shown shortened, and the lines the program wrote at its start are still in the log's files.
-TEST_F(WebServer, RefusalsAreCountedAndCannotPushTheStartUpLinesOutOfTheLog) {
-  CDrivenTickClock clock;
-  CTraceCapture trace;  // before the log, which hands every line on to it
-  const std::string savedRoot = host::GetSystemRoot();
-  fs::create_directories(m_disk.File("root/Logs"));
-  host::SetSystemRoot(m_disk.File("root"));
-  struct SRestore {
-    std::string m_strRoot;
-    ~SRestore() {
-      StopProgramLog();
-      host::SetSystemRoot(m_strRoot);
-    }
-  } restore{savedRoot};
-  ASSERT_TRUE(StartProgramLogWriter(new CProgramLogWriter("\\Logs", "Log", "5234SM")));
-  {
+// The program's own log in the test's folder at its default file size, with the 30 lines a start
+// writes; it stops, and the system root comes back, when the object goes.
+class CStartedProgramLog {
+ public:
+  explicit CStartedProgramLog(const CTemporaryFolder& disk)
+      : m_strSavedRoot(host::GetSystemRoot()), m_strFolder(disk.File("root/Logs")) {
+    fs::create_directories(m_strFolder);
+    host::SetSystemRoot(disk.File("root"));
+    m_bStarted = StartProgramLogWriter(new CProgramLogWriter("\\Logs", "Log", "5234SM"));
+    if (!m_bStarted) return;
     CTestEvent applied;
     auto* settings = new CProgramLogSettingsMessage;
     settings->m_lSizeLimit = 1 << 20;  // the program's default size of a log file
     settings->m_hCompletionEvent = applied.m_handle;
     (new CMessage<CProgramLogSettingsMessage>(settings))->Publish();
-    ASSERT_TRUE(applied.Wait());
+    m_bStarted = applied.Wait();
+    for (int i = 0; i < 30; ++i)
+      WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "start-up line %s.", std::to_string(i).c_str());
   }
-  for (int i = 0; i < 30; ++i)
-    WriteCategoryTrace(GetDefaultTraceCategory(), eTraceInfo, "start-up line %s.", std::to_string(i).c_str());
+  ~CStartedProgramLog() {
+    StopProgramLog();
+    host::SetSystemRoot(m_strSavedRoot);
+  }
+  bool Started() const { return m_bStarted; }
+  // Everything in the log's files, once the log has stopped.
+  std::string StopAndRead() {
+    StopProgramLog();
+    std::string logs;
+    for (const auto& file : fs::directory_iterator(m_strFolder)) logs += ReadFile(file.path().string());
+    return logs;
+  }
+  static void ExpectTheStartUpLines(const std::string& logs) {
+    for (int i = 0; i < 30; ++i)
+      EXPECT_NE(logs.find("start-up line " + std::to_string(i) + "."), std::string::npos) << i;
+  }
+
+ private:
+  const std::string m_strSavedRoot;
+  const std::string m_strFolder;
+  bool m_bStarted = false;
+};
+
+TEST_F(WebServer, RefusalsAreCountedAndCannotPushTheStartUpLinesOutOfTheLog) {
+  CDrivenTickClock clock;
+  CTraceCapture trace;  // before the log, which hands every line on to it
+  CStartedProgramLog log(m_disk);
+  ASSERT_TRUE(log.Started());
   Start();
   const std::string request = "GET /sub/../../" + std::string(8000, 'p') + " HTTP/1.1\r\nHost: x\r\n\r\n";
   // Ten seconds apart on the program's clock, each written out by the log before the next.
@@ -431,10 +454,45 @@ TEST_F(WebServer, RefusalsAreCountedAndCannotPushTheStartUpLinesOutOfTheLog) {
             static_cast<size_t>(CwwwThread::kShownRefusalsPerInterval));
   EXPECT_TRUE(m_pServer->Die(5000));
   m_pServer.reset();
-  StopProgramLog();
-  std::string logs;
-  for (const auto& file : fs::directory_iterator(m_disk.File("root/Logs"))) logs += ReadFile(file.path().string());
-  for (int i = 0; i < 30; ++i) EXPECT_NE(logs.find("start-up line " + std::to_string(i) + "."), std::string::npos) << i;
+  CStartedProgramLog::ExpectTheStartUpLines(log.StopAndRead());
+}
+
+// Uploads of an archive of 20,000 link entries, each named with a line end and a forged log
+// line: the upload fails, its refused entries are counted with the other refusals, shown at most
+// five a minute, printable and cut, and the start-up lines stay in the log's files.
+TEST_F(WebServer, RefusedArchiveEntriesAreCountedAndCannotForgeOrFloodTheLog) {
+  CDrivenTickClock clock;
+  CTraceCapture trace;
+  CStartedProgramLog log(m_disk);
+  ASSERT_TRUE(log.Started());
+  m_options.m_maxUploadBytes = 16 << 20;
+  Start();
+  const std::string script = "import tarfile\nt=tarfile.open('" + m_disk.File("links.tar") +
+                             "','w',format=tarfile.USTAR_FORMAT)\n"
+                             "for n in range(20000):\n"
+                             "  i=tarfile.TarInfo('l%d\\nFORGED line' % n);i.type=tarfile.SYMTYPE;i.linkname='/etc'\n"
+                             "  t.addfile(i)\n"
+                             "t.close()\n";
+  WriteFile(m_disk.File("maketar.py"), script);
+  Shell("python3 " + m_disk.File("maketar.py"));
+  ASSERT_GT(fs::file_size(m_disk.File("links.tar")), 10u * 1000 * 1000);
+  constexpr int kUploads = 8;
+  for (int upload = 0; upload < kUploads; ++upload) {
+    EXPECT_EQ(Curl("-F file=@" + m_disk.File("links.tar") + " " + m_url + "/__FileUpload").m_code, 204);
+    ASSERT_TRUE(Eventually([&] { return JsonMember("d['Upload']['Active']") == "0"; }));
+    EXPECT_EQ(JsonMember("d['Upload']['Status']"), "Upload Failed!");
+  }
+  ASSERT_TRUE(Eventually([] { return GetPendingDroppableLogLines() == 0; }));
+  clock.Advance(CwwwThread::kRequestCountIntervalMs);
+  EXPECT_TRUE(trace.WaitFor("www requests refused in the last minute: " + std::to_string(kUploads)));
+  EXPECT_EQ(trace.Count("www request refused: "), static_cast<size_t>(CwwwThread::kShownRefusalsPerInterval));
+  EXPECT_EQ(trace.Count("www request refused: firmware upload entry <l0.FORGED line> is not a plain file"),
+            static_cast<size_t>(CwwwThread::kShownRefusalsPerInterval));
+  EXPECT_TRUE(m_pServer->Die(5000));
+  m_pServer.reset();
+  const std::string logs = log.StopAndRead();
+  CStartedProgramLog::ExpectTheStartUpLines(logs);
+  EXPECT_EQ(logs.find("\nFORGED"), std::string::npos);
 }
 
 TEST_F(WebServer, RebootAndUploadOnlyFromTheUnitsOwnPages) {

@@ -173,7 +173,7 @@ void CwwwThread::ThreadBody() {
       countStart = GetCurrentTickCount();
       const int requests = m_nRequests.exchange(0);
       if (requests > 0) Log(eTraceInfo, "www requests in the last minute: %s", std::to_string(requests).c_str());
-      const int refusals = m_nRefusals.exchange(0);
+      const int refusals = m_pRefusals->TakeCount();
       if (refusals > 0)
         Log(eTraceWarning, "www requests refused in the last minute: %s", std::to_string(refusals).c_str());
     }
@@ -185,15 +185,19 @@ void CwwwThread::ThreadBody() {
 
 bool CwwwThread::Stop() { return Die(kStopWaitMs); }
 
-void CwwwThread::LogRefusal(const char* reasonFormat, const std::string& clientText) {
+void CRefusalLog::Log(const char* reasonFormat, const std::string& clientText) {
   // The count covers every refusal; only the first few of a minute are shown one by one.
-  if (m_nRefusals++ >= kShownRefusalsPerInterval) return;
+  if (m_nCount++ >= CwwwThread::kShownRefusalsPerInterval) return;
   // What the client sent, its control characters shown as dots.
-  const size_t shown = std::min(clientText.size(), kShownRefusalBytes);
+  const size_t shown = std::min(clientText.size(), CwwwThread::kShownRefusalBytes);
   std::string text = FormatPrintableBytes(reinterpret_cast<const BYTE*>(clientText.data()), shown);
   if (shown < clientText.size()) text.insert(text.size() - 1, "...");
   const std::string format = std::string("www request refused: ") + reasonFormat;
-  Log(eTraceWarning, format.c_str(), text.c_str());
+  www::Log(eTraceWarning, format.c_str(), text.c_str());
+}
+
+void CwwwThread::LogRefusal(const char* reasonFormat, const std::string& clientText) {
+  m_pRefusals->Log(reasonFormat, clientText);
 }
 
 int CwwwThread::BeginRequest(mg_connection* connection) {

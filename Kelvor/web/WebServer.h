@@ -13,6 +13,7 @@
 // inside the document folder.
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,21 @@ constexpr int kWebServerThreads = 100;
 // when the page holds any other directive or an include that leaves the document folder.
 bool ResolveSSIIncludes(const std::string& page, const std::string& pagePath, const std::string& documentRoot,
                         std::vector<std::string>* includes);
+
+// The refusals of one server, from its request handlers and its upload worker (which may outlive
+// the server thread, so both hold it): each counted, only the first few of a minute logged one
+// by one, what the client sent cut to a short piece and made printable.
+class CRefusalLog {
+ public:
+  // Counts a refusal and logs "www request refused: " and the reason, whose "%s" takes what the
+  // client sent, while the minute's few are not shown.
+  void Log(const char* reasonFormat, const std::string& clientText);
+  // The refusals since the last call.
+  int TakeCount() { return m_nCount.exchange(0); }
+
+ private:
+  std::atomic<int> m_nCount{0};
+};
 
 class CwwwThread
     : public CSubscribingObject<MaxRate<CSimpleMessage<EConfigurationChange, unsigned int>>, CThreadedModule> {
@@ -91,6 +107,7 @@ class CwwwThread
   // Counts a refused request and logs "www request refused: " and the reason, whose "%s" takes
   // what the client sent (shortened and made printable), while the minute's few are not shown.
   void LogRefusal(const char* reasonFormat, const std::string& clientText = std::string());
+  const std::shared_ptr<CRefusalLog>& Refusals() const { return m_pRefusals; }
 
  private:
   static int BeginRequest(mg_connection* connection);
@@ -105,7 +122,7 @@ class CwwwThread
   std::string m_strWebRootFolder;
   std::atomic<int> m_nPort{0};
   std::atomic<int> m_nRequests{0};  // since the last count line
-  std::atomic<int> m_nRefusals{0};  // since the last count line, shown or not
+  const std::shared_ptr<CRefusalLog> m_pRefusals = std::make_shared<CRefusalLog>();
 };
 
 }  // namespace www
