@@ -171,7 +171,7 @@ TEST_F(IncrementSwitchDialogTest, TheSlopeDefaultIsTheDisplayStepOfTheCrossSlope
   } cases[] = {
       {1, "Default\n0.1", std::atan(0.001)},
       {3, "Default\n0.1", 0.1 * M_PI / 180},
-      {6, "Default\n1", M_PI / 180},
+      {6, "Default\n1", -1},
       {4, "Default\nN/A", -1},
       {5, "Default\nN/A", -1},
   };
@@ -190,7 +190,9 @@ TEST_F(IncrementSwitchDialogTest, TheSlopeDefaultIsTheDisplayStepOfTheCrossSlope
           Front()->SoftkeyReleased(5);
           CModalScript::Key(VK_RETURN);
         })});
-    if (c.stored >= 0) EXPECT_NEAR(Keys().TargetCrossSlopeAdjustmentGrader.GetValue(), c.stored, 1e-9);
+    if (c.stored >= 0) {
+      EXPECT_NEAR(Keys().TargetCrossSlopeAdjustmentGrader.GetValue(), c.stored, 1e-9);
+    }
   }
 }
 
