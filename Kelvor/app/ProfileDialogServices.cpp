@@ -6,6 +6,7 @@
 #include "Kelvor/dialogs/profiles/Drawn2DHexProfile.h"
 #include "Kelvor/runscreen/DrawableProfile.h"
 #include "Kelvor/runscreen/ProfileDrawer.h"
+#include "Kelvor/runscreen/ProfileViewControl.h"
 #include "NavigationEngineLib/guidance/2DHexProfile.h"
 #include "SharedLib/ui/dialogs/ProfileModel.h"
 #include "settings/access/SettingsExport.h"
@@ -89,11 +90,62 @@ class CHexProfileEditingModel final : public CProfileEditingModel {
   }
   std::string Describe() const override { return m_profile.GetName(); }
 
+  const CDrawn2DHexProfile& GetProfile() const { return m_profile; }
+
  private:
   CDrawn2DHexProfile m_profile;
 };
 
+// A profile dialog's control: the run screen's profile view or description control, set up as
+// its dialog shows it, drawing the dialog's profile.
+class CDrawnProfileDisplay final : public CProfileDisplay {
+ public:
+  explicit CDrawnProfileDisplay(EKind kind) {
+    constexpr int kEtchedEdge = 6, kScaleBarCompanion = 5;
+    if (kind == eEditorDescription) {
+      m_pControl = std::make_unique<CProfileDescriptionControl>();
+      m_pControl->SetEdgeStyle(kEtchedEdge);
+    } else if (kind == eEditorView) {
+      // The editor shows every vertex with its coordinates.
+      m_pControl = std::make_unique<CProfileViewControl>(true, true);
+      m_pControl->SetEdgeStyle(kEtchedEdge);
+      m_pControl->SetTitle(false, 0);
+      m_pControl->SetScaleBar(true, kScaleBarCompanion);
+    } else {
+      m_pControl = std::make_unique<CProfileViewControl>(false, false);
+      m_pControl->SetScaleBar(true, kScaleBarCompanion);
+    }
+  }
+
+  CWnd& GetWindow() override { return *m_pControl; }
+
+  void ShowProfile(std::shared_ptr<const CProfileEditingModel> profile) override {
+    m_pProfile = std::move(profile);
+    if (m_pControl->m_hWnd) {
+      HDC dc = ::GetDC(m_pControl->m_hWnd);
+      m_pControl->SetDrawingRect(dc);
+      ::ReleaseDC(m_pControl->m_hWnd, dc);
+    }
+    Redraw();
+  }
+
+  void Redraw() override {
+    // The drawer gets the profile as it is now; no profile draws as an empty one, since the
+    // drawer keeps its last profile when it is given none.
+    const auto* model = dynamic_cast<const CHexProfileEditingModel*>(m_pProfile.get());
+    m_pControl->SetProfile(std::make_shared<CDrawnHexProfile>(model ? model->GetProfile() : CDrawn2DHexProfile()));
+  }
+
+ private:
+  std::unique_ptr<CDrawnTestableStatic> m_pControl;
+  std::shared_ptr<const CProfileEditingModel> m_pProfile;
+};
+
 }  // namespace
+
+std::unique_ptr<CProfileDisplay> CreateProfileDisplay(CProfileDisplay::EKind kind) {
+  return std::make_unique<CDrawnProfileDisplay>(kind);
+}
 
 std::shared_ptr<CProfileEditingModel> CreateProfileEditingModel(const std::string& name) {
   return std::make_shared<CHexProfileEditingModel>(name);
@@ -102,6 +154,7 @@ std::shared_ptr<CProfileEditingModel> CreateProfileEditingModel(const std::strin
 void RegisterProfileDialogServices(CRegistry* (*registry)()) {
   CProfileDialogServices services;
   services.m_createProfile = CreateProfileEditingModel;
+  services.m_createDisplay = CreateProfileDisplay;
   services.m_getActiveProfile = [registry] {
     CRegistry* settings = registry();
     return settings ? settings->GetNavigationRegKey()->GetString(regid::Navigation::X2DHEXActiveProfile)

@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 
-class CProfileEditingModel;
+#include "SharedLib/ui/dialogs/ProfileModel.h"
+
 class CRegistry;
 
 // A new, empty profile of that name, as the dialogs get it.
 std::shared_ptr<CProfileEditingModel> CreateProfileEditingModel(const std::string& name);
+// The dialogs' control of that kind: the run screen's drawn profile view or description.
+std::unique_ptr<CProfileDisplay> CreateProfileDisplay(CProfileDisplay::EKind kind);
 
 // registry: read at each call (it is the application's for the whole run).
 void RegisterProfileDialogServices(CRegistry* (*registry)());

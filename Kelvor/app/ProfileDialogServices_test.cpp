@@ -11,6 +11,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/ui/DescribeControl.h"
 #include "SharedLib/ui/dialogs/ProfileDialogs.h"
 #include "SharedLib/ui/dialogs/ProfileModel.h"
 #include "SharedLib/ui/dialogs/ProfileNameDialog.h"
@@ -86,6 +87,7 @@ TEST_F(ProfileDialogServicesTest, APointRecordedAtTheBucketIsDrawnAndSaved) {
   MakeFolder("JXData/.Profile");
   CProfileDialogServices services;
   services.m_createProfile = CreateProfileEditingModel;
+  services.m_createDisplay = CreateProfileDisplay;
   services.m_getBucketFocus = [] { return 2; };
   const CProfileDialogServices previous = SetProfileDialogServices(services);
   const auto position = [&](const C3DCoord& bucket) {
@@ -129,8 +131,24 @@ TEST_F(ProfileDialogServicesTest, APointRecordedAtTheBucketIsDrawnAndSaved) {
                               return timers.Now() - start > 1500;
                             });
                             CModalScript::Paint();
+                            // The vertices with their marks and coordinates in an etched edge,
+                            // and below the point, length, slope and bucket.
                             host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) +
                                                                    "/kelvor/dialogs/profile_recorded_point.png");
+                            // Each control describes itself with its drawer's state: name, unit
+                            // kind, active index, the vertices in display units, then for the
+                            // view title, scale bar, edge style, marks and labels.
+                            const HWND page = CModalScript::FrontPage<CProfileEditor>()->m_hWnd;
+                            const auto describe = [page](int id) {
+                              std::string name, content;
+                              ::SendMessage(::GetDlgItem(page, id), WM_DESCRIBE_CONTROL,
+                                            reinterpret_cast<WPARAM>(&name), reinterpret_cast<LPARAM>(&content));
+                              return name + " " + content.c_str();
+                            };
+                            EXPECT_EQ(describe(CProfileEditor::kView),
+                                      "CProfileViewControl \"Trench\",1,1,0.000,0.000,2.000,-1.000,|,0,0,1,6,1,1");
+                            EXPECT_EQ(describe(CProfileEditor::kDescription),
+                                      "CProfileDescriptionControl \"Trench\",1,1,0.000,0.000,2.000,-1.000,|");
                             CModalScript::Key(VK_RETURN);
                           }},
                          {"name", [] { return CModalScript::FrontPage<CVGS_ProfileNameDialog>() != nullptr; },

@@ -31,7 +31,9 @@ double Length(double x, double y) { return std::sqrt(x * x + y * y); }
 bool IsMissing(double radians) { return radians == kNoValue || !std::isfinite(radians); }
 
 double ClampLevelAngle(double radians) {
-  if (IsMissing(radians)) return kNoValue;
+  // The no-value and a value that is not finite are kept as they came: neither is a reading, and
+  // the bubble tells the two apart.
+  if (IsMissing(radians)) return radians;
   return std::clamp(radians, -kRightAngle, kRightAngle);
 }
 
@@ -64,10 +66,12 @@ int LevelBarOffset(int length, int cornerRadius, double radians) {
 }
 
 bool LevelBubbleCentre(const RECT& box, double pitch, double roll, double pixelAspect, POINT* centre) {
-  const bool pitchMissing = IsMissing(pitch), rollMissing = IsMissing(roll);
-  if (pitchMissing && rollMissing) return false;
-  if (pitchMissing) pitch = 0;
-  if (rollMissing) roll = 0;
+  // An angle that is not finite is unknown: no bubble, rather than one that reads level in it.
+  // Only the no-value counts as 0 when the other angle has a value.
+  if (!std::isfinite(pitch) || !std::isfinite(roll)) return false;
+  if (pitch == kNoValue && roll == kNoValue) return false;
+  if (pitch == kNoValue) pitch = 0;
+  if (roll == kNoValue) roll = 0;
   const double width = box.right - box.left, height = box.bottom - box.top;
   double dx = width * 0.5 / kFullScale * roll;
   double dy = height * 0.5 / kFullScale * pitch;

@@ -48,8 +48,10 @@ TEST(LevelGeometry, AnglesAreClampedAndAnythingNotFiniteIsMissing) {
   EXPECT_DOUBLE_EQ(ClampLevelAngle(2.0), M_PI / 2);
   EXPECT_DOUBLE_EQ(ClampLevelAngle(-3.0), -M_PI / 2);
   EXPECT_DOUBLE_EQ(ClampLevelAngle(0.2), 0.2);
+  EXPECT_EQ(ClampLevelAngle(kNoValue), kNoValue);
   for (double missing : {kNoValue, kNaN, kInfinity, -kInfinity}) {
-    EXPECT_EQ(ClampLevelAngle(missing), kNoValue) << missing;
+    // Not a reading: it stays one that is not, and moves no bar.
+    EXPECT_TRUE(IsMissing(ClampLevelAngle(missing))) << missing;
     EXPECT_EQ(LevelBarOffset(140, 10, missing), 0) << missing;
   }
 }
@@ -70,10 +72,15 @@ TEST(LevelGeometry, TheBubbleMovesWithItsValuesAndStaysInsideTheLevel) {
   EXPECT_EQ(p.y, 100);
   EXPECT_FALSE(LevelBubbleCentre(box, kNoValue, kNoValue, 1.0, &p));
   EXPECT_FALSE(LevelBubbleCentre(box, kNaN, kInfinity, 1.0, &p));
-  // A pitch that is no number is missing like 1e308: the roll alone moves it.
-  ASSERT_TRUE(LevelBubbleCentre(box, kNaN, 0.1, 1.0, &p));
-  EXPECT_GT(p.x, 100);
-  EXPECT_EQ(p.y, 100);
+  // Either angle not finite: no bubble, as the values reach it through the artist's clamp too.
+  const struct {
+    double m_dPitch, m_dRoll;
+  } unknown[] = {{kNaN, 0.1}, {0.1, kNaN}, {kInfinity, 0.1}, {0.1, -kInfinity}, {kNaN, kNoValue}};
+  for (const auto& c : unknown) {
+    EXPECT_FALSE(LevelBubbleCentre(box, c.m_dPitch, c.m_dRoll, 1.0, &p)) << c.m_dPitch << " " << c.m_dRoll;
+    EXPECT_FALSE(LevelBubbleCentre(box, ClampLevelAngle(c.m_dPitch), ClampLevelAngle(c.m_dRoll), 1.0, &p))
+        << c.m_dPitch << " " << c.m_dRoll;
+  }
 }
 
 TEST(LevelGeometry, TheLayoutPlacesTheBarsBesideAndBelowTheLevel) {

@@ -33,9 +33,11 @@ namespace {
 
 constexpr unsigned int kChangeSelectedElement = 7;
 
-// The zone box: its caption, what it says and the advice.
-constexpr UINT kZoneBoxTitle = 2048;  // "Error Loading Avoidance Zone Files"
-constexpr UINT kZoneBoxText = 2050;   // "... too far from the design surface and cannot be drawn."
+// The zone box: its caption, what it says and the advice. The text tells what closing the box
+// does: the main window unloads the design after box 36 and shuts the program down after box 35.
+constexpr UINT kZoneBoxTitle = 2048;         // "Error Loading Avoidance Zone Files"
+constexpr UINT kZoneBoxShutDownText = 2051;  // "... cannot be drawn. The system will be shut down."
+constexpr UINT kZoneBoxUnloadText = 2064;    // "... cannot be drawn. The design will be unloaded."
 constexpr UINT kZoneBoxAdvice = 2052;
 constexpr LONG kDesignZoneBoxId = 36;
 constexpr LONG kRootZoneBoxId = 35;
@@ -235,11 +237,9 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CDXFEntities> message) {
 }
 
 void CPlanViewMap::ShowZoneBox(bool unloadDesign) {
-  // The box is the main window's (the UI thread's); this thread only asks for it. It tells what
-  // happened and promises nothing: the zones stay with the zone module, only the map leaves them
-  // out.
+  // The box is the main window's (the UI thread's); this thread only asks for it.
   const std::string title = LoadResourceString(kZoneBoxTitle);
-  const std::string text = LoadResourceString(kZoneBoxText);
+  const std::string text = LoadResourceString(unloadDesign ? kZoneBoxUnloadText : kZoneBoxShutDownText);
   const std::string advice = LoadResourceString(kZoneBoxAdvice);
   if (!m_hooks.m_messageBox) {
     WriteCategoryTrace(Trace(), eTraceWarning, "PlanViewMap: no owner for the message box (%s): %s",

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/views/AvoidanceZonesArtist.h"
 #include "Kelvor/views/CoverageArtist.h"
 #include "Kelvor/views/DXFBackdropArtist.h"
@@ -870,10 +871,7 @@ void Publish(std::shared_ptr<const T> payload) {
 }
 
 TEST_F(PlanViewMapTest, BackdropAndZonesThroughTheBusOnTheMapsThread) {
-  host::SetCurrentResourceModule(ui::testing::MakeResourceModule(
-      {{2048, "Error Loading Avoidance Zone Files"},
-       {2050, "The Avoidance Zone areas are too far from the design surface and cannot be drawn."},
-       {2052, "Check units or redesign the Avoidance Zone files."}}));
+  design::testing::CProgramResources resources;
   CTraceCapture capture;
   host::testing::CScreenSizeForTest screen(480, 272);
   std::mutex boxLock;
@@ -903,12 +901,14 @@ TEST_F(PlanViewMapTest, BackdropAndZonesThroughTheBusOnTheMapsThread) {
   EXPECT_NE(map->GetBackdropArtist()->GetBackdrop(CDXFEntities::kGlobal), nullptr);
   EXPECT_EQ(map->GetZonesArtist()->GetZones(), nullptr);
   EXPECT_EQ(capture.Count("Avoidance Zone entities won't fit inside integer space! They won't be drawn"), 2u);
-  // The box is asked of the main window and says what happened, nothing more; the site's zones
-  // and a design's each have their own box (35 and 36), which the main window shows once.
-  const std::string box =
-      "Error Loading Avoidance Zone Files|The Avoidance Zone areas are too far from the design surface and "
-      "cannot be drawn.|Check units or redesign the Avoidance Zone files.|";
-  EXPECT_EQ(boxes, (std::vector<std::string>{box + "35", box + "36"}));
+  // The box is asked of the main window and says what closing it does: the site's zones (box 35)
+  // shut the program down, a design's (box 36) unload the design.
+  const std::string title = "Error Loading Avoidance Zone Files|";
+  const std::string text = "The Avoidance Zone areas are too far from the design surface and cannot be drawn. ";
+  const std::string advice =
+      "|Check units or redesign the Avoidance Zone files.\n\nContact your site manager immediately.|";
+  EXPECT_EQ(boxes, (std::vector<std::string>{title + text + "The system will be shut down." + advice + "35",
+                                             title + text + "The design will be unloaded." + advice + "36"}));
 }
 
 TEST_F(PlanViewMapTest, LineworkEntriesOfTheCurrentSchemeAreMergedAndOthersDiscarded) {

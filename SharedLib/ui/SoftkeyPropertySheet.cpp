@@ -407,6 +407,7 @@ BOOL CQM_PropertyPage::OnInitDialog() {
 
 BOOL CQM_PropertyPage::InitialisePage() {
   const BOOL result = CDialog::OnInitDialog();
+  OnPageCreated();
   OnBeforeInit();
   ::SetWindowLong(m_hWnd, GWL_STYLE, static_cast<LONG>(WS_CHILD));
   ::SetWindowLong(m_hWnd, GWL_EXSTYLE, 0);
@@ -599,14 +600,13 @@ void CQM_SoftkeyDialog::OnOK() { m_pDialogSheet->EndDialog(IDOK); }
 void CQM_SoftkeyDialog::OnCancel() { m_pDialogSheet->EndDialog(IDCANCEL); }
 void CQM_SoftkeyDialog::Close() { m_pDialogSheet->EndDialog(IDCLOSE); }
 
-BOOL CQM_SoftkeyDialog::OnInitDialog() {
-  const BOOL result = CQM_PropertyPage::OnInitDialog();
+void CQM_SoftkeyDialog::OnPageCreated() {
+  // The template's caption first, so that a caption the dialog sets while it initialises stands.
   if (m_pSheet && m_pSheet->m_hWnd) {
     char text[256] = {};
     ::GetWindowText(m_hWnd, text, sizeof text);
     ::SetWindowText(m_pSheet->m_hWnd, text);
   }
-  return result;
 }
 
 LRESULT CQM_SoftkeyDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -145,6 +145,8 @@ class CQM_PropertyPage : public CDialog {
  protected:
   // Whether the page's WM_GETTEXT goes to the sheet (a soft-key dialog answers itself).
   virtual bool AsksSheetForText() const { return true; }
+  // Called once the page's window and controls exist, before OnBeforeInit and OnAfterInit.
+  virtual void OnPageCreated() {}
   BOOL InitialisePage();
 
   CQM_SoftkeyPropertySheet* m_pSheet = nullptr;
@@ -199,11 +201,12 @@ class CQM_SoftkeyDialog : public CQM_PropertyPage {
   CSoftkeyButtonArray* GetSoftkeyButtons() { return m_pSoftkeys; }
   CWnd* GetParentWindow() const { return m_pParent; }
 
-  BOOL OnInitDialog() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
   bool AsksSheetForText() const override { return false; }
+  // Gives the sheet the page's template caption.
+  void OnPageCreated() override;
 
  private:
   std::unique_ptr<CQM_SoftkeyDialogSheet> m_pDialogSheet;

@@ -212,6 +212,28 @@ TEST_F(SoftkeySheetTest, ShowsTheQueriesAnswersAndTheStackWhileOpen) {
   EXPECT_EQ(CountStackedWindows(), 1);
 }
 
+TEST_F(SoftkeySheetTest, ACaptionSetWhileTheDialogInitialisesStands) {
+  ui::testing::CToolkitScreen screen;
+  // Through the sheet, as most dialogs set it, and through the page.
+  const struct {
+    const char* name;
+    bool viaSheet;
+  } cases[] = {{"the sheet", true}, {"the page", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTestDialog dialog;
+    dialog.m_onInit = [&] {
+      CWnd& target = c.viaSheet ? static_cast<CWnd&>(dialog.GetDialogSheet()) : static_cast<CWnd&>(dialog);
+      target.SetWindowText("New Map");
+    };
+    Run(dialog, [&] {
+      char text[64] = {};
+      ::GetWindowText(dialog.GetDialogSheet().m_hWnd, text, sizeof text);
+      EXPECT_STREQ(text, "New Map");
+    });
+  }
+}
+
 // A page of a multi-page sheet that records the sheet's OK.
 class CTestPage : public CQM_PropertyPage {
  public:

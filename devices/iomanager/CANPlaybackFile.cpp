@@ -77,8 +77,9 @@ bool CCANPlaybackFile::Finish(const std::string& path, const std::string& error)
     WriteTraceIfEnabled(Trace(eTraceInfo), "Opening %s for CAN playback: records=%d", path.c_str(), count);
     return true;
   }
-  WriteTraceIfEnabled(Trace(eTraceError), "Opening %s for CAN playback: %s, at record=%d", path.c_str(),
-                      error.empty() ? "no records" : error.c_str(), count);
+  // The reader's own error text: empty for a log that holds no records.
+  WriteTraceIfEnabled(Trace(eTraceError), "Opening %s for CAN playback: %s, at record=%d", path.c_str(), error.c_str(),
+                      count);
   return false;
 }
 

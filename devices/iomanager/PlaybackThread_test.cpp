@@ -146,7 +146,12 @@ TEST_F(PlaybackTest, MissingEmptyTooLargeAndUnsafeFilesPlayNothing) {
   { std::ofstream(std::filesystem::path(m_folder.Path()) / "Data" / "Site" / "empty.can"); }
   m_playback.LoadPlaybackFile();
   EXPECT_TRUE(m_playback.IsLoadFailed());
-  EXPECT_TRUE(m_trace.Contains("Opening \\Data\\Site\\empty.can for CAN playback: "));
+  // The error line carries the reader's error text, which is empty for a log with no records.
+  EXPECT_TRUE(m_trace.Contains("Opening \\Data\\Site\\empty.can for CAN playback: , at record=0"));
+  ASSERT_TRUE(WriteCANTextLog("\\Data\\Site\\empty.can", {}));
+  m_playback.LoadPlaybackFile();
+  EXPECT_TRUE(m_playback.IsLoadFailed());
+  EXPECT_EQ(m_trace.Count("Opening \\Data\\Site\\empty.can for CAN playback: , at record=0"), 2u);
   EXPECT_NE(WaitForSingleObject(m_playback.GetLoadedEvent(), 0), WAIT_OBJECT_0);
 
   std::filesystem::resize_file(std::filesystem::path(m_folder.Path()) / "Data" / "Site" / "empty.can",

@@ -458,15 +458,15 @@ std::string GetHOffsetText() {
   return FormatDistanceText(key ? key->GetDouble(regid::OnlineGuidance::HOffset) : kNoValue, true);
 }
 
+BYTE NextBladeFocus(BYTE focus) {
+  if (focus == 0) return Facts().m_bIsExcavatorOrTowedScraperGNSS ? 2 : 1;
+  return focus == 2 ? 1 : 0;
+}
+
 BYTE CycleBladeFocus() {
   CKelvorRegKey* key = Navigation();
   if (!key) return 0;
-  const BYTE focus = key->GetByte(regid::Navigation::BladeFocus);
-  BYTE next = 0;
-  if (focus == 0)
-    next = Facts().m_bIsExcavatorOrTowedScraperGNSS ? 2 : 1;
-  else if (focus == 2)
-    next = 1;
+  const BYTE next = NextBladeFocus(key->GetByte(regid::Navigation::BladeFocus));
   key->SetByte(regid::Navigation::BladeFocus, next, eLogAlways);
   using Change = CSimpleMessage<EConfigurationChange, unsigned int>;
   (new CMessage<Change>(MakePooled<Change>(Change{static_cast<EConfigurationChange>(0), 0u})))->Publish();

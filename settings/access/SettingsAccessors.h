@@ -117,6 +117,11 @@ std::string GetDesignFolderName(bool useLastDesignFile);
 // The value in the display distance unit, with the unit's text when asked.
 std::string FormatDistanceText(double value, bool withUnit);
 std::string GetHOffsetText();
+// The focus after the blade focus key: 0 gives 2 on a machine that can focus on both tips (an
+// excavator or a towed scraper with GNSS), else 1; 2 gives 1; any other value 0.
+BYTE NextBladeFocus(BYTE focus);
+// Steps the stored "BladeFocus" to NextBladeFocus, publishes configuration change 0 and answers
+// the new focus.
 BYTE CycleBladeFocus();
 // The blade focus soft-key label: string 1185 "Blade:\n" (its id mapped through brandStringId
 // when one is given) and string 20308 "Left", 20309 "Right" or 4295 "Center" by the "BladeFocus"

@@ -123,6 +123,44 @@ TEST_F(DesignEditorsTest, TheNameDialogProposesRefusesAndPreparesTheFolder) {
   EXPECT_EQ(unknown.Run(0, 5), 3);
 }
 
+std::string SheetCaption() {
+  char text[128] = {};
+  ::GetWindowText(CModalScript::FrontSheet()->m_hWnd, text, sizeof text);
+  return text;
+}
+
+TEST_F(DesignEditorsTest, TheCaptionSaysWhatIsMadeOrEdited) {
+  WriteHost("Card/Pad/pad.YVQ", "Quenrix Surface Design\r\nV01.00\r\nPad\r\nCONSTANT ELEVATION\r\n10\r\n");
+  std::vector<std::string> captions;
+  const auto look = [&captions] {
+    return CScriptStep{"up", [] { return CModalScript::FrontSheet() != nullptr; },
+                       [&captions] {
+                         captions.push_back(SheetCaption());
+                         CModalScript::Key(VK_ESCAPE);
+                       }};
+  };
+  {
+    CModalScript script({look()});
+    CDesignNameDialog dialog(m_screen.GetWindow());
+    dialog.Run(0, CDesignNameDialog::kMap);
+    ExpectDone(script);
+  }
+  {
+    CModalScript script({look()});
+    CDesignLevelSurfaceDialog dialog(m_screen.GetWindow());
+    std::string created;
+    dialog.CreateDesign(0, &created);
+    ExpectDone(script);
+  }
+  {
+    CModalScript script({look()});
+    CDesignLevelSurfaceDialog dialog(m_screen.GetWindow());
+    dialog.Edit("\\Card\\Pad\\pad.YVQ", "Pad");
+    ExpectDone(script);
+  }
+  EXPECT_EQ(captions, (std::vector<std::string>{"New Map", "New Design: Level Surface", "Edit Design: Pad"}));
+}
+
 TEST_F(DesignEditorsTest, ANewLevelDesignIsNamedAndWrittenWithItsElevation) {
   std::string created;
   CDesignLevelSurfaceDialog dialog(m_screen.GetWindow());

@@ -42,17 +42,6 @@ std::string DistanceText(double metres) {
 // One step of the display unit: 0.01 m, or 0.05 in either kind of feet.
 double DistanceStep(int units) { return units == eMetres ? 0.01 : 0.05 / 3.2808333333; }
 
-// One step of a slope unit, as a slope: 0.01 of a ratio, 0.1 %, or 0.1 degrees.
-double SlopeStep(int units) {
-  switch (units) {
-    case 0:
-    case 5: return 0.01;
-    case 3:
-    case 6: return std::tan(0.1 * M_PI / 180);
-    default: return 0.001;
-  }
-}
-
 }  // namespace
 
 SIncrementSwitchMachine ReadIncrementSwitchMachine() {
@@ -124,7 +113,7 @@ CChangeVerticalOffsetAdjustmentDialog::CChangeVerticalOffsetAdjustmentDialog(con
     const int row = showVertical ? 1 : 0;
     const int units = machine.m_nCrossSlopeUnits;
     const Formatters::Slope formatter(static_cast<ESlopeUnits>(units));
-    const double step = machine.m_bDozer && machine.m_bLiftAndSlopeMethod ? 0 : SlopeStep(units);
+    const double step = machine.m_bDozer && machine.m_bLiftAndSlopeMethod ? 0 : GetSlopeResolution(units);
     AddRow(row, machine.m_bCrossSlopeMachine ? 1271 : 3094, machine.m_bCrossSlopeMachine ? 1276 : 3092,
            std::make_unique<CStoreSlope>(
                row == 0 ? kFirstEdit : kSecondEdit, row == 0 ? kFirstUnit : kSecondUnit, settings,

@@ -161,6 +161,41 @@ TEST_F(IncrementSwitchDialogTest, AnEditWithTheFocusOffersItsDefaultOnSoftkey6) 
   EXPECT_NEAR(Keys().TargetCrossSlopeAdjustmentGrader.GetValue(), std::atan(0.001), 1e-9);
 }
 
+TEST_F(IncrementSwitchDialogTest, TheSlopeDefaultIsTheDisplayStepOfTheCrossSlopeUnits) {
+  // The display step of each code: percent 0.001, degrees tan(0.1 degree), whole degrees tan(1
+  // degree); codes 4 and 5 have none.
+  const struct {
+    int units;
+    const char* caption;
+    double stored;  // the angle OK stores after the default was pressed
+  } cases[] = {
+      {1, "Default\n0.1", std::atan(0.001)},
+      {3, "Default\n0.1", 0.1 * M_PI / 180},
+      {6, "Default\n1", -1},
+      {4, "Default\nN/A", -1},
+      {5, "Default\nN/A", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units);
+    store::CKeyID<int> cross;
+    ASSERT_TRUE(cross.Find(store::GetAppSettings(), "Display.Units.Crossfall"));
+    cross.SetValue(c.units, nullptr);
+    Keys().TargetCrossSlopeAdjustmentGrader.SetValue(std::atan(0.05), nullptr);
+    SIncrementSwitchMachine machine = Grader();
+    machine.m_nCrossSlopeUnits = c.units;
+    Run(machine, {Up("open", [&] {
+          ::SetFocus(::GetDlgItem(Front()->m_hWnd, CDialog::kSecondEdit));
+          EXPECT_EQ(CModalScript::SoftkeyCaption(5), c.caption);
+          if (c.stored < 0) return CModalScript::Key(VK_ESCAPE);
+          Front()->SoftkeyReleased(5);
+          CModalScript::Key(VK_RETURN);
+        })});
+    if (c.stored >= 0) {
+      EXPECT_NEAR(Keys().TargetCrossSlopeAdjustmentGrader.GetValue(), c.stored, 1e-9);
+    }
+  }
+}
+
 TEST_F(IncrementSwitchDialogTest, Screen) {
   const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/guidance/";
   Run(Grader(), {Up("open", [&] {

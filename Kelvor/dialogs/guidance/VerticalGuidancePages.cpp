@@ -610,7 +610,7 @@ CVGS_BaseDialog* CreateVerticalGuidancePage(int method, CVGS_Setup& setup) {
   machine.m_nBladeFocus = focus;
   CorrectSourcesForMethod(method, machine, &edited.m_nLeft, &edited.m_nRight, &focus, [&] {
     // The next focus in the order the blade focus key steps through.
-    return focus == 1 ? 0 : 1;
+    return static_cast<int>(NextBladeFocus(static_cast<BYTE>(focus)));
   });
   edited.m_nBladeFocus = focus;
   if (method == 10) edited.m_dRightLaserLiftOffset = edited.m_dLeftLaserLiftOffset;

@@ -27,6 +27,8 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/DeviceSet.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 
 namespace guidance {
@@ -340,6 +342,33 @@ TEST_F(VerticalGuidanceSetupTest, AFocusStepOfAPageIsWrittenOnlyWithTheEditedVal
   m_setup.Apply();
   EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), 1);
   EXPECT_EQ(std::count(recorder.m_changes.begin(), recorder.m_changes.end(), 0), 1);
+}
+
+TEST_F(VerticalGuidanceSetupTest, ThePageStepsTheFocusAsTheBladeFocusKeyDoes) {
+  // A machine that can focus on both tips, with only a right lift sensor: focus 0 steps to 2,
+  // which is neither side, so lift + cross slope has no sources.
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 24;
+  m_machine.m_nMastSensorType = 0;
+  WriteDeviceSet(ESection::eMachineApplication, regid::MachineApplication::UsedDevices,
+                 CDeviceSet{CDeviceEntry(28, 0, -1, 95)});
+  CSettingsAccessorHooks hooks;
+  hooks.m_machineFacts = [] {
+    CAccessorMachineFacts facts;
+    facts.m_bIsExcavatorOrTowedScraperGNSS = true;
+    return facts;
+  };
+  SetSettingsAccessorHooks(hooks);
+  Store(WithMethod(8, L, L));
+  WriteByte(ESection::eNavigation, regid::Navigation::BladeFocus, 0);
+  m_setup.Init(true);
+  m_setup.GetEdited().Read(CVerticalGuidanceSettings());
+  ASSERT_EQ(m_setup.GetEdited().m_nBladeFocus, 0);
+  std::unique_ptr<CVGS_BaseDialog> page(m_setup.CreatePage(8));
+  SetSettingsAccessorHooks({});
+  EXPECT_EQ(m_setup.GetEdited().m_nBladeFocus, 2);
+  EXPECT_EQ(m_setup.GetEdited().m_nLeft, N);
+  EXPECT_EQ(m_setup.GetEdited().m_nRight, N);
 }
 
 TEST_F(VerticalGuidanceSetupTest, TwoCustomPointsShowDistanceBAndRefuseNoRoom) {

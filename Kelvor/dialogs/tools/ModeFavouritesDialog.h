@@ -33,7 +33,7 @@ class CModeFavoritesDialogImpl : public UI::CSubscribingDialog<MaxRate<CSimpleMe
   static constexpr int kTree = 813;
   static constexpr UINT kMarks = 20280;
   static constexpr UINT kToggleIcon = 20281;
-  static constexpr int kToggleKey = 1;
+  static constexpr int kToggleKey = 0;  // soft key 1
   static constexpr int kNoSystemType = 46;
   static constexpr unsigned int kDevicesChanged = 157;
 

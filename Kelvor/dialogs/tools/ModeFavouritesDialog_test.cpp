@@ -41,7 +41,7 @@ CScriptStep Toggle(std::vector<int> items, BYTE then, CListed* seen = nullptr) {
   return {"the modes", Up, [items, then, seen] {
             for (int index : items) {
               Select(index);
-              CModalScript::Key(VK_F2);
+              CModalScript::Key(VK_F1);
             }
             if (seen) *seen = Front()->GetListed();
             CModalScript::Key(then);
@@ -127,9 +127,9 @@ TEST_F(ModeFavouritesDialogTest, AnAcceptedListIsStoredWithItsTagAndTheTickedCur
                     host::testing::ExpectScreenMatchesFileWithin(
                         std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/tools/mode_favourites.png", 0);
                     Select(0);
-                    CModalScript::Key(VK_F2);  // 10 off
+                    CModalScript::Key(VK_F1);  // 10 off
                     Select(1);
-                    CModalScript::Key(VK_F2);  // 11 on
+                    CModalScript::Key(VK_F1);  // 11 on
                     Select(2);
                     CModalScript::Key(VK_RETURN);
                   }}},

@@ -19,7 +19,7 @@ class CConfigurePlanViewDialog : public CWindowsMessageHandlerAdapter<CQM_Softke
   static constexpr int kHelp = 20275;
   static constexpr UINT kMarks = 20280;
   static constexpr UINT kToggleIcon = 20281;
-  static constexpr int kToggleKey = 1;
+  static constexpr int kToggleKey = 0;  // soft key 1
   static constexpr int kViewOptionsChanged = 38;
 
   CConfigurePlanViewDialog(bool rotation, bool autopan, CWnd* parent = nullptr);

@@ -68,7 +68,7 @@ class PlanViewOptionsDialogTest : public ::testing::Test {
   CPublishedMessages<CConfigurationChangeMessage> m_changes;
 };
 
-constexpr BYTE kToggle = VK_F2;  // soft key 1
+constexpr BYTE kToggle = VK_F1;  // soft key 1
 
 // On the item, the key.
 CScriptStep Press(int item, BYTE key) {

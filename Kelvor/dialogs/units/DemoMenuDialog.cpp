@@ -170,8 +170,10 @@ bool CDemoMenuDialog::OpenViewer() {
   if (!LoadSlide(GetSelectedNumber())) return false;
   m_bQuit = false;
   m_dwLastChange = GetCurrentTickCount();
+  // Owned by the dialog, so that closing the viewer gives the activation (and the keys) back to
+  // the dialog.
   m_hViewer = ::CreateWindowEx(0, kViewerClass, "", WS_POPUP | WS_VISIBLE, 0, 0, GetScreenWidth(), GetScreenHeight(),
-                               nullptr, nullptr, nullptr, nullptr);
+                               GetDialogSheet().m_hWnd, nullptr, nullptr, nullptr);
   if (m_hViewer) ::SetWindowLongPtr(m_hViewer, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   return m_hViewer != nullptr;
 }

@@ -17,6 +17,7 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/dialog/DialogManager.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/testing/ScreenReference.h"
 
@@ -124,6 +125,32 @@ TEST_F(DemoMenuDialogTest, TheSlidesAreListedByNumberAndTheViewerWraps) {
   });
   CDemoMenuDialog dialog(nullptr, false);
   dialog.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
+
+TEST_F(DemoMenuDialogTest, AfterTheShowTheDialogAnswersTheKeysAgain) {
+  CDemoMenuDialog dialog(nullptr, false);
+  CModalScript script({
+      {"the list",
+       [&] {
+         return CModalScript::FrontPage<CDemoMenuDialog>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd);
+       },
+       [] { CModalScript::Key(VK_RETURN); }},
+      {"the slide", [&] { return dialog.GetViewer() != nullptr; }, [] { CModalScript::Key(VK_ESCAPE); }},
+      {"the list again", [&] { return dialog.GetViewer() == nullptr; },
+       [&] {
+         const HWND sheet = dialog.GetDialogSheet().m_hWnd;
+         EXPECT_EQ(::GetActiveWindow(), sheet);
+         // Esc, sent to the program as the keypad sends it, closes the dialog.
+         CModalScript::Key(VK_ESCAPE);
+         INT_PTR ended = 0;
+         if (!host::IsDialogEnded(sheet, &ended)) {
+           ADD_FAILURE() << "Esc after the show reached no window";
+           dialog.GetDialogSheet().EndDialog(IDABORT);
+         }
+       }},
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
 }
 

@@ -64,6 +64,13 @@ std::shared_ptr<CProfileEditingModel> MakeProfile(const std::string& name) {
   return services.m_createProfile ? services.m_createProfile(name) : nullptr;
 }
 
+// The program's control of that kind, or the toolkit's.
+std::unique_ptr<CProfileDisplay> MakeDisplay(CProfileDisplay::EKind kind) {
+  const CProfileDialogServices services = GetProfileDialogServices();
+  std::unique_ptr<CProfileDisplay> display = services.m_createDisplay ? services.m_createDisplay(kind) : nullptr;
+  return display ? std::move(display) : toolkit::MakeToolkitProfileDisplay(kind);
+}
+
 std::string ActiveProfile() {
   const CProfileDialogServices services = GetProfileDialogServices();
   return services.m_getActiveProfile ? services.m_getActiveProfile() : std::string();
@@ -74,7 +81,8 @@ std::string ActiveProfile() {
 // ---- selection dialog ----
 
 CProfileSelectionDialog::CProfileSelectionDialog()
-    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kTemplate, nullptr) {}
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kTemplate, nullptr),
+      m_pView(MakeDisplay(CProfileDisplay::eSelectionView)) {}
 
 CProfileSelectionDialog::~CProfileSelectionDialog() {
   if (m_bSubscribed) UnsubscribeFromMessage<CRemovableStorageDeviceEvent>(this);
@@ -83,7 +91,7 @@ CProfileSelectionDialog::~CProfileSelectionDialog() {
 void CProfileSelectionDialog::DoDataExchange(CDataExchange* exchange) {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::DoDataExchange(exchange);
   if (!m_list.m_hWnd) DDX_Control(exchange, kList, m_list);
-  if (!m_view.m_hWnd) DDX_Control(exchange, kView, m_view);
+  if (!m_pView->GetWindow().m_hWnd) DDX_Control(exchange, kView, m_pView->GetWindow());
 }
 
 void CProfileSelectionDialog::OnBeforeInit() {
@@ -103,7 +111,7 @@ void CProfileSelectionDialog::OnAfterInit() {
   CRect list(client.left + kGap, client.top + kGap, client.left + client.Width() / 3, client.bottom - kGap);
   m_list.MoveWindow(&list);
   CRect view(list.right + kGap, list.top, client.right - kGap, list.bottom);
-  m_view.MoveWindow(&view);
+  m_pView->GetWindow().MoveWindow(&view);
   m_strCurrent = ActiveProfile();
   LoadProfiles();
   FillList();
@@ -151,7 +159,7 @@ void CProfileSelectionDialog::SetEditKeys(bool shown) {
 void CProfileSelectionDialog::OnSelectionChanged() {
   const std::shared_ptr<CProfileEditingModel> profile = Selected();
   m_strCurrent = profile ? profile->GetName() : std::string();
-  m_view.ShowProfile(profile);
+  m_pView->ShowProfile(profile);
   SetEditKeys(profile != nullptr);
 }
 
@@ -187,7 +195,7 @@ void CProfileSelectionDialog::EditSelected() {
   if (editor.DoModal() != IDOK || !editor.IsChanged() || copy->GetPointCount() == 0) return;
   selected->CopyFrom(*copy);
   // The listed name stays the profile's name.
-  m_view.ShowProfile(selected);
+  m_pView->ShowProfile(selected);
   if (EqualNoCase(selected->GetName(), ActiveProfile())) m_bActiveEdited = true;
 }
 
@@ -257,7 +265,10 @@ LRESULT CProfileSelectionDialog::WindowProc(UINT message, WPARAM wParam, LPARAM 
 // ---- editor ----
 
 CProfileEditor::CProfileEditor(std::shared_ptr<CProfileEditingModel> profile)
-    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kTemplate, nullptr), m_pProfile(std::move(profile)) {
+    : CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>(kTemplate, nullptr),
+      m_pProfile(std::move(profile)),
+      m_pView(MakeDisplay(CProfileDisplay::eEditorView)),
+      m_pDescription(MakeDisplay(CProfileDisplay::eEditorDescription)) {
   const CProfileDialogServices services = GetProfileDialogServices();
   if (services.m_getBucketFocus) m_nBucketFocus = services.m_getBucketFocus();
   m_bNewProfile = !m_pProfile || m_pProfile->GetPointCount() == 0;
@@ -269,8 +280,8 @@ CProfileEditor::~CProfileEditor() {
 
 void CProfileEditor::DoDataExchange(CDataExchange* exchange) {
   CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog>::DoDataExchange(exchange);
-  if (!m_view.m_hWnd) DDX_Control(exchange, kView, m_view);
-  if (!m_description.m_hWnd) DDX_Control(exchange, kDescription, m_description);
+  if (!m_pView->GetWindow().m_hWnd) DDX_Control(exchange, kView, m_pView->GetWindow());
+  if (!m_pDescription->GetWindow().m_hWnd) DDX_Control(exchange, kDescription, m_pDescription->GetWindow());
 }
 
 void CProfileEditor::OnBeforeInit() {
@@ -302,11 +313,11 @@ void CProfileEditor::OnAfterInit() {
   ::ReleaseDC(m_hWnd, dc);
   const int height = 2 * metrics.tmHeight + 8;
   CRect description(client.left + 5, client.bottom - 5 - height, client.right - 5, client.bottom - 5);
-  m_description.MoveWindow(&description);
+  m_pDescription->GetWindow().MoveWindow(&description);
   CRect view(client.left + 5, client.top + 5, client.right - 5, description.top - 5);
-  m_view.MoveWindow(&view);
-  m_view.ShowProfile(m_pProfile);
-  m_description.ShowProfile(m_pProfile);
+  m_pView->GetWindow().MoveWindow(&view);
+  m_pView->ShowProfile(m_pProfile);
+  m_pDescription->ShowProfile(m_pProfile);
   m_pBucketTimer = StartWindowTimer(m_hWnd, kBucketCheckMs, true);
   PostMessage(kRefresh, 0, 0);
 }
@@ -329,8 +340,8 @@ void CProfileEditor::SetBucketKeyBlanked(bool blanked) {
 }
 
 void CProfileEditor::Redraw() {
-  m_view.Redraw();
-  m_description.Redraw();
+  m_pView->Redraw();
+  m_pDescription->Redraw();
 }
 
 void CProfileEditor::SoftkeyReleased(int position) {
@@ -360,7 +371,7 @@ void CProfileEditor::SoftkeyReleased(int position) {
         if (m_pProfile->AddPointAtBucket()) m_bChanged = true;
       } else if (!m_pOriginMessage) {
         CRect view;
-        m_view.GetWindowRect(&view);
+        m_pView->GetWindow().GetWindowRect(&view);
         ScreenToClient(&view);
         m_pOriginMessage = std::make_unique<CActionMessageWindow>(this, view, 2);
         m_pOriginMessage->Show("Place bucket on the origin (0,0)", "Press OK to continue, or press Esc to cancel.");

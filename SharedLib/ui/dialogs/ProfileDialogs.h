@@ -69,7 +69,7 @@ class CProfileSelectionDialog : public CWindowsMessageHandlerAdapter<CQM_Softkey
   void DeleteSelected();
 
   CListBox m_list;
-  toolkit::CProfileViewControl m_view;
+  std::unique_ptr<CProfileDisplay> m_pView;
   std::vector<std::shared_ptr<CProfileEditingModel>> m_profiles;
   std::string m_strCurrent;
   bool m_bActiveEdited = false;
@@ -124,8 +124,8 @@ class CProfileEditor : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
   bool Save();
 
   std::shared_ptr<CProfileEditingModel> m_pProfile;
-  toolkit::CProfileViewControl m_view;
-  toolkit::CProfileDescriptionControl m_description;
+  std::unique_ptr<CProfileDisplay> m_pView;
+  std::unique_ptr<CProfileDisplay> m_pDescription;
   int m_nBucketFocus = 2;
   int m_nOriginSet = 0;
   bool m_bNewProfile = false;

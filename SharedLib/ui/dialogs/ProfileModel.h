@@ -47,8 +47,30 @@ class CProfileEditingModel {
   virtual std::string Describe() const = 0;
 };
 
+class CWnd;
+
+// A control of the profile dialogs that shows a profile, subclassed over a static of the
+// dialog's template. The program supplies its drawn controls; without them the toolkit's plain
+// ones stand in.
+class CProfileDisplay {
+ public:
+  enum EKind {
+    eSelectionView,     // the selection dialog's picture of the selected profile
+    eEditorView,        // the editor's picture, with its vertices
+    eEditorDescription  // the editor's description of the active point and segment
+  };
+  virtual ~CProfileDisplay() = default;
+  virtual CWnd& GetWindow() = 0;
+  // Shows the profile (none: an empty picture) and draws it at the control's present size.
+  virtual void ShowProfile(std::shared_ptr<const CProfileEditingModel> profile) = 0;
+  // Draws the shown profile again after it changed.
+  virtual void Redraw() = 0;
+};
+
 // What only the program knows; each absent function gives the safe answer.
 struct CProfileDialogServices {
+  // The control of that kind; null (or no function) gives the toolkit's control.
+  std::function<std::unique_ptr<CProfileDisplay>(CProfileDisplay::EKind)> m_createDisplay;
   // A new, empty profile with that name; null when profiles are not available.
   std::function<std::shared_ptr<CProfileEditingModel>(const std::string&)> m_createProfile;
   // The setting "2DHEXActiveProfile" (empty: none).

@@ -60,4 +60,27 @@ LRESULT CProfileViewControl::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
   }
 }
 
+namespace {
+
+class CToolkitProfileDisplay final : public CProfileDisplay {
+ public:
+  explicit CToolkitProfileDisplay(bool description)
+      : m_pControl(description ? std::make_unique<CProfileDescriptionControl>()
+                               : std::make_unique<CProfileViewControl>()) {}
+  CWnd& GetWindow() override { return *m_pControl; }
+  void ShowProfile(std::shared_ptr<const CProfileEditingModel> profile) override {
+    m_pControl->ShowProfile(std::move(profile));
+  }
+  void Redraw() override { m_pControl->Redraw(); }
+
+ private:
+  std::unique_ptr<CProfileViewControl> m_pControl;
+};
+
+}  // namespace
+
+std::unique_ptr<CProfileDisplay> MakeToolkitProfileDisplay(CProfileDisplay::EKind kind) {
+  return std::make_unique<CToolkitProfileDisplay>(kind == CProfileDisplay::eEditorDescription);
+}
+
 }  // namespace toolkit

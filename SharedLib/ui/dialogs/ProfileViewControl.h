@@ -33,4 +33,7 @@ class CProfileDescriptionControl : public CProfileViewControl {
   void Draw(HDC dc, const RECT& client) override;
 };
 
+// A toolkit control as a dialog's profile display.
+std::unique_ptr<CProfileDisplay> MakeToolkitProfileDisplay(CProfileDisplay::EKind kind);
+
 }  // namespace toolkit
