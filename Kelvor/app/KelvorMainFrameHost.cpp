@@ -41,6 +41,7 @@
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/OperatorOptions.h"
+#include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -54,6 +55,7 @@
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "host/file/FileSystem.h"
 #include "host/resources/ResourceModule.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/MachineCodes.h"
 
@@ -489,6 +491,9 @@ void CKelvorMainFrameHost::ResizeMessageCounterRings(size_t entries) {
     MessageCounter::GetMessageCounters().UseShortHistory();
 }
 std::string CKelvorMainFrameHost::GetMessageCounterReport() { return MessageCounter::GetMessageCounters().DumpAll(); }
+
+void CKelvorMainFrameHost::DeselectDesign(int kind) { ::DeselectDesign(kind); }
+std::string CKelvorMainFrameHost::GetDesignFolderName() { return ::GetDesignFolderName(false); }
 
 void CKelvorMainFrameHost::RebuildRegistrySections() {
   if (CRegistry* registry = m_app.GetRegistryObject()) {
