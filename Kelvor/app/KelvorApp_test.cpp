@@ -320,11 +320,10 @@ TEST_F(KelvorAppTest, ASecondCopyOnTheSameDataRootEndsWithoutTouchingIt) {
   EXPECT_TRUE(m_app->m_exits.empty());
 }
 
-TEST_F(KelvorAppTest, AnUnknownSwitchIsNamedOnTheScreenAndInTheLogAndStartUpGoesOn) {
+TEST_F(KelvorAppTest, AnUnknownSwitchIsNamedInTheLogWithoutABoxAndStartUpGoesOn) {
   EXPECT_TRUE(Start({"-nosplash", "-bogusswitch"}));
   EXPECT_TRUE(m_app->m_exits.empty());
-  ASSERT_FALSE(m_app->m_boxTexts.empty());
-  EXPECT_EQ(m_app->m_boxTexts[0], "Unknown switches ignored: -bogusswitch");
+  for (const std::string& text : m_app->m_boxTexts) EXPECT_EQ(text.find("switch"), std::string::npos) << text;
   EXPECT_TRUE(HasLine(*m_trace, "Unknown switches ignored: -bogusswitch"));
 }
 

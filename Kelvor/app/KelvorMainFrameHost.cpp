@@ -41,6 +41,7 @@
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/OperatorOptions.h"
+#include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
@@ -54,6 +55,7 @@
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "host/file/FileSystem.h"
 #include "host/resources/ResourceModule.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/MachineCodes.h"
 
@@ -162,9 +164,18 @@ CKelvorMainFrameHost::CKelvorMainFrameHost(CKelvorApp& app)
   // What the design dialogs ask of the application.
   design::SetDesignDialogServices(
       {&AreDesignRelatedMessagesPending, [this](int reason) { NotifySettingsChanged(reason); }});
-  // A change of system type makes the modules again: the design in use is handed over to the new
-  // navigation processor, so that guidance carries on with it.
+  // A change of system type (the run screen's sensor key, the guidance set-up, the set-up menu's
+  // system type key) stops the normal modules, reloads the machine configuration and makes the
+  // modules again, so that every module works on the new configuration; the design in use is
+  // handed over to the new navigation processor, so that guidance carries on with it.
   CSystemTypeChangeHooks hooks = GetSystemTypeChangeHooks();
+  hooks.m_beginReconfiguration = [this](unsigned int text, unsigned int parameter) {
+    m_app.BeginReconfiguration(text, parameter);
+  };
+  hooks.m_reloadMachineConfiguration = [this] { m_app.ReloadMachineConfiguration(true, 0); };
+  hooks.m_recreateThreadedModules = [this] { m_app.RecreateThreadedModules(); };
+  hooks.m_isShutdownStarted = [this] { return m_app.IsShutdownInProgress(); };
+  hooks.m_clearLinkedCalibrationOffsets = [] { ClearLinkedCalibrationOffsets(); };
   hooks.m_openDesignSelection = [this] { OpenLastDesign(*this); };
   SetSystemTypeChangeHooks(std::move(hooks));
   // The run screen's quick bench.
@@ -182,6 +193,11 @@ CKelvorMainFrameHost::~CKelvorMainFrameHost() {
   diagnostics::SetMainFlashingWindowModeSwitch(nullptr);
   design::SetDesignDialogServices({});
   CSystemTypeChangeHooks hooks = GetSystemTypeChangeHooks();
+  hooks.m_beginReconfiguration = nullptr;
+  hooks.m_reloadMachineConfiguration = nullptr;
+  hooks.m_recreateThreadedModules = nullptr;
+  hooks.m_isShutdownStarted = nullptr;
+  hooks.m_clearLinkedCalibrationOffsets = nullptr;
   hooks.m_openDesignSelection = nullptr;
   SetSystemTypeChangeHooks(std::move(hooks));
 }
@@ -489,6 +505,9 @@ void CKelvorMainFrameHost::ResizeMessageCounterRings(size_t entries) {
     MessageCounter::GetMessageCounters().UseShortHistory();
 }
 std::string CKelvorMainFrameHost::GetMessageCounterReport() { return MessageCounter::GetMessageCounters().DumpAll(); }
+
+void CKelvorMainFrameHost::DeselectDesign(int kind) { ::DeselectDesign(kind); }
+std::string CKelvorMainFrameHost::GetDesignFolderName() { return ::GetDesignFolderName(false); }
 
 void CKelvorMainFrameHost::RebuildRegistrySections() {
   if (CRegistry* registry = m_app.GetRegistryObject()) {

@@ -87,6 +87,10 @@ class CKelvorMainFrameHost final : public CMainFrameHost {
 
   void RebuildRegistrySections() override;
   void NotifySettingsChanged(int reason) override;
+  // Publishes an empty design of the kind: the navigation processor unloads its design.
+  void DeselectDesign(int kind) override;
+  // The name of the loaded design's folder (empty when no design is loaded).
+  std::string GetDesignFolderName() override;
   void ChangeSystemType(const std::shared_ptr<const CSetSystemType>& message) override;
 
  private:

@@ -5,9 +5,12 @@
 #include "Kelvor/app/KelvorApp.h"
 #include "Kelvor/app/MainFrameHost.h"
 #include "Kelvor/app/SharedQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "NavigationEngineLib/guidance/DesignFileDetails.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/BigRedMessageBox.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -101,6 +104,22 @@ TEST_F(KelvorMainFrameHostTest, TheScreenDescriptionNamesTheNewestActionMessage)
   EXPECT_NE(description.find("AM="), std::string::npos) << description;
   EXPECT_NE(description.find("Loading design"), std::string::npos) << description;
   message.Hide(0);
+}
+
+// The main window unloads a design it refuses and looks for the receiver file in the design's own
+// folder: the host publishes the empty design of the kind asked for and names the loaded
+// design's folder.
+TEST_F(KelvorMainFrameHostTest, UnloadsTheDesignOfTheKindAndNamesTheLoadedDesignsFolder) {
+  CMachineTestRegistry registry(23);
+  CPublishedMessages<CDesignFileDetails> designs;
+  m_host.DeselectDesign(1);
+  ASSERT_EQ(designs.Count(), 1u);
+  EXPECT_EQ(designs.Last()->m_strPath, "");
+  EXPECT_EQ(designs.Last()->m_nSlot, 1);
+
+  EXPECT_EQ(m_host.GetDesignFolderName(), "") << "no design loaded";
+  WriteString(ESection::eNavigation, regid::Navigation::LoadedFile, "\\Kelvor\\Sample Road\\sample-road.SDR");
+  EXPECT_EQ(m_host.GetDesignFolderName(), "Sample Road");
 }
 
 }  // namespace

@@ -479,11 +479,9 @@ bool CKelvorStartup::PublishLogHeaders() {
                      m_commandLine.m_nDisplayHeight);
   m_identity->PublishLogHeaders(m_app.m_bManagerMode);
   m_app.m_strFormatVersion = "1.0";
+  // A misspelt switch is named in the log (with the command line) and nowhere else: the program
+  // goes on as if it were not given, and nothing stops the start for it.
   m_commandLine.LogCommandLine();
-  // A misspelt switch is shown as well as logged: the program goes on as if it were not given.
-  if (!m_commandLine.GetUnknownSwitches().empty() && m_commandLine.m_bAllowPopups)
-    m_app.ShowMessageBox("Command Line", "Unknown switches ignored: " + m_commandLine.GetUnknownSwitchesText(),
-                         "Press OK to continue");
   return true;
 }
 

@@ -9,9 +9,11 @@
 #include <optional>
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/testing/FakeMainFrameHost.h"
+#include "SharedLib/platform/DesignStorage.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/TrackedNotification.h"
+#include "host/file/Path.h"
 #include "host/file/SystemRoot.h"
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenSize.h"
@@ -47,7 +49,7 @@ class MainFrameFilesTest : public ::testing::Test {
     m_screenSize.emplace(480, 234);
     m_savedRoot = host::GetSystemRoot();
     host::SetSystemRoot(m_hive.Folder());
-    m_design = std::filesystem::path(m_hive.Folder()) / "_Storage Card" / "Design";
+    m_design = host::MapPath(GetDesignStorageFolder() + "\\Design");
     std::filesystem::create_directories(m_design);
     m_host.m_nModel = 3;
     m_frame = new CBoxCountingFrame(&m_host, 480, 234, false, false, false);

@@ -10,6 +10,7 @@
 #include "SharedLib/bus/ScreenSnapResult.h"
 #include "SharedLib/file/FileCE.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/DesignStorage.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/threads/TrackedNotification.h"
@@ -486,7 +487,8 @@ void CMainFrame::ProcessMessage(std::shared_ptr<const CConfigurationChangeMessag
 
 void CMainFrame::CheckReceiverConfiguration() {
   if (m_pApp->GetNavigationModel() == 0) return;
-  const std::string folder = GetStorageCardFolder() + "\\" + m_pApp->GetDesignFolderName();
+  // The design folders sit in the design storage, as the design list finds them.
+  const std::string folder = GetDesignStorageFolder() + "\\" + m_pApp->GetDesignFolderName();
   std::vector<std::string> files;
   WIN32_FIND_DATA data;
   HANDLE find = FindFirstFile((folder + "\\*.cfg").c_str(), &data);

@@ -134,6 +134,27 @@ TEST_F(SystemTypeRecreationTest, BackOnTwoReceiversGuidanceAndTheViewsCarryOnWit
   ExpectGuidanceAndViewsOnTheRoad();
 }
 
+// The run screen's sensor key asks for two lasers, linked: the system type becomes 11, and the
+// normal modules are stopped and made again on it, as at every change of system type.
+TEST_F(SystemTypeRecreationTest, ASensorChangeFromTheRunScreenMakesTheModulesAgainOnTheNewSystemType) {
+  ASSERT_NO_FATAL_FAILURE(StartOnTheSamplePlane({"-nosplash", "-simdozer"}));
+  FocusTheMainWindow();
+  m_trace->Clear();
+  auto request = std::make_shared<CSetSystemType>();
+  request->m_nMethod = 10;
+  request->m_nLeft = 3;
+  request->m_nRight = 3;
+  (new CMessage<CSetSystemType>(std::shared_ptr<const CSetSystemType>(std::move(request))))->Publish();
+  ASSERT_TRUE(mainframe_testing::PumpUIUntil([] { return GetSystemType() == 11; }, std::chrono::seconds(10)));
+  mainframe_testing::PumpUI();
+  EXPECT_TRUE(m_trace->Contains("SetSystemType: New System 2D"));
+  EXPECT_TRUE(m_trace->Contains("thread is being told to Die().")) << "the normal modules are stopped";
+  EXPECT_TRUE(mainframe_testing::PumpUIUntil(
+      [this] { return m_app->GetRunScreenView(ERunScreenView::ePlanView) != nullptr; }, std::chrono::seconds(10)))
+      << "and made again";
+  EXPECT_FALSE(m_trace->Contains("timed out on Die() request"));
+}
+
 // The modules made again for a change of the machine's devices (configuration change 47, as the
 // blade control publishes it) carry on with the road too.
 TEST_F(SystemTypeRecreationTest, TheModulesMadeAgainForADeviceChangeCarryOnWithTheRoad) {

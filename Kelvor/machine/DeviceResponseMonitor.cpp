@@ -254,10 +254,9 @@ void CDeviceResponseMonitor::OnConnectionInfo(const CDeviceConnectionRecord& inf
   }
   if (!published && removalTried) PublishSet();
 
-  // The radio is reported only by an armed monitor past its grace period: before the first
-  // rebuild, and after a report, it is not armed, and a radio still coming up at start is no fault.
-  const bool due = GetCurrentTickCount() - m_dwArmedTick > kGracePeriodMs && (kind != kRadio || m_dwArmedTick != 0);
-  if (report && due) {
+  // Within the grace period after a rebuild nothing is reported; a monitor not armed (before the
+  // first rebuild, or after a report) reports at once, so that a device failing mid-run is said.
+  if (report && GetCurrentTickCount() - m_dwArmedTick > kGracePeriodMs) {
     Report(info);
     m_dwArmedTick = 0;
   }

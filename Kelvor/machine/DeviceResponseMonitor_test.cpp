@@ -193,7 +193,7 @@ TEST_F(DeviceResponseMonitor, ConnectionInfoRules) {
       {"not required, configuration failed", Info(40, 2, 1), false, false, true, 1},
       {"not required, old firmware", Info(40, 4, 1), false, false, true, 1},
       {"not expected at all, conflicting", Info(40, 3, 0), true, false, false, 0},
-      {"radio not responding, monitor not armed", Info(53, 0, 2), false, false, false, 0},
+      {"radio not responding, monitor not armed", Info(53, 0, 2), false, false, false, 1},
       {"bucket tilt sensor, no tilt bucket", Info(42, 0, 2), false, false, false, 0},
       {"bucket tilt sensor, tilt bucket", Info(42, 0, 2), false, true, true, 1},
       {"kind 75 joins the set but is never reported", Info(75, 0, 2), false, false, true, 0},
@@ -211,20 +211,24 @@ TEST_F(DeviceResponseMonitor, ConnectionInfoRules) {
   }
 }
 
-TEST_F(DeviceResponseMonitor, ARadioFailureIsReportedOnlyOnceArmedAndPastTheGracePeriod) {
+// A radio that fails is reported at once while the monitor is not armed, and past the grace
+// period after a rebuild; it never joins the set that holds the controls.
+TEST_F(DeviceResponseMonitor, ARadioFailureIsReportedAtStartAndMidRunButNotWithinTheGracePeriod) {
   m_monitor.OnConnectionInfo(Info(53, 0, 2, "Radio"));
-  EXPECT_TRUE(m_services.m_boxes.empty()) << "not armed: the radio may still be starting";
+  ASSERT_EQ(m_services.m_boxes.size(), 1u) << "not armed: reported at once";
+  EXPECT_EQ(m_services.m_boxes[0].text, kNotRespondingText);
   m_monitor.OnConfigurationChange(46, 0);
   m_clock.Advance(CDeviceResponseMonitor::kGracePeriodMs);
   m_monitor.OnConnectionInfo(Info(53, 0, 2, "Radio"));
-  EXPECT_TRUE(m_services.m_boxes.empty()) << "within the grace period";
+  EXPECT_EQ(m_services.m_boxes.size(), 1u) << "within the grace period";
   m_clock.Advance(1);
   m_monitor.OnConnectionInfo(Info(53, 0, 2, "Radio"));
-  ASSERT_EQ(m_services.m_boxes.size(), 1u);
-  EXPECT_EQ(m_services.m_boxes[0].text, kNotRespondingText);
+  EXPECT_EQ(m_services.m_boxes.size(), 2u) << "past the grace period";
+  EXPECT_EQ(m_monitor.GetArmedTick(), 0u) << "a report disarms";
   EXPECT_TRUE(m_monitor.GetNotRespondingSet().empty()) << "the radio never blocks the controls";
+  m_clock.Advance(60000);
   m_monitor.OnConnectionInfo(Info(53, 0, 2, "Radio"));
-  EXPECT_EQ(m_services.m_boxes.size(), 1u) << "reported once, then disarmed";
+  EXPECT_EQ(m_services.m_boxes.size(), 3u) << "a radio failing mid-run is reported";
 }
 
 TEST_F(DeviceResponseMonitor, TrackingTotalStationStaysInTheSetUntilConnected) {

@@ -3,6 +3,8 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/runscreen/CircleFitProgressBarArtist.h"
 #include "SharedLib/position/CircleFitProgress.h"
+#include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 
 void CKelvorViewPanState::CheckPanReset(const CPanCheckPosition* position) {
   if (!m_bPanned || !position) return;
@@ -21,6 +23,18 @@ void CKelvorViewPanState::CheckPanReset(const CPanCheckPosition* position) {
     m_panX = kNoPosition;
     m_panY = kNoPosition;
   }
+}
+
+void CKelvorThreadedGraphicalDisplayWindow::UpdateAutoPanSuspension(
+    const std::shared_ptr<const CMachinePosition>& position) {
+  if (!position || !position->GetStatus()) {
+    UpdateAutoPanSuspension(static_cast<const CPanCheckPosition*>(nullptr));
+    return;
+  }
+  const C3DCoord& focus = position->GetFocusPoint(position->m_nBladeFocus);
+  const CPanCheckPosition check{position->GetStatus()->IsHighAccuracy(), position->GetStatus()->IsAtLeastLowAccuracy(),
+                                focus.x, focus.y};
+  UpdateAutoPanSuspension(&check);
 }
 
 void CKelvorThreadedGraphicalDisplayWindow::OnInitialise() {

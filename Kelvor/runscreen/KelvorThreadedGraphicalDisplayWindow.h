@@ -11,6 +11,7 @@
 #include "ShellLib/runscreen/ThreadedGraphicalDisplayWindow.h"
 
 class CCircleFitProgress;
+class CMachinePosition;
 class CCircleFitProgressBarArtist;
 
 // The newest machine position kept for the user interface, as the pan check reads it.
@@ -75,6 +76,10 @@ class CKelvorThreadedGraphicalDisplayWindow
   void SuspendAutoPan() { m_panState.SetPanned(); }
   // Once per display cycle with the newest position at most 1000 ms old (null when none).
   virtual void UpdateAutoPanSuspension(const CPanCheckPosition* position) { m_panState.CheckPanReset(position); }
+  // The same with the kept machine position itself: its accuracy and its focus point (the point
+  // its own blade focus names), which every machine fills. A position without a status counts
+  // as none.
+  void UpdateAutoPanSuspension(const std::shared_ptr<const CMachinePosition>& position);
   const CKelvorViewPanState& GetPanState() const { return m_panState; }
 
  private:

@@ -239,13 +239,7 @@ bool CPlanViewMap::RunIntakeStep() {
 void CPlanViewMap::RunDisplayStep() {
   if (!IsWindowShown() && !IsAttachedToControl()) return;
   const std::shared_ptr<const CMachinePosition> recent = RecentPosition(kRecentPositionMs);
-  CPanCheckPosition check;
-  if (recent && recent->GetStatus()) {
-    const C3DCoord& focus = recent->GetFocusPoint(recent->m_nBladeFocus);
-    check = CPanCheckPosition{recent->GetStatus()->IsHighAccuracy(), recent->GetStatus()->IsAtLeastLowAccuracy(),
-                              focus.x, focus.y};
-  }
-  UpdateAutoPanSuspension(recent && recent->GetStatus() ? &check : nullptr);
+  UpdateAutoPanSuspension(recent);
   if (m_pVehicle) UpdateMachine();
   if (m_bSelectionActive) UpdateSelectionCursor();
   if (!m_bSiteTooLarge && !m_bMachineOutOfRange && m_machine.m_bHas3DSensor) SetStatusMode(kStatusPicture);

@@ -186,6 +186,7 @@ class CPlanViewMap
   double GetAutoPanLookahead() const override { return m_dAutoPanLookahead; }
   std::string GetStatusText(int mode) const override;
   void UpdateAutoPanSuspension(const CPanCheckPosition* position) override;
+  using CKelvorThreadedGraphicalDisplayWindow::UpdateAutoPanSuspension;
 
   void ThreadBody() override;
   void OnFastSystemShutdown(DWORD startTick) override;

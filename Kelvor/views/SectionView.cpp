@@ -220,13 +220,7 @@ void CSectionView::RunDisplayPass() {
   } else if (visible) {
     const std::shared_ptr<const CMachinePosition> position =
         KeepLatestMessage::GetLatest<CMachinePosition>::Get(kPositionMaximumAgeMs + 1);
-    CPanCheckPosition check;
-    if (position && position->GetStatus()) {
-      const C3DCoord& point = position->GetTrackPoint();
-      check = {position->GetStatus()->IsHighAccuracy(), position->GetStatus()->IsAtLeastLowAccuracy(), point.x,
-               point.y};
-    }
-    UpdateAutoPanSuspension(position && position->GetStatus() ? &check : nullptr);
+    UpdateAutoPanSuspension(position);
     UpdateFromDesignEntities();
     if (IsCrossSectionView() && IsSplitView() && GetStatusMode() == kStatusPicture)
       AutoFitAroundBlade(m_pMachine->GetAutoFitMinimumWidth());

@@ -340,12 +340,14 @@ TEST_F(SectionViewTest, SectionsAreNumberedAcrossTheWrapOfTheTick) {
   }
 }
 
+// The distance is the focus point's: the track points stay unset on most machines.
 TEST_F(SectionViewTest, APanKeySuspendsFollowingUntilTheMachineHasMovedOneMetre) {
   CTestSectionView& view = Open(false);
   Pass(Section<CProfileDesignEntities>(0));
   const auto position = [&](double x) {
     auto p = std::make_shared<CMachinePosition>(GetCurrentTickCount());
-    p->m_fourthPoint = {x, 0, 0};
+    p->m_nBladeFocus = 1;  // the right point
+    p->RightPosition = {x, 0, 0};
     auto status = std::make_shared<CMachinePositionStatus>();
     status->SetAccuracy(4, 5);
     p->SetStatus(status);

@@ -145,7 +145,7 @@ TEST_F(RouterTest, RawStackSendsUntilBusOffAndPassesFramesToItsOwner) {
   router->PollPortStatus();
   EXPECT_FALSE(stack.SendFrame(MakeFrame(0x302, {0xAB, 0x01})));
   EXPECT_FALSE(stack.SendFrame(MakeFrame(0x303, {})));
-  EXPECT_EQ(trace.Count("CCAN_Stack: Failed to send message 00000302: AB 01"), 1u);
+  EXPECT_EQ(trace.Count("CCAN_Stack: Failed to send message 00000302: [ab 01]"), 1u);
   EXPECT_EQ(trace.Count("CCAN_Stack: Failed to send message"), 2u);
   port->SetBusOff(false);
   router->PollPortStatus();

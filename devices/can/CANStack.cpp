@@ -1,7 +1,7 @@
 #include "devices/can/CANStack.h"
 
 #include "SharedLib/trace/Trace.h"
-#include "SharedLib/trace/TraceFormatting.h"
+#include "SharedLib/units/Utilities.h"
 
 CCAN_Stack::CCAN_Stack(std::shared_ptr<CCANFrameRouter> router, RxCallback callback)
     : m_pRouter(std::move(router)), m_callback(std::move(callback)) {
@@ -23,8 +23,9 @@ bool CCAN_Stack::SendFrames(const CCANFrame* frames, unsigned count, unsigned* s
   if (m_bEnabled && m_pRouter) return m_pRouter->Send(frames, count, sent);
   if (count > 0) {
     const unsigned length = frames[0].length > 8 ? 8 : frames[0].length;
-    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo}, "CCAN_Stack: Failed to send message %08x: %s",
-                        frames[0].id, FormatHexByteString(length, frames[0].data).c_str());
+    WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceInfo},
+                        "CCAN_Stack: Failed to send message %08x: %s", frames[0].id,
+                        FormatHexBytes(frames[0].data, length).c_str());
   }
   return false;
 }

@@ -1,7 +1,8 @@
 #include "devices/j1939/ControlBoxStack.h"
 
 #include <cstdio>
-#include <random>
+#include <cstdlib>
+#include <mutex>
 
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
@@ -26,9 +27,13 @@ std::string Format(const char* format, unsigned value) {
 namespace J1939 {
 
 uint32_t SeededRandom(uint32_t seed) {
-  // minstd_rand's sequence is fixed by the C++ standard, so address choice is the same everywhere.
-  std::minstd_rand generator(seed);
-  return static_cast<uint32_t>(generator());
+  // The C library's generator, as the other nodes on the bus expect it: a node that knows our
+  // preferred address can tell the address we move to. Its state is the process's, so seeding and
+  // drawing happen together.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  std::srand(seed);
+  return static_cast<uint32_t>(std::rand());
 }
 
 std::string GetDeviceNameFromNAME(J1939_NAME name) {

@@ -94,6 +94,6 @@ void SetIdentityNumberFromSerial(J1939_NAME& name, const std::string& serial);
 // The payload of the software identification: a field count, then the characters, the last one
 // closing the final field with '*' (added when the text does not end with one).
 std::vector<uint8_t> BuildSoftwareIdentification(const std::string& text);
-// The first value of the address generator seeded with the given seed: the same for every run.
+// The first value of the C library's pseudo-random generator seeded with the given seed.
 uint32_t SeededRandom(uint32_t seed);
 }  // namespace J1939

@@ -75,12 +75,6 @@ TEST(ControlBoxSoftwareId, KeepsTheLastCharacterAndClosesTheField) {
   EXPECT_EQ(J1939::BuildSoftwareIdentification(std::string(3000, 'x')).size(), 1785u);
 }
 
-TEST(ControlBoxAddressChoice, SeededSequenceIsFixed) {
-  // minstd_rand seeded with the preferred address 246: 246 * 48271.
-  EXPECT_EQ(J1939::SeededRandom(246), 11874666u);
-  EXPECT_EQ(128 + J1939::SeededRandom(246) % 125, 169u);
-}
-
 TEST_F(ControlBoxTest, ClaimsPreferredAddressAfterTheSettleTime) {
   bench.Epoch();
   auto sent = bench.TakeSent();
@@ -118,13 +112,15 @@ TEST_F(ControlBoxTest, LosingToALowerNameMovesToTheSeededAddress) {
   EXPECT_TRUE(trace.Contains("J1939_CBDHStack: We lost address resolution battle for address: 0xF6. ConnectionState: eConnectionStateClaiming"));
   auto sent = bench.TakeSent();
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].id, 0x18EEFFA9u);  // claim for 169
+  // The C library's generator seeded with the preferred address 246 gives 1375233115 first:
+  // 128 + 1375233115 % 125 = 243.
+  EXPECT_EQ(sent[0].id, 0x18EEFFF3u);
   bench.Run(260);
-  EXPECT_EQ(stack().GetOwnAddress(), 0xA9);
+  EXPECT_EQ(stack().GetOwnAddress(), 0xF3);
 
-  // The same again when 169 is taken: the next free address above it.
-  Claim(0xA9, 0x0000000000000001ULL);
-  EXPECT_EQ(bench.TakeSent().back().id, 0x18EEFFAAu);
+  // The same again when 243 is taken: the next free address above it, 244.
+  Claim(0xF3, 0x0000000000000001ULL);
+  EXPECT_EQ(bench.TakeSent().back().id, 0x18EEFFF4u);
 }
 
 TEST_F(ControlBoxTest, WinningAgainstAHigherNameReclaimsAndWaitsAgain) {

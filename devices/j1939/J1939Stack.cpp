@@ -5,7 +5,7 @@
 
 #include "SharedLib/time/VirtualTick.h"
 #include "SharedLib/trace/Trace.h"
-#include "SharedLib/trace/TraceFormatting.h"
+#include "SharedLib/units/Utilities.h"
 
 namespace {
 const TraceHandle& DebugTrace() {
@@ -67,7 +67,7 @@ uint32_t CJ1939_Stack::BuildIdentifier(uint32_t pgn, uint8_t destination) const 
 bool CJ1939_Stack::TransmitFrame(const CCANFrame& frame) {
   if (m_bTransmitSuppressed || !m_pRouter) {
     WriteTraceIfEnabled(DebugTrace(), "J1939Stack: Failed to send message %08x: %s", frame.id,
-                        FormatHexByteString(std::min<uint8_t>(frame.length, 8), frame.data).c_str());
+                        FormatHexBytes(frame.data, std::min<uint8_t>(frame.length, 8)).c_str());
     return false;
   }
   unsigned sent = 0;
@@ -90,7 +90,7 @@ bool CJ1939_Stack::SendMessage(const CJ1939Message& message) {
     if (!CanSend() || !m_pRouter) {
       WriteTraceIfEnabled(DebugTrace(), "%02x-->%02x: Failed to send CJ1939Message %04x: %s", message.GetSource(),
                           message.GetDestination(), message.GetPGN(),
-                          FormatHexByteString(message.GetLength(), message.GetData()).c_str());
+                          FormatHexBytes(message.GetData(), message.GetLength()).c_str());
       return false;
     }
     CCANFrame frame;

@@ -206,7 +206,7 @@ TEST_F(StackTest, SuppressedTransmitRefusesBroadcastsAndLogsRefusedFrames) {
   EXPECT_FALSE(stack.SendMessage(message));
   EXPECT_FALSE(stack.CanSend());
   EXPECT_FALSE(stack.TransmitFrame(MakeFrame(0x18ECFFF6, {0x20, 0x14})));
-  EXPECT_EQ(trace.Count("J1939Stack: Failed to send message 18ecfff6: 20 14"), 1u);
+  EXPECT_EQ(trace.Count("J1939Stack: Failed to send message 18ecfff6: [20 14]"), 1u);
   EXPECT_TRUE(bench.TakeSent().empty());
 }
 
@@ -230,7 +230,7 @@ TEST_F(StackTest, NoAddressMeansNothingIsSent) {
   const uint8_t payload[2] = {0xAA, 0xBB};
   message.Append(payload, 2);
   EXPECT_FALSE(stack.SendMessage(message));
-  EXPECT_TRUE(trace.Contains("fe-->ff: Failed to send CJ1939Message fef1: AA BB"));
+  EXPECT_TRUE(trace.Contains("fe-->ff: Failed to send CJ1939Message fef1: [aa bb]"));
   EXPECT_TRUE(bench.TakeSent().empty());
 }
 

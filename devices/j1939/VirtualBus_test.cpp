@@ -42,9 +42,9 @@ TEST(J1939VirtualBus, TwoDisplaysSettleTheirAddressesAndReclaimAfterBusOff) {
   };
   run(60);
   EXPECT_EQ(a.GetOwnAddress(), 0xF6);
-  EXPECT_EQ(b.GetOwnAddress(), 0xA9);  // 128 + the seeded draw for 246
+  EXPECT_EQ(b.GetOwnAddress(), 0xF3);  // 128 + the C library's first draw seeded with 246, modulo 125
   J1939_NAME name;
-  ASSERT_TRUE(a.LookupName(0xA9, &name));
+  ASSERT_TRUE(a.LookupName(0xF3, &name));
   EXPECT_EQ(name, 0xB00082001160007CULL);
 
   portA->GetNode()->GetBus()->SetBusOff(true);
@@ -54,7 +54,7 @@ TEST(J1939VirtualBus, TwoDisplaysSettleTheirAddressesAndReclaimAfterBusOff) {
   portA->GetNode()->GetBus()->SetBusOff(false);
   run(60);
   EXPECT_EQ(a.GetOwnAddress(), 0xF6);
-  EXPECT_EQ(b.GetOwnAddress(), 0xA9);
+  EXPECT_EQ(b.GetOwnAddress(), 0xF3);
 }
 
 }  // namespace
