@@ -194,12 +194,12 @@ TEST_F(Controller2DAutotuneTest, NewGainsGoIntoTheTunedCategoryInOneChangeSetWit
   store::CKeyID<double> tiltMaster;
   tiltMaster.Find(m_store, "Test.Tilt");
 
-  // A run ends with master gain 1 and its gains in the controller; a gain above its limit is refused
-  // and everything goes back.
+  // A run ends with master gain 1 and its gains in the controller; a gain outside its key's limits
+  // (a negative one) is refused and everything goes back.
   tiltMaster.SetValue(1.0, nullptr);
-  controller->OnAutotuneResult({CAutotuneResult::eSuccess, {2000.0, 0.2, 0.0, 3.0, 0.3, 0.0}});
-  EXPECT_EQ(m_vecProgress.back().m_nState, CAutotuneProgress::eEndedWithoutGains) << "a gain above its limit";
-  EXPECT_NE(slope.Value(eGainPositiveKP), 2000.0);
+  controller->OnAutotuneResult({CAutotuneResult::eSuccess, {-2.0, 0.2, 0.0, 3.0, 0.3, 0.0}});
+  EXPECT_EQ(m_vecProgress.back().m_nState, CAutotuneProgress::eEndedWithoutGains) << "a negative gain";
+  EXPECT_NE(slope.Value(eGainPositiveKP), -2.0);
   EXPECT_EQ(tiltMaster.GetValue(), 0.8);
 
   controller->OnAutotuneResult({CAutotuneResult::eSuccess, {2.0, 0.2, 0.0, 3.0, 0.3, 0.0}});

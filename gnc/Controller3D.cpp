@@ -10,18 +10,22 @@ namespace GNC {
 
 namespace {
 
-struct CParameterRow {
-  const char* m_pszName;
-  double m_dUpperBound;  // as the 2D gains: raised to the default where that is larger
-};
-
 // In the order of E3DGainParameter, which is the order of registration.
-const CParameterRow kParameters[] = {
-    {"Positive_kP", 1000.0},           {"Negative_kP", 1000.0},           {"Positive_kI", 1000.0},
-    {"Negative_kI", 1000.0},           {"Positive_kD_Static", 1000.0},    {"Negative_kD_Static", 1000.0},
-    {"DeadbandCentreToBoundary", 1.0}, {"MinProportionalLimit", 1.0},     {"MinDerivativeLimit", 1.0},
-    {"MaxVelocityLimit", 10.0},        {"DerivativeFilterCutoff", 100.0}, {"DerivativeFilterSamplingFreq", 1000.0},
-    {"Positive_kD_Dynamic", 1000.0},   {"Negative_kD_Dynamic", 1000.0},
+const char* const kParameters[] = {
+    "Positive_kP",
+    "Negative_kP",
+    "Positive_kI",
+    "Negative_kI",
+    "Positive_kD_Static",
+    "Negative_kD_Static",
+    "DeadbandCentreToBoundary",
+    "MinProportionalLimit",
+    "MinDerivativeLimit",
+    "MaxVelocityLimit",
+    "DerivativeFilterCutoff",
+    "DerivativeFilterSamplingFreq",
+    "Positive_kD_Dynamic",
+    "Negative_kD_Dynamic",
 };
 
 // prefix, kP, kD static, kD dynamic, deadband, cut-off, sampling, dynamic keys.
@@ -118,9 +122,8 @@ C3DGainSet BuildGainSet(const C3DGainRow& row, store::CAppSettings& store) {
   const int count = row.m_bDynamic ? e3DGainParameterCount : e3DPositiveKDDynamic;
   for (int p = 0; p < count; ++p) {
     const double value = Default(row, p);
-    set.m_keys[static_cast<size_t>(p)].Initialise(
-        store, set.m_strPrefix + "." + kParameters[p].m_pszName,
-        store::MakeKeyAttributes(value, 0.0, std::max(kParameters[p].m_dUpperBound, value), kNoValue, kNoValue));
+    set.m_keys[static_cast<size_t>(p)].Initialise(store, set.m_strPrefix + "." + kParameters[p],
+                                                  GainKeyAttributes(value));
   }
   return set;
 }

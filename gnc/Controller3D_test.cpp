@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,16 +69,20 @@ TEST_F(Controller3DTest, GraderSetsFollowTheConfigurationAndTheSensorSide) {
   CBladeLayout none;
   none.m_nSensorConfiguration = 4;
   EXPECT_TRUE(GraderGainTable(none, m_store).empty());
-  // The defaults as the table gives them, and the 2D gains' limits on every key.
+  // The defaults as the table gives them; every key takes any finite value from 0 up.
   const std::vector<C3DGainSet> dozer = DozerGainTable(14, m_store);
   ASSERT_EQ(dozer.size(), 2u);
   EXPECT_DOUBLE_EQ(dozer[0].Value(e3DPositiveKP), 2.5);
   EXPECT_DOUBLE_EQ(dozer[0].Value(e3DNegativeKDStatic), 0.15);
   EXPECT_DOUBLE_EQ(dozer[0].Value(e3DPositiveKDDynamic), 0.4);
   EXPECT_FALSE(dozer[1].m_keys[e3DPositiveKDDynamic].IsBound()) << "the tilt set has twelve keys";
-  EXPECT_FALSE(dozer[0].m_keys[e3DPositiveKP].IsValueInRange(-1.0));
-  EXPECT_FALSE(dozer[0].m_keys[e3DPositiveKP].IsValueInRange(1e6));
-  EXPECT_FALSE(dozer[0].m_keys[e3DDeadband].IsValueInRange(5.0));
+  for (int p = 0; p < e3DGainParameterCount; ++p) {
+    const store::CKeyID<double>& key = dozer[0].m_keys[static_cast<size_t>(p)];
+    SCOPED_TRACE(key.GetName());
+    for (double bad : {-1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+      EXPECT_FALSE(key.IsValueInRange(bad)) << bad;
+    for (double tuned : {0.0, 5.0, 5000.0, 1e12}) EXPECT_TRUE(key.IsValueInRange(tuned)) << tuned;
+  }
 }
 
 TEST_F(Controller3DTest, TheLeftChannelReadsNoDerivativeGain) {

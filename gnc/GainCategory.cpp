@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 namespace GNC {
@@ -34,18 +35,20 @@ const CCategoryRow kCategories[] = {
     {"Dummy", "Dummy parameters", eFamilyDummy},
 };
 
-struct CParameterRow {
-  const char* m_pszName;
-  double m_dUpperBound;  // the key's maximum, raised to the default where a short length gives more
-};
-
-// In the order of EGainParameter. Gains are per metre or radian of error; the limits are in
-// metres or radians (per second); the filter frequencies in Hz.
-const CParameterRow kParameters[] = {
-    {"Positive_kP", 1000.0},           {"Positive_kD", 1000.0},           {"Positive_kI", 1000.0},
-    {"Negative_kP", 1000.0},           {"Negative_kD", 1000.0},           {"Negative_kI", 1000.0},
-    {"DeadbandCentreToBoundary", 1.0}, {"MinProportionalLimit", 1.0},     {"MinDerivativeLimit", 1.0},
-    {"MaxVelocityLimit", 10.0},        {"DerivativeFilterCutoff", 100.0}, {"DerivativeFilterSamplingFreq", 1000.0},
+// In the order of EGainParameter.
+const char* const kParameters[] = {
+    "Positive_kP",
+    "Positive_kD",
+    "Positive_kI",
+    "Negative_kP",
+    "Negative_kD",
+    "Negative_kI",
+    "DeadbandCentreToBoundary",
+    "MinProportionalLimit",
+    "MinDerivativeLimit",
+    "MaxVelocityLimit",
+    "DerivativeFilterCutoff",
+    "DerivativeFilterSamplingFreq",
 };
 
 // The order in which a builder registers the gains; the limits follow in stored order.
@@ -61,7 +64,12 @@ CGainValues Values(double kP, double kD, double kI, double deadband, double minP
 
 }  // namespace
 
-const char* GainParameterName(EGainParameter parameter) { return kParameters[parameter].m_pszName; }
+const char* GainParameterName(EGainParameter parameter) { return kParameters[parameter]; }
+
+store::CKeyAttributes GainKeyAttributes(double defaultValue) {
+  // The largest finite double as the maximum refuses only an infinite value.
+  return store::MakeKeyAttributes(defaultValue, 0.0, std::numeric_limits<double>::max(), kNoValue, kNoValue);
+}
 
 CGainValues GainCategoryDefaults(EGainCategory category, double l1, double l2) {
   switch (kCategories[category].m_family) {
@@ -107,10 +115,7 @@ CGainCategory BuildGainCategory(EGainCategory category, double l1, double l2, st
   std::vector<EGainParameter> order(std::begin(kGainRegistrationOrder), std::end(kGainRegistrationOrder));
   for (int limit = eGainDeadband; limit < eGainParameterCount; ++limit) order.push_back(EGainParameter(limit));
   for (EGainParameter parameter : order) {
-    const double value = defaults[parameter];
-    const double upper = std::max(kParameters[parameter].m_dUpperBound, value);
-    built.m_keys[parameter].Initialise(store, prefix + kParameters[parameter].m_pszName,
-                                       store::MakeKeyAttributes(value, 0.0, upper, kNoValue, kNoValue));
+    built.m_keys[parameter].Initialise(store, prefix + kParameters[parameter], GainKeyAttributes(defaults[parameter]));
   }
   return built;
 }

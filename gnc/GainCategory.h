@@ -2,8 +2,9 @@
 // The gain categories of the 2D channels: a display name and twelve double settings, named
 // "Machine.GNC.2DGains.<suffix>.<parameter>" ("Temp.GNC.2DGains.Dummy.<parameter>" for the dummy
 // category), with defaults from the category's family and the lengths the machine gives. Every
-// key is limited to finite values from 0 up to an upper bound, so a settings file cannot set a
-// negative, unbounded or non-finite gain: the store puts the default in its place and logs it.
+// key takes any finite value from 0 up, so a settings file cannot set a negative or non-finite
+// gain (the store puts the default in its place and logs it), while a tuned value of any size
+// stays.
 
 #include <array>
 #include <string>
@@ -58,6 +59,9 @@ struct CGainCategory {
 
 // The parameter's part of the key name ("Positive_kP" ...).
 const char* GainParameterName(EGainParameter parameter);
+// The limits of every gain key, of the 2D categories and the 3D gain sets: any finite value from
+// 0 up, the default given.
+store::CKeyAttributes GainKeyAttributes(double defaultValue);
 // The defaults of a category for its lengths (metres): l1 is the one length of the dozer slope
 // categories, l1 and l2 the blade width and cylinder spacing of the grader categories.
 CGainValues GainCategoryDefaults(EGainCategory category, double l1, double l2);

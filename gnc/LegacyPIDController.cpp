@@ -89,9 +89,9 @@ std::string CLegacyPIDController::Describe() const {
   CString text;
   text.Format(
       "\nGNC PID controller, channel %d\n\n\tMaster gain: %lf\n\tRaise Kp: %lf, Ki: %lf, Kd: %lf\n\tLower Kp: %lf, "
-      "Ki: %lf, Kd: %lf\n\tDeadband centre to boundary: %lf\n\tMinimum proportional limit: %lf\n\tMinimum derivative "
-      "limit: %lf\n\tMaximum velocity: %lf\n\tDerivative filter cut-off: %lf Hz\n\tDerivative filter sampling "
-      "frequency: %lf Hz\n",
+      "Ki: %lf, Kd: %lf\n\tDeadband centre to boundary: %lf\n\tMinimum proportional limit: %lf, minimum "
+      "derivative limit: %lf\n\tMaximum velocity: %lf\n\tDerivative filter cut-off: %lf Hz, sampling frequency: "
+      "%lf Hz\n",
       GetChannel(), GetMasterGain(), m_gains.m_dPositiveKP, m_gains.m_dPositiveKI, m_gains.m_dPositiveKD,
       m_gains.m_dNegativeKP, m_gains.m_dNegativeKI, m_gains.m_dNegativeKD, m_dDeadbandCentreToBoundary,
       m_dMinProportionalLimit, m_dMinDerivativeLimit, m_dMaxVelocityLimit, m_dDerivativeFilterCutoff,

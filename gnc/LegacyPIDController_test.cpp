@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "SharedLib/testing/TraceCapture.h"
 #include "gnc/GainCategory.h"
@@ -182,16 +184,21 @@ TEST(GainCategoryTest, KeysAreNamedRegisteredInOrderAndLimited) {
 
   CTraceCapture capture;
   const store::CKeyID<double>& kP = category.m_keys[eGainPositiveKP];
-  for (double bad : {-1.0, 1e6, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+  for (double bad : {-1.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     kP.SetValue(3.0, nullptr);
     kP.SetValue(bad, nullptr);
     EXPECT_EQ(kP.GetValue(), 2.73) << bad;
   }
   EXPECT_EQ(
       capture.Count("AppSettings - Setting to default value for key Machine.GNC.2DGains.DozerLiftLaser.Positive_kP"),
-      4u);
-  kP.SetValue(3.0, nullptr);
-  EXPECT_EQ(kP.GetValue(), 3.0);
+      3u);
+  // No upper bound: a tuned value of any size stays, for every key.
+  for (int p = 0; p < eGainParameterCount; ++p) {
+    for (double tuned : {3.0, 5000.0, 1e12}) {
+      category.m_keys[p].SetValue(tuned, nullptr);
+      EXPECT_EQ(category.m_keys[p].GetValue(), tuned) << GainParameterName(EGainParameter(p));
+    }
+  }
   // A default above the usual bound (a very short slope length) stays inside its key's limits.
   const CGainCategory shortSlope = BuildGainCategory(eGainsDozerSlopeKV755, 0.0022, 0, keyStore);
   EXPECT_NEAR(shortSlope.Value(eGainPositiveKP), 1.17 / 0.0011, 1e-9);
@@ -211,7 +218,17 @@ TEST(GainCategoryTest, LoadingPutsEveryValueIntoTheController) {
   EXPECT_TRUE(pid.IsInDeadband(0.0029));
   EXPECT_FALSE(pid.IsInDeadband(0.003));
   EXPECT_DOUBLE_EQ(pid.Step(0.1, 1.0, false), 0.5);  // velocity limit
-  EXPECT_NE(pid.Describe().find("\tMaster gain: 2.000000"), std::string::npos) << pid.Describe();
+  // A text block, a blank line, then seven tab-indented lines: the master gain; raise gains; lower
+  // gains; deadband; both minimum limits; maximum velocity; both filter values.
+  const std::string text = pid.Describe();
+  std::vector<std::string> indented;
+  for (size_t at = 0; (at = text.find("\n\t", at)) != std::string::npos; ++at)
+    indented.push_back(text.substr(at + 2, text.find('\n', at + 1) - at - 2));
+  ASSERT_EQ(indented.size(), 7u) << text;
+  EXPECT_EQ(indented[0], "Master gain: 2.000000");
+  EXPECT_NE(indented[4].find("0.005000"), indented[4].rfind("0.005000")) << indented[4];  // 0.005 and 0.005
+  EXPECT_NE(indented[6].find("0.700000"), std::string::npos) << indented[6];
+  EXPECT_NE(indented[6].find("10.000000"), std::string::npos) << indented[6];
 }
 
 }  // namespace

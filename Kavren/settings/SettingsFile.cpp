@@ -222,9 +222,6 @@ bool SavePersistentSettings(store::CAppSettings& store, const std::string& path)
   saveTime.Initialise(store, "Display.Application.LastSettingsSaveTime", DefaultKeyAttributes());
   const std::string previousTime = saveTime.GetValue();
   saveTime.SetValue(SaveTimeText(), nullptr);
-  // The backup is the file as the previous save left it. With no file to keep (a new data root,
-  // or the start moved it to the previous copy) an older backup would be mistaken for that.
-  if (!IsExistingFile(path)) DeleteFile((path + ".old").c_str());
   CBackedUpXmlDocument file(path);
   const bool saved = file.SaveTextWithBackup(FormatSettingsFile(store, store.GetRevision()));
   // The save time records saves that reached the disk only.

@@ -32,6 +32,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/MachineRegistryFacts.h"
 #include "Kelvor/machine/SystemType.h"
+#include "Kelvor/office/DiagnosticsFile.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/views/SectionView.h"
@@ -165,22 +166,6 @@ bool HasLine(const CTraceCapture& trace, const std::string& text) { return trace
 
 class KelvorAppTest : public CAppTestEnvironment<CTestApp> {
  public:
-  // Settings as the first start of this release leaves them: every value at its default and the
-  // current settings version stamped.
-  void PrepareCurrentSettings(const std::function<void(CRegistry&)>& change = {}) {
-    {
-      CTestApp first;
-      ASSERT_TRUE(first.InitialiseRegistry());
-      if (change) change(*first.GetRegistryObject());
-      first.ExitInstance();
-    }
-    SetStoredVersion(CurrentRegistryVersion);
-  }
-
-  static void SetStoredVersion(DWORD version) {
-    ASSERT_TRUE(WriteRegistryBinary4(GetProgramRootKeyPath() + "Common", "Version", &version));
-  }
-
   BOOL Start(std::vector<std::string> arguments = {"-nosplash"}) {
     m_app->SetArguments(std::move(arguments));
     return m_app->DoInitInstance();
@@ -519,6 +504,21 @@ TEST_F(KelvorAppTest, ModulesAreCreatedInTheFixedOrderWithTheirSettingsAndReleas
     EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules).front() == "CPlaybackThread", on);
     EXPECT_EQ(WaitForSingleObject(m_app->GetModuleLists().GetStartEvent(), 0), WAIT_OBJECT_0);
   }
+}
+
+// The diagnostics file, snapshot and web page read the program's facts whether or not the office
+// link runs.
+TEST_F(KelvorAppTest, TheDiagnosticsFactsComeFromTheProgramWithTheOfficeLinkOff) {
+  PrepareCurrentSettings([](CRegistry& registry) {
+    registry.GetMachineApplicationRegKey()->SetBool(regid::MachineApplication::ZOLKThreadsEnabled, false, eLogNever);
+  });
+  ASSERT_TRUE(Start());
+  const std::vector<std::string> persistent = ModuleNames(*m_app, CModuleLists::kPersistentModules);
+  EXPECT_EQ(std::count(persistent.begin(), persistent.end(), "CZOLKMachineConnection"), 0);
+  const SDiagnosticsFacts facts = GatherDiagnosticsFacts();
+  EXPECT_FALSE(facts.m_productLines.empty());
+  EXPECT_FALSE(facts.m_versionLines.empty());
+  EXPECT_EQ(facts.m_subClassName, GetMachineSubClassName());
 }
 
 TEST_F(KelvorAppTest, ModulesNotInThisBuildAreNamedInTheLogAtTheirPlace) {

@@ -76,7 +76,7 @@ class CResponseMonitor final : public CMainFrameDeviceMonitor {
     m_monitor.OnSimpleUIEvent(event, parameter);
   }
   void CheckPending() override { m_monitor.CheckPending(); }
-  void ChangeSuppression(bool on) override { m_monitor.ChangeSuppression(on); }
+  void StepSuppressCount(bool on) override { m_monitor.StepSuppressCount(on); }
 
  private:
   CDeviceResponseMonitor m_monitor;

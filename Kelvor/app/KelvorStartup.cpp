@@ -23,6 +23,7 @@
 #include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/NeighbourServices.h"
+#include "Kelvor/app/OfficeLinkSources.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/ProfileDialogServices.h"
 #include "Kelvor/app/SharedQueries.h"
@@ -43,6 +44,7 @@
 #include "Kelvor/dialogs/units/DemoMenuDialog.h"
 #include "Kelvor/extras/EncoderTableImport.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
+#include "Kelvor/office/DiagnosticsFile.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -576,6 +578,9 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
       app->ShowMessageBox("Encoder Test", text, "Press Enter to continue");
   };
   diagnostics::SetDiagnosticsScreens(std::move(screens));
+  // The diagnostics text of the office's file, the system snapshot and the web page, whether or
+  // not the office link runs.
+  SetDiagnosticsFactsSource([] { return GatherProgramDiagnosticsFacts(); });
   // Every KWOBL dozer manager keeps the controller's measure-up in step through this.
   kwobl::RegisterKWOBLMeasureUpExchange();
   // A change of the demonstration playback mode shuts the program down (no restart).

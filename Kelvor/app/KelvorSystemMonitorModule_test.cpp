@@ -1,12 +1,12 @@
 #include "Kelvor/app/KelvorSystemMonitorModule.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <filesystem>
 #include <map>
 
+#include "Kelvor/app/testing/SystemSnapArchive.h"
 #include "Kelvor/extras/TerrainLoggingThread.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -45,40 +45,6 @@ bool WriteText(const std::string& path, const std::string& text) {
   WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   CloseHandle(file);
   return true;
-}
-
-// The archive's files by name, read back with zlib's own inflate.
-std::map<std::string, std::string> ReadArchive(const std::string& compressed) {
-  std::string plain;
-  z_stream stream{};
-  EXPECT_EQ(inflateInit(&stream), Z_OK);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  int result = Z_OK;
-  while (result == Z_OK) {
-    char buffer[4096];
-    stream.next_out = reinterpret_cast<Bytef*>(buffer);
-    stream.avail_out = sizeof buffer;
-    result = inflate(&stream, Z_NO_FLUSH);
-    plain.append(buffer, sizeof buffer - stream.avail_out);
-  }
-  inflateEnd(&stream);
-  EXPECT_EQ(result, Z_STREAM_END);
-
-  std::map<std::string, std::string> files;
-  size_t at = 0;
-  while (at + 2 <= plain.size()) {
-    std::string name;
-    for (; at + 1 < plain.size() && (plain[at] || plain[at + 1]); at += 2) name.push_back(plain[at]);  // ASCII names
-    at += 2;
-    if (at + 4 > plain.size()) break;
-    const auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(plain[at + k])); };
-    const uint32_t size = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-    at += 4;
-    files[name] = plain.substr(at, size);
-    at += size;
-  }
-  return files;
 }
 
 // Hooks that write small stand-ins of the settings files.
@@ -141,7 +107,7 @@ TEST_F(SystemSnapshot, GathersTheDiagnosticsFilesAndCompressesThemIntoAnArchiveZ
   EXPECT_EQ(m_calls, (std::vector<std::string>{"backup", "operator", "machine", "xml"}));
   EXPECT_TRUE(m_trace.Contains("- Compressed \\SystemSnap to 20261219_050403.zsnap, took "));
 
-  const std::map<std::string, std::string> files = ReadArchive(ReadHost("Card/20261219_050403.zsnap"));
+  const std::map<std::string, std::string> files = ReadSystemSnapArchive(ReadHost("Card/20261219_050403.zsnap"));
   std::vector<std::string> names;
   for (const auto& [name, content] : files) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"20261219_050403.gif", "Diagnostics.txt", "Machine.mch", "Operator.dsp",

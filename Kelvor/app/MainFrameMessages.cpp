@@ -413,7 +413,7 @@ void CMainFrame::HandleOwnUIEvent(unsigned int event, unsigned int parameter) {
       HandleDesignLoadError(parameter);
       break;
     case 78:
-      if (m_monitor) m_monitor->ChangeSuppression(parameter != 0);
+      if (m_monitor) m_monitor->StepSuppressCount(parameter != 0);
       break;
     case 81:
       if (m_pMessageWindow) m_pMessageWindow->Show(false);

@@ -67,5 +67,5 @@ class CMainFrameDeviceMonitor {
   virtual void OnConfigurationChange(unsigned int change, unsigned int parameter) = 0;
   virtual void OnSimpleUIEvent(unsigned int event, unsigned int parameter) = 0;
   virtual void CheckPending() = 0;
-  virtual void ChangeSuppression(bool on) = 0;
+  virtual void StepSuppressCount(bool on) = 0;
 };

@@ -588,6 +588,5 @@ std::shared_ptr<CThreadedModule> CreateMachineConnection(HANDLE startEvent, CKel
     machine->SetULong(MA::WirelessPositionReportFlag, flags, eLogNever);
     machine->SetULong(MA::WirelessPositionReportInterval, interval, eLogNever);
   };
-  SetDiagnosticsFactsSource([] { return GatherProgramDiagnosticsFacts(); });
   return std::make_shared<CZOLKMachineConnection>(startEvent, std::move(s));
 }

@@ -33,6 +33,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/navigation/KelvorNavigationProcessor.h"
 #include "Kelvor/navigation/KelvorNavigationServices.h"
+#include "Kelvor/office/DiagnosticsFile.h"
 #include "Kelvor/position/CalculatorFactory.h"
 #include "Kelvor/position/ProgramBladeControlServices.h"
 #include "Kelvor/reporting/PointStoreArtist.h"
@@ -269,6 +270,7 @@ std::shared_ptr<CThreadedModule> CKelvorApp::CreateSystemMonitorModule() {
     return SaveConfigurationFile(path, operatorSettings);
   };
   hooks.m_exportSettingsXml = [](const std::string& path) { return ExportSettingsXml(store::GetAppSettings(), path); };
+  hooks.m_diagnosticsText = [] { return WriteDiagnosticsText(); };
   hooks.m_makeTerrainLogging = [start = m_threadedModules.GetStartEvent()]() -> std::unique_ptr<CThreadedModule> {
     return std::make_unique<extras::CTerrainLoggingThread>(
         start, host::MapPath(GetRootFolder()), [](extras::ETerrainMessage message, int, int mode) {

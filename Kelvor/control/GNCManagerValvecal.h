@@ -98,7 +98,7 @@ class CGNCValvecalManager : public Base {
 
   using Base::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CConfigurationChange> payload) override {
-    const bool rewire = payload && payload->m_Param == kChangeRewire;
+    const bool rewire = payload && static_cast<unsigned>(payload->GetEvent()) == kChangeRewire;
     Base::ProcessMessage(std::move(payload));
     if (rewire) this->Reinitialise();
   }

@@ -23,6 +23,7 @@ using testing_dozer::CDozerManagerBench;
 using CRun = CGNCValveCalibrationRun;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CInterlockMessage = CSimpleMessage<EInterlockState, unsigned int>;
+using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 
 // What the recording calibrations saw.
 struct CCalls {
@@ -210,6 +211,30 @@ TEST_F(ValvecalManagerTest, EveryRoadToACancelCancelsTheRunningCalibration) {
       manager.reset();
       EXPECT_EQ(m_calls.m_nDeleted, 1);
     }
+  }
+}
+
+TEST_F(ValvecalManagerTest, ChangeFortyEightWiresTheSensorsAgainAndAParameterOfFortyEightDoesNot) {
+  const auto change = [](unsigned event, unsigned param) {
+    return std::make_shared<const CConfigurationChange>(
+        CConfigurationChange{static_cast<EConfigurationChange>(event), param});
+  };
+  const auto run = [&](auto manager) {
+    // The sensor the next wiring would choose moves from the blade slope to the blade pitch.
+    manager->m_nIndex = CRun::kPitchIndex;
+    manager->ProcessMessage(change(47, 48));
+    EXPECT_EQ(manager->GetRun().GetSensor().m_nIndex, CRun::kSlopeIndex);
+    // The calibration screens publish change 48 with the mounting mode as its parameter.
+    manager->ProcessMessage(change(48, 1));
+    EXPECT_EQ(manager->GetRun().GetSensor().m_nIndex, CRun::kPitchIndex);
+  };
+  {
+    SCOPED_TRACE("dozer");
+    run(StartWith<CGNCManager_Valvecal_Dozer>(CRun::kSlopeIndex));
+  }
+  {
+    SCOPED_TRACE("grader");
+    run(StartWith<CGNCManager_Valvecal_Grader>(CRun::kSlopeIndex));
   }
 }
 

@@ -389,7 +389,7 @@ void CDeviceResponseMonitor::OnSimpleUIEvent(unsigned int event, unsigned int pa
   m_lControlMode = mode;
 }
 
-void CDeviceResponseMonitor::ChangeSuppression(bool on) {
+void CDeviceResponseMonitor::StepSuppressCount(bool on) {
   m_lSuppressionCount += on ? 1 : -1;
   if (m_lSuppressionCount < 0) m_lSuppressionCount = 0;
 }

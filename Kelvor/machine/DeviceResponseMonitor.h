@@ -109,7 +109,7 @@ class CDeviceResponseMonitor {
   void OnSimpleUIEvent(unsigned int event, unsigned int parameter);
   void CheckPending();
   // Run-screen event 78: on while certain set-up screens are open.
-  void ChangeSuppression(bool on);
+  void StepSuppressCount(bool on);
 
   const std::set<LONG>& GetNotRespondingSet() const { return m_notResponding; }
   LONG GetControlMode() const { return m_lControlMode; }

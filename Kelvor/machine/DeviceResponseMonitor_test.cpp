@@ -285,14 +285,14 @@ TEST_F(DeviceResponseMonitor, ReceiverFirmwareMismatchNamesTheMinimumVersionOfTh
 }
 
 TEST_F(DeviceResponseMonitor, SuppressionBusyAndJxoModeHoldBackReports) {
-  m_monitor.ChangeSuppression(true);
-  m_monitor.ChangeSuppression(true);
-  m_monitor.ChangeSuppression(false);
+  m_monitor.StepSuppressCount(true);
+  m_monitor.StepSuppressCount(true);
+  m_monitor.StepSuppressCount(false);
   m_monitor.OnConnectionInfo(Info(21, 0, 2));
   EXPECT_TRUE(m_services.m_boxes.empty()) << "count 2, one release: still suppressed";
   EXPECT_EQ(m_services.m_reports.back(), Set{21});
-  m_monitor.ChangeSuppression(false);
-  m_monitor.ChangeSuppression(false);
+  m_monitor.StepSuppressCount(false);
+  m_monitor.StepSuppressCount(false);
   EXPECT_EQ(m_monitor.GetSuppressionCount(), 0) << "never below 0";
 
   // A second report while a box is open is dropped; its device stays in the set.

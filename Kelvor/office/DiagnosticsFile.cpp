@@ -147,6 +147,18 @@ void CDiagnosticsFileWriter::Section(const char* title) {
 
 void CDiagnosticsFileWriter::WriteAll() { WriteAll(GatherDiagnosticsFacts()); }
 
+std::string WriteDiagnosticsText() {
+  std::FILE* file = std::tmpfile();
+  if (!file) return {};
+  CDiagnosticsFileWriter(file, false).WriteAll();
+  std::rewind(file);
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  std::fclose(file);
+  return text;
+}
+
 void CDiagnosticsFileWriter::WriteAll(const SDiagnosticsFacts& f) {
   const int t = f.m_machineType;
   WriteLine("Diagnostics file Revision: %d.%d", 1, 3);

@@ -174,6 +174,10 @@ class CDiagnosticsFileWriter {
   bool m_bGood = true;
 };
 
+// The whole plain text that WriteAll writes, as the system monitor puts it in its bundle; empty
+// when no temporary file could hold it.
+std::string WriteDiagnosticsText();
+
 // The program's gatherer of the facts; unset: the time only.
 void SetDiagnosticsFactsSource(std::function<SDiagnosticsFacts()> source);
 SDiagnosticsFacts GatherDiagnosticsFacts();

@@ -101,14 +101,10 @@ void CLightbarController::SetHorizontalGuidance(std::shared_ptr<const CHorizonta
 }
 
 void CLightbarController::SetGuidanceAvailable(bool available) {
-  // During a valve test guidance is forced on: a design's answer only changes what the end of
-  // the test restores.
-  if (m_bValveTest) {
-    m_bRememberedGuidanceAvailable = available;
-    return;
-  }
+  // Also during a valve test: a design plane report without a plane takes the guidance away.
+  m_bReportedGuidanceAvailable = available;
   if (available == m_bGuidanceAvailable) return;
-  m_bGuidanceAvailable = m_bRememberedGuidanceAvailable = available;
+  m_bGuidanceAvailable = available;
   RecomputeGuidanceState();
 }
 
@@ -117,9 +113,9 @@ void CLightbarController::SetAccuracyGood(bool ok) {
   RecomputeGuidanceState();
 }
 
-void CLightbarController::SetTestPattern(bool on) { m_nState = on ? eDisplayTestPattern : GuidanceState(); }
+void CLightbarController::DisplayTestPattern(bool on) { m_nState = on ? eDisplayTestPattern : GuidanceState(); }
 
-void CLightbarController::SetBrightnessPattern(bool on) {
+void CLightbarController::DisplayBrightnessPattern(bool on) {
   if (on) {
     m_nState = eDisplayBrightnessPattern;
     return;
@@ -129,17 +125,13 @@ void CLightbarController::SetBrightnessPattern(bool on) {
 }
 
 void CLightbarController::SetForcedGuidance(bool on) {
-  if (on) {
-    if (m_bValveTest) return;  // a second start keeps the value from before the first
-    m_bValveTest = true;
-    m_bRememberedGuidanceAvailable = m_bGuidanceAvailable;
-    m_bGuidanceAvailable = true;
-  } else {
-    if (!m_bValveTest) return;
-    m_bValveTest = false;
-    m_bGuidanceAvailable = m_bRememberedGuidanceAvailable;
-    m_dValveTestCorrection = kNoValue;
-  }
+  m_bValveTest = on;
+  // On: guidance without a design. Off: what the design plane reports last said, so that the
+  // lightbars show no guidance after the test where there is no plane.
+  const bool available = on || m_bReportedGuidanceAvailable;
+  if (!on) m_dValveTestCorrection = kNoValue;
+  if (available == m_bGuidanceAvailable) return;
+  m_bGuidanceAvailable = available;
   RecomputeGuidanceState();
 }
 

@@ -54,9 +54,10 @@ class CLightbarController {
   void SetHorizontalGuidance(std::shared_ptr<const CHorizontalGuidanceParameters> guidance, DWORD arrival);
   void SetGuidanceAvailable(bool available);
   void SetAccuracyGood(bool ok);
-  void SetTestPattern(bool on);
-  void SetBrightnessPattern(bool on);
-  // While a valve speed test runs the lightbars show guidance whether a design gives it or not.
+  void DisplayTestPattern(bool on);
+  void DisplayBrightnessPattern(bool on);
+  // A valve speed test starting makes guidance available whether a design gives it or not; a
+  // design plane report may take it away again. Its end brings back what the last report said.
   void SetForcedGuidance(bool on);
   // The horizontal correction a valve test drives by (metres); shown on the horizontal unit
   // while the test runs.
@@ -91,7 +92,7 @@ class CLightbarController {
   int m_nSweptUnit = 0;
   int m_nStep = 0;
   int m_nState = eStartup;
-  int m_nLoggedState = -1;
+  int m_nLoggedState = eStartup;  // the first state is never logged
   bool m_bFlashOn = true;
   DWORD m_dwLastFlashToggle;
   DWORD m_dwLastSweep;
@@ -113,6 +114,6 @@ class CLightbarController {
   double m_dValveTestCorrection = 1e308;
   bool m_bValveTest = false;
   bool m_bSmartCutFill;
-  bool m_bRememberedGuidanceAvailable = false;
+  bool m_bReportedGuidanceAvailable = false;  // the last design plane report's answer
   SLightbarFacts m_facts;
 };

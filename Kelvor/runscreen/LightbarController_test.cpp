@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,8 @@ TEST_F(LightbarControllerTest, TheStartUpSweepRunsUnitByUnitThenFlashesAllAndGoe
   EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + static_cast<long>(expected.size())), expected);
   EXPECT_EQ(m_controller->GetState(), CLightbarController::eNoGuidance);
   Tick(1);
-  EXPECT_TRUE(m_trace.Contains("Lightbar Update State changed to eStartup"));
+  // The state starts as the one last logged: only the change after the sweep is written.
+  EXPECT_FALSE(m_trace.Contains("Lightbar Update State changed to eStartup"));
   EXPECT_TRUE(m_trace.Contains("Lightbar Update State changed to eNoGuidance"));
 }
 
@@ -188,27 +190,51 @@ TEST_F(LightbarControllerTest, LowAccuracyFlashesTheNoValuePatternEvery600Ms) {
   EXPECT_TRUE(frames[0] == "33:15:FC003F" || frames[1] == "33:15:FC003F");
 }
 
-TEST_F(LightbarControllerTest, AValveTestForcesGuidanceAndRestoresTheValueFromBeforeIt) {
+TEST_F(LightbarControllerTest, AValveTestForcesGuidanceUntilADesignPlaneReportTakesItAway) {
   Make();
   FinishSweep();
   m_controller->SetAccuracyGood(true);
   EXPECT_EQ(m_controller->GetState(), CLightbarController::eNoGuidance);
   m_controller->SetForcedGuidance(true);
   EXPECT_EQ(m_controller->GetState(), CLightbarController::eNormalGuidance);
-  // A design plane during the test changes only what the end of the test restores.
-  m_controller->SetGuidanceAvailable(true);
-  m_controller->SetGuidanceAvailable(false);
-  EXPECT_TRUE(m_controller->IsGuidanceAvailable());
   // The test's horizontal correction shows on the horizontal unit.
   m_controller->SetForcedHorizontalValue(0.2);
   Tick(10);
   bool shown = false;
   for (const std::string& frame : Take()) shown = shown || frame.rfind("34:", 0) == 0 || frame == "off 34";
   EXPECT_TRUE(shown);
-  m_controller->SetForcedGuidance(true);  // a repeated start keeps the value from before the first
-  m_controller->SetForcedGuidance(false);
+  // A design plane report without a plane: no guidance, though the test still runs.
+  m_controller->SetGuidanceAvailable(false);
+  EXPECT_TRUE(m_controller->IsForcedGuidance());
   EXPECT_FALSE(m_controller->IsGuidanceAvailable());
   EXPECT_EQ(m_controller->GetState(), CLightbarController::eNoGuidance);
+  m_controller->SetGuidanceAvailable(true);
+  EXPECT_EQ(m_controller->GetState(), CLightbarController::eNormalGuidance);
+
+  // The end of the test brings back what the last design plane report said.
+  struct {
+    const char* m_pszName;
+    bool m_bBefore;
+    std::optional<bool> m_report;  // a design plane report during the test
+    bool m_bAvailable;
+    int m_nState;
+  } const ends[] = {
+      {"no plane, no report", false, std::nullopt, false, CLightbarController::eNoGuidance},
+      {"no plane, a plane reported", false, true, true, CLightbarController::eNormalGuidance},
+      {"a plane, no plane reported", true, false, false, CLightbarController::eNoGuidance},
+      {"a plane, no report", true, std::nullopt, true, CLightbarController::eNormalGuidance},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.m_pszName);
+    m_controller->SetForcedGuidance(false);
+    m_controller->SetGuidanceAvailable(end.m_bBefore);
+    m_controller->SetForcedGuidance(true);
+    if (end.m_report) m_controller->SetGuidanceAvailable(*end.m_report);
+    m_controller->SetForcedGuidance(false);
+    EXPECT_FALSE(m_controller->IsForcedGuidance());
+    EXPECT_EQ(m_controller->IsGuidanceAvailable(), end.m_bAvailable);
+    EXPECT_EQ(m_controller->GetState(), end.m_nState);
+  }
 }
 
 TEST(LightbarModuleTest, TheTestPatternShowsWithinAPeriodAndFocusAndElementAreReadAtCreation) {

@@ -185,9 +185,9 @@ void CLightbarModule::ProcessMessage(std::shared_ptr<const CUIEvent> payload) {
   switch (static_cast<int>(payload->GetEvent())) {
     case 11: m_pController->SendUnitAddress(static_cast<BYTE>(payload->GetParam())); break;
     case 12:
-    case 13: m_pController->SetTestPattern(static_cast<int>(payload->GetEvent()) == 12); break;
+    case 13: m_pController->DisplayTestPattern(static_cast<int>(payload->GetEvent()) == 12); break;
     case 14:
-    case 15: m_pController->SetBrightnessPattern(static_cast<int>(payload->GetEvent()) == 14); break;
+    case 15: m_pController->DisplayBrightnessPattern(static_cast<int>(payload->GetEvent()) == 14); break;
     case 67: m_pController->SetForcedGuidance(true); break;
     case 65:
     case 66:

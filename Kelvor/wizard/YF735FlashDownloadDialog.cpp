@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kLargeFontSlot = 11;
 constexpr int kStartKey = 0;
 
 }  // namespace

@@ -88,7 +88,7 @@ bool CNibbleBuffer::PutTypedValue(const CTypedValue& value) {
       return PutNibbles(0, 4);
     case 14: return true;  // a tag without value
     case 15: return PutBytes(value.m_adTriple, sizeof value.m_adTriple);
-    case 16: return PutNibbles(integer != 0 ? 1 : 0, 1);  // any non-zero value is true
+    case 16: return PutNibbles(integer & 0xFu, 1);  // the low half of the value's first byte
     default: return false;
   }
 }

@@ -101,7 +101,11 @@ TEST(NibbleBufferTest, TypedValues) {
   CTypedValue integer;
   integer.m_nInteger = 0x12345678;
   CTypedValue sixteen;
-  sixteen.m_nInteger = 16;
+  sixteen.m_nInteger = 0x10;
+  CTypedValue eighteen;
+  eighteen.m_nInteger = 0x12;
+  CTypedValue five;
+  five.m_nInteger = 5;
   CTypedValue single;
   single.m_fFloat = 1.0f;  // 0x3F800000
   CTypedValue dbl;
@@ -128,8 +132,11 @@ TEST(NibbleBufferTest, TypedValues) {
       {13, wide, "20AC0000"},
       {14, integer, ""},
       {15, triple, "00000000000000000000000000000000000000000000F03F"},
-      {16, integer, "1"},  // a Boolean is 0 or 1 whatever non-zero value stands for true
-      {16, sixteen, "1"},
+      // The low 4 bits of the first byte (least significant first), whatever the value.
+      {16, integer, "8"},
+      {16, sixteen, "0"},
+      {16, eighteen, "2"},
+      {16, five, "5"},
       {16, CTypedValue{}, "0"},
   };
   for (Case c : cases) {

@@ -14,6 +14,8 @@
 #include "host/mfc/GdiObject.h"
 
 constexpr int kFontSlotCount = 41;
+// The program's large font, for dialog headings and texts shown large.
+constexpr int kLargeFontSlot = 11;
 
 // The font in a slot; null for an empty slot or a slot number outside the table.
 HFONT GetFontSlot(int slot);

@@ -80,12 +80,19 @@ bool CBackedUpXmlDocument::SaveTextWithBackup(const std::string& text) {
     DeleteFile(temporary.c_str());
     return false;
   }
-  if (m_bLoadedFromBackup || (GetFileAttributes(m_strPath.c_str()) != INVALID_FILE_ATTRIBUTES && !MainFileLoads())) {
+  const bool mainExists = GetFileAttributes(m_strPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (m_bLoadedFromBackup || (mainExists && !MainFileLoads())) {
     // A main file that does not load never takes the place of the good copy.
     DeleteFile(m_strPath.c_str());
-  } else if (GetFileAttributes(m_strPath.c_str()) != INVALID_FILE_ATTRIBUTES) {
+  } else if (mainExists) {
     // One replacing rename: ".old" is never missing while the main file holds the only copy.
     MoveFileEx(m_strPath.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   }
-  return MoveFileEx(temporary.c_str(), m_strPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  const bool saved =
+      MoveFileEx(temporary.c_str(), m_strPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+  // With no main file to keep, ".old" is older than the content this document did not load from
+  // it: were the new file damaged, a load would bring that back. It goes once the new file is in
+  // place, so that a copy always remains.
+  if (saved && !m_bLoadedFromBackup && !mainExists) DeleteFile(old.c_str());
+  return saved;
 }

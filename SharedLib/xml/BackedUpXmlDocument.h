@@ -3,7 +3,8 @@
 // new content goes to path + ".tmp" (synced), the previous file becomes path + ".old", and the
 // temporary then takes the path. Loading falls back to ".old" when the main file is missing or
 // not XML; a save drops a main file that does not load (whether or not this document loaded it)
-// and keeps ".old" as the good copy.
+// and keeps ".old" as the good copy. A save with no main file to rotate, by a document that did
+// not load ".old", drops ".old" after the new file is in place.
 
 #include <tinyxml2.h>
 

@@ -84,3 +84,23 @@ TEST_F(BackedUpXmlDocumentTest, ASaveNeverMakesADamagedMainFileTheBackup) {
   Save("4");  // a main file that loads still becomes the backup
   EXPECT_NE(ReadHost("sync.xml.old").find("v=\"3\""), std::string::npos);
 }
+
+// With no main file and a document that did not load ".old", the save rotates nothing in: the
+// older copy goes, so that a damaged new file never falls back to content older than the last
+// save.
+TEST_F(BackedUpXmlDocumentTest, ASaveWithNoMainFileLeavesNoOlderCopy) {
+  WriteHost("sync.xml.old", "<Sync v=\"stale\"/>");
+  Save("1");
+  EXPECT_FALSE(Exists("sync.xml.old"));
+  WriteHost("sync.xml", "<Sync v=\"1");
+  CBackedUpXmlDocument doc("\\sync.xml");
+  EXPECT_EQ(Load(doc), "<none>");
+
+  // A text saved the same way.
+  std::filesystem::remove(Host("sync.xml"));
+  WriteHost("sync.xml.old", "<Sync v=\"stale\"/>");
+  CBackedUpXmlDocument text("\\sync.xml");
+  ASSERT_TRUE(text.SaveTextWithBackup("<Sync v=\"2\"/>"));
+  EXPECT_FALSE(Exists("sync.xml.old"));
+  EXPECT_EQ(ReadHost("sync.xml"), "<Sync v=\"2\"/>");
+}

@@ -9,6 +9,7 @@
 // While the test runs, the program's own questions are answered and no window waits for an
 // answer nobody gives (CAnsweredQuestions).
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@
 #include "host/user/WinUser.h"
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/RegistryVersion.h"
+#include "settings/registry/Registry.h"
 #include "settings/schema/ProgramFacts.h"
 #include "settings/testing/SettingsTestSupport.h"
 #include "settings/testing/StoreValues.h"
@@ -71,6 +74,24 @@ class CAppTestEnvironment : public host::testing::CTempRootTest {
   // What a test releases before the application exits (windows it made, say).
   virtual void BeforeExit() {}
 
+ public:
+  // Settings as the first start of this release leaves them: every value at its default and the
+  // current settings version stamped.
+  void PrepareCurrentSettings(const std::function<void(CRegistry&)>& change = {}) {
+    {
+      App first;
+      ASSERT_TRUE(first.InitialiseRegistry());
+      if (change) change(*first.GetRegistryObject());
+      first.ExitInstance();
+    }
+    SetStoredVersion(CurrentRegistryVersion);
+  }
+
+  static void SetStoredVersion(DWORD version) {
+    ASSERT_TRUE(WriteRegistryBinary4(GetProgramRootKeyPath() + "Common", "Version", &version));
+  }
+
+ protected:
   std::optional<CTemporaryHive> m_hive;
   std::optional<CTraceCapture> m_trace;
   std::unique_ptr<App> m_app;

@@ -136,7 +136,7 @@ class CFakeMonitor : public CMainFrameDeviceMonitor {
     m_log->push_back("Monitor UIEvent " + std::to_string(event));
   }
   void CheckPending() override { m_log->push_back("Monitor CheckPending"); }
-  void ChangeSuppression(bool on) override { m_log->push_back(std::string("Monitor Suppression ") + (on ? "1" : "0")); }
+  void StepSuppressCount(bool on) override { m_log->push_back(std::string("Monitor Suppression ") + (on ? "1" : "0")); }
 
  private:
   CCalls* m_log;

@@ -5,6 +5,7 @@
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/wizard/OperatorOptions.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "settings/schema/SensorSections.h"
@@ -56,6 +57,8 @@ void CDirectionSelectionDialog::OnAfterInit() {
   UpdateLockKey();
   m_forward.Initialise();
   m_reverse.Initialise();
+  if (HFONT font = GetFontSlot(kLargeFontSlot))
+    ::SendDlgItemMessage(m_hWnd, kHeading, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
 }
 
 void CDirectionSelectionDialog::UpdateLockKey() {

@@ -14,6 +14,7 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/wizard/OperatorOptions.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -118,6 +119,10 @@ TEST_F(DirectionSelectionDialogTest, TheLockKeyTogglesWithoutWritingAndEscAsksBe
         CModalScript::Key(VK_F6);
         EXPECT_EQ(CModalScript::SoftkeyCaption(Dialog::kLockKey), "Direction:\nLocked");
         EXPECT_FALSE(Locked()) << "toggling writes nothing";
+        // The heading in the large font.
+        ASSERT_NE(GetFontSlot(kLargeFontSlot), nullptr);
+        EXPECT_EQ(reinterpret_cast<HFONT>(::SendDlgItemMessage(Front()->m_hWnd, Dialog::kHeading, WM_GETFONT, 0, 0)),
+                  GetFontSlot(kLargeFontSlot));
         CModalScript::Paint();
         host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/sensors/direction.png");
         CModalScript::Key(VK_ESCAPE);

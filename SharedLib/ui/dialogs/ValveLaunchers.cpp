@@ -66,7 +66,12 @@ void RunValveCalibration() {
   if (hooks.m_latestPositionStatus) status = hooks.m_latestPositionStatus();
   // Ticks wrap: the age is taken modulo 2^32.
   const bool fresh = status && GetCurrentTickCount() - status->m_dwArrivalTick < kPositionStatusMaxAgeMs;
-  if (!fresh || status->m_nSlot0SensorStatus == kMeasurementsMissing) {
+  if (!fresh) {
+    // No current position: the sensors are silent, not the measurements missing.
+    ShowMessageBoxStrings("Valve Calibration", kNoCurrentPositionText, "Press OK to continue.");
+    return;
+  }
+  if (status->m_nSlot0SensorStatus == kMeasurementsMissing) {
     ShowMessageBoxStrings(
         "Valve Calibration",
         "Machine measurement information is missing. Please enter all machine measurements before proceeding.",

@@ -60,7 +60,12 @@ inline constexpr DWORD kPositionStatusMaxAgeMs = 1000;
 // Sensor status of slot 0 that means machine measurements are missing.
 inline constexpr int kMeasurementsMissing = 10;
 
-// Shows the "measurements missing" box and returns when the status is absent, stale or says so;
+// The refusal when no status has arrived within that age.
+inline constexpr const char* kNoCurrentPositionText =
+    "No current machine position has been received. Check the sensor connections before proceeding.";
+
+// Shows a refusal and returns when the status is absent or stale ("no current position") or says
+// the measurements are missing ("measurements missing");
 // otherwise runs the calibration type dialog (automatic control active) or the valve selection
 // dialog.
 void RunValveCalibration();

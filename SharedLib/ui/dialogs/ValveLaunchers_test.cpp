@@ -146,6 +146,8 @@ TEST_F(ValveLaunchersTest, RestoreDefaultsFollowsTheSelectionAndResetsTheFourGai
 TEST_F(ValveLaunchersTest, ValveCalibrationStartsOnlyOnAFreshCompleteStatus) {
   const std::string missing =
       "Machine measurement information is missing. Please enter all machine measurements before proceeding.";
+  const std::string silent =
+      "No current machine position has been received. Check the sensor connections before proceeding.";
   m_clock.Advance(5000);
   const DWORD now = m_clock.Now();
   struct {
@@ -153,18 +155,18 @@ TEST_F(ValveLaunchersTest, ValveCalibrationStartsOnlyOnAFreshCompleteStatus) {
     std::optional<CPositionStatusReading> m_status;
     bool m_bAutomatic;
     std::vector<std::string> m_started;
-    bool m_bBox;
+    std::string m_box;
   } const cases[] = {
-      {"complete, automatic control", CPositionStatusReading{0, now}, true, {"type"}, false},
-      {"complete, no automatic control", CPositionStatusReading{0, now - 999}, false, {"valve"}, false},
-      {"measurements missing", CPositionStatusReading{kMeasurementsMissing, now}, true, {}, true},
-      {"no status received", std::nullopt, true, {}, true},
-      {"status at the age limit", CPositionStatusReading{0, now - kPositionStatusMaxAgeMs}, true, {}, true},
+      {"complete, automatic control", CPositionStatusReading{0, now}, true, {"type"}, ""},
+      {"complete, no automatic control", CPositionStatusReading{0, now - 999}, false, {"valve"}, ""},
+      {"measurements missing", CPositionStatusReading{kMeasurementsMissing, now}, true, {}, missing},
+      {"no status received", std::nullopt, true, {}, silent},
+      {"status at the age limit", CPositionStatusReading{0, now - kPositionStatusMaxAgeMs}, true, {}, silent},
   };
   for (const auto& c : cases) {
     std::string box;
     EXPECT_EQ(Calibrate(c.m_status, c.m_bAutomatic, &box), c.m_started) << c.m_pszName;
-    EXPECT_EQ(box, c.m_bBox ? missing : "") << c.m_pszName;
+    EXPECT_EQ(box, c.m_box) << c.m_pszName;
   }
 }
 
