@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/views/AvoidanceZonesArtist.h"
 #include "Kelvor/views/CoverageArtist.h"
 #include "Kelvor/views/DXFBackdropArtist.h"
@@ -36,7 +37,9 @@
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/testing/GuidanceMethodForTest.h"
 #include "NavigationEngineLib/testing/NoPagesScheme.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceCodes.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -753,6 +756,35 @@ TEST_F(PlanViewMapTest, TheTransmitterIsPlacedThroughThePointTheDialogShares) {
   EXPECT_EQ(FindSharedWorldPoint(token), nullptr);
   map.ProcessMessage(Event<EGraphicalSelectionMode>(2, token));
   map.ProcessMessage(Event<ESimpleUIEvent>(31));
+  EXPECT_TRUE(map.GetLaserArtist()->Fits());
+}
+
+TEST_F(PlanViewMapTest, TheConfiguredTransmitterShowsUnderA3DMethodAndReturnsAfterPlacing) {
+  // A laser-augmented machine that uses its laser transmitter for guidance.
+  WriteByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, 27, eLogNever);
+  GetLaserRegKey()->SetBool(regid::Lasers::UsedForGuidance, true, eLogNever);
+  GetLaserRegKey()->SetCoord(regid::Lasers::LaserTransmitterPosition, {1012, 2007, 50}, eLogNever);
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(PositionAt(1010, 2005));
+  map.RunDisplayStep();
+  struct Case {
+    int method;
+    bool shown;
+  } cases[] = {{eVGM3DCentre, true}, {6, true}, {7, false}, {eVGM3DFocus, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    CGuidanceMethodForTest method(c.method);
+    map.ProcessMessage(Event<EConfigurationChange>(28));
+    EXPECT_EQ(map.GetLaserArtist()->Fits(), c.shown);
+  }
+  // Placing the transmitter on the map, then leaving the mode: the configured one again.
+  CGuidanceMethodForTest method(eVGM3DCentre);
+  auto point = std::make_shared<CSharedWorldPoint>();
+  point->Set(1003, 2001);
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(2, ShareWorldPoint(point)));
+  map.ProcessMessage(Event<ESimpleUIEvent>(32));
+  EXPECT_FALSE(map.GetLaserArtist()->Fits());
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(0));
   EXPECT_TRUE(map.GetLaserArtist()->Fits());
 }
 
