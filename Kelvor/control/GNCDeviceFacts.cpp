@@ -21,6 +21,4 @@ CGNCDeviceFacts ReadGNCDeviceFacts() {
 
 std::string GetDeviceText(int textId) { return LoadResourceString(static_cast<UINT>(textId)); }
 
-std::string GetMappedDeviceText(int textId) {
-  return LoadResourceString(MapTextId(static_cast<uint32_t>(textId)));
-}
+std::string GetMappedDeviceText(int textId) { return LoadResourceString(MapTextId(static_cast<uint32_t>(textId))); }

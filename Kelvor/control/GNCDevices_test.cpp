@@ -15,10 +15,10 @@
 #include "Kelvor/machine/TextIdTable.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/machine/testing/ProgramStrings.h"
-#include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/testing/StringResources.h"
 #include "devices/corrections/KQRSerialInputWorker.h"
 #include "devices/corrections/NTRIPClientWorker.h"
 #include "devices/framework/DeviceHandlerServices.h"
@@ -439,19 +439,19 @@ TEST_F(GNCDevicesTest, DisplayNamesComeFromTheCurrentStringsAndTheTextIdTable) {
     bool machineControl;
     const char* name;
   } cases[] = {
-      {{1, 15, 1, 33}, true, "text 2795"},            // mainfall
-      {{12, 15, 1, 30}, true, "mapped text 7050"},    // blade slope with its cross-slope sensor
-      {{13, 15, 1, 31}, true, "text 2014"},           // blade pitch without a pitch sensor
-      {{13, 15, 1, 31}, false, "mapped text 7048"},   // blade pitch, no machine control
-      {{66, 15, 1, 34}, true, "mapped text 7260"},    // blade on ground
-      {{10, 16, 1, 47}, true, "text 20389"},          // WQ755
-      {{27, 26, 1, 76}, true, "text 2936"},           // ZB655 left
-      {{28, 26, 1, 77}, true, "text 2999"},           // ZB655 right
-      {{58, 45, 1, 56}, true, "text 90"},             // compaction meter
-      {{35, 9, 1, 48}, true, "text 20398"},           // QJ655
-      {{0, 4, 1, 8}, true, "text 20316"},             // total station
-      {{22, 42, 1, 4}, true, "text 20313"},           // active target
-      {{0, 17, 1, 15}, true, "mapped text 7011"},     // main GX735
+      {{1, 15, 1, 33}, true, "text 2795"},           // mainfall
+      {{12, 15, 1, 30}, true, "mapped text 7050"},   // blade slope with its cross-slope sensor
+      {{13, 15, 1, 31}, true, "text 2014"},          // blade pitch without a pitch sensor
+      {{13, 15, 1, 31}, false, "mapped text 7048"},  // blade pitch, no machine control
+      {{66, 15, 1, 34}, true, "mapped text 7260"},   // blade on ground
+      {{10, 16, 1, 47}, true, "text 20389"},         // WQ755
+      {{27, 26, 1, 76}, true, "text 2936"},          // ZB655 left
+      {{28, 26, 1, 77}, true, "text 2999"},          // ZB655 right
+      {{58, 45, 1, 56}, true, "text 90"},            // compaction meter
+      {{35, 9, 1, 48}, true, "text 20398"},          // QJ655
+      {{0, 4, 1, 8}, true, "text 20316"},            // total station
+      {{22, 42, 1, 4}, true, "text 20313"},          // active target
+      {{0, 17, 1, 15}, true, "mapped text 7011"},    // main GX735
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -33,9 +33,8 @@ void CQM_TimeoutThread::QueueMessage(std::shared_ptr<const CMessageBase> message
 void CQM_TimeoutThread::Settle() {
   // Bounded, so that a registration dropped on its way (the thread stopping) holds nobody up.
   std::unique_lock<std::mutex> lock(m_settleLock);
-  m_settled.wait_for(lock, std::chrono::seconds(5), [this] {
-    return m_bInCall || m_bBodyEnded || m_nQueued.load(std::memory_order_acquire) == 0;
-  });
+  m_settled.wait_for(lock, std::chrono::seconds(5),
+                     [this] { return m_bInCall || m_bBodyEnded || m_nQueued.load(std::memory_order_acquire) == 0; });
 }
 
 void CQM_TimeoutThread::SetInCall(bool inCall) {
