@@ -767,16 +767,17 @@ TEST_F(PlanViewMapTest, TheConfiguredTransmitterShowsUnderA3DMethodAndReturnsAft
   CTestPlanViewMap& map = Open(480, 272);
   map.ProcessMessage(PositionAt(1010, 2005));
   map.RunDisplayStep();
-  struct Case {
-    int method;
-    bool shown;
-  } cases[] = {{eVGM3DCentre, true}, {6, true}, {7, false}, {eVGM3DFocus, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.method);
-    CGuidanceMethodForTest method(c.method);
+  for (int method : {eVGM3DCentre, eVGM3DCrossSlope, eVGM3DFocus}) {
+    SCOPED_TRACE(method);
+    CGuidanceMethodForTest guidance(method);
     map.ProcessMessage(Event<EConfigurationChange>(28));
-    EXPECT_EQ(map.GetLaserArtist()->Fits(), c.shown);
+    EXPECT_TRUE(map.GetLaserArtist()->Fits());
   }
+  // Not used for guidance: no transmitter.
+  GetLaserRegKey()->SetBool(regid::Lasers::UsedForGuidance, false, eLogNever);
+  map.ProcessMessage(Event<EConfigurationChange>(28));
+  EXPECT_FALSE(map.GetLaserArtist()->Fits());
+  GetLaserRegKey()->SetBool(regid::Lasers::UsedForGuidance, true, eLogNever);
   // Placing the transmitter on the map, then leaving the mode: the configured one again.
   CGuidanceMethodForTest method(eVGM3DCentre);
   auto point = std::make_shared<CSharedWorldPoint>();

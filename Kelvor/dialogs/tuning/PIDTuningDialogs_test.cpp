@@ -102,6 +102,7 @@ TEST_F(TuningDialogTest, OkStoresEveryFieldTheUntouchedOnesTooIntoEachOfTheirKey
   EXPECT_EQ(EventNumbers(m_recorder), std::vector<int>{kTuningChanged});
 
   // The grader's sideshift kP, shown from the left entry, goes into both sides untouched.
+  m_registry.SetMachineType(eGrader);
   Controls().SetValueOf<DWORD>(C::LeftSideshiftPropGain_05Nov2007, 120, eLogNever);
   Controls().SetValueOf<DWORD>(C::RightSideshiftPropGain_05Nov2007, 80, eLogNever);
   EXPECT_EQ(Run("CPIDGraderGainDialog",
