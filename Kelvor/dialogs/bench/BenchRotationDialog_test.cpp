@@ -211,16 +211,25 @@ TEST_F(BenchRotationDialogTest, OnA3DLiteMachineInAPlaneMethodOkSetsTheDirection
 
 TEST_F(BenchRotationDialogTest, AFailureLeavesTheDialogOpenWithItsProgressAndEscCancelsTheRequest) {
   const INT_PTR result = Run(226, {Opened([&] {
-                               CModalScript::Key(VK_RETURN);
-                               m_handler.Answer(eResponseFailed);
-                               EXPECT_FALSE(CModalScript::IsBoxUp("Bench Rotation"));
-                               ASSERT_NE(Front(), nullptr);
-                               EXPECT_TRUE(Front()->IsRequestSent());
-                               EXPECT_EQ(Front()->GetProgressText(), "Benching ...\nPress Esc to cancel.");
-                               CModalScript::Key(VK_RETURN);
-                               EXPECT_EQ(m_handler.m_requests.size(), 1u) << "the failed request is still current";
-                               CModalScript::Key(VK_ESCAPE);
-                             })});
+                                     CModalScript::Key(VK_RETURN);
+                                     m_handler.Answer(eResponseFailed);
+                                   }),
+                                   {"the failure handled",
+                                    [] {
+                                      // The dialog has taken every bus message posted to it.
+                                      MSG msg;
+                                      return !PeekMessage(&msg, nullptr, 0x9000, 0x9000, PM_NOREMOVE);
+                                    },
+                                    [&] {
+                                      EXPECT_EQ(CModalScript::FrontBox(), nullptr);
+                                      ASSERT_NE(Front(), nullptr);
+                                      EXPECT_TRUE(Front()->IsRequestSent());
+                                      EXPECT_EQ(Front()->GetProgressText(), "Benching ...\nPress Esc to cancel.");
+                                      CModalScript::Key(VK_RETURN);
+                                      EXPECT_EQ(m_handler.m_requests.size(), 1u)
+                                          << "the failed request is still current";
+                                      CModalScript::Key(VK_ESCAPE);
+                                    }}});
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(m_handler.m_updates.size(), 1u);
   EXPECT_EQ(m_handler.m_updates[0], std::make_pair(LONG{0}, m_handler.m_requests[0]->GetId()));
