@@ -28,6 +28,8 @@ struct CGNCDeviceFacts {
 
 CGNCDeviceFacts ReadGNCDeviceFacts();
 
-// The display name of a device text id (the string table's text; the id as text when the table
-// has none).
+// The display name of a device: the string with the text id, from the program's string table or
+// the language package's.
 std::string GetDeviceText(int textId);
+// The same for the text id that the program's text-id table maps the id to (MapTextId).
+std::string GetMappedDeviceText(int textId);

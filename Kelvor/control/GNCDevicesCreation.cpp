@@ -186,7 +186,8 @@ CDeviceHandlerBase* CGNCDevices::CreateKV755(const CDeviceEntry& record) {
       sink = &m_sinks.BladeSlope;
       instance = BladeSlopeInstance(c);
       orientation = true;
-      name = GetDeviceText(m_facts.m_bMachineControlAvailable && !c.m_bHasBladeCrossSlopeSensor ? 2014 : 3050);
+      name = m_facts.m_bMachineControlAvailable && !c.m_bHasBladeCrossSlopeSensor ? GetDeviceText(2014)
+                                                                                  : GetMappedDeviceText(3050);
       featureId = 30;
       last = (dozerLike && c.m_bUsingBladeCrossSlopeSensor) ||
              (c.m_nMachineType == eTowedScraper && c.m_nMastSensorType == eSingleGNSS);
@@ -196,7 +197,8 @@ CDeviceHandlerBase* CGNCDevices::CreateKV755(const CDeviceEntry& record) {
       role = &m_roles.pBladePitch;
       sink = &m_sinks.BladePitch;
       instance = BladePitchInstance(c);
-      name = GetDeviceText(m_facts.m_bMachineControlAvailable && !c.m_bHasBladePitchSensor ? 2014 : 3048);
+      name = m_facts.m_bMachineControlAvailable && !c.m_bHasBladePitchSensor ? GetDeviceText(2014)
+                                                                             : GetMappedDeviceText(3048);
       featureId = 31;
       slot = c.m_bHasBladePitchSensor ? 3 : kNoStatusSlot;
       break;
@@ -204,7 +206,7 @@ CDeviceHandlerBase* CGNCDevices::CreateKV755(const CDeviceEntry& record) {
       role = &m_roles.pBladeOnGround;
       sink = &m_sinks.BladeOnGround;
       instance = dozerLike ? BladePitchInstance(c) : 1u << c.m_nGraderBOGFunctionInstance;
-      name = GetDeviceText(4260);
+      name = GetMappedDeviceText(4260);
       featureId = 34;
       slot = 7;
       break;
@@ -354,7 +356,7 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
     case 17: {
       CGX735DeviceHandler*& role = aux ? m_roles.pAuxGX735 : m_roles.pMainGX735;
       if (!ClaimRole(role, aux ? "auxiliary GX735" : "main GX735") || !ClaimRole(output, outputName)) return nullptr;
-      const std::string name = GetDeviceText(aux ? (horizontal ? 2056 : 2010) : 2011);
+      const std::string name = aux ? GetDeviceText(horizontal ? 2056 : 2010) : GetMappedDeviceText(2011);
       output = Fill(role, std::make_unique<CGX735DeviceHandler>(m_stack, aux ? 2 : 1,
                                                                 Record(aux ? 16 : 15, kGX735, 24, name, true),
                                                                 aux ? ProgrammableValveList(c, 2, mask) : list));
@@ -363,7 +365,7 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
     case 18: {
       CGX739DeviceHandler*& role = aux ? m_roles.pAuxGX739 : m_roles.pMainGX739;
       if (!ClaimRole(role, aux ? "auxiliary GX739" : "main GX739") || !ClaimRole(output, outputName)) return nullptr;
-      const std::string name = GetDeviceText(aux ? (horizontal ? 2057 : 4103) : 4101);
+      const std::string name = aux ? GetDeviceText(horizontal ? 2057 : 4103) : GetMappedDeviceText(4101);
       const CValveInterfacePair first = MakeValveInterfacePair(aux ? c.m_nAuxValveInterface : c.m_nValveInterface);
       const CValveInterfacePair second = aux ? CValveInterfacePair{5, 0x40804080} : first;
       output = Fill(role, std::make_unique<CGX739DeviceHandler>(
@@ -374,7 +376,7 @@ CDeviceHandlerBase* CGNCDevices::CreateValveModule(const CDeviceEntry& record, C
     case 19: {
       CGX785DeviceHandler*& role = aux ? m_roles.pAuxGX785 : m_roles.pMainGX785;
       if (!ClaimRole(role, aux ? "auxiliary GX785" : "main GX785") || !ClaimRole(output, outputName)) return nullptr;
-      const std::string name = GetDeviceText(aux ? (horizontal ? 1869 : 1861) : 2013);
+      const std::string name = aux ? GetDeviceText(horizontal ? 1869 : 1861) : GetMappedDeviceText(2013);
       const CDeviceHandlerConnectionInfo info = Record(aux ? 22 : 21, kGX785, 29, name, true);
       output = Fill(
           role, aux ? std::make_unique<CGX785DeviceHandler>(m_stack, 2, info, ProgrammableValveList(c, 2, mask),

@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "Kelvor/machine/TextIdTable.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "Kelvor/machine/testing/ProgramStrings.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "SharedLib/ui/testing/StringResources.h"
 #include "devices/corrections/KQRSerialInputWorker.h"
 #include "devices/corrections/NTRIPClientWorker.h"
 #include "devices/framework/DeviceHandlerServices.h"
@@ -45,7 +49,15 @@ CLiftSensorData Lift(int state) { return CLiftSensorData(51, 0.2, 0.0, state, 10
 
 class GNCDevicesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(m_pPort->Open()); }
+  // The program's own string table, as the running program has it.
+  void SetUp() override {
+    ASSERT_TRUE(m_pPort->Open());
+    host::SetCurrentResourceModule(ui::testing::MakeResourceModule(machine::testing::ReadProgramStrings()));
+  }
+  void TearDown() override {
+    host::SetCurrentResourceModule(nullptr);
+    ResetTextIdsForTest();
+  }
 
   CGNCDeviceFacts Facts() {
     CGNCDeviceFacts facts;
@@ -408,6 +420,46 @@ TEST_F(GNCDevicesTest, EachRecordCreatesItsHandlerRoleRecordAndSink) {
     EXPECT_TRUE(Log().Contains("Device Manager is about to create a device handler. Capability " +
                                std::to_string(c.record.m_nDeviceCode) + ", Model " +
                                std::to_string(c.record.m_nModelCode)));
+  }
+}
+
+TEST_F(GNCDevicesTest, DisplayNamesComeFromTheCurrentStringsAndTheTextIdTable) {
+  // A language package's strings, and a set-up that gives three texts other numbers.
+  std::map<UINT, std::string> strings;
+  for (UINT id : {2795u, 2014u, 3050u, 3048u, 4260u, 20389u, 2936u, 2999u, 90u, 20398u, 20316u, 20313u, 2011u})
+    strings[id] = "text " + std::to_string(id);
+  for (UINT id : {7050u, 7048u, 7260u, 7011u}) strings[id] = "mapped text " + std::to_string(id);
+  host::SetCurrentResourceModule(ui::testing::MakeResourceModule(strings));
+  RegisterTextId(3050, [] { return 7050u; });
+  RegisterTextId(3048, [] { return 7048u; });
+  RegisterTextId(4260, [] { return 7260u; });
+  RegisterTextId(2011, [] { return 7011u; });
+  struct Case {
+    CDeviceEntry record;  // capability, model, instance, feature
+    bool machineControl;
+    const char* name;
+  } cases[] = {
+      {{1, 15, 1, 33}, true, "text 2795"},           // mainfall
+      {{12, 15, 1, 30}, true, "mapped text 7050"},   // blade slope with its cross-slope sensor
+      {{13, 15, 1, 31}, true, "text 2014"},          // blade pitch without a pitch sensor
+      {{13, 15, 1, 31}, false, "mapped text 7048"},  // blade pitch, no machine control
+      {{66, 15, 1, 34}, true, "mapped text 7260"},   // blade on ground
+      {{10, 16, 1, 47}, true, "text 20389"},         // WQ755
+      {{27, 26, 1, 76}, true, "text 2936"},          // ZB655 left
+      {{28, 26, 1, 77}, true, "text 2999"},          // ZB655 right
+      {{58, 45, 1, 56}, true, "text 90"},            // compaction meter
+      {{35, 9, 1, 48}, true, "text 20398"},          // QJ655
+      {{0, 4, 1, 8}, true, "text 20316"},            // total station
+      {{22, 42, 1, 4}, true, "text 20313"},          // active target
+      {{0, 17, 1, 15}, true, "mapped text 7011"},    // main GX735
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGNCDeviceFacts facts = Facts();
+    facts.m_bMachineControlAvailable = c.machineControl;
+    auto devices = Build(CDeviceSet{c.record}, facts);
+    ASSERT_GE(m_list.size(), 2u);
+    EXPECT_EQ(m_list.front()->GetConnectionInfo().m_strSystemDeviceName, c.name);
   }
 }
 

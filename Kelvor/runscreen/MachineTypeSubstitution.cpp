@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
-#include <mutex>
-#include <shared_mutex>
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/TextIdTable.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/tables/MappedIdTable.h"
 #include "settings/schema/MachineCodes.h"
@@ -176,11 +175,9 @@ const int kColumnByType[17] = {
 
 uint32_t SameId(uint32_t id) { return id; }
 
+// The application-wide table is the program's text-id table; the configuration table is UI-thread
+// only.
 struct CSubstitutionTables {
-  CSubstitutionTables() { m_application.m_defaultFunction = SameId; }
-
-  std::shared_mutex m_lock;  // the application-wide table; the configuration table is UI-thread only
-  CMappedIdTable m_application;
   CMappedIdTable m_configuration;
   int m_nConfigurationMachineType = 0;
 };
@@ -217,22 +214,10 @@ uint32_t SelectForMachineType(const CMachineKindRow& row, int machineType, bool 
 }
 
 void RegisterSubstitution(uint32_t base, std::function<uint32_t()> selector) {
-  CSubstitutionTables& tables = Tables();
-  std::unique_lock lock(tables.m_lock);
-  tables.m_application.m_entries.push_back({base, std::move(selector)});
-  tables.m_application.m_bSorted = false;
+  RegisterTextId(base, std::move(selector));
 }
 
-uint32_t GetBrandStringId(uint32_t base) {
-  CSubstitutionTables& tables = Tables();
-  {
-    std::shared_lock lock(tables.m_lock);
-    if (tables.m_application.m_bSorted) return ResolveMappedId(tables.m_application, base);
-  }
-  std::unique_lock lock(tables.m_lock);
-  if (!tables.m_application.m_bSorted) SortMappedIds(&tables.m_application);
-  return ResolveMappedId(tables.m_application, base);
-}
+uint32_t GetBrandStringId(uint32_t base) { return MapTextId(base); }
 
 void RegisterSettingSubstitutions() {
   // A 3D-Lite machine guides to targets, not designs; the setting is read at every lookup.
@@ -252,10 +237,7 @@ void RegisterMachineTypeSubstitutions() {
   for (const CMachineKindRow& row : kRows)
     RegisterSubstitution(row.m_nBase, [&row] { return SelectForCurrentMachine(row); });
   RegisterSettingSubstitutions();
-  {
-    std::unique_lock lock(tables.m_lock);
-    SortMappedIds(&tables.m_application);
-  }
+  SortTextIds();
   CMappedIdTable& configuration = tables.m_configuration;
   configuration.m_entries.clear();
   configuration.m_defaultFunction = SameId;
@@ -286,9 +268,6 @@ const CMachineKindRow* GetMachineKindRows(size_t* count) {
 }
 
 void ResetSubstitutionsForTest() {
-  CSubstitutionTables& tables = Tables();
-  std::unique_lock lock(tables.m_lock);
-  tables.m_application = CMappedIdTable();
-  tables.m_application.m_defaultFunction = SameId;
-  tables.m_configuration = CMappedIdTable();
+  ResetTextIdsForTest();
+  Tables().m_configuration = CMappedIdTable();
 }

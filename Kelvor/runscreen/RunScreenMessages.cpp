@@ -64,7 +64,6 @@ void PublishConfigurationChange(EConfigurationChange event, unsigned int value) 
 void PublishBeeperStop() { PublishBeepStop(); }
 
 void PublishRegisterTimeoutMessage(std::shared_ptr<const CRegisterTimeoutMessage> registration) {
-  // The registration's own publisher stamps the publication tick the interval counts from.
   try {
     PublishRegisterTimeout(std::move(registration));
   } catch (const std::bad_alloc&) {

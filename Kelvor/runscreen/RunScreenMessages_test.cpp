@@ -150,10 +150,6 @@ TEST(RunScreenMessagesTest, LinesEntitiesAndTimeoutsArriveSharedAndNothingWithou
   EXPECT_EQ(receiver.m_vecEntities[0].get(), entities.get());
   ASSERT_EQ(receiver.m_vecTimeouts.size(), 1u);
   EXPECT_EQ(receiver.m_vecTimeouts[0].get(), timeout.get());
-  // As with PublishRegisterTimeout, the interval counts from the publication, not from the
-  // moment the timeout thread gets round to the message.
-  DWORD published = 0;
-  EXPECT_TRUE(timeout->GetPublishedTick(&published));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Kelvor/views/LaserArtist.h"
 
 #include "Kelvor/machine/MachineQueries.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/trace/Trace.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"
@@ -10,6 +11,9 @@ namespace {
 
 constexpr int kRed = 9;
 constexpr int kBlack = 0;
+
+// The vertical guidance method the current settings give.
+int CurrentMethod() { return CVerticalGuidanceSettings().GetVerticalGuidanceMethod(); }
 
 }  // namespace
 
@@ -32,7 +36,7 @@ bool CLaserArtist::ReadConfiguredTransmitter(const std::function<int()>& method,
 void CLaserArtist::ReadTransmitterPosition() {
   double easting = kNoValue, northing = kNoValue;
   const bool configured =
-      m_source ? m_source(&easting, &northing) : ReadConfiguredTransmitter(nullptr, &easting, &northing);
+      m_source ? m_source(&easting, &northing) : ReadConfiguredTransmitter(CurrentMethod, &easting, &northing);
   m_dEasting = configured ? easting : kNoValue;
   m_dNorthing = configured ? northing : kNoValue;
   m_bWarn = true;

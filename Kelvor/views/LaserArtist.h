@@ -15,7 +15,8 @@ class CLaserArtist : public CNonThreadedForegroundArtist {
   // otherwise.
   using PositionSource = std::function<bool(double* easting, double* northing)>;
 
-  // A null source reads the settings (ReadConfiguredTransmitter).
+  // A null source reads the settings (ReadConfiguredTransmitter) with the current vertical
+  // guidance method.
   CLaserArtist(CCanvasUnion* canvas, TraceCategory* trace, PositionSource source = nullptr);
   ~CLaserArtist() override;
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/views/AvoidanceZonesArtist.h"
 #include "Kelvor/views/CoverageArtist.h"
 #include "Kelvor/views/DXFBackdropArtist.h"
@@ -37,7 +38,9 @@
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/testing/GuidanceMethodForTest.h"
 #include "NavigationEngineLib/testing/NoPagesScheme.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceCodes.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -754,6 +757,36 @@ TEST_F(PlanViewMapTest, TheTransmitterIsPlacedThroughThePointTheDialogShares) {
   EXPECT_EQ(FindSharedWorldPoint(token), nullptr);
   map.ProcessMessage(Event<EGraphicalSelectionMode>(2, token));
   map.ProcessMessage(Event<ESimpleUIEvent>(31));
+  EXPECT_TRUE(map.GetLaserArtist()->Fits());
+}
+
+TEST_F(PlanViewMapTest, TheConfiguredTransmitterShowsUnderA3DMethodAndReturnsAfterPlacing) {
+  // A laser-augmented machine that uses its laser transmitter for guidance.
+  WriteByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, 27, eLogNever);
+  GetLaserRegKey()->SetBool(regid::Lasers::UsedForGuidance, true, eLogNever);
+  GetLaserRegKey()->SetCoord(regid::Lasers::LaserTransmitterPosition, {1012, 2007, 50}, eLogNever);
+  CTestPlanViewMap& map = Open(480, 272);
+  map.ProcessMessage(PositionAt(1010, 2005));
+  map.RunDisplayStep();
+  for (int method : {eVGM3DCentre, eVGM3DCrossSlope, eVGM3DFocus}) {
+    SCOPED_TRACE(method);
+    CGuidanceMethodForTest guidance(method);
+    map.ProcessMessage(Event<EConfigurationChange>(28));
+    EXPECT_TRUE(map.GetLaserArtist()->Fits());
+  }
+  // Not used for guidance: no transmitter.
+  GetLaserRegKey()->SetBool(regid::Lasers::UsedForGuidance, false, eLogNever);
+  map.ProcessMessage(Event<EConfigurationChange>(28));
+  EXPECT_FALSE(map.GetLaserArtist()->Fits());
+  GetLaserRegKey()->SetBool(regid::Lasers::UsedForGuidance, true, eLogNever);
+  // Placing the transmitter on the map, then leaving the mode: the configured one again.
+  CGuidanceMethodForTest method(eVGM3DCentre);
+  auto point = std::make_shared<CSharedWorldPoint>();
+  point->Set(1003, 2001);
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(2, ShareWorldPoint(point)));
+  map.ProcessMessage(Event<ESimpleUIEvent>(32));
+  EXPECT_FALSE(map.GetLaserArtist()->Fits());
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(0));
   EXPECT_TRUE(map.GetLaserArtist()->Fits());
 }
 

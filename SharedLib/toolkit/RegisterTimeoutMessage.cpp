@@ -1,7 +1,6 @@
 #include "SharedLib/toolkit/RegisterTimeoutMessage.h"
 
 #include "SharedLib/bus/Message.h"
-#include "SharedLib/time/VirtualTick.h"
 
 namespace {
 
@@ -14,7 +13,5 @@ CRegisterTimeoutMessage::CRegisterTimeoutMessage()
 
 void PublishRegisterTimeout(std::shared_ptr<const CRegisterTimeoutMessage> registration) {
   if (!registration) return;
-  // The interval counts from now, however long the message takes to reach the timeout thread.
-  registration->MarkPublished(GetCurrentTickCount());
   (new CMessage<CRegisterTimeoutMessage>(std::move(registration)))->Publish();
 }

@@ -17,7 +17,7 @@ class CRegisterTimeoutMessage {
   CRegisterTimeoutMessage& operator=(const CRegisterTimeoutMessage&) = delete;
 
   virtual bool IsOneShot() const { return true; }
-  // Milliseconds of the program tick from registration (its publication) to the call.
+  // Milliseconds of the program tick from registration (the timeout thread taking it) to the call.
   virtual DWORD GetInterval() const = 0;
   virtual void OnTimeout() const = 0;
 
@@ -28,22 +28,9 @@ class CRegisterTimeoutMessage {
   void Cancel() const { m_bCancelled.store(true, std::memory_order_release); }
   bool IsCancelled() const { return m_bCancelled.load(std::memory_order_acquire); }
 
-  // The program tick at which PublishRegisterTimeout sent it; false before that.
-  bool GetPublishedTick(DWORD* tick) const {
-    if (!m_bPublished.load(std::memory_order_acquire)) return false;
-    *tick = m_dwPublishedTick.load(std::memory_order_relaxed);
-    return true;
-  }
-  void MarkPublished(DWORD tick) const {
-    m_dwPublishedTick.store(tick, std::memory_order_relaxed);
-    m_bPublished.store(true, std::memory_order_release);
-  }
-
  private:
   const DWORD m_dwIdentifier;
   mutable std::atomic<bool> m_bCancelled{false};
-  mutable std::atomic<DWORD> m_dwPublishedTick{0};
-  mutable std::atomic<bool> m_bPublished{false};
 };
 
 // Publishes the registration to the timeout thread (asynchronously).

@@ -4,12 +4,18 @@
 // periodic ones are registered again from the time they fired, so they never catch up on missed
 // periods. Two registrations due on the same millisecond fire 1 ms apart in the order they came.
 //
+// A registration is due its interval after the thread takes it (a thread busy in another call
+// takes it late, and it falls due late by as much). A driven tick (CDrivenTickClock) lets the
+// thread take what was published before it moves, unless the thread is inside a call.
+//
 // Due times are kept on a 64-bit extension of the 32-bit program tick, so registrations on both
 // sides of the tick's wrap (49.7 days) stay in due order. The schedule is touched only on the
 // module's own thread. Registrations still pending when the thread stops are dropped unfired.
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "SharedLib/threads/SubscribingObject.h"
 #include "SharedLib/threads/ThreadedModule.h"
@@ -60,9 +66,13 @@ class CQM_TimeoutThread : public CQM_TimeoutThreadBase,
   virtual DWORD GetTime() const;
 
  private:
-  // A new registration is due its interval after it was published; a periodic one again after it
-  // fired.
-  void Register(std::shared_ptr<const CRegisterTimeoutMessage> registration, bool fromPublication);
+  // Due its interval from now: a new registration from when the thread took it, a periodic one
+  // again from when it fired.
+  void Register(std::shared_ptr<const CRegisterTimeoutMessage> registration);
+  // The driven tick's settler: until every published registration is taken, the thread is inside
+  // a call, or the thread body has ended.
+  void Settle();
+  void SetInCall(bool inCall);
   // The program tick now, widened to 64 bits across its wraps (module thread only).
   ULONGLONG Now();
 
@@ -76,4 +86,8 @@ class CQM_TimeoutThread : public CQM_TimeoutThreadBase,
   // When the thread last found nothing overdue: the earliest due tick then (low 32 bits, with
   // bit 32 set), up to which it has nothing to call. 0 after a new registration, until it looks.
   std::atomic<ULONGLONG> m_ullQuietUntil{0};
+  std::mutex m_settleLock;
+  std::condition_variable m_settled;
+  bool m_bInCall = false;     // under m_settleLock
+  bool m_bBodyEnded = false;  // under m_settleLock
 };

@@ -141,6 +141,20 @@ TEST_F(TimeoutThreadTest, APeriodicTimeoutDelayedByASlowOneKeepsItsIntervalFromW
   EXPECT_EQ(fires[2].tick, At(1301));  // not caught up: one interval after it really fired
 }
 
+TEST_F(TimeoutThreadTest, ARegistrationPublishedDuringAnotherCallCountsFromWhenTheThreadTakesIt) {
+  PublishHeld(1, 10);
+  m_clock.Advance(11);
+  ASSERT_TRUE(m_entered.Wait());
+  PublishRegisterTimeout(std::make_shared<CTestTimeout>(m_log, 2, 100));  // at 11
+  m_clock.Advance(60);  // the call takes 60 ms: the thread takes the registration at 71
+  m_release.Set();
+  ASSERT_TRUE(Eventually([&] { return m_thread.GetQueuedCount() == 0; }));
+  AdvanceUntil(100, 1);  // 171: due, not yet overdue
+  AdvanceUntil(1, 2);
+  EXPECT_EQ(m_log.Get()[1].who, 2);
+  EXPECT_EQ(m_log.Get()[1].tick, At(172));  // 161 ms after its publication
+}
+
 TEST_F(TimeoutThreadTest, CancelledTimeoutsAreDroppedAtTheirDueTimeUncalled) {
   auto periodic = Publish(1, 100, true);
   auto selfCancelling = std::make_shared<CTestTimeout>(m_log, 2, 50, true);

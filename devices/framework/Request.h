@@ -85,6 +85,10 @@ class CResponse {
  public:
   CResponse(DWORD requestId, LONG status) : m_dwRequestId(requestId), m_lStatus(status) {}
   virtual ~CResponse() = default;
+  // Whether this answers the request: false when there is none.
+  bool IsResponseTo(const std::shared_ptr<const CRequest>& request) const {
+    return request && request->GetId() == m_dwRequestId;
+  }
   DWORD m_dwRequestId;
   LONG m_lStatus;
 };

@@ -71,6 +71,17 @@ TEST(Request, CarriesItsCreationTickKindAndArgument) {
   EXPECT_TRUE(request.GetTimeoutMessage()->IsOneShot());
 }
 
+TEST(Request, AResponseAnswersOnlyThePresentRequestOfItsId) {
+  const auto request = std::make_shared<const CRequest>(25, 0, 10000);
+  const auto other = std::make_shared<const CRequest>(25, 0, 10000);
+  const CResponse response(request->GetId(), 0);
+  EXPECT_TRUE(response.IsResponseTo(request));
+  EXPECT_FALSE(response.IsResponseTo(other));
+  EXPECT_FALSE(response.IsResponseTo(nullptr));
+  // No request, and a response whose id happens to be 0.
+  EXPECT_FALSE(CResponse(0, 0).IsResponseTo(nullptr));
+}
+
 class RequestTimeoutTest : public ::testing::Test {
  protected:
   void SetUp() override {

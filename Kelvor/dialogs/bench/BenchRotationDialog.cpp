@@ -8,7 +8,6 @@
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
-#include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 
 namespace bench {
@@ -130,19 +129,14 @@ void C2DHexBenchRotationDialog::OnOK() {
 }
 
 void C2DHexBenchRotationDialog::ProcessMessage(std::shared_ptr<const CResponse> response) {
-  if (!response || !m_pRequest || response->m_dwRequestId != m_pRequest->GetId()) return;
+  // Only success ends the request; any other answer leaves it current, its progress message
+  // shown, for Esc to cancel.
+  if (!response || !response->IsResponseTo(m_pRequest) || response->m_lStatus != eResponseDone) return;
   m_pRequest.reset();
   m_bRequestSent = false;
   if (m_pProgress) m_pProgress->Hide(kMessageMinimumMs);
-  if (response->m_lStatus == eResponseDone) {
-    PublishConfigurationChange(kDirectionChanged, 0);
-    CSubscribingDialog::OnOK();
-    return;
-  }
-  // A failure is said, and OK may be pressed again.
-  const std::string title = LoadResourceString(m_nCaptionId);
-  ShowMessageBoxStrings(title, m_nMode == 0 ? "The bench rotation failed." : "The direction could not be set.",
-                        "Press OK to continue.");
+  PublishConfigurationChange(kDirectionChanged, 0);
+  CSubscribingDialog::OnOK();
 }
 
 void C2DHexBenchRotationDialog::CancelRequest() {

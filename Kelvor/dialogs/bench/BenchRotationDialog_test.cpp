@@ -1,7 +1,7 @@
 // The excavator's bench rotation and set direction dialog headless, with the handler played by
 // the test: both captions' screens by guidance method, one request for OK (a second OK sends
-// nothing), success that closes and publishes the direction change, a failure that is shown and
-// lets OK send again, Esc that cancels the running request, and the direction method key.
+// nothing), success that closes and publishes the direction change, a failure that leaves the
+// request running, Esc that cancels the running request, and the direction method key.
 
 #include "Kelvor/dialogs/bench/BenchRotationDialog.h"
 
@@ -209,29 +209,30 @@ TEST_F(BenchRotationDialogTest, OnA3DLiteMachineInAPlaneMethodOkSetsTheDirection
       })});
 }
 
-TEST_F(BenchRotationDialogTest, AFailureIsShownAndOkSendsAgainAndEscCancelsTheRequest) {
-  const INT_PTR result =
-      Run(226, {
-                   Opened([&] {
-                     CModalScript::Key(VK_RETURN);
-                     m_handler.Answer(eResponseFailed);
-                   }),
-                   {"the failure", [] { return CModalScript::IsBoxUp("Bench Rotation"); },
-                    [] {
-                      EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "The bench rotation failed.");
-                      CModalScript::Key(VK_RETURN);
-                    }},
-                   {"open again", [] { return Front() != nullptr; },
-                    [&] {
-                      EXPECT_FALSE(Front()->IsRequestSent());
-                      CModalScript::Key(VK_RETURN);
-                      ASSERT_EQ(m_handler.m_requests.size(), 2u) << "OK works again";
-                      CModalScript::Key(VK_ESCAPE);
-                    }},
-               });
+TEST_F(BenchRotationDialogTest, AFailureLeavesTheDialogOpenWithItsProgressAndEscCancelsTheRequest) {
+  const INT_PTR result = Run(226, {Opened([&] {
+                                     CModalScript::Key(VK_RETURN);
+                                     m_handler.Answer(eResponseFailed);
+                                   }),
+                                   {"the failure handled",
+                                    [] {
+                                      // The dialog has taken every bus message posted to it.
+                                      MSG msg;
+                                      return !PeekMessage(&msg, nullptr, 0x9000, 0x9000, PM_NOREMOVE);
+                                    },
+                                    [&] {
+                                      EXPECT_EQ(CModalScript::FrontBox(), nullptr);
+                                      ASSERT_NE(Front(), nullptr);
+                                      EXPECT_TRUE(Front()->IsRequestSent());
+                                      EXPECT_EQ(Front()->GetProgressText(), "Benching ...\nPress Esc to cancel.");
+                                      CModalScript::Key(VK_RETURN);
+                                      EXPECT_EQ(m_handler.m_requests.size(), 1u)
+                                          << "the failed request is still current";
+                                      CModalScript::Key(VK_ESCAPE);
+                                    }}});
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(m_handler.m_updates.size(), 1u);
-  EXPECT_EQ(m_handler.m_updates[0], std::make_pair(LONG{0}, m_handler.m_requests[1]->GetId()));
+  EXPECT_EQ(m_handler.m_updates[0], std::make_pair(LONG{0}, m_handler.m_requests[0]->GetId()));
   EXPECT_EQ(Changes(62), 0);
 }
 

@@ -145,7 +145,7 @@ void CTransferScratchpad::ProcessMessage(std::shared_ptr<const CResponse> respon
 }
 
 bool IsMeasureUpScratchPadValid(const CScratchPad* scratchPad) {
-  if (!scratchPad || scratchPad->GetRecords().size() > CTamsoHexHeasureUpDialog::kMaximumRecords) return false;
+  if (!scratchPad) return false;
   const CScratchPad::CEnvironmental* environmental = nullptr;
   const CScratchPad::CHexDual3DBodyMeasureUp* dual = nullptr;
   const CScratchPad::CHexSingle3DBodyMeasureUp* single = nullptr;

@@ -122,14 +122,13 @@ class CTransferScratchpad : public CWaitForMessage {
 };
 
 // Whether a scratchpad holds one complete excavator measure-up: exactly one kind of body
-// measure-up, environmental data and an arm measure-up, within a bounded record count and with
-// finite environmental values.
+// measure-up, environmental data and an arm measure-up, with finite environmental values. Other
+// records (stored points, earlier measure-ups) may stand beside them, as many as there are.
 bool IsMeasureUpScratchPadValid(const CScratchPad* scratchPad);
 
 class CTamsoHexHeasureUpDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialog> {
  public:
   static constexpr UINT kDialogId = 4115;
-  static constexpr size_t kMaximumRecords = 1000;
 
   explicit CTamsoHexHeasureUpDialog(CWnd* parent);
   ~CTamsoHexHeasureUpDialog() override;

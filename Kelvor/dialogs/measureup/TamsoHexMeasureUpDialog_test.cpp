@@ -62,9 +62,8 @@ TEST(MeasureUpScratchPadTest, ValidOnlyWithOneBodyEnvironmentalAndArmRecords) {
       << "a value that is not finite";
   EXPECT_FALSE(IsMeasureUpScratchPadValid(nullptr));
   auto many = MakeScratchPad(true, false, true);
-  for (size_t i = 0; i < CTamsoHexHeasureUpDialog::kMaximumRecords; ++i)
-    many->Append(std::make_shared<CScratchPad::CSearchWindow>());
-  EXPECT_FALSE(IsMeasureUpScratchPadValid(many.get())) << "more records than an instrument sends";
+  for (int i = 0; i < 1500; ++i) many->Append(std::make_shared<CScratchPad::CSearchWindow>());
+  EXPECT_TRUE(IsMeasureUpScratchPadValid(many.get())) << "stored points and earlier records beside the measure-up";
 
   // The finders walk the records of one kind in order.
   auto pad = MakeScratchPad(true, false, true);

@@ -353,19 +353,25 @@ void CPIDTuningDialog::SoftkeyReleased(int index) {
 
 void CPIDTuningDialog::OnOK() {
   const CDialogDistanceValueScalerFormatter formatter;
-  // First every changed field is checked, so that a refused value writes nothing.
+  // Every field shown is stored, the untouched ones too: a value shown once for two entries (both
+  // directions, both sides) goes into both. First every changed field is checked, so that a
+  // refused value writes nothing.
   std::vector<std::optional<double>> values(m_page.m_fields.size());
   for (size_t i = 0; i < m_page.m_fields.size(); ++i) {
     const CTuningField& field = m_page.m_fields[i];
     CQM_Edit* edit = m_edits[i].get();
-    if (!edit->m_hWnd || Trimmed(EditText(edit)) == m_opening[i]) continue;
+    if (!edit->m_hWnd) continue;
     CDialogDistanceValueScalerFormatter decimals;
     decimals.m_nMaxDecimals = field.m_nDecimals;
-    if (!ValidateEditAgainstLimits(edit, kRangeErrorText, &field.m_dMin, &field.m_dMax, &field.m_dMin, &field.m_dMax,
+    if (Trimmed(EditText(edit)) != m_opening[i] &&
+        !ValidateEditAgainstLimits(edit, kRangeErrorText, &field.m_dMin, &field.m_dMax, &field.m_dMin, &field.m_dMax,
                                    decimals, false, false))
       return;
     const std::optional<double> value = Parse(EditText(edit));
-    if (!value) return;
+    if (!value) {
+      if (Trimmed(EditText(edit)) != m_opening[i]) return;
+      continue;  // an opening text that is no number: the stored value stays
+    }
     const double scale = std::pow(10.0, field.m_nDecimals);
     values[i] = field.m_nDecimals == 0 ? std::trunc(*value) : std::round(*value * scale) / scale;
   }

@@ -79,8 +79,10 @@ class TuningDialogTest : public ::testing::Test {
   CChangeRecorder m_recorder;
 };
 
-TEST_F(TuningDialogTest, OkWritesOnlyChangedFieldsIntoEachOfTheirKeysThenChange42) {
+TEST_F(TuningDialogTest, OkStoresEveryFieldTheUntouchedOnesTooIntoEachOfTheirKeysThenChange42) {
+  // The lower entries differ from the raise ones the dialog shows.
   Controls().SetValueOf<DWORD>(C::PropGainLowerTiltGeneric_05Nov2007, 150, eLogNever);
+  Controls().SetValueOf<LONG>(C::DervGainLowerTiltGeneric_05Nov2007, 30, eLogNever);
   const INT_PTR result = Run("CPIDDozerTiltGenericGainDialog",
                              {{"the page", [] { return Front() != nullptr; },
                                [] {
@@ -88,17 +90,26 @@ TEST_F(TuningDialogTest, OkWritesOnlyChangedFieldsIntoEachOfTheirKeysThenChange4
                                  CModalScript::Paint();
                                  host::testing::ExpectScreenMatchesFileWithin(
                                      std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/tuning/tilt_generic_gains.png", 0);
-                                 // The kD shown is left as it is; meanwhile its entry changes elsewhere.
-                                 Controls().SetValueOf<LONG>(C::DervGainRaiseTiltGeneric_05Nov2007, 77, eLogNever);
                                  Front()->GetEdit(912)->SetFocus();
-                                 Front()->SoftkeyReleased(1);  // Double
+                                 Front()->SoftkeyReleased(1);  // Double; the kD stays untouched
                                  CModalScript::Key(VK_RETURN);
                                }}});
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(Controls().GetULong(C::PropGainRaiseTiltGeneric_05Nov2007), 400u);
   EXPECT_EQ(Controls().GetULong(C::PropGainLowerTiltGeneric_05Nov2007), 400u);
-  EXPECT_EQ(Controls().GetLong(C::DervGainRaiseTiltGeneric_05Nov2007), 77);
+  EXPECT_EQ(Controls().GetLong(C::DervGainRaiseTiltGeneric_05Nov2007), 0);
+  EXPECT_EQ(Controls().GetLong(C::DervGainLowerTiltGeneric_05Nov2007), 0);
   EXPECT_EQ(EventNumbers(m_recorder), std::vector<int>{kTuningChanged});
+
+  // The grader's sideshift kP, shown from the left entry, goes into both sides untouched.
+  m_registry.SetMachineType(eGrader);
+  Controls().SetValueOf<DWORD>(C::LeftSideshiftPropGain_05Nov2007, 120, eLogNever);
+  Controls().SetValueOf<DWORD>(C::RightSideshiftPropGain_05Nov2007, 80, eLogNever);
+  EXPECT_EQ(Run("CPIDGraderGainDialog",
+                {{"the grader page", [] { return Front() != nullptr; }, [] { CModalScript::Key(VK_RETURN); }}}),
+            IDOK);
+  EXPECT_EQ(Controls().GetULong(C::RightSideshiftPropGain_05Nov2007), 120u);
+  EXPECT_EQ(Controls().GetULong(C::LeftSideshiftPropGain_05Nov2007), 120u);
 }
 
 TEST_F(TuningDialogTest, AValueOutsideItsRangeIsRefusedAndNothingIsWritten) {

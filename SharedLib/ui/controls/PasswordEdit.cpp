@@ -40,6 +40,11 @@ void CQM_PasswordEdit::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
   CQM_Edit::OnChar(nChar, nRepCnt, nFlags);
 }
 
+void CQM_PasswordEdit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+  if (nChar == VK_DELETE && m_bMaskPending) return;
+  CQM_Edit::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
 void CQM_PasswordEdit::PreSubclassWindow() {
   CQM_Edit::PreSubclassWindow();
   ::SendMessage(m_hWnd, EM_SETPASSWORDCHAR, static_cast<unsigned char>(kMaskCharacter), 0);

@@ -23,6 +23,8 @@ class CQM_PasswordEdit : public CQM_Edit {
   std::string GetPassword() const;
 
   void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+  // The keypad edit's keys, less Delete while the mask shows: only Backspace erases the mask.
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   void PreSubclassWindow() override;
 

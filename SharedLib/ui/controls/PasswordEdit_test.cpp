@@ -49,6 +49,9 @@ TEST_F(PasswordEditTest, AStoredValueIsMaskedUntilErasedWithBackspace) {
   EXPECT_FALSE(m_edit.IsPasswordEntered());
   Type("7");  // refused while the mask shows
   EXPECT_EQ(m_edit.GetPassword(), "******");
+  for (const UINT key : {VK_HOME, VK_DELETE}) m_edit.SendMessage(WM_KEYDOWN, key, 1);
+  EXPECT_EQ(m_edit.GetPassword(), "******");  // Delete is refused too
+  EXPECT_FALSE(m_edit.IsPasswordEntered());
   Backspace();
   EXPECT_EQ(m_edit.GetPassword(), "");
   EXPECT_TRUE(m_edit.IsPasswordEntered());  // erasing is entering: an empty password
