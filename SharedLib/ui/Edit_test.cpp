@@ -136,6 +136,7 @@ TEST_F(EditTest, KeypadEditing) {
     Start(c.m_kind, c.m_text, c.m_frameStyle);
     for (BYTE key : c.m_keys) Key(key);
     EXPECT_EQ(Text(), c.m_expected) << c.m_name;
+    ::SetFocus(m_frame.m_hWnd);  // each case takes the focus afresh
   }
 }
 
