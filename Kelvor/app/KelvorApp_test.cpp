@@ -34,6 +34,7 @@
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
+#include "Kelvor/training/TrainingSettings.h"
 #include "Kelvor/views/SectionView.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
@@ -740,6 +741,9 @@ TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineBecomesTheLastDesignWithItsSur
 TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineIsLoadedByTheRunningProgram) {
   m_app->m_bRealModules = true;
   WriteHost("Kelvor/Site/pad.YVQ", kPadDesign);
+  // The training machine stands somewhere already: the pad, one height everywhere, has no place
+  // to put it.
+  PrepareCurrentSettings([](CRegistry&) { training::WriteTrainingStartPoint({480000, 6100000, 12}); });
   CPublishedMessages<CTrackedNotificationReplyMessage> replies;
   // The simulated dozer gives the program its CAN bus: on real modules without one it stops with
   // a fatal box once its UI loop runs.
