@@ -36,11 +36,11 @@
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/file/FileSystem.h"
-#include "settings/access/SettingsAccessors.h"
 #include "host/file/Path.h"
 #include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
+#include "settings/access/SettingsAccessors.h"
 
 namespace {
 
