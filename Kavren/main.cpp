@@ -3,17 +3,24 @@
 //
 // Unlike the grade program's main, it sets no brand code.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Kavren/app/AppCommandLine.h"
 #include "Kavren/app/KavrenApp.h"
 #include "host/presenter/Presenter.h"
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (kavren::IsHelpRequest(arguments)) {
+    std::fputs(kavren::DescribeOptions().c_str(), stdout);
+    return 0;
+  }
   host::StartPresenter();
 
   kavren::CKavrenApp app;
-  app.SetArguments(std::vector<std::string>(argv + 1, argv + argc));
+  app.SetArguments(arguments);
 
   const int exitCode = [&app] {
     kavren::CTerminationWatcher watcher(app);

@@ -3,9 +3,11 @@
 //
 // Beside the paving program's main, it also sets the brand code of the build.
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Kelvor/app/CommandLineInfo.h"
 #include "Kelvor/app/KelvorApp.h"
 #include "host/presenter/Presenter.h"
 #include "settings/schema/ProgramFacts.h"
@@ -15,11 +17,16 @@
 #endif
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (CKelvorCommandLineInfo::IsHelpRequest(arguments)) {
+    std::fputs(CKelvorCommandLineInfo::DescribeSwitches().c_str(), stdout);
+    return 0;
+  }
   SetBrandCode(QUENRIX_BRAND);
   host::StartPresenter();
 
   CKelvorApp app;
-  app.SetArguments(std::vector<std::string>(argv + 1, argv + argc));
+  app.SetArguments(arguments);
 
   // A termination request (SIGTERM, SIGINT) starts the orderly shutdown.
   const int exitCode = [&app] {

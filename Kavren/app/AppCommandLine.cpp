@@ -51,6 +51,21 @@ int MatchOption(const std::string& word) {
 
 }  // namespace
 
+bool IsHelpRequest(const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    if (word == "--help" || word == "-help" || word == "-h" || word == "/?") return true;
+  return false;
+}
+
+std::string DescribeOptions() {
+  std::string text =
+      "Usage: Kavren [options]\nOptions begin with - or / and may be shortened to a prefix that names one alone; "
+      "an argument follows after a blank or \"=\". Unknown options are named and ignored.\n";
+  for (const auto& option : kOptions)
+    text += std::string("  ") + option.text + (option.argument == eRequiredArgument ? " <argument>" : "") + "\n";
+  return text;
+}
+
 bool IsPlainResourceName(const std::string& name) {
   return !name.empty() && name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
 }
@@ -102,7 +117,10 @@ void CAppCommandLine::Parse(const std::vector<std::string>& words) {
       hasEquals = true;
     }
     const int option = MatchOption(word);
-    if (option < 0) continue;
+    if (option < 0) {
+      m_unknownSwitches.push_back(words[i]);
+      continue;
+    }
     if (kOptions[option].argument == eNoArgument) {
       if (hasEquals) continue;  // a value for an option that takes none
     } else if (!hasEquals) {
@@ -111,6 +129,12 @@ void CAppCommandLine::Parse(const std::vector<std::string>& words) {
     }
     Apply(kOptions[option].text, argument);
   }
+}
+
+std::string CAppCommandLine::GetUnknownSwitchesText() const {
+  std::string text;
+  for (const std::string& word : m_unknownSwitches) text += (text.empty() ? "" : " ") + word;
+  return text;
 }
 
 void CAppCommandLine::Apply(const std::string& option, const std::string& argument) {

@@ -5,7 +5,8 @@
 // passed over.
 //
 // Options may be shortened to any prefix that names one option alone ("-man" is "-manager"),
-// begin with "/" instead of "-", and carry their argument after "=" ("-datadir=\Data").
+// begin with "/" instead of "-", and carry their argument after "=" ("-datadir=\Data"). An option
+// word that names no option, or several, is kept as an unknown switch for the start-up to name.
 
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ class CAppCommandLine {
   bool IsSurround() const { return m_bSurround; }
   const std::string& GetSurroundName() const { return m_strSurroundName; }
   bool IsJxoMode() const { return m_bJxoMode; }
+  // The option words that named no option or several, as given, in command-line order.
+  const std::vector<std::string>& GetUnknownSwitches() const { return m_unknownSwitches; }
+  // Those words separated by blanks.
+  std::string GetUnknownSwitchesText() const;
 
  private:
   void Parse(const std::vector<std::string>& words);
@@ -52,7 +57,14 @@ class CAppCommandLine {
   bool m_bSurround = false;
   std::string m_strSurroundName;
   bool m_bJxoMode = false;
+  std::vector<std::string> m_unknownSwitches;
 };
+
+// Whether the words ask for the list of options ("--help", "-help", "-h", "/?"); "-help" and
+// "-h" name no option of the table, so they are free for it.
+bool IsHelpRequest(const std::vector<std::string>& words);
+// The options the program knows, one a line, for --help.
+std::string DescribeOptions();
 
 // A language resource name is a plain file name: no folder separators, no "..", not empty.
 bool IsPlainResourceName(const std::string& name);

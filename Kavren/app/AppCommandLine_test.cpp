@@ -76,5 +76,14 @@ TEST(AppCommandLineTest, ArgumentsAsTheProcessGotThem) {
   SetKeypadSurroundName(previousSurround);
 }
 
+// The words that name no option, or several, are kept as given for the start-up to name; an
+// option that is only used wrongly is not among them.
+TEST(AppCommandLineTest, WordsNamingNoOptionAreKeptAsUnknownSwitches) {
+  const CAppCommandLine line(u"k -3dtrainig -m /bogus --manager -3dtraining=1 -datadir plain");
+  EXPECT_EQ(line.GetUnknownSwitches(), (std::vector<std::string>{"-3dtrainig", "-m", "/bogus", "--manager"}));
+  EXPECT_EQ(line.GetUnknownSwitchesText(), "-3dtrainig -m /bogus --manager");
+  EXPECT_TRUE(CAppCommandLine(u"k -man -3dtraining").GetUnknownSwitches().empty());
+}
+
 }  // namespace
 }  // namespace kavren

@@ -229,6 +229,15 @@ TEST_F(KavrenAppTest, ASecondCopyOnTheSameDataRootEndsWithoutTouchingIt) {
   EXPECT_EQ(entries, std::vector<std::string>{"Kavren.lock"});
 }
 
+TEST_F(KavrenAppTest, AnUnknownSwitchIsNamedOnTheScreenAndInTheLogAndStartUpGoesOn) {
+  ASSERT_TRUE(Start({"-3dtrainig"}));
+  EXPECT_TRUE(m_trace->Contains("Unknown switches ignored: -3dtrainig"));
+  ASSERT_FALSE(m_pApp->m_boxTexts.empty());
+  EXPECT_EQ(m_pApp->m_boxTexts[0], "Unknown switches ignored: -3dtrainig | Press OK to continue");
+  EXPECT_FALSE(m_pApp->GetCommandLine()->IsThreeDTraining());
+  EXPECT_EQ(m_pApp->m_steps.back(), "CheckShutdownPending");
+}
+
 TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWithDefaults) {
   ASSERT_TRUE(Start());
   const std::vector<std::string> expected = {"Enter",

@@ -149,6 +149,26 @@ const Info::SSwitch Info::kSwitches[] = {
     {"glindor=", eMaybeValue, [](Info& i, Arg, Arg v) { i.SetGlindor(v); }},
 };
 
+bool CKelvorCommandLineInfo::IsHelpRequest(const std::vector<std::string>& words) {
+  for (const std::string& word : words)
+    if (word == "--help" || word == "-help" || word == "-h" || word == "/?") return true;
+  return false;
+}
+
+std::string CKelvorCommandLineInfo::DescribeSwitches() {
+  std::string text =
+      "Usage: Kelvor [switches]\nSwitches begin with - or /; letter case is ignored. Unknown switches are named and "
+      "ignored.\n";
+  for (const SSwitch& entry : kSwitches) {
+    text += "  -";
+    text += entry.m_pszName;
+    if (entry.m_eMatch == eValue) text += "<value>";
+    if (entry.m_eMatch == eMaybeValue) text += "[<value>]";
+    text += "\n";
+  }
+  return text;
+}
+
 void CKelvorCommandLineInfo::ParseParam(const char* pszText, bool flag, bool /*last*/) {
   if (!pszText) return;
   const std::string text = pszText;

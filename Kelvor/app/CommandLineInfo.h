@@ -37,6 +37,10 @@ class CKelvorCommandLineInfo {
   const std::vector<std::string>& GetUnknownSwitches() const { return m_unknownSwitches; }
   // The same joined by spaces, for the log and the screen.
   std::string GetUnknownSwitchesText() const;
+  // Whether the words ask for the list of switches ("--help", "-help", "-h", "/?").
+  static bool IsHelpRequest(const std::vector<std::string>& words);
+  // The switches the program knows, one a line, for --help.
+  static std::string DescribeSwitches();
   // Whether some argument was a switch of the program (a unit switch whose word was not
   // understood is not).
   bool HasKnownSwitch() const { return m_bKnownSwitch; }

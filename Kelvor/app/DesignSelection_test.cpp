@@ -40,6 +40,7 @@
 #include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
+#include "settings/access/SettingsAccessors.h"
 
 namespace {
 
@@ -211,6 +212,38 @@ TEST_F(DesignSelectionTest, EachSampleDesignChosenFromTheListPutsTheMachineOnIt)
     EXPECT_TRUE(m_trace->Contains(std::string("Training sample site: the machine stands on \\Kelvor\\") + name));
     app_testing::PumpUntilSteadyScreen({}, {3000});
   }
+}
+
+// Esc as the hand-over's unload runs (the operator changed their mind on the road): the design in
+// use, which the unload took away, is loaded again, and the road is not.
+TEST_F(DesignSelectionTest, EscDuringTheHandOverKeepsTheDesignInUse) {
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  host::ResetInputState();
+  SetFocus(m_app->GetMainFrame()->m_hWnd);
+  mainframe_testing::PumpUI();
+  m_trace->Clear();
+  bool cancelled = false;
+  CModalScript script({{"the list is up",
+                        [] {
+                          Dialog* dialog = CModalScript::FrontPage<Dialog>();
+                          return dialog && dialog->GetList().GetCount() > 0;
+                        },
+                        [&] {
+                          Dialog* dialog = CModalScript::FrontPage<Dialog>();
+                          ASSERT_TRUE(dialog->SelectDesignByName("Sample Road"));
+                          CModalScript::Key(VK_RETURN);
+                          CModalScript::Key(VK_ESCAPE);
+                          cancelled = dialog->IsCancelRequested();
+                        }}});
+  CModalScript::Key(VK_F5);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_TRUE(cancelled);
+  ASSERT_TRUE(app_testing::PumpUntilLogged(*m_trace, "Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ",
+                                           std::chrono::seconds(20)));
+  EXPECT_FALSE(m_trace->Contains("Design file loaded: \\Kelvor\\Sample Road"));
+  EXPECT_EQ(GetDesignFolderName(false), "Sample Plane");
+  app_testing::PumpUntilSteadyScreen({}, {3000});
 }
 
 }  // namespace

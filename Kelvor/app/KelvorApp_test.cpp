@@ -35,6 +35,7 @@
 #include "Kelvor/office/DiagnosticsFile.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
+#include "Kelvor/training/TrainingSettings.h"
 #include "Kelvor/views/SectionView.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
@@ -739,6 +740,9 @@ TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineBecomesTheLastDesignWithItsSur
 TEST_F(KelvorAppTest, ADesignNamedOnTheCommandLineIsLoadedByTheRunningProgram) {
   m_app->m_bRealModules = true;
   WriteHost("Kelvor/Site/pad.YVQ", kPadDesign);
+  // The training machine stands somewhere already: the pad, one height everywhere, has no place
+  // to put it.
+  PrepareCurrentSettings([](CRegistry&) { training::WriteTrainingStartPoint({480000, 6100000, 12}); });
   CPublishedMessages<CTrackedNotificationReplyMessage> replies;
   // The simulated dozer gives the program its CAN bus: on real modules without one it stops with
   // a fatal box once its UI loop runs.
@@ -1433,6 +1437,35 @@ TEST_F(KelvorAppTest, AFreshTrainingStartPlacesTheSampleSiteAndGuidesOnThePlane)
   ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(replies, 1, std::chrono::seconds(15)), nullptr);
   for (const std::string& line : m_trace->Matching("failed to reply to a tracked notification"))
     EXPECT_EQ(line.find("CLightbarModule"), std::string::npos) << line;
+}
+
+// A training start on a root that holds only a design of the operator's own, far from the sample
+// site: the machine starts on it, with the blade on its surface at its reference point.
+TEST_F(KelvorAppTest, ATrainingStartOnAnOwnDesignStandsTheMachineOnIt) {
+  m_app->m_bRealModules = true;
+  WriteHost("Kelvor/My Pad/mypad.YVQ",
+            "Quenrix Surface Design\r\nV03.00\r\nMy pad\r\nDUAL SLOPE 1\r\n6200000.0000\r\n500000.0000\r\n"
+            "50.0000\r\n30.000000\r\n1.000000\r\n0.500000\r\n0.300000\r\n4\r\n6199850.0000\r\n499850.0000\r\n"
+            "6200150.0000\r\n499850.0000\r\n6200150.0000\r\n500150.0000\r\n6199850.0000\r\n500150.0000\r\n");
+  CPublishedMessages<CVerticalGuidanceParameters> guidance;
+  CPublishedMessages<CTrackedNotificationReplyMessage> replies;
+  ASSERT_TRUE(Start({"-nosplash", "-simdozer"}));
+  const auto boxes = std::make_shared<CAnsweredDeviceBoxes>(MakeProgramDeviceResponseMonitorServices());
+  SetDeviceResponseMonitorServices(boxes);
+  EXPECT_FALSE(Exists("Kelvor/Sample Plane/sample-plane.YVQ"));
+  ASSERT_TRUE(app_testing::PumpUntilLogged(*m_trace, "Design file loaded: \\Kelvor\\My Pad\\mypad.YVQ"));
+  std::shared_ptr<const CVerticalGuidanceParameters> onPad;
+  for (size_t n = 1; !onPad && n < 100; ++n) {
+    const auto record = guidance.WaitFor(n);
+    ASSERT_NE(record, nullptr) << "no vertical guidance on the operator's design";
+    if (record->m_pDesignPlane && record->m_pDesignPlane->IsUsable() && record->m_pPosition) onPad = record;
+  }
+  ASSERT_NE(onPad, nullptr);
+  EXPECT_NEAR(onPad->m_pPosition->LeftPosition.x, 500000, 5);
+  EXPECT_NEAR(onPad->m_pPosition->LeftPosition.y, 6200000, 5);
+  EXPECT_NEAR(onPad->m_pPosition->LeftPosition.z, 50, 0.01);
+  EXPECT_TRUE(m_trace->Contains("Training: the machine stands on \\Kelvor\\My Pad\\mypad.YVQ"));
+  ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(replies, 1, std::chrono::seconds(15)), nullptr);
 }
 
 TEST_F(KelvorAppTest, TheKeypadReachesTheHotKeysOfTheRunningProgram) {

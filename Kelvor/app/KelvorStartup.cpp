@@ -726,7 +726,8 @@ bool CKelvorStartup::ReportSettingsState() {
 bool CKelvorStartup::StartAllThreads() {
   m_app.m_threadedModules.StartAllThreads();
   // Training on a data root without designs starts on the sample site, once the navigation
-  // processor and the training machine are there to take the plane and the jump.
+  // processor and the training machine are there to take the plane and the jump; on a root of
+  // the operator's own designs, a machine that stands nowhere starts on the first of them.
   if (m_app.IsTrainingMode()) {
     // For benchmarks only: QUENRIX_TRAINING_DESIGN names a design of their own to start on (a
     // program path, which the navigation processor loads only from below the data root).
@@ -735,7 +736,10 @@ bool CKelvorStartup::StartAllThreads() {
       return true;
     }
     const std::string plane = training::PlaceTrainingSampleSite(GetRootFolder());
-    if (!plane.empty()) training::StartOnTrainingSamplePlane(plane);
+    if (!plane.empty())
+      training::StartOnTrainingSamplePlane(plane);
+    else
+      training::StartOnOwnTrainingDesign(GetRootFolder());
   }
   return true;
 }

@@ -19,12 +19,15 @@
 #include "Kelvor/wizard/ConfigMenuDialog.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/MachineConfigurationDialogs.h"
+#include "Kelvor/wizard/MachineConfigurationWizard.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
+#include "SharedLib/ui/MessageBox.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/testing/ScreenReference.h"
 #include "host/user/UserHost.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/MachineSections.h"
@@ -191,6 +194,34 @@ TEST_F(MachineWizardRunTest, TheWizardRunToFinishLeavesAMachineThatStartsWithIts
   // The set-up menu's restart (a restored language) is the program's own.
   GetConfigMenuServices().RestartProgram();
   EXPECT_EQ(m_app->m_nRestarts, 1);
+  host::ResetInputState();
+}
+
+// The dozer made a grader in the wizard while the plane is loaded: the new machine type unloads
+// the design, and the operator is told which one went and what to do.
+TEST_F(MachineWizardRunTest, AChangeOfMachineTypeSaysThatTheDesignWasUnloaded) {
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(Start({"-nosplash", "-simdozer"}));
+  ASSERT_TRUE(m_trace->WaitFor("Design file loaded: \\Kelvor\\Sample Plane\\sample-plane.YVQ", 20000));
+  ASSERT_NE(mainframe_testing::PumpUIUntilRecorded(m_replies, 1, std::chrono::seconds(15)), nullptr);
+  ASSERT_EQ(GetDesignFolderName(false), "Sample Plane");
+
+  CMachineConfigurationWizard wizard(GetConfigMenuServices());
+  wizard.Run();  // no pages shown: the record of the machine that runs is loaded
+  wizard.Record().m_nMachineType = 24;
+  std::string title, text;
+  const auto box = [] { return dynamic_cast<CQM_MessageBox*>(CWnd::FromHandlePermanent(::GetActiveWindow())); };
+  CModalScript script({{"box", [&] { return box() != nullptr; },
+                        [&] {
+                          title = box()->GetTitle();
+                          text = box()->GetMessageText();
+                          CModalScript::Key(VK_RETURN);
+                        }}});
+  ASSERT_TRUE(wizard.ApplyWizardResult());
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(title, "Design Unloaded");
+  EXPECT_EQ(text, "The machine type has changed, so the design Sample Plane was unloaded.");
+  EXPECT_TRUE(m_trace->Contains("the machine type changed: design Sample Plane unloaded"));
   host::ResetInputState();
 }
 

@@ -99,7 +99,7 @@ void GatherSystem(SDiagnosticsFacts& f) {
 void GatherMachine(SDiagnosticsFacts& f) {
   f.m_subClassName = GetMachineSubClassName();
   if (std::shared_ptr<const CMachine> current = GetMachine()) f.m_machineName = current->m_strMachineName;
-  f.m_antennaSetting = ReadByte(ESection::eGPS, regid::GPS::AntennaType);
+  f.m_antennaSetting = static_cast<int>(ReadULong(ESection::eGPS, regid::GPS::AntennaType));
   f.m_mastMounting = GetCurrentMastMountingLocation();
   f.m_leftMastType = GetMastTypeName(ReadByte(ESection::eDimensions, D::LeftMastType));
   f.m_rightMastType = GetMastTypeName(ReadByte(ESection::eDimensions, D::RightMastType));

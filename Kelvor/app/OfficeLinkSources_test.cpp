@@ -153,6 +153,14 @@ TEST_F(OfficeLinkSourcesTest, TheAccuracyModeIsTheModeInUse) {
   }
 }
 
+// The antenna setting is read as the number it is stored as, with no type error in the log.
+TEST_F(OfficeLinkSourcesTest, TheAntennaSettingIsReadAsTheNumberItIsStored) {
+  CMachineTestRegistry registry(33);
+  WriteULong(ESection::eGPS, regid::GPS::AntennaType, 85);
+  EXPECT_EQ(Gather().m_antennaSetting, 85);
+  EXPECT_FALSE(registry.Log().Contains("Registry Error"));
+}
+
 // A dozer's file: every section a dozer has, in the file's order, each value from its setting.
 TEST_F(OfficeLinkSourcesTest, ADozersFileHoldsEverySectionWithItsSettings) {
   CLiftTiltFacts facts;

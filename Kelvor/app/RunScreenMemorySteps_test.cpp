@@ -23,9 +23,11 @@
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/units/Utilities.h"
 #include "settings/AppSettings.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/testing/SettingsTestSupport.h"
 
 namespace {
 
@@ -102,6 +104,34 @@ TEST_F(RunScreenMemoryStepsTest, EventsStepTheStoredMemoryAndTheGuidanceSettings
   EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.28, 1e-6) << "one step, the dialog's";
   Event(153, 1);
   EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.29, 1e-6) << "closed, the run screen steps again";
+}
+
+// A change of the distance unit changes only how the increment shows: the stored length stays as
+// set through metres, feet and back, and in feet the run screen steps by the step feet show.
+TEST_F(RunScreenMemoryStepsTest, AUnitChangeLeavesTheStoredIncrementAndFeetStepByWhatTheyShow) {
+  m_app->SetArguments({"-nosplash", "-simexcavator"});
+  ASSERT_TRUE(m_app->DoInitInstance());
+  SetDeviceResponseMonitorServices(m_pBoxes);
+  const CVerticalGuidanceSettings guidance;
+  GetNavigationRegKey()->SetDouble(regid::Navigation::DepthMemoryAdjustmentIncrement, 0.01, eLogNever);
+  {
+    store::CChangeSet changes;
+    guidance.SetDepthMemories({0.5, 1.25}, &changes);
+    guidance.SetCurrentDepthMemoryIndex(1, &changes);
+  }
+  mainframe_testing::PumpUI();
+
+  SetDistanceUnitsForTest(eInternationalFeet);
+  mainframe_testing::PumpUI();
+  EXPECT_EQ(GetNavigationRegKey()->GetDouble(regid::Navigation::DepthMemoryAdjustmentIncrement), 0.01);
+  Event(153, 1);
+  EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.25 + 0.03 * 0.3048, 1e-9) << "0.01 m shows as 0.03 ft";
+
+  SetDistanceUnitsForTest(eMetres);
+  mainframe_testing::PumpUI();
+  EXPECT_EQ(GetNavigationRegKey()->GetDouble(regid::Navigation::DepthMemoryAdjustmentIncrement), 0.01);
+  Event(153, 1);
+  EXPECT_NEAR(guidance.GetCurrentDepthMemoryValue(), 1.25 + 0.03 * 0.3048 + 0.01, 1e-9);
 }
 
 }  // namespace

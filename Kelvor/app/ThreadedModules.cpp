@@ -593,10 +593,11 @@ Makers::Module SKelvorModuleMakers::MakeNavigationProcessor(CKelvorApp& app, con
                                                  const std::string& whatToDo, LONG id) {
     PublishMessageBoxDetails(title, text, whatToDo, id, false, false);
   };
-  // The training machine stands on the sample site's design that was loaded.
+  // The training machine stands on the sample site's design that was loaded, or on the first
+  // design loaded while it stands nowhere.
   if (app.IsTrainingMode())
     hooks.m_designLoaded = [](const std::string& path, const C3DCoord& referencePoint) {
-      training::PlaceOnTrainingSampleDesign(GetRootFolder(), path, referencePoint);
+      training::PlaceOnTrainingDesign(GetRootFolder(), path, referencePoint);
     };
   return std::make_shared<CKelvorNavigationProcessor>(Start(app), has3DSensors,
                                                       CreateKelvorNavigationServices(std::move(hooks)));

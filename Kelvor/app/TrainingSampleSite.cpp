@@ -14,6 +14,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FindAndAppendFiles.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "host/file/FileSystem.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"
@@ -60,6 +61,24 @@ void StandOn(const C3DCoord& point) {
   (new CMessage<CTrainingModeJumpPosition>(std::make_shared<const CTrainingModeJumpPosition>(point, 0)))->Publish();
 }
 
+// Whether the training machine stands anywhere: a place to stand is kept as the start point.
+bool IsTrainingMachinePlaced() {
+  const C3DCoord start = ReadTrainingStartPoint();
+  return start.x != kNoValue && start.y != kNoValue;
+}
+
+// Recorded as a design that was in use when the program last ended: its path and its folder's
+// listing. The start-up design check finds its files unchanged and the automatic design selection
+// loads it, on this start and on every later one.
+void RecordAsLastDesign(const std::string& path) {
+  if (CKelvorRegKey* lastDesign = GetLastDesignRegKey()) {
+    std::string listing;
+    if (!ListDesignFolderFiles(path, &listing)) listing.clear();
+    lastDesign->SetString(regid::LastDesign::File, path, eLogIfChanged);
+    lastDesign->SetString(regid::LastDesign::FilesDateSize, listing, eLogIfChanged);
+  }
+}
+
 }  // namespace
 
 std::string PlaceTrainingSampleSite(const std::string& root) {
@@ -102,33 +121,50 @@ bool StartOnTrainingSamplePlane(const std::string& planePath) {
     AppLog(eTraceError, "Training sample site: %s is no plane to start on", planePath.c_str());
     return false;
   }
-  // Recorded as a design that was in use when the program last ended: its path and its folder's
-  // listing. The start-up design check finds its files unchanged and the automatic design
-  // selection loads it, on this start and on every later one.
-  if (CKelvorRegKey* lastDesign = GetLastDesignRegKey()) {
-    std::string listing;
-    if (!ListDesignFolderFiles(planePath, &listing)) listing.clear();
-    lastDesign->SetString(regid::LastDesign::File, planePath, eLogIfChanged);
-    lastDesign->SetString(regid::LastDesign::FilesDateSize, listing, eLogIfChanged);
-  }
+  RecordAsLastDesign(planePath);
   AppLog(eTraceInfo, "Training sample site: starting on %s", planePath.c_str());
   StandOn({plane->m_dOriginEasting, plane->m_dOriginNorthing, plane->m_dOriginElevation});
   return true;
 }
 
-bool PlaceOnTrainingSampleDesign(const std::string& root, const std::string& designPath,
-                                 const C3DCoord& referencePoint) {
-  if (referencePoint.x == kNoValue || referencePoint.y == kNoValue || referencePoint.z == kNoValue) return false;
+std::string StartOnOwnTrainingDesign(const std::string& root) {
+  if (IsTrainingMachinePlaced()) return {};
+  const CKelvorRegKey* lastDesign = GetLastDesignRegKey();
+  if (lastDesign && !lastDesign->GetString(regid::LastDesign::File).empty()) return {};
+  const std::string folder = FindFolderWithDesign(root);
+  if (folder.empty()) return {};
+  const std::string path = root + "\\" + folder + "\\" + FindDesignFile(root + "\\" + folder, true, false, 0, 0);
+  // The automatic design selection at the end of start-up loads it; the machine stands on it
+  // once it has loaded.
+  RecordAsLastDesign(path);
+  AppLog(eTraceInfo, "Training: starting on %s", path.c_str());
+  return path;
+}
+
+bool PlaceOnTrainingDesign(const std::string& root, const std::string& designPath, const C3DCoord& referencePoint) {
+  const bool known = referencePoint.x != kNoValue && referencePoint.y != kNoValue && referencePoint.z != kNoValue;
   for (const SSampleDesign& design : kSampleDesigns) {
     // Program paths name their components case-insensitively.
     const std::string path = root + "\\" + design.m_pszFolder + "\\" + design.m_pszFile;
-    if (strcasecmp(path.c_str(), designPath.c_str()) != 0) continue;
+    if (!known || strcasecmp(path.c_str(), designPath.c_str()) != 0) continue;
     AppLog(eTraceInfo, "Training sample site: the machine stands on %s at %.3f %.3f %.3f", designPath.c_str(),
            referencePoint.x, referencePoint.y, referencePoint.z);
     StandOn(referencePoint);
     return true;
   }
-  return false;
+  // An operator's own design places a machine that stands nowhere yet; one that stands somewhere
+  // stays there, as the operator drove it.
+  if (IsTrainingMachinePlaced()) return false;
+  if (!known) {
+    AppLog(eTraceWarning, "Training: %s gives no reference point - the machine stands nowhere", designPath.c_str());
+    PublishMessageBoxDetails("Training Mode", "This design gives the training machine no place to stand.",
+                             "Choose a surface or road design to put the machine on it.", 0, false, false);
+    return false;
+  }
+  AppLog(eTraceInfo, "Training: the machine stands on %s at %.3f %.3f %.3f", designPath.c_str(), referencePoint.x,
+         referencePoint.y, referencePoint.z);
+  StandOn(referencePoint);
+  return true;
 }
 
 }  // namespace training

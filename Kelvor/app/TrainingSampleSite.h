@@ -51,13 +51,19 @@ void StartOnTrainingDesign(const std::string& designPath);
 // and jumps the training machine onto its origin. False (logged) when the plane cannot be read.
 bool StartOnTrainingSamplePlane(const std::string& planePath);
 
+// With the training machine standing nowhere and no design recorded as the last one, records the
+// first design below `root` as the last design (with its folder's listing, as the plane), which
+// the automatic design selection then loads, so that a root of the operator's own designs starts
+// on one of them. The design's path, else empty.
+std::string StartOnOwnTrainingDesign(const std::string& root);
+
 // Called once the navigation processor has loaded a design (on its thread). A design of the
 // sample site below `root` gets the machine as the plane does at the first start: the design's
 // reference point (the plane's origin, the mound's first triangle, the start of the road), which
 // is on its surface, becomes the training start point and the machine's reference point jumps
-// there. Any other design, or one without a reference point, leaves the machine where it is
-// (false).
-bool PlaceOnTrainingSampleDesign(const std::string& root, const std::string& designPath,
-                                 const C3DCoord& referencePoint);
+// there. Any other design does the same for a machine that stands nowhere yet; one without a
+// reference point then says on the screen what to choose instead. A machine that stands
+// somewhere stays where it is for the operator's own designs (false).
+bool PlaceOnTrainingDesign(const std::string& root, const std::string& designPath, const C3DCoord& referencePoint);
 
 }  // namespace training

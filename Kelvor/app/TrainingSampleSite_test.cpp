@@ -13,6 +13,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/TrainingModeJumpPosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "host/file/testing/TempRoot.h"
 #include "settings/RegKey.h"
 #include "settings/access/SettingsAccessors.h"
@@ -141,7 +142,7 @@ TEST_F(TrainingSampleSiteTest, ALoadedSampleDesignPutsTheMachineOnItsReferencePo
     SCOPED_TRACE(c.path);
     WriteTrainingStartPoint(before);
     CPublishedMessages<CTrainingModeJumpPosition> jumps;
-    EXPECT_EQ(PlaceOnTrainingSampleDesign("\\JXData", c.path, c.point), c.placed);
+    EXPECT_EQ(PlaceOnTrainingDesign("\\JXData", c.path, c.point), c.placed);
     const C3DCoord start = ReadTrainingStartPoint();
     const C3DCoord expected = c.placed ? c.point : before;
     EXPECT_EQ(start.x, expected.x);
@@ -158,6 +159,30 @@ TEST_F(TrainingSampleSiteTest, ALoadedSampleDesignPutsTheMachineOnItsReferencePo
     EXPECT_EQ(jump->m_position.y, c.point.y);
     EXPECT_EQ(jump->m_position.z, c.point.z);
   }
+}
+
+// A machine that stands nowhere yet (the start point at its default) stands on any design that
+// gives a reference point, and is told on the screen what to choose when it gives none.
+TEST_F(TrainingSampleSiteTest, AMachineStandingNowhereTakesAnyDesignOrSaysWhatToChoose) {
+  constexpr double kNone = 1e308;
+  WriteTrainingStartPoint({0, 0, 0});
+  CPublishedMessages<CTrainingModeJumpPosition> jumps;
+  CPublishedMessages<CMessageBoxDetails> boxes;
+  EXPECT_FALSE(PlaceOnTrainingDesign("\\JXData", "\\JXData\\Profile\\line.JXD", {kNone, kNone, kNone}));
+  EXPECT_EQ(jumps.Count(), 0u);
+  const auto box = boxes.WaitFor(1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->m_strText, "This design gives the training machine no place to stand.");
+
+  EXPECT_TRUE(PlaceOnTrainingDesign("\\JXData", "\\JXData\\My Pad\\mypad.YVQ", {500000, 6200000, 50}));
+  const auto jump = jumps.WaitFor(1);
+  ASSERT_NE(jump, nullptr);
+  EXPECT_EQ(jump->m_position.x, 500000);
+  EXPECT_EQ(ReadTrainingStartPoint().y, 6200000);
+  // Standing there now, the next design of its own leaves it where it is.
+  EXPECT_FALSE(PlaceOnTrainingDesign("\\JXData", "\\JXData\\Other\\other.YVQ", {1000, 2000, 3}));
+  EXPECT_EQ(ReadTrainingStartPoint().x, 500000);
+  EXPECT_EQ(boxes.Count(), 1u);
 }
 
 }  // namespace

@@ -305,9 +305,10 @@ void CKelvorNavigationProcessor::OnDesignRequestWithoutEngine(unsigned status) {
 
 void CKelvorNavigationProcessor::OnDesignLoaded() {
   C3DCoord reference{0, 0, 0};
-  if (m_pEngine) m_pEngine->GetReferencePoint(reference);
+  const bool known = m_pEngine && m_pEngine->GetReferencePoint(reference);
   PublishJump(reference, 3);
-  m_pServices->OnDesignLoaded(m_strDesignFile, reference);
+  // A design without a reference point gives its listeners none, not the origin.
+  m_pServices->OnDesignLoaded(m_strDesignFile, known ? reference : C3DCoord{kNoValue, kNoValue, kNoValue});
   CNavigationProcessor::OnDesignLoaded();
   UpdateGate();
 }

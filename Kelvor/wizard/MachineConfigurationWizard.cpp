@@ -386,6 +386,9 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
   const bool inTransaction = stored;
   if (!stored) Log(eTraceError, "Machine Configuration Dialog - the settings cannot be changed now");
 
+  // A change of machine type unloads the design in use (its settings belong to the machine
+  // before); the operator is told once the new machine runs.
+  const std::string designInUse = storedType != m_record.m_nMachineType ? GetDesignFolderName(false) : std::string();
   if (stored) ApplyMachineConfiguration(m_record);
 
   // The keys of the model applied before go back to their defaults.
@@ -502,6 +505,12 @@ bool CMachineConfigurationWizard::ApplyWizardResult() {
     ApplyDefaultSwitchedOff(combinations);
   }
   m_services.RecreateThreadedModules();
+  if (!designInUse.empty()) {
+    Log(eTraceWarning, "Machine Configuration Dialog - the machine type changed: design %s unloaded",
+        designInUse.c_str());
+    ShowMessage("Design Unloaded", "The machine type has changed, so the design " + designInUse + " was unloaded.",
+                "Choose a design for this machine with the Design key. Press OK to continue.");
+  }
 
   const int type = m_record.m_nMachineType;
   if ((IsDozerFamilyType(type) || type == eGrader) &&

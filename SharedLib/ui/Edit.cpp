@@ -215,9 +215,13 @@ void CQM_Edit::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     case VK_SUBTRACT:
     case VK_F8: {
       if (!IsEditable() || !IsSignKind()) return;
-      m_bReplaceOnType = false;
       const char sign = nChar == VK_ADD || nChar == VK_F7 ? '+' : '-';
-      std::string text = m_strText;
+      // The keyboard's plus and minus type a sign: on the value shown when the field took the
+      // focus they start a new number, as the sign typed on the main keys does. F7 and F8 sign
+      // the value that stands.
+      const bool typed = nChar == VK_ADD || nChar == VK_SUBTRACT;
+      std::string text = typed && m_bReplaceOnType ? std::string() : m_strText;
+      m_bReplaceOnType = false;
       if (!text.empty() && IsSign(text[0]))
         text[0] = sign;
       else

@@ -120,7 +120,9 @@ TEST_F(EditTest, KeypadEditing) {
       {"Up on 5 steps the digits only", kSignedDecimal, "-12.5", 1, {VK_UP}, "-12.6"},
       {"Up on 9 wraps to 0", kSignedDecimal, "-12.9", 2, {VK_UP}, "-12.0"},
       {"Down on 0 wraps to 9", kSignedDecimal, "-12.0", 3, {VK_DOWN}, "-12.9"},
-      {"Subtract sets the sign in front", kSignedDecimal, "12", 1, {VK_SUBTRACT}, "-12"},
+      {"F8 sets the sign in front", kSignedDecimal, "12", 1, {VK_F8}, "-12"},
+      {"Subtract on the shown value starts a new one", kSignedDecimal, "12", 1, {VK_SUBTRACT}, "-"},
+      {"Subtract on an edited value signs it", kSignedDecimal, "12", 1, {VK_LEFT, VK_SUBTRACT}, "-1"},
       {"F8 replaces a plus", kSignedDecimal, "+12", 1, {VK_F8}, "-12"},
       {"Add on an empty field", kSignedInteger, "", 1, {VK_ADD}, "+"},
       {"sign keys need a signed kind", kUnsignedDecimal, "12", 1, {VK_SUBTRACT}, "12"},
@@ -134,6 +136,7 @@ TEST_F(EditTest, KeypadEditing) {
     Start(c.m_kind, c.m_text, c.m_frameStyle);
     for (BYTE key : c.m_keys) Key(key);
     EXPECT_EQ(Text(), c.m_expected) << c.m_name;
+    ::SetFocus(m_frame.m_hWnd);  // each case takes the focus afresh
   }
 }
 

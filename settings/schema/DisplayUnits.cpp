@@ -32,7 +32,6 @@ constexpr char kSpeedKey[] = "Display.Units.Speed";
 constexpr char kGradeKey[] = "Display.Units.Grade";
 constexpr char kCrossfallKey[] = "Display.Units.Crossfall";
 
-constexpr char kDepthIncrementEntry[] = "DepthMemoryAdjustmentIncrement";
 constexpr char kSlopeIncrementEntry[] = "SlopeMemoryAdjustmentIncrement";
 
 const char* const kCrossSlopeAdjustmentKeys[] = {
@@ -87,19 +86,6 @@ CRegEntry<double>* FindDoubleEntry(CKelvorRegKey* key, const char* name) {
   for (CRegEntryBase* entry : entries)
     if (entry->GetName() && std::strcmp(entry->GetName(), name) == 0) return dynamic_cast<CRegEntry<double>*>(entry);
   return nullptr;
-}
-
-// The depth increment keeps its length but is rounded to what the new unit can show; a result
-// the entry refuses becomes one display step of the new unit.
-void ConvertDepthIncrement(CKelvorRegKey* navigation, int distanceUnits) {
-  std::lock_guard<std::recursive_mutex> lock(navigation->Lock());
-  CRegEntry<double>* entry = FindDoubleEntry(navigation, kDepthIncrementEntry);
-  if (!entry) return;
-  CDistanceUnitsDescriptor descriptor;
-  MakeDistanceUnitsDescriptor(distanceUnits, false, &descriptor);
-  const double factor = descriptor.m_dFactor;
-  const double rounded = RoundToDecimalPlaces(entry->GetValue() * factor, descriptor.m_nDecimals) / factor;
-  entry->SetValue(entry->IsInRange(rounded) ? rounded : GetDistanceResolution(distanceUnits), eLogAlways);
 }
 
 void ResetSlopeIncrement(CKelvorRegKey* navigation, int gradeUnits) {
@@ -225,7 +211,6 @@ void OnUnitsCommittedIn(const CAppSettings& committed, LONG revision) {
   {
     std::shared_lock<std::shared_mutex> guard(g_navigationLock);
     if (CKelvorRegKey* navigation = g_pNavigationKey) {
-      if (distanceChanged) ConvertDepthIncrement(navigation, keys->m_distance.GetValue(revision));
       if (keys->m_grade.ChangedInRevision(revision)) ResetSlopeIncrement(navigation, keys->m_grade.GetValue(revision));
     }
   }

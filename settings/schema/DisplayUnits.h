@@ -1,7 +1,7 @@
 #pragma once
 // The display-unit store keys ("Display.Units.*"), the resolutions and default lengths that
 // follow from a unit, and what a committed change of units does to the settings that are kept
-// in display steps: the depth and slope memory increments of Common\Navigation, the target
+// in display steps: the slope memory increment of Common\Navigation, the target
 // cross-slope adjustments, and the configuration-change message that tells modules to re-read.
 //
 // Distance unit codes: 0 US survey feet, 1 metres, 2 international feet (3 to 5 exist as
@@ -39,7 +39,8 @@ double GetDefaultScaleStep(int distanceUnits);
 // "Display.Units.".
 void DeclareUnitsStoreKeys(store::CAppSettings& store = store::GetAppSettings());
 
-// The Common\Navigation key object whose increments follow the display units; null (the
+// The Common\Navigation key object whose slope increment follows the display units (the depth
+// increment keeps its length: its users round it to what the units show); null (the
 // default) leaves the increments alone. Set by the registry object when it creates the section.
 // Returns once no commit is using the key it replaces.
 void SetUnitsNavigationKey(CKelvorRegKey* navigation);
@@ -47,8 +48,8 @@ void SetUnitsNavigationKey(CKelvorRegKey* navigation);
 // alone from then on. Returns once no commit is using it.
 void ForgetUnitsNavigationKey(CKelvorRegKey* navigation);
 
-// The store's post-commit reaction to revision r: converts the depth memory increment when the
-// distance unit changed, resets the slope memory increment when the grade unit changed, moves
+// The store's post-commit reaction to revision r: resets the slope memory increment when the
+// grade unit changed, moves
 // each target cross-slope adjustment that sat on one display step of the old crossfall unit to
 // one step of the new unit, and publishes configuration change 15 (parameter 1 when the distance
 // unit changed, else 0) when any units key changed.

@@ -174,34 +174,18 @@ class UnitsCommitted : public ::testing::Test {
   CConfigurationChangeReceiver m_receiver;
 };
 
-TEST_F(UnitsCommitted, ADistanceChangeRoundsTheDepthIncrementToTheNewUnit) {
-  struct Case {
-    double depthMax;
-    int from, to;
-    double depth, expected;
-  };
-  const Case cases[] = {
-      {0.125, 1, 2, 0.05, 0.16 / kInternationalFeetPerMetre},
-      {0.125, 1, 0, 0.05, 0.16 / kUSSurveyFeetPerMetre},
-      {0.125, 2, 1, 0.16 / kInternationalFeetPerMetre, 0.049},
-      // A rounded length the entry refuses becomes one display step of the new unit.
-      {0.045, 1, 2, 0.0445, 0.01524},
-      {0.045, 1, 0, 0.0445, 0.05 / kUSSurveyFeetPerMetre},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to << " max " << c.depthMax);
-    m_navigation = MakeNavigation(c.depthMax);
-    SetUnitsNavigationKey(m_navigation);
-    CommitUnits({{"Display.Units.Distance", c.from}});
-    m_navigation->SetDouble(m_depthID, c.depth, eLogNever);
-    m_receiver.Take();
-    m_trace.Clear();
-
-    CommitUnits({{"Display.Units.Distance", c.to}});
-    EXPECT_NEAR(Depth(), c.expected, 1e-12);
-    EXPECT_TRUE(m_trace.Contains("Registry: Navigation\\DepthMemoryAdjustmentIncrement set to"));
+// A change of the distance unit changes how the depth increment shows, never the stored length:
+// metres to feet and back keeps it to the last bit.
+TEST_F(UnitsCommitted, ADistanceChangeKeepsTheDepthIncrement) {
+  m_navigation->SetDouble(m_depthID, 0.01, eLogNever);
+  m_receiver.Take();
+  m_trace.Clear();
+  for (int units : {2, 1, 0, 1}) {
+    CommitUnits({{"Display.Units.Distance", units}});
+    EXPECT_EQ(Depth(), 0.01) << units;
     EXPECT_EQ(m_receiver.Take(), (std::vector<std::pair<int, unsigned int>>{{15, 1}}));
   }
+  EXPECT_FALSE(m_trace.Contains("DepthMemoryAdjustmentIncrement"));
 }
 
 TEST_F(UnitsCommitted, AGradeChangeSetsTheSlopeIncrementToTheUnitsResolution) {

@@ -354,9 +354,17 @@ void CSelectDesignFileDialog::OnUnloaded() {
     return;
   }
   if (m_bCancelRequested) {
-    Log("SelectDesign: Unloading current design...");
-    DeselectAfterUnload();
-    return;
+    // The hand-over has unloaded the design in use: the cancel keeps it by loading it again. With
+    // none in use the chosen one is simply not loaded.
+    const int loaded = m_strLoadedName.empty() ? -1 : m_designs.FindRow(m_strLoadedName);
+    if (loaded < 0 || m_designs.GetRows()[static_cast<size_t>(loaded)].m_bNone) {
+      Log("SelectDesign: Unloading current design...");
+      DeselectAfterUnload();
+      return;
+    }
+    Log("SelectDesign: load cancelled - loading the design in use again");
+    SelectDesignByName(m_strLoadedName);
+    m_bRestoringDesign = true;
   }
   if (CKelvorRegKey* lastDesign = GetLastDesignRegKey())
     lastDesign->SetString(regid::LastDesign::File, std::string(), eLogIfChanged);
@@ -423,8 +431,10 @@ void CSelectDesignFileDialog::OnDesignLoadResult(unsigned int result) {
   // A 3D-lines design that loaded goes on waiting for its linework.
   if ((result == 0 || result == 6) && m_bWaitingForLinework) return;
   m_bWaitingForLinework = false;
-  // Esc during the load: the dialog closes once the processor has answered.
+  // Esc during the load: the dialog closes once the processor has answered; a design in use that
+  // was loaded again is announced as any chosen design is.
   if (m_bCancelRequested) {
+    if (success && m_bRestoringDesign && m_nOpenMode == kOperator) AnnounceOperatorDesignChange();
     ClearDesignList();
     EndWith(IDCANCEL);
     return;

@@ -106,6 +106,8 @@ class CSelectDesignFileDialog : public CWindowsMessageHandlerAdapter<CQM_Softkey
   bool m_bLoading = false;
   bool m_bCancelRequested = false;
   bool m_bUnloadInProgress = false;
+  // An Esc during the unload loads the design that was in use again instead of the chosen one.
+  bool m_bRestoringDesign = false;
   bool m_bDesignEdited = false;
   bool m_bEditPending = false;
   bool m_bWaitingForLinework = false;

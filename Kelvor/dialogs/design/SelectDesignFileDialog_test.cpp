@@ -205,7 +205,9 @@ TEST_F(SelectDesignFileDialogTest, TheLoadedDesignPickedAgainClosesWithoutAHandO
   EXPECT_EQ(m_details.Count(), 0u);
 }
 
-TEST_F(SelectDesignFileDialogTest, EscDuringALoadWaitsForTheResultAndDeselects) {
+// Esc while the hand-over unloads: the design in use, which the unload took, is loaded again in
+// place of the one chosen, and the dialog ends once that load has answered.
+TEST_F(SelectDesignFileDialogTest, EscDuringTheUnloadLoadsTheDesignInUseAgain) {
   std::vector<CScriptStep> steps = ChoosePad();
   steps.push_back({"Esc", nullptr, [] {
                      CModalScript::Key(VK_ESCAPE);
@@ -216,10 +218,21 @@ TEST_F(SelectDesignFileDialogTest, EscDuringALoadWaitsForTheResultAndDeselects) 
                      CModalScript::Key(VK_ESCAPE);  // a second Esc changes nothing
                      PublishUnloaded();
                    }});
-  steps.push_back({"deselected", [this] { return m_details.Count() == 1; }, [] { PublishChange(6, 1); }});
+  steps.push_back({"loaded again", [this] { return m_details.Count() == 1; }, [] { PublishChange(6, 1); }});
   EXPECT_EQ(Run(std::move(steps)), IDCANCEL);
-  EXPECT_EQ(m_details.WaitFor(1)->m_strPath, "") << "the design was unloaded, none loaded";
+  EXPECT_EQ(m_details.WaitFor(1)->m_strPath, "\\Card\\Old\\old.YVQ") << "the design in use, not the pad";
   EXPECT_FALSE(IsSuspended());
+
+  // With no design in use the chosen one is simply not loaded.
+  GetNavigationRegKey()->SetString(regid::Navigation::LoadedFile, "", eLogNever);
+  std::vector<CScriptStep> again = ChoosePad();
+  again.push_back({"Esc", nullptr, [] {
+                     CModalScript::Key(VK_ESCAPE);
+                     PublishUnloaded();
+                   }});
+  again.push_back({"deselected", [this] { return m_details.Count() == 2; }, [] { PublishChange(6, 1); }});
+  EXPECT_EQ(Run(std::move(again)), IDCANCEL);
+  EXPECT_EQ(m_details.WaitFor(2)->m_strPath, "") << "none loaded";
 }
 
 TEST_F(SelectDesignFileDialogTest, DesignMessagesThatNeverDrainEndTheWaitAfterTenSeconds) {

@@ -67,7 +67,7 @@ void CHorizontalSetupDialog::OnAfterInit() {
     return;
   }
   m_formatter.UpdateFromDistanceUnits();
-  m_edit.Attach(kEdit, this, 8 | 64);
+  m_edit.Attach(kEdit, this, kSignedDecimal);
   CDistanceUnitsDescriptor units;
   MakeDistanceUnitsDescriptor(GetDistanceUnits(), false, &units);
   ::SetDlgItemText(m_hWnd, kUnit, units.m_strLabel.c_str());

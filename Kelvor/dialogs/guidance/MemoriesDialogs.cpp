@@ -77,8 +77,8 @@ C2DHexMemoriesDialog::C2DHexMemoriesDialog(EKind kind, UINT templateId, CWnd* pa
     m_pGrade = std::make_unique<CSlope_Edit>(m_nGradeUnits, kGradeEdit, kGradeUnit, false, false);
     m_pCross = std::make_unique<CSlope_Edit>(m_nGradeUnits, kCrossEdit, kCrossUnit, false, false);
   }
-  m_dIncrement = ReadIncrement(kind == EKind::eDepth ? regid::Navigation::DepthMemoryAdjustmentIncrement
-                                                     : regid::Navigation::SlopeMemoryAdjustmentIncrement);
+  m_dIncrement = kind == EKind::eDepth ? ReadDepthMemoryIncrement()
+                                       : ReadIncrement(regid::Navigation::SlopeMemoryAdjustmentIncrement);
 }
 
 C2DHexMemoriesDialog::~C2DHexMemoriesDialog() = default;

@@ -10,6 +10,7 @@
 #include "settings/access/SettingsAccessors.h"
 #include "settings/access/SettingsExport.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DisplayUnits.h"
 
 namespace guidance {
 
@@ -50,8 +51,7 @@ namespace {
 // Steps the current memory of the list with `step` (false: beyond the limits) and stores the list
 // with `store` in one change set, then backs the registry up.
 template <typename T, typename Step, typename Store>
-EMemoryStep StepCurrent(std::vector<T> memories, int index, const CRegEntryID& incrementEntry, Step step, Store store) {
-  const double increment = ReadIncrement(incrementEntry);
+EMemoryStep StepCurrent(std::vector<T> memories, int index, double increment, Step step, Store store) {
   if (!WithinIndex(index, memories.size()) || increment == 0) return EMemoryStep::eNoMemory;
   if (!step(memories[static_cast<size_t>(index)], increment)) return EMemoryStep::eOutOfLimits;
   {
@@ -64,12 +64,16 @@ EMemoryStep StepCurrent(std::vector<T> memories, int index, const CRegEntryID& i
 
 }  // namespace
 
+double ReadDepthMemoryIncrement() {
+  return RoundToDisplayPrecision(ReadIncrement(regid::Navigation::DepthMemoryAdjustmentIncrement));
+}
+
 EMemoryStep StepDepthMemory(int steps) {
   const CVerticalGuidanceSettings guidance;
   std::vector<double> memories;
   guidance.GetDepthMemories(&memories);
   return StepCurrent(
-      memories, guidance.GetCurrentDepthMemoryIndex(), regid::Navigation::DepthMemoryAdjustmentIncrement,
+      memories, guidance.GetCurrentDepthMemoryIndex(), ReadDepthMemoryIncrement(),
       [steps](double& depth, double increment) { return StepDepthValue(depth, steps, increment, &depth); },
       [&guidance](const std::vector<double>& list, store::CChangeSet* changes) {
         guidance.SetDepthMemories(list, changes);
@@ -82,7 +86,7 @@ EMemoryStep StepSlopeMemory(int steps) {
   guidance.GetSlopeMemories(&memories);
   const int units = ReadGradeUnits();
   return StepCurrent(
-      memories, guidance.GetCurrentSlopeMemoryIndex(), regid::Navigation::SlopeMemoryAdjustmentIncrement,
+      memories, guidance.GetCurrentSlopeMemoryIndex(), ReadIncrement(regid::Navigation::SlopeMemoryAdjustmentIncrement),
       [steps, units](double& angle, double increment) {
         return StepSlopeAngle(angle, steps, increment, units, &angle);
       },
@@ -98,7 +102,8 @@ EMemoryStep StepDualSlopeMemory(int steps) {
   const int units = ReadGradeUnits();
   // The grade of the pair; its cross slope is not stepped.
   return StepCurrent(
-      memories, guidance.GetCurrentDualSlopeMemoryIndex(), regid::Navigation::SlopeMemoryAdjustmentIncrement,
+      memories, guidance.GetCurrentDualSlopeMemoryIndex(),
+      ReadIncrement(regid::Navigation::SlopeMemoryAdjustmentIncrement),
       [steps, units](std::pair<double, double>& pair, double increment) {
         return StepSlopeAngle(pair.first, steps, increment, units, &pair.first);
       },

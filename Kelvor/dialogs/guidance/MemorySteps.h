@@ -27,6 +27,10 @@ enum class EMemoryStep {
   eOutOfLimits  // the step would leave the limits: nothing stored
 };
 
+// The depth memory increment as the display units step it: the stored length (metres, kept as
+// set whatever the units) rounded to the decimals they show; 0 when none is set.
+double ReadDepthMemoryIncrement();
+
 // The run screen's operations: read the list, its current index and the increment
 // ("DepthMemoryAdjustmentIncrement" or "SlopeMemoryAdjustmentIncrement" of Common\Navigation),
 // step the current memory (the dual slope's grade only) and store it.

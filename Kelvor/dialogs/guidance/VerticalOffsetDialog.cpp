@@ -105,7 +105,7 @@ void CVerticalOffsetDialog::OnAfterInit() {
   m_pMessage = std::make_unique<CActionMessageWindow>(this);
   m_nDistanceUnits = GetDistanceUnits();
   m_formatter.UpdateFromDistanceUnits();
-  for (int line = 0; line < eLineCount; ++line) m_lines[line].m_edit.Attach(kControls[line].edit, this, 8 | 64);
+  for (int line = 0; line < eLineCount; ++line) m_lines[line].m_edit.Attach(kControls[line].edit, this, kSignedDecimal);
   m_strLetterB = DlgText(m_hWnd, kControls[eLineB].letter);
   m_strLetterC = DlgText(m_hWnd, kControls[eLineSurface].letter);
   const CVerticalGuidanceSettings settings;
