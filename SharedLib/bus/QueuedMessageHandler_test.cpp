@@ -194,6 +194,22 @@ TEST_F(WindowedMessageHandlerTest, WithoutAWindowNothingIsQueuedOrPosted) {
   EXPECT_EQ(m_poster.CountPosts(), 0u);
 }
 
+// The window message says only that a message was queued: 0x9000 to the handler's window, the
+// queued message's address as wParam and 0 as lParam.
+TEST_F(WindowedMessageHandlerTest, EachQueuedMessagePostsOneWindowMessageCarryingItsAddress) {
+  m_handler.m_window = m_poster.CreateWindowFor(&m_handler);
+  std::shared_ptr<const CMessageBase> message = MessageOf<CDoubleMessage>(1);
+  m_handler.QueueMessage(message);
+  PublishAsync(MakeSimple<CDoubleMessage>(2));
+  std::deque<CFakeWindowPoster::Post> posts = m_poster.PostsMade();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].window, m_handler.m_window);
+  EXPECT_EQ(posts[0].message, 0x9000u);
+  EXPECT_EQ(posts[0].wParam, reinterpret_cast<UINT_PTR>(message.get()));
+  EXPECT_EQ(posts[0].lParam, 0);
+  EXPECT_EQ(posts[1].message, 0x9000u);
+}
+
 TEST_F(WindowedMessageHandlerTest, EachPostProcessesOneMessageAndSurplusPostsAfterAPurgeDoNothing) {
   m_handler.m_window = m_poster.CreateWindowFor(&m_handler);
   for (unsigned int i = 1; i <= 4; ++i) PublishAsync(MakeSimple<CDoubleMessage>(i));

@@ -436,8 +436,9 @@ TEST(ProgramLogNames, SerialNumbersDecode) {
     DWORD number;
   } cases[] = {
       {"5234SM", 14523},  // the SM series below 6 counts ten more
-      {"5236SM", 6523},  {"5239JX", 9523}, {"5238JX", 18523}, {"5238SW", 18523},
-      {"1234", 4123},    {"123", 0},       {"NoSerial", 0},
+      {"5236SM", 6523},  {"5239JX", 9523}, {"5238JX", 18523}, {"5238SW", 18523}, {"1234", 4123},
+      {"123", 0},        {"NoSerial", 0},  {"0010JX", 10001},  // leading zeros: the first three give 1, the fourth 0
+                                                               // counts ten more
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeSerialNumber(c.serial), c.number) << c.serial;
 }
