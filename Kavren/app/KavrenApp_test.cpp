@@ -229,11 +229,10 @@ TEST_F(KavrenAppTest, ASecondCopyOnTheSameDataRootEndsWithoutTouchingIt) {
   EXPECT_EQ(entries, std::vector<std::string>{"Kavren.lock"});
 }
 
-TEST_F(KavrenAppTest, AnUnknownSwitchIsNamedOnTheScreenAndInTheLogAndStartUpGoesOn) {
+TEST_F(KavrenAppTest, AnUnknownSwitchIsNamedInTheLogWithoutABoxAndStartUpGoesOn) {
   ASSERT_TRUE(Start({"-3dtrainig"}));
   EXPECT_TRUE(m_trace->Contains("Unknown switches ignored: -3dtrainig"));
-  ASSERT_FALSE(m_pApp->m_boxTexts.empty());
-  EXPECT_EQ(m_pApp->m_boxTexts[0], "Unknown switches ignored: -3dtrainig | Press OK to continue");
+  for (const std::string& box : m_pApp->m_boxTexts) EXPECT_EQ(box.find("Unknown switches"), std::string::npos) << box;
   EXPECT_FALSE(m_pApp->GetCommandLine()->IsThreeDTraining());
   EXPECT_EQ(m_pApp->m_steps.back(), "CheckShutdownPending");
 }

@@ -291,14 +291,10 @@ bool CKavrenStartup::KeypadSurround() {
 
 bool CKavrenStartup::PublishLogHeader() {
   (new CMessage<CProgramLogHeader>(new CProgramLogHeader(CKavrenApp::BuildSystemInformationText())))->Publish();
-  // A misspelt switch is named in the log and on the screen: the program goes on as if it were
-  // not given.
+  // A misspelt switch is named in the log: the program goes on as if it were not given, with no
+  // box to hold up an in-cab start (as the grade program does).
   const std::string unknown = m_app.m_pCommandLine->GetUnknownSwitchesText();
-  if (!unknown.empty()) {
-    KavrenLog(eTraceWarning, "Unknown switches ignored: %s", unknown.substr(0, 255).c_str());
-    if (m_app.HasOperatorDisplay())
-      m_app.ShowMessageBox("Command Line", "Unknown switches ignored: " + unknown, "Press OK to continue");
-  }
+  if (!unknown.empty()) KavrenLog(eTraceWarning, "Unknown switches ignored: %s", unknown.substr(0, 255).c_str());
   return true;
 }
 
