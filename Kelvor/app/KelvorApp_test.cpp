@@ -60,6 +60,7 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
+#include "devices/handlers/LiftSensorServices.h"
 #include "devices/iomanager/IOManager.h"
 #include "gnc/valvecal/GenericValveCal.h"
 #include "host/file/FileSystem.h"
@@ -1187,6 +1188,43 @@ TEST_F(KelvorAppTest, DefaultMeasureupSidesAreCleared) {
 }
 
 // ---- Bus handlers, kept messages and small queries -----------------------------------------
+
+TEST_F(KelvorAppTest, TheLiftSensorHandlersReadTheMachineConfigurationOnceStarted) {
+  struct Case {
+    const char* name;
+    BYTE mastSensorType, leftMast, rightMast, currentLocation, location;
+    bool laserOnElectricMast, antennaOnMast;
+    int leftKind, rightKind;  // GetMastSideSensorKind of each side
+  };
+  // Laser receivers on two electric masts in the centre; a GNSS antenna on the right mast.
+  for (const Case& c : {Case{"2D masts", eDual2D, 1, 1, 3, 3, true, false, 3, 3},
+                        Case{"GNSS mast", eSingleGNSS, 0, 1, 2, 2, false, true, 1, 2}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    PrepareCurrentSettings([&c](CRegistry& registry) {
+      CKelvorRegKey* dimensions = registry.GetDimensionsRegKey();
+      registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, eDozer, eLogNever);
+      registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::MastSensorType, c.mastSensorType,
+                                                      eLogNever);
+      dimensions->SetByte(regid::Dimensions::CurrentLeftMastType, c.leftMast, eLogNever);
+      dimensions->SetByte(regid::Dimensions::CurrentRightMastType, c.rightMast, eLogNever);
+      dimensions->SetByte(regid::Dimensions::CurrentMastMountingLocation, c.currentLocation, eLogNever);
+      dimensions->SetByte(regid::Dimensions::MastMountingLocation, c.location, eLogNever);
+    });
+    ASSERT_TRUE(Start());
+    const CLiftSensorMachineFacts facts = GetLiftSensorMachineFacts();
+    EXPECT_EQ(facts.m_nMastSensorType, c.mastSensorType);
+    EXPECT_EQ(facts.IsLaserOnElectricMast(), c.laserOnElectricMast);
+    EXPECT_EQ(facts.IsMastUW755(0), c.leftMast == 1);
+    EXPECT_EQ(facts.IsMastUW755(1), c.rightMast == 1);
+    EXPECT_EQ(facts.m_nCurrentMastMountingLocation, c.currentLocation);
+    EXPECT_EQ(facts.GetMastSideSensorKind(0), c.leftKind);
+    EXPECT_EQ(facts.GetMastSideSensorKind(1), c.rightKind);
+    EXPECT_EQ(facts.m_bGNSSAntennaOnMast, c.antennaOnMast);
+    EXPECT_EQ(facts.m_bIs3DSystem, Is3DSystem());
+  }
+}
 
 TEST_F(KelvorAppTest, KeptMessagesHandlersAndQueriesAreInPlaceFromTheFirstStep) {
   using CLiftStyle = CSimpleMessage<ELiftStyleFromRoad, unsigned int>;

@@ -1,7 +1,10 @@
 #include "Kelvor/machine/MachineHandlerServices.h"
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "devices/framework/DeviceHandlerServices.h"
+#include "devices/handlers/LiftSensorServices.h"
 #include "settings/schema/ProgramFacts.h"
 
 namespace {
@@ -25,10 +28,30 @@ class CMachineHandlerServices : public CDeviceHandlerServices {
   const int m_nRunMode;
 };
 
+CLiftSensorMachineFacts ReadLiftSensorMachineFacts() {
+  CLiftSensorMachineFacts facts;
+  facts.m_nMastSensorType = GetMastSensorType();
+  facts.m_nCurrentLeftMastType = ReadByte(ESection::eDimensions, regid::Dimensions::CurrentLeftMastType);
+  facts.m_nCurrentRightMastType = ReadByte(ESection::eDimensions, regid::Dimensions::CurrentRightMastType);
+  facts.m_nCurrentMastMountingLocation = GetCurrentMastMountingLocation();
+  const std::shared_ptr<const CMachine> machine = GetMachine();
+  if (machine) {
+    facts.m_nMastMountingLocation = machine->m_nMastMountingLocation;
+    facts.m_bGNSSAntennaOnMast = machine->m_bIsGNSSSystem;
+  }
+  // The same 2D or 3D form of the vertical guidance keys as the guidance settings read.
+  facts.m_bIs3DSystem = Is3DSystem();
+  return facts;
+}
+
 }  // namespace
 
 void RegisterMachineHandlerServices(int runMode) {
   SetDeviceHandlerServices(std::make_shared<CMachineHandlerServices>(runMode));
+  SetLiftSensorMachineFacts(ReadLiftSensorMachineFacts);
 }
 
-void UnregisterMachineHandlerServices() { SetDeviceHandlerServices(nullptr); }
+void UnregisterMachineHandlerServices() {
+  SetLiftSensorMachineFacts(nullptr);
+  SetDeviceHandlerServices(nullptr);
+}
