@@ -2,6 +2,19 @@
 
 #include <cmath>
 
+namespace {
+
+// The nearest integer unit of a value inside the 32-bit range; halves go away from zero, and
+// the edge of the range stays inside it.
+int32_t Nearest(double units) {
+  const double rounded = std::round(units);
+  if (rounded >= 2147483647.0) return 2147483647;
+  if (rounded <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(rounded);
+}
+
+}  // namespace
+
 CIntegerSpace::CIntegerSpace(int32_t originX, int32_t originY) : m_nOriginX(originX), m_nOriginY(originY) {
   UpdateWorldRect();
 }
@@ -22,8 +35,7 @@ CIntegerPoint CIntegerSpace::WorldToInteger(double x, double y) const {
   // The no-value 1e308 and points past the 32-bit range have no integer point; the cast of such
   // a value is undefined.
   if (!CIntegerPoint::IsInRange(ix) || !CIntegerPoint::IsInRange(iy)) return CIntegerPoint::NoValue();
-  // Toward zero: an offset that is not a whole unit drops its fraction, on either side.
-  return {CIntegerPoint::Truncate(ix), CIntegerPoint::Truncate(iy)};
+  return {Nearest(ix), Nearest(iy)};
 }
 
 void CIntegerSpace::IntegerToWorld(const CIntegerPoint& point, double* x, double* y) const {
@@ -33,7 +45,7 @@ void CIntegerSpace::IntegerToWorld(const CIntegerPoint& point, double* x, double
 
 CIntegerPoint CIntegerSpace::WorldVectorToInteger(double dx, double dy) const {
   const double ix = dx / kUnit, iy = dy / kUnit;
-  return {CIntegerPoint::Truncate(ix), CIntegerPoint::Truncate(iy)};
+  return {CIntegerPoint::IsInRange(ix) ? Nearest(ix) : 0, CIntegerPoint::IsInRange(iy) ? Nearest(iy) : 0};
 }
 
 CWorldRect CIntegerSpace::IntegerRectToWorld(const CIntegerRect& rect) const {

@@ -85,14 +85,13 @@ TEST(IntegerRectTest, OverlapFollowsTheEdgeRule) {
         }
 }
 
-TEST(IntegerSpaceTest, ConversionsTruncateTowardZeroAndTheSpaceCoversOriginPlusMinus200000) {
+TEST(IntegerSpaceTest, ConversionsRoundToTheNearestUnitAndTheSpaceCoversOriginPlusMinus200000) {
   const CIntegerSpace space(1000, 2000);
-  // 0.00019 is 1.9 units and -0.00009 is -0.9 units: toward zero, 1 and 0. 0.3 / 0.0001 in
-  // doubles is 2999.9999999999995, so 2999.
-  EXPECT_EQ(space.WorldToInteger(1000.00019, 1999.99991), CIntegerPoint(1, 0));
-  EXPECT_EQ(space.WorldToInteger(999.99981, 2000.00009), CIntegerPoint(-1, 0));
-  EXPECT_EQ(CIntegerSpace().WorldToInteger(0.3, -0.3), CIntegerPoint(2999, -2999));
-  EXPECT_EQ(space.WorldVectorToInteger(0.3, -0.00016), CIntegerPoint(2999, -1));
+  // 0.00019 is 1.9 units and -0.00009 is -0.9 units; 0.3 is 3000 units, though 0.3 / 0.0001 in
+  // doubles is 2999.9999999999995.
+  EXPECT_EQ(space.WorldToInteger(1000.00019, 1999.99991), CIntegerPoint(2, -1));
+  EXPECT_EQ(CIntegerSpace().WorldToInteger(0.3, -0.3), CIntegerPoint(3000, -3000));
+  EXPECT_EQ(space.WorldVectorToInteger(0.3, -0.00016), CIntegerPoint(3000, -2));
   double x, y;
   space.IntegerToWorld({12345, -5}, &x, &y);
   EXPECT_DOUBLE_EQ(x, 1001.2345);
