@@ -38,6 +38,7 @@
 #include "NavigationEngineLib/linework/NamedAlignmentCollection.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
+#include "NavigationEngineLib/testing/FakeVerticalGuidanceMachine.h"
 #include "NavigationEngineLib/testing/GuidanceMethodForTest.h"
 #include "NavigationEngineLib/testing/NoPagesScheme.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceCodes.h"
@@ -761,7 +762,10 @@ TEST_F(PlanViewMapTest, TheTransmitterIsPlacedThroughThePointTheDialogShares) {
 }
 
 TEST_F(PlanViewMapTest, TheConfiguredTransmitterShowsUnderA3DMethodAndReturnsAfterPlacing) {
-  // A laser-augmented machine that uses its laser transmitter for guidance.
+  // A laser-augmented 3-D machine that uses its laser transmitter for guidance: its vertical
+  // guidance settings are the 3-D ones, whatever machine an earlier test of the process left.
+  CRegisteredVerticalGuidanceFakes fakes;
+  fakes.Machine().m_b3DSystem = true;
   WriteByte(ESection::eMachineApplication, regid::MachineApplication::SystemType, 27, eLogNever);
   GetLaserRegKey()->SetBool(regid::Lasers::UsedForGuidance, true, eLogNever);
   GetLaserRegKey()->SetCoord(regid::Lasers::LaserTransmitterPosition, {1012, 2007, 50}, eLogNever);

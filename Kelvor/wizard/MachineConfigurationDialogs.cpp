@@ -85,10 +85,11 @@ void CMachineConfigurationPageDialog::ShowPage() {
   CMC_PageBase& page = m_wizard.GetPage(m_nIndex);
   const EMC_PageKind kind = page.GetKind();
   const std::string title = page.GetTitle();
-  ::SetWindowText(m_hWnd, (kind == EMC_PageKind::eFinish ? std::string("Machine Settings - Finished")
-                                                         : "Machine Settings - " + title)
-                              .c_str());
-  if (GetDialogSheet().m_hWnd) ::SetWindowText(GetDialogSheet().m_hWnd, ("Machine Settings - " + title).c_str());
+  // The finish page's caption is its template's; the others name their page.
+  const std::string caption =
+      kind == EMC_PageKind::eFinish ? std::string("Machine Settings - Finished") : "Machine Settings - " + title;
+  ::SetWindowText(m_hWnd, caption.c_str());
+  if (GetDialogSheet().m_hWnd) ::SetWindowText(GetDialogSheet().m_hWnd, caption.c_str());
   ::SetDlgItemText(m_hWnd, kHeading, title.c_str());
   const bool list = kind == EMC_PageKind::eList || kind == EMC_PageKind::eMounting;
   const bool edit = kind == EMC_PageKind::eName || kind == EMC_PageKind::eRangeLimit;
