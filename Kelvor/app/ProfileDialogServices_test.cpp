@@ -80,6 +80,9 @@ TEST_F(ProfileDialogServicesTest, APointRecordedAtTheBucketIsDrawnAndSaved) {
   const ui::testing::CToolkitScreen screen(2);
   ui::testing::CDrivenWindowTimers timers;
   const design::testing::CProgramResources resources;
+  // The drawer's own slots (values, headings, title, labels) are set here, whatever an earlier
+  // test of the process put in them.
+  for (int slot : {2, 3, 4, 16}) SetFontFromSpec(slot, "Tahoma:12:0:0:0");
   SetFontFromSpec(5, "Tahoma:16:1:0:0");
   SetFontFromSpec(6, "Tahoma:12:0:0:0");
   const std::string savedRoot = GetRootFolder();
