@@ -126,6 +126,9 @@ CEpochAssembler::EResult CEpochAssembler::Take(int part, const BYTE* data, DWORD
 void CEpochAssembler::Assemble(DWORD tick, double scaleFactor, CGPSPositionData* record, bool* unknownQuality) {
   CGPSPositionData epoch(record->GetKind(), eSensorDataValid, tick);
   epoch.m_dwReceiverTime = m_dwReceiverTime;
+  // The epoch's own counter: the positions of two receivers pair by it, so a record without it
+  // (all at the constructed 255) would pair with any epoch of the other receiver.
+  epoch.m_bEpochCounter = m_bEpochCounter;
   // The counter wraps every 2560 ms, so its step alone cannot tell a wrap from a step back. A step
   // that runs more than half a wrap ahead of the ticks since the last epoch is a step back (older
   // epochs replayed): the running time goes back with it instead of leaping ahead, and the epoch
