@@ -150,10 +150,11 @@ TEST(GNSSReceiverMessages, ReceiverTimeAdvancesByTheEpochCounterModulo256) {
   epoch.counter = 4;
   epoch.sequence = 6;
   ASSERT_EQ(Feed(assembler, epoch, {0, 1, 2}, &record), CEpochAssembler::eComplete);
-  EXPECT_EQ(record.m_dwReceiverTime, 2500u);
+  // The first epoch had no counter to step from: the running time started at it.
+  EXPECT_EQ(record.m_dwReceiverTime, 0u);
   epoch.sequence = 7;
   ASSERT_EQ(Feed(assembler, epoch, {0, 1, 2}, &record), CEpochAssembler::eComplete);
-  EXPECT_EQ(record.m_dwReceiverTime, 2600u);  // 250 -> 4: 10 counts, 100 ms
+  EXPECT_EQ(record.m_dwReceiverTime, 100u);  // 250 -> 4: 10 counts, 100 ms
 }
 
 // A receiver at 10 Hz (ten counts an epoch) that sends its last second of epochs again: the counter
