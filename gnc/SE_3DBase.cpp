@@ -1,6 +1,7 @@
 #include "gnc/SE_3DBase.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "gnc/Design3DInterface.h"
 #include "gnc/Engine.h"
@@ -291,17 +292,49 @@ void CSE_Dual3DBlade::OnPosition(const CSensorDataGPS& sample, int antenna) {
   }
   m_antennas[antenna].m_sample = sample;
   m_antennas[antenna].m_bHasSample = true;
-  const CAntenna& a0 = m_antennas[0];
-  const CAntenna& a1 = m_antennas[1];
-  if (a0.m_bHasSample && a1.m_bHasSample && a0.m_sample.m_nEpoch == a1.m_sample.m_nEpoch) {
-    m_baseline = a1.m_sample.m_position - a0.m_sample.m_position;
-    m_dBaselineTime = a1.m_sample.m_dTime;
+  const bool paired = HasPair();
+  if (paired) {
+    m_baseline = m_antennas[1].m_sample.m_position - m_antennas[0].m_sample.m_position;
+    m_dBaselineTime = m_antennas[1].m_sample.m_dTime;
   }
-  if (antenna != 0) return;
-  if (!m_bFlagA)
+  if (antenna == 0 && !m_bFlagA)
     m_orientation.Update(sample.m_position, {GetAngle(eCrossSlope), kNoValue, GetAngle(eRotation)},
                          sample.m_dAccuracy < m_pEngine->GetApplicationParameters().m_dGNSSAccuracyLimit);
-  CheckReadiness();
+  // A pose stands on the two positions of one epoch. Whichever antenna's position comes first
+  // waits for the other's: solved with the other's previous position instead, the baseline would
+  // reach across an epoch, as far askew as the machine travels in one (1.25 m at top speed).
+  if (paired) CheckReadiness();
+}
+
+bool CSE_Dual3DBlade::HasPair() const {
+  const CAntenna& a0 = m_antennas[0];
+  const CAntenna& a1 = m_antennas[1];
+  return a0.m_bHasSample && a1.m_bHasSample && a0.m_sample.m_nEpoch == a1.m_sample.m_nEpoch;
+}
+
+bool CSE_Dual3DBlade::AgreesWithSlopeSensor(const C3DCoord& bladeX) {
+  const double sensor = GetAngle(eCrossSlope);
+  if (!Has(sensor)) return true;
+  // The heights of the two antennas give the blade's cross slope; the sensor measures it on its
+  // own. Apart by more than one antenna may be from where it says, one of them is wrong: a
+  // receiver drifting in height moves no baseline length that the spacing check could see.
+  const double apart = std::fabs(bladeX.z - std::sin(sensor)) * m_dMeasuredSpacing;
+  const bool agrees = apart <= kBaselineTolerance;
+  if (!agrees) {
+    if (m_bSlopeAgreed) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "SE_Dual3DBlade: the antennas' heights and the blade slope sensor disagree by %.2f m across the "
+                    "antennas: no pose until they agree",
+                    apart);
+      m_pEngine->Log(CEngine::eLogWarning, line);
+    }
+    ++m_nRejectedSlopes;
+  } else if (!m_bSlopeAgreed) {
+    m_pEngine->Log(CEngine::eLogInformation, "SE_Dual3DBlade: the antennas' heights and the blade slope sensor agree");
+  }
+  m_bSlopeAgreed = agrees;
+  return agrees;
 }
 
 void CSE_Dual3DBlade::OnLaser(const CSensorDataDeviation& sample, int antenna) {
@@ -325,7 +358,7 @@ void CSE_Dual3DBlade::CheckReadiness() {
 void CSE_Dual3DBlade::Estimate(CEstimatesBase& estimates) {
   CEstimates3D* e = As3D(estimates);
   CImplementPose* blade = e ? e->FindImplement(1) : nullptr;
-  if (!blade || !m_antennas[0].m_bHasSample || !m_antennas[1].m_bHasSample) return;
+  if (!blade || !HasPair()) return;
   PrepareAngles();
   auto corrected = [](const CAntenna& a) {
     return a.m_sample.m_position - a.m_laserAxis * (a.m_bLaserPresent ? a.m_laser.m_dValue : 0.0);
@@ -346,6 +379,10 @@ void CSE_Dual3DBlade::Estimate(CEstimatesBase& estimates) {
   }
   m_solver.m_forward = F;
   if (!m_solver.Solve(&blade->m_xAxis, &blade->m_yAxis, &blade->m_zAxis)) {
+    blade->m_nStatus = 0;
+    return;
+  }
+  if (!AgreesWithSlopeSensor(blade->m_xAxis)) {
     blade->m_nStatus = 0;
     return;
   }

@@ -9,7 +9,10 @@
 // cycle runs only when every angle sample is at most 0.1 s older than the position that starts it.
 // A pose that this cycle's solve did not write is marked not refreshed, and the record is valid
 // only with a refreshed blade of status 2 or 3, so a stale or guessed pose never reaches the
-// control errors. Samples that are not finite are dropped and counted.
+// control errors. Samples that are not finite are dropped and counted. The two-antenna estimator
+// solves only from both antennas' positions of one epoch, the cycle running on whichever of the
+// two completes it, and gives no pose while a second measure disagrees with the antennas by more
+// than kBaselineTolerance (the baseline's length, a blade cross-slope sensor).
 //
 // Handlers and Estimate run on the I/O manager thread; the cycle runs inside the position handler.
 
@@ -188,9 +191,11 @@ class CSE_Single3DBlade_ZWJ : public CSE_Single3DBladeOn<CSensorData3DPoint> {
 class CSE_Dual3DBlade : public CSE_3DBase {
  public:
   static constexpr double kBaselineAgeLimit = 0.15;  // seconds
-  // How far the baseline between the antennas may differ in length from their measured spacing,
-  // m: twice the coarsest accuracy a position may claim and still be used (0.1 m each). A longer
-  // or shorter baseline means one antenna is not where it says: no pose is solved from it.
+  // How far one antenna may be from where a second measure puts it, m: twice the coarsest
+  // accuracy a position may claim and still be used (0.1 m each). The baseline's length against
+  // the antennas' measured spacing, and, on a blade with a cross-slope sensor, the height between
+  // the antennas against what the sensor's slope gives across their spacing: beyond it one
+  // antenna is not where it says, and no pose is solved.
   static constexpr double kBaselineTolerance = 0.2;
 
   CSE_Dual3DBlade(CEngine* engine, const CSensorRecord& antenna0, const CSensorRecord& antenna1,
@@ -205,8 +210,10 @@ class CSE_Dual3DBlade : public CSE_3DBase {
   virtual void OnLaser(const CSensorDataDeviation& sample, int antenna);
 
   const C3DCoord& GetBaseline() const { return m_baseline; }
-  // Cycles whose baseline disagreed with the measured spacing.
+  // Cycles whose baseline disagreed with the measured spacing, and those whose antennas' heights
+  // disagreed with the blade slope sensor.
   int GetRejectedBaselineCount() const { return m_nRejectedBaselines; }
+  int GetRejectedSlopeCount() const { return m_nRejectedSlopes; }
 
  private:
   struct CAntenna {
@@ -216,10 +223,18 @@ class CSE_Dual3DBlade : public CSE_3DBase {
     C3DCoord m_laserAxis{0, 0, 1};
     bool m_bLaserPresent = false;
   };
+  // Both antennas' latest positions carry one epoch number.
+  bool HasPair() const;
+  // Whether the solved blade's right axis rises as the blade slope sensor says (true without a
+  // sensor), within kBaselineTolerance across the antennas; logs when that changes.
+  bool AgreesWithSlopeSensor(const C3DCoord& bladeX);
+
   CSampleRateEstimator m_rate;
   C3DCoord m_antenna0OnBlade;
   double m_dMeasuredSpacing = 0.0;  // m, from the antennas' places on the blade
   int m_nRejectedBaselines = 0;
+  int m_nRejectedSlopes = 0;
+  bool m_bSlopeAgreed = true;
   CAntenna m_antennas[2];
   C3DCoord m_baseline{0, 0, 0};
   double m_dBaselineTime = -1.0;

@@ -87,6 +87,14 @@ std::vector<CPoseCase> LoadCases() {
   return cases;
 }
 
+// The case of that name in the file; an empty case (and a failure) when there is none.
+CPoseCase NamedCase(const std::string& name) {
+  for (const CPoseCase& c : LoadCases())
+    if (c.m_strName == name) return c;
+  ADD_FAILURE() << "no case " << name << " in testdata/gnc/blade_poses.txt";
+  return {};
+}
+
 CSensorRecord Sensor(int kind, const C3DCoord& position = {}, const C3DCoord& axis = {}) {
   CSensorRecord s;
   s.m_nId = NextIdentifier();
@@ -150,13 +158,17 @@ class CBladeBench {
     ASSERT_TRUE(m_engine.Initialise(definition, m_parameters));
   }
 
-  // The angle readings at time t, then position k (both antennas on a dual machine).
-  void Step(size_t k, double t, int epoch) {
+  // The case's angle readings at time t.
+  void PublishAngles(double t) {
     const char* names[] = {"cross", "pitch", "machine", "rotation"};
     const CSensorRecord* sensors[] = {&m_cross, &m_pitch, &m_machine, &m_rotation};
     for (int i = 0; i < 4; ++i)
       if (auto it = m_case.m_angles.find(names[i]); it != m_case.m_angles.end())
         PublishAngle(sensors[i]->m_nId, t, it->second);
+  }
+  // The angle readings at time t, then position k (both antennas on a dual machine).
+  void Step(size_t k, double t, int epoch) {
+    PublishAngles(t);
     if (m_case.m_bLaser) testing::PublishDeviation(m_laser.m_nId, t, m_case.m_dLaser);
     if (m_case.m_strKind == "zwj") {
       SensorData3DPointNotification::Publish(m_antenna.m_nId, {t, m_case.m_positions[k], 0.01, 0, epoch});
@@ -170,6 +182,21 @@ class CBladeBench {
   void Drive() {
     for (size_t k = 0; k < m_case.m_positions.size(); ++k) Step(k, 10.0 + 0.1 * static_cast<double>(k), 7 + int(k));
   }
+  // Built and driven through the case's positions: whether the last one gave a pose.
+  bool BuildAndDrive() {
+    Build();
+    Drive();
+    return Blade().m_bRefreshed;
+  }
+  // The angles at time t, then antenna 1's and antenna 0's last positions with antenna 1's moved by
+  // offset, as one epoch of a dual machine, into estimates cleared beforehand.
+  void DualEpoch(double t, int epoch, const C3DCoord& offset) {
+    PublishAngles(t);
+    m_engine.GetPipeline().m_pEstimates->Clear();
+    SensorDataGPSNotification::Publish(m_antenna1.m_nId, {t, m_case.m_positions1.back() + offset, 0.01, 0, epoch});
+    SensorDataGPSNotification::Publish(m_antenna.m_nId, {t, m_case.m_positions.back(), 0.01, 0, epoch});
+  }
+  CSE_Dual3DBlade* Dual() const { return dynamic_cast<CSE_Dual3DBlade*>(&Estimator()); }
 
   const CEstimates3D& Estimates() const { return *m_engine.GetPipeline().m_pEstimates3D; }
   const CImplementPose& Blade() const { return *Estimates().FindImplement(1); }
@@ -262,23 +289,11 @@ TEST(SE3DBladeTest, ACycleWaitsForFreshAnglesAndAFreshBaseline) {
 // One antenna reported off its place: the baseline is longer or shorter than the antennas'
 // measured spacing, and no pose is solved from it until the two agree again.
 TEST(SE3DBladeTest, ABaselineThatDisagreesWithTheMeasuredSpacingGivesNoPose) {
-  const std::vector<CPoseCase> cases = LoadCases();
-  const auto dual =
-      std::find_if(cases.begin(), cases.end(), [](const CPoseCase& c) { return c.m_strName == "dual_pitched"; });
-  ASSERT_NE(dual, cases.end());
-  CBladeBench bench(*dual);
-  bench.Build();
-  bench.Drive();
-  ASSERT_TRUE(bench.Blade().m_bRefreshed);
-  auto* estimator = dynamic_cast<CSE_Dual3DBlade*>(&bench.Estimator());
+  CBladeBench bench(NamedCase("dual_pitched"));
+  ASSERT_TRUE(bench.BuildAndDrive());
+  CSE_Dual3DBlade* estimator = bench.Dual();
   ASSERT_TRUE(estimator);
-  const auto step = [&](double t, int epoch, const C3DCoord& offset) {
-    PublishAngle(bench.m_cross.m_nId, t, dual->m_angles.at("cross"));
-    PublishAngle(bench.m_machine.m_nId, t, dual->m_angles.at("machine"));
-    bench.m_engine.GetPipeline().m_pEstimates->Clear();
-    SensorDataGPSNotification::Publish(bench.m_antenna1.m_nId, {t, dual->m_positions1.back() + offset, 0.01, 0, epoch});
-    SensorDataGPSNotification::Publish(bench.m_antenna.m_nId, {t, dual->m_positions.back(), 0.01, 0, epoch});
-  };
+  const CPoseCase* dual = &bench.m_case;
   const C3DCoord baseline = dual->m_positions1.back() - dual->m_positions.back();
   const C3DCoord along = baseline * (1.0 / Length(baseline));
   const double tolerance = CSE_Dual3DBlade::kBaselineTolerance;
@@ -298,16 +313,70 @@ TEST(SE3DBladeTest, ABaselineThatDisagreesWithTheMeasuredSpacingGivesNoPose) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const int rejected = estimator->GetRejectedBaselineCount();
-    step(10.5 + 0.1 * epoch, epoch, row.offset);
+    bench.DualEpoch(10.5 + 0.1 * epoch, epoch, row.offset);
     ++epoch;
     EXPECT_EQ(bench.Blade().m_bRefreshed, row.solved);
     EXPECT_EQ(estimator->GetRejectedBaselineCount(), rejected + (row.solved ? 0 : 1));
     EXPECT_EQ(bench.Estimates().HasValidEstimate(), row.solved);
     // Back in place, the next epoch solves again.
-    step(10.5 + 0.1 * epoch, epoch, {0, 0, 0});
+    bench.DualEpoch(10.5 + 0.1 * epoch, epoch, {0, 0, 0});
     ++epoch;
     EXPECT_TRUE(bench.Blade().m_bRefreshed);
   }
+}
+
+// A blade cross-slope sensor beside the two antennas measures the slope their heights give: one
+// antenna off in height by more than the tolerance (which hardly changes the baseline's length)
+// gives no pose until the two measures agree again.
+TEST(SE3DBladeTest, AnAntennaHeightThatDisagreesWithTheBladeSlopeSensorGivesNoPose) {
+  CBladeBench bench(NamedCase("dual_pitched"));
+  ASSERT_TRUE(bench.m_case.m_angles.count("cross"));
+  ASSERT_TRUE(bench.BuildAndDrive());
+  CSE_Dual3DBlade* estimator = bench.Dual();
+  ASSERT_TRUE(estimator);
+  const double tolerance = CSE_Dual3DBlade::kBaselineTolerance;
+  struct Row {
+    const char* name;
+    double up;  // m, antenna 1 reported this much higher
+    bool solved;
+  } rows[] = {
+      {"just beyond the tolerance, up", tolerance + 0.01, false},
+      {"just beyond the tolerance, down", -(tolerance + 0.01), false},
+      {"within the tolerance", tolerance - 0.01, true},
+  };
+  int epoch = 40;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int rejected = estimator->GetRejectedSlopeCount();
+    for (double up : {row.up, 0.0}) {
+      bench.DualEpoch(10.5 + 0.1 * epoch, epoch, {0, 0, up});
+      ++epoch;
+      // Back in place, the next epoch solves again.
+      EXPECT_EQ(bench.Blade().m_bRefreshed, up == 0.0 || row.solved) << up;
+    }
+    EXPECT_EQ(estimator->GetRejectedBaselineCount(), 0) << "the baseline's length did not see it";
+    EXPECT_EQ(estimator->GetRejectedSlopeCount(), rejected + (row.solved ? 0 : 1));
+  }
+}
+
+// The pose stands on both antennas' positions of one epoch, whichever comes first: antenna 0's
+// position waits for antenna 1's of its epoch, rather than taking antenna 1's previous one (a
+// baseline across an epoch, as askew as the machine travels in one: here 1.5 m).
+TEST(SE3DBladeTest, APoseStandsOnBothAntennasPositionsOfOneEpochWhicheverComesFirst) {
+  CBladeBench bench(NamedCase("dual_pitched"));
+  ASSERT_TRUE(bench.BuildAndDrive());
+  const CPoseCase* dual = &bench.m_case;
+  const size_t last = dual->m_positions.size() - 1;
+  const C3DCoord travel = dual->m_positions[last] - dual->m_positions[last - 1];
+  const double t = 10.1 + 0.1 * static_cast<double>(last);
+  bench.PublishAngles(t);
+  bench.m_engine.GetPipeline().m_pEstimates->Clear();
+  SensorDataGPSNotification::Publish(bench.m_antenna.m_nId, {t, dual->m_positions[last] + travel, 0.01, 0, 50});
+  EXPECT_FALSE(bench.Blade().m_bRefreshed) << "antenna 0 did not wait for antenna 1 of its epoch";
+  SensorDataGPSNotification::Publish(bench.m_antenna1.m_nId, {t, dual->m_positions1[last] + travel, 0.01, 0, 50});
+  ASSERT_TRUE(bench.Blade().m_bRefreshed);
+  ExpectNear(bench.Blade().m_xAxis, dual->m_x, 1e-9, "x");
+  ExpectNear(bench.Blade().m_origin, dual->m_origin + travel, 1e-9, "origin");
 }
 
 TEST(SE3DBladeTest, WithoutAHeadingOrWithBadSamplesNoPoseIsGivenToSteerBy) {

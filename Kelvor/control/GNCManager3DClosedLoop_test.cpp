@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -73,6 +74,8 @@ constexpr double kSettled = 0.008;
 constexpr double kGraderValveScale = 0.5;
 // Following the rising plane the blade lags by up to the deadband and a cycle's rise.
 constexpr double kFollowing = 0.012;
+// What the operator's lever lifts a blade by in a control cycle (0.3 m/s).
+constexpr double kHandLiftPerCycle = 0.03;
 
 // The factory's 3D dozer with a message pool that a test can run dry.
 class CPoolDozer3D : public CGNCManager_Dozer_3D {
@@ -154,10 +157,13 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
     CKept::ClearRecords();
     m_bNavigating = true;
     m_bOffsets = false;
-    m_planeNormal = {0, -kGrade, 1};
+    m_planeNormal = C3DCoord{0, -m_dGrade, 1} * (1 / std::hypot(m_dGrade, 1.0));
     const int mastSensor = m_bTwoReceivers ? 1 : 2;
     m_registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType,
                        static_cast<BYTE>(mastSensor));
+    for (const CRegEntryID* id :
+         {&regid::MachineApplication::HasBladeCrossSlopeSensor, &regid::MachineApplication::UsingBladeCrossSlopeSensor})
+      m_registry.Set(ESection::eMachineApplication, *id, m_bBladeSlopeSensor);
     m_fakes.Machine().m_nMastSensorType = mastSensor;
     ClearOrientationTrack();
     RecreateMachine();
@@ -184,6 +190,9 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
     const auto& actuators = manager->GetBladeSet().m_vecActuators;
     ASSERT_GE(actuators.size(), 2u);
     m_plant->SetValves(actuators[0], actuators[1]);
+    if (m_bBladeSlopeSensor) m_plant->AddAngleSensor(Devices().Sinks().BladeSlope, 50, GetCurrentTickCount());
+    // The body climbs the ground under it, and carries the blade up with it as it travels.
+    m_plant->m_dSinkSpeed = -m_dStartSpeed * m_dGroundGrade;
     m_pReceivers = std::make_unique<CReceivers>(*m_plant, *m_pLoop, *m_pPort);
     m_pReceivers->m_dSpeed = m_dStartSpeed;
     m_planeOrigin = m_pReceivers->Origin();
@@ -199,7 +208,7 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
     m_module.m_vecRecord.clear();
   }
   // The plane's height under the blade's centre.
-  double DesignHeight() const { return m_planeOrigin.z + kGrade * (m_pReceivers->m_dNorthing - m_planeOrigin.y); }
+  double DesignHeight() const { return m_planeOrigin.z + m_dGrade * (m_pReceivers->m_dNorthing - m_planeOrigin.y); }
   double Error() const { return m_plant->Elevation(0.0) - DesignHeight(); }
   void StepOffThePlane() {
     const double above = DesignHeight() + kStep;
@@ -207,6 +216,15 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
       m_plant->SetBlade(above, above);
     else
       m_plant->SetBlade(above, 0.0);
+  }
+  // The operator brings the dozer's blade up to kStep above the plane by hand, as fast as the
+  // lever lifts it (kHandLiftPerCycle a control cycle), not in a step that no antenna could make.
+  void LiftBladeByHandOffThePlane() {
+    while (m_plant->Height() + kHandLiftPerCycle < DesignHeight() + kStep) {
+      m_plant->SetBlade(m_plant->Height() + kHandLiftPerCycle, m_plant->Slope());
+      Run(CIOManagerGNC::kWakePeriodMs);
+    }
+    StepOffThePlane();
   }
   // The single receiver's heading track survives a restart in the settings: each loop starts
   // without one.
@@ -265,7 +283,7 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
     EXPECT_GT(m_module.DrivesSince(GetCurrentTickCount() - 500), 0);
     fault(*this);
     const DWORD at = GetCurrentTickCount();
-    Run(3000);
+    Run(std::max<DWORD>(3000, graceMs + 2600));
     EXPECT_EQ(m_module.DrivesSince(at + graceMs), 0);
     EXPECT_FALSE(m_module.AnyValveMoving());
     return at;
@@ -305,6 +323,11 @@ class C3DLoop : public ::testing::Test, public CDozerManagerBench {
   bool m_bNavigating = true;
   bool m_bTwoReceivers = true;
   double m_dStartSpeed = 1.0;
+  // The plane's grade to the north, and the grade of the ground the machine drives on.
+  double m_dGrade = kGrade;
+  double m_dGroundGrade = 0.0;
+  // A blade cross-slope sensor beside the antennas.
+  bool m_bBladeSlopeSensor = false;
   CPublishedMessages<CMachinePosition> m_positions;
   C3DCoord m_planeNormal{0, -kGrade, 1};
   C3DCoord m_planeOrigin{0, 0, 0};
@@ -445,6 +468,9 @@ const std::vector<CBadPositionRow>& BadPositionRows() {
       {"the single antenna jumps 5 m east", false, 1, false, {5, 0, 0}, 0, 0},
       {"the right antenna reported 5 m off", true, 2, false, {5, 0, 0}, 0, 0},
       {"the left antenna reported 5 m off", true, 1, false, {0, -5, 0}, 0, 0},
+      // Within what the machine travels in an epoch, but not what it rises or sinks by.
+      {"both antennas 0.15 m up in one epoch", true, 3, false, {0, 0, 0.15}, 0, 0},
+      {"the single antenna 0.15 m down in one epoch", false, 1, false, {0, 0, -0.15}, 0, 0},
       {"float solutions claiming 10 mm", true, 3, false, {0, 0, 0}, kFloat, 10},
       {"float solutions claiming 2.0 m", true, 3, false, {0, 0, 0}, kFloat, 2000},
       {"autonomous solutions claiming 10 mm", true, 3, false, {0, 0, 0}, kAutonomous, 10},
@@ -488,30 +514,107 @@ TEST_F(Dozer3DClosedLoopTest, AfterReplayedOrNonFinitePositionsNothingDrivesUnti
       for (int i = 0; i < 2; ++i) t.m_pReceivers->Receiver(i).m_offset = {5, 0, 0};
     };
   };
+  // Each epoch that many epochs late from now on: a receiver that replays its buffer and goes on
+  // from there, or whose output is delayed.
+  const auto late = [](int receivers, size_t epochs) {
+    return [receivers, epochs](C3DDozerLoop& t) {
+      for (int i = 0; i < 2; ++i)
+        if (receivers & 1 << i) t.m_pReceivers->Receiver(i).m_nLateEpochs = epochs;
+    };
+  };
+  const auto drift = [](int receiver, C3DCoord perSecond) {
+    return [receiver, perSecond](C3DDozerLoop& t) { t.m_pReceivers->Receiver(receiver).m_drift = perSecond; };
+  };
   const auto clear = [](C3DDozerLoop& t) {
     for (int i = 0; i < 2; ++i) {
       t.m_pReceivers->Receiver(i).m_nReplayEpochs = 0;
+      t.m_pReceivers->Receiver(i).m_nLateEpochs = 0;
       t.m_pReceivers->Receiver(i).m_offset = {0, 0, 0};
+      t.m_pReceivers->Receiver(i).m_drift = {0, 0, 0};
     }
+  };
+  // A receiver drifting 1 cm a second disagrees with the blade slope sensor by the tolerance of the
+  // antennas' places (0.2 m across them) after 20 s.
+  constexpr DWORD kDriftGraceMs = 20000 + kInputGraceMs;
+  // A drifting receiver comes right by fixing again: it loses its fix for an epoch and fixes on
+  // the antenna's true place (in one step from its drifted track, a jump to hold, were its fix not
+  // lost in between).
+  const auto refix = [clear](C3DDozerLoop& t) {
+    clear(t);
+    for (int i = 0; i < 2; ++i)
+      t.m_pReceivers->Receiver(i).m_fnSpoil = [epochs = std::make_shared<int>(1)](std::array<CCANFrame, 4>& frames) {
+        if ((*epochs)-- > 0) Fix(kAutonomous, 10)(frames);
+      };
   };
   struct Row {
     const char* name;
     bool twoReceivers;
     CFault fault;
+    DWORD graceMs = kInputGraceMs;
+    bool bladeSlopeSensor = false;
+    CFault clear = nullptr;  // the common clear when none
   } rows[] = {
       {"both receivers replay their last second of epochs over and over", true, replay(3, 10)},
       {"the left receiver replays its last second of epochs over and over", true, replay(1, 10)},
       {"the right receiver replays its last half second of epochs over and over", true, replay(2, 5)},
       {"the single receiver replays its last second of epochs over and over", false, replay(1, 10)},
+      {"both receivers a second behind, and staying", true, late(3, 10)},
+      {"the single receiver a second behind, and staying", false, late(1, 10)},
+      {"the left receiver alone a second behind the right", true, late(1, 10)},
+      {"the right receiver alone half a second behind the left", true, late(2, 5)},
       {"a NaN northing from both receivers, then both antennas 5 m east", true, nonFiniteThenJump({480000, kNaN, 0})},
       {"an infinite height from the single receiver, then its antenna 5 m east", false,
        nonFiniteThenJump({480000, 6100000, kInfinity})},
+      {"the right receiver drifting up 1 cm a second beside a blade slope sensor", true, drift(1, {0, 0, 0.01}),
+       kDriftGraceMs, true, refix},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     m_bTwoReceivers = row.twoReceivers;
-    const DWORD neutral = ExpectHeldThenResumed(row.fault, clear, kInputGraceMs);
+    m_bBladeSlopeSensor = row.bladeSlopeSensor;
+    const DWORD neutral = ExpectHeldThenResumed(row.fault, row.clear ? row.clear : CFault(clear), row.graceMs);
     RecordProperty(std::string("ms to neutral: ") + row.name, static_cast<int>(neutral));
+  }
+}
+
+// A real machine's motions, none of them a fault: the blade lifted at its full speed, a 10 % ramp
+// climbed at the top speed of these machines (the body carries the blade up with it, 1.25 m/s), a
+// turn on the spot. Nothing is held as a jump or as a late position: the blade follows the plane
+// through each.
+TEST_F(Dozer3DClosedLoopTest, ARealMachinesMotionsAreNoFaultAndTheBladeFollowsThePlaneThroughThem) {
+  struct Row {
+    const char* name;
+    double speed;        // m/s
+    double grade;        // of the plane
+    double groundGrade;  // of the ground the machine drives on
+    double turnRate;     // rad/s
+    double designStep;   // m, the plane steps up by at the start (the blade must rise to it)
+    bool fullLift;       // the lift must reach its full speed
+  } rows[] = {
+      {"the blade lifted at its full speed", 1.0, kGrade, 0.0, 0.0, 0.2, true},
+      {"a 10 % ramp at the top speed, on ground 0.5 % flatter", CGNC_3D_System::kTopSpeed, 0.10, 0.095, 0.0, 0.0,
+       false},
+      {"a turn on the spot at 20 degrees a second", 0.0, kGrade, 0.0, 0.35, 0.0, false},
+  };
+  // The lift's fastest raise in its calibration table.
+  const int fullRaise = testing_dozer::ValveTable(3).GetCommand(2, CValveCalibrationData::kRaise);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    m_dStartSpeed = row.speed;
+    m_dGrade = row.grade;
+    m_dGroundGrade = row.groundGrade;
+    Start();
+    m_pReceivers->m_dTurnRate = row.turnRate;
+    m_planeOrigin.z += row.designStep;
+    const DWORD from = GetCurrentTickCount();
+    Run(3000);
+    EXPECT_LT(RunFollowing(5000), kFollowing);
+    EXPECT_GT(m_module.DrivesSince(GetCurrentTickCount() - 1000), 0);
+    if (row.fullLift) {
+      EXPECT_EQ(m_module.LargestDriveSince(from, 1), fullRaise);
+    }
+    EXPECT_FALSE(m_trace.Contains("cannot be a move of the machine"));
+    EXPECT_FALSE(m_trace.Contains("positions are late"));
   }
 }
 
@@ -542,7 +645,7 @@ TEST_F(Dozer3DClosedLoopTest, AJumpThatStaysBringsGuidanceBackButTheAutomaticsOn
   EXPECT_EQ(Controls().GetControlsMask(3), 0);
   // The operator brings the blade back near grade by hand (it stood while the machine climbed the
   // plane) and engages again: the blade follows the plane from the new place.
-  StepOffThePlane();
+  LiftBladeByHandOffThePlane();
   const DWORD engaged = GetCurrentTickCount();
   Controls().Allow(m_controlsFactory.m_abStart[0], m_controlsFactory.m_abStart[1]);
   UIEvent(26);
@@ -803,10 +906,13 @@ TEST_F(Grader3DClosedLoopTest, OneLiftInAutoWithTheFocusOppositeTripsOnItsOwnErr
   Start();
   ASSERT_EQ(Manager().GetBladeFocus(), 1);
   Run(2000);
-  // The left lift alone in automatic; the left end 0.3 m above the plane.
+  // The left lift alone in automatic; the left end lifted by hand to 0.3 m above the plane.
   Controls().Allow(7, 4);
   UIEvent(26);
-  m_plant->SetBlade(DesignHeight() + 0.3, DesignHeight());
+  for (double up = kHandLiftPerCycle; up < 0.3 + 1e-9; up += kHandLiftPerCycle) {
+    m_plant->SetBlade(DesignHeight() + up, DesignHeight());
+    Run(CIOManagerGNC::kWakePeriodMs);
+  }
   const DWORD from = GetCurrentTickCount();
   Run(3000);
   // The focus side's error would read on grade; the side that drives answers to the interlock.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 
 #include "Kelvor/control/GNCDevices.h"
@@ -48,6 +49,10 @@ constexpr int kBodyMountLocation = 4;
 constexpr DWORD kHorizontalGuidanceMaxAgeMs = 1500;
 
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+
+static_assert(CGNC_3D_System::kPositionAgeLimitMs ==
+                  static_cast<DWORD>(GNC::CEngine::kWatchdogLimit * 1000 + 0.5) + CIOManagerGNC::kWakePeriodMs,
+              "a late position is stale from where the engine's watchdog and one control cycle end");
 
 // Process-wide: the mismatch count and its first side, and the once-per-run log lines.
 std::atomic<int> g_nMismatchCount{0};
@@ -486,12 +491,16 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
   CReceiverSlot& slot = left ? m_left : m_right;
   const bool valid = d.GetStatus() == eSensorDataValid;
   // A position no newer than the last one taken is stale: a frozen receiver repeating its last
-  // epoch, or older epochs replayed (a receiver flushing its buffer). The slot goes silent (then
-  // reads "No Data") as if nothing came. A time further back than the receiver's time can step is
-  // a count that started again.
+  // epoch, or older epochs replayed (a receiver flushing its buffer). So is one older than the
+  // staleness limit by its receiver's time, however it compares with the last one: a receiver
+  // that stays behind (its output delayed, or gone on from a replayed buffer). The slot goes
+  // silent (then reads "No Data") as if nothing came. A time further back than the receiver's
+  // time can step is a count that started again.
   const auto sinceFix = static_cast<int32_t>(d.m_dwReceiverTime - slot.m_dwFixTime);
-  const bool stale =
+  const bool repeated =
       valid && slot.m_bFixTaken && sinceFix <= 0 && sinceFix >= -static_cast<int32_t>(kReceiverTimeWrapMs);
+  const bool late = valid && IsLate(slot, d, repeated);
+  const bool stale = repeated || late;
   const DWORD gap = GetCurrentTickCount() - slot.m_dwLastValidTick;
   slot.m_position = d;
   slot.m_nRejectedEpochs = m_nRejectedEpochs;
@@ -540,6 +549,60 @@ void CGNC_3D_System::OnReceiverPosition(const CGPSPositionData& d, CGNCManagerBa
     sample.m_nEpoch = static_cast<int32_t>(slot.m_nRejectedEpochs);
     GNC::CSensorDataHub<GNC::CSensorDataGPS>::Publish(sample, slot.m_nSensorId);
   }
+}
+
+bool CGNC_3D_System::IsLate(CReceiverSlot& slot, const CGPSPositionData& d, bool repeated) {
+  const DWORD tick = d.GetTimeStamp();
+  const auto delay = static_cast<int32_t>(tick - d.m_dwReceiverTime);
+  // The base is learned afresh at the first position; after the receiver was silent long enough
+  // to read "No Data", for its counter may have wrapped unseen meanwhile; and when its time moved
+  // against the ticks by more than its counter can step, a count that started again.
+  const bool afresh = !slot.m_bTimeBase || tick - slot.m_dwLastRecordTick >= kSilentSensorMs ||
+                      std::llabs(int64_t{delay} - slot.m_nLastDelay) >= int64_t{kReceiverTimeWrapMs};
+  slot.m_dwLastRecordTick = tick;
+  slot.m_nLastDelay = delay;
+  if (afresh) {
+    slot.m_bTimeBase = true;
+    slot.m_nTimeBase = delay;
+    slot.m_dwTimeBaseFollowTick = tick;
+    slot.m_nLeastAge = kNoAge;
+  }
+  // The receiver's time comes from a counter that wraps every 2560 ms, so the age is known only
+  // within a wrap, taken from -1280 to 1279 ms: a receiver frozen, replaying or silent for a while
+  // goes on whole wraps away from its earlier time, and is on time where it is. (Nor can the
+  // counter tell a step more than half a wrap back from one forward: that reads early.)
+  constexpr auto kWrap = static_cast<int32_t>(kReceiverTimeWrapMs);
+  auto age = static_cast<int32_t>(((int64_t{delay} - slot.m_nTimeBase) % kWrap + kWrap) % kWrap);
+  if (age >= kWrap / 2) age -= kWrap;
+  if (age > static_cast<int32_t>(kPositionAgeLimitMs)) {
+    if (!slot.m_bLate)
+      WriteTraceIfEnabled(Trace(eTraceWarning),
+                          "GNSS receiver %d: positions are late by %d ms against the receiver's time: they are stale "
+                          "until they come on time again",
+                          d.GetKind(), static_cast<int>(age));
+    slot.m_bLate = true;
+    return true;
+  }
+  if (slot.m_bLate)
+    WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receiver %d: positions are on time again", d.GetKind());
+  slot.m_bLate = false;
+  // Only positions that are taken teach the base: a repeat or a replay says nothing of the
+  // receiver's clock. One that came sooner after its receiver time than any before moves the base
+  // there (a receiver that caught up, or the decoder's first step, counted from no counter); while
+  // they come on time the base follows a receiver clock that runs slower than the tick, a
+  // millisecond later once every position of a follow period came that much late.
+  if (repeated) return false;
+  if (age < 0) {
+    slot.m_nTimeBase += age;
+    age = 0;
+  }
+  slot.m_nLeastAge = std::min(slot.m_nLeastAge, age);
+  if (tick - slot.m_dwTimeBaseFollowTick >= kTimeBaseFollowMs) {
+    if (slot.m_nLeastAge != kNoAge && slot.m_nLeastAge > 0) ++slot.m_nTimeBase;
+    slot.m_dwTimeBaseFollowTick = tick;
+    slot.m_nLeastAge = kNoAge;
+  }
+  return false;
 }
 
 void CGNC_3D_System::UpdateSpeeds(const C3DCoord& p0, const C3DCoord& p1, DWORD dt) {
@@ -600,14 +663,24 @@ bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d
   if (moved) --slot.m_nMovedPositions;
   const double dt = std::max<DWORD>(sinceTrack, 1) / 1000.0;
   double reach = kTopSpeed * dt + kPositionScatter;
+  // Up or down the antenna moves no further than the blade lifts and the body climbs or sinks on
+  // its way across the ground.
+  double liftTime = dt;
   C3DCoord expected = slot.m_trackPosition;
   if (slot.m_bJumpHeld) {
-    // Where the machine would be at its last speed, give or take one epoch's largest move.
-    expected = expected + slot.m_trackVelocity * dt;
-    reach = kTopSpeed * kNominalEpochMs / 1000.0 + kPositionScatter;
+    // Where the machine would be at its last speed, give or take one epoch's largest move. Its
+    // height stays where the track left it: the blade's lift, which the hold has stopped, is no
+    // speed to carry on with.
+    const C3DCoord travel = slot.m_trackVelocity * dt;
+    expected = expected + C3DCoord{travel.x, travel.y, 0};
+    liftTime = kNominalEpochMs / 1000.0;
+    reach = kTopSpeed * liftTime + kPositionScatter;
   }
-  const double distance = Length(d.m_position - expected);
-  if (distance > reach) {
+  const C3DCoord move = d.m_position - expected;
+  const double across = std::hypot(move.x, move.y);
+  const double distance = Length(move);
+  const double verticalReach = kTopLiftSpeed * liftTime + kSteepestGrade * across + kPositionScatter;
+  if (distance > reach || std::fabs(move.z) > verticalReach) {
     if (moved) {
       WriteTraceIfEnabled(Trace(eTraceInfo), "GNSS receiver %d: the machine's new place starts a new track",
                           d.GetKind());
@@ -616,9 +689,9 @@ bool CGNC_3D_System::FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d
     }
     if (!slot.m_bJumpHeld)
       WriteTraceIfEnabled(Trace(eTraceWarning),
-                          "GNSS receiver %d: a position %.2f m from the last one after %u ms cannot be a move of "
-                          "the machine: automatic control holds until the positions agree again",
-                          d.GetKind(), distance, static_cast<unsigned>(sinceTrack));
+                          "GNSS receiver %d: a position %.2f m from the last one (%.2f m up or down) after %u ms "
+                          "cannot be a move of the machine: automatic control holds until the positions agree again",
+                          d.GetKind(), distance, move.z, static_cast<unsigned>(sinceTrack));
     slot.m_bJumpHeld = true;
     if (!NewPlaceSettled(slot, d)) return false;
     // Nothing the operator did moved the machine there: the automatics that were engaged on the

@@ -11,6 +11,10 @@
 //   machine's speed and evaluates the positioning status (status slot 1), including the checks
 //   for location-RTK receivers. A single receiver or a total station with no valid record for
 //   1100 ms reads 3 (no data) rather than keeping its last good code.
+// - A GNSS position reaches the engine only while it is fresh (newer than the last one taken,
+//   and no later than kPositionAgeLimitMs by its receiver's time against the receiver's time
+//   base) and lies where the machine can have moved since the last one (across the ground at the
+//   top speed, up or down by the blade's lift and the body's climb); a jump is held.
 // - It follows the machine's travel direction (gear) and announces it.
 // - It owns the offline design the engine guides to and feeds it the latest design plane. A plane
 //   1000 ms old or older leaves the design invalid, so that the engine holds its channels instead
@@ -89,6 +93,16 @@ class CGNC_3D_System : public CGNC_2D_System {
   static constexpr double kTopSpeed = 12.5;
   // What a fixed position may scatter by between epochs on top of the machine's move, m.
   static constexpr double kPositionScatter = 0.05;
+  // Up or down an antenna moves by far less than the top speed allows across the ground. Its
+  // blade's cylinders move it at most at the fastest blade lift of these machines, m/s (a dozer's
+  // blade at full raise or drop, up to about 0.4 m/s; a grader's lift cylinders and every tilt are
+  // slower)...
+  static constexpr double kTopLiftSpeed = 0.4;
+  // ... and its body rises or sinks at most by this grade times the way it travels across the
+  // ground (the steepest slope these machines pitch to while they travel: haul ramps are at most
+  // 10 %, a dozer climbs banks of up to about 1 in 3). A vertical step beyond lift and climb is a
+  // jump, held as one: 0.13 m in an epoch at 1 m/s, 0.59 m at the top speed.
+  static constexpr double kSteepestGrade = 0.4;
   // The receivers' nominal epoch, ms: after a jump a position agrees with the track again when it
   // lies within one epoch's largest move (1.3 m) of where the track's last speed has carried it.
   static constexpr DWORD kNominalEpochMs = 100;
@@ -98,12 +112,24 @@ class CGNC_3D_System : public CGNC_2D_System {
   // How far back a receiver's time can step (its epoch counter's wrap, 256 x 10 ms): a time older
   // than the last one taken by more than this is a count that started again, not a replay.
   static constexpr DWORD kReceiverTimeWrapMs = 2560;
+  // A position later than this by its receiver's time is stale: the engine's watchdog limit
+  // (300 ms) and one control cycle (100 ms), what the engine may still drive for after the last
+  // fresh position of a receiver that fell silent. Its age is its delay (the tick of its arrival
+  // minus its receiver time) beyond the receiver's time base: the least delay its positions came
+  // with while they came on time.
+  static constexpr DWORD kPositionAgeLimitMs = 400;
+  // The base follows a receiver's clock that runs slower than the program tick by a millisecond
+  // at most every this long while the positions come on time: 200 ppm, what two clocks' crystals
+  // (about 100 ppm each at most) may run apart by.
+  static constexpr DWORD kTimeBaseFollowMs = 5000;
   // A jump that stays: once the positions have agreed with each other at the new place this long,
   // the place is real (the receiver was moved, or the old track was wrong) and a new track starts
   // there. Guidance returns; automatic control, dropped then, waits for the operator.
   static constexpr DWORD kNewPlaceSettleMs = 5000;
 
   enum ETravelDirection : int32_t { eTravelForward = 0, eTravelReverse = 1, eTravelUnknown = 2 };
+
+  static constexpr int32_t kNoAge = INT32_MAX;
 
   // One GNSS receiver's latest records.
   struct CReceiverSlot {
@@ -120,6 +146,16 @@ class CGNC_3D_System : public CGNC_2D_System {
     // receiver's repeat or an older epoch replayed, and stale.
     bool m_bFixTaken = false;
     DWORD m_dwFixTime = 0;
+    // The receiver's time base (see kPositionAgeLimitMs), ms; the delay of its last valid record
+    // and that record's tick of arrival; since when the base is followed, and the least age of the
+    // positions on time since then (kNoAge for none). m_bLate while its positions are late.
+    bool m_bTimeBase = false;
+    int32_t m_nTimeBase = 0;
+    int32_t m_nLastDelay = 0;
+    DWORD m_dwLastRecordTick = 0;
+    DWORD m_dwTimeBaseFollowTick = 0;
+    int32_t m_nLeastAge = kNoAge;
+    bool m_bLate = false;
     // The track of the positions given to the engine: the last one (its tick of arrival) and the
     // velocity from the one before it (m/s). While m_bJumpHeld, a move the machine cannot have
     // made came and nothing goes to the engine until the positions are back on the track.
@@ -271,6 +307,10 @@ class CGNC_3D_System : public CGNC_2D_System {
   // given to the engine; follows the track with it when it does. A jump holds the slot until the
   // positions come back to the track; a gap of kSpeedResetMs without positions starts a new one.
   bool FollowsTrack(CReceiverSlot& slot, const CGPSPositionData& d, DWORD gapMs, CGNCManagerBase& manager);
+  // Whether the valid position d is older than kPositionAgeLimitMs by its receiver's time against
+  // the slot's time base (within the counter's wrap), which a position not `repeated` teaches
+  // and follows; logs when the receiver becomes late and when it is on time again.
+  bool IsLate(CReceiverSlot& slot, const CGPSPositionData& d, bool repeated);
   // While a jump holds: follows the positions at the new place; true once they have agreed with
   // each other for kNewPlaceSettleMs.
   bool NewPlaceSettled(CReceiverSlot& slot, const CGPSPositionData& d);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -438,6 +439,45 @@ TEST_F(GNC3DSystemTest, PositionsNoNewerThanTheLastOneTakenDoNotReachTheHub) {
     manager.OnReceiverPosition(d, manager);
     EXPECT_EQ(hub.m_vecSamples.size() - before, step.taken ? 1u : 0u) << step.receiverTime;
   }
+}
+
+// A position is as old as its receiver time says against the time base its receiver's positions
+// came with while on time: later than the staleness limit it is stale, however its time compares
+// with the last one taken. The base follows a receiver clock that drifts from the tick, and is
+// learned afresh after the receiver was silent.
+TEST_F(GNC3DSystemTest, APositionLaterThanTheLimitByItsReceiversTimeDoesNotReachTheHub) {
+  CTest3DManager& manager = Make(eOneReceiver);
+  CHubRecorder<GNC::CSensorDataGPS> hub(manager.GetLeftSlot().m_nSensorId);
+  DWORD receiverTime = 0;
+  // How many of `count` epochs reached the hub, which come every 100 ms (the first after gapMs)
+  // with receiver times late(i) ms behind where the receiver's time ran so far.
+  const auto epochs = [&](int count, const std::function<int(int)>& late, DWORD gapMs = 100) {
+    const size_t before = hub.m_vecSamples.size();
+    for (int i = 0; i < count; ++i) {
+      const DWORD step = i == 0 ? gapMs : 100;
+      m_clock.Advance(step);
+      receiverTime += step;
+      CGPSPositionData d = Position(LeftKind(), m_clock.Now(), 6, 0, 20, {0.01 * i, 0, 0});
+      d.m_dwReceiverTime = receiverTime - static_cast<DWORD>(late(i));
+      manager.OnReceiverPosition(d, manager);
+    }
+    return hub.m_vecSamples.size() - before;
+  };
+  const auto onTime = [](int) { return 0; };
+  EXPECT_EQ(epochs(20, onTime), 20u);
+  // A second behind from here on: its times rise past the last one taken after ten epochs.
+  EXPECT_EQ(epochs(30, [](int) { return 1000; }), 0u);
+  EXPECT_TRUE(m_registry.Log().Contains("positions are late by 1000 ms"));
+  EXPECT_EQ(epochs(10, onTime), 10u);
+  // Falling behind by 50 ms an epoch: taken up to the limit, stale beyond it.
+  EXPECT_EQ(epochs(10, [](int i) { return 50 * (i + 1); }), CGNC_3D_System::kPositionAgeLimitMs / 50);
+  EXPECT_EQ(epochs(10, onTime), 10u);
+  // A receiver clock 200 ppm slower than the tick for 40 minutes ends 480 ms behind: all taken.
+  EXPECT_EQ(epochs(24000, [](int i) { return i / 50; }), 24000u);
+  // Silent for two seconds, then a receiver time 1.5 s off (its counter wrapped unseen): the base
+  // is learned again.
+  receiverTime -= 1500;
+  EXPECT_EQ(epochs(10, onTime, 2000), 10u);
 }
 
 // The engine takes each receiver's height moved by the stored 3D bench adjustment; the blade

@@ -80,6 +80,8 @@ bool CCANGeneratorWorker::StepReceivers(DWORD now) {
   if (missed > 0)
     WriteTraceIfEnabled(Trace(eTraceWarning), "CANGeneratorWorker: %u missed training steps skipped",
                         static_cast<unsigned>(missed));
+  // The receivers' time is that of the step now due, on the tick, whatever came before it.
+  m_bTime = static_cast<uint8_t>((m_dwNextStep + missed * kStepMs) / kCountMs);
   m_dwNextStep += (missed + 1) * kStepMs;
   // A receiver asked for its claim or its versions answers even while the positions are held back.
   if (m_bClaimsDue.exchange(false)) SendClaims(now);
@@ -95,7 +97,6 @@ bool CCANGeneratorWorker::StepReceivers(DWORD now) {
     return false;
   }
   if (!m_generator.Step(kStepMs)) return false;
-  m_bTime = static_cast<uint8_t>(m_bTime + kTimeStep);
   // A machine on a total station carries no receiver: its target is measured instead.
   if (m_pTotalStation) return true;
   // Every few steps the receivers also tell their position information (satellites, PDOP).

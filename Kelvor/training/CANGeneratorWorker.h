@@ -46,7 +46,10 @@ class CCANGeneratorWorker final
   static constexpr DWORD kStepMs = 100;
   // How often a total station looks for the program's commands between the steps.
   static constexpr int32_t kStationPollMs = 10;
-  static constexpr uint8_t kTimeStep = 10;
+  // The receivers' epoch counter counts 10 ms of their clock (ten counts a step): the simulated
+  // receivers count the program tick's, so the counter goes on across steps the program missed,
+  // pauses and a worker made again, as a real receiver's counts its own time.
+  static constexpr DWORD kCountMs = 10;
   // Every that many steps each receiver also sends its position information.
   static constexpr unsigned kInformationSteps = 5;
 

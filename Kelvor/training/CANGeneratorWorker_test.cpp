@@ -49,6 +49,8 @@ class CANGeneratorWorkerTest : public ::testing::Test {
     worker.RunDueStep(clock.Now());
     return Received();
   }
+  // The receivers' epoch counter at a tick.
+  static uint8_t Count(DWORD tick) { return static_cast<uint8_t>(tick / CCANGeneratorWorker::kCountMs); }
   static std::vector<uint8_t> Sources(const std::vector<CCANFrame>& frames) {
     std::vector<uint8_t> sources;
     for (const CCANFrame& frame : frames) sources.push_back(static_cast<uint8_t>(frame.id & 0xFF));
@@ -69,7 +71,7 @@ TEST_F(CANGeneratorWorkerTest, OneReceiverSends80And82EveryHundredMilliseconds) 
   const auto frames = Received();
   EXPECT_EQ(Sources(frames), (std::vector<uint8_t>{80, 80, 80, 82}));
   EXPECT_EQ(frames[0].data[2], 0x18 | 1);  // sequence advanced once
-  EXPECT_EQ(frames[2].data[7], 10);        // time counter by 10
+  EXPECT_EQ(frames[2].data[7], Count(clock.Now()));  // the time counter: 10 ms of the tick
   EXPECT_FALSE(worker->RunDueStep(clock.Now()));
 }
 
@@ -84,10 +86,12 @@ TEST_F(CANGeneratorWorkerTest, TwoReceiversSend80828182WithTheSequencePerReceive
   const auto frames = Received();
   ASSERT_EQ(frames.size(), 32u);
   EXPECT_EQ(Sources({frames.begin(), frames.begin() + 8}), (std::vector<uint8_t>{80, 80, 80, 82, 81, 81, 81, 82}));
-  // Step 4: receivers 80 and 81 take sequences 7 and 0 (modulo 8); the time counter is 40.
+  // Step 4: receivers 80 and 81 take sequences 7 and 0 (modulo 8); the time counter is 40 on from
+  // the first step's.
   EXPECT_EQ(frames[24].data[2] & 7, 7);
   EXPECT_EQ(frames[28].data[2] & 7, 0);
-  EXPECT_EQ(frames[27].data[7], 40);
+  EXPECT_EQ(frames[27].data[7], static_cast<uint8_t>(frames[3].data[7] + 30));
+  EXPECT_EQ(frames[27].data[7], Count(clock.Now()));
   // Receiver 81 sends point 2, 1.5 m east of point 1: x0..x1 differ by 1500.
   const int x80 = frames[24].data[6] | frames[24].data[7] << 8;
   const int x81 = frames[28].data[6] | frames[28].data[7] << 8;
@@ -102,11 +106,28 @@ TEST_F(CANGeneratorWorkerTest, AStallSkipsTheMissedStepsWithOneLogLine) {
   ASSERT_TRUE(worker->RunDueStep(clock.Now()));
   EXPECT_EQ(Received().size(), 4u);
   EXPECT_EQ(capture.Count("CANGeneratorWorker: 9 missed training steps skipped"), 1u);
-  EXPECT_EQ(worker->GetTime(), 10);
+  // The receivers' clocks ran on: their counter is the tenth step's.
+  EXPECT_EQ(worker->GetTime(), Count(clock.Now() - 50));
   clock.Advance(49);
   EXPECT_FALSE(worker->RunDueStep(clock.Now()));
   clock.Advance(1);
   EXPECT_TRUE(worker->RunDueStep(clock.Now()));  // back on the 100 ms grid
+}
+
+// A worker made again (the program's modules recreated) goes on with the receivers' time where the
+// one before it left it: the receiver handlers and the blade control see no counter start again.
+TEST_F(CANGeneratorWorkerTest, AWorkerMadeAgainGoesOnWithTheReceiversTime) {
+  auto first = Make(false);
+  Schedule(*first);
+  clock.Advance(100);
+  ASSERT_TRUE(first->RunDueStep(clock.Now()));
+  const uint8_t before = first->GetTime();
+  first.reset();
+  auto second = Make(false);
+  Schedule(*second);
+  clock.Advance(100);
+  ASSERT_TRUE(second->RunDueStep(clock.Now()));
+  EXPECT_EQ(second->GetTime(), static_cast<uint8_t>(before + 10));
 }
 
 TEST_F(CANGeneratorWorkerTest, PausesOnTheNameMessageAndResumesOnChangeSix) {

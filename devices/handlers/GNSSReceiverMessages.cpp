@@ -126,11 +126,16 @@ CEpochAssembler::EResult CEpochAssembler::Take(int part, const BYTE* data, DWORD
 void CEpochAssembler::Assemble(DWORD tick, double scaleFactor, CGPSPositionData* record, bool* unknownQuality) {
   CGPSPositionData epoch(record->GetKind(), eSensorDataValid, tick);
   epoch.m_dwReceiverTime = m_dwReceiverTime;
+  // The epoch's own counter: the positions of two receivers pair by it, so a record without it
+  // (all at the constructed 255) would pair with any epoch of the other receiver.
+  epoch.m_bEpochCounter = m_bEpochCounter;
   // The counter wraps every 2560 ms, so its step alone cannot tell a wrap from a step back. A step
   // that runs more than half a wrap ahead of the ticks since the last epoch is a step back (older
   // epochs replayed): the running time goes back with it instead of leaping ahead, and the epoch
   // carries the time it stepped back to, so that it reads no newer than the epochs sent before.
-  const DWORD step = 10u * static_cast<BYTE>(m_bEpochCounter - m_bLastEpochCounter);
+  // The first epoch has no counter before it to step from: the running time starts at it. (Counted
+  // from a counter of 0 that never came, the time would leap by up to 2550 ms at the next epoch.)
+  const DWORD step = m_bEpochTicked ? 10u * static_cast<BYTE>(m_bEpochCounter - m_bLastEpochCounter) : 0u;
   const bool steppedBack = m_bEpochTicked && step > tick - m_dwLastEpochTick + kEpochCounterWrapMs / 2;
   m_dwReceiverTime += steppedBack ? step - kEpochCounterWrapMs : step;
   if (steppedBack) epoch.m_dwReceiverTime = m_dwReceiverTime;

@@ -32,7 +32,9 @@ TEST(GNSSReceiverMessages, EpochAssembledFromItsThreePartsInAnyOrder) {
   for (const std::vector<int>& order : {std::vector<int>{0, 1, 2}, {2, 0, 1}, {1, 2, 0}}) {
     CEpochAssembler assembler;
     CGPSPositionData record(1, eSensorDataNoData, 0);
-    ASSERT_EQ(Feed(assembler, CEpoch{}, order, &record, 777), CEpochAssembler::eComplete);
+    CEpoch epoch;
+    epoch.counter = 42;
+    ASSERT_EQ(Feed(assembler, epoch, order, &record, 777), CEpochAssembler::eComplete);
     EXPECT_EQ(record.GetKind(), 1);
     EXPECT_EQ(record.GetStatus(), eSensorDataValid);
     EXPECT_EQ(record.GetTimeStamp(), 777u);
@@ -43,6 +45,8 @@ TEST(GNSSReceiverMessages, EpochAssembledFromItsThreePartsInAnyOrder) {
     EXPECT_TRUE(record.m_bPositionFlag);
     EXPECT_EQ(record.m_wErrorEstimate1, 700);
     EXPECT_EQ(record.m_wErrorEstimate2, 4095);
+    // The epoch's own counter, by which the epochs of two receivers are paired.
+    EXPECT_EQ(record.m_bEpochCounter, 42);
   }
   // Set 1 counts from 1000000000.
   CEpochAssembler assembler;
@@ -146,10 +150,11 @@ TEST(GNSSReceiverMessages, ReceiverTimeAdvancesByTheEpochCounterModulo256) {
   epoch.counter = 4;
   epoch.sequence = 6;
   ASSERT_EQ(Feed(assembler, epoch, {0, 1, 2}, &record), CEpochAssembler::eComplete);
-  EXPECT_EQ(record.m_dwReceiverTime, 2500u);
+  // The first epoch had no counter to step from: the running time started at it.
+  EXPECT_EQ(record.m_dwReceiverTime, 0u);
   epoch.sequence = 7;
   ASSERT_EQ(Feed(assembler, epoch, {0, 1, 2}, &record), CEpochAssembler::eComplete);
-  EXPECT_EQ(record.m_dwReceiverTime, 2600u);  // 250 -> 4: 10 counts, 100 ms
+  EXPECT_EQ(record.m_dwReceiverTime, 100u);  // 250 -> 4: 10 counts, 100 ms
 }
 
 // A receiver at 10 Hz (ten counts an epoch) that sends its last second of epochs again: the counter

@@ -8,6 +8,7 @@
 //
 // Lengths in metres, angles in radians, times in ms of the program tick.
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -66,6 +67,14 @@ class CRecordingValveModule : public CValveModuleDeviceHandler {
           (valve == 0 || command.m_nValve == valve))
         last = command.m_dwTick;
     return last;
+  }
+  // The largest drive given to the valve at or after the tick, in either direction.
+  int LargestDriveSince(DWORD tick, int valve) const {
+    int largest = 0;
+    for (const CCommand& command : m_vecRecord)
+      if (static_cast<int32_t>(command.m_dwTick - tick) >= 0 && command.m_nValve == valve)
+        largest = std::max(largest, command.m_nDrive);
+    return largest;
   }
   // When the valve came to neutral for good at or after the tick: the tick of the stop that ended
   // its last drive, or the tick itself when it stood still from then on (GetDrive tells whether it
