@@ -5,6 +5,7 @@
 // section of it, and every module thread stopped when it was asked to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -16,7 +17,9 @@
 #include "Kelvor/app/testing/GuidanceSeen.h"
 #include "Kelvor/app/testing/RunScreenSteps.h"
 #include "Kelvor/app/testing/RunningProgramTest.h"
+#include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "Kelvor/views/PlanViewDesignArtist.h"
@@ -29,14 +32,17 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/bus/payloads/SettingsPayloads.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/SoftkeyButton.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "host/file/FileSystem.h"
 #include "host/file/Path.h"
+#include "host/gdi/Screen.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -73,7 +79,7 @@ class SystemTypeRecreationTest : public CRunningProgramTest<CQuietKelvorApp> {
   }
 
   // After the modules were made again: guidance on the road from the new modules, the road in the
-  // plan view with the machine, and a section of it in the cross-section view.
+  // plan view with the machine, on the screen itself, and a section of it in the cross-section view.
   void ExpectGuidanceAndViewsOnTheRoad() {
     FocusTheMainWindow();
     EXPECT_TRUE(GuidedOnTheDesign()) << app_testing::GuidanceSeen(m_guidance, *m_trace);
@@ -82,7 +88,8 @@ class SystemTypeRecreationTest : public CRunningProgramTest<CQuietKelvorApp> {
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(OnScreenUntil(0, [map] {
       const CGraphicalEntityStore* store = map->GetDesignArtist()->GetDesignStore();
-      return store && store->GetCount() > 0 && map->GetShownState().m_bDrawn && map->GetShownState().m_bMachineShown;
+      return store && store->GetCount() > 0 && map->GetShownState().m_bDrawn && map->GetShownState().m_bMachineShown &&
+             ColouredViewPixels() > 300;
     })) << "the plan view draws the road and the machine";
     const auto* section = dynamic_cast<const CSectionView*>(m_app->GetRunScreenView(ERunScreenView::eCrossSectionView));
     ASSERT_NE(section, nullptr);
@@ -95,6 +102,22 @@ class SystemTypeRecreationTest : public CRunningProgramTest<CQuietKelvorApp> {
         << "cross-section: status mode " << shown.m_nStatusMode;
     EXPECT_FALSE(m_trace->Contains("timed out on Die() request"));
     host::ResetInputState();
+  }
+
+  // The coloured pixels of the view area (left of the soft keys, above the status bar): the
+  // design's lines and the machine; the background, the status texts and message boxes are grey.
+  static int ColouredViewPixels() {
+    const host::CScreen& screen = host::GetScreen();
+    const int width = screen.GetWidth() - CSoftkeyButtonArray::GetPanelWidth();
+    const int height = screen.GetHeight() - GetStatusBarHeight();
+    int count = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const COLORREF colour = screen.GetPixelColour(x, y);
+        const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+        if (std::max({r, g, b}) - std::min({r, g, b}) > 60) ++count;
+      }
+    return count;
   }
 
   // Shows a screen and pumps until the test holds for its view (the views draw only while shown).
@@ -132,6 +155,68 @@ TEST_F(SystemTypeRecreationTest, BackOnTwoReceiversGuidanceAndTheViewsCarryOnWit
   ASSERT_TRUE(steps.IsDone()) << steps.GetStuckStep();
   EXPECT_EQ(types, (std::vector<int>{1, 2, 0})) << "single left, single right, dual";
   ExpectGuidanceAndViewsOnTheRoad();
+}
+
+// One step of the system type key, to the left receiver alone, as an operator does it: the menu
+// closed and the machine driven forward a little (W twice, then Space) so that its direction is
+// known. Guidance then goes on with the road on the one receiver and both views draw it.
+TEST_F(SystemTypeRecreationTest, OneStepToTheLeftReceiverAloneThenDrivenGuidesOnTheRoadAndDrawsIt) {
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheRoad());
+  ASSERT_TRUE(app_testing::WaitForUsableSystemTypes(3));
+  FocusTheMainWindow();
+  m_trace->Clear();
+  CModalScript steps({{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
+                      {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+                       [&] {
+                         CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+                         ASSERT_NO_FATAL_FAILURE(app_testing::StepSystemTypeKey(*menu));
+                         ui::testing::PumpThroughChain();
+                         EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+                             [] { return CActionMessageWindow::GetPendingRemovalCount() == 0; }));
+                         menu->GetDialogSheet().EndDialog(IDCANCEL);
+                       }}});
+  mainframe_testing::PumpUI();
+  ASSERT_TRUE(steps.IsDone()) << steps.GetStuckStep();
+  ASSERT_EQ(GetSystemType(), 1) << "single receiver, left";
+  ASSERT_TRUE(GetMachine() && GetMachine()->m_bIsSingleGNSS);
+
+  FocusTheMainWindow();
+  const size_t from = m_guidance.Count();
+  for (const BYTE key : {BYTE('W'), BYTE('W')}) {
+    host::InjectKey(key, true, false);
+    host::InjectKey(key, false, false);
+    mainframe_testing::PumpUI();
+  }
+  // Until the left tip has moved 2 m on the road, guided on it.
+  double startX = 1e308, startY = 1e308;
+  const bool driven = mainframe_testing::PumpUIUntil(
+      [&] {
+        const auto g = m_guidance.Count() > from ? m_guidance.Last() : nullptr;
+        if (!g || !g->m_pDesignPlane || !g->m_pDesignPlane->IsUsable() || !g->m_pPosition ||
+            g->m_adDesignElevation[0] >= 1e307 || g->m_pPosition->LeftPosition.x >= 1e307)
+          return false;
+        const C3DCoord& tip = g->m_pPosition->LeftPosition;
+        if (startX >= 1e307) {
+          startX = tip.x;
+          startY = tip.y;
+        }
+        return std::hypot(tip.x - startX, tip.y - startY) > 2.0;
+      },
+      std::chrono::seconds(30));
+  host::InjectKey(VK_SPACE, true, false);
+  host::InjectKey(VK_SPACE, false, false);
+  mainframe_testing::PumpUI();
+  EXPECT_TRUE(driven) << "guidance on the road on the left receiver\n"
+                      << app_testing::GuidanceSeen(m_guidance, *m_trace);
+  // What the screen shows, not only what the view says it drew: the road's lines and the machine.
+  m_app->GetDisplayManager()->SelectScreen(0);
+  EXPECT_TRUE(app_testing::PumpUntilSteadyScreen());
+  EXPECT_GT(ColouredViewPixels(), 300) << "the plan view shows the road and the machine";
+  m_app->GetDisplayManager()->SelectScreen(1);
+  EXPECT_TRUE(app_testing::PumpUntilSteadyScreen());
+  EXPECT_GT(ColouredViewPixels(), 300) << "the cross-section view shows a section of the road and the blade";
+  host::ResetInputState();
 }
 
 // The run screen's sensor key asks for two lasers, linked: the system type becomes 11, and the

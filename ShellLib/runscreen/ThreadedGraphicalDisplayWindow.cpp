@@ -64,9 +64,21 @@ std::string CThreadedGraphicalDisplayWindow::GetStatusText(int) const { return {
 CDC* CThreadedGraphicalDisplayWindow::GetTargetDC() { return m_bAttachedToControl ? &m_controlDC : GetDC(); }
 
 bool CThreadedGraphicalDisplayWindow::InitialiseCanvas() {
-  m_rcCanvas = GetSizeRect();
-  m_pCanvas = std::make_unique<CCanvasUnion>(GetTargetDC(), m_rcCanvas);
-  m_viewport.SetScreenRect(m_rcCanvas);
+  {
+    // Views made again start drawing while the run screen that places them is being made: the
+    // size is read and the canvas made under the lock that OnWindowRectChanged holds, so that a
+    // size given meanwhile either is read here or finds the canvas and resizes it; the view lock
+    // keeps its viewport from being overwritten with the older size.
+    std::lock_guard<CCriticalSection> view(m_viewLock);
+    CRect canvas;
+    {
+      std::lock_guard<CCriticalSection> guard(*GetSharedLock());
+      m_rcCanvas = GetSizeRect();
+      canvas = m_rcCanvas;
+      m_pCanvas = std::make_unique<CCanvasUnion>(GetTargetDC(), canvas);
+    }
+    m_viewport.SetScreenRect(canvas);
+  }
   OnInitialise();
   m_bInitialised = true;
   return true;
@@ -124,6 +136,10 @@ bool CThreadedGraphicalDisplayWindow::RedrawIfRequired(const CRect* extra) {
 void CThreadedGraphicalDisplayWindow::Blit(const CRect* extra) {
   if (!m_bInitialised) return;
   if (m_nStatusMode == kStatusPicture) {
+    // The target is asked for at every copy: the window's device context is had only once its
+    // managed window exists, which for views made again comes after their thread has started,
+    // and it is a new one when the window is made again.
+    m_pCanvas->SetTarget(GetTargetDC());
     m_pCanvas->Present(extra);
     return;
   }
