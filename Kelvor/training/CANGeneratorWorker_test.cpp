@@ -70,7 +70,7 @@ TEST_F(CANGeneratorWorkerTest, OneReceiverSends80And82EveryHundredMilliseconds) 
   ASSERT_TRUE(worker->RunDueStep(clock.Now()));
   const auto frames = Received();
   EXPECT_EQ(Sources(frames), (std::vector<uint8_t>{80, 80, 80, 82}));
-  EXPECT_EQ(frames[0].data[2], 0x18 | 1);  // sequence advanced once
+  EXPECT_EQ(frames[0].data[2], 0x18 | 1);            // sequence advanced once
   EXPECT_EQ(frames[2].data[7], Count(clock.Now()));  // the time counter: 10 ms of the tick
   EXPECT_FALSE(worker->RunDueStep(clock.Now()));
 }
