@@ -144,8 +144,11 @@ class CSmartDialog : public Base, public CProceedObject {
     if (!m_bOpen || m_bProceeding) return;
     for (const auto& entry : m_vecEntries)
       if (!entry->CanProceed()) return;
-    // Without entries nothing proceeds, so OK does nothing: Esc is the way out.
-    if (m_vecEntries.empty()) return;
+    // Nothing to wait for: the dialog completes at once.
+    if (m_vecEntries.empty()) {
+      OnAllProceeded();
+      return;
+    }
     m_nPendingProceeds = static_cast<int>(m_vecEntries.size());
     m_bProceeding = true;
     // An entry that aborts ends the cycle: the entries after it start no step of their own.
