@@ -89,7 +89,10 @@ TEST(Debouncer, TriStateLevelsAndAlternatingCandidatesNeverSettle) {
 
   for (int i = 0; i < 3; ++i) debouncer.Update(200);  // level 2 (value at high)
   EXPECT_EQ(debouncer.GetState(), 2);
-  for (int i = 0; i < 3; ++i) debouncer.Update(101);
+  debouncer.Update(101);
+  debouncer.Update(101);
+  EXPECT_EQ(debouncer.GetState(), 2) << "another non-rest level also waits for the limit";
+  debouncer.Update(101);
   EXPECT_EQ(debouncer.GetState(), 1);
   debouncer.Update(100);  // level 0 (value at low): the rest level, at once
   EXPECT_EQ(debouncer.GetState(), 0);
