@@ -30,6 +30,14 @@ TEST(CANSensorDiagnostics, AveragedReadingIsKeptUntilPublishedOnce) {
   EXPECT_EQ(next.Get(kLeftMast)->GetTimeStamp(), 40u);
 }
 
+TEST(CANSensorDiagnostics, ASecondAveragedReadingWaitsForTheFirstToBePublished) {
+  CCANSensorDiagnostics record;
+  record.Add(CSensorData(kLeftMast, eSensorDataAveraged, 20));
+  record.Add(CSensorData(kLeftMast, eSensorDataAveraged, 40));
+  ASSERT_NE(record.Get(kLeftMast), nullptr);
+  EXPECT_EQ(record.Get(kLeftMast)->GetTimeStamp(), 20u);
+}
+
 TEST(CANSensorDiagnostics, SetReplacesWhateverTheSlotHolds) {
   CCANSensorDiagnostics record;
   record.Add(CSensorData(kLeftMast, eSensorDataAveraged, 20));
