@@ -26,7 +26,8 @@ struct SRecord {
 class CUpgradeFirmwareFileReader {
  public:
   static constexpr unsigned kBufferSize = 4096;
-  // The longest line a record can have: count 255.
+  // The longest line a record can have: count 255. A record of 128 data bytes, the most the upgrade
+  // takes, has a line of 270 characters, so lines are read to this length and not cut shorter.
   static constexpr unsigned kMaxLineLength = 2 * 255 + 4;
 
   CUpgradeFirmwareFileReader() = default;
