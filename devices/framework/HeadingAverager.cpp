@@ -41,6 +41,8 @@ void CHeadingAverager::ProcessHeading(const CJ1939Message& message) {
     reading.m_bValid = false;
     reading.SetStatus(eSensorDataInvalid);
   } else if (IsAveraging()) {
+    // Only valid headings are averaged: an out-of-range raw value (0xFFFF is "not available")
+    // would pull the mean that the heading calibration takes from this average.
     m_buffer.AddMeasurement(heading);
   }
   if (m_sink) m_sink(reading);
