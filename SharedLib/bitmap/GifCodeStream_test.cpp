@@ -30,7 +30,7 @@ size_t ImageDescriptorAt(int colours) { return 13 + 3 * static_cast<size_t>(colo
 
 struct Decoded {
   int minimumCodeSize = 0;
-  std::vector<BYTE> pixels;  // top row first
+  std::vector<BYTE> pixels;          // top row first
   std::vector<int> nextCodeAtClear;  // the decoder's next code at each clear after the first
 };
 
