@@ -148,6 +148,12 @@ TEST(Packetizer, ReportsBytesLostWhenNotKeptUp) {
   EXPECT_EQ(trace.Count("Packetizer not keeping up: 953 bytes overwritten"), 1u);
   packetizer.AddBytes(noise.data(), 1);
   EXPECT_EQ(trace.Count("Packetizer not keeping up"), 1u);
+
+  // More than 1024 lost in one chunk are reported at once.
+  packetizer.Reset();
+  const Bytes flood(3100, 0x41);
+  packetizer.AddBytes(flood.data(), flood.size());
+  EXPECT_EQ(trace.Count("WARNING - Packetizer not keeping up: 1052 bytes overwritten"), 1u);
 }
 
 TEST(Packetizer, ReceiveAndHandlingThreadsShareIt) {

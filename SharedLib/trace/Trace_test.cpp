@@ -88,6 +88,9 @@ TEST(Trace, EveryLineEndsInExactlyOneCarriageReturnAndLineFeed) {
     const std::string line = LineOf([&] { WriteTrace(handle, text); });
     EXPECT_EQ(line.substr(line.size() - 6), "text\r\n") << text;
   }
+  // Only the last line break is replaced.
+  const std::string doubled = LineOf([&] { WriteTrace(handle, "text\n\n"); });
+  EXPECT_EQ(doubled.substr(doubled.size() - 7), "text\n\r\n");
 }
 
 TEST(Trace, AnInvalidFormatIsWrittenAsAFormatError) {
@@ -153,6 +156,13 @@ TEST(TraceCategory, PatternsMatchByExactNameLeadingOrTrailingAsterisk) {
     EXPECT_FALSE(dhLaser->IsEnabled(eTraceError));
     SetTraceCategoryLevels("dh.laser", 0);  // case-sensitive
     EXPECT_FALSE(dhLaser->IsEnabled(eTraceError));
+
+    // The leading asterisk is tested first: "*mid*" matches names ending in "mid*".
+    TraceCategory* star = RegisterTraceCategory("Pattern.mid*", 1);
+    TraceCategory* plain = RegisterTraceCategory("Pattern.mid", 1);
+    SetTraceCategoryLevels("*mid*", 0);
+    EXPECT_TRUE(star->IsEnabled(eTraceDebug));
+    EXPECT_FALSE(plain->IsEnabled(eTraceDebug));
 
     SetTraceCategoryLevels("*", 5);  // every category, the default one included
     for (TraceCategory* category : {dhGps, dhLaser, dhx, gps, GetDefaultTraceCategory()})
