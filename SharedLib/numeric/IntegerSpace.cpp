@@ -1,16 +1,19 @@
 #include "SharedLib/numeric/IntegerSpace.h"
 
+#include <cfloat>
 #include <cmath>
 
 namespace {
 
-// The nearest integer unit of a value inside the 32-bit range; halves go away from zero, and
-// the edge of the range stays inside it.
-int32_t Nearest(double units) {
-  const double rounded = std::round(units);
-  if (rounded >= 2147483647.0) return 2147483647;
-  if (rounded <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int32_t>(rounded);
+// The whole units of a scaled value, toward zero. A world value of whole units is often stored a
+// hair off them (the double nearest 0.0003 lies a little below it, and times 10000 gives
+// 2.9999999999999996), so a value within a few rounding steps, at the magnitude it was computed
+// from, of a whole unit is that unit; any other value drops its fraction, on either side of zero.
+int32_t WholeUnits(double units, double magnitude) {
+  const double nearest = std::round(units);
+  if (std::fabs(units - nearest) <= 4 * DBL_EPSILON * magnitude && CIntegerPoint::IsInRange(nearest))
+    return CIntegerPoint::Truncate(nearest);
+  return CIntegerPoint::Truncate(units);
 }
 
 }  // namespace
@@ -31,11 +34,15 @@ void CIntegerSpace::UpdateWorldRect() {
 }
 
 CIntegerPoint CIntegerSpace::WorldToInteger(double x, double y) const {
-  const double ix = (x - m_nOriginX) / kUnit, iy = (y - m_nOriginY) / kUnit;
+  // Scaled by the whole factor before the origin (a whole number of units, exact in a double) is
+  // taken off, so the error left is that of x itself at its own scale.
+  const double sx = x * kUnitsPerWorldUnit, ox = m_nOriginX * kUnitsPerWorldUnit;
+  const double sy = y * kUnitsPerWorldUnit, oy = m_nOriginY * kUnitsPerWorldUnit;
+  const double ix = sx - ox, iy = sy - oy;
   // The no-value 1e308 and points past the 32-bit range have no integer point; the cast of such
   // a value is undefined.
   if (!CIntegerPoint::IsInRange(ix) || !CIntegerPoint::IsInRange(iy)) return CIntegerPoint::NoValue();
-  return {Nearest(ix), Nearest(iy)};
+  return {WholeUnits(ix, std::fabs(sx) + std::fabs(ox)), WholeUnits(iy, std::fabs(sy) + std::fabs(oy))};
 }
 
 void CIntegerSpace::IntegerToWorld(const CIntegerPoint& point, double* x, double* y) const {
@@ -44,8 +51,8 @@ void CIntegerSpace::IntegerToWorld(const CIntegerPoint& point, double* x, double
 }
 
 CIntegerPoint CIntegerSpace::WorldVectorToInteger(double dx, double dy) const {
-  const double ix = dx / kUnit, iy = dy / kUnit;
-  return {CIntegerPoint::IsInRange(ix) ? Nearest(ix) : 0, CIntegerPoint::IsInRange(iy) ? Nearest(iy) : 0};
+  const double ix = dx * kUnitsPerWorldUnit, iy = dy * kUnitsPerWorldUnit;
+  return {WholeUnits(ix, std::fabs(ix)), WholeUnits(iy, std::fabs(iy))};
 }
 
 CWorldRect CIntegerSpace::IntegerRectToWorld(const CIntegerRect& rect) const {

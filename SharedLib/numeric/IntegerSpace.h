@@ -2,9 +2,9 @@
 // An integer drawing space: an origin in whole world units and the world rectangle the space
 // can represent, origin +- 200000 in both axes (the 32-bit range of 0.0001 units would reach
 // 214748; the margin keeps sums of nearby points inside it). World to integer (points and
-// vectors) divides by 0.0001 and rounds to the nearest integer unit, halves away from zero, so that
-// 0.3 is 3000 units though 0.3 / 0.0001 is a hair below it; integer to world multiplies by 0.0001
-// and adds the origin.
+// vectors) scales to units of 0.0001 and truncates toward zero, so an offset of 1.9 units is 1 and
+// one of -0.9 units is 0, while a value of whole units (0.3, 0.0003) stays on its unit though its
+// double lies a hair below it; integer to world multiplies by 0.0001 and adds the origin.
 
 #include <cstdint>
 
@@ -14,7 +14,8 @@
 
 class CIntegerSpace {
  public:
-  static constexpr double kUnit = 0.0001;      // world units per integer unit
+  static constexpr double kUnit = 0.0001;              // world units per integer unit
+  static constexpr double kUnitsPerWorldUnit = 10000;  // its inverse, exact in a double
   static constexpr double kHalfSize = 200000;  // world units either side of the origin
 
   CIntegerSpace() : CIntegerSpace(0, 0) {}

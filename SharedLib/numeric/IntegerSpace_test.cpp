@@ -85,13 +85,40 @@ TEST(IntegerRectTest, OverlapFollowsTheEdgeRule) {
         }
 }
 
-TEST(IntegerSpaceTest, ConversionsRoundToTheNearestUnitAndTheSpaceCoversOriginPlusMinus200000) {
+TEST(IntegerSpaceTest, WorldToIntegerTruncatesTowardZeroAndWholeUnitsStayWhole) {
+  // 0.00019 is 1.9 units and -0.00009 is -0.9 units: toward zero, 1 and 0.
+  EXPECT_EQ(CIntegerSpace(1000, 2000).WorldToInteger(1000.00019, 1999.99991), CIntegerPoint(1, 0));
+  EXPECT_EQ(CIntegerSpace(1000, 2000).WorldToInteger(999.99981, 2000.00009), CIntegerPoint(-1, 0));
+  // Values of whole units land on them, though their doubles lie a hair off (0.3 / 0.0001 is
+  // 2999.9999999999995, 0.0003 * 10000 is 2.9999999999999996, 1000.3 - 1000 is 0.29999999999995).
+  const struct {
+    double world;
+    int32_t origin;
+    int32_t units;
+  } cases[] = {{0.3, 0, 3000},
+               {-0.3, 0, -3000},
+               {0.0003, 0, 3},
+               {-0.0003, 0, -3},
+               {0.00019, 0, 1},
+               {-0.00009, 0, 0},
+               {-0.00019, 0, -1},
+               {1000.3, 1000, 3000},
+               {999.9997, 1000, -3},
+               {1000.0003, 1000, 3},
+               {5432109.8765, 5432000, 1098765},
+               {2000.00009, 2000, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CIntegerSpace(c.origin, -c.origin).WorldToInteger(c.world, -c.world), CIntegerPoint(c.units, -c.units))
+        << c.world << " from " << c.origin;
+    if (c.origin == 0) {
+      EXPECT_EQ(CIntegerSpace(7, 7).WorldVectorToInteger(c.world, -c.world), CIntegerPoint(c.units, -c.units))
+          << c.world;
+    }
+  }
+}
+
+TEST(IntegerSpaceTest, ConversionsAndTheSpaceCoversOriginPlusMinus200000) {
   const CIntegerSpace space(1000, 2000);
-  // 0.00019 is 1.9 units and -0.00009 is -0.9 units; 0.3 is 3000 units, though 0.3 / 0.0001 in
-  // doubles is 2999.9999999999995.
-  EXPECT_EQ(space.WorldToInteger(1000.00019, 1999.99991), CIntegerPoint(2, -1));
-  EXPECT_EQ(CIntegerSpace().WorldToInteger(0.3, -0.3), CIntegerPoint(3000, -3000));
-  EXPECT_EQ(space.WorldVectorToInteger(0.3, -0.00016), CIntegerPoint(3000, -2));
   double x, y;
   space.IntegerToWorld({12345, -5}, &x, &y);
   EXPECT_DOUBLE_EQ(x, 1001.2345);
