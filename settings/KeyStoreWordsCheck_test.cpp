@@ -44,7 +44,7 @@ TEST(WordsKeyStoreRevisions, CreationAndCommitsEachMakeExactlyOneRevision) {
       b.SetValue(i, &cs);
     }
     EXPECT_EQ(-1, cs.GetTemporaryRevision());  // the first temporary revision of a fresh store
-  }  // destructor commits
+  }                                            // destructor commits
   EXPECT_EQ(3, s.GetRevision());
   EXPECT_EQ(9, a.GetValue());
   EXPECT_EQ(9, b.GetValue());

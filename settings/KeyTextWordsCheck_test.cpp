@@ -51,7 +51,7 @@ TEST(WordsKeyText, AttributeReader) {
   const Case cases[] = {
       {" a='1' b='2'", "b", true, "2"},
       {" a = \"x y\"  b='2'", "a", true, "x y"},
-      {" a='1'", "b", true, ""},   // absent: true with an empty value
+      {" a='1'", "b", true, ""},  // absent: true with an empty value
       {"", "b", true, ""},
       {" a=1 b='2'", "b", false, ""},  // unquoted value
       {" a='1", "a", false, ""},       // no closing quote
@@ -117,9 +117,9 @@ std::string WriteXml(CAppSettings& s, std::vector<std::string> names, int level)
 TEST(WordsKeyXml, NestedElementsIndentedByLevel) {
   CAppSettings s;
   const std::string leaf = " defaultnum='1' type='int' value='1'/>\n";
-  EXPECT_EQ(std::string(8, ' ') + "<Display>\n" + std::string(12, ' ') + "<A>\n" + std::string(16, ' ') + "<x " +
-                leaf + std::string(16, ' ') + "<y " + leaf + std::string(12, ' ') + "</A>\n" +
-                std::string(12, ' ') + "<B " + leaf + std::string(8, ' ') + "</Display>\n",
+  EXPECT_EQ(std::string(8, ' ') + "<Display>\n" + std::string(12, ' ') + "<A>\n" + std::string(16, ' ') + "<x " + leaf +
+                std::string(16, ' ') + "<y " + leaf + std::string(12, ' ') + "</A>\n" + std::string(12, ' ') + "<B " +
+                leaf + std::string(8, ' ') + "</Display>\n",
             WriteXml(s, {"Display.B", "Display.A.y", "Display.A.x"}, 3));
 
   // A key named like another key's container.
