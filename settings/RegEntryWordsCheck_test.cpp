@@ -35,9 +35,9 @@ class RegEntryWords : public ::testing::Test {
 };
 
 TEST_F(RegEntryWords, TypeCodesAndNames) {
-  CRegEntryID ids[] = {CRegEntryID("b"), CRegEntryID("u8"), CRegEntryID("l"), CRegEntryID("ul"),
-                       CRegEntryID("us"), CRegEntryID("d"), CRegEntryID("s"), CRegEntryID("yaw"),
-                       CRegEntryID("dq"), CRegEntryID("c"), CRegEntryID("u64"), CRegEntryID("rec"),
+  CRegEntryID ids[] = {CRegEntryID("b"),  CRegEntryID("u8"),   CRegEntryID("l"),     CRegEntryID("ul"),
+                       CRegEntryID("us"), CRegEntryID("d"),    CRegEntryID("s"),     CRegEntryID("yaw"),
+                       CRegEntryID("dq"), CRegEntryID("c"),    CRegEntryID("u64"),   CRegEntryID("rec"),
                        CRegEntryID("kv"), CRegEntryID("blob"), CRegEntryID("tblob"), CRegEntryID("dev"),
                        CRegEntryID("nb"), CRegEntryID("nd")};
   std::vector<CRegEntryBase*> entries = {
@@ -61,15 +61,24 @@ TEST_F(RegEntryWords, TypeCodesAndNames) {
       m_pCommon->AddNullableDouble(ids[17], 1e308, 0, 0, 0, 0),
   };
   const std::vector<std::pair<DWORD, std::string>> expected = {
-      {1, "Boolean"},        {2, "Unsigned Byte"},
-      {3, "Signed Integer"}, {4, "Unsigned Integer"},
-      {5, "Unsigned Short"}, {6, "Double"},
-      {7, "String"},         {9, "Yaw Extent"},
-      {10, "C3DCoord Deque"}, {11, "C3DCoord"},
-      {12, "Unsigned Int64"}, {13, "Receiver Configuration Records"},
-      {14, "KV655 Calibration"}, {15, "Registry Blob"},
-      {16, "Registry Timestamped Blob"}, {18, "Device Set"},
-      {2, "Unsigned Byte"}, {6, "Double"},
+      {1, "Boolean"},
+      {2, "Unsigned Byte"},
+      {3, "Signed Integer"},
+      {4, "Unsigned Integer"},
+      {5, "Unsigned Short"},
+      {6, "Double"},
+      {7, "String"},
+      {9, "Yaw Extent"},
+      {10, "C3DCoord Deque"},
+      {11, "C3DCoord"},
+      {12, "Unsigned Int64"},
+      {13, "Receiver Configuration Records"},
+      {14, "KV655 Calibration"},
+      {15, "Registry Blob"},
+      {16, "Registry Timestamped Blob"},
+      {18, "Device Set"},
+      {2, "Unsigned Byte"},
+      {6, "Double"},
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(expected[i].first, entries[i]->GetTypeCode()) << i;
@@ -115,7 +124,6 @@ TEST_F(RegEntryWords, ResetToDefaultAlwaysLogs) {
   EXPECT_TRUE(trace.Contains("Registry: Common\\Small set to 2"));
   small->ResetToDefault();
   EXPECT_EQ(2u, trace.Count("Registry: Common\\Small set to 2"));
-
 }
 
 TEST_F(RegEntryWords, FormattedValues) {
@@ -195,7 +203,6 @@ TEST_F(RegEntryWords, ValidateResultsAndLogLines) {
   SetRaw("Devices", {41, 0, 0, 0});
   EXPECT_EQ(1, m_pCommon->FindEntry(dev)->Validate(false));
   EXPECT_EQ((std::vector<BYTE>{40, 0, 0, 0}), Raw("Devices").m_data);
-
 }
 
 }  // namespace
