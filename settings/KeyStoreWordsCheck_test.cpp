@@ -10,6 +10,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
+#include "settings/KeySet.h"
 
 namespace {
 
@@ -156,6 +157,45 @@ TEST(WordsCoordText, FormatAndParse) {
   c.Initialise(s, "T.C", store::MakeTextKeyAttributes("1,2,3"));
   EXPECT_EQ((C3DCoord{1, 2, 3}), c.GetValue());
   EXPECT_TRUE(c.IsDefault());
+}
+
+TEST(WordsKeySets, RetiringWithoutAChangeSetKeepsTheValuesAndCopiesUseOneRevision) {
+  CAppSettings s;
+  CKeyID<int> a, b, other;
+  a.Initialise(s, "P.Set.A", IntAttributes(1));
+  b.Initialise(s, "P.Set.Deep.B", IntAttributes(2));
+  other.Initialise(s, "P.Setting", IntAttributes(3));
+  a.SetValue(10, nullptr);
+  const LONG rev = s.GetRevision();
+  store::DeleteKeys(s, "P.Set", nullptr);
+  EXPECT_EQ("Deleted.P.Set.A", a.GetName());
+  EXPECT_EQ("Deleted.P.Set.Deep.B", b.GetName());
+  EXPECT_EQ("P.Setting", other.GetName());
+  EXPECT_EQ(10, a.GetValue());  // no change set: no default written
+  EXPECT_EQ(rev, s.GetRevision());
+
+  // A copy into a caller's change set commits with it, as one revision.
+  CKeyID<int> from1, from2, to1, to2;
+  from1.Initialise(s, "Q.From.A", IntAttributes(0));
+  from2.Initialise(s, "Q.From.B", IntAttributes(0));
+  to1.Initialise(s, "Q.To.A", IntAttributes(0));
+  to2.Initialise(s, "Q.To.B", IntAttributes(0));
+  from1.SetValue(5, nullptr);
+  from2.SetValue(6, nullptr);
+  const LONG asOf = s.GetRevision();
+  from1.SetValue(50, nullptr);  // after the revision the copy reads
+  const LONG before = s.GetRevision();
+  CChangeSet cs;
+  store::CKeySet(s, "Q", "To").CopyValuesFrom(store::CKeySet(s, "Q.From"), &cs, asOf);
+  EXPECT_EQ(before, s.GetRevision());
+  EXPECT_EQ(0, to1.GetValue());
+  cs.Commit();
+  EXPECT_EQ(before + 1, s.GetRevision());
+  EXPECT_EQ(5, to1.GetValue());
+  EXPECT_EQ(6, to2.GetValue());
+
+  EXPECT_EQ((std::vector<std::string>{"A", "B"}), store::ListChildKeyNames(s, "Q.From"));
+  EXPECT_TRUE(store::ListChildKeyNames(s, "Q.None").empty());
 }
 
 }  // namespace

@@ -34,14 +34,17 @@ TEST_F(EarlyConversionsWords, EveryOldMachineTypeAndItsMastLayout) {
     BYTE newValue;
   };
   const Case cases[] = {
-      {4, "GraderSingleGPS", 24},         {0, "DozerDualGPS", 23},           {1, "GraderDualGPS", 24},
-      {2, "DozerSingleGPS", 23},          {3, "MotorScraperSingleGPS", 26},  {5, "WheelLoaderSingleGPS", 30},
-      {6, "MotorScraperDualGPS", 26},     {7, "Excavator", 25},              {9, "TowedScraperDualGPS", 27},
-      {10, "TowedScraperSingleGPS", 27},  {11, "WheelLoaderDualGPS", 30},    {12, "WheelTractorDualGPS", 31},
-      {13, "WheelTractorSingleGPS", 31},  {14, "CompactorDualGPS", 32},      {15, "CompactorSingleGPS", 32},
-      {16, "ForemansTruckSingleGPS", 23}, {17, "GenericDualGPS", 34},        {18, "GenericSingleGPS", 34},
-      {19, "CarryAllScraperDualGPS", 28}, {20, "CarryAllScraperSingleGPS", 28}, {21, "RubberTireDozerDualGPS", 29},
-      {22, "RubberTireDozerSingleGPS", 29},
+      {4, "GraderSingleGPS", 24},         {0, "DozerDualGPS", 23},
+      {1, "GraderDualGPS", 24},           {2, "DozerSingleGPS", 23},
+      {3, "MotorScraperSingleGPS", 26},   {5, "WheelLoaderSingleGPS", 30},
+      {6, "MotorScraperDualGPS", 26},     {7, "Excavator", 25},
+      {9, "TowedScraperDualGPS", 27},     {10, "TowedScraperSingleGPS", 27},
+      {11, "WheelLoaderDualGPS", 30},     {12, "WheelTractorDualGPS", 31},
+      {13, "WheelTractorSingleGPS", 31},  {14, "CompactorDualGPS", 32},
+      {15, "CompactorSingleGPS", 32},     {16, "ForemansTruckSingleGPS", 23},
+      {17, "GenericDualGPS", 34},         {18, "GenericSingleGPS", 34},
+      {19, "CarryAllScraperDualGPS", 28}, {20, "CarryAllScraperSingleGPS", 28},
+      {21, "RubberTireDozerDualGPS", 29}, {22, "RubberTireDozerSingleGPS", 29},
   };
   const std::vector<int> single = {2, 3, 4, 5, 10, 13, 15, 16, 18, 20, 22};
   for (const Case& c : cases) {
@@ -108,8 +111,8 @@ TEST_F(EarlyConversionsWords, MeasureupMethodFromSensorAndStation) {
     int qyjType;  // -1 none
     BYTE method;
     int expected;
-  } const cases[] = {{1, -1, 0, 3}, {2, -1, 0, 3}, {3, 1, 0, 0}, {3, 2, 0, 4}, {3, 7, 0, 0},
-                     {3, -1, 0, 0}, {4, -1, 0, 0}, {1, -1, 2, 2}};
+  } const cases[] = {{1, -1, 0, 3}, {2, -1, 0, 3}, {3, 1, 0, 0},  {3, 2, 0, 4},
+                     {3, 7, 0, 0},  {3, -1, 0, 0}, {4, -1, 0, 0}, {1, -1, 2, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.sensor) + " " + std::to_string(c.qyjType));
     CTemporaryHive hive;

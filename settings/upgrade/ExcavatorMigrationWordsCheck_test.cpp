@@ -32,7 +32,8 @@ const Row kSingleRows[] = {
     {"Machine.Application.Hex.VABoomType", "\\Machine\\Application", "VABoomType", F::ByteEntry},
     {"Machine.Dimensions.Hex.HalfBoomPivotWidth", "\\Machine\\Dimensions", "HalfBoomPivotWidth", F::DoubleEntry},
     {"Machine.Dimensions.Hex.RangePoleHeight", "\\Machine\\Dimensions", "RangePoleHeight", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.DistanceToCounterweigh", "\\Machine\\Dimensions", "DistanceToCounterweigh", F::DoubleEntry},
+    {"Machine.Dimensions.Hex.DistanceToCounterweigh", "\\Machine\\Dimensions", "DistanceToCounterweigh",
+     F::DoubleEntry},
     {"Machine.Dimensions.Hex.BoomLength_AB", "\\Machine\\Dimensions", "BoomLength_AB", F::DoubleEntry},
     {"Machine.Dimensions.Hex.BoomLength_AB1", "\\Machine\\Dimensions", "BoomLength_AB1", F::DoubleEntry},
     {"Machine.Dimensions.Hex.BoomLength_B1B", "\\Machine\\Dimensions", "BoomLength_B1B", F::DoubleEntry},
@@ -43,26 +44,39 @@ const Row kSingleRows[] = {
     {"Machine.Dimensions.Hex.ControlLength1_ED", "\\Machine\\Dimensions", "ControlLength1_DE", F::DoubleEntry},
     {"Machine.Dimensions.Hex.BucketRamMin_CE", "\\Machine\\Dimensions", "BucketRamMin_CE", F::DoubleEntry},
     {"Machine.Dimensions.Hex.BucketRamMax_CE", "\\Machine\\Dimensions", "BucketRamMax_CE", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.BucketRamCalibration_CE", "\\Machine\\Dimensions", "BucketRamCalibration_CE", F::DoubleEntry},
+    {"Machine.Dimensions.Hex.BucketRamCalibration_CE", "\\Machine\\Dimensions", "BucketRamCalibration_CE",
+     F::DoubleEntry},
     {"Machine.Dimensions.Hex.ControlLength2_DF", "\\Machine\\Dimensions", "ControlLength2_DF", F::DoubleEntry},
     {"Machine.Dimensions.Hex.ControlLength3_DG", "\\Machine\\Dimensions", "ControlLength3_DG", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.ControlLength4_FGCalibration", "\\Machine\\Dimensions", "ControlLength4_FGCalibration", F::DoubleEntry},
+    {"Machine.Dimensions.Hex.ControlLength4_FGCalibration", "\\Machine\\Dimensions", "ControlLength4_FGCalibration",
+     F::DoubleEntry},
     {"Machine.Dimensions.Hex.LinkLength_FH", "\\Machine\\Dimensions", "LinkLength_FH", F::DoubleEntry},
     {"Machine.Dimensions.Hex.BoomPivotHeight_BC", "\\Machine\\Dimensions", "BoomPivotHeight_BC", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.BoomPivotCentreOffset_AC", "\\Machine\\Dimensions", "BoomPivotCentreOffset_AC", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.BucketEncoderCountsPerMetre", "\\Machine\\Dimensions", "BucketEncoderCountsPerMetre", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.BJ_WithCalibrationBucket", "\\Machine\\Dimensions", "BJ_WithCalibrationBucket", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.HG_Extension_ForCalibrationBucket", "\\Machine\\Dimensions", "JE_Extension_ForCalibrationBucket", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.BucketLength_GJ_ForCalibrationBucket", "\\Machine\\Dimensions", "BucketLength_EF_ForCalibrationBucket", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.StickBucket_HG_ForCalibrationBucket", "\\Machine\\Dimensions", "StickBucket_HG_ForCalibrationBucket", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.StickCalibrationLength", "\\Machine\\Dimensions", "StickCalibrationLength", F::DoubleEntry},
+    {"Machine.Dimensions.Hex.BoomPivotCentreOffset_AC", "\\Machine\\Dimensions", "BoomPivotCentreOffset_AC",
+     F::DoubleEntry},
+    {"Machine.Dimensions.Hex.BucketEncoderCountsPerMetre", "\\Machine\\Dimensions", "BucketEncoderCountsPerMetre",
+     F::DoubleEntry},
+    {"Machine.Dimensions.Hex.BJ_WithCalibrationBucket", "\\Machine\\Dimensions", "BJ_WithCalibrationBucket",
+     F::DoubleEntry},
+    {"Machine.Dimensions.Hex.HG_Extension_ForCalibrationBucket", "\\Machine\\Dimensions",
+     "JE_Extension_ForCalibrationBucket", F::DoubleEntry},
+    {"Machine.Dimensions.Hex.BucketLength_GJ_ForCalibrationBucket", "\\Machine\\Dimensions",
+     "BucketLength_EF_ForCalibrationBucket", F::DoubleEntry},
+    {"Machine.Dimensions.Hex.StickBucket_HG_ForCalibrationBucket", "\\Machine\\Dimensions",
+     "StickBucket_HG_ForCalibrationBucket", F::DoubleEntry},
+    {"Machine.Dimensions.Hex.StickCalibrationLength", "\\Machine\\Dimensions", "StickCalibrationLength",
+     F::DoubleEntry},
     {"Machine.Dimensions.Hex.MachineWidth", "\\Machine\\Dimensions", "MachineWidth", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.ArmPositionsRequiredAverageTime", "\\Machine\\Dimensions", "ArmPositionsRequiredAverageTime", F::DwordEntry},
-    {"Machine.Dimensions.Hex.BoomPivotLateralOffset", "\\Machine\\Dimensions", "BoomPivotLateralOffset", F::DoubleEntry},
+    {"Machine.Dimensions.Hex.ArmPositionsRequiredAverageTime", "\\Machine\\Dimensions",
+     "ArmPositionsRequiredAverageTime", F::DwordEntry},
+    {"Machine.Dimensions.Hex.BoomPivotLateralOffset", "\\Machine\\Dimensions", "BoomPivotLateralOffset",
+     F::DoubleEntry},
     {"Machine.Dimensions.Hex.BoomPivotReachOffset", "\\Machine\\Dimensions", "BoomPivotReachOffset", F::DoubleEntry},
-    {"Machine.Dimensions.Hex.LaserCatcherEnabled", "\\Machine\\Dimensions", "ExcavatorLaserCatcherEnabled", F::FlagEntry},
+    {"Machine.Dimensions.Hex.LaserCatcherEnabled", "\\Machine\\Dimensions", "ExcavatorLaserCatcherEnabled",
+     F::FlagEntry},
     {"Machine.Dimensions.Hex.CabRotationEnabled", "\\Machine\\Dimensions", "ExcavatorCabRotationEnabled", F::FlagEntry},
-    {"Machine.Dimensions.Hex.BodySensorOrientation", "\\Machine\\Dimensions", "ExcavatorBodySensorOrientation", F::FlagEntry},
+    {"Machine.Dimensions.Hex.BodySensorOrientation", "\\Machine\\Dimensions", "ExcavatorBodySensorOrientation",
+     F::FlagEntry},
     {"Machine.KV635.KV635PitchCalibrationAngle", "\\Machine\\KV635", "KV635PitchCalibrationAngle", F::DoubleEntry},
     {"Machine.KV635.KV635RollCalibrationAngle", "\\Machine\\KV635", "KV635RollCalibrationAngle", F::DoubleEntry},
 };
@@ -89,9 +103,12 @@ const BucketRow kBucketRows[] = {
 };
 
 void Write(const std::string& section, const char* entry, F form, int n) {
-  if (form == F::DoubleEntry) WriteUpgradeDouble(section, entry, n + 0.5);
-  else if (form == F::DwordEntry) WriteUpgradeDword(section, entry, static_cast<DWORD>(n + 100));
-  else WriteUpgradeByte(section, entry, static_cast<BYTE>(n));
+  if (form == F::DoubleEntry)
+    WriteUpgradeDouble(section, entry, n + 0.5);
+  else if (form == F::DwordEntry)
+    WriteUpgradeDword(section, entry, static_cast<DWORD>(n + 100));
+  else
+    WriteUpgradeByte(section, entry, static_cast<BYTE>(n));
 }
 
 void Expect(const std::string& key, F form, int n) {
@@ -123,7 +140,7 @@ TEST(ExcavatorMigrationWords, EveryRowReachesItsKey) {
   int n = 1;
   for (const Row& row : kSingleRows) Write(row.section, row.entry, row.form, n++);
   WriteBlob("N7W3BoomCalibration", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 8);  // 80 bytes: three records
-  WriteBlob("N7W3StickCalibration", {11, 12, 13, 14}, 8);           // 40 bytes: two records
+  WriteBlob("N7W3StickCalibration", {11, 12, 13, 14}, 8);            // 40 bytes: two records
   WriteBlob("N7W3BucketCalibration", {21, 22}, 0);
   n = 1;
   for (const BucketRow& row : kBucketRows) Write("\\Machine\\Buckets\\Ditch \xC3\xA9", row.entry, row.form, n++);
@@ -159,9 +176,9 @@ TEST(ExcavatorMigrationWords, EveryRowReachesItsKey) {
       EXPECT_EQ(base + 2 * (record - 1), reading.GetValue());
       EXPECT_EQ(base + 2 * (record - 1) + 1, height.GetValue());
     }
-    EXPECT_TRUE(keyStore.FindKeys(std::string("Machine.Dimensions.Hex.") + table + "." + std::to_string(records + 1) +
-                                  ".*")
-                    .empty());
+    EXPECT_TRUE(
+        keyStore.FindKeys(std::string("Machine.Dimensions.Hex.") + table + "." + std::to_string(records + 1) + ".*")
+            .empty());
   }
 
   n = 1;

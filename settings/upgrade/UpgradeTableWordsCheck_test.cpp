@@ -56,10 +56,14 @@ TEST(UpgradeTableWords, ChainOfTheOldestVersions) {
   };
   using S = CEarlyUpgradeStep;
   const std::vector<Row> expected = {
-      {"UpgradeMachineTypeLayout", 14, S::eMachine},         {"UpgradeBoltHoleDimensions", 14, S::eMachine},
-      {"UpgradeControlledValves", 14, S::eMachine},          {"UpgradeCommonApplicationSettings", 14, S::eCommon},
-      {"UpgradeMastTopHeights", 15, S::eMachine},            {"UpgradeOrientationIntervals", 16, S::eMachine},
-      {"UpgradeOrientationIntervalLength", 17, S::eMachine}, {"UpgradeValveCalibrationTables", 20, S::eMachine},
+      {"UpgradeMachineTypeLayout", 14, S::eMachine},
+      {"UpgradeBoltHoleDimensions", 14, S::eMachine},
+      {"UpgradeControlledValves", 14, S::eMachine},
+      {"UpgradeCommonApplicationSettings", 14, S::eCommon},
+      {"UpgradeMastTopHeights", 15, S::eMachine},
+      {"UpgradeOrientationIntervals", 16, S::eMachine},
+      {"UpgradeOrientationIntervalLength", 17, S::eMachine},
+      {"UpgradeValveCalibrationTables", 20, S::eMachine},
       {"UpgradeBoomStickBucketCalibration", 20, S::eMachine},
   };
   const EarlyUpgradeStepTable early = MakeEarlyUpgradeSteps();
