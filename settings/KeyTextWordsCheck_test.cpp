@@ -60,7 +60,7 @@ TEST(WordsKeyText, AttributeReader) {
       {" a=\"it's\"", "a", true, "it's"},
       {" ='x' b='2'", "b", true, "2"},  // an empty name is just another attribute
       {" a\t='1'", "a", false, ""},     // only the space counts as a blank
-      {"a='1'b='2'", "b", true, "2"},    // no blank needed between attributes
+      {"a='1'b='2'", "b", true, "2"},   // no blank needed between attributes
   };
   for (const auto& c : cases) {
     std::string value = "stale";

@@ -35,8 +35,10 @@ TEST_F(EntryConversionsWords, EveryRenameCopiesUnderItsNewName) {
     const char* to;
   };
   const Rename common[] = {
-      {"\\Common\\TrainingMode", "Speed", "TrainingSpeed"}, {"\\Common\\Navigation", "File", "LoadedFile"},
-      {"\\Common\\Lasers", "Grade", "LaserGrade"},          {"\\Common\\Lightbars", "CommPort", "LightbarCommPort"},
+      {"\\Common\\TrainingMode", "Speed", "TrainingSpeed"},
+      {"\\Common\\Navigation", "File", "LoadedFile"},
+      {"\\Common\\Lasers", "Grade", "LaserGrade"},
+      {"\\Common\\Lightbars", "CommPort", "LightbarCommPort"},
       {"\\Common\\PlanView", "ShowOtherAntenna", "PVMShowOtherAntenna"},
       {"\\Machine\\GPS", "CommPort", "GPSCommPort"},
   };
@@ -107,8 +109,8 @@ TEST_F(EntryConversionsWords, ValveTablesMoveIntoTheirModulesSubKey) {
   EXPECT_TRUE(UpgradeValueExists("\\Machine\\Controls", "LeftValveCalibTable"));
 
   // A dozer's tables go to the lift-and-tilt names; an excavator has none.
-  for (const auto& [type, leftName] : {std::pair<BYTE, const char*>{23, "LiftTilt_Lift"}, {29, "LiftTilt_Lift"},
-                                       {25, nullptr}}) {
+  for (const auto& [type, leftName] :
+       {std::pair<BYTE, const char*>{23, "LiftTilt_Lift"}, {29, "LiftTilt_Lift"}, {25, nullptr}}) {
     SCOPED_TRACE(int(type));
     DeleteRegistryKey(GetSettingsKeyPath("\\Operation"), "ValveCal");
     WriteUpgradeByte("\\Machine", "MachineType", type);
