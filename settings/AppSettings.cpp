@@ -437,7 +437,8 @@ void CAppSettings::PruneHistory(LONG revision) {
     const LONG count = GetEntryCount();
     for (LONG i = 0; i < count; ++i) {
       CValueNode* node = Entry(i)->committed.load();
-      // Keep everything newer than the revision and the one value that applies at it.
+      // Keep everything newer than the revision and the one value that applies at it, so that a
+      // reader that fixed that revision still reads the values that were current then.
       while (node && node->revision > revision) node = node->next.load();
       if (!node) continue;
       CValueNode* older = node->next.exchange(nullptr, std::memory_order_acq_rel);

@@ -124,7 +124,8 @@ bool ReadEntryBytes(CKelvorRegKey* key, const char* name, DWORD fixedSize, std::
 
 bool ReadEntryText(CKelvorRegKey* key, const char* name, std::string* text) {
   if (!key->Open(true)) return false;
-  // The whole text, whatever its length.
+  // The whole text, whatever its length: entries write texts of any length, and a fixed read
+  // buffer would turn a long stored text into a missing one and replace it by the default.
   const bool ok = host::RegQueryStringValue(key->GetHandle(), name, text) == ERROR_SUCCESS;
   key->Close();
   return ok;
