@@ -530,7 +530,5 @@ CDeviceHandlerBase* CGNCDevices::CreateRadio(const CDeviceEntry& record) {
 }
 
 void CGNCDevices::LinkTotalStationRadio() {
-  CTamsoDeviceHandler* station = m_roles.pTotalStation;
-  m_roles.pTotalStationRadio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
-  m_roles.pTotalStationRadio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
+  ConnectTamsoRadio(*m_roles.pTotalStationRadio, *m_roles.pTotalStation);
 }
