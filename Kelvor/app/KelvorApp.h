@@ -352,6 +352,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CShut
   // modules are made again.
   std::unique_ptr<CActionMessageWindow> m_pReconfigurationMessage;
   void ShowReconfigurationMessage(UINT textId, UINT parameter);
+  // A settings restore's status: the text replaces the reconfiguration message's while it is up.
+  void ShowReconfigurationStatus(const std::string& text);
   bool m_bDialogBusy = false;
 
   // Bus messages and run-screen composition (KelvorAppMessages.cpp).

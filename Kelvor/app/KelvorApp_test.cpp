@@ -46,6 +46,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
+#include "SharedLib/file/TreeFile.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -78,6 +79,7 @@
 #include "host/user/WinUser.h"
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/SettingsMessageBox.h"
 #include "settings/access/ConfigurationFile.h"
 #include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/registry/RegistryHooks.h"
@@ -666,6 +668,37 @@ TEST_F(KelvorAppTest, AReconfigurationShowsItsStatusMessageUntilTheModulesAreMad
   clock.Advance(1001);
   EXPECT_TRUE(mainframe_testing::PumpUIUntil([] { return CActionMessageWindow::GetPendingRemovalCount() == 0; },
                                              std::chrono::milliseconds(host::testing::kHangGuardMs)));
+}
+
+// A saved machine file's header names the program's maker, product and version and the machine
+// type; a restore that fails while a reconfiguration is up says it is cancelling.
+TEST_F(KelvorAppTest, SavedSettingsFilesCarryTheProgramsIdentityAndAFailedRestoreSaysItCancels) {
+  design::testing::CProgramResources resources;
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(SaveConfigurationFile("\\Saved.MCH", false));
+  HANDLE file = CreateFile("\\Saved.MCH", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  std::string header;
+  ASSERT_TRUE(ReadTreeFileHeader(file, &header));
+  CloseHandle(file);
+  EXPECT_FALSE(m_app->GetManufacturer().empty());
+  EXPECT_FALSE(GetMachineSubClassName().empty());
+  EXPECT_EQ(header, m_app->GetManufacturer() + "," + m_app->GetProductName() + "," + m_app->GetSoftwareVersion() +
+                        "," + GetMachineSubClassName() + ",Version:25210");
+
+  std::vector<UINT> boxes;
+  SetSettingsMessageBoxHook([&boxes](UINT, UINT textId, UINT) {
+    boxes.push_back(textId);
+    return IDOK;
+  });
+  m_app->BeginReconfiguration(2355, 0);
+  EXPECT_FALSE(RestoreConfiguration("\\Missing.MCH", false, eConfigurationMachine));
+  SetSettingsMessageBoxHook(nullptr);
+  EXPECT_EQ(boxes, std::vector<UINT>{1436});
+  std::string text, secondary;
+  ASSERT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, &secondary));
+  EXPECT_EQ(text, "Canceling ...");
+  m_app->RecreateThreadedModules();
 }
 
 TEST_F(KelvorAppTest, StorageCardEventsReachTheModules) {

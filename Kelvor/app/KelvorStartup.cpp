@@ -44,6 +44,7 @@
 #include "Kelvor/dialogs/units/DemoMenuDialog.h"
 #include "Kelvor/extras/EncoderTableImport.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/office/DiagnosticsFile.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
@@ -82,6 +83,7 @@
 #include "host/resources/ResourceModule.h"
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/access/ConfigurationFile.h"
 #include "settings/access/SettingsExport.h"
 #include "settings/registry/RegistryHooks.h"
 #include "settings/schema/ProgramFacts.h"
@@ -492,6 +494,12 @@ bool CKelvorStartup::PublishBrand() {
   m_app.m_strProduct = m_identity->GetProduct();
   m_app.m_strLegalNotice = m_identity->GetLegalNotice();
   SetRegistryProductIdentity(m_app.m_strProduct, m_app.m_strManufacturer);
+  // Saved settings files carry the product and the machine type in their header, and a restore
+  // that is undone says so in the reconfiguration message.
+  SetConfigurationFileIdentity(m_app.m_strManufacturer, m_app.m_strProduct, m_app.m_strSoftwareVersion);
+  CKelvorApp* app = &m_app;
+  SetConfigurationFileHooks({[] { return GetMachineSubClassName(); },
+                             [app](const std::string& text) { app->ShowReconfigurationStatus(text); }, nullptr});
   return true;
 }
 
