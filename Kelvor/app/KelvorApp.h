@@ -118,6 +118,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CShut
   // (a restored settings file changed the language); does not return in the program.
   virtual void RestartProgram();
   void RecreateThreadedModules();
+  // A dialog that must keep its modules while open would set this; none of the program's dialogs
+  // needs to, so the flag stays clear outside tests.
   void SetDialogBusy(bool busy);
   // The application's handling of configuration change 47: the whole re-creation, or deferred
   // while a reconfiguration runs or a dialog is busy.
