@@ -33,6 +33,7 @@
 #include "Kelvor/machine/MachineRegistryFacts.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/office/DiagnosticsFile.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/training/TrainingSettings.h"
@@ -61,6 +62,7 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "devices/handlers/LiftSensorServices.h"
 #include "devices/iomanager/IOManager.h"
 #include "gnc/valvecal/GenericValveCal.h"
@@ -699,6 +701,21 @@ TEST_F(KelvorAppTest, SavedSettingsFilesCarryTheProgramsIdentityAndAFailedRestor
   ASSERT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, &secondary));
   EXPECT_EQ(text, "Canceling ...");
   m_app->RecreateThreadedModules();
+}
+
+// A GPS-to-laser height mismatch of the position calculators reaches the operator as a message box
+// of the main window.
+TEST_F(KelvorAppTest, ALaserMismatchIsShownInAMessageBoxOfTheMainWindow) {
+  ASSERT_TRUE(Start());
+  CPublishedMessages<CMessageBoxDetails> boxes;
+  ShowLaserMismatchMessage(0.125);
+  const auto box = boxes.WaitFor(1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->m_strTitle, "GPS-Laser Mismatch");
+  EXPECT_EQ(box->m_strText,
+            "GPS height is 0.125 m below laser height. Check laser bench height, laser slopes, GPS base "
+            "coordinates, GPS calibration.");
+  EXPECT_EQ(box->m_strWhatToDo, "Press OK to continue.");
 }
 
 TEST_F(KelvorAppTest, StorageCardEventsReachTheModules) {

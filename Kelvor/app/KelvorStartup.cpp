@@ -46,6 +46,7 @@
 #include "Kelvor/machine/MachineHandlerServices.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/office/DiagnosticsFile.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -71,6 +72,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "ShellLib/dialogs/SelectLanguageDialog.h"
 #include "host/comm/Socket.h"
 #include "host/file/FileSystem.h"
@@ -566,6 +568,10 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   // The valve tune and the valve calibration launcher ask the machine and the settings through
   // these; the menus that open them come with the configuration and set-up menus.
   RegisterValveWorkServices();
+  // A GPS-to-laser height mismatch is shown to the operator in the main window's message box.
+  SetLaserMismatchMessageHook([](const CLaserMismatchMessage& message) {
+    PublishMessageBoxDetails(message.strCaption, message.strText, message.strPrompt, 0, false, false);
+  });
   // The total-station measure-up beeps at each completed swing.
   measureup::SetMeasureUpBeep([](int pattern) { PlayProgramBeep(pattern); });
   // The configuration menu's favourite modes.
