@@ -685,8 +685,8 @@ TEST_F(KelvorAppTest, SavedSettingsFilesCarryTheProgramsIdentityAndAFailedRestor
   CloseHandle(file);
   EXPECT_FALSE(m_app->GetManufacturer().empty());
   EXPECT_FALSE(GetMachineSubClassName().empty());
-  EXPECT_EQ(header, m_app->GetManufacturer() + "," + m_app->GetProductName() + "," + m_app->GetSoftwareVersion() +
-                        "," + GetMachineSubClassName() + ",Version:25210");
+  EXPECT_EQ(header, m_app->GetManufacturer() + "," + m_app->GetProductName() + "," + m_app->GetSoftwareVersion() + "," +
+                        GetMachineSubClassName() + ",Version:25210");
 
   std::vector<UINT> boxes;
   SetSettingsMessageBoxHook([&boxes](UINT, UINT textId, UINT) {

@@ -529,6 +529,4 @@ CDeviceHandlerBase* CGNCDevices::CreateRadio(const CDeviceEntry& record) {
   return nullptr;
 }
 
-void CGNCDevices::LinkTotalStationRadio() {
-  ConnectTamsoRadio(*m_roles.pTotalStationRadio, *m_roles.pTotalStation);
-}
+void CGNCDevices::LinkTotalStationRadio() { ConnectTamsoRadio(*m_roles.pTotalStationRadio, *m_roles.pTotalStation); }

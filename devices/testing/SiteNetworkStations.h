@@ -21,7 +21,8 @@ class CSiteNetworkStations final : public BB_QYXCirronetPLBase {
   CSiteNetworkStations& operator=(const CSiteNetworkStations&) = delete;
 
   void Join() {
-    auto link = std::make_unique<BB_QYXCirronetLL>(m_pCategory, "Station ", *this, static_cast<int>(m_links.size()) + 1);
+    auto link =
+        std::make_unique<BB_QYXCirronetLL>(m_pCategory, "Station ", *this, static_cast<int>(m_links.size()) + 1);
     link->Start(0, nullptr, nullptr);
     link->Connect();
     m_manager.LinkConnected(0, link.get());
