@@ -44,6 +44,8 @@ class CControlsStatusMessageSelector {
     eInterlockDisplayAutoNotAllowed = 4,
   };
   void SetNoGuidanceSource(bool noSource);
+  // For tests: the controls state manager passes on no design-data-loading state, so the program
+  // keeps the flag clear.
   void SetDesignStateLoading(bool loading);
   void SetInterlockDisplay(int interlock);
   void SetDeviceErrorText(const std::string& text);

@@ -301,6 +301,23 @@ TEST_F(KavrenAppTest, TheBenchBoxTellsTheWarningTheMainWindowShows) {
   EXPECT_EQ(kavren::setup::BenchStatusText(), m_pApp->GetMainFrame()->GetShownFlashingText());
 }
 
+// A changed bench height or offset tells the paver to start its elevation filter again: UI event
+// 143 with parameter 0, once a commit; a commit of another key tells nothing.
+TEST_F(KavrenAppTest, AChangedBenchSettingPublishesTheFilterResetEvent) {
+  ASSERT_TRUE(Start());
+  CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>> events;
+  const auto resets = [&] {
+    size_t count = 0;
+    for (const auto& event : events.All())
+      if (static_cast<int>(event->GetEvent()) == 143 && event->GetParam() == 0) ++count;
+    return count;
+  };
+  GetPavingKeys().PaverRight3DBenchOffset.SetValue(0.25, nullptr);
+  EXPECT_EQ(1u, resets());
+  GetPavingKeys().Brightness.SetValue(4, nullptr);
+  EXPECT_EQ(1u, resets());
+}
+
 TEST_F(KavrenAppTest, ASettingsFileIsLoadedAndKeptOnlyAsThePreviousCopyUntilTheCleanExit) {
   SetRootFolder("\\Kavren");
   host::CreateHostFolderPath(Host("Kavren/_Disk/Persist"));

@@ -19,6 +19,7 @@
 #include "Kavren/io/IOManagerModule.h"
 #include "Kavren/kerb/KerbMachineObjects.h"
 #include "Kavren/messages/LatestValues.h"
+#include "Kavren/paver/PaverControlSystemInterface.h"
 #include "Kavren/paver/PaverLightbar.h"
 #include "Kavren/paver/PaverMachineObjects.h"
 #include "Kavren/runscreen/DisplayManager.h"
@@ -27,6 +28,7 @@
 #include "Kavren/setup/DesignSelectionDialogs.h"
 #include "Kavren/setup/MachineWizard.h"
 #include "Kavren/setup/PaverBenching.h"
+#include "Kavren/setup/SetupCommon.h"
 #include "Kavren/simulation/SimulatedStart.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/log/ProgramLog.h"
@@ -241,6 +243,10 @@ bool CKavrenStartup::Subscribe() {
 bool CKavrenStartup::RestoreSettings() {
   RestorePersistentSettings(m_app.GetSettingsStore(), GetSettingsPersistPath(""), false);
   m_app.m_bSettingsDeclared = true;
+  // A changed bench point or offset makes the paver's control interface start its elevation
+  // filter again.
+  SetBenchSettingsChangedHandler(
+      [] { ::setup::PublishSimpleUIEvent(CPaverControlSystemInterface::kVecFilterResetEvent, 0); });
   return true;
 }
 

@@ -243,9 +243,7 @@ void CKerbAndGutterSensorSet::CreateDeviceHandlers(bool threeDTraining) {
       stack, CTamsoRadioDeviceHandler::MakeConnectionInfo(kOptional, "ZUJ8735"),
       CTamsoRadioDeviceHandler::MakeNameTemplate(), 1u,
       CTamsoRadioDeviceHandler::MakeQWKSettings(k.TamsoRadioChannel.Get(), k.TamsoRadioNetworkID.Get()), false);
-  CTamsoDeviceHandler* station = m_pTotalStation.get();
-  m_pRadio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
-  m_pRadio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
+  ConnectTamsoRadio(*m_pRadio, *m_pTotalStation);
   // The site-network agent takes the first link the radio reports.
   std::weak_ptr<CTamsoBabbleAgent> siteAgent = m_pSiteNetworkAgent;
   m_pRadio->SetBabbleLinkHook([siteAgent](int a, int b, void* link) {

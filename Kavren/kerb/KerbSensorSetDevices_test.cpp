@@ -22,6 +22,7 @@
 #include "devices/heading/J1939GrunoDeviceHandler.h"
 #include "devices/testing/DeviceTexts.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/testing/SiteNetworkStations.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/QXJOnFernCrestAgent.h"
 #include "devices/totalstation/TamsoBabbleAgent.h"
@@ -121,6 +122,13 @@ TEST_F(KerbSensorSetDevices, MakesTheMachinesHandlersWithTheCompassTheSettingNam
     set->GetRadio()->NotifyBabbleLink(4, 5, &link);
     set->GetRadio()->NotifyBabbleLink(6, 7, &other);
     EXPECT_EQ(siteAgent->GetLink(), &link);
+    // The station hears whether the radio's site network is there.
+    {
+      CSiteNetworkStations stations(set->GetRadio()->GetSlaveManager());
+      stations.Join();
+      stations.Join();
+      EXPECT_TRUE(set->GetTotalStation()->IsRadioNetworkAvailable());
+    }
     EXPECT_EQ(set->GetTotalStation()->GetJ1939Agent(), set->GetLinkAgent());
     EXPECT_EQ(set->GetTotalStation()->GetRadioAgent(), nullptr);
     EXPECT_EQ(set->GetTotalStation()->GetSearchRadius(), 3.0);

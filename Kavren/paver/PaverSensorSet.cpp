@@ -322,9 +322,7 @@ void CPaverSensorSet::CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHand
         CTamsoRadioDeviceHandler::MakeQWKSettings(keys.TamsoRadioChannel.GetValue(),
                                                   keys.TamsoRadioNetworkID.GetValue()),
         false);
-    CTamsoDeviceHandler* station = m_pTotalStation.get();
-    m_pRadio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
-    m_pRadio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
+    ConnectTamsoRadio(*m_pRadio, *m_pTotalStation);
     AddSensor(m_pRadio);
 
     m_pRadioEcu = std::make_shared<CKavrenFerncrestDeviceHandler>(

@@ -118,6 +118,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CShut
   // (a restored settings file changed the language); does not return in the program.
   virtual void RestartProgram();
   void RecreateThreadedModules();
+  // A dialog that must keep its modules while open would set this; none of the program's dialogs
+  // needs to, so the flag stays clear outside tests.
   void SetDialogBusy(bool busy);
   // The application's handling of configuration change 47: the whole re-creation, or deferred
   // while a reconfiguration runs or a dialog is busy.
@@ -352,6 +354,8 @@ class CKelvorApp : public CWinApp, public CShutdownManagerUIThread, public CShut
   // modules are made again.
   std::unique_ptr<CActionMessageWindow> m_pReconfigurationMessage;
   void ShowReconfigurationMessage(UINT textId, UINT parameter);
+  // A settings restore's status: the text replaces the reconfiguration message's while it is up.
+  void ShowReconfigurationStatus(const std::string& text);
   bool m_bDialogBusy = false;
 
   // Bus messages and run-screen composition (KelvorAppMessages.cpp).

@@ -123,6 +123,8 @@ void CKelvorApp::ShowInternalErrorBox() {
 
 int CKelvorApp::ExitInstance() {
   m_bMessageLoopRunning = false;
+  // A settings restore after this has no program to tell.
+  SetConfigurationFileHooks({});
   // A reconfiguration's status message still waiting out its second goes with the program.
   if (m_pReconfigurationMessage) {
     m_pReconfigurationMessage->Hide(0);

@@ -33,6 +33,7 @@
 #include "Kelvor/machine/MachineRegistryFacts.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/office/DiagnosticsFile.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/runscreen/DisplayManager.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/training/TrainingSettings.h"
@@ -46,6 +47,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
+#include "SharedLib/file/TreeFile.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
@@ -60,6 +62,7 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "devices/handlers/LiftSensorServices.h"
 #include "devices/iomanager/IOManager.h"
 #include "gnc/valvecal/GenericValveCal.h"
@@ -78,6 +81,7 @@
 #include "host/user/WinUser.h"
 #include "settings/KeyID.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/SettingsMessageBox.h"
 #include "settings/access/ConfigurationFile.h"
 #include "settings/dialog/ToolkitChangeSet.h"
 #include "settings/registry/RegistryHooks.h"
@@ -666,6 +670,52 @@ TEST_F(KelvorAppTest, AReconfigurationShowsItsStatusMessageUntilTheModulesAreMad
   clock.Advance(1001);
   EXPECT_TRUE(mainframe_testing::PumpUIUntil([] { return CActionMessageWindow::GetPendingRemovalCount() == 0; },
                                              std::chrono::milliseconds(host::testing::kHangGuardMs)));
+}
+
+// A saved machine file's header names the program's maker, product and version and the machine
+// type; a restore that fails while a reconfiguration is up says it is cancelling.
+TEST_F(KelvorAppTest, SavedSettingsFilesCarryTheProgramsIdentityAndAFailedRestoreSaysItCancels) {
+  design::testing::CProgramResources resources;
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(SaveConfigurationFile("\\Saved.MCH", false));
+  HANDLE file = CreateFile("\\Saved.MCH", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  std::string header;
+  ASSERT_TRUE(ReadTreeFileHeader(file, &header));
+  CloseHandle(file);
+  EXPECT_FALSE(m_app->GetManufacturer().empty());
+  EXPECT_FALSE(GetMachineSubClassName().empty());
+  EXPECT_EQ(header, m_app->GetManufacturer() + "," + m_app->GetProductName() + "," + m_app->GetSoftwareVersion() + "," +
+                        GetMachineSubClassName() + ",Version:25210");
+
+  std::vector<UINT> boxes;
+  SetSettingsMessageBoxHook([&boxes](UINT, UINT textId, UINT) {
+    boxes.push_back(textId);
+    return IDOK;
+  });
+  m_app->BeginReconfiguration(2355, 0);
+  EXPECT_FALSE(RestoreConfiguration("\\Missing.MCH", false, eConfigurationMachine));
+  SetSettingsMessageBoxHook(nullptr);
+  EXPECT_EQ(boxes, std::vector<UINT>{1436});
+  std::string text, secondary;
+  ASSERT_TRUE(CActionMessageWindow::GetTopmostShownTexts(&text, &secondary));
+  EXPECT_EQ(text, "Canceling ...");
+  m_app->RecreateThreadedModules();
+}
+
+// A GPS-to-laser height mismatch of the position calculators reaches the operator as a message box
+// of the main window.
+TEST_F(KelvorAppTest, ALaserMismatchIsShownInAMessageBoxOfTheMainWindow) {
+  ASSERT_TRUE(Start());
+  CPublishedMessages<CMessageBoxDetails> boxes;
+  ShowLaserMismatchMessage(0.125);
+  const auto box = boxes.WaitFor(1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->m_strTitle, "GPS-Laser Mismatch");
+  EXPECT_EQ(box->m_strText,
+            "GPS height is 0.125 m below laser height. Check laser bench height, laser slopes, GPS base "
+            "coordinates, GPS calibration.");
+  EXPECT_EQ(box->m_strWhatToDo, "Press OK to continue.");
 }
 
 TEST_F(KelvorAppTest, StorageCardEventsReachTheModules) {

@@ -44,7 +44,9 @@
 #include "Kelvor/dialogs/units/DemoMenuDialog.h"
 #include "Kelvor/extras/EncoderTableImport.h"
 #include "Kelvor/machine/MachineHandlerServices.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/office/DiagnosticsFile.h"
+#include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/PositionStatusServices.h"
 #include "Kelvor/runscreen/ConfigListBox.h"
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
@@ -70,6 +72,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
+#include "ShellLib/MessageBoxDetails.h"
 #include "ShellLib/dialogs/SelectLanguageDialog.h"
 #include "host/comm/Socket.h"
 #include "host/file/FileSystem.h"
@@ -82,6 +85,7 @@
 #include "host/resources/ResourceModule.h"
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/access/ConfigurationFile.h"
 #include "settings/access/SettingsExport.h"
 #include "settings/registry/RegistryHooks.h"
 #include "settings/schema/ProgramFacts.h"
@@ -492,6 +496,12 @@ bool CKelvorStartup::PublishBrand() {
   m_app.m_strProduct = m_identity->GetProduct();
   m_app.m_strLegalNotice = m_identity->GetLegalNotice();
   SetRegistryProductIdentity(m_app.m_strProduct, m_app.m_strManufacturer);
+  // Saved settings files carry the product and the machine type in their header, and a restore
+  // that is undone says so in the reconfiguration message.
+  SetConfigurationFileIdentity(m_app.m_strManufacturer, m_app.m_strProduct, m_app.m_strSoftwareVersion);
+  CKelvorApp* app = &m_app;
+  SetConfigurationFileHooks({[] { return GetMachineSubClassName(); },
+                             [app](const std::string& text) { app->ShowReconfigurationStatus(text); }, nullptr});
   return true;
 }
 
@@ -558,6 +568,10 @@ bool CKelvorStartup::RegisterPositionStatusServices() {
   // The valve tune and the valve calibration launcher ask the machine and the settings through
   // these; the menus that open them come with the configuration and set-up menus.
   RegisterValveWorkServices();
+  // A GPS-to-laser height mismatch is shown to the operator in the main window's message box.
+  SetLaserMismatchMessageHook([](const CLaserMismatchMessage& message) {
+    PublishMessageBoxDetails(message.strCaption, message.strText, message.strPrompt, 0, false, false);
+  });
   // The total-station measure-up beeps at each completed swing.
   measureup::SetMeasureUpBeep([](int pattern) { PlayProgramBeep(pattern); });
   // The configuration menu's favourite modes.

@@ -69,6 +69,7 @@
 #include "SharedLib/threads/ThreadedWorker.h"
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/FlashingMessageWindow.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MessageBoxDetails.h"
 #include "ShellLib/OperatingHoursMonitor.h"
@@ -779,6 +780,14 @@ void CKelvorApp::ShowReconfigurationMessage(UINT textId, UINT parameter) {
     m_pReconfigurationMessage->ShowTexts(textId, parameter);
   else
     m_pReconfigurationMessage->ShowText(textId);
+}
+
+void CKelvorApp::ShowReconfigurationStatus(const std::string& text) {
+  if (!m_pReconfigurationMessage || !m_pReconfigurationMessage->IsShown()) return;
+  std::string shown;
+  std::string secondary;
+  m_pReconfigurationMessage->GetTexts(&shown, &secondary);
+  m_pReconfigurationMessage->Show(text, secondary, CQM_FlashingMessageWindow::kTransparentBackground);
 }
 
 void CKelvorApp::ReloadMachineConfiguration(bool /*full*/, int validateMode) {

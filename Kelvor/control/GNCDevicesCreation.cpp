@@ -529,8 +529,4 @@ CDeviceHandlerBase* CGNCDevices::CreateRadio(const CDeviceEntry& record) {
   return nullptr;
 }
 
-void CGNCDevices::LinkTotalStationRadio() {
-  CTamsoDeviceHandler* station = m_roles.pTotalStation;
-  m_roles.pTotalStationRadio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
-  m_roles.pTotalStationRadio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
-}
+void CGNCDevices::LinkTotalStationRadio() { ConnectTamsoRadio(*m_roles.pTotalStationRadio, *m_roles.pTotalStation); }

@@ -30,6 +30,7 @@
 #include "devices/iomanager/IOManager.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/MemoryCANPort.h"
+#include "devices/testing/SiteNetworkStations.h"
 #include "devices/testing/TestEpochModule.h"
 #include "devices/totalstation/LurdoDeviceHandler.h"
 #include "devices/totalstation/TamsoBabbleAgent.h"
@@ -673,9 +674,18 @@ TEST_F(GNCDevicesTest, TotalStationLinksAndBabbleAgent) {
     roles.pTotalStation->DeliverReading(reading);
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_DOUBLE_EQ(targets[0].y, 2020.0);
-    // The links: the radio's state reaches the station's inputs.
-    roles.pTotalStationRadio->NotifyBabbleLinkState(true);
-    EXPECT_TRUE(roles.pTotalStation->IsRadioNetworkAvailable());
+    // The links: the radio's channel control and its site network reach the station's inputs.
+    roles.pTotalStationRadio->ReportChannelControl(true);
+    EXPECT_TRUE(roles.pTotalStation->HasRadioChannelControl());
+    {
+      CSiteNetworkStations stations(roles.pTotalStationRadio->GetSlaveManager());
+      stations.Join();
+      EXPECT_FALSE(roles.pTotalStation->IsRadioNetworkAvailable());
+      stations.Join();
+      EXPECT_TRUE(roles.pTotalStation->IsRadioNetworkAvailable());
+      stations.Leave();
+      EXPECT_FALSE(roles.pTotalStation->IsRadioNetworkAvailable());
+    }
     // The first babble link is taken, a second ignored.
     int first = 0;
     int second = 0;

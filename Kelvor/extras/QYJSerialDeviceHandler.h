@@ -196,7 +196,8 @@ class CQYJSerialDeviceHandler : public CDeviceHandlerDEPRECATED, public CSerialP
   // An application event: 80 asks for a manual restart; every event also goes to the port.
   void OnApplicationEvent(int code, unsigned parameter = 0);
   // The backsight state of the published information; state 4 is cleared (to 0) once it has
-  // stood for BacksightTimeoutInSeconds.
+  // stood for BacksightTimeoutInSeconds. For tests: no instrument reply sets it, so the program
+  // keeps state 0.
   void SetBacksightState(int state, DWORD tick);
   bool IsRecording() const { return m_pRecord != nullptr; }
   // Joins the chunks the receive thread passed on and handles every packet.

@@ -296,6 +296,8 @@ TEST_F(ExcavatorBench, CalculateBenchCodes) {
     CExcavatorConfiguration config = m_config;
     config.m_facts.m_bLaserAugmentation = c.laser;
     CTestExcavatorCalculator calculator(Collaborators(), config);
+    // A laser-augmented set-up that has lost its laser augmentation calculator.
+    if (c.laser) calculator.SetLaserAugmentation(nullptr);
     calculator.StartBench(CRequest('0', 1, 10000));
     std::vector<double> pitches(c.bodyReadings, 0.0);
     CPitchRollSensorData body = AveragedLevel({});

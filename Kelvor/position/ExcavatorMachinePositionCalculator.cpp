@@ -368,6 +368,10 @@ void CExcavatorMachinePositionCalculator::OnConfigurationChanged() {
 void CExcavatorMachinePositionCalculator::LoadMachineDimensions() {
   if (m_collaborators.pSettings) m_collaborators.pSettings->Rebind();
   m_config = ReadConfiguration();
+  // A laser-augmented excavator gets its laser augmentation calculator with its first dimension
+  // step; later steps keep the one it has.
+  if (m_config.m_facts.m_bLaserAugmentation && !m_pLaser)
+    SetLaserAugmentation(MakeLaserAugmentation(!m_config.m_facts.m_bDualAntenna));
   const CExcavatorDimensions& d = m_config.m_dimensions;
   m_dBucketAngle = BucketTriangleAngle(m_config.m_bucket.LengthGJ, m_config.m_bucket.LengthGI);
   LoadTiltGeometry();

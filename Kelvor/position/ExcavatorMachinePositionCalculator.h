@@ -102,7 +102,8 @@ class CExcavatorMachinePositionCalculator : public CMachinePositionCalculator {
   void OnExcavatorConfigurationChange(unsigned code, unsigned parameter);
   void OnExcavatorUIEvent(unsigned code, unsigned parameter);
 
-  // The laser augmentation calculator of a laser-augmented set-up (made with the device set).
+  // The laser augmentation calculator of a laser-augmented set-up (made with the first dimension
+  // step; tests put their own in).
   void SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser);
   // The dual-axis body sensor's calibration (pitch and roll calibration angles and mounting
   // orientation, status 4), sent at each dimension step; bound by the device set.

@@ -49,6 +49,19 @@ TEST_F(ExcavatorCalculator, EveryArmSensorMissingGivesTheDefaultArmOutOfUse) {
   EXPECT_NEAR(record->BladeOrientation, 0, 1e-12);
 }
 
+// A laser-augmented excavator makes its laser augmentation calculator with its first dimension
+// step and keeps it through later ones; an excavator without laser augmentation has none.
+TEST_F(ExcavatorCalculator, ALaserAugmentedExcavatorHasItsLaserAugmentationCalculator) {
+  m_config.m_facts.m_bLaserAugmentation = true;
+  auto calculator = Make();
+  CLaserAugmentationCalculator* laser = calculator->GetLaserAugmentationCalculator();
+  ASSERT_NE(laser, nullptr);
+  calculator->Reconfigure(m_config);
+  EXPECT_EQ(calculator->GetLaserAugmentationCalculator(), laser);
+  m_config.m_facts.m_bLaserAugmentation = false;
+  EXPECT_EQ(Make()->GetLaserAugmentationCalculator(), nullptr);
+}
+
 TEST_F(ExcavatorCalculator, ARecordOnDefaultArmAnglesIsPublishedNotValidAndKeptOutOfTheHistory) {
   CHistoryClient* history = RegisterHistoryClient(1000, 5000);
   auto calculator = Make();

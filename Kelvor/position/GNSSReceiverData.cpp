@@ -223,6 +223,8 @@ void CGNSSReceiverData::FillGNSSDetails(CMachinePosition& position) const {
 void CGNSSReceiverData::OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record) {
   if (record.GetComponentId() == m_nFirstComponent) {
     m_firstDiagnostics = record;
+    // The record's status byte becomes the GNSS mode of the positions computed from now on.
+    m_bDiagnosticsByte = record.m_bInfoBits;
   } else {
     m_secondDiagnostics = record;
   }

@@ -55,7 +55,8 @@ class CGNSSReceiverData {
   explicit CGNSSReceiverData(const CGNSSSettings& settings, int firstReceiverComponent = 1);
 
   void OnGPSPositionData(const CGPSPositionData& record);
-  // The first receiver's when it carries the first receiver's component identifier.
+  // The first receiver's when it carries the first receiver's component identifier; its status
+  // byte is then the GNSS mode that FillGNSSDetails gives.
   void OnGPSDiagnostics(const CGPSPositionDiagnosticsData& record);
   // Likewise the data-link diagnostics of either receiver.
   void OnGPSDataLinkDiagnostics(const CGPSDataLinkDiagnosticsData& record);
@@ -105,7 +106,6 @@ class CGNSSReceiverData {
   double GetHorizontalAccuracy() const { return m_dHorizontalAccuracy; }
   double GetVerticalAccuracy() const { return m_dVerticalAccuracy; }
   int GetMissedEpochs() const { return m_nMissedEpochs; }
-  void SetDiagnosticsByte(BYTE value) { m_bDiagnosticsByte = value; }
 
  private:
   void CheckMissedEpochs(DWORD gap, bool newIsFirst);
@@ -127,5 +127,5 @@ class CGNSSReceiverData {
   int m_nFirstInterval = 10;
   int m_nSecondInterval = 10;
   bool m_bEpochTolerance = false;
-  BYTE m_bDiagnosticsByte = 15;
+  BYTE m_bDiagnosticsByte = 15;  // the first receiver's last diagnostics status byte
 };

@@ -343,7 +343,16 @@ TEST(GNSSReceiverData, FillsTheGNSSDetailsOfARecord) {
   gnss.OnGPSPositionData(first);
   gnss.OnGPSPositionData(Record(2, 0, 42, 4));
   gnss.SetAccuracyEstimates(first);
-  gnss.SetDiagnosticsByte(7);
+  CMachinePosition before(0);
+  gnss.FillGNSSDetails(before);
+  EXPECT_EQ(before.m_bGNSSMode, 15) << "no diagnostics record yet";
+  // The GNSS mode is the status byte of the first receiver's diagnostics; the second's is not.
+  CGPSPositionDiagnosticsData diagnostics(1, eSensorDataValid, 0);
+  diagnostics.m_bInfoBits = 7;
+  gnss.OnGPSDiagnostics(diagnostics);
+  CGPSPositionDiagnosticsData other(2, eSensorDataValid, 0);
+  other.m_bInfoBits = 3;
+  gnss.OnGPSDiagnostics(other);
   CMachinePosition position(0);
   gnss.FillGNSSDetails(position);
   EXPECT_EQ(position.m_bGNSSDetailsPresent, 1);

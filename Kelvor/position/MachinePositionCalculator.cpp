@@ -382,3 +382,19 @@ void CMachinePositionCalculator::SetDesignSlopes(DWORD now, CMachinePosition& po
   const int method = m_collaborators.pSettings ? m_collaborators.pSettings->GetVerticalGuidanceMethod() : 15;
   ::SetDesignSlopes(now, m_pDesignPlane.get(), method, position);
 }
+
+std::unique_ptr<CLaserAugmentationCalculator> CMachinePositionCalculator::MakeLaserAugmentation(bool oneReceiver) {
+  CLaserAugmentationCalculator::CCollaborators laser;
+  laser.readSettings = [this, oneReceiver] {
+    const CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
+    return ReadLaserAugmentationSettings(settings ? settings->GetVerticalGuidanceMethod() : 15, oneReceiver);
+  };
+  laser.accuracyLimit = [this] { return m_collaborators.gnss.GetAccuracyLimit(); };
+  laser.antennaPosition = [this](int antenna, C3DCoord* position) {
+    const CGPSPositionData& record = antenna == 1 ? m_gnss.GetSecond() : m_gnss.GetFirst();
+    if (record.GetStatus() == eSensorDataNoData) return false;
+    *position = record.m_position;
+    return true;
+  };
+  return std::make_unique<CLaserAugmentationCalculator>(std::move(laser));
+}

@@ -138,6 +138,9 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   const CGNSSReceiverData& GetGNSS() const { return m_gnss; }
 
  protected:
+  // A laser augmentation calculator reading this calculator's settings, accuracy limit and
+  // antenna positions; oneReceiver: the laser receiver rides on the only antenna.
+  std::unique_ptr<CLaserAugmentationCalculator> MakeLaserAugmentation(bool oneReceiver);
   virtual void OnConfigurationChanged() {}
   virtual void LoadMachineDimensions() = 0;
   virtual void DoPeriodicProcessing(DWORD now);

@@ -453,10 +453,7 @@ CTotalStationLinks AddTotalStationSet(const CStandardDeviceSetConfig& c, CDevice
   CTamsoDeviceHandler* station = links.pTotalStation;
   if (station) {
     station->SetAgents(agent, nullptr);
-    if (radio) {
-      radio->SetChannelControlHook([station](bool on) { station->OnRadioChannelControl(on); });
-      radio->SetBabbleLinkStateHook([station](bool on) { station->OnRadioNetworkAvailable(on); });
-    }
+    if (radio) ConnectTamsoRadio(*radio, *station);
   }
   return links;
 }

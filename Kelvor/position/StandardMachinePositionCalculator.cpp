@@ -80,22 +80,7 @@ CStandardMachinePositionCalculator::CStandardMachinePositionCalculator(
   if (!m_pOrientation)
     m_pOrientation = LoadOrientationEstimator(attitude, [](unsigned event) { PublishSimpleUIEvent(event, 0); });
   if (!m_pPitch) m_pPitch = LoadPitchEstimator(attitude);
-  if (m_facts.m_bLaserAugmentation) {
-    CLaserAugmentationCalculator::CCollaborators laser;
-    const bool oneReceiver = !m_facts.IsTwoReceivers();
-    laser.readSettings = [this, oneReceiver] {
-      const CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
-      return ReadLaserAugmentationSettings(settings ? settings->GetVerticalGuidanceMethod() : 15, oneReceiver);
-    };
-    laser.accuracyLimit = [this] { return m_collaborators.gnss.GetAccuracyLimit(); };
-    laser.antennaPosition = [this](int antenna, C3DCoord* position) {
-      const CGPSPositionData& record = antenna == 1 ? m_gnss.GetSecond() : m_gnss.GetFirst();
-      if (record.GetStatus() == eSensorDataNoData) return false;
-      *position = record.m_position;
-      return true;
-    };
-    m_pLaser = std::make_unique<CLaserAugmentationCalculator>(std::move(laser));
-  }
+  if (m_facts.m_bLaserAugmentation) m_pLaser = MakeLaserAugmentation(!m_facts.IsTwoReceivers());
   for (CTypicalSensorData* store : {&m_rotation, &m_bladePitch, &m_bladePitchCopy, &m_crossSlope, &m_crossSlopeCopy,
                                     &m_machinePitch, &m_masts[0], &m_masts[1]}) {
     store->SetStatus(eSensorDataNoData);

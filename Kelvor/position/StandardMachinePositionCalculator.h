@@ -195,7 +195,7 @@ class CStandardMachinePositionCalculator : public CMachinePositionCalculator {
   void ProcessMessage(
       std::shared_ptr<const CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>> payload) override;
   // The laser augmentation calculator, when the machine has laser augmentation (made by the
-  // constructor from the settings; a test may put its own in).
+  // constructor from the settings; the setter is for tests, which put their own in).
   CLaserAugmentationCalculator* GetLaserAugmentation() const { return m_pLaser.get(); }
   void SetLaserAugmentation(std::unique_ptr<CLaserAugmentationCalculator> laser);
 

@@ -40,6 +40,7 @@ bool HasKeypadBacklight();
 // The level the platform last set on the internal lightbar (its brightness keys change it with
 // the backlight); 0 when it reports none.
 BYTE GetInternalLightbarLevel();
+// For tests: the desktop has no internal lightbar, so the program reads 0.
 void SetInternalLightbarLevel(BYTE level);
 bool HasInternalLightbar();
 bool HasExternalLightbarOption();

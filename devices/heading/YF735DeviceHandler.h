@@ -141,6 +141,7 @@ class CYF735DeviceHandler : public CJ1939GrunoDeviceHandler {
 
   CHeadingAverager& GetHeadingAverager() { return m_headingAverager; }
   bool IsCalibrationRunning() const { return m_bCalibrationRunning; }
+  // For tests: the handler sets the flag itself from the sensor's calibration status replies.
   void SetCalibrationRunning(bool running) { m_bCalibrationRunning = running; }
   BYTE GetLastCalibrationState() const { return m_bLastCalibrationState; }
   void SetLastCalibrationState(BYTE state) { m_bLastCalibrationState = state; }

@@ -12,6 +12,7 @@
 #include "devices/testing/RadioUnitName.h"
 #include "devices/testing/ResponseLog.h"
 #include "devices/testing/ScriptedJ1939Peer.h"
+#include "devices/testing/SiteNetworkStations.h"
 #include "devices/totalstation/TamsoRadioDeviceHandler.h"
 #include "devices/totalstation/TamsoScratchpadMessage.h"
 
@@ -149,6 +150,11 @@ TEST(TamsoDeviceHandler, KeepsTheMastDirectionAndHearsTheRadio) {
   radio.ReportChannelControl(true);
   EXPECT_TRUE(tamso.HasRadioChannelControl());
   EXPECT_FALSE(tamso.IsRadioNetworkAvailable());
+  // The site network is there once two stations are on it.
+  CSiteNetworkStations stations(radio.GetSlaveManager());
+  stations.Join();
+  stations.Join();
+  EXPECT_TRUE(tamso.IsRadioNetworkAvailable());
 }
 
 }  // namespace

@@ -101,16 +101,12 @@ class CTamsoRadioDeviceHandler : public CRadioDeviceHandler {
   void EnterConfiguredState() override;
 
   void SetChannelControlHook(ChannelControlHook hook) { m_channelControlHook = std::move(hook); }
-  // The babble link's notifications: a link is available (two link arguments and the link, not
-  // owned), and the link's state.
+  // The babble link's notification: a link is available (two link arguments and the link, not
+  // owned).
   using BabbleLinkHook = std::function<void(int a, int b, void* link)>;
   void SetBabbleLinkHook(BabbleLinkHook hook) { m_babbleLinkHook = std::move(hook); }
-  void SetBabbleLinkStateHook(ChannelControlHook hook) { m_babbleLinkStateHook = std::move(hook); }
   void NotifyBabbleLink(int a, int b, void* link) const {
     if (m_babbleLinkHook) m_babbleLinkHook(a, b, link);
-  }
-  void NotifyBabbleLinkState(bool up) const {
-    if (m_babbleLinkStateHook) m_babbleLinkStateHook(up);
   }
   BB_QYXSlaveManager& GetSlaveManager() { return m_slaveManager; }
   bool IsSpecialRadio() const { return m_bSpecialRadio; }
@@ -136,7 +132,6 @@ class CTamsoRadioDeviceHandler : public CRadioDeviceHandler {
   CBabbleStateWrapper m_slaveRunner;
   ChannelControlHook m_channelControlHook;
   BabbleLinkHook m_babbleLinkHook;
-  ChannelControlHook m_babbleLinkStateHook;
   bool m_bSpecialRadio = false;
   int m_nMaxBaudRateCode = 0;
   uint32_t m_dwTimeStampRequestTick = 0;

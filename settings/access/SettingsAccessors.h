@@ -87,7 +87,8 @@ LONG GetSelectedElementID(int* kind);
 void SetSelectedElementID(LONG id, int kind);
 std::string GetSelectedElementText();
 
-// Screens 0 to 4 have 5 lines, 5 and 6 have 10; lines count from 0.
+// Screens 0 to 4 have 5 lines, 5 and 6 have 10; lines count from 0. The setter is for tests: the
+// text items dialog writes the operator's choice of every line in one change set.
 void SetInfoScreenItem(int screen, int line, int item);
 int GetInfoScreenItem(int screen, int line);
 

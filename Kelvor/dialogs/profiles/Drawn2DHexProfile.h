@@ -59,6 +59,7 @@ class CDrawn2DHexProfile : public C2DHexProfile {
   const CDistanceUnitsDescriptor& GetDistanceUnit() const { return m_unit; }
   // Display units per metre.
   double GetUnitsFactor() const { return m_unit.m_dFactor > 0 ? m_unit.m_dFactor : 1.0; }
+  // For tests: construction takes the operator's distance unit.
   void SetDistanceUnit(const CDistanceUnitsDescriptor& unit) { m_unit = unit; }
   // Every vertex has finite coordinates (a profile that guidance can dig to).
   bool HasFiniteVertices() const;

@@ -81,7 +81,8 @@ constexpr BYTE kRadioType = 0x77;
 // The time-out of a state, 0 for a state that has none.
 DWORD StateTimeoutMs(int state);
 
-// The frames the worker sends, each whole on the line.
+// The frames the worker sends, each whole on the line (for tests: the session builds the same
+// packets and writes them itself).
 std::vector<BYTE> GetIdFrame();
 std::vector<BYTE> TurnOffFrame();
 std::vector<BYTE> GetChannelFrame();
