@@ -38,6 +38,7 @@
 #include "Kelvor/training/TrainingSettings.h"
 #include "Kelvor/views/SectionView.h"
 #include "Kelvor/wizard/ConfigMenuDialog.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "NavigationEngineLib/engines/PlaneDesign.h"
 #include "NavigationEngineLib/engines/YVQDesignFile.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -1615,6 +1616,38 @@ TEST_F(KelvorAppTest, ThePositioningKeyOfAGNSSMachineOpensTheGPSDialog) {
     EXPECT_EQ(ui::testing::CModalScript::FrontPage<sensors::CGPSDialog>()->GetShownMode(), 0);
     ui::testing::CModalScript::Key(VK_ESCAPE);
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KelvorAppTest, StartUpLogsTheUIThreadTheTidierAndTheMachineName) {
+  EXPECT_TRUE(Start());
+  EXPECT_TRUE(HasLine(*m_trace, "Main UI Thread id = 0x"));
+  EXPECT_TRUE(HasLine(*m_trace, "FS Tidier: Starting scan"));
+  EXPECT_TRUE(HasLine(*m_trace, "FS Tidier: Scan complete"));
+  EXPECT_TRUE(HasLine(*m_trace, "Machine Name = "));
+}
+
+// The surround style is the control box type for types 2 and 3, 1 for any other, 0 without the
+// switch.
+TEST_F(KelvorAppTest, KeypadSurroundStyleFollowsTheSwitchAndTheControlBox) {
+  struct Case {
+    bool surround;
+    long boxType;
+    int style;
+  };
+  for (const Case& c : {Case{false, 3, 0}, Case{true, 1, 1}, Case{true, 2, 2}, Case{true, 3, 3}}) {
+    TearDown();
+    SetUp();
+    SetControlBoxType(c.boxType);
+    std::vector<std::string> arguments = {"-nosplash"};
+    if (c.surround) arguments.push_back("-surround=Frame");
+    EXPECT_TRUE(Start(arguments));
+    EXPECT_EQ(GetKeypadSurroundStyle(), c.style) << c.surround << " " << c.boxType;
+  }
+  SetKeypadSurroundStyle(0);
 }
 
 }  // namespace
