@@ -1651,3 +1651,58 @@ TEST_F(KelvorAppTest, KeypadSurroundStyleFollowsTheSwitchAndTheControlBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The module order as the program's design lists it, every gate on.
+TEST_F(KelvorAppTest, ModulesComeInTheListedOrder) {
+  for (long boxType : {1L, 3L}) {
+    SCOPED_TRACE(boxType);
+    TearDown();
+    SetUp();
+    SetControlBoxType(boxType);
+    PrepareCurrentSettings([](CRegistry& registry) {
+      CKelvorRegKey* machine = registry.GetMachineApplicationRegKey();
+      machine->SetBool(regid::MachineApplication::ZOLKThreadsEnabled, true, eLogNever);
+      machine->SetByte(regid::MachineApplication::MastSensorType, 1, eLogNever);
+      machine->SetByte(regid::MachineApplication::Lightbar, 1, eLogNever);
+      registry.GetNMEAInterfaceRegKey()->SetBool(regid::NMEAInterface::InterfaceStatus, true, eLogNever);
+      registry.GetCommonApplicationRegKey()->SetBool(regid::CommonApplication::DemonstrationModeOn, true, eLogNever);
+    });
+    ASSERT_TRUE(Start());
+    std::vector<std::string> persistent = {"CZOLKMachineConnection", "CIOManager"};
+    if (boxType == 3) persistent.insert(persistent.begin() + 1, "CUSBDataSyncThread");
+    std::vector<std::string> names = ModuleNames(*m_app, CModuleLists::kPersistentModules);
+    for (std::string& name : names) name = name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':') + 1);
+    EXPECT_EQ(names, persistent);
+    EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
+              (std::vector<std::string>{"CPlaybackThread",
+                                        "CCoverageRenderer",
+                                        "CProductionReportingThread",
+                                        "CNMEAInterfaceThread",
+                                        "CSnowMobileInterfaceThread",
+                                        "CPlanViewMap",
+                                        "CStandaloneCrossSectionView",
+                                        "CStandaloneProfileView",
+                                        "CSplitCrossSectionView",
+                                        "CSplitProfileView",
+                                        "CLevelView",
+                                        "CAvoidanceZones",
+                                        "CPagingManager",
+                                        "CLWKReaderThread",
+                                        "CKelvorNavigationProcessor",
+                                        "CCoverageProcessor",
+                                        "CPointStoreProcessor",
+                                        "CRASManager",
+                                        "CNormalAlignmentBackgroundSearchThread",
+                                        "CMasterAlignmentBackgroundSearchThread",
+                                        "CGenericBackgroundSearchThread",
+                                        "CLightbarModule",
+                                        "CThreadedWorker",
+                                        "CFTPManagerThread",
+                                        "CKelvorwwwThread",
+                                        "CKelvorSystemMonitorModule"}));
+  }
+}
+
+}  // namespace
