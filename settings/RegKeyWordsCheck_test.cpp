@@ -165,8 +165,8 @@ TEST_F(RegKeyWordsCheck, OptionalDoubleIsValidWhenAbsentOrOnItsLimits) {
     int result;
     double after;
   };
-  for (const Case& c : {Case{1e308, 0, 1e308}, Case{0.0, 0, 0.0}, Case{10.0, 0, 10.0}, Case{10.5, 2, 1.0},
-                        Case{-0.5, 2, 1.0}}) {
+  for (const Case& c :
+       {Case{1e308, 0, 1e308}, Case{0.0, 0, 0.0}, Case{10.0, 0, 10.0}, Case{10.5, 2, 1.0}, Case{-0.5, 2, 1.0}}) {
     Store(path, "Offset", REG_BINARY, BytesOf(c.stored));
     EXPECT_EQ(entry->Validate(false), c.result) << c.stored;
     EXPECT_EQ(m_controls->GetDouble(id), c.after) << c.stored;

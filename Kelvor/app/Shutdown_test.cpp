@@ -13,6 +13,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/dialogs/service/KelvorCANViewerDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/extras/ThreadPriorityDialog.h"
 #include "Kelvor/machine/Machine.h"
@@ -680,6 +681,42 @@ TEST_F(ShutdownTest, TimerMessagesNeverStartIdleProcessing) {
   EXPECT_FALSE(m_app->IsIdleMessage(&timer));
   MSG key = KeyMessage(WM_KEYDOWN, VK_F1);
   EXPECT_TRUE(m_app->IsIdleMessage(&key));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShutdownTest, AltEnterOpensTheCANViewerAndTheStorageKeysFollowTheControlBox) {
+  using ui::testing::CModalScript;
+  CFakeMainWindow window(*m_app);
+  design::testing::CProgramResources resources;
+  bool opened = false;
+  CModalScript script(
+      {{"the CAN viewer", [] { return CModalScript::FrontPage<service::CKelvorCANViewerDialog>() != nullptr; },
+        [&opened] {
+          opened = true;
+          CModalScript::Key(VK_ESCAPE);
+        }}});
+  HoldAlt(true);
+  MSG enter = KeyMessage(WM_SYSKEYDOWN, VK_RETURN);
+  EXPECT_TRUE(m_app->PreTranslateMessage(&enter));
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(script.IsDone());
+
+  // The door and power-manager events go on to the window.
+  for (char key : {'F', 'E'}) {
+    MSG msg = KeyMessage(WM_SYSKEYDOWN, static_cast<WPARAM>(key));
+    EXPECT_FALSE(m_app->PreTranslateMessage(&msg)) << key;
+  }
+
+  SetControlBoxType(3);
+  MSG x = KeyMessage(WM_SYSKEYDOWN, 'X');
+  MSG v = KeyMessage(WM_SYSKEYDOWN, 'V');
+  EXPECT_TRUE(m_app->PreTranslateMessage(&x));
+  EXPECT_TRUE(m_app->PreTranslateMessage(&v));
+  HoldAlt(false);
+  EXPECT_EQ(m_app->m_storageEvents, (std::vector<LONG>{1, 0}));
 }
 
 }  // namespace
