@@ -1706,3 +1706,58 @@ TEST_F(KelvorAppTest, ModulesComeInTheListedOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blade focus by mounting location and machine, the second controlled valve only where the
+// machine has it, and automatics refused to a 3D dozer-like machine without a cross-slope sensor.
+TEST_F(KelvorAppTest, BladeFocusValvesAndAutomaticsAreMadeConsistent) {
+  namespace D = regid::Dimensions;
+  namespace A = regid::MachineApplication;
+  struct Case {
+    const char* name;
+    BYTE type, location, currentLocation, mastSensor, focus, valves;
+    BYTE expectFocus, expectValves;
+    bool expectAutos;
+  };
+  const std::vector<Case> cases = {
+      {"dozer with one receiver focuses on the centre", 23, 4, 0, 0, 0, 3, 2, 1, true},
+      {"type 38 with one receiver keeps its focus", 38, 4, 0, 0, 1, 0, 1, 0, true},
+      {"excavator keeps the centre", 25, 5, 0, 0, 2, 0, 2, 0, true},
+      {"miller keeps its second valve", 36, 5, 0, 0, 0, 3, 0, 3, true},
+      {"dozer with two masts loses the centre", 23, 5, 0, 0, 2, 0, 0, 0, true},
+      {"towed scraper on a dual receiver keeps the centre", 27, 5, 0, 2, 2, 0, 2, 0, true},
+      {"towed scraper on one receiver loses the centre", 27, 5, 0, 1, 2, 0, 0, 0, true},
+      {"grader keeps its second valve", 24, 5, 0, 0, 0, 3, 0, 3, true},
+      {"3D dozer on the blade without cross-slope sensor", 23, 5, 1, 1, 0, 0, 0, 0, false},
+      {"2D dozer", 23, 5, 1, 0, 0, 0, 0, 0, true},
+      {"3D wheel loader", 30, 5, 1, 1, 0, 0, 0, 0, true},
+  };
+  ASSERT_TRUE(m_app->InitialiseRegistry());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.type, eLogNever);
+    registry.BuildSections(c.type, false);
+    registry.ValidateEntries(false);
+    CKelvorRegKey* dimensions = registry.GetDimensionsRegKey();
+    CKelvorRegKey* application = registry.GetMachineApplicationRegKey();
+    dimensions->SetByte(D::MastMountingLocation, c.location, eLogNever);
+    dimensions->SetByte(D::CurrentMastMountingLocation, c.currentLocation, eLogNever);
+    application->SetByte(A::MastSensorType, c.mastSensor, eLogNever);
+    application->SetDeviceSet(A::UsedDevices, CDeviceSet(), eLogNever);
+    registry.GetNavigationRegKey()->SetByte(regid::Navigation::BladeFocus, c.focus, eLogNever);
+    registry.GetControlsRegKey()->SetByte(regid::Controls::ControlledValves, c.valves, eLogNever);
+    m_app->MakeMachineConfigurationConsistent(1);
+    EXPECT_EQ(registry.GetNavigationRegKey()->GetByte(regid::Navigation::BladeFocus), c.expectFocus);
+    EXPECT_EQ(registry.GetControlsRegKey()->GetByte(regid::Controls::ControlledValves), c.expectValves);
+    // The used devices were repaired first; the rule reads the repaired set.
+    const bool crossSlope = application->GetDeviceSet(A::UsedDevices).Contains(12);
+    if (!c.expectAutos) {
+      EXPECT_FALSE(crossSlope) << "the case needs a set without the cross-slope sensor";
+    }
+    EXPECT_EQ(application->GetBool(A::ConfigAllowsAutos), c.expectAutos || crossSlope) << crossSlope;
+  }
+}
+
+}  // namespace
