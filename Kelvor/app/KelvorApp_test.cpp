@@ -18,6 +18,7 @@
 #include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
@@ -1758,6 +1759,24 @@ TEST_F(KelvorAppTest, BladeFocusValvesAndAutomaticsAreMadeConsistent) {
     }
     EXPECT_EQ(application->GetBool(A::ConfigAllowsAutos), c.expectAutos || crossSlope) << crossSlope;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Screens 1 to 6 name their own information window; any other number names screen 0's.
+TEST_F(KelvorAppTest, AnyOtherScreenNumberGivesScreenZerosInformationWindow) {
+  ASSERT_TRUE(Start());
+  const CInformationWindowSet* windows = m_app->GetRunScreen().GetWindows();
+  ASSERT_NE(windows, nullptr);
+  CDisplayWindow* first = windows->GetInformationWindow(0);
+  ASSERT_NE(first, nullptr);
+  for (int screen = 1; screen <= 6; ++screen) {
+    EXPECT_NE(windows->GetInformationWindow(screen), nullptr) << screen;
+    EXPECT_NE(windows->GetInformationWindow(screen), first) << screen;
+  }
+  for (int screen : {7, 9, -1}) EXPECT_EQ(windows->GetInformationWindow(screen), first) << screen;
 }
 
 }  // namespace
