@@ -53,6 +53,17 @@ class RegKeyWordsCheck : public ::testing::Test {
     m_controls = m_machine->CreateSubKey("Controls");
   }
   void TearDown() override { CloseAllRegistryKeys(&m_root); }
+  // Common\AppSettings, its registry key created.
+  CArbitraryEntriesRegKey* MakeMirror() {
+    CArbitraryEntriesRegKey* mirror = m_root.CreateSubKey("Common")->AddArbitraryEntriesSubKey("AppSettings");
+    m_root.CreateAndValidate(false);
+    return mirror;
+  }
+  static store::CKeyID<int> DeclareNumber(store::CAppSettings& keys) {
+    store::CKeyID<int> number;
+    number.Initialise(keys, "Display.Number", store::MakeIntegerKeyAttributes(1, 0, 9));
+    return number;
+  }
 
   CTemporaryHive m_hive;
   CKelvorRegKey m_root{"Kelvor", nullptr};
@@ -231,12 +242,10 @@ std::vector<std::string> ValueNamesOf(const std::string& path) {
 // A first Sync of a new mirror object learns the names the registry key already holds and
 // deletes the chains of keys the store no longer has; an orphan continuation value is left.
 TEST_F(RegKeyWordsCheck, FirstSyncDeletesValuesLeftByAnEarlierRun) {
-  auto* mirror = m_root.CreateSubKey("Common")->AddArbitraryEntriesSubKey("AppSettings");
-  m_root.CreateAndValidate(false);
+  CArbitraryEntriesRegKey* mirror = MakeMirror();
   const std::string path = mirror->GetRegistryPath();
   store::CAppSettings keys;
-  store::CKeyID<int> number;
-  number.Initialise(keys, "Display.Number", store::MakeIntegerKeyAttributes(1, 0, 9));
+  const store::CKeyID<int> number = DeclareNumber(keys);
   for (const char* name : {"Display.Old", "Display.Old+", "Display.Old++", "Display.Lone+"})
     Store(path, name, REG_SZ, Wide("x"));
 
@@ -248,12 +257,10 @@ TEST_F(RegKeyWordsCheck, FirstSyncDeletesValuesLeftByAnEarlierRun) {
 // A value that fills the read buffer exactly makes the reader look for a continuation; when
 // there is none, the text read so far is the key's text.
 TEST_F(RegKeyWordsCheck, LoadStopsAtAMissingContinuation) {
-  auto* mirror = m_root.CreateSubKey("Common")->AddArbitraryEntriesSubKey("AppSettings");
-  m_root.CreateAndValidate(false);
+  CArbitraryEntriesRegKey* mirror = MakeMirror();
   const std::string path = mirror->GetRegistryPath();
   store::CAppSettings source;
-  store::CKeyID<int> number;
-  number.Initialise(source, "Display.Number", store::MakeIntegerKeyAttributes(1, 0, 9));
+  const store::CKeyID<int> number = DeclareNumber(source);
   number.SetValue(7, nullptr);
   const std::string text = store::FormatKeyText(number, store::LATEST_REVISION);
   ASSERT_LT(text.size(), 1000u);

@@ -1086,6 +1086,14 @@ TEST_F(KelvorAppTest, A2DBladeMethodFromTheSetUpChangesTheSystemType) {
   EXPECT_TRUE(Is2DSystemType(GetSystemType())) << GetSystemType();
 }
 
+// The machine type stored and its sections built and validated afresh; the new dimensions key.
+CKelvorRegKey* RebuildForMachineType(CRegistry& registry, BYTE type) {
+  registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, type, eLogNever);
+  registry.BuildSections(type, false);
+  registry.ValidateEntries(false);
+  return registry.GetDimensionsRegKey();
+}
+
 TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {
   namespace D = regid::Dimensions;
   struct Case {
@@ -1104,10 +1112,7 @@ TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {
   CRegistry& registry = *m_app->GetRegistryObject();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.type, eLogNever);
-    registry.BuildSections(c.type, false);
-    registry.ValidateEntries(false);
-    CKelvorRegKey* dimensions = registry.GetDimensionsRegKey();
+    CKelvorRegKey* dimensions = RebuildForMachineType(registry, c.type);
     dimensions->SetByte(D::LeftMastType, c.leftMast, eLogNever);
     dimensions->SetByte(D::MastMountingLocation, c.location, eLogNever);
     registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::Lightbar, c.lightbar, eLogNever);
@@ -1166,10 +1171,7 @@ TEST_F(KelvorAppTest, DefaultMeasureupSidesAreCleared) {
   CRegistry& registry = *m_app->GetRegistryObject();
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.m_pszName);
-    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.m_type, eLogNever);
-    registry.BuildSections(c.m_type, false);
-    registry.ValidateEntries(false);
-    CKelvorRegKey* dimensions = registry.GetDimensionsRegKey();
+    CKelvorRegKey* dimensions = RebuildForMachineType(registry, c.m_type);
     for (size_t i = 0; i < 2; ++i) {
       dimensions->SetBool(*sides[i].m_pFlag, c.m_abDefault[i], eLogNever);
       for (CRegEntryID* point : sides[i].m_apPoints) dimensions->SetCoord(*point, measured, eLogNever);
@@ -1738,10 +1740,7 @@ TEST_F(KelvorAppTest, BladeFocusValvesAndAutomaticsAreMadeConsistent) {
   CRegistry& registry = *m_app->GetRegistryObject();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.type, eLogNever);
-    registry.BuildSections(c.type, false);
-    registry.ValidateEntries(false);
-    CKelvorRegKey* dimensions = registry.GetDimensionsRegKey();
+    CKelvorRegKey* dimensions = RebuildForMachineType(registry, c.type);
     CKelvorRegKey* application = registry.GetMachineApplicationRegKey();
     dimensions->SetByte(D::MastMountingLocation, c.location, eLogNever);
     dimensions->SetByte(D::CurrentMastMountingLocation, c.currentLocation, eLogNever);

@@ -597,23 +597,27 @@ TEST_F(ShutdownTest, AltHotKeysSnapTheScreenAndStartTheShutdown) {
   EXPECT_TRUE(PeekMessage(&msg, window.m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
 }
 
-TEST_F(ShutdownTest, AltHOpensTheThreadPriorityDialog) {
+// Alt with the key opens the dialog modally (Esc closes it again) and the key is consumed.
+template <class TDialog>
+bool AltKeyOpensModally(CKelvorApp& app, WPARAM key) {
   using ui::testing::CModalScript;
+  bool opened = false;
+  CModalScript script({{"the dialog", [] { return CModalScript::FrontPage<TDialog>() != nullptr; },
+                        [&opened] {
+                          opened = true;
+                          CModalScript::Key(VK_ESCAPE);
+                        }}});
+  HoldAlt(true);
+  MSG msg = KeyMessage(WM_SYSKEYDOWN, key);
+  const bool consumed = app.PreTranslateMessage(&msg);
+  HoldAlt(false);
+  return consumed && opened && script.IsDone();
+}
+
+TEST_F(ShutdownTest, AltHOpensTheThreadPriorityDialog) {
   CFakeMainWindow window(*m_app);
   design::testing::CProgramResources resources;
-  bool opened = false;
-  CModalScript script(
-      {{"the dialog", [] { return CModalScript::FrontPage<extras::CThreadPriorityDialog>() != nullptr; },
-        [&opened] {
-          opened = true;
-          CModalScript::Key(VK_ESCAPE);
-        }}});
-  HoldAlt(true);
-  MSG h = KeyMessage(WM_SYSKEYDOWN, 'H');
-  EXPECT_TRUE(m_app->PreTranslateMessage(&h));
-  HoldAlt(false);
-  EXPECT_TRUE(opened);
-  EXPECT_TRUE(script.IsDone());
+  EXPECT_TRUE(AltKeyOpensModally<extras::CThreadPriorityDialog>(*m_app, 'H'));
 }
 
 // Records the controls-inhibit requests; answers nothing else.
@@ -688,22 +692,11 @@ TEST_F(ShutdownTest, TimerMessagesNeverStartIdleProcessing) {
 namespace {
 
 TEST_F(ShutdownTest, AltEnterOpensTheCANViewerAndTheStorageKeysFollowTheControlBox) {
-  using ui::testing::CModalScript;
   CFakeMainWindow window(*m_app);
   design::testing::CProgramResources resources;
-  bool opened = false;
-  CModalScript script(
-      {{"the CAN viewer", [] { return CModalScript::FrontPage<service::CKelvorCANViewerDialog>() != nullptr; },
-        [&opened] {
-          opened = true;
-          CModalScript::Key(VK_ESCAPE);
-        }}});
-  HoldAlt(true);
-  MSG enter = KeyMessage(WM_SYSKEYDOWN, VK_RETURN);
-  EXPECT_TRUE(m_app->PreTranslateMessage(&enter));
-  EXPECT_TRUE(opened);
-  EXPECT_TRUE(script.IsDone());
+  EXPECT_TRUE(AltKeyOpensModally<service::CKelvorCANViewerDialog>(*m_app, VK_RETURN));
 
+  HoldAlt(true);
   // The door and power-manager events go on to the window.
   for (char key : {'F', 'E'}) {
     MSG msg = KeyMessage(WM_SYSKEYDOWN, static_cast<WPARAM>(key));
