@@ -17,6 +17,7 @@
 #include "devices/can/DebugCANFrame.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/kernel/Wait.h"
+#include "settings/KeyID.h"
 #include "settings/testing/SettingsTestSupport.h"
 
 namespace {
@@ -339,6 +340,39 @@ TEST(SystemMonitorPeriods, SecondsBecomeTurnsAndOversizedPeriodsAreClamped) {
     EXPECT_EQ(monitor.GetLogPeriod(), c.turns) << c.seconds;
     EXPECT_EQ(monitor.GetFramePeriod(), c.turns) << c.seconds;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A monitor over a store of its own.
+class CStoreMonitor : public CTestMonitor {
+ public:
+  store::CAppSettings m_store;
+
+ protected:
+  store::CAppSettings& GetSettingsStore() override { return m_store; }
+};
+
+// Every 20 turns the values superseded before the revision noted 20 turns earlier are freed: a
+// read as of an older revision then gives the value that applied at the noted one.
+TEST_F(SystemMonitor, SupersededSettingsAreFreedTwentyTurnsAfterTheirRevisionWasNoted) {
+  CStoreMonitor monitor;
+  store::CKeyID<int> key;
+  key.Initialise(monitor.m_store, "Machine.Reclaimed", store::MakeIntegerKeyAttributes(0, 0, 9));
+  key.SetValue(1, nullptr);
+  const LONG first = monitor.m_store.GetRevision();
+  RunTurns(monitor, 0, 0);  // notes `first`
+  key.SetValue(2, nullptr);
+  key.SetValue(3, nullptr);
+  RunTurns(monitor, 1, 20);  // frees what no read as of `first` needs: nothing; notes the newest
+  EXPECT_EQ(key.GetValue(first), 1);
+  RunTurns(monitor, 21, 39);
+  EXPECT_EQ(key.GetValue(first), 1);
+  RunTurns(monitor, 40, 40);
+  EXPECT_EQ(key.GetValue(first), 3);
+  EXPECT_EQ(key.GetValue(), 3);
 }
 
 }  // namespace

@@ -253,3 +253,26 @@ TEST_F(CommandLine, LogLinesOfTheSetSwitches) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log names the set switches in its fixed order and ends with the display size.
+TEST_F(CommandLine, LogLinesComeInTheirOrder) {
+  const std::string args = WriteFile("args.txt", "-nosplash\n");
+  Parse({"-wempa", "-jxo", "-regfile=a.reg", "-xunits=%", "-surround=Frame", "-datadir=D"});
+  m_info.ParseParam(("argfile=" + args).c_str(), true, true);
+  m_trace.Clear();
+  m_info.LogCommandLine();
+  const std::vector<std::string> lines = m_trace.Lines();
+  size_t at = 0;
+  for (const std::string& text :
+       {std::string("Command line info as follows:"), std::string("Target platform: Wempa"), std::string("nosplash"),
+        std::string("jxo mode"), std::string("regfile"), std::string("a.reg"), std::string("xunits %"),
+        std::string("surround"), std::string("Frame"), std::string("datadir=D"), "argfile=" + args,
+        std::string("Display width: 800, height: 480")}) {
+    while (at < lines.size() && lines[at].find(text) == std::string::npos) ++at;
+    ASSERT_LT(at, lines.size()) << "missing or out of order: " << text;
+  }
+}
+
+}  // namespace

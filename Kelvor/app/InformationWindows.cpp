@@ -40,7 +40,9 @@ class CKelvorInformationWindows final : public CInformationWindowSet {
     const auto* shown = Window(window);
     return shown ? static_cast<int>(shown->GetLineCount()) : 0;
   }
-  CDisplayWindow* GetInformationWindow(int window) const override { return Window(window); }
+  // Screens 1 to 6 have their own window; any other number names screen 0's, so that a caller
+  // with a screen number outside the set still gets a window to show.
+  CDisplayWindow* GetInformationWindow(int window) const override { return Window(IsWindow(window) ? window : 0); }
   // The views are modules of the application's normal module list.
   bool HasView(ERunScreenView view) const override { return GetView(view) != nullptr; }
   CDisplayWindow* GetView(ERunScreenView view) const override { return m_views ? m_views(view) : nullptr; }

@@ -18,6 +18,7 @@
 #include "Kelvor/app/KelvorMainFrameHost.h"
 #include "Kelvor/app/MainFrame.h"
 #include "Kelvor/app/ProductIdentity.h"
+#include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/SharedQueries.h"
 #include "Kelvor/app/testing/AnsweredDeviceBoxes.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
@@ -58,6 +59,7 @@
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/dialogs/DerivativeGainDialog.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "ShellLib/LatestMessageStore.h"
@@ -1134,6 +1136,14 @@ TEST_F(KelvorAppTest, A2DBladeMethodFromTheSetUpChangesTheSystemType) {
   EXPECT_TRUE(Is2DSystemType(GetSystemType())) << GetSystemType();
 }
 
+// The machine type stored and its sections built and validated afresh; the new dimensions key.
+CKelvorRegKey* RebuildForMachineType(CRegistry& registry, BYTE type) {
+  registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, type, eLogNever);
+  registry.BuildSections(type, false);
+  registry.ValidateEntries(false);
+  return registry.GetDimensionsRegKey();
+}
+
 TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {
   namespace D = regid::Dimensions;
   struct Case {
@@ -1152,10 +1162,7 @@ TEST_F(KelvorAppTest, MachineConfigurationIsMadeConsistent) {
   CRegistry& registry = *m_app->GetRegistryObject();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.type, eLogNever);
-    registry.BuildSections(c.type, false);
-    registry.ValidateEntries(false);
-    CKelvorRegKey* dimensions = registry.GetDimensionsRegKey();
+    CKelvorRegKey* dimensions = RebuildForMachineType(registry, c.type);
     dimensions->SetByte(D::LeftMastType, c.leftMast, eLogNever);
     dimensions->SetByte(D::MastMountingLocation, c.location, eLogNever);
     registry.GetMachineApplicationRegKey()->SetByte(regid::MachineApplication::Lightbar, c.lightbar, eLogNever);
@@ -1214,10 +1221,7 @@ TEST_F(KelvorAppTest, DefaultMeasureupSidesAreCleared) {
   CRegistry& registry = *m_app->GetRegistryObject();
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.m_pszName);
-    registry.GetMachineRegKey()->SetByte(regid::Machine::MachineType, c.m_type, eLogNever);
-    registry.BuildSections(c.m_type, false);
-    registry.ValidateEntries(false);
-    CKelvorRegKey* dimensions = registry.GetDimensionsRegKey();
+    CKelvorRegKey* dimensions = RebuildForMachineType(registry, c.m_type);
     for (size_t i = 0; i < 2; ++i) {
       dimensions->SetBool(*sides[i].m_pFlag, c.m_abDefault[i], eLogNever);
       for (CRegEntryID* point : sides[i].m_apPoints) dimensions->SetCoord(*point, measured, eLogNever);
@@ -1665,6 +1669,163 @@ TEST_F(KelvorAppTest, ThePositioningKeyOfAGNSSMachineOpensTheGPSDialog) {
     EXPECT_EQ(ui::testing::CModalScript::FrontPage<sensors::CGPSDialog>()->GetShownMode(), 0);
     ui::testing::CModalScript::Key(VK_ESCAPE);
   });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KelvorAppTest, StartUpLogsTheUIThreadTheTidierAndTheMachineName) {
+  EXPECT_TRUE(Start());
+  EXPECT_TRUE(HasLine(*m_trace, "Main UI Thread id = 0x"));
+  EXPECT_TRUE(HasLine(*m_trace, "FS Tidier: Starting scan"));
+  EXPECT_TRUE(HasLine(*m_trace, "FS Tidier: Scan complete"));
+  EXPECT_TRUE(HasLine(*m_trace, "Machine Name = "));
+}
+
+// The surround style is the control box type for types 2 and 3, 1 for any other, 0 without the
+// switch.
+TEST_F(KelvorAppTest, KeypadSurroundStyleFollowsTheSwitchAndTheControlBox) {
+  struct Case {
+    bool surround;
+    long boxType;
+    int style;
+  };
+  for (const Case& c : {Case{false, 3, 0}, Case{true, 1, 1}, Case{true, 2, 2}, Case{true, 3, 3}}) {
+    TearDown();
+    SetUp();
+    SetControlBoxType(c.boxType);
+    std::vector<std::string> arguments = {"-nosplash"};
+    if (c.surround) arguments.push_back("-surround=Frame");
+    EXPECT_TRUE(Start(arguments));
+    EXPECT_EQ(GetKeypadSurroundStyle(), c.style) << c.surround << " " << c.boxType;
+  }
+  SetKeypadSurroundStyle(0);
+}
+
+}  // namespace
+
+namespace {
+
+// The module order as the program's design lists it, every gate on.
+TEST_F(KelvorAppTest, ModulesComeInTheListedOrder) {
+  for (long boxType : {1L, 3L}) {
+    SCOPED_TRACE(boxType);
+    TearDown();
+    SetUp();
+    SetControlBoxType(boxType);
+    PrepareCurrentSettings([](CRegistry& registry) {
+      CKelvorRegKey* machine = registry.GetMachineApplicationRegKey();
+      machine->SetBool(regid::MachineApplication::ZOLKThreadsEnabled, true, eLogNever);
+      machine->SetByte(regid::MachineApplication::MastSensorType, 1, eLogNever);
+      machine->SetByte(regid::MachineApplication::Lightbar, 1, eLogNever);
+      registry.GetNMEAInterfaceRegKey()->SetBool(regid::NMEAInterface::InterfaceStatus, true, eLogNever);
+      registry.GetCommonApplicationRegKey()->SetBool(regid::CommonApplication::DemonstrationModeOn, true, eLogNever);
+    });
+    ASSERT_TRUE(Start());
+    std::vector<std::string> persistent = {"CZOLKMachineConnection", "CIOManager"};
+    if (boxType == 3) persistent.insert(persistent.begin() + 1, "CUSBDataSyncThread");
+    std::vector<std::string> names = ModuleNames(*m_app, CModuleLists::kPersistentModules);
+    for (std::string& name : names) name = name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':') + 1);
+    EXPECT_EQ(names, persistent);
+    EXPECT_EQ(ModuleNames(*m_app, CModuleLists::kNormalModules),
+              (std::vector<std::string>{"CPlaybackThread",
+                                        "CCoverageRenderer",
+                                        "CProductionReportingThread",
+                                        "CNMEAInterfaceThread",
+                                        "CSnowMobileInterfaceThread",
+                                        "CPlanViewMap",
+                                        "CStandaloneCrossSectionView",
+                                        "CStandaloneProfileView",
+                                        "CSplitCrossSectionView",
+                                        "CSplitProfileView",
+                                        "CLevelView",
+                                        "CAvoidanceZones",
+                                        "CPagingManager",
+                                        "CLWKReaderThread",
+                                        "CKelvorNavigationProcessor",
+                                        "CCoverageProcessor",
+                                        "CPointStoreProcessor",
+                                        "CRASManager",
+                                        "CNormalAlignmentBackgroundSearchThread",
+                                        "CMasterAlignmentBackgroundSearchThread",
+                                        "CGenericBackgroundSearchThread",
+                                        "CLightbarModule",
+                                        "CThreadedWorker",
+                                        "CFTPManagerThread",
+                                        "CKelvorwwwThread",
+                                        "CKelvorSystemMonitorModule"}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Blade focus by mounting location and machine, the second controlled valve only where the
+// machine has it, and automatics refused to a 3D dozer-like machine without a cross-slope sensor.
+TEST_F(KelvorAppTest, BladeFocusValvesAndAutomaticsAreMadeConsistent) {
+  namespace D = regid::Dimensions;
+  namespace A = regid::MachineApplication;
+  struct Case {
+    const char* name;
+    BYTE type, location, currentLocation, mastSensor, focus, valves;
+    BYTE expectFocus, expectValves;
+    bool expectAutos;
+  };
+  const std::vector<Case> cases = {
+      {"dozer with one receiver focuses on the centre", 23, 4, 0, 0, 0, 3, 2, 1, true},
+      {"type 38 with one receiver keeps its focus", 38, 4, 0, 0, 1, 0, 1, 0, true},
+      {"excavator keeps the centre", 25, 5, 0, 0, 2, 0, 2, 0, true},
+      {"miller keeps its second valve", 36, 5, 0, 0, 0, 3, 0, 3, true},
+      {"dozer with two masts loses the centre", 23, 5, 0, 0, 2, 0, 0, 0, true},
+      {"towed scraper on a dual receiver keeps the centre", 27, 5, 0, 2, 2, 0, 2, 0, true},
+      {"towed scraper on one receiver loses the centre", 27, 5, 0, 1, 2, 0, 0, 0, true},
+      {"grader keeps its second valve", 24, 5, 0, 0, 0, 3, 0, 3, true},
+      {"3D dozer on the blade without cross-slope sensor", 23, 5, 1, 1, 0, 0, 0, 0, false},
+      {"2D dozer", 23, 5, 1, 0, 0, 0, 0, 0, true},
+      {"3D wheel loader", 30, 5, 1, 1, 0, 0, 0, 0, true},
+  };
+  ASSERT_TRUE(m_app->InitialiseRegistry());
+  CRegistry& registry = *m_app->GetRegistryObject();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKelvorRegKey* dimensions = RebuildForMachineType(registry, c.type);
+    CKelvorRegKey* application = registry.GetMachineApplicationRegKey();
+    dimensions->SetByte(D::MastMountingLocation, c.location, eLogNever);
+    dimensions->SetByte(D::CurrentMastMountingLocation, c.currentLocation, eLogNever);
+    application->SetByte(A::MastSensorType, c.mastSensor, eLogNever);
+    application->SetDeviceSet(A::UsedDevices, CDeviceSet(), eLogNever);
+    registry.GetNavigationRegKey()->SetByte(regid::Navigation::BladeFocus, c.focus, eLogNever);
+    registry.GetControlsRegKey()->SetByte(regid::Controls::ControlledValves, c.valves, eLogNever);
+    m_app->MakeMachineConfigurationConsistent(1);
+    EXPECT_EQ(registry.GetNavigationRegKey()->GetByte(regid::Navigation::BladeFocus), c.expectFocus);
+    EXPECT_EQ(registry.GetControlsRegKey()->GetByte(regid::Controls::ControlledValves), c.expectValves);
+    // The used devices were repaired first; the rule reads the repaired set.
+    const bool crossSlope = application->GetDeviceSet(A::UsedDevices).Contains(12);
+    if (!c.expectAutos) {
+      EXPECT_FALSE(crossSlope) << "the case needs a set without the cross-slope sensor";
+    }
+    EXPECT_EQ(application->GetBool(A::ConfigAllowsAutos), c.expectAutos || crossSlope) << crossSlope;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Screens 1 to 6 name their own information window; any other number names screen 0's.
+TEST_F(KelvorAppTest, AnyOtherScreenNumberGivesScreenZerosInformationWindow) {
+  ASSERT_TRUE(Start());
+  const CInformationWindowSet* windows = m_app->GetRunScreen().GetWindows();
+  ASSERT_NE(windows, nullptr);
+  CDisplayWindow* first = windows->GetInformationWindow(0);
+  ASSERT_NE(first, nullptr);
+  for (int screen = 1; screen <= 6; ++screen) {
+    EXPECT_NE(windows->GetInformationWindow(screen), nullptr) << screen;
+    EXPECT_NE(windows->GetInformationWindow(screen), first) << screen;
+  }
+  for (int screen : {7, 9, -1}) EXPECT_EQ(windows->GetInformationWindow(screen), first) << screen;
 }
 
 }  // namespace

@@ -235,3 +235,27 @@ TEST_F(MainFrameKeysTest, AKeyReleasedWhileTheRunScreenIsReCreatedDoesNotBlockTh
 }
 
 }  // namespace
+
+namespace {
+
+// The frame's class and title, and the two system commands it treats itself.
+TEST_F(MainFrameKeysTest, ClassTitleAndSystemCommands) {
+  CTraceCapture trace;
+  Open();
+  char name[64] = {};
+  ASSERT_GT(::GetClassName(m_hWnd, name, sizeof name), 0);
+  EXPECT_STREQ(name, "QuenrixStelko");
+  CString title;
+  m_frame->GetWindowText(title);
+  EXPECT_EQ(std::string(title), "Kelvor");
+
+  ::SendMessage(m_hWnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+  PumpUI();
+  EXPECT_FALSE(Has(m_host.m_calls, "StartShutdown 0"));
+  ::SendMessage(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  PumpUI();
+  EXPECT_TRUE(Has(m_host.m_calls, "StartShutdown 0"));
+  EXPECT_TRUE(trace.Contains("Soft shutdown request."));
+}
+
+}  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Kelvor/app/ReportTemplate.h"
+#include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
 #include "settings/testing/SettingsTestSupport.h"
 
@@ -43,6 +45,22 @@ TEST(ProductIdentity, TextsByBrandAndControlBoxType) {
   EXPECT_NE(block.find("\r\n" + GetOSVersionText() + "\r\nSVN Build Info = Branches/Stelko%202010%20C2 44572\r\n"),
             std::string::npos);
   EXPECT_EQ(CProductIdentity::GetManagerModeText(true), "Manager Mode = Enabled");
+}
+
+// The middle of the version block: build date and time, hardware and GD755 texts, the serial.
+TEST(ProductIdentity, VersionBlockBuildAndUnitLines) {
+  design::testing::CProgramResources resources;
+  const CProductIdentity identity(3, 3, 800, 480);
+  const std::string block = identity.FormatVersionBlock();
+  const std::string expected =
+      std::string("Software Date = ") + GetBuildDateText() + " " + GetBuildTimeText() +
+      "\r\nHardware Revision = N/A\r\nGD755 Version = N/A\r\nSerial Number = " + GetSerialNumber() + "\r\n";
+  EXPECT_NE(block.find("\r\n" + expected), std::string::npos) << block;
+  EXPECT_EQ(identity.GetSplashBitmapPath(), GetInternalDiskFolder() + "\\Splashscreens\\Splash_YZQ_800x480.bmp");
+  const std::string date = GetBuildDateText();
+  ASSERT_EQ(date.size(), 11u) << date;
+  EXPECT_EQ(date[3], ' ');
+  EXPECT_EQ(std::string(GetBuildTimeText()).size(), 8u);
 }
 
 TEST(ProductIdentity, LanguageChoice) {
@@ -93,6 +111,22 @@ TEST_F(ReportTemplates, InvalidBytesBecomeTheReplacementCharacter) {
   EXPECT_EQ(FindReportTemplate("Compactor", "", ""),
             "a\xEF\xBF\xBD"
             "b \xC3\xA9t\xC3\xA9\n");
+}
+
+// Each candidate is named in the log as it is looked at, the one read once more.
+TEST_F(ReportTemplates, TheSearchLogsEveryCandidateInOrder) {
+  WriteHost("JXData/_Disk/Templates/Compactor.rpt", "disk");
+  CTraceCapture trace;
+  EXPECT_EQ(FindReportTemplate("Compactor", "french", "\\JXData\\Designs\\Pad\\pad.dxf"), "disk");
+  std::vector<std::string> checked;
+  for (const std::string& line : trace.Matching("Checking for report template at "))
+    checked.push_back(line.substr(line.find(" at ") + 4, line.find_last_not_of("\r\n") - line.find(" at ") - 3));
+  EXPECT_EQ(checked,
+            (std::vector<std::string>{
+                "\\JXData\\Designs\\Pad\\Compactor.french.rpt", "\\JXData\\Designs\\Pad\\Compactor.rpt",
+                "\\JXData\\_Storage Card\\Compactor.french.rpt", "\\JXData\\_Storage Card\\Compactor.rpt",
+                "\\JXData\\_Disk\\Templates\\Compactor.french.rpt", "\\JXData\\_Disk\\Templates\\Compactor.rpt"}));
+  EXPECT_TRUE(trace.Contains("Loading report template from \\JXData\\_Disk\\Templates\\Compactor.rpt"));
 }
 
 }  // namespace

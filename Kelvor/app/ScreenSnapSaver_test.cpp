@@ -149,8 +149,25 @@ TEST(ScreenDescriptionText, QuotesEscapesAndWideCharacters) {
 }
 
 TEST(ScreenDescriptionText, ClassTagsShortenKnownNamesOnly) {
-  EXPECT_EQ(GetClassTag("CTwoColumnListBox"), "TCLB");
-  EXPECT_EQ(GetClassTag("CProfileDescriptionControl"), "PDC");
+  const std::pair<const char*, const char*> tags[] = {
+      {"CMultipleColumnListBox", "MCLB"},
+      {"CMachineIconStatic", "MIS"},
+      {"CTwoColumnListBox", "TCLB"},
+      {"CVerticalGuidanceFloatingPage", "VGFP"},
+      {"CImageListFloatingPage", "ILFP"},
+      {"CBitmapFloatingPage", "BFP"},
+      {"CBitmapCaptionFloatingPage", "BCFP"},
+      {"CLaserStrikeControl", "LSC"},
+      {"CDiagramStatic", "DS"},
+      {"CCStringLabelledEnumEdit", "SLEE"},
+      {"CEnumEdit", "EE"},
+      {"CLabelledEnumEdit", "LEE"},
+      {"CIconStatic", "IS"},
+      {"CGraphicalScreenControl", "GSC"},
+      {"CProfileViewControl", "PVC"},
+      {"CProfileDescriptionControl", "PDC"},
+  };
+  for (const auto& [name, tag] : tags) EXPECT_EQ(GetClassTag(name), tag) << name;
   EXPECT_EQ(GetClassTag("CEnumEditor"), "CEnumEditor");
   EXPECT_EQ(GetClassTag(""), "");
 }

@@ -422,6 +422,8 @@ void CKelvorApp::MakeMachineConfigurationConsistent(int mode) {
 
   AppLog(eTraceInfo, "Machine Type: %s", MachineTypeName(type));
 
+  // One receiver (location 4) puts the focus on the centre, except on type 38, whose focus then
+  // stays as it is; on any other mounting a centre focus stays only where the machine allows it.
   if (dimensions->GetByte(D::MastMountingLocation) == 4) {
     if (type != eKWOBLTTT) navigation->SetByte(regid::Navigation::BladeFocus, 2, eLogIfChanged);
   } else if (navigation->GetByte(regid::Navigation::BladeFocus) == 2) {

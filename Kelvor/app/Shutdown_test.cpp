@@ -13,6 +13,7 @@
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
 #include "Kelvor/app/testing/AppTestEnvironment.h"
+#include "Kelvor/dialogs/service/KelvorCANViewerDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/extras/ThreadPriorityDialog.h"
 #include "Kelvor/machine/Machine.h"
@@ -596,23 +597,27 @@ TEST_F(ShutdownTest, AltHotKeysSnapTheScreenAndStartTheShutdown) {
   EXPECT_TRUE(PeekMessage(&msg, window.m_hWnd, kCloseForShutdownMessage, kCloseForShutdownMessage, PM_REMOVE));
 }
 
-TEST_F(ShutdownTest, AltHOpensTheThreadPriorityDialog) {
+// Alt with the key opens the dialog modally (Esc closes it again) and the key is consumed.
+template <class TDialog>
+bool AltKeyOpensModally(CKelvorApp& app, WPARAM key) {
   using ui::testing::CModalScript;
+  bool opened = false;
+  CModalScript script({{"the dialog", [] { return CModalScript::FrontPage<TDialog>() != nullptr; },
+                        [&opened] {
+                          opened = true;
+                          CModalScript::Key(VK_ESCAPE);
+                        }}});
+  HoldAlt(true);
+  MSG msg = KeyMessage(WM_SYSKEYDOWN, key);
+  const bool consumed = app.PreTranslateMessage(&msg);
+  HoldAlt(false);
+  return consumed && opened && script.IsDone();
+}
+
+TEST_F(ShutdownTest, AltHOpensTheThreadPriorityDialog) {
   CFakeMainWindow window(*m_app);
   design::testing::CProgramResources resources;
-  bool opened = false;
-  CModalScript script(
-      {{"the dialog", [] { return CModalScript::FrontPage<extras::CThreadPriorityDialog>() != nullptr; },
-        [&opened] {
-          opened = true;
-          CModalScript::Key(VK_ESCAPE);
-        }}});
-  HoldAlt(true);
-  MSG h = KeyMessage(WM_SYSKEYDOWN, 'H');
-  EXPECT_TRUE(m_app->PreTranslateMessage(&h));
-  HoldAlt(false);
-  EXPECT_TRUE(opened);
-  EXPECT_TRUE(script.IsDone());
+  EXPECT_TRUE(AltKeyOpensModally<extras::CThreadPriorityDialog>(*m_app, 'H'));
 }
 
 // Records the controls-inhibit requests; answers nothing else.
@@ -680,6 +685,31 @@ TEST_F(ShutdownTest, TimerMessagesNeverStartIdleProcessing) {
   EXPECT_FALSE(m_app->IsIdleMessage(&timer));
   MSG key = KeyMessage(WM_KEYDOWN, VK_F1);
   EXPECT_TRUE(m_app->IsIdleMessage(&key));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShutdownTest, AltEnterOpensTheCANViewerAndTheStorageKeysFollowTheControlBox) {
+  CFakeMainWindow window(*m_app);
+  design::testing::CProgramResources resources;
+  EXPECT_TRUE(AltKeyOpensModally<service::CKelvorCANViewerDialog>(*m_app, VK_RETURN));
+
+  HoldAlt(true);
+  // The door and power-manager events go on to the window.
+  for (char key : {'F', 'E'}) {
+    MSG msg = KeyMessage(WM_SYSKEYDOWN, static_cast<WPARAM>(key));
+    EXPECT_FALSE(m_app->PreTranslateMessage(&msg)) << key;
+  }
+
+  SetControlBoxType(3);
+  MSG x = KeyMessage(WM_SYSKEYDOWN, 'X');
+  MSG v = KeyMessage(WM_SYSKEYDOWN, 'V');
+  EXPECT_TRUE(m_app->PreTranslateMessage(&x));
+  EXPECT_TRUE(m_app->PreTranslateMessage(&v));
+  HoldAlt(false);
+  EXPECT_EQ(m_app->m_storageEvents, (std::vector<LONG>{1, 0}));
 }
 
 }  // namespace

@@ -278,3 +278,14 @@ TEST(TimeoutThreadAdvanceTest, ARegistrationIsDueFromItsPublicationAndPendingOnI
   }
   EXPECT_TRUE(thread.Die(1000));
 }
+
+// The system monitor reports the thread by this name and number; registrations are numbered
+// one after another.
+TEST_F(TimeoutThreadTest, IdentityAndConsecutiveRegistrationNumbers) {
+  EXPECT_EQ(m_thread.GetThreadName(), "TimeoutThread");
+  EXPECT_EQ(m_thread.GetThreadNumber(), 31u);
+  CTestTimeout first(m_log, 1, 10), second(m_log, 2, 10);
+  EXPECT_GE(first.GetIdentifier(), 1u);
+  EXPECT_EQ(second.GetIdentifier(), first.GetIdentifier() + 1);
+  EXPECT_FALSE(first.IsCancelled());
+}

@@ -420,4 +420,68 @@ TEST_F(ConfigurationFiles, FailedSaveKeepsTheOldFile) {
   EXPECT_TRUE(trace.Contains("Error opening \\NoFolder\\Grader.MCH file"));
 }
 
+// The tree part of a saved file byte by byte: markers, UTF-16 names with their zero, type and
+// size, and one 0xFE after a field that ends at an odd offset.
+TEST_F(ConfigurationFiles, SavedTreesKeepMarkersOnEvenOffsets) {
+  SetBytes(kKelvor + "Common\\S", "BB", {7, 8, 9});
+  SetBytes(kKelvor + "Common", "A", {1});
+  ASSERT_TRUE(SaveConfigurationFile("\\Layout.DSP", true));
+  const std::string header = "Quenrix Systems,Stelko,12.00-44572,Operator,Version:25210";
+
+  std::vector<BYTE> expected;
+  auto u16 = [&](unsigned v) {
+    expected.push_back(static_cast<BYTE>(v));
+    expected.push_back(static_cast<BYTE>(v >> 8));
+  };
+  auto u32 = [&](unsigned v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  auto wide = [&](const std::string& text) {
+    for (char c : text) u16(static_cast<BYTE>(c));
+    u16(0);
+  };
+  wide(header);
+  const size_t treeStart = expected.size();
+  u16(0x0101);  // key Kelvor\Common
+  wide("Kelvor\\Common");
+  u16(0x0101);  // its sub-key S
+  wide("S");
+  u16(0x0202);  // value BB: REG_BINARY, 3 bytes, then the pad
+  wide("BB");
+  u32(REG_BINARY);
+  u32(3);
+  expected.insert(expected.end(), {7, 8, 9, 0xFE});
+  u16(0xFFFF);  // end of S
+  u16(0x0202);  // value A: 1 byte, then the pad
+  wide("A");
+  u32(REG_BINARY);
+  u32(1);
+  expected.insert(expected.end(), {1, 0xFE});
+  u16(0xFFFF);  // end of Kelvor\Common
+  ASSERT_EQ(treeStart % 2, 0u);
+
+  const std::string file = ReadHost("Layout.DSP");
+  EXPECT_EQ(std::vector<BYTE>(file.begin(), file.end()), expected);
+}
+
+// Sub-key names of 128 characters or more are refused by the restore; 127 are read.
+TEST_F(ConfigurationFiles, LongSubKeyNamesEndTheRead) {
+  const std::string prefix = "Quenrix Systems,Stelko,12.00-44572,";
+  const std::string source = kQuenrix + "Source\\Common";
+  SetBytes(source + "\\" + std::string(127, 'k'), "V", {1});
+  WriteConfiguration("Fits.DSP", prefix + "Operator,Version:25210", {{source, "Kelvor\\Common"}});
+  SetBytes(source + "\\" + std::string(128, 'k'), "V", {1});
+  WriteConfiguration("TooLong.DSP", prefix + "Operator,Version:25210", {{source, "Kelvor\\Common"}});
+  MakeLiveMachine(kKelvor, 7);
+
+  int result = -1;
+  EXPECT_FALSE(RestoreConfiguration("\\TooLong.DSP", false, eConfigurationOperator, &result));
+  EXPECT_EQ(result, eRestoreCannotRead);
+  EXPECT_EQ(m_messages, std::vector<UINT>{1436});
+  EXPECT_EQ(GetBytes(kKelvor + "Common\\Application", "DisplayIntensity"), std::vector<BYTE>{7});
+  EXPECT_TRUE(RestoreConfiguration("\\Fits.DSP", false, eConfigurationOperator, &result));
+  EXPECT_EQ(GetBytes(kKelvor + "Common\\" + std::string(127, 'k'), "V"), std::vector<BYTE>{1});
+}
+
 }  // namespace

@@ -352,4 +352,29 @@ TEST_F(SettingsAccessors, SmallRules) {
   EXPECT_EQ(tiny.x, 1e-10);
 }
 
+TEST_F(SettingsAccessors, CornerCutoffDozerOffsetClearAndLeanBack) {
+  CKelvorRegKey* navigation = m_pRegistry->GetNavigationRegKey();
+  navigation->SetDouble(regid::Navigation::X3DLineDesignEdgeDistance, 4.0, eLogNever);
+  navigation->SetDouble(regid::Navigation::X3DLineAngleToBeginCornerCutoff, 60.0, eLogNever);
+  // Half the edge distance over the cosine of half the angle: 2 / cos(30 degrees).
+  EXPECT_NEAR(GetCornerCutoffDistance(), 2.0 / std::sqrt(0.75), 1e-12);
+
+  using namespace regid::Dimensions;
+  // A dozer's one linked offset is cleared.
+  Build(23);
+  Dimensions()->SetDouble(LinkedCalibrationOffset_n[0], 0.5, eLogNever);
+  ClearLinkedCalibrationOffsets();
+  EXPECT_EQ(Dimensions()->GetDouble(LinkedCalibrationOffset_n[0]), 1e308);
+
+  // Lean back tips the mast towards minus y, on a machine without bolt holes (hole 1).
+  m_facts.m_bIs3DSystem = true;
+  Dimensions()->SetDouble(LeftUW755LeanInFromBladeTip_n[0], 0, eLogNever);
+  Dimensions()->SetDouble(LeftUW755LeanBack_n[0], 45, eLogNever);
+  const C3DCoord left = GetMastDirection(true);
+  const double r = 1 / std::sqrt(2.0);
+  EXPECT_NEAR(left.x, 0, 1e-12);
+  EXPECT_NEAR(left.y, -r, 1e-12);
+  EXPECT_NEAR(left.z, r, 1e-12);
+}
+
 }  // namespace
