@@ -216,5 +216,6 @@ bool IsCurrentExcavatorBucketTiltBucket();
 
 // The machine's two status bytes, kept for the whole program (both 0 until a source sets them),
 // and its precision condition: bit 4 or 5 set in either byte.
+// No device of the program reports these bytes, so they stay 0 (no precision flag); tests set them.
 void SetMachineStatusBytes(BYTE first, BYTE second);
 bool IsPrecisionFlagSet();
