@@ -42,6 +42,7 @@ int GetWirelessCommsRadioType();
 double GetHorizontalThreshold();
 CDeviceSet GetUsedDevices();
 CDeviceSet GetPresentDevices();
+// Writes PresentDevices; in the program the CAN bus listener stores the set it finds, tests set it.
 void SetPresentDevices(const CDeviceSet& set);
 std::string GetMachineSubClassName();
 bool IsNotForemansTruck();
