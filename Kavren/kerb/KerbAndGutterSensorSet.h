@@ -199,7 +199,9 @@ class CKerbAndGutterSensorSet : public C3DSensorSet, public CKerbPositioningStat
   DWORD GetLastTrackWeight() const { return m_dwLastTrackWeight; }
 
  protected:
-  // Takes a measure-up solved elsewhere as this set's dimensions (valid when given).
+  // Takes a measure-up solved elsewhere as this set's dimensions (valid when given). The program's
+  // set solves its own from the settings (at construction and on the recalculate event); tests
+  // give a solved one.
   void UseMeasureupSolution(std::shared_ptr<const CCalibrationMeasureupSolution> solution);
 
  private:

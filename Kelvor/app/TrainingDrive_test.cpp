@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -50,6 +51,7 @@
 #include "devices/iomanager/IOManager.h"
 #include "devices/iomanager/IOManagerGNC.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
+#include "gnc/controls/ControlsStateManager.h"
 #include "host/user/UserHost.h"
 
 namespace {
@@ -533,6 +535,48 @@ TEST_F(TrainingDriveTest, TheBladeControlManagerAloneHasTheReceiversAndTheValves
   }
   io->ReleaseIOManagerBase();
   ASSERT_NE(gnc, nullptr) << "the simulated dozer runs without machine control";
+}
+
+// A key the operator presses reaches the controls state as its last activity, from which the
+// activity interlock allows automatic control for a minute; without it the minute ran from the
+// controls' creation and automatics were withdrawn a minute after start whatever the operator did.
+TEST_F(TrainingDriveTest, AKeyPressIsTheControlsLastActivity) {
+  ASSERT_NO_FATAL_FAILURE(StartOnThePlane());
+  CIOManager* io = m_app->GetIOManager();
+  ASSERT_NE(io, nullptr);
+  auto* controls = dynamic_cast<CControlsStateManager*>(io->GetIOManagerBase()->GetControlsStateManager());
+  io->ReleaseIOManagerBase();
+  ASSERT_NE(controls, nullptr);
+  const DWORD before = GetCurrentTickCount();
+  mainframe_testing::PumpUIUntil([&] { return GetCurrentTickCount() != before; }, std::chrono::seconds(2));
+  const DWORD pressed = GetCurrentTickCount();
+  MSG key{};
+  key.message = WM_KEYUP;
+  key.wParam = VK_SHIFT;
+  m_app->PreTranslateMessage(&key);
+  // Read on the I/O manager thread, where the controls state lives, one question at a time.
+  struct SAnswer {
+    std::atomic<bool> m_bAsked{false};
+    std::atomic<bool> m_bAnswered{false};
+    std::atomic<DWORD> m_dwLastActivity{0};
+  };
+  auto answer = std::make_shared<SAnswer>();
+  ASSERT_TRUE(mainframe_testing::PumpUIUntil(
+      [&] {
+        if (answer->m_bAnswered.exchange(false)) {
+          if (static_cast<LONG>(answer->m_dwLastActivity.load() - pressed) >= 0) return true;
+          answer->m_bAsked = false;
+        }
+        if (!answer->m_bAsked.exchange(true)) {
+          controls->Post([answer](CControlsStateInterface& c) {
+            answer->m_dwLastActivity = static_cast<CControlsStateManager&>(c).GetLastActivityTime();
+            answer->m_bAnswered = true;
+          });
+        }
+        return false;
+      },
+      std::chrono::seconds(5)))
+      << "last activity " << answer->m_dwLastActivity.load() << ", key at " << pressed;
 }
 
 // The operator enters a name: the training worker pauses, its receivers fall silent, and within

@@ -42,6 +42,7 @@ int GetWirelessCommsRadioType();
 double GetHorizontalThreshold();
 CDeviceSet GetUsedDevices();
 CDeviceSet GetPresentDevices();
+// Writes PresentDevices; in the program the CAN bus listener stores the set it finds, tests set it.
 void SetPresentDevices(const CDeviceSet& set);
 std::string GetMachineSubClassName();
 bool IsNotForemansTruck();
@@ -216,5 +217,6 @@ bool IsCurrentExcavatorBucketTiltBucket();
 
 // The machine's two status bytes, kept for the whole program (both 0 until a source sets them),
 // and its precision condition: bit 4 or 5 set in either byte.
+// No device of the program reports these bytes, so they stay 0 (no precision flag); tests set them.
 void SetMachineStatusBytes(BYTE first, BYTE second);
 bool IsPrecisionFlagSet();

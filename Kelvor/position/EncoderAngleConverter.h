@@ -28,6 +28,7 @@ class CBucketEncoderAngleConverter : public CCableEncoderAngleConverter {
   // A ram length in metres taken as the encoder's whole counts (truncated), then AngleFromCounts;
   // absent for a length no count can hold.
   double AngleFromLengthInCounts(double length) const;
+  // The excavator calculator builds its converter not inverted, the program's form; tests invert.
   void SetInvert(bool invert) { m_bInvert = invert; }
 
  private:

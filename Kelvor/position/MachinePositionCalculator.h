@@ -127,7 +127,6 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   const CQYJSensorData& GetTotalStationRecord() const { return m_totalStation; }
   // Set by the I/O manager right after it creates the calculator.
   void SetEpochToleranceFlag(bool set) { m_gnss.SetEpochToleranceFlag(set); }
-  void SetShuttingDown(bool shuttingDown) { m_bShuttingDown = shuttingDown; }
   void SetBladeFocus(int focus) { m_nBladeFocus = focus; }
 
   int GetControlsMode() const { return m_nControlsMode; }
@@ -216,7 +215,6 @@ class CMachinePositionCalculator : public CProxyThreadedSubscriber<CIOManagerPro
   std::shared_ptr<const CMachinePosition> m_pPreviousPosition;
   DWORD m_dwLastCycle;
   bool m_bVerticalGuidanceValid = false;
-  bool m_bShuttingDown = false;
   CRateLimiter m_positionLimiter;
   CRateLimiter m_guidanceLimiter;
   CRateLimiter m_designPlaneLimiter;

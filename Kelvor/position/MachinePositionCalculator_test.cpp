@@ -12,6 +12,7 @@
 #include "Kelvor/position/testing/PositionTestBench.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MachinePositionPublishing.h"
+#include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
@@ -265,8 +266,10 @@ TEST_F(CalculatorTest, NoTriggerWhileShuttingDownOrWhilePositionsAreSuspended) {
   EXPECT_FALSE(calculator->IsCycleTrigger(lift));
   ResumeMachinePositionPublishing();
   EXPECT_TRUE(calculator->IsCycleTrigger(lift));
-  calculator->SetShuttingDown(true);
+  // The program's shutdown, as the application starts it.
+  SetShutdownStarted(true);
   EXPECT_FALSE(calculator->IsCycleTrigger(lift));
+  SetShutdownStarted(false);
 }
 
 TEST_F(CalculatorTest, VerticalGuidanceNeedsAFreshDesignPlane) {

@@ -5,6 +5,7 @@
 
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/tables/MappedIdTable.h"
@@ -27,6 +28,10 @@ SPictureContext ReadLiveContext() {
   context.m_nControlBoxType = static_cast<int>(GetControlBoxType());
   const std::shared_ptr<const CMachine> machine = GetMachine();
   context.m_nMachineType = machine ? machine->m_nMachineType : ReadMachineType();
+  const CVerticalGuidanceSettings guidance;
+  context.m_nMethod = guidance.GetVerticalGuidanceMethod();
+  context.m_nLeftSource = guidance.GetLeftSensorType();
+  context.m_nRightSource = guidance.GetRightSensorType();
   return context;
 }
 

@@ -20,8 +20,8 @@ struct SPictureContext {
   int m_nRightSource = 0;
 };
 
-// The run screen's source of the context (the default reads the control box and the machine
-// object, with no guidance sources).
+// The source of the context. The default, the program's, reads the control box, the machine
+// object and the vertical guidance settings; tests give fixed contexts.
 void SetPictureContextSource(std::function<SPictureContext()> source);
 SPictureContext GetPictureContext();
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/FlashingMessageWindow.h"
@@ -47,6 +49,29 @@ TEST_F(SoftkeyPicturesTest, PicturesFollowTheControlBoxAndTheMachineKind) {
     m_context = SPictureContext{c.box, c.machine, c.method, c.left, c.right};
     EXPECT_EQ(ResolveSoftkeyPicture(c.id), c.expected) << c.id << " box " << c.box << " machine " << c.machine;
   }
+}
+
+// The program's own context: the sensors key's picture follows the stored guidance method and
+// sources (it showed the picture of no method and no sources whatever the operator chose).
+TEST(SoftkeyPicturesLiveTest, TheSensorComboPictureFollowsTheStoredGuidance) {
+  DeclareVerticalGuidanceSettingsKeys();
+  SetControlBoxType(2);
+  RegisterSoftkeyPictures();
+  struct Case {
+    int method, left, right;
+    uint32_t expected;
+  } cases[] = {{9, 3, 3, 5545}, {8, 1, 4, 5543}, {8, 1, 1, 0}};
+  for (const Case& c : cases) {
+    const CVerticalGuidanceSettings guidance;
+    store::CChangeSet set;
+    guidance.SetVerticalGuidanceMethod(c.method, &set);
+    guidance.SetLeftSensorType(c.left, &set);
+    guidance.SetRightSensorType(c.right, &set);
+    set.Commit();
+    EXPECT_EQ(ResolveSoftkeyPicture(5523), c.expected) << c.method << " " << c.left << " " << c.right;
+  }
+  ResetSoftkeyPicturesForTest();
+  SetControlBoxType(1);
 }
 
 TEST_F(SoftkeyPicturesTest, SmallPictureChoices) {

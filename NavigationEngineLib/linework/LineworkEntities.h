@@ -74,6 +74,7 @@ class CNamedAlignmentEntities : public CPagedLineworkEntities, public CIntersect
   bool IsHidden() const { return m_bHidden; }
   void SetHidden(bool hidden) { m_bHidden = hidden; }
   bool IsForGuidance() const { return m_bForGuidance; }
+  // Nothing in the program marks an alignment for guidance, so none is marked; tests mark one.
   void SetForGuidance(bool guidance) { m_bForGuidance = guidance; }
 
  private:

@@ -252,6 +252,7 @@ class CVerticalGuidanceSettings {
 
   // ---- Sonic benching (position codes 76/78 left, 77/79 right) ----
   double GetSonicBenchElevation(int position, bool withOffsets) const;
+  // In the program the sonic handlers write the setpoint keys themselves, by name; tests use this.
   void SetSonicBenchSetpoint(int position, double value, store::CChangeSet* changeSet) const;
   bool AssignSonicTracerSide(int position, store::CChangeSet* changeSet) const;
 

@@ -19,6 +19,7 @@ using CDeviceCommand = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
 using CBufferingMessage = CSimpleMessage<std::shared_ptr<CCANFrameBuffer>, ECANBufferingEvent>;
 using CGradeEvent = CSimpleMessage<EBeeperGradeEvent, unsigned int>;
 using CLaserCatcherEvent = CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>;
+using COperatorActivity = CTypeTaggedMessage<CTimeOfOperatorActivityTagClass, DWORD>;
 
 constexpr int kRecordingBufferSizeEvent = 106;
 constexpr int kBufferRequest = 1;
@@ -64,9 +65,11 @@ CIOManagerBase::CIOManagerBase(std::shared_ptr<HW::CCAN_PortBase> port, size_t r
   SubscribeToMessage<CGradeEvent>(this);
   SubscribeToMessage<CLaserCatcherEvent>(this);
   SubscribeToMessage<CDesignPlaneParameters>(this);
+  SubscribeToMessage<COperatorActivity>(this);
 }
 
 CIOManagerBase::~CIOManagerBase() {
+  UnsubscribeFromMessage<COperatorActivity>(this);
   UnsubscribeFromMessage<CDesignPlaneParameters>(this);
   UnsubscribeFromMessage<CLaserCatcherEvent>(this);
   UnsubscribeFromMessage<CGradeEvent>(this);
@@ -127,6 +130,10 @@ void CIOManagerBase::ProcessMessage(std::shared_ptr<const CDesignPlaneParameters
   int state = 0;
   DWORD tick = 0;
   if (module && module->ReadDesignPlaneState(payload, &state, &tick)) OnDesignPlaneState(state, tick);
+}
+
+void CIOManagerBase::ProcessMessage(std::shared_ptr<const COperatorActivity> payload) {
+  if (CControlsStateInterface* controls = GetControlsStateManager()) controls->SetLastActivityTime(payload->GetValue());
 }
 
 void CIOManagerBase::ProcessTrackedNotification(std::shared_ptr<const CTrackedNotificationMessageData> notification,

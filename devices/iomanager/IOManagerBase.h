@@ -46,6 +46,10 @@ class CIOManagerBase : public CProxyThreadedSubscriber<CIOManagerProxy> {
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EBeeperLaserCatcherEvent, unsigned int>> payload) override;
   // The plane's design state, read through the I/O manager, becomes the controls' design state.
   void ProcessMessage(std::shared_ptr<const CDesignPlaneParameters> payload) override;
+  // The operator's latest activity (a key, a switch) becomes the controls' last activity time,
+  // which the activity interlock measures its minute from.
+  void ProcessMessage(
+      std::shared_ptr<const CTypeTaggedMessage<CTimeOfOperatorActivityTagClass, DWORD>> payload) override;
 
   // The thread's name while this manager runs.
   virtual std::string GetName() const override = 0;

@@ -130,6 +130,7 @@ class CControlsStateManager final : public CProxyThreadedSubscriber<CIOManagerPr
   void SetSideshiftGuidanceCode(int code) override;
   void SetValveCalibrationState(int code) override;
   void SetLastActivityTime(DWORD time) override { m_dwLastActivity = time; }
+  DWORD GetLastActivityTime() const { return m_dwLastActivity; }
   // Re-reads the GPS accuracy permission and withdraws at once when it no longer allows.
   void OnGpsSettingsChanged() override { OnGuidanceSettingsChanged(); }
   void SetMachinePositionStatus(const std::shared_ptr<const CMachinePositionStatus>& status, DWORD time) override;

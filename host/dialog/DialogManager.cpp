@@ -105,8 +105,6 @@ bool IsPushButton(HWND hwnd, LRESULT code) {
   return code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
 }
 
-const char* (*g_buttonTextHook)(int) = nullptr;
-
 }  // namespace
 
 bool RunModalLoop(const std::function<bool()>& ended, const std::function<bool(MSG&)>& preTranslate) {
@@ -124,8 +122,6 @@ bool RunModalLoop(const std::function<bool()>& ended, const std::function<bool(M
   }
   return true;
 }
-
-void SetMessageBoxButtonTextHook(const char* (*hook)(int buttonId)) { g_buttonTextHook = hook; }
 
 }  // namespace host
 
@@ -609,8 +605,6 @@ BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDC
 namespace {
 
 const char* ButtonText(int id) {
-  if (g_buttonTextHook)
-    if (const char* text = g_buttonTextHook(id)) return text;
   switch (id) {
     case IDOK: return "OK";
     case IDCANCEL: return "Cancel";

@@ -155,8 +155,4 @@ INT_PTR RunModalDialog(HWND hDlg, HWND owner, const std::function<bool(MSG&)>& p
 // True when EndDialog was called for the dialog (or it is not a dialog); its code in *result.
 bool IsDialogEnded(HWND hDlg, INT_PTR* result);
 
-// The texts of the message box buttons, by id (IDOK … IDNO): a program with its own language
-// sets this so that the system message box shows its texts; null restores the English ones.
-void SetMessageBoxButtonTextHook(const char* (*hook)(int buttonId));
-
 }  // namespace host

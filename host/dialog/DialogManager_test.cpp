@@ -508,8 +508,7 @@ TEST_F(DialogTest, BadTemplatesFailWithAnError) {
   EXPECT_FALSE(EndDialog(nullptr, IDOK));
 }
 
-TEST_F(DialogTest, TheMessageBoxShowsHookedButtonTextsAndEscAnswersNo) {
-  host::SetMessageBoxButtonTextHook([](int id) -> const char* { return id == IDYES ? "Ja" : id == IDNO ? "Nein" : nullptr; });
+TEST_F(DialogTest, TheMessageBoxShowsItsButtonTextsAndEscAnswersNo) {
   std::string yes, no, text;
   CScript script({[&] {
                     HWND box = GetActiveWindow();
@@ -524,12 +523,11 @@ TEST_F(DialogTest, TheMessageBoxShowsHookedButtonTextsAndEscAnswersNo) {
                   },
                   [&] { Tap(VK_RETURN); }});
   EXPECT_EQ(MessageBox(nullptr, "Overwrite the file?", "Save", MB_YESNO | MB_ICONQUESTION), IDNO);
-  EXPECT_EQ(yes, "Ja");
-  EXPECT_EQ(no, "Nein");
+  EXPECT_EQ(yes, "Yes");
+  EXPECT_EQ(no, "No");
   EXPECT_EQ(text, "Save");
   // Enter presses the default button (the first unless MB_DEFBUTTON2).
   EXPECT_EQ(MessageBox(nullptr, "Continue?", "Run", MB_OKCANCEL), IDOK);
-  host::SetMessageBoxButtonTextHook(nullptr);
 }
 
 }  // namespace

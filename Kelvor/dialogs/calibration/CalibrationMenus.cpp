@@ -221,6 +221,18 @@ void CBoltHoleEdit::Decrement(int steps) {
   ShowValue();
 }
 
+void CBoltHoleEdit::TypeDigit(int digit, int repeatCount) {
+  const int before = m_nValue;
+  CEnumEdit::TypeDigit(digit, repeatCount);
+  const int typed = m_nValue;
+  m_nValue = before;
+  if (SetDefinedValue(typed)) {
+    m_bChangedByKey = true;
+  } else {
+    ShowValue();
+  }
+}
+
 bool CBoltHoleEdit::SetDefinedValue(int n) {
   if (n < 1 || n > 7 || !IsBoltHoleMeasured(n)) return false;
   SetNumber(n);

@@ -104,6 +104,8 @@ class CBoltHoleEdit : public CEnumEdit {
   CBoltHoleEdit() : CEnumEdit(1, 7, 1) { m_bWrap = true; }
   void Increment(int steps) override;
   void Decrement(int steps) override;
+  // A typed number is set directly: refused, the edit unchanged, for a hole that is not measured.
+  void TypeDigit(int digit, int repeatCount) override;
   void ShowValue() override;
   // Refused (false) for a bolt hole that is not measured.
   bool SetDefinedValue(int n);

@@ -141,8 +141,11 @@ TEST_F(CalibrationDialogsTest, BoltHoleOffersOnlyMeasuredHolesAndStoresTheChoice
          EXPECT_EQ(front()->GetEditText(), "2") << "after 5 comes 2";
          front()->GetEdit().StepBy(-1);
          EXPECT_EQ(front()->GetEditText(), "5") << "before 2 comes 5";
-         EXPECT_FALSE(front()->GetEdit().SetDefinedValue(3));
-         front()->GetEdit().StepBy(1);
+         // A typed hole that is not measured is refused; the edit keeps its hole.
+         CModalScript::Key('3');
+         EXPECT_EQ(front()->GetEditText(), "5");
+         CModalScript::Key('2');
+         EXPECT_EQ(front()->GetEditText(), "2");
          CModalScript::Key(VK_RETURN);
        }},
   });
@@ -160,6 +163,17 @@ TEST_F(CalibrationDialogsTest, BoltHoleOffersOnlyMeasuredHolesAndStoresTheChoice
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(ReadByte(ESection::eDimensions, d::CurrentBoltHole), 255);
+  // From "N/A" a typed measured hole is the choice that OK stores.
+  result = Run<Dialog>({
+      {"the dialog", [&] { return front() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+       [&] {
+         CModalScript::Key('5');
+         EXPECT_EQ(front()->GetEditText(), "5");
+         CModalScript::Key(VK_RETURN);
+       }},
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(ReadByte(ESection::eDimensions, d::CurrentBoltHole), 5);
 }
 
 TEST_F(CalibrationDialogsTest, WithoutMeasuredBoltHolesTheEditIsDisabled) {
