@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/testing/TestModule.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
 #include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/framework/Request.h"
 #include "devices/testing/ResponseLog.h"
-#include "SharedLib/testing/TestModule.h"
 #include "host/testing/Eventually.h"
 
 namespace {

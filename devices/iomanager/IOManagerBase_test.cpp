@@ -233,8 +233,7 @@ TEST_F(IOManagerBaseTest, TheRecordingIsSizedFromTheSettings) {
   registry.ValidateEntries(false);
   SetApplicationRegistry(&registry);
   registry.GetCommonApplicationRegKey()->SetLong(regid::CommonApplication::CANRecordingBufferSize, 100, eLogNever);
-  registry.GetCommonApplicationRegKey()->SetLong(regid::CommonApplication::CANRecordingBufferSizeLarge, 500,
-                                                 eLogNever);
+  registry.GetCommonApplicationRegKey()->SetLong(regid::CommonApplication::CANRecordingBufferSizeLarge, 500, eLogNever);
   const auto event = [&](int value, unsigned parameter) {
     PublishAsync(MakePooled<CUIEventMessage>(CUIEventMessage{static_cast<ESimpleUIEvent>(value), parameter}));
     Serve();

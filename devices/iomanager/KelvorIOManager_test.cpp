@@ -17,7 +17,6 @@
 #include "SharedLib/threads/ThreadedJob.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
-#include "settings/AppSettings.h"
 #include "devices/canlog/CANLogReader.h"
 #include "devices/controlbox/FerncrestDeviceHandler.h"
 #include "devices/firmware/AutomaticControlInhibit.h"
@@ -28,6 +27,7 @@
 #include "devices/testing/TestFrames.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/TemporaryFolder.h"
+#include "settings/AppSettings.h"
 
 namespace {
 
@@ -265,9 +265,7 @@ class CTargetRecorder : public CDeviceHandlerBase {
  public:
   CTargetRecorder(const char* name, std::vector<std::string>* targets)
       : CDeviceHandlerBase(CDeviceHandlerConnectionInfo(0, {}, 255, name, 0, false, 0)), m_pTargets(targets) {}
-  void SetTarget(int number) override {
-    m_pTargets->push_back(GetName() + " " + std::to_string(number));
-  }
+  void SetTarget(int number) override { m_pTargets->push_back(GetName() + " " + std::to_string(number)); }
 
  private:
   std::vector<std::string>* m_pTargets;

@@ -6,7 +6,6 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/j1939handler/BabbleStateWrapper.h"
 #include "devices/j1939handler/IdentificationStates.h"
-#include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
 #include "devices/requests/Requests.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
@@ -122,9 +121,8 @@ TEST_F(J1939HandlerWords, IdentificationRepliesOnDataPage1AreIgnored) {
                 Message(0x19FFCA80, {0x49, 0x80, 0x07, 0x50, 0x60, 0x00, 0x00, 0x80})),
             0);
   handler.TransitionTo<CGetSoftwareIdState>();
-  EXPECT_EQ(handler.GetCurrentStateAs<CGetSoftwareIdState>()->OnMessageReceived(
-                Message(0x19FEDA80, {0x01, 0x41, 0x42})),
-            0);
+  EXPECT_EQ(
+      handler.GetCurrentStateAs<CGetSoftwareIdState>()->OnMessageReceived(Message(0x19FEDA80, {0x01, 0x41, 0x42})), 0);
   handler.TransitionTo<CGetSoftwareVersionState>();
   EXPECT_EQ(handler.GetCurrentStateAs<CGetSoftwareVersionState>()->OnMessageReceived(
                 Message(0x19FFCA80, {0x21, 0x03, 0x02, 0x1E, 0x01, 0x00, 0xFF, 0xFF})),
