@@ -519,4 +519,25 @@ TEST_F(FirmwareUpgradeTest, AReferencedTargetIsReachedAt57) {
   }
 }
 
+
+// After target ready the handler waits up to 100 ms for the V2 announcement; any other frame
+// meanwhile is not consumed and moves the sequence on only once the 100 ms have passed.
+TEST_F(FirmwareUpgradeTest, TheProtocolVersionWaitLastsOneHundredMilliseconds) {
+  m_monitor.m_uAddress = m_monitor.m_uAnswerAddress = 40;
+  Start(MakeFile("app.s", 512), 40);
+  for (int i = 0; i < 20 && m_pHandler->GetState() != CLindoveFirmwareUpgradeProtocol::eWaitProtocolVersion; ++i) {
+    Step();
+  }
+  ASSERT_EQ(m_pHandler->GetState(), CLindoveFirmwareUpgradeProtocol::eWaitProtocolVersion);
+  const DWORD now = m_bus.m_clock.Now();
+  const CCANFrame targetReady = testing_can::MakeFrame(0x544152, {40});
+  const CCANFrame foreignV2 = testing_can::MakeFrame(0x454152, {41, 0x01});
+  EXPECT_FALSE(m_pHandler->OnCANFrame(foreignV2, now));  // from another address
+  EXPECT_FALSE(m_pHandler->OnCANFrame(targetReady, now + 50));
+  EXPECT_EQ(m_pHandler->GetState(), CLindoveFirmwareUpgradeProtocol::eWaitProtocolVersion);
+  EXPECT_FALSE(m_pHandler->OnCANFrame(targetReady, now + 150));
+  EXPECT_EQ(m_pHandler->GetState(), CLindoveFirmwareUpgradeProtocol::eWaitFlashErased);
+  EXPECT_FALSE(m_trace.Contains("Device is using V2"));
+}
+
 }  // namespace
