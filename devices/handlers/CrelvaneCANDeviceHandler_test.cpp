@@ -349,4 +349,21 @@ TEST_F(CrelvaneBaseTest, AGoneDeviceIsIdleThenAskedForItsAddress) {
   EXPECT_EQ(handler->GetState(), Handler::eIdle);
 }
 
+
+// A foreign device seen again while the conflict lasts is counted once: no second conflict line.
+TEST_F(CrelvaneBaseTest, AForeignDeviceSeenAgainIsNoSecondConflict) {
+  Make();
+  Claim();
+  bench.Run(1100);
+  CEmulatedCrelvaneDevice other(kDeviceAddress, DeviceName(0, 139, 8), kDeviceId);
+  bench.Add(other);
+  other.Claim();
+  bench.Run(300);
+  ASSERT_TRUE(handler->GetConnectionInfo().m_bConflicting);
+  other.Claim();
+  bench.Run(300);
+  EXPECT_EQ(trace.Count("Test sensor: Has a device conflict"), 1u);
+  EXPECT_EQ(handler->m_nNoData, 1);
+}
+
 }  // namespace
