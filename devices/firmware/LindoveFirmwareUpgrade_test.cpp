@@ -519,7 +519,6 @@ TEST_F(FirmwareUpgradeTest, AReferencedTargetIsReachedAt57) {
   }
 }
 
-
 // After target ready the handler waits up to 100 ms for the V2 announcement; any other frame
 // meanwhile is not consumed and moves the sequence on only once the 100 ms have passed.
 TEST_F(FirmwareUpgradeTest, TheProtocolVersionWaitLastsOneHundredMilliseconds) {

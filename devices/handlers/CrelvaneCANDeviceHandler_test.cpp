@@ -349,7 +349,6 @@ TEST_F(CrelvaneBaseTest, AGoneDeviceIsIdleThenAskedForItsAddress) {
   EXPECT_EQ(handler->GetState(), Handler::eIdle);
 }
 
-
 // A foreign device seen again while the conflict lasts is counted once: no second conflict line.
 TEST_F(CrelvaneBaseTest, AForeignDeviceSeenAgainIsNoSecondConflict) {
   Make();
