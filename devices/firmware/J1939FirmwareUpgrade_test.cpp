@@ -20,6 +20,8 @@ constexpr uint32_t kSbootBroadcastId = 0x18FFCA00u | kDisplayAddress;  // priori
 
 struct Owner : CJ1939CallbackImplementorBase {
   bool IsOwnDevice(const J1939_NAME& name) override { return name == kDeviceName; }
+  void OnMessageReceived(const CJ1939Message&) override { ++m_nMessages; }
+  int m_nMessages = 0;
 };
 
 // The display's control-box stack and the device's remote-device stack on the bench's port, with
@@ -147,6 +149,20 @@ TEST_F(J1939FirmwareUpgradeTest, DeletionMidwaySendsOneRawDownloadDoneAndRestore
   EXPECT_EQ(previousCalls, 0);
   m_bus.Receive(testing_can::MakeFrame(0x425552, {}));
   EXPECT_EQ(previousCalls, 1);
+}
+
+// The handler only looks at the port's frames: the device's J1939 traffic still reaches its stack.
+TEST_F(J1939FirmwareUpgradeTest, TheDevicesJ1939MessagesStillReachTheStackDuringTheUpgrade) {
+  ClaimAddress(40);
+  SRecordOptions options;
+  ASSERT_TRUE(WriteSRecordFile(Host("app.s"), MakeImage(2000), options));
+  Start("\\app.s", 40, false, J1939Factory());
+  Step();
+  Step();
+  ASSERT_TRUE(m_pHandler);
+  const int before = m_owner.m_nMessages;
+  m_bus.Receive(testing_can::MakeFrame(0x18FF1228, {0x01, 0x02}));  // priority 6, PGN 0xFF12 from 40
+  EXPECT_EQ(m_owner.m_nMessages, before + 1);
 }
 
 }  // namespace

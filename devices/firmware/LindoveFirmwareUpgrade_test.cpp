@@ -473,4 +473,70 @@ TEST_F(FirmwareUpgradeTest, BroadcastSbootSendsTwoFrames) {
   EXPECT_EQ(std::vector<uint8_t>(m_sent[1].data, m_sent[1].data + m_sent[1].length), (std::vector<uint8_t>{0x1D, 40}));
 }
 
+TEST_F(FirmwareUpgradeTest, TheTargetChoosesTheProgramTypes) {
+  struct Case {
+    uint8_t target;
+    const char* file;
+    bool loadAsLoader;
+    const char* sent;  // what the first step logs after the file name
+  };
+  const Case cases[] = {
+      {24, "a.s", false, "as loader (TxProgramType=Loader, RxProgramType=Application)"},
+      {242, "a.s", false, "as loader (TxProgramType=Loader, RxProgramType=Application)"},
+      {57, "a.s", true, "as application (TxProgramType=Application, RxProgramType=Application)"},
+      {25, "KJMON205.s", false, "as loader (TxProgramType=Loader, RxProgramType=Loader)"},
+      {25, "a.s", false, "as application (TxProgramType=Application, RxProgramType=Application)"},
+      {49, "KJMON225.s", false, "as loader (TxProgramType=Loader, RxProgramType=Loader)"},
+      {49, "KJMON205.s", false, "as application (TxProgramType=Application, RxProgramType=Application)"},
+      {78, "a.s", false, "as loader (TxProgramType=Loader, RxProgramType=Loader)"},
+      {40, "a.s", true, "as loader (TxProgramType=Loader, RxProgramType=Loader)"},
+      {40, "a.s", false, "as application (TxProgramType=Application, RxProgramType=Application)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.target) + " " + c.file);
+    const std::string file = MakeFile(c.file, 512);
+    m_trace.Clear();
+    Start(file, c.target, c.loadAsLoader);
+    Step();
+    EXPECT_TRUE(m_trace.Contains("Upgrade Firmware: Sending " + file + " " + c.sent));
+    m_pHandler.reset();
+  }
+}
+
+// Targets 36, 37 and 48 with a reference version are reached at 57.
+TEST_F(FirmwareUpgradeTest, AReferencedTargetIsReachedAt57) {
+  for (uint8_t target : {36, 37, 48, 40}) {
+    SCOPED_TRACE(target);
+    CDeviceHandlerConnectionInfo info(30, CSoftwareVersionPair{}, target, "Device", 2, false, 0);
+    info.SetReferenceVersion(CSoftwareVersionPair{});
+    ASSERT_TRUE(info.m_bReferencePresent);
+    auto handler = RawFactory()(std::make_shared<const CFirmwareUpgradeRequest>(MakeFile("a.s", 512), info, false));
+    EXPECT_EQ(handler->GetTarget(), target == 40 ? target : 57);
+    EXPECT_EQ(handler->GetResponder(), target == 40 ? target : 57);
+    CDeviceHandlerConnectionInfo plain(30, CSoftwareVersionPair{}, target, "Device", 2, false, 0);
+    handler = RawFactory()(std::make_shared<const CFirmwareUpgradeRequest>(MakeFile("a.s", 512), plain, false));
+    EXPECT_EQ(handler->GetTarget(), target);
+  }
+}
+
+// After target ready the handler waits up to 100 ms for the V2 announcement; any other frame
+// meanwhile is not consumed and moves the sequence on only once the 100 ms have passed.
+TEST_F(FirmwareUpgradeTest, TheProtocolVersionWaitLastsOneHundredMilliseconds) {
+  m_monitor.m_uAddress = m_monitor.m_uAnswerAddress = 40;
+  Start(MakeFile("app.s", 512), 40);
+  for (int i = 0; i < 20 && m_pHandler->GetState() != CLindoveFirmwareUpgradeProtocol::eWaitProtocolVersion; ++i) {
+    Step();
+  }
+  ASSERT_EQ(m_pHandler->GetState(), CLindoveFirmwareUpgradeProtocol::eWaitProtocolVersion);
+  const DWORD now = m_bus.m_clock.Now();
+  const CCANFrame targetReady = testing_can::MakeFrame(0x544152, {40});
+  const CCANFrame foreignV2 = testing_can::MakeFrame(0x454152, {41, 0x01});
+  EXPECT_FALSE(m_pHandler->OnCANFrame(foreignV2, now));  // from another address
+  EXPECT_FALSE(m_pHandler->OnCANFrame(targetReady, now + 50));
+  EXPECT_EQ(m_pHandler->GetState(), CLindoveFirmwareUpgradeProtocol::eWaitProtocolVersion);
+  EXPECT_FALSE(m_pHandler->OnCANFrame(targetReady, now + 150));
+  EXPECT_EQ(m_pHandler->GetState(), CLindoveFirmwareUpgradeProtocol::eWaitFlashErased);
+  EXPECT_FALSE(m_trace.Contains("Device is using V2"));
+}
+
 }  // namespace

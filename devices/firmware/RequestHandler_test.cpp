@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
+#include "devices/framework/DeviceCommand.h"
 #include "devices/testing/FirmwareUpgradeBench.h"
 #include "devices/testing/ResponseLog.h"
 
@@ -49,6 +52,16 @@ TEST(RequestHandlerTest, UpdateZeroCancelsAndEveryUpdateReachesTheHandler) {
   handler.ApplyRequestUpdate(0);
   EXPECT_TRUE(handler.m_bCancelRequested);
   EXPECT_EQ(handler.m_updates, (std::vector<LONG>{1, 0}));
+}
+
+// The device command reaches every subscriber as the event and parameter given.
+TEST(RequestHandlerTest, DeviceCommandsArePublishedAsGiven) {
+  using Command = CSimpleMessage<EDeviceCommandEvent, unsigned int>;
+  CPublishedMessages<Command> commands;
+  PublishDeviceCommand(0, 0);
+  PublishDeviceCommand(1, 7);
+  ASSERT_NE(commands.WaitFor(2), nullptr);
+  EXPECT_EQ(EventsAndParams(commands), (std::vector<std::pair<unsigned int, unsigned int>>{{0, 0}, {1, 7}}));
 }
 
 }  // namespace

@@ -118,4 +118,18 @@ TEST_F(VersionRequesterTest, CrelvaneRequestIsAProprietaryBroadcastOnceASecond) 
   EXPECT_TRUE(m_bus.TakeSent().empty());
 }
 
+// The Crelvane requester's second runs from its creation, so a stack that appears later is asked
+// at its first heartbeat.
+TEST_F(VersionRequesterTest, CrelvaneRequestGoesOutAtOnceWhenTheStackAppearsLate) {
+  auto handle = CrelvaneHandle::Get(0);
+  Heartbeat(3000);  // no stack yet
+  MakeStack();
+  Heartbeat(0);
+  EXPECT_EQ(SentIds(), std::vector<uint32_t>{0x18FFCAF6u});
+  Heartbeat(999);
+  EXPECT_TRUE(SentIds().empty());
+  Heartbeat(1);
+  EXPECT_EQ(SentIds().size(), 1u);
+}
+
 }  // namespace

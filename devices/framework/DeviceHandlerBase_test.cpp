@@ -10,6 +10,7 @@ class CBeatCounter : public CDeviceHandlerBase {
  public:
   using CDeviceHandlerBase::CDeviceHandlerBase;
   void DoPeriodicProcessing(DWORD tick) override { m_ticks.push_back(tick); }
+  CDeviceHandlerConnectionInfo& Info() { return m_connectionInfo; }
   std::vector<DWORD> m_ticks;
 };
 
@@ -39,6 +40,19 @@ TEST(DeviceHandlerBase, BeatsOnTheHeartbeatWhileItLivesOnTheIOManagerThread) {
   }
   EXPECT_EQ(bench.m_thread.GetProxyWaitSet().GetCount(), 2u) << "only the stop and queue events are left";
   bench.Heartbeat(100);  // reaches no destroyed handler
+}
+
+TEST(DeviceHandlerBase, APublishedRecordIsACopyThatLaterChangesDoNotReach) {
+  CDeviceHandlerTestBench bench;
+  CBeatCounter handler(MastInfo());
+  handler.Info().SetConnectionState(3);
+  handler.PublishDeviceHandlerConnectionInfo();
+  handler.Info().SetConnectionState(2);
+  handler.Info().m_strSystemDeviceName = "renamed";
+  ASSERT_EQ(bench.m_infos.Count(), 1u);
+  EXPECT_EQ(bench.m_infos.All()[0]->m_nConnectionState, 3);
+  EXPECT_EQ(bench.m_infos.All()[0]->m_strStatusText, "Connected");
+  EXPECT_EQ(bench.m_infos.All()[0]->m_strSystemDeviceName, "UW755 - Left");
 }
 
 }  // namespace

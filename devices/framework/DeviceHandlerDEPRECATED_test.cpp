@@ -48,6 +48,7 @@ class CTestHandler : public CDeviceHandlerDEPRECATED {
   void OnManualRestart(DWORD tick) override { m_manualRestarts.push_back(tick); }
 
   bool IsIdentified() const { return m_bIdentified; }
+  CDeviceHandlerConnectionInfo& MutableInfo() { return m_connectionInfo; }
   bool IsConfigured() const { return m_bConfigured; }
 
   std::map<LONG, int> m_takeByType;
@@ -297,6 +298,45 @@ TEST_F(RequestPollHandlerTest, AConflictChangeSendsTheDeviceBackToConfiguring) {
   EXPECT_EQ(m_bench.m_infos.States(), (std::vector<int32_t>{1, 1}));
   EXPECT_TRUE(m_trace.Contains("KV755 - Blade Slope: Has a device conflict"));
   EXPECT_TRUE(m_trace.Contains("KV755 - Blade Slope: No longer has a device conflict"));
+}
+
+// A silent report (no announcement) publishes no state of its own but still configures.
+TEST_F(RequestPollHandlerTest, AnUnannouncedReportConfiguresWithoutItsOwnState) {
+  m_bench.m_infos.Clear();
+  m_handler.OnSoftwareVersionsReceived(kGood, m_bench.m_clock.Now(), false);
+  EXPECT_TRUE(m_bench.m_infos.Messages().empty());
+  EXPECT_FALSE(m_trace.Contains("Received s/w versions response from"));
+  m_bench.Heartbeat(100);
+  EXPECT_EQ(m_bench.m_infos.States(), std::vector<int32_t>{3});
+  EXPECT_EQ(m_handler.m_restarts, std::vector<bool>{false});
+}
+
+TEST_F(RequestPollHandlerTest, RestartConfigurationNeedsAnIdentifiedAcceptableDevice) {
+  m_handler.RestartConfiguration(m_bench.m_clock.Now());
+  EXPECT_TRUE(m_handler.m_restarts.empty()) << "not identified";
+  m_handler.OnSoftwareVersionsReceived(kOld, m_bench.m_clock.Now(), true);
+  m_handler.RestartConfiguration(m_bench.m_clock.Now());
+  EXPECT_TRUE(m_handler.m_restarts.empty()) << "versions not acceptable";
+  EXPECT_FALSE(m_handler.IsDeviceReady());
+}
+
+TEST_F(RequestPollHandlerTest, AFirmwareMismatchMakesTheDeviceNotReady) {
+  m_handler.OnSoftwareVersionsReceived(kGood, m_bench.m_clock.Now(), true);
+  m_bench.Heartbeat(100);
+  ASSERT_TRUE(m_handler.IsDeviceReady());
+  m_handler.MutableInfo().m_bFirmwareNotMatched = true;
+  EXPECT_FALSE(m_handler.IsDeviceReady());
+}
+
+TEST_F(RequestPollHandlerTest, TheDefaultSilenceReportOnlyLogs) {
+  class CPlainHandler : public CDeviceHandlerDEPRECATED {
+   public:
+    using CDeviceHandlerDEPRECATED::CDeviceHandlerDEPRECATED;
+  };
+  CPlainHandler handler(1000, MakeInfo());
+  handler.NoteDataReceived(m_bench.m_clock.Now());
+  m_bench.Heartbeat(1001);
+  EXPECT_TRUE(m_trace.Contains("OnNoDataTimeout not implemented - SystemDeviceName=KV755 - Blade Slope"));
 }
 
 }  // namespace

@@ -413,4 +413,26 @@ TEST_F(IOSwitchesTest, DemonstrationModeConnectsAndWithoutInputsNothingIsRead) {
   EXPECT_EQ(m_pInputs->m_nRestores, 0);
 }
 
+// An operator's switch action counts as activity at its tick; an invalid position does not.
+TEST_F(IOSwitchesTest, AutoManualActionsAreOperatorActivity) {
+  using CActivity = CTypeTaggedMessage<CTimeOfOperatorActivityTagClass, DWORD>;
+  CPublishedMessages<CActivity> activity;
+  const auto Ticks = [&] {
+    std::vector<DWORD> ticks;
+    for (const CActivity& message : activity.Messages()) ticks.push_back(message.GetValue());
+    activity.Clear();
+    return ticks;
+  };
+  Make(MultiSwitch());
+  Ticks();  // the initial detection's
+  Set(1, k3);
+  const DWORD autoTick = m_bench.m_clock.Now();
+  Set(1, kCentre);
+  EXPECT_EQ(Ticks(), (std::vector<DWORD>{autoTick}));
+  Make(CIOSwitchesWiring{});
+  Ticks();
+  Set(1, k1);  // the plain switch toggles the current side
+  EXPECT_EQ(Ticks(), (std::vector<DWORD>{m_bench.m_clock.Now()}));
+}
+
 }  // namespace

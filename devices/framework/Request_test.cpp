@@ -13,6 +13,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
+#include "devices/framework/FirmwareUpgradeRequest.h"
 #include "devices/framework/WaitForResponse.h"
 #include "devices/testing/ResponseLog.h"
 
@@ -82,6 +83,16 @@ TEST(Request, AResponseAnswersOnlyThePresentRequestOfItsId) {
   EXPECT_FALSE(CResponse(0, 0).IsResponseTo(nullptr));
 }
 
+TEST(Request, FirmwareUpgradeRequestIsKind11WithNoArgumentAndTenSeconds) {
+  CDeviceHandlerConnectionInfo target(30, {}, 0x80, "Pitch", 2, false, 0);
+  const CFirmwareUpgradeRequest request("\\_Storage Card\\fw.s19", target, true);
+  EXPECT_EQ(request.GetType(), 11);
+  EXPECT_EQ(request.GetArgument(), 0);
+  EXPECT_EQ(request.GetTimeoutMessage()->GetInterval(), 10000u);
+  EXPECT_TRUE(request.m_bLoadAsLoader);
+  EXPECT_EQ(request.m_target.m_bPreferredAddress, 0x80);
+}
+
 class RequestTimeoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,6 +135,17 @@ TEST_F(RequestTimeoutTest, ARequestNobodyTakesIsAnsweredOnceWithStatus4AfterItsD
   AdvanceUntilFired(1, 2);  // the taken one's, due on the same millisecond, comes 1 ms later: cancelled
   AdvanceUntilFired(10000, 2);
   EXPECT_EQ(m_log.Get(), (std::vector<CResponseLog::Entry>{{untaken->GetId(), 4}}));
+}
+
+// A request published through the raw-pointer form starts its own time-out too.
+TEST_F(RequestTimeoutTest, ARawPublishedRequestNobodyTakesIsAnsweredWithStatus4) {
+  auto* request = new CRequest(5, 0, 100);
+  const DWORD id = request->GetId();
+  const size_t before = m_thread.GetPendingCount();
+  PublishRequest(request);
+  ASSERT_TRUE(Eventually([&] { return m_thread.GetPendingCount() == before + 1; }));
+  AdvanceUntilFired(101, 1);
+  EXPECT_EQ(m_log.Get(), (std::vector<CResponseLog::Entry>{{id, 4}}));
 }
 
 TEST(WaitForResponse, AnsweredRequestReturnsItsResponse) {

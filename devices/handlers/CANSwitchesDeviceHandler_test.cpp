@@ -139,4 +139,33 @@ TEST_F(CANSwitchesTest, TheWatchdogFallsBackWhenTheBoxGoesQuietAndDeletionGivesT
   }
 }
 
+TEST_F(CANSwitchesTest, TheIdentityTakesOptionFlag1AndTheFeatureStateOutsideDemonstration) {
+  m_services.m_pServices->m_mapFeatures[83] = 2;
+  Make();
+  const CDeviceHandlerConnectionInfo& info = m_pHandler->GetConnectionInfo();
+  EXPECT_EQ(info.m_bOptionFlag, 1);
+  EXPECT_EQ(info.m_nExpectation, 2);
+  EXPECT_FALSE(info.m_bAssumedPresent);
+  EXPECT_EQ(info.m_requiredVersions.m_application, CSoftwareVersion::UnknownTwoPart());
+  EXPECT_EQ(m_pHandler->GetNAMETemplate() & 0x1FFFFF, 0u);  // identity number 0
+}
+
+TEST_F(CANSwitchesTest, AClaimGoesToTheVersionStateWithoutTheBaseLine) {
+  Make();
+  CScriptedJ1939Peer box(m_bench, kBoxAddress, BoxName());
+  box.Claim();
+  EXPECT_EQ(m_pHandler->GetCurrentStateName(), "CGetSoftwareVersionState");
+  EXPECT_FALSE(m_trace.Contains("eDeviceConfiguringStateEvent"));
+}
+
+TEST_F(CANSwitchesTest, AnOldOrMissingVersionEndsInConfigurationFailed) {
+  Make();
+  CScriptedJ1939Peer box(m_bench, kBoxAddress, BoxName());
+  box.Claim();
+  ASSERT_EQ(m_pHandler->GetCurrentStateName(), "CGetSoftwareVersionState");
+  box.Run(4100);  // no version reply within 4000 ms
+  EXPECT_EQ(m_pHandler->GetCurrentStateName(), "CConfigFailedState");
+  EXPECT_EQ(m_pHandler->GetConnectionInfo().m_nConnectionState, 2);
+}
+
 }  // namespace

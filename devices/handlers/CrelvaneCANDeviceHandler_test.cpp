@@ -7,6 +7,7 @@
 #include "devices/handlers/CrelvaneCANSensorDeviceHandler.h"
 #include "devices/testing/EmulatedCrelvaneDevice.h"
 #include "devices/testing/SimulatedJ1939Sensor.h"
+#include "devices/testing/TestFrames.h"
 
 namespace {
 
@@ -275,6 +276,93 @@ TEST_F(CrelvaneBaseTest, FunctionInstanceFromTheBits) {
     handler->SetFunctionInstanceBits(c[0]);
     EXPECT_EQ(handler->GetFunctionInstance(), c[1]) << c[0];
   }
+}
+
+// The PGN takes the data page as bit 16 and the extended data page as bit 17; the destination of a
+// PDU1 message is no part of it.
+TEST(CrelvaneJ1939Message, PgnAndFill) {
+  struct Case {
+    uint32_t id;
+    uint32_t pgn;
+  };
+  const Case cases[] = {
+      {0x18FF1280, 0x0FF12},  // priority 6, PDU2 0xFF12 from 0x80
+      {0x19FF1280, 0x1FF12},  // data page
+      {0x1AFF1280, 0x2FF12},  // extended data page
+      {0x18EF2380, 0x0EF00},  // PDU1 to 0x23
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CJ1939Message::FromFrame(testing_can::MakeFrame(c.id, {})).GetPGN(), c.pgn) << std::hex << c.id;
+  }
+  CJ1939Message message;
+  message.AppendFill(0xAA, 1780);
+  message.AppendFill(0xBB, 6);  // would pass 1785: nothing appended
+  EXPECT_EQ(message.GetLength(), 1780u);
+  message.AppendFill(0xBB, 5);
+  EXPECT_EQ(message.GetLength(), 1785u);
+  EXPECT_EQ(message.GetData()[1784], 0xBB);
+}
+
+TEST_F(CrelvaneBaseTest, ASoftwareIdentificationOfAConnectedDeviceIsPublished) {
+  CPublishedMessages<CDeviceHandlerConnectionInfo> infos;
+  Make();
+  Claim();
+  bench.Run(1100);
+  ASSERT_EQ(ConnectionState(), Info::eConnected);
+  infos.Clear();
+  handler->ProcessJ1939Message(1, MessageFrom(kDeviceAddress, 0xFEDA, {1, '<', '<', 'S', 'N', '1', '>'}));
+  EXPECT_EQ(handler->GetConnectionInfo().m_strSoftwareIdentification, "SN1");
+  EXPECT_TRUE(trace.Contains("Test sensor: Software serial numbers: <SN1>"));
+  ASSERT_NE(infos.WaitFor(1), nullptr);
+  EXPECT_EQ(infos.Last()->m_strSoftwareIdentification, "SN1");
+}
+
+TEST_F(CrelvaneBaseTest, TheSelfConfigurableBitIsNoNameChange) {
+  Make();
+  Claim();
+  bench.Run(1100);
+  trace.Clear();
+  const J1939_NAME name = handler->GetDeviceNAME();
+  handler->OnDeviceAddressClaimed(1, kDeviceAddress, name ^ (1ULL << 63));
+  EXPECT_FALSE(trace.Contains("NAME database update is claimed"));
+  handler->OnDeviceAddressClaimed(1, kDeviceAddress, name ^ 1);  // another identity number
+  EXPECT_TRUE(trace.Contains("Test sensor: NAME database update is claimed"));
+}
+
+// A device that went away: 20 s after the restart without identification it is idle, 10 s later
+// its address is asked for, and after 3 s more without a claim it is idle again.
+TEST_F(CrelvaneBaseTest, AGoneDeviceIsIdleThenAskedForItsAddress) {
+  Make();
+  bench.m_vecDevices.clear();  // nothing answers
+  // Epochs of 10 ms: the state's clock starts at the first one.
+  bench.Run(19990);
+  EXPECT_EQ(handler->GetState(), Handler::eStart);
+  bench.Run(60);  // 20050
+  EXPECT_EQ(handler->GetState(), Handler::eIdle);
+  bench.Run(9950);  // 30000
+  EXPECT_EQ(handler->GetState(), Handler::eIdle);
+  bench.Run(100);  // 30100
+  EXPECT_EQ(handler->GetState(), Handler::eWaitingForAddress);
+  bench.Run(2900);  // 33000
+  EXPECT_EQ(handler->GetState(), Handler::eWaitingForAddress);
+  bench.Run(100);  // 33100
+  EXPECT_EQ(handler->GetState(), Handler::eIdle);
+}
+
+// A foreign device seen again while the conflict lasts is counted once: no second conflict line.
+TEST_F(CrelvaneBaseTest, AForeignDeviceSeenAgainIsNoSecondConflict) {
+  Make();
+  Claim();
+  bench.Run(1100);
+  CEmulatedCrelvaneDevice other(kDeviceAddress, DeviceName(0, 139, 8), kDeviceId);
+  bench.Add(other);
+  other.Claim();
+  bench.Run(300);
+  ASSERT_TRUE(handler->GetConnectionInfo().m_bConflicting);
+  other.Claim();
+  bench.Run(300);
+  EXPECT_EQ(trace.Count("Test sensor: Has a device conflict"), 1u);
+  EXPECT_EQ(handler->m_nNoData, 1);
 }
 
 }  // namespace

@@ -142,6 +142,22 @@ TEST_F(CanBusListenerTest, StartupPeriodHoldsBackChangesUntilTheComparisonWithTh
   EXPECT_EQ(m_run->Present().ToText(), "((27, 26))");
 }
 
+// Between inner managers the listener holds no stack: the start-up period ends without a comparison.
+TEST_F(CanBusListenerTest, DisconnectingEndsTheStartupPeriodWithoutAComparison) {
+  m_listener = MakeListener();
+  Connect();
+  ASSERT_TRUE(m_listener->IsStartupPeriodRunning());
+  m_listener->Connect(nullptr);
+  EXPECT_FALSE(m_listener->IsStartupPeriodRunning());
+  for (int i = 0; i < 1300; ++i) {
+    m_clock.Advance(10);
+    m_listener->ProcessMessage(std::make_shared<const CIOManagerHeartbeat>(m_clock.Now()));
+  }
+  EXPECT_EQ(m_trace.Count("Detect Sensors: Startup period over"), 0u);
+  Connect();  // the next inner manager starts a new period
+  EXPECT_TRUE(m_listener->IsStartupPeriodRunning());
+}
+
 TEST_F(CanBusListenerTest, TheNextRunComparesWithTheLastSetSeenAndAnnouncesOnlyADifference) {
   m_listener = MakeListener();
   Connect();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/testing/BusTestTypes.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -17,6 +18,9 @@
 #include "devices/j1939/ControlBoxStack.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/TestFrames.h"
+#include "settings/registry/Registry.h"
+#include "settings/schema/CommonSections.h"
+#include "settings/testing/SettingsTestSupport.h"
 
 namespace {
 
@@ -219,6 +223,27 @@ TEST_F(IOManagerBaseTest, BeeperEventsGoToTheApplicationsBeeper) {
   PublishAsync(MakePooled<CLaserCatcherEvent>(CLaserCatcherEvent{static_cast<EBeeperLaserCatcherEvent>(2), 0}));
   Serve();
   EXPECT_EQ(m_pServices->m_events, (std::vector<std::string>{"grade 1", "laser catcher 2"}));
+}
+
+// UI event 106 sizes the CAN recording from the settings: the large size when its parameter is 1.
+TEST_F(IOManagerBaseTest, TheRecordingIsSizedFromTheSettings) {
+  CTemporaryHive hive;
+  CRegistry registry;
+  registry.BuildSections(24, false);
+  registry.ValidateEntries(false);
+  SetApplicationRegistry(&registry);
+  registry.GetCommonApplicationRegKey()->SetLong(regid::CommonApplication::CANRecordingBufferSize, 100, eLogNever);
+  registry.GetCommonApplicationRegKey()->SetLong(regid::CommonApplication::CANRecordingBufferSizeLarge, 500, eLogNever);
+  const auto event = [&](int value, unsigned parameter) {
+    PublishAsync(MakePooled<CUIEventMessage>(CUIEventMessage{static_cast<ESimpleUIEvent>(value), parameter}));
+    Serve();
+    return m_pManager->GetFrameBuffer()->GetCapacity();
+  };
+  EXPECT_EQ(event(105, 1), 16u);
+  EXPECT_EQ(event(106, 1), 500u);
+  EXPECT_EQ(event(106, 0), 100u);
+  EXPECT_EQ(event(106, 2), 100u);
+  SetApplicationRegistry(nullptr);
 }
 
 TEST_F(IOManagerBaseTest, WithoutAPortTheBufferEventsAreIgnored) {

@@ -218,6 +218,25 @@ TEST_F(IOManagerGNCTest, ConfigurationChangesRebuildTheManager) {
   manager->Stop();
 }
 
+// Under machine control the automatic controls events 1 to 4 set the controls mode; others do not.
+TEST_F(IOManagerGNCTest, AutomaticControlsEventsOneToFourSetTheControlsMode) {
+  auto manager = Make();
+  using CAutoControlsEvent = CSimpleMessage<EAutoControlsEvent, unsigned int>;
+  auto* controls = dynamic_cast<CInhibitedControlsState*>(manager->GetControls());
+  ASSERT_NE(controls, nullptr);
+  struct Step {
+    int event;
+    int mode;  // the controls mode afterwards
+  };
+  const int initial = controls->GetControlsMode();
+  const Step steps[] = {{3, 3}, {0, 3}, {4, 4}, {5, 4}, {1, 1}, {2, 2}};
+  for (const Step& step : steps) {
+    manager->ProcessMessage(
+        std::make_shared<const CAutoControlsEvent>(CAutoControlsEvent{static_cast<EAutoControlsEvent>(step.event), 0}));
+    EXPECT_EQ(controls->GetControlsMode(), step.mode) << "event " << step.event << " after " << initial;
+  }
+}
+
 TEST_F(IOManagerGNCTest, NoManagerGoesWhileTheControlsAreActiveAndStopDeletesItFirst) {
   auto manager = Make();
   manager->Start();

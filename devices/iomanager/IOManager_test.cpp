@@ -348,6 +348,19 @@ TEST_F(IOManagerTest, ConfigurationChangesReachTheInnerManagerWhileOneRuns) {
   EXPECT_EQ(m_record.m_nChanges, 1);
 }
 
+// The load's configuration change 6 raises the priority only while an inner manager runs.
+TEST_F(IOManagerTest, AConfigurationChange6WhileIdleLeavesTheIdlePriority) {
+  Make();
+  m_start.Set();
+  ASSERT_TRUE(m_pManager->Activate(m_start.m_handle));
+  ASSERT_TRUE(m_pManager->Deactivate());
+  ASSERT_EQ(m_pManager->GetPriorityLevel(), CIOManager::kIdlePriority);
+  PublishAsync(MakePooled<CConfigurationChange>(CConfigurationChange{static_cast<EConfigurationChange>(6), 0}));
+  ASSERT_TRUE(Eventually([&] { return m_pManager->GetQueueLength() == 0; }));
+  EXPECT_EQ(m_pManager->GetPriorityLevel(), CIOManager::kIdlePriority);
+  EXPECT_EQ(m_pManager->GetThreadName(), "IOManager");
+}
+
 // While a design is announced the running thread asks for priority 250; a message that announces
 // none (a deselection) leaves the priority, and the load's configuration change 6 asks for 101 again.
 TEST_F(IOManagerTest, ADesignAnnouncementLowersThePriorityUntilTheDesignIsLoaded) {

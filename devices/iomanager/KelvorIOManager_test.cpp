@@ -27,6 +27,7 @@
 #include "devices/testing/TestFrames.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/TemporaryFolder.h"
+#include "settings/AppSettings.h"
 
 namespace {
 
@@ -257,6 +258,31 @@ TEST_F(KelvorIOManagerTest, TheProgramsDeviceSetUpAddsItsHandlersAtEachStartBefo
     manager->Stop();
     EXPECT_EQ(manager->GetDeviceHandlerCount(), 0u);
   }
+}
+
+// A handler that keeps the targets it is given.
+class CTargetRecorder : public CDeviceHandlerBase {
+ public:
+  CTargetRecorder(const char* name, std::vector<std::string>* targets)
+      : CDeviceHandlerBase(CDeviceHandlerConnectionInfo(0, {}, 255, name, 0, false, 0)), m_pTargets(targets) {}
+  void SetTarget(int number) override { m_pTargets->push_back(GetName() + " " + std::to_string(number)); }
+
+ private:
+  std::vector<std::string>* m_pTargets;
+};
+
+// A new settings revision is every handler's new target, in list order.
+TEST_F(KelvorIOManagerTest, ASettingsRevisionIsGivenToEveryHandlerAsItsTarget) {
+  auto manager = Make();
+  std::vector<std::string> targets;
+  manager->SetDeviceSetUp([&](CInnerManager& inner) {
+    inner.GetDeviceHandlers().push_back(std::make_unique<CTargetRecorder>("first", &targets));
+    inner.GetDeviceHandlers().push_back(std::make_unique<CTargetRecorder>("second", &targets));
+  });
+  manager->Start();
+  manager->ProcessMessage(std::make_shared<const store::CRevision>(12));
+  EXPECT_EQ(targets, (std::vector<std::string>{"first 12", "second 12"}));
+  manager->Stop();
 }
 
 // A calculator that notes, when it goes, how many of its handlers the manager still holds.

@@ -127,6 +127,21 @@ TEST_F(PlaybackTest, TheDisplaysClaimsAreDroppedAndFunction160IdentitiesCleared)
   EXPECT_TRUE(loaded[3].m_bTransmitted);
 }
 
+// Only PDU format 0xEE on data page 0 is an address claim: a frame of format 0xEE on data page 1
+// plays as it is, whatever its byte 5.
+TEST_F(PlaybackTest, AClaimOnDataPage1IsOrdinaryTraffic) {
+  CCANLogRecord notAClaim = Claim(0, 0x20, 130);
+  notAClaim.identifier |= 0x01000000u;  // data page 1
+  ASSERT_TRUE(WriteCANTextLog("\\Data\\Site\\page.can", {notAClaim, Claim(0, 0x21, 160)}));
+  CCANPlaybackFile file;
+  ASSERT_TRUE(file.Load("\\Data\\Site\\page.can"));
+  ASSERT_EQ(file.GetRecords().size(), 2u);
+  EXPECT_EQ(file.GetRecords()[0].m_frame.id, 0x19EEFF20u);
+  EXPECT_EQ(file.GetRecords()[0].m_frame.data[5], 130);
+  EXPECT_EQ(file.GetRecords()[1].m_frame.data[0], 0x00);  // a real claim of function 160
+  EXPECT_TRUE(m_trace.Contains("Opening \\Data\\Site\\page.can for CAN playback: records=2"));
+}
+
 TEST_F(PlaybackTest, OnlyTransmittedFramesPlayNothingAndRestart) {
   ASSERT_TRUE(WriteCANTextLog("\\Data\\Site\\tx.can", {Data(0, 0x18FEF1F7u, 1, true), Data(10, 0x18FEF1F7u, 2, true)}));
   m_playback.LoadPlaybackFile();

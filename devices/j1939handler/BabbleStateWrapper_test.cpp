@@ -114,4 +114,32 @@ TEST_F(BabbleStateWrapperTest, FeedsTheMachineInMicrosecondsAndSendsOnlyToTheDev
   EXPECT_FALSE(machine.IsActive());  // stopped with the wrapper
 }
 
+// Sends always go out at priority 6, whatever the command asks.
+TEST_F(BabbleStateWrapperTest, SendsGoOutAtPrioritySix) {
+  CBabbleStateWrapper wrapper(&handler, &machine);
+  wrapper.Start();
+  const uint8_t byte = 7;
+  EXPECT_EQ(SendJ1939(&wrapper, 0, 3, 0xEF00, 0x23, &byte, 1), 0);
+  auto sent = bench.TakeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(J1939::PriorityOf(sent[0].id), 6);
+  EXPECT_EQ(J1939::PduSpecificOf(sent[0].id), 0x80);
+}
+
+// The data page is part of the PGN the machine sees.
+TEST_F(BabbleStateWrapperTest, TheDataPageIsPartOfTheFedPgn) {
+  CBabbleStateWrapper wrapper(&handler, &machine);
+  wrapper.Start();
+  // priority 3, data page 1, PF 0xFF, PS 0x12, from 0x80
+  wrapper.FeedMessage(Message(0x0DFF1280, {0x00}));
+  // priority 6, data page 1, PF 0xEF (PDU1) to 0xF6, from 0x80
+  wrapper.FeedMessage(Message(0x19EFF680, {0x00}));
+  ASSERT_EQ(machine.m_messages.size(), 2u);
+  EXPECT_EQ(machine.m_messages[0].pgn, 0x1FF12);
+  EXPECT_EQ(machine.m_messages[0].priority, 3);
+  EXPECT_EQ(machine.m_messages[0].destination, 255);
+  EXPECT_EQ(machine.m_messages[1].pgn, 0x1EF00);
+  EXPECT_EQ(machine.m_messages[1].destination, 0xF6);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/j1939handler/J1939DeviceHandler.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/testing/TestFrames.h"
 
 namespace {
 
@@ -18,6 +19,9 @@ constexpr J1939_NAME kDeviceName = 0x0000810011600005ULL;
 constexpr CSoftwareVersion TwoPart(BYTE major, BYTE minor) { return {CSoftwareVersion::kNoBuild, major, minor}; }
 
 Bytes BytesOf(const CCANFrame& frame) { return Bytes(frame.data, frame.data + frame.length); }
+CJ1939Message Message(uint32_t id, std::initializer_list<uint8_t> bytes) {
+  return CJ1939Message::FromFrame(testing_can::MakeFrame(id, bytes));
+}
 
 // The base handler with a version requirement of 2.29, serving ECUs other than 9, keeping the
 // device events the states return.
@@ -197,6 +201,33 @@ TEST_F(IdentificationTest, TwoHandlersShareOneVersionRequesterUntilBothLeave) {
   second.TransitionTo<CConfiguredState>();
   EXPECT_EQ(CGetSoftwareVersionState::Requester::CountFor(0), 0u);
   EXPECT_TRUE(SendTimes(0xFFCA, 6000).empty());
+}
+
+// Replies are recognised only on data page 0.
+TEST_F(IdentificationTest, IdentificationRepliesOnDataPage1AreIgnored) {
+  handler.TransitionTo<CGetPCFriendState>();
+  // priority 6, data page 1, PGN 0xFFCA from 0x80: a friend reply with a good checksum
+  EXPECT_EQ(handler.GetCurrentStateAs<CGetPCFriendState>()->OnMessageReceived(
+                Message(0x19FFCA80, {0x49, 0x80, 0x07, 0x50, 0x60, 0x00, 0x00, 0x80})),
+            0);
+  handler.TransitionTo<CGetSoftwareIdState>();
+  EXPECT_EQ(
+      handler.GetCurrentStateAs<CGetSoftwareIdState>()->OnMessageReceived(Message(0x19FEDA80, {0x01, 0x41, 0x42})), 0);
+  handler.TransitionTo<CGetSoftwareVersionState>();
+  EXPECT_EQ(handler.GetCurrentStateAs<CGetSoftwareVersionState>()->OnMessageReceived(
+                Message(0x19FFCA80, {0x21, 0x03, 0x02, 0x1E, 0x01, 0x00, 0xFF, 0xFF})),
+            0);
+  EXPECT_EQ(handler.GetConnectionInfo().m_bPreferredAddress, 255);  // as the handler was made
+}
+
+TEST_F(IdentificationTest, AVersionReplyStoresTheEcuAndTheTwoPartVersions) {
+  handler.TransitionTo<CGetSoftwareVersionState>();
+  // 0x21, ECU 3, application 2.30, loader 1.5, 2 unused
+  handler.GetCurrentStateAs<CGetSoftwareVersionState>()->OnMessageReceived(
+      Message(0x18FFCA80, {0x21, 0x03, 0x02, 0x1E, 0x01, 0x05, 0xFF, 0xFF}));
+  EXPECT_EQ(handler.GetConnectionInfo().m_bPreferredAddress, 3);
+  EXPECT_EQ(handler.GetConnectionInfo().m_softwareVersions.m_application, CSoftwareVersion(0xFFFE, 2, 30));
+  EXPECT_EQ(handler.GetConnectionInfo().m_softwareVersions.m_loader, CSoftwareVersion(0xFFFE, 1, 5));
 }
 
 }  // namespace

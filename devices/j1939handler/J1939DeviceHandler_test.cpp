@@ -395,4 +395,43 @@ TEST_F(J1939DeviceHandlerTest, TheFaultHandlerSeesEveryMessageFirst) {
   EXPECT_TRUE(trace.Contains("Pitch: Event 2 not handled in (anonymous namespace)::CRecordingState"));
 }
 
+TEST_F(J1939DeviceHandlerTest, SetExpectationStoresAndPublishesIt) {
+  bench.m_handlers.m_infos.Clear();
+  handler.SetExpectation(1);
+  ASSERT_GE(bench.m_handlers.m_infos.Count(), 1u);
+  EXPECT_EQ(bench.m_handlers.m_infos.Last()->m_nExpectation, 1);
+  EXPECT_EQ(handler.GetConnectionInfo().m_nExpectation, 1);
+}
+
+TEST_F(J1939DeviceHandlerTest, AnExpectingDataStateWithoutATimeOutNeverExpires) {
+  FindDevice();
+  handler.TransitionTo<CConfiguredExpectingDataState>(0u);
+  for (int i = 0; i < 40; ++i) {  // the device keeps talking, so its stack does not lose it
+    bench.Receive(0x18FF0080, {0x00});
+    bench.Run(500);
+  }
+  EXPECT_EQ(handler.GetCurrentStateName(), "CConfiguredExpectingDataState");
+}
+
+// Entering a configuring state shows "Configuring" only for a device whose state is not set yet.
+TEST_F(J1939DeviceHandlerTest, ConfiguringIsShownOnlyFromNotFound) {
+  handler.TransitionTo<CConfiguredState>();
+  bench.m_handlers.m_infos.Clear();
+  handler.TransitionTo<CConfiguringState>();
+  EXPECT_TRUE(bench.m_handlers.m_infos.Messages().empty());
+  EXPECT_EQ(handler.GetConnectionInfo().m_nConnectionState, 3);
+  handler.TransitionTo<CInitialState>();
+  EXPECT_TRUE(bench.m_handlers.m_infos.Messages().empty());  // the initial state does not publish
+  EXPECT_EQ(handler.GetConnectionInfo().m_nConnectionState, 0);
+  handler.TransitionTo<CConfiguringState>();
+  EXPECT_EQ(bench.m_handlers.m_infos.States(), std::vector<int32_t>{1});
+}
+
+TEST_F(J1939DeviceHandlerTest, TheInitialStateForgetsTheReportedVersions) {
+  handler.GetMutableConnectionInfo().SetSoftwareVersion({{0xFFFE, 2, 30}, {0xFFFE, 1, 0}});
+  handler.TransitionTo<CInitialState>();
+  EXPECT_EQ(handler.GetConnectionInfo().m_softwareVersions.m_application, CSoftwareVersion::UnknownTwoPart());
+  EXPECT_EQ(handler.GetConnectionInfo().m_softwareVersions.m_loader, CSoftwareVersion::UnknownTwoPart());
+}
+
 }  // namespace

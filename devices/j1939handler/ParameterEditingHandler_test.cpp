@@ -150,6 +150,21 @@ TEST_F(ParameterEditingTest, AnAnswerAfterOneResendIsReportedOnceAndEndsTheRetri
   EXPECT_TRUE(failures.empty());
 }
 
+// A second request for a pending id goes out, but the first record keeps its retries and time-out.
+TEST_F(ParameterEditingTest, ARepeatedRequestKeepsTheFirstSchedule) {
+  const DWORD start = bench.m_bus.m_clock.Now();
+  ASSERT_TRUE(editing.SendParameterInfoRequest(CParameterValue(3, 0x0010)));
+  bench.Run(200);
+  ASSERT_TRUE(editing.SendParameterInfoRequest(CParameterValue(3, 0x0010)));
+  std::vector<DWORD> times;
+  CollectSends(start, 1600, &times);
+  // the sends at 0 and 200 ms are both collected at 200 ms; the retries follow the first
+  EXPECT_EQ(times, (std::vector<DWORD>{200, 200, 500, 1000}));
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].code, 0xC2);
+  EXPECT_EQ(failures[0].at - start, 1500u);
+}
+
 TEST_F(ParameterEditingTest, RequestsForUnknownIdsOrOtherTypesAreNotSent) {
   EXPECT_FALSE(editing.SendParameterEditRequest(CParameterValue(3, 0x0099)));
   EXPECT_FALSE(editing.SendParameterInfoRequest(CParameterValue(5, 0x0010)));
