@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "settings/KeyID.h"
+#include "settings/KeySet.h"
 #include "settings/RegKey.h"
 #include "settings/RegistryHelpers.h"
 #include "settings/testing/SettingsTestSupport.h"
@@ -135,8 +136,21 @@ void WriteBlob(const char* name, const std::vector<double>& values, size_t extra
   WriteRegistryBlob(GetSettingsKeyPath("\\Machine\\Dimensions"), name, blob);
 }
 
-TEST(ExcavatorMigrationWords, EveryRowReachesItsKey) {
-  CTemporaryHive hive;
+// The step works on the program's one store: the keys of earlier tests are retired first, and
+// those this test makes when it ends.
+class ExcavatorMigrationWords : public ::testing::Test {
+ protected:
+  ExcavatorMigrationWords() { RetireKeys(); }
+  ~ExcavatorMigrationWords() override { RetireKeys(); }
+  static void RetireKeys() {
+    for (const char* prefix :
+         {"Machine.Dimensions.Hex", "Machine.Application.Hex", "Display.VGSettings.Hex", "Machine.KV635"})
+      store::DeleteKeys(store::GetAppSettings(), prefix, nullptr);
+  }
+  CTemporaryHive m_hive;
+};
+
+TEST_F(ExcavatorMigrationWords, EveryRowReachesItsKey) {
   int n = 1;
   for (const Row& row : kSingleRows) Write(row.section, row.entry, row.form, n++);
   WriteBlob("N7W3BoomCalibration", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 8);  // 80 bytes: three records
