@@ -16,7 +16,7 @@ class CIntegerSpace {
  public:
   static constexpr double kUnit = 0.0001;              // world units per integer unit
   static constexpr double kUnitsPerWorldUnit = 10000;  // its inverse, exact in a double
-  static constexpr double kHalfSize = 200000;  // world units either side of the origin
+  static constexpr double kHalfSize = 200000;          // world units either side of the origin
 
   CIntegerSpace() : CIntegerSpace(0, 0) {}
   CIntegerSpace(int32_t originX, int32_t originY);
