@@ -5,8 +5,8 @@
 // later, when a device answers), and only when the last one has finished are all values applied,
 // the changes reported and the dialog ended with IDOK. A dialog without entries has nothing to
 // proceed, so OK leaves it open (Esc closes it); a dialog that gives OK a meaning of its own
-// handles OK itself. An entry's Abort ends it with IDCANCEL and applies nothing. Cancel asks the entries, asks the operator when something was edited, and
-// discards every entry's edits.
+// handles OK itself. An entry's Abort ends it with IDCANCEL and applies nothing. Cancel asks the
+// entries, asks the operator when something was edited, and discards every entry's edits.
 //
 // Page is the concrete dialog class (what the adding calls return, for chaining); Base the page
 // class it stands on, a soft-key dialog through the window adapter, so that the dialog can also
