@@ -15,11 +15,13 @@
 
 #include "Kavren/app/KavrenApp.h"
 #include "Kavren/app/testing/StartedAppTest.h"
+#include "Kavren/settings/PavingKeys.h"
 #include "Kavren/setup/ConfigMenu.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/ui/testing/FrontWindow.h"
 #include "SharedLib/ui/testing/ModalScript.h"
+#include "ShellLib/dialogs/OperatingHoursDialog.h"
 #include "ShellLib/testing/LanguagePackageFile.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Screen.h"
@@ -207,6 +209,65 @@ TEST_P(ConfigMenuScreensModeTest, EveryItemOpensTheScreenItNames) {
   }
   EXPECT_EQ(m_trace->Matching("not in this build"), std::vector<std::string>{});
   EXPECT_EQ(m_trace->Matching("has no screen"), std::vector<std::string>{});
+}
+
+// "Guidance Hours" is on no page: the menu runs it only through its run-item message. It opens
+// the operating hours with the total alone (the counter file is missing, so 0.0).
+TEST_F(ConfigMenuScreensTest, TheGuidanceHoursItemOpensTheOperatingHoursWithTheTotalAlone) {
+  ASSERT_TRUE(Start(false));
+  std::string opened;
+  std::vector<std::string> values;  // total, then the four counters; "-" for a hidden one
+  RunInMenu({{"guidance hours", nullptr,
+              [] {
+                ::setup::CConfigMenuDialog* menu = ::setup::CConfigMenuDialog::GetOpenMenu();
+                menu->SendMessage(::setup::CConfigMenuDialog::kRunMenuItem, 20211, 0);
+              }},
+             {"guidance hours opened", [this] { return InFront() != nullptr; },
+              [&] {
+                opened = OpenedWindow(InFront());
+                if (auto* page = CModalScript::FrontPage<tools::COperatingHoursDialog>()) {
+                  std::vector<int> ids{tools::COperatingHoursDialog::kTotalValue};
+                  for (int id : tools::COperatingHoursDialog::kCounterValues) ids.push_back(id);
+                  for (int id : ids) {
+                    const HWND control = ::GetDlgItem(page->m_hWnd, id);
+                    char text[32] = {};
+                    if (control) ::GetWindowText(control, text, sizeof text);
+                    values.push_back(control && ::IsWindowVisible(control) ? text : "-");
+                  }
+                }
+                CloseFront();
+              }}});
+  EXPECT_EQ(opened, R"(dialog 20200 "Guidance Hours")");
+  EXPECT_EQ(values, (std::vector<std::string>{"0.0", "-", "-", "-", "-"}));
+  EXPECT_EQ(m_trace->Matching("not in this build"), std::vector<std::string>{});
+}
+
+// An Enter held on the paver's run screen opens the menu with "Bench" to run: the bench comes up
+// at once (here its box that the positioning cannot bench yet, or the dialog itself), and the
+// menu closes by itself once it is done.
+TEST_F(ConfigMenuScreensTest, AnEnterHeldOnThePaverRunsTheBenchAndTheMenuClosesAfterIt) {
+  ASSERT_TRUE(Start(false));
+  ASSERT_EQ(GetPavingKeys().MachineType.GetValue(), ePaver);
+  const HWND frame = m_pApp->GetMainFrame()->m_hWnd;
+  std::string opened;
+  CModalScript script(
+      {{"the menu opened", [] { return ::setup::CConfigMenuDialog::GetOpenMenu() != nullptr; },
+        [&] {
+          m_menuWindow = ::setup::CConfigMenuDialog::GetOpenMenu()->GetDialogSheet().m_hWnd;
+          ::PostMessage(frame, WM_KEYUP, VK_RETURN, 0xC0000001);  // one menu only
+        }},
+       {"the bench in front of the menu", [this] { return InFront() != nullptr; },
+        [&] {
+          opened = OpenedWindow(InFront());
+          CloseFront();
+        }},
+       {"the menu closed by itself", [] { return ::setup::CConfigMenuDialog::GetOpenMenu() == nullptr; }, nullptr}},
+      std::chrono::seconds(30));
+  ::PostMessage(frame, WM_KEYDOWN, VK_RETURN, 0);
+  EXPECT_TRUE(PumpUntil([&] { return script.IsDone() || !script.GetStuckStep().empty(); }, 120000));
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(::setup::CConfigMenuDialog::GetOpenMenu(), nullptr);
+  EXPECT_TRUE(opened == "Benching Error" || opened == R"(dialog 4060 "Bench ZWJ")") << opened;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConfigMenuScreensModeTest, ::testing::Values(false, true),

@@ -44,6 +44,7 @@
 #include "SharedLib/ui/MessageBox.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
 #include "ShellLib/dialogs/BeeperDialog.h"
+#include "ShellLib/dialogs/OperatingHoursDialog.h"
 #include "ShellLib/dialogs/SelectLanguageDialog.h"
 #include "devices/firmwaredialogs/SelectDeviceUpgradeFileDialog.h"
 #include "host/kernel/Event.h"
@@ -124,7 +125,7 @@ void CKavrenFrameServices::PlayBeep(int pattern) { m_app.GetBeeper().PlayBeep(pa
 
 void CKavrenFrameServices::RequestShutdown(HWND) { m_app.RequestShutdown(); }
 
-void CKavrenFrameServices::RunConfigurationMenu() {
+void CKavrenFrameServices::RunConfigurationMenu(int initialItem) {
   ::setup::SConfigMenuServices services;
   services.isManagerMode = [this] { return m_app.IsManagerMode(); };
   services.isShuttingDown = [this] { return m_app.IsShutdownPending(); };
@@ -184,11 +185,15 @@ void CKavrenFrameServices::RunConfigurationMenu() {
     KavrenLog(eTraceInfo, "Restarting the program");
     FastSystemShutdown(true);
   });
+  // The guidance hours: the paving program counts its running time in one counter, with no
+  // controls state to split it by, so only the total is shown.
+  ::setup::SetConfigMenuItemAction(20211,
+                                   [] { tools::COperatingHoursDialog(false, tools::ReadOperatingMinutes).DoModal(); });
   ::setup::SetConfigMenuItemAction(20198, [this] {
     units::RunSelectLanguageDialog(GetPavingKeys().LanguageDLLName.GetValue(), nullptr,
                                    m_app.GetResourceFolder() + "\\");
   });
-  ::setup::RunConfigMenu(0);
+  ::setup::RunConfigMenu(initialItem);
 }
 
 void CKavrenFrameServices::RunTotalStationDialog() {

@@ -80,7 +80,7 @@ class CKavrenFrameServices : public CMainFrameServices {
  public:
   explicit CKavrenFrameServices(CKavrenApp& app) : m_app(app) {}
   void PlayBeep(int pattern) override;
-  void RunConfigurationMenu() override;
+  void RunConfigurationMenu(int initialItem) override;
   void RunDesignOffsetsDialog() override;
   void RunTotalStationDialog() override;
   // Both module lists go in one step of the ordered exit.

@@ -291,7 +291,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_pDisplayManager) m_pDisplayManager->OnSoftkeyUp(static_cast<UINT>(wParam));
       const bool alone = m_bAltAlone && wParam == VK_MENU;
       m_bAltAlone = false;
-      if (alone) m_pServices->RunConfigurationMenu();
+      if (alone) m_pServices->RunConfigurationMenu(0);
       return 0;
     }
     case WM_KILLFOCUS:
@@ -369,7 +369,7 @@ void CMainFrame::ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurat
 void CMainFrame::ProcessMessage(std::shared_ptr<const CSimpleMessage<ESimpleUIEvent, unsigned int>> message) {
   switch (static_cast<int>(message->GetEvent())) {
     case eOpenConfigurationMenu:
-      if (!IsShutdownStarted()) m_pServices->RunConfigurationMenu();
+      if (!IsShutdownStarted()) m_pServices->RunConfigurationMenu(static_cast<int>(message->GetParam()));
       break;
     case eTotalStationBattery:
       ShowMessageBoxStrings("Warning",

@@ -42,8 +42,9 @@ class CMainFrameServices : public CRunScreenDialogs, public CScreenSnapServices 
   void RunDesignOffsetsDialog() override {}
   void RunTotalStationDialog() override {}
   virtual void PlayBeep(int /*pattern*/) {}
-  // The Alt key alone and an Enter held on a paver: the configuration menu.
-  virtual void RunConfigurationMenu() {}
+  // The configuration menu, running the item at once when it is not 0 and closing afterwards: the
+  // Alt key alone opens it with none, an Enter held on a paver with "Bench".
+  virtual void RunConfigurationMenu(int /*initialItem*/) {}
   // Closes the configuration menu when it is the top window (a design that failed to load).
   virtual void CancelConfigurationMenu() {}
   // "File Access Error", "The design you selected could not be loaded.", "Press OK to continue."

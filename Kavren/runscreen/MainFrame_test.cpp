@@ -41,7 +41,7 @@ using CConfigurationChange = CSimpleMessage<EConfigurationChange, unsigned int>;
 class CRecordingServices final : public CMainFrameServices {
  public:
   void PlayBeep(int pattern) override { m_calls.push_back("beep " + std::to_string(pattern)); }
-  void RunConfigurationMenu() override { m_calls.push_back("menu"); }
+  void RunConfigurationMenu(int initialItem) override { m_calls.push_back("menu " + std::to_string(initialItem)); }
   void StopNormalModules() override { m_calls.push_back("stop normal"); }
   void StopPersistentModules() override { m_calls.push_back("stop persistent"); }
   void RunTotalStationDialog() override { m_calls.push_back("total station"); }
@@ -123,8 +123,8 @@ TEST_F(PavingMainFrameTest, KeysAndTheWheelBecomeBusEvents) {
       {"Enter held a second on a paver",
        [&] { Send(WM_KEYDOWN, VK_RETURN), frame.OnKeyHeld(), Send(WM_KEYUP, VK_RETURN); },
        {"106:13", "76:20515", "108:13", "107:13"},
-       {"menu"}},
-      {"Alt alone opens the menu", [&] { Send(WM_SYSKEYDOWN, VK_MENU), Send(WM_SYSKEYUP, VK_MENU); }, {}, {"menu"}},
+       {"menu 20515"}},
+      {"Alt alone opens the menu", [&] { Send(WM_SYSKEYDOWN, VK_MENU), Send(WM_SYSKEYUP, VK_MENU); }, {}, {"menu 0"}},
       {"Alt with another key does not",
        [&] {
          Send(WM_SYSKEYDOWN, VK_MENU), Send(WM_SYSKEYDOWN, 'X'), Send(WM_SYSKEYUP, 'X'), Send(WM_SYSKEYUP, VK_MENU);

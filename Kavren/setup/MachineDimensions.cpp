@@ -146,7 +146,9 @@ class CDravinReminder final : public UI::CStandaloneDialog {
       ShowSetupMessage(kRetrievedSuccessfully);
     }
     m_bWritten = outcome.m_bWrite;
-    CStandaloneDialog::OnOK();
+    // The fetch was this dialog's OK: its answer ends the dialog, also the platform's, which has
+    // no entry that would proceed.
+    OnAllProceeded();
   }
 
  public:

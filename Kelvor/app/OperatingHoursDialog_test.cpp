@@ -10,12 +10,12 @@
 
 #include "Kelvor/app/ToolDialogs.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
-#include "Kelvor/dialogs/tools/OperatingHoursDialog.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "ShellLib/OperatingHoursMonitor.h"
+#include "ShellLib/dialogs/OperatingHoursDialog.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/testing/ScreenReference.h"
 
@@ -67,7 +67,7 @@ class OperatingHoursDialogTest : public host::testing::CTempRootTest {
                             look(CModalScript::FrontPage<COperatingHoursDialog>()->m_hWnd);
                             CModalScript::Key(VK_RETURN);
                           }}});
-    COperatingHoursDialog dialog(details, ReadOperatingMinutes, m_screen.GetWindow());
+    COperatingHoursDialog dialog(details, tools::ReadOperatingMinutes, m_screen.GetWindow());
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
     EXPECT_TRUE(seen);

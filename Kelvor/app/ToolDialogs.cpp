@@ -6,13 +6,6 @@
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/sync/SharedOperations.h"
-#include "ShellLib/OperatingHoursMonitor.h"
-
-tools::COperatingMinutes ReadOperatingMinutes() {
-  tools::COperatingMinutes minutes{};
-  ReadOperatingHours(&minutes[0], &minutes[1], &minutes[2], &minutes[3], &minutes[4]);
-  return minutes;
-}
 
 tools::SModeFavouritesFacts ReadModeFavouritesFacts() {
   tools::SModeFavouritesFacts facts;
@@ -35,7 +28,7 @@ void RegisterToolDialogs() {
 std::optional<INT_PTR> RunToolDialog(const std::string& name, int /*argument*/) {
   if (name == "COperatingHoursDialog") {
     // The details only where the configuration allows automatic control.
-    return tools::COperatingHoursDialog(QueryControlsState(0) != 0, ReadOperatingMinutes).DoModal();
+    return tools::COperatingHoursDialog(QueryControlsState(0) != 0, tools::ReadOperatingMinutes).DoModal();
   }
   if (name == "CConfigurePlanViewDialog") return tools::RunPlanViewOptions();
   return std::nullopt;

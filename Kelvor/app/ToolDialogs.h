@@ -6,11 +6,8 @@
 #include <string>
 
 #include "Kelvor/dialogs/tools/ModeFavouritesDialog.h"
-#include "Kelvor/dialogs/tools/OperatingHoursDialog.h"
+#include "ShellLib/dialogs/OperatingHoursDialog.h"
 #include "host/win/WinTypes.h"
-
-// The counters of the program's counter file (all zero when it is missing or bad).
-tools::COperatingMinutes ReadOperatingMinutes();
 
 // Hands the configuration menu's favourite modes the dialog over the program's modes.
 void RegisterToolDialogs();

@@ -73,9 +73,12 @@ class CStartedAppTest : public host::testing::CTempRootTest {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < timeoutMs) {
       MSG msg;
+      // Looked at after every message: a window that re-posts itself (a modal script unwinding)
+      // would keep the queue from ever running empty.
       while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
+        if (condition()) return true;
       }
       if (condition()) return true;
       // The next message wakes the thread at once; what other threads do is looked at again

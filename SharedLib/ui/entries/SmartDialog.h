@@ -3,9 +3,10 @@
 // framework's events to its entries in the order they were added and runs one cycle for OK:
 // every entry must agree to proceed, then every entry runs its proceed step (which may finish
 // later, when a device answers), and only when the last one has finished are all values applied,
-// the changes reported and the dialog ended with IDOK. An entry's Abort ends it with IDCANCEL and
-// applies nothing. Cancel asks the entries, asks the operator when something was edited, and
-// discards every entry's edits.
+// the changes reported and the dialog ended with IDOK. A dialog without entries has nothing to
+// proceed, so OK leaves it open (Esc closes it); a dialog that gives OK a meaning of its own
+// handles OK itself. An entry's Abort ends it with IDCANCEL and applies nothing. Cancel asks the
+// entries, asks the operator when something was edited, and discards every entry's edits.
 //
 // Page is the concrete dialog class (what the adding calls return, for chaining); Base the page
 // class it stands on, a soft-key dialog through the window adapter, so that the dialog can also
@@ -144,11 +145,8 @@ class CSmartDialog : public Base, public CProceedObject {
     if (!m_bOpen || m_bProceeding) return;
     for (const auto& entry : m_vecEntries)
       if (!entry->CanProceed()) return;
-    // Nothing to wait for: the dialog completes at once.
-    if (m_vecEntries.empty()) {
-      OnAllProceeded();
-      return;
-    }
+    // Without entries nothing proceeds, so OK does nothing: Esc is the way out.
+    if (m_vecEntries.empty()) return;
     m_nPendingProceeds = static_cast<int>(m_vecEntries.size());
     m_bProceeding = true;
     // An entry that aborts ends the cycle: the entries after it start no step of their own.

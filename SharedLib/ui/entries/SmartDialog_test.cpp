@@ -290,10 +290,17 @@ TEST_F(SmartDialogTest, ProceedOrAbortAfterTheDialogEndedIsIgnored) {
   }
 }
 
-TEST_F(SmartDialogTest, OkOnADialogWithoutEntriesCompletesAtOnce) {
+TEST_F(SmartDialogTest, OkOnADialogWithoutEntriesHasNoEffectAndEscClosesIt) {
   auto changed = std::make_shared<CCountingChange>();
   UI::CStandaloneDialog dialog(kDialogId, changed);
-  EXPECT_EQ(Run(dialog, [&] { Press(VK_RETURN); }), IDOK);
+  EXPECT_EQ(Run(dialog,
+                [&] {
+                  Press(VK_RETURN);
+                  EXPECT_TRUE(IsOpen(dialog));
+                  Press(VK_ESCAPE);
+                  EXPECT_FALSE(IsOpen(dialog));
+                }),
+            IDCANCEL);
   EXPECT_EQ(changed->m_nCount, 0);
 }
 

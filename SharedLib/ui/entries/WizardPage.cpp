@@ -82,6 +82,11 @@ void CWizardPage::SetForwardArrow(bool shown) {
 void CWizardPage::OnOK() {
   if (!m_bForwardArrowShown || !IsOpen() || GetPendingProceedCount() > 0) return;
   m_bChanged = SaveStatesAndCheckChanged();
+  // A page without entries has nothing to wait for: it goes on at once.
+  if (GetEntries().empty()) {
+    OnAllProceeded();
+    return;
+  }
   CSmartDialog::OnOK();
 }
 

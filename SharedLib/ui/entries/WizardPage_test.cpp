@@ -313,6 +313,26 @@ TEST_F(WizardPageTest, WithoutTheForwardArrowEnterAndTheSixthSoftkeyDoNothing) {
   EXPECT_EQ(m_strLog, "b.apply a.apply ");
 }
 
+// A page without entries (a notice between steps) goes on at Enter, unlike a stand-alone dialog
+// without entries, and finishing applies the pages that have entries.
+TEST_F(WizardPageTest, APageWithoutEntriesGoesOnAtEnter) {
+  CTestPage notice(kFirstPageId), last(kSecondPageId);
+  Add(last, "b");
+  notice.AppendPage(&last);
+  bool lastShown = false;
+  When(notice, [&] {
+    When(last, [&] {
+      lastShown = true;
+      Press(VK_RETURN);
+    });
+    Press(VK_RETURN);
+    if (IsUp(notice)) Press(VK_ESCAPE);  // Enter left it: end the wizard rather than hang
+  });
+  EXPECT_EQ(notice.RunWizard(), UI::CWizardPage::eWizardFinished);
+  EXPECT_TRUE(lastShown);
+  EXPECT_EQ(m_strLog, "b.apply ");
+}
+
 TEST_F(WizardPageTest, TheLastPageGetsFinishBackWhenItsArrowReturnsAndAPageHiddenEarlyStartsWithout) {
   CTestPage only(kFirstPageId);
   Add(only, "a");

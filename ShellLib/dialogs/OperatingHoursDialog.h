@@ -2,7 +2,7 @@
 // "Guidance Hours": the unit's operating-hours counters in hours with one decimal, read again
 // every 10 s while the dialog is open. Without automatic control only the total is shown. The
 // counters come through a reader the program hands over (its counter file). Nothing is stored;
-// OK and Esc close. UI thread only.
+// OK and Esc close. Both programs open it from their set-up menus. UI thread only.
 
 #include <array>
 #include <functional>
@@ -18,6 +18,9 @@ namespace tools {
 // The four counters (auto, auto inactive, manual, indicate) and their total, in minutes.
 using COperatingMinutes = std::array<LONG, 5>;
 using COperatingHoursReader = std::function<COperatingMinutes()>;
+
+// The counters of the program's counter file (all zero when it is missing or bad).
+COperatingMinutes ReadOperatingMinutes();
 
 // Minutes as the dialog shows them: hours with one decimal ("1.5").
 std::string FormatOperatingHours(LONG minutes);

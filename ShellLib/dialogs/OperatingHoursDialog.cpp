@@ -1,9 +1,17 @@
-#include "Kelvor/dialogs/tools/OperatingHoursDialog.h"
+#include "ShellLib/dialogs/OperatingHoursDialog.h"
 
 #include <cstdio>
 #include <utility>
 
+#include "ShellLib/OperatingHoursMonitor.h"
+
 namespace tools {
+
+COperatingMinutes ReadOperatingMinutes() {
+  COperatingMinutes minutes{};
+  ReadOperatingHours(&minutes[0], &minutes[1], &minutes[2], &minutes[3], &minutes[4]);
+  return minutes;
+}
 
 std::string FormatOperatingHours(LONG minutes) {
   char text[32];
