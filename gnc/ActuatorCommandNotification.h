@@ -20,6 +20,7 @@ class CActuatorCommandNotification {
   static int Subscribe(int key, ActuatorCommandListener listener);
   static void Unsubscribe(int handle);
   // An empty function removes the key's filter.
+  // For tests: the program sets no filter.
   static void SetFilter(int key, ActuatorCommandFilter filter);
   // False when a listener or the filter threw; every listener is still called.
   static bool Publish(int key, const CActuatorCommandList& list);

@@ -39,7 +39,7 @@ class CKeyedNotification {
     if (state.m_nPublishing == 0) state.Sweep();
   }
 
-  // An empty function removes the key's transform.
+  // An empty function removes the key's transform. For tests: the program sets no transform.
   static void SetTransform(int key, Transform transform) {
     CState& state = State();
     std::lock_guard lock(state.m_mutex);

@@ -200,6 +200,7 @@ class CChangeSet {
   LONG GetTemporaryRevision() const { return m_lTemporaryRevision; }
   bool IsBound() const { return m_pStore != nullptr; }
   bool GetNotify() const { return m_bNotify; }
+  // For tests: the program's change sets keep the default and notify.
   void SetNotify(bool notify) { m_bNotify = notify; }
   bool IsQuiet() const { return m_bQuiet; }
 

@@ -188,6 +188,7 @@ class CKelvorRegKey {
   void SetLong(const CRegEntryID& id, LONG v, int mode) const { SetValueOf(id, v, mode); }
   void SetInt(const CRegEntryID& id, int v, int mode) const { SetValueOf<LONG>(id, v, mode); }
   void SetULong(const CRegEntryID& id, DWORD v, int mode) const { SetValueOf(id, v, mode); }
+  // For tests: the program writes no WORD value through this.
   void SetUShort(const CRegEntryID& id, WORD v, int mode) const { SetValueOf(id, v, mode); }
   void SetDouble(const CRegEntryID& id, double v, int mode) const { SetValueOf(id, v, mode); }
   void SetString(const CRegEntryID& id, const std::string& v, int mode) const { SetValueOf(id, v, mode); }

@@ -107,7 +107,7 @@ class CKerbAndGutterSensorSet : public C3DSensorSet, public CKerbPositioningStat
   void SetTotalStation(std::shared_ptr<CTamsoDeviceHandler> totalStation);
   void SetTargetSearch(TargetSearch search) { m_targetSearch = std::move(search); }
   // Where CreateDeviceHandlers looks for the site network's proxy library (SiteNetworkProxyLibrary.h):
-  // the program's own folder unless set.
+  // the program's own folder unless set. For tests: the program keeps its own.
   void SetProgramFolder(std::string folder) { m_strProgramFolder = std::move(folder); }
 
   // Makes the machine's devices on the control-box stack, in this order, each added to the

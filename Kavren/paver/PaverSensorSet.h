@@ -219,7 +219,7 @@ class CPaverSensorSet : public C3DSensorSet, public COrientationSource {
   void CreateDeviceHandlers(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack,
                             std::shared_ptr<CCANFrameRouter> rawRouter);
   // Where CreateDeviceHandlers looks for the site network's proxy library (SiteNetworkProxyLibrary.h):
-  // the program's own folder unless set.
+  // the program's own folder unless set. For tests: the program keeps its own.
   void SetProgramFolder(std::string folder) { m_strProgramFolder = std::move(folder); }
   // Only the mast tilt sensors the side flags ask for, on the stack (part of CreateDeviceHandlers;
   // alone where the other devices are played without handlers, as on the simulated paver).

@@ -160,6 +160,7 @@ class CSimulatedPaver {
   void OnTrainingKey(int key);
   // The machine's place and drive: before the paver is stepped, or on its stepping thread.
   void JumpTo(const C3DCoord& point);
+  // For tests: the program's pause key toggles it (TogglePaused).
   void SetPaused(bool paused) { m_bPaused = paused; }
   void TogglePaused() { m_bPaused = !m_bPaused; }
   bool IsPaused() const { return m_bPaused; }
@@ -189,7 +190,8 @@ class CSimulatedPaver {
   using DeviceFault = std::function<void(SSimulatedDeviceReport&)>;
   void SetDeviceFault(DeviceFault fault);
   // The box's two automatic switches, as the operator sets them (off at the start); from any
-  // thread, sent from the next step on.
+  // thread, sent from the next step on. For tests: the simulated start has no key for them, so
+  // there they stay off.
   void SetControlBoxAutomatic(bool automatic) { m_bBoxAutomatic = automatic; }
   // True once the paver stands on the place StandStill asked for.
   bool IsStandingStill() const { return m_nStandStep.load() > kRunInSteps; }

@@ -34,7 +34,7 @@ class CCheckAvaiableMemory : public CQM_SoftkeyDialog {
     std::function<std::shared_ptr<CMemoryCheckThread>()> m_makeThread;
   };
   static SServices DefaultServices();
-  // Replaces the services; returns the previous ones.
+  // Replaces the services; returns the previous ones. For tests: the program keeps DefaultServices.
   static SServices SetServices(SServices services);
 
   explicit CCheckAvaiableMemory(CWnd* parent);

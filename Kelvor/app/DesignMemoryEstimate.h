@@ -52,8 +52,8 @@ class CDesignMemoryReaders {
   virtual std::unique_ptr<CLoaded> LoadDesignModel(int kind, const std::string& path) = 0;
 };
 
-// The readers the two-argument estimate uses (null: every read fails). The design subsystem
-// registers them at start-up; the pointer is not owned.
+// The readers the two-argument estimate uses (null: every read fails); the pointer is not owned.
+// For tests: the program sets none, and its start-up's estimate then takes the design subsystem's.
 void SetDesignMemoryReaders(CDesignMemoryReaders* readers);
 CDesignMemoryReaders* GetDesignMemoryReaders();
 

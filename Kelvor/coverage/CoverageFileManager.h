@@ -41,7 +41,7 @@ struct SCoverageStorage {
   // The open of an existing grid file (the grid model's own by default).
   std::function<EZXQOpenResult(CGridModel& grid, const std::wstring& path)> m_openGrid;
 };
-// Null puts the defaults back.
+// Null puts the defaults back. For tests: the program keeps the defaults, its own files.
 void SetCoverageStorage(const SCoverageStorage* storage);
 const SCoverageStorage& GetCoverageStorage();
 

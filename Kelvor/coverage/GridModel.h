@@ -193,10 +193,12 @@ class CGridModel : public CDTInterface {
   bool GetCoverageCell(SGridPoint position, BYTE* value, int64_t* time);
   bool SetElevationCell(int32_t elevation, int64_t time, SGridPoint position);
   bool GetElevationCell(SGridPoint position, int32_t* elevation, int64_t* time);
+  // A direct write for tests; the program updates its cells with UpdateKZQCell.
   bool SetKZQCell(WORD kzq, WORD rmv, BYTE passes, double previousLift, double current, int64_t time,
                   SGridPoint position);
   bool GetKZQCell(SGridPoint position, WORD* kzq, WORD* rmv, BYTE* passes, double* previousLift, int64_t* time);
   int UpdateKZQCell(WORD kzq, WORD rmv, double current, int64_t time, SGridPoint position, int mode);
+  // A direct write for tests; the program updates its cells with UpdateKZQCutFillCell.
   bool SetKZQCutFillCell(WORD kzq, WORD rmv, BYTE passes, int32_t mapped, double previousLift, double current,
                          int64_t time, SGridPoint position);
   bool GetKZQCutFillCell(SGridPoint position, WORD* kzq, WORD* rmv, BYTE* passes, int32_t* mapped, double* previousLift,

@@ -25,7 +25,7 @@ class CKelvorInformationDisplayWindow final : public CInformationDisplayWindow {
 
   // The text-item colour of the display settings on screens 0 to 4, white on the others.
   static COLORREF GetScreenBackColour(int screen);
-  // Tests and the application replace the answer (the default reads the machine and controls).
+  // Tests replace the answer; the program keeps the default, which reads the machine and controls.
   static void SetStatusStripQuery(CStatusStripQuery query);
   // The item-availability rule; none accepts every item.
   using CItemFilter = bool (*)(int item);

@@ -44,6 +44,7 @@ class CLaserStrikeControl : public CTestableStatic {
   // Every value is on target here.
   virtual bool IsInTargetBand(double value) const;
 
+  // For tests: the program keeps the default pen.
   void SetBandPen(int width, COLORREF colour);
   // "%d,%d,%d,%d,%d,%d" receiver and arrows picture ids, band top, left, width and height, then
   // ",+row" or ",-row" for each mark (on or off target).

@@ -38,6 +38,7 @@ struct CUSBDialogQueries {
   std::function<bool()> m_fnIsDeveloperMenuEnabled;
   std::function<std::string()> m_fnMachineName;
 };
+// For tests: the program sets none and keeps its own.
 void SetUSBDialogQueries(CUSBDialogQueries queries);
 
 enum EUSBStage : int { eStageToUSB = 0, eStageAddFromUSB = 1, eStageOverwriteFromUSB = 2 };

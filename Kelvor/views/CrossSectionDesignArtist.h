@@ -53,7 +53,7 @@ class CCrossSectionDesignArtist : public CNonThreadedForegroundArtist {
   void SetSideSign(double sign);
   void SetGuidableLine(const std::shared_ptr<const CGuidableLine>& line);
   // The linework whose crossings with the section line are marked; null: the process's named
-  // alignments, which the linework reader thread fills.
+  // alignments, which the linework reader thread fills. For tests: the program keeps null.
   void SetLinework(CNamedAlignmentCollection* linework) { m_pLinework = linework; }
   // Where the loaded linework tiles and 3D linework come from (the linework reader's shared
   // list), asked at each rebuild; unset: none.

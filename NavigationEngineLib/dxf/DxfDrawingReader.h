@@ -125,7 +125,8 @@ class CBaseDXFReader : public CDxfReader {
   virtual double ScaleValue(const double* value) const { return m_dScale * *value; }
   virtual void TransformPoint2D(double out[2], const double in[2]) const;
 
-  // A lower budget of expanded block components for this read (tests, small devices).
+  // A lower budget of expanded block components for this read. For tests: the program keeps the
+  // default budget.
   void SetExpansionBudget(uint64_t components) { m_nExpansionBudget = components; }
   size_t GetBlockCount() const { return m_mapBlocks.size(); }
 

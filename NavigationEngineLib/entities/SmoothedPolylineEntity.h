@@ -50,6 +50,7 @@ class CSmoothedPolylineEntity : public CPolylineEntity {
 
   // Pair i belongs to the segment from stored vertex i to i + 1.
   const EntitySmoothingList& GetSmoothing() const { return m_vecSmoothing; }
+  // For tests: the program's entities take their smoothing from ReadRecord.
   void SetSmoothing(int segment, const EntitySmoothingPair& pair) {
     m_vecSmoothing.at(static_cast<size_t>(segment)) = pair;
   }

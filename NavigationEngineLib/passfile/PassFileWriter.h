@@ -55,10 +55,12 @@ class CTagValue : public CTypedValue {
   }
 
   void SetInteger(int32_t value) { m_nInteger = value; }
+  // For tests: the program's tags take their values through the other setters.
   void SetFloat(float value) { m_fFloat = value; }
   void SetDouble(double value) { m_dDouble = value; }
   void SetText(std::string text) { m_strNarrow = std::move(text); }
   void SetWideText(std::u16string text) { m_strWide = std::move(text); }
+  // For tests: the program's tags take their values through the other setters.
   void SetCoordinate(double x, double y, double z) {
     m_adTriple[0] = x;
     m_adTriple[1] = y;

@@ -30,7 +30,7 @@ class CNavigationEngineFactory {
   // The program's rows.
   CNavigationEngineFactory();
 
-  // Replaces the maker of a kind (1 to 9); others are ignored.
+  // Replaces the maker of a kind (1 to 9); others are ignored. For tests: the program keeps its rows.
   void SetMaker(int kind, EngineMaker maker);
   // The engine for the kind, or null (see above).
   std::shared_ptr<CNavigationEngine> Create(int kind, const CNavigationEngineArguments& arguments) const;

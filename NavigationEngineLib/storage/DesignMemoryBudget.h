@@ -16,7 +16,7 @@ class CDesignMemoryBudget {
   static void Release(uint64_t bytes);
   static uint64_t GetUsed();
   static uint64_t GetLimit();
-  // Returns the previous limit.
+  // Returns the previous limit. For tests: the program keeps kDefaultLimit.
   static uint64_t SetLimit(uint64_t bytes);
 };
 

@@ -23,6 +23,7 @@ class CWindowPoster {
   ~CWindowPoster() = default;
 };
 
-// Installs the process's poster (null: back to the host window system).
+// Installs the process's poster (null: back to the host window system). For tests: the program
+// keeps the host window system's.
 void SetWindowPoster(CWindowPoster* poster);
 CWindowPoster* GetWindowPoster();

@@ -46,6 +46,7 @@ class OrientedRectangle {
   OrientedRectangle(double x, double y, double width, double length, double bearing, bool fromCentre);
 
   void SetRectangleCentre(double x, double y);
+  // For tests: the program gives the bearing at construction.
   void SetBearing(double bearing);
 
   double GetOriginX() const { return m_dX; }

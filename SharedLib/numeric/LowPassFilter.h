@@ -21,6 +21,7 @@ void ConfigureLowPassFilter(LowPassFilter* filter, double cutoff, double rate);
 double ApplyLowPassFilter(LowPassFilter* filter, double x);
 // Sets the state as if x had been the input for ever.
 void ResetLowPassFilter(LowPassFilter* filter, double x);
+// For tests: the program configures its filters whole (ConfigureLowPassFilter).
 void SetLowPassSampleRate(LowPassFilter* filter, double rate);
 // Configures again with the stored cutoff and rate, which clears the state.
 void RestartLowPassFilter(LowPassFilter* filter);

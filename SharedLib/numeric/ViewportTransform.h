@@ -46,7 +46,7 @@ class CViewportTransform {
   double GetRotationAngle() const;
 
   // Scale and origin set directly (a view that pans by whole pixels); the visible rectangle
-  // follows.
+  // follows. The program's views scale with FitRect; only tests set the scale directly.
   void SetUnitsPerPixel(int32_t unitsPerPixel);
   void SetOrigin(const CIntegerPoint& origin);
 

@@ -11,7 +11,8 @@ struct DisplayTablePair {
   uint32_t m_nValue;
 };
 
-// Replaces the three tables; any of them may be null.
+// Replaces the three tables; any of them may be null. For tests: the program keeps the built-in
+// tables.
 void InstallDisplayTables(const DisplayTablePair* idTable, const DisplayTablePair* widthTable,
                           const DisplayTablePair* heightTable);
 

@@ -32,7 +32,8 @@ class CCompositeImageBuilder {
   // True when the target list took the row.
   bool AddComposite();
 
-  // The highlight: 0xC0C0C0 in a checkerboard with white unless changed.
+  // The highlight: 0xC0C0C0 in a checkerboard with white unless changed. For tests: the program
+  // keeps that highlight.
   void SetHighlight(COLORREF colour, bool solid);
 
  private:

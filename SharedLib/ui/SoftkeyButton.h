@@ -66,6 +66,7 @@ class CQM_SoftkeyButton : public CBitmapButton {
   // then goes whole or not at all. On by default; off, the caption is only wrapped or cut in the
   // key's own font.
   static constexpr int kSmallestFontPercent = 70;
+  // For tests: the program keeps it on.
   void SetShrinksToFit(bool shrinks);
   // The fitted caption lost characters.
   bool IsCaptionCut() const { return m_bCut; }

@@ -44,7 +44,8 @@ void StoreGNSSAntennaOffset(int unit, double x, double y, double z);
 // Interprets one receiver status report (the four values of its two status messages) for the
 // operator under the receiver's name ("Master" or "Slave"), and answers the status flags the
 // receiver is to clear (0: none). Null withdraws it; without one the receiver status decoder
-// (ReceiverStatusDecoder.h) interprets the report.
+// (ReceiverStatusDecoder.h) interprets the report. For tests: the program sets none and keeps the
+// decoder.
 using GNSSReceiverStatusInterpreter =
     std::function<uint16_t(const CGPSReceiverStatus& status, const char* receiver, bool suppressBaseWarning)>;
 void SetGNSSReceiverStatusInterpreter(GNSSReceiverStatusInterpreter interpreter);

@@ -11,7 +11,8 @@
 #include "devices/framework/DeviceHandlerBase.h"
 
 using CSerialHandlerFactory = std::function<std::vector<std::unique_ptr<CDeviceHandlerBase>>(int machineType)>;
-// Returns the previous factory. Any thread.
+// Returns the previous factory. Any thread. For tests: the program adds its factories with
+// AddSerialHandlerFactory.
 CSerialHandlerFactory SetSerialHandlerFactory(CSerialHandlerFactory factory);
 CSerialHandlerFactory GetSerialHandlerFactory();
 // Registers a factory beside the one already registered: the inner manager gets the handlers of

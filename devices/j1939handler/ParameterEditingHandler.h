@@ -82,6 +82,7 @@ class CHandler : public CProxyThreadedSubscriber<CIOManagerProxy> {
   void AddParameter(CParameterValue* parameter);
   CParameterValue* FindParameter(uint16_t id) const;
   void SetValueSetHook(ValueSetHook hook) { m_valueSetHook = std::move(hook); }
+  // For tests: the program sets none, so an info request is answered with the stored value.
   void SetValueGetHook(ValueGetHook hook) { m_valueGetHook = std::move(hook); }
 
   // False for an unknown id, a type other than the table's (logged) or a refused send.

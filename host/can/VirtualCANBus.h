@@ -62,7 +62,8 @@ class CVirtualCANBus : public std::enable_shared_from_this<CVirtualCANBus> {
   void SetBitRate(uint32_t bitsPerSecond);
   uint32_t GetBitRate() const;
 
-  // Bus-off of the whole bus: every node stops carrying traffic until SetBusOff(false).
+  // Bus-off of the whole bus: every node stops carrying traffic until SetBusOff(false). For tests:
+  // nothing in the program puts a bus off.
   void SetBusOff(bool busOff);
   bool IsBusOff() const;
 
@@ -122,7 +123,8 @@ class CVirtualCANNode final : public std::enable_shared_from_this<CVirtualCANNod
   void Detach();
   bool IsAttached() const;
 
-  // Faults. SetBusOff(false) is the recovery: it also clears the error counters.
+  // Faults. SetBusOff(false) is the recovery: it also clears the error counters. For tests: nothing
+  // in the program raises them.
   void SetBusOff(bool busOff);
   void SetErrorCounters(uint32_t txErrors, uint32_t rxErrors);
   void RefuseSends(uint32_t count);

@@ -52,6 +52,7 @@ BOOL RemoveDirectory(LPCSTR lpPathName);
 DWORD GetFileAttributes(LPCSTR lpFileName);
 // Only FILE_ATTRIBUTE_READONLY has an effect: set, it removes every write permission of a file;
 // cleared, it gives the owner write permission back. Folders keep their permissions.
+// Only tests call it; the program makes no such call.
 BOOL SetFileAttributes(LPCSTR lpFileName, DWORD dwFileAttributes);
 BOOL GetFileAttributesEx(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
 

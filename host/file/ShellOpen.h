@@ -11,7 +11,8 @@ namespace host {
 // `path` is a program path (mapped onto the host disk). False when the viewer could not be
 // started.
 bool ShellOpenFile(const std::string& path);
-// Replaces what ShellOpenFile does; an empty function puts the viewer back.
+// Replaces what ShellOpenFile does; an empty function puts the viewer back. For tests: the program
+// keeps the viewer.
 void SetShellOpenHandler(std::function<bool(const std::string& path)> handler);
 
 }  // namespace host

@@ -74,10 +74,11 @@ UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 
 // R2_COPYPEN, R2_XORPEN, R2_NOT, R2_NOP, R2_BLACK, R2_WHITE, R2_NOTCOPYPEN are drawn as such;
-// the others draw as R2_COPYPEN.
+// the others draw as R2_COPYPEN. Only tests call it; the program makes no such call.
 int SetROP2(HDC hdc, int rop2);
 int GetROP2(HDC hdc);
 
+// Only tests call it; the program makes no such call.
 int SetPolyFillMode(HDC hdc, int mode);
 int GetPolyFillMode(HDC hdc);
 

@@ -34,6 +34,7 @@ BOOL PtInRegion(HRGN hrgn, int x, int y);
 BOOL RectInRegion(HRGN hrgn, const RECT* lprect);
 int GetRgnBox(HRGN hrgn, LPRECT lprc);
 BOOL EqualRgn(HRGN hrgn1, HRGN hrgn2);
+// Only tests call it; the program makes no such call.
 BOOL SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom);
 // Regions are freed with DeleteObject (GdiObject.h).
 

@@ -50,7 +50,8 @@ struct EXCEPTION_POINTERS {
 
 using LPTOP_LEVEL_EXCEPTION_FILTER = LONG (*)(EXCEPTION_POINTERS* exceptionInfo);
 
-// Installs the process's last filter and returns the previous one.
+// Installs the process's last filter and returns the previous one. Only tests install one; the
+// program makes no such call.
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
 
 namespace host {

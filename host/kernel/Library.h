@@ -19,6 +19,7 @@ BOOL FreeLibrary(HMODULE hLibModule);
 namespace host {
 
 std::string LibraryFileName(const std::string& name);
+// For tests: the program adds no folder and keeps the search above.
 void AddLibrarySearchFolder(const std::string& folder);
 
 // Casts a looked-up entry point to its real type.

@@ -239,6 +239,7 @@ class CProgressCtrl : public CWnd {
   int SetPos(int pos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos))); }
   int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
   int OffsetPos(int delta) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta))); }
+  // Only tests call it; the program's progress bars make no such call.
   int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
   int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
   COLORREF SetBarColor(COLORREF colour) { return static_cast<COLORREF>(SendMessage(PBM_SETBARCOLOR, 0, colour)); }

@@ -114,6 +114,7 @@ namespace host {
 // is closed and every open HKEY other than the predefined ones becomes invalid; the new one opens
 // at the next registry call. The default, in force until the first call and again after a call
 // with an empty path, is GetSystemRoot() + "/Registry/hive.db".
+// For tests: the program keeps the default.
 void SetRegistryHivePath(const std::string& path);
 
 // Closes the hive (invalidating every open HKEY); the next registry call opens it again.

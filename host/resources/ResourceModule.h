@@ -115,7 +115,8 @@ void RegisterBuiltInResources(const void* data, size_t size);
 std::shared_ptr<CResourceModule> GetCurrentResourceModule();
 void SetCurrentResourceModule(std::shared_ptr<CResourceModule> module);
 HINSTANCE GetResourceHandle();
-// False (and nothing changes) for a handle that names no module.
+// False (and nothing changes) for a handle that names no module. For tests: the program keeps the
+// built-in module.
 bool SetResourceHandle(HINSTANCE hInstance);
 
 // A language package is a zip holding manifest.xml and the bundle it names:

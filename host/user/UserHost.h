@@ -39,6 +39,7 @@ BOOL SendMessageTimeoutWithOwner(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPar
 // messages, before it counts as hung (SMTO_ABORTIFHUNG): milliseconds, 5000 by default as on
 // Windows.
 constexpr DWORD kDefaultHungAppTimeoutMs = 5000;
+// For tests: the program keeps the default.
 void SetHungAppTimeout(DWORD ms);
 DWORD GetHungAppTimeout();
 

@@ -831,6 +831,7 @@ SHORT GetKeyState(int nVirtKey);
 // High bit: down now; low bit: pressed since the previous GetAsyncKeyState call for this key.
 SHORT GetAsyncKeyState(int vKey);
 BOOL GetKeyboardState(PBYTE lpKeyState);
+// Only tests call it; the program makes no such call.
 BOOL SetKeyboardState(const BYTE* lpKeyState);
 UINT MapVirtualKey(UINT uCode, UINT uMapType);
 void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo);

@@ -13,8 +13,8 @@ void SetSystemTypeFlag(bool on);
 bool GetSystemTypeFlag();
 
 // The host name of the office synchronisation service, the default of the machine's sync host
-// entry. The installation sets it at start-up, before the sections are built; until then it is
-// "sync.quenrix.example", a name under the reserved example domain that never resolves to a
-// real server.
+// entry: "sync.quenrix.example", a name under the reserved example domain that never resolves to
+// a real server, unless set before the sections are built. For tests: the program keeps that
+// name, and the operator sets the entry.
 void SetOfficeSyncHostName(const std::string& hostName);
 std::string GetOfficeSyncHostName();

@@ -143,6 +143,7 @@ class CMeasurementsDialog : public CMastWizardPage {
   void Select(int index);
   // Commits the shown editor; false leaves the item selected.
   bool CommitCurrentItem(bool quiet);
+  // For tests: in the program the operator types the text.
   void SetEditText(const std::string& text);
   CHeightPointEdit& GetPointEdit() { return m_pointEdit; }
   bool IsMoving() const { return m_pRequest != nullptr; }

@@ -64,6 +64,7 @@ class CCalibrateSensorsDialog : public CWindowsMessageHandlerAdapter<CQM_Softkey
   void OnOK() override;
 
   using Runner = std::function<INT_PTR(ECalibrationItem item, CWnd* parent)>;
+  // For tests: the program sets none and runs each item with RunCalibrationItem.
   void SetRunner(Runner runner) { m_runner = std::move(runner); }
   const std::vector<CalibrationMenuItem>& GetItems() const { return m_items; }
   CListBox& GetList() { return m_list; }

@@ -115,7 +115,8 @@ class CGuideToElementDialog
   std::string GetStaticText() const;
   std::string GetCaption();
   bool IsGraphicalSelectionShown() const { return m_bGraphicalShown; }
-  // Where the named alignments are looked for (tests give their own).
+  // Where the named alignments are looked for (tests give their own); the program keeps the
+  // process's.
   void SetNamedAlignments(CNamedAlignmentCollection* collection) { m_pNamedAlignments = collection; }
 
   void DoDataExchange(CDataExchange* exchange) override;

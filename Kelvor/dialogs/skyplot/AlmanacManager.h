@@ -80,7 +80,8 @@ class CAlmanacManager {
   CAlmanacManager(std::string primaryPath, std::string secondaryPath, int minimumSatellites);
 
   void LoadAlmanac(uint16_t warningAgeDays, uint16_t maximumAgeDays);
-  // Takes an almanac already loaded (tests and benchmarks).
+  // Takes an almanac already loaded (tests and benchmarks); the program loads its own from the file
+  // with LoadAlmanac.
   void SetAlmanac(std::unique_ptr<CAlmanac> almanac);
   // 1 invalid (also with no almanac), 2 old, 3 valid.
   int GetAlmanacStatus() const;

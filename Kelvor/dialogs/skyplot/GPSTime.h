@@ -14,7 +14,7 @@ inline constexpr double kSecondsPerWeek = 604800.0;
 
 // The system clock as a file time; 0 when it cannot be read.
 using FileTimeSource = uint64_t (*)();
-// Replaces the clock (null: the system clock again).
+// Replaces the clock (null: the system clock again). For tests: the program keeps the system clock.
 void SetFileTimeSource(FileTimeSource source);
 uint64_t CurrentFileTime();
 

@@ -144,6 +144,7 @@ class CGenericList : public CEntry {
 
   // Takes the item and gives it its position as index.
   void AddItem(std::unique_ptr<CGenericListDrawnItem> item);
+  // For tests: the program's lists make their items and add them with AddItem.
   void AddDoubleSettingItem(UINT label, std::unique_ptr<CSettingObjectBase<double>> setting, int valueType,
                             double step);
 

@@ -68,7 +68,8 @@ class CStatusBarElementContainer {
   virtual void Remove(int id);
   virtual void Add(std::unique_ptr<CStatusBarElement> element);
   // Appends the element that one dump line describes; a line of another key, or one that is
-  // not exactly what Dump writes, adds nothing. False when nothing was added.
+  // not exactly what Dump writes, adds nothing. False when nothing was added. For tests and the
+  // fuzz target: the program adds the elements it makes.
   virtual bool AddFromDump(const std::string& line);
   virtual void DumpAll(std::string* out) const;
 
