@@ -1,7 +1,12 @@
-// Every row of the device-name table, and the identity number taken from a serial text.
+// Every row of the device-name table, the identity number taken from a serial text, and how a
+// remote-device stack settles its device's address claims.
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "devices/j1939/ControlBoxStack.h"
+#include "devices/j1939/RemoteDeviceStack.h"
+#include "devices/testing/J1939TestBench.h"
+#include "devices/testing/TestFrames.h"
 
 namespace {
 
@@ -56,6 +61,76 @@ TEST(J1939SerialIdentity, DigitsOfTheSerialFillOnlyTheIdentityBits) {
     EXPECT_EQ(J1939::IdentityNumberOf(name), c.identity);
     EXPECT_EQ(name & ~J1939_NAME{0x1FFFFF}, before & ~J1939_NAME{0x1FFFFF}) << "other bits stay";
   }
+}
+
+constexpr J1939_NAME kDisplayName = 0xB00082001160007BULL;
+constexpr J1939_NAME kPeerName = 0x0000810011600005ULL;
+constexpr J1939_NAME kForeignName = 0x0000810011600006ULL;
+
+struct Owner : CJ1939CallbackImplementorBase {
+  bool IsOwnDevice(const J1939_NAME& claim) override { return J1939::SameDevice(claim, kPeerName); }
+  void OnAddressChanged(bool valid) override { changes.push_back(valid); }
+  void OnDeviceLost() override { ++lost; }
+  std::vector<bool> changes;
+  int lost = 0;
+};
+
+class RemoteClaimWords : public ::testing::Test {
+ protected:
+  static constexpr uint32_t kLiveness = 2000;
+  RemoteClaimWords() : controlBox(bench.m_pRouter, kDisplayName, 0xF6, "SW", {}), stack(controlBox, owner, "GX", kLiveness, true) {
+    bench.Epoch();
+    bench.Run(260);  // the display holds 0xF6
+    bench.TakeSent();
+  }
+  size_t AddressRequestsToPeer() {
+    size_t n = 0;
+    for (const CCANFrame& f : bench.TakeSent())
+      if (f.id == 0x18EA80F6u && f.length == 3 && f.data[1] == 0xEE) ++n;
+    return n;
+  }
+
+  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
+  testing_can::CJ1939TestBench bench;
+  CJ1939_ControlBoxHandlerStack controlBox;
+  Owner owner;
+  CJ1939_RemoteDeviceHandlerStack stack;
+};
+
+TEST_F(RemoteClaimWords, AForeignClaimAtAPendingAddressWithdrawsThePendingClaim) {
+  bench.Receive(testing_can::MakeAddressClaimFrame(0x80, kPeerName));
+  bench.Run(100);
+  bench.Receive(testing_can::MakeAddressClaimFrame(0x80, kForeignName));
+  bench.Run(400);
+  EXPECT_EQ(stack.GetPeerAddress(), 0xFE);
+  EXPECT_TRUE(owner.changes.empty());
+}
+
+TEST_F(RemoteClaimWords, AClaimRepeatedAtAKnownAddressIsNotReportedAgain) {
+  bench.Receive(testing_can::MakeAddressClaimFrame(0x80, kPeerName));
+  bench.Run(260);
+  ASSERT_EQ(owner.changes, std::vector<bool>{true});
+  bench.Receive(testing_can::MakeAddressClaimFrame(0x80, kPeerName));
+  bench.Run(260);
+  EXPECT_EQ(owner.changes, std::vector<bool>{true});
+  EXPECT_TRUE(trace.Contains("J1939_RDHStack/GX: Already know about this address(80) - don't tell device handler"));
+  // A claim of the null address makes the device unknown at once, without the 250 ms wait.
+  bench.Receive(testing_can::MakeAddressClaimFrame(0xFE, kPeerName));
+  EXPECT_EQ(stack.GetPeerAddress(), 0xFE);
+  EXPECT_EQ(owner.changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RemoteClaimWords, AMutedStackDoesNotAskASilentDevice) {
+  bench.Receive(testing_can::MakeAddressClaimFrame(0x80, kPeerName));
+  bench.Run(260);
+  bench.TakeSent();
+  stack.ProcessDeviceCommand(0);
+  bench.Run(kLiveness + 5000);
+  EXPECT_EQ(AddressRequestsToPeer(), 0u);
+  EXPECT_EQ(owner.lost, 0);
+  stack.ProcessDeviceCommand(1);
+  bench.Run(20);
+  EXPECT_EQ(AddressRequestsToPeer(), 1u) << "the overdue check runs once unmuted";
 }
 
 }  // namespace
