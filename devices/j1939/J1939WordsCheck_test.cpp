@@ -133,4 +133,87 @@ TEST_F(RemoteClaimWords, AMutedStackDoesNotAskASilentDevice) {
   EXPECT_EQ(AddressRequestsToPeer(), 1u) << "the overdue check runs once unmuted";
 }
 
+class ControlBoxWords : public ::testing::Test {
+ protected:
+  ControlBoxWords() : controlBox(bench.m_pRouter, kDisplayName, 0xF6, "SW", {}) {}
+  void Connect() {
+    bench.Epoch();
+    bench.Run(260);
+    ASSERT_EQ(controlBox.GetOwnAddress(), 0xF6);
+    bench.TakeSent();
+  }
+  std::vector<CCANFrame> Claims() {
+    std::vector<CCANFrame> result;
+    for (const CCANFrame& f : bench.TakeSent())
+      if (J1939::PgnOf(f.id) == 0xEE00) result.push_back(f);
+    return result;
+  }
+
+  CTraceCapture trace{ETraceCaptureDebug::DebugLinesOn};
+  testing_can::CJ1939TestBench bench;
+  CJ1939_ControlBoxHandlerStack controlBox;
+};
+
+TEST_F(ControlBoxWords, StatusLineIsMarkedOnlyForLostOverrunOrErrorCounts) {
+  Connect();
+  struct Case {
+    CCANPortStatus status;
+    const char* line;
+  };
+  CCANPortStatus errors, lost, load;
+  errors.rxErrors = 3;
+  errors.txErrors = 12;
+  lost.rxLost = 1;
+  load.txLoad = 40;
+  load.globalStatus = 0x1A;
+  const Case cases[] = {
+      {errors, "CAN status(0): RxE:003 TxE:012 RxF:000 TxF:000 GS:0 RxO:000 TxLd:000 TxAck:000 RxLst:000 ***"},
+      {lost, "CAN status(0): RxE:000 TxE:000 RxF:000 TxF:000 GS:0 RxO:000 TxLd:000 TxAck:000 RxLst:001 ***"},
+      {load, "CAN status(0): RxE:000 TxE:000 RxF:000 TxF:000 GS:1a RxO:000 TxLd:040 TxAck:000 RxLst:000\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    trace.Clear();
+    bench.m_clock.Advance(300001);
+    controlBox.OnPortStatus(c.status);
+    EXPECT_EQ(trace.Count(c.line), 1u);
+  }
+}
+
+TEST_F(ControlBoxWords, RequestsForTheClaimAreAnsweredOnlyWhenForUsAndNotIdle) {
+  const uint32_t toDisplay = 0x18EAF630, toOther = 0x18EA4130, toAll = 0x18EAFF30;
+  bench.Receive(toAll, {0x00, 0xEE, 0x00});
+  EXPECT_TRUE(Claims().empty()) << "idle before the first port status";
+  Connect();
+  bench.Receive(toOther, {0x00, 0xEE, 0x00});
+  EXPECT_TRUE(Claims().empty());
+  bench.Receive(toDisplay, {0x00, 0xEE, 0x00});
+  EXPECT_EQ(Claims().size(), 1u);
+  bench.Receive(toAll, {0x00, 0xEE, 0x00});
+  auto claims = Claims();
+  ASSERT_EQ(claims.size(), 1u);
+  EXPECT_EQ(claims[0].id, 0x18EEFFF6u);
+}
+
+TEST_F(ControlBoxWords, AddressTableKeepsOneAddressPerDevice) {
+  Connect();
+  bench.Receive(testing_can::MakeAddressClaimFrame(0xFF, kPeerName));
+  EXPECT_TRUE(trace.Contains("J1939_CBDHStack: Ignoring inbound claim for global address"));
+
+  controlBox.RegisterDeviceAddress(0x40, kPeerName);
+  EXPECT_TRUE(controlBox.IsKnownDevice(0x40));
+  controlBox.StoreName(0x40, kPeerName | (J1939_NAME{1} << 63));  // the same device: the flag stays
+  EXPECT_TRUE(controlBox.IsKnownDevice(0x40));
+  controlBox.RegisterDeviceAddress(0x41, kPeerName);  // the device moved
+  J1939_NAME name = 0;
+  EXPECT_FALSE(controlBox.LookupName(0x40, &name));
+  ASSERT_TRUE(controlBox.LookupName(0x41, &name));
+  EXPECT_EQ(name, kPeerName);
+  controlBox.StoreName(0x41, kForeignName);  // another device: stored, no longer known
+  EXPECT_FALSE(controlBox.IsKnownDevice(0x41));
+  // A claim that the device cannot take an address forgets it wherever it was.
+  bench.Receive(testing_can::MakeAddressClaimFrame(0xFE, kForeignName));
+  EXPECT_FALSE(controlBox.LookupName(0x41, &name));
+}
+
 }  // namespace
