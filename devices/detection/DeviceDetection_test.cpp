@@ -330,6 +330,48 @@ TEST_F(DetectionTest, LocalNodeRules) {
   EXPECT_EQ(SendJ1939(&m_box.J1939(), Now(), 6, 0xFF10, 255, data, 2), -1);
 }
 
+TEST_F(DetectionTest, AWinningAddressRemovesTheEarlierRemoteOfTheSameName) {
+  auto first = Sensor(0x70, Maker(144, 0, 5));
+  Run(300);
+  ASSERT_TRUE(m_box.J1939().GetByAddress(0x70)->HasWon());
+  first->silent = true;
+  auto second = Sensor(0x71, Maker(144, 0, 5));  // the same device, now at another address
+  Run(200);
+  EXPECT_NE(m_box.J1939().GetByAddress(0x70), nullptr) << "the new claim has not settled yet";
+  Run(100);
+  EXPECT_EQ(m_box.J1939().GetByAddress(0x70), nullptr);
+  ASSERT_NE(m_box.J1939().GetByAddress(0x71), nullptr);
+  EXPECT_TRUE(m_box.J1939().GetByAddress(0x71)->HasWon());
+}
+
+TEST_F(DetectionTest, ASilentDeviceIsAskedThreeTimesAndDropped13sAfterItWon) {
+  auto sensor = Sensor(0x70, Maker(144, 0, 5));
+  int64_t wonAt = -1;
+  for (int t = 0; t < 400 && wonAt < 0; t += 10) {
+    Run(10);
+    if (m_box.J1939().GetByAddress(0x70)->HasWon()) wonAt = Now();
+  }
+  ASSERT_GE(wonAt, 0);
+  sensor->silent = true;
+  m_detection->port->ClearSent();
+  auto requests = [&] {
+    int n = 0;
+    for (const CCANFrame& f : m_detection->port->Sent())
+      n += f.id == (0x18EA7000u | kOwnAddress) && f.length == 3 && f.data[0] == 0x00 && f.data[1] == 0xEE;
+    return n;
+  };
+  Run(9900);
+  EXPECT_EQ(requests(), 0);
+  Run(200);  // 10.1 s
+  EXPECT_EQ(requests(), 1);
+  Run(2700);  // 12.8 s
+  EXPECT_EQ(requests(), 3);
+  EXPECT_NE(m_box.J1939().GetByAddress(0x70), nullptr);
+  Run(300);  // 13.1 s
+  EXPECT_EQ(m_box.J1939().GetByAddress(0x70), nullptr);
+  EXPECT_EQ(requests(), 3);
+}
+
 TEST_F(DetectionTest, J1939ViewTraceLines) {
   TraceCategory* category = RegisterTraceCategory("DH.J1939", 1);
   SetTraceThreshold(category, 0);
