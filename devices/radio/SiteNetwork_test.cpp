@@ -227,4 +227,26 @@ TEST_F(SiteNetworkTest, BoxMessagesThatCreateNoLink) {
   EXPECT_EQ(slave->Nodes(), std::vector<int>{1});
 }
 
+TEST_F(SiteNetworkTest, ChunksGoToTheBoxAddressedToTheirStation) {
+  for (int boxAddress : {kBoxAddress, -1}) {
+    SCOPED_TRACE(boxAddress);
+    m_box.deviceAddress = boxAddress;
+    m_box.requests.clear();
+    m_carried = 0;
+    Connected(0x47 & 0x3F);  // station 7
+    ASSERT_NE(m_pl.Link(7), nullptr);
+    const uint8_t chunk[3] = {0x40, 0x00, 0x7E};
+    m_pl.SendChunk(0, 7, chunk, 3);
+    const RecordedRequest& r = m_box.requests.back();
+    EXPECT_EQ(r.kind, kControlSendJ1939);
+    EXPECT_EQ(r.pgn, 0xEF00);
+    EXPECT_EQ(r.priority, 6);
+    EXPECT_EQ(r.destination, 255);
+    const uint8_t box = boxAddress < 0 ? 0xFF : static_cast<uint8_t>(boxAddress);
+    EXPECT_EQ(r.data, (std::vector<uint8_t>{0xE3, 0x00, box, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // to box: radio
+                                            0xE9, 7, 3,                                     // to station 7, 3 bytes
+                                            0x40, 0x00, 0x7E}));
+  }
+}
+
 }  // namespace
