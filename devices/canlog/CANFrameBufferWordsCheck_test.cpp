@@ -21,12 +21,12 @@ std::string NameOf(const CBufferedCANFrame& frame) { return frame.name ? frame.n
 
 TEST(CANFrameBufferWords, AClaimedSenderIsNeverNamedByItsMessage) {
   CCANFrameBuffer buffer(16);
-  buffer.AddFrame(0, MakeFrame(0x155555C2, {1}), false);  // 0xC2 unclaimed: the message's name
-  buffer.AddFrame(0, MakeFrame(0x18FEF1FE, {1}), false);  // from the null address
-  buffer.AddFrame(0, testing_can::MakeAddressClaimFrame(0xC2, 0x0000FF0000000001ULL), false);  // a NAME without a record
-  buffer.AddFrame(0, MakeFrame(0x155555C2, {2}), false);
-  buffer.AddFrame(2, MakeFrame(0x155555C2, {3}), false);  // another channel knows no claim
-  buffer.AddFrame(0, MakeFrame(0x0CFE6CF6, {4}), true);
+  buffer.Record(0, MakeFrame(0x155555C2, {1}), false);  // 0xC2 unclaimed: the message's name
+  buffer.Record(0, MakeFrame(0x18FEF1FE, {1}), false);  // from the null address
+  buffer.Record(0, testing_can::MakeAddressClaimFrame(0xC2, 0x0000FF0000000001ULL), false);  // a NAME without a record
+  buffer.Record(0, MakeFrame(0x155555C2, {2}), false);
+  buffer.Record(2, MakeFrame(0x155555C2, {3}), false);  // another channel knows no claim
+  buffer.Record(0, MakeFrame(0x0CFE6CF6, {4}), true);
   ASSERT_EQ(buffer.GetCount(), 6u);
   struct Expect {
     const char* name;
@@ -69,9 +69,9 @@ TEST_F(CANLogBytesWords, RecordsCarryFlagsChannelBufferTimeAndOnlyTheirDataBytes
   m_clock.Advance(0x01020304 - GetCurrentTickCount());
   CCANFrame frame = MakeFrame(0x18EF2AF6, {0xAA, 0xBB, 0xCC});
   frame.time = 77;  // the port's time is not stored
-  buffer.AddFrame(5, frame, true);
+  buffer.Record(5, frame, true);
   m_clock.Advance(0x10);
-  buffer.AddFrame(0, MakeFrame(0x123, false, {}), false);
+  buffer.Record(0, MakeFrame(0x123, false, {}), false);
   ASSERT_TRUE(buffer.WriteLog("\\Log.can"));
   const std::vector<uint8_t> expected = {
       'C', 'A', 'N', 'L', 'O', 'G', 'V', '1', '.', '0',

@@ -14,14 +14,14 @@ TEST(CANFrameListRows, TextsInEveryDisplayMode) {
   CDrivenTickClock clock;
   auto buffer = std::make_shared<CCANFrameBuffer>(8);
   clock.Advance(5);
-  buffer->AddFrame(0, MakeFrame(0x0CFE6C28, {0x01, 0xAB}), true);  // first buffer time
+  buffer->Record(0, MakeFrame(0x0CFE6C28, {0x01, 0xAB}), true);  // first buffer time
   clock.Advance(1234);
   // Industry group 2, manufacturer 0x123, function 0x44, function instance 5: no name record.
   const uint64_t name = uint64_t{2} << 60 | uint64_t{0x44} << 40 | uint64_t{5} << 35 | uint64_t{0x123} << 21 | 9;
-  buffer->AddFrame(3, testing_can::MakeAddressClaimFrame(0x30, name), false);
+  buffer->Record(3, testing_can::MakeAddressClaimFrame(0x30, name), false);
   clock.Advance(61000);
-  buffer->AddFrame(3, MakeFrame(0x18FEF130, {}), false);
-  buffer->AddFrame(3, MakeFrame(0x15555554, {0xFF}), false);  // unclaimed: named by its message
+  buffer->Record(3, MakeFrame(0x18FEF130, {}), false);
+  buffer->Record(3, MakeFrame(0x15555554, {0xFF}), false);  // unclaimed: named by its message
 
   CCANFrameList list;
   list.SetBuffer(buffer);
