@@ -63,14 +63,15 @@ TEST(MachineConfigurationRecord, ApplyingDerivesTheLaserReceiverAndRelatedSettin
     EXPECT_EQ(ReadBool(ESection::eMachineApplication, MachineApplication::WirelessCommsEnabled), c.attached);
     // Without controlled valves the deviation limits are the fixed ones.
     EXPECT_EQ(ReadDouble(ESection::eControls, Controls::MaximumControlsDeviationA_12May2006), c.attached ? 7.0 : 999.0);
-    EXPECT_NEAR(ReadDouble(ESection::eControls, Controls::MaximumControlsDeviationDefault), c.attached ? 0.5 : 0.2, 1e-6);
+    EXPECT_NEAR(ReadDouble(ESection::eControls, Controls::MaximumControlsDeviationDefault), c.attached ? 0.5 : 0.2,
+                1e-6);
   }
 }
 
 TEST(MachineConfigurationRecord, LoggedNames) {
-  const char* mounts[] = {"MM_None",          "MM_SingleLeft",     "MM_SingleRight",     "MM_SingleCentre",
-                          "MM_SingleCab",     "MM_DualLeftRight",  "MM_DualLeftCentre",  "MM_DualCentreRight",
-                          "MM_None"};
+  const char* mounts[] = {"MM_None",           "MM_SingleLeft",      "MM_SingleRight",
+                          "MM_SingleCentre",   "MM_SingleCab",       "MM_DualLeftRight",
+                          "MM_DualLeftCentre", "MM_DualCentreRight", "MM_None"};
   for (int m = 0; m <= 8; ++m) {
     CMachineConfiguration record;
     ClearMachineConfiguration(&record);

@@ -29,22 +29,36 @@ std::vector<Entry> Sorted(std::vector<Entry> v) {
 TEST(SystemTypeDeviceTable, EveryType) {
   auto rows = [](int t, bool e) -> std::vector<Entry> {
     switch (t) {
-      case 0: case 27: case 28: return {{e ? 20 : 16, 2, 1}, {e ? 21 : 18, 2, 2}};
-      case 1: case 29: return {{e ? 20 : 16, 2, 1}};
-      case 2: case 30: return {{e ? 21 : 18, 2, 1}};
-      case 3: case 31: return {{17, 2, 1}};
+      case 0:
+      case 27:
+      case 28: return {{e ? 20 : 16, 2, 1}, {e ? 21 : 18, 2, 2}};
+      case 1:
+      case 29: return {{e ? 20 : 16, 2, 1}};
+      case 2:
+      case 30: return {{e ? 21 : 18, 2, 1}};
+      case 3:
+      case 31: return {{17, 2, 1}};
       case 4: return {{19, 2, 1}};
       case 5: return {{e ? 25 : 22, 42, 4}};
       case 6: return {{e ? 26 : 24, 42, 4}};
       case 7: return {{23, 42, 4}};
-      case 8: case 9: case 10: return {{53, 37, 53}};
+      case 8:
+      case 9:
+      case 10: return {{53, 37, 53}};
       case 11: return {{32, 7, 51}, {34, 7, 52}};
-      case 12: case 41: return {{32, 7, 51}};
-      case 13: case 42: case 43: return {{34, 7, 52}};
-      case 14: case 44: return {{33, 7, 51}};
+      case 12:
+      case 41: return {{32, 7, 51}};
+      case 13:
+      case 42:
+      case 43: return {{34, 7, 52}};
+      case 14:
+      case 44: return {{33, 7, 51}};
       case 22: return {{27, 27, 78}, {28, 27, 79}};
-      case 23: case 38: case 39: return {{27, 27, 78}};
-      case 24: case 37: return {{28, 27, 79}};
+      case 23:
+      case 38:
+      case 39: return {{27, 27, 78}};
+      case 24:
+      case 37: return {{28, 27, 79}};
       case 33: return {{32, 7, 51}, {28, 27, 79}};
       case 34: return {{34, 7, 52}, {27, 27, 78}};
       case 35: return {{33, 7, 52}, {27, 27, 78}};
@@ -122,7 +136,7 @@ TEST(MachineDeviceListTable, ValveEntriesByModuleKind) {
   // Left and right valves on a grader (codes 50 and 51), auxiliary valve 52.
   const struct {
     int model, mainKind, auxKind;
-  } kinds[10] = {{0, 0, 0}, {17, 15, 16}, {19, 21, 22}, {20, 23, 23}, {22, 24, 24},
+  } kinds[10] = {{0, 0, 0},    {17, 15, 16}, {19, 21, 22}, {20, 23, 23}, {22, 24, 24},
                  {17, 15, 16}, {25, 66, 66}, {18, 17, 18}, {23, 25, 25}, {24, 71, 71}};
   CMachineTestRegistry registry(24);
   registry.SetByte(ESection::eControls, Controls::ControlledValves, 7);
@@ -135,15 +149,18 @@ TEST(MachineDeviceListTable, ValveEntriesByModuleKind) {
       BuildMachineDeviceList(set);
       const CDeviceEntry& left = set.Find(50);
       const CDeviceEntry& right = set.Find(51);
-      EXPECT_EQ(std::make_tuple(left.m_nModelCode, left.m_nUniqueIdKind), std::make_tuple(kinds[v].model, kinds[v].mainKind));
-      EXPECT_EQ(std::make_tuple(right.m_nModelCode, right.m_nUniqueIdKind), std::make_tuple(kinds[v].model, kinds[v].mainKind));
+      EXPECT_EQ(std::make_tuple(left.m_nModelCode, left.m_nUniqueIdKind),
+                std::make_tuple(kinds[v].model, kinds[v].mainKind));
+      EXPECT_EQ(std::make_tuple(right.m_nModelCode, right.m_nUniqueIdKind),
+                std::make_tuple(kinds[v].model, kinds[v].mainKind));
       EXPECT_EQ(left.m_nIdentity, right.m_nIdentity);
       if (a == 0) {
         EXPECT_FALSE(set.Contains(52));
         continue;
       }
       const CDeviceEntry& aux = set.Find(52);
-      EXPECT_EQ(std::make_tuple(aux.m_nModelCode, aux.m_nUniqueIdKind), std::make_tuple(kinds[a].model, kinds[a].auxKind));
+      EXPECT_EQ(std::make_tuple(aux.m_nModelCode, aux.m_nUniqueIdKind),
+                std::make_tuple(kinds[a].model, kinds[a].auxKind));
       const bool shared = v == a && (v == 3 || v == 4 || v == 8 || v == 9);
       EXPECT_EQ(aux.m_nIdentity == left.m_nIdentity, shared);
     }

@@ -30,91 +30,137 @@ struct CExpected {
     const bool towedFour = towedGNSS && s.controlledValves == 4;
     const bool bodyRoll = excavator && in(s.bodySensor, {0, 2, 3});
     flags = {
-        s.leftMast == 1 || s.rightMast == 1,                                   // UW755MastConfigured
-        t != 33,                                                               // NotForemansTruck
-        in(t, {23, 24, 29, 38}),                                               // IsDozerOrGrader
-        laser,                                                                 // IsLaserAugmented
-        in(ms, {1, 2}),                                                        // IsGNSSSystem
-        ms == 3,                                                               // IsTotalStationSystem
-        s.leftMast != 0,                                                       // LeftMastConfigured
-        s.rightMast != 0,                                                      // RightMastConfigured
-        s.leftMast == 1,                                                       // LeftMastIsUW755
-        s.rightMast == 1,                                                      // RightMastIsUW755
-        ms == 5,                                                               // IsDualMast2D
-        ms == 4,                                                               // IsSingleMast2D
-        in(ms, {4, 5}) && s.curLeft != 3 && s.curRight != 3,                   // IsMast2DWithoutQJ655
-        in(ms, {4, 5}),                                                        // IsMast2D
-        in(ms, {4, 5}) || laser,                                               // IsMast2DOrLaserAugmented
-        ms == 2,                                                               // IsSingleGNSS
-        in(ms, {2, 3}),                                                        // IsSingleGNSSOrTotalStation
-        (in(ms, {1, 2, 3, 4, 5}) || laser) && !compactor && !excavator,        // HasBladePositionSystem
-        !compactor && !excavator,                                              // IsBladeMachine
-        ms == 1,                                                               // IsDualGNSS
-        in(ms, {1, 2}),                                                        // IsGNSSSystem2
-        threeD,                                                                // Is3DSystem
-        threeD && (ms == 1 || s.curLeft != 0),                                 // Has3DLeftSensor
-        threeD && (ms == 1 || s.curRight != 0),                                // Has3DRightSensor
-        ms == 0,                                                               // HasNoMastSensor
-        cab3D,                                                                 // Is3DCabMounted
-        blade3D,                                                               // Is3DBladeMounted
-        bodyRoll,                                                              // ExcavatorBodyHasRoll
-        excavator,                                                             // IsExcavatorFamily
-        bodyRoll,                                                              // ExcavatorBodyHasRoll2
-        s.lightbar != 0,                                                       // HasLightbar
-        excavator || blade3D || s.usingCrossSlope || ms == 5 || t == 38,       // HasCrossSlopeSensing
-        threeD,                                                                // Is3DSystem2
-        s.curLeft != 0,                                                        // CurrentLeftMastFitted
-        in(ms, {2, 3}),                                                        // IsSingleGNSSOrTotalStation2
-        grader && blade3D,                                                     // IsGraderFamily3DBlade
-        grader,                                                                // IsGraderFamily
+        s.leftMast == 1 || s.rightMast == 1,                                            // UW755MastConfigured
+        t != 33,                                                                        // NotForemansTruck
+        in(t, {23, 24, 29, 38}),                                                        // IsDozerOrGrader
+        laser,                                                                          // IsLaserAugmented
+        in(ms, {1, 2}),                                                                 // IsGNSSSystem
+        ms == 3,                                                                        // IsTotalStationSystem
+        s.leftMast != 0,                                                                // LeftMastConfigured
+        s.rightMast != 0,                                                               // RightMastConfigured
+        s.leftMast == 1,                                                                // LeftMastIsUW755
+        s.rightMast == 1,                                                               // RightMastIsUW755
+        ms == 5,                                                                        // IsDualMast2D
+        ms == 4,                                                                        // IsSingleMast2D
+        in(ms, {4, 5}) && s.curLeft != 3 && s.curRight != 3,                            // IsMast2DWithoutQJ655
+        in(ms, {4, 5}),                                                                 // IsMast2D
+        in(ms, {4, 5}) || laser,                                                        // IsMast2DOrLaserAugmented
+        ms == 2,                                                                        // IsSingleGNSS
+        in(ms, {2, 3}),                                                                 // IsSingleGNSSOrTotalStation
+        (in(ms, {1, 2, 3, 4, 5}) || laser) && !compactor && !excavator,                 // HasBladePositionSystem
+        !compactor && !excavator,                                                       // IsBladeMachine
+        ms == 1,                                                                        // IsDualGNSS
+        in(ms, {1, 2}),                                                                 // IsGNSSSystem2
+        threeD,                                                                         // Is3DSystem
+        threeD && (ms == 1 || s.curLeft != 0),                                          // Has3DLeftSensor
+        threeD && (ms == 1 || s.curRight != 0),                                         // Has3DRightSensor
+        ms == 0,                                                                        // HasNoMastSensor
+        cab3D,                                                                          // Is3DCabMounted
+        blade3D,                                                                        // Is3DBladeMounted
+        bodyRoll,                                                                       // ExcavatorBodyHasRoll
+        excavator,                                                                      // IsExcavatorFamily
+        bodyRoll,                                                                       // ExcavatorBodyHasRoll2
+        s.lightbar != 0,                                                                // HasLightbar
+        excavator || blade3D || s.usingCrossSlope || ms == 5 || t == 38,                // HasCrossSlopeSensing
+        threeD,                                                                         // Is3DSystem2
+        s.curLeft != 0,                                                                 // CurrentLeftMastFitted
+        in(ms, {2, 3}),                                                                 // IsSingleGNSSOrTotalStation2
+        grader && blade3D,                                                              // IsGraderFamily3DBlade
+        grader,                                                                         // IsGraderFamily
         t == 24 && (blade3D || in(ms, {4, 5}) || s.leftMast != 0 || s.rightMast != 0),  // IsGraderWithMasts
-        compactor && s.compaction == 1,                                        // CompactionVariant1
-        compactor && s.compaction == 2,                                        // CompactionVariant2
-        compactor,                                                             // IsCompactorFamily
-        threeD,                                                                // Is3DSystem3
-        dozer || towedGNSS,                                                    // IsDozerLike
-        !excavator && !dozer && !towedGNSS,                                    // IsOtherBladeMachine
-        !in(t, {26, 27, 28, 32, 36, 39}),                                      // IsNotScraperCompactorOrPlaner
-        !in(t, {26, 27, 28, 32, 36, 39}),                                      // IsNotScraperCompactorOrPlaner2
-        dozer,                                                                 // IsDozerFamily
-        t == 24,                                                               // IsGrader
-        t == 36,                                                               // IsMillerPlaner
-        t == 38,                                                               // IsKWOBLTTT
-        scraper,                                                               // IsScraperFamily
-        dozer && s.mount == 4,                                                 // IsDozerCabMounted
-        towedGNSS,                                                             // IsTowedScraperSingleGNSS
-        towedFour,                                                             // IsTowedScraperFourValves
-        towedFour || (dozer && ms == 4 && !s.usingCrossSlope),                 // IsDozerCrossSlopeFromMast
-        excavator,                                                             // IsExcavatorFamily2
-        (bodyRoll && ms == 0) || t == 37,                                      // ExcavatorFixedBody
-        in(ms, {2, 3}) && excavator,                                           // IsExcavator3DSingle
-        t == 37,                                                               // IsBackhoeLoader
-        t == 38 || (dozer && s.valveModule == 3),                              // IsKWOBLOrDozerValveModule3
-        excavator || towedFour || towedGNSS,                                   // IsExcavatorOrTowedScraperGNSS
-        compactor && threeD && s.compaction != 1,                              // IsCompactorWithPositionOnly
-        ms == 1 || t == 38 || s.usingCrossSlope || excavator,                  // crossSlopeKnown
+        compactor && s.compaction == 1,                                                 // CompactionVariant1
+        compactor && s.compaction == 2,                                                 // CompactionVariant2
+        compactor,                                                                      // IsCompactorFamily
+        threeD,                                                                         // Is3DSystem3
+        dozer || towedGNSS,                                                             // IsDozerLike
+        !excavator && !dozer && !towedGNSS,                                             // IsOtherBladeMachine
+        !in(t, {26, 27, 28, 32, 36, 39}),                                               // IsNotScraperCompactorOrPlaner
+        !in(t, {26, 27, 28, 32, 36, 39}),                       // IsNotScraperCompactorOrPlaner2
+        dozer,                                                  // IsDozerFamily
+        t == 24,                                                // IsGrader
+        t == 36,                                                // IsMillerPlaner
+        t == 38,                                                // IsKWOBLTTT
+        scraper,                                                // IsScraperFamily
+        dozer && s.mount == 4,                                  // IsDozerCabMounted
+        towedGNSS,                                              // IsTowedScraperSingleGNSS
+        towedFour,                                              // IsTowedScraperFourValves
+        towedFour || (dozer && ms == 4 && !s.usingCrossSlope),  // IsDozerCrossSlopeFromMast
+        excavator,                                              // IsExcavatorFamily2
+        (bodyRoll && ms == 0) || t == 37,                       // ExcavatorFixedBody
+        in(ms, {2, 3}) && excavator,                            // IsExcavator3DSingle
+        t == 37,                                                // IsBackhoeLoader
+        t == 38 || (dozer && s.valveModule == 3),               // IsKWOBLOrDozerValveModule3
+        excavator || towedFour || towedGNSS,                    // IsExcavatorOrTowedScraperGNSS
+        compactor && threeD && s.compaction != 1,               // IsCompactorWithPositionOnly
+        ms == 1 || t == 38 || s.usingCrossSlope || excavator,   // crossSlopeKnown
     };
   }
   std::vector<bool> flags;
 };
 
 std::vector<bool> Actual(const CMachine& m) {
-  return {m.m_bUW755MastConfigured, m.m_bNotForemansTruck, m.m_bIsDozerOrGrader, m.m_bIsLaserAugmented,
-          m.m_bIsGNSSSystem, m.m_bIsTotalStationSystem, m.m_bLeftMastConfigured, m.m_bRightMastConfigured,
-          m.m_bLeftMastIsUW755, m.m_bRightMastIsUW755, m.m_bIsDualMast2D, m.m_bIsSingleMast2D,
-          m.m_bIsMast2DWithoutQJ655, m.m_bIsMast2D, m.m_bIsMast2DOrLaserAugmented, m.m_bIsSingleGNSS,
-          m.m_bIsSingleGNSSOrTotalStation, m.m_bHasBladePositionSystem, m.m_bIsBladeMachine, m.m_bIsDualGNSS,
-          m.m_bIsGNSSSystem2, m.m_bIs3DSystem, m.m_bHas3DLeftSensor, m.m_bHas3DRightSensor, m.m_bHasNoMastSensor,
-          m.m_bIs3DCabMounted, m.m_bIs3DBladeMounted, m.m_bExcavatorBodyHasRoll, m.m_bIsExcavatorFamily,
-          m.m_bExcavatorBodyHasRoll2, m.m_bHasLightbar, m.m_bHasCrossSlopeSensing, m.m_bIs3DSystem2,
-          m.m_bCurrentLeftMastFitted, m.m_bIsSingleGNSSOrTotalStation2, m.m_bIsGraderFamily3DBlade,
-          m.m_bIsGraderFamily, m.m_bIsGraderWithMasts, m.m_bCompactionVariant1, m.m_bCompactionVariant2,
-          m.m_bIsCompactorFamily, m.m_bIs3DSystem3, m.m_bIsDozerLike, m.m_bIsOtherBladeMachine,
-          m.m_bIsNotScraperCompactorOrPlaner, m.m_bIsNotScraperCompactorOrPlaner2, m.m_bIsDozerFamily,
-          m.m_bIsGrader, m.m_bIsMillerPlaner, m.m_bIsKWOBLTTT, m.m_bIsScraperFamily, m.m_bIsDozerCabMounted,
-          m.m_bIsTowedScraperSingleGNSS, m.m_bIsTowedScraperFourValves, m.m_bIsDozerCrossSlopeFromMast,
-          m.m_bIsExcavatorFamily2, m.m_bExcavatorFixedBody, m.m_bIsExcavator3DSingle, m.m_bIsBackhoeLoader,
-          m.m_bIsKWOBLOrDozerValveModule3, m.m_bIsExcavatorOrTowedScraperGNSS, m.m_bIsCompactorWithPositionOnly,
+  return {m.m_bUW755MastConfigured,
+          m.m_bNotForemansTruck,
+          m.m_bIsDozerOrGrader,
+          m.m_bIsLaserAugmented,
+          m.m_bIsGNSSSystem,
+          m.m_bIsTotalStationSystem,
+          m.m_bLeftMastConfigured,
+          m.m_bRightMastConfigured,
+          m.m_bLeftMastIsUW755,
+          m.m_bRightMastIsUW755,
+          m.m_bIsDualMast2D,
+          m.m_bIsSingleMast2D,
+          m.m_bIsMast2DWithoutQJ655,
+          m.m_bIsMast2D,
+          m.m_bIsMast2DOrLaserAugmented,
+          m.m_bIsSingleGNSS,
+          m.m_bIsSingleGNSSOrTotalStation,
+          m.m_bHasBladePositionSystem,
+          m.m_bIsBladeMachine,
+          m.m_bIsDualGNSS,
+          m.m_bIsGNSSSystem2,
+          m.m_bIs3DSystem,
+          m.m_bHas3DLeftSensor,
+          m.m_bHas3DRightSensor,
+          m.m_bHasNoMastSensor,
+          m.m_bIs3DCabMounted,
+          m.m_bIs3DBladeMounted,
+          m.m_bExcavatorBodyHasRoll,
+          m.m_bIsExcavatorFamily,
+          m.m_bExcavatorBodyHasRoll2,
+          m.m_bHasLightbar,
+          m.m_bHasCrossSlopeSensing,
+          m.m_bIs3DSystem2,
+          m.m_bCurrentLeftMastFitted,
+          m.m_bIsSingleGNSSOrTotalStation2,
+          m.m_bIsGraderFamily3DBlade,
+          m.m_bIsGraderFamily,
+          m.m_bIsGraderWithMasts,
+          m.m_bCompactionVariant1,
+          m.m_bCompactionVariant2,
+          m.m_bIsCompactorFamily,
+          m.m_bIs3DSystem3,
+          m.m_bIsDozerLike,
+          m.m_bIsOtherBladeMachine,
+          m.m_bIsNotScraperCompactorOrPlaner,
+          m.m_bIsNotScraperCompactorOrPlaner2,
+          m.m_bIsDozerFamily,
+          m.m_bIsGrader,
+          m.m_bIsMillerPlaner,
+          m.m_bIsKWOBLTTT,
+          m.m_bIsScraperFamily,
+          m.m_bIsDozerCabMounted,
+          m.m_bIsTowedScraperSingleGNSS,
+          m.m_bIsTowedScraperFourValves,
+          m.m_bIsDozerCrossSlopeFromMast,
+          m.m_bIsExcavatorFamily2,
+          m.m_bExcavatorFixedBody,
+          m.m_bIsExcavator3DSingle,
+          m.m_bIsBackhoeLoader,
+          m.m_bIsKWOBLOrDozerValveModule3,
+          m.m_bIsExcavatorOrTowedScraperGNSS,
+          m.m_bIsCompactorWithPositionOnly,
           m.m_crossSlopeKnown.Get()};
 }
 
@@ -162,12 +208,11 @@ TEST(MachineFlagRules, EveryFlagOverASweepOfSettings) {
       const std::vector<bool> expected = CExpected(s).flags, actual = Actual(*machine);
       ASSERT_EQ(expected.size(), actual.size());
       for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(actual[i], expected[i]) << "flag " << i << ": type " << type << " mast sensor " << s.mastSens
-                                          << " system " << s.sysType << " masts " << s.leftMast << s.rightMast
-                                          << " current " << s.curLeft << s.curRight << " mount " << s.curMount << "/"
-                                          << s.mount << " body " << s.bodySensor << " compaction " << s.compaction
-                                          << " valves " << s.controlledValves << " module " << s.valveModule
-                                          << " cross slope " << s.usingCrossSlope;
+        EXPECT_EQ(actual[i], expected[i])
+            << "flag " << i << ": type " << type << " mast sensor " << s.mastSens << " system " << s.sysType
+            << " masts " << s.leftMast << s.rightMast << " current " << s.curLeft << s.curRight << " mount "
+            << s.curMount << "/" << s.mount << " body " << s.bodySensor << " compaction " << s.compaction << " valves "
+            << s.controlledValves << " module " << s.valveModule << " cross slope " << s.usingCrossSlope;
     }
   }
 }

@@ -56,10 +56,16 @@ TEST(MachineQueryTables, LocationCodesAndMastSideSensorKinds) {
           EXPECT_EQ(GetLocationCodeDozerMast(), (type == 23 && mastSensor == 4) ? 1 : a);
           const bool excavator = type == 25;
           const int kinds[5] = {
-              mount == 0 ? 0 : (mount == 3 || mount == 7) ? 3 : 1,
-              mount == 0 ? 0 : (mount == 3 || mount == 6) ? 3 : 2,
+              mount == 0                   ? 0
+              : (mount == 3 || mount == 7) ? 3
+                                           : 1,
+              mount == 0                   ? 0
+              : (mount == 3 || mount == 6) ? 3
+                                           : 2,
               0,
-              mount == 0 ? 0 : (mount == 4 || !excavator) ? 4 : 2,
+              mount == 0                   ? 0
+              : (mount == 4 || !excavator) ? 4
+                                           : 2,
               0,
           };
           for (int side = 0; side < 5; ++side) EXPECT_EQ(GetMastSideSensorKind(side), kinds[side]) << "side " << side;
@@ -78,16 +84,11 @@ TEST(MachineQueryTables, BladeSensorLocations) {
     int slope, bog;
   };
   const Case cases[] = {
-      {24, false, false, false, false, 0, 4, 3},
-      {24, false, false, false, true, 0, 4, 2},
-      {24, false, false, false, true, 1, 4, 1},
-      {24, false, false, false, true, 2, 4, 3},
-      {36, false, false, false, true, 0, 7, 3},
-      {36, true, false, false, false, 0, 4, 3},
-      {36, false, false, true, false, 0, 4, 3},
-      {23, false, false, false, false, 0, 1, 2},
-      {23, false, true, false, false, 0, 7, 2},
-      {23, true, true, false, false, 0, 1, 2},
+      {24, false, false, false, false, 0, 4, 3}, {24, false, false, false, true, 0, 4, 2},
+      {24, false, false, false, true, 1, 4, 1},  {24, false, false, false, true, 2, 4, 3},
+      {36, false, false, false, true, 0, 7, 3},  {36, true, false, false, false, 0, 4, 3},
+      {36, false, false, true, false, 0, 4, 3},  {23, false, false, false, false, 0, 1, 2},
+      {23, false, true, false, false, 0, 7, 2},  {23, true, true, false, false, 0, 1, 2},
       {23, true, false, false, false, 0, 1, 3},
   };
   for (const Case& c : cases) {

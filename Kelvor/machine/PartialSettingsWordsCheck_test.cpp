@@ -8,14 +8,14 @@ namespace {
 
 TEST(PresetWordTables, EveryWord) {
   const std::pair<const char*, int> machines[] = {
-      {"dozer", 23},           {"Grader", 24},           {"soil-compactor", 32},   {"ASHPHALT-COMPACTOR", 39},
-      {"excavator", 25},       {"motor scraper", 26},    {"towed scraper", 27},    {"carry-all scraper", 28},
-      {"wheel loader", 30},    {"wheel tractor", 31},    {"Rubber Tire Dozer", 29}, {"rubber tyre dozer", 34},
-      {"backhoe loader", 37},  {"miller planer", 36},    {"asphalt-compactor", 34}, {"dozer ", 34},
+      {"dozer", 23},          {"Grader", 24},        {"soil-compactor", 32},    {"ASHPHALT-COMPACTOR", 39},
+      {"excavator", 25},      {"motor scraper", 26}, {"towed scraper", 27},     {"carry-all scraper", 28},
+      {"wheel loader", 30},   {"wheel tractor", 31}, {"Rubber Tire Dozer", 29}, {"rubber tyre dozer", 34},
+      {"backhoe loader", 37}, {"miller planer", 36}, {"asphalt-compactor", 34}, {"dozer ", 34},
   };
   for (const auto& [word, type] : machines) EXPECT_EQ(MachineTypeFromWord(word), type) << word;
   const std::pair<const char*, int> values[] = {
-      {"float", 1}, {"DOUBLE", 2}, {"uint8", 3}, {"uint16", 4}, {"uint32", 5}, {"int8", 6}, {"Int16", 7},
+      {"float", 1}, {"DOUBLE", 2}, {"uint8", 3}, {"uint16", 4},    {"uint32", 5},      {"int8", 6},  {"Int16", 7},
       {"int32", 8}, {"string", 9}, {"bool", 10}, {"ValveCal", 11}, {"appsetting", 12}, {"int64", 0}, {"", 0},
   };
   for (const auto& [word, code] : values) EXPECT_EQ(RegistryValueTypeFromWord(word), code) << word;
@@ -28,8 +28,8 @@ TEST(PresetDocuments, WhatIsAccepted) {
     size_t machines;
   };
   const Case cases[] = {
-      {"<partialsettings><category type=\"zaz options\"><machine type=\"dozer\"/></category></partialsettings>",
-       true, 1},
+      {"<partialsettings><category type=\"zaz options\"><machine type=\"dozer\"/></category></partialsettings>", true,
+       1},
       {"<partialsettings><category type=\"ZAZ Model\"><machine/><machine/></category>"
        "<category type=\"ZAZ Model\"><machine/></category></partialsettings>",
        true, 2},  // only the first category is read

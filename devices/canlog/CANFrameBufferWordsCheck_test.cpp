@@ -32,7 +32,7 @@ TEST(CANFrameBufferWords, AClaimedSenderIsNeverNamedByItsMessage) {
     const char* name;
     bool identified;
   };
-  const Expect expect[] = {{"-Zel Encoder", false}, {"<none>", false}, {"<none>", true},
+  const Expect expect[] = {{"-Zel Encoder", false}, {"<none>", false},       {"<none>", true},
                            {"<none>", true},        {"-Zel Encoder", false}, {"Display", true}};
   for (size_t i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
@@ -74,15 +74,13 @@ TEST_F(CANLogBytesWords, RecordsCarryFlagsChannelBufferTimeAndOnlyTheirDataBytes
   buffer.Record(0, MakeFrame(0x123, false, {}), false);
   ASSERT_TRUE(buffer.WriteLog("\\Log.can"));
   const std::vector<uint8_t> expected = {
-      'C', 'A', 'N', 'L', 'O', 'G', 'V', '1', '.', '0',
+      'C',  'A',  'N',  'L',  'O',  'G',  'V',  '1',  '.', '0',
       0xA3,                    // channel 5 in bits 5..7; transmitted, identified
       0x04, 0x03, 0x02, 0x01,  // buffer time
       0xF6, 0x2A, 0xEF, 0x18,  // identifier
-      3, 0xAA, 0xBB, 0xCC,     // length and only its bytes
+      3,    0xAA, 0xBB, 0xCC,  // length and only its bytes
       0x00,                    // channel 0, received, not identified
-      0x14, 0x03, 0x02, 0x01,
-      0x23, 0x01, 0x00, 0x00,
-      0,
+      0x14, 0x03, 0x02, 0x01, 0x23, 0x01, 0x00, 0x00, 0,
   };
   EXPECT_EQ(Bytes("Log.can"), expected);
   EXPECT_EQ(buffer.GetCount(), 0u) << "a new buffering period";

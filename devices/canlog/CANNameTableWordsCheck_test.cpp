@@ -18,52 +18,27 @@ TEST(CANNameTableRows, EveryDeviceRowWhateverTheIdentityNumber) {
     const char* name;
   };
   const Row rows[] = {
-      {3, 139, 130, 0, "Display"},
-      {3, 139, 130, 1, "PX775-Dual"},
-      {3, 139, 130, 2, "PX775-Left"},
-      {3, 139, 130, 4, "PX775-Right"},
-      {3, 139, 130, 3, "PX775-RightV1"},
-      {0, 69, 56, 0, "Radio"},
-      {0, 69, 34, 0, "Radio*"},
-      {2, 69, 129, 0, "GX735"},
-      {2, 69, 129, 1, "GX735-Aux"},
-      {2, 139, 129, 0, "GX785"},
-      {2, 139, 129, 1, "GX785-Aux"},
-      {2, 8, 129, 0, "K7W3"},
-      {3, 33, 128, 0, "HMHCU"},
-      {3, 33, 140, 0, "HMIGC"},
-      {3, 139, 160, 0, "KJ2x5-L"},
-      {3, 139, 160, 1, "KJ2x5-R"},
-      {3, 139, 160, 3, "KJ2x5-C"},
-      {3, 69, 160, 0, "KJ2x5-L*"},
-      {3, 69, 160, 1, "KJ2x5-R*"},
-      {3, 69, 160, 3, "KJ2x5-C*"},
-      {3, 139, 136, 0, "KV755-0"},
-      {3, 139, 136, 1, "KV755-1"},
-      {3, 139, 136, 2, "KV755-2"},
-      {3, 139, 136, 3, "KV755-3"},
-      {3, 69, 136, 0, "KV755-0*"},
-      {3, 69, 136, 1, "KV755-1*"},
-      {3, 69, 136, 2, "KV755-2*"},
-      {3, 69, 136, 3, "KV755-3*"},
-      {3, 69, 131, 0, "UW755-L"},
-      {3, 69, 131, 1, "UW755-R"},
-      {3, 69, 129, 0, "VJ7xx-L"},
-      {3, 69, 129, 1, "VJ7xx-R"},
-      {3, 139, 142, 0, "WQ755-0"},
-      {3, 139, 142, 1, "WQ755-1"},
-      {3, 139, 142, 2, "WQ755-2"},
-      {3, 139, 142, 3, "WQ755-3"},
-      {3, 139, 143, 0, "ZB755-L"},
-      {3, 139, 143, 1, "ZB755-R"},
-      {3, 139, 144, 0, "NK255"},
+      {3, 139, 130, 0, "Display"},     {3, 139, 130, 1, "PX775-Dual"},    {3, 139, 130, 2, "PX775-Left"},
+      {3, 139, 130, 4, "PX775-Right"}, {3, 139, 130, 3, "PX775-RightV1"}, {0, 69, 56, 0, "Radio"},
+      {0, 69, 34, 0, "Radio*"},        {2, 69, 129, 0, "GX735"},          {2, 69, 129, 1, "GX735-Aux"},
+      {2, 139, 129, 0, "GX785"},       {2, 139, 129, 1, "GX785-Aux"},     {2, 8, 129, 0, "K7W3"},
+      {3, 33, 128, 0, "HMHCU"},        {3, 33, 140, 0, "HMIGC"},          {3, 139, 160, 0, "KJ2x5-L"},
+      {3, 139, 160, 1, "KJ2x5-R"},     {3, 139, 160, 3, "KJ2x5-C"},       {3, 69, 160, 0, "KJ2x5-L*"},
+      {3, 69, 160, 1, "KJ2x5-R*"},     {3, 69, 160, 3, "KJ2x5-C*"},       {3, 139, 136, 0, "KV755-0"},
+      {3, 139, 136, 1, "KV755-1"},     {3, 139, 136, 2, "KV755-2"},       {3, 139, 136, 3, "KV755-3"},
+      {3, 69, 136, 0, "KV755-0*"},     {3, 69, 136, 1, "KV755-1*"},       {3, 69, 136, 2, "KV755-2*"},
+      {3, 69, 136, 3, "KV755-3*"},     {3, 69, 131, 0, "UW755-L"},        {3, 69, 131, 1, "UW755-R"},
+      {3, 69, 129, 0, "VJ7xx-L"},      {3, 69, 129, 1, "VJ7xx-R"},        {3, 139, 142, 0, "WQ755-0"},
+      {3, 139, 142, 1, "WQ755-1"},     {3, 139, 142, 2, "WQ755-2"},       {3, 139, 142, 3, "WQ755-3"},
+      {3, 139, 143, 0, "ZB755-L"},     {3, 139, 143, 1, "ZB755-R"},       {3, 139, 144, 0, "NK255"},
   };
   const CCANNameTable table;
   EXPECT_EQ(table.Devices().size(), std::size(rows));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     for (uint32_t identity : {0u, 0x1FFFFFu}) {
-      const CCANNameRecord* record = table.FindDevice(Name(row.group, row.manufacturer, row.function, row.instance, identity));
+      const CCANNameRecord* record =
+          table.FindDevice(Name(row.group, row.manufacturer, row.function, row.instance, identity));
       ASSERT_NE(record, nullptr);
       EXPECT_EQ(record->name, row.name);
       EXPECT_FALSE(record->excluded);

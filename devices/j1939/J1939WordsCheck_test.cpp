@@ -26,17 +26,33 @@ TEST(J1939DeviceNameTable, EveryRowByManufacturerAndFunction) {
     const char* name;
   };
   const Row rows[] = {
-      {8, 3, 4, 0, "STTT K7W3"},       {8, 129, 4, 0, "K7W3"},       {33, 128, 4, 0, "HMHCU"},
-      {33, 140, 4, 0, "HMIGC"},        {69, 34, 4, 0, "Radio*"},     {69, 56, 4, 0, "Radio"},
-      {69, 129, 4, 0, "GX735_4"},      {69, 131, 4, 0, "UW755_4"},   {69, 144, 4, 0, "Ferncrest"},
-      {139, 56, 4, 0, "Radio"},        {139, 66, 4, 0, "CAN Switches"},
-      {139, 129, 4, 2, "GX785_4"},     {139, 129, 4, 3, "VJ7XX_4"},  {139, 129, 4, 0, "Unknown Device"},
-      {139, 130, 4, 0, "Display"},     {139, 136, 31, 0, "KV755_31"}, {139, 142, 4, 0, "WQ755"},
-      {139, 143, 4, 0, "ZB755_4"},     {139, 144, 4, 0, "NK255"},    {139, 145, 4, 0, "Ferncrest Tamso"},
+      {8, 3, 4, 0, "STTT K7W3"},
+      {8, 129, 4, 0, "K7W3"},
+      {33, 128, 4, 0, "HMHCU"},
+      {33, 140, 4, 0, "HMIGC"},
+      {69, 34, 4, 0, "Radio*"},
+      {69, 56, 4, 0, "Radio"},
+      {69, 129, 4, 0, "GX735_4"},
+      {69, 131, 4, 0, "UW755_4"},
+      {69, 144, 4, 0, "Ferncrest"},
+      {139, 56, 4, 0, "Radio"},
+      {139, 66, 4, 0, "CAN Switches"},
+      {139, 129, 4, 2, "GX785_4"},
+      {139, 129, 4, 3, "VJ7XX_4"},
+      {139, 129, 4, 0, "Unknown Device"},
+      {139, 130, 4, 0, "Display"},
+      {139, 136, 31, 0, "KV755_31"},
+      {139, 142, 4, 0, "WQ755"},
+      {139, 143, 4, 0, "ZB755_4"},
+      {139, 144, 4, 0, "NK255"},
+      {139, 145, 4, 0, "Ferncrest Tamso"},
       {139, 160, 4, 0, "KJ2x5_4"},
       // Any other combination, and manufacturers outside 8..139.
-      {8, 130, 4, 0, "Unknown device"}, {69, 130, 4, 0, "Unknown device"}, {33, 129, 4, 0, "Unknown device"},
-      {7, 3, 4, 0, "Unknown device"},  {140, 130, 4, 0, "Unknown device"},
+      {8, 130, 4, 0, "Unknown device"},
+      {69, 130, 4, 0, "Unknown device"},
+      {33, 129, 4, 0, "Unknown device"},
+      {7, 3, 4, 0, "Unknown device"},
+      {140, 130, 4, 0, "Unknown device"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.manufacturer << "/" << row.function);
@@ -78,7 +94,8 @@ struct Owner : CJ1939CallbackImplementorBase {
 class RemoteClaimWords : public ::testing::Test {
  protected:
   static constexpr uint32_t kLiveness = 2000;
-  RemoteClaimWords() : controlBox(bench.m_pRouter, kDisplayName, 0xF6, "SW", {}), stack(controlBox, owner, "GX", kLiveness, true) {
+  RemoteClaimWords()
+      : controlBox(bench.m_pRouter, kDisplayName, 0xF6, "SW", {}), stack(controlBox, owner, "GX", kLiveness, true) {
     bench.Epoch();
     bench.Run(260);  // the display holds 0xF6
     bench.TakeSent();

@@ -120,12 +120,12 @@ TEST_F(RadioLinkTest, FrameBytesAndSequenceCounters) {
     EXPECT_EQ(c[0], 0x40);              // first chunk, nothing follows, sequence high bits 0
     EXPECT_EQ(c[1], frame);             // chunk sequence
     EXPECT_EQ(c[2], 0x7E);
-    EXPECT_EQ(c[3], frame);             // type: 0 data, 1 data to be acknowledged
-    EXPECT_EQ(c[4], frame);             // frame sequence
-    EXPECT_EQ(c[5], 0);                 // payload size, high byte first
+    EXPECT_EQ(c[3], frame);  // type: 0 data, 1 data to be acknowledged
+    EXPECT_EQ(c[4], frame);  // frame sequence
+    EXPECT_EQ(c[5], 0);      // payload size, high byte first
     EXPECT_EQ(c[6], 6);
     EXPECT_EQ(c[7], 0x7E ^ c[3] ^ c[4] ^ c[5] ^ c[6]);
-    EXPECT_EQ(c[13], 0x40 + frame);     // the data byte after the 5-byte network header
+    EXPECT_EQ(c[13], 0x40 + frame);  // the data byte after the 5-byte network header
     EXPECT_EQ(c[14], 0x81);
   }
   // Connect starts the frame sequence again but not the chunk sequence.

@@ -261,9 +261,8 @@ TEST_F(SiteNetworkTest, LosingTheLinkUnregistersEveryNodeAndDisconnectsTheNetwor
   slave->SetNodeUnregistered(BB_QYXSlave::NodeUnregistered(&seen, [](void* s, int64_t, BB_QYXSlave*, int number) {
     static_cast<Seen*>(s)->unregistered.push_back(number);
   }));
-  slave->SetNetworkDisconnected(BB_QYXSlave::SlaveEvent(&seen, [](void* s, int64_t, BB_QYXSlave*) {
-    ++static_cast<Seen*>(s)->disconnected;
-  }));
+  slave->SetNetworkDisconnected(
+      BB_QYXSlave::SlaveEvent(&seen, [](void* s, int64_t, BB_QYXSlave*) { ++static_cast<Seen*>(s)->disconnected; }));
   station.Say(10 * kMs, {10, 0x21, 0, 0, 0, 0, 0});
   station.Say(20 * kMs, {6, 2, 3, 1, 0, 0, 0, 0});
   station.Say(30 * kMs, {6, 2, 4, 1, 0, 0, 0, 2, 'A'});  // name longer than the message: ignored

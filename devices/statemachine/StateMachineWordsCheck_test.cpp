@@ -12,8 +12,10 @@ class TickSource : public ST_Source {
  public:
   ST_SubscriptionList ticks{1};
   void Subscribe(int kind, ST_Subscription* node) override {
-    if (kind == kListTicks) ticks.Subscribe(kind, node);
-    else ST_Source::Subscribe(kind, node);
+    if (kind == kListTicks)
+      ticks.Subscribe(kind, node);
+    else
+      ST_Source::Subscribe(kind, node);
   }
 };
 

@@ -41,7 +41,8 @@ TEST(CANStreamRecordLayout, PlainRecordFieldsAndMarkBits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.draw);
     uint8_t out[17];
-    HW::EncodeStreamRecord(c.frame, table, [&] { return c.draw; }, out);
+    HW::EncodeStreamRecord(
+        c.frame, table, [&] { return c.draw; }, out);
     EXPECT_EQ(out[16], 0xA0 | (c.draw % 32));
     const auto plain = Unpack(out, table);
     EXPECT_EQ(plain[0] | plain[1] << 8 | plain[2] << 16 | uint32_t(plain[3]) << 24, c.identifier);
