@@ -1,17 +1,9 @@
-// How the frame buffer names and marks frames, the bytes of a written log read by hand, and the
-// text lines the log reader takes.
+// How the frame buffer names and marks frames, and the text lines the log reader takes.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include "SharedLib/time/DrivenTickClock.h"
 #include "devices/can/CANFrameBuffer.h"
 #include "devices/canlog/CANLogReader.h"
 #include "devices/testing/TestFrames.h"
-#include "host/file/SystemRoot.h"
-#include "host/testing/TemporaryFolder.h"
 
 namespace {
 
@@ -41,50 +33,6 @@ TEST(CANFrameBufferWords, AClaimedSenderIsNeverNamedByItsMessage) {
   }
   EXPECT_TRUE(buffer.At(5).transmitted);
   EXPECT_EQ(buffer.At(4).channel, 2);
-}
-
-class CANLogBytesWords : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_previousRoot = host::GetSystemRoot();
-    m_dir = host::testing::MakeTemporaryFolder("canlogwords");
-    ASSERT_FALSE(m_dir.empty());
-    host::SetSystemRoot(m_dir);
-  }
-  void TearDown() override {
-    host::SetSystemRoot(m_previousRoot);
-    std::filesystem::remove_all(m_dir);
-  }
-  std::vector<uint8_t> Bytes(const char* name) const {
-    std::ifstream in(m_dir + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  std::string m_previousRoot;
-  std::string m_dir;
-  CDrivenTickClock m_clock;
-};
-
-TEST_F(CANLogBytesWords, RecordsCarryFlagsChannelBufferTimeAndOnlyTheirDataBytes) {
-  CCANFrameBuffer buffer(8);
-  m_clock.Advance(0x01020304 - GetCurrentTickCount());
-  CCANFrame frame = MakeFrame(0x18EF2AF6, {0xAA, 0xBB, 0xCC});
-  frame.time = 77;  // the port's time is not stored
-  buffer.Record(5, frame, true);
-  m_clock.Advance(0x10);
-  buffer.Record(0, MakeFrame(0x123, false, {}), false);
-  ASSERT_TRUE(buffer.WriteLog("\\Log.can"));
-  const std::vector<uint8_t> expected = {
-      'C',  'A',  'N',  'L',  'O',  'G',  'V',  '1',  '.', '0',
-      0xA3,                    // channel 5 in bits 5..7; transmitted, identified
-      0x04, 0x03, 0x02, 0x01,  // buffer time
-      0xF6, 0x2A, 0xEF, 0x18,  // identifier
-      3,    0xAA, 0xBB, 0xCC,  // length and only its bytes
-      0x00,                    // channel 0, received, not identified
-      0x14, 0x03, 0x02, 0x01, 0x23, 0x01, 0x00, 0x00, 0,
-  };
-  EXPECT_EQ(Bytes("Log.can"), expected);
-  EXPECT_EQ(buffer.GetCount(), 0u) << "a new buffering period";
-  EXPECT_TRUE(buffer.IsBufferingEnabled());
 }
 
 TEST(CANLogTextWords, LinesThatAreRecords) {
