@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/testing/J1939TestBench.h"
@@ -358,6 +360,30 @@ TEST_F(ControlBoxTest, AddressTableKeepsOneAddressPerDevice) {
   // A claim that the device cannot take an address forgets it wherever it was.
   bench.Receive(testing_can::MakeAddressClaimFrame(0xFE, kWordsForeignName));
   EXPECT_FALSE(stack().LookupName(0x41, &name));
+}
+
+TEST_F(ControlBoxTest, ChooseAddressOrder) {
+  ASSERT_EQ(stack().ChooseAddress(), 0xF6) << "the preferred address while it is free";
+  uint64_t next = 1;
+  auto take = [&](unsigned address) {
+    stack().StoreName(static_cast<uint8_t>(address), 0x0000810011600000ULL + next++);
+  };
+  std::srand(0xF6);
+  const unsigned seeded = 128 + static_cast<unsigned>(std::rand()) % 125;
+  ASSERT_NE(seeded, 0xF6u);
+  take(0xF6);
+  EXPECT_EQ(stack().ChooseAddress(), seeded);
+  take(seeded);
+  for (unsigned a = seeded + 1; a <= 252; ++a) {
+    if (a == 0xF6) continue;
+    EXPECT_EQ(stack().ChooseAddress(), a) << "upward from the seeded address, past the preferred one";
+    take(a);
+  }
+  EXPECT_EQ(stack().ChooseAddress(), seeded - 1) << "then downward; never 253";
+  for (unsigned a = 0; a < seeded; ++a) take(a);
+  trace.Clear();
+  EXPECT_EQ(stack().ChooseAddress(), 254);
+  EXPECT_TRUE(trace.Contains("J1939_CBDHStack: No available addresses on the CAN bus!"));
 }
 
 }  // namespace
