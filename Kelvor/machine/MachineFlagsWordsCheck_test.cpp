@@ -14,6 +14,7 @@ struct CSettings {
   int machineType, mastSens, sysType, leftMast, rightMast, curLeft, curRight, curMount, mount;
   int bodySensor, compaction, lightbar, controlledValves, valveModule;
   bool usingCrossSlope;
+  bool variableAngle, usingRotation, usingMainFall;
 };
 
 // The rules, one line each, written from the machine configuration's description.
@@ -96,7 +97,13 @@ struct CExpected {
     };
   }
   std::vector<bool> flags;
+  std::vector<bool> angleFlags;
 };
+
+std::vector<bool> ActualAngleFlags(const CMachine& m) {
+  return {m.m_bladeAngleVariable.Get(), m.m_bBladeRotationKnown,   m.m_bHasMainFallOr3D,
+          m.m_leftSideSensed.Get(),     m.m_rightSideSensed.Get(), m.m_bothSidesSensed.Get()};
+}
 
 std::vector<bool> Actual(const CMachine& m) {
   return {m.m_bUW755MastConfigured,
@@ -187,6 +194,9 @@ TEST(MachineFlagRules, EveryFlagOverASweepOfSettings) {
                         pick({0, 1, 2}),
                         pick({2, 4}),
                         pick({0, 3, 4, 8}),
+                        pick({0, 1}) == 1,
+                        pick({0, 1}) == 1,
+                        pick({0, 1}) == 1,
                         pick({0, 1}) == 1};
       registry.SetByte(ESection::eMachineApplication, MachineApplication::MastSensorType, s.mastSens);
       registry.SetByte(ESection::eMachineApplication, MachineApplication::SystemType, s.sysType);
@@ -202,10 +212,21 @@ TEST(MachineFlagRules, EveryFlagOverASweepOfSettings) {
       registry.SetByte(ESection::eControls, Controls::ControlledValves, s.controlledValves);
       registry.SetByte(ESection::eControls, Controls::ValveModule, s.valveModule);
       registry.Set(ESection::eMachineApplication, MachineApplication::UsingBladeCrossSlopeSensor, s.usingCrossSlope);
+      registry.Set(ESection::eDimensions, Dimensions::VariableBladeAngle, s.variableAngle);
+      registry.Set(ESection::eMachineApplication, MachineApplication::UsingBladeRotationSensor, s.usingRotation);
+      registry.Set(ESection::eMachineApplication, MachineApplication::UsingMainFallSensor, s.usingMainFall);
       RecreateMachine();
       auto machine = GetMachine();
       ASSERT_TRUE(machine);
-      const std::vector<bool> expected = CExpected(s).flags, actual = Actual(*machine);
+      const CExpected oracle(s);
+      if (type != 25 && type != 37) {
+        const std::vector<bool> angleActual = ActualAngleFlags(*machine);
+        for (size_t i = 0; i < oracle.angleFlags.size(); ++i)
+          EXPECT_EQ(angleActual[i], oracle.angleFlags[i])
+              << "angle answer " << i << ": type " << type << " mast sensor " << s.mastSens << " current " << s.curLeft
+              << s.curRight << " variable " << s.variableAngle;
+      }
+      const std::vector<bool> expected = oracle.flags, actual = Actual(*machine);
       ASSERT_EQ(expected.size(), actual.size());
       for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(actual[i], expected[i])
