@@ -138,4 +138,41 @@ TEST(MachineQueryTables, SmallCodeMappings) {
   EXPECT_EQ(GetKV755SlopeReportingRate(3), 100) << "compactor";
 }
 
+TEST(MachineQueryTables, FeatureStatesBySensorsAndSystem) {
+  struct Case {
+    int type, systemType, curLeft, curRight;
+    bool crossSlope, pitch, mainFall, onGround;
+  };
+  const Case cases[] = {
+      {23, 0, 1, 2, false, true, false, true},  {23, 12, 2, 1, true, false, true, true},
+      {24, 1, 2, 2, true, true, true, false},   {24, 11, 0, 0, false, false, false, true},
+      {36, 3, 1, 1, false, true, false, false}, {25, 0, 2, 2, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " system " << c.systemType);
+    CMachineTestRegistry registry(c.type);
+    registry.SetByte(ESection::eMachineApplication, MachineApplication::SystemType, c.systemType);
+    registry.SetByte(ESection::eDimensions, Dimensions::CurrentLeftMastType, c.curLeft);
+    registry.SetByte(ESection::eDimensions, Dimensions::CurrentRightMastType, c.curRight);
+    registry.Set(ESection::eMachineApplication, MachineApplication::HasBladeCrossSlopeSensor, c.crossSlope);
+    registry.Set(ESection::eMachineApplication, MachineApplication::HasBladePitchSensor, c.pitch);
+    registry.Set(ESection::eMachineApplication, MachineApplication::HasMainFallSensor, c.mainFall);
+    registry.Set(ESection::eMachineApplication, MachineApplication::HasBladeOnGroundSensor, c.onGround);
+    RecreateMachine();
+    const bool excavator = c.type == 25;
+    const bool dozer = c.type == 23;
+    const bool threeD = c.systemType <= 10;
+    for (int id : {7, 58, 61, 64, 82, 84}) EXPECT_EQ(GetMachineFeatureState(id), 0) << id;
+    for (int id : {80, 81}) EXPECT_EQ(GetMachineFeatureState(id), 1) << id;
+    for (int id : {1, 57, 65, 79, 85, 200}) EXPECT_EQ(GetMachineFeatureState(id), 2) << id;
+    EXPECT_EQ(GetMachineFeatureState(30), c.crossSlope ? 2 : 1);
+    EXPECT_EQ(GetMachineFeatureState(31), c.pitch ? 2 : 1);
+    EXPECT_EQ(GetMachineFeatureState(33), excavator ? 0 : (c.mainFall ? 2 : 1));
+    EXPECT_EQ(GetMachineFeatureState(34), !threeD ? 0 : (dozer && c.pitch) ? 0 : (c.onGround ? 2 : 1));
+    EXPECT_EQ(GetMachineFeatureState(49), c.curLeft == 1 ? 2 : 1);
+    EXPECT_EQ(GetMachineFeatureState(50), c.curRight == 1 ? 2 : 1);
+    EXPECT_EQ(GetMachineFeatureState(72), 0) << "no extendable stick";
+  }
+}
+
 }  // namespace
