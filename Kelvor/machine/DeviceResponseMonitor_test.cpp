@@ -240,6 +240,22 @@ TEST_F(DeviceResponseMonitor, TrackingTotalStationStaysInTheSetUntilConnected) {
   EXPECT_EQ(m_services.m_reports.back(), Set{});
 }
 
+// A record that is no longer required takes its device out of the set, and the set is published
+// even where the state itself publishes nothing.
+TEST_F(DeviceResponseMonitor, ARemovalPublishesTheSetEvenWhenTheStateDoesNot) {
+  m_monitor.OnConnectionInfo(Info(3, 0, 2));
+  ASSERT_EQ(m_monitor.GetNotRespondingSet(), Set{3});
+  m_services.m_reports.clear();
+  m_monitor.OnConnectionInfo(Info(3, 1, 2));  // still required: nothing removed, nothing published
+  EXPECT_TRUE(m_services.m_reports.empty());
+  m_monitor.OnConnectionInfo(Info(3, 1, 1));  // no longer required
+  EXPECT_TRUE(m_monitor.GetNotRespondingSet().empty());
+  EXPECT_EQ(m_services.m_reports, std::vector<Set>{Set{}});
+  m_services.m_reports.clear();
+  m_monitor.OnConnectionInfo(Info(40, 7, 1));  // a state outside the table, not required
+  EXPECT_EQ(m_services.m_reports, std::vector<Set>{Set{}});
+}
+
 TEST_F(DeviceResponseMonitor, BoxTextsAndTheWayToDiagnostics) {
   m_services.m_bDiagnosticsOption = true;
   m_services.m_nAnswer = 1;

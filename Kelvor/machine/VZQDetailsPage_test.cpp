@@ -105,8 +105,10 @@ TEST_F(VZQDetailsPageTest, InFeetOnlyTheValuesTheOperatorChangedAreWrittenBackIn
   Show(page, [&] {
     EXPECT_TRUE(page.IsSetUp());
     EXPECT_EQ(ControlText(page, CVZQDetailsPage::kLabels[0]), "Left position at time of measureup:");
+    EXPECT_EQ(ControlText(page, CVZQDetailsPage::kLabels[1]), "Right position at time of measureup:");
     EXPECT_EQ(ControlText(page, CVZQDetailsPage::kLabels[2]), "Distance between lift rams:");
-    EXPECT_EQ(ControlText(page, CVZQDetailsPage::kUnits[0]), "ft");
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(ControlText(page, CVZQDetailsPage::kUnits[row]), "ft") << row;
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page.m_hWnd, CVZQDetailsPage::kLabels[3])));
     EXPECT_EQ(ControlText(page, CVZQDetailsPage::kEdits[0]), "4.05");  // 1.2345 m
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page.m_hWnd, CVZQDetailsPage::kEdits[3])));
     EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page.m_hWnd, CVZQDetailsPage::kUnits[3])));

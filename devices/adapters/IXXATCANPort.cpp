@@ -173,6 +173,9 @@ bool CIXXATCANPort::Transmit(const CCANFrame* frames, unsigned count, unsigned* 
 bool CIXXATCANPort::GetStatus(CCANPortStatus& status) {
   if (!m_hChannel) return false;
   status = CCANPortStatus{};
+  // The controller's line status is read so that a bus-off shows: reported as good, the stacks
+  // would go on sending and the display would never claim its address again on a bus that
+  // carries nothing.
   VcinplLineStatus line{};
   if (m_hControl && m_pEntries->canControlGetStatus(m_hControl, &line) == VCINPL_OK) {
     status.globalStatus = static_cast<uint16_t>(line.status);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "SharedLib/time/DrivenTickClock.h"
 #include "devices/can/CANFrameBuffer.h"
 #include "devices/canlog/CANLogReader.h"
 #include "devices/canlog/CANNameTable.h"
@@ -392,6 +393,31 @@ TEST_F(CANLogTest, TextLogWeWriteReadsBackHereAndInAnIndependentAscReader) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   EXPECT_EQ(lines, (std::vector<std::string>{"123 18EEFF28 8 Rx 0102030405060708", "4567 CFF0055 2 Tx ab00",
                                              "4568 18FEF100 0 Rx "}));
+}
+
+TEST_F(CANLogTest, RecordsCarryFlagsChannelBufferTimeAndOnlyTheirDataBytes) {
+  CDrivenTickClock clock;
+  CCANFrameBuffer buffer(8);
+  clock.Advance(0x01020304 - GetCurrentTickCount());
+  CCANFrame frame = MakeFrame(0x18EF2AF6, {0xAA, 0xBB, 0xCC});
+  frame.time = 77;  // the port's time is not stored
+  buffer.Record(5, frame, true);
+  clock.Advance(0x10);
+  buffer.Record(0, MakeFrame(0x123, false, {}), false);
+  ASSERT_TRUE(buffer.WriteLog(Path("Log.can")));
+  const std::vector<uint8_t> expected = {
+      'C',  'A',  'N',  'L',  'O',  'G',  'V',  '1',  '.', '0',
+      0xA3,                    // channel 5 in bits 5..7; transmitted, identified
+      0x04, 0x03, 0x02, 0x01,  // buffer time
+      0xF6, 0x2A, 0xEF, 0x18,  // identifier
+      3,    0xAA, 0xBB, 0xCC,  // length and only its bytes
+      0x00,                    // channel 0, received, not identified
+      0x14, 0x03, 0x02, 0x01, 0x23, 0x01, 0x00, 0x00, 0,
+  };
+  std::ifstream in(HostPath("Log.can"), std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), expected);
+  EXPECT_EQ(buffer.GetCount(), 0u) << "a new buffering period";
+  EXPECT_TRUE(buffer.IsBufferingEnabled());
 }
 
 }  // namespace

@@ -330,6 +330,90 @@ TEST_F(DetectionTest, LocalNodeRules) {
   EXPECT_EQ(SendJ1939(&m_box.J1939(), Now(), 6, 0xFF10, 255, data, 2), -1);
 }
 
+TEST_F(DetectionTest, AWinningAddressRemovesTheEarlierRemoteOfTheSameName) {
+  auto first = Sensor(0x70, Maker(144, 0, 5));
+  Run(300);
+  ASSERT_TRUE(m_box.J1939().GetByAddress(0x70)->HasWon());
+  first->silent = true;
+  auto second = Sensor(0x71, Maker(144, 0, 5));  // the same device, now at another address
+  Run(200);
+  EXPECT_NE(m_box.J1939().GetByAddress(0x70), nullptr) << "the new claim has not settled yet";
+  Run(100);
+  EXPECT_EQ(m_box.J1939().GetByAddress(0x70), nullptr);
+  ASSERT_NE(m_box.J1939().GetByAddress(0x71), nullptr);
+  EXPECT_TRUE(m_box.J1939().GetByAddress(0x71)->HasWon());
+}
+
+TEST_F(DetectionTest, ASilentDeviceIsAskedThreeTimesAndDropped13sAfterItWon) {
+  auto sensor = Sensor(0x70, Maker(144, 0, 5));
+  int64_t wonAt = -1;
+  for (int t = 0; t < 400 && wonAt < 0; t += 10) {
+    Run(10);
+    if (m_box.J1939().GetByAddress(0x70)->HasWon()) wonAt = Now();
+  }
+  ASSERT_GE(wonAt, 0);
+  sensor->silent = true;
+  m_detection->port->ClearSent();
+  auto requests = [&] {
+    int n = 0;
+    for (const CCANFrame& f : m_detection->port->Sent())
+      n += f.id == (0x18EA7000u | kOwnAddress) && f.length == 3 && f.data[0] == 0x00 && f.data[1] == 0xEE;
+    return n;
+  };
+  Run(9900);
+  EXPECT_EQ(requests(), 0);
+  Run(200);  // 10.1 s
+  EXPECT_EQ(requests(), 1);
+  Run(2700);  // 12.8 s
+  EXPECT_EQ(requests(), 3);
+  EXPECT_NE(m_box.J1939().GetByAddress(0x70), nullptr);
+  Run(300);  // 13.1 s
+  EXPECT_EQ(m_box.J1939().GetByAddress(0x70), nullptr);
+  EXPECT_EQ(requests(), 3);
+}
+
+TEST_F(DetectionTest, InstanceAndIdentityIncludeTheEcuInstance) {
+  // ECU instance 1, function instance 2, manufacturer 0x500, function 0x20: a generic device whose
+  // 11-bit manufacturer code overlaps the byte above it in the identity.
+  const uint64_t generic = MakeJ1939Name(0x500, 3, 0, 0, 0x20, 2, 1, 9);
+  auto other = Sensor(0x90, generic);
+  // Class 4 at instance 1 * 256 + 0: the second listener of the pair.
+  auto classFour = Sensor(0x91, MakeJ1939Name(139, 3, 0, 0, 144, 0, 1, 3));
+  // Class 2 at instance 256: beyond the four listeners, dropped.
+  auto classTwo = Sensor(0x92, MakeJ1939Name(139, 3, 0, 0, 136, 0, 1, 4));
+  Run(500);
+  DH_GenericListener* listener = m_box.Generic(generic);
+  ASSERT_NE(listener, nullptr);
+  EXPECT_EQ(listener->GetKind(), 11);
+  EXPECT_EQ(listener->GetIdentity(), 0x1070020);  // ((((1 * 256) | 2) * 256 | 0x500) * 256) | 0x20
+  EXPECT_EQ(m_box.Pair(4, 1).GetDeviceAddress(), 0x91);
+  EXPECT_EQ(m_box.Pair(4, 1).GetIdentity(), ((((1 * 256) | 0) * 256 | 139) * 256) | 144);
+  EXPECT_EQ(m_box.J1939().GetByAddress(0x92), nullptr);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(m_box.ClassA(i).Devices().empty());
+}
+
+TEST_F(DetectionTest, SoftwareBelowTheMinimumFailsTheSensor) {
+  struct Case {
+    int application, loader;
+    int state;
+  };
+  // The sensor runs application 0x0102 and loader 0x0304.
+  const Case cases[] = {{0x0102, 0x0304, kHandlerRunning}, {0x0103, 0, kHandlerFailed}, {0, 0x0305, kHandlerFailed}};
+  uint8_t address = 0x80;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    DH_CrelvaneListener& listener = m_box.ClassA(1);
+    listener.GetVersionCheck().SetMinimums(c.application, c.loader);
+    auto sensor = Sensor(address, Maker(136, 1, address));
+    Run(1800);
+    EXPECT_EQ(listener.GetHandlerState(), c.state);
+    sensor->silent = true;
+    Run(14000);  // the silent sensor is dropped and the listener freed
+    ASSERT_TRUE(listener.Devices().empty());
+    ++address;
+  }
+}
+
 TEST_F(DetectionTest, J1939ViewTraceLines) {
   TraceCategory* category = RegisterTraceCategory("DH.J1939", 1);
   SetTraceThreshold(category, 0);

@@ -92,7 +92,8 @@ std::string GetDeviceNameFromNAME(J1939_NAME name);
 // Puts the decimal digits of the serial text, read as one number, into bits 0..20 of the NAME.
 void SetIdentityNumberFromSerial(J1939_NAME& name, const std::string& serial);
 // The payload of the software identification: a field count, then the characters, the last one
-// closing the final field with '*' (added when the text does not end with one).
+// closing the final field with '*' (added when the text does not end with one, rather than put in
+// place of its last character, which would cut the version text short).
 std::vector<uint8_t> BuildSoftwareIdentification(const std::string& text);
 // The first value of the C library's pseudo-random generator seeded with the given seed.
 uint32_t SeededRandom(uint32_t seed);

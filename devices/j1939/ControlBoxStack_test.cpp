@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/controlbox/ControlBoxDeviceHandler.h"
 #include "devices/testing/J1939TestBench.h"
@@ -286,6 +288,102 @@ TEST_F(ControlBoxTest, ManualRestartClearsTheTableAndAsksEveryone) {
   EXPECT_EQ(sent[0].id, 0x18EAFFF6u);
   stack().ProcessDeviceCommand(eJ1939Mute);
   EXPECT_FALSE(stack().GlobalAddressRequest());
+}
+
+constexpr J1939_NAME kWordsPeerName = 0x0000810011600005ULL;
+constexpr J1939_NAME kWordsForeignName = 0x0000810011600006ULL;
+
+std::vector<CCANFrame> ClaimsSent(CJ1939TestBench& bench) {
+  std::vector<CCANFrame> result;
+  for (const CCANFrame& f : bench.TakeSent())
+    if (J1939::PgnOf(f.id) == 0xEE00) result.push_back(f);
+  return result;
+}
+
+TEST_F(ControlBoxTest, StatusLineIsMarkedOnlyForLostOverrunOrErrorCounts) {
+  Connect();
+  struct Case {
+    CCANPortStatus status;
+    const char* line;
+  };
+  CCANPortStatus errors, lost, load;
+  errors.rxErrors = 3;
+  errors.txErrors = 12;
+  lost.rxLost = 1;
+  load.txLoad = 40;
+  load.globalStatus = 0x1A;
+  const Case cases[] = {
+      {errors, "CAN status(0): RxE:003 TxE:012 RxF:000 TxF:000 GS:0 RxO:000 TxLd:000 TxAck:000 RxLst:000 ***"},
+      {lost, "CAN status(0): RxE:000 TxE:000 RxF:000 TxF:000 GS:0 RxO:000 TxLd:000 TxAck:000 RxLst:001 ***"},
+      {load, "CAN status(0): RxE:000 TxE:000 RxF:000 TxF:000 GS:1a RxO:000 TxLd:040 TxAck:000 RxLst:000\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    trace.Clear();
+    bench.m_clock.Advance(300001);
+    stack().OnPortStatus(c.status);
+    EXPECT_EQ(trace.Count(c.line), 1u);
+  }
+}
+
+TEST_F(ControlBoxTest, RequestsForTheClaimAreAnsweredOnlyWhenForUsAndNotIdle) {
+  const uint32_t toDisplay = 0x18EAF630, toOther = 0x18EA4130, toAll = 0x18EAFF30;
+  bench.Receive(toAll, {0x00, 0xEE, 0x00});
+  EXPECT_TRUE(ClaimsSent(bench).empty()) << "idle before the first port status";
+  Connect();
+  bench.Receive(toOther, {0x00, 0xEE, 0x00});
+  EXPECT_TRUE(ClaimsSent(bench).empty());
+  bench.Receive(toDisplay, {0x00, 0xEE, 0x00});
+  EXPECT_EQ(ClaimsSent(bench).size(), 1u);
+  bench.Receive(toAll, {0x00, 0xEE, 0x00});
+  auto claims = ClaimsSent(bench);
+  ASSERT_EQ(claims.size(), 1u);
+  EXPECT_EQ(claims[0].id, 0x18EEFFF6u);
+}
+
+TEST_F(ControlBoxTest, AddressTableKeepsOneAddressPerDevice) {
+  Connect();
+  bench.Receive(testing_can::MakeAddressClaimFrame(0xFF, kWordsPeerName));
+  EXPECT_TRUE(trace.Contains("J1939_CBDHStack: Ignoring inbound claim for global address"));
+
+  stack().RegisterDeviceAddress(0x40, kWordsPeerName);
+  EXPECT_TRUE(stack().IsKnownDevice(0x40));
+  stack().StoreName(0x40, kWordsPeerName | (J1939_NAME{1} << 63));  // the same device: the flag stays
+  EXPECT_TRUE(stack().IsKnownDevice(0x40));
+  stack().RegisterDeviceAddress(0x41, kWordsPeerName);  // the device moved
+  J1939_NAME name = 0;
+  EXPECT_FALSE(stack().LookupName(0x40, &name));
+  ASSERT_TRUE(stack().LookupName(0x41, &name));
+  EXPECT_EQ(name, kWordsPeerName);
+  stack().StoreName(0x41, kWordsForeignName);  // another device: stored, no longer known
+  EXPECT_FALSE(stack().IsKnownDevice(0x41));
+  // A claim that the device cannot take an address forgets it wherever it was.
+  bench.Receive(testing_can::MakeAddressClaimFrame(0xFE, kWordsForeignName));
+  EXPECT_FALSE(stack().LookupName(0x41, &name));
+}
+
+TEST_F(ControlBoxTest, ChooseAddressOrder) {
+  ASSERT_EQ(stack().ChooseAddress(), 0xF6) << "the preferred address while it is free";
+  uint64_t next = 1;
+  auto take = [&](unsigned address) {
+    stack().StoreName(static_cast<uint8_t>(address), 0x0000810011600000ULL + next++);
+  };
+  std::srand(0xF6);
+  const unsigned seeded = 128 + static_cast<unsigned>(std::rand()) % 125;
+  ASSERT_NE(seeded, 0xF6u);
+  take(0xF6);
+  EXPECT_EQ(stack().ChooseAddress(), seeded);
+  take(seeded);
+  for (unsigned a = seeded + 1; a <= 252; ++a) {
+    if (a == 0xF6) continue;
+    EXPECT_EQ(stack().ChooseAddress(), a) << "upward from the seeded address, past the preferred one";
+    take(a);
+  }
+  EXPECT_EQ(stack().ChooseAddress(), seeded - 1) << "then downward; never 253";
+  for (unsigned a = 0; a < seeded; ++a) take(a);
+  trace.Clear();
+  EXPECT_EQ(stack().ChooseAddress(), 254);
+  EXPECT_TRUE(trace.Contains("J1939_CBDHStack: No available addresses on the CAN bus!"));
 }
 
 }  // namespace

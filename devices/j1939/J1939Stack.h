@@ -1,7 +1,8 @@
 #pragma once
 // The common base of the J1939 stacks: builds frames from J1939 messages, sends single frames and
 // broadcast multi-packet messages (a broadcast announce, then one data packet per heartbeat at
-// least 50 ms apart), can be muted, and stops transmitting while the port is bus-off. Received
+// least 50 ms apart: receivers of the transport protocol may drop packets that come faster),
+// can be muted, and stops transmitting while the port is bus-off. Received
 // frames are handled by the derived stacks. Everything runs on the I/O manager thread.
 
 #include <cstdint>

@@ -572,4 +572,45 @@ TEST(RemoteDeviceEndToEnd, LargestMessageCrossesTheBus) {
   EXPECT_FALSE(toDevice.IsTransmitActive());
 }
 
+TEST_F(RemoteDeviceTest, AForeignClaimAtAPendingAddressWithdrawsThePendingClaim) {
+  bench.Receive(ClaimFrame(0x80, kPeerName));
+  bench.Run(100);
+  bench.Receive(ClaimFrame(0x80, kOtherName));
+  bench.Run(400);
+  EXPECT_EQ(stack.GetPeerAddress(), 0xFE);
+  EXPECT_TRUE(owner.changes.empty());
+}
+
+TEST_F(RemoteDeviceTest, AClaimRepeatedAtAKnownAddressIsNotReportedAgain) {
+  bench.Receive(ClaimFrame(0x80, kPeerName));
+  bench.Run(260);
+  ASSERT_EQ(owner.changes, std::vector<bool>{true});
+  bench.Receive(ClaimFrame(0x80, kPeerName));
+  bench.Run(260);
+  EXPECT_EQ(owner.changes, std::vector<bool>{true});
+  EXPECT_TRUE(trace.Contains("J1939_RDHStack/GX: Already know about this address(80) - don't tell device handler"));
+  // A claim of the null address makes the device unknown at once, without the 250 ms wait.
+  bench.Receive(ClaimFrame(0xFE, kPeerName));
+  EXPECT_EQ(stack.GetPeerAddress(), 0xFE);
+  EXPECT_EQ(owner.changes, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RemoteDeviceTest, AMutedStackDoesNotAskASilentDevice) {
+  bench.Receive(ClaimFrame(0x80, kPeerName));
+  bench.Run(260);
+  bench.TakeSent();
+  auto requests = [this] {
+    size_t n = 0;
+    for (const CCANFrame& f : bench.TakeSent()) n += f.id == 0x18EA80F6u && f.length == 3 && f.data[1] == 0xEE;
+    return n;
+  };
+  stack.ProcessDeviceCommand(0);
+  bench.Run(kLiveness + 5000);
+  EXPECT_EQ(requests(), 0u);
+  EXPECT_EQ(owner.lost, 0);
+  stack.ProcessDeviceCommand(1);
+  bench.Run(20);
+  EXPECT_EQ(requests(), 1u) << "the overdue check runs once unmuted";
+}
+
 }  // namespace

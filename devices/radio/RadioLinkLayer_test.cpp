@@ -109,6 +109,47 @@ TEST_F(RadioLinkTest, ChunkingAtThirtyBytes) {
   EXPECT_EQ(m_received[1], std::vector<uint8_t>(19, 0xBB));
 }
 
+TEST_F(RadioLinkTest, FrameBytesAndSequenceCounters) {
+  SendFromA(0, {0x40}, false);
+  SendFromA(0, {0x41}, true);
+  ASSERT_GE(m_toB.chunks.size(), 2u);
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    const std::vector<uint8_t>& c = m_toB.chunks[frame];
+    ASSERT_EQ(c.size(), 2u + 7u + 6u);  // chunk header, frame header and footer, 6 payload bytes
+    EXPECT_EQ(c[0], 0x40);              // first chunk, nothing follows, sequence high bits 0
+    EXPECT_EQ(c[1], frame);             // chunk sequence
+    EXPECT_EQ(c[2], 0x7E);
+    EXPECT_EQ(c[3], frame);  // type: 0 data, 1 data to be acknowledged
+    EXPECT_EQ(c[4], frame);  // frame sequence
+    EXPECT_EQ(c[5], 0);      // payload size, high byte first
+    EXPECT_EQ(c[6], 6);
+    EXPECT_EQ(c[7], 0x7E ^ c[3] ^ c[4] ^ c[5] ^ c[6]);
+    EXPECT_EQ(c[13], 0x40 + frame);  // the data byte after the 5-byte network header
+    EXPECT_EQ(c[14], 0x81);
+  }
+  // Connect starts the frame sequence again but not the chunk sequence.
+  m_toB.chunks.clear();
+  m_a.Connect();
+  SendFromA(0, {0x42}, false);
+  ASSERT_FALSE(m_toB.chunks.empty());
+  EXPECT_EQ(m_toB.chunks.back()[4], 0);
+  EXPECT_GE(m_toB.chunks.back()[1], 2);
+}
+
+TEST_F(RadioLinkTest, ChunkSequenceWrapsAtFourteenBits) {
+  m_toB.peer = nullptr;
+  for (int i = 0; i < 0x3FFF; ++i) SendFromA(0, {0x40}, false);
+  m_toB.chunks.clear();
+  SendFromA(0, {0x40}, false);
+  SendFromA(0, {0x40}, false);
+  ASSERT_EQ(m_toB.chunks.size(), 2u);
+  EXPECT_EQ(m_toB.chunks[0][0], 0x40 | 0x3F);
+  EXPECT_EQ(m_toB.chunks[0][1], 0xFF);
+  EXPECT_EQ(m_toB.chunks[1][0], 0x40);
+  EXPECT_EQ(m_toB.chunks[1][1], 0x00);
+}
+
 TEST_F(RadioLinkTest, AcknowledgedFrameAndADuplicateAfterALostAcknowledgement) {
   m_toA.lose = true;  // B's acknowledgement never arrives
   SendFromA(0, {1, 2, 3}, true);

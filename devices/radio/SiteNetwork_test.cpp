@@ -227,4 +227,54 @@ TEST_F(SiteNetworkTest, BoxMessagesThatCreateNoLink) {
   EXPECT_EQ(slave->Nodes(), std::vector<int>{1});
 }
 
+TEST_F(SiteNetworkTest, ChunksGoToTheBoxAddressedToTheirStation) {
+  for (int boxAddress : {kBoxAddress, -1}) {
+    SCOPED_TRACE(boxAddress);
+    m_box.deviceAddress = boxAddress;
+    m_box.requests.clear();
+    m_carried = 0;
+    Connected(0x47 & 0x3F);  // station 7
+    ASSERT_NE(m_pl.Link(7), nullptr);
+    const uint8_t chunk[3] = {0x40, 0x00, 0x7E};
+    m_pl.SendChunk(0, 7, chunk, 3);
+    const RecordedRequest& r = m_box.requests.back();
+    EXPECT_EQ(r.kind, kControlSendJ1939);
+    EXPECT_EQ(r.pgn, 0xEF00);
+    EXPECT_EQ(r.priority, 6);
+    EXPECT_EQ(r.destination, 255);
+    const uint8_t box = boxAddress < 0 ? 0xFF : static_cast<uint8_t>(boxAddress);
+    EXPECT_EQ(r.data, (std::vector<uint8_t>{0xE3, 0x00, box, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // to box: radio
+                                            0xE9, 7, 3,                                     // to station 7, 3 bytes
+                                            0x40, 0x00, 0x7E}));
+  }
+}
+
+TEST_F(SiteNetworkTest, LosingTheLinkUnregistersEveryNodeAndDisconnectsTheNetwork) {
+  Station& station = AddStation(5);
+  Connected(5);
+  BB_QYXSlave* slave = m_manager.Slave(m_pl.Link(5)->GetLinkNumber());
+  ASSERT_NE(slave, nullptr);
+  struct Seen {
+    std::vector<int> unregistered;
+    int disconnected = 0;
+  } seen;
+  slave->SetNodeUnregistered(BB_QYXSlave::NodeUnregistered(&seen, [](void* s, int64_t, BB_QYXSlave*, int number) {
+    static_cast<Seen*>(s)->unregistered.push_back(number);
+  }));
+  slave->SetNetworkDisconnected(
+      BB_QYXSlave::SlaveEvent(&seen, [](void* s, int64_t, BB_QYXSlave*) { ++static_cast<Seen*>(s)->disconnected; }));
+  station.Say(10 * kMs, {10, 0x21, 0, 0, 0, 0, 0});
+  station.Say(20 * kMs, {6, 2, 3, 1, 0, 0, 0, 0});
+  station.Say(30 * kMs, {6, 2, 4, 1, 0, 0, 0, 2, 'A'});  // name longer than the message: ignored
+  station.Say(40 * kMs, {6, 2, 8, 1, 0, 0, 0, 1, 'B'});
+  Pump();
+  Tick(300 * kMs);
+  ASSERT_EQ(slave->Nodes(), (std::vector<int>{3, 8}));
+  m_box.Message(400 * kMs, 0xEF00, {0xE4, 0x01, 0, 0, 0, 0, 0, 0, 0xE9, 0xC5, 0});  // station 5 disconnected
+  Tick(1500 * kMs);
+  EXPECT_EQ(m_pl.Link(5), nullptr);
+  EXPECT_EQ(seen.unregistered, (std::vector<int>{3, 8}));
+  EXPECT_EQ(seen.disconnected, 1);
+}
+
 }  // namespace

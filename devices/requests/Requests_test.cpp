@@ -108,6 +108,24 @@ TEST(Requests, ParameterValueWidthsAndErrorNibble) {
   }
 }
 
+TEST(Requests, ParameterStartForgetsTheLastValue) {
+  CRecordingSource source;
+  CRecordingParent parent;
+  BB_GetParameter p(0x0102);
+  p.Start(0, &parent, &source);
+  source.Message(1 * kMs, kPgnProprietaryA, {0xC3, 0x01, 0x02, 0x01, 0x09});
+  ASSERT_EQ(p.GetValue(), 9);
+  EXPECT_EQ(p.GetStatus(), 0);
+  p.Stop(2 * kMs);
+  p.Start(3 * kMs, &parent, &source);
+  EXPECT_EQ(p.GetValue(), -1);
+  EXPECT_EQ(p.GetStatus(), -1);
+  source.Message(4 * kMs, kPgnProprietaryA, {0xC3, 0x01, 0x02, 0x01});  // length 4: too short for a value
+  EXPECT_EQ(parent.events.size(), 1u);
+  source.ticks.Dispatch(503 * kMs);
+  EXPECT_EQ(parent.events.back(), unsigned{kEventTimedOut});
+}
+
 TEST(Requests, SharedPollRunsWhileAnyVersionStateHoldsIt) {
   CRecordingSource bus;
   BB_GlobalGetSoftwareVersion poll;
