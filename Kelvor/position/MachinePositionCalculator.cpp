@@ -12,6 +12,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
+#include "SharedLib/platform/Process.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/position/PositionStatusFacts.h"
@@ -106,7 +107,8 @@ void CMachinePositionCalculator::ProcessMessage(std::shared_ptr<const CTrackedNo
 }
 
 bool CMachinePositionCalculator::IsCycleTrigger(const CSensorData& record) const {
-  if (m_bShuttingDown) return false;
+  // Once the program's shutdown has started no record starts a cycle.
+  if (m_bShuttingDown || IsShutdownStarted()) return false;
   // While positions are not published (a design being selected, an offset being edited) no record
   // starts a cycle; the heartbeat still runs one when the suspension outlasts 500 ms.
   if (CMessage<CMachinePosition>::IsPublishingSuspended()) return false;

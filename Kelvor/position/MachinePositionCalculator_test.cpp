@@ -12,6 +12,7 @@
 #include "Kelvor/position/testing/PositionTestBench.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MachinePositionPublishing.h"
+#include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "devices/framework/DeviceHandlerConnectionInfo.h"
@@ -267,6 +268,12 @@ TEST_F(CalculatorTest, NoTriggerWhileShuttingDownOrWhilePositionsAreSuspended) {
   EXPECT_TRUE(calculator->IsCycleTrigger(lift));
   calculator->SetShuttingDown(true);
   EXPECT_FALSE(calculator->IsCycleTrigger(lift));
+  calculator->SetShuttingDown(false);
+  // The program's own shutdown flag stops the triggers too.
+  SetShutdownStarted(true);
+  EXPECT_FALSE(calculator->IsCycleTrigger(lift));
+  SetShutdownStarted(false);
+  EXPECT_TRUE(calculator->IsCycleTrigger(lift));
 }
 
 TEST_F(CalculatorTest, VerticalGuidanceNeedsAFreshDesignPlane) {
