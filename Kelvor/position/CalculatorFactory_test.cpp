@@ -6,6 +6,9 @@
 #include "Kelvor/position/2DHexMachinePositionCalculator.h"
 #include "Kelvor/position/Dual3DHexMachinePositionCalculator.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/iomanager/IOManager.h"
+#include "devices/iomanager/KelvorIOManager.h"
+#include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "settings/schema/MachineSections.h"
 
@@ -54,6 +57,28 @@ TEST(CalculatorFactoryTest, TheSingleReceiverExcavatorGetsItsDeviceSet) {
   EXPECT_EQ(excavator->GetDeviceLinks().ePositioning, CExcavatorDeviceSetLinks::eSingleGNSS);
   ASSERT_NE(excavator->GetDeviceLinks().pMaster, nullptr);
   EXPECT_EQ(list.back().get(), static_cast<CDeviceHandlerBase*>(excavator->GetDeviceLinks().pMaster));
+}
+
+// The guidance-only I/O manager's late-right-receiver flag becomes the epoch tolerance of every
+// calculator the registered factory builds for it.
+TEST(CalculatorFactoryTest, TheManagersLateRightReceiverFlagReachesTheCalculator) {
+  CMachineTestRegistry registry(23);
+  CIOManager ioManager;  // the wait set's thread, never started
+  auto port = std::make_shared<testing_can::CMemoryCANPort>();
+  ASSERT_TRUE(port->Open());
+  RegisterPositionCalculatorFactory();
+  for (bool allow : {false, true}) {
+    SCOPED_TRACE(allow);
+    inner_manager::ResetFirstBuildForTesting();
+    CKelvorIOManager manager(port, allow, 64);
+    manager.Start();
+    auto* calculator = dynamic_cast<CMachinePositionCalculator*>(manager.GetPositionCalculator());
+    ASSERT_NE(calculator, nullptr);
+    EXPECT_EQ(calculator->GetGNSS().GetEpochToleranceFlag(), allow);
+    manager.Stop();
+  }
+  inner_manager::ResetFirstBuildForTesting();
+  UnregisterPositionCalculatorFactory();
 }
 
 }  // namespace
