@@ -8,8 +8,8 @@
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/iomanager/IOManager.h"
 #include "devices/iomanager/KelvorIOManager.h"
-#include "devices/testing/MemoryCANPort.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
+#include "devices/testing/MemoryCANPort.h"
 #include "settings/schema/MachineSections.h"
 
 namespace {
