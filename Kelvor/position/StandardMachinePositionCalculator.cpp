@@ -74,9 +74,8 @@ CStandardMachinePositionCalculator::CStandardMachinePositionCalculator(
       m_pOrientation(std::move(orientation)),
       m_pPitch(std::move(pitch)),
       m_gnssFeedLimiter(200, 20, GetCurrentTickCount()) {
-  CAttitudeMachineFacts attitude;
-  attitude.m_bOneReceiverOrTotalStation = m_facts.IsOneReceiver() || m_facts.IsTotalStation();
-  attitude.m_bHas3DSensor = m_facts.Has3DSensor();
+  const CAttitudeMachineFacts attitude =
+      ReadAttitudeMachineFacts(m_facts.IsOneReceiver() || m_facts.IsTotalStation(), m_facts.Has3DSensor());
   if (!m_pOrientation)
     m_pOrientation = LoadOrientationEstimator(attitude, [](unsigned event) { PublishSimpleUIEvent(event, 0); });
   if (!m_pPitch) m_pPitch = LoadPitchEstimator(attitude);
