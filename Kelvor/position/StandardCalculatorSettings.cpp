@@ -113,6 +113,14 @@ CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachin
   if (facts.m_bLaserAugmentation && GetSectionKey(ESection::eLaserReceiver))
     settings.m_bLaserReceiverPosition =
         ReadByte(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverPosition) != 1;
+  // The 3D bench's sample limits; without an entry the schema's default stays.
+  if (HasSettingsEntry(ESection::eGPS, regid::GPS::BenchMaximumTiltDeviation))
+    settings.m_dBenchMaximumTiltDeviation = ReadDouble(ESection::eGPS, regid::GPS::BenchMaximumTiltDeviation);
+  if (HasSettingsEntry(ESection::eGPS, regid::GPS::BenchMaximum3DPosDeviation))
+    settings.m_benchMaximum3DPosDeviation = ReadCoord(ESection::eGPS, regid::GPS::BenchMaximum3DPosDeviation);
+  if (HasSettingsEntry(ESection::eLaserReceiver, regid::LaserReceiver::BenchMaximumStrikeDeviation))
+    settings.m_dBenchMaximumStrikeDeviation =
+        ReadDouble(ESection::eLaserReceiver, regid::LaserReceiver::BenchMaximumStrikeDeviation);
   ReadTerrainRecording(&settings);
   if (GetSectionKey(ESection::eKV755Tilt))
     settings.m_dBOGThreshold = ReadDouble(ESection::eKV755Tilt, regid::KV755Tilt::BOGThresholdValue);

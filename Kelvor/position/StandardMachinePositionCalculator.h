@@ -93,7 +93,7 @@ struct CStandardCalculatorSettings {
   // Bench limits: the largest standard deviations of the averaged angles (rad), positions (m,
   // per axis) and laser strikes (m).
   double m_dBenchMaximumTiltDeviation = 0.00174;
-  C3DCoord m_benchMaximum3DPosDeviation{0.02, 0.02, 0.02};
+  C3DCoord m_benchMaximum3DPosDeviation{0.015, 0.015, 0.03};  // the schema's defaults
   double m_dBenchMaximumStrikeDeviation = 0.01;
 };
 
