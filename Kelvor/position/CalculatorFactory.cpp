@@ -86,6 +86,7 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   // The receivers' heights follow the 3D bench on the blade machines too.
   collaborators.bench.benchHeightAdjustment = ReadBenchServices().benchHeightAdjustment;
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
+  collaborators.gnss = ReadGNSSSettings(false, facts.IsTwoReceivers());
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));
   if (name == "CGraderMachinePositionCalculator")

@@ -11,6 +11,7 @@
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/testing/MemoryCANPort.h"
 #include "settings/schema/MachineSections.h"
+#include "settings/schema/SensorSections.h"
 
 namespace {
 
@@ -79,6 +80,28 @@ TEST(CalculatorFactoryTest, TheManagersLateRightReceiverFlagReachesTheCalculator
   }
   inner_manager::ResetFirstBuildForTesting();
   UnregisterPositionCalculatorFactory();
+}
+
+// A blade machine's calculator takes the GNSS settings of the machine: its accuracy mode and, with
+// two receivers, the pairing of their epochs into a baseline.
+TEST(CalculatorFactoryTest, ABladeMachineReadsItsGNSSSettings) {
+  testing_can::CJ1939DeviceHandlerTestBench bench;
+  std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack(&bench.m_controlBox, [](CJ1939_ControlBoxHandlerStack*) {});
+  CMachineTestRegistry registry(23);
+  registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, 1);
+  registry.SetByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode, 0);
+  CDeviceHandlerList list;
+  std::unique_ptr<CMachinePositionCalculator> calculator = CreateMachinePositionCalculator(23, nullptr, list, stack);
+  ASSERT_NE(calculator, nullptr);
+  EXPECT_DOUBLE_EQ(calculator->GetGNSS().GetAccuracyLimit(), 0.03);  // the fine limit
+  const int first = calculator->GetGNSS().GetFirstComponent();
+  for (int receiver : {first, first + 1}) {
+    CGPSPositionData record(receiver, eSensorDataValid, 1000);
+    record.m_nQuality = 6;
+    record.m_position = {receiver == first ? 10.0 : 12.0, 20.0, 5.0};
+    calculator->OnGPSPositionData(record);
+  }
+  EXPECT_DOUBLE_EQ(calculator->GetGNSS().GetBaseline().x, 2.0);
 }
 
 }  // namespace

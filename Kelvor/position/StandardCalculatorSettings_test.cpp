@@ -23,7 +23,8 @@ TEST(StandardCalculatorSettings, BenchLimitsComeFromTheSettings) {
 
   WriteDouble(ESection::eGPS, regid::GPS::BenchMaximumTiltDeviation, 0.004, eLogNever);
   WriteDouble(ESection::eLaserReceiver, regid::LaserReceiver::BenchMaximumStrikeDeviation, 0.02, eLogNever);
-  GetSectionKey(ESection::eGPS)->SetCoord(regid::GPS::BenchMaximum3DPosDeviation, C3DCoord{0.01, 0.02, 0.05}, eLogNever);
+  GetSectionKey(ESection::eGPS)
+      ->SetCoord(regid::GPS::BenchMaximum3DPosDeviation, C3DCoord{0.01, 0.02, 0.05}, eLogNever);
   settings = ReadStandardCalculatorSettings(facts);
   EXPECT_DOUBLE_EQ(settings.m_dBenchMaximumTiltDeviation, 0.004);
   EXPECT_DOUBLE_EQ(settings.m_benchMaximum3DPosDeviation.y, 0.02);
