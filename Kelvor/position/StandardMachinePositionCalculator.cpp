@@ -86,7 +86,7 @@ CStandardMachinePositionCalculator::CStandardMachinePositionCalculator(
       const CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
       return ReadLaserAugmentationSettings(settings ? settings->GetVerticalGuidanceMethod() : 15, oneReceiver);
     };
-    laser.accuracyLimit = [this] { return m_collaborators.gnss.GetAccuracyLimit(); };
+    laser.accuracyLimit = [this] { return m_gnss.GetAccuracyLimit(); };
     laser.antennaPosition = [this](int antenna, C3DCoord* position) {
       const CGPSPositionData& record = antenna == 1 ? m_gnss.GetSecond() : m_gnss.GetFirst();
       if (record.GetStatus() == eSensorDataNoData) return false;
@@ -599,10 +599,9 @@ void CStandardMachinePositionCalculator::RunGNSSStep(DWORD now) {
   }
   m_bLastGNSSAccurate = false;
   if (!m_gnssFeedLimiter.IsDue(now)) return;
+  // The accuracy mode in force (re-read on each change of it) decides what is usable and accurate.
   const int type = first.m_nQuality;
-  const CGNSSSettings& gnss = m_collaborators.gnss;
-  const bool usable = (type > 3 && type != 7) || (type == 7 && gnss.nAccuracyMode == 2 && gnss.bCoarseAllowsSBAS);
-  if (!usable) return;
+  if (!m_gnss.IsAcceptablePositionType(type)) return;
   WORD figure = std::max(first.m_wErrorEstimate1, first.m_wErrorEstimate2);
   bool known = true;
   if (type == 8) {
@@ -614,7 +613,7 @@ void CStandardMachinePositionCalculator::RunGNSSStep(DWORD now) {
       known = false;
     }
   }
-  const bool accurate = known && figure != kUnknownFigure && gnss.GetAccuracyLimit() >= figure / 1000.0;
+  const bool accurate = known && figure != kUnknownFigure && m_gnss.GetAccuracyLimit() >= figure / 1000.0;
   if (m_nControlsMode != kControllerTest && m_nControlsMode != eValveCalibration)
     FeedEstimators(first.m_position, accurate);
   m_bLastGNSSAccurate = accurate;
