@@ -102,9 +102,12 @@ CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachin
     settings.m_dHighDipThreshold = ReadDouble(ESection::eControls, c::HighRotationDipReductionThreshold) * kDegrees;
     settings.m_dLowDipThreshold = ReadDouble(ESection::eControls, c::LowRotationDipReductionThreshold) * kDegrees;
     settings.m_bDipHighLowMethod = ReadBool(ESection::eControls, c::RotationDipReductionHighLowMethod);
+    settings.m_bDipReductionEnabled = ReadBool(ESection::eControls, c::BladeSlopeDipReduction);
     settings.m_bControlsRollSource = HasSettingsEntry(ESection::eControls, c::ControlsRollSource_05Nov2007) &&
                                      ReadByte(ESection::eControls, c::ControlsRollSource_05Nov2007) == 1;
   }
+  // Dip reduction serves only a single receiver or a total station.
+  if (!facts.IsOneReceiver() && !facts.IsTotalStation()) settings.m_bDipReductionEnabled = false;
   if (GetSectionKey(ESection::eCommonApplication))
     settings.m_bUseBladeRollInAutos =
         ReadBool(ESection::eCommonApplication, regid::CommonApplication::UseBladeRollInAutos);

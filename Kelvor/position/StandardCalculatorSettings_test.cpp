@@ -4,6 +4,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/StandardMachinePositionCalculator.h"
 #include "settings/RegKey.h"
+#include "settings/schema/ControlsSection.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -30,6 +31,20 @@ TEST(StandardCalculatorSettings, BenchLimitsComeFromTheSettings) {
   EXPECT_DOUBLE_EQ(settings.m_benchMaximum3DPosDeviation.y, 0.02);
   EXPECT_DOUBLE_EQ(settings.m_benchMaximum3DPosDeviation.z, 0.05);
   EXPECT_DOUBLE_EQ(settings.m_dBenchMaximumStrikeDeviation, 0.02);
+}
+
+// Dip reduction follows its setting, and only on a single receiver or a total station.
+TEST(StandardCalculatorSettings, DipReductionOnlyOnOneReceiverOrATotalStation) {
+  CMachineTestRegistry registry(23);
+  CStandardMachineFacts facts;
+  facts.m_nMachineType = 23;
+  for (int mast : {1, 2, 3}) {
+    facts.m_nMastSensorType = mast;
+    EXPECT_EQ(ReadStandardCalculatorSettings(facts).m_bDipReductionEnabled, mast != 1) << mast;
+  }
+  registry.Set(ESection::eControls, regid::Controls::BladeSlopeDipReduction, false);
+  facts.m_nMastSensorType = 2;
+  EXPECT_FALSE(ReadStandardCalculatorSettings(facts).m_bDipReductionEnabled);
 }
 
 }  // namespace

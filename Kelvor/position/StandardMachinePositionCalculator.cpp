@@ -255,6 +255,7 @@ void CStandardMachinePositionCalculator::OnLaserCatcherData(const CLiftSensorDat
 }
 
 void CStandardMachinePositionCalculator::OnRotationRate(double rate) {
+  if (!m_settings.m_bDipReductionEnabled) return;
   const DWORD now = GetCurrentTickCount();
   if (m_settings.m_bDipHighLowMethod) {
     int target = m_nDipState;

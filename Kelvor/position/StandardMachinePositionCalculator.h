@@ -81,6 +81,7 @@ struct CStandardCalculatorSettings {
   double m_dHighDipThreshold = 4.4 * kPi / 180;  // rad/s
   double m_dLowDipThreshold = 0.7 * kPi / 180;
   bool m_bDipHighLowMethod = true;
+  bool m_bDipReductionEnabled = true;  // BladeSlopeDipReduction, on one receiver or a total station only
   bool m_bUseBladeRollInAutos = true;
   bool m_bControlsRollSource = false;  // ControlsRollSource_05Nov2007 = 1
   bool m_bUseFixedPitch = false;       // machine type 34 only

@@ -796,6 +796,14 @@ TEST_F(DipReductionTest, BelowTheHighThresholdItHoldsFor480Milliseconds) {
   EXPECT_FALSE(calculator->IsDipReductionActive());
 }
 
+TEST_F(DipReductionTest, SwitchedOffItNeverHoldsTheValves) {
+  m_options.m_bDipReductionEnabled = false;
+  auto calculator = Make();
+  calculator->OnRotationData(Angle(47, 0));
+  for (int i = 0; i < 3; ++i) Rotate(*calculator, m_dHigh * 2);
+  EXPECT_FALSE(calculator->IsDipReductionActive());
+}
+
 TEST_F(DipReductionTest, EachChangeOfStateHoldsFor980Milliseconds) {
   auto calculator = Make();
   calculator->OnRotationData(Angle(47, 0));
