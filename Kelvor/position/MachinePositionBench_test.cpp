@@ -57,6 +57,17 @@ class BenchTest : public StandardCalculatorTestBench {
     calculator.OnRequest(request);
     return request;
   }
+  // A laser augmentation calculator of a connected receiver 0.3 m above the antenna, guiding.
+  static void AttachLaserAugmentation(CTestStandardCalculator& calculator) {
+    CLaserAugmentationSettings settings;
+    settings.m_bUsedForGuidance = true;
+    settings.m_nGuidanceMethod = 0;
+    settings.m_dReceiverHeight = 0.3;
+    CLaserAugmentationCalculator::CCollaborators collaborators;
+    collaborators.readSettings = [settings] { return settings; };
+    collaborators.bReceiverConnected = true;
+    calculator.SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+  }
   LONG StatusOf(const std::shared_ptr<const CRequest>& request) const {
     LONG status = -1;
     for (const CResponseLog::Entry& entry : m_responses.Get())
@@ -261,14 +272,7 @@ TEST_F(BenchTest, LaserMachinesLimitTheOffsetAndAskForAHeightAmongClusters) {
   m_machine.m_bHasQJ655Mast = true;
   auto make = [this] {
     auto calculator = Make();
-    CLaserAugmentationSettings settings;
-    settings.m_bUsedForGuidance = true;
-    settings.m_nGuidanceMethod = 0;
-    settings.m_dReceiverHeight = 0.3;
-    CLaserAugmentationCalculator::CCollaborators collaborators;
-    collaborators.readSettings = [settings] { return settings; };
-    collaborators.bReceiverConnected = true;
-    calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+    AttachLaserAugmentation(*calculator);
     return calculator;
   };
   auto strikes = [](std::initializer_list<double> heights, DWORD each) {
@@ -328,14 +332,7 @@ TEST_F(BenchTest, TheLaserBenchLimitFollowsTheAccuracyModeInForce) {
   m_machine.m_bLaserAugmentation = true;
   m_machine.m_bHasQJ655Mast = true;
   auto calculator = Make();  // medium: 0.05 m
-  CLaserAugmentationSettings settings;
-  settings.m_bUsedForGuidance = true;
-  settings.m_nGuidanceMethod = 0;
-  settings.m_dReceiverHeight = 0.3;
-  CLaserAugmentationCalculator::CCollaborators collaborators;
-  collaborators.readSettings = [settings] { return settings; };
-  collaborators.bReceiverConnected = true;
-  calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+  AttachLaserAugmentation(*calculator);
   calculator->OnConfigurationChange(40);
   CLiftWithMultiAverageSensorData strikes(48, 0.15, kNoValue, eSensorDataAveraged, GetCurrentTickCount());
   strikes.m_binnedAverage.m_dBinLimit = 0.02;
