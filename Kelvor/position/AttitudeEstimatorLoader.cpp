@@ -3,7 +3,9 @@
 #include <deque>
 
 #include "Kelvor/machine/SettingsAccess.h"
+#include "devices/framework/DeviceHandlerServices.h"
 #include "settings/RegKey.h"
+#include "settings/schema/ProgramFacts.h"
 #include "settings/schema/SensorSections.h"
 
 namespace GPS = regid::GPS;
@@ -64,6 +66,15 @@ std::unique_ptr<COrientationEstimator> LoadOrientationEstimator(const CAttitudeM
   };
   options.m_readLock = ReadLock;
   return std::make_unique<COrientationEstimator>(settings, std::move(options));
+}
+
+CAttitudeMachineFacts ReadAttitudeMachineFacts(bool oneReceiverOrTotalStation, bool has3DSensor) {
+  CAttitudeMachineFacts facts;
+  facts.m_bOneReceiverOrTotalStation = oneReceiverOrTotalStation;
+  facts.m_bHas3DSensor = has3DSensor;
+  facts.m_bDemonstrationMode = devices::GetRunMode() == 1;
+  facts.m_bStartUpSystemTypeFlag = GetSystemTypeFlag();
+  return facts;
 }
 
 std::unique_ptr<CPitchEstimator> LoadPitchEstimator(const CAttitudeMachineFacts& facts) {

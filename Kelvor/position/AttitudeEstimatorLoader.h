@@ -15,6 +15,10 @@ struct CAttitudeMachineFacts {
   bool m_bStartUpSystemTypeFlag = false;
 };
 
+// The facts of the machine given, with the program's demonstration mode and its start-up
+// system-type flag.
+CAttitudeMachineFacts ReadAttitudeMachineFacts(bool oneReceiverOrTotalStation, bool has3DSensor);
+
 // Enabled only when the machine's settings have MaxOrientationIntervalLength; publish gets the
 // UI events 17 to 21.
 std::unique_ptr<COrientationEstimator> LoadOrientationEstimator(const CAttitudeMachineFacts& facts,

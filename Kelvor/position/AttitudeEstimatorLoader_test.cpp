@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "devices/testing/FakeSonicServices.h"
 #include "settings/RegKey.h"
+#include "settings/schema/ProgramFacts.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -147,6 +149,27 @@ TEST_F(AttitudeEstimatorLoaderTest, LockAndMachineFacts) {
   EXPECT_EQ(disabled->GetDirectionState(), 2);
   disabled->AddPosition({0, 0, 0}, 1e308, 1e308, 1e308, true);
   EXPECT_TRUE(disabled->GetBuffer().empty());
+}
+
+// The estimators learn the program's demonstration mode and its start-up system-type flag.
+TEST(AttitudeEstimatorLoader, MachineFactsCarryTheRunModeAndTheStartUpFlag) {
+  CAttitudeMachineFacts facts = ReadAttitudeMachineFacts(true, true);
+  EXPECT_TRUE(facts.m_bOneReceiverOrTotalStation);
+  EXPECT_TRUE(facts.m_bHas3DSensor);
+  EXPECT_FALSE(facts.m_bDemonstrationMode);
+  EXPECT_FALSE(facts.m_bStartUpSystemTypeFlag);
+
+  struct CDemonstrationServices : CFakeSonicServices {
+    int GetRunMode() override { return 1; }
+  };
+  SetDeviceHandlerServices(std::make_shared<CDemonstrationServices>());
+  SetSystemTypeFlag(true);
+  facts = ReadAttitudeMachineFacts(false, true);
+  SetSystemTypeFlag(false);
+  SetDeviceHandlerServices(nullptr);
+  EXPECT_FALSE(facts.m_bOneReceiverOrTotalStation);
+  EXPECT_TRUE(facts.m_bDemonstrationMode);
+  EXPECT_TRUE(facts.m_bStartUpSystemTypeFlag);
 }
 
 }  // namespace

@@ -152,10 +152,12 @@ namespace {
 
 struct COrientationFixture {
   std::vector<unsigned int> m_events;
-  COrientationEstimator Make(bool locked = false, int state = -1) {
+  COrientationEstimator Make(bool locked = false, int state = -1, double lowAccuracyInterval = 1.0,
+                             int maximumCount = 10) {
     CAttitudeEstimatorSettings settings;
     settings.m_dIntervalLength = 1.0;
-    settings.m_dLowAccuracyIntervalLength = 1.0;
+    settings.m_dLowAccuracyIntervalLength = lowAccuracyInterval;
+    settings.m_nMaximumCount = maximumCount;
     COrientationEstimatorOptions options;
     options.m_bEnabled = true;
     options.m_bDirectionLocked = locked;
@@ -233,4 +235,31 @@ TEST(AttitudeEstimatorTest, OrientationGearConflictsAndHeading) {
   // A position that is not accurate marks the low-accuracy index.
   estimator.AddPosition({12, 0, 0}, kAbsent, kAbsent, kAbsent, false);
   EXPECT_EQ(static_cast<int>(estimator.GetBuffer().size()), estimator.GetLowAccuracyIndex());
+}
+
+// A position not marked accurate needs the low-accuracy spacing; the low-accuracy index follows it
+// when the oldest positions leave the buffer.
+TEST(AttitudeEstimatorTest, LowAccuracyPositionsNeedTheirSpacingAndKeepTheirIndex) {
+  COrientationFixture fixture;
+  COrientationEstimator estimator = fixture.Make(false, -1, 2.0);
+  auto add = [&estimator](double y, bool accurate) {
+    estimator.AddPosition({0, y, 0}, kAbsent, kAbsent, kAbsent, accurate);
+  };
+  add(0, true);
+  add(1.5, false);  // enough when accurate, not for the 2 m low-accuracy spacing
+  EXPECT_EQ(estimator.GetBuffer().size(), 1u);
+  add(2.1, false);
+  EXPECT_EQ(estimator.GetBuffer().size(), 2u);
+  EXPECT_EQ(estimator.GetLowAccuracyIndex(), 2);
+  add(3.2, true);  // accurate: the interval length alone
+  EXPECT_EQ(estimator.GetBuffer().size(), 3u);
+
+  COrientationEstimator short3 = fixture.Make(false, -1, 2.0, 3);
+  short3.AddPosition({0, 0, 0}, kAbsent, kAbsent, kAbsent, true);
+  short3.AddPosition({0, 2.5, 0}, kAbsent, kAbsent, kAbsent, false);
+  short3.AddPosition({0, 4.0, 0}, kAbsent, kAbsent, kAbsent, true);
+  short3.AddPosition({0, 5.5, 0}, kAbsent, kAbsent, kAbsent, true);
+  EXPECT_EQ(short3.GetBuffer().size(), 3u);
+  EXPECT_EQ(short3.GetBuffer().front().y, 2.5);
+  EXPECT_EQ(short3.GetLowAccuracyIndex(), 1);
 }

@@ -86,6 +86,7 @@ std::unique_ptr<CMachinePositionCalculator> CreateMachinePositionCalculator(
   // The receivers' heights follow the 3D bench on the blade machines too.
   collaborators.bench.benchHeightAdjustment = ReadBenchServices().benchHeightAdjustment;
   const CStandardMachineFacts facts = ReadStandardMachineFacts();
+  collaborators.gnss = ReadGNSSSettings(false, facts.IsTwoReceivers());
   const CStandardCalculatorSettings settings = ReadStandardCalculatorSettings(facts);
   CBladeMachineParts parts = ReadBladeMachineParts(controls, &list, std::move(stack));
   if (name == "CGraderMachinePositionCalculator")
@@ -107,9 +108,14 @@ void RegisterPositionCalculatorFactory(std::function<void(int pattern)> beep) {
       [beep](int machineType, CInnerManager& manager) -> std::unique_ptr<CProxyThreadedSubscriber<CIOManagerProxy>> {
         CKelvorControlBoxDeviceHandler* box = manager.GetControlBoxHandler();
         if (!box) return nullptr;
-        return CreateMachinePositionCalculator(machineType, manager.GetControls(), manager.GetDeviceHandlers(),
-                                               box->GetSharedStack(),
-                                               dynamic_cast<CKelvorIOManager*>(&manager) != nullptr, beep);
+        auto* guidanceOnly = dynamic_cast<CKelvorIOManager*>(&manager);
+        std::unique_ptr<CMachinePositionCalculator> calculator =
+            CreateMachinePositionCalculator(machineType, manager.GetControls(), manager.GetDeviceHandlers(),
+                                            box->GetSharedStack(), guidanceOnly != nullptr, beep);
+        // The guidance-only manager's late-right-receiver allowance widens the calculator's
+        // missed-epoch check.
+        if (calculator && guidanceOnly) calculator->SetEpochToleranceFlag(guidanceOnly->AllowsLateGPSRight());
+        return calculator;
       });
 }
 

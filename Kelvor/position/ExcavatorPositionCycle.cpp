@@ -206,7 +206,7 @@ std::shared_ptr<CMachinePosition> CExcavatorMachinePositionCalculator::Calculate
   }
   const bool baselineHeading = baselinePresent && record->InterAntennaDistance > 0;
   const CGPSPositionData& slave = GetGNSS().GetSecond();
-  const double limit = m_collaborators.gnss.GetAccuracyLimit();
+  const double limit = GetGNSS().GetAccuracyLimit();
   const bool baselineRoll = baselineHeading && GetGNSS().GetFirst().m_nQuality >= 3 && slave.m_nQuality >= 4 &&
                             slave.m_wErrorEstimate1 / 1000.0 < limit && slave.m_wErrorEstimate2 / 1000.0 < limit;
   const int t = d.m_nBodySensorType;

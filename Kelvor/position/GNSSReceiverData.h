@@ -63,6 +63,7 @@ class CGNSSReceiverData {
   void SetFirstReceiverInterval(int units) { m_nFirstInterval = units; }
   void SetSecondReceiverInterval(int units) { m_nSecondInterval = units; }
   void SetEpochToleranceFlag(bool set) { m_bEpochTolerance = set; }
+  bool GetEpochToleranceFlag() const { return m_bEpochTolerance; }
   // Takes the accuracy mode, its limits and the SBAS rule of `settings` (a change of the mode).
   void SetAccuracySettings(const CGNSSSettings& settings) {
     m_settings.nAccuracyMode = settings.nAccuracyMode;

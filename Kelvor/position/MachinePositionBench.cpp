@@ -182,8 +182,8 @@ int CMachinePositionCalculator::CompleteBench(int mode, std::vector<CBenchCluste
   const double offset = mode >= 0 && mode <= 2 ? m_dBenchHeight - tip.z : 0.0;
   const double adjustment =
       m_collaborators.bench.benchHeightAdjustment ? m_collaborators.bench.benchHeightAdjustment() : 0.0;
-  const double limit = (m_collaborators.bench.divergeLimit ? m_collaborators.bench.divergeLimit() : 0.03) +
-                       m_collaborators.gnss.GetAccuracyLimit();
+  const double limit =
+      (m_collaborators.bench.divergeLimit ? m_collaborators.bench.divergeLimit() : 0.03) + m_gnss.GetAccuracyLimit();
   WriteTraceIfEnabled(BenchTrace(eTraceInfo),
                       "3D benching - Entered elevation offset from measured height: %lg. Bench adj: %g (%g)", offset,
                       adjustment, limit);

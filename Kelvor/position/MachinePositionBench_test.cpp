@@ -6,10 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/BenchRequest.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
 #include "devices/testing/ResponseLog.h"
+#include "settings/schema/SensorSections.h"
 
 namespace {
 
@@ -53,6 +56,17 @@ class BenchTest : public StandardCalculatorTestBench {
     auto request = std::make_shared<const CBenchCompleteRequest>(kind, laserHeight);
     calculator.OnRequest(request);
     return request;
+  }
+  // A laser augmentation calculator of a connected receiver 0.3 m above the antenna, guiding.
+  static void AttachLaserAugmentation(CTestStandardCalculator& calculator) {
+    CLaserAugmentationSettings settings;
+    settings.m_bUsedForGuidance = true;
+    settings.m_nGuidanceMethod = 0;
+    settings.m_dReceiverHeight = 0.3;
+    CLaserAugmentationCalculator::CCollaborators collaborators;
+    collaborators.readSettings = [settings] { return settings; };
+    collaborators.bReceiverConnected = true;
+    calculator.SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
   }
   LONG StatusOf(const std::shared_ptr<const CRequest>& request) const {
     LONG status = -1;
@@ -258,14 +272,7 @@ TEST_F(BenchTest, LaserMachinesLimitTheOffsetAndAskForAHeightAmongClusters) {
   m_machine.m_bHasQJ655Mast = true;
   auto make = [this] {
     auto calculator = Make();
-    CLaserAugmentationSettings settings;
-    settings.m_bUsedForGuidance = true;
-    settings.m_nGuidanceMethod = 0;
-    settings.m_dReceiverHeight = 0.3;
-    CLaserAugmentationCalculator::CCollaborators collaborators;
-    collaborators.readSettings = [settings] { return settings; };
-    collaborators.bReceiverConnected = true;
-    calculator->SetLaserAugmentation(std::make_unique<CLaserAugmentationCalculator>(collaborators));
+    AttachLaserAugmentation(*calculator);
     return calculator;
   };
   auto strikes = [](std::initializer_list<double> heights, DWORD each) {
@@ -315,6 +322,29 @@ TEST_F(BenchTest, LaserMachinesLimitTheOffsetAndAskForAHeightAmongClusters) {
   plain->OnGNSSData(Averaged(10));
   EXPECT_EQ(StatusOf(Complete(*plain)), 0);
   EXPECT_NEAR(m_vecWrites.back(), -0.2, 1e-9);
+}
+
+// The limit a laser bench's offset must keep is the diverge limit plus the accuracy limit of the
+// mode in force, also after the mode changed (configuration change 40).
+TEST_F(BenchTest, TheLaserBenchLimitFollowsTheAccuracyModeInForce) {
+  CMachineTestRegistry registry(23);
+  WriteByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode, 2, eLogNever);  // coarse: 0.1 m
+  m_machine.m_bLaserAugmentation = true;
+  m_machine.m_bHasQJ655Mast = true;
+  auto calculator = Make();  // medium: 0.05 m
+  AttachLaserAugmentation(*calculator);
+  calculator->OnConfigurationChange(40);
+  CLiftWithMultiAverageSensorData strikes(48, 0.15, kNoValue, eSensorDataAveraged, GetCurrentTickCount());
+  strikes.m_binnedAverage.m_dBinLimit = 0.02;
+  for (int i = 0; i < 20; ++i) {
+    strikes.m_binnedAverage.AddMeasurement(0.15);
+    strikes.m_average.AddMeasurement(0.15);
+  }
+  m_dBenchHeight = 47.88;  // 0.12 m below the measured centre: beyond 0.08 m, within 0.13 m
+  Start(*calculator, 2);
+  calculator->OnGNSSData(Averaged(10));
+  calculator->OnLaserCatcherData(strikes);
+  EXPECT_EQ(StatusOf(Complete(*calculator)), 0);
 }
 
 TEST_F(BenchTest, LaserBenchesNeedTheirTransmitterCalculatorAndStrikes) {

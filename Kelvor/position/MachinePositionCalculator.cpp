@@ -391,7 +391,7 @@ std::unique_ptr<CLaserAugmentationCalculator> CMachinePositionCalculator::MakeLa
     const CVerticalGuidanceSettings* settings = m_collaborators.pSettings.get();
     return ReadLaserAugmentationSettings(settings ? settings->GetVerticalGuidanceMethod() : 15, oneReceiver);
   };
-  laser.accuracyLimit = [this] { return m_collaborators.gnss.GetAccuracyLimit(); };
+  laser.accuracyLimit = [this] { return m_gnss.GetAccuracyLimit(); };
   laser.antennaPosition = [this](int antenna, C3DCoord* position) {
     const CGPSPositionData& record = antenna == 1 ? m_gnss.GetSecond() : m_gnss.GetFirst();
     if (record.GetStatus() == eSensorDataNoData) return false;

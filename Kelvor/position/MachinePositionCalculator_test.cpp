@@ -270,6 +270,7 @@ TEST_F(CalculatorTest, NoTriggerWhileShuttingDownOrWhilePositionsAreSuspended) {
   SetShutdownStarted(true);
   EXPECT_FALSE(calculator->IsCycleTrigger(lift));
   SetShutdownStarted(false);
+  EXPECT_TRUE(calculator->IsCycleTrigger(lift));
 }
 
 TEST_F(CalculatorTest, VerticalGuidanceNeedsAFreshDesignPlane) {

@@ -5,12 +5,14 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "settings/RegKey.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/ProgramFacts.h"
 #include "settings/schema/SensorSections.h"
 
 CGNSSSettings ReadGNSSSettings(bool simulationRun, bool twoReceivers) {
   CGNSSSettings settings;
   settings.bSimulationRun = simulationRun;
   settings.bTwoReceivers = twoReceivers;
+  settings.bStartupTolerance = GetSystemTypeFlag();
   if (!GetSectionKey(ESection::eGPS)) return settings;
   settings.nAccuracyMode = ReadByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode);
   settings.dFineLimit = ReadDouble(ESection::eGPS, regid::GPS::GPSAccuracyFineSigmaLimit);

@@ -6,6 +6,7 @@
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "settings/RegKey.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/ProgramFacts.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -54,6 +55,21 @@ TEST(PositionCalculatorSettings, BenchServicesReadAndWriteTheLaserBench) {
   bench.storeLaserBench({1, 2, 3}, -0.04);
   EXPECT_TRUE(GetSectionKey(ESection::eLasers)->GetCoord(regid::Lasers::BenchPoint) == (C3DCoord{1, 2, 3}));
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eLasers, regid::Lasers::ExpectedOffsetFromGPS), -0.04);
+}
+
+// The start-up system-type flag widens the missed-epoch tolerance, with or without GPS settings.
+TEST(PositionCalculatorSettings, TheStartUpFlagGivesTheEpochTolerance) {
+  EXPECT_FALSE(ReadGNSSSettings(false, false).bStartupTolerance);
+  SetSystemTypeFlag(true);
+  const bool withoutRegistry = ReadGNSSSettings(false, false).bStartupTolerance;
+  bool withRegistry = false;
+  {
+    CMachineTestRegistry registry(1);
+    withRegistry = ReadGNSSSettings(false, true).bStartupTolerance;
+  }
+  SetSystemTypeFlag(false);
+  EXPECT_TRUE(withoutRegistry);
+  EXPECT_TRUE(withRegistry);
 }
 
 }  // namespace

@@ -102,9 +102,12 @@ CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachin
     settings.m_dHighDipThreshold = ReadDouble(ESection::eControls, c::HighRotationDipReductionThreshold) * kDegrees;
     settings.m_dLowDipThreshold = ReadDouble(ESection::eControls, c::LowRotationDipReductionThreshold) * kDegrees;
     settings.m_bDipHighLowMethod = ReadBool(ESection::eControls, c::RotationDipReductionHighLowMethod);
+    settings.m_bDipReductionEnabled = ReadBool(ESection::eControls, c::BladeSlopeDipReduction);
     settings.m_bControlsRollSource = HasSettingsEntry(ESection::eControls, c::ControlsRollSource_05Nov2007) &&
                                      ReadByte(ESection::eControls, c::ControlsRollSource_05Nov2007) == 1;
   }
+  // Dip reduction serves only a single receiver or a total station.
+  if (!facts.IsOneReceiver() && !facts.IsTotalStation()) settings.m_bDipReductionEnabled = false;
   if (GetSectionKey(ESection::eCommonApplication))
     settings.m_bUseBladeRollInAutos =
         ReadBool(ESection::eCommonApplication, regid::CommonApplication::UseBladeRollInAutos);
@@ -113,6 +116,14 @@ CStandardCalculatorSettings ReadStandardCalculatorSettings(const CStandardMachin
   if (facts.m_bLaserAugmentation && GetSectionKey(ESection::eLaserReceiver))
     settings.m_bLaserReceiverPosition =
         ReadByte(ESection::eLaserReceiver, regid::LaserReceiver::LaserReceiverPosition) != 1;
+  // The 3D bench's sample limits; without an entry the schema's default stays.
+  if (HasSettingsEntry(ESection::eGPS, regid::GPS::BenchMaximumTiltDeviation))
+    settings.m_dBenchMaximumTiltDeviation = ReadDouble(ESection::eGPS, regid::GPS::BenchMaximumTiltDeviation);
+  if (HasSettingsEntry(ESection::eGPS, regid::GPS::BenchMaximum3DPosDeviation))
+    settings.m_benchMaximum3DPosDeviation = ReadCoord(ESection::eGPS, regid::GPS::BenchMaximum3DPosDeviation);
+  if (HasSettingsEntry(ESection::eLaserReceiver, regid::LaserReceiver::BenchMaximumStrikeDeviation))
+    settings.m_dBenchMaximumStrikeDeviation =
+        ReadDouble(ESection::eLaserReceiver, regid::LaserReceiver::BenchMaximumStrikeDeviation);
   ReadTerrainRecording(&settings);
   if (GetSectionKey(ESection::eKV755Tilt))
     settings.m_dBOGThreshold = ReadDouble(ESection::eKV755Tilt, regid::KV755Tilt::BOGThresholdValue);

@@ -74,9 +74,8 @@ CStandardMachinePositionCalculator::CStandardMachinePositionCalculator(
       m_pOrientation(std::move(orientation)),
       m_pPitch(std::move(pitch)),
       m_gnssFeedLimiter(200, 20, GetCurrentTickCount()) {
-  CAttitudeMachineFacts attitude;
-  attitude.m_bOneReceiverOrTotalStation = m_facts.IsOneReceiver() || m_facts.IsTotalStation();
-  attitude.m_bHas3DSensor = m_facts.Has3DSensor();
+  const CAttitudeMachineFacts attitude =
+      ReadAttitudeMachineFacts(m_facts.IsOneReceiver() || m_facts.IsTotalStation(), m_facts.Has3DSensor());
   if (!m_pOrientation)
     m_pOrientation = LoadOrientationEstimator(attitude, [](unsigned event) { PublishSimpleUIEvent(event, 0); });
   if (!m_pPitch) m_pPitch = LoadPitchEstimator(attitude);
@@ -241,6 +240,7 @@ void CStandardMachinePositionCalculator::OnLaserCatcherData(const CLiftSensorDat
 }
 
 void CStandardMachinePositionCalculator::OnRotationRate(double rate) {
+  if (!m_settings.m_bDipReductionEnabled) return;
   const DWORD now = GetCurrentTickCount();
   if (m_settings.m_bDipHighLowMethod) {
     int target = m_nDipState;
@@ -585,10 +585,9 @@ void CStandardMachinePositionCalculator::RunGNSSStep(DWORD now) {
   }
   m_bLastGNSSAccurate = false;
   if (!m_gnssFeedLimiter.IsDue(now)) return;
+  // The accuracy mode in force (re-read on each change of it) decides what is usable and accurate.
   const int type = first.m_nQuality;
-  const CGNSSSettings& gnss = m_collaborators.gnss;
-  const bool usable = (type > 3 && type != 7) || (type == 7 && gnss.nAccuracyMode == 2 && gnss.bCoarseAllowsSBAS);
-  if (!usable) return;
+  if (!m_gnss.IsAcceptablePositionType(type)) return;
   WORD figure = std::max(first.m_wErrorEstimate1, first.m_wErrorEstimate2);
   bool known = true;
   if (type == 8) {
@@ -600,7 +599,7 @@ void CStandardMachinePositionCalculator::RunGNSSStep(DWORD now) {
       known = false;
     }
   }
-  const bool accurate = known && figure != kUnknownFigure && gnss.GetAccuracyLimit() >= figure / 1000.0;
+  const bool accurate = known && figure != kUnknownFigure && m_gnss.GetAccuracyLimit() >= figure / 1000.0;
   if (m_nControlsMode != kControllerTest && m_nControlsMode != eValveCalibration)
     FeedEstimators(first.m_position, accurate);
   m_bLastGNSSAccurate = accurate;

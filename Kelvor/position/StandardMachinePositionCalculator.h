@@ -81,6 +81,7 @@ struct CStandardCalculatorSettings {
   double m_dHighDipThreshold = 4.4 * kPi / 180;  // rad/s
   double m_dLowDipThreshold = 0.7 * kPi / 180;
   bool m_bDipHighLowMethod = true;
+  bool m_bDipReductionEnabled = true;  // BladeSlopeDipReduction, on one receiver or a total station only
   bool m_bUseBladeRollInAutos = true;
   bool m_bControlsRollSource = false;  // ControlsRollSource_05Nov2007 = 1
   bool m_bUseFixedPitch = false;       // machine type 34 only
@@ -93,7 +94,7 @@ struct CStandardCalculatorSettings {
   // Bench limits: the largest standard deviations of the averaged angles (rad), positions (m,
   // per axis) and laser strikes (m).
   double m_dBenchMaximumTiltDeviation = 0.00174;
-  C3DCoord m_benchMaximum3DPosDeviation{0.02, 0.02, 0.02};
+  C3DCoord m_benchMaximum3DPosDeviation{0.015, 0.015, 0.03};  // the schema's defaults
   double m_dBenchMaximumStrikeDeviation = 0.01;
 };
 

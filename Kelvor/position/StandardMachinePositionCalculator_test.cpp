@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Kelvor/machine/SettingsAccess.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
 #include "Kelvor/position/testing/StandardCalculatorTestBench.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
@@ -22,6 +24,7 @@
 #include "devices/iomanager/CANSensorDiagnostics.h"
 #include "devices/iomanager/ControlsStateInterface.h"
 #include "gnc/NavigationCalculator.h"
+#include "settings/schema/SensorSections.h"
 
 namespace {
 
@@ -138,6 +141,30 @@ TEST_F(StandardCalculatorTest, TheEstimatorsAreFedAccurateFixesOnly) {
     EXPECT_EQ(calculator.GetOrientationEstimator().GetBuffer().size() > 1, c.bFed) << what;
     EXPECT_EQ(calculator.GetPitchEstimator().GetBuffer().size() > 1, c.bAccurate) << what;
   }
+}
+
+// A change of the accuracy mode (configuration change 40) decides at once which fixes are accurate
+// enough to feed the estimators.
+TEST_F(StandardCalculatorTest, AnAccuracyModeChangeAppliesToTheEstimatorsFeed) {
+  CMachineTestRegistry registry(23);
+  WriteByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode, 0, eLogNever);  // fine: 0.03 m
+  auto calculator = Make();                                                     // medium: 0.05 m
+  C3DCoord antenna = m_antenna;
+  auto drive = [&](int epochs) {
+    for (int i = 0; i < epochs; ++i) {
+      m_clock.Advance(200);
+      antenna.y += 1.5;
+      CGPSPositionData record = Fix(antenna);
+      record.m_wErrorEstimate1 = record.m_wErrorEstimate2 = 40;  // 0.04 m
+      calculator->OnGNSSData(record);
+    }
+  };
+  drive(3);
+  const size_t fed = calculator->GetPitchEstimator().GetBuffer().size();
+  EXPECT_EQ(fed, 3u);
+  calculator->OnConfigurationChange(40);
+  drive(3);
+  EXPECT_EQ(calculator->GetPitchEstimator().GetBuffer().size(), fed);
 }
 
 TEST_F(StandardCalculatorTest, WithoutATravelDirectionOneReceiverHasNoPosition) {
@@ -766,6 +793,14 @@ TEST_F(DipReductionTest, BelowTheHighThresholdItHoldsFor480Milliseconds) {
   EXPECT_TRUE(calculator->IsDipReductionActive());
   m_clock.Advance(fell + 480 - GetCurrentTickCount());
   calculator->DoPeriodicProcessing(GetCurrentTickCount());
+  EXPECT_FALSE(calculator->IsDipReductionActive());
+}
+
+TEST_F(DipReductionTest, SwitchedOffItNeverHoldsTheValves) {
+  m_options.m_bDipReductionEnabled = false;
+  auto calculator = Make();
+  calculator->OnRotationData(Angle(47, 0));
+  for (int i = 0; i < 3; ++i) Rotate(*calculator, m_dHigh * 2);
   EXPECT_FALSE(calculator->IsDipReductionActive());
 }
 

@@ -33,6 +33,23 @@ TEST_F(MachinePositionStatusTest, FreshStatusIsHighAndAllowsGuidance) {
   EXPECT_STREQ(CMachinePositionStatus::GetSensorName(27), "Unknown");
 }
 
+TEST_F(MachinePositionStatusTest, CodeTextsOfTheGapsAndTheRepeatedWordings) {
+  const std::pair<int, const char*> codes[] = {
+      {8, "Unknown"},
+      {9, "Unknown"},
+      {13, "Unknown"},
+      {29, "Unknown"},
+      {22, "Rogue Strike"},
+      {46, "Autonomous"},
+      {53, "Not Enough Movement"},
+      {62, "Decoupling detected"},
+      {37, "P-RTK receiver is not supported in this configuration."},
+  };
+  for (const auto& [code, text] : codes) EXPECT_STREQ(CMachinePositionStatus::GetCodeText(code), text) << code;
+  EXPECT_STREQ(CMachinePositionStatus::GetSensorName(24), "HexCOR");
+  EXPECT_STREQ(CMachinePositionStatus::GetSensorName(26), "Last");
+}
+
 TEST_F(MachinePositionStatusTest, AccuracyCaps) {
   Facts().m_bUsesBladeCrossSlopeSensor = true;
   Facts().m_bUsesBladeRotationSensor = true;

@@ -57,6 +57,8 @@ class CKelvorIOManager : public CInnerManager {
   // The name of the position calculator that Start chose, empty for none.
   const std::string& GetPositionCalculatorName() const { return m_strPositionCalculator; }
   CProxyThreadedSubscriber<CIOManagerProxy>* GetPositionCalculator() const { return m_pCalculator.get(); }
+  // The command line's "allow_late_gps_right": the calculator tolerates late second-receiver epochs.
+  bool AllowsLateGPSRight() const { return m_bAllowLateGPSRight; }
 
  private:
   std::string m_strPositionCalculator;
