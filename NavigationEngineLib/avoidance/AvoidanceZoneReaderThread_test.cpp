@@ -255,6 +255,26 @@ TEST_F(AvoidanceZoneReaderTest, JxlZoneFilesGivePolygonsAndServiceLinesAndRefuse
   EXPECT_EQ(segments, (std::vector<size_t>{1, 4}));  // group 8; group 7's 2 + 1 + 1
 }
 
+TEST_F(AvoidanceZoneReaderTest, ServiceLineRadiiFrom1CentimetreTo100MetresAreTaken) {
+  lwk::CStream pipe(5);
+  pipe.Polyline({V(0, 0, -1), V(10, 0, -1)}, lwk::kElevations | lwk::kIdentifier, 7).End();
+  const struct {
+    double radius;
+    bool taken;
+  } cases[] = {{0.01, true}, {100, true}, {0.0099, false}, {100.01, false}};
+  std::vector<std::string> files;
+  for (const auto& c : cases) {
+    files.push_back("\\JXData\\Designs\\Site\\r" + std::to_string(files.size()) + ".avoid.jxl");
+    WriteJxl("JXData/Designs/Site/r" + std::to_string(files.size() - 1) + ".avoid.jxl", 0x02, c.radius, pipe);
+  }
+  CAvoidanceZoneReaderThread thread(files, {}, true, Options());
+  thread.LoadZoneFiles();
+  EXPECT_EQ(thread.GetLoaded(), (std::vector<std::string>{files[0], files[1]}));
+  EXPECT_EQ(thread.GetFailed(), (std::vector<std::string>{files[2], files[3]}));
+  ASSERT_EQ(m_vecBoxes.size(), 2u);
+  for (const CBox& box : m_vecBoxes) EXPECT_EQ(box.m_strText.rfind("Error loading", 0), 0u) << box.m_strText;
+}
+
 TEST_F(AvoidanceZoneReaderTest, RootFolderFilesAskForShutdownWhateverTheirCase) {
   CopyFixture("line.avoid.dxf", "JXData/line.avoid.dxf");
   CAvoidanceZoneReaderThread thread({}, {"\\jxdata\\line.avoid.dxf"}, false, Options());
