@@ -283,6 +283,16 @@ TEST_F(DxfDrawingReaderTest, MapColourFollowsThePaletteTable) {
   EXPECT_EQ(0, DxfPaletteIndex(INT32_MIN));
 }
 
+TEST_F(DxfDrawingReaderTest, MapColourRangesEndWhereThePaletteTableSays) {
+  const struct {
+    int32_t colour, index;
+  } edges[] = {{10, 9},  {19, 15},  {20, 9},   {49, 9},   {50, 10},  {69, 10},  {70, 16},  {94, 7},
+               {95, 13}, {99, 13},  {100, 7},  {109, 7},  {110, 12}, {129, 12}, {130, 6},  {139, 12},
+               {140, 6}, {149, 6},  {150, 12}, {169, 12}, {170, 5},  {173, 5},  {209, 11}, {210, 8},
+               {229, 8}, {230, 15}, {253, 3},  {255, 2},  {300, 0},  {-133, 12}};
+  for (const auto& edge : edges) EXPECT_EQ(edge.index, DxfPaletteIndex(edge.colour)) << "colour " << edge.colour;
+}
+
 TEST_F(DxfDrawingReaderTest, ColoursComeFromTheEntityOrItsLayer) {
   const std::string tables =
       "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n3\n"
@@ -362,6 +372,10 @@ TEST_F(DxfDrawingReaderTest, PolylineSegmentsInBothModes) {
       {"bulge -2 is a large sweep", Polyline(0, {{"0", "0", "-2"}, {"2", "0", "0"}}), {"ARC 0 0 2 0 0 0 0 0 1 0.75 0"}},
       {"bulge 1e-9 is a line", Polyline(0, {{"0", "0", "1e-9"}, {"2", "0", "0"}}), {"LINE 0 0 0 0 2 0 0"}},
       {"a single vertex", Polyline(0, {{"0", "0", "0"}}), {}},
+      {"a spline frame vertex is left out",
+       {"0", "POLYLINE", "70", "0",  "0",  "VERTEX", "10",     "0",  "20", "0",  "0", "VERTEX", "10",
+        "5", "20",       "5",  "70", "16", "0",      "VERTEX", "10", "1",  "20", "0", "0",      "SEQEND"},
+       {"POLYLINE 0 2 0 0 0 1 0 0"}},
   };
   for (int32_t flat = 0; flat <= 1; ++flat) {
     for (const Case& c : cases) {
