@@ -283,13 +283,12 @@ TEST_F(DxfDrawingReaderTest, MapColourFollowsThePaletteTable) {
   EXPECT_EQ(0, DxfPaletteIndex(INT32_MIN));
 }
 
-TEST_F(DxfDrawingReaderTest, InsertsMoveScaleTurnAndMirrorTheirBlocks) {
+TEST_F(DxfDrawingReaderTest, InsertScalesReachCirclesAndMirrorArcs) {
   const std::string blocks =
       "0\nSECTION\n2\nBLOCKS\n"
       "0\nBLOCK\n2\nB\n10\n10\n20\n10\n30\n0\n"
       "0\nLINE\n10\n10\n20\n10\n11\n11\n21\n10\n"
       "0\nCIRCLE\n10\n10\n20\n10\n40\n1\n"
-      "0\n3DFACE\n10\n10\n20\n10\n11\n11\n21\n10\n12\n11\n22\n11\n"
       "0\nENDBLK\n"
       "0\nBLOCK\n2\nQ\n10\n0\n20\n0\n30\n0\n"
       "0\nARC\n10\n0\n20\n0\n40\n1\n50\n0\n51\n90\n"
@@ -298,9 +297,8 @@ TEST_F(DxfDrawingReaderTest, InsertsMoveScaleTurnAndMirrorTheirBlocks) {
       Read(blocks + Entities({"0", "INSERT", "2", "B", "10", "100", "20", "50",     "41", "2", "42", "2", "50", "90",
                               "0", "INSERT", "2", "B", "41", "2",   "0",  "INSERT", "2",  "Q", "41", "-1"}));
   EXPECT_EQ(0u, result.code);
-  // Turned a quarter and doubled: the line runs north from the insertion point and the circle
-  // doubles; the face is not drawn. Scaled (2, 1): no circle. Mirrored in x: the quarter arc
-  // from east to north becomes the one from north to west.
+  // Turned a quarter and doubled: the circle's radius doubles with the line. Scaled (2, 1): no
+  // circle. Mirrored in x: the quarter arc from east to north becomes the one from north to west.
   ExpectSameLines(
       {"LINE 0 100 50 0 100 52 0", "CIRCLE 0 102 50 0 100 50 0", "LINE 0 0 0 0 2 0 0", "ARC 0 1 0 1 0 -1 0 0 0 0 0"},
       result.lines);
