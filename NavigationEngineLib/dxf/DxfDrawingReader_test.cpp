@@ -293,14 +293,18 @@ TEST_F(DxfDrawingReaderTest, InsertScalesReachCirclesAndMirrorArcs) {
       "0\nBLOCK\n2\nQ\n10\n0\n20\n0\n30\n0\n"
       "0\nARC\n10\n0\n20\n0\n40\n1\n50\n0\n51\n90\n"
       "0\nENDBLK\n0\nENDSEC\n";
-  const SResult result =
-      Read(blocks + Entities({"0", "INSERT", "2", "B", "10", "100", "20", "50",     "41", "2", "42", "2", "50", "90",
-                              "0", "INSERT", "2", "B", "41", "2",   "0",  "INSERT", "2",  "Q", "41", "-1"}));
+  const SResult result = Read(
+      blocks + Entities({"0",  "INSERT", "2",  "B",      "10", "100",    "20", "50", "41", "2",      "42", "2",
+                         "50", "90",     "0",  "INSERT", "2",  "B",      "41", "2",  "0",  "INSERT", "2",  "Q",
+                         "41", "-1",     "0",  "INSERT", "2",  "Q",      "41", "-1", "42", "-1",     "0",  "INSERT",
+                         "2",  "Q",      "42", "-1",     "0",  "INSERT", "2",  "Q",  "41", "-1",     "50", "90"}));
   EXPECT_EQ(0u, result.code);
   // Turned a quarter and doubled: the circle's radius doubles with the line. Scaled (2, 1): no
-  // circle. Mirrored in x: the quarter arc from east to north becomes the one from north to west.
+  // circle. The quarter arc from east to north, mirrored in x: north to west; in both axes (a half
+  // turn): west to south; in y: south to east; in x and then turned a quarter: west to south.
   ExpectSameLines(
-      {"LINE 0 100 50 0 100 52 0", "CIRCLE 0 102 50 0 100 50 0", "LINE 0 0 0 0 2 0 0", "ARC 0 1 0 1 0 -1 0 0 0 0 0"},
+      {"LINE 0 100 50 0 100 52 0", "CIRCLE 0 102 50 0 100 50 0", "LINE 0 0 0 0 2 0 0", "ARC 0 1 0 1 0 -1 0 0 0 0 0",
+       "ARC 0 1 -1 0 0 0 -1 0 0 0 0", "ARC 0 1 0 -1 0 1 0 0 0 0 0", "ARC 0 1 -1 0 0 0 -1 0 0 0 0"},
       result.lines);
 }
 
