@@ -139,6 +139,28 @@ TEST_F(AvoidanceZoneReaderTest, DxfPolylinesBecomeClosedCounterClockwisePolygonZ
   EXPECT_EQ(zones[0]->GetState() + zones[1]->GetState(), 2);
 }
 
+TEST_F(AvoidanceZoneReaderTest, DxfOutlinesOfThreePointsOrFewerAreNoZones) {
+  std::string text = "0\nSECTION\n2\nENTITIES\n";
+  const std::vector<std::vector<std::pair<int, int>>> outlines = {
+      {{0, 0}, {10, 0}},                     // closed: three points
+      {{0, 0}, {10, 0}, {0, 0}},             // already closed: three points
+      {{0, 0}, {10, 0}, {10, 0}, {10, 10}},  // the doubled point goes: a closed triangle of four
+  };
+  for (const auto& outline : outlines) {
+    text += "0\nLWPOLYLINE\n8\nZ\n90\n" + std::to_string(outline.size()) + "\n70\n0\n";
+    for (const auto& [x, y] : outline) text += "10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n";
+  }
+  WriteHost("JXData/Designs/Site/small.avoid.dxf", text + "0\nENDSEC\n0\nEOF\n");
+  CAvoidanceZoneReaderThread thread({}, {"\\JXData\\Designs\\Site\\small.avoid.dxf"}, true, Options());
+  thread.LoadZoneFiles();
+  ASSERT_EQ(m_sets.Count(), 1u);
+  auto set = std::const_pointer_cast<CAvoidanceZoneEntities>(m_sets.All()[0]);
+  const std::vector<CAvoidanceZoneEntity*> zones = Zones(*set);
+  ASSERT_EQ(zones.size(), 1u);
+  EXPECT_EQ(static_cast<CAvoidanceZoneEntity_2DPolygon*>(zones[0])->GetPolygon().GetPoints().size(), 4u);
+  EXPECT_TRUE(m_vecBoxes.empty());
+}
+
 TEST_F(AvoidanceZoneReaderTest, EveryFailedDxfFileIsLoggedAndReportedAndTheOthersStillLoad) {
   CopyFixture("zones.avoid.dxf", "JXData/Designs/Site/zones.avoid.dxf");
   CopyFixture("line.avoid.dxf", "JXData/Designs/Site/line.avoid.dxf");
