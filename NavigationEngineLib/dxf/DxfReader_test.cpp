@@ -406,6 +406,31 @@ TEST_F(DxfReaderTest, ProgressInPercentReportsEachPercentOnce) {
   EXPECT_EQ(kDxfAborted, stopped.ReadSections());
 }
 
+TEST_F(DxfReaderTest, LookingAheadForTheFirstPointLeavesTheProgressWhereItWas) {
+  // The first point-like entity comes last, so the look-ahead reads nearly the whole file.
+  std::vector<std::string> lines = {"0", "SECTION", "2", "ENTITIES"};
+  for (int i = 0; i < 500; ++i) lines.insert(lines.end(), {"0", "LWPOLYLINE", "90", "1", "10", "1", "20", "1"});
+  lines.insert(lines.end(), {"0", "POINT", "10", "7", "20", "8", "0", "ENDSEC", "0", "EOF"});
+  const std::string text = Ascii(lines);
+  WriteHost("drawing.dxf", text);
+  CDxfRecordingReader reader("\\drawing.dxf", 4096, 0, 0);
+  std::vector<uint64_t> reports;
+  reader.SetProgressCallback(
+      [](void* user, uint64_t consumed) {
+        static_cast<std::vector<uint64_t>*>(user)->push_back(consumed);
+        return 0;
+      },
+      &reports, true);
+  ASSERT_EQ(0u, reader.ReadHeader());
+  const uint64_t before = reader.GetBytesRead();
+  EXPECT_EQ(7, reader.GetFirstEntityPoint().x);
+  EXPECT_EQ(before, reader.GetBytesRead());
+  ASSERT_EQ(0u, reader.ReadSections());
+  EXPECT_LE(reports.size(), 100u);
+  EXPECT_LE(reader.GetBytesRead(), text.size());
+  for (size_t i = 1; i < reports.size(); ++i) EXPECT_LT(reports[i - 1], reports[i]);
+}
+
 TEST_F(DxfReaderTest, ProgressPercentHoldsAboveFortyThreeMegabytes) {
   // consumed * 100 passes 32 bits at 42.9 MB.
   EXPECT_EQ(50u, CDxfReader::ProgressPercent(50'000'000, 100'000'000));
