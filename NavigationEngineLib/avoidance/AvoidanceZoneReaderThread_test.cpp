@@ -139,6 +139,28 @@ TEST_F(AvoidanceZoneReaderTest, DxfPolylinesBecomeClosedCounterClockwisePolygonZ
   EXPECT_EQ(zones[0]->GetState() + zones[1]->GetState(), 2);
 }
 
+TEST_F(AvoidanceZoneReaderTest, DxfOutlinesOfThreePointsOrFewerAreNoZones) {
+  std::string text = "0\nSECTION\n2\nENTITIES\n";
+  const std::vector<std::vector<std::pair<int, int>>> outlines = {
+      {{0, 0}, {10, 0}},                     // closed: three points
+      {{0, 0}, {10, 0}, {0, 0}},             // already closed: three points
+      {{0, 0}, {10, 0}, {10, 0}, {10, 10}},  // the doubled point goes: a closed triangle of four
+  };
+  for (const auto& outline : outlines) {
+    text += "0\nLWPOLYLINE\n8\nZ\n90\n" + std::to_string(outline.size()) + "\n70\n0\n";
+    for (const auto& [x, y] : outline) text += "10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n";
+  }
+  WriteHost("JXData/Designs/Site/small.avoid.dxf", text + "0\nENDSEC\n0\nEOF\n");
+  CAvoidanceZoneReaderThread thread({}, {"\\JXData\\Designs\\Site\\small.avoid.dxf"}, true, Options());
+  thread.LoadZoneFiles();
+  ASSERT_EQ(m_sets.Count(), 1u);
+  auto set = std::const_pointer_cast<CAvoidanceZoneEntities>(m_sets.All()[0]);
+  const std::vector<CAvoidanceZoneEntity*> zones = Zones(*set);
+  ASSERT_EQ(zones.size(), 1u);
+  EXPECT_EQ(static_cast<CAvoidanceZoneEntity_2DPolygon*>(zones[0])->GetPolygon().GetPoints().size(), 4u);
+  EXPECT_TRUE(m_vecBoxes.empty());
+}
+
 TEST_F(AvoidanceZoneReaderTest, EveryFailedDxfFileIsLoggedAndReportedAndTheOthersStillLoad) {
   CopyFixture("zones.avoid.dxf", "JXData/Designs/Site/zones.avoid.dxf");
   CopyFixture("line.avoid.dxf", "JXData/Designs/Site/line.avoid.dxf");
@@ -253,6 +275,26 @@ TEST_F(AvoidanceZoneReaderTest, JxlZoneFilesGivePolygonsAndServiceLinesAndRefuse
   EXPECT_EQ(polygons, 1);
   std::sort(segments.begin(), segments.end());
   EXPECT_EQ(segments, (std::vector<size_t>{1, 4}));  // group 8; group 7's 2 + 1 + 1
+}
+
+TEST_F(AvoidanceZoneReaderTest, ServiceLineRadiiFrom1CentimetreTo100MetresAreTaken) {
+  lwk::CStream pipe(5);
+  pipe.Polyline({V(0, 0, -1), V(10, 0, -1)}, lwk::kElevations | lwk::kIdentifier, 7).End();
+  const struct {
+    double radius;
+    bool taken;
+  } cases[] = {{0.01, true}, {100, true}, {0.0099, false}, {100.01, false}};
+  std::vector<std::string> files;
+  for (const auto& c : cases) {
+    files.push_back("\\JXData\\Designs\\Site\\r" + std::to_string(files.size()) + ".avoid.jxl");
+    WriteJxl("JXData/Designs/Site/r" + std::to_string(files.size() - 1) + ".avoid.jxl", 0x02, c.radius, pipe);
+  }
+  CAvoidanceZoneReaderThread thread(files, {}, true, Options());
+  thread.LoadZoneFiles();
+  EXPECT_EQ(thread.GetLoaded(), (std::vector<std::string>{files[0], files[1]}));
+  EXPECT_EQ(thread.GetFailed(), (std::vector<std::string>{files[2], files[3]}));
+  ASSERT_EQ(m_vecBoxes.size(), 2u);
+  for (const CBox& box : m_vecBoxes) EXPECT_EQ(box.m_strText.rfind("Error loading", 0), 0u) << box.m_strText;
 }
 
 TEST_F(AvoidanceZoneReaderTest, RootFolderFilesAskForShutdownWhateverTheirCase) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "NavigationEngineLib/avoidance/AvoidanceZoneEntities.h"
 #include "NavigationEngineLib/entities/LineEntity.h"
@@ -53,6 +54,20 @@ CMachinePosition At(double x, double y, double z = 0) {
   return position;
 }
 
+// A zone whose distance the test sets before each update.
+class CScriptedZone : public CAvoidanceZoneEntity {
+ public:
+  CScriptedZone() : CAvoidanceZoneEntity(1) { m_extent.Set(0, 0, 10, 10); }
+  void UpdateDistance(const CMachinePosition&, const CIntegerRect&) override {
+    SetMeasure(m_dNext, 0, C3DCoord{0, 0, 0});
+  }
+  int GetZoneKind() const override { return ePolygon; }
+  CIntegerRect GetExtent() const override { return m_extent; }
+  void Draw(const CIntegerRect&, CForegroundArtist&, CDC*) override {}
+  double m_dNext = kAvoidanceNoValue;
+  CIntegerRect m_extent;
+};
+
 class AvoidanceZoneTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,6 +108,47 @@ TEST_F(AvoidanceZoneTest, PolygonStatesWithHysteresisBothWays) {
   zone->UpdateState(At(-0.5, 5), CIntegerRect::FromCentre({U(500), U(500)}, U(1)));
   EXPECT_EQ(zone->GetState(), 0);
   EXPECT_EQ(zone->GetDistance(), kAvoidanceNoValue);
+}
+
+// Every band's edges, from every state that can lead into it (W 5 m, B 1 m).
+TEST_F(AvoidanceZoneTest, EachBandKeepsItsStateOnlyWithinTheBuffer) {
+  const struct {
+    int previous;
+    double distance;
+    int expected;
+  } cases[] = {
+      {4, kAvoidanceNoValue, 0},
+      {0, -0.01, 4},
+      {0, 0, 2},
+      {3, 0, 3},
+      {4, 0.99, 3},
+      {4, 1.0, 2},
+      {2, 0.5, 2},
+      {1, 4.99, 2},
+      {2, 5.99, 2},
+      {2, 6.0, 1},
+      {3, 5.5, 1},
+      {4, 5.0, 1},
+      {0, 14.99, 1},
+      {1, 15.99, 1},
+      {1, 16.0, 0},
+      {2, 15.5, 0},
+      {0, 15.0, 0},
+  };
+  // Distances that walk a fresh zone into each state.
+  const std::vector<double> into[] = {{20}, {10}, {10, 3}, {-1, 0.5}, {-1}};
+  const CMachinePosition position(0);
+  for (const auto& c : cases) {
+    CScriptedZone zone;
+    for (double d : into[c.previous]) {
+      zone.m_dNext = d;
+      zone.UpdateState(position, kEverywhere);
+    }
+    ASSERT_EQ(zone.GetState(), c.previous);
+    zone.m_dNext = c.distance;
+    zone.UpdateState(position, kEverywhere);
+    EXPECT_EQ(zone.GetState(), c.expected) << "from " << c.previous << " at " << c.distance;
+  }
 }
 
 TEST_F(AvoidanceZoneTest, MemoryTestModeFixesTheDistancesAndSettingsReloadOtherwise) {

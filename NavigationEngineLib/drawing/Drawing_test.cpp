@@ -70,6 +70,17 @@ TEST(IntegerAxisMapperTest, PowersOfTwoAndOtherScales) {
   down.SetOffset(480);
   EXPECT_EQ(down.Map(6400), 380);
 
+  // A fine scale: the two shifts would pass 32 bits, so the second is 32 - 20 and the multiplier
+  // 2^-20.5 * 2^32; within one unit of the product at the end of the range.
+  CIntegerAxisMapper fine;
+  fine.SetScale(std::pow(2.0, -20.5));
+  EXPECT_EQ(fine.GetShift(), 20);
+  EXPECT_FALSE(fine.IsExact());
+  EXPECT_EQ(fine.GetSecondShift(), 12);
+  EXPECT_EQ(fine.GetMultiplier(), 2896);
+  EXPECT_FALSE(fine.UsesFloat());
+  EXPECT_EQ(fine.Map(4294967295u), 2895);
+
   CIntegerAxisMapper zero;
   zero.SetScale(0);  // no shift to take: the floating-point path
   EXPECT_TRUE(zero.UsesFloat());

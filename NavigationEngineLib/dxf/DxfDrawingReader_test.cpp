@@ -283,6 +283,41 @@ TEST_F(DxfDrawingReaderTest, MapColourFollowsThePaletteTable) {
   EXPECT_EQ(0, DxfPaletteIndex(INT32_MIN));
 }
 
+TEST_F(DxfDrawingReaderTest, InsertScalesReachCirclesAndMirrorArcs) {
+  const std::string blocks =
+      "0\nSECTION\n2\nBLOCKS\n"
+      "0\nBLOCK\n2\nB\n10\n10\n20\n10\n30\n0\n"
+      "0\nLINE\n10\n10\n20\n10\n11\n11\n21\n10\n"
+      "0\nCIRCLE\n10\n10\n20\n10\n40\n1\n"
+      "0\nENDBLK\n"
+      "0\nBLOCK\n2\nQ\n10\n0\n20\n0\n30\n0\n"
+      "0\nARC\n10\n0\n20\n0\n40\n1\n50\n0\n51\n90\n"
+      "0\nENDBLK\n0\nENDSEC\n";
+  const SResult result = Read(
+      blocks + Entities({"0",  "INSERT", "2",  "B",      "10", "100",    "20", "50", "41", "2",      "42", "2",
+                         "50", "90",     "0",  "INSERT", "2",  "B",      "41", "2",  "0",  "INSERT", "2",  "Q",
+                         "41", "-1",     "0",  "INSERT", "2",  "Q",      "41", "-1", "42", "-1",     "0",  "INSERT",
+                         "2",  "Q",      "42", "-1",     "0",  "INSERT", "2",  "Q",  "41", "-1",     "50", "90"}));
+  EXPECT_EQ(0u, result.code);
+  // Turned a quarter and doubled: the circle's radius doubles with the line. Scaled (2, 1): no
+  // circle. The quarter arc from east to north, mirrored in x: north to west; in both axes (a half
+  // turn): west to south; in y: south to east; in x and then turned a quarter: west to south.
+  ExpectSameLines(
+      {"LINE 0 100 50 0 100 52 0", "CIRCLE 0 102 50 0 100 50 0", "LINE 0 0 0 0 2 0 0", "ARC 0 1 0 1 0 -1 0 0 0 0 0",
+       "ARC 0 1 -1 0 0 0 -1 0 0 0 0", "ARC 0 1 0 -1 0 1 0 0 0 0 0", "ARC 0 1 -1 0 0 0 -1 0 0 0 0"},
+      result.lines);
+}
+
+TEST_F(DxfDrawingReaderTest, MapColourRangesEndWhereThePaletteTableSays) {
+  const struct {
+    int32_t colour, index;
+  } edges[] = {{10, 9},  {19, 15},  {20, 9},   {49, 9},   {50, 10},  {69, 10},  {70, 16},  {94, 7},
+               {95, 13}, {99, 13},  {100, 7},  {109, 7},  {110, 12}, {129, 12}, {130, 6},  {139, 12},
+               {140, 6}, {149, 6},  {150, 12}, {169, 12}, {170, 5},  {173, 5},  {209, 11}, {210, 8},
+               {229, 8}, {230, 15}, {253, 3},  {255, 2},  {300, 0},  {-133, 12}};
+  for (const auto& edge : edges) EXPECT_EQ(edge.index, DxfPaletteIndex(edge.colour)) << "colour " << edge.colour;
+}
+
 TEST_F(DxfDrawingReaderTest, ColoursComeFromTheEntityOrItsLayer) {
   const std::string tables =
       "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n3\n"
@@ -362,6 +397,10 @@ TEST_F(DxfDrawingReaderTest, PolylineSegmentsInBothModes) {
       {"bulge -2 is a large sweep", Polyline(0, {{"0", "0", "-2"}, {"2", "0", "0"}}), {"ARC 0 0 2 0 0 0 0 0 1 0.75 0"}},
       {"bulge 1e-9 is a line", Polyline(0, {{"0", "0", "1e-9"}, {"2", "0", "0"}}), {"LINE 0 0 0 0 2 0 0"}},
       {"a single vertex", Polyline(0, {{"0", "0", "0"}}), {}},
+      {"a spline frame vertex is left out",
+       {"0", "POLYLINE", "70", "0",  "0",  "VERTEX", "10",     "0",  "20", "0",  "0", "VERTEX", "10",
+        "5", "20",       "5",  "70", "16", "0",      "VERTEX", "10", "1",  "20", "0", "0",      "SEQEND"},
+       {"POLYLINE 0 2 0 0 0 1 0 0"}},
   };
   for (int32_t flat = 0; flat <= 1; ++flat) {
     for (const Case& c : cases) {
@@ -435,6 +474,9 @@ TEST(DxfTextFormatTest, FormattingCodesGiveFaceFlagsAndDisplayText) {
       {"\\LUnder",                     "",      "--U-", "Under"},
       {"{\\LUnder}",                   "",      "--U-", "Under"},
       {"ab\\LNot",                     "",      "----", "abNot"},
+      {"x\\LUnder",                    "",      "--U-", "xUnder"},
+      {"\\L\\fArial|i1;x",              "",      "--U-", "x"},
+      {"TITLE\r%%U",                  "",      "----", "TITLE\r"},
       {"45%%d and 90%%D",              "",      "----", "45\u00B0 and 90\u00B0"},
       {"{\\fArial;A}B",                "Arial", "----", "AB"},
       {"\\{x}",                        "",      "----", "\\{x}"},

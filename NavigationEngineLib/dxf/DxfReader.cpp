@@ -397,6 +397,9 @@ void CDxfReader::CountProgress(uint32_t& error) {
   ++m_nGroupCount;
   if (m_pfnProgress == nullptr) return;
   if (m_bPercentMode) {
+    // The look-ahead for the first point is no progress of the read: reporting it would run the
+    // percentages up once before the read and then again.
+    if (m_bLookingAhead) return;
     const uint32_t percent = ProgressPercent(m_nBytesConsumed, m_nFileLength);
     if (percent == m_nLastPercent) return;
     m_nLastPercent = percent;
@@ -1073,6 +1076,7 @@ CDxfPoint CDxfReader::GetFirstEntityPoint() {
   CDxfPoint point;
   uint32_t error = 0;
   m_bPushBack = false;
+  m_bLookingAhead = true;
   FindSection(eDxfEntities, error);
   if (error == 0) ReadGroup(error);
   while (error == 0 && !IsEnd(m_group)) {
@@ -1106,6 +1110,7 @@ CDxfPoint CDxfReader::GetFirstEntityPoint() {
   m_nSection = section;
   m_nGroupCount = groups;
   m_nBytesConsumed = consumed;
+  m_bLookingAhead = false;
   m_bPushBack = pushBack;
   m_group = group;
   m_bHashMode = false;

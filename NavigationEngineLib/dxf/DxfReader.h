@@ -55,7 +55,8 @@ class CDxfReader {
   uint32_t ReadHeader();
   // TABLES, BLOCKS and ENTITIES, calling the callbacks as it goes.
   uint32_t ReadSections();
-  // In percent mode the callback hears each whole percentage once.
+  // In percent mode the callback hears each whole percentage once; the look-ahead of
+  // GetFirstEntityPoint reports none.
   void SetProgressCallback(ProgressCallback callback, void* user, bool percentMode);
 
   // Reads the next group into the current group (GetCurrentGroup).
@@ -222,6 +223,7 @@ class CDxfReader {
   ProgressCallback m_pfnProgress = nullptr;
   void* m_pProgressUser = nullptr;
   bool m_bPercentMode = false;
+  bool m_bLookingAhead = false;  // GetFirstEntityPoint is reading ahead of the read
   int32_t m_nPointDisplayMode = 0;
   double m_dPointDisplaySize = 0;
   std::string m_strLine;

@@ -250,6 +250,8 @@ TEST_F(DxfReaderTest, EdgeCases) {
   std::vector<std::string> image = {"0",  "SECTION", "2",  "ENTITIES", "0",  "LINE",       "8", "L1",     "10", "1.5",
                                     "20", "2",       "11", "3",        "21", "4",          "0", "IMAGE",  "10", "1",
                                     "11", "2",       "12", "3",        "0",  "DIMENSIONX", "0", "ENDSEC", "0",  "EOF"};
+  std::vector<std::string> highestCode = LineDrawing();
+  highestCode.insert(highestCode.begin() + 8, {"1079", "5"});
   std::vector<std::string> negative = LineDrawing();
   negative[8] = "-10";
   std::vector<std::string> noTables = {"0", "SECTION", "2",  "HEADER", "0",  "ENDSEC", "0",  "SECTION", "2",  "BLOCKS",
@@ -323,6 +325,10 @@ TEST_F(DxfReaderTest, EdgeCases) {
       {"a binary chunk of 128 bytes", longChunk.Bytes(), 0, kDxfBadValue, eDxfFormatBinary, {}},
       {"no TABLES section", Ascii(noTables), 0, 0, eDxfFormatLF, {"BLOCK B 1 2 0", line, line}},
       {"an unknown table", Ascii(unknownTable), 0, kDxfUnknownTable, eDxfFormatLF, {}},
+      // Detection takes a first code up to 1100; the group read still refuses codes above 1079.
+      {"a first line of 1100", Ascii({"1100", "x"}) + Ascii(LineDrawing()), 0, kDxfBadGroupCode, eDxfFormatLF, {}},
+      {"an empty first line", Ascii({""}) + Ascii(LineDrawing()), kDxfNotDxf, 0, 0, {}},
+      {"the highest group code", Ascii(highestCode), 0, 0, eDxfFormatLF, {line}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -400,6 +406,31 @@ TEST_F(DxfReaderTest, ProgressInPercentReportsEachPercentOnce) {
   EXPECT_EQ(kDxfAborted, stopped.ReadSections());
 }
 
+TEST_F(DxfReaderTest, LookingAheadForTheFirstPointLeavesTheProgressWhereItWas) {
+  // The first point-like entity comes last, so the look-ahead reads nearly the whole file.
+  std::vector<std::string> lines = {"0", "SECTION", "2", "ENTITIES"};
+  for (int i = 0; i < 500; ++i) lines.insert(lines.end(), {"0", "LWPOLYLINE", "90", "1", "10", "1", "20", "1"});
+  lines.insert(lines.end(), {"0", "POINT", "10", "7", "20", "8", "0", "ENDSEC", "0", "EOF"});
+  const std::string text = Ascii(lines);
+  WriteHost("drawing.dxf", text);
+  CDxfRecordingReader reader("\\drawing.dxf", 4096, 0, 0);
+  std::vector<uint64_t> reports;
+  reader.SetProgressCallback(
+      [](void* user, uint64_t consumed) {
+        static_cast<std::vector<uint64_t>*>(user)->push_back(consumed);
+        return 0;
+      },
+      &reports, true);
+  ASSERT_EQ(0u, reader.ReadHeader());
+  const uint64_t before = reader.GetBytesRead();
+  EXPECT_EQ(7, reader.GetFirstEntityPoint().x);
+  EXPECT_EQ(before, reader.GetBytesRead());
+  ASSERT_EQ(0u, reader.ReadSections());
+  EXPECT_LE(reports.size(), 100u);
+  EXPECT_LE(reader.GetBytesRead(), text.size());
+  for (size_t i = 1; i < reports.size(); ++i) EXPECT_LT(reports[i - 1], reports[i]);
+}
+
 TEST_F(DxfReaderTest, ProgressPercentHoldsAboveFortyThreeMegabytes) {
   // consumed * 100 passes 32 bits at 42.9 MB.
   EXPECT_EQ(50u, CDxfReader::ProgressPercent(50'000'000, 100'000'000));
@@ -423,6 +454,49 @@ TEST_F(DxfReaderTest, VertexArraysBeyondTheBudgetEndTheReadWithALogLine) {
   EXPECT_TRUE(result.lines.empty());
   EXPECT_TRUE(capture.Contains("design memory budget"));
   EXPECT_EQ(0u, CDesignMemoryBudget::GetUsed());
+}
+
+TEST_F(DxfReaderTest, LineTypeDashesReportTheirLengthAndWhetherItIsPositive) {
+  struct CDashReader : CDxfReader {
+    using CDxfReader::CDxfReader;
+    void OnLineType(const CDxf_LTYPE& r) override { m_vecNames.push_back(r.m_strName); }
+    void OnLineTypeDash(const CDxf_LTYPE&, double length, bool dash) override {
+      m_vecLengths.push_back(length);
+      m_vecDashes.push_back(dash);
+    }
+    std::vector<std::string> m_vecNames;
+    std::vector<double> m_vecLengths;
+    std::vector<bool> m_vecDashes;
+  };
+  const std::vector<std::string> lines = {
+      "0",  "SECTION", "2", "TABLES", "0",  "TABLE",  "2",  "LTYPE",   "70", "1",        "0",  "LTYPE",  "2",  "DASHED",
+      "70", "0",       "3", "__ __",  "72", "65",     "73", "3",       "40", "1.75",     "49", "1.25",   "49", "-0.5",
+      "49", "0",       "0", "ENDTAB", "0",  "ENDSEC", "0",  "SECTION", "2",  "ENTITIES", "0",  "ENDSEC", "0",  "EOF"};
+  WriteHost("drawing.dxf", Ascii(lines));
+  CDashReader reader("\\drawing.dxf", 4096, 0, 0);
+  ASSERT_EQ(0u, reader.ReadHeader());
+  ASSERT_EQ(0u, reader.ReadSections());
+  EXPECT_EQ(std::vector<std::string>{"DASHED"}, reader.m_vecNames);
+  EXPECT_EQ((std::vector<double>{1.25, 0.5, 0}), reader.m_vecLengths);
+  EXPECT_EQ((std::vector<bool>{true, false, false}), reader.m_vecDashes);
+}
+
+TEST_F(DxfReaderTest, FirstEntityPointPassesOverOtherEntitiesAndDropsZ) {
+  const std::vector<std::string> lines = {"0",  "SECTION", "2",  "ENTITIES", "0",  "LWPOLYLINE", "90", "1",   "10", "9",
+                                          "20", "9",       "0",  "CIRCLE",   "10", "7",          "20", "8",   "30", "3",
+                                          "40", "1",       "0",  "LINE",     "8",  "L1",         "10", "1.5", "20", "2",
+                                          "11", "3",       "21", "4",        "0",  "ENDSEC",     "0",  "EOF"};
+  WriteHost("drawing.dxf", Ascii(lines));
+  CDxfRecordingReader reader("\\drawing.dxf", 4096, 0, 0);
+  ASSERT_EQ(0u, reader.ReadHeader());
+  const CDxfPoint first = reader.GetFirstEntityPoint();
+  EXPECT_EQ(7, first.x);
+  EXPECT_EQ(8, first.y);
+  EXPECT_EQ(0, first.z);
+  ASSERT_EQ(0u, reader.ReadSections());
+  // LWPOLYLINE and CIRCLE with their WCS lines, then LINE: the read starts where it was.
+  ASSERT_EQ(5u, reader.m_vecLines.size());
+  EXPECT_EQ("LINE L1 256 1.5 2 0 3 4 0", reader.m_vecLines.back());
 }
 
 TEST_F(DxfReaderTest, TwoDimensionalModeBuildsTheFlatRecords) {

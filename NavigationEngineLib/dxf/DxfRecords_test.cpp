@@ -210,6 +210,46 @@ TEST(DxfRecordsTest, EdgeCases) {
          return Fed<CDxfInsertEntity>({{41, "2"}}).m_dScale[1];
        },
        1},
+      {"planar 38 sets the z of the fourth corner",
+       [] {
+         return Fed<CDxfTraceEntity>({{13, "4"}, {33, "1"}, {38, "9"}}).m_corners[3].z;
+       },
+       9},
+      {"TEXT 74 sets the vertical justification",
+       [] {
+         return double(Fed<CDxfSTextEntity>({{72, "2"}, {74, "2"}, {74, "4"}}).GetJustification());
+       },
+       8},
+      {"TEXT 72 = 4: middle, code 13",
+       [] {
+         return double(Fed<CDxfSTextEntity>({{72, "4"}, {73, "3"}}).GetJustification());
+       },
+       13},
+      {"TEXT 72 = 5: fit, code 14",
+       [] {
+         return double(Fed<CDxfSTextEntity>({{72, "5"}}).GetJustification());
+       },
+       14},
+      {"MTEXT 71 = 1: code 9",
+       [] {
+         return double(Fed<CDxfMTextEntity>({{71, "1"}}).GetJustification());
+       },
+       9},
+      {"MTEXT 71 = 3: code 11",
+       [] {
+         return double(Fed<CDxfMTextEntity>({{71, "3"}}).GetJustification());
+       },
+       11},
+      {"MTEXT 71 = 9: code 5",
+       [] {
+         return double(Fed<CDxfMTextEntity>({{71, "9"}}).GetJustification());
+       },
+       5},
+      {"MTEXT 11 then 50: the stored rotation wins",
+       [] {
+         return Fed<CDxfMTextEntity>({{11, "1"}, {21, "1"}, {50, "30"}}).GetRotation();
+       },
+       pi / 6},
   };
   for (const Case& c : cases) EXPECT_NEAR(c.expected, c.actual(), 1e-12) << c.name;
 }
@@ -227,6 +267,8 @@ TEST(DxfRecordsTest, ObjectToWorld) {
       // A zero direction would normalise to NaN; it stands for the world Z axis.
       {"zero", {0, 0, 0}, {1, 2, 3}, {1, 2, 3}},
       {"along X", {1, 0, 0}, {1, 2, 3}, {3, 1, 2}},
+      // W = world Z; Ax = W x N = (0, 1, 0); Ay = N x Ax = (-0.8, 0, 0.6).
+      {"tilted in XZ", {0.6, 0, 0.8}, {1, 2, 3}, {0.2, 1, 3.6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

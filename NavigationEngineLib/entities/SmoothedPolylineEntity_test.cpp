@@ -68,6 +68,10 @@ TEST(SolveSmoothedOffsetTest, Cases) {
       {0.4, 0.1, 0.7, 0, false, SmoothedSegmentOffset(0.4, 0.1, 0.7), 0.7},  // on the chord: t = u
       {0.5, -0.5, 0.5, 0.2, false, 0.2 - 0.125, 0.5},                        // a + b = 0: t = (u + av) / (2av + 1)
       {1, 1, 0.5, 0.5, false, general, 1.0 / 3},
+      // An uneven curve on either side of its chord: the root of each side's sign (worked out
+      // from the normal condition by a short script).
+      {0.3, 0.1, 0.4, 0.2, false, 0.16597540146497708, 0.38753427813710933},
+      {0.3, 0.1, 0.4, -0.2, false, 0.2330935425441013, 0.41485421551267604},
       {0, 0, -0.5, 0.1, false, std::sqrt(0.26), 0},    // before the start: distance to P0
       {0, 0, -0.5, 0.1, true, std::sqrt(0.26), -0.5},  // kept
       {0, 0, 1.5, -0.1, false, std::sqrt(0.26), 1},    // beyond the end: distance to P1

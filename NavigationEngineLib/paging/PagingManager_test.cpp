@@ -425,3 +425,27 @@ TEST_F(PagingManagerTest, TogglingSideSlopeUnloadsEverythingAndPagesTheOtherSurf
 }
 
 }  // namespace
+
+TEST(PagingChannelTest, WantedPagesMatchWhateverTheirPriorityAndUnwantedLoadsAreDropped) {
+  const SPagingManagerSources sources;
+  CPagingChannel channel(1, sources);
+  auto key = [](int16_t x, uint8_t priority) {
+    CPageKey k;
+    k.x = x;
+    k.kind = ePageSurfaceTile;
+    k.priority = priority;
+    return k;
+  };
+  channel.UpdateWanted({key(1, 0), key(2, 5)});
+  EXPECT_EQ(2, channel.GetLoadCount());
+  // Tile 1 is no longer wanted before it was loaded; tile 2 comes again with another priority.
+  channel.UpdateWanted({key(2, 9), key(3, 1)});
+  EXPECT_EQ(2, channel.GetLoadCount());
+  EXPECT_EQ(0, channel.GetUnloadCount());
+  std::vector<std::pair<int16_t, uint8_t>> pages;
+  for (const auto& [page, state] : channel.GetPageMap()) {
+    EXPECT_EQ(CPagingChannel::eToLoad, state);
+    pages.emplace_back(page.x, page.priority);
+  }
+  EXPECT_EQ((std::vector<std::pair<int16_t, uint8_t>>{{3, 1}, {2, 5}}), pages);
+}

@@ -72,6 +72,15 @@ TEST(GriddedPagingScheme, WantedKeysAndPrioritiesByHeading) {
   ASSERT_EQ(25u, ring.size());
   EXPECT_EQ(20, ring.at({0, 2}));   // straight ahead in the second ring
   EXPECT_EQ(38, ring.at({0, -2}));  // straight behind
+  // Off the centre of its cell, heading north-east: each bearing is taken from the position.
+  const CTestScheme offCentre(0, 0, 100, 5);
+  const std::map<std::pair<int, int>, int> northEast = {
+      {{-2, -2}, 37}, {{-2, -1}, 35}, {{-2, 0}, 33}, {{-2, 1}, 30}, {{-2, 2}, 28}, {{-1, -2}, 36}, {{-1, -1}, 17},
+      {{-1, 0}, 12},  {{-1, 1}, 8},   {{-1, 2}, 27}, {{0, -2}, 33}, {{0, -1}, 14}, {{0, 0}, 0},    {{0, 1}, 5},
+      {{0, 2}, 24},   {{1, -2}, 30},  {{1, -1}, 8},  {{1, 0}, 3},   {{1, 1}, 0},   {{1, 2}, 22},   {{2, -2}, 28},
+      {{2, -1}, 26},  {{2, 0}, 23},   {{2, 1}, 21},  {{2, 2}, 20}};
+  EXPECT_EQ(northEast, Priorities(offCentre, Key(0, 0), 60, 30, std::numbers::pi / 4));
+
   // Lower priorities come first in the set; equal ones follow the key order.
   std::set<CPageKey> keys;
   wide.CollectWantedKeys(Key(0, 0), 25, 25, kNoValue, keys);

@@ -122,9 +122,14 @@ TEST(NibbleBufferTest, TypedValues) {
     const char* nibbles;
   } cases[] = {
       {0, integer, "8"},
+      {1, integer, "8"},
+      {2, integer, "78"},
       {3, integer, "78"},
       {4, integer, "678"},
+      {5, integer, "678"},
+      {6, integer, "5678"},
       {7, integer, "5678"},
+      {8, integer, "12345678"},
       {9, integer, "12345678"},
       {10, single, "0000803F"},
       {11, dbl, "00000000000000C0"},

@@ -75,6 +75,22 @@ TEST(AlignmentCrossSection, TemplatesInterpolateBetweenApplications) {
   EXPECT_DOUBLE_EQ(0, result.elevation);
 }
 
+TEST(AlignmentCrossSection, ElevationsAtOffsetsTakeTheSegmentEndingAtOrBeyondThem) {
+  SectionRoad road;
+  road.Template("K", {{0, 0.15}, {3.5, -0.07}, {1, -0.1}});  // a kerb rising at the centre line
+  road.Apply(eAlignmentLeftTemplate, 0, "K");
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  const ALIGNMENT_CROSS_SECTION* section = road.At(50);
+  const struct {
+    double offset, elevation;
+  } cases[] = {{0, 0.15}, {-1.75, 0.115}, {-3.5, 0.08}, {-4.0, 0.03}, {-4.5, -0.02}};
+  for (const auto& c : cases) {
+    CROSS_SECTION_ELEVATION result;
+    ASSERT_EQ(1, alignment_ElevationAtOffset(section, c.offset, &result)) << c.offset;
+    EXPECT_NEAR(c.elevation, result.elevation, 1e-9) << c.offset;
+  }
+}
+
 TEST(AlignmentCrossSection, SuperelevationRotatesTheSuperelevatedElements) {
   struct Case {
     double station;

@@ -241,3 +241,40 @@ TEST(AlignmentValidation, UnusableHorizontalGeometryIsRefused) {
 }
 
 }  // namespace
+
+TEST(AlignmentArcs, ParametersFromEachDefiningPairAndPointsOnBothHands) {
+  int32_t direction = -1;
+  double radius = 0, length = 0, deflection = 0;
+  ASSERT_EQ(1, alignment_GetArcParameters(eAlignmentArcDeflectionLength, Arc({0.5, 0, 100}, 1, 1), &direction, &radius,
+                                          &length, &deflection));
+  EXPECT_EQ(1, direction);
+  EXPECT_DOUBLE_EQ(200, radius);
+  EXPECT_DOUBLE_EQ(100, length);
+  EXPECT_DOUBLE_EQ(0.5, deflection);
+  ASSERT_EQ(1, alignment_GetArcParameters(eAlignmentArcRadiusLength, Arc({50, 400}, 2, 0), &direction, &radius, &length,
+                                          &deflection));
+  EXPECT_EQ(0, direction);
+  EXPECT_NEAR(8 - 2 * kPi, deflection, 1e-12);  // 8 rad wrapped into one turn
+  ASSERT_EQ(1, alignment_GetArcParameters(eAlignmentArcRadiusDeflection, Arc({100, kHalfPi}, 2, 1), &direction, &radius,
+                                          &length, &deflection));
+  EXPECT_DOUBLE_EQ(50 * kPi, length);
+
+  // A quarter circle of 100 m from (0, 0) heading north, at station 10, halfway along: the centre
+  // lies east of the start for a right-hand arc and west for a left-hand one.
+  for (int hand : {1, 0}) {
+    ALIGNMENT_RECORD arc = Arc({100, kHalfPi}, 2, hand);
+    arc.r[3] = 0;   // start azimuth
+    arc.r[4] = 10;  // start station
+    arc.r[5] = 0;
+    arc.r[6] = 0;
+    arc.r[7] = 5;
+    double azimuth, station, point[3];
+    ASSERT_EQ(1, alignment_PointOnElement(eAlignmentArcRadiusDeflection, arc, 25 * kPi, &azimuth, &station, point));
+    const double side = hand == 1 ? 1 : -1;
+    EXPECT_NEAR(100 * std::sqrt(0.5), point[0], 1e-9) << hand;
+    EXPECT_NEAR(side * (100 - 100 * std::sqrt(0.5)), point[1], 1e-9) << hand;
+    EXPECT_EQ(5, point[2]);
+    EXPECT_NEAR(NormaliseAngle(side * kPi / 4), NormaliseAngle(azimuth), 1e-12) << hand;
+    EXPECT_NEAR(10 + 25 * kPi, station, 1e-9);
+  }
+}

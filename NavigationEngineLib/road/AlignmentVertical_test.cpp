@@ -215,8 +215,12 @@ TEST(AlignmentApplications, RefusedApplications) {
     int32_t code;
     const char* text;
   };
+  ALIGNMENT_RECORD otherPivot = Super(100, 0.02, 0);
+  alignment_SetSlotInts(otherPivot, 5, 2, 0);
   const Case cases[] = {
       {eAlignmentLeftTemplate, {Application(-0.003, "T1")}, 10, "must lie between station "},
+      // Equal slopes at one station still need one pivot.
+      {eAlignmentSuperelevation, {Super(100, 0.02, 0), otherPivot}, 12, "Station 100"},
       {eAlignmentRightTemplate,
        {Application(10, "T1"), Application(5, "T1")},
        13,

@@ -128,6 +128,10 @@ TEST_F(AlignmentModel, TemplateDefinitionsCollectTheirElements) {
   ALIGNMENT_RECORD header;
   header.name = "T1";
   ASSERT_EQ(1, Add(eAlignmentTemplateHeader, header));
+  // A superelevated vertical element gives no reference slope; the next superelevated one does.
+  ALIGNMENT_RECORD wall = Rec({-kHalfPi, 0, -0.1});
+  alignment_SetSlotInts(wall, 3, 1, 0);
+  ASSERT_EQ(1, Add(eAlignmentTemplateByGrade, wall));
   ALIGNMENT_RECORD offsets = Rec({2, -0.04});
   alignment_SetSlotInts(offsets, 2, 1, 1);  // superelevated and widened
   ASSERT_EQ(1, Add(eAlignmentTemplateByOffsets, offsets));
@@ -137,13 +141,13 @@ TEST_F(AlignmentModel, TemplateDefinitionsCollectTheirElements) {
   ASSERT_EQ(1, Add(eAlignmentTemplateByGrade, Rec({kHalfPi, 1, 0.5})));  // vertical
   ASSERT_EQ(1, Add(eAlignmentSideSlope, Rec({0.5, 0.3, 0, 1.5})));
   const TEMPLATE_DEFINITION& definition = m_pRoad->templates.at(0);
-  ASSERT_EQ(3u, definition.elements.size());
-  EXPECT_DOUBLE_EQ(std::atan2(-0.04, 2), definition.elements[0].slope);
+  ASSERT_EQ(4u, definition.elements.size());
+  EXPECT_DOUBLE_EQ(std::atan2(-0.04, 2), definition.elements[1].slope);
   EXPECT_DOUBLE_EQ(std::atan2(-0.04, 2), definition.referenceSlope);
-  EXPECT_DOUBLE_EQ(3 * std::tan(-0.02), definition.elements[1].vertical);
-  EXPECT_DOUBLE_EQ(1.0000001, definition.elements[2].horizontal);
-  EXPECT_DOUBLE_EQ(0.5, definition.elements[2].vertical);
-  EXPECT_DOUBLE_EQ(5, definition.superelevatedWidth);
+  EXPECT_DOUBLE_EQ(3 * std::tan(-0.02), definition.elements[2].vertical);
+  EXPECT_DOUBLE_EQ(1.0000001, definition.elements[3].horizontal);
+  EXPECT_DOUBLE_EQ(0.5, definition.elements[3].vertical);
+  EXPECT_DOUBLE_EQ(5.0000001, definition.superelevatedWidth);  // the wall's 0 + 1e-7, then 2 and 3
   EXPECT_EQ(1, definition.widenedCount);
   EXPECT_TRUE(definition.sideSlopeDefined);
   EXPECT_DOUBLE_EQ(1.5, definition.ditchWidth);
@@ -185,6 +189,12 @@ TEST(AlignmentHelpers, NoValueAwareArithmetic) {
   EXPECT_DOUBLE_EQ(kPi, alignment_Azimuth(0, -1));
   EXPECT_DOUBLE_EQ(-kPi / 4, alignment_Azimuth(-1, 1));
   EXPECT_DOUBLE_EQ(3 * kPi / 2, alignment_NormaliseAngle(alignment_Azimuth(-1, 0)));
+  EXPECT_DOUBLE_EQ(3 * kPi / 4, alignment_Azimuth(1, -1));
+  EXPECT_DOUBLE_EQ(-3 * kPi / 4, alignment_Azimuth(-1, -1));
+  EXPECT_NEAR(std::atan2(2, 1), alignment_Azimuth(2, 1), 1e-15);  // east more than north
+  EXPECT_NEAR(std::atan2(1, 3), alignment_Azimuth(1, 3), 1e-15);
+  EXPECT_DOUBLE_EQ(0, alignment_NormaliseAngle(2 * kPi));
+  EXPECT_EQ(kNoValue, alignment_NormaliseAngle(kNoValue));
   EXPECT_EQ(kNoValue, alignment_RiseForSlope(2.0, 1));
   EXPECT_DOUBLE_EQ(4, alignment_RiseForSlope(kHalfPi, 4));
   EXPECT_EQ(kNoValue, alignment_Interpolate(1, 2, 1, 3, 5));

@@ -271,6 +271,26 @@ TEST_F(RDXReaderTest, FieldsParseAsScanfWouldAndBlankNumbersAreZero) {
   EXPECT_EQ(0, CRDXRoadDesignFileReader::ParseFlag("1"));
 }
 
+TEST_F(RDXReaderTest, GradeCodesPivotsAndDesignRecords) {
+  using R = CRDXRoadDesignFileReader;
+  CTraceCapture capture;
+  EXPECT_EQ(0, R::ParseGrade(W::GradeCode('0').c_str()));
+  EXPECT_EQ(kHalfPi, R::ParseGrade(W::GradeCode('1').c_str()));
+  EXPECT_NEAR(std::atan(-0.025), R::ParseGrade(("4" + W::N(-2.5)).c_str()), 1e-15);
+  EXPECT_EQ(kNoValue, R::ParseGrade(("3" + std::string(13, ' ') + "abc").c_str()));
+  EXPECT_EQ(kNoValue, R::ParseGrade(W::GradeCode('5').c_str()));
+  EXPECT_TRUE(capture.Lines().empty());
+  EXPECT_EQ(kNoValue, R::ParseGrade(("7" + W::N(1)).c_str()));
+  EXPECT_TRUE(capture.Contains("RDX Road Design File Reader: Invalid 'New Grade' field - 7"));
+  EXPECT_EQ(1, R::ParsePivot("2"));
+  EXPECT_EQ(1, R::ParsePivot(""));
+  EXPECT_EQ(1, R::ParsePivot("x"));
+  EXPECT_TRUE(R::IsDesignRecord("28DL"));
+  EXPECT_FALSE(R::IsDesignRecord("28D"));
+  EXPECT_FALSE(R::IsDesignRecord("28dl"));
+  EXPECT_FALSE(R::IsDesignRecord("28NM    "));
+}
+
 TEST_F(RDXReaderTest, AFileWithoutARoadHeaderLoadsNothingAndSaysSo) {
   CTraceCapture capture;
   W file;

@@ -274,6 +274,37 @@ TEST_F(StructuredStorageTest, HostileIndexCountsAndOutlyingEntries) {
   EXPECT_TRUE(trace.Contains("stream 2X2.LWK lies outside the file"));
 }
 
+TEST_F(StructuredStorageTest, IndexLimitsOfTheFlatContainer) {
+  // The header entry's name in capitals still makes a flat container.
+  CContainerBytes capitals;
+  capitals.U32(0);
+  capitals.Text("head");
+  capitals.Bytes({7, 8});
+  capitals.PatchU32(0, static_cast<uint32_t>(capitals.Size()));
+  capitals.Text("VKQINDEX").U32(3);
+  capitals.Name("HEADER").U32(4).U32(4);
+  capitals.Name("1X1.LWK").U32(8).U32(2);
+  // A name of 256 characters ends the index: the page behind it is not listed.
+  capitals.Name(std::string(256, 'A')).U32(8).U32(2);
+  capitals.Name("2X2.LWK").U32(8).U32(2);
+  WriteHost("capitals.lwk", capitals.AsString());
+  int code = -1;
+  CStoragePtr storage = Open("capitals.lwk", &code);
+  ASSERT_TRUE(storage);
+  EXPECT_EQ(Enumerate(*storage), std::vector<CPageKey>{Key(ePageLineworkTile, 1, 1, 0)});
+  HRESULT hr = S_OK;
+  std::unique_ptr<CSimpleStream> header(storage->OpenHeaderStream(&hr));
+  ASSERT_TRUE(header);
+  std::vector<uint8_t> bytes(4);
+  EXPECT_TRUE(header->Read(bytes.data(), 4));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "head");
+
+  // An index offset at the very end of the file is not below its length.
+  CContainerBytes atEnd = FlatContainer({}, 1);
+  atEnd.PatchU32(0, static_cast<uint32_t>(atEnd.Size()));
+  ExpectRefused("atend.lwk", atEnd.AsString(), {"IStorage: Attempt to open \"\\atend.lwk\" failed"});
+}
+
 TEST_F(StructuredStorageTest, FilesThatAreNoFlatContainerAreOpenedAsOleAndFailThere) {
   CContainerBytes noHeader;
   noHeader.U32(8);                         // index offset

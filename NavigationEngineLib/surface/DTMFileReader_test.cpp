@@ -108,6 +108,22 @@ TEST_F(DTMFileReaderTest, HeaderReasons) {
   EXPECT_TRUE(trace.Contains("DTM Header indicates that there are too many (1001000) elevations!"));
 }
 
+TEST_F(DTMFileReaderTest, HeaderLimitsAreInclusive) {
+  const struct {
+    int line;
+    const char* text;
+  } cases[] = {{2, "2"}, {3, "500000"}, {4, "-1000000"}, {5, "-1000000"}, {7, "0.1"}, {8, "0.1"}};
+  for (const auto& c : cases) {
+    CHeaderLines header;
+    header.m_strLines[c.line] = c.text;
+    if (c.line == 3) header.m_strLines[2] = "2";  // 2 x 500000: exactly the most points a grid may have
+    WriteHost("grid.dtm", header.Text());
+    CDTMFileReader reader("\\grid.dtm");
+    ASSERT_TRUE(reader.Open());
+    EXPECT_TRUE(reader.ReadHeader().has_value()) << c.text << " on line " << c.line;
+  }
+}
+
 TEST_F(DTMFileReaderTest, HeaderGeometry) {
   CHeaderLines lines;
   lines.m_strLines[1] = "A design name longer than twenty";

@@ -300,7 +300,10 @@ TEST_F(PagedTINModelTest, BadStreamsAreRefusedWholeAndLeaveNothing) {
   const Case cases[] = {
       {"as cut", [](auto&) {}, eTileLoaded},
       {"version 1.1", [](auto& b) { b[9] = 1; }, eTileLoaded},
+      {"version 1.4", [](auto& b) { b[9] = 4; }, eTileLoaded},
       {"version 1.5", [](auto& b) { b[9] = 5; }, eTileInvalid},
+      {"version 1.0", [](auto& b) { b[9] = 0; }, eTileInvalid},
+      {"version 1.7", [](auto& b) { b[9] = 7; }, eTileInvalid},
       {"version 2.6", [](auto& b) { b[8] = 2; }, eTileInvalid},
       {"tag", [](auto& b) { b[0] = 'X'; }, eTileInvalid},
       {"short header", [](auto& b) { b.resize(33); }, eTileInvalid},

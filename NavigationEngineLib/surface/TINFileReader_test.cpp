@@ -16,6 +16,7 @@
 #include "NavigationEngineLib/storage/DesignMemoryBudget.h"
 #include "NavigationEngineLib/testing/ScopedDesignMemoryLimit.h"
 #include "NavigationEngineLib/testing/TINBuilder.h"
+#include "NavigationEngineLib/testing/TINFileBytes.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "host/file/testing/TempRoot.h"
 
@@ -264,6 +265,34 @@ TEST_F(TINFileReaderTest, BadVerticesAndTrianglesEndTheLoad) {
     EXPECT_TRUE(Load(bytes).m_bError);
     EXPECT_TRUE(trace.Contains("TIN File Reader: Edge Triangle count mismatch"));
   }
+}
+
+TEST_F(TINFileReaderTest, ZeroWidthTrianglesAreDroppedAndEdgeOnesLeaveTheEdgeCount) {
+  // A square of two triangles, and a third whose first two vertices coincide.
+  TINTesting::CTINSource source;
+  source.m_vecVertices = {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}};
+  source.m_vecTriangles = {{0, 1, 2}, {0, 2, 3}, {1, 1, 2}};
+  const std::string file = TINTesting::TINFileBytes(source, 500, 600);
+  const std::vector<uint8_t> edge(file.begin(), file.end());
+  ASSERT_EQ(3u, Get32(edge, kEdgeTable + 4));  // the dropped one has a side without a neighbour
+  {
+    CTraceCapture trace;
+    const CLoad load = Load(edge);
+    EXPECT_FALSE(load.m_bError);
+    EXPECT_EQ(2u, load.m_pModel->GetTriangleCount());
+    EXPECT_TRUE(trace.Contains("TIN File reader: discarding zero-width edge triangle (index 3)"));
+  }
+  // The same triangle with a neighbour on every side is internal: the file's edge count does not
+  // hold it.
+  auto internal = edge;
+  const uint32_t third = Get32(internal, kTriangleTable) + 2 * Get16(internal, kTriangleTable + 8);
+  for (int k = 0; k < 3; ++k) Put<uint32_t>(internal, third + 12 + 4 * k, 1);
+  Put<uint32_t>(internal, kEdgeTable + 4, 2);
+  CTraceCapture trace;
+  const CLoad load = Load(internal);
+  EXPECT_FALSE(load.m_bError);
+  EXPECT_EQ(2u, load.m_pModel->GetTriangleCount());
+  EXPECT_TRUE(trace.Contains("TIN File reader: discarding zero-width internal triangle (index 3)"));
 }
 
 TEST_F(TINFileReaderTest, AnOverVerticalFaceStopsTheLoad) {

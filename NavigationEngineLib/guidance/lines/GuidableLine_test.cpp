@@ -70,8 +70,16 @@ TEST(GuidableLineTest, JointsBecomeConnectingSegmentsOrGaps) {
   };
   const CCase cases[] = {
       // apart  attributes gap mode  elements gap
-      {0, false, 0, 3, false},  {140, false, 0, 4, false}, {150, false, 0, 4, true},  {150, true, 0, 4, false},
-      {140, false, 1, 4, true}, {1, true, 1, 4, true},     {5000, false, 0, 4, true},
+      {0, false, 0, 3, false},
+      {140, false, 0, 4, false},
+      {150, false, 0, 4, true},
+      {150, true, 0, 4, false},
+      {140, false, 1, 4, true},
+      {1, true, 1, 4, true},
+      {5000, false, 0, 4, true},
+      // The limit is 100 * sqrt(2) units: 141 still joins, 142 is a gap.
+      {141, false, 0, 4, false},
+      {142, false, 0, 4, true},
   };
   for (const CCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.m_nApart << " apart, attributes " << c.m_bAttributes << ", gap mode "

@@ -114,7 +114,7 @@ TEST_F(BackgroundSearchThreadTest, NoLineNoPositionOrAStalePositionGivesNoPass) 
 
 // Five minutes of passes every 500 ms: slow passes are reported once per period, fast ones never.
 TEST_F(BackgroundSearchThreadTest, SlowPassesAreLoggedOncePerFiveMinutes) {
-  for (DWORD passMs : {40u, 60u}) {
+  for (DWORD passMs : {40u, 50u, 51u}) {  // only an average above 50 ms is slow
     SCOPED_TRACE(testing::Message() << passMs << " ms passes");
     CTraceCapture trace;
     CGenericBackgroundSearchThread thread(k3DLines, nullptr, kName, m_store.Source());
