@@ -590,9 +590,8 @@ TEST_F(ElectricMastTest, MovingUpIntoTheUpperLimitSendsStop) {
   bench.Run(20);
   const auto sent = bench.TakeSentWithPgn(0xEF00);
   const std::vector<uint8_t> stop = {0xDF, 0x54, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const CCANFrame& f) {
-    return std::vector<uint8_t>(f.data, f.data + f.length) == stop;
-  }));
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                          [&](const CCANFrame& f) { return std::vector<uint8_t>(f.data, f.data + f.length) == stop; }));
 }
 
 // The fault code is the first byte without its top bit; seven codes are errors (3), the rest
@@ -605,8 +604,8 @@ TEST_F(ElectricMastTest, FaultCodesAndLevels) {
     int level;
   };
   const Case cases[] = {
-      {{0x81}, 1, 3}, {{0x02}, 2, 3}, {{0x0F}, 15, 3}, {{0x95}, 21, 3}, {{0x17}, 23, 3}, {{0x1E}, 30, 3},
-      {{0xA0}, 32, 3}, {{0x03}, 3, 2}, {{0x1F}, 31, 2}, {{}, 0, 2},
+      {{0x81}, 1, 3},  {{0x02}, 2, 3},  {{0x0F}, 15, 3}, {{0x95}, 21, 3}, {{0x17}, 23, 3},
+      {{0x1E}, 30, 3}, {{0xA0}, 32, 3}, {{0x03}, 3, 2},  {{0x1F}, 31, 2}, {{}, 0, 2},
   };
   for (const auto& c : cases) {
     CJ1939Message message;
