@@ -278,6 +278,51 @@ TEST_F(GNSSReceiverHandlerTest, ConfigurationChangesRebuildTheFileAndReconfigure
   EXPECT_TRUE(change(40));
 }
 
+// The accuracy mode rebuilds the application file when, with SBAS allowed in coarse mode, it
+// enters or leaves coarse, or when the SBAS allowance changes while coarse; nothing else does.
+TEST_F(GNSSReceiverHandlerTest, AccuracyModeRebuildsOnlyAcrossTheCoarseBoundaryWithSBAS) {
+  using Change = CDessekGPSCANSensorHandler::CConfigurationChangeMessage;
+  Connect(kAlternativeName, kFamilyB);
+  ConfigureToAcknowledgements();
+  Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
+  Check();
+  ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
+  m_pHandler->m_bIdentified = true;
+  m_pHandler->m_connectionInfo.SetSoftwareVersion(m_pHandler->m_connectionInfo.m_requiredVersions);
+  CKelvorRegKey* gps = m_gnss.m_registry.GetGPSRegKey();
+  struct Step {
+    BYTE mode;
+    bool sbas;
+    bool rebuilt;
+  } const steps[] = {
+      {2, false, false},  // into coarse without SBAS
+      {2, true, true},    // SBAS allowed while coarse
+      {1, true, true},    // out of coarse with SBAS
+      {0, true, false},   // medium to fine
+      {0, false, false},  // SBAS changed outside coarse
+      {2, false, false}, {0, false, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(int(step.mode));
+    SCOPED_TRACE(step.sbas);
+    gps->SetByte(regid::GPS::GPSAccuracyCurrentMode, step.mode, eLogNever);
+    gps->SetBool(regid::GPS::GPSAccuracyCoarseAllowsSBAS, step.sbas, eLogNever);
+    m_receiver.m_vecMessages.clear();
+    m_pHandler->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(40), 0}));
+    Pump();
+    const bool rebuilt = m_pHandler->GetConfigurationState() == H::eConfigApplicationFile;
+    EXPECT_EQ(rebuilt, step.rebuilt);
+    if (!rebuilt) continue;
+    AnswerTransfer(kApplicationFileType);
+    Check();
+    AnswerTransfer(H::kApplyType);
+    Check();
+    Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
+    Check();
+    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
+  }
+}
+
 TEST_F(GNSSReceiverHandlerTest, DeviceCommandTwoRestartsAnIdentifiedReceiver) {
   using Command = CCrelvaneCANDeviceHandlerDEPRECATED::CDeviceCommandMessage;
   Connect(kOwnName, kFamilyA);
