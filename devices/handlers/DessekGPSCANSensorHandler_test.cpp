@@ -1210,6 +1210,39 @@ TEST_F(GNSSMasterSlaveTest, TwoReceiversWithDifferentFirmwareAreMarkedNotMatched
   EXPECT_FALSE(master.GetConnectionInfo().m_bFirmwareNotMatched);
 }
 
+// A KJ225-family receiver compares with another whose name begins alike; a record of a code
+// outside the known types does not clear a mismatch, one of a known type under another name does.
+TEST_F(GNSSMasterSlaveTest, FamilyBReceiversCompareByTheirNames) {
+  const CSoftwareVersionPair v390{{CSoftwareVersion::kNoBuild, 3, 90}, {CSoftwareVersion::kNoBuild, 0, 42}};
+  const CSoftwareVersionPair v392{{CSoftwareVersion::kNoBuild, 3, 92}, {CSoftwareVersion::kNoBuild, 0, 42}};
+  CTestMaster master(m_controlBox, 1, 1000, nullptr, true, true);
+  master.ChangePreferredId(49);
+  master.m_connectionInfo.SetSoftwareVersion(v390);
+  master.m_connectionInfo.m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+  ASSERT_EQ(master.GetName().substr(0, 5), "KJ225");
+  struct Case {
+    BYTE type;
+    const char* name;
+    bool notMatched;
+  } const cases[] = {
+      {50, "KJ225 - Right", true},    // same family name, 3.90 and 3.92
+      {20, "QWK09x - Right", true},   // a code outside the known types changes nothing
+      {50, "QWK09x - Right", false},  // a known type under another name: not compatible
+      {20, "KJ225 - Right", true},    // the names decide, whatever the other's code
+  };
+  for (const Case& c : cases) {
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = 2;
+    info->m_bPreferredAddress = c.type;
+    info->m_softwareVersions = v392;
+    info->m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+    info->m_nExpectation = 2;
+    info->m_strSystemDeviceName = c.name;
+    master.ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
+    EXPECT_EQ(master.GetConnectionInfo().m_bFirmwareNotMatched, c.notMatched) << int(c.type) << " " << c.name;
+  }
+}
+
 TEST_F(GNSSMasterSlaveTest, SlaveGoesStaticByRestarting) {
   Slave slave(m_controlBox, 2, 1000, nullptr, true);
   using Change = H::CConfigurationChangeMessage;
