@@ -1317,6 +1317,32 @@ TEST_F(GNSSMasterSlaveTest, PollingAsksAgainEachPeriodAndAnnouncesAMissingAnswer
   EXPECT_EQ(m_receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 0x00, 0x00}));
 }
 
+// Family B receivers (type codes 20 and 49 to 52) are asked at rate 255 with satellite selector
+// 0x86, answer each request once, and are sent no stop-output message.
+TEST_F(GNSSMasterSlaveTest, FamilyBReceiversArePolledAtRate255AndNotToldToStop) {
+  for (BYTE type : {BYTE{20}, BYTE{49}, BYTE{52}}) {
+    SCOPED_TRACE(int(type));
+    CTestMaster master(m_controlBox, 1, 1000, nullptr, true, true);
+    m_bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+    m_bench.Run(260);
+    master.ChangePreferredId(type);
+    master.m_bIdentified = true;
+    auto request = [&](LONG kind, LONG seconds) {
+      master.ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CRequest>(kind, seconds, 10000)));
+      Pump();
+    };
+    m_receiver.m_vecMessages.clear();
+    request(Master::eStartPositionPolling, 5);
+    request(Master::eStartSatellitePolling, 5);
+    EXPECT_EQ(m_receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x66, 255, 0x00},
+                                                            {0xE2, 0x51, 0x05, 0x07, 0x0E, 0x86, 255, 0x00}}));
+    m_receiver.m_vecMessages.clear();
+    request(Master::eStopPositionPolling, 0);
+    request(Master::eStopSatellitePolling, 0);
+    EXPECT_TRUE(m_receiver.m_vecMessages.empty());
+  }
+}
+
 // Static measure-up: the master goes static once configured with a good position (more than
 // four satellites, quality above old) and the slave follows on change 45.
 TEST_F(GNSSMasterSlaveTest, MasterGoesStaticOnlyWithAGoodPosition) {
