@@ -133,6 +133,22 @@ TEST_F(QYJHandlerTest, A2400MHzRadioIsConfiguredStartedAndTracksTheTarget) {
   EXPECT_NEAR(last.m_target.z, 101.5, 0.01);
 }
 
+// 120 m at a zenith angle of 1.4 rad and 45 degrees from the station at 1000 / 2000 / 100 with
+// instrument height 1.5 and the default prism constant 0.002: the slope distance with its
+// curvature and refraction terms, to a tenth of a millimetre.
+TEST_F(QYJHandlerTest, TargetPositionFromAnglesAndDistance) {
+  Track();
+  radio.m_dwZenith = 1400000;
+  radio.m_dwDistance = 120000;
+  Run(1000);
+  ASSERT_FALSE(records.empty());
+  const CQYJSensorData& last = records.back();
+  ASSERT_EQ(last.GetStatus(), H::kLive);
+  EXPECT_NEAR(last.m_target.x, 1083.619384553426, 1e-4);
+  EXPECT_NEAR(last.m_target.y, 2083.6194118798185, 1e-4);
+  EXPECT_NEAR(last.m_target.z, 121.89822134894767, 1e-4);
+}
+
 TEST_F(QYJHandlerTest, AnUnknownStationXOrYGivesNoPositionUntilTheInstrumentReportsIt) {
   // Height known, so tracking is not a bench case; X and Y unknown.
   radio.m_strStation = "2=STN1\r\n3=1.500\r\n39=100.000";
