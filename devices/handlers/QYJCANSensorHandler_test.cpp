@@ -358,6 +358,36 @@ TEST_F(QYJHandlerTest, StateChangesFollowTheirRefusalRules) {
   EXPECT_EQ(H::GetStateName(58), "State(58)");
 }
 
+// A lost or unfound target forgets its angles, distance and position; a return to set-up (47 or
+// below) also forgets the station, all but the prism constant and the level status.
+TEST_F(QYJHandlerTest, LeavingTrackingForgetsTheMeasurementAndSetUpForgetsTheStation) {
+  Track();
+  ASSERT_NE(handler->GetInfo().m_dTargetX, H::kNoValue);
+  for (int state : {eQYJ155StateTargetNotFound, eQYJ155StateTargetNotTracking, eQYJ155StateAutoSearch}) {
+    handler->ChangeState(Now(), eQYJ155StateTrackingOK, 1);
+    Run(300);
+    ASSERT_NE(handler->GetInfo().m_dTargetX, H::kNoValue) << state;
+    handler->ChangeState(Now(), state, 1);
+    const CQYJInfo& info = handler->GetInfo();
+    EXPECT_EQ(info.m_dHorizontal, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dZenith, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dDistance, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dTargetX, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dTargetY, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dTargetZ, H::kNoValue) << state;
+    EXPECT_NE(info.m_station.m_dX, H::kNoValue) << "the station stays while the instrument runs";
+  }
+  const int level = handler->GetInfo().m_station.m_nLevelStatus;
+  handler->ChangeState(Now(), eQYJ155StateReadyToStartQYJ, 1);
+  const CQYJInfo& info = handler->GetInfo();
+  EXPECT_EQ(info.m_station.m_dX, H::kNoValue);
+  EXPECT_EQ(info.m_station.m_dZ, H::kNoValue);
+  EXPECT_EQ(info.m_station.m_dInstrumentHeight, H::kNoValue);
+  EXPECT_TRUE(info.m_station.m_strId.empty());
+  EXPECT_DOUBLE_EQ(info.m_station.m_dPrismConstant, 0.002);
+  EXPECT_EQ(info.m_station.m_nLevelStatus, level);
+}
+
 TEST_F(QYJHandlerTest, RadioSetUpPerBand) {
   struct Case {
     uint8_t ecu;
