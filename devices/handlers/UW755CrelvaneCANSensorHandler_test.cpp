@@ -651,4 +651,20 @@ TEST_F(ElectricMastTest, LinkedOffsetBySide) {
   }
 }
 
+// Before the mast is connected it takes no request but the laser receiver's address, so nothing
+// can move it.
+TEST_F(ElectricMastTest, AnUnconnectedMastTakesOnlyTheReceiverAddress) {
+  Make();
+  for (LONG type : {LiftRequest::kRaise, LiftRequest::kLower, LiftRequest::kReturnToBench,
+                    LiftRequest::kBottomCalibration, LiftRequest::kLinkedCalibration, LiftRequest::kBenchLeft}) {
+    EXPECT_EQ(handler->OnHandleRequest(std::make_shared<const CRequest>(type, 0, 60000)), 0) << type;
+  }
+  EXPECT_NE(handler->OnHandleRequest(std::make_shared<const CRequest>(LiftRequest::kLaserReceiverAddress, 0x91, 60000)),
+            0);
+  EXPECT_EQ(handler->GetLaserReceiverAddress(), 0x91);
+  bench.Run(100);
+  EXPECT_TRUE(mast.m_vecMoves.empty());
+  EXPECT_TRUE(mast.m_vecSetPoints.empty());
+}
+
 }  // namespace
