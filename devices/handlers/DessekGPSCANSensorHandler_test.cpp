@@ -47,6 +47,18 @@ const J1939_NAME kAlternativeName = testing_can::GNSSReceiverAlternativeName();
 
 class GNSSReceiverHandlerTest : public ::testing::Test, public testing_can::CGNSSReceiverHandlerRig {
  protected:
+  // The receiver of family B takes the rebuilt application file and the apply packet and answers
+  // the offset request: the configuration is idle again.
+  void FinishReconfiguration() {
+    AnswerTransfer(kApplicationFileType);
+    Check();
+    AnswerTransfer(H::kApplyType);
+    Check();
+    Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
+    Check();
+    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
+  }
+
   testing_can::CGNSSReceiverTexts m_texts;
 };
 
@@ -261,13 +273,7 @@ TEST_F(GNSSReceiverHandlerTest, ConfigurationChangesRebuildTheFileAndReconfigure
   for (int code : {35, 37, 81}) {
     EXPECT_TRUE(change(code)) << code;
     EXPECT_TRUE(m_trace.Contains("Reconfiguring KJ225(0), reason: " + std::to_string(code)));
-    AnswerTransfer(kApplicationFileType);
-    Check();
-    AnswerTransfer(H::kApplyType);
-    Check();
-    Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
-    Check();
-    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle) << code;
+    FinishReconfiguration();
   }
   EXPECT_FALSE(change(36));
   // Accuracy: entering coarse without SBAS rebuilds nothing; allowing SBAS while coarse does.
@@ -312,14 +318,7 @@ TEST_F(GNSSReceiverHandlerTest, AccuracyModeRebuildsOnlyAcrossTheCoarseBoundaryW
     Pump();
     const bool rebuilt = m_pHandler->GetConfigurationState() == H::eConfigApplicationFile;
     EXPECT_EQ(rebuilt, step.rebuilt);
-    if (!rebuilt) continue;
-    AnswerTransfer(kApplicationFileType);
-    Check();
-    AnswerTransfer(H::kApplyType);
-    Check();
-    Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
-    Check();
-    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
+    if (rebuilt) FinishReconfiguration();
   }
 }
 
