@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -87,6 +88,48 @@ TEST(FirmwareFileNames, AddressTableWithItsSilentAndUnknownAddresses) {
   EXPECT_TRUE(DeviceAcceptsKind({6, false, false}, kKindSensorLoader));
   EXPECT_FALSE(DeviceAcceptsKind({30, false, false}, kKindLoader));
   EXPECT_STREQ(GetKindDisplayName(24), "KV79x");
+}
+
+// The rest of the address table, the addresses without firmware files, and the loader rows.
+TEST(FirmwareFileNames, EveryAddressOfTheTableAndTheLoaders) {
+  const std::pair<int, int> rows[] = {{6, 17}, {24, 13}, {26, 7},  {28, 16}, {29, 14}, {30, 6},  {33, 18}, {34, 20},
+                                      {42, 7}, {51, 9},  {53, 22}, {58, 24}, {59, 25}, {60, 26}, {78, 27}};
+  for (const auto& [address, kind] : rows) {
+    bool silent = true;
+    const std::vector<CFirmwarePrefix> prefixes = GetDevicePrefixes({address, false, false}, &silent);
+    ASSERT_FALSE(prefixes.empty()) << address;
+    EXPECT_EQ(prefixes[0].m_nKind, kind) << address;
+    EXPECT_FALSE(silent) << address;
+    EXPECT_TRUE(DeviceAcceptsKind({address, false, false}, kind)) << address;
+  }
+  for (int address : {14, 15,  20,  35,  38,  39,  40,  41,  44,  47,  62,  63,  64,  65, 81,
+                      82, 201, 202, 203, 240, 241, 243, 244, 245, 249, 251, 252, 253, 254}) {
+    bool silent = false;
+    EXPECT_TRUE(GetDevicePrefixes({address, false, false}, &silent).empty()) << address;
+    EXPECT_TRUE(silent) << address;
+  }
+  EXPECT_TRUE(DeviceAcceptsKind({26, false, false}, kKindKJ205Monitor));
+  EXPECT_TRUE(DeviceAcceptsKind({50, false, false}, kKindKJ225Monitor));
+  EXPECT_FALSE(DeviceAcceptsKind({50, false, true}, kKindKJ225Monitor)) << "a KJ228 takes its own monitor";
+  struct Loaders {
+    std::vector<int> addresses;
+    std::vector<int> kinds;
+  } const loaders[] = {
+      {{1}, {kKindLoader}},
+      {{5}, {kKindLoader}},
+      {{9, 10, 68}, {kKindLoader}},
+      {{4}, {kKindSensorLoader}},
+      {{6, 1}, {kKindLoader, kKindSensorLoader}},
+      {{30, 34}, {}},
+  };
+  for (const Loaders& c : loaders) {
+    std::vector<CFirmwareDevice> devices;
+    for (int address : c.addresses) devices.push_back({address, false, false});
+    std::vector<int> kinds;
+    for (const CFirmwarePrefix& prefix : GetLoaderPrefixes(devices)) kinds.push_back(prefix.m_nKind);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, c.kinds) << c.addresses[0];
+  }
 }
 
 class FirmwareListTest : public ::testing::Test {

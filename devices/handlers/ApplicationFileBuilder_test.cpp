@@ -329,6 +329,24 @@ TEST_F(ApplicationFileBuilder, StaticMeasureUpOnOtherMachineTypesKeepsTheMotionF
   EXPECT_EQ(Bytes(body.begin() + 4 + 16 + 4, body.begin() + 4 + 16 + 4 + 3), Motion(0));
 }
 
+// A lone slave of kind 11 measuring up: its motion flag is off without a dual static baseline and
+// on with one; it is set static, carries no antenna record and tracks with option 4.
+TEST_F(ApplicationFileBuilder, SlaveMotionFlagFollowsTheDualStaticBaseline) {
+  for (bool baseline : {false, true}) {
+    SCOPED_TRACE(baseline);
+    gps()->SetBool(regid::GPS::GPSDualStaticBaseline, baseline, eLogNever);
+    CTraceCapture trace;
+    Bytes expected = FileHeader(11);
+    Append(&expected, General(13, baseline ? 1 : 0, false));
+    Append(&expected, Mode(1, 1));
+    Append(&expected, Motion(1));
+    AppendCANOutputs(&expected);
+    Append(&expected, Tracking(0, 4, 0x03));
+    EXPECT_EQ(Build(11, 2, 1), expected);
+    EXPECT_TRUE(trace.Contains("Setting Slave receiver to static mode"));
+  }
+}
+
 TEST_F(ApplicationFileBuilder, RadioBaudAndParityTables) {
   struct Case {
     LONG baud;

@@ -135,6 +135,23 @@ TEST_F(CANDeviceHandlerTest, ConnectionStepsFindWatchAndLoseTheDevice) {
   EXPECT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepFirstRequest);
 }
 
+// Only the answer of the device's own address counts; an unanswered device is lost 5 s after the
+// request and asked again 10 s after that.
+TEST_F(CANDeviceHandlerTest, AnswersOfOtherAddressesDoNotCountAndALostDeviceIsAskedAgainAfter10s) {
+  m_bAnswersVersions = false;
+  Epoch();
+  ASSERT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepFirstRequest);
+  m_bus.Receive(MakeFrame(Lindove::kVersionsId, {0x21, uint8_t(kDeviceAddress + 1), 2, 30, 1, 5, 0, 0}));
+  m_bus.Receive(MakeFrame(Lindove::kVersionsId, {0x21, kDeviceAddress, 2, 30, 1, 5, 0}));  // seven bytes
+  EXPECT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepFirstRequest);
+  for (int i = 0; i < 60 && m_handler->GetConnectionStep() != CCANDeviceHandler::eStepLost; ++i) Epoch();
+  ASSERT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepLost);
+  Run(9900);
+  EXPECT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepLost);
+  Run(200);
+  EXPECT_EQ(m_handler->GetConnectionStep(), CCANDeviceHandler::eStepFirstRequest);
+}
+
 TEST_F(CANDeviceHandlerTest, MutedSuspendsTheMonitorButNotTheFrames) {
   m_bAnswersVersions = false;
   m_handler->SetMuted(true);

@@ -145,6 +145,20 @@ TEST_F(DCOnCANHelperTest, ShortFirstGroupIsPaddedToNineBytes) {
   EXPECT_EQ(receiver.m_vecMessages[1], (Bytes{0xD2, 0x08, 0xFF, 0x00, kCommandType, 2, 0x30, 0x31, 0xFF}));
 }
 
+// Two command packets are sent with the flags of several packets (0x10), each formatted in turn;
+// a reply that names another packet type is not the transfer's.
+TEST_F(DCOnCANHelperTest, TwoPacketsAreFlaggedAsSeveralAndRepliesOfOtherTypesAreNotTaken) {
+  ASSERT_TRUE(helper.Start({Packet(kCommandType, 1, 0x30), Packet(0x58, 2, 0x40)}));
+  Pump();
+  EXPECT_FALSE(Deliver(receiver.Response(0, 0x58, 0x01)));
+  EXPECT_EQ(helper.GetTransferState(), H::eWaitingForAMAResponse);
+  ASSERT_TRUE(Deliver(receiver.Response(0, kCommandType, 0x01)));
+  EXPECT_EQ(Step(), H::eStepBusy);
+  ASSERT_EQ(receiver.m_vecMessages.size(), 2u);
+  EXPECT_EQ(receiver.m_vecMessages[1],
+            (Bytes{0xD2, 0x10, 0xFF, 0x00, kCommandType, 1, 0x30, 0x00, 0x58, 2, 0x40, 0x41}));
+}
+
 TEST_F(DCOnCANHelperTest, FrameGroupsOf1782Bytes) {
   struct Case {
     size_t lastLength;  // data bytes of the last page after six full ones

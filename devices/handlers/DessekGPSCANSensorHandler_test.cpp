@@ -47,6 +47,18 @@ const J1939_NAME kAlternativeName = testing_can::GNSSReceiverAlternativeName();
 
 class GNSSReceiverHandlerTest : public ::testing::Test, public testing_can::CGNSSReceiverHandlerRig {
  protected:
+  // The receiver of family B takes the rebuilt application file and the apply packet and answers
+  // the offset request: the configuration is idle again.
+  void FinishReconfiguration() {
+    AnswerTransfer(kApplicationFileType);
+    Check();
+    AnswerTransfer(H::kApplyType);
+    Check();
+    Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
+    Check();
+    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
+  }
+
   testing_can::CGNSSReceiverTexts m_texts;
 };
 
@@ -261,13 +273,7 @@ TEST_F(GNSSReceiverHandlerTest, ConfigurationChangesRebuildTheFileAndReconfigure
   for (int code : {35, 37, 81}) {
     EXPECT_TRUE(change(code)) << code;
     EXPECT_TRUE(m_trace.Contains("Reconfiguring KJ225(0), reason: " + std::to_string(code)));
-    AnswerTransfer(kApplicationFileType);
-    Check();
-    AnswerTransfer(H::kApplyType);
-    Check();
-    Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
-    Check();
-    ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle) << code;
+    FinishReconfiguration();
   }
   EXPECT_FALSE(change(36));
   // Accuracy: entering coarse without SBAS rebuilds nothing; allowing SBAS while coarse does.
@@ -276,6 +282,44 @@ TEST_F(GNSSReceiverHandlerTest, ConfigurationChangesRebuildTheFileAndReconfigure
   EXPECT_FALSE(change(40));
   gps->SetBool(regid::GPS::GPSAccuracyCoarseAllowsSBAS, true, eLogNever);
   EXPECT_TRUE(change(40));
+}
+
+// The accuracy mode rebuilds the application file when, with SBAS allowed in coarse mode, it
+// enters or leaves coarse, or when the SBAS allowance changes while coarse; nothing else does.
+TEST_F(GNSSReceiverHandlerTest, AccuracyModeRebuildsOnlyAcrossTheCoarseBoundaryWithSBAS) {
+  using Change = CDessekGPSCANSensorHandler::CConfigurationChangeMessage;
+  Connect(kAlternativeName, kFamilyB);
+  ConfigureToAcknowledgements();
+  Deliver(m_receiver.Part(17, {kFamilyB, 0x81, 0x5B}));
+  Check();
+  ASSERT_EQ(m_pHandler->GetConfigurationState(), H::eConfigIdle);
+  m_pHandler->m_bIdentified = true;
+  m_pHandler->m_connectionInfo.SetSoftwareVersion(m_pHandler->m_connectionInfo.m_requiredVersions);
+  CKelvorRegKey* gps = m_gnss.m_registry.GetGPSRegKey();
+  struct Step {
+    BYTE mode;
+    bool sbas;
+    bool rebuilt;
+  } const steps[] = {
+      {2, false, false},  // into coarse without SBAS
+      {2, true, true},    // SBAS allowed while coarse
+      {1, true, true},    // out of coarse with SBAS
+      {0, true, false},   // medium to fine
+      {0, false, false},  // SBAS changed outside coarse
+      {2, false, false}, {0, false, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(int(step.mode));
+    SCOPED_TRACE(step.sbas);
+    gps->SetByte(regid::GPS::GPSAccuracyCurrentMode, step.mode, eLogNever);
+    gps->SetBool(regid::GPS::GPSAccuracyCoarseAllowsSBAS, step.sbas, eLogNever);
+    m_receiver.m_vecMessages.clear();
+    m_pHandler->ProcessMessage(std::make_shared<const Change>(Change{static_cast<EConfigurationChange>(40), 0}));
+    Pump();
+    const bool rebuilt = m_pHandler->GetConfigurationState() == H::eConfigApplicationFile;
+    EXPECT_EQ(rebuilt, step.rebuilt);
+    if (rebuilt) FinishReconfiguration();
+  }
 }
 
 TEST_F(GNSSReceiverHandlerTest, DeviceCommandTwoRestartsAnIdentifiedReceiver) {
@@ -1165,6 +1209,39 @@ TEST_F(GNSSMasterSlaveTest, TwoReceiversWithDifferentFirmwareAreMarkedNotMatched
   EXPECT_FALSE(master.GetConnectionInfo().m_bFirmwareNotMatched);
 }
 
+// A KJ225-family receiver compares with another whose name begins alike; a record of a code
+// outside the known types does not clear a mismatch, one of a known type under another name does.
+TEST_F(GNSSMasterSlaveTest, FamilyBReceiversCompareByTheirNames) {
+  const CSoftwareVersionPair v390{{CSoftwareVersion::kNoBuild, 3, 90}, {CSoftwareVersion::kNoBuild, 0, 42}};
+  const CSoftwareVersionPair v392{{CSoftwareVersion::kNoBuild, 3, 92}, {CSoftwareVersion::kNoBuild, 0, 42}};
+  CTestMaster master(m_controlBox, 1, 1000, nullptr, true, true);
+  master.ChangePreferredId(49);
+  master.m_connectionInfo.SetSoftwareVersion(v390);
+  master.m_connectionInfo.m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+  ASSERT_EQ(master.GetName().substr(0, 5), "KJ225");
+  struct Case {
+    BYTE type;
+    const char* name;
+    bool notMatched;
+  } const cases[] = {
+      {50, "KJ225 - Right", true},    // same family name, 3.90 and 3.92
+      {20, "QWK09x - Right", true},   // a code outside the known types changes nothing
+      {50, "QWK09x - Right", false},  // a known type under another name: not compatible
+      {20, "KJ225 - Right", true},    // the names decide, whatever the other's code
+  };
+  for (const Case& c : cases) {
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = 2;
+    info->m_bPreferredAddress = c.type;
+    info->m_softwareVersions = v392;
+    info->m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+    info->m_nExpectation = 2;
+    info->m_strSystemDeviceName = c.name;
+    master.ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(info));
+    EXPECT_EQ(master.GetConnectionInfo().m_bFirmwareNotMatched, c.notMatched) << int(c.type) << " " << c.name;
+  }
+}
+
 TEST_F(GNSSMasterSlaveTest, SlaveGoesStaticByRestarting) {
   Slave slave(m_controlBox, 2, 1000, nullptr, true);
   using Change = H::CConfigurationChangeMessage;
@@ -1237,6 +1314,32 @@ TEST_F(GNSSMasterSlaveTest, PollingAsksAgainEachPeriodAndAnnouncesAMissingAnswer
   EXPECT_EQ(polls.m_vecDOP, (std::vector<std::pair<int, unsigned>>{{0, 15}, {1, 9}}));
   request(Master::eStopSatellitePolling, 0);
   EXPECT_EQ(m_receiver.m_vecMessages.back(), (Bytes{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x72, 0x00, 0x00}));
+}
+
+// Family B receivers (type codes 20 and 49 to 52) are asked at rate 255 with satellite selector
+// 0x86, answer each request once, and are sent no stop-output message.
+TEST_F(GNSSMasterSlaveTest, FamilyBReceiversArePolledAtRate255AndNotToldToStop) {
+  for (BYTE type : {BYTE{20}, BYTE{49}, BYTE{52}}) {
+    SCOPED_TRACE(int(type));
+    CTestMaster master(m_controlBox, 1, 1000, nullptr, true, true);
+    m_bench.Receive(testing_can::MakeAddressClaimFrame(kReceiver, kOwnName));
+    m_bench.Run(260);
+    master.ChangePreferredId(type);
+    master.m_bIdentified = true;
+    auto request = [&](LONG kind, LONG seconds) {
+      master.ProcessMessage(std::shared_ptr<const CRequest>(std::make_shared<const CRequest>(kind, seconds, 10000)));
+      Pump();
+    };
+    m_receiver.m_vecMessages.clear();
+    request(Master::eStartPositionPolling, 5);
+    request(Master::eStartSatellitePolling, 5);
+    EXPECT_EQ(m_receiver.m_vecMessages, (std::vector<Bytes>{{0xE2, 0x51, 0x05, 0x07, 0x0E, 0x66, 255, 0x00},
+                                                            {0xE2, 0x51, 0x05, 0x07, 0x0E, 0x86, 255, 0x00}}));
+    m_receiver.m_vecMessages.clear();
+    request(Master::eStopPositionPolling, 0);
+    request(Master::eStopSatellitePolling, 0);
+    EXPECT_TRUE(m_receiver.m_vecMessages.empty());
+  }
 }
 
 // Static measure-up: the master goes static once configured with a good position (more than

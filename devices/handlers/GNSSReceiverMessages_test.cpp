@@ -401,4 +401,28 @@ TEST(GNSSReceiverMessages, SatelliteRecordReadsOnlyTheEntriesItHolds) {
   EXPECT_TRUE(DecodeSatelliteRecord(34, buffer.data(), 10, &declared).m_vecSatellites.empty()) << "no count byte";
 }
 
+// The three parts of a set-1 epoch written out byte by byte: coordinate A 0x2'1234'5678 and B
+// 0x1'8765'4321 (bits 32-33 in part 2), a negative height of -4096 mm, quality code 3, error
+// estimates 0x123 and 0xABC, epoch counter 7.
+TEST(GNSSReceiverMessages, SetOneEpochFromItsBytes) {
+  const Bytes part1 = {0xD2, 19 << 3 | 1, 0x05 | 3 << 3 | 0x80, 0x00, 0xF0, 0xFF, 0x78, 0x56};
+  const Bytes part2 = {0xD2, 20 << 3 | 1, 0x05 | 2 << 3 | 1 << 5 | 0x80, 0x34, 0x12, 0x21, 0x43, 0x65};
+  const Bytes part3 = {0xD2, 21 << 3 | 1, 0x05, 0x87, 0x23, 0xBC, 0xA1, 7};
+  CEpochAssembler assembler;
+  CGPSPositionData record;
+  bool unknown = true;
+  EXPECT_EQ(assembler.Take(20, part2.data(), 500, 1e308, &record, &unknown), CEpochAssembler::eStored);
+  EXPECT_EQ(assembler.Take(21, part3.data(), 510, 1e308, &record, &unknown), CEpochAssembler::eStored);
+  ASSERT_EQ(assembler.Take(19, part1.data(), 520, 1e308, &record, &unknown), CEpochAssembler::eComplete);
+  EXPECT_FALSE(unknown);
+  EXPECT_EQ(record.GetTimeStamp(), 520u);
+  EXPECT_NEAR(record.m_position.x, 7895354.488, 1e-6);  // (8,895,354,488 - 1e9) mm
+  EXPECT_NEAR(record.m_position.y, 5566527.777, 1e-6);  // (6,566,527,777 - 1e9) mm
+  EXPECT_NEAR(record.m_position.z, -4.096, 1e-9);
+  EXPECT_EQ(record.m_nQuality, 6);
+  EXPECT_TRUE(record.m_bPositionFlag);
+  EXPECT_EQ(record.m_wErrorEstimate1, 10 * 0x123 - 2300);
+  EXPECT_EQ(record.m_wErrorEstimate2, 10 * 0xABC - 2300);
+}
+
 }  // namespace

@@ -258,6 +258,32 @@ TEST_F(QJ655LindoveDeviceHandlerTest, AnOffsetShiftsTheBenchByTheSearchArgument)
   EXPECT_EQ(m_receiver.m_benchCodes, std::vector<uint16_t>{1600});
 }
 
+// An offset that would put the bench outside the receiver is not sent; the strikes then carry
+// status 9 and no value until a bench in range is sent.
+TEST_F(QJ655LindoveDeviceHandlerTest, AnOffsetBeyondTheReceiverGivesBenchOutOfRangeReadings) {
+  Connect();
+  m_receiver.m_benchCodes.clear();
+  // 1500 + 10 x (0 - 200) = -500: below the least code, 500.
+  PublishSharedRequest(std::make_shared<const CVerticalOffsetRequest>(62, 0.2, 10000));
+  CDeviceHandlerTestBench::Serve(*m_handler);
+  Flush();
+  EXPECT_TRUE(m_receiver.m_benchCodes.empty());
+  EXPECT_TRUE(m_handler->IsBenchOutOfRange());
+  m_log.Clear();
+  Receive(m_receiver.Strike(32500, 1500));
+  ASSERT_EQ(m_log.m_readings.size(), 1u);
+  EXPECT_EQ(m_log.m_readings[0].GetStatus(), 9);
+  EXPECT_EQ(m_log.m_readings[0].m_dValue, kNone);
+
+  PublishSharedRequest(std::make_shared<const CVerticalOffsetRequest>(62, 0.0, 10000));
+  CDeviceHandlerTestBench::Serve(*m_handler);
+  Flush();
+  EXPECT_EQ(m_receiver.m_benchCodes, std::vector<uint16_t>{1500});
+  m_log.Clear();
+  Receive(m_receiver.Strike(32500, 1500));
+  EXPECT_EQ(m_log.Statuses(), std::vector<int>{0});
+}
+
 TEST_F(QJ655LindoveDeviceHandlerTest, ABenchSearchAnswersWithTheClusters) {
   Connect();
   m_bStatusFrames = true;

@@ -133,6 +133,22 @@ TEST_F(QYJHandlerTest, A2400MHzRadioIsConfiguredStartedAndTracksTheTarget) {
   EXPECT_NEAR(last.m_target.z, 101.5, 0.01);
 }
 
+// 120 m at a zenith angle of 1.4 rad and 45 degrees from the station at 1000 / 2000 / 100 with
+// instrument height 1.5 and the default prism constant 0.002: the slope distance with its
+// curvature and refraction terms, to a tenth of a millimetre.
+TEST_F(QYJHandlerTest, TargetPositionFromAnglesAndDistance) {
+  Track();
+  radio.m_dwZenith = 1400000;
+  radio.m_dwDistance = 120000;
+  Run(1000);
+  ASSERT_FALSE(records.empty());
+  const CQYJSensorData& last = records.back();
+  ASSERT_EQ(last.GetStatus(), H::kLive);
+  EXPECT_NEAR(last.m_target.x, 1083.619384553426, 1e-4);
+  EXPECT_NEAR(last.m_target.y, 2083.6194118798185, 1e-4);
+  EXPECT_NEAR(last.m_target.z, 121.89822134894767, 1e-4);
+}
+
 TEST_F(QYJHandlerTest, AnUnknownStationXOrYGivesNoPositionUntilTheInstrumentReportsIt) {
   // Height known, so tracking is not a bench case; X and Y unknown.
   radio.m_strStation = "2=STN1\r\n3=1.500\r\n39=100.000";
@@ -340,6 +356,36 @@ TEST_F(QYJHandlerTest, StateChangesFollowTheirRefusalRules) {
                      "Requested=eQYJ155StateTrackingOK(56) (@ 1)"));
   EXPECT_EQ(H::GetStateName(57), "eQYJ155StateBench(57)");
   EXPECT_EQ(H::GetStateName(58), "State(58)");
+}
+
+// A lost or unfound target forgets its angles, distance and position; a return to set-up (47 or
+// below) also forgets the station, all but the prism constant and the level status.
+TEST_F(QYJHandlerTest, LeavingTrackingForgetsTheMeasurementAndSetUpForgetsTheStation) {
+  Track();
+  ASSERT_NE(handler->GetInfo().m_dTargetX, H::kNoValue);
+  for (int state : {eQYJ155StateTargetNotFound, eQYJ155StateTargetNotTracking, eQYJ155StateAutoSearch}) {
+    handler->ChangeState(Now(), eQYJ155StateTrackingOK, 1);
+    Run(300);
+    ASSERT_NE(handler->GetInfo().m_dTargetX, H::kNoValue) << state;
+    handler->ChangeState(Now(), state, 1);
+    const CQYJInfo& info = handler->GetInfo();
+    EXPECT_EQ(info.m_dHorizontal, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dZenith, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dDistance, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dTargetX, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dTargetY, H::kNoValue) << state;
+    EXPECT_EQ(info.m_dTargetZ, H::kNoValue) << state;
+    EXPECT_NE(info.m_station.m_dX, H::kNoValue) << "the station stays while the instrument runs";
+  }
+  const int level = handler->GetInfo().m_station.m_nLevelStatus;
+  handler->ChangeState(Now(), eQYJ155StateReadyToStartQYJ, 1);
+  const CQYJInfo& info = handler->GetInfo();
+  EXPECT_EQ(info.m_station.m_dX, H::kNoValue);
+  EXPECT_EQ(info.m_station.m_dZ, H::kNoValue);
+  EXPECT_EQ(info.m_station.m_dInstrumentHeight, H::kNoValue);
+  EXPECT_TRUE(info.m_station.m_strId.empty());
+  EXPECT_DOUBLE_EQ(info.m_station.m_dPrismConstant, 0.002);
+  EXPECT_EQ(info.m_station.m_nLevelStatus, level);
 }
 
 TEST_F(QYJHandlerTest, RadioSetUpPerBand) {

@@ -93,4 +93,28 @@ TEST_F(QYJRadioEntryTest, ReportedVersionsDecideBetweenConnectedAndNotAcceptedWh
   }
 }
 
+// An identity too short to hold the type names type 0, which needs 3.12; while the total station
+// does not use the radio, acceptable versions do not make it connected.
+TEST_F(QYJRadioEntryTest, AShortIdentityIsTypeZeroAndAnUnusedRadioIsNotConnected) {
+  radio.SetState(CState::eConfiguring);
+  radio.FollowQYJState(10);
+  ASSERT_FALSE(radio.IsInUse());
+  CJ1939Message identity;
+  identity.SetHeader(6, 0xFFCA, 0xFF, 0x9C);
+  const uint8_t shortBytes[1] = {0x21};
+  identity.Append(shortBytes, 1);
+  radio.SetRadioIdentity(identity, bench.m_clock.Now());
+  EXPECT_EQ(radio.GetConnectionInfo().m_bPreferredAddress, 0);
+  EXPECT_TRUE(radio.GetConnectionInfo().m_requiredVersions ==
+              (CSoftwareVersionPair{{CSoftwareVersion::kNoBuild, 3, 12}, {CSoftwareVersion::kNoBuild, 0, 0}}));
+
+  identity.Clear();
+  identity.SetHeader(6, 0xFFCA, 0xFF, 0x9C);
+  const uint8_t bytes[8] = {0x21, 35, 3, 12, 1, 0, 0, 0};
+  identity.Append(bytes, 8);
+  radio.SetRadioIdentity(identity, bench.m_clock.Now());
+  radio.CheckConfiguration(bench.m_clock.Now());
+  EXPECT_EQ(radio.GetConnectionInfo().m_nConnectionState, CState::eConfiguring);
+}
+
 }  // namespace

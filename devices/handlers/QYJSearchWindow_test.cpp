@@ -50,6 +50,29 @@ TEST(QYJSearchWindow, ModifiedWindowAroundTheLastMeasurement) {
   EXPECT_NEAR(window.m_dRight - window.m_dLeft, 2 * kPi / 180, 0.01 * kGon * 2 + 1e-12);
 }
 
+// Exact limits: 20 m away through north (the right limit wraps), and 3 km away where both
+// half-angles are at their least (0.5 and 1 degree).
+TEST(QYJSearchWindow, ModifiedWindowLimitsInGonAndRadians) {
+  struct Case {
+    double horizontal, zenith, distance;
+    double top, bottom, left, right;  // gon
+  } const cases[] = {
+      {6.27, 1.55, 20.0, 83.08, 114.28, 349.16, 49.17},
+      {1.0, 0.05, 3000.0, 2.62, 3.74, 62.55, 64.78},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.distance);
+    CQYJSearchWindow window;
+    ASSERT_TRUE(window.MakeModified(c.horizontal, c.zenith, c.distance, 40, 10));
+    EXPECT_NEAR(window.m_dTopGon, c.top, 1e-9);
+    EXPECT_NEAR(window.m_dBottomGon, c.bottom, 1e-9);
+    EXPECT_NEAR(window.m_dLeftGon, c.left, 1e-9);
+    EXPECT_NEAR(window.m_dRightGon, c.right, 1e-9);
+    EXPECT_NEAR(window.m_dLeft, c.left * kGon, 1e-12);
+    EXPECT_NEAR(window.m_dRight, c.right * kGon, 1e-12);
+  }
+}
+
 TEST(QYJSearchWindow, WhatTheInstrumentsWindowMeans) {
   const CQYJSearchWindow full = Gon(80, 120, 390, 10);
   const CQYJSearchWindow modified = Gon(95, 105, 1, 3);

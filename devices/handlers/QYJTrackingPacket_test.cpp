@@ -18,7 +18,8 @@ EQYJTrackingPacket Decode(const std::vector<uint8_t>& packet, CQYJTrackingPacket
 TEST(QYJTrackingPacket, DecodesStatusAnglesAndDistance) {
   for (uint8_t checkXor : {uint8_t{0x00}, uint8_t{0xF0}}) {
     CQYJTrackingPacket decoded;
-    ASSERT_EQ(Decode(qyj_testing::TrackingPacket(69, 1234567, 1570796, 45678), &decoded), EQYJTrackingPacket::eDecoded)
+    ASSERT_EQ(Decode(qyj_testing::TrackingPacket(69, 1234567, 1570796, 45678, checkXor), &decoded),
+              EQYJTrackingPacket::eDecoded)
         << int{checkXor};
     EXPECT_EQ(decoded.m_nStatus, 69);
     EXPECT_DOUBLE_EQ(decoded.m_dHorizontal, 1.234567);
@@ -26,6 +27,25 @@ TEST(QYJTrackingPacket, DecodesStatusAnglesAndDistance) {
     EXPECT_DOUBLE_EQ(decoded.m_dDistance, 45.678);
     EXPECT_TRUE(decoded.IsValidMeasurement());  // 69 = 0x45
   }
+}
+
+// Status 69, horizontal 1234567, zenith 7654321 and distance 0012345 written out digit by digit,
+// with the check byte making the exclusive-or 0x00 or 0xF0.
+TEST(QYJTrackingPacket, DecodesALiteralPacketWithEitherCheck) {
+  for (uint8_t check : {uint8_t{0x71}, uint8_t{0x81}}) {
+    const std::vector<uint8_t> packet = {0x80, 0x06, 0x91, 0x23, 0x45, 0x67,  0x76, 0x54,
+                                         0x32, 0x10, 0x01, 0x23, 0x45, check, 0x04};
+    CQYJTrackingPacket decoded;
+    ASSERT_EQ(Decode(packet, &decoded), EQYJTrackingPacket::eDecoded) << int{check};
+    EXPECT_EQ(decoded.m_nStatus, 69);
+    EXPECT_DOUBLE_EQ(decoded.m_dHorizontal, 1.234567);
+    EXPECT_DOUBLE_EQ(decoded.m_dZenith, 7.654321);
+    EXPECT_DOUBLE_EQ(decoded.m_dDistance, 12.345);
+  }
+  const std::vector<uint8_t> bad = {0x80, 0x06, 0x91, 0x23, 0x45, 0x67, 0x76, 0x54,
+                                    0x32, 0x10, 0x01, 0x23, 0x45, 0x72, 0x04};
+  CQYJTrackingPacket decoded;
+  EXPECT_EQ(Decode(bad, &decoded), EQYJTrackingPacket::eBadChecksum);
 }
 
 TEST(QYJTrackingPacket, AnEscapedByteIsReadAsTheEndByte) {

@@ -14,6 +14,7 @@
 #include "devices/testing/SimulatedJ1939Sensor.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DimensionsEntryIDs.h"
 #include "settings/schema/SensorSections.h"
 
 namespace {
@@ -538,6 +539,132 @@ TEST_F(ElectricMastTest, EveryExitPathOfAMovementStopsTheMast) {
     bench.Run(20);
     EXPECT_FALSE(mast.IsMotorOn());
   }
+}
+
+// Raw positions count 100,000 a metre from 2,097,152,000; the value is the extension above the
+// bottom offset (0.25 here) and stays in range down to -0.002 and up to the maximum (1.0).
+TEST_F(ElectricMastTest, PositionScaleOffsetAndRangeLimits) {
+  SetUW755(regid::UW755::LeftElectricMastExtensionAtBottom, 0.25);
+  SetUW755(regid::UW755::MaxLaserEMExtension_20070508, 1.0);
+  Make();
+  struct Case {
+    uint32_t raw;
+    uint8_t flags;
+    double absolute;
+    double value;
+    int status;
+  };
+  const Case cases[] = {
+      {2097152000u + 75000u, 0, 0.75, 0.5, 0},
+      {2097152001u, 0, 0.00001, 0.00001 - 0.25, 1},
+      {2097152000u + 24810u, 0, 0.2481, 0.2481 - 0.25, 0},  // -0.0019: still in range
+      {2097152000u + 24790u, 0, 0.2479, 0.2479 - 0.25, 1},  // -0.0021: below the bottom
+      {2097152000u + 125000u, 0, 1.25, 1.0, 0},             // at the maximum
+      {2097152000u + 125010u, 0, 1.2501, 1.0001, 1},        // above it
+      {2097152000u + 75000u, 0x02, 0.75, 0.5, 1},           // at the upper limit
+      {2097152000u + 75000u, 0x05, 0.75, 0.5, 0},           // lower limit and moving bits kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    EXPECT_TRUE(handler->DecodeSensorData(100, PositionMessage(c.raw, c.flags)));
+    const auto& reading = handler->GetReading();
+    EXPECT_NEAR(reading.m_dSecondValue, c.absolute, 1e-9);
+    EXPECT_NEAR(reading.m_dValue, c.value, 1e-9);
+    EXPECT_EQ(reading.m_bFlags, c.flags);
+    EXPECT_EQ(reading.GetStatus(), c.status);
+  }
+}
+
+// A set-point is truncated to a whole count of 10 micrometres.
+TEST_F(ElectricMastTest, SetPointsAreTruncatedToWholeCounts) {
+  EXPECT_EQ(Mast::EncodePosition(0.123456789), 2097164345u);
+}
+
+// A mast moving up that reports its upper limit is stopped.
+TEST_F(ElectricMastTest, MovingUpIntoTheUpperLimitSendsStop) {
+  Connect();
+  Request(LiftRequest::kRaise);
+  bench.Run(20);
+  bench.TakeSentWithPgn(0xEF00);
+  handler->DecodeSensorData(bench.m_bench.m_handlers.m_clock.Now(), PositionMessage(2097152000u + 40000u, 0x06));
+  bench.Run(20);
+  const auto sent = bench.TakeSentWithPgn(0xEF00);
+  const std::vector<uint8_t> stop = {0xDF, 0x54, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                          [&](const CCANFrame& f) { return std::vector<uint8_t>(f.data, f.data + f.length) == stop; }));
+}
+
+// The fault code is the first byte without its top bit; seven codes are errors (3), the rest
+// warnings (2).
+TEST_F(ElectricMastTest, FaultCodesAndLevels) {
+  Make();
+  struct Case {
+    std::vector<uint8_t> data;
+    int code;
+    int level;
+  };
+  const Case cases[] = {
+      {{0x81}, 1, 3},  {{0x02}, 2, 3},  {{0x0F}, 15, 3}, {{0x95}, 21, 3}, {{0x17}, 23, 3},
+      {{0x1E}, 30, 3}, {{0xA0}, 32, 3}, {{0x03}, 3, 2},  {{0x1F}, 31, 2}, {{}, 0, 2},
+  };
+  for (const auto& c : cases) {
+    CJ1939Message message;
+    message.SetHeader(6, 0xFECA, 0xFF, kMastAddress);
+    if (!c.data.empty()) message.Append(c.data.data(), uint32_t(c.data.size()));
+    const CDeviceError error = handler->DescribeFault(message);
+    EXPECT_EQ(error.m_bFaultCode, c.code);
+    EXPECT_EQ(error.m_lLevel, c.level) << c.code;
+    EXPECT_EQ(error.m_strText, "UW755 - Left error detected");
+  }
+}
+
+// The right mast's linked offset is the negated sum of the calibration and the adjustment; an
+// absent adjustment counts as none, an absent calibration makes the offset absent.
+TEST_F(ElectricMastTest, LinkedOffsetBySide) {
+  struct Case {
+    double calibration;
+    double adjustment;
+    double left;
+    double right;
+  };
+  const Case cases[] = {
+      {0.1, 0.02, 0.12, -0.12},
+      {0.1, Mast::kNoValue, 0.1, -0.1},
+      {Mast::kNoValue, 0.02, Mast::kNoValue, Mast::kNoValue},
+  };
+  for (const auto& c : cases) {
+    SetLinkedCalibrationOffset(c.calibration);
+    lift.m_registry.GetDimensionsRegKey()->SetDouble(regid::Dimensions::LinkedElevationOffsetAdjustment, c.adjustment,
+                                                     eLogNever);
+    right = false;
+    Make();
+    EXPECT_NEAR(handler->GetLinkedOffset(), c.left, 1e-9);
+    handler.reset();
+    right = true;
+    Make();
+    const double rightOffset = handler->GetLinkedOffset();
+    if (c.right == Mast::kNoValue)
+      EXPECT_EQ(rightOffset, Mast::kNoValue);
+    else
+      EXPECT_NEAR(rightOffset, c.right, 1e-9);
+    handler.reset();
+  }
+}
+
+// Before the mast is connected it takes no request but the laser receiver's address, so nothing
+// can move it.
+TEST_F(ElectricMastTest, AnUnconnectedMastTakesOnlyTheReceiverAddress) {
+  Make();
+  for (LONG type : {LiftRequest::kRaise, LiftRequest::kLower, LiftRequest::kReturnToBench,
+                    LiftRequest::kBottomCalibration, LiftRequest::kLinkedCalibration, LiftRequest::kBenchLeft}) {
+    EXPECT_EQ(handler->OnHandleRequest(std::make_shared<const CRequest>(type, 0, 60000)), 0) << type;
+  }
+  EXPECT_NE(handler->OnHandleRequest(std::make_shared<const CRequest>(LiftRequest::kLaserReceiverAddress, 0x91, 60000)),
+            0);
+  EXPECT_EQ(handler->GetLaserReceiverAddress(), 0x91);
+  bench.Run(100);
+  EXPECT_TRUE(mast.m_vecMoves.empty());
+  EXPECT_TRUE(mast.m_vecSetPoints.empty());
 }
 
 }  // namespace

@@ -298,4 +298,84 @@ TEST_F(LaserReceiverTest, DeviceInfoAsksTheMastOfTheSameInstanceToFollowTheRecei
   EXPECT_TRUE(trace.Contains("UW755 - Left: EM SendLRAddress 91"));
 }
 
+// A bench the receiver reads as 0.085 m or more either way is refused: the bench request is
+// answered 33 and the receiver gets its last valid bench back.
+TEST_F(LaserReceiverTest, BenchesFromTheLimitOnAreRefused) {
+  struct Case {
+    double bench;
+    bool sent;
+  } const cases[] = {{0.0849, true}, {0.085, false}, {-0.0849, true}, {-0.085, false}, {kNone, false}};
+  receiver.SetStrike(0.0, kNone);
+  Connect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bench);
+    EXPECT_EQ(handler->SendBenchCommand(c.bench), c.sent);
+  }
+
+  receiver.SetStrike(0.09, kNone);
+  bench.Run(200);
+  receiver.m_vecCommands.clear();
+  auto request = std::make_shared<const CRequest>(LiftRequest::kBenchLeft, 0, 60000);
+  handler->ProcessMessage(request);
+  bench.Run(300);
+  EXPECT_EQ(AnswersTo(request), std::vector<LONG>{eLiftBenchRefused});
+  EXPECT_EQ(receiver.m_vecCommands.back(), (Bytes{0xDE, 0x20, 0x00, 0x00})) << "the last valid bench, 0, goes back";
+}
+
+// A cancel leaves the own side's bench running until the receiver reads on bench; it ends an
+// average at once.
+TEST_F(LaserReceiverTest, CancelLeavesTheBenchRunningAndEndsAnAverage) {
+  receiver.SetStrike(0.05, kNone);
+  Connect();
+  auto request = std::make_shared<const CRequest>(LiftRequest::kBenchLeft, 0, 60000);
+  handler->ProcessMessage(request);
+  bench.Run(200);
+  handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, request));
+  bench.Run(300);
+  EXPECT_TRUE(AnswersTo(request).empty());
+  receiver.SetStrike(0.0, 0.05);
+  bench.Run(300);
+  EXPECT_EQ(AnswersTo(request), std::vector<LONG>{0});
+
+  auto average = std::make_shared<const CRequest>(LiftRequest::kAverage, 5, 60000);
+  handler->ProcessMessage(average);
+  bench.Run(300);
+  readings.clear();
+  handler->ProcessMessage(std::make_shared<const CRequestUpdate>(0, average));
+  bench.Run(20);
+  ASSERT_FALSE(readings.empty());
+  EXPECT_EQ(readings.front().GetStatus(), Receiver::eAveraged);
+}
+
+// The VJ735 reports its fault code in the first byte (top bit cleared); codes 2 and 6 are errors,
+// the rest warnings. The VJ755's fault messages carry no code.
+TEST_F(LaserReceiverTest, FaultCodesAndLevelsByModel) {
+  struct Case {
+    uint8_t model;
+    uint8_t byte;
+    int code;
+    int level;
+    const char* text;
+  } const cases[] = {
+      {28, 0x82, 2, 3, "VJ755 error detected"},
+      {28, 0x06, 6, 3, "VJ755 error detected"},
+      {28, 0x05, 5, 2, "VJ755 error detected"},
+      {6, 0x82, 0, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.model));
+    SCOPED_TRACE(int(c.byte));
+    bench.m_vecDevices.clear();
+    handler.reset();
+    Connect(c.model);
+    CJ1939Message message;
+    message.SetHeader(6, 0xFECA, 0xFF, kReceiverAddress);
+    message.Append(&c.byte, 1);
+    const CDeviceError error = handler->DescribeFault(message);
+    EXPECT_EQ(error.m_bFaultCode, c.code);
+    EXPECT_EQ(error.m_lLevel, c.level);
+    EXPECT_EQ(error.m_strText, c.text);
+  }
+}
+
 }  // namespace

@@ -218,6 +218,33 @@ TEST_F(ZB655CANDeviceHandlerTest, ReadingStatusesFollowTheBenchAndTheStatusBits)
   }
 }
 
+// After a bench at 0.5 m: reading A (bytes 6-7) is the value and A plus the setpoint the height;
+// a missing reading B (bytes 4-5 raw 0) alone makes the reading invalid.
+TEST_F(ZB655CANDeviceHandlerTest, MeasurementBytesGiveValueAndHeight) {
+  Connect();
+  Bench();
+  m_bMeasures = false;
+  struct Case {
+    uint16_t rawB, rawA;
+    int status;
+    double value;
+  } const cases[] = {
+      {32050, 32100, 0, 0.1},
+      {0, 32100, 3, 0.1},
+      {32050, 31900, 0, -0.1},
+  };
+  for (const Case& c : cases) {
+    m_log.Clear();
+    const CCANFrame frame = MakeFrame(ZB655::kLeftId, {1, 0x00, 0x00, 0x00, uint8_t(c.rawB), uint8_t(c.rawB >> 8),
+                                                       uint8_t(c.rawA), uint8_t(c.rawA >> 8)});
+    ASSERT_TRUE(m_handler->HandleFrame(m_bus.m_clock.Now(), frame));
+    ASSERT_EQ(m_log.m_readings.size(), 1u);
+    EXPECT_EQ(m_log.m_readings[0].GetStatus(), c.status) << c.rawB << " " << c.rawA;
+    EXPECT_NEAR(m_log.m_readings[0].m_dValue, c.value, 1e-9);
+    EXPECT_NEAR(m_log.m_readings[0].m_dSecondValue, c.value + 0.5, 1e-9);
+  }
+}
+
 TEST_F(ZB655CANDeviceHandlerTest, ABenchOfNothingFailsAndForgetsTheBench) {
   Connect();
   Bench();

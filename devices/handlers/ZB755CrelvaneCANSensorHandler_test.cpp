@@ -360,4 +360,43 @@ TEST_F(ZB755HandlerTest, AnAverageOfTheValues) {
   EXPECT_NEAR(result.m_average.GetMean(), 0.03, 1e-9);
 }
 
+// A benched reading carries the distance above the bench and that distance plus the bench; an
+// unbenched one has no second value.
+TEST_F(ZB755HandlerTest, SecondValueIsTheDistancePlusTheBench) {
+  Connect();
+  m_log.Clear();
+  Run(100);
+  ASSERT_FALSE(m_log.m_readings.empty());
+  EXPECT_EQ(m_log.m_readings.back().GetStatus(), 11);
+  EXPECT_EQ(m_log.m_readings.back().m_dSecondValue, kNone);
+
+  Request(Handler::kBenchLeftRequest);
+  Run(100);
+  m_sensor.m_dDistance = 0.45;
+  m_log.Clear();
+  Run(100);
+  ASSERT_FALSE(m_log.m_readings.empty());
+  EXPECT_EQ(m_log.m_readings.back().GetStatus(), 0);
+  EXPECT_NEAR(m_log.m_readings.back().m_dValue, 0.05, 1e-9);
+  EXPECT_NEAR(m_log.m_readings.back().m_dSecondValue, 0.45, 1e-9);
+}
+
+// Codes 1, 2 and 6 are errors, the rest warnings.
+TEST_F(ZB755HandlerTest, FaultLevelsByCode) {
+  Connect();
+  struct Case {
+    uint8_t byte;
+    int code;
+    int level;
+  } const cases[] = {{0x81, 1, 3}, {0x06, 6, 3}, {0x03, 3, 2}, {0x00, 0, 2}};
+  for (const Case& c : cases) {
+    CJ1939Message message;
+    message.SetHeader(6, 0xFECA, 0xFF, kSensorAddress);
+    message.Append(&c.byte, 1);
+    const CDeviceError error = m_handler->DescribeFault(message);
+    EXPECT_EQ(error.m_bFaultCode, c.code);
+    EXPECT_EQ(error.m_lLevel, c.level) << c.code;
+  }
+}
+
 }  // namespace

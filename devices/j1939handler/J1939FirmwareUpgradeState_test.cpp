@@ -120,6 +120,20 @@ TEST_F(FirmwareUpgradeStateTest, AnUpdateOfKind0Or1EndsTheUpgrade) {
   }
 }
 
+// Only a cancel or stop of the upgrade itself ends it: another update kind, or an update of
+// another request, leaves it running.
+TEST_F(FirmwareUpgradeStateTest, OtherUpdatesLeaveTheUpgradeRunning) {
+  const auto request = PublishUpgrade(30);
+  ASSERT_EQ(handler->GetCurrentStateName(), "CJ1939FirmwareUpgradeState");
+  PublishRequestUpdate(2, request);
+  CDeviceHandlerTestBench::Serve(*handler);
+  const auto other = std::make_shared<const CRequest>(11, 0, 60000);
+  PublishRequestUpdate(0, other);
+  CDeviceHandlerTestBench::Serve(*handler);
+  EXPECT_EQ(handler->GetCurrentRequest(), request);
+  EXPECT_EQ(handler->GetCurrentStateName(), "CJ1939FirmwareUpgradeState");
+}
+
 TEST_F(FirmwareUpgradeStateTest, ALostDeviceEndsTheUpgradeAnsweredOnce) {
   const auto request = PublishUpgrade(30);
   handler->OnDeviceLost();
