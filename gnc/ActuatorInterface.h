@@ -78,6 +78,7 @@ class CActInt_SingleChannel_LiftLift : public CActInt_LiftTilt_LiftLift {
   int m_nChannel;
   std::vector<CChannelVelocity> m_vecRouted;  // the routed velocities, one per valve
   bool m_bStopped = true;                     // both valves were last given zero with no side alone in automatic
+  int m_nRoutedValve = -1;                    // the valve last given a non-zero demand; -1 none
 };
 
 class CActInt_LiftOnly_LiftLift : public CActInt_SingleChannel_LiftLift {

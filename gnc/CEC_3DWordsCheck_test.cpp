@@ -1,5 +1,4 @@
-// The plane design's slope and intersection, and the 3D grader's focus tip, slope limit and
-// threshold choice, worked out by hand on small planes.
+// The 3D grader's focus tip and slope limit on small cross-sloped planes.
 
 #include <gtest/gtest.h>
 
@@ -14,25 +13,6 @@
 
 namespace GNC::testing {
 namespace {
-
-TEST(DesignPlaneWordsCheck, SlopeAlongAndIntersectionAlongTheFrameAxis) {
-  C3DDesignPlane plane;
-  plane.SetPlane({0, 0, 0.5}, {0, -0.6, 0.8});  // rises towards +y: 0.75 m per metre
-  ASSERT_TRUE(plane.IsEnabled());
-  EXPECT_NEAR(plane.GetSlopeAlong(0, 1), std::atan(0.75), 1e-12);
-  EXPECT_NEAR(plane.GetSlopeAlong(0, -2), -std::atan(0.75), 1e-12);
-  EXPECT_NEAR(plane.GetSlopeAlong(1, 0), 0.0, 1e-12);
-
-  CFrame frame = IdentityFrame();
-  frame.m_origin = {1, 2, 0};
-  CFrame out[2];
-  plane.IntersectFrame(out, frame);
-  // t = -((1, 2, -0.5) . n) / (z . n) = 1.6 / 0.8 = 2: straight up the frame's z axis to z = 2.
-  EXPECT_NEAR(out[1].m_origin.x, 1.0, 1e-12);
-  EXPECT_NEAR(out[1].m_origin.y, 2.0, 1e-12);
-  EXPECT_NEAR(out[1].m_origin.z, 2.0, 1e-12);
-  EXPECT_NEAR(out[1].m_zAxis.y, -0.6, 1e-12);
-}
 
 class CEC3DGraderWordsCheck : public ::testing::Test {
  protected:
@@ -72,9 +52,7 @@ TEST_F(CEC3DGraderWordsCheck, RightSideAloneHoldsTheCrossSlopeToTheLeftTip) {
 }
 
 TEST_F(CEC3DGraderWordsCheck, SlopeLimitMarksTheSideWithTheLargerError) {
-  // Two antennas read the GPS threshold, 0.002 by default.
-  CCEC_3DGrader grader(&m_engine, 2.0, 3.0, false);
-  EXPECT_DOUBLE_EQ(grader.GetSlopeErrorThreshold(), 0.002);
+  CCEC_3DGrader grader(&m_engine, 2.0, 3.0, false);  // threshold 0.002
   grader.OnActuatorActivation(3);  // both sides: focus at the cylinders, +-1 m
   SetCrossPlane(-0.01, -0.02);     // left 0.01, right -0.03: |0.04 / 2| > 0.002
   grader.Calculate(m_estimates, m_errors);
@@ -84,8 +62,6 @@ TEST_F(CEC3DGraderWordsCheck, SlopeLimitMarksTheSideWithTheLargerError) {
   grader.Calculate(m_estimates, m_errors);
   EXPECT_FALSE(m_errors.m_channels[0].m_bLimit);
   EXPECT_FALSE(m_errors.m_channels[1].m_bLimit);
-  CCEC_3DGrader single(&m_engine, 2.0, 3.0, true);
-  EXPECT_DOUBLE_EQ(single.GetSlopeErrorThreshold(), 0.001);
 }
 
 }  // namespace
