@@ -147,6 +147,7 @@ TEST_F(VerticalGuidanceMethodTableTest, PicturesFollowTheSourcesDevicesAndMast) 
   const CDeviceSet none;
   const CDeviceSet leftLaser9 = MakeDeviceSet({{35, 9}});
   const CDeviceSet rightLaser9 = MakeDeviceSet({{37, 9}});
+  const CDeviceSet centreLaser9 = MakeDeviceSet({{36, 9}});
   const Case cases[] = {
       {24, 0, none, 3, G, G, 3},         {24, 0, none, 8, L, S, 9},         {24, 0, leftLaser9, 8, L, S, 21},
       {24, 0, rightLaser9, 8, S, L, 23}, {24, 0, none, 8, N, T, 38},        {24, 5, none, 9, L, L, 11},
@@ -157,6 +158,11 @@ TEST_F(VerticalGuidanceMethodTableTest, PicturesFollowTheSourcesDevicesAndMast) 
       {23, 7, leftLaser9, 9, L, L, 32},  {23, 7, rightLaser9, 9, L, L, 39}, {23, 3, leftLaser9, 9, T, L, 35},
       {23, 2, none, 9, L, S, 0},         {23, 7, none, 10, L, L, 17},       {23, 5, none, 10, L, T, 0},
       {23, 0, none, 11, N, N, 0},        {23, 3, leftLaser9, 11, L, N, 40}, {23, 0, none, 11, T, N, 13},
+      // Further rows of both rule sets.
+      {24, 0, none, 6, G, S, 6},         {24, 0, none, 8, S, L, 24},        {24, 0, leftLaser9, 9, L, T, 29},
+      {24, 0, rightLaser9, 11, N, L, 43}, {24, 0, none, 11, T, N, 13},      {24, 0, none, 11, N, T, 41},
+      {23, 3, centreLaser9, 8, L, S, 36}, {23, 7, none, 9, L, L, 17},       {23, 0, none, 9, T, T, 10},
+      {23, 0, none, 11, L, N, 20},       {23, 0, none, 11, N, T, 41},       {23, 5, none, 10, L, L, 11},
   };
   for (const Case& c : cases) {
     m_machine.m_nMachineType = c.type;
