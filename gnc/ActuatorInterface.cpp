@@ -90,8 +90,7 @@ void CActInt_SingleChannel_LiftLift::Convert(const CActuatorVelocityBase& veloci
   using Valves = CActuatorActivationState;
   const bool bAloneLeft = state == Valves::eFirstValve;
   const bool bAloneRight = state == Valves::eSecondValve;
-  const bool bLeft =
-      bAloneLeft || (!bAloneRight && !(state & Valves::eFirstValve) && previous == Valves::eFirstValve);
+  const bool bLeft = bAloneLeft || (!bAloneRight && !(state & Valves::eFirstValve) && previous == Valves::eFirstValve);
   const bool bRight = !bLeft && (bAloneRight || (!(state & Valves::eSecondValve) && previous == Valves::eSecondValve));
   const double now = m_pEngine ? m_pEngine->Now() : 0.0;
   if (bValid && (bLeft || bRight)) {

@@ -20,8 +20,7 @@ TEST(ActuatorInterfaceWordsCheck, CommandsInterpolateOnTheCurveOfTheDirection) {
   struct {
     double velocity, command;
   } cases[] = {
-      {0.15, 40},   {0.01, 20},   {0.25, 60},   {0.35, 80},   {0.60, 100},  {0.0, 0},
-      {-0.03, -30}, {-0.005, -10}, {-0.2, -50},
+      {0.15, 40}, {0.01, 20}, {0.25, 60}, {0.35, 80}, {0.60, 100}, {0.0, 0}, {-0.03, -30}, {-0.005, -10}, {-0.2, -50},
   };
   for (const auto& c : cases)
     EXPECT_NEAR(act.CommandForVelocity(0, c.velocity), c.command, 1e-9) << "velocity " << c.velocity;

@@ -151,12 +151,12 @@ TEST_F(AutotuneProcedureTest, OneSlewLowersKpByItsOvershootOrItsHaste) {
   const struct {
     double initialKp, driveTimeLimit, overshoot, slewTime, kp;
   } rows[] = {
-      {5.47, 0.0, 0.004, 1.0, 5.47 - 0.1},       // small overshoot: change 0.07, the least step 0.1
-      {5.47, 0.0, 0.03, 1.0, 5.47 - 0.38},       // beyond the large-overshoot threshold: 0.28 + 0.1
-      {5.47, 0.0, 0.08, 1.0, 5.47 - 0.4},        // held to 0.4 (still inside the limit band)
-      {12.0, 0.0, 0.03, 1.0, 12.0 - 0.4675},     // above Kp 11.7: 0.28 + 0.1875, held to 0.75
-      {5.47, 1.0, 0.0, 0.5, 5.47 - 0.4},         // 0.5 s too quick
-      {5.47, 1.0, 0.0, 0.9, 5.47 - 0.25},        // 0.1 s too quick: min(100, 25) / 100
+      {5.47, 0.0, 0.004, 1.0, 5.47 - 0.1},    // small overshoot: change 0.07, the least step 0.1
+      {5.47, 0.0, 0.03, 1.0, 5.47 - 0.38},    // beyond the large-overshoot threshold: 0.28 + 0.1
+      {5.47, 0.0, 0.08, 1.0, 5.47 - 0.4},     // held to 0.4 (still inside the limit band)
+      {12.0, 0.0, 0.03, 1.0, 12.0 - 0.4675},  // above Kp 11.7: 0.28 + 0.1875, held to 0.75
+      {5.47, 1.0, 0.0, 0.5, 5.47 - 0.4},      // 0.5 s too quick
+      {5.47, 1.0, 0.0, 0.9, 5.47 - 0.25},     // 0.1 s too quick: min(100, 25) / 100
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(::testing::Message() << "overshoot " << row.overshoot << ", slew " << row.slewTime);

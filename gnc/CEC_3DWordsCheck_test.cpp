@@ -53,8 +53,8 @@ TEST_F(CEC3DGraderWordsCheck, RightSideAloneHoldsTheCrossSlopeToTheLeftTip) {
 
 TEST_F(CEC3DGraderWordsCheck, SlopeLimitMarksTheSideWithTheLargerError) {
   CCEC_3DGrader grader(&m_engine, 2.0, 3.0, false);  // threshold 0.002
-  grader.OnActuatorActivation(3);  // both sides: focus at the cylinders, +-1 m
-  SetCrossPlane(-0.01, -0.02);     // left 0.01, right -0.03: |0.04 / 2| > 0.002
+  grader.OnActuatorActivation(3);                    // both sides: focus at the cylinders, +-1 m
+  SetCrossPlane(-0.01, -0.02);                       // left 0.01, right -0.03: |0.04 / 2| > 0.002
   grader.Calculate(m_estimates, m_errors);
   EXPECT_FALSE(m_errors.m_channels[0].m_bLimit);
   EXPECT_TRUE(m_errors.m_channels[1].m_bLimit);

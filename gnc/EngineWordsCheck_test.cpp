@@ -46,7 +46,9 @@ class EngineWordsCheck : public ::testing::Test {
  protected:
   std::shared_ptr<CTestTime> m_pTime = std::make_shared<CTestTime>(10.0);
   std::vector<CLogLine> m_vecLog;
-  CEngine m_engine{0.1, 50.0, m_pTime, [this](int level, const std::string& text) { m_vecLog.push_back({level, text}); }};
+  CEngine m_engine{0.1, 50.0, m_pTime, [this](int level, const std::string& text) {
+                     m_vecLog.push_back({level, text});
+                   }};
 
   // An SE and an ADC only, as a dozer whose pipeline controls nothing.
   bool InitialiseSEAndADC() {
@@ -60,14 +62,14 @@ class EngineWordsCheck : public ::testing::Test {
     });
     return m_engine.Initialise(definition, CApplicationParameters{});
   }
-
 };
 
 TEST_F(EngineWordsCheck, ComponentLinesNameEachComponentOrNull) {
   ASSERT_TRUE(InitialiseSEAndADC());
   bool logged = false;
   for (const auto& line : m_vecLog)
-    if (line.level == 0 && line.text == "GNC Components class CWordsSE,(null),(null),(null),class CWordsADC") logged = true;
+    if (line.level == 0 && line.text == "GNC Components class CWordsSE,(null),(null),(null),class CWordsADC")
+      logged = true;
   EXPECT_TRUE(logged);
   EXPECT_EQ(m_vecLog.front().text, "GNC Initialisation");
   EXPECT_EQ(m_engine.DescribeComponents(),

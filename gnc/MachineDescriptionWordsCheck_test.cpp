@@ -36,7 +36,8 @@ TEST(MachineDescriptionWordsCheck, KindsAndCountsGiveTheConfigurations) {
       implements.emplace_back(0);
       for (int kind : c.body) implements[1].m_vecSensors.push_back({++id, kind, {}, {0, 1, 0}});
     }
-    for (int i = 0; i < c.lifts; ++i) implements[0].m_vecActuators.push_back({++id, eActuatorLift, {i - 0.5, 0, 0}, {}});
+    for (int i = 0; i < c.lifts; ++i)
+      implements[0].m_vecActuators.push_back({++id, eActuatorLift, {i - 0.5, 0, 0}, {}});
     for (int i = 0; i < c.tilts; ++i) implements[0].m_vecActuators.push_back({++id, eActuatorTilt, {1, 0, 0}, {}});
     CBladeLayout layout;
     ASSERT_TRUE(DescribeBlade(implements, &layout)) << c.name;

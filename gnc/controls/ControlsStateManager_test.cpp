@@ -447,7 +447,8 @@ TEST_F(ControlsStateManagerTest, OnlyTheControllersFeatureOneInStateThreeCountsA
 
 TEST_F(ControlsStateManagerTest, SwitchToInactiveRequestsTheValvesAndHoldsThem) {
   auto controls = Ready();
-  controls->ProcessMessage(std::make_shared<const CSwitchToInActiveAutoState>(CSwitchToInActiveAutoState{kLeft, m_dwNow}));
+  controls->ProcessMessage(
+      std::make_shared<const CSwitchToInActiveAutoState>(CSwitchToInActiveAutoState{kLeft, m_dwNow}));
   EXPECT_TRUE(controls->IsInactive());
   EXPECT_EQ(controls->GetSwitchMask(), kLeft);
   EXPECT_EQ(controls->GetRequestedMask(), kLeft);
@@ -495,8 +496,8 @@ TEST_F(ControlsStateManagerTest, GuidanceMethodsSevenAndEightExcuseOneSensorProb
     std::set<LONG> problems;
     EControlsAvailability availability;
   } rows[] = {
-      {7, {3}, eControlsAvailable},       {8, {12}, eControlsAvailable},      {7, {9}, eControlsAvailable},
-      {7, {3, 8}, eControlsNotAvailable}, {8, {13}, eControlsNotAvailable},   {3, {3}, eControlsNotAvailable},
+      {7, {3}, eControlsAvailable},       {8, {12}, eControlsAvailable},    {7, {9}, eControlsAvailable},
+      {7, {3, 8}, eControlsNotAvailable}, {8, {13}, eControlsNotAvailable}, {3, {3}, eControlsNotAvailable},
       {7, {2}, eControlsNotAvailable},
   };
   for (const auto& row : rows) {
