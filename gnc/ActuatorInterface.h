@@ -7,7 +7,8 @@
 //
 // A velocity that is not finite commands neutral (a valid zero) instead of reaching the curve,
 // whose last point is full speed. When a single-channel grader has both sides or neither in
-// automatic it commands both valves zero once, so the valve it drove does not keep driving.
+// automatic it commands both valves zero once, and when automatic moves straight from one side to
+// the other the valve it drove gets a zero, so the valve it drove does not keep driving.
 
 #include <utility>
 #include <vector>
