@@ -84,15 +84,24 @@ void CActInt_SingleChannel_LiftLift::Convert(const CActuatorVelocityBase& veloci
   const bool bValid = k < in.size() && in[k].m_bValid;
   const unsigned state = m_nActivation;
   const unsigned previous = m_nPreviousActivation;
-  // The side alone in automatic, or the side that was alone there and has just left it.
+  // The side alone in automatic, or else the side that was alone there and has just left it.
+  // The side alone now comes first: when automatic moves straight from one side to the other,
+  // the demand belongs to the side now in automatic, never to the valve the operator took back.
   using Valves = CActuatorActivationState;
-  const bool bLeft =
-      state == Valves::eFirstValve || (!(state & Valves::eFirstValve) && previous == Valves::eFirstValve);
-  const bool bRight = !bLeft && (state == Valves::eSecondValve ||
-                                 (!(state & Valves::eSecondValve) && previous == Valves::eSecondValve));
+  const bool bAloneLeft = state == Valves::eFirstValve;
+  const bool bAloneRight = state == Valves::eSecondValve;
+  const bool bLeft = bAloneLeft || (!bAloneRight && !(state & Valves::eFirstValve) && previous == Valves::eFirstValve);
+  const bool bRight = !bLeft && (bAloneRight || (!(state & Valves::eSecondValve) && previous == Valves::eSecondValve));
   const double now = m_pEngine ? m_pEngine->Now() : 0.0;
   if (bValid && (bLeft || bRight)) {
-    m_vecRouted[bLeft ? 0 : 1] = {ToCylinderVelocity(in[k].m_dVelocity), true, now};
+    const int valve = bLeft ? 0 : 1;
+    const double velocity = ToCylinderVelocity(in[k].m_dVelocity);
+    m_vecRouted[static_cast<size_t>(valve)] = {velocity, true, now};
+    // A valve last given a non-zero demand keeps its command unless told otherwise: the other
+    // side's valve gets its zero now.
+    if (m_nRoutedValve >= 0 && m_nRoutedValve != valve)
+      m_vecRouted[static_cast<size_t>(m_nRoutedValve)] = {0.0, true, now};
+    m_nRoutedValve = velocity != 0.0 ? valve : -1;
     m_bStopped = false;
   } else if (!bLeft && !bRight && !m_bStopped) {
     // Both sides or neither in automatic: no side takes the demand, and the valve that took it
@@ -100,6 +109,7 @@ void CActInt_SingleChannel_LiftLift::Convert(const CActuatorVelocityBase& veloci
     m_vecRouted[0] = {0.0, true, now};
     m_vecRouted[1] = {0.0, true, now};
     m_bStopped = true;
+    m_nRoutedValve = -1;
   }
   ConvertChannels(m_vecRouted, commands);
 }

@@ -7,7 +7,8 @@
 //
 // A velocity that is not finite commands neutral (a valid zero) instead of reaching the curve,
 // whose last point is full speed. When a single-channel grader has both sides or neither in
-// automatic it commands both valves zero once, so the valve it drove does not keep driving.
+// automatic it commands both valves zero once, and when automatic moves straight from one side to
+// the other the valve it drove gets a zero, so the valve it drove does not keep driving.
 
 #include <utility>
 #include <vector>
@@ -78,6 +79,7 @@ class CActInt_SingleChannel_LiftLift : public CActInt_LiftTilt_LiftLift {
   int m_nChannel;
   std::vector<CChannelVelocity> m_vecRouted;  // the routed velocities, one per valve
   bool m_bStopped = true;                     // both valves were last given zero with no side alone in automatic
+  int m_nRoutedValve = -1;                    // the valve last given a non-zero demand; -1 none
 };
 
 class CActInt_LiftOnly_LiftLift : public CActInt_SingleChannel_LiftLift {

@@ -145,6 +145,31 @@ TEST_F(AutotuneProcedureTest, SevenCleanSlewsInARowAcceptTheGainsAndAnOvershootS
   EXPECT_EQ(m_controller.GetGains().m_dPositiveKP, kp);
 }
 
+// The step by which one judged slew lowers Kp: by the overshoot beyond the test dead band, or by
+// how much quicker than the drive time limit it was; never less than 0.1.
+TEST_F(AutotuneProcedureTest, OneSlewLowersKpByItsOvershootOrItsHaste) {
+  const struct {
+    double initialKp, driveTimeLimit, overshoot, slewTime, kp;
+  } rows[] = {
+      {5.47, 0.0, 0.004, 1.0, 5.47 - 0.1},    // small overshoot: change 0.07, the least step 0.1
+      {5.47, 0.0, 0.03, 1.0, 5.47 - 0.38},    // beyond the large-overshoot threshold: 0.28 + 0.1
+      {5.47, 0.0, 0.08, 1.0, 5.47 - 0.4},     // held to 0.4 (still inside the limit band)
+      {12.0, 0.0, 0.03, 1.0, 12.0 - 0.4675},  // above Kp 11.7: 0.28 + 0.1875, held to 0.75
+      {5.47, 1.0, 0.0, 0.5, 5.47 - 0.4},      // 0.5 s too quick
+      {5.47, 1.0, 0.0, 0.9, 5.47 - 0.25},     // 0.1 s too quick: min(100, 25) / 100
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::Message() << "overshoot " << row.overshoot << ", slew " << row.slewTime);
+    CAutotuneParameters parameters = LaserBlock();
+    parameters.m_dInitialKp = row.initialKp;
+    parameters.m_dDriveTimeLimit = row.driveTimeLimit;
+    Create(parameters);
+    Slew(row.overshoot, row.slewTime);
+    EXPECT_NEAR(m_controller.GetGains().m_dPositiveKP, row.kp, 1e-9);
+    EXPECT_EQ(m_controller.GetGains().m_dPositiveKD, 0.0) << "the derivative switch is off";
+  }
+}
+
 TEST_F(AutotuneProcedureTest, KpNeverFallsBelowTheMinimumWhichAcceptsTheSideAtOnce) {
   CAutotuneParameters parameters = LaserBlock();
   parameters.m_dInitialKp = 0.82;

@@ -114,6 +114,23 @@ TEST_F(Controller2DAutotuneTest, TheRequestAndTheSensorKindChooseTheChannelAndIt
   EXPECT_FALSE(CCTL_2D_Autotune::ParametersFor(eSensorSonic, 0, 1.0, &slope));
 }
 
+TEST(Controller2DAutotuneParameters, EveryLaserParameterAndItsSlopeScaling) {
+  const double s = 2.0;
+  const double lift[12] = {5.47, 0.002, 0, 0.045, 0.78, 0.011636363636363636, 2, 0.05, 3.24e-6, 0.005, 1, 0};
+  const double slope[12] = {5.47,     0.002 / s,         0.95,      0.025 / s, 0.78, 0.011636363636363636, 2,
+                            0.05 / s, 6.48e-6 / (s * s), 0.005 / s, s,         0};
+  for (int channel : {0, 1}) {
+    CAutotuneParameters p;
+    ASSERT_TRUE(CCTL_2D_Autotune::ParametersFor(eSensorLaserMast, channel, s, &p));
+    const double got[12] = {p.m_dInitialKp,      p.m_dTestDeadband,  p.m_dDriveTimeLimit,
+                            p.m_dTargetOffset,   p.m_dMinimumKp,     p.m_dKdCoefficient,
+                            p.m_dKdExponent,     p.m_dSlewSpeed,     p.m_dStabilityVarianceLimit,
+                            p.m_dLargeOvershoot, p.m_dPivotDistance, p.m_dDerivativeSwitch};
+    for (int i = 0; i < 12; ++i)
+      EXPECT_DOUBLE_EQ(got[i], channel == 0 ? lift[i] : slope[i]) << "channel " << channel << ", parameter " << i + 1;
+  }
+}
+
 TEST_F(Controller2DAutotuneTest, WithNothingToTuneTheRunEndsAtOnceWithoutADrive) {
   struct CCase {
     const char* m_szName;

@@ -259,6 +259,62 @@ TEST_F(DecouplingTest, ActivationStatesAndUnusableRatios) {
   Activate(0);
 }
 
+// With the elevation sensor on the right, the left side alone holds the slope (lowered by the tilt
+// gain) and the right side alone the elevation (by the right gain).
+TEST_F(DecouplingTest, OneSideAloneWithTheSensorOnTheRight) {
+  auto controller = Make(1, 2.5);
+  Activate(1);
+  Run(*controller, 0.1, 1.0, 0.02, 1.0);
+  EXPECT_TRUE(Out(0).m_bValid);
+  EXPECT_DOUBLE_EQ(Out(0).m_dVelocity, -3.0 * 0.02);
+  EXPECT_FALSE(Out(1).m_bValid);
+  Activate(2);
+  Run(*controller, 0.1, 1.1, 0.02, 1.1);
+  EXPECT_TRUE(Out(1).m_bValid);
+  EXPECT_DOUBLE_EQ(Out(1).m_dVelocity, 5.0 * 0.1);
+  Activate(0);
+}
+
+TEST_F(Controller2DTest, CategoriesFollowTheSensorsOfEachConfiguration) {
+  CSensorRecord leftLaser{1, eSensorLaser, {-1.2, 0, 0}, {}}, rightSonic{2, eSensorSonic, {1.4, 0, 0}, {}};
+  CSensorRecord leftSonic{3, eSensorSonic, {-1.2, 0, 0}, {}}, rightLaser{4, eSensorLaserMast, {1.4, 0, 0}, {}};
+  CBladeLayout laserLeft, sonicLeft, single;
+  laserLeft.m_vecElevation = {&leftLaser, &rightSonic};
+  sonicLeft.m_vecElevation = {&leftSonic, &rightLaser};
+  single.m_vecElevation = {&leftSonic};
+  using CNames = std::vector<std::string>;
+  auto names = [](const std::vector<CGainCategory>& categories) {
+    CNames out;
+    for (const auto& c : categories) out.push_back(c.m_strName);
+    return out;
+  };
+  const struct {
+    bool grader;
+    const CBladeLayout* layout;
+    int sensorConfiguration, controlConfiguration;
+    CNames expected;
+  } rows[] = {
+      {true, &laserLeft, 3, 2, {"Grader Left Lift Laser", "Grader Right Lift Sonic"}},
+      {true, &sonicLeft, 3, 2, {"Grader Left Lift Sonic", "Grader Right Lift Laser"}},
+      {true, &single, 6, 1, {"Grader Left Lift Sonic", "Grader Slope KV755"}},
+      {true, &single, 9, 4, {"Dummy parameters", "Grader Slope KV755"}},
+      {true, &single, 11, 3, {"Grader Left Lift Sonic"}},
+      {false, &laserLeft, 1, 1, {"Dozer Lift Laser", "Dozer Slope Dual Laser"}},
+      {false, &laserLeft, 1, 2, {"Dozer Lift Laser", "Dozer Slope Single Laser"}},
+      {false, &laserLeft, 3, 1, {"Dozer Lift Sonic", "Dozer Slope Sonic And Laser"}},
+      {false, &laserLeft, 3, 2, {"Dozer Lift Sonic", "Dozer Slope Single Laser"}},
+      {false, &single, 7, 1, {"Dozer Lift Sonic", "Dozer Slope KV755"}},
+      {false, &single, 8, 4, {"Dummy parameters", "Dozer Slope KV755"}},
+  };
+  for (const auto& row : rows) {
+    CController2DRequest request{row.sensorConfiguration, row.controlConfiguration, 3.0, 0.0};
+    const auto got = row.grader ? GraderGainCategories(*row.layout, request, m_store)
+                                : DozerGainCategories(*row.layout, request, m_store);
+    EXPECT_EQ(names(got), row.expected) << (row.grader ? "grader " : "dozer ") << row.sensorConfiguration << "/"
+                                        << row.controlConfiguration;
+  }
+}
+
 TEST_F(Controller2DTest, FactoryPicksCategoriesAndMasterGainsByConfiguration) {
   CBladeLayout layout;
   CSensorRecord right{1, eSensorLaser, {1.2, 0, 0}, {}};

@@ -127,6 +127,46 @@ TEST_F(Controller3DTest, TheLimitFlagDrivesInsideTheDeadbandButNeverTheSideshift
   EXPECT_EQ(m_out.m_vecChannels[2].m_dVelocity, 0.0);
 }
 
+TEST_F(Controller3DTest, EveryGainSetCarriesItsDefaults) {
+  struct Row {
+    int configuration;
+    size_t set;
+    double kP, kDStatic, kDDynamic, deadband, cutoff, sampling;
+  };
+  const Row dozerRows[] = {
+      {12, 0, 3.1, 0.0, 0.6, 0.007, 1.0, 10.0}, {12, 1, 1.6, 0.0, 0.0, 0.003, 1.0, 10.0},
+      {13, 0, 3.1, 0.6, 0.0, 0.007, 0.0, 0.0},  {13, 1, 0.8, 0.0, 0.0, 0.003, 0.0, 0.0},
+      {14, 0, 2.5, 0.15, 0.4, 0.003, 0.0, 0.0}, {14, 1, 0.8, 0.0, 0.0, 0.003, 0.0, 0.0},
+  };
+  for (const Row& r : dozerRows) {
+    const std::vector<C3DGainSet> table = DozerGainTable(r.configuration, m_store);
+    const C3DGainSet& set = table[r.set];
+    SCOPED_TRACE(set.m_strPrefix);
+    for (auto p : {e3DPositiveKP, e3DNegativeKP}) EXPECT_DOUBLE_EQ(set.Value(p), r.kP);
+    for (auto p : {e3DPositiveKDStatic, e3DNegativeKDStatic}) EXPECT_DOUBLE_EQ(set.Value(p), r.kDStatic);
+    if (r.set == 0) {
+      for (auto p : {e3DPositiveKDDynamic, e3DNegativeKDDynamic}) EXPECT_DOUBLE_EQ(set.Value(p), r.kDDynamic);
+    }
+    EXPECT_DOUBLE_EQ(set.Value(e3DDeadband), r.deadband);
+    EXPECT_DOUBLE_EQ(set.Value(e3DDerivativeFilterCutoff), r.cutoff);
+    EXPECT_DOUBLE_EQ(set.Value(e3DDerivativeFilterSamplingFreq), r.sampling);
+    for (auto p : {e3DPositiveKI, e3DNegativeKI, e3DMinProportionalLimit, e3DMinDerivativeLimit, e3DMaxVelocityLimit})
+      EXPECT_EQ(set.Value(p), 0.0);
+  }
+  CSensorRecord antenna = Antenna(-0.8);
+  CBladeLayout layout;
+  layout.m_nSensorConfiguration = 13;
+  layout.m_vecAntennas = {&antenna};
+  const std::vector<C3DGainSet> grader = GraderGainTable(layout, m_store);
+  const double kP[3] = {1.17, 0.58, 0.78}, deadband[3] = {0.007, 0.003, 0.01};  // 3D side, slope side, sideshift
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(grader[i].m_strPrefix);
+    EXPECT_DOUBLE_EQ(grader[i].Value(e3DNegativeKP), kP[i]);
+    EXPECT_DOUBLE_EQ(grader[i].Value(e3DDeadband), deadband[i]);
+    EXPECT_EQ(grader[i].Value(e3DPositiveKDStatic), 0.0);
+  }
+}
+
 TEST_F(Controller3DTest, TheDozerLiftDerivativeGrowsWithGroundSpeed) {
   CCTL_3DDozer dozer(&m_engine, DozerGainTable(12, m_store), m_keys, m_store);
   CImplementPose& blade = m_estimates.AddImplement(1);

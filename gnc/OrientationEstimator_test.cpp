@@ -149,6 +149,17 @@ TEST_F(OrientationEstimatorTest, AReversalMirrorsTheTrackUnlessTheDirectionIsLoc
   EXPECT_EQ(e->GetTrack()[0], (C3DCoord{0, 0, 0}));
 }
 
+// The lock is the operator's word only on machines that report no gear direction.
+TEST_F(OrientationEstimatorTest, AKnownGearDirectionOverridesTheDirectionLock) {
+  m_parameters.m_bDirectionLocked = 1;
+  auto e = Make(true);
+  EXPECT_FALSE(e->IsDirectionLocked());
+  for (double y : {0.0, 1.0, 2.0}) Feed(*e, 0, y);
+  Feed(*e, 1, 1);
+  EXPECT_EQ(e->GetDirectionState(), COrientationEstimator::eReverse);
+  EXPECT_EQ(e->GetTrack()[0], (C3DCoord{0, 4, 0}));
+}
+
 TEST_F(OrientationEstimatorTest, TheGearWinsAfterTheAllowedConflictsOrAtOnceOnTheSecondPosition) {
   auto e = Make(true);
   e->SetGearDirection(COrientationEstimator::eReverse);

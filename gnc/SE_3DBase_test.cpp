@@ -426,5 +426,25 @@ TEST(SE3DBladeTest, TheBladePitchFollowsTheDesignWhileInAutomatic) {
   }
 }
 
+// The single estimators take the blade's cross slope back to the design's frame with the machine
+// pitch against the design slope, turned by the blade rotation; the two-antenna estimator does not.
+TEST(SE3DBladeTest, TheCrossSlopeValueCorrectsForRotationOnlyOnOneAntenna) {
+  RegisterEngineSettingsKeys();
+  CEngine engine(0.1, 50.0, std::make_shared<testing::CTestTime>(), nullptr);
+  const CSensorRecord antenna{NextIdentifier(), eSensorGNSSAntenna, {0, 0, 2}, {0, 0, 1}};
+  const CSensorRecord antenna1{NextIdentifier(), eSensorGNSSAntenna, {2, 0, 2}, {0, 0, 1}};
+  const CSensorRecord cross{NextIdentifier(), eSensorAngle, {}, {0, 1, 0}};
+  const CSensorRecord pitch{NextIdentifier(), eSensorAngle, {}, {1, 0, 0}};
+  const CSensorRecord rotation{NextIdentifier(), eSensorRotation, {}, {0, 0, 1}};
+  CSE_Single3DBlade_GPS single(&engine, antenna, 0, {&cross}, {&pitch}, {&rotation}, {}, false);
+  CSE_Dual3DBlade dual(&engine, antenna, antenna1, {&cross}, {&pitch}, {&rotation}, {}, false);
+  PublishAngle(cross.m_nId, 10.0, 0.05);
+  PublishAngle(pitch.m_nId, 10.0, 0.1);
+  PublishAngle(rotation.m_nId, 10.0, 0.2);
+  EXPECT_NEAR(single.CrossSlopeValue(0.03), 0.05 + std::sin(0.2) * (0.1 - 0.03), 1e-12);
+  EXPECT_NEAR(single.CrossSlopeValue(kNoValue), 0.05, 1e-12) << "no design slope";
+  EXPECT_NEAR(dual.CrossSlopeValue(0.03), 0.05, 1e-12);
+}
+
 }  // namespace
 }  // namespace GNC

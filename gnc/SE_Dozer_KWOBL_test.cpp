@@ -138,6 +138,18 @@ TEST_F(KWOBLTest, WithoutAHeadingOrAWholeRecordNoPoseIsCurrent) {
   EXPECT_FALSE(e.FindImplement(1)->m_bRefreshed);
 }
 
+// The machine's gear decides the direction; the forcing codes are not this machine's to use.
+TEST_F(KWOBLTest, ForcingGearCodesAreIgnored) {
+  ASSERT_TRUE(Build(m_body));
+  const auto& se = static_cast<const CSE_Dozer_KWOBL&>(*m_engine.GetPipeline().m_pSE);
+  SensorDataGearDirectionNotification::Publish(m_gear.m_nId, {9.0, eGearForceReverse});
+  Drive({{0, 0, 0}, {0, 2, 0}, {0, 4, 0}});
+  EXPECT_EQ(se.GetOrientation().GetDirectionState(), COrientationEstimator::eForwards);
+  SensorDataGearDirectionNotification::Publish(m_gear.m_nId, {9.0, eGearReverse});
+  Drive({{0, 6, 0}, {0, 8, 0}, {0, 10, 0}});  // more disagreeing positions than allowed
+  EXPECT_EQ(se.GetOrientation().GetDirectionState(), COrientationEstimator::eReverse);
+}
+
 TEST_F(KWOBLTest, TheEstimatorNeedsItsThreeSensorKinds) {
   for (int missing = 0; missing < 3; ++missing) {
     CImplementRecord body{0};

@@ -151,6 +151,33 @@ TEST_F(AvoidanceZoneTest, EachBandKeepsItsStateOnlyWithinTheBuffer) {
   }
 }
 
+// A position that jumps (a GNSS gap) takes the state of where it lands; the buffer holds only the
+// state the zone was already in.
+TEST_F(AvoidanceZoneTest, JumpsLandInTheStateOfTheirDistance) {
+  CAvoidanceZoneEntities set(CIntegerSpace(), 0);
+  CPolygonEntity* square = Square(0, 0, 10);
+  auto* zone = new CAvoidanceZoneEntity_2DPolygon(1, square, set.GetIntegerSpace());
+  CGraphicalEntity::Release(square);
+  set.AddZone(zone);
+  const struct {
+    double from, to;
+    int state;
+  } jumps[] = {
+      {30, -1, 4},   // straight inside
+      {-1, 8, 1},    // from inside to beyond the warning distance
+      {-1, 0.5, 3},  // from inside to within the buffer
+      {0.5, 7, 1},   // a warning at the edge, then out past warning and buffer
+      {30, 0.5, 2},  // from clear into the buffer of the edge: a warning, not "just left"
+      {14.9, 3, 2},
+  };
+  for (const auto& jump : jumps) {
+    zone->ResetState();
+    zone->UpdateState(At(-jump.from, 5), kEverywhere);
+    zone->UpdateState(At(-jump.to, 5), kEverywhere);
+    EXPECT_EQ(zone->GetState(), jump.state) << jump.from << " -> " << jump.to;
+  }
+}
+
 TEST_F(AvoidanceZoneTest, MemoryTestModeFixesTheDistancesAndSettingsReloadOtherwise) {
   CAvoidanceZoneEntities test(CIntegerSpace(), 0, true);
   CPolygonEntity* square = Square(0, 0, 10);

@@ -112,6 +112,24 @@ TEST_F(YVQDesignFileTest, RefusesFilesWithTheirReasons) {
   }
 }
 
+// The limits themselves are inside: the world's corners, the highest and lowest elevation and a
+// slope just short of vertical all read.
+TEST_F(YVQDesignFileTest, ValuesOnTheirLimitsRead) {
+  const std::string id = "Quenrix Surface Design";
+  auto edge = Read({id, "V02.00", "Edge", "DUAL SLOPE 1", "15000000", "-1000000", "10000", "360", "89.999", "-89.999",
+                    "0", "3", "-1000000", "-1000000", "15000000", "15000000", "0", "15000000"});
+  ASSERT_NE(edge, nullptr);
+  EXPECT_EQ(edge->m_dOriginNorthing, 15000000);
+  EXPECT_EQ(edge->m_dOriginEasting, -1000000);
+  EXPECT_EQ(edge->m_dOriginElevation, 10000);
+  EXPECT_NEAR(edge->m_dAzimuth, 0.0, 1e-12) << "360 degrees wraps to 0";
+  EXPECT_NEAR(edge->m_dMainfallAngle, 89.999 * kDegree, 1e-12);
+  EXPECT_EQ(edge->m_nBoundaryVertexCount, 3);
+  auto low = Read({id, "V01.00", "Low", "CONSTANT ELEVATION", "-10000"});
+  ASSERT_NE(low, nullptr);
+  EXPECT_EQ(low->m_dElevation, -10000);
+}
+
 TEST_F(YVQDesignFileTest, ShortBoundariesAndCoincidentPoints) {
   // A count of 2 leaves the design without boundary and the lines after it unread (the "x"
   // would fail as a vertex value).

@@ -69,6 +69,18 @@ TEST(ValveSpeedTestDesign, HorizontalCorrectionTurnsWithTheHeading) {
   }
 }
 
+// A blade square to north-west travel: the direction is the blade's plan normal, the correction
+// the signed distance across that line.
+TEST(ValveSpeedTestDesign, AnObliqueBladeGivesItsNormalAndTheDistanceAcrossIt) {
+  CValveSpeedTestDesign design(Blade({0, 0, 0}, {2, 2, 0}, 7 * std::numbers::pi / 4), 0);
+  ASSERT_TRUE(design.ComputeDirection());
+  EXPECT_NEAR(std::atan2(-1.0, 1.0), design.GetAzimuth(), 1e-12);
+  // One metre along the blade line towards the right tip, from the start's centre (1, 1).
+  auto later = Blade({0.7071067811865476, 0.7071067811865476, 0}, {2.7071067811865476, 2.7071067811865476, 0},
+                     7 * std::numbers::pi / 4);
+  EXPECT_NEAR(1.0, design.GetHorizontalCorrection(*later), 1e-12);
+}
+
 TEST(ValveSpeedTestDesign, CoincidingTipsGiveNoDirectionAndNoDesign) {
   CTraceCapture trace;
   CValveSpeedTestDesign design(Blade({3, 4, 5}, {3, 4, 6}), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ class ControlsStateManagerTest : public ::testing::Test {
     s.machineType = [this] { return m_nMachineType; };
     s.has3DCapability = [this] { return m_bHas3D; };
     s.guidanceSource = [this](int side) { return side == 0 ? m_nLeftSource : m_nRightSource; };
-    s.guidanceMethod = [] { return 3; };
+    s.guidanceMethod = [this] { return m_nGuidanceMethod; };
     s.gpsAccuracyMode = [this] { return m_nGpsMode; };
     s.gpsAccuracyAllowsAuto = [this](int mode) { return mode != 2 || m_bCoarseAllows; };
     s.beep = [this](int pattern) { m_beeps.push_back(pattern); };
@@ -62,6 +63,7 @@ class ControlsStateManagerTest : public ::testing::Test {
   int m_nMachineType = 23;
   bool m_bHas3D = false;
   int m_nLeftSource = 1, m_nRightSource = 1;
+  int m_nGuidanceMethod = 3;
   int m_nGpsMode = 0;
   bool m_bCoarseAllows = false;
   std::vector<int> m_beeps, m_uiEvents, m_interlocks;
@@ -440,6 +442,70 @@ TEST_F(ControlsStateManagerTest, OnlyTheControllersFeatureOneInStateThreeCountsA
     controls->ProcessMessage(std::shared_ptr<const CKWOBLFeatureStatus>(status));
     EXPECT_EQ(controls->IsFeatureActive(), c.active) << "feature " << c.feature << " state " << c.state;
     EXPECT_EQ(controls->IsFeatureActiveWithFlag(), c.active) << "feature " << c.feature << " state " << c.state;
+  }
+}
+
+TEST_F(ControlsStateManagerTest, SwitchToInactiveRequestsTheValvesAndHoldsThem) {
+  auto controls = Ready();
+  controls->ProcessMessage(
+      std::make_shared<const CSwitchToInActiveAutoState>(CSwitchToInActiveAutoState{kLeft, m_dwNow}));
+  EXPECT_TRUE(controls->IsInactive());
+  EXPECT_EQ(controls->GetSwitchMask(), kLeft);
+  EXPECT_EQ(controls->GetRequestedMask(), kLeft);
+  EXPECT_EQ(Active(*controls), 0);
+  EXPECT_EQ(Inactive(*controls), kLeft);
+  EXPECT_EQ(m_beeps.back(), 9) << "the sound of going inactive";
+  controls->SetAutoRequest(kLeft, true, m_dwNow);
+  EXPECT_EQ(Active(*controls), kLeft);
+  EXPECT_EQ(m_beeps.back(), 8);
+}
+
+TEST_F(ControlsStateManagerTest, ValveCalibrationToggleCountsOnlyInCalibrationMode) {
+  using CToggle = CTypeTaggedMessage<CToggleValveCalAutoManualSwitchStateTagClass, std::pair<BYTE, DWORD>>;
+  auto controls = Ready();
+  controls->ProcessMessage(std::make_shared<const CToggle>(CToggle{{kRight, m_dwNow}}));
+  EXPECT_EQ(controls->GetSwitchMask(), 0) << "ignored outside valve calibration";
+  // In valve calibration automatic control is allowed at once, needing neither design nor calibration.
+  controls->SetValveCalibrationState(9);
+  controls->SetDesignState(0, m_dwNow);
+  controls->SetOperatingMode(3, kRight, {});
+  controls->ProcessMessage(std::make_shared<const CToggle>(CToggle{{kRight, m_dwNow}}));
+  EXPECT_EQ(Active(*controls), kRight);
+  controls->ProcessMessage(std::make_shared<const CToggle>(CToggle{{kRight, m_dwNow}}));
+  EXPECT_EQ(controls->GetSwitchMask(), 0) << "a second toggle switches it off";
+  controls->SetInterlockState(5);
+  controls->ProcessMessage(std::make_shared<const CToggle>(CToggle{{kRight, m_dwNow}}));
+  EXPECT_EQ(Active(*controls), 0) << "an interlock that allows no auto still counts";
+}
+
+TEST_F(ControlsStateManagerTest, ServiceModeInterlockIsWaivedInValveTest) {
+  auto controls = Ready();
+  controls->SetInterlockState(3);
+  controls->SetOperatingMode(2, kLeft, {});
+  controls->SetAutoRequest(kLeft, true, m_dwNow);
+  EXPECT_EQ(Active(*controls), kLeft);
+  controls->CheckAutoStillAllowed(m_dwNow + 1);
+  EXPECT_EQ(Active(*controls), kLeft);
+}
+
+// With a guidance method that needs no such sensor, one missing sensor of codes 3 or 8 to 12
+// leaves the controls available; two problems, or another code, do not.
+TEST_F(ControlsStateManagerTest, GuidanceMethodsSevenAndEightExcuseOneSensorProblem) {
+  struct {
+    int method;
+    std::set<LONG> problems;
+    EControlsAvailability availability;
+  } rows[] = {
+      {7, {3}, eControlsAvailable},       {8, {12}, eControlsAvailable},    {7, {9}, eControlsAvailable},
+      {7, {3, 8}, eControlsNotAvailable}, {8, {13}, eControlsNotAvailable}, {3, {3}, eControlsNotAvailable},
+      {7, {2}, eControlsNotAvailable},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "method " << row.method << ", first code " << *row.problems.begin());
+    m_nGuidanceMethod = row.method;
+    auto controls = Ready();
+    controls->DeviceStatusMonitor(row.problems);
+    EXPECT_EQ(controls->GetAvailability(), row.availability);
   }
 }
 

@@ -394,4 +394,19 @@ TEST(ValveCalSampleWindow, MovesSettlesAndAveragesAgainstItsReference) {
   EXPECT_EQ(CValveCalSampleWindow(0, 0, 0).GetSize(), 2u);
 }
 
+// A single outlying sample is no movement; the spread is the population deviation of a full window.
+TEST(ValveCalSampleWindow, OneSpikeIsNoMovementAndTheSpreadIsOverTheWholeWindow) {
+  CValveCalSampleWindow window(4, 0, 0.01);
+  window.Add(0, 0.0);
+  window.Add(40, 0.0);
+  window.Add(80, 0.05);  // newest far off, the one before still at the reference
+  EXPECT_FALSE(window.HasMoved());
+  EXPECT_EQ(window.GetStandardDeviation(), CValveCalSampleWindow::kNoValue) << "not full";
+  window.Add(120, 0.01);  // the reference (0.0 at 0 ms) still counts after it leaves the window
+  window.Add(160, 0.02);
+  EXPECT_TRUE(window.HasMoved());
+  // 0.0, 0.05, 0.01, 0.02: mean 0.02, squares 4e-4, 9e-4, 1e-4, 0 over 4.
+  EXPECT_NEAR(window.GetStandardDeviation(), std::sqrt(14e-4 / 4), 1e-12);
+}
+
 }  // namespace

@@ -128,6 +128,29 @@ TEST(SmithPredictorTest, PrimerHoldsTheModelForTheFirstCommandsAfterAStop) {
   EXPECT_NEAR(0.8, primed.GetLatestPosition() - primed.GetDelayedPosition(), 1e-5);
 }
 
+TEST(SmithPredictorTest, DirectionGainsTheValvesTopSpeedAndTheAccelerationFilter) {
+  const CValveCalibrationData record = Table();
+  CSmithPredictor raise(record, 100), lower(record, 100), fast(record, 100);
+  raise.Configure(35, 0, 0, 0, 0.5, 0.25);
+  lower.Configure(35, 0, 0, 0, 0.5, 0.25);
+  fast.Configure(35, 0, 0, 0, 1, 1);
+  raise.Update(20, 0);  // nine moving ticks of 10 ms at 20 x 0.5
+  lower.Update(-20, 0);
+  fast.Update(80, 0);  // the valve delivers at most 50
+  EXPECT_NEAR(9 * 0.1, raise.GetModelPosition(), 1e-5);
+  EXPECT_NEAR(9 * -0.05, lower.GetModelPosition(), 1e-5);
+  EXPECT_NEAR(9 * 0.5, fast.GetModelPosition(), 1e-5);
+
+  // A two-sample acceleration filter: 0, 10, then 20 a tick; a reversal refills it with zeros, so
+  // the first reversed tick stands still and the model retraces exactly.
+  CSmithPredictor smooth(record, 100);
+  smooth.Configure(35, 0, 2, 0, 1, 1);
+  smooth.Update(20, 0);
+  EXPECT_NEAR(0.1 + 8 * 0.2, smooth.GetModelPosition(), 1e-5);
+  smooth.Update(-20, 100);
+  EXPECT_NEAR(0.0, smooth.GetModelPosition(), 1e-5);
+}
+
 TEST(SmithPredictorTest, TimeJumpsBeyondTheLatencyRestartTheModel) {
   const CValveCalibrationData record = Table();
   CSmithPredictor smith(record, 100);
@@ -162,6 +185,32 @@ TEST_F(ValvePIDControllerTest, OutputIsAtLeastTheMinimumWithTheSignOfTheTerms) {
     EXPECT_EQ(row.direction, entry.m_nDirection) << row.error;
     EXPECT_EQ(m_stored.CommandForDemand(row.output).second, entry.m_nDrive) << row.error;
     EXPECT_EQ(3, entry.m_nValve);
+  }
+}
+
+// The side's kP by the sign of the corrected error; kD = max(0, static + min(dynamic x speed,
+// 0.75 kP)), with a speed beyond 36 or the no-value marker counting as standing still.
+TEST_F(ValvePIDControllerTest, GainsFollowTheErrorSideAndTheSpeed) {
+  m_settings.m_lift[CValvePIDSettings::eLiftGeneric] = {2.0f, 4.0f, 0.1f, -1.0f, 0.5f, 0.25f};
+  auto lift = Lift();
+  const struct {
+    float error, speed, kP, kD;
+  } rows[] = {
+      {0.5f, 0.0f, 2.0f, 0.1f},           // raise, standing
+      {0.5f, 2.0f, 2.0f, 0.1f + 1.0f},    // raise: 0.5 x 2 below 0.75 x 2
+      {0.5f, 10.0f, 2.0f, 0.1f + 1.5f},   // capped at 0.75 kP
+      {0.5f, 40.0f, 2.0f, 0.1f},          // beyond 36: no speed
+      {0.5f, 1e38f, 2.0f, 0.1f},          // no value
+      {-0.5f, 2.0f, 4.0f, 0.0f},          // lower: -1 + 0.5 is below 0
+      {-0.5f, 8.0f, 4.0f, -1.0f + 2.0f},  // lower: 0.25 x 8
+  };
+  for (const auto& row : rows) {
+    CValveDriveEntry entry;
+    m_dwNow += 100;
+    m_dwMeasured += 100;
+    ASSERT_TRUE(lift->Update(m_dwMeasured, row.error, row.speed, false, false, entry));
+    EXPECT_FLOAT_EQ(lift->GetCurrentKp(), row.kP) << row.error << " at " << row.speed;
+    EXPECT_FLOAT_EQ(lift->GetCurrentKd(), row.kD) << row.error << " at " << row.speed;
   }
 }
 

@@ -109,6 +109,8 @@ TEST(ValveCalibrationData, CommandForDemandInterpolatesAndHoldsNonFiniteDemands)
       {1e30f, 2, 100},
       {-10.0f, 1, 40},
       {-25.0f, 1, 90},
+      {12.9f, 2, 44},  // the demand is taken in whole speed units before interpolating
+      {-7.9f, 1, 34},
       {std::numeric_limits<float>::quiet_NaN(), 1, 0},
       {std::numeric_limits<float>::infinity(), 1, 0},
   };
