@@ -42,7 +42,8 @@ TEST(WordsBlobTimestamp, StampIsTheFirstFourBytesLittleEndian) {
   EXPECT_FALSE(BlobsEqual(nullptr, nullptr));
   EXPECT_TRUE(BlobsEqual(&plain, &plain));
   CRegistryBlob copy(plain);
-  copy = copy;
+  const CRegistryBlob& same = copy;  // assigning a blob to itself keeps its bytes
+  copy = same;
   EXPECT_TRUE(BlobsEqual(&plain, &copy));
 }
 
