@@ -742,6 +742,17 @@ namespace {
 class RunScreenDisplayManagerBox2Test : public RunScreenDisplayManagerTest {
  protected:
   RunScreenDisplayManagerBox2Test() : RunScreenDisplayManagerTest(2) {}
+
+  // A 3D dozer's horizontal offset key, labelled; empty (with the failure added) when missing.
+  std::shared_ptr<CSoftkeyButton> LabelledHorizontalOffsetKey() {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nControlBoxType = 2;
+    Make(facts);
+    std::shared_ptr<CSoftkeyButton> key = m_manager->GetKey(S::eHorizontalOffset);
+    EXPECT_NE(key, nullptr);
+    if (key) m_manager->UpdateSoftkeyLabel(*key);
+    return key;
+  }
 };
 
 // The keys that show a picture on a 2D system with picture keys, and their prefix otherwise.
@@ -805,12 +816,8 @@ TEST_F(RunScreenDisplayManagerBox2Test, ThePositioningKeyShowsItsDevicesPictureO
 // Picture keys: the horizontal offset key keeps its picture and carries only the guide line's
 // name over it, none while no line is chosen, never the text key's "H. Offset" caption.
 TEST_F(RunScreenDisplayManagerBox2Test, TheHorizontalOffsetKeyShowsThePictureWithTheLineNameOnly) {
-  SSoftkeyFacts facts = Dozer3D();
-  facts.m_nControlBoxType = 2;
-  Make(facts);
-  const auto key = m_manager->GetKey(S::eHorizontalOffset);
+  const auto key = LabelledHorizontalOffsetKey();
   ASSERT_NE(key, nullptr);
-  m_manager->UpdateSoftkeyLabel(*key);
   ASSERT_NE(ResolveSoftkeyPicture(146), 0u);
   EXPECT_EQ(key->GetBitmapId(), ResolveSoftkeyPicture(146));
   const std::string name = GetSelectedElementText();
@@ -821,12 +828,8 @@ TEST_F(RunScreenDisplayManagerBox2Test, TheHorizontalOffsetKeyShowsThePictureWit
 // at mid height) leaves the picture's strokes alone: none of the picture's black pixels lies in
 // the box the name is drawn in.
 TEST_F(RunScreenDisplayManagerBox2Test, TheLineNameOverTheHorizontalOffsetPictureCoversNoneOfIt) {
-  SSoftkeyFacts facts = Dozer3D();
-  facts.m_nControlBoxType = 2;
-  Make(facts);
-  const auto key = m_manager->GetKey(S::eHorizontalOffset);
+  const auto key = LabelledHorizontalOffsetKey();
   ASSERT_NE(key, nullptr);
-  m_manager->UpdateSoftkeyLabel(*key);
   ASSERT_NE(key->m_hWnd, nullptr);
   RECT box;
   ::GetWindowRect(key->m_hWnd, &box);
