@@ -15,6 +15,7 @@
 #include "devices/can/DebugCANFrame.h"
 #include "host/file/File.h"
 #include "host/kernel/Memory.h"
+#include "host/kernel/Thread.h"
 #include "settings/AppSettings.h"
 
 namespace {
@@ -177,10 +178,22 @@ bool CSystemMonitorModule::ReadModuleTimes(CThreadedModule& module, DWORD* kerne
   return module.GetThreadUsage(nullptr, userDelta, nullptr, kernelDelta);
 }
 
+bool CSystemMonitorModule::ReadProcessTimes(DWORD* totalDelta) {
+  ULONGLONG user = 0, kernel = 0;
+  if (!host::GetProcessTimes(&user, &kernel)) return false;
+  const ULONGLONG total = (user + kernel) / 10000;  // 100-ns units to ms
+  *totalDelta = static_cast<DWORD>(total - m_ullProcessTotal);
+  m_ullProcessTotal = total;
+  return true;
+}
+
 void CSystemMonitorModule::StartMeasurement() {
   const DWORD now = GetCurrentTickCount();
   m_dwStartTick = m_dwLastLogTick = m_dwLastFrameTick = m_dwLastReportTick = now;
   m_dwAllSinceLog = m_dwAllSinceFrame = m_dwAllSinceReport = 0;
+  DWORD process = 0;
+  ReadProcessTimes(&process);  // primes the process's delta
+  m_dwProcessSinceLog = 0;
   LockModuleSet();
   if (const std::set<CThreadedModule*>* modules = GetModuleSet()) {
     for (CThreadedModule* module : *modules) {
@@ -267,12 +280,25 @@ void CSystemMonitorModule::MeasureCpuUsage(DWORD turn) {
     }
   }
 
+  DWORD processDelta = 0;
+  const bool processRead = ReadProcessTimes(&processDelta);
+  m_dwProcessSinceLog += processDelta;
   if (logDue) {
-    // The share of threads outside the measured set is not known; -1 says so.
+    // Other: the threads outside the measured set (the log writer, the host's own threads), the
+    // process's time beyond the measured threads'; the two are read at different moments and
+    // with different resolutions, so a process reading below the threads' counts as none. The
+    // total is then the process's.
     std::string tail;
-    AssignFormattedString(&tail, ", Other %d%%, TOTAL %d%%", -1, CpuPercent(m_dwAllSinceLog, sinceLog));
+    if (processRead) {
+      const DWORD other = m_dwProcessSinceLog > m_dwAllSinceLog ? m_dwProcessSinceLog - m_dwAllSinceLog : 0;
+      AssignFormattedString(&tail, ", Other %d%%, TOTAL %d%%", CpuPercent(other, sinceLog),
+                            CpuPercent(m_dwAllSinceLog + other, sinceLog));
+    } else {
+      AssignFormattedString(&tail, ", TOTAL %d%%", CpuPercent(m_dwAllSinceLog, sinceLog));
+    }
     usage += tail;
     m_dwAllSinceLog = 0;
+    m_dwProcessSinceLog = 0;
     TraceText text(GetDefaultTraceCategory(), 1);
     AppendTraceText(text, "Thread (Kernel) usage at %d ms : ", static_cast<int>(sinceStart));
     AppendTraceText(text, "%s", usage.c_str());

@@ -104,6 +104,8 @@ class CSystemMonitorModule : public CThreadedModule {
   virtual bool GetAvailableVirtualMemory(ULONGLONG* bytes);
   // Kernel and user ms of a module's thread since the previous reading.
   virtual bool ReadModuleTimes(CThreadedModule& module, DWORD* kernelDelta, DWORD* userDelta);
+  // Kernel and user ms of every thread of the process since the previous reading.
+  virtual bool ReadProcessTimes(DWORD* totalDelta);
   // The store whose superseded values the monitor frees.
   virtual store::CAppSettings& GetSettingsStore();
 
@@ -133,6 +135,9 @@ class CSystemMonitorModule : public CThreadedModule {
   DWORD m_dwLastReportTick = 0;
   // Processor time (ms) of every measured thread since the last log line, frame set and report.
   DWORD m_dwAllSinceLog = 0;
+  // Processor time (ms) of the whole process since the last log line; its readings' last total.
+  DWORD m_dwProcessSinceLog = 0;
+  ULONGLONG m_ullProcessTotal = 0;
   DWORD m_dwAllSinceFrame = 0;
   DWORD m_dwAllSinceReport = 0;
   DWORD m_dwUISinceLog = 0;

@@ -72,6 +72,8 @@ class CTestMonitor : public CSystemMonitorModule {
   DWORD m_dwUIKernel = 0;
   DWORD m_dwUIUser = 0;
   std::deque<ULONGLONG> m_memory;  // one reading per turn; plenty once empty
+  // The whole process's ms in each 500 ms; 0: the process's times cannot be read.
+  DWORD m_dwProcess = 0;
 
  protected:
   bool ReadModuleTimes(CThreadedModule& module, DWORD* kernelDelta, DWORD* userDelta) override {
@@ -81,6 +83,11 @@ class CTestMonitor : public CSystemMonitorModule {
     const DWORD turns = TurnsSince(&last->second);
     *kernelDelta = it->second.first * turns;
     *userDelta = it->second.second * turns;
+    return true;
+  }
+  bool ReadProcessTimes(DWORD* totalDelta) override {
+    if (m_dwProcess == 0) return false;
+    *totalDelta = m_dwProcess * TurnsSince(&m_dwLastProcessRead);
     return true;
   }
   bool GetAvailableVirtualMemory(ULONGLONG* bytes) override {
@@ -99,6 +106,7 @@ class CTestMonitor : public CSystemMonitorModule {
   }
 
   std::map<const CThreadedModule*, DWORD> m_lastRead;
+  DWORD m_dwLastProcessRead = GetCurrentTickCount();
   DWORD m_dwLastUIRead = GetCurrentTickCount();
 };
 
@@ -154,7 +162,8 @@ TEST_F(SystemMonitor, DefaultsLogThreadUsageEveryFiveMinutesAndPublishNothing) {
   CListedModule planView("PlanViewMap", 9);
   monitor.m_times[&planView] = {30, 20};  // 50 ms of each 500 ms turn: 10 %
   monitor.m_dwUIKernel = 15;
-  monitor.m_dwUIUser = 10;  // 5 %
+  monitor.m_dwUIUser = 10;    // 5 %
+  monitor.m_dwProcess = 100;  // 20 %: 5 % in threads outside the measured set
   EXPECT_EQ(monitor.GetLogPeriod(), 600u);
   EXPECT_EQ(monitor.GetFramePeriod(), 0u);
   EXPECT_EQ(monitor.GetReportPeriod(), 0u);
@@ -167,10 +176,10 @@ TEST_F(SystemMonitor, DefaultsLogThreadUsageEveryFiveMinutesAndPublishNothing) {
   for (const std::string& line : lines)
     if (line.find("Thread (Kernel) usage") != std::string::npos) usage.push_back(line);
   ASSERT_EQ(usage.size(), 2u);
-  EXPECT_NE(usage[0].find("- Thread (Kernel) usage at 300000 ms : PlanViewMap 10%, UI 5%, Other -1%, TOTAL 15%"),
+  EXPECT_NE(usage[0].find("- Thread (Kernel) usage at 300000 ms : PlanViewMap 10%, UI 5%, Other 5%, TOTAL 20%"),
             std::string::npos)
       << usage[0];
-  EXPECT_NE(usage[1].find("usage at 600000 ms : PlanViewMap 10%, UI 5%, Other -1%, TOTAL 15%"), std::string::npos);
+  EXPECT_NE(usage[1].find("usage at 600000 ms : PlanViewMap 10%, UI 5%, Other 5%, TOTAL 20%"), std::string::npos);
   EXPECT_TRUE(m_listener.m_loads.empty());
   EXPECT_TRUE(m_listener.m_frames.empty());
 }
@@ -204,6 +213,8 @@ TEST_F(SystemMonitor, FrameSetAndLogLineCarryEveryThreadTheUIAndTheTotal) {
     monitor.m_times[modules.back().get()] = {5, 5};  // 10 ms a turn: 2 %
   }
   monitor.m_dwUIKernel = 20;  // 4 %
+  // The process read below its threads (its reading is coarser): no share is left for others.
+  monitor.m_dwProcess = 140;
   monitor.SetPeriods(0, 2, 2);
   RunTurns(monitor, 0, 2);
 
@@ -212,7 +223,7 @@ TEST_F(SystemMonitor, FrameSetAndLogLineCarryEveryThreadTheUIAndTheTotal) {
   const std::string line = m_trace.Lines().back();
   EXPECT_GT(line.size(), 400u);
   EXPECT_NE(line.find("BackgroundAlignmentSearch12 2%, "), std::string::npos);
-  EXPECT_NE(line.find("UI 4%, Other -1%, TOTAL 30%"), std::string::npos) << line;
+  EXPECT_NE(line.find("UI 4%, Other 0%, TOTAL 30%"), std::string::npos) << line;
 
   ASSERT_EQ(m_listener.m_frames.size(), 4u);
   const uint8_t lengths[] = {8, 8, 8, 6};

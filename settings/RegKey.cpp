@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "SharedLib/trace/Trace.h"
+#include "SharedLib/trace/TraceText.h"
 #include "settings/RegistryHelpers.h"
 
 namespace {
@@ -162,14 +163,40 @@ void LogEntryWriteFailure(CKelvorRegKey* key, const char* name) {
                       name ? name : "NULL");
 }
 
+namespace {
+
+// The open batch of this thread's change lines, if any.
+thread_local TraceText* t_pChangeBatch = nullptr;
+
+}  // namespace
+
+CRegistryChangeLogBatch::CRegistryChangeLogBatch() : m_bOutermost(t_pChangeBatch == nullptr) {
+  if (m_bOutermost) t_pChangeBatch = new TraceText(GetDefaultTraceCategory(), eTraceInfo);
+}
+
+CRegistryChangeLogBatch::~CRegistryChangeLogBatch() {
+  if (!m_bOutermost) return;
+  TraceText* batch = t_pChangeBatch;
+  t_pChangeBatch = nullptr;
+  FlushTraceText(*batch);
+  delete batch;
+}
+
 void LogEntrySet(CKelvorRegKey* key, const char* name, const std::string& text) {
   if (!Trace(eTraceInfo).IsEnabled()) return;
   const std::string path = key->GetFullName(false);
+  const char* entry = name ? name : "NULL";
+  if (t_pChangeBatch) {
+    if (text.empty())
+      AppendTraceLine(*t_pChangeBatch, "Registry: %s\\%s changed", path.c_str(), entry);
+    else
+      AppendTraceLine(*t_pChangeBatch, "Registry: %s\\%s set to %s", path.c_str(), entry, Limit(text).c_str());
+    return;
+  }
   if (text.empty())
-    WriteTrace(Trace(eTraceInfo), "Registry: %s\\%s changed", path.c_str(), name ? name : "NULL");
+    WriteTrace(Trace(eTraceInfo), "Registry: %s\\%s changed", path.c_str(), entry);
   else
-    WriteTrace(Trace(eTraceInfo), "Registry: %s\\%s set to %s", path.c_str(), name ? name : "NULL",
-               Limit(text).c_str());
+    WriteTrace(Trace(eTraceInfo), "Registry: %s\\%s set to %s", path.c_str(), entry, Limit(text).c_str());
 }
 
 void LogEntryValidated(CKelvorRegKey* key, const char* name, int result) {

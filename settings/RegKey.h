@@ -95,6 +95,22 @@ class CRetiredRegObjects {
   std::vector<CKelvorRegKey*> m_keys;
 };
 
+// Gathers the change lines of the registry writes made on this thread while it lives and writes
+// them as one log entry when it ends, each line kept. A bulk write (a training start writing the
+// whole machine section, some 400 values in a millisecond) is then one entry of the log queue, not
+// hundreds arriving faster than a busy machine's log writer can take them, which the queue would
+// shed. Batches nest; the outermost writes.
+class CRegistryChangeLogBatch {
+ public:
+  CRegistryChangeLogBatch();
+  ~CRegistryChangeLogBatch();
+  CRegistryChangeLogBatch(const CRegistryChangeLogBatch&) = delete;
+  CRegistryChangeLogBatch& operator=(const CRegistryChangeLogBatch&) = delete;
+
+ private:
+  bool m_bOutermost;
+};
+
 class CKelvorRegKey {
  public:
   // name is kept by pointer (the schema's static texts); SetName keeps a copy.

@@ -166,6 +166,34 @@ TEST_F(RegistryTree, TypedAccessStoredFormsAndLogModes) {
   EXPECT_EQ(again.FindSubKey("Common")->GetString(text2), longText);
 }
 
+// A bulk write inside a batch is one log entry that keeps every change line, so that a burst of
+// hundreds of values reaches the log queue as one entry; without a batch each line is an entry.
+TEST_F(RegistryTree, ABatchWritesItsChangeLinesAsOneLogEntry) {
+  ASSERT_EQ(m_root.CreateAndValidate(true), 1);
+  m_trace.Clear();
+  {
+    CRegistryChangeLogBatch batch;
+    for (LONG value = 0; value < 300; ++value) {
+      CRegistryChangeLogBatch nested;
+      m_pCommon->SetLong(m_long, value % 10, eLogAlways);
+    }
+    m_pCommon->ResetToDefaults();
+    EXPECT_TRUE(m_trace.Lines().empty()) << "written when the batch ends";
+  }
+  const std::vector<std::string> entries = m_trace.Lines();
+  ASSERT_EQ(entries.size(), 1u);
+  size_t lines = 0;
+  for (size_t at = entries[0].find("Registry: Common\\Long set to "); at != std::string::npos;
+       at = entries[0].find("Registry: Common\\Long set to ", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 301u) << "every write, the reset's too";
+  EXPECT_NE(entries[0].find("Registry: Common\\Long set to 9"), std::string::npos);
+  m_trace.Clear();
+  m_pCommon->SetLong(m_long, 4, eLogAlways);
+  m_pCommon->SetLong(m_long, 5, eLogAlways);
+  EXPECT_EQ(m_trace.Lines().size(), 2u);
+}
+
 TEST_F(RegistryTree, RangesOfNullableAndWarningEntries) {
   auto* d = m_pCommon->GetTypedEntry<double>(m_double);
   ASSERT_NE(d, nullptr);

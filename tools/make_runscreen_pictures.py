@@ -133,10 +133,12 @@ def focus(kind, side):
 
 def offset(kind, horizontal):
     def draw(p):
-        tool(kind)(p, v=0.75)
+        tool(kind)(p, v=0.85 if horizontal else 0.75)
         if horizontal:
-            p.double_arrow(0.1, 0.35, 0.9, 0.35)
-            p.line(0.5, 0.15, 0.5, 0.55)
+            # The key carries the guide line's name ("+DL") over the picture's left part, at its
+            # middle height: the arrow keeps above it and the tool below.
+            p.double_arrow(0.1, 0.12, 0.9, 0.12, head=0.2)
+            p.line(0.5, 0.0, 0.5, 0.24)
         else:
             p.double_arrow(0.5, 0.02, 0.5, 0.62)
             p.line(0.3, 0.32, 0.7, 0.32, width=0.06)

@@ -77,6 +77,27 @@ TEST_F(SimulatedStartTest, AnEmptyRootStartsOnTheSampleRoadWithPositionsStationA
   EXPECT_NEAR(station->m_dOffset, -4, 1);
 }
 
+// The simulated paver creeps along the road from its start, as a new user sees it: the station
+// grows while nobody touches a key, and neither the run screen's lines nor the cross-section view
+// log a fatal fault meanwhile.
+TEST_F(SimulatedStartTest, ThePaverCreepsAlongTheRoadFromItsStartWithNoFatalLine) {
+  ASSERT_TRUE(StartSimulated());
+  m_pFrame->GetDisplayManager()->SelectScreen(1);
+  const auto station = [] {
+    const auto latest = KeepLatestMessage::GetLatest<CStationingAndOffset>(1000).Get();
+    return latest && latest->m_dStation != kNoValue ? latest->m_dStation : kNoValue;
+  };
+  ASSERT_TRUE(PumpUntil([&] { return station() != kNoValue; })) << "positions on the road";
+  const double first = station();
+  const DWORD from = GetTickCount();
+  PumpUntil([&] { return GetTickCount() - from >= 3000; }, 3500);
+  m_pFrame->GetDisplayManager()->SelectScreen(0);
+  PumpUntil([&] { return GetTickCount() - from >= 5000; }, 2500);
+  // About 0.14 m/s for 5 s: some 0.7 m.
+  EXPECT_GT(station() - first, 0.4) << "from station " << first << " to " << station();
+  EXPECT_EQ(m_trace->Count("FATAL"), 0u) << (m_trace->Matching("FATAL").empty() ? "" : m_trace->Matching("FATAL")[0]);
+}
+
 // What the plan view's information lines show: caption, value and units, line by line.
 struct SShownLine {
   std::string caption, value, units;

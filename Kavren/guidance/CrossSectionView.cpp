@@ -137,8 +137,12 @@ void CCrossSectionViewDesignArtist::Rebuild() {
   };
   for (const CSectionPolyline& polyline : m_pSection->m_Polylines) addProfile(polyline.m_vecPoints);
   for (const SectionProfile& profile : m_pSection->GetProfiles()) addProfile(profile);
-  AddCrossingMarks();
-  AddPlaneLines();
+  // The crossing marks and plane lines stand on the design's section: a section that holds none
+  // (its line off the design, or no design under it yet) has nothing to put them on.
+  if (m_lists[offset != 0 ? eOffsetSection : eSection].used > 0) {
+    AddCrossingMarks();
+    AddPlaneLines();
+  }
   for (const CList& list : m_lists)
     for (size_t i = 0; i < list.used; ++i)
       for (const CIntegerPoint& p : list.entries[i].points) m_extent.IncludePoint(p);

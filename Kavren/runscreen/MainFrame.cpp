@@ -23,6 +23,7 @@
 #include "SharedLib/ui/WindowTimer.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
 #include "ShellLib/SystemSnap.h"
+#include "ShellLib/runscreen/InfoScreenFontManager.h"
 #include "host/file/FileSystem.h"
 #include "settings/AppSettings.h"
 
@@ -153,6 +154,8 @@ void CMainFrame::CreateFlashingMessageManager() {
 
 void CMainFrame::CreateInformationDisplayWindows() {
   if (!m_pDisplayManager) return;
+  // The lines choose their label, value and arrow fonts from the information screens' font slots.
+  EnsureInfoScreenFonts();
   CPavingKeys& keys = GetPavingKeys();
   const auto add = [&](int position, EInfoLineScreen list) {
     auto window = std::make_unique<CKavrenInformationDisplayWindow>(position, keys.InfoLines[list]);

@@ -22,8 +22,11 @@
 #include "Kelvor/dialogs/design/SelectDesignFileDialog.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/runscreen/DisplayManager.h"
+#include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
+#include "Kelvor/views/SectionView.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
+#include "NavigationEngineLib/guidance/StationingAndOffset.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/paging/PagingManager.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessage.h"
@@ -32,6 +35,7 @@
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/PublishedMessages.h"
+#include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/threads/TrackedNotificationReplyMessage.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/ModalScript.h"
@@ -212,6 +216,47 @@ TEST_F(DesignSelectionTest, EachSampleDesignChosenFromTheListPutsTheMachineOnIt)
     EXPECT_TRUE(m_trace->Contains(std::string("Training sample site: the machine stands on \\Kelvor\\") + name));
     app_testing::PumpUntilSteadyScreen({}, {3000});
   }
+}
+
+// The road chosen from the list puts the machine on the road itself, past its start: the station
+// and offset show at once, and the cross-section view draws the road's section under the blade,
+// before the machine has been driven at all.
+TEST_F(DesignSelectionTest, TheRoadChosenShowsStationOffsetAndItsSectionBeforeAnyDrive) {
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(Start());
+  host::ResetInputState();
+  SetFocus(m_app->GetMainFrame()->m_hWnd);
+  CModalScript script({app_testing::ChooseDesignStep("Sample Road")});
+  CModalScript::Key(VK_F5);
+  ASSERT_TRUE(script.IsDone()) << script.GetStuckStep();
+  ASSERT_TRUE(
+      app_testing::PumpUntilLogged(*m_trace, "Design file loaded: \\Kelvor\\Sample Road", std::chrono::seconds(20)));
+  ASSERT_TRUE(app_testing::PumpUntilLogged(
+      *m_trace, "Training sample site: the machine stands on \\Kelvor\\Sample Road", std::chrono::seconds(5)));
+  std::shared_ptr<const CStationingAndOffset> station;
+  mainframe_testing::PumpUIUntil(
+      [&] {
+        station = KeepLatestMessage::GetLatest<CStationingAndOffset>(500).Get();
+        return station && station->m_dStation < 1e307 && station->m_dOffset < 1e307;
+      },
+      std::chrono::seconds(10));
+  ASSERT_NE(station, nullptr) << "no station and offset";
+  EXPECT_LT(station->m_dStation, 1e307) << "station N/A";
+  EXPECT_LT(station->m_dOffset, 1e307) << "offset N/A";
+  EXPECT_GT(station->m_dStation, 1.0) << "the machine stands on the road, past its start";
+  auto* section = dynamic_cast<const CSectionView*>(m_app->GetRunScreenView(ERunScreenView::eCrossSectionView));
+  ASSERT_NE(section, nullptr);
+  m_app->GetDisplayManager()->SelectScreen(1);
+  CSectionView::SShownState shown;
+  EXPECT_TRUE(mainframe_testing::PumpUIUntil(
+      [&] {
+        shown = section->GetShownState();
+        return shown.m_bDrawn && shown.m_nStatusMode == 0;
+      },
+      std::chrono::seconds(5)))
+      << "the cross-section view draws the road's section: status mode " << shown.m_nStatusMode;
+  m_app->GetDisplayManager()->SelectScreen(5);
+  app_testing::PumpUntilSteadyScreen({}, {3000});
 }
 
 // Esc as the hand-over's unload runs (the operator changed their mind on the road): the design in

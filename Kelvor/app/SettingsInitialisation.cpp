@@ -500,6 +500,8 @@ void CKelvorApp::PrepareSimulatedMachine(BYTE machineType) {
 void CKelvorApp::ApplySimulationMachine() {
   const int code = m_pCommandLine->m_nSimMachine;
   if (code < 1 || code > 6) return;
+  // Hundreds of values are written here at once: their change lines go to the log as one entry.
+  CRegistryChangeLogBatch batch;
   PrepareSimulatedMachine(kSimulationMachineTypes[code - 1]);
   m_pRegistry->GetMachineApplicationRegKey()->SetString(MA::MachineName, "SIMULATOR", eLogAlways);
 

@@ -20,6 +20,7 @@
 #include "Kelvor/app/testing/SteadyScreen.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/runscreen/RunScreenDisplay.h"
 #include "Kelvor/views/PlanViewDesignArtist.h"
@@ -35,6 +36,7 @@
 #include "SharedLib/platform/Layout.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
+#include "SharedLib/ui/FlashingMessageWindow.h"
 #include "SharedLib/ui/SoftkeyButton.h"
 #include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
@@ -104,6 +106,57 @@ class SystemTypeRecreationTest : public CRunningProgramTest<CQuietKelvorApp> {
     host::ResetInputState();
   }
 
+  // The set-up menu opened with Alt, the system type key stepped `presses` times (each step applied
+  // makes the modules again) and the menu closed, as an operator does it.
+  void StepTheSystemType(int presses) {
+    FocusTheMainWindow();
+    CModalScript steps({{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
+                        {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
+                         [&] {
+                           CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
+                           for (int press = 0; press < presses; ++press) {
+                             ASSERT_NO_FATAL_FAILURE(app_testing::StepSystemTypeKey(*menu));
+                             ui::testing::PumpThroughChain();
+                           }
+                           EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
+                               [] { return CActionMessageWindow::GetPendingRemovalCount() == 0; }));
+                           menu->GetDialogSheet().EndDialog(IDCANCEL);
+                         }}});
+    mainframe_testing::PumpUI();
+    ASSERT_TRUE(steps.IsDone()) << steps.GetStuckStep();
+  }
+
+  // W twice, until the left tip has moved 2 m on the road guided on it, then Space: the machine's
+  // direction is known on one receiver too. False when it did not get there.
+  bool DriveOnTheRoad() {
+    FocusTheMainWindow();
+    const size_t from = m_guidance.Count();
+    for (const BYTE key : {BYTE('W'), BYTE('W')}) {
+      host::InjectKey(key, true, false);
+      host::InjectKey(key, false, false);
+      mainframe_testing::PumpUI();
+    }
+    double startX = 1e308, startY = 1e308;
+    const bool driven = mainframe_testing::PumpUIUntil(
+        [&] {
+          const auto g = m_guidance.Count() > from ? m_guidance.Last() : nullptr;
+          if (!g || !g->m_pDesignPlane || !g->m_pDesignPlane->IsUsable() || !g->m_pPosition ||
+              g->m_adDesignElevation[0] >= 1e307 || g->m_pPosition->LeftPosition.x >= 1e307)
+            return false;
+          const C3DCoord& tip = g->m_pPosition->LeftPosition;
+          if (startX >= 1e307) {
+            startX = tip.x;
+            startY = tip.y;
+          }
+          return std::hypot(tip.x - startX, tip.y - startY) > 2.0;
+        },
+        std::chrono::seconds(30));
+    host::InjectKey(VK_SPACE, true, false);
+    host::InjectKey(VK_SPACE, false, false);
+    mainframe_testing::PumpUI();
+    return driven;
+  }
+
   // The coloured pixels of the view area (left of the soft keys, above the status bar): the
   // design's lines and the machine; the background, the status texts and message boxes are grey.
   static int ColouredViewPixels() {
@@ -164,51 +217,12 @@ TEST_F(SystemTypeRecreationTest, OneStepToTheLeftReceiverAloneThenDrivenGuidesOn
   design::testing::CProgramResources resources;
   ASSERT_NO_FATAL_FAILURE(StartOnTheRoad());
   ASSERT_TRUE(app_testing::WaitForUsableSystemTypes(3));
-  FocusTheMainWindow();
   m_trace->Clear();
-  CModalScript steps({{"run screen", nullptr, [] { CModalScript::Key(VK_MENU); }},
-                      {"menu", [] { return CConfigMenuDialog::GetOpenMenu() != nullptr; },
-                       [&] {
-                         CConfigMenuDialog* menu = CConfigMenuDialog::GetOpenMenu();
-                         ASSERT_NO_FATAL_FAILURE(app_testing::StepSystemTypeKey(*menu));
-                         ui::testing::PumpThroughChain();
-                         EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil(
-                             [] { return CActionMessageWindow::GetPendingRemovalCount() == 0; }));
-                         menu->GetDialogSheet().EndDialog(IDCANCEL);
-                       }}});
-  mainframe_testing::PumpUI();
-  ASSERT_TRUE(steps.IsDone()) << steps.GetStuckStep();
+  ASSERT_NO_FATAL_FAILURE(StepTheSystemType(1));
   ASSERT_EQ(GetSystemType(), 1) << "single receiver, left";
   ASSERT_TRUE(GetMachine() && GetMachine()->m_bIsSingleGNSS);
-
-  FocusTheMainWindow();
-  const size_t from = m_guidance.Count();
-  for (const BYTE key : {BYTE('W'), BYTE('W')}) {
-    host::InjectKey(key, true, false);
-    host::InjectKey(key, false, false);
-    mainframe_testing::PumpUI();
-  }
-  // Until the left tip has moved 2 m on the road, guided on it.
-  double startX = 1e308, startY = 1e308;
-  const bool driven = mainframe_testing::PumpUIUntil(
-      [&] {
-        const auto g = m_guidance.Count() > from ? m_guidance.Last() : nullptr;
-        if (!g || !g->m_pDesignPlane || !g->m_pDesignPlane->IsUsable() || !g->m_pPosition ||
-            g->m_adDesignElevation[0] >= 1e307 || g->m_pPosition->LeftPosition.x >= 1e307)
-          return false;
-        const C3DCoord& tip = g->m_pPosition->LeftPosition;
-        if (startX >= 1e307) {
-          startX = tip.x;
-          startY = tip.y;
-        }
-        return std::hypot(tip.x - startX, tip.y - startY) > 2.0;
-      },
-      std::chrono::seconds(30));
-  host::InjectKey(VK_SPACE, true, false);
-  host::InjectKey(VK_SPACE, false, false);
-  mainframe_testing::PumpUI();
-  EXPECT_TRUE(driven) << "guidance on the road on the left receiver\n"
-                      << app_testing::GuidanceSeen(m_guidance, *m_trace);
+  EXPECT_TRUE(DriveOnTheRoad()) << "guidance on the road on the left receiver\n"
+                                << app_testing::GuidanceSeen(m_guidance, *m_trace);
   // What the screen shows, not only what the view says it drew: the road's lines and the machine.
   m_app->GetDisplayManager()->SelectScreen(0);
   EXPECT_TRUE(app_testing::PumpUntilSteadyScreen());
@@ -216,6 +230,38 @@ TEST_F(SystemTypeRecreationTest, OneStepToTheLeftReceiverAloneThenDrivenGuidesOn
   m_app->GetDisplayManager()->SelectScreen(1);
   EXPECT_TRUE(app_testing::PumpUntilSteadyScreen());
   EXPECT_GT(ColouredViewPixels(), 300) << "the cross-section view shows a section of the road and the blade";
+  host::ResetInputState();
+}
+
+// There and back: one step to the left receiver alone, the machine driven so that its direction
+// is known, then on round the key to both receivers again. On two receivers the direction is
+// known standing still: no "Direction Unknown" stays up over the figures.
+TEST_F(SystemTypeRecreationTest, BackOnTwoReceiversAfterADriveOnOneNoDirectionWarningStaysUp) {
+  design::testing::CProgramResources resources;
+  ASSERT_NO_FATAL_FAILURE(StartOnTheRoad());
+  ASSERT_TRUE(app_testing::WaitForUsableSystemTypes(3));
+  const CDeviceSet present = GetPresentDevices();
+  ASSERT_NO_FATAL_FAILURE(StepTheSystemType(1));
+  ASSERT_EQ(GetSystemType(), 1) << "single receiver, left";
+  ASSERT_TRUE(DriveOnTheRoad()) << app_testing::GuidanceSeen(m_guidance, *m_trace);
+  // On one receiver the program finds only that one present; the machine still has both, as at
+  // the start, and the key offers them again once they are found: on round it to both.
+  for (int step = 0; step < 2; ++step) {
+    SetPresentDevices(present);
+    ASSERT_NO_FATAL_FAILURE(StepTheSystemType(1));
+  }
+  ASSERT_EQ(GetSystemType(), 0) << "both receivers";
+  EXPECT_TRUE(GuidedOnTheDesign()) << app_testing::GuidanceSeen(m_guidance, *m_trace);
+  const auto warning = [] {
+    const CQM_FlashingMessageWindow* window = GetCurrentFlashingWindow();
+    return window ? window->GetMessageText() : std::string();
+  };
+  // The run screen's status refreshes every half second: three seconds is plenty for it to drop
+  // the one-receiver warning.
+  mainframe_testing::PumpUIUntil([&] { return warning() != "Direction Unknown"; }, std::chrono::seconds(3));
+  // And it does not come back.
+  mainframe_testing::PumpUIUntil([&] { return warning() == "Direction Unknown"; }, std::chrono::seconds(1));
+  EXPECT_NE(warning(), "Direction Unknown");
   host::ResetInputState();
 }
 

@@ -59,9 +59,9 @@ std::string StartOnOwnTrainingDesign(const std::string& root);
 
 // Called once the navigation processor has loaded a design (on its thread). A design of the
 // sample site below `root` gets the machine as the plane does at the first start: the design's
-// reference point (the plane's origin, the mound's first triangle, the start of the road), which
-// is on its surface, becomes the training start point and the machine's reference point jumps
-// there. Any other design does the same for a machine that stands nowhere yet; one without a
+// standing point (the plane's origin, the mound's first triangle, the road's centreline 10 m past
+// its start), which is on its surface, becomes the training start point and the machine's
+// reference point jumps there. Any other design does the same for a machine that stands nowhere yet; one without a
 // reference point then says on the screen what to choose instead. A machine that stands
 // somewhere stays where it is for the operator's own designs (false).
 bool PlaceOnTrainingDesign(const std::string& root, const std::string& designPath, const C3DCoord& referencePoint);

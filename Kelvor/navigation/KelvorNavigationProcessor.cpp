@@ -307,8 +307,10 @@ void CKelvorNavigationProcessor::OnDesignLoaded() {
   C3DCoord reference{0, 0, 0};
   const bool known = m_pEngine && m_pEngine->GetReferencePoint(reference);
   PublishJump(reference, 3);
-  // A design without a reference point gives its listeners none, not the origin.
-  m_pServices->OnDesignLoaded(m_strDesignFile, known ? reference : C3DCoord{kNoValue, kNoValue, kNoValue});
+  // A design without a reference point gives its listeners no place to stand, not the origin.
+  C3DCoord standing{kNoValue, kNoValue, kNoValue};
+  if (known && !m_pEngine->GetStandingPoint(standing)) standing = reference;
+  m_pServices->OnDesignLoaded(m_strDesignFile, standing);
   CNavigationProcessor::OnDesignLoaded();
   UpdateGate();
 }

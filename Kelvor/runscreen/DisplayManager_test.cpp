@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -39,6 +40,7 @@
 #include "ShellLib/MessagePublishCounter.h"
 #include "host/file/SystemRoot.h"
 #include "host/file/testing/TempRoot.h"
+#include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/TemporaryFolder.h"
 #include "settings/access/SettingsAccessors.h"
@@ -740,6 +742,17 @@ namespace {
 class RunScreenDisplayManagerBox2Test : public RunScreenDisplayManagerTest {
  protected:
   RunScreenDisplayManagerBox2Test() : RunScreenDisplayManagerTest(2) {}
+
+  // A 3D dozer's horizontal offset key, labelled; empty (with the failure added) when missing.
+  std::shared_ptr<CSoftkeyButton> LabelledHorizontalOffsetKey() {
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nControlBoxType = 2;
+    Make(facts);
+    std::shared_ptr<CSoftkeyButton> key = m_manager->GetKey(S::eHorizontalOffset);
+    EXPECT_NE(key, nullptr);
+    if (key) m_manager->UpdateSoftkeyLabel(*key);
+    return key;
+  }
 };
 
 // The keys that show a picture on a 2D system with picture keys, and their prefix otherwise.
@@ -803,16 +816,48 @@ TEST_F(RunScreenDisplayManagerBox2Test, ThePositioningKeyShowsItsDevicesPictureO
 // Picture keys: the horizontal offset key keeps its picture and carries only the guide line's
 // name over it, none while no line is chosen, never the text key's "H. Offset" caption.
 TEST_F(RunScreenDisplayManagerBox2Test, TheHorizontalOffsetKeyShowsThePictureWithTheLineNameOnly) {
-  SSoftkeyFacts facts = Dozer3D();
-  facts.m_nControlBoxType = 2;
-  Make(facts);
-  const auto key = m_manager->GetKey(S::eHorizontalOffset);
+  const auto key = LabelledHorizontalOffsetKey();
   ASSERT_NE(key, nullptr);
-  m_manager->UpdateSoftkeyLabel(*key);
   ASSERT_NE(ResolveSoftkeyPicture(146), 0u);
   EXPECT_EQ(key->GetBitmapId(), ResolveSoftkeyPicture(146));
   const std::string name = GetSelectedElementText();
   EXPECT_EQ(key->GetCaption(), name.empty() || name == LoadResourceString(1269) ? std::string() : name);
+}
+
+// Picture keys: the guide line's name drawn over the horizontal offset key's picture (at its left,
+// at mid height) leaves the picture's strokes alone: none of the picture's black pixels lies in
+// the box the name is drawn in.
+TEST_F(RunScreenDisplayManagerBox2Test, TheLineNameOverTheHorizontalOffsetPictureCoversNoneOfIt) {
+  const auto key = LabelledHorizontalOffsetKey();
+  ASSERT_NE(key, nullptr);
+  ASSERT_NE(key->m_hWnd, nullptr);
+  RECT box;
+  ::GetWindowRect(key->m_hWnd, &box);
+  const auto draw = [&](const std::string& caption) {
+    key->SetCaption(caption, 0);
+    ::InvalidateRect(key->m_hWnd, nullptr, TRUE);
+    ::UpdateWindow(key->m_hWnd);
+    host::PumpMessages();
+    std::vector<COLORREF> pixels;
+    for (LONG y = box.top; y < box.bottom; ++y)
+      for (LONG x = box.left; x < box.right; ++x) pixels.push_back(host::GetScreen().GetPixelColour(x, y));
+    return pixels;
+  };
+  const std::vector<COLORREF> bare = draw("");
+  const std::vector<COLORREF> named = draw("+DL");
+  const LONG width = box.right - box.left;
+  LONG left = width, right = -1, top = box.bottom, bottom = -1;
+  for (size_t i = 0; i < bare.size(); ++i)
+    if (bare[i] != named[i]) {
+      const LONG x = static_cast<LONG>(i) % width, y = static_cast<LONG>(i) / width;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  ASSERT_GE(right, left) << "the name is drawn";
+  int covered = 0;
+  for (LONG y = top; y <= bottom; ++y)
+    for (LONG x = left; x <= right; ++x) covered += bare[static_cast<size_t>(y * width + x)] == RGB(0, 0, 0);
+  EXPECT_EQ(covered, 0) << "picture pixels under the name's box " << left << "," << top << " - " << right << ","
+                        << bottom;
 }
 
 // Picture keys: the excavator's memories show their numbers over their pictures.

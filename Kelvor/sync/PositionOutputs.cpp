@@ -135,8 +135,14 @@ std::string MakeSnowGroomerRecord(const C3DCoord& centre, double offset, const S
 }
 
 bool OpenOutputPort(CQM_CommPort& port, const SPortSettings& settings, const std::string& threadName,
-                    TraceCategory* category) {
+                    TraceCategory* category, bool optional) {
   bool opened = port.Open(settings.port, 0);
+  if (!opened && optional && IsMissingPort(GetLastError())) {
+    if (FirstReportOfMissingPort(threadName))
+      WriteCategoryTrace(category, eTraceInfo, "%s - COM%u is not on this machine - no output", threadName.c_str(),
+                         settings.port);
+    return false;
+  }
   if (!opened && GetLastError() == ERROR_ACCESS_DENIED)
     WriteCategoryTrace(category, eTraceError, "%s - COM%u is held by another part of the program", threadName.c_str(),
                        settings.port);
@@ -192,7 +198,7 @@ CNMEAInterfaceThread::~CNMEAInterfaceThread() {
 }
 
 void CNMEAInterfaceThread::ThreadBody() {
-  if (!OpenOutputPort(m_port, m_portSettings, GetThreadName(), GetDefaultTraceCategory())) return;
+  if (!OpenOutputPort(m_port, m_portSettings, GetThreadName(), GetDefaultTraceCategory(), false)) return;
   while (!IsStopRequested() && m_port.IsOpen()) {
     // The period runs from the output, not from the end of writing it.
     const DWORD start = GetCurrentTickCount();
@@ -239,7 +245,8 @@ CSnowMobileInterfaceThread::~CSnowMobileInterfaceThread() {
 }
 
 void CSnowMobileInterfaceThread::ThreadBody() {
-  if (!OpenOutputPort(m_port, m_portSettings, GetThreadName(), SnowGroomerTraceCategory())) return;
+  // The report runs on every machine; one without the port has no snow groomer equipment.
+  if (!OpenOutputPort(m_port, m_portSettings, GetThreadName(), SnowGroomerTraceCategory(), true)) return;
   while (!IsStopRequested() && m_port.IsOpen()) {
     const DWORD start = GetCurrentTickCount();
     SendRecord();

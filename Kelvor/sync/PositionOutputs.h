@@ -91,9 +91,10 @@ struct SPortSettings {
 
 // Opens and configures a port for output: 8 data bits, the given speed, parity and stop bits, no
 // flow control; both buffers purged. Logs the result with the thread's name; a port held by
-// another part of the program is named as such.
+// another part of the program is named as such. An optional output whose port is not on this
+// machine says so once in the run, as a missing optional device, and not as an error.
 bool OpenOutputPort(CQM_CommPort& port, const SPortSettings& settings, const std::string& threadName,
-                    TraceCategory* category);
+                    TraceCategory* category, bool optional);
 
 }  // namespace positionoutput
 

@@ -226,6 +226,17 @@ TEST_F(PositionOutputModules, SnowGroomerRecordsOncePerPositionAndLeavesAHeldPor
   EXPECT_TRUE(trace.Contains("SnowmobileInterfaceThread - COM7 is held by another part of the program"));
   EXPECT_TRUE(trace.Contains("SnowmobileInterfaceThread - failed to open comm port"));
   EXPECT_TRUE(m_pty.ReceiveAvailable().empty());
+
+  // A machine without the port has no snow groomer equipment: said once in the run, not as an
+  // error, however often the module is made again.
+  trace.Clear();
+  for (int made = 0; made < 2; ++made) {
+    CSnowMobileInterfaceThread absent(m_hStart, m_sources, {43, 38400}, 1000);
+    ASSERT_TRUE(absent.Start());
+    ASSERT_EQ(WaitForSingleObject(absent.GetFinishedEvent(), 10000), WAIT_OBJECT_0);
+  }
+  EXPECT_EQ(trace.Count("SnowmobileInterfaceThread - COM43 is not on this machine - no output"), 1u);
+  EXPECT_FALSE(trace.Contains("ERROR"));
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ class CNavigationEngine {
   virtual bool IsProfileDesign();
   // A representative point of the design, to place the view and the training start.
   virtual bool GetReferencePoint(C3DCoord& point) = 0;
+  // A point on the design's surface for a machine to be put on (training mode): the reference
+  // point, unless that lies on the design's edge.
+  virtual bool GetStandingPoint(C3DCoord& point) { return GetReferencePoint(point); }
   virtual void SetGuidancePoint(const C3DCoord& point);
   // The base answers an empty pointer and failed = false: nothing to draw.
   virtual void CreatePlanViewEntities(std::shared_ptr<CPlanViewDesignEntities>& entities, bool& failed);

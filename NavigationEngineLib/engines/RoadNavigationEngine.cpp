@@ -219,6 +219,24 @@ bool CRoadNavigationEngine::GetReferencePoint(C3DCoord& point) {
   return true;
 }
 
+bool CRoadNavigationEngine::GetStandingPoint(C3DCoord& point) {
+  // 10 m past the start, or half way along a shorter road.
+  constexpr double kAlongRoad = 10.0;
+  const ALIGNMENT_ROAD* road = m_pWrapper != nullptr ? m_pWrapper->GetRoad() : nullptr;
+  if (road == nullptr) return GetReferencePoint(point);
+  const double length = road->horizontalEnd - road->horizontalStart;
+  const double station = road->horizontalStart + (length > 2 * kAlongRoad ? kAlongRoad : length / 2);
+  ALIGNMENT_CURSOR cursor;
+  double north = kNoValue, east = kNoValue, azimuth = kNoValue;
+  if (!alignment_PositionAtStation(road, &cursor, station, &north, &east, &azimuth) || !Present(north) ||
+      !Present(east))
+    return GetReferencePoint(point);
+  const double elevation = GetDesignElevation({east, north, 0}, nullptr);
+  if (!Present(elevation)) return GetReferencePoint(point);
+  point = {east, north, elevation};
+  return true;
+}
+
 void CRoadNavigationEngine::SetGuidancePoint(const C3DCoord& point) {
   if (m_pWrapper == nullptr) return;
   if (m_pGuidanceHandle == nullptr)

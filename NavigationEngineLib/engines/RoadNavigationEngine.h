@@ -70,6 +70,9 @@ class CRoadNavigationEngine : public CNavigationEngine {
   bool ContinueLoading() override;
   bool HasHorizontalGuidanceLine() override;
   bool GetReferencePoint(C3DCoord& point) override;
+  // The reference point is the road's start, where stations begin: a machine put there is off the
+  // road until it has moved onto it. It is put on the centreline a little way along instead.
+  bool GetStandingPoint(C3DCoord& point) override;
   void SetGuidancePoint(const C3DCoord& point) override;
   void CreatePlanViewEntities(std::shared_ptr<CPlanViewDesignEntities>& entities, bool& failed) override;
   // The offset lines 1000 and 1001 of the layer `distance` below (negative) or above the design,

@@ -89,7 +89,7 @@ class CNavigationProcessorServices {
   // The message box of the drawing backdrop readers, called on their threads: the avoidance-zone
   // reader's unless the program gives one of its own.
   virtual AvoidanceMessageBoxRequest GetBackdropMessageBox() { return GetAvoidanceZoneReaderOptions().m_messageBox; }
-  // A design has been loaded from the file: its reference point (1e308 where it has none), as it
-  // was just published as the training jump of a loaded design.
-  virtual void OnDesignLoaded(const std::string& /*path*/, const C3DCoord& /*referencePoint*/) {}
+  // A design has been loaded from the file: the point on it for a machine to be put on (the
+  // engine's standing point, 1e308 where the design has no reference point).
+  virtual void OnDesignLoaded(const std::string& /*path*/, const C3DCoord& /*standingPoint*/) {}
 };

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "SharedLib/trace/Trace.h"
 #include "host/file/File.h"
@@ -148,4 +150,11 @@ bool CQM_CommPort::SetBreak() {
 bool CQM_CommPort::ClearBreak() {
   const HANDLE port = GetHandle();
   return port != INVALID_HANDLE_VALUE && ClearCommBreak(port);
+}
+
+bool FirstReportOfMissingPort(const std::string& user) {
+  static std::mutex lock;
+  static std::set<std::string> reported;
+  std::lock_guard<std::mutex> guard(lock);
+  return reported.insert(user).second;
 }

@@ -65,3 +65,11 @@ class CQM_CommPort {
 
 // The number after "COM" in a port name ("COM12:", "\\.\COM3"); 0 when there is none.
 unsigned ParseCommPortNumber(const std::string& portName);
+
+// An optional serial output (a lightbar, a position report) whose port is not on this machine
+// (the open failed with ERROR_FILE_NOT_FOUND) has a missing optional device, not a fault: its
+// user says so once in the run, with FirstReportOfMissingPort true only on its first call for
+// that user, and not again at every re-creation of the modules. A port that is there but busy or
+// refusing stays an error.
+inline bool IsMissingPort(DWORD openError) { return openError == ERROR_FILE_NOT_FOUND; }
+bool FirstReportOfMissingPort(const std::string& user);

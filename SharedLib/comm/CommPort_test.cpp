@@ -128,9 +128,21 @@ TEST(Lightbar, TheExternalInterfaceOpensSwitchesOffAndSendsItsFramesOnThePort) {
   EXPECT_FALSE(disabled.SetLeds(0x21, 10, 7));
   EXPECT_FALSE(disabled.SendUnitAddress(0x21));
 
-  CQM_ExternalLightbarInterface missing(41);
-  EXPECT_FALSE(missing.Open());
-  EXPECT_TRUE(trace.Contains("Lightbar CommPort FAILED to open successfully on COM41:"));
+  // A port that is not on the machine is a missing lightbar, said once in the run however often
+  // the lightbar is made again; a port that is there but refuses is an error every time.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    CQM_ExternalLightbarInterface missing(41);
+    EXPECT_FALSE(missing.Open());
+  }
+  EXPECT_EQ(trace.Count("Lightbar CommPort COM41: is not on this machine - no external lightbar"), 1u);
+  EXPECT_FALSE(trace.Contains("FAILED"));
+  {
+    CQM_CommPort holder;
+    ASSERT_TRUE(holder.Open(3, 0));
+    CQM_ExternalLightbarInterface refused(3);
+    EXPECT_FALSE(refused.Open());
+    EXPECT_TRUE(trace.Contains("ERROR - Lightbar CommPort FAILED to open successfully on COM3:"));
+  }
 
   CQM_ExternalLightbarInterface bar(3);
   ASSERT_TRUE(bar.Open());

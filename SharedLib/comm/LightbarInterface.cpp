@@ -66,6 +66,11 @@ bool CQM_ExternalLightbarInterface::Open() {
   char name[16];
   std::snprintf(name, sizeof name, "COM%u:", static_cast<unsigned>(m_byPortNumber));
   if (!m_port.Open(std::string(name), 0)) {
+    if (IsMissingPort(GetLastError())) {
+      if (FirstReportOfMissingPort("Lightbar"))
+        WriteTraceIfEnabled(kInfo, "Lightbar CommPort %s is not on this machine - no external lightbar", name);
+      return false;
+    }
     WriteTraceIfEnabled(kError, "Lightbar CommPort FAILED to open successfully on %s", name);
     WriteTraceIfEnabled(kError, "Lightbar CommPort FAILED to open successfully");
     return false;

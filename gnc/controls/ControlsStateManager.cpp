@@ -193,6 +193,9 @@ CControlsStateManager::~CControlsStateManager() {
   if (m_pUpgradeHold.use_count() > 1) SetAutomaticControlInhibitOwner({});
   SetAutomaticControlEngagedQuery(nullptr);
   if (m_pDeviceErrorTimer) m_pDeviceErrorTimer->Cancel();
+  // The run screen's message is this manager's: one made again for a new system type starts with
+  // nothing showing, and publishes only what it finds, so the old one takes its message down.
+  m_selector.ClearOnShutdown();
   UnsubscribeFromMessage<CKWOBLFeatureStatus>(this);
   UnsubscribeFromMessage<CIOManagerHeartbeat>(this);
   UnsubscribeFromMessage<CDeviceError>(this);

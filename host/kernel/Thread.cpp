@@ -485,6 +485,18 @@ int GetThreadPriority(HANDLE hThread) {
   return thread ? thread->m_priority.load() : THREAD_PRIORITY_ERROR_RETURN;
 }
 
+namespace host {
+
+bool GetProcessTimes(ULONGLONG* userTime, ULONGLONG* kernelTime) {
+  rusage usage{};
+  if (!userTime || !kernelTime || getrusage(RUSAGE_SELF, &usage) != 0) return false;
+  *userTime = TimevalToFileTimeUnits(usage.ru_utime);
+  *kernelTime = TimevalToFileTimeUnits(usage.ru_stime);
+  return true;
+}
+
+}  // namespace host
+
 BOOL GetThreadTimes(HANDLE hThread, FILETIME* lpCreationTime, FILETIME* lpExitTime, FILETIME* lpKernelTime,
                     FILETIME* lpUserTime) {
   if (!lpCreationTime || !lpExitTime || !lpKernelTime || !lpUserTime) {

@@ -60,6 +60,9 @@ struct ThreadStack {
 // The stack of a thread made by CreateThread (or of the calling thread).
 bool GetThreadStack(HANDLE hThread, ThreadStack* stack);
 
+// User and kernel time (100-ns units) of every thread of this process, ended ones included.
+bool GetProcessTimes(ULONGLONG* userTime, ULONGLONG* kernelTime);
+
 // The current stack pointer of a live thread: the calling thread's own (an address in its
 // current frame), or another thread's, read by having it answer a signal with its context — the
 // safe stand-in for suspending it and reading its registers. False (with the last error) when the

@@ -16,9 +16,11 @@
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/testing/ConfigurationChangeReceiver.h"
+#include "SharedLib/ui/SoftkeyButtonArray.h"
 #include "SharedLib/ui/testing/DialogTexts.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "host/gdi/Screen.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/KeyID.h"
 #include "settings/schema/DisplayUnits.h"
@@ -44,6 +46,7 @@ void Type(int id, const char* text) {
 
 class IncrementSwitchDialogTest : public ::testing::Test {
  protected:
+  explicit IncrementSwitchDialogTest(LONG controlBoxType = 3) : m_screen(controlBoxType) {}
   void SetUp() override {
     DeclareVerticalGuidanceSettingsKeys();
     DeclareUnitsStoreKeys();
@@ -75,7 +78,7 @@ class IncrementSwitchDialogTest : public ::testing::Test {
   }
   const CVerticalGuidanceKeys& Keys() { return GetVerticalGuidanceKeys(); }
 
-  ui::testing::CToolkitScreen m_screen{3};
+  ui::testing::CToolkitScreen m_screen;
   CMachineTestRegistry m_registry{23};
   design::testing::CProgramResources m_resources;
   CMetricDistanceUnits m_metres;
@@ -201,6 +204,27 @@ TEST_F(IncrementSwitchDialogTest, Screen) {
   Run(Grader(), {Up("open", [&] {
         CModalScript::Paint();
         host::testing::ExpectScreenMatchesFile(folder + "increment_switch_adjustment.png");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+}
+
+// On the smallest display every row's text stays in the page area beside the soft-key panel, none
+// of it under the panel.
+class IncrementSwitchDialogOnTheSmallDisplayTest : public IncrementSwitchDialogTest {
+ protected:
+  IncrementSwitchDialogOnTheSmallDisplayTest() : IncrementSwitchDialogTest(1) {}
+};
+
+TEST_F(IncrementSwitchDialogOnTheSmallDisplayTest, EveryControlEndsLeftOfTheSoftkeyPanel) {
+  Run(Grader(), {Up("open", [&] {
+        const LONG panel = host::GetScreen().GetWidth() - CSoftkeyButtonArray::GetPanelWidth();
+        for (HWND child = ::GetWindow(Front()->m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+          if (!::IsWindowVisible(child)) continue;
+          RECT box;
+          ::GetWindowRect(child, &box);
+          EXPECT_LE(box.right, panel) << "control " << ::GetDlgCtrlID(child) << ": "
+                                      << ui::testing::ControlText(Front()->m_hWnd, ::GetDlgCtrlID(child));
+        }
         CModalScript::Key(VK_ESCAPE);
       })});
 }
