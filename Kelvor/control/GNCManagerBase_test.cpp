@@ -14,6 +14,7 @@
 #include "Kelvor/control/GNCStoreValveCal.h"
 #include "Kelvor/control/testing/ManagerTestGround.h"
 #include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
@@ -610,3 +611,30 @@ TEST_F(GNCManagerBaseTest, ConfigurationChangesReachTheirOperations) {
 }
 
 }  // namespace
+
+TEST_F(GNCManagerBaseTest, TheInterlockLimitIsTheControlsSettingReadWhenTheManagerIsMade) {
+  WriteDouble(ESection::eControls, regid::Controls::MaximumControlsDeviationA_12May2006, 0.35, eLogNever);
+  CTestManager manager(m_inner, m_bench.m_controlBox, nullptr);
+  Controls().m_abMasks[0] = 4;
+  Controls().m_abMasks[3] = 4;
+  manager.UpdateDeviationInterlock(-0.34);
+  EXPECT_FALSE(manager.IsDeviationInterlockActive());
+  manager.UpdateDeviationInterlock(-0.36);
+  EXPECT_TRUE(manager.IsDeviationInterlockActive());
+}
+
+TEST_F(GNCManagerBaseTest, EngineEventsReachTheLogAtTheLevelOfTheirType) {
+  m_pManager->OnEngineLog(1, "engine event one");
+  m_pManager->OnEngineLog(2, "engine event two");
+  m_pManager->OnEngineLog(7, "engine event seven");
+  const auto line = [this](const char* text) {
+    const std::vector<std::string> lines = m_registry.Log().Matching(text);
+    return lines.empty() ? std::string() : lines.front();
+  };
+  EXPECT_NE(line("engine event one").find("ERROR -"), std::string::npos) << line("engine event one");
+  EXPECT_NE(line("engine event two").find("WARNING -"), std::string::npos) << line("engine event two");
+  const std::string info = line("engine event seven");
+  EXPECT_FALSE(info.empty());
+  EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
+  EXPECT_EQ(info.find("WARNING"), std::string::npos) << info;
+}

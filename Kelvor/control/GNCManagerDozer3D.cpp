@@ -37,10 +37,11 @@ void CGNCManager_Dozer_3D::UpdateDeviationInterlock(double error) {
     bool outOfRange = false;
     if ((active & kAxisMask) != 0) {
       const double e = std::fabs(error);
-      // Below grade is never too far while a KWOBL feature works the blade down to it.
-      const bool belowWithKWOBL = error < 0 && IsAnyKWOBLFeatureActive();
-      outOfRange = e > m_dMaximumControlsDeviation && !belowWithKWOBL;
-      onGrade = e <= m_dOnGradeThreshold || belowWithKWOBL;
+      // A blade above grade (a negative error: the design lies below the blade) is never too far
+      // while a KWOBL feature works the blade down to it.
+      const bool aboveWithKWOBL = error < 0 && IsAnyKWOBLFeatureActive();
+      outOfRange = e > m_dMaximumControlsDeviation && !aboveWithKWOBL;
+      onGrade = e <= m_dOnGradeThreshold || aboveWithKWOBL;
     }
     ApplyGradeState(onGrade, outOfRange, active, now);
   }

@@ -135,14 +135,14 @@ TEST_F(Dozer3DManagerTest, OnGradeOutOfRangeAndTheOffGradeWarning) {
   EXPECT_EQ(AutoEvents(), (std::vector<int>{1, 3, 2, 4, 1, 2}));
 }
 
-TEST_F(Dozer3DManagerTest, BelowGradeWithAKWOBLFeatureIsNeitherOutOfRangeNorOffGrade) {
+TEST_F(Dozer3DManagerTest, AboveGradeWithAKWOBLFeatureIsNeitherOutOfRangeNorOffGrade) {
   m_pManager->SetLimits(0.02, 0.3);
   m_bench.Controls().Allow(5, 4);  // lift in automatic
   KWOBLFeature(2, true);
   m_pManager->UpdateDeviationInterlock(-0.5);
   EXPECT_FALSE(m_pManager->IsOutOfRange());
   EXPECT_TRUE(m_pManager->IsOnGrade());
-  // Above grade it is both.
+  // Below grade it is both.
   m_pManager->UpdateDeviationInterlock(0.5);
   EXPECT_TRUE(m_pManager->IsOutOfRange());
   EXPECT_FALSE(m_pManager->IsOnGrade());

@@ -153,7 +153,8 @@ void CGNCManager_Dozer_KWOBL::UpdateDeviationInterlock(double error) {
   if (!IsPresent(error)) return;
   const DWORD now = GetCurrentTickCount();
   const unsigned active = GetAutoControlsState(3);
-  // Signed: the controller works a blade above grade down; below grade is never too far.
+  // Signed: a blade above grade (a negative error) is never off grade or too far, since the
+  // controller works it down itself; only a blade below grade beyond the limits counts.
   const bool offGrade = active != 0 && error > m_dOnGradeThreshold;
   const bool outOfRange = active != 0 && error > m_dMaximumControlsDeviation;
   ApplyGradeState(!offGrade, outOfRange, active, now);

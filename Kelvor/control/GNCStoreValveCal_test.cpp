@@ -243,3 +243,26 @@ TEST_F(GNCStoreValveCalTest, ValveChannelsRunFromTheMostNegativeToTheMostPositiv
 }
 
 }  // namespace
+
+TEST_F(GNCStoreValveCalTest, TheSerialLineShowsFourBytesAsASignedNumberAndOthersAsTextAndHex) {
+  struct {
+    std::vector<BYTE> blob;
+    std::string line;
+  } const cases[] = {
+      {{}, "Serial#:\r\n"},
+      {{0xff, 0xff, 0xff, 0xff}, "Serial#: -1\r\n"},
+      {{0x00, 0x00, 0x00, 0x80}, "Serial#: -2147483648\r\n"},
+      {{'A', 'B', 0x00}, "Serial#: AB (414200)\r\n"},
+      {{'V', 'M', '7', 0x00, 'Z'}, "Serial#: VM7 (564d37005a)\r\n"},
+      // A character outside ASCII is written in UTF-8.
+      {{0xe9, 'x'}, "Serial#: \xc3\xa9x (e978)\r\n"},
+  };
+  for (const auto& c : cases) {
+    SetSerial(regid::Controls::ValveModuleSerialNumber, c.blob);
+    Put(4, Table(1), kSept15th2010At0930);  // the tables are kept per valve module
+    const std::string text = Store(4).BuildFileText();
+    const size_t header = text.find("version: 2.0)\r\n");
+    ASSERT_NE(header, std::string::npos);
+    EXPECT_EQ(text.substr(header + 15, c.line.size()), c.line);
+  }
+}
