@@ -231,3 +231,35 @@ TEST_F(KQRSerialInputWorkerTest, TheGNSSSetUpMakesAWorkerOnlyForASerialCorrectio
 }
 
 }  // namespace
+
+TEST_F(KQRSerialInputWorkerTest, PortSetUpTakesTheParitySettingAndPlainLineFlags) {
+  Radio()->SetLong(regid::Radio::ControlBoxParity, EVENPARITY, eLogNever);
+  CKQRSerialInputWorker worker(nullptr);
+  ASSERT_TRUE(worker.GetPort()->IsOpen());
+  COMMTIMEOUTS timeouts{};
+  ASSERT_TRUE(worker.GetPort()->GetTimeouts(&timeouts));
+  EXPECT_EQ(timeouts.ReadTotalTimeoutMultiplier, 0u);
+  EXPECT_EQ(timeouts.WriteTotalTimeoutConstant, 0u);
+  const DCB dcb = PortState(worker);
+  EXPECT_EQ(dcb.Parity, EVENPARITY);
+  EXPECT_TRUE(dcb.fBinary);
+  EXPECT_TRUE(dcb.fParity);
+  EXPECT_FALSE(dcb.fOutxCtsFlow || dcb.fOutxDsrFlow || dcb.fDsrSensitivity || dcb.fOutX || dcb.fInX);
+  EXPECT_FALSE(dcb.fErrorChar || dcb.fNull || dcb.fAbortOnError);
+  EXPECT_TRUE(dcb.fTXContinueOnXoff);
+  EXPECT_EQ(dcb.fDtrControl, DTR_CONTROL_ENABLE);
+  EXPECT_EQ(dcb.fRtsControl, RTS_CONTROL_ENABLE);
+}
+
+TEST_F(KQRSerialInputWorkerTest, QWZNModeFollowsTheSettingOnlyOnceThePortIsSetUp) {
+  Radio()->SetByte(regid::Radio::CommPort, 4, eLogNever);
+  host::SetSerialPortDevice(4, "/nonexistent/quenrix-radio");
+  Radio()->SetBool(regid::Radio::ControlBoxGGAAsQWZN, false, eLogNever);
+  CKQRSerialInputWorker worker(nullptr);
+  ASSERT_FALSE(worker.GetPort()->IsOpen());
+  EXPECT_TRUE(worker.IsSendingAsQWZN()) << "a port that never opened was never set up";
+  Radio()->SetByte(regid::Radio::CommPort, 5, eLogNever);
+  Reconfigure(worker);
+  ASSERT_TRUE(worker.GetPort()->IsOpen());
+  EXPECT_FALSE(worker.IsSendingAsQWZN());
+}

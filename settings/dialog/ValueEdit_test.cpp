@@ -483,4 +483,23 @@ TEST_F(ValueEditTest, InvalidValueMessagesNameTheField) {
   EXPECT_EQ(answer.Title(), "Achtung");
 }
 
+TEST_F(ValueEditTest, WarningTextsShowTheValueAndTheWarningRangeRoundedInwardInDisplayUnits) {
+  SetDistanceUnitsForTest(0);  // US survey feet, two decimals
+  CDialogDistanceValueScalerFormatter formatter;
+  const double warnLow = 1.0, warnHigh = 2.0, minimum = 0.0, maximum = 10.0;
+  Type("9.00");  // 2.743 m: inside the hard limits, outside the warning limits
+  {
+    CMessageBoxAnswer esc(VK_ESCAPE);
+    EXPECT_FALSE(ValidateEditAgainstLimits(&m_edit, kRangeText, &warnLow, &warnHigh, &minimum, &maximum, formatter,
+                                           false, false));
+    ASSERT_TRUE(esc.WasShown());
+    EXPECT_EQ(esc.Title(), "Warning");
+    // 1 m = 3.2808 ft rounds up to 3.29; 2 m = 6.5617 ft rounds down to 6.56.
+    EXPECT_EQ(esc.Text(),
+              "You have entered a value of 9.00 for this item but it usually lies between the range 3.29 and 6.56.");
+    EXPECT_EQ(esc.WhatToDo(), "Press OK to accept this value or press Esc to re-enter the value.");
+    EXPECT_TRUE(EditHasFocus());
+  }
+}
+
 }  // namespace

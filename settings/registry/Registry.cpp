@@ -525,7 +525,8 @@ bool CRegistry::GetValveCalibration(int function, CValveCalibrationData* record,
   const CRegistryTimestampedBlob blob = visitor->GetTimestampedBlob(*name);
   visitor->Unbind();
 
-  // A blob of a size no release wrote holds no table: not found.
+  // A blob of a size no release wrote holds no table: not found, so that no caller takes the
+  // cleared record for a stored calibration.
   LONG stamp = 0;
   if (!ConvertValveCalibrationBlob(blob.GetData(), static_cast<size_t>(blob.GetSize()), blob.GetTimestamp(), record,
                                    &stamp))

@@ -515,6 +515,8 @@ const CBoltHoleCase kBoltHoleCases[] = {
     {"right type 3 with a right value unknown", false, false, false, false, 1, 0, 3, 7, true, 7, 3, false},
     {"both types 1, all known", false, false, false, false, 1, 1, 1, 7, true, 7, 7, true},
     {"hole 0", false, false, false, false, 1, 2, 2, 0, true, 7, 7, false},
+    {"electric, no mast fitted: the flag alone", true, false, false, false, 1, 0, 0, 3, true, 0, 0, true},
+    {"both types 2, left values unknown", false, false, false, false, 1, 2, 2, 4, true, 0, 7, false},
 };
 
 void SetStoredMastType(CKelvorRegKey* dims, const CRegEntryID& id, BYTE type) {
@@ -623,7 +625,8 @@ TEST_F(RegistryTest, ValveModuleKeyNameIsTypeTextAndSerialInHex) {
     bool withSerial;
     const char* name;
   } const cases[] = {{5, true, "GX735_0aff"},   {9, true, "Varnok VD-6_0aff"}, {6, false, "ProgrammableValve_"},
-                     {0, true, "Unknown_0aff"}, {10, false, "Unknown_"},       {3, true, "K7W3_0aff"}};
+                     {0, true, "Unknown_0aff"}, {10, false, "Unknown_"},       {3, true, "K7W3_0aff"},
+                     {7, false, "GX739_"},      {8, true, "IGC_0aff"},         {2, false, "GX785_"}};
   for (const auto& c : cases) {
     controls->SetByte(regid::Controls::ValveModule, c.module, eLogNever);
     controls->SetBlob(regid::Controls::ValveModuleSerialNumber, c.withSerial ? blob : CRegistryBlob(), eLogNever);
