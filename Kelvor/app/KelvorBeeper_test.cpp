@@ -208,4 +208,37 @@ TEST_F(KelvorBeeperTest, StartUpTakesTheInternalLightbarFromTheControlBox) {
   SetControlBoxType(1);
 }
 
+TEST_F(KelvorBeeperTest, TheChangedTestLooksAtLengthEveryPatternBitAndTheVolume) {
+  CKelvorBeeper beeper;
+  beeper.Save();
+  EXPECT_FALSE(beeper.HasChanged());
+  struct Case {
+    std::vector<BYTE> stored;
+    bool changed;
+  };
+  const Case cases[] = {
+      {{23, 0, 0, 0, 0xF8, 0xFF}, true},               // six bytes
+      {{23, 0, 0}, true},                              // no whole count
+      {{23, 0, 0, 0, 0xF8, 0xFF, 0x3F}, true},         // pattern 22 differs
+      {{23, 0, 0, 0, 0xF8, 0xFF, 0xFF}, false},        // the bit past the 23 patterns does not count
+      {{23, 0, 0, 0, 0xF8, 0xFF, 0x7F, 0x55}, false},  // nor does a trailing byte
+  };
+  for (const Case& c : cases) {
+    StoreBlob(c.stored);
+    EXPECT_EQ(beeper.HasChanged(), c.changed) << c.stored.size();
+  }
+  beeper.Save();
+  Key()->SetByte(ca::BeeperVolume, static_cast<BYTE>(beeper.GetVolume() + 1), eLogNever);
+  EXPECT_TRUE(beeper.HasChanged());
+}
+
+TEST_F(KelvorBeeperTest, LoadingForgetsTheGradeAndLaserCatcherStates) {
+  CKelvorBeeper beeper;
+  beeper.SetLaserCatcherState(1);
+  beeper.SetGradeState(1);
+  beeper.Load();
+  EXPECT_EQ(beeper.GetLaserCatcherState(), CBeeper::kLaserCatcherNone);
+  EXPECT_EQ(beeper.GetGradeState(), CBeeper::kGradeStateNone);
+}
+
 }  // namespace

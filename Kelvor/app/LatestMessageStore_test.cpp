@@ -95,6 +95,16 @@ TEST_F(LatestMessageStore, ClearingEmptiesEveryRecordAndKeepsTheStoreWorking) {
   EXPECT_EQ(KeepLatestMessage::GetLatest<CRASEvent>(0).Get()->GetParam(), 4u);
 }
 
+TEST_F(LatestMessageStore, ClearingKeepsTheArrivalTicks) {
+  GetLatestMessageStore();
+  Publish<CRASEvent>(1);
+  const DWORD arrival = SubscribeMessage::GetLatest<CRASEvent>::GetRecord().m_dwTick;
+  EXPECT_EQ(arrival, m_clock.Now());
+  m_clock.Advance(500);
+  ClearLatestMessages();
+  EXPECT_EQ(SubscribeMessage::GetLatest<CRASEvent>::GetRecord().m_dwTick, arrival);
+}
+
 TEST_F(LatestMessageStore, SubscribesToAllKeptTypesWithoutCountingAsAConsumer) {
   CLatestMessageStore* store = GetLatestMessageStore();
   EXPECT_EQ(GetLatestMessageStore(), store) << "one store per process";

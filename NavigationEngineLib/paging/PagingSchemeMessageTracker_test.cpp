@@ -60,4 +60,14 @@ TEST(PagingSchemeMessageTracker, APublishedMessageRecordsItsChannelsSchemeId) {
   EXPECT_TRUE(tracker.IsCurrentPagingScheme(1, 0)) << "a message without a scheme clears the channel";
 }
 
+TEST(PagingSchemeMessageTracker, AMessageForAChannelAboveTwoChangesNothing) {
+  CPagingSchemeMessageTracker tracker;
+  tracker.RecordScheme(2, 7);
+  for (DWORD channel : {3u, 0xFFFFFFFFu}) {
+    (new CMessage<CPagingSchemeMessage>(std::make_shared<const CPagingSchemeMessage>(nullptr, channel)))->Publish();
+  }
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(2, 7));
+  EXPECT_TRUE(tracker.IsCurrentPagingScheme(0, 0));
+}
+
 }  // namespace
