@@ -1,5 +1,7 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 
+#include "devices/handlers/KWOBLFeatureStatus.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -701,7 +703,19 @@ SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
   facts.m_bAutoControlActive = m_facts.m_bAutoControlActive;
   facts.m_bDesignLoaded = m_facts.m_bDesignLoaded;
   facts.m_bTestFlag = m_bTestFlag1 || m_bTestFlag2;
+  if (m_pFeatureStatus) {
+    facts.m_bHasFeatureStatus = true;
+    facts.m_nFeatureCount = m_pFeatureStatus->m_nFeature;
+    facts.m_nFeatureMode = m_pFeatureStatus->m_nState;
+    facts.m_bFeatureEngaged = m_pFeatureStatus->m_bEngaged;
+  }
   return facts;
+}
+
+void CDisplayManager::ProcessMessage(std::shared_ptr<const CKWOBLFeatureStatus> payload) {
+  if (!payload) return;
+  m_pFeatureStatus = std::move(payload);
+  UpdateAutoStatusWindows();
 }
 
 void CDisplayManager::UpdateAutoStatusWindows() {
