@@ -885,4 +885,42 @@ TEST(RemainingRecordingTimeTest, WholeHoursAreNeverRoundedUp) {
   EXPECT_EQ(FormatRemainingRecordingTime(bytesForMinutes(99999ull * 60)), "99999.0");
 }
 
+// Every snapshot slot forgets its message past its own age, so no stale guidance reaches a line.
+TEST_F(InformationLinesTest, EachSnapshotSlotDropsItsMessagePastItsAge) {
+  struct Case {
+    const char* what;
+    std::function<void()> keep;
+    std::function<bool()> present;
+    DWORD age;
+  };
+  const Case cases[] = {
+      {"vertical guidance", [this] { KeepCutFill(0.1, 0.1); }, [this] { return !!m_lines->GetVerticalGuidance(); },
+       2000},
+      {"horizontal guidance",
+       [] {
+         Keep<CHorizontalGuidanceParameters>(
+             std::make_shared<CHorizontalGuidanceParameters>(GetCurrentTickCount(), 0.1, 64000u));
+       },
+       [this] { return !!m_lines->GetHorizontalGuidance(); }, 2000},
+      {"compaction",
+       [] { Keep<CCompactionData>(std::make_shared<CCompactionData>(GetCurrentTickCount(), 123, 45, 0)); },
+       [this] { return !!m_lines->GetCompactionData(); }, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.keep();
+    m_clock.Advance(c.age - 100);
+    m_lines->RefreshLatest();
+    EXPECT_TRUE(c.present());
+    m_clock.Advance(200);
+    m_lines->RefreshLatest();
+    EXPECT_FALSE(c.present());
+  }
+  // A cut/fill line with stale guidance shows no value.
+  auto line = Line(eCutFillLeft);
+  KeepCutFill(0.1, kInfoNoValue);
+  EXPECT_EQ(Show(*line), "0.10");
+  m_clock.Advance(2100);
+  EXPECT_EQ(Show(*line), "");
+}
 }  // namespace
