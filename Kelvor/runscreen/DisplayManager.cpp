@@ -17,6 +17,7 @@
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
 #include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
@@ -673,7 +674,10 @@ void CDisplayManager::UpdateExcavatorStatus() {
       case 4: cell = 11; break;
       default: break;
     }
-    const std::string text = method == 15 ? std::string() : FormatDistanceText(f.m_dDepthMemory, true);
+    // The profile method guides to the loaded profile, so the element names it.
+    const std::string text = method != 15        ? FormatDistanceText(f.m_dDepthMemory, true)
+                             : IsProfileLoaded() ? m_pActiveProfile->m_pProfile->GetName()
+                                                 : std::string();
     depth->SetText(text, cell == CVerticalSetupSoftkeyButton::kNoIcon ? statusbar::kTextNoIcon : 256 | cell);
   }
   // Cells by sign: falling, rising, level (the second slope of a dual slope has its own pair).

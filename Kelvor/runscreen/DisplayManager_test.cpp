@@ -1668,6 +1668,16 @@ class RunScreenProfileKeysTest : public RunScreenDisplayManagerTest, public CMes
   std::vector<std::pair<uint32_t, bool>> m_published;
 };
 
+// Under the profile method the status bar's depth element names the loaded profile.
+TEST_F(RunScreenProfileKeysTest, TheDepthElementNamesTheLoadedProfile) {
+  Make(Excavator2D(15));
+  m_manager->UpdateStatusBar();
+  auto* depth = dynamic_cast<CSBE_Text*>(m_manager->GetStatusBar()->Find(4318));
+  ASSERT_NE(depth, nullptr);
+  EXPECT_TRUE(depth->m_bVisible);
+  EXPECT_EQ(depth->m_strText, "Trench");
+}
+
 TEST_F(RunScreenProfileKeysTest, FlipAndOriginChangeTheStoredProfileAndPublishIt) {
   Make(Excavator2D(15));
   m_manager->RefreshSoftkeys();
