@@ -99,11 +99,16 @@ class InformationLinesTest : public ::testing::Test {
     line.Update();
     return line.GetValue();
   }
-  void KeepCutFill(double left, double right) {
+  // Keeps a new vertical guidance record, which the caller may still fill in.
+  std::shared_ptr<CVerticalGuidanceParameters> KeepVertical() {
     auto g = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, GetCurrentTickCount());
+    Keep<CVerticalGuidanceParameters>(g);
+    return g;
+  }
+  void KeepCutFill(double left, double right) {
+    auto g = KeepVertical();
     g->m_dLeftCutFill = left;
     g->m_dRightCutFill = right;
-    Keep<CVerticalGuidanceParameters>(g);
   }
 
   CDrivenTickClock m_clock;
@@ -825,8 +830,7 @@ TEST_F(InformationLinesTest, CutAdjustShowsTheLargerOvercutOrNA) {
   RecreateMachine();
   auto line = Line(eOvercutProtection);
   EXPECT_EQ(line->GetLabel(), "Cut Adjust");
-  auto g = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, GetCurrentTickCount());
-  Keep<CVerticalGuidanceParameters>(g);
+  auto g = KeepVertical();
   EXPECT_EQ(Show(*line), "N/A");
   g->m_dLeftOvercut = -0.12;
   g->m_dRightOvercut = 0.05;
@@ -850,9 +854,7 @@ TEST_F(InformationLinesTest, TheCentreCutFillIsLabelledCentre) {
   RecreateMachine();
   auto line = Line(eCutFill);
   EXPECT_EQ(line->GetLabel(), "Cut/Fill Center");
-  auto g = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, GetCurrentTickCount());
-  g->m_dRightCutFill = -0.2;
-  Keep<CVerticalGuidanceParameters>(g);
+  KeepVertical()->m_dRightCutFill = -0.2;
   EXPECT_EQ(Show(*line), "0.20");
   EXPECT_EQ(line->GetLabel(), "Cut Center");
   Keep<CVerticalGuidanceParameters>(nullptr);
