@@ -1,5 +1,7 @@
 #include "Kelvor/runscreen/DisplayManager.h"
 
+#include "devices/handlers/KWOBLFeatureStatus.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "Kelvor/runscreen/MachineTypeSubstitution.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
 #include "Kelvor/runscreen/SoftkeyPictures.h"
+#include "NavigationEngineLib/guidance/2DHexProfile.h"
 #include "NavigationEngineLib/guidance/ActiveProfile.h"
 #include "NavigationEngineLib/linework/DesignFiles.h"
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
@@ -671,7 +674,10 @@ void CDisplayManager::UpdateExcavatorStatus() {
       case 4: cell = 11; break;
       default: break;
     }
-    const std::string text = method == 15 ? std::string() : FormatDistanceText(f.m_dDepthMemory, true);
+    // The profile method guides to the loaded profile, so the element names it.
+    const std::string text = method != 15        ? FormatDistanceText(f.m_dDepthMemory, true)
+                             : IsProfileLoaded() ? m_pActiveProfile->m_pProfile->GetName()
+                                                 : std::string();
     depth->SetText(text, cell == CVerticalSetupSoftkeyButton::kNoIcon ? statusbar::kTextNoIcon : 256 | cell);
   }
   // Cells by sign: falling, rising, level (the second slope of a dual slope has its own pair).
@@ -701,7 +707,19 @@ SAutoStatusFacts CDisplayManager::GetAutoStatusFacts() const {
   facts.m_bAutoControlActive = m_facts.m_bAutoControlActive;
   facts.m_bDesignLoaded = m_facts.m_bDesignLoaded;
   facts.m_bTestFlag = m_bTestFlag1 || m_bTestFlag2;
+  if (m_pFeatureStatus) {
+    facts.m_bHasFeatureStatus = true;
+    facts.m_nFeatureCount = m_pFeatureStatus->m_nFeature;
+    facts.m_nFeatureMode = m_pFeatureStatus->m_nState;
+    facts.m_bFeatureEngaged = m_pFeatureStatus->m_bEngaged;
+  }
   return facts;
+}
+
+void CDisplayManager::ProcessMessage(std::shared_ptr<const CKWOBLFeatureStatus> payload) {
+  if (!payload) return;
+  m_pFeatureStatus = std::move(payload);
+  UpdateAutoStatusWindows();
 }
 
 void CDisplayManager::UpdateAutoStatusWindows() {

@@ -269,6 +269,11 @@ class CDisplayManager final : public CMainFrameDisplay,
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EConfigurationChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CSimpleMessage<EOptionsChange, unsigned int>> payload) override;
   void ProcessMessage(std::shared_ptr<const CMachinePositionStatus> payload) override;
+  // The compaction sensor flags and the valve module's identity refresh the status windows; the
+  // machine controller's feature status is kept for them first.
+  void ProcessMessage(std::shared_ptr<const COB587FlagsMessage>) override { UpdateAutoStatusWindows(); }
+  void ProcessMessage(std::shared_ptr<const CK7W3SoftwareID>) override { UpdateAutoStatusWindows(); }
+  void ProcessMessage(std::shared_ptr<const CKWOBLFeatureStatus> payload) override;
   void ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo> payload) override {
     if (payload) RefreshSoftkeys();
   }
@@ -411,6 +416,8 @@ class CDisplayManager final : public CMainFrameDisplay,
   bool m_bPositionStatusGood = false;
   std::shared_ptr<CActiveProfile> m_pActiveProfile;
   bool m_bPositioningKeyExists = false;
+  // The newest feature status of the machine controller; null until the first.
+  std::shared_ptr<const CKWOBLFeatureStatus> m_pFeatureStatus;
   bool m_bTestFlag1 = false;
   bool m_bValveCalibration = false;
   int m_nValveCalibrationSide = 3;

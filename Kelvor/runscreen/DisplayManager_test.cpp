@@ -38,6 +38,7 @@
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "ShellLib/CpuLoad.h"
 #include "ShellLib/MessagePublishCounter.h"
+#include "devices/handlers/KWOBLFeatureStatus.h"
 #include "host/file/SystemRoot.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/gdi/Screen.h"
@@ -546,6 +547,27 @@ TEST_F(RunScreenDisplayManagerTest, TheStatusWindowsJoinTheScreenDescriptionAndT
   m_manager->PeriodicUpdate(1500);
   text = m_manager->DescribeScreen();
   EXPECT_NE(text.find("SW=left,Manual,000000,Small,"), std::string::npos) << text;
+}
+
+// The machine controller's feature status, as the main window passes it on, puts its icons in
+// the left window.
+TEST_F(RunScreenDisplayManagerTest, AFeatureStatusFromTheBusDrivesTheLeftStatusWindow) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_anAutoControls = {1, 0, 0, 1, 0, 0};
+  Make(facts);
+  const CStatusWnd& left = m_manager->GetStatusWindow(0);
+  EXPECT_EQ(left.GetIconCell(1), -1);
+  CKWOBLFeatureStatus status;
+  status.m_nFeature = 2;  // count
+  status.m_nState = 3;    // mode
+  m_manager->ProcessMessage(std::make_shared<const CKWOBLFeatureStatus>(status));
+  EXPECT_EQ(left.GetCurrentTextId(), 1);
+  EXPECT_EQ(left.GetIconCell(1), 0);
+  EXPECT_EQ(left.GetIconCell(2), 0);
+  status.m_bEngaged = true;
+  m_manager->ProcessMessage(std::make_shared<const CKWOBLFeatureStatus>(status));
+  EXPECT_EQ(left.GetCurrentTextId(), 5);
+  EXPECT_EQ(left.GetIconCell(1), 1);
 }
 
 TEST_F(RunScreenDisplayManagerTest, AFailedSnapshotRequestGivesRecordingBackAndClearsItsFlag) {
@@ -1690,6 +1712,16 @@ class RunScreenProfileKeysTest : public RunScreenDisplayManagerTest, public CMes
   std::string m_savedRoot;
   std::vector<std::pair<uint32_t, bool>> m_published;
 };
+
+// Under the profile method the status bar's depth element names the loaded profile.
+TEST_F(RunScreenProfileKeysTest, TheDepthElementNamesTheLoadedProfile) {
+  Make(Excavator2D(15));
+  m_manager->UpdateStatusBar();
+  auto* depth = dynamic_cast<CSBE_Text*>(m_manager->GetStatusBar()->Find(4318));
+  ASSERT_NE(depth, nullptr);
+  EXPECT_TRUE(depth->m_bVisible);
+  EXPECT_EQ(depth->m_strText, "Trench");
+}
 
 TEST_F(RunScreenProfileKeysTest, FlipAndOriginChangeTheStoredProfileAndPublishIt) {
   Make(Excavator2D(15));

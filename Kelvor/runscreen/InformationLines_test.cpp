@@ -36,6 +36,7 @@
 #include "settings/AppSettings.h"
 #include "settings/KeyID.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/SensorSections.h"
 
 namespace {
 
@@ -98,11 +99,16 @@ class InformationLinesTest : public ::testing::Test {
     line.Update();
     return line.GetValue();
   }
-  void KeepCutFill(double left, double right) {
+  // Keeps a new vertical guidance record, which the caller may still fill in.
+  std::shared_ptr<CVerticalGuidanceParameters> KeepVertical() {
     auto g = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, GetCurrentTickCount());
+    Keep<CVerticalGuidanceParameters>(g);
+    return g;
+  }
+  void KeepCutFill(double left, double right) {
+    auto g = KeepVertical();
     g->m_dLeftCutFill = left;
     g->m_dRightCutFill = right;
-    Keep<CVerticalGuidanceParameters>(g);
   }
 
   CDrivenTickClock m_clock;
@@ -727,4 +733,196 @@ TEST_F(InformationLinesTest, ItemsWithoutALineTypeGiveNoLine) {
   }
 }
 
+TEST_F(InformationLinesTest, CompactionModeGearAndVibrationFromTheStateWord) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  struct Case {
+    int item;
+    int32_t state;
+    const char* value;
+  };
+  const Case cases[] = {
+      {eCompactionGear, 0x8, "Neutral"}, {eCompactionGear, 0xC, "Neutral"}, {eCompactionGear, 0x4, "Forward"},
+      {eCompactionGear, 0x0, "Reverse"}, {eCompactionMode, 0x3, "Auto"},    {eCompactionMode, 0x2, "Manual"},
+      {eCompactionMode, 0x0, "Off"},     {eCompactionVibe, 0x10, "OFF"},  // not a compactor
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.item << " state " << c.state);
+    auto position = std::make_shared<CCompactorMachinePosition>(GetCurrentTickCount());
+    position->m_anCompactionState[0] = c.state;
+    Keep<CMachinePosition>(position);
+    auto line = Line(c.item);
+    EXPECT_EQ(Show(*line), c.value);
+  }
+}
+
+TEST_F(InformationLinesTest, PositionStatusNamesTheAccuracy) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  auto line = Line(eMachinePositionStatus);
+  EXPECT_EQ(line->GetLabel(), "Position Status");
+  EXPECT_EQ(Show(*line), "");  // no status
+  Keep<CMachinePositionStatus>(Status(4, 5));
+  EXPECT_EQ(Show(*line), "High Accuracy");
+  auto low = Status(3, 3);
+  low->SetSensorStatus(0, 3);
+  Keep<CMachinePositionStatus>(low);
+  EXPECT_EQ(Show(*line), "Low Accuracy");
+  auto none = Status(2, 3);
+  none->SetSensorStatus(0, 3);
+  Keep<CMachinePositionStatus>(none);
+  EXPECT_EQ(Show(*line), "No Position");
+}
+
+TEST_F(InformationLinesTest, SpeedInEachUnit) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  store::CKeyID<int> units;
+  ASSERT_TRUE(units.Find(store::GetAppSettings(), "Display.Units.Speed"));
+  const int before = units.GetValue();
+  auto line = Line(eSpeed);
+  auto position = Position();
+  position->VelocityHorizontalSize = 0.6;
+  position->VelocityVerticalSize = 0.8;  // 1 m/s
+  Keep<CMachinePosition>(position);
+  struct Case {
+    int kind;
+    const char* units;
+    const char* value;
+  };
+  for (const Case& c : {Case{0, "mph", "2.2"}, Case{1, "km/h", "3.6"}, Case{2, "m/min", "60.0"},
+                        Case{3, "ft/min", "196.9"}, Case{4, "FT/min", "196.8"}}) {
+    SCOPED_TRACE(c.units);
+    units.SetValue(c.kind, nullptr);
+    line->ApplyUnits();
+    EXPECT_EQ(line->GetUnits(), c.units);
+    EXPECT_EQ(Show(*line), c.value);
+  }
+  std::string record;
+  line->Describe(&record);
+  EXPECT_EQ(record, "TEXTLINE=eSpeed,\"FT/min\",\"Speed\",\"196.8\",3");
+  units.SetValue(before, nullptr);
+}
+
+TEST_F(InformationLinesTest, CorrectionsPointLeftForNegativeAndShowTheMagnitude) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  auto left = Line(eLeftCorrection);
+  auto right = Line(eRightCorrection);
+  EXPECT_EQ(left->GetLabel(), "Offline L");
+  EXPECT_EQ(right->GetLabel(), "Offline R");
+  auto h = std::make_shared<CHorizontalGuidanceParameters>(GetCurrentTickCount(), 0.0, 64000u);
+  h->m_bValid = true;
+  h->m_dLeftCorrection = -0.25;
+  h->m_dRightCorrection = 0.004;
+  Keep<CHorizontalGuidanceParameters>(h);
+  EXPECT_EQ(Show(*left), "0.25");
+  EXPECT_EQ(static_cast<CLineWithIndicator&>(*left).GetIndicator(), kIndicatorLeft);
+  EXPECT_EQ(Show(*right), "0.00");
+  EXPECT_EQ(static_cast<CLineWithIndicator&>(*right).GetIndicator(), "");
+  h->m_dRightCorrection = 0.25;
+  EXPECT_EQ(Show(*right), "0.25");
+  EXPECT_EQ(static_cast<CLineWithIndicator&>(*right).GetIndicator(), kIndicatorRight);
+}
+
+TEST_F(InformationLinesTest, CutAdjustShowsTheLargerOvercutOrNA) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  auto line = Line(eOvercutProtection);
+  EXPECT_EQ(line->GetLabel(), "Cut Adjust");
+  auto g = KeepVertical();
+  EXPECT_EQ(Show(*line), "N/A");
+  g->m_dLeftOvercut = -0.12;
+  g->m_dRightOvercut = 0.05;
+  EXPECT_EQ(Show(*line), "0.05");
+  g->m_dRightOvercut = 1e308;
+  EXPECT_EQ(Show(*line), "-0.12");
+}
+
+TEST_F(InformationLinesTest, GPSAccuracyModeNamesTheSetting) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  auto line = Line(eGPSAccuracyMode);
+  for (auto [mode, text] : {std::pair{0, "Fine"}, {1, "Medium"}, {2, "Coarse"}}) {
+    WriteByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode, static_cast<BYTE>(mode), eLogNever);
+    EXPECT_EQ(Show(*line), text) << mode;
+  }
+}
+
+TEST_F(InformationLinesTest, TheCentreCutFillIsLabelledCentre) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  auto line = Line(eCutFill);
+  EXPECT_EQ(line->GetLabel(), "Cut/Fill Center");
+  KeepVertical()->m_dRightCutFill = -0.2;
+  EXPECT_EQ(Show(*line), "0.20");
+  EXPECT_EQ(line->GetLabel(), "Cut Center");
+  Keep<CVerticalGuidanceParameters>(nullptr);
+  EXPECT_EQ(Show(*line), "");
+  EXPECT_EQ(line->GetLabel(), "Cut/Fill Center");
+  EXPECT_EQ(static_cast<CLineWithIndicator&>(*line).GetIndicatorColour(), CLineWithIndicator::eBlack);
+}
+
+TEST_F(InformationLinesTest, SlopeUnitsKindsGiveTheirUnitsTextAndRecord) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  auto line = Line(eMachinePitch);
+  auto& slope = static_cast<CGenericSlopeLine&>(*line);
+  const char* const texts[] = {"", "%", "%", "\xC2\xB0", "%", "", "\xC2\xB0"};
+  for (int kind = 0; kind < 7; ++kind) {
+    slope.SetSlopeUnits(kind);
+    EXPECT_EQ(line->GetUnits(), texts[kind]) << kind;
+  }
+  std::string record;
+  line->Describe(&record);
+  EXPECT_EQ(record.substr(record.rfind('"') + 1), ",6,1");
+}
+
+TEST(RemainingRecordingTimeTest, WholeHoursAreNeverRoundedUp) {
+  auto bytesForMinutes = [](unsigned long long minutes) { return 409600ull + minutes * 5000ull; };
+  EXPECT_EQ(FormatRemainingRecordingTime(409601), "< 0.5");
+  EXPECT_EQ(FormatRemainingRecordingTime(bytesForMinutes(60)), "1.0");
+  EXPECT_EQ(FormatRemainingRecordingTime(bytesForMinutes(209)), "3.0");  // 3 h 29 min
+  EXPECT_EQ(FormatRemainingRecordingTime(bytesForMinutes(210)), "3.5");
+  EXPECT_EQ(FormatRemainingRecordingTime(bytesForMinutes(99999ull * 60)), "99999.0");
+}
+
+// Every snapshot slot forgets its message past its own age, so no stale guidance reaches a line.
+TEST_F(InformationLinesTest, EachSnapshotSlotDropsItsMessagePastItsAge) {
+  struct Case {
+    const char* what;
+    std::function<void()> keep;
+    std::function<bool()> present;
+    DWORD age;
+  };
+  const Case cases[] = {
+      {"vertical guidance", [this] { KeepCutFill(0.1, 0.1); }, [this] { return !!m_lines->GetVerticalGuidance(); },
+       2000},
+      {"horizontal guidance",
+       [] {
+         Keep<CHorizontalGuidanceParameters>(
+             std::make_shared<CHorizontalGuidanceParameters>(GetCurrentTickCount(), 0.1, 64000u));
+       },
+       [this] { return !!m_lines->GetHorizontalGuidance(); }, 2000},
+      {"compaction",
+       [] { Keep<CCompactionData>(std::make_shared<CCompactionData>(GetCurrentTickCount(), 123, 45, 0)); },
+       [this] { return !!m_lines->GetCompactionData(); }, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.keep();
+    m_clock.Advance(c.age - 100);
+    m_lines->RefreshLatest();
+    EXPECT_TRUE(c.present());
+    m_clock.Advance(200);
+    m_lines->RefreshLatest();
+    EXPECT_FALSE(c.present());
+  }
+  // A cut/fill line with stale guidance shows no value.
+  auto line = Line(eCutFillLeft);
+  KeepCutFill(0.1, kInfoNoValue);
+  EXPECT_EQ(Show(*line), "0.10");
+  m_clock.Advance(2100);
+  EXPECT_EQ(Show(*line), "");
+}
 }  // namespace

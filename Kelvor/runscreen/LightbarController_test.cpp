@@ -410,6 +410,69 @@ TEST(LightbarModuleTest, WithoutAnInterfaceTheModuleHasNoController) {
   module.Step(0);
 }
 
+// The forward/back lightbar of an excavator with the laser catcher shows where the catcher sees
+// the beam: the centre for 3, toward the high end for 2 and 1, toward the low end for 4 and 5.
+TEST_F(LightbarControllerTest, TheLaserCatcherIndicationLightsTheForwardBackLightbar) {
+  CLightbarUnit forwardBack;
+  forwardBack.m_byAddress = 35;
+  for (bool inverted : {false, true}) {
+    forwardBack.m_bInverted = inverted;
+    m_controller = std::make_unique<CLightbarController>(std::make_unique<CRecordingLightbar>(&m_sent), &m_left,
+                                                         nullptr, nullptr, &forwardBack, false, m_clock.Now());
+    SLightbarFacts facts;
+    facts.m_bExcavatorKind = true;
+    facts.m_bLaserCatcherEnabled = true;
+    m_controller->SetFacts(facts);
+    FinishSweep();
+    m_controller->SetGuidanceAvailable(true);
+    m_controller->SetAccuracyGood(true);
+    struct Case {
+      int indication;
+      const char* frame;
+      const char* mirrored;
+    };
+    for (const Case& c : {Case{3, "35:15:007E00", "35:15:007E00"}, Case{2, "35:15:03F800", "35:15:001FC0"},
+                          Case{1, "35:15:FFF800", "35:15:001FFF"}, Case{4, "35:15:001FC0", "35:15:03F800"},
+                          Case{5, "35:15:001FFF", "35:15:FFF800"}, Case{7, "35:15:001800", "35:15:001800"},
+                          Case{0, "off 35", "off 35"}}) {
+      SCOPED_TRACE(testing::Message() << "indication " << c.indication << (inverted ? " inverted" : ""));
+      auto g = std::make_shared<CVerticalGuidanceParameters>(nullptr, nullptr, m_clock.Now());
+      g->m_dLeftCutFill = 0;
+      g->m_nLaserCatcherIndication = c.indication;
+      m_controller->SetVerticalGuidance(g, m_clock.Now());
+      Tick(100);
+      std::string last;
+      for (const std::string& frame : Take())
+        if (frame.find("35") != std::string::npos) last = frame;
+      EXPECT_EQ(last, inverted ? c.mirrored : c.frame);
+    }
+  }
+}
+
+// On an excavator with the mast, smart cut/fill shows the larger of the two errors; without it
+// blade focus 1 shows the second.
+TEST_F(LightbarControllerTest, TheExcavatorsMastChoosesTheVerticalValue) {
+  for (bool smart : {true, false}) {
+    m_controller = std::make_unique<CLightbarController>(std::make_unique<CRecordingLightbar>(&m_sent), &m_left,
+                                                         nullptr, nullptr, nullptr, smart, m_clock.Now());
+    SLightbarFacts facts;
+    facts.m_bExcavatorKind = true;
+    facts.m_bQJ655MastConfigured = true;
+    facts.m_bLeftSideDefined = false;  // an excavator's left lightbar shows all the same
+    m_controller->SetFacts(facts);
+    m_controller->SetBladeFocus(1);
+    FinishSweep();
+    m_controller->SetGuidanceAvailable(true);
+    m_controller->SetAccuracyGood(true);
+    Vertical(-0.04, 0.02);
+    Tick(100);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"33:15:1FF800"})) << smart;
+    Vertical(0.04, 0.02);
+    Tick(100);
+    EXPECT_EQ(Take(), (std::vector<std::string>{smart ? "33:15:FFF800" : "33:15:1FF800"})) << smart;
+  }
+}
+
 }  // namespace
 
 // The module as the program runs it: on its own thread, among the normal modules.

@@ -61,6 +61,59 @@ TEST_F(MachineTypeSubstitutionTest, EachMachineTypeTakesItsColumn) {
   }
 }
 
+// The rows in their order of registration, and every column of the rows that tell the kinds apart.
+TEST_F(MachineTypeSubstitutionTest, TheRowsComeInTheirOrderAndEachKindHasItsOwnIdentifiers) {
+  const uint32_t order[] = {69,   65,   70,    1925, 1635, 1583, 1943, 1222, 3002, 2447, 1229, 1228, 2062, 1937, 1936,
+                            1459, 1185, 2308,  2574, 2997, 1391, 1653, 2076, 2077, 1557, 1559, 1569, 2791, 3050, 3048,
+                            4260, 2263, 20592, 2262, 2902, 2903, 2911, 1766, 1769, 1786, 1777, 1825, 1810, 2004, 1852,
+                            2657, 2658, 2659,  2660, 2661, 2662, 3143, 2663, 3146, 2665, 3140, 1964, 1966, 256,  1968,
+                            1979, 1991, 2174,  2011, 4101, 2013, 2567, 2564, 2862, 2858, 1993, 2952, 1973, 1971, 2282,
+                            2280, 2878, 2877,  1827, 1826, 2393, 2394, 1839, 1840, 1841, 1842, 1847, 1848, 1851, 2156,
+                            3012, 2831, 2967,  2971, 3066, 1219, 1183, 3154, 3184, 3187, 3196, 3238, 3262, 3266, 2992,
+                            2984, 1169, 1233,  2985, 3159, 1667, 2505, 3090, 3092, 3004, 2666, 2783, 4022};
+  size_t count = 0;
+  const CMachineKindRow* rows = GetMachineKindRows(&count);
+  ASSERT_GE(count, std::size(order));
+  for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(rows[i].m_nBase, order[i]) << i;
+  const CMachineKindRow telling[] = {
+      {1185, {1185, 2441, 1213, 2442, 2442, 3341, 3341}},
+      {1222, {1222, 2413, 2414, 2414, 2414, 3279, 3279}},
+      {1936, {1936, 2419, 2420, 2420, 2420, 3276, 3287}},
+      {2308, {2308, 2443, 2309, 2444, 1259, 3309, 3309}},
+      {2574, {2574, 2575, 2576, 3041, 3041, 3041, 151}},
+      {1459, {1459, 2427, 2428, 2428, 2428, 2428, 4462}},
+      {2009, {2009, 2009, 2009, 2009, 2009, 2009, 5163}},
+      {2156, {2156, 2157, 0, 2162, 2162, 2162, 2162}},
+      {2666, {3618, 2666, 2666, 2666, 2666, 2666, 2666}},
+      {20592, {2260, 1709, 1710, 3007, 1711, 3007, 20592}},
+      {69, {69, 26, 34, 34, 34, 34, 34}},
+      {65, {65, 31, 35, 35, 35, 106, 106}},
+      {70, {70, 71, 72, 72, 72, 72, 72}},
+      {5221, {5221, 5221, 5221, 5221, 5221, 5221, 5221}},
+  };
+  // One machine type of each column.
+  const int types[7] = {23, 24, 25, 26, 33, 32, 36};
+  for (const CMachineKindRow& expected : telling) {
+    const CMachineKindRow* row =
+        std::find_if(rows, rows + count, [&](const CMachineKindRow& r) { return r.m_nBase == expected.m_nBase; });
+    ASSERT_NE(row, rows + count) << expected.m_nBase;
+    for (int column = 0; column < 7; ++column)
+      EXPECT_EQ(SelectForMachineType(*row, types[column], false), expected.m_anIds[column])
+          << expected.m_nBase << " column " << column;
+  }
+  // The configuration table: the wizard's machine type picks the column.
+  const CMachineKindRow configuration[] = {
+      {1557, {1557, 1558, 1557, 1557, 1557, 1557, 1558}}, {1559, {1559, 1560, 1559, 1559, 1559, 1559, 1560}},
+      {1569, {1569, 1570, 1569, 1569, 1569, 4024, 4024}}, {2886, {2886, 2886, 2886, 2886, 2886, 4032, 4032}},
+      {2888, {2888, 2888, 2888, 2888, 2888, 4034, 4034}}, {2887, {2887, 2887, 2887, 2887, 2887, 4033, 4033}},
+      {2890, {2890, 2890, 2890, 2890, 2890, 5268, 5268}},
+  };
+  for (const CMachineKindRow& expected : configuration)
+    for (int column = 0; column < 7; ++column)
+      EXPECT_EQ(LookupForMachineType(expected.m_nBase, types[column]), expected.m_anIds[column])
+          << expected.m_nBase << " column " << column;
+}
+
 TEST_F(MachineTypeSubstitutionTest, LookupsFollowTheMachineAtCallTime) {
   RunOn(36);
   EXPECT_EQ(GetBrandStringId(1459), 4462u);

@@ -84,6 +84,41 @@ TEST_P(SlopeControlsTest, TypedTextsReadAsSlopesPerUnits) {
   }
 }
 
+// Percent is read to three decimals and degrees to one before the limits, which are angles, apply.
+TEST_P(SlopeControlsTest, TypedSlopesAreRoundedThenCheckedAgainstTheLimits) {
+  struct Case {
+    int units;
+    const char* text;
+    ESlopeStatus status;
+    double slope;
+  } cases[] = {
+      {1, "2.0004", eSlopeValid, 0.02},     {3, "5.06", eSlopeValid, std::tan(5.1 * 3.14159265358979323846 / 180)},
+      {1, "9", eSlopeValid, 0.09},          {1, "15", eSlopeOutOfLimits, 1e308},
+      {1, "-12", eSlopeOutOfLimits, 1e308},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CSlope_Edit edit(c.units, kEditId, kCompanionId, false, false);
+    Bind(edit, "edit", 10);
+    edit.SetSlopeLimits(-0.1, 0.1);
+    EXPECT_NEAR(edit.GetMinSlope(), -0.1, 1e-12);
+    EXPECT_NEAR(edit.GetMaxSlope(), 0.1, 1e-12);
+    edit.SetWindowText(c.text);
+    double slope = 0;
+    EXPECT_EQ(edit.GetSlope(&slope), c.status);
+    EXPECT_NEAR(slope, c.slope, c.slope == 1e308 ? 0 : 1e-12);
+    edit.DestroyWindow();
+    edit.GetCompanion().DestroyWindow();
+  }
+  // Unsigned entry: the remembered sign is applied before the limits.
+  CSlope_Edit edit(1, kEditId, kCompanionId, false, true);
+  Bind(edit, "edit", 10);
+  edit.SetSlopeLimits(0, 0.1);
+  edit.SetSlope(-0.05);
+  double slope = 0;
+  EXPECT_EQ(edit.GetSlope(&slope), eSlopeOutOfLimits);
+}
+
 TEST_P(SlopeControlsTest, UnsignedEntryKeepsTheSignAsideAndLevelShowsLevel) {
   CSlope_Edit edit(1, kEditId, kCompanionId, false, true);
   Bind(edit, "edit", 10);

@@ -115,4 +115,80 @@ TEST_F(StatusWindowTest, TheDescriptionEscapesItsText) {
   EXPECT_EQ(line, "");
 }
 
+TEST_F(StatusWindowTest, SingleSideTestsSelectorThreeFirst) {
+  SAutoStatusFacts facts;
+  facts.m_anSelectors[0] = 1;
+  InitialiseAutoStatusWindows(m_windows, facts);
+  struct Case {
+    unsigned sel3, sel4;
+    int text;
+  };
+  for (const Case& c : {Case{1, 1, 1}, Case{0, 2, 2}, Case{0, 0, 3}, Case{4, 0, 1}}) {
+    facts.m_anSelectors[3] = c.sel3;
+    facts.m_anSelectors[4] = c.sel4;
+    UpdateAutoStatusWindows(m_windows, facts);
+    EXPECT_EQ(m_windows[0].GetCurrentTextId(), c.text) << c.sel3 << "/" << c.sel4;
+    EXPECT_TRUE(m_windows[0].IsShown());
+    EXPECT_FALSE(m_windows[1].IsShown());
+  }
+}
+
+TEST_F(StatusWindowTest, TwoSidedTestsSelectorFourFirstPerSide) {
+  SAutoStatusFacts facts;
+  facts.m_bGraderOrMill = true;
+  facts.m_anSelectors[0] = 7;
+  facts.m_nLeftSource = 1;
+  facts.m_nRightSource = 0;
+  InitialiseAutoStatusWindows(m_windows, facts);
+  facts.m_anSelectors[3] = 4 | 1 | 2;
+  facts.m_anSelectors[4] = 4 | 2;
+  UpdateAutoStatusWindows(m_windows, facts);
+  EXPECT_EQ(m_windows[0].GetCurrentTextId(), 2);
+  EXPECT_EQ(m_windows[1].GetCurrentTextId(), 1);
+  EXPECT_EQ(m_windows[2].GetCurrentTextId(), 2);
+  EXPECT_TRUE(m_windows[0].IsShown());
+  EXPECT_FALSE(m_windows[1].IsShown());  // no right guidance source
+  EXPECT_FALSE(m_windows[2].IsShown());  // not a 3D method
+  facts.m_bConfigAllowsAutos = false;
+  UpdateAutoStatusWindows(m_windows, facts);
+  EXPECT_FALSE(m_windows[0].IsShown());
+  EXPECT_FALSE(m_windows[1].IsShown());
+}
+
+TEST_F(StatusWindowTest, FeatureModeDecidesTheIcons) {
+  SAutoStatusFacts facts;
+  facts.m_anSelectors[0] = 1;
+  facts.m_bHasFeatureStatus = true;
+  InitialiseAutoStatusWindows(m_windows, facts);
+  struct Case {
+    const char* what;
+    int mode, count;
+    bool engaged, testFlag;
+    unsigned sel3, sel4;
+    int text, icon1, icon2;
+  };
+  const Case cases[] = {
+      {"mode 3 engaged", 3, 2, true, false, 1, 0, 5, 1, 0},
+      {"mode 2 without count keeps mode 2", 2, 0, false, false, 1, 0, 1, 0, -1},
+      {"mode 0", 0, 5, false, false, 1, 0, 1, -1, -1},
+      {"test flag", 3, 2, false, true, 1, 0, 1, -1, -1},
+      {"selector 4 only", 1, 1, false, false, 0, 1, 2, 0, -1},
+      {"neither", 3, 1, false, false, 0, 0, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    facts.m_nFeatureMode = c.mode;
+    facts.m_nFeatureCount = c.count;
+    facts.m_bFeatureEngaged = c.engaged;
+    facts.m_bTestFlag = c.testFlag;
+    facts.m_anSelectors[3] = c.sel3;
+    facts.m_anSelectors[4] = c.sel4;
+    UpdateAutoStatusWindows(m_windows, facts);
+    EXPECT_EQ(m_windows[0].GetCurrentTextId(), c.text);
+    EXPECT_EQ(m_windows[0].GetIconCell(1), c.icon1);
+    EXPECT_EQ(m_windows[0].GetIconCell(2), c.icon2);
+    EXPECT_TRUE(m_windows[0].IsShown());
+  }
+}
+
 }  // namespace

@@ -349,4 +349,25 @@ TEST_F(CoverageLegendTest, EachModeAndLayerShowsItsBandsMarkersAndCaption) {
   }
 }
 
+// The cut/fill legend runs from deep cut (dark red) at the top through on grade (green) to deep
+// fill (navy) at the bottom, in seven equal bands.
+TEST_F(CoverageLegendTest, TheCutFillBandsRunFromCutAtTheTopToFillAtTheBottom) {
+  host::testing::CScreenSizeForTest strip(600, 200);
+  CCoverageLegendArtist legend(m_pCanvas.get(), nullptr);
+  legend.SetView(m_view);
+  CDC& dc = m_pCanvas->GetCompositeDC();
+  const RECT all{0, 0, kWidth, kHeight};
+  SetMode(5);
+  FillRect(dc.GetSafeHdc(), &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  legend.Draw(dc);
+  // Inner rows 11 to 119: bands of 108 / 7 rows.
+  struct Band {
+    int row;
+    COLORREF colour;
+  };
+  for (const Band& band :
+       {Band{18, 0x000080u}, Band{33, 0x0000FFu}, Band{64, 0x00FF00u}, Band{95, 0xFF0000u}, Band{111, 0x800000u}})
+    EXPECT_EQ(dc.GetPixel(20, band.row), band.colour) << band.row;
+}
+
 }  // namespace

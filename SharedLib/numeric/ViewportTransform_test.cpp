@@ -159,4 +159,84 @@ TEST(ViewportTransformTest, FitRectOnAScreenWithNoSizeKeepsTheScale) {
   EXPECT_EQ(flat.GetUnitsPerPixel(), 1);
 }
 
+CViewportTransform Screen480By272() {
+  CViewportTransform t;
+  t.SetScreenRect(RECT{0, 0, 480, 272});
+  return t;
+}
+
+TEST(ViewportTransformTest, HalfAndThreeQuarterTurnsKeepTheScreenCentre) {
+  struct Case {
+    int quadrant;
+    int offX, offY;
+    CIntegerPoint pixel;
+  };
+  for (const Case& c : {Case{1, 104, 376, {124, 366}}, Case{2, 480, 272, {470, 252}}, Case{3, 376, -104, {356, -94}}}) {
+    SCOPED_TRACE(c.quadrant);
+    CViewportTransform t = Screen480By272();
+    t.SetRotationQuadrant(c.quadrant);
+    EXPECT_EQ(t.GetRotationOffsetX(), c.offX);
+    EXPECT_EQ(t.GetRotationOffsetY(), c.offY);
+    const CIntegerPoint pixel = t.IntegerToScreen(CIntegerPoint{10, -20});
+    EXPECT_EQ(pixel.x, c.pixel.x);
+    EXPECT_EQ(pixel.y, c.pixel.y);
+    const CIntegerPoint back = t.ScreenToInteger(pixel);
+    EXPECT_EQ(back.x, 10);
+    EXPECT_EQ(back.y, -20);
+  }
+}
+
+TEST(ViewportTransformTest, VectorsTurnWithoutOffsets) {
+  struct Case {
+    int quadrant;
+    float x, y;
+  };
+  for (const Case& c : {Case{0, 2.5f, -1.0f}, Case{1, -1.0f, -2.5f}, Case{2, -2.5f, 1.0f}, Case{3, 1.0f, 2.5f}}) {
+    CViewportTransform t = Screen480By272();
+    t.SetUnitsPerPixel(100);
+    t.SetRotationQuadrant(c.quadrant);
+    const auto v = t.VectorToScreen(CIntegerPoint{250, 100});
+    EXPECT_FLOAT_EQ(v.first, c.x) << c.quadrant;
+    EXPECT_FLOAT_EQ(v.second, c.y) << c.quadrant;
+  }
+}
+
+TEST(ViewportTransformTest, FitRectCentresAlongTheDirectionWithRoom) {
+  struct Case {
+    CIntegerRect rect;
+    int upp;
+    CIntegerPoint origin;
+  };
+  const Case cases[] = {
+      {{0, 0, 48000, 10000}, 100, {0, 18600}},       // wide: centred vertically
+      {{0, 0, 10000, 54400}, 200, {-43000, 54400}},  // tall: centred horizontally
+      {{0, 0, 2000, 2000}, 37, {-7880, 6000}},       // under a metre counts as one metre
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.upp);
+    CViewportTransform t = Screen480By272();
+    t.FitRect(c.rect);
+    EXPECT_EQ(t.GetUnitsPerPixel(), c.upp);
+    EXPECT_EQ(t.GetOrigin().x, c.origin.x);
+    EXPECT_EQ(t.GetOrigin().y, c.origin.y);
+  }
+}
+
+TEST(ViewportTransformTest, HeadingsAcrossNorthTurnToTheNearestQuarter) {
+  struct Case {
+    int from;
+    double heading, hysteresis;
+    bool changed;
+    int to;
+  };
+  for (const Case& c : {Case{1, 350, 10, true, 0}, Case{3, 10, 60, true, 0}, Case{0, 355, 10, false, 0},
+                        Case{0, 320, 30, true, 0}, Case{2, 200, 10, true, 2}}) {
+    SCOPED_TRACE(testing::Message() << c.from << " " << c.heading);
+    CViewportTransform t = Screen480By272();
+    t.SetRotationQuadrant(c.from);
+    EXPECT_EQ(t.SetRotationForHeading(c.heading * kDegree, c.hysteresis), c.changed);
+    EXPECT_EQ(t.GetRotationQuadrant(), c.to);
+  }
+}
+
 }  // namespace
