@@ -8,6 +8,7 @@
 
 #include "SharedLib/trace/Trace.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/SecretNames.h"
 
 namespace {
 
@@ -165,7 +166,8 @@ void LogEntryWriteFailure(CKelvorRegKey* key, const char* name) {
 void LogEntrySet(CKelvorRegKey* key, const char* name, const std::string& text) {
   if (!Trace(eTraceInfo).IsEnabled()) return;
   const std::string path = key->GetFullName(false);
-  if (text.empty())
+  // A secret's value (an access code, a password) is never written to the log.
+  if (text.empty() || (name && IsSecretRegistryName(name)))
     WriteTrace(Trace(eTraceInfo), "Registry: %s\\%s changed", path.c_str(), name ? name : "NULL");
   else
     WriteTrace(Trace(eTraceInfo), "Registry: %s\\%s set to %s", path.c_str(), name ? name : "NULL",
