@@ -9,6 +9,7 @@
 #include "SharedLib/trace/Trace.h"
 #include "SharedLib/trace/TraceText.h"
 #include "settings/RegistryHelpers.h"
+#include "settings/SecretNames.h"
 
 namespace {
 
@@ -186,14 +187,16 @@ void LogEntrySet(CKelvorRegKey* key, const char* name, const std::string& text) 
   if (!Trace(eTraceInfo).IsEnabled()) return;
   const std::string path = key->GetFullName(false);
   const char* entry = name ? name : "NULL";
+  // A secret's value (an access code, a password) is never written to the log.
+  const bool hidden = text.empty() || (name && IsSecretRegistryName(name));
   if (t_pChangeBatch) {
-    if (text.empty())
+    if (hidden)
       AppendTraceLine(*t_pChangeBatch, "Registry: %s\\%s changed", path.c_str(), entry);
     else
       AppendTraceLine(*t_pChangeBatch, "Registry: %s\\%s set to %s", path.c_str(), entry, Limit(text).c_str());
     return;
   }
-  if (text.empty())
+  if (hidden)
     WriteTrace(Trace(eTraceInfo), "Registry: %s\\%s changed", path.c_str(), entry);
   else
     WriteTrace(Trace(eTraceInfo), "Registry: %s\\%s set to %s", path.c_str(), entry, Limit(text).c_str());

@@ -510,14 +510,21 @@ void CKerbAndGutterSensorSet::PublishDimensionsStatus(int32_t status) {
 
 // ---- targets ----
 
-void CKerbAndGutterSensorSet::SwitchToTarget(bool front) {
-  const bool accepted = !m_targetSearch || m_targetSearch(front, kTargetSearchFactor * m_dTargetSeparation, nullptr);
-  if (accepted) (new CMessage<CSwitchedTarget>(MakePooled<CSwitchedTarget>(front ? 1 : 0)))->Publish();
-  m_bFrontTargetTracked = front;
-}
+void CKerbAndGutterSensorSet::SwitchToTarget(bool front) { SwitchTarget(front, nullptr); }
 
-void CKerbAndGutterSensorSet::SwitchToTargetAt(bool front, const C3DCoord& expected) {
-  const bool accepted = !m_targetSearch || m_targetSearch(front, kTargetSearchFactor * m_dTargetSeparation, &expected);
+void CKerbAndGutterSensorSet::SwitchToTargetAt(bool front, const C3DCoord& expected) { SwitchTarget(front, &expected); }
+
+void CKerbAndGutterSensorSet::SwitchTarget(bool front, const C3DCoord* expected) {
+  const double radius = kTargetSearchFactor * m_dTargetSeparation;
+  bool accepted = false;
+  if (m_targetSearch) {
+    accepted = m_targetSearch(front, radius, expected);
+  } else if (CLurdoDeviceHandler* target = front ? m_pFrontTarget.get() : m_pRearTarget.get();
+             target && m_pTotalStation) {
+    accepted = m_pTotalStation->SearchForTarget(target->GetTargetIdKey(), radius, expected);
+  }
+  // Announced only once the station has taken the search: elevations from the other target must
+  // not be taken for this one's.
   if (accepted) (new CMessage<CSwitchedTarget>(MakePooled<CSwitchedTarget>(front ? 1 : 0)))->Publish();
   m_bFrontTargetTracked = front;
 }

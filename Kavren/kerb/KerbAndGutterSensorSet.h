@@ -97,7 +97,9 @@ class CKerbAndGutterSensorSet : public C3DSensorSet, public CKerbPositioningStat
   static constexpr double kMaxCompassHeadingRadians = 2 * M_PI;
 
   // Asks the total station to search for the front (true) or rear target within the radius,
-  // near the expected position when one is given; false when it refuses.
+  // near the expected position when one is given; false when it refuses. Unless set (tests set
+  // it), the set asks its total-station handler to search for that target's ID; without the
+  // station or the target handler the switch is refused.
   using TargetSearch = std::function<bool(bool front, double radius, const C3DCoord* expected)>;
 
   CKerbAndGutterSensorSet(std::shared_ptr<CJ1939_ControlBoxHandlerStack> stack, CPositionProcessingHandler* handler);
@@ -207,6 +209,8 @@ class CKerbAndGutterSensorSet : public C3DSensorSet, public CKerbPositioningStat
  private:
   // Publishes CDimensionsStatus.
   static void PublishDimensionsStatus(int32_t status);
+  // Both target switches: the search, CSwitchedTarget when it is taken, the tracked flag always.
+  void SwitchTarget(bool front, const C3DCoord* expected);
   void CompleteTiltCalibration();
   void AbortTiltCalibration();
   void RespondToCalibration(LONG status, double pitchNull, double crossSlopeNull);

@@ -14,6 +14,7 @@
 #include "Kavren/kerb/KerbAndGutterControlSystemInterface.h"
 #include "Kavren/kerb/KerbAndGutterSensorSet.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
+#include "Kavren/messages/SwitchedTarget.h"
 #include "Kavren/messages/ThreeDSolution.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/testing/PavingStoreTest.h"
@@ -261,6 +262,60 @@ TEST_F(KerbSensorSetDevices, TheDiagnosticsEndWithTheSampleAgesBeforeTheLastValv
   EXPECT_EQ(word(54), static_cast<uint16_t>(0u - 70000u));
   EXPECT_EQ(word(54), 61072);
   EXPECT_EQ(word(56), 5);
+}
+
+// A target switch asks the machine's total station to search for the chosen target's ID, and is
+// announced only when the station takes the search; the tracked flag follows the request.
+TEST_F(KerbSensorSetDevices, ATargetSwitchIsAnnouncedOnlyWhenTheTotalStationTakesTheSearch) {
+  struct Search {
+    unsigned id;
+    double radius;
+    std::optional<C3DCoord> expected;
+  };
+  struct Case {
+    const char* name;
+    bool connected;
+    bool sessionTakes;
+  };
+  for (const Case& c : {Case{"no instrument session", false, false}, Case{"not connected", false, true},
+                        Case{"the instrument refuses", true, false}, Case{"the instrument takes it", true, true}}) {
+    SCOPED_TRACE(c.name);
+    Make("");
+    set->GetRearTarget()->GetTargetIdKey().Set(5, nullptr);
+    set->GetFrontTarget()->GetTargetIdKey().Set(6, nullptr);
+    CTamsoDeviceHandler& station = *set->GetTotalStation();
+    std::vector<Search> searches;
+    if (c.connected) station.OnAgentStarted();
+    if (std::string(c.name) != "no instrument session")
+      station.SetTargetSearchCommand([&](unsigned char id, double radius, const C3DCoord* expected) {
+        searches.push_back({id, radius, expected ? std::optional<C3DCoord>(*expected) : std::nullopt});
+        return c.sessionTakes;
+      });
+    CPublishedMessages<CSwitchedTarget> switched;
+
+    const bool taken = c.connected && c.sessionTakes;
+    set->SwitchToTarget(true);
+    EXPECT_TRUE(set->IsFrontTargetTracked());
+    EXPECT_EQ(station.GetTargetIdKey(),
+              taken ? &set->GetFrontTarget()->GetTargetIdKey() : &set->GetRearTarget()->GetTargetIdKey());
+    set->SwitchToTargetAt(false, C3DCoord(1, 2, 3));
+    EXPECT_FALSE(set->IsFrontTargetTracked());
+
+    const std::vector<int> announced = switched.Collect([](const CSwitchedTarget& t) { return int(t.m_bFront); });
+    EXPECT_EQ(announced, taken ? std::vector<int>({1, 0}) : std::vector<int>());
+    if (!c.connected) {
+      EXPECT_TRUE(searches.empty());
+      continue;
+    }
+    ASSERT_EQ(searches.size(), 2u);
+    EXPECT_EQ(searches[0].id, 6u);
+    EXPECT_DOUBLE_EQ(searches[0].radius, 1.1 * set->GetTargetSeparation());
+    EXPECT_FALSE(searches[0].expected);
+    EXPECT_EQ(searches[1].id, 5u);
+    ASSERT_TRUE(searches[1].expected);
+    EXPECT_EQ(searches[1].expected->x, 1);
+    EXPECT_EQ(searches[1].expected->z, 3);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/MachineRegistryFacts.h"
+#include "Kelvor/machine/PartialSettingsReader.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/office/DiagnosticsFile.h"
 #include "Kelvor/position/LaserAugmentationCalculator.h"
@@ -1318,6 +1319,45 @@ TEST_F(KelvorAppTest, KeptMessagesHandlersAndQueriesAreInPlaceFromTheFirstStep) 
   m_app->ExitInstance();
   (new CMessage<CLanguageChange>(std::make_shared<CLanguageChange>(CLanguageChange{CString("Other")})))->Publish();
   EXPECT_EQ(GetSelectedLanguage("Kelvor"), "\\Kelvor\\French.zip") << "unsubscribed at exit";
+}
+
+// The developer and CAN debug access codes and the preset file key are settings read at start-up,
+// never logged: a changed code opens the developer menu and the CAN debug messages, the built-in
+// default then no longer does, and preset files are scrambled with the changed key.
+TEST_F(KelvorAppTest, TheAccessCodesAndThePresetFileKeyAreTheSettingsReadAtStartUp) {
+  PrepareCurrentSettings([](CRegistry& registry) {
+    CKelvorRegKey& application = *registry.GetCommonApplicationRegKey();
+    EXPECT_EQ(application.GetULong(regid::CommonApplication::DeveloperAccessCode), 2718081u);
+    EXPECT_EQ(application.GetULong(regid::CommonApplication::CANDebugAccessCode), 8140267u);
+    application.SetULong(regid::CommonApplication::DeveloperAccessCode, 1234567, eLogAlways);
+    application.SetULong(regid::CommonApplication::CANDebugAccessCode, 7654321, eLogAlways);
+    EXPECT_EQ(application.GetString(regid::CommonApplication::PresetFileScrambleKey), "PsfKey-91");
+    application.SetString(regid::CommonApplication::PresetFileScrambleKey, "Other-Key", eLogAlways);
+  });
+  ASSERT_TRUE(Start());
+  CKelvorRegKey& application = *m_app->GetRegistryObject()->GetCommonApplicationRegKey();
+  struct Case {
+    DWORD stored;
+    bool developer;
+    bool canDebug;
+  };
+  for (const Case& c : {Case{kDefaultDeveloperAccessCode, false, false}, Case{kDefaultCANDebugAccessCode, false, false},
+                        Case{1234567, true, false}, Case{7654321, false, true}}) {
+    application.SetULong(regid::CommonApplication::EnableDeveloperMenu, c.stored, eLogNever);
+    application.SetULong(regid::CommonApplication::EnableCANDebugMessages, c.stored, eLogNever);
+    EXPECT_EQ(IsDeveloperMenuEnabled(), c.developer) << c.stored;
+    EXPECT_EQ(IsCANDebugMessagesEnabled(), c.canDebug) << c.stored;
+  }
+  EXPECT_FALSE(HasLine(*m_trace, "1234567"));
+  EXPECT_FALSE(HasLine(*m_trace, "7654321"));
+  std::vector<char> bytes = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  ScramblePresetBytes(bytes);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Other-KeyO");
+  EXPECT_FALSE(HasLine(*m_trace, "Other-Key"));
+  m_app->ExitInstance();
+  SetDeveloperAccessCode(kDefaultDeveloperAccessCode);
+  SetCANDebugAccessCode(kDefaultCANDebugAccessCode);
+  SetPresetFileKey(kDefaultPresetFileKey);
 }
 
 // The kept records outlive the program object, and the program tick goes on from where it stood:

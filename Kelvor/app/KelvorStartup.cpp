@@ -557,6 +557,7 @@ bool CKelvorStartup::KeepRegistryKeysOpen() {
 
 bool CKelvorStartup::InitialiseRegistry() {
   if (!m_app.InitialiseRegistry()) return FailStep("InitialiseRegistry()", eExitSettings, __LINE__);
+  ReadSecretSettings(*m_app.m_pRegistry->GetCommonApplicationRegKey());
   // A bucket measurement that a power cut or a crash ended leaves its temporary bucket current.
   if (RestoreBucketAfterInterruptedMeasurement()) AppLog(eTraceInfo, "Excavator bucket restored after a measurement");
   return true;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "Kelvor/app/LatestDependencies.h"
+#include "Kelvor/machine/PartialSettingsReader.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
@@ -48,6 +49,12 @@ DWORD GetDeveloperAccessCode() { return g_dwDeveloperAccessCode.load(); }
 void SetDeveloperAccessCode(DWORD code) { g_dwDeveloperAccessCode.store(code); }
 DWORD GetCANDebugAccessCode() { return g_dwCANDebugAccessCode.load(); }
 void SetCANDebugAccessCode(DWORD code) { g_dwCANDebugAccessCode.store(code); }
+
+void ReadSecretSettings(const CKelvorRegKey& commonApplication) {
+  SetDeveloperAccessCode(commonApplication.GetULong(regid::CommonApplication::DeveloperAccessCode));
+  SetCANDebugAccessCode(commonApplication.GetULong(regid::CommonApplication::CANDebugAccessCode));
+  SetPresetFileKey(commonApplication.GetString(regid::CommonApplication::PresetFileScrambleKey));
+}
 
 bool IsDeveloperMenuEnabled(const CKelvorRegKey& commonApplication) {
   return HoldsAccessCode(commonApplication, regid::CommonApplication::EnableDeveloperMenu, GetDeveloperAccessCode());

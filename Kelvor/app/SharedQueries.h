@@ -15,14 +15,19 @@ class CKelvorRegKey;
 
 // ---- Access codes ----
 // The codes that, stored in Common\Application EnableDeveloperMenu and EnableCANDebugMessages,
-// open the developer menu and switch the CAN debug messages on. Process-wide settings that the
-// installation may change at start-up; a code of 0 (the entries' default) opens nothing.
+// open the developer menu and switch the CAN debug messages on. Process-wide; the program reads
+// them at start-up from the settings Common\Application DeveloperAccessCode and
+// CANDebugAccessCode (whose defaults are these), and never logs them. A code of 0 (the Enable
+// entries' default) opens nothing.
 constexpr DWORD kDefaultDeveloperAccessCode = 2718081;
 constexpr DWORD kDefaultCANDebugAccessCode = 8140267;
 DWORD GetDeveloperAccessCode();
 void SetDeveloperAccessCode(DWORD code);
 DWORD GetCANDebugAccessCode();
 void SetCANDebugAccessCode(DWORD code);
+// Takes both codes, and the key preset files are scrambled with (PartialSettingsReader.h), from
+// the Common\Application settings.
+void ReadSecretSettings(const CKelvorRegKey& commonApplication);
 
 // The application registers ReadDeveloperMenuEnabled as the settings' developer-menu test
 // (IsDeveloperMenuEnabled of the settings layer then answers with it).

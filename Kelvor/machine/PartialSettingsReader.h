@@ -32,8 +32,9 @@ struct CPresetListEntry {
   int m_nMachineType = 0;
 };
 
-// The key preset files are scrambled with, a setting of the system (the same for writing and
-// reading them). Its default is kDefaultPresetFileKey.
+// The key preset files are scrambled with (the same for writing and reading them): the program
+// takes it at start-up from the setting Common\Application PresetFileScrambleKey, whose default
+// is kDefaultPresetFileKey, and never logs it. An empty key stands for the default.
 extern const char* const kDefaultPresetFileKey;
 void SetPresetFileKey(const std::string& key);
 std::string GetPresetFileKey();

@@ -131,6 +131,23 @@ void CTamsoDeviceHandler::HandleQXJData(CQXJData record) {
   handler(header, record);
 }
 
+bool CTamsoDeviceHandler::SearchForTarget(const store::CKeyIDint<unsigned char>& targetIdKey, double radius,
+                                          const C3DCoord* expected) {
+  const unsigned targetId = targetIdKey.GetValue();
+  if (m_eMode != eWaitingForInstrumentStart || !m_targetSearchCommand) {
+    WriteTraceIfEnabled(kInfo, "%s: search for target %u refused: the instrument is not connected", GetName().c_str(),
+                        targetId);
+    return false;
+  }
+  if (!m_targetSearchCommand(static_cast<unsigned char>(targetId), radius, expected)) {
+    WriteTraceIfEnabled(kInfo, "%s: search for target %u refused by the instrument", GetName().c_str(), targetId);
+    return false;
+  }
+  WriteTraceIfEnabled(kInfo, "%s: searching for target %u within %.3f m", GetName().c_str(), targetId, radius);
+  m_pTargetIdKey = &targetIdKey;
+  return true;
+}
+
 void CTamsoDeviceHandler::TakeScratchpadRequest(const std::shared_ptr<const CRequest>& request) {
   if (auto timeout = request->GetTimeoutMessage()) timeout->Cancel();
   if (m_pScratchpadRequest) {

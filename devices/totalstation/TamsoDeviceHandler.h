@@ -97,6 +97,17 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   void SetTargetIdKey(const store::CKeyIDint<unsigned char>* key) { m_pTargetIdKey = key; }
   const store::CKeyIDint<unsigned char>* GetTargetIdKey() const { return m_pTargetIdKey; }
 
+  // The instrument session's side of a target search: the instrument searches for the target of
+  // that ID within the radius (metres), about the expected position when one is given, and then
+  // tracks it; true when the instrument took the search.
+  using TargetSearchCommand = std::function<bool(unsigned char targetId, double radius, const C3DCoord* expected)>;
+  void SetTargetSearchCommand(TargetSearchCommand command) { m_targetSearchCommand = std::move(command); }
+  // Asks the instrument to search for and track the target whose ID the setting holds. True only
+  // when the instrument connection is open and the instrument session took the search; the
+  // setting is then the tracked target's (GetTargetIdKey). Refused (false, the tracked target
+  // unchanged) otherwise, so a machine never believes the instrument follows a target it does not.
+  bool SearchForTarget(const store::CKeyIDint<unsigned char>& targetIdKey, double radius, const C3DCoord* expected);
+
   // The two search settings a machine's sensor set writes (the kerb-and-gutter set: 3.0 and 1.0):
   // the search radius and the search limit, in metres, for the instrument session's target
   // searches, which this build does not carry; 1e308 until written.
@@ -121,6 +132,7 @@ class CTamsoDeviceHandler : public CDeviceHandlerBase {
   double m_dSearchRadius = 1e308;
   double m_dSearchLimit = 1e308;
   ScratchpadFetch m_scratchpadFetch;
+  TargetSearchCommand m_targetSearchCommand;
   std::shared_ptr<const CRequest> m_pScratchpadRequest;  // the transfer in progress
   unsigned m_nScratchpadTransfer = 0;                    // counts transfers, so a stale answer is known
   std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);

@@ -56,6 +56,9 @@ CRegEntryID EnableForceInterlockToAutoAllowed("EnableForceInterlockToAutoAllowed
 CRegEntryID GetSwitchInputFromCANSwitches("GetSwitchInputFromCANSwitches");
 CRegEntryID EnableDeveloperMenu("EnableDeveloperMenu");
 CRegEntryID EnableCANDebugMessages("EnableCANDebugMessages");
+CRegEntryID DeveloperAccessCode("DeveloperAccessCode");
+CRegEntryID CANDebugAccessCode("CANDebugAccessCode");
+CRegEntryID PresetFileScrambleKey("PresetFileScrambleKey");
 CRegEntryID AllowAnyValveSerialNumber("AllowAnyValveSerialNumber");
 CRegEntryID SimulatorInput("SimulatorInput");
 CRegEntryID AllowOnePointGPSBenching("AllowOnePointGPSBenching");
@@ -104,6 +107,12 @@ const SchemaRow kCommonApplicationRows[] = {
     {&CommonApplication::GetSwitchInputFromCANSwitches, ERegType::Bool, 0},
     {&CommonApplication::EnableDeveloperMenu, ERegType::UInt32, 0, Limits(0, 9999999, 0, 9999999)},
     {&CommonApplication::EnableCANDebugMessages, ERegType::UInt32, 0, Limits(0, 9999999, 0, 9999999)},
+    // The codes the two entries above must hold to open the developer menu and the CAN debug
+    // messages (0 opens nothing); read at start-up, never logged.
+    {&CommonApplication::DeveloperAccessCode, ERegType::UInt32, 2718081, Limits(0, 9999999, 0, 9999999)},
+    {&CommonApplication::CANDebugAccessCode, ERegType::UInt32, 8140267, Limits(0, 9999999, 0, 9999999)},
+    // The key machine preset files are scrambled with; read at start-up, never logged.
+    {&CommonApplication::PresetFileScrambleKey, ERegType::String, Text("PsfKey-91")},
     {&CommonApplication::AllowAnyValveSerialNumber, ERegType::Bool, 0},
     {&CommonApplication::SimulatorInput, ERegType::Bool, 0},
     {&CommonApplication::AllowOnePointGPSBenching, ERegType::Bool, 0},

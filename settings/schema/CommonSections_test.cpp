@@ -29,7 +29,7 @@ struct Section {
 // In the order the registry object declares them.
 const Section kSections[] = {
     {"TrainingMode", DeclareTrainingModeSection, 11, "LeftNorthing", "Jump"},
-    {"Application", DeclareCommonApplicationSection, 44, "ShortGPSMeasureTime", "IOManagerLowThreadPriority_05Nov2007"},
+    {"Application", DeclareCommonApplicationSection, 47, "ShortGPSMeasureTime", "IOManagerLowThreadPriority_05Nov2007"},
     {"CrossSection", DeclareCrossSectionSection, 2, "VOEFactor", "ShowOtherAntenna"},
     {"Coverage", DeclareCoverageSection, 55, "SwitchToBlockRenderingThreshold", "CutFillMapMinimumElevationOnly"},
     {"Production", DeclareProductionSection, 4, "ProductionReportingStatus", "SendFilesToServer"},
