@@ -205,7 +205,7 @@ TEST_F(RegKeyWordsCheck, ValuesKeepTheirStoredForm) {
   m_controls->SetTimestampedBlob(stamped, blob, eLogNever);
   EXPECT_EQ(StoredBytes(path, "Stamped"), (std::vector<BYTE>{0xFE, 0xFF, 0xFF, 0xFF, 0xAA, 0xBB}));
 
-  m_controls->SetCoordDeque(coords, {C3DCoord(1, 2, 3), C3DCoord(4, 5, 6)}, eLogNever);
+  m_controls->SetCoordDeque(coords, {C3DCoord{1, 2, 3}, C3DCoord{4, 5, 6}}, eLogNever);
   EXPECT_EQ(StoredBytes(path, "Coords").size(), 48u);
 
   // Fewer than 16 bytes hold no observation.

@@ -26,7 +26,10 @@ TEST(BladeAntennaCheckDecision, SeparationOfTheAntennasOfTheMountingLocation) {
     double separation;
   };
   const SCase cases[] = {
-      {0, std::sqrt(6.3)}, {5, std::sqrt(6.3)}, {6, std::sqrt(3.26)}, {7, std::sqrt(0.54)},
+      {0, std::sqrt(6.3)},
+      {5, std::sqrt(6.3)},
+      {6, std::sqrt(3.26)},
+      {7, std::sqrt(0.54)},
   };
   for (const SCase& c : cases) {
     const CAntennaCheckResult r = EvaluateBladeAntennaCheck(Blade(c.location, 0.05), c.separation, 0.01);
