@@ -37,8 +37,10 @@ TEST_F(MastMeasurementsWordsCheck, HeightsAreShownToTheHeightPointAndStoredAtThe
     int point;
     double offset;
     const char* name;
-  } const cases[] = {{0, 0.179, "Center of QYJ target"},  {1, 0.012, "Measure-up tool"},
-                     {2, 0.0, "Top of mast"},             {3, 0.085, "Top of GPS lower housing"},
+  } const cases[] = {{0, 0.179, "Center of QYJ target"},
+                     {1, 0.012, "Measure-up tool"},
+                     {2, 0.0, "Top of mast"},
+                     {3, 0.085, "Top of GPS lower housing"},
                      {4, 0.16397, "Center of ZWJ target"}};
   EXPECT_STREQ(GetHeightPointName(9), "Top of mast");
   for (const Case& c : cases) {
@@ -54,7 +56,8 @@ TEST_F(MastMeasurementsWordsCheck, HeightsAreShownToTheHeightPointAndStoredAtThe
     EXPECT_EQ(m.Get(eKindHeight, 1, 1), kNone) << "a missing height stays missing";
     m.Set(eKindHeight, 0, 1, 2.0);
     m.Save();
-    EXPECT_NEAR(ReadDouble(ESection::eDimensions, D::LeftMastTopHeightAboveBolts_n[0]), 2.0 - c.offset, 1e-12) << c.point;
+    EXPECT_NEAR(ReadDouble(ESection::eDimensions, D::LeftMastTopHeightAboveBolts_n[0]), 2.0 - c.offset, 1e-12)
+        << c.point;
     EXPECT_EQ(ReadDouble(ESection::eDimensions, D::RightMastTopHeightAboveBolts_n[0]), kNone);
   }
 }

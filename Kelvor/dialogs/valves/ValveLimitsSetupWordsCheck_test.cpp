@@ -20,8 +20,8 @@ TEST(ValveLimitsSetupWordsCheck, DefaultThresholdsPerMachineKind) {
     double liftDegrees;
     double tiltDegrees;  // 1e308: no tilt minimum
   } const cases[] = {
-      {eDozer, 5, 1},        {eGrader, 5, kNoValue},          {eScraper, 1, 1},
-      {eTowedScraper, 1, 1}, {eCarryAllScraper, 1, 1},        {eMillerPlaner, 1, kNoValue},
+      {eDozer, 5, 1},        {eGrader, 5, kNoValue},   {eScraper, 1, 1},
+      {eTowedScraper, 1, 1}, {eCarryAllScraper, 1, 1}, {eMillerPlaner, 1, kNoValue},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "type " << c.type);
