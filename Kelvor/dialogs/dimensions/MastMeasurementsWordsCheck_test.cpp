@@ -27,6 +27,16 @@ class MastMeasurementsWordsCheck : public ::testing::Test {
     m_registry.SetByte(ESection::eDimensions, D::RightMastType, rightType);
     RecreateMachine();
   }
+  // A record loaded for the mounted masts, with the machine facts changed as the test needs.
+  template <class Change>
+  CMastMeasurements Loaded(Change change) {
+    CMastMeasurements m;
+    m.Load();
+    MastMachineFacts facts = m.GetFacts();
+    change(facts);
+    m.SetFacts(facts);
+    return m;
+  }
   void SetDouble(ESection section, const CRegEntryID& id, double value) { WriteDouble(section, id, value, eLogNever); }
   CMachineTestRegistry m_registry;
 };
@@ -64,11 +74,7 @@ TEST_F(MastMeasurementsWordsCheck, HeightsAreShownToTheHeightPointAndStoredAtThe
 
 TEST_F(MastMeasurementsWordsCheck, EqualityToleranceAndWhichValuesCount) {
   Mount(5, 4, 1);
-  CMastMeasurements a;
-  a.Load();
-  MastMachineFacts facts = a.GetFacts();
-  facts.m_bMastCarriesReceiverOrTarget = true;
-  a.SetFacts(facts);
+  CMastMeasurements a = Loaded([](MastMachineFacts& f) { f.m_bMastCarriesReceiverOrTarget = true; });
   a.Select(1, true);
   for (int kind = 1; kind <= 5; ++kind)
     for (int slot = 0; slot < 2; ++slot) a.Set(kind, slot, 1, 0.5);
@@ -95,11 +101,8 @@ TEST_F(MastMeasurementsWordsCheck, EqualityToleranceAndWhichValuesCount) {
 
 TEST_F(MastMeasurementsWordsCheck, AFittedMastNeedsOnlyItsInValue) {
   Mount(5, 2, 0);
-  CMastMeasurements m;
-  m.Load();
+  CMastMeasurements m = Loaded([](MastMachineFacts& f) { f.m_bLeftMastFitted = false; });
   MastMachineFacts facts = m.GetFacts();
-  facts.m_bLeftMastFitted = false;
-  m.SetFacts(facts);
   m.Set(eKindHeight, 0, 1, 1.0);
   m.Set(eKindBack, 0, 1, kNone);
   m.Set(eKindIn, 0, 1, 0.3);

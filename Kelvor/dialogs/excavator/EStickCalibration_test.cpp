@@ -90,6 +90,18 @@ class EStickCalibrationTest : public ::testing::Test {
     for (const auto& r : m_requests.All()) n += r->GetType() == 67;
     return n;
   }
+  // The sensor found and a good retracted reading: the run reaches the extended page.
+  std::vector<CScriptStep> ThroughRetracted(std::vector<CScriptStep> then) {
+    std::vector<CScriptStep> steps = {
+        OnPage("Header", [] { CModalScript::Key(VK_RETURN); }),
+        {"checking", [this] { return Lists() == 1; }, AnswerList(3)},
+        OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
+        OnPage(
+            "Retracted Calibration", [] { Averaged(0.02); }, true),
+    };
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+  }
   int Run(std::vector<CScriptStep> steps) {
     CModalScript script(std::move(steps));
     const int result = StartEStickCalibration(m_screen.GetWindow());
@@ -142,12 +154,7 @@ TEST_F(EStickCalibrationTest, FinishAnnouncesTheNewCalibration) {
     for (const auto& change : changes.Messages()) n += change.GetEvent() == static_cast<EConfigurationChange>(31);
     return n;
   };
-  const int result = Run({
-      OnPage("Header", [] { CModalScript::Key(VK_RETURN); }),
-      {"checking", [this] { return Lists() == 1; }, AnswerList(3)},
-      OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
-      OnPage(
-          "Retracted Calibration", [] { Averaged(0.02); }, true),
+  const int result = Run(ThroughRetracted({
       OnPage("Extended Calibration", [] { CModalScript::Key(VK_RETURN); }),
       OnPage(
           "Extended Calibration", [] { Averaged(1.22); }, true),
@@ -156,20 +163,15 @@ TEST_F(EStickCalibrationTest, FinishAnnouncesTheNewCalibration) {
                EXPECT_EQ(announced(), 0u);
                CModalScript::Key(VK_RETURN);
              }),
-  });
+  }));
   EXPECT_EQ(result, UI::CWizardPage::eWizardFinished);
   EXPECT_EQ(announced(), 1u);
 }
 
 TEST_F(EStickCalibrationTest, LeavingBeforeTheLastPageStoresNothing) {
-  const int result = Run({
-      OnPage("Header", [] { CModalScript::Key(VK_RETURN); }),
-      {"checking", [this] { return Lists() == 1; }, AnswerList(3)},
-      OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
-      OnPage(
-          "Retracted Calibration", [] { Averaged(0.02); }, true),
+  const int result = Run(ThroughRetracted({
       OnPage("Extended Calibration", [] { CModalScript::Key(VK_ESCAPE); }),
-  });
+  }));
   EXPECT_NE(result, UI::CWizardPage::eWizardFinished);
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, regid::Dimensions::EStickRetractedCalibration), 0.5);
 }
