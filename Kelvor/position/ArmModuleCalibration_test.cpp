@@ -37,6 +37,10 @@ TEST(ArmModuleCalibrationTest, OffsetsPerJointAgainstHandComputedValues) {
        {{-2.3, 4.0, kNone}, {0.1, 8.0 + 1e-8, kNone}, {0.05, 8.0, kNone}},
        (0.9272952180016122 - kPi + 2.3 - 0.05) / 2},
       {"stick all ignored", {{0.1, 8.1, kNone}}, kNone},
+      // 8 m + 5e-10 is within the tolerance and closes flat (pi - pi + 0.4); 1 m is shorter than
+      // AB - BG, so its triangle cannot close (cosine 1.1) and it is left out.
+      {"stick within tolerance", {{-0.4, 8.0 + 5e-10, kNone}, {0.3, 1.0, kNone}}, 0.4},
+      {"stick too short", {{0.3, 1.0, kNone}}, kNone},
       // Bucket, maximum 2 m: 1.5 - 1.2 and 1.9 - 1.55; 2.5 m is longer than the ram.
       {"bucket", {{1.2, 1.5, kNone}, {0.0, 2.5, kNone}, {1.55, 1.9, kNone}}, 0.325},
       {"no observations", {}, kNone},
@@ -68,6 +72,9 @@ TEST(ArmModuleCalibrationTest, OffsetsPerJointAgainstHandComputedValues) {
   EXPECT_EQ(BoomResidual({0.3, 2.5, kNone}, 5.0, 0.1), kNone);
   EXPECT_EQ(StickResidual({0.1, 8.1, kNone}, 5.0, 3.0, 0.0), kNone) << "no triangle, no residual";
   EXPECT_NEAR(BucketResidual({1.2, 1.5, kNone}, 0.25), 0.05, 1e-12) << "metres";
+  // asin(0.5) - 0.1 - (0.3 - 3.0) = 3.1236 rad stays; with -3.4 it is 3.5236 rad and folds to -2.7596.
+  EXPECT_NEAR(BoomResidual(boom, 5.0, -3.0), 178.96902673401405, 1e-8);
+  EXPECT_NEAR(BoomResidual(boom, 5.0, -3.4), -158.112661460753, 1e-8) << "folded into [-180, 180)";
 }
 
 TEST(ArmModuleCalibrationTest, WritesNumberedGroupsOverOlderOnesAndTheCalculatorTakesTheOffsets) {
@@ -99,6 +106,28 @@ TEST(ArmModuleCalibrationTest, WritesNumberedGroupsOverOlderOnesAndTheCalculator
   EXPECT_EQ(calibration.ModuleBucketEncoderOffset({}, 2.0), 0.0) << "no observations: the readings as they are";
   EXPECT_EQ(calibration.ModuleBucketEncoderOffset({{0.0, 2.5, kNone}}, 2.0), kNone)
       << "observations of which none counts give no offset";
+}
+
+TEST(ArmModuleCalibrationTest, ReadsEveryStoredGroupEvenWithAGapInTheNumbering) {
+  CMachineTestRegistry registry(25);
+  WriteObservations(kBoomPrefix, {}, true, nullptr);
+  store::CAppSettings& settings = store::GetAppSettings();
+  store::CKeyAttributes attributes;
+  attributes.nullable = true;
+  attributes.defaultnum = kNone;
+  {
+    store::CChangeSet changes;
+    for (const char* group : {".1", ".3"}) {
+      store::CKeyID<double> reading, height;
+      reading.Initialise(settings, std::string(kBoomPrefix) + group + ".SensorReading", attributes);
+      height.Initialise(settings, std::string(kBoomPrefix) + group + ".HeightMeasurement", attributes);
+      reading.SetValue(group[1] == '1' ? 0.2 : 0.4, &changes);
+      height.SetValue(1.5, &changes);
+    }
+  }
+  const CArmModuleObservations read = ReadArmModuleObservations(kBoomPrefix);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].m_dReading, 0.4);
 }
 
 }  // namespace

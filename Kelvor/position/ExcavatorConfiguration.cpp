@@ -5,6 +5,7 @@
 #include "Kelvor/position/ArmModuleCalibration.h"
 #include "Kelvor/position/KV655Calibration.h"
 #include "SharedLib/trace/Trace.h"
+#include "settings/KeySet.h"
 
 namespace {
 
@@ -40,13 +41,13 @@ void ReadTerrainRecording(CExcavatorDimensions* d) {
 }
 
 CArmModuleObservations ReadArmModuleObservations(const std::string& prefix) {
+  // Every stored group is read, in the store's order, so that a table with a gap in its numbering
+  // (an edited or imported backup) keeps all its observations.
   CArmModuleObservations observations;
-  for (int n = 1;; ++n) {
-    const std::string record = prefix + "." + std::to_string(n) + ".";
-    store::CKeyID<double> reading;
-    if (!reading.Find(store::GetAppSettings(), record + "SensorReading")) break;
+  for (const std::string& child : store::ListChildKeyNames(store::GetAppSettings(), prefix)) {
+    const std::string record = prefix + "." + child + ".";
     CArmModuleObservation o;
-    o.m_dReading = reading.GetValue();
+    o.m_dReading = StoreDouble((record + "SensorReading").c_str());
     o.m_dHeight = StoreDouble((record + "HeightMeasurement").c_str());
     o.m_dBodyPitch = StoreDouble((record + "BodyPitchReading").c_str());
     observations.push_back(o);

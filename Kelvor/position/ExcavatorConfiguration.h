@@ -67,8 +67,8 @@ struct CExcavatorConfiguration {
   CExcavatorBucketValues m_bucket;
 };
 
-// The records n = 1, 2, ... of a module calibration table below the store prefix
-// (Machine.Dimensions.Hex.N7W3BoomCalibration ...), up to the first record that is missing.
+// Every record of a module calibration table below the store prefix
+// (Machine.Dimensions.Hex.N7W3BoomCalibration.n ...), in the order the store lists them.
 CArmModuleObservations ReadArmModuleObservations(const std::string& prefix);
 // Reads the configuration from the settings store and the registry.
 CExcavatorConfiguration ReadExcavatorConfiguration();

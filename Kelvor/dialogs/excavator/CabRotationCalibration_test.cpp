@@ -322,6 +322,33 @@ TEST_F(CabRotationCalibrationTest, ErrorsShowOnceAndAnAbortedRunStoresNothing) {
   EXPECT_EQ(Changes(Dialog::kAbortedChange), 0u) << "aborted in state 7 or later";
 }
 
+// A first position taken while the body rocks by 2 degrees either way is refused: the box, then
+// the run ends without the abort question and nothing is stored.
+TEST_F(CabRotationCalibrationTest, ARestlessPositionIsRefusedAndEndsTheRun) {
+  WriteStoreDouble("Machine.YF735.YF735PitchCalibrationAngle", 0.07);
+  const INT_PTR result = Run({
+      InState(1, AnswerStart(), true),
+      InState(2, [] { CModalScript::Key(VK_F1); }),
+      InState(
+          2,
+          [this] {
+            Serve();
+            for (int i = 0; i < 6; ++i) {
+              const uint8_t high = i % 2 ? 0x7E : 0x7C;
+              m_sensor.Send(gruno::kSlopePgn, {0x00, 0x00, high, 0x00, 0x00, 0x7D});
+              m_sensor.Run(100);
+            }
+            m_sensor.Run(2000);
+          },
+          true),
+      BoxSaying("Too much movement to take a reading for calibration."),
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_DOUBLE_EQ(ReadStoreDouble("Machine.YF735.YF735PitchCalibrationAngle"), 0.07);
+  EXPECT_EQ(Events(), (std::vector<unsigned>{150, 151}));
+  EXPECT_EQ(Changes(Dialog::kAbortedChange), 1u) << "aborted before state 7";
+}
+
 // Esc in state 3 with nothing outstanding asks, then ends the calibration mode once and announces
 // change 64; the program closing the dialog mid-run does the same without asking; the sensor
 // not connected ends the dialog with 8 after one box.

@@ -14,6 +14,7 @@
 #include "Kelvor/dialogs/testing/ScriptedBodyAndArmSensors.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/bus/SimpleMessage.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/MessageBox.h"
@@ -89,6 +90,18 @@ class EStickCalibrationTest : public ::testing::Test {
     for (const auto& r : m_requests.All()) n += r->GetType() == 67;
     return n;
   }
+  // The sensor found and a good retracted reading: the run reaches the extended page.
+  std::vector<CScriptStep> ThroughRetracted(std::vector<CScriptStep> then) {
+    std::vector<CScriptStep> steps = {
+        OnPage("Header", [] { CModalScript::Key(VK_RETURN); }),
+        {"checking", [this] { return Lists() == 1; }, AnswerList(3)},
+        OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
+        OnPage(
+            "Retracted Calibration", [] { Averaged(0.02); }, true),
+    };
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+  }
   int Run(std::vector<CScriptStep> steps) {
     CModalScript script(std::move(steps));
     const int result = StartEStickCalibration(m_screen.GetWindow());
@@ -132,15 +145,33 @@ TEST_F(EStickCalibrationTest, BothReadingsAreCheckedAndStoredOnFinish) {
   EXPECT_NEAR(ReadDouble(ESection::eDimensions, regid::Dimensions::EStickExtendedCalibration), 1.25, 1e-12);
 }
 
-TEST_F(EStickCalibrationTest, LeavingBeforeTheLastPageStoresNothing) {
-  const int result = Run({
-      OnPage("Header", [] { CModalScript::Key(VK_RETURN); }),
-      {"checking", [this] { return Lists() == 1; }, AnswerList(3)},
-      OnPage("Retracted Calibration", [] { CModalScript::Key(VK_RETURN); }),
+// Finish announces the stored readings once (change 31), so that the position calculation takes
+// them up; leaving earlier announces nothing.
+TEST_F(EStickCalibrationTest, FinishAnnouncesTheNewCalibration) {
+  CPublishedMessages<CSimpleMessage<EConfigurationChange, unsigned int>> changes;
+  const auto announced = [&changes] {
+    size_t n = 0;
+    for (const auto& change : changes.Messages()) n += change.GetEvent() == static_cast<EConfigurationChange>(31);
+    return n;
+  };
+  const int result = Run(ThroughRetracted({
+      OnPage("Extended Calibration", [] { CModalScript::Key(VK_RETURN); }),
       OnPage(
-          "Retracted Calibration", [] { Averaged(0.02); }, true),
+          "Extended Calibration", [] { Averaged(1.22); }, true),
+      OnPage("Finished",
+             [&] {
+               EXPECT_EQ(announced(), 0u);
+               CModalScript::Key(VK_RETURN);
+             }),
+  }));
+  EXPECT_EQ(result, UI::CWizardPage::eWizardFinished);
+  EXPECT_EQ(announced(), 1u);
+}
+
+TEST_F(EStickCalibrationTest, LeavingBeforeTheLastPageStoresNothing) {
+  const int result = Run(ThroughRetracted({
       OnPage("Extended Calibration", [] { CModalScript::Key(VK_ESCAPE); }),
-  });
+  }));
   EXPECT_NE(result, UI::CWizardPage::eWizardFinished);
   EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, regid::Dimensions::EStickRetractedCalibration), 0.5);
 }
