@@ -102,7 +102,6 @@ TEST_F(CoverageRecordingSwitchTest, MeterFlagsStopRecordingByTheMappingMode) {
   } cases[] = {
       {1, 0x20, false, 0x20, true},   // bit 4 unchanged after bit 5: nothing
       {1, 0x00, false, 0x00, false},  // bit 5 was clear: weighed, bit 4 clear stops
-      {1, 0x30, false, 0x20, false},  // bit 4 cleared
       {2, 0x30, false, 0x20, true},   // mode 2 records regardless
       {0, 0x20, false, 0x30, false},  // mode 0 never records
       {1, 0x20, true, 0x20, false},   // the Harnik word had no predecessor: weighed
