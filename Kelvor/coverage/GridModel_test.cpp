@@ -61,8 +61,8 @@ TEST(GridModelArithmetic, PositionsBlocksAndCellCentres) {
 // negative origins before positive ones.
 TEST(GridModelArithmetic, BlocksAreWalkedByRowsThenColumns) {
   CCoverageType grid(13, 34, 10);
-  for (const SGridPoint p : {SGridPoint{357, 17}, SGridPoint{17, 357}, SGridPoint{-17, 17}, SGridPoint{17, -17},
-                             SGridPoint{17, 17}})
+  for (const SGridPoint p :
+       {SGridPoint{357, 17}, SGridPoint{17, 357}, SGridPoint{-17, 17}, SGridPoint{17, -17}, SGridPoint{17, 17}})
     ASSERT_TRUE(grid.SetCoverageCell(1, 1, p));
   std::vector<SGridPoint> order;
   for (const auto& [key, block] : grid.GetBlockMap()) order.push_back(block->m_origin);

@@ -443,10 +443,10 @@ TEST_F(SwathTest, TheRipperStripFollowsTheHeading) {
     double m_dHeading, m_dWidth, m_dOffset;
     C3DCoord m_left, m_right;
   } cases[] = {
-      {0, 1, 0, {-0.5, -2, 0}, {0.5, -2, 0}},               // north: back is -y, right is +x
-      {0, 1, 0.3, {-0.2, -2, 0}, {0.8, -2, 0}},             // shifted to the right
-      {M_PI / 2, 1, 0, {-2, 0.5, 0}, {-2, -0.5, 0}},        // east: back is -x, right is -y
-      {0, 0, 0, {-1, 0, 100}, {1, 0, 100}},                 // no ripper: the blade tips
+      {0, 1, 0, {-0.5, -2, 0}, {0.5, -2, 0}},         // north: back is -y, right is +x
+      {0, 1, 0.3, {-0.2, -2, 0}, {0.8, -2, 0}},       // shifted to the right
+      {M_PI / 2, 1, 0, {-2, 0.5, 0}, {-2, -0.5, 0}},  // east: back is -x, right is -y
+      {0, 0, 0, {-1, 0, 100}, {1, 0, 100}},           // no ripper: the blade tips
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "heading " << c.m_dHeading << " width " << c.m_dWidth << " offset "
@@ -502,7 +502,10 @@ TEST(SwathCompactionState, ByTheMeterFlagsAndTheRMVValue) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(CompactionState(c.m_bHarnik, c.m_bOB587, c.m_dwFlags, c.m_nRMV, 170), c.m_nState)
-        << (c.m_bHarnik ? "Harnik " : c.m_bOB587 ? "OB587 " : "none ") << c.m_dwFlags << " rmv " << c.m_nRMV;
+        << (c.m_bHarnik  ? "Harnik "
+            : c.m_bOB587 ? "OB587 "
+                         : "none ")
+        << c.m_dwFlags << " rmv " << c.m_nRMV;
 }
 
 // With the schema's defaults the map types are kept in cells of 34 cm (coverage, compaction),
@@ -514,7 +517,7 @@ TEST_F(SwathTest, GridsAndStepsOfEachMapType) {
     uint32_t m_nCell;
     WORD m_nCode;
     double m_dMinimum;
-  } cases[] = {{1, 34, 13, 0.5}, {2, 100, 13, 0.5}, {3, 100, 12, 0.5}, {4, 200, 20, 0.5},
+  } cases[] = {{1, 34, 13, 0.5},  {2, 100, 13, 0.5}, {3, 100, 12, 0.5}, {4, 200, 20, 0.5},
                {5, 100, 12, 0.5}, {6, 34, 14, 0.25}, {7, 34, 15, 0.25}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.m_nMap);
