@@ -24,8 +24,9 @@ TEST(CompactionStatistics, WindowSizesFollowTheAreaAndTheCellSize) {
     uint32_t m_nCell;
     int m_nWindow;
   };
-  for (const SCase& c : {SCase{4, 34, 6}, SCase{0, 34, 0}, SCase{0.01, 34, 1}, SCase{11.56, 34, 10}, SCase{1, 100, 1},
-                         SCase{2.25, 10, 15}})
+  for (const SCase& c :
+       {SCase{4, 34, 6}, SCase{0, 34, 0}, SCase{0.01, 34, 1}, SCase{11.56, 34, 10}, SCase{1, 100, 1},
+        SCase{2.25, 10, 15}, SCase{0.25, 20, 3} /* 2.5: halves away from zero */, SCase{0.0625, 20, 1}})
     EXPECT_EQ(CCompactionStatisticsSettings::WindowSize(c.m_dArea, c.m_nCell), c.m_nWindow) << c.m_dArea;
 }
 
@@ -181,6 +182,29 @@ TEST_F(StatisticsFixture, CellsCountByTheirFields) {
     }
     EXPECT_DOUBLE_EQ(report.GetPassCountPercent(12), 0);
   }
+}
+
+// The over-lift limit is the largest lift plus its percentage, a lift above it counts; the
+// covered area takes the larger of the compaction and the pass counts.
+TEST_F(StatisticsFixture, OverLiftLimitAndCoveredArea) {
+  WriteDouble(ESection::eCoverage, regid::Coverage::MaxLiftThickness, 0.25, eLogNever);
+  WriteDouble(ESection::eCoverage, regid::Coverage::InFieldReportOverLiftPercent, 100.0, eLogNever);
+  auto settings = std::make_shared<CCompactionStatisticsSettings>();
+  EXPECT_DOUBLE_EQ(settings->m_dOverLiftLimit, 0.5);
+  settings->m_nCellSize = 34;
+  CInFieldCompactionReportResponse report(settings);
+  report.AddLiftThickness(0.5);
+  EXPECT_EQ(report.m_nOverLiftCells, 0u);
+  report.AddLiftThickness(0.5001);
+  EXPECT_EQ(report.m_nOverLiftCells, 1u);
+  report.m_nCompactionCells = 3;
+  report.m_nPassCells = 5;
+  EXPECT_DOUBLE_EQ(report.GetCoveredArea(), 34.0 * 34 * 5 / 10000);
+  report.m_nCompactionCells = 7;
+  EXPECT_DOUBLE_EQ(report.GetCoveredArea(), 34.0 * 34 * 7 / 10000);
+  CInFieldCompactionReportResponse without;
+  without.m_nPassCells = 5;
+  EXPECT_EQ(without.GetCoveredArea(), 0);
 }
 
 // A record made without settings has no bands: a compaction cell given to it counts into none.
