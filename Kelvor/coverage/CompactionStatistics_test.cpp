@@ -207,6 +207,33 @@ TEST_F(StatisticsFixture, OverLiftLimitAndCoveredArea) {
   EXPECT_EQ(without.GetCoveredArea(), 0);
 }
 
+// A value counts into the highest band whose threshold it reaches (650, 400, 300, 100, then 0 for
+// the rest); a value of 0 with an RMV value counts at the bottom, with neither it does not count.
+// An elevation-and-compaction cell counts by the same fields at its own offsets.
+TEST_F(StatisticsFixture, ValuesCountIntoTheBandTheyReach) {
+  m_pSettings->m_nRequiredPasses = 8;
+  CInFieldCompactionReportResponse report(m_pSettings);
+  std::vector<int32_t> thresholds;
+  for (const auto& band : report.m_bands) thresholds.push_back(band.m_nThreshold);
+  ASSERT_EQ(thresholds, (std::vector<int32_t>{650, 400, 300, 100, 0}));
+  const std::pair<WORD, WORD> values[] = {{650, 0}, {649, 0}, {400, 0}, {299, 0}, {100, 0}, {99, 0}, {0, 5}, {0, 0}};
+  for (const auto& [kzq, rmv] : values) report.AddKZQValue(kzq, rmv);
+  std::vector<uint32_t> counts;
+  for (const auto& band : report.m_bands) counts.push_back(band.m_nCount);
+  EXPECT_EQ(counts, (std::vector<uint32_t>{1, 2, 0, 2, 2}));
+  EXPECT_EQ(report.m_nCompactionCells, 7u);
+
+  CInFieldCompactionReportResponse cutFill(m_pSettings);
+  cutFill.AddKZQCutFillCell({3, 450, 5, -250, 20, 1.0, 1.25}, {25, 25});
+  cutFill.AddKZQCutFillCell({3, 450, 5, -250, 0, 1.0, 1.25}, {75, 25});  // never passed
+  EXPECT_EQ(cutFill.m_nCompactionCells, 1u);
+  EXPECT_EQ(cutFill.m_nPassCells, 1u);
+  EXPECT_EQ(cutFill.m_nEarliestPassTime, 20);
+  ASSERT_EQ(cutFill.m_lift.m_nCount, 1u);
+  EXPECT_DOUBLE_EQ(cutFill.m_lift.m_dSum, 0.25);
+  EXPECT_DOUBLE_EQ(cutFill.GetPassCountPercent(3), 100);
+}
+
 // A record made without settings has no bands: a compaction cell given to it counts into none.
 TEST(CompactionStatisticsDefaultRecord, ACellCountsIntoNoBand) {
   CInFieldCompactionReportResponse report;
