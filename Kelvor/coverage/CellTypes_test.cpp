@@ -6,6 +6,7 @@
 
 #include "Kelvor/coverage/KZQProofingSummary.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/threads/ThreadedJob.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "settings/schema/CommonSections.h"
 #include "settings/schema/MachineSections.h"
@@ -141,6 +142,64 @@ TEST(CellTypes, ANewLayerMovesTheCurrentElevationDown) {
   EXPECT_EQ(previous, 1.25);
   Kzq(*grid, {40, 0}, &passes, &previous);
   EXPECT_EQ(previous, 0.75);
+}
+
+// A new lift on the elevation-and-compaction map clears every cell, passed or not, and moves
+// each current elevation down; the compaction map moves only passed cells. A second new lift
+// finds no current elevation left to move.
+TEST(CellTypes, ANewLayerOnEachCompactionMap) {
+  CDrivenTickClock clock;
+  for (const int map : {6, 7}) {
+    SCOPED_TRACE(map);
+    auto grid = CreateGridModel(map, 34, 10);
+    grid->SetJobPublisher([](CThreadedJob* job) {
+      job->Run();
+      delete job;
+    });
+    const SGridPoint passed{0, 0}, never{40, 0};
+    if (map == 6) {
+      ASSERT_TRUE(grid->SetKZQCell(500, 10, 4, 0.5, 1.25, 9, passed));
+      ASSERT_TRUE(grid->SetKZQCell(0, 0, 0, 0.75, 2.0, 0, never));
+    } else {
+      ASSERT_TRUE(grid->SetKZQCutFillCell(500, 10, 4, 40, 0.5, 1.25, 9, passed));
+      ASSERT_TRUE(grid->SetKZQCutFillCell(0, 0, 0, 30, 0.75, 2.0, 0, never));
+    }
+    for (int lift = 0; lift < 2; ++lift) {
+      grid->StartNewLayer();
+      const struct {
+        SGridPoint m_p;
+        double m_dPrevious;
+      } cells[] = {{passed, 1.25}, {never, map == 7 ? 2.0 : 0.75}};
+      for (const auto& c : cells) {
+        WORD kzq = 9, rmv = 9;
+        BYTE passes = 9;
+        int32_t mapped = 9;
+        double previous = 0;
+        int64_t time = 9;
+        ASSERT_TRUE(map == 6 ? grid->GetKZQCell(c.m_p, &kzq, &rmv, &passes, &previous, &time)
+                             : grid->GetKZQCutFillCell(c.m_p, &kzq, &rmv, &passes, &mapped, &previous, &time));
+        EXPECT_EQ(previous, c.m_dPrevious) << "lift " << lift << " x " << c.m_p.x;
+        EXPECT_EQ(kzq, 0);
+        EXPECT_EQ(passes, 0);
+        EXPECT_EQ(time, 0);
+        if (map == 7) {
+          EXPECT_EQ(rmv, 0);
+          EXPECT_EQ(mapped, kNoElevationCm);
+        }
+      }
+    }
+  }
+}
+
+// Times keep their low 32 bits and read back sign-extended.
+TEST(CellTypes, TimesKeepTheirLow32Bits) {
+  CDrivenTickClock clock;
+  auto grid = CreateGridModel(1, 34, 10);
+  ASSERT_TRUE(grid->SetCoverageCell(3, 0x180000001LL, {0, 0}));
+  BYTE value = 0;
+  int64_t time = 0;
+  ASSERT_TRUE(grid->GetCoverageCell({0, 0}, &value, &time));
+  EXPECT_EQ(time, -2147483647);
 }
 
 // Proofing collects only cells passed after the start (strictly), into bands at the thresholds.

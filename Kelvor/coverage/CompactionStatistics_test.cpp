@@ -24,8 +24,9 @@ TEST(CompactionStatistics, WindowSizesFollowTheAreaAndTheCellSize) {
     uint32_t m_nCell;
     int m_nWindow;
   };
-  for (const SCase& c : {SCase{4, 34, 6}, SCase{0, 34, 0}, SCase{0.01, 34, 1}, SCase{11.56, 34, 10}, SCase{1, 100, 1},
-                         SCase{2.25, 10, 15}})
+  for (const SCase& c :
+       {SCase{4, 34, 6}, SCase{0, 34, 0}, SCase{0.01, 34, 1}, SCase{11.56, 34, 10}, SCase{1, 100, 1},
+        SCase{2.25, 10, 15}, SCase{0.25, 20, 3} /* 2.5: halves away from zero */, SCase{0.0625, 20, 1}})
     EXPECT_EQ(CCompactionStatisticsSettings::WindowSize(c.m_dArea, c.m_nCell), c.m_nWindow) << c.m_dArea;
 }
 
@@ -181,6 +182,56 @@ TEST_F(StatisticsFixture, CellsCountByTheirFields) {
     }
     EXPECT_DOUBLE_EQ(report.GetPassCountPercent(12), 0);
   }
+}
+
+// The over-lift limit is the largest lift plus its percentage, a lift above it counts; the
+// covered area takes the larger of the compaction and the pass counts.
+TEST_F(StatisticsFixture, OverLiftLimitAndCoveredArea) {
+  WriteDouble(ESection::eCoverage, regid::Coverage::MaxLiftThickness, 0.25, eLogNever);
+  WriteDouble(ESection::eCoverage, regid::Coverage::InFieldReportOverLiftPercent, 100.0, eLogNever);
+  auto settings = std::make_shared<CCompactionStatisticsSettings>();
+  EXPECT_DOUBLE_EQ(settings->m_dOverLiftLimit, 0.5);
+  settings->m_nCellSize = 34;
+  CInFieldCompactionReportResponse report(settings);
+  report.AddLiftThickness(0.5);
+  EXPECT_EQ(report.m_nOverLiftCells, 0u);
+  report.AddLiftThickness(0.5001);
+  EXPECT_EQ(report.m_nOverLiftCells, 1u);
+  report.m_nCompactionCells = 3;
+  report.m_nPassCells = 5;
+  EXPECT_DOUBLE_EQ(report.GetCoveredArea(), 34.0 * 34 * 5 / 10000);
+  report.m_nCompactionCells = 7;
+  EXPECT_DOUBLE_EQ(report.GetCoveredArea(), 34.0 * 34 * 7 / 10000);
+  CInFieldCompactionReportResponse without;
+  without.m_nPassCells = 5;
+  EXPECT_EQ(without.GetCoveredArea(), 0);
+}
+
+// A value counts into the highest band whose threshold it reaches (650, 400, 300, 100, then 0 for
+// the rest); a value of 0 with an RMV value counts at the bottom, with neither it does not count.
+// An elevation-and-compaction cell counts by the same fields at its own offsets.
+TEST_F(StatisticsFixture, ValuesCountIntoTheBandTheyReach) {
+  m_pSettings->m_nRequiredPasses = 8;
+  CInFieldCompactionReportResponse report(m_pSettings);
+  std::vector<int32_t> thresholds;
+  for (const auto& band : report.m_bands) thresholds.push_back(band.m_nThreshold);
+  ASSERT_EQ(thresholds, (std::vector<int32_t>{650, 400, 300, 100, 0}));
+  const std::pair<WORD, WORD> values[] = {{650, 0}, {649, 0}, {400, 0}, {299, 0}, {100, 0}, {99, 0}, {0, 5}, {0, 0}};
+  for (const auto& [kzq, rmv] : values) report.AddKZQValue(kzq, rmv);
+  std::vector<uint32_t> counts;
+  for (const auto& band : report.m_bands) counts.push_back(band.m_nCount);
+  EXPECT_EQ(counts, (std::vector<uint32_t>{1, 2, 0, 2, 2}));
+  EXPECT_EQ(report.m_nCompactionCells, 7u);
+
+  CInFieldCompactionReportResponse cutFill(m_pSettings);
+  cutFill.AddKZQCutFillCell({3, 450, 5, -250, 20, 1.0, 1.25}, {25, 25});
+  cutFill.AddKZQCutFillCell({3, 450, 5, -250, 0, 1.0, 1.25}, {75, 25});  // never passed
+  EXPECT_EQ(cutFill.m_nCompactionCells, 1u);
+  EXPECT_EQ(cutFill.m_nPassCells, 1u);
+  EXPECT_EQ(cutFill.m_nEarliestPassTime, 20);
+  ASSERT_EQ(cutFill.m_lift.m_nCount, 1u);
+  EXPECT_DOUBLE_EQ(cutFill.m_lift.m_dSum, 0.25);
+  EXPECT_DOUBLE_EQ(cutFill.GetPassCountPercent(3), 100);
 }
 
 // A record made without settings has no bands: a compaction cell given to it counts into none.

@@ -18,6 +18,7 @@
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/MachineSections.h"
 
 namespace {
 
@@ -163,6 +164,17 @@ TEST_F(CoverageRendererTest, CompactionCellsAndLayers) {
     int map, layer, drawn;
   } const layers[] = {{6, 0, 6}, {6, 1, 1}, {6, 2, 6}, {7, 0, 7}, {7, 1, 1}, {7, 2, 5}, {5, 1, 5}, {3, 2, 3}};
   for (const auto& l : layers) EXPECT_EQ(EffectiveCoverageMap(l.map, l.layer), l.drawn) << l.map << "/" << l.layer;
+}
+
+// The decoupling threshold follows the machine's meter: the jump threshold with the Harnik meter,
+// the resonance threshold otherwise.
+TEST_F(CoverageRendererTest, TheDecouplingThresholdOfTheMeter) {
+  for (const int meter : {1, 2}) {
+    WriteByte(ESection::eMachineApplication, regid::MachineApplication::IntelligentCompactionSetting, meter, eLogNever);
+    m_registry.SetMachineType(32);
+    CCoverageRenderer renderer(nullptr);
+    EXPECT_EQ(renderer.GetPaintSettings().m_nDecoupling, meter == 2 ? 800 : 170) << "meter " << meter;
+  }
 }
 
 // A layer's first context makes its job and the cells in view are painted into its surface with

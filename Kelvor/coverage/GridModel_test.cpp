@@ -57,6 +57,18 @@ TEST(GridModelArithmetic, PositionsBlocksAndCellCentres) {
   for (int32_t e : extents) EXPECT_EQ(e, 0x7FFFFFFF);
 }
 
+// Every walk over the blocks goes row by row in increasing y and along a row in increasing x,
+// negative origins before positive ones.
+TEST(GridModelArithmetic, BlocksAreWalkedByRowsThenColumns) {
+  CCoverageType grid(13, 34, 10);
+  for (const SGridPoint p :
+       {SGridPoint{357, 17}, SGridPoint{17, 357}, SGridPoint{-17, 17}, SGridPoint{17, -17}, SGridPoint{17, 17}})
+    ASSERT_TRUE(grid.SetCoverageCell(1, 1, p));
+  std::vector<SGridPoint> order;
+  for (const auto& [key, block] : grid.GetBlockMap()) order.push_back(block->m_origin);
+  EXPECT_EQ(order, (std::vector<SGridPoint>{{0, -340}, {-340, 0}, {0, 0}, {340, 0}, {0, 340}}));
+}
+
 namespace {
 
 // The lines of the independent reader for a host file.

@@ -59,8 +59,9 @@ std::string FormatProofingDuration(int64_t summaryTime, int64_t startTime) {
 
 std::string FormatProofingArea(const CKZQProofingSummary* summary, int cellSizeCm, bool metres) {
   if (!summary) return "N/A";
-  const auto product = static_cast<uint32_t>(static_cast<uint64_t>(summary->m_nTotal) * cellSizeCm * cellSizeCm);
-  const double area = product / 10000.0;
+  // In 64 bits: a run over more than about 43 ha holds more square centimetres than 32 bits.
+  const uint64_t product = static_cast<uint64_t>(summary->m_nTotal) * cellSizeCm * cellSizeCm;
+  const double area = static_cast<double>(product) / 10000.0;
   if (metres) return Printf("%0.0f %s", area, Text(kMetresText, "Meters sq.").c_str());
   return Printf("%0.0f %s", area * 10.7639104, Text(kFeetText, "Feet sq.").c_str());
 }

@@ -89,6 +89,10 @@ TEST_F(ProofingSummaryTest, SummaryTexts) {
   EXPECT_EQ(FormatProofingArea(&summary, 10, true), "12 Meters sq.");
   EXPECT_EQ(FormatProofingArea(&summary, 10, false), "133 Feet sq.");
   EXPECT_EQ(FormatProofingArea(nullptr, 10, true), "N/A");
+  // A large run: four million cells of 34 cm are 46 ha, more square centimetres than 32 bits hold.
+  summary.m_nTotal = 4000000;
+  EXPECT_EQ(FormatProofingArea(&summary, 34, true), "462400 Meters sq.");
+  EXPECT_EQ(FormatProofingArea(&summary, 34, false), "4977232 Feet sq.");
 
   const std::vector<std::string> ranges = {"\xC2\xB7\xC2\xB7\xC2\xB7 > 64", "\xC2\xB7\xC2\xB7\xC2\xB7 40 - 64",
                                            "\xC2\xB7\xC2\xB7\xC2\xB7 30 - 39", "\xC2\xB7\xC2\xB7\xC2\xB7 10 - 29",

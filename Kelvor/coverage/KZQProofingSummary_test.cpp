@@ -34,3 +34,25 @@ TEST(KZQTerminology, TextsFollowTheCompactionSensor) {
   }
   host::SetCurrentResourceModule(nullptr);
 }
+
+// The table of text pairs, and the longer texts word for word in both namings.
+TEST(KZQTerminology, ThePairsAndTheirTexts) {
+  const std::vector<std::pair<UINT, UINT>> pairs = {
+      {3242, 5549}, {3243, 5550}, {3247, 5551}, {5258, 5552}, {5259, 5553}, {4123, 5554},
+      {3385, 5555}, {3344, 5556}, {3345, 5557}, {3371, 5558}, {3249, 5559}, {3251, 5560},
+      {3252, 5561}, {3254, 5562}, {3306, 5563}, {3308, 5564}, {5565, 5566}, {5567, 5568}};
+  EXPECT_EQ(GetKZQTerminologyPairs(), pairs);
+  host::SetCurrentResourceModule(ui::testing::MakeResourceModule(runscreen::testing::ReadProgramStrings(), {}, {}));
+  const std::pair<UINT, const char*> texts[] = {
+      {3242, "KZQ and coverage"},
+      {5553, "Map the Cut/Fill, CMV and coverage statistics."},
+      {3247, "Enter the percentages of the target KZQ value that each color boundary represents."},
+      {5551, "Enter the percentages of the target CMV value that each color boundary represents."},
+      {3252, "KZQ color scales are invalid.  Check that values are sequential, and between %1 and %2."},
+      {5561, "CMV color scales are invalid.  Check that values are sequential, and between %1 and %2."},
+      {5563, "Target CMV value must be between %1 and %2."},
+      {5566, "Target CMV:"},
+  };
+  for (const auto& [id, text] : texts) EXPECT_EQ(LoadResourceString(id), text) << id;
+  host::SetCurrentResourceModule(nullptr);
+}

@@ -59,6 +59,31 @@ TEST(RenderingIterators, BlocksNearestFirstThenCellsRowByRow) {
   EXPECT_EQ(cells, 400);
 }
 
+// The rectangle takes every block whose origin lies between its corners once the lower corner is
+// moved down to its block's origin.
+TEST(RenderingIterators, TheBlocksOfARectangle) {
+  CDrivenTickClock clock;
+  auto grid = CreateGridModel(1, 10, 10);  // blocks of 100 cm
+  for (const SGridPoint p : {SGridPoint{5, 5}, SGridPoint{105, 5}, SGridPoint{5, 105}, SGridPoint{-95, 5}})
+    grid->SetCoverageCell(1, 1, p);
+  SView view;
+  const struct {
+    SGridPoint m_min, m_max;
+    std::vector<SGridPoint> m_blocks;
+  } cases[] = {
+      {{150, 50}, {160, 60}, {{100, 0}}},
+      {{0, 0}, {99, 99}, {{0, 0}}},
+      {{-1, 0}, {100, 100}, {{-100, 0}, {0, 0}, {100, 0}, {0, 100}}},
+  };
+  for (const auto& c : cases) {
+    CRenderingIterator it;
+    ASSERT_TRUE(it.Begin(c.m_min, c.m_max, grid.get(), true, 0, 0, false, view.screen, view.space));
+    std::vector<SGridPoint> blocks;
+    for (CCommonBlock* block : it.GetBlocks()) blocks.push_back(block->m_origin);
+    EXPECT_EQ(blocks, c.m_blocks) << c.m_min.x << "," << c.m_min.y;
+  }
+}
+
 // A quarter turn swaps the axes: inside a row the cell pass moves along the screen's y.
 TEST(RenderingIterators, AQuarterTurnSwapsTheAxes) {
   CDrivenTickClock clock;

@@ -128,6 +128,35 @@ TEST(SearchWindows, FindEveryWindowADirectSearchFinds) {
   }
 }
 
+// One block of elevation-and-compaction cells on its own, N = 10, W = 4: its 49 interior windows,
+// less the one holding a passed cell without values (weak areas only) and the one holding a
+// cell never passed (both). A window larger than the block finds nothing.
+TEST(SearchWindows, CutFillCellsCountByTheirOwnTimes) {
+  CDrivenTickClock clock;
+  auto grid = CreateGridModel(7, 34, 10);
+  for (int i = 0; i < 100; ++i) {
+    const SGridPoint p{17 + 34 * (i % 10), 17 + 34 * (i / 10)};
+    const bool empty = i == 0, never = i == 99;
+    ASSERT_TRUE(grid->SetKZQCutFillCell(empty ? 0 : 300, empty ? 0 : 10, 2, 40, kNoValue, kNoValue, never ? 0 : 5, p));
+  }
+  for (const int w : {4, 11}) {
+    SCOPED_TRACE(w);
+    auto weak = std::make_shared<CWeakCMVAreaSearchWindowProc>(w, 34, 10);
+    auto passes = std::make_shared<CLowPassCountSearchWindowProc>(w, 34, 10, 3.0);
+    {
+      CCommonBlockProcessor<kzqcutfill_time_t_packed> blocks(*grid);
+      blocks.AddProcessor(weak);
+      blocks.AddProcessor(passes);
+      CCommonBlock* b = grid->GetBlockMap().begin()->second;
+      ASSERT_TRUE(grid->FindBlock(b, b->m_origin));
+      blocks.AddBlock(b);
+    }
+    EXPECT_EQ(weak->GetCandidates().size(), w == 4 ? 47u : 0u);
+    EXPECT_EQ(passes->GetCandidates().size(), w == 4 ? 48u : 0u);
+    for (const SSearchWindow& c : weak->GetCandidates()) EXPECT_EQ(c.m_dMean, 300);
+  }
+}
+
 // Selection: overlapping windows give way to the next one that does not overlap; touching ones
 // do not overlap; no more than asked, and none for a request of 0.
 TEST(SearchWindows, SelectionSkipsOverlappingWindows) {

@@ -103,10 +103,10 @@ TEST_F(CoverageScalesTest, CompactionValuesOfTheMapTakeTheirBands) {
   CKZQColorScale scale;
   scale.Reload();
   EXPECT_EQ(scale.GetEntryCount(), 900);
-  const std::pair<int32_t, COLORREF> cases[] = {
-      {0, kYellow},          {50, Dim(kYellow, 25)}, {100, kRed},     {299, Dim(kRed, 49)},
-      {300, kCyan},          {400, kGreen},          {650, kGrey144}, {899, Dim(kGrey144, 49)},
-      {900, Half(kGrey144)}, {5000, Half(kGrey144)}};
+  const std::pair<int32_t, COLORREF> cases[] = {{0, kYellow},          {50, Dim(kYellow, 25)}, {99, Dim(kYellow, 49)},
+                                                {100, kRed},           {299, Dim(kRed, 49)},   {300, kCyan},
+                                                {400, kGreen},         {650, kGrey144},        {899, Dim(kGrey144, 49)},
+                                                {900, Half(kGrey144)}, {5000, Half(kGrey144)}};
   for (const auto& [value, colour] : cases) EXPECT_EQ(scale.GetColor(value), colour) << value;
 }
 

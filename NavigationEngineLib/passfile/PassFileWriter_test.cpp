@@ -225,3 +225,24 @@ TEST(DeferredFileDataSinkTest, GrowsWithZerosAndSeeksOnlyInsideItsData) {
   EXPECT_EQ(sink.GetSize(), 0);
   EXPECT_FALSE(sink.Seek(0));
 }
+
+// A sink that cannot seek gets the dictionary of every defined tag, used or not, right after a
+// header whose dictionary offset stays 0; the records follow, padded to a whole byte.
+TEST(PassFileWriterTest, AStreamGetsTheWholeDictionaryFirst) {
+  CWriter writer;
+  CTagValue a = writer.DefineTag("A", 14, 0);
+  writer.DefineTag("B", 14, 1);
+  writer.FinaliseDictionary();
+  CStreamSink stream;
+  ASSERT_TRUE(writer.Open(&stream, 1, 1, 4));
+  ASSERT_TRUE(writer.WriteTag(a));
+  ASSERT_TRUE(writer.Close());
+  // Header; "B" (event, number 1) and "A" (event, number 0), most recently defined first; the end;
+  // the record of tag 0 and its padding.
+  EXPECT_EQ(Hex(stream.m_vecBytes.data(), stream.m_vecBytes.size()),
+            "1000011400000000"
+            "4200E9"
+            "4100E8"
+            "00"
+            "80");
+}
