@@ -239,6 +239,11 @@ TEST_F(ConfigMenuScreensTest, TheGuidanceHoursItemOpensTheOperatingHoursWithTheT
               }}});
   EXPECT_EQ(opened, R"(dialog 20200 "Guidance Hours")");
   EXPECT_EQ(values, (std::vector<std::string>{"0.0", "-", "-", "-", "-"}));
+  // The dialog's refresh timer, cancelled when it closed, leaves the timeout thread at its due
+  // time: the test ends after that, so that it leaves no registration behind.
+  const DWORD closed = GetTickCount();
+  PumpUntil([closed] { return GetTickCount() - closed > tools::COperatingHoursDialog::kRefreshMs + 100; },
+            tools::COperatingHoursDialog::kRefreshMs + 1000);
   EXPECT_EQ(m_trace->Matching("not in this build"), std::vector<std::string>{});
 }
 

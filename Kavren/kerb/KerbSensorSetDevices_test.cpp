@@ -298,7 +298,7 @@ TEST_F(KerbSensorSetDevices, ATargetSwitchIsAnnouncedOnlyWhenTheTotalStationTake
     EXPECT_TRUE(set->IsFrontTargetTracked());
     EXPECT_EQ(station.GetTargetIdKey(),
               taken ? &set->GetFrontTarget()->GetTargetIdKey() : &set->GetRearTarget()->GetTargetIdKey());
-    set->SwitchToTargetAt(false, C3DCoord(1, 2, 3));
+    set->SwitchToTargetAt(false, C3DCoord{1, 2, 3});
     EXPECT_FALSE(set->IsFrontTargetTracked());
 
     const std::vector<int> announced = switched.Collect([](const CSwitchedTarget& t) { return int(t.m_bFront); });

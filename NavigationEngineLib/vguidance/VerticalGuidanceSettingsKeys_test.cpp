@@ -25,8 +25,10 @@ struct CIntKey {
 };
 
 TEST(VerticalGuidanceSettingsKeys, DoubleKeysHaveTheirDefaultsAndLimits) {
-  store::CAppSettings settings;
-  DeclareVerticalGuidanceSettingsKeys(settings);
+  // Declared on the program's store: the keys stay registered after the test, and a store of the
+  // test's own would leave them pointing at a store that is gone.
+  DeclareVerticalGuidanceSettingsKeys();
+  store::CAppSettings& settings = store::GetAppSettings();
   const double slope = std::atan(0.1);
   const CDoubleKey keys[] = {
       {"Display.VGSettings.General.VerticalOffsetAdjustmentEntry", 0.01, 0, 0.125},
@@ -68,8 +70,10 @@ TEST(VerticalGuidanceSettingsKeys, DoubleKeysHaveTheirDefaultsAndLimits) {
 }
 
 TEST(VerticalGuidanceSettingsKeys, IntKeysHaveTheirDefaultsAndRanges) {
-  store::CAppSettings settings;
-  DeclareVerticalGuidanceSettingsKeys(settings);
+  // Declared on the program's store: the keys stay registered after the test, and a store of the
+  // test's own would leave them pointing at a store that is gone.
+  DeclareVerticalGuidanceSettingsKeys();
+  store::CAppSettings& settings = store::GetAppSettings();
   const CIntKey keys[] = {
       {"Display.VGSettings.General.InsetMethodEntry3D", 0, 0, 7},
       {"Display.VGSettings.General.InsetMethodEntry2D", 10, 7, 19},
