@@ -303,10 +303,12 @@ TEST_F(SimulatedStartTest, TheRunScreenWithThePlanAndCrossSectionViews) {
     SCOPED_TRACE(screen);
     frame->GetDisplayManager()->SelectScreen(screen);
     // Where a view stands depends on where it last panned while the paver came: F7 held, as the
-    // operator does, centres it on the paver at its default zoom.
+    // operator does, centres it on the paver at its default zoom. The hold is told by a 1000 ms
+    // timer on the timeout thread: held 2.5 s, a loaded machine that posts the first expiry late
+    // still has the second before the key comes up.
     ::SendMessage(frame->m_hWnd, WM_KEYDOWN, VK_F7, 0);
     const DWORD pressed = GetTickCount();
-    PumpUntil([&] { return GetTickCount() - pressed >= 1500; }, 1600);
+    PumpUntil([&] { return GetTickCount() - pressed >= 2500; }, 2600);
     ::SendMessage(frame->m_hWnd, WM_KEYUP, VK_F7, 0xC0000001);
     ASSERT_TRUE(PumpUntilTheScreenSettles()) << "the screen keeps changing";
     // The direction key's word ("Forward", 130 pixels of it, or "Unknown") follows the run
