@@ -125,5 +125,80 @@ TEST_F(MastGeometryTest, ScreedWidthFromTheTowArms) {
   }
 }
 
+// Two masts that differ in every key, so that a left/right or in/back swap shows. Tool 0.12 m and
+// target 0.2 m beyond the mast top; 3.2 m between the outer edges of the tow arms. The expected
+// figures were worked out separately from these numbers.
+class MastGeometryTwoMastsTest : public testing::CPavingStoreTest {
+ protected:
+  void SetUp() override {
+    CPavingStoreTest::SetUp();
+    CPavingKeys& k = Keys();
+    store::CChangeSet set;
+    auto fill = [&set](const CPavingKeys::CMastKeys& m, double lin, double lback, double h0, double b, double in,
+                       double back, double ext, double tow) {
+      m.MastLeanInAtMeasureUp.SetValue(lin, &set);
+      m.MastLeanBackAtMeasureUp.SetValue(lback, &set);
+      m.MastHeightFromGroundWithZeroExtension.SetValue(h0, &set);
+      m.HeightOfStartingBlock.SetValue(b, &set);
+      m.MastCentreInFromSidePlate.SetValue(in, &set);
+      m.MastCentreBackToScreedTrailingEdge.SetValue(back, &set);
+      m.MastExtension.SetValue(ext, &set);
+      m.MastCentreInToOuterEdgeOfTowArm.SetValue(tow, &set);
+    };
+    fill(k.PaverLeftMast, 0.2, 0.05, 1.6, 0.15, 0.35, 0.45, 0.3, 0.25);
+    fill(k.PaverRightMast, 0.1, 0.08, 1.7, 0.1, 0.4, 0.5, 0.2, 0.3);
+    k.PaverDistanceBetweenOuterEdgesOfTowArms.SetValue(3.2, &set);
+    k.PaverMastTopToMeasureUpTool.SetValue(0.12, &set);
+    k.PaverMastTopToLurdoCentre.SetValue(0.2, &set);
+    set.Commit();
+  }
+};
+
+struct CSideFigures {
+  int measureTo;
+  int side;
+  C3DCoord top;
+  C3DCoord reference;
+  double span;
+};
+
+TEST_F(MastGeometryTwoMastsTest, EachSideReadsItsOwnKeysAndTheRightSpanIsNegative) {
+  const CSideFigures cases[] = {
+      {1,
+       1,
+       {0.31428245097668756, 0.4411826409204238, 1.6262002011083676},
+       {-0.2745962853952294, -0.4313855752764502, -1.8219782023398867},
+       3.8508074292095413},
+      {1,
+       2,
+       {-0.4079613829837453, 0.4936385612715481, 1.6793482733163756},
+       {0.42786484044310846, -0.4777349644504183, -1.8777189566073154},
+       -3.744270319113783},
+      {2,
+       1,
+       {0.29047075162781266, 0.43530440153403965, 1.743667001847279},
+       {-0.25078458604635445, -0.4255073358900661, -1.9394450030787984},
+       3.898430827907291},
+      {2,
+       2,
+       {-0.4199034574593632, 0.4840964031788702, 1.7983706832909394},
+       {0.43980691491872637, -0.4681928063577404, -1.996741366581879},
+       -3.7203861701625476},
+      {3,
+       1,
+       {0.3301569172092709, 0.4451014671780132, 1.5478890006157597},
+       {-0.29047075162781266, -0.43530440153403965, -1.743667001847279},
+       3.8190584967443746},
+      {3, 2, {-0.4, 0.5, 1.6}, {0.4199034574593632, -0.4840964031788702, -1.7983706832909394}, -3.7601930850812737},
+  };
+  for (const CSideFigures& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "measured to " << c.measureTo << ", side " << c.side);
+    Keys().PaverMastHeightMeasureTo.SetValue(c.measureTo, nullptr);
+    ExpectNear(c.top, GetMastTopPosition(c.side));
+    ExpectNear(c.reference, GetReferenceFromTarget(c.side));
+    EXPECT_NEAR(c.span, GetTowArmSpanAtTarget(c.side), 1e-12);
+  }
+}
+
 }  // namespace
 }  // namespace kavren
