@@ -224,9 +224,8 @@ TEST_F(LevelingTest, OutputTestTableAndItsTimeOuts) {
     SSent expected;
   };
   const SCase cases[] = {
-      {{{5, 0.0}}, {"values", 0, kNoValue, kNoValue}},
-      {{{5, 1.0}, {6, -1.0}}, {"values", 0, -0.05, kNoValue}},
-      {{{2, 1.0}, {6, -1.0}}, {"values", 1, 0.05, kNoValue}},
+      {{{5, 0.0}}, {"values", 0, kNoValue, kNoValue}}, {{{5, 1.0}, {6, -1.0}}, {"values", 0, -0.05, kNoValue}},
+      {{{5, -1.0}}, {"values", 0, 0.05, kNoValue}},    {{{2, 1.0}, {6, -1.0}}, {"values", 1, 0.05, kNoValue}},
       {{{2, -1.0}}, {"values", 0, kNoValue, -2.0}},
   };
   for (const SCase& c : cases) {
@@ -626,6 +625,16 @@ TEST_F(OstremBoxesTest, BoxesWriteTheSideOffsetsAsParameters) {
   EXPECT_NEAR(face->GetOffsets().m_aSides[0].m_dOffset, -0.1, 1e-12);
   // A parameter that is not in the table gets no reply and changes nothing.
   EXPECT_EQ(write(box, 4, 40000), -1);
+}
+
+// The slope test drives the selected mast's side, upwards for a positive drive.
+TEST_F(LevelingTest, OutputTestSlopeGoesToTheSelectedRightSide) {
+  Keys().PaverMastSelected.SetValue(2, nullptr);
+  auto face = MakeLedraMatic();
+  Drive(*face, CPaverControlSystemInterface::kSlopeController, 1);
+  face->ProcessSolution(m_solution);
+  ASSERT_FALSE(face->m_sent.empty());
+  EXPECT_EQ(face->m_sent.back(), (SSent{"values", 1, kNoValue, 2.0}));
 }
 
 }  // namespace
