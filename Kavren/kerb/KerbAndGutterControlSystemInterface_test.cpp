@@ -343,5 +343,30 @@ TEST_F(KerbValveControl, DeviationsOfASolution) {
   EXPECT_NEAR(csi->ComputeDeviations(s).slope, -2.0, 1e-5);
 }
 
+// The operator's slope and pitch offsets, and the machine's own roll, enter the slope and the
+// front grade deviations.
+TEST_F(KerbValveControl, SlopeAndPitchOffsetsAndTheMachinesRoll) {
+  m_measureup.m_moldExit = {0, 0, 0};
+  Keys().SlopeOffset.SetValue(0.01, nullptr);
+  Keys().PitchOffset.SetValue(0.01, nullptr);
+  Keys().KerbFrontElevationSensorOffsetDistance.SetValue(3.0, nullptr);
+  auto csi = Make(eQuillonQ36);
+  CSlopedElement element(0.0f, 1e38f);
+  CGuidableElementLocation rear, front;
+  rear.m_dDirection = 0;
+  rear.m_pElement = &element;
+  front.m_dDirection = 0;
+  m_pEngine->m_results[0] = rear;
+  m_pEngine->m_results[1] = front;
+
+  C3DSolution s = LevelSolutionFacingNorth(99.98);
+  const double roll = 0.02;
+  s.m_frames[0].m_xAxis = {std::cos(roll), 0, std::sin(roll)};
+  s.m_frames[0].m_zAxis = {-std::sin(roll), 0, std::cos(roll)};
+  const CInterface::CDeviations d = csi->ComputeDeviations(s);
+  EXPECT_NEAR(d.slope, -0.5730723981486993, 1e-5);        // atan(tan 0.01 - tan 0.02), degrees
+  EXPECT_NEAR(d.frontGrade, -0.05000100004000162, 1e-9);  // -0.02 - 3 tan 0.01 on a flat design
+}
+
 }  // namespace
 }  // namespace kavren
