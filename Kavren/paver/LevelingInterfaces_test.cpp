@@ -637,5 +637,39 @@ TEST_F(LevelingTest, OutputTestSlopeGoesToTheSelectedRightSide) {
   EXPECT_EQ(face->m_sent.back(), (SSent{"values", 1, kNoValue, 2.0}));
 }
 
+// Each total-station state and the status the leveling controller gets for it; 10 to 13 clear,
+// above 13 nothing changes.
+TEST_F(LevelingTest, LedraMaticStatusForEachTotalStationState) {
+  auto face = MakeLedraMatic();
+  auto tamso = [&face](int32_t state) {
+    auto info = std::make_shared<CTamsoInfo>();
+    info->m_nIdentifier = state;
+    face->ProcessMessage(std::shared_ptr<const CTamsoInfo>(info));
+  };
+  const struct {
+    int32_t state;
+    SSent sent;
+  } cases[] = {
+      {0, {"status", 0, 5, 2}}, {2, {"status", 0, 5, 2}}, {5, {"status", 0, 5, 8}},      {6, {"status", 0, 5, 8}},
+      {7, {"status", 0, 6, 2}}, {8, {"status", 0, 6, 1}}, {1, {"status", 0, 5, 1}},      {3, {"status", 0, 5, 1}},
+      {4, {"status", 0, 5, 1}}, {9, {"status", 0, 5, 1}}, {14, {"values", 0, 0.1, 2.0}},
+  };
+  for (const auto& c : cases) {
+    for (int32_t clear : {10, 11, 13}) tamso(clear);
+    tamso(c.state);
+    face->ProcessSolution(m_solution);
+    ASSERT_FALSE(face->m_sent.empty());
+    const SSent& sent = face->m_sent.back();
+    EXPECT_EQ(sent.what, c.sent.what) << c.state;
+    EXPECT_EQ(sent.side, c.sent.side) << c.state;
+    EXPECT_NEAR(sent.a, c.sent.a, 1e-9) << c.state;
+    EXPECT_NEAR(sent.b, c.sent.b, 1e-9) << c.state;
+  }
+  tamso(0);
+  tamso(20);
+  face->ProcessSolution(m_solution);
+  EXPECT_EQ(face->m_sent.back(), (SSent{"status", 0, 5, 2})) << "a state above 13 keeps the error";
+}
+
 }  // namespace
 }  // namespace kavren
