@@ -165,13 +165,21 @@ TEST(DLSIIEncoding, ValuesOutOfRangeAbsentOrNotFiniteAreNoValue) {
   };
   const double inf = INFINITY;
   const Row rows[] = {
-      {0.02, 200, 2},         {-0.0125, static_cast<uint16_t>(-125), static_cast<uint16_t>(-1)},
-      {1.234, 12340, 123},    {3.2, 32000, 320},
-      {3.2001, 64000, 320},   {-3.5, 64000, static_cast<uint16_t>(-350)},
-      {327.67, 64000, 32767}, {327.68, 64000, 64000},  // would wrap to -32768
-      {-400.0, 64000, 64000},                          // would wrap to a positive slope
-      {1e308, 64000, 64000},  {inf, 64000, 64000},
-      {-inf, 64000, 64000},   {NAN, 64000, 64000},
+      {0.02, 200, 2},
+      {-0.0125, static_cast<uint16_t>(-125), static_cast<uint16_t>(-1)},
+      {1.234, 12340, 123},
+      {3.2, 32000, 320},
+      {3.2001, 64000, 320},
+      {-3.5, 64000, static_cast<uint16_t>(-350)},
+      {327.67, 64000, 32767},
+      {327.68, 64000, 64000},                    // would wrap to -32768
+      {-400.0, 64000, 64000},                    // would wrap to a positive slope
+      {-0.00019, static_cast<uint16_t>(-1), 0},  // toward zero, not rounded
+      {-3.2, static_cast<uint16_t>(-32000), static_cast<uint16_t>(-320)},
+      {1e308, 64000, 64000},
+      {inf, 64000, 64000},
+      {-inf, 64000, 64000},
+      {NAN, 64000, 64000},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(rawcan::EncodeTenThousandths(row.value), row.tenThousandths) << row.value;
