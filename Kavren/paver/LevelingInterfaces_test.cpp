@@ -128,6 +128,11 @@ class LevelingTest : public testing::CPavingStoreTest {
   static void Manual(CLedraMaticControlSystemInterface& face) {
     face.OnControlStatus(CDLSIIControlStatusData(68, 0, CPaverControlSystemInterface::SelectedSide() == 0, 1));
   }
+  static void TotalStationState(CLedraMaticControlSystemInterface& face, int32_t state) {
+    auto info = std::make_shared<CTamsoInfo>();
+    info->m_nIdentifier = state;
+    face.ProcessMessage(std::shared_ptr<const CTamsoInfo>(info));
+  }
   static void Drive(CPaverControlSystemInterface& face, int32_t kind, double value) {
     face.ProcessMessage(std::make_shared<const CDirectValveDrive>(kind, value));
   }
@@ -150,11 +155,7 @@ TEST_F(LevelingTest, LedraMaticSetsUpTwentyCyclesBeforeAnyValues) {
 
 TEST_F(LevelingTest, LedraMaticHoldsWithAStatusWhileAnErrorOrWarningStands) {
   auto face = MakeLedraMatic();
-  auto tamso = [&face](int32_t state) {
-    auto info = std::make_shared<CTamsoInfo>();
-    info->m_nIdentifier = state;
-    face->ProcessMessage(std::shared_ptr<const CTamsoInfo>(info));
-  };
+  auto tamso = [&face](int32_t state) { TotalStationState(*face, state); };
   tamso(7);
   face->ProcessSolution(m_solution);
   EXPECT_EQ(face->m_sent.back(), (SSent{"status", 0, 6, 2}));
@@ -641,11 +642,7 @@ TEST_F(LevelingTest, OutputTestSlopeGoesToTheSelectedRightSide) {
 // above 13 nothing changes.
 TEST_F(LevelingTest, LedraMaticStatusForEachTotalStationState) {
   auto face = MakeLedraMatic();
-  auto tamso = [&face](int32_t state) {
-    auto info = std::make_shared<CTamsoInfo>();
-    info->m_nIdentifier = state;
-    face->ProcessMessage(std::shared_ptr<const CTamsoInfo>(info));
-  };
+  auto tamso = [&face](int32_t state) { TotalStationState(*face, state); };
   const struct {
     int32_t state;
     SSent sent;
