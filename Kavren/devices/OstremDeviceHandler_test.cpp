@@ -26,11 +26,12 @@ TEST(OstremEncoding, ValuesAreOffsetOrNoValueBeyondTheRange) {
     uint16_t tenThousandths, hundredths;
   };
   const Row rows[] = {
-      {0.0125, 32125, 32001},   {-0.0125, 31875, 31999},   {1.5, 47000, 32150},   {-1.5, 17000, 31850},
-      {3.2, 64000, 32320},      {-3.2, 0, 31680},          {-4.0, 64001, 31600},  {5.0, 64001, 32500},
-      {400.0, 64001, 64001},    {-400.0, 64001, 64001},    {320.0, 64001, 64000}, {1e308, 64001, 64001},
-      {-1e308, 64001, 64001},  // a negated absent value is still absent
-      {INFINITY, 64001, 64001}, {-INFINITY, 64001, 64001}, {NAN, 64001, 64001},
+      {0.0125, 32125, 32001},   {-0.0125, 31875, 31999},  {1.5, 47000, 32150},       {-1.5, 17000, 31850},
+      {3.2, 64000, 32320},      {-3.2, 0, 31680},         {-4.0, 64001, 31600},      {5.0, 64001, 32500},
+      {400.0, 64001, 64001},    {-400.0, 64001, 64001},   {320.0, 64001, 64000},     {1e308, 64001, 64001},
+      {-1e308, 64001, 64001},    // a negated absent value is still absent
+      {-0.00019, 31999, 32000},  // toward zero, not rounded
+      {-320.0, 64001, 0},       {INFINITY, 64001, 64001}, {-INFINITY, 64001, 64001}, {NAN, 64001, 64001},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(ostrem::EncodeTenThousandths(row.value), row.tenThousandths) << row.value;
