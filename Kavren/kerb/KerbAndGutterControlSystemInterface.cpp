@@ -57,7 +57,9 @@ double FullScaleOfKind(int32_t kind) {
 CKerbAndGutterControlSystemInterface::ControllerChannel MakeChannel(int32_t kind) {
   CKerbAndGutterControlSystemInterface::ControllerChannel channel;
   const CControllerOutputKeys& keys = KeysOfKind(kind);
-  const double gain = keys.Gain.GetValue();
+  // A gain without value gives the channel no scale: it must not drive at all, rather than at
+  // full scale from the no-value marker.
+  const double gain = keys.Gain.GetValue() == kNoValue ? 0 : keys.Gain.GetValue();
   channel.kind = kind;
   channel.nullPoint = keys.NullPoint.GetValue();
   channel.inverted = keys.InvertOutput.Get();

@@ -128,6 +128,20 @@ TEST_F(KerbValveControl, AChannelWithAZeroFullScaleIsBuiltWithoutScale) {
   EXPECT_DOUBLE_EQ(csi->GetChannel(CInterface::eFrontGrade).scale, 10);
 }
 
+// A gain without value is no gain: the controller must not drive at full scale from it.
+TEST_F(KerbValveControl, AGainWithoutValueDoesNotDrive) {
+  Keys().KerbSlopeGeneric.Gain.SetValue(kNoValue, nullptr);
+  Keys().YawMaxSlopeDeviation.SetValue(2.284237255, nullptr);  // degrees, the default
+  auto csi = Make(eQuillonQ36);
+  CChannel slope = csi->GetChannel(CInterface::eSlope);
+  EXPECT_EQ(slope.scale, 0);
+  slope.valveIndex = 1;
+  CValveDriveContainer container;
+  csi->DriveController(m_clock.Now(), 0.5, slope, container);
+  ASSERT_EQ(container.GetCount(), 1);
+  EXPECT_EQ(container.GetEntry(0).m_nDrive, 0);
+}
+
 TEST_F(KerbValveControl, AHeldSteeringValueLastsAtMost200ms) {
   auto csi = Make(eQuillonQ36);
   CChannel steering = Channel(10, 200, -200, 0, false, true);
