@@ -149,6 +149,20 @@ TEST(PositionGenerator, AfterATurnOneSecondAtOneMetrePerSecondMovesOneMetreAlong
               {100 - std::sin(0.1) + 1.5 * std::cos(0.1), 200 + std::cos(0.1) + 1.5 * std::sin(0.1), 10});
 }
 
+// The second point turns about the vertical through point 1 by its own rotation, the machine
+// staying put; the lift moves both points straight up.
+TEST(PositionGenerator, SecondPointRotationAndLiftPlaceThePoints) {
+  CPositionGenerator generator(Steps(), Dozer());
+  generator.Jump({1000, 2000, 50});
+  generator.OnTrainingKey(CPositionGenerator::eRotateSecondPointUp);
+  generator.OnTrainingKey(CPositionGenerator::eLiftUp);
+  generator.OnTrainingKey(CPositionGenerator::eLiftUp);
+  ASSERT_TRUE(generator.Step(1000));
+  ExpectPoint(generator.GetPoint1(), {1000, 2000, 50.2});
+  ExpectPoint(generator.GetVelocity(), {0, 0, 0.2});
+  ExpectPoint(generator.GetPoint2(), {1000 + 1.5 * std::cos(0.1), 2000 + 1.5 * std::sin(0.1), 50.2});
+}
+
 TEST(PositionGenerator, JumpKeepsAnAbsentCoordinateAndResetsTheMotion) {
   CTraceCapture capture;
   CPositionGenerator generator(Steps(), Dozer());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -258,6 +259,64 @@ TEST_F(KavrenNavigationProcessorTest, SectionsAreReusedOnceNobodyHoldsThem) {
   for (size_t i = 0; i < first.m_Polylines.size(); ++i)
     EXPECT_EQ(reused.m_Polylines[i].m_vecPoints.size(), first.m_Polylines[i].m_vecPoints.size()) << i;
   EXPECT_EQ(held->m_nTimeStamp, first.m_nTimeStamp) << "the held section is unchanged";
+}
+
+// The query points themselves: the back offset against the heading and the inward shift along
+// the line from the first side to the second, with the right mast's inward distance negated; and
+// the right mast's section centred on the right mast point.
+TEST_F(KavrenNavigationProcessorTest, PlaneQueryPointsAndSectionFollowTheSelectedMast) {
+  class CRecordingEngine : public CScriptedEngine {
+   public:
+    int GetDesignPlaneNormal(const C3DCoord& first, CDesignLocationHandle* h1, const C3DCoord* extra,
+                             std::shared_ptr<CDesignLocationHandle> extraHandle, const C3DCoord& second,
+                             CDesignLocationHandle* h2, const C3DCoord& third, CDesignLocationHandle* h3,
+                             C3DCoord& normal, C3DCoord& reference) override {
+      m_queries.push_back({first, second, third});
+      return CScriptedEngine::GetDesignPlaneNormal(first, h1, extra, std::move(extraHandle), second, h2, third, h3,
+                                                   normal, reference);
+    }
+    std::vector<std::array<C3DCoord, 3>> m_queries;
+  };
+  auto engine = std::make_shared<CRecordingEngine>();
+  m_pProcessor->ProcessMessage(std::make_shared<const CNavigationEngineMessage>(engine));
+  // Heading 30 degrees; point 13 at (100, 100), point 14 4 m east of it.
+  const double theta = kPi / 6;
+  const double s = std::sin(theta), c = std::cos(theta);
+  struct CCase {
+    int m_nMast;
+    double m_dBack;
+    double m_adExpected[6][2];  // A, A1, A2, B, B1, B2 from (100, 100)
+  };
+  const CCase cases[] = {
+      {1, 1.0, {{0, 0}, {-s, -c}, {-s + 0.5, -c}, {4, 0}, {4 - s, -c}, {4 - s + 0.5, -c}}},
+      {2,
+       3.0,
+       {{4, 0}, {4 - 3 * s, -3 * c}, {4 - 3 * s + 0.5, -3 * c}, {0, 0}, {-3 * s, -3 * c}, {-3 * s + 0.5, -3 * c}}},
+  };
+  for (const CCase& k : cases) {
+    SCOPED_TRACE(k.m_nMast);
+    GetPavingKeys().PaverMastSelected.SetValue(k.m_nMast, nullptr);
+    engine->m_queries.clear();
+    engine->m_dequeAnswers = {1, 1};
+    Solve(Solution(theta, 100, 100, 104, 100));
+    ASSERT_EQ(engine->m_queries.size(), 2u);
+    for (int i = 0; i < 6; ++i) {
+      const C3DCoord& got = engine->m_queries[static_cast<size_t>(i / 3)][static_cast<size_t>(i % 3)];
+      EXPECT_NEAR(got.x, kPlaneOriginE + 100 + k.m_adExpected[i][0], 1e-9) << i;
+      EXPECT_NEAR(got.y, kPlaneOriginN + 100 + k.m_adExpected[i][1], 1e-9) << i;
+    }
+  }
+}
+
+TEST_F(KavrenNavigationProcessorTest, RightMastSectionIsCentredOnTheRightMastPoint) {
+  LoadPlane();
+  m_nScreen = 1;
+  GetPavingKeys().PaverMastSelected.SetValue(2, nullptr);
+  Solve(Solution(0, 100, 100, 110, 100));
+  ASSERT_EQ(m_sections.Count(), 1u);
+  // Point 15 lies 5 m left of the right mast point (point 6, x = 110).
+  EXPECT_NEAR(m_sections.Last()->m_Centre.x, kPlaneOriginE + 110, 1e-9);
+  EXPECT_NEAR(m_sections.Last()->m_Centre.y, kPlaneOriginN + 100, 1e-9);
 }
 
 }  // namespace

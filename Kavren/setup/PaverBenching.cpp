@@ -193,6 +193,7 @@ CBenchFailureText BenchFailureText(LONG result) {
   if (result == kBenchTooMuchMovement) return {kBenchingError, kTooMuchMovement, kPressOkToContinue};
   if (result == kBenchTooFewPositions || result == kBenchTooFewGoodPositions)
     return {kBenchingError, kTooFewPositions, kPressOkToContinue};
+  // Any other failure still gets a message, so a bench that did not happen never looks done.
   return {kBenchingError, kBenchFailed, kPressOkToContinue};
 }
 

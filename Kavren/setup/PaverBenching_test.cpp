@@ -234,6 +234,20 @@ TEST_F(PaverBenchingTest, ElevationRangeInDisplayUnits) {
   EXPECT_NEAR(benches[0].height, 328.084 * 0.3048, 1e-9);
 }
 
+// On the right side the current elevation is the right screed tip's, in the display unit.
+TEST_F(PaverBenchingTest, RightSideShowsTheRightScreedTipInFeet) {
+  Keys().PaverMastSelected.SetValue(2, nullptr);
+  Keys().UnitsDistance.SetValue(static_cast<EDistanceUnitsType>(2), nullptr);
+  Run({OnBench([] {
+    PublishSolution(1, 30.48);
+    ui::testing::PumpThroughChain();
+    EXPECT_EQ(ControlText(Page(), 4105), "100.000");
+    EXPECT_EQ(ControlText(Page(), 4106), "ft");
+    CModalScript::Key(VK_ESCAPE);
+  })});
+  EXPECT_TRUE(m_sensors.Benches().empty());
+}
+
 // A mast selection other than left or right offers neither an elevation nor a bench key.
 TEST_F(PaverBenchingTest, NoSideNoBench) {
   Keys().PaverMastSelected.SetValue(3, nullptr);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "Kelvor/extras/testing/TerrainLogReader.h"
 #include "host/testing/TemporaryFolder.h"
@@ -72,6 +74,29 @@ TEST_F(TerrainLogWriterTest, WrittenSamplesReadBackEqualWithOriginsWhereTheyNoLo
   }
   EXPECT_EQ(log.m_nOrigins, origins);
   EXPECT_EQ(log.m_steps[1], 253);
+}
+
+// The bytes of a new file with one sample, laid out by hand: the header, the origin record
+// (week, time, northing, easting, elevation, little-endian) and its delta record.
+TEST_F(TerrainLogWriterTest, OneSampleFileByteForByte) {
+  {
+    CTerrainLogWriter writer(Path(), 20);
+    ASSERT_TRUE(writer.Initialise());
+    ASSERT_TRUE(writer.AddSample(Sample(100000, 1000)));
+    ASSERT_TRUE(writer.Close());
+  }
+  std::ifstream in(Path(), std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> expected = {0x56, 0x4b, 0x51, 0x54, 0x45, 0x52, 0x52, 0x4e,
+                                         0x30, 0x31, 0x2e, 0x30, 0x30,                    // header
+                                         0xfe, 0x08, 0x07, 0xa0, 0x86, 0x01, 0x00,        // week 1800, 100000 ms
+                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x8f, 0x40,  // northing 1000
+                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x69, 0x40,  // easting 200
+                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x24, 0x40,  // elevation 10
+                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,        // step and point 1
+                                         0xd2, 0x04, 0x3c, 0xf6, 0x32, 0x00,              // point 2: 1234, -2500, 50 mm
+                                         0x03, 0x09};                                     // status and level
+  EXPECT_EQ(bytes, expected);
 }
 
 TEST_F(TerrainLogWriterTest, OffsetsRoundHalfAwayFromZero) {

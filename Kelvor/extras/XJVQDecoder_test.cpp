@@ -195,6 +195,27 @@ TEST(XJVQDecoder, TruncatedReportKeepsTheRecordsBeforeTheCut) {
   EXPECT_FALSE(Feed(decoder, ReportBuilder().Raw({1})));
 }
 
+// The link level is byte 16 in tens, capped at 14; a record without byte 16 has none (15).
+TEST(XJVQDecoder, LinkLevelIsByteSixteenInTens) {
+  struct Case {
+    int extraBytes;  // bytes after the first 16
+    unsigned byte16;
+    int level;
+  };
+  for (const Case& c : {Case{0, 0, 15}, Case{1, 95, 9}, Case{1, 149, 14}, Case{3, 9, 0}}) {
+    SCOPED_TRACE(c.byte16);
+    CXJVQDecoder decoder;
+    ReportBuilder report;
+    report.U8(0x80).Zeros(15);
+    if (c.extraBytes > 0) report.U8(c.byte16).Zeros(c.extraBytes - 1);
+    report.End(eXJVQSlaveDiagnostics);
+    ASSERT_TRUE(Feed(decoder, report));
+    ASSERT_TRUE(decoder.GetSlaveDiagnostics().m_bPresent);
+    EXPECT_EQ(decoder.GetSlaveDiagnostics().m_nLinkLevel, c.level);
+    EXPECT_EQ(decoder.GetSlaveDiagnostics().m_abBytes[0], 0x80);
+  }
+}
+
 // A full four-page report whose last record claims fewer bytes than its kind has: it is read
 // within its length, stays absent, and nothing past the 1008-byte report is touched.
 TEST(XJVQDecoder, ShortRecordAtTheEndOfAFullReportIsAbsent) {
