@@ -106,6 +106,11 @@ TEST(NMEALines, FieldsHeadingsAndQuality) {
   const std::pair<int, int> qualities[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 4}, {5, 2}, {6, 3}, {7, 1}, {12, 1}};
   for (const auto& [type, quality] : qualities) EXPECT_EQ(SolutionQuality(true, type), quality) << type;
   EXPECT_EQ(SolutionQuality(false, 6), 0);
+
+  // Negative coordinates keep their sign; the whole line with its checksum.
+  lines = MakeNMEALines({0, 0, 0}, {-2.25, -1.5, -0.001}, 0, std::nullopt, SUtcTime{2031, 12, 31, 23, 59, 59, 99});
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "$PQZJ,QLG,235959.99,123131,-1.500,N,-2.250,E,0,00,0.0,-0.001,M*3C\r\n");
 }
 
 TEST(NMEALines, AnIndependentDecoderTakesEveryChecksum) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <tinyxml2.h>
 
 #include <filesystem>
 
@@ -347,6 +348,50 @@ TEST_F(SyncStateTest, LocalScanUsesLockCopiesAndSkipsPartFiles) {
   // Below the top level a lock-style folder name is a folder of its own.
   ASSERT_EQ(1u, designs->m_Folders.size());
   EXPECT_EQ(".Nested.locked", designs->m_Folders.begin()->second->m_strName);
+}
+
+// A folder that did not synchronise is written with its before-state; what exists nowhere is left
+// out, and a file whose upload did not finish is marked partial.
+TEST(SyncStateWriting, LeavesOutWhatExistsNowhereAndKeepsUnsynchronisedState) {
+  const auto root = SyncFolder::CreateRoot();
+  root->m_bSynchronised = true;
+  root->m_bLocalNow = true;
+  const auto empty = root->AddFolder("Empty");  // not synchronised, nothing before: not written
+  empty->AddFile("inside.txt")->m_bLocalNow = true;
+  const auto old = root->AddFolder("Old");  // not synchronised: its before-state is written
+  old->m_bRemoteBefore = true;
+  old->m_bLocalNow = true;
+  const auto up = root->AddFile("up.bin");
+  up->m_bLocalNow = true;
+  up->m_nAction = eFileUpload;
+  up->m_LocalTime = CSyncTime::FromFields(2024, 3, 4, 5, 6, 7);
+  root->AddFile("gone.bin");
+  tinyxml2::XMLDocument document;
+  tinyxml2::XMLElement* element = document.NewElement("folder");
+  document.InsertEndChild(element);
+  element->SetAttribute("path", "/p");
+  ASSERT_TRUE(root->Serialise(element));
+  const tinyxml2::XMLElement* folder = element->FirstChildElement("folder");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_STREQ(folder->Attribute("name"), "Old");
+  EXPECT_STREQ(folder->Attribute("local_exists"), "false");
+  EXPECT_STREQ(folder->Attribute("remote_exists"), "true");
+  EXPECT_EQ(folder->NextSiblingElement("folder"), nullptr);
+  const tinyxml2::XMLElement* file = element->FirstChildElement("file");
+  ASSERT_NE(file, nullptr);
+  EXPECT_STREQ(file->Attribute("name"), "up.bin");
+  EXPECT_STREQ(file->Attribute("local_exists"), "true");
+  EXPECT_STREQ(file->Attribute("remote_exists"), "false");
+  EXPECT_STREQ(file->Attribute("partial_upload"), "true");
+  EXPECT_STREQ(file->Attribute("partial_download"), "false");
+  EXPECT_STREQ(file->Attribute("remote_modify_time"), "");
+  EXPECT_NE(std::string(file->Attribute("local_modify_time")), "");
+  EXPECT_EQ(file->NextSiblingElement("file"), nullptr);
+
+  const auto bare = SyncFolder::CreateRoot();  // nothing anywhere: nothing to record
+  tinyxml2::XMLElement* nothing = document.NewElement("folder");
+  EXPECT_FALSE(bare->Serialise(nothing));
+  EXPECT_EQ(nothing->FirstAttribute(), nullptr);
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ TEST(USBSyncPathOrder, FoldersComeBeforeTheirContentsAndCaseIsFolded) {
   EXPECT_TRUE(ComparePaths("Site10", "Site1_old"));
   EXPECT_FALSE(ComparePaths("Design", "design"));
   EXPECT_FALSE(ComparePaths("design", "Design"));
+  // The separator sorts below every character, also where the paths first differ only in case:
+  // "A\x" stays right after its folder "A", before "a ".
+  EXPECT_TRUE(ComparePaths("a\\b", "a b"));
+  EXPECT_TRUE(ComparePaths("A\\x", "a "));
+  EXPECT_FALSE(ComparePaths("a ", "A\\x"));
   // The order must be a strict weak order for the map: these three are consistent.
   const std::vector<std::string> names = {"a1_", "A\\", "A11", "a", "A1", "b\\c", "B"};
   for (const std::string& a : names)
@@ -47,6 +52,8 @@ TEST(USBSyncNames, BackupNamesAreRecognised) {
   EXPECT_FALSE(IsBackupName("Site_2010032_1430.cfg"));
   EXPECT_FALSE(IsBackupName(".Site_20100302_1430"));
   EXPECT_FALSE(IsBackupName("Site_20100302-1430"));
+  EXPECT_TRUE(IsBackupName("_20100302_1430"));
+  EXPECT_FALSE(IsBackupName("Site_2010a302_1430"));
   for (const char* bad : {"", ".", "..", "a\\b", "a/b", "c:", "a\nb", "a\x7f"})
     EXPECT_FALSE(IsSafeEntryName(bad)) << bad;
   EXPECT_TRUE(IsSafeEntryName("Site \xC3\xA9 1.yvq"));

@@ -85,5 +85,21 @@ TEST_F(USBSyncLogTest, TrimKeepsTheLastBytesFromALineStart) {
   }
 }
 
+// The cut reads on from the last kTrimSize bytes to the first line feed in them, also when those
+// bytes already start a line: that line goes too.
+TEST_F(USBSyncLogTest, TrimDropsTheLineTheCutFallsOnEvenAtALineStart) {
+  for (size_t breakAt : {size_t{1}, size_t{2}}) {
+    std::string content(CUSBSyncLog::kTrimSize + 2, 'x');
+    content[breakAt] = '\n';
+    content[20] = '\n';
+    content[40] = '\n';
+    WriteHost("Drive/USBSync.log", content);
+    m_log.Trim();
+    // Reading starts at byte 2: a line feed at byte 2 ends the skip at once, one at byte 1 is not
+    // seen and the skip runs to byte 20.
+    EXPECT_EQ(ReadHost("Drive/USBSync.log"), content.substr(breakAt == 2 ? 3 : 21)) << breakAt;
+  }
+}
+
 }  // namespace
 }  // namespace USBDataSync

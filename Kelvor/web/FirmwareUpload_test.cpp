@@ -76,6 +76,8 @@ TEST(FirmwareUploadNames, FileNameParameterAndTargetMode) {
       // A quoted text that holds the parameter's words is skipped whole.
       {"Content-Disposition: form-data; name=\" filename=evil\"; filename=\"ok\"\r\n", "ok"},
       {"Content-Disposition: form-data; name=\"f\"\r\n", ""},
+      // Unquoted, the value ends at a blank; a tab may come before the parameter.
+      {"Content-Disposition: form-data;\tfilename=abc def\r\n", "abc"},
       {"Content-Disposition: x; filename=\"" + std::string(300, 'n') + "\"\r\n", std::string(259, 'n')},
   };
   for (const Case& c : parameters) EXPECT_EQ(ExtractFileNameParameter(c.line.data(), c.line.size()), c.value) << c.line;
@@ -90,6 +92,7 @@ TEST(FirmwareUploadNames, FileNameParameterAndTargetMode) {
       {"x.tar", "x.tar", CUploadFileWriter::eTarHeader},
       {".tar", ".tar", CUploadFileWriter::ePlain},
       {"dir/set.tar", "set.tar", CUploadFileWriter::eTarHeader},
+      {"a/b:c.TAR", "c.TAR", CUploadFileWriter::eTarHeader},
       {"", "", CUploadFileWriter::ePlain},
   };
   for (const Target& t : targets) {
@@ -121,6 +124,13 @@ TEST(FirmwareUploadExtract, PlainPartsKeepTheirBareNameAndOnlyTheFirstPartCounts
     EXPECT_EQ(Names(target), std::set<std::string>{c.stored});
     EXPECT_EQ(ReadFile(target + "/" + c.stored), "line1\r\n--XyNot-a-delimiter\r\nend");
   }
+  // A part longer than the reads the body is taken in comes out whole.
+  std::string large;
+  for (int i = 0; i < 10000; ++i) large += static_cast<char>(i * 7 % 256);
+  fs::create_directory(folder.File("large"));
+  WriteFile(folder.File("body"), Multipart("; filename=\"large.bin\"", large));
+  EXPECT_TRUE(ExtractUploadedFile(folder.File("body"), folder.File("large")).IsWhole());
+  EXPECT_TRUE(ReadFile(folder.File("large/large.bin")) == large);
   EXPECT_FALSE(ExtractUploadedFile(folder.File("missing"), folder.Path()).IsWhole());
 }
 

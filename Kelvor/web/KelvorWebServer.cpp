@@ -81,6 +81,7 @@ void SendOK(mg_connection* connection, const char* type, const void* body, size_
   mg_printf(connection, "Content-Type: %s\r\n", type);
   mg_printf(connection, "Content-Length: %zu\r\n", length);
   mg_printf(connection, "Connection: close\r\n");
+  // "no-cache" is the directive browsers know: the status and the snapshot change between requests.
   mg_printf(connection, "Cache-Control: no-cache\r\n\r\n");
   if (length > 0) mg_write(connection, body, length);
 }

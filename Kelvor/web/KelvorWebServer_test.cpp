@@ -724,4 +724,43 @@ TEST_F(WebPages, TheDiagnosticsPageGivesNorthingAndEastingAsTheRunScreen) {
   EXPECT_NE(page.m_body.find("Easting  = 479840.33711m"), std::string::npos) << page.m_body;
 }
 
+// The whole answers as sent: heads line by line, the status document's lines in their order, and
+// the summary include as first written.
+class WebServerAnswers : public WebServer {
+ protected:
+  void SetUp() override {
+    WebServer::SetUp();
+    m_identity = {"Maker", "Display 10", "Product", "12345", "Linux", "11.10", "11.10 (44572)"};
+  }
+  std::string Raw(const std::string& arguments) { return Shell("curl -s -i " + arguments + " 2>/dev/null"); }
+};
+
+TEST_F(WebServerAnswers, TheStatusDocumentBeforeAnyUploadAndItsHead) {
+  Start();
+  const std::string body =
+      "{\r\n\"Manufacturer\" : \"Maker\",\r\n\"Display\" : \"Display 10\",\r\n\"Product\" : \"Product\",\r\n"
+      "\"SerialNo\" : \"12345\",\r\n\"OSVersion\" : \"Linux\",\r\n\"SoftwareVersion\" : \"11.10\",\r\n"
+      "\"Upload\" : { \"Status\" : \"\", \"Uploaded\" : [  ], \"Active\" : 0 }\r\n}";
+  EXPECT_EQ(Raw("'" + m_url + "/__STATUS.Json?x=1'"),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\nConnection: close\r\nCache-Control: no-cache\r\n\r\n" + body);
+}
+
+TEST_F(WebServerAnswers, TheHeadsOfTheEmptyAnswers) {
+  Start();
+  EXPECT_EQ(Raw(m_url + "/__ScreenSnap.gif"),
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n");
+  EXPECT_EQ(Raw("-X POST " + m_url + "/__Reboot"), "HTTP/1.1 204 No Content\r\n\r\n");
+  EXPECT_EQ(WaitForSingleObject(m_hRebootRequested, 10000), WAIT_OBJECT_0);
+}
+
+TEST_F(WebServerAnswers, TheSummaryAsFirstWritten) {
+  Start();
+  EXPECT_EQ(Get("/index.shtml").m_code, 200);
+  EXPECT_EQ(ReadFile(m_disk.File("www/Summary.txt")),
+            "<h2>Welcome to the Product Web Server</h2>\n<table>\n<tr><td>Version:</td><td> 11.10</td></tr>\n"
+            "<tr><td>Serial#:</td><td> 12345</td></tr>\n<tr><td>OS:</td><td> Linux</td></tr>\n</table>\n");
+}
+
 }  // namespace
