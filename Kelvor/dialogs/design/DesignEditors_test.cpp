@@ -286,6 +286,41 @@ TEST_F(DesignEditorsTest, AnEditThatCannotBeWrittenCountsAsNoChange) {
   EXPECT_FALSE(dialog.WasChanged()) << "the old design must not be reloaded as edited";
 }
 
+TEST_F(DesignEditorsTest, AnUntouchedSlopeDesignClosesWithoutAQuestionAndIsWrittenBackUnchanged) {
+  WriteHost("Card/Ramp/ramp.YVQ",
+            "Quenrix Surface Design\r\nV01.00\r\nRamp\r\nDUAL SLOPE 1\r\n1000\r\n2000\r\n50\r\n90\r\n2\r\n-1\r\n3\r\n");
+  {
+    CDesignSlopeDialog untouched(m_screen.GetWindow());
+    CModalScript script({
+        {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
+         [] { CModalScript::Key(VK_ESCAPE); }},
+        {"asked", [] { return CModalScript::FrontBox() != nullptr; },
+         [] {
+           ADD_FAILURE() << "an untouched design asked: " << CModalScript::FrontBox()->GetMessageText();
+           CModalScript::Key(VK_RETURN);
+         }},
+    });
+    EXPECT_EQ(untouched.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDCANCEL);
+    ExpectDone(script);
+  }
+  CDesignSlopeDialog confirmed(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
+       [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(confirmed.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDOK);
+  ExpectDone(script);
+  EXPECT_FALSE(confirmed.WasChanged());
+  const auto written = ReadYVQDesign("\\Card\\Ramp\\ramp.YVQ");
+  ASSERT_NE(written, nullptr);
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  EXPECT_EQ(written->m_nType, ePlaneDualSlopeByAzimuth);
+  EXPECT_NEAR(written->m_dAzimuth, 90 * kDegree, 1e-6);
+  EXPECT_NEAR(written->m_dMainfallGrade, std::tan(2 * kDegree), 1e-6);
+  EXPECT_NEAR(written->m_dLeftGrade, std::tan(-1 * kDegree), 1e-6);
+  EXPECT_NEAR(written->m_dRightGrade, std::tan(3 * kDegree), 1e-6);
+}
+
 TEST_F(DesignEditorsTest, SlopeDesignsRefuseEqualPointsAndTakeTheDirectionFromThePoints) {
   std::string created;
   CDesignSlopeDialog dialog(m_screen.GetWindow());
