@@ -431,6 +431,14 @@ void CDesignSlopeDialog::OnAfterInit() {
     if (d.m_dMainfallGrade != kNoValue) m_pGrade->SetSlope(d.m_dMainfallGrade, true);
     if (d.m_dLeftGrade != kNoValue) m_pLeft->SetSlope(-d.m_dLeftGrade, true);
     if (d.m_dRightGrade != kNoValue) m_pRight->SetSlope(d.m_dRightGrade, true);
+    const double filled[3] = {d.m_dMainfallGrade, d.m_dLeftGrade == kNoValue ? kNoValue : -d.m_dLeftGrade,
+                              d.m_dRightGrade};
+    CSlope_Edit* const edits[3] = {m_pGrade.get(), m_pLeft.get(), m_pRight.get()};
+    for (int i = 0; i < 3; ++i) {
+      m_slopeFilled[i] = filled[i];
+      m_slopeShown[i] = kNoValue;
+      if (filled[i] != kNoValue && edits[i]->GetSlope(&m_slopeShown[i]) != eSlopeValid) m_slopeShown[i] = kNoValue;
+    }
     title = LoadResourceString(kEditDesign) + " " + m_strName;
   } else {
     title = LoadResourceString(2371);
@@ -497,9 +505,11 @@ bool CDesignSlopeDialog::ReadDistance(int edit, UINT field, double minimum, doub
   return false;
 }
 
-bool CDesignSlopeDialog::ReadSlope(CSlope_Edit& edit, UINT field, bool final, double* value) {
+bool CDesignSlopeDialog::ReadSlope(CSlope_Edit& edit, UINT field, bool final, double* value, int which) {
   double slope = kNoValue;
   const ESlopeStatus status = edit.GetSlope(&slope);
+  if (status == eSlopeValid && m_slopeShown[which] != kNoValue && std::fabs(slope - m_slopeShown[which]) < kChange)
+    slope = m_slopeFilled[which];
   if (status == eSlopeValid || (status == eSlopeEmpty && !final)) {
     *value = status == eSlopeValid ? slope : kNoValue;
     return true;
@@ -545,7 +555,7 @@ bool CDesignSlopeDialog::CheckPage(int page, bool final) {
         if (direction) direction->SetFocus();
         return false;
       }
-      if (!ReadSlope(*m_pGrade, 1631, final, &grade)) return false;
+      if (!ReadSlope(*m_pGrade, 1631, final, &grade, 0)) return false;
       const double azimuth = degrees == kNoValue ? kNoValue : degrees * M_PI / 180;
       const bool directionChanged = direction && direction->SendMessage(EM_GETMODIFY, 0, 0) &&
                                     (m_opening.m_dAzimuth == kNoValue || azimuth == kNoValue ||
@@ -563,7 +573,7 @@ bool CDesignSlopeDialog::CheckPage(int page, bool final) {
     }
     default: {
       double left = kNoValue, right = kNoValue;
-      if (!ReadSlope(*m_pLeft, 1389, final, &left) || !ReadSlope(*m_pRight, 1390, final, &right)) return false;
+      if (!ReadSlope(*m_pLeft, 1389, final, &left, 1) || !ReadSlope(*m_pRight, 1390, final, &right, 2)) return false;
       d.m_dLeftGrade = left == kNoValue ? kNoValue : -left;
       d.m_dRightGrade = right;
       return true;
@@ -659,9 +669,15 @@ bool CDesignSlopeDialog::DiffersFromOpening() {
     if (slope == kNoValue || opening == kNoValue) return slope != opening;
     return std::fabs(slope - opening) >= kChange;
   };
-  return slopeDiffers(*m_pGrade, m_opening.m_dMainfallGrade, true) ||
-         slopeDiffers(*m_pLeft, m_opening.m_dLeftGrade == kNoValue ? kNoValue : -m_opening.m_dLeftGrade, false) ||
-         slopeDiffers(*m_pRight, m_opening.m_dRightGrade, false);
+  // Each slope edit is compared with the value it showed on opening (rounded to its decimals),
+  // so that an untouched slope counts as unchanged.
+  const auto shown = [this](int which, double opening) {
+    return m_slopeShown[which] != kNoValue ? m_slopeShown[which] : opening;
+  };
+  return slopeDiffers(*m_pGrade, shown(0, m_opening.m_dMainfallGrade), true) ||
+         slopeDiffers(*m_pLeft, shown(1, m_opening.m_dLeftGrade == kNoValue ? kNoValue : -m_opening.m_dLeftGrade),
+                      false) ||
+         slopeDiffers(*m_pRight, shown(2, m_opening.m_dRightGrade), false);
 }
 
 bool CDesignSlopeDialog::WriteDesign() {

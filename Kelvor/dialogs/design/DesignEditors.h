@@ -142,7 +142,10 @@ class CDesignSlopeDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
  private:
   bool CheckPage(int page, bool final);
   bool ReadDistance(int edit, UINT field, double minimum, double maximum, bool final, double* value);
-  bool ReadSlope(CSlope_Edit& edit, UINT field, bool final, double* value);
+  // The slope edit's value; while it still shows the value it opened with (`which`: 0 grade,
+  // 1 left, 2 right), the full value it was filled from, so that an untouched slope is not
+  // rounded to the shown decimals.
+  bool ReadSlope(CSlope_Edit& edit, UINT field, bool final, double* value, int which);
   void ShowPage(int page);
   void RefreshLabels();
   bool DiffersFromOpening();
@@ -150,6 +153,9 @@ class CDesignSlopeDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
 
   std::unique_ptr<CPlaneDesign> m_pDesign;
   CPlaneDesign m_opening;
+  // The slope edits' values as shown when the dialog opened, and the values they were filled from.
+  double m_slopeShown[3] = {kNoValue, kNoValue, kNoValue};
+  double m_slopeFilled[3] = {kNoValue, kNoValue, kNoValue};
   bool m_bTwoPoints = true;
   int m_nPage = 0;
   bool m_bEditing = false;

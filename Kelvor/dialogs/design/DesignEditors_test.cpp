@@ -189,6 +189,84 @@ TEST_F(DesignEditorsTest, ANewLevelDesignIsNamedAndWrittenWithItsElevation) {
   EXPECT_DOUBLE_EQ(written->m_dElevation, 123.25);
 }
 
+TEST_F(DesignEditorsTest, EscAsksOnlyWhenTheElevationDiffersFromTheOpeningOne) {
+  WriteHost("Card/Pad/pad.YVQ", "Quenrix Surface Design\r\nV01.00\r\nPad\r\nCONSTANT ELEVATION\r\n10\r\n");
+  {
+    CDesignLevelSurfaceDialog same(m_screen.GetWindow());
+    CModalScript script({
+        {"up", [] { return CModalScript::FrontPage<CDesignLevelSurfaceDialog>() != nullptr; },
+         [] {
+           Type(CDesignLevelSurfaceDialog::kEdit, "10");
+           CModalScript::Key(VK_ESCAPE);
+         }},
+    });
+    EXPECT_EQ(same.Edit("\\Card\\Pad\\pad.YVQ", "Pad"), IDCANCEL);
+    ExpectDone(script);
+    EXPECT_FALSE(same.WasChanged());
+  }
+  auto isQuestion = [] {
+    CQM_MessageBox* box = CModalScript::FrontBox();
+    return box && box->GetMessageText() == "Are you sure you want to abandon all changes?";
+  };
+  CDesignLevelSurfaceDialog changed(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<CDesignLevelSurfaceDialog>() != nullptr; },
+       [] {
+         Type(CDesignLevelSurfaceDialog::kEdit, "12");
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"asked", isQuestion, [] { CModalScript::Key(VK_ESCAPE); }},
+      {"kept open", [] { return CModalScript::FrontPage<CDesignLevelSurfaceDialog>() != nullptr; },
+       [] { CModalScript::Key(VK_ESCAPE); }},
+      {"asked again", isQuestion, [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(changed.Edit("\\Card\\Pad\\pad.YVQ", "Pad"), IDCANCEL);
+  ExpectDone(script);
+  EXPECT_FALSE(changed.WasChanged());
+  const auto kept = ReadYVQDesign("\\Card\\Pad\\pad.YVQ");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_DOUBLE_EQ(kept->m_dElevation, 10.0);
+}
+
+TEST_F(DesignEditorsTest, TheElevationLimitsAreInclusiveAndAnEditedValueIsWrittenBack) {
+  WriteHost("Card/Pad/pad.YVQ", "Quenrix Surface Design\r\nV01.00\r\nPad\r\nCONSTANT ELEVATION\r\n10\r\n");
+  CDesignLevelSurfaceDialog dialog(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<CDesignLevelSurfaceDialog>() != nullptr; },
+       [] {
+         Type(CDesignLevelSurfaceDialog::kEdit, "-10000.01");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"refused", [] { return CModalScript::IsBoxUp("Parameter Value Error"); }, [] { CModalScript::Key(VK_RETURN); }},
+      {"at the limit", [] { return CModalScript::FrontPage<CDesignLevelSurfaceDialog>() != nullptr; },
+       [] {
+         Type(CDesignLevelSurfaceDialog::kEdit, "-10000");
+         CModalScript::Key(VK_RETURN);
+       }},
+  });
+  EXPECT_EQ(dialog.Edit("\\Card\\Pad\\pad.YVQ", "Pad"), IDOK);
+  ExpectDone(script);
+  EXPECT_TRUE(dialog.WasChanged());
+  const auto written = ReadYVQDesign("\\Card\\Pad\\pad.YVQ");
+  ASSERT_NE(written, nullptr);
+  EXPECT_DOUBLE_EQ(written->m_dElevation, -10000.0);
+}
+
+TEST_F(DesignEditorsTest, AnUnreadableDesignIsNotOpenedForEditing) {
+  CDesignLevelSurfaceDialog dialog(m_screen.GetWindow());
+  CModalScript script({
+      {"box",
+       [] {
+         CQM_MessageBox* box = CModalScript::FrontBox();
+         return box && box->GetTitle() == "File Access Error" &&
+                box->GetMessageText() == "The design you selected could not be loaded.";
+       },
+       [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(dialog.Edit("\\Card\\Gone\\gone.YVQ", "Gone"), 3);
+  ExpectDone(script);
+}
+
 TEST_F(DesignEditorsTest, AnEditThatCannotBeWrittenCountsAsNoChange) {
   WriteHost("Card/Pad/pad.YVQ", "Quenrix Surface Design\r\nV01.00\r\nPad\r\nCONSTANT ELEVATION\r\n10\r\n");
   // The file becomes a folder: the write fails.
@@ -206,6 +284,41 @@ TEST_F(DesignEditorsTest, AnEditThatCannotBeWrittenCountsAsNoChange) {
   EXPECT_EQ(dialog.Edit("\\Card\\Pad\\pad.YVQ", "Pad"), IDOK);
   ExpectDone(script);
   EXPECT_FALSE(dialog.WasChanged()) << "the old design must not be reloaded as edited";
+}
+
+TEST_F(DesignEditorsTest, AnUntouchedSlopeDesignClosesWithoutAQuestionAndIsWrittenBackUnchanged) {
+  WriteHost("Card/Ramp/ramp.YVQ",
+            "Quenrix Surface Design\r\nV01.00\r\nRamp\r\nDUAL SLOPE 1\r\n1000\r\n2000\r\n50\r\n90\r\n2\r\n-1\r\n3\r\n");
+  {
+    CDesignSlopeDialog untouched(m_screen.GetWindow());
+    CModalScript script({
+        {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
+         [] { CModalScript::Key(VK_ESCAPE); }},
+        {"asked", [] { return CModalScript::FrontBox() != nullptr; },
+         [] {
+           ADD_FAILURE() << "an untouched design asked: " << CModalScript::FrontBox()->GetMessageText();
+           CModalScript::Key(VK_RETURN);
+         }},
+    });
+    EXPECT_EQ(untouched.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDCANCEL);
+    ExpectDone(script);
+  }
+  CDesignSlopeDialog confirmed(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
+       [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(confirmed.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDOK);
+  ExpectDone(script);
+  EXPECT_FALSE(confirmed.WasChanged());
+  const auto written = ReadYVQDesign("\\Card\\Ramp\\ramp.YVQ");
+  ASSERT_NE(written, nullptr);
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  EXPECT_EQ(written->m_nType, ePlaneDualSlopeByAzimuth);
+  EXPECT_NEAR(written->m_dAzimuth, 90 * kDegree, 1e-6);
+  EXPECT_NEAR(written->m_dMainfallGrade, std::tan(2 * kDegree), 1e-6);
+  EXPECT_NEAR(written->m_dLeftGrade, std::tan(-1 * kDegree), 1e-6);
+  EXPECT_NEAR(written->m_dRightGrade, std::tan(3 * kDegree), 1e-6);
 }
 
 TEST_F(DesignEditorsTest, SlopeDesignsRefuseEqualPointsAndTakeTheDirectionFromThePoints) {

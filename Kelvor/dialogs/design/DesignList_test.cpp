@@ -120,6 +120,29 @@ TEST_F(DesignCardTest, TheNumberedKindsRaiseTheLargestNumbersAndANewMapProposesT
   EXPECT_EQ(counter, 12);
 }
 
+TEST_F(DesignCardTest, ExtensionsCompareWithoutCaseAndAnUnknownPlaneTypeIsALevel) {
+  WriteHost("Card/Lower Road/road.sdr", "road");
+  Plane("Odd/o.YVQ", "SOMETHING ELSE");
+  EXPECT_EQ(GetListDesignKind("\\Card\\Lower Road", "road.sdr"), eListKindRoad);
+  EXPECT_EQ(GetListDesignKind("\\Card\\Odd", "o.YVQ"), eListKindLevel);
+  for (int kind : {eListKindRoad, eListKindGrid, eListKindTIN, eListKindJXD, eListKind3DLines})
+    EXPECT_FALSE(CountsTowardsDesignNumbers(kind)) << kind;
+}
+
+TEST(DesignNames, TheNumberIsAtMostTwoDigitsAfterTheFirstWord) {
+  const struct {
+    const char* name;
+    int expected;
+  } cases[] = {
+      {"SLOPE 123", 12}, {"SLOPE  5", 5}, {"SLOPEX 05", 5}, {"SLOPE", 0}, {"SLOPE 4b", 4}, {"XSLOPE 08", 0},
+  };
+  for (const auto& each : cases) {
+    int counter = 0;
+    UpdateLargestDesignNumber(each.name, "SLOPE", &counter);
+    EXPECT_EQ(counter, each.expected) << "\"" << each.name << "\"";
+  }
+}
+
 TEST(DesignNames, ProposalsCarryTwoDigitsAtLeast) {
   EXPECT_EQ(ProposeDesignName("LEVEL", 0), "LEVEL 01");
   EXPECT_EQ(ProposeDesignName("SLOPE", 6), "SLOPE 07");
