@@ -54,6 +54,15 @@ CMachinePosition At(double x, double y, double z = 0) {
   return position;
 }
 
+// The 10 m square at the origin as zone 1 of the set, which owns it from then on.
+CAvoidanceZoneEntity_2DPolygon* AddSquareZone(CAvoidanceZoneEntities& set) {
+  CPolygonEntity* square = Square(0, 0, 10);
+  auto* zone = new CAvoidanceZoneEntity_2DPolygon(1, square, set.GetIntegerSpace());
+  CGraphicalEntity::Release(square);
+  set.AddZone(zone);
+  return zone;
+}
+
 // A zone whose distance the test sets before each update.
 class CScriptedZone : public CAvoidanceZoneEntity {
  public:
@@ -80,10 +89,7 @@ class AvoidanceZoneTest : public ::testing::Test {
 
 TEST_F(AvoidanceZoneTest, PolygonStatesWithHysteresisBothWays) {
   CAvoidanceZoneEntities set(CIntegerSpace(), 0);
-  CPolygonEntity* square = Square(0, 0, 10);
-  auto* zone = new CAvoidanceZoneEntity_2DPolygon(1, square, set.GetIntegerSpace());
-  CGraphicalEntity::Release(square);
-  set.AddZone(zone);
+  auto* zone = AddSquareZone(set);
   // Approaching the west edge from far away, then leaving again; the blade's nearest point is d
   // from the edge (x = -d), negative inside.
   const struct {
@@ -155,10 +161,7 @@ TEST_F(AvoidanceZoneTest, EachBandKeepsItsStateOnlyWithinTheBuffer) {
 // state the zone was already in.
 TEST_F(AvoidanceZoneTest, JumpsLandInTheStateOfTheirDistance) {
   CAvoidanceZoneEntities set(CIntegerSpace(), 0);
-  CPolygonEntity* square = Square(0, 0, 10);
-  auto* zone = new CAvoidanceZoneEntity_2DPolygon(1, square, set.GetIntegerSpace());
-  CGraphicalEntity::Release(square);
-  set.AddZone(zone);
+  auto* zone = AddSquareZone(set);
   const struct {
     double from, to;
     int state;
@@ -266,10 +269,7 @@ TEST_F(AvoidanceZoneTest, MovingToAnotherIntegerSpaceKeepsWorldPositions) {
   EXPECT_TRUE(empty.MoveToIntegerSpace(CIntegerSpace(5, 6)));
   EXPECT_EQ(empty.GetIntegerSpace().GetOriginX(), 5);
 
-  CPolygonEntity* square = Square(0, 0, 10);  // world (1000..1010, 2000..2010)
-  auto* polygon = new CAvoidanceZoneEntity_2DPolygon(1, square, set.GetIntegerSpace());
-  CGraphicalEntity::Release(square);
-  set.AddZone(polygon);
+  auto* polygon = AddSquareZone(set);  // world (1000..1010, 2000..2010)
   auto* line = new CAvoidanceZoneEntity_UndergroundServices3DLine(2, set.GetIntegerSpace(), 0.5);
   set.AddZone(line);
   CGraphicalEntity* pipe = Segment(20, 0, -1, 20, 10, -1);  // world x 1020
