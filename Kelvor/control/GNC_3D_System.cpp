@@ -556,9 +556,14 @@ bool CGNC_3D_System::IsLate(CReceiverSlot& slot, const CGPSPositionData& d, bool
   const auto delay = static_cast<int32_t>(tick - d.m_dwReceiverTime);
   // The base is learned afresh at the first position; after the receiver was silent long enough
   // to read "No Data", for its counter may have wrapped unseen meanwhile; and when its time moved
-  // against the ticks by more than its counter can step, a count that started again.
-  const bool afresh = !slot.m_bTimeBase || tick - slot.m_dwLastRecordTick >= kSilentSensorMs ||
-                      std::llabs(int64_t{delay} - slot.m_nLastDelay) >= int64_t{kReceiverTimeWrapMs};
+  // against the ticks by more than its counter can step, a count that started again. A record
+  // carries its receiver's time as it ran before that epoch's step, so the first one after a
+  // silence still has the time from before it, and only the next one counts the silence (less
+  // the wraps it could not see): the base is learned again from that one.
+  const bool silent = !slot.m_bTimeBase || tick - slot.m_dwLastRecordTick >= kSilentSensorMs;
+  const bool afresh =
+      silent || slot.m_bRelearnBase || std::llabs(int64_t{delay} - slot.m_nLastDelay) >= int64_t{kReceiverTimeWrapMs};
+  slot.m_bRelearnBase = silent;
   slot.m_dwLastRecordTick = tick;
   slot.m_nLastDelay = delay;
   if (afresh) {

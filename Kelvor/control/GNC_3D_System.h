@@ -156,6 +156,8 @@ class CGNC_3D_System : public CGNC_2D_System {
     DWORD m_dwTimeBaseFollowTick = 0;
     int32_t m_nLeastAge = kNoAge;
     bool m_bLate = false;
+    // Set by a record that learned the base after a silence: the next record learns it again.
+    bool m_bRelearnBase = false;
     // The track of the positions given to the engine: the last one (its tick of arrival) and the
     // velocity from the one before it (m/s). While m_bJumpHeld, a move the machine cannot have
     // made came and nothing goes to the engine until the positions are back on the track.

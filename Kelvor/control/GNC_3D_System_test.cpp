@@ -480,6 +480,35 @@ TEST_F(GNC3DSystemTest, APositionLaterThanTheLimitByItsReceiversTimeDoesNotReach
   EXPECT_EQ(epochs(10, onTime, 2000), 10u);
 }
 
+// A receiver back after a silence, its records as the epoch decoder makes them: each carries the
+// receiver's running time before that epoch's step, and the step after the silence counts it
+// only within the counter's wrap (2560 ms). Its positions are on time again whatever the silence
+// lasted: epochs 2 s, 4.8 s and 15 s apart step the counter by 2000, 2240 and 2200 ms, which the
+// second record after the silence would read 660, 420 and 460 ms late against a base taken from
+// the first alone.
+TEST_F(GNC3DSystemTest, AReceiverBackAfterASilenceIsOnTimeWhateverItsCounterSteppedOver) {
+  for (const DWORD silenceMs : {2000u, 4800u, 15000u}) {
+    CTest3DManager& manager = Make(eOneReceiver);
+    CHubRecorder<GNC::CSensorDataGPS> hub(manager.GetLeftSlot().m_nSensorId);
+    DWORD running = 7000;  // the decoder's running receiver time
+    const auto epochs = [&](int count, DWORD firstStepMs) {
+      const size_t before = hub.m_vecSamples.size();
+      for (int i = 0; i < count; ++i) {
+        const DWORD step = i == 0 ? firstStepMs : 100;
+        m_clock.Advance(step);
+        CGPSPositionData d = Position(LeftKind(), m_clock.Now(), 6, 0, 20, {0.01 * i, 0, 0});
+        d.m_dwReceiverTime = running;
+        running += step % CGNC_3D_System::kReceiverTimeWrapMs;
+        manager.OnReceiverPosition(d, manager);
+      }
+      return hub.m_vecSamples.size() - before;
+    };
+    EXPECT_EQ(epochs(10, 100), 10u) << silenceMs;
+    EXPECT_EQ(epochs(10, silenceMs), 10u) << "silent for " << silenceMs << " ms";
+    EXPECT_FALSE(m_registry.Log().Contains("positions are late")) << silenceMs;
+  }
+}
+
 // The engine takes each receiver's height moved by the stored 3D bench adjustment; the blade
 // heights it estimates and publishes follow it.
 TEST_F(GNC3DSystemTest, TheBenchAdjustmentMovesTheReceiverHeightsTheEngineTakes) {
