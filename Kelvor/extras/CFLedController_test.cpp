@@ -62,5 +62,48 @@ TEST(CFLedController, SourcesOutsideTheTableAreLoggedAndIgnored) {
   EXPECT_TRUE(trace.Contains("Invalid CFLed (13)"));
 }
 
+// Sources 0 to 9 are steady and 10 to 12 flashing: each alone lights the LED at once, a tick
+// leaves a steady one lit and inverts a flashing one, and its end puts the LED out.
+TEST(CFLedController, EverySourceOfTheTableHasItsKind) {
+  for (unsigned source = 0; source < 13; ++source) {
+    CCFLedController led;
+    led.OnHardwareEvent(3, source);
+    EXPECT_TRUE(led.IsLedOn()) << source;
+    bool steady = true, flashing = true;
+    EXPECT_EQ(led.GetActiveKinds(&steady, &flashing), 13u);
+    EXPECT_EQ(steady, source <= 9) << source;
+    EXPECT_EQ(flashing, source >= 10) << source;
+    led.Tick();
+    EXPECT_EQ(led.IsLedOn(), source <= 9) << source;
+    led.Tick();
+    EXPECT_TRUE(led.IsLedOn()) << source;
+    led.OnHardwareEvent(4, source);
+    EXPECT_FALSE(led.IsLedOn()) << source;
+  }
+}
+
+// The base class folds the active sources by their kinds; a kind other than 0 or 1 counts for
+// nothing.
+TEST(CFLedController, TheBaseFoldsActiveSourcesByKind) {
+  const uint32_t kinds[] = {1, 0, 7};
+  CQM_CFLedController base(3, kinds);
+  EXPECT_FALSE(base.IsLedOn());
+  bool steady = true, flashing = true;
+  EXPECT_EQ(base.GetActiveKinds(&steady, &flashing), 3u);
+  EXPECT_FALSE(steady);
+  EXPECT_FALSE(flashing);
+  base.SetSourceActive(2, true);
+  base.GetActiveKinds(&steady, &flashing);
+  EXPECT_FALSE(steady || flashing);  // kind 7 counts for nothing
+  base.SetSourceActive(1, true);
+  base.GetActiveKinds(&steady, &flashing);
+  EXPECT_TRUE(flashing);
+  EXPECT_FALSE(steady);
+  base.TurnLedOn();
+  EXPECT_TRUE(base.IsLedOn());
+  base.TurnLedOff();
+  EXPECT_FALSE(base.IsLedOn());
+}
+
 }  // namespace
 }  // namespace extras
