@@ -101,5 +101,43 @@ TEST_F(TerrainLogRecorderTest, ALogThatCannotBeOpenedSwitchesOff) {
   EXPECT_TRUE(std::filesystem::exists(log));  // an existing file is never deleted
 }
 
+// Every error code's log text and the message box of its group; 18 has no text of its own.
+TEST(TerrainErrorText, EveryCodeHasItsTextAndMessageGroup) {
+  using M = ETerrainMessage;
+  const struct {
+    int code;
+    const char* text;
+    M message;
+  } rows[] = {
+      {1, "eTLUnableToOpenForAppend, File exists but unable to open for write.", M::eFileAccess},
+      {2, "Unexpected version of Terrain Log file", M::eNone},
+      {3, "eTLErrorInHeader, Terrain Log Header not in expected format", M::eFileContent},
+      {4, "File Exception caught reading Terrain Log file, cause.", M::eFileAccess},
+      {5, "Unknown exception caught reading Terrain Log file", M::eFileAccess},
+      {6, "File Exception caught writing Terrain Log file", M::eFileAccess},
+      {7, "Unknown exception caught reading Terrain Log file", M::eFileAccess},
+      {8, "eTLOutOfSpaceOnDataCard, expected that CF card is out of memory or disk space", M::eNone},
+      {9, "Terrain Logging: Last origin time less than current time.", M::eNone},
+      {10, "eTLBufferNumberInvalid, unexpected Terrain Logging error.", M::eInternal},
+      {11, "eTLUnableToAllocateBuffer, expected that CF card is out of memory", M::eNone},
+      {12, "eTLInvalidPositionRecord, unexpected Terrain Logging error.", M::eInternal},
+      {13, "eTLFileWriterNotInitialised, unexpected Terrain Logging error.", M::eInternal},
+      {14, "eTLUnableToRead, expected that file is corrupt.", M::eFileContent},
+      {15, "eTLUnableToLocateNextWriteablePosition, expected that file is corrupt.", M::eFileContent},
+      {16, "File Exception caught closing Terrain Log file", M::eFileAccess},
+      {17, "File Exception caught seeking through Terrain Log file", M::eFileAccess},
+      {18, nullptr, M::eNoCard},
+      {19, "eTLNoLogFileWriterObject, unexpected Terrain Logging error.", M::eNone},
+  };
+  for (const auto& row : rows) {
+    if (row.text) {
+      EXPECT_STREQ(TerrainErrorText(row.code), row.text) << row.code;
+    } else {
+      EXPECT_EQ(TerrainErrorText(row.code), nullptr);
+    }
+    EXPECT_EQ(TerrainErrorMessage(row.code), row.message) << row.code;
+  }
+}
+
 }  // namespace
 }  // namespace extras
