@@ -181,4 +181,81 @@ TEST(TargetCentre, LiesBehindTheStrikeSquareToTheMast) {
   ExpectNear(TargetCentre({0, 0, 5}, {0, 0, 1}), {0, 0, 5}, 0.0, "on the axis");
 }
 
+CCalibrationMeasureupSolver RigidlyMovedMeasureup() {
+  CCalibrationMeasureupSolver s;
+  CCalibrationMeasureupInput& in = s.m_input;
+  in.m_frontMastDirection = {0, 0, 1};
+  in.m_rearMastDirection = {0.6, 0, 0.8};
+  in.m_frontTarget = {0.5, 4, 2.5};
+  in.m_rearTopAtMinimum = {0.2, 0, 2.3};
+  in.m_rearTopAtMaximum = {0.2, 0.3, 2.3};
+  in.m_rearTargetAtMinimum = {0.2, 0, 2.4};
+  in.m_installationBodyPoint = {1.5, 2, 1.0};
+  in.m_moldPoint1 = {0, 0, 0};
+  in.m_moldPoint2 = {1, 0, 0};
+  in.m_moldPoint3 = {0, 1, 0.2};
+  in.m_moldExit = {0.3, 0.2, 0.1};
+  in.m_moldBackPoint = {0.3, 1.2, 0.1};
+  in.m_dailyMoldPoint1 = {1000.4, 2001.1, 49.7};
+  in.m_dailyMoldPoint2 = {1001.2572240479009, 2001.613068837112, 49.656098973989046};
+  in.m_dailyMoldPoint3 = {999.8941224465245, 2001.9623983271367, 49.90089058275956};
+  in.m_dailyFrontStrike = {998.3958807893412, 2003.5357023944127, 52.68489474895427};
+  in.m_dailyBodyPoint = {1000.2942785777565, 2002.4207695696539, 51.14161062070705};
+  in.m_dailyRearStrike = {1000.1359374173383, 1999.9276187505366, 52.420882010367116};
+  return s;
+}
+
+// Daily measurements from an exact rigid motion of the installation and mould geometry, each
+// strike 0.0415 m from its target centre towards the daily origin, perpendicular to its mast.
+TEST(CalibrationMeasureupSolver, ARigidMotionGivesTheMachineFrameOfItsMould) {
+  CTraceCapture trace;
+  const auto solution = RigidlyMovedMeasureup().Solve();
+  ASSERT_TRUE(solution);
+  const double tol = 1e-6;
+  ExpectNear(solution->m_frontTarget, {0.36761670549978187, 3.9855306264056276, 0.2835552570835844}, tol, "front");
+  ExpectNear(solution->m_moldExit, {1.1057011087157556, 1.0439417500271473, -2.616695907455565}, tol, "exit");
+  ExpectNear(solution->m_moldBackPoint, {1.1057011087157553, 2.043941163015662, -2.6156123842202064}, tol, "back");
+  ExpectNear(solution->m_rearMastDirection, {0.568345967945712, -0.0456352483940452, 0.8215231492927424}, tol,
+             "rear mast");
+  ExpectNear(solution->m_frontMastDirection, {-0.038879607518201895, -0.04235156549943886, 0.9983459926393141}, tol,
+             "front mast");
+  EXPECT_NEAR(solution->m_dRearMastLength, -1.5688960368140263, tol);
+  ExpectNear(solution->m_sideshiftDirection, {0, 0, 0}, 0, "sideshift");
+  EXPECT_EQ(solution->m_dSideshift, 0);
+  EXPECT_LT(solution->m_dInstallationFitError, 1e-6);
+  EXPECT_LT(solution->m_dMoldFitError, 1e-9);
+  const double frame[4][4] = {{0.8580757595826667, 0.5135231161463225, 0, 0},
+                              {-0.5135231161463225, 0.8580757595826667, 0, 0},
+                              {0, 0, 1, 0},
+                              {1000.5582852820432, 2001.4276972379373, 49.786949926605885, 1}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(solution->m_adMachineFrame[r][c], frame[r][c], tol) << r << c;
+  EXPECT_TRUE(trace.Contains("Starting calibration measureup solver"));
+  EXPECT_TRUE(trace.Contains("Calculated sideshift = 0"));
+  EXPECT_TRUE(
+      trace.Contains("We have achieved normality, anything you still cannot deal with is therefore your own "
+                     "problem."));
+  EXPECT_TRUE(trace.Contains("Calibration Measureup Solver : Completed in "));
+  EXPECT_TRUE(trace.Contains("Iteration 1, change magnitude = "));
+}
+
+// The rotation's sense and the angle that turns one plane about an axis into another.
+TEST(CalibrationMeasureupGeometry, RotationAndAngleAboutAnAxis) {
+  using namespace measureup;
+  const Transform4 r = RotationAboutAxis({0, 0, 1}, M_PI / 2, false);
+  // About z by 90 degrees: x -> y.
+  EXPECT_NEAR(r.At(0, 0), 0, 1e-15);
+  EXPECT_NEAR(r.At(0, 1), -1, 1e-15);
+  EXPECT_NEAR(r.At(1, 0), 1, 1e-15);
+  EXPECT_EQ(r.At(3, 3), 1);
+  const Transform4 reversed = RotationAboutAxis({0, 0, 1}, M_PI / 2, true);
+  EXPECT_NEAR(reversed.At(0, 1), 1, 1e-15);
+  const Transform4 absent = RotationAboutAxis({0, 0, 1}, 1e308, false);
+  for (double v : absent.m_ad) EXPECT_EQ(v, 1e308);
+  // n = z, u = x, v = y: w = z x y = -x; f = w.u = -1; k = w x n = (-x) x z = y; g = k.u = 0;
+  // atan2(-1, 0) = -pi/2.
+  EXPECT_NEAR(AngleAboutAxis({0, 0, 1}, {1, 0, 0}, {0, 1, 0}), -M_PI / 2, 1e-12);
+  EXPECT_EQ(AngleAboutAxis({0, 0, 1}, {1, 0, 0}, {0, 0, 5}), 1e308);
+}
+
 }  // namespace
