@@ -14,6 +14,8 @@
 #include "Kelvor/position/testing/PublishingReceiver.h"
 #include "Kelvor/position/testing/TestStandardCalculator.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MessageInterface.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
@@ -26,6 +28,7 @@
 #include "devices/totalstation/TamsoDeviceHandler.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
+#include "settings/testing/StoreValues.h"
 
 namespace {
 
@@ -213,6 +216,54 @@ TEST_F(StandardDeviceSetTest, LinksAndConnectionRecords) {
   auto* guessed = dynamic_cast<CValveModuleDeviceHandler*>(m_list[0].get());
   ASSERT_NE(guessed, nullptr);
   EXPECT_TRUE(guessed->IsDriveInhibited());
+}
+
+// The compaction meters' connection records; the OB587 meter takes the K7W3 indication's place.
+TEST_F(StandardDeviceSetTest, CompactionMeterConnectionRecords) {
+  struct Case {
+    int setting;
+    int kind;
+    BYTE address;
+    const char* name;
+    bool indication;
+  };
+  for (const Case& c : {Case{1, 55, 241, "OB587", false}, Case{2, 56, 243, "PF635", true}}) {
+    SCOPED_TRACE(c.name);
+    CStandardDeviceSetConfig config = Dozer();
+    config.m_nMachineType = 32;
+    config.m_uControlledValves = 0;
+    config.m_nIntelligentCompaction = c.setting;
+    Build(config);
+    const CDeviceHandlerBase* meter = nullptr;
+    for (const auto& handler : m_list)
+      if (handler->GetConnectionInfo().m_nSystemDevice == c.kind) meter = handler.get();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->GetConnectionInfo().m_bPreferredAddress, c.address);
+    EXPECT_EQ(meter->GetConnectionInfo().m_strSystemDeviceName, c.name);
+    EXPECT_EQ(meter->GetConnectionInfo().m_bOptionFlag, 0);
+    const std::vector<std::string> classes = Classes();
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), "CK7W3IndicateWrapper"), c.indication ? 1 : 0);
+  }
+}
+
+// The total-station sensor starts from the bench height adjustment stored in the vertical
+// guidance settings.
+TEST_F(StandardDeviceSetTest, TheTotalStationSensorStartsFromTheStoredBenchHeightAdjustment) {
+  CStoreValuesForTest storeValues;
+  DeclareVerticalGuidanceSettingsKeys();
+  CVerticalGuidanceSettings().SetBenchHeightAdjustment(0.25, nullptr);
+  CStandardDeviceSetConfig config = ReadStandardDeviceSetConfig();
+  config.m_nMastSensorType = 3;
+  config.m_nQYJType = 1;
+  Build(config);
+  const std::vector<std::string> classes = Classes();
+  const auto sensor = std::find(classes.begin(), classes.end(), "CQYJCANSensorHandler");
+  ASSERT_NE(sensor, classes.end());
+  ASSERT_NE(sensor, classes.begin());
+  EXPECT_EQ(*(sensor - 1), "CQYJDummyRadioSensorHandler");
+  const auto* handler = dynamic_cast<const CQYJCANSensorHandler*>(m_list[sensor - classes.begin()].get());
+  ASSERT_NE(handler, nullptr);
+  EXPECT_DOUBLE_EQ(handler->GetInfo().m_dBenchHeight, 0.25);
 }
 
 TEST_F(StandardDeviceSetTest, CallbacksReachTheCalculator) {
