@@ -322,6 +322,13 @@ TEST_F(ExcavatorEStick, CalibratedEncoderReadingsScaleToTheExtension) {
   EXPECT_NEAR(Cycle(*calculator)->EStick, 2.85, 1e-12);  // fully out: the extended B-G length
   calculator->OnTypicalRecord(C::eEStickStore, Reading(72, 300, 3));
   EXPECT_NEAR(Cycle(*calculator)->EStick, 2.0, 1e-12);  // a timed-out encoder counts as retracted
+
+  // Half way out, also from readings that are out of range or held by the spike filter (the
+  // length worked by hand from the stick's triangle).
+  for (int status : {0, 5, 19}) {
+    calculator->OnTypicalRecord(C::eEStickStore, Reading(72, 200, status));
+    EXPECT_NEAR(Cycle(*calculator)->EStick, 2.4106534383855345, 1e-9) << status;
+  }
 }
 
 }  // namespace
