@@ -144,7 +144,8 @@ TEST(DesignPlanes, DesignSlopesNeedAFreshValidPlaneAndAHeading) {
   struct Slopes {
     double heading, mainfall, cross;
   };
-  for (const Slopes& c : {Slopes{0, std::atan(0.1), std::atan(-0.2)}, Slopes{pi / 2, std::atan(-0.2), std::atan(-0.1)}}) {
+  for (const Slopes& c :
+       {Slopes{0, std::atan(0.1), std::atan(-0.2)}, Slopes{pi / 2, std::atan(-0.2), std::atan(-0.1)}}) {
     CMachinePosition tilted(0);
     tilted.MachOrientation = c.heading;
     SetDesignSlopes(1500, &plane, 0, tilted);
