@@ -124,10 +124,10 @@ TEST_F(StandardCalculatorTest, ABodyMountedReceiverGivesTheTerrainBelowTheAntenn
     const double h = -2.0;  // the left tip's height below the antenna in the machine frame
     const double theta = p.BladeOrientation, phi = p.BladePitch;
     ASSERT_GT(std::fabs(phi), 0.01);
-    ExpectNear(p.TerrainPosition,
-               antenna + C3DCoord{h * std::sin(phi) * std::sin(theta), h * std::sin(phi) * std::cos(theta),
-                                  h * std::cos(phi)},
-               1e-9);
+    ExpectNear(
+        p.TerrainPosition,
+        antenna + C3DCoord{h * std::sin(phi) * std::sin(theta), h * std::sin(phi) * std::cos(theta), h * std::cos(phi)},
+        1e-9);
   }
 }
 
