@@ -19,6 +19,7 @@
 #include "SharedLib/bus/MessageInterface.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/handlers/QJ655LindoveDeviceHandler.h"
 #include "devices/handlers/QYJCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
@@ -243,6 +244,30 @@ TEST_F(StandardDeviceSetTest, CompactionMeterConnectionRecords) {
     EXPECT_EQ(meter->GetConnectionInfo().m_bOptionFlag, 0);
     const std::vector<std::string> classes = Classes();
     EXPECT_EQ(std::count(classes.begin(), classes.end(), "CK7W3IndicateWrapper"), c.indication ? 1 : 0);
+  }
+}
+
+// The laser receiver takes the 1D bench strike height of the mast it sits on: the left one when a
+// receiver is on the left mast, the right one otherwise.
+TEST_F(StandardDeviceSetTest, TheLaserReceiverTakesTheStrikeHeightOfItsMast) {
+  struct Case {
+    int leftMastType, rightMastType;
+    double strike;
+  };
+  for (const Case& c : {Case{3, 0, 0.31}, Case{0, 3, 0.47}, Case{2, 2, 0.47}}) {
+    SCOPED_TRACE(testing::Message() << c.leftMastType << " " << c.rightMastType);
+    CStandardDeviceSetConfig config = Dozer();
+    config.m_nSystemType = 27;  // a laser-augmented 3D system
+    config.m_nCurrentLeftMastType = c.leftMastType;
+    config.m_nCurrentRightMastType = c.rightMastType;
+    config.m_dLeftQJ655StrikeHeight = 0.31;
+    config.m_dRightQJ655StrikeHeight = 0.47;
+    Build(config);
+    const CQJ655LindoveDeviceHandler* receiver = nullptr;
+    for (const auto& handler : m_list)
+      if (auto* found = dynamic_cast<const CQJ655LindoveDeviceHandler*>(handler.get())) receiver = found;
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_DOUBLE_EQ(receiver->GetBenchStrikeHeight(), c.strike);
   }
 }
 
