@@ -17,6 +17,7 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MessageInterface.h"
+#include "devices/handlers/GPSRadioDeviceHandler.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
 #include "devices/handlers/QJ655LindoveDeviceHandler.h"
@@ -24,6 +25,7 @@
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
 #include "devices/handlers/VJCrelvaneCANSensorHandler.h"
+#include "devices/handlers/WQ755DeviceHandler.h"
 #include "devices/testing/EmulatedQYJRadio.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
@@ -269,6 +271,54 @@ TEST_F(StandardDeviceSetTest, TheLaserReceiverTakesTheStrikeHeightOfItsMast) {
     ASSERT_NE(receiver, nullptr);
     EXPECT_DOUBLE_EQ(receiver->GetBenchStrikeHeight(), c.strike);
   }
+}
+
+// The correction radio's settings record, the rotation sensor's instance and inversion, and an
+// electric mast that no receiver stands on, which is not used.
+TEST_F(StandardDeviceSetTest, RadioRotationAndElectricMastArguments) {
+  CStandardDeviceSetConfig config = Dozer();
+  config.m_nMastSensorType = 2;
+  config.m_nRadio = 0;
+  config.m_b900MHzNetwork = 11;
+  config.m_b2400MHzNetwork = 22;
+  config.m_b450MHzChannel = 33;
+  config.m_bOfficeLinkOverRadio = true;
+  config.m_bHasBladeRotationSensor = true;
+  config.m_bRotationInverted = true;
+  config.m_nLeftMastType = 1;         // an electric mast on the left
+  config.m_nCurrentLeftMastType = 0;  // which the receiver does not stand on
+  config.m_nCurrentRightMastType = 0;
+  Build(config);
+  const CGPSRadioDeviceHandler* radio = nullptr;
+  const CWQ755DeviceHandler* rotation = nullptr;
+  const CDeviceHandlerBase* mast = nullptr;
+  for (const auto& handler : m_list) {
+    if (auto* r = dynamic_cast<const CGPSRadioDeviceHandler*>(handler.get())) radio = r;
+    if (auto* w = dynamic_cast<const CWQ755DeviceHandler*>(handler.get())) rotation = w;
+    if (dynamic_cast<const CUW755CrelvaneCANSensorHandler*>(handler.get())) mast = handler.get();
+  }
+  ASSERT_NE(radio, nullptr);
+  EXPECT_EQ(radio->GetRadioSettings()[0], 11);
+  EXPECT_EQ(radio->GetRadioSettings()[1], 22);
+  EXPECT_EQ(radio->GetRadioSettings()[2], 33);
+  EXPECT_EQ(radio->GetRadioSettings()[6], 255);
+  EXPECT_TRUE(radio->IsOfficeLinkOverRadio());
+  ASSERT_NE(rotation, nullptr);
+  EXPECT_EQ(rotation->GetInstance(), -1);  // a dozer
+  EXPECT_FALSE(rotation->IsNotInverted());
+  ASSERT_NE(mast, nullptr);
+  EXPECT_EQ(mast->GetConnectionInfo().m_nExpectation, 0);
+
+  // On a grader the rotation sensor is instance 4.
+  config.m_nMachineType = 24;
+  config.m_bRotationInverted = false;
+  Build(config);
+  rotation = nullptr;
+  for (const auto& handler : m_list)
+    if (auto* w = dynamic_cast<const CWQ755DeviceHandler*>(handler.get())) rotation = w;
+  ASSERT_NE(rotation, nullptr);
+  EXPECT_EQ(rotation->GetInstance(), 4);
+  EXPECT_TRUE(rotation->IsNotInverted());
 }
 
 // The total-station sensor starts from the bench height adjustment stored in the vertical
