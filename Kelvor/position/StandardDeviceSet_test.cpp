@@ -321,6 +321,38 @@ TEST_F(StandardDeviceSetTest, RadioRotationAndElectricMastArguments) {
   EXPECT_TRUE(rotation->IsNotInverted());
 }
 
+// The blade-slope sensor reports at the method's period with the controls' filter, its last flag
+// set only on dozer-like machines that use it and on towed scrapers with one receiver.
+TEST_F(StandardDeviceSetTest, TheBladeSlopeSensorsPeriodFilterAndLastFlag) {
+  struct Case {
+    int machineType, mastSensorType;
+    bool usingCrossSlope, lastFlag;
+  };
+  for (const Case& c : {Case{23, 0, true, true}, Case{23, 0, false, false}, Case{27, 2, false, true},
+                        Case{27, 1, false, false}, Case{24, 0, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.machineType << " " << c.mastSensorType << " " << c.usingCrossSlope);
+    CStandardDeviceSetConfig config = Dozer();
+    config.m_nMachineType = c.machineType;
+    config.m_nMastSensorType = c.mastSensorType;
+    config.m_bUsingBladeCrossSlopeSensor = c.usingCrossSlope;
+    config.m_dwSlopeReportingPeriodMs = 50;
+    config.m_dKV755LagGain = 2.5;
+    config.m_dKV755MaxRateDegPerSec = 30;
+    config.m_dKV755FilterCutoff = 4;
+    config.m_dKV755LagCutoff = 6;
+    const CStandardDeviceSetLinks links = Build(config);
+    ASSERT_NE(links.pBladeSlope, nullptr);
+    EXPECT_EQ(links.pBladeSlope->GetLastFlag(), c.lastFlag);
+    EXPECT_TRUE(links.pBladeSlope->GetFirstFlag());
+    const CKV755DeviceHandler::CFilter& filter = links.pBladeSlope->GetFilter();
+    EXPECT_EQ(filter.m_dwPeriodMs, 50u);
+    EXPECT_DOUBLE_EQ(filter.m_dLagDerivativeGain, 2500);
+    EXPECT_DOUBLE_EQ(filter.m_dMaximumRate, 0.05235987755982988);  // 30 degrees a second, per 100 ms
+    EXPECT_DOUBLE_EQ(filter.m_dCutoff, 4);
+    EXPECT_DOUBLE_EQ(filter.m_dLagDerivativeCutoff, 6);
+  }
+}
+
 // The total-station sensor starts from the bench height adjustment stored in the vertical
 // guidance settings.
 TEST_F(StandardDeviceSetTest, TheTotalStationSensorStartsFromTheStoredBenchHeightAdjustment) {
