@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
@@ -50,6 +51,39 @@ TEST(ExcavatorBucket, BindsItsKeysWithTheirDefaultsAndCopiesShareThem) {
   EXPECT_EQ(bucket.GetName(), "Ditch");
   EXPECT_EQ(bucket.GetPath(), "Machine.Dimensions.Hex.Buckets.Ditch");
   EXPECT_EQ(bucket.LengthGJ(), 1.25);
+}
+
+// Every key's default, limits and warning range as the set registers them.
+TEST(ExcavatorBucket, EachKeyCarriesItsDefaultLimitsAndWarningRange) {
+  const CExcavatorBucket bucket("Machine.Dimensions.Hex.Buckets.Limits", "Limits");
+  constexpr double kNone = 1e308;
+  const double pi = std::acos(-1.0);
+  struct Row {
+    const store::CKeyIDBase& key;
+    double defaultValue, min, max, minWarning, maxWarning;
+  } rows[] = {
+      {bucket.m_LengthGJ, kNone, 0.001, 100, 0.3, 6},
+      {bucket.m_LengthGH, kNone, 0.001, 100, 0, 2},
+      {bucket.m_LengthGI, kNone, -100, 100, -2, 2},
+      {bucket.m_Width, kNone, 0.001, 100, 0.1, 5},
+      {bucket.m_Length_jk, kNone, 0.001, 100, kNone, kNone},
+      {bucket.m_Length_Gi, kNone, -100, 100, kNone, kNone},
+      {bucket.m_Length_Gj, kNone, 0.001, 100, kNone, kNone},
+      {bucket.m_TiltMechanismStyle, 2, 0, 3, kNone, kNone},
+      {bucket.m_TiltAxisAngleAdjustment, 0, -pi, pi, kNone, kNone},
+      {bucket.m_TiltCalibration, 0, -pi, pi, kNone, kNone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key.GetName());
+    const store::CKeyAttributes a = row.key.GetAttributes();
+    EXPECT_DOUBLE_EQ(a.defaultnum, row.defaultValue);
+    EXPECT_DOUBLE_EQ(a.min, row.min);
+    EXPECT_DOUBLE_EQ(a.max, row.max);
+    EXPECT_DOUBLE_EQ(a.minwarning, row.minWarning);
+    EXPECT_DOUBLE_EQ(a.maxwarning, row.maxWarning);
+  }
+  EXPECT_EQ(bucket.m_NegateRollSensorReadings.GetAttributes().defaultnum, 0);
+  EXPECT_EQ(bucket.m_OffsetRollSensorReadings.GetAttributes().defaultnum, 0);
 }
 
 TEST(ExcavatorBucket, TheCurrentBucketIsLookedUpByNameInBothFolders) {

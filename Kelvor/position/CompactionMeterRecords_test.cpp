@@ -77,6 +77,28 @@ TEST_F(CompactionMeterRecordsTest, FaultyRecordEmptiesTheValuesAndRepublishesThe
   EXPECT_EQ(m_records.GetOB587Record().GetTimeStamp(), 300u);
 }
 
+// A faulty record with new flags still publishes them (and the OB587 meter's direction); a
+// faulty Harnik record empties the values and the next good one republishes its flags.
+TEST_F(CompactionMeterRecordsTest, FaultyRecordsPublishNewFlagsAndEmptyValuesOnBothMeters) {
+  m_records.OnOB587Data(OB587(eSensorDataValid, 100, 0x24));
+  m_records.OnOB587Data(OB587(eSensorDataError, 200, 0x28));
+  EXPECT_EQ(m_ob587Flags.Collect([](const COB587FlagsMessage& m) { return m.m_dwFlags; }),
+            (std::vector<DWORD>{0x24, 0x28}));
+  EXPECT_EQ(m_gears, (std::vector<int>{1, -1}));
+  EXPECT_EQ(m_records.GetOB587Record().GetStatus(), eSensorDataError);
+
+  m_data.Clear();
+  m_records.OnHarnikData(Harnik(eSensorDataValid, 500, 0x03));
+  m_records.OnHarnikData(Harnik(eSensorDataError, 600, 0x03));
+  m_records.OnHarnikData(Harnik(eSensorDataValid, 700, 0x03));
+  EXPECT_EQ(m_harnikFlags.Messages().size(), 2u);
+  const auto data = m_data.Messages();
+  ASSERT_EQ(data.size(), 3u);
+  EXPECT_TRUE(data[1].IsEmpty());
+  EXPECT_EQ(data[2].m_dwTimeStamp, 700u);
+  EXPECT_EQ(data[2].m_dwLatencyMs, 10u);
+}
+
 TEST_F(CompactionMeterRecordsTest, HarnikValuesCarryTenMillisecondsLatency) {
   m_records.OnHarnikData(Harnik(eSensorDataValid, 500, 0x03));
   m_records.OnHarnikData(Harnik(eSensorDataValid, 600, 0x03));

@@ -136,7 +136,22 @@ TEST(DesignPlanes, DesignSlopesNeedAFreshValidPlaneAndAHeading) {
   position.MachOrientation = 0;
   SetDesignSlopes(1500, nullptr, 0, position);
   EXPECT_EQ(position.DesignMainfall, 1e308);
+  // A tilted plane through the origin: its height along the heading is the mainfall and to the
+  // right of it the cross slope. z = -(0.2 x - 0.1 y) for the normal (0.2, -0.1, 1).
   plane.m_nResult = 1;
+  plane.m_normal = {0.2, -0.1, 1};
+  const double pi = std::acos(-1.0);
+  struct Slopes {
+    double heading, mainfall, cross;
+  };
+  for (const Slopes& c :
+       {Slopes{0, std::atan(0.1), std::atan(-0.2)}, Slopes{pi / 2, std::atan(-0.2), std::atan(-0.1)}}) {
+    CMachinePosition tilted(0);
+    tilted.MachOrientation = c.heading;
+    SetDesignSlopes(1500, &plane, 0, tilted);
+    EXPECT_NEAR(tilted.DesignMainfall, c.mainfall, 1e-12) << c.heading;
+    EXPECT_NEAR(tilted.DesignCrossSlope, c.cross, 1e-12) << c.heading;
+  }
   plane.m_normal = {1, 0, 0};  // a vertical plane has no slope
   SetDesignSlopes(1500, &plane, 0, position);
   EXPECT_EQ(position.DesignMainfall, 1e308);

@@ -131,6 +131,28 @@ TEST(DimensionConverterTest, DozerAndGraderEdgeCases) {
          ExpectNear(c.m_rightTip, {2.0, 0.3, -0.9}, 1e-12, "right");
          EXPECT_EQ(2.0, c.m_dLeftIn);
        }},
+      {"dozer with the antenna on the right mast takes the right tip as the reference", false,
+       [](S* in) {
+         in->m_nMountingLocation = 2;
+         in->m_nCurrentLeftMastType = 0;
+         in->m_nCurrentRightMastType = 2;
+       },
+       1, nullptr,
+       [](const CConverted& c) {
+         // (in, back, -(height + antenna offset)) of the right side; the left tip a blade width left.
+         ExpectNear(c.m_rightTip, {0.5, 0.4, -1.3}, 1e-12, "right");
+         ExpectNear(c.m_leftTip, {-3.5, 0.4, -1.3}, 1e-12, "left");
+       }},
+      {"dozer with a total-station target raises the mast top by the target offset", false,
+       [](S* in) {
+         in->m_nMastSensorType = 3;
+         in->m_dTargetOffset = 0.25;
+       },
+       1, nullptr,
+       [](const CConverted& c) {
+         ExpectNear(c.m_leftTip, {-0.5, 0.2, -1.25}, 1e-12, "left");
+         ExpectNear(c.m_rightTip, {3.5, 0.2, -1.25}, 1e-12, "right");
+       }},
       {"grader with one side read leaves the antenna vector's components absent", true, nullptr, 1, nullptr,
        [](const CConverted& c) {
          EXPECT_EQ(1e308, c.m_antenna.x);

@@ -98,6 +98,25 @@ TEST_F(ExcavatorArmKinematics, ArmChainAgreesWithTheNumpyReferences) {
   EXPECT_GE(tilted, 4);
 }
 
+// One level pose worked by hand from the linkage triangles: the stick sensor reads its angle plus
+// pi (no calibration observations), the internal angle DGB takes its default.
+TEST_F(ExcavatorArmKinematics, ALevelPoseThroughTheLinkageTriangles) {
+  auto calculator = Make();
+  calculator->OnDualAxisRecord(Level());
+  calculator->OnTypicalRecord(C::eBoomStore, Reading(36, 0.5));
+  calculator->OnTypicalRecord(C::eStickStore, Reading(39, -1.4 + kPi));
+  calculator->OnTypicalRecord(C::eLinkageStore, Reading(41, -1.4));
+  auto record = Cycle(*calculator);
+  ASSERT_TRUE(record);
+  ExpectNear(record->BoomPivotPosition, {0, 0.5, 1.5}, 1e-9);
+  ExpectNear(record->StickPivotPosition, {0, 4.887912809451864, 3.897127693021015}, 1e-9);
+  ExpectNear(record->BucketPivotPosition, {0, 5.3128306667024665, 1.4335033680498648}, 1e-9);
+  ExpectNear(record->BucketLinkagePosition, {0, 4.91283838126792, 1.4310190989726057}, 1e-9);
+  ExpectNear(record->CentrePosition, {0, 5.405401853715631, 2.6299274464330162}, 1e-9);
+  ExpectNear(record->LeftPosition, {-0.5, 5.405401853715631, 2.6299274464330162}, 1e-9);
+  ExpectNear(record->RightPosition, {0.5, 5.405401853715631, 2.6299274464330162}, 1e-9);
+}
+
 }  // namespace
 
 namespace {
@@ -322,6 +341,13 @@ TEST_F(ExcavatorEStick, CalibratedEncoderReadingsScaleToTheExtension) {
   EXPECT_NEAR(Cycle(*calculator)->EStick, 2.85, 1e-12);  // fully out: the extended B-G length
   calculator->OnTypicalRecord(C::eEStickStore, Reading(72, 300, 3));
   EXPECT_NEAR(Cycle(*calculator)->EStick, 2.0, 1e-12);  // a timed-out encoder counts as retracted
+
+  // Half way out, also from readings that are out of range or held by the spike filter (the
+  // length worked by hand from the stick's triangle).
+  for (int status : {0, 5, 19}) {
+    calculator->OnTypicalRecord(C::eEStickStore, Reading(72, 200, status));
+    EXPECT_NEAR(Cycle(*calculator)->EStick, 2.4106534383855345, 1e-9) << status;
+  }
 }
 
 }  // namespace

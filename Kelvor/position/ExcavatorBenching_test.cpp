@@ -209,6 +209,24 @@ TEST_F(ExcavatorArmAveraging, EventEightyNineRequestsAveragedReadingsOnce) {
   EXPECT_FALSE(calculator->IsGNSSAveraging());
 }
 
+// On a total-station set-up the station's averaging is asked for, with the same count and a
+// ten-second time-out.
+TEST_F(ExcavatorBenching, ArmAveragingOnATotalStationAsksTheStation) {
+  m_config.m_facts.m_b2DSetup = false;
+  m_config.m_facts.m_bTotalStationSetup = true;
+  m_config.m_dimensions.m_nArmPositionsRequiredAverageTime = 4;
+  auto calculator = Make();
+  calculator->OnExcavatorUIEvent(89, 0);
+  EXPECT_TRUE(calculator->IsTotalStationAveraging());
+  EXPECT_FALSE(calculator->IsGNSSAveraging());
+  EXPECT_EQ(calculator->GetRequiredAverageCount(), 20u);
+  ASSERT_EQ(m_sink.m_vecRequests.size(), 1u);
+  EXPECT_EQ(m_sink.m_vecRequests[0]->GetType(), 43);
+  EXPECT_EQ(m_sink.m_vecRequests[0]->GetArgument(), 5);
+  ASSERT_TRUE(m_sink.m_vecRequests[0]->GetTimeoutMessage());
+  EXPECT_EQ(m_sink.m_vecRequests[0]->GetTimeoutMessage()->GetInterval(), 10000u);
+}
+
 TEST_F(ExcavatorArmAveraging, EventNinetyCancelsAPendingRequest) {
   auto calculator = Make();
   calculator->OnExcavatorUIEvent(89, 0);

@@ -332,6 +332,21 @@ TEST_F(ExcavatorDeviceSetTest, LinksFlagsAndTheParameterManagerHook) {
   EXPECT_NE(links.pMachineTarget, nullptr);
 }
 
+// The heading sensor's record is fixed: required and not assumed present whatever the machine's
+// requirement and the demonstration mode say.
+TEST_F(ExcavatorDeviceSetTest, TheHeadingSensorsRecordIsFixed) {
+  CExcavatorDeviceSetConfig config = Excavator();
+  config.m_nBodySensor = 3;
+  config.m_bDemonstration = true;
+  config.m_requirement = [](int) { return 1; };
+  Build(config);
+  ASSERT_EQ(Classes()[3], kHeading);
+  EXPECT_EQ(Record(3).m_bPreferredAddress, 78);
+  EXPECT_EQ(Record(3).m_nExpectation, 2);
+  EXPECT_FALSE(Record(3).m_bAssumedPresent);
+  EXPECT_EQ(Record(3).m_bOptionFlag, 1);
+}
+
 // The total-station set's station is given its instrument agent: once the link device has claimed
 // its address the agent is ready, the station starts it and the agent's connection opens.
 TEST_F(ExcavatorDeviceSetTest, TheTotalStationSetsStationStartsItsAgentWhenTheLinkDeviceClaims) {

@@ -94,6 +94,31 @@ TEST_F(ExcavatorDiagnostics, TheGyroGoesInOnceAndTheCabRotationWithRotationGuida
   EXPECT_DOUBLE_EQ(stored->m_dRoll, -0.02);
 }
 
+// The cab rotation angle is the reading less the zero, and only with full rotation guidance; the
+// VA boom angle only on a machine with a VA boom.
+TEST_F(ExcavatorDiagnostics, CabRotationAndVABoomAnglesOnlyWhereTheMachineHasThem) {
+  m_config.m_dimensions.m_dCabRotationZero = 0.2;
+  for (bool guidance : {true, false}) {
+    SCOPED_TRACE(guidance);
+    m_config.m_facts.m_bRotationGuidanceOn = guidance;
+    m_config.m_facts.m_bRotationGuidanceFull = guidance;
+    auto calculator = Make();
+    calculator->OnDualAxisRecord(Level());
+    calculator->OnTypicalRecord(C::eCabRotationStore, Reading(47, 0.5));
+    calculator->OnTypicalRecord(C::eVABoomStore, Reading(37, 0.3));
+    Cycle(*calculator);
+    auto bundle = Bundle(*calculator);
+    ASSERT_TRUE(bundle);
+    if (guidance) {
+      EXPECT_NEAR(bundle->m_dCabRotationAngle, 0.3, 1e-12);
+    } else {
+      EXPECT_EQ(bundle->m_dCabRotationAngle, kNoValue);
+    }
+    EXPECT_EQ(bundle->m_dVABoomAngle, kNoValue);
+    EXPECT_FALSE(bundle->Get(37));
+  }
+}
+
 TEST_F(ExcavatorDiagnostics, TheStickLengthIsOnlyABackhoeLoadersWithAnExtendableStick) {
   auto calculator = Make();
   calculator->OnTypicalRecord(C::eEStickStore, Reading(72, 0.3));

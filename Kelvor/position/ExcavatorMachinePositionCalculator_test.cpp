@@ -87,6 +87,28 @@ TEST_F(ExcavatorCalculator, ARecordOnDefaultArmAnglesIsPublishedNotValidAndKeptO
   UnregisterHistoryClient(history);
 }
 
+// Methods 12 to 15 get a position at least every 90 ms from the heartbeat; other methods only
+// from their records (and the base's half-second rule).
+TEST_F(ExcavatorCalculator, FastMethodsCalculateOnTheHeartbeat) {
+  struct Case {
+    int method;
+    int cycles;
+  };
+  for (const Case& c : {Case{13, 2}, Case{15, 2}, Case{11, 0}}) {
+    SCOPED_TRACE(c.method);
+    m_settings->Set({.nMethod = c.method});
+    auto calculator = Make();
+    calculator->OnDualAxisRecord(Level());
+    calculator->OnHeartbeat(GetCurrentTickCount());
+    const int before = calculator->m_nOutlineCalls;
+    for (int step = 1; step <= 7; ++step) {  // heartbeats 40 ms apart, up to 280 ms later
+      m_clock.Advance(40);
+      calculator->OnHeartbeat(GetCurrentTickCount());
+    }
+    EXPECT_EQ(calculator->m_nOutlineCalls - before, c.cycles);
+  }
+}
+
 TEST_F(ExcavatorCalculator, NoBoomPivotOffsetGivesNoPosition) {
   auto calculator = Make();
   calculator->SetBoomPivotOffset(GetInvalidCoord());

@@ -323,6 +323,13 @@ TEST_F(HexCORSolverTest, TolerancesFollowTheAccuracyModes) {
     EXPECT_NEAR(solver.GetGuidanceRadiusTolerance(), 1.625 * c.solution, 1e-12) << c.mode;
     EXPECT_NEAR(solver.GetSolutionMinRotation(), c.rotationDegrees * kPi / 180, 1e-12) << c.mode;
   }
+  // A mode that names no limit leaves only the absolute minimum.
+  registry.SetByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode, 3);
+  CGPSHexCORSolver unknownMode;
+  EXPECT_NEAR(unknownMode.GetSolutionRadiusTolerance(), 0.04, 1e-12);
+  EXPECT_NEAR(unknownMode.GetConvergeRadiusTolerance(), 0.4, 1e-12);
+  EXPECT_NEAR(unknownMode.GetGuidanceRadiusTolerance(), 0.065, 1e-12);
+
   registry.SetByte(ESection::eQYJ, regid::QYJ::QYJAccuracyMode, 2);
   CQYJHexCORSolver station;
   EXPECT_NEAR(station.GetSolutionRadiusTolerance(), 0.1, 1e-12);

@@ -115,6 +115,25 @@ TEST_F(LaserAugmentationTest, AJumpHeldThreeSecondsLosesThePlane) {
   EXPECT_TRUE(m_vecMismatches.empty());
 }
 
+// A good status goes into the output record at once; a bad one only replaces a record that is
+// more than a second old.
+TEST_F(LaserAugmentationTest, OnlyAGoodStatusIsWrittenAtOnce) {
+  auto laser = Make();
+  Settle(*laser);
+  const DWORD written = laser->GetOutput().GetTimeStamp();
+  for (int i = 0; i < 10; ++i) Read(*laser, 0.16, 0.09);  // diverging, up to 1000 ms later
+  EXPECT_EQ(laser->GetState(), CLaserAugmentationCalculator::eDiverging);
+  EXPECT_EQ(laser->GetOutput().GetStatus(), 0);
+  EXPECT_EQ(laser->GetOutput().GetTimeStamp(), written);
+  EXPECT_DOUBLE_EQ(laser->GetOutput().m_dValue, 0.15);
+  Read(*laser, 0.16, 0.09);  // 1100 ms after the last write
+  EXPECT_EQ(laser->GetOutput().GetStatus(), 15);
+  EXPECT_DOUBLE_EQ(laser->GetOutput().m_dValue, 0.16);
+  Read(*laser, 0.15);  // back on the plane: written at once
+  EXPECT_EQ(laser->GetOutput().GetStatus(), 0);
+  EXPECT_EQ(laser->GetOutput().GetTimeStamp(), GetCurrentTickCount());
+}
+
 TEST_F(LaserAugmentationTest, TheCorrectionAppliedFollowsTheState) {
   auto laser = Make();
   Settle(*laser);

@@ -340,6 +340,45 @@ TEST_F(Single3DTest, ATotalStationReadingWithoutASensorPositionIsStillStepped) {
   EXPECT_EQ(m_bench.TakeSent().size(), 1u);                        // but broadcast
 }
 
+// Fixes of another receiver never reach the solver; a station reading that is not tracking (its
+// mode word below 12) is offered as bad: not added, but broadcast.
+TEST_F(Single3DTest, OtherReceiversAreIgnoredAndAnUntrackedReadingIsBad) {
+  auto calculator = Make();
+  SwingToGuidance(*calculator);
+  m_bench.Run(1000);
+  m_bench.TakeSent();
+  const size_t points = calculator->GetSolver()->GetPoints().size();
+  CGPSPositionData other = Fix(*calculator, Sensor(250));
+  other.SetKind(calculator->GetGNSS().GetFirstComponent() + 1);
+  calculator->OnGPSPositionData(other);
+  EXPECT_EQ(calculator->GetSolver()->GetPoints().size(), points);
+  EXPECT_TRUE(m_bench.TakeSent().empty());
+
+  m_config.m_facts.m_bGNSSSetup = false;
+  m_config.m_facts.m_bTotalStationSetup = true;
+  auto station = Make(Calculator::eTotalStation);
+  const C3DCoord instrument{2030, 2980, 99};
+  auto reading = [&](double degrees, int mode) {
+    CQYJSensorData r;
+    r.SetStatus(eSensorDataValid);
+    r.m_nStatusCode = mode;
+    r.m_site = Sensor(degrees) - C3DCoord{0, 0, 0.2};
+    r.m_relative = r.m_site - instrument;
+    r.m_sensor = Sensor(degrees);
+    return r;
+  };
+  station->OnTotalStationReading(reading(0, 12));  // the first station resets
+  m_bench.Run(100);
+  station->OnTotalStationReading(reading(30, 12));
+  const size_t first = station->GetSolver()->GetPoints().size();
+  EXPECT_EQ(first, 1u);
+  m_bench.Run(1000);
+  m_bench.TakeSent();
+  station->OnTotalStationReading(reading(60, 11));
+  EXPECT_EQ(station->GetSolver()->GetPoints().size(), first);
+  EXPECT_EQ(m_bench.TakeSent().size(), 1u);
+}
+
 TEST_F(Single3DTest, ARestoredBufferNeverGuidesAndAMalformedOneIsIgnored) {
   CORPointBuffer points(25);
   for (int i = 0; i < 25; ++i) points.push_back(Sensor(10.0 * i));

@@ -1,6 +1,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/position/StandardDeviceSet.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ CStandardDeviceSetConfig ReadStandardDeviceSetConfig() {
   c.m_nCoverageTargetKZQ = ReadUShort(ESection::eCoverage, Coverage::CoverageTargetKZQ);
   c.m_nMeasurementRangeDefault = ReadByte(ESection::eCoverage, Coverage::MeasurementRangeDefault);
   c.m_dHarnikLowFrequencyCutoff = ReadUShort(ESection::eCoverage, Coverage::HarnikLowFrequencyCutoffv2);
+  // The total-station sensor starts from the stored adjustment; later changes reach it as messages.
+  c.m_dBenchHeightAdjustment = CVerticalGuidanceSettings().GetBenchHeightAdjustment();
   c.m_requirement = [](int kind) { return GetMachineFeatureState(kind); };
   return c;
 }

@@ -14,18 +14,24 @@
 #include "Kelvor/position/testing/PublishingReceiver.h"
 #include "Kelvor/position/testing/TestStandardCalculator.h"
 #include "NavigationEngineLib/testing/FakeVerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/MessageInterface.h"
+#include "devices/handlers/GPSRadioDeviceHandler.h"
 #include "devices/handlers/KV755DeviceHandler.h"
 #include "devices/handlers/MasterDessekGPSCANSensorHandler.h"
+#include "devices/handlers/QJ655LindoveDeviceHandler.h"
 #include "devices/handlers/QYJCANSensorHandler.h"
 #include "devices/handlers/SlaveDessekGPSCANSensorHandler.h"
 #include "devices/handlers/UW755CrelvaneCANSensorHandler.h"
 #include "devices/handlers/VJCrelvaneCANSensorHandler.h"
+#include "devices/handlers/WQ755DeviceHandler.h"
 #include "devices/testing/EmulatedQYJRadio.h"
 #include "devices/testing/J1939DeviceHandlerTestBench.h"
 #include "devices/totalstation/TamsoDeviceHandler.h"
 #include "devices/valves/MachineInterfaceDeviceHandler.h"
 #include "devices/valves/ValveModuleDeviceHandler.h"
+#include "settings/testing/StoreValues.h"
 
 namespace {
 
@@ -213,6 +219,158 @@ TEST_F(StandardDeviceSetTest, LinksAndConnectionRecords) {
   auto* guessed = dynamic_cast<CValveModuleDeviceHandler*>(m_list[0].get());
   ASSERT_NE(guessed, nullptr);
   EXPECT_TRUE(guessed->IsDriveInhibited());
+}
+
+// The compaction meters' connection records; the OB587 meter takes the K7W3 indication's place.
+TEST_F(StandardDeviceSetTest, CompactionMeterConnectionRecords) {
+  struct Case {
+    int setting;
+    int kind;
+    BYTE address;
+    const char* name;
+    bool indication;
+  };
+  for (const Case& c : {Case{1, 55, 241, "OB587", false}, Case{2, 56, 243, "PF635", true}}) {
+    SCOPED_TRACE(c.name);
+    CStandardDeviceSetConfig config = Dozer();
+    config.m_nMachineType = 32;
+    config.m_uControlledValves = 0;
+    config.m_nIntelligentCompaction = c.setting;
+    Build(config);
+    const CDeviceHandlerBase* meter = nullptr;
+    for (const auto& handler : m_list)
+      if (handler->GetConnectionInfo().m_nSystemDevice == c.kind) meter = handler.get();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->GetConnectionInfo().m_bPreferredAddress, c.address);
+    EXPECT_EQ(meter->GetConnectionInfo().m_strSystemDeviceName, c.name);
+    EXPECT_EQ(meter->GetConnectionInfo().m_bOptionFlag, 0);
+    const std::vector<std::string> classes = Classes();
+    EXPECT_EQ(std::count(classes.begin(), classes.end(), "CK7W3IndicateWrapper"), c.indication ? 1 : 0);
+  }
+}
+
+// The laser receiver takes the 1D bench strike height of the mast it sits on: the left one when a
+// receiver is on the left mast, the right one otherwise.
+TEST_F(StandardDeviceSetTest, TheLaserReceiverTakesTheStrikeHeightOfItsMast) {
+  struct Case {
+    int leftMastType, rightMastType;
+    double strike;
+  };
+  for (const Case& c : {Case{3, 0, 0.31}, Case{0, 3, 0.47}, Case{2, 2, 0.47}}) {
+    SCOPED_TRACE(testing::Message() << c.leftMastType << " " << c.rightMastType);
+    CStandardDeviceSetConfig config = Dozer();
+    config.m_nSystemType = 27;  // a laser-augmented 3D system
+    config.m_nCurrentLeftMastType = c.leftMastType;
+    config.m_nCurrentRightMastType = c.rightMastType;
+    config.m_dLeftQJ655StrikeHeight = 0.31;
+    config.m_dRightQJ655StrikeHeight = 0.47;
+    Build(config);
+    const CQJ655LindoveDeviceHandler* receiver = nullptr;
+    for (const auto& handler : m_list)
+      if (auto* found = dynamic_cast<const CQJ655LindoveDeviceHandler*>(handler.get())) receiver = found;
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_DOUBLE_EQ(receiver->GetBenchStrikeHeight(), c.strike);
+  }
+}
+
+// The correction radio's settings record, the rotation sensor's instance and inversion, and an
+// electric mast that no receiver stands on, which is not used.
+TEST_F(StandardDeviceSetTest, RadioRotationAndElectricMastArguments) {
+  CStandardDeviceSetConfig config = Dozer();
+  config.m_nMastSensorType = 2;
+  config.m_nRadio = 0;
+  config.m_b900MHzNetwork = 11;
+  config.m_b2400MHzNetwork = 22;
+  config.m_b450MHzChannel = 33;
+  config.m_bOfficeLinkOverRadio = true;
+  config.m_bHasBladeRotationSensor = true;
+  config.m_bRotationInverted = true;
+  config.m_nLeftMastType = 1;         // an electric mast on the left
+  config.m_nCurrentLeftMastType = 0;  // which the receiver does not stand on
+  config.m_nCurrentRightMastType = 0;
+  Build(config);
+  const CGPSRadioDeviceHandler* radio = nullptr;
+  const CWQ755DeviceHandler* rotation = nullptr;
+  const CDeviceHandlerBase* mast = nullptr;
+  for (const auto& handler : m_list) {
+    if (auto* r = dynamic_cast<const CGPSRadioDeviceHandler*>(handler.get())) radio = r;
+    if (auto* w = dynamic_cast<const CWQ755DeviceHandler*>(handler.get())) rotation = w;
+    if (dynamic_cast<const CUW755CrelvaneCANSensorHandler*>(handler.get())) mast = handler.get();
+  }
+  ASSERT_NE(radio, nullptr);
+  EXPECT_EQ(radio->GetRadioSettings()[0], 11);
+  EXPECT_EQ(radio->GetRadioSettings()[1], 22);
+  EXPECT_EQ(radio->GetRadioSettings()[2], 33);
+  EXPECT_EQ(radio->GetRadioSettings()[6], 255);
+  EXPECT_TRUE(radio->IsOfficeLinkOverRadio());
+  ASSERT_NE(rotation, nullptr);
+  EXPECT_EQ(rotation->GetInstance(), -1);  // a dozer
+  EXPECT_FALSE(rotation->IsNotInverted());
+  ASSERT_NE(mast, nullptr);
+  EXPECT_EQ(mast->GetConnectionInfo().m_nExpectation, 0);
+
+  // On a grader the rotation sensor is instance 4.
+  config.m_nMachineType = 24;
+  config.m_bRotationInverted = false;
+  Build(config);
+  rotation = nullptr;
+  for (const auto& handler : m_list)
+    if (auto* w = dynamic_cast<const CWQ755DeviceHandler*>(handler.get())) rotation = w;
+  ASSERT_NE(rotation, nullptr);
+  EXPECT_EQ(rotation->GetInstance(), 4);
+  EXPECT_TRUE(rotation->IsNotInverted());
+}
+
+// The blade-slope sensor reports at the method's period with the controls' filter, its last flag
+// set only on dozer-like machines that use it and on towed scrapers with one receiver.
+TEST_F(StandardDeviceSetTest, TheBladeSlopeSensorsPeriodFilterAndLastFlag) {
+  struct Case {
+    int machineType, mastSensorType;
+    bool usingCrossSlope, lastFlag;
+  };
+  for (const Case& c : {Case{23, 0, true, true}, Case{23, 0, false, false}, Case{27, 2, false, true},
+                        Case{27, 1, false, false}, Case{24, 0, true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.machineType << " " << c.mastSensorType << " " << c.usingCrossSlope);
+    CStandardDeviceSetConfig config = Dozer();
+    config.m_nMachineType = c.machineType;
+    config.m_nMastSensorType = c.mastSensorType;
+    config.m_bUsingBladeCrossSlopeSensor = c.usingCrossSlope;
+    config.m_dwSlopeReportingPeriodMs = 50;
+    config.m_dKV755LagGain = 2.5;
+    config.m_dKV755MaxRateDegPerSec = 30;
+    config.m_dKV755FilterCutoff = 4;
+    config.m_dKV755LagCutoff = 6;
+    const CStandardDeviceSetLinks links = Build(config);
+    ASSERT_NE(links.pBladeSlope, nullptr);
+    EXPECT_EQ(links.pBladeSlope->GetLastFlag(), c.lastFlag);
+    EXPECT_TRUE(links.pBladeSlope->GetFirstFlag());
+    const CKV755DeviceHandler::CFilter& filter = links.pBladeSlope->GetFilter();
+    EXPECT_EQ(filter.m_dwPeriodMs, 50u);
+    EXPECT_DOUBLE_EQ(filter.m_dLagDerivativeGain, 2500);
+    EXPECT_DOUBLE_EQ(filter.m_dMaximumRate, 0.05235987755982988);  // 30 degrees a second, per 100 ms
+    EXPECT_DOUBLE_EQ(filter.m_dCutoff, 4);
+    EXPECT_DOUBLE_EQ(filter.m_dLagDerivativeCutoff, 6);
+  }
+}
+
+// The total-station sensor starts from the bench height adjustment stored in the vertical
+// guidance settings.
+TEST_F(StandardDeviceSetTest, TheTotalStationSensorStartsFromTheStoredBenchHeightAdjustment) {
+  CStoreValuesForTest storeValues;
+  DeclareVerticalGuidanceSettingsKeys();
+  CVerticalGuidanceSettings().SetBenchHeightAdjustment(0.25, nullptr);
+  CStandardDeviceSetConfig config = ReadStandardDeviceSetConfig();
+  config.m_nMastSensorType = 3;
+  config.m_nQYJType = 1;
+  Build(config);
+  const std::vector<std::string> classes = Classes();
+  const auto sensor = std::find(classes.begin(), classes.end(), "CQYJCANSensorHandler");
+  ASSERT_NE(sensor, classes.end());
+  ASSERT_NE(sensor, classes.begin());
+  EXPECT_EQ(*(sensor - 1), "CQYJDummyRadioSensorHandler");
+  const auto* handler = dynamic_cast<const CQYJCANSensorHandler*>(m_list[sensor - classes.begin()].get());
+  ASSERT_NE(handler, nullptr);
+  EXPECT_DOUBLE_EQ(handler->GetInfo().m_dBenchHeight, 0.25);
 }
 
 TEST_F(StandardDeviceSetTest, CallbacksReachTheCalculator) {

@@ -106,6 +106,59 @@ TEST_F(StandardCalculatorTest, ATrackSlopePitchesTheMachineUnlessThePitchIsFixed
   }
 }
 
+// With the receiver on the body the terrain point lies the tip's depth below the raw antenna
+// position, along the blade's pitched up axis; with it on the blade there is none.
+TEST_F(StandardCalculatorTest, ABodyMountedReceiverGivesTheTerrainBelowTheAntenna) {
+  for (bool body : {true, false}) {
+    SCOPED_TRACE(body);
+    m_machine.m_bBodyMounted = body;
+    auto calculator = Make();
+    calculator->OnMachineGear(1);
+    const C3DCoord antenna = Drive(*calculator, 60, 0.7, 1.5, 0.05);
+    ASSERT_FALSE(calculator->m_vecRecords.empty());
+    const CMachinePosition& p = *calculator->m_vecRecords.back();
+    if (!body) {
+      EXPECT_TRUE(IsCoordInvalid(p.TerrainPosition));
+      continue;
+    }
+    const double h = -2.0;  // the left tip's height below the antenna in the machine frame
+    const double theta = p.BladeOrientation, phi = p.BladePitch;
+    ASSERT_GT(std::fabs(phi), 0.01);
+    ExpectNear(
+        p.TerrainPosition,
+        antenna + C3DCoord{h * std::sin(phi) * std::sin(theta), h * std::sin(phi) * std::cos(theta), h * std::cos(phi)},
+        1e-9);
+  }
+}
+
+// With both a blade pitch and a main-fall sensor the mouldboard roll is the blade's pitch against
+// the travel direction raised by the main fall; without the main-fall sensor there is none.
+TEST_F(StandardCalculatorTest, TheMouldboardRollNeedsBothPitchSensorsAndTrackPitch) {
+  for (bool mainfall : {true, false}) {
+    SCOPED_TRACE(mainfall);
+    m_machine.m_bHasBladePitchSensor = true;
+    m_machine.m_bUsesBladePitchSensor = true;
+    m_machine.m_bUsesMainFallSensor = mainfall;
+    auto calculator = Make();
+    calculator->OnMachineGear(1);
+    for (int i = 0; i < 60; ++i) {
+      calculator->OnBladePitchData(Angle(31, 0.1));
+      calculator->OnMachinePitchData(Angle(33, 0.04));
+      Drive(*calculator, 1);
+    }
+    ASSERT_FALSE(calculator->m_vecRecords.empty());
+    const CMachinePosition& p = *calculator->m_vecRecords.back();
+    if (!mainfall) {
+      EXPECT_EQ(p.MoldBoardRoll, 1e308);
+      continue;
+    }
+    ASSERT_NE(p.BladePitch, 1e308);
+    // G = (travel, sin(main fall)) normalised is pitched by atan(sin(0.04)); the blade's forward
+    // axis by the blade pitch; the roll is their difference.
+    EXPECT_NEAR(p.MoldBoardRoll, p.BladePitch - std::atan(std::sin(0.04)), 1e-6);
+  }
+}
+
 TEST_F(StandardCalculatorTest, TheEstimatorsAreFedAccurateFixesOnly) {
   struct CCase {
     int nQuality;
