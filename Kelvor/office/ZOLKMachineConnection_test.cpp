@@ -972,3 +972,51 @@ TEST_F(FileSending, LargeFilesArriveWholeThroughALossyRelay) {
 }
 
 }  // namespace
+
+// Time-out lines: one per type while it is one of the last two types that timed out; messages
+// have their own text, other kinds name the kind.
+TEST_F(Connection, SendTimeoutLinesForEachKind) {
+  CTraceCapture trace;
+  Make(SSettings{kLoopback, 4000, 0, 0});
+  MacPendingNotice notice;
+  notice.m_descriptor.m_address = kLoopback;
+  notice.m_descriptor.m_port = 4000;
+  notice.m_attempt = 11;
+  const struct {
+    uint32_t kind;
+    uint16_t code;
+  } steps[] = {{kMacMessage, 1017}, {kMacRequest, 1000}, {kMacMessage, 1017}, {kMacRequest, 1015},
+               {kMacMessage, 1017}, {kMacInfo, 1014}};
+  for (const auto& step : steps) {
+    notice.m_kind = step.kind;
+    notice.m_descriptor.m_code = step.code;
+    EXPECT_EQ(ZOLKSendTimeoutCallback(&notice), 0);
+  }
+  EXPECT_EQ(trace.Count("Wireless comms message (1017, seq 0) send timeout after 10 retries (127.0.0.1:4000)."), 2u);
+  EXPECT_EQ(trace.Count("Wireless comms request (1000, seq 0) send timeout after 10 retries (127.0.0.1:4000)."), 1u);
+  EXPECT_EQ(trace.Count("Wireless comms request (1015, seq 0)"), 1u);
+  EXPECT_EQ(trace.Count("Wireless comms message type (4) timeout."), 1u);
+}
+
+// Link activity is published for a received message at most every 2000 ms.
+TEST_F(Connection, LinkActivityAtMostEveryTwoSeconds) {
+  ToRunning();
+  CPublishedMessages<CRasEvent> ras;
+  auto activity = [&] {
+    size_t n = 0;
+    for (const CRasEvent& e : ras.Messages()) n += e.GetEvent() == 5;
+    return n;
+  };
+  m_clock.Advance(2001);
+  FromOffice(1, 20, 0, zolk::ePingMachine);
+  Next();
+  EXPECT_EQ(activity(), 1u);
+  m_clock.Advance(1000);
+  FromOffice(1, 21, 0, zolk::ePingMachine);
+  Next();
+  EXPECT_EQ(activity(), 1u);
+  m_clock.Advance(1001);
+  FromOffice(1, 22, 0, zolk::ePingMachine);
+  Next();
+  EXPECT_EQ(activity(), 2u);
+}
