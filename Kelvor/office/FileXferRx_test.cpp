@@ -49,6 +49,10 @@ TEST(ReceivedRanges, MergingCases) {
        {{0, 50}, {150, 250}}},
       {"touching at the end joins", {{0, 100}}, {100, 100}, true, {{0, 200}}, 300, {{200, 100}}},
       {"before everything", {{100, 10}}, {0, 10}, true, {{0, 10}, {100, 10}}, 110, {{10, 90}}},
+      {"touching at the start joins", {{100, 100}}, {50, 50}, true, {{50, 150}}, 150, {{0, 50}}},
+      {"between two", {{0, 100}, {300, 100}}, {150, 50}, true, {{0, 100}, {150, 50}, {300, 100}}, 350,
+       {{100, 50}, {200, 100}}},
+      {"bytes sent end inside a range", {{0, 100}}, {90, 20}, true, {{0, 110}}, 50, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
