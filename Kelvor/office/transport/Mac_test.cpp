@@ -593,4 +593,25 @@ TEST(TransportErrorLog, RingOf50SlotsWrapsAndTheTotalCountsOn) {
   EXPECT_EQ(static_cast<uint8_t>(bytes[12 + 24 * 2 + 8]), 4122 & 0xFF);
 }
 
+// The versions the library reports, and the counters of what went out and came in.
+TEST_F(Transport, VersionsAndTrafficCounters) {
+  uint8_t a = 0, b = 0, c = 0, d = 0;
+  EXPECT_EQ(MacGetVersion(&a, &b, &c, &d), 0);
+  EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{3, 1, 3, 1}));
+  MacPacketDescriptor info = To(8502, {1, 2});
+  ASSERT_EQ(MacSendInfo(m_pService, &info), 0);
+  uint8_t sequence = 0;
+  MacPacketDescriptor request = To(1000);
+  ASSERT_EQ(MacSendRequest(m_pService, &request, &Notify, 0, &sequence), 0);
+  EXPECT_EQ(Counter(eInfosSent), 1u);
+  EXPECT_EQ(Counter(eRequestsSent), 1u);
+  EXPECT_EQ(Counter(eRequestsPending), 1u);
+  m_peer.Send(m_port, 0, 5, 0, 1014, {9});  // an info
+  Pump();
+  EXPECT_EQ(Counter(eInfosReceived), 1u);
+  ASSERT_EQ(g_delivered.size(), 1u);
+  EXPECT_EQ(g_delivered[0].m_category, kMacInfo);
+  EXPECT_EQ(g_payloads[0], std::vector<uint8_t>{9});
+}
+
 }  // namespace
