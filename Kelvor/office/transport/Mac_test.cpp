@@ -448,6 +448,26 @@ TEST_F(Transport, ManagementServiceAnswersStatusEchoAndPortLookups) {
   PutU32(services, 2);
   PutU16(services, m_port);
   EXPECT_EQ(list->Payload(), services);
+
+  // By identifiers: each as sent, with its port or 0; an empty request gets an empty reply.
+  std::vector<uint8_t> asked = {2};
+  PutU32(asked, 2);
+  PutU32(asked, 42);
+  m_peer.Send(management, 1, 8, 0, 0x8401, asked);
+  Pump();
+  list = m_peer.Receive();
+  ASSERT_TRUE(list);
+  std::vector<uint8_t> answered = {2};
+  PutU32(answered, 2);
+  PutU16(answered, m_port);
+  PutU32(answered, 42);
+  PutU16(answered, 0);
+  EXPECT_EQ(list->Payload(), answered);
+  m_peer.Send(management, 1, 9, 0, 0x8401);
+  Pump();
+  list = m_peer.Receive();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->Payload().empty());
 }
 
 std::vector<uint8_t> WideString(const std::string& text) {
