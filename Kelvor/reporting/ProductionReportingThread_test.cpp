@@ -286,6 +286,24 @@ TEST_F(ProductionReportingThreadTest, GearCodesAndCompactorFlags) {
   EXPECT_EQ(flags, expectedFlags);
 }
 
+// The fix mode of the first receiver becomes the reported mode: 3 -> 1, 4 -> 4, 5 -> 2, 6 -> 3,
+// 7 and 8 as they are, anything else 0.
+TEST_F(ProductionReportingThreadTest, FixModesAreMappedToTheReportedMode) {
+  Drive(0, 4);
+  for (int mode : {3, 4, 5, 6, 7, 8, 9, 2, 1}) {
+    m_clock.Advance(1000);
+    Drive(0, mode);
+  }
+  Thread().EndThread();
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  Records modes;
+  for (const auto& r : files[0])
+    if (r.rfind("GPS_MODE = ", 0) == 0) modes.push_back(r);
+  EXPECT_EQ(modes, (Records{"GPS_MODE = 4", "GPS_MODE = 1", "GPS_MODE = 4", "GPS_MODE = 2", "GPS_MODE = 3",
+                            "GPS_MODE = 7", "GPS_MODE = 8", "GPS_MODE = 0"}));
+}
+
 // The direction code follows the position's travel direction: forwards 1, reverse 2, and 3 for
 // unknown or any other value; an unchanged code is not written again.
 TEST_F(ProductionReportingThreadTest, DirectionFollowsTravelDirection) {
