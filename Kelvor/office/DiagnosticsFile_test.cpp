@@ -174,9 +174,9 @@ TEST(DiagnosticsFile, ControlLinesValveSpeedsAndTheHead) {
   f.m_valveSpeeds2D[0] = 2.0;
   f.m_valveSpeeds2D[1] = 0.125;
   const std::string text = Written(f, false);
-  for (const char* line : {"\r\nLift Controls = Manual\r\n", "\r\nTilt Controls = Inactive Auto\r\n",
-                           "\r\nLeft Valve Speed = 76\r\n", "\r\nRight Valve Speed = 0\r\n",
-                           "Diagnostics file created on Mar 03, 2026 at 9:05:07.\r\n"})
+  for (const char* line :
+       {"\r\nLift Controls = Manual\r\n", "\r\nTilt Controls = Inactive Auto\r\n", "\r\nLeft Valve Speed = 76\r\n",
+        "\r\nRight Valve Speed = 0\r\n", "Diagnostics file created on Mar 03, 2026 at 9:05:07.\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("Aux Valve Speed"), std::string::npos);
   f.m_b3DGuidance = true;
@@ -184,8 +184,8 @@ TEST(DiagnosticsFile, ControlLinesValveSpeedsAndTheHead) {
   f.m_valveSpeeds3D[1] = 3.375;
   f.m_valveSpeeds3D[2] = 0;
   const std::string threeD = Written(f, false);
-  for (const char* line : {"\r\nLeft Valve Speed = 50\r\n", "\r\nRight Valve Speed = 100\r\n",
-                           "\r\nAux Valve Speed = 0\r\n"})
+  for (const char* line :
+       {"\r\nLeft Valve Speed = 50\r\n", "\r\nRight Valve Speed = 100\r\n", "\r\nAux Valve Speed = 0\r\n"})
     EXPECT_NE(threeD.find(line), std::string::npos) << line;
 }
 

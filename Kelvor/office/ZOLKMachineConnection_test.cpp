@@ -985,8 +985,8 @@ TEST_F(Connection, SendTimeoutLinesForEachKind) {
   const struct {
     uint32_t kind;
     uint16_t code;
-  } steps[] = {{kMacMessage, 1017}, {kMacRequest, 1000}, {kMacMessage, 1017}, {kMacRequest, 1015},
-               {kMacMessage, 1017}, {kMacInfo, 1014}};
+  } steps[] = {{kMacMessage, 1017}, {kMacRequest, 1000}, {kMacMessage, 1017},
+               {kMacRequest, 1015}, {kMacMessage, 1017}, {kMacInfo, 1014}};
   for (const auto& step : steps) {
     notice.m_kind = step.kind;
     notice.m_descriptor.m_code = step.code;

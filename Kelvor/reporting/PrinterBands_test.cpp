@@ -74,7 +74,7 @@ TEST_F(BitmapHeaderTest, HeaderFields) {
     return v;
   };
   EXPECT_EQ(file.substr(0, 2), "BM");
-  const uint32_t fields[][2] = {{2, 9 * 76 + 62}, {6, 0},  {10, 62}, {14, 40}, {18, 600}, {22, 9},   {30, 0},
+  const uint32_t fields[][2] = {{2, 9 * 76 + 62}, {6, 0},  {10, 62}, {14, 40}, {18, 600}, {22, 9},        {30, 0},
                                 {34, 0},          {38, 0}, {42, 0},  {46, 2},  {50, 0},   {54, 0xFFFFFF}, {58, 0}};
   for (const auto& [at, value] : fields) EXPECT_EQ(u32(at), value) << "offset " << at;
   EXPECT_EQ(u16(26), 1);
