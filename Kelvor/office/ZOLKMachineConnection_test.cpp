@@ -797,6 +797,15 @@ TEST_F(FileSending, TheOfficesFileRequestsAreServed) {
   FromOffice(2, 21, 0, zolk::eFileDelete, text("SITE A\\design.dsn"));
   EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{12});
   EXPECT_TRUE(std::filesystem::exists(m_root.File("Data/Site A/design.dsn")));
+
+  // The diagnostics file goes to the office as "diags.txt", whatever the request names.
+  request = text("anything");
+  request.push_back(3);
+  FromOffice(2, 22, 0, zolk::eFileRequest, request);
+  start = Next();
+  for (int i = 0; i < 5 && start.Code() != zolk::eFileStartRequest; ++i) start = Next();
+  ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+  EXPECT_EQ(Decode<CZOLKRelFileStartRequest>(start).m_name, "diags.txt");
 }
 
 TEST_F(FileSending, AScreenSnapshotRequestSendsTheSnapshotOrItsFailure) {
