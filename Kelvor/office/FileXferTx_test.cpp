@@ -173,10 +173,10 @@ TEST_F(TransmitList, FortyOnePortionsThenARequestAndAFailedAnswerEndsTheTransfer
 }
 
 // A whole file: the last portion carries its length field, then a request with status 2 and
-// every byte; a missing range goes before anything else, in a portion that holds that range
-// and no more; an answer with the complete flag ends it with completion status 0 and
-// deletes a copy made for sending.
-TEST_F(TransmitList, MissingRangesGoFirstAndTheCompleteFlagEndsTheTransfer) {
+// every byte; a missing range goes before anything else, in a portion that holds that range and
+// no more; an answer without an end flag leaves the transfer waiting; "nothing missing" with
+// nothing left ends it with completion status 0 and deletes a copy made for sending.
+TEST_F(TransmitList, MissingRangesGoFirstAndNothingMissingEndsTheTransfer) {
   CFileXferTxList list(m_link);
   SFileSendDescriptor d = File("abcdefgh.big", 2000, 6);
   d.m_bDeleteAfterSending = true;
@@ -222,8 +222,15 @@ TEST_F(TransmitList, MissingRangesGoFirstAndTheCompleteFlagEndsTheTransfer) {
   ASSERT_EQ(m_requests.size(), 3u);
   EXPECT_EQ(CZOLKRelFileSentRequest(Received(m_requests.back(), kMacRequest)).m_state, 2);
 
+  // Nothing remains but the answer does not say so: the transfer waits, sending nothing.
+  answer(0, 2000, {});
+  EXPECT_EQ(list.Size(), 1u);
+  m_clock.Advance(200);
+  list.SendPortions(m_clock.Now());
+  EXPECT_EQ(m_infos.size(), 7u);
+  EXPECT_TRUE(m_completions.empty());
   EXPECT_TRUE(std::filesystem::exists(m_root.File("abcdefgh.big")));
-  answer(4, 2000, {});
+  answer(2, 2000, {});
   EXPECT_EQ(m_completions, (std::vector<std::pair<uint32_t, int>>{{6, 0}}));
   EXPECT_EQ(list.Size(), 0u);
   EXPECT_FALSE(std::filesystem::exists(m_root.File("abcdefgh.big")));
