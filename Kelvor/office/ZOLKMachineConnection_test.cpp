@@ -451,6 +451,28 @@ TEST_F(Connection, OperatorMessagesAreShownOneAtATimeAndAnswered) {
   EXPECT_EQ(m_pConnection->GetOperatorQueueLength(), 1u);
 }
 
+// An operator message does not make its sender the office: it is answered and queued, and the
+// office stays the one that registered the machine.
+TEST_F(Connection, AnOperatorMessageDoesNotMoveTheOffice) {
+  ToRunning();
+  const uint16_t office = m_pConnection->GetOfficePort();
+  CMacTestPeer other;
+  std::vector<uint8_t> p;
+  PutU32(p, 5);
+  p.insert(p.end(), {1, 0});  // flags: a text number, first option 0
+  PutU16(p, 3);               // message number
+  PutU16(p, 44);              // text number
+  other.Send(m_pConnection->GetLinkPort(), 1, 9, 0, zolk::eOperMessage, p);
+  MacReceivePass(1000);
+  m_pConnection->Poll();
+  auto ack = other.Receive();
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(ack->Code(), zolk::eMessageAck);
+  EXPECT_EQ(m_pConnection->GetOfficePort(), office);
+  EXPECT_EQ(m_pConnection->GetState(), 9);
+  EXPECT_EQ(m_pConnection->GetOperatorQueueLength(), 1u);
+}
+
 TEST_F(Connection, AFileTransferRequestIsAlwaysAnsweredWithACompletionStatus) {
   CPublishedMessages<CCompletion> completions;
   auto request = std::make_shared<CFileTransferRequest>();
