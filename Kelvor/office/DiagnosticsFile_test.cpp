@@ -189,6 +189,42 @@ TEST(DiagnosticsFile, ControlLinesValveSpeedsAndTheHead) {
     EXPECT_NE(threeD.find(line), std::string::npos) << line;
 }
 
+// The mast line by the mounting code, the radio line by the radio type.
+TEST(DiagnosticsFile, MastAndRadioLines) {
+  const struct {
+    int mounting;
+    const char* line;  // null: no mast line
+  } masts[] = {{0, "No masts mounted"},
+               {1, "L1 on left"},
+               {2, "R2 on right"},
+               {3, "L1 on center"},
+               {4, "L1 on cab"},
+               {5, "L1 on left, R2 on right"},
+               {6, "L1 on left, R2 on center"},
+               {7, "L1 on center, R2 on right"},
+               {8, nullptr}};
+  for (const auto& m : masts) {
+    SDiagnosticsFacts f = Common(23, "Dozer");
+    f.m_mastMounting = m.mounting;
+    f.m_leftMastType = "L1";
+    f.m_rightMastType = "R2";
+    const std::string text = Written(f, false);
+    if (m.line) {
+      EXPECT_NE(text.find(std::string("\r\n") + m.line + "\r\n"), std::string::npos) << m.mounting;
+    } else {
+      EXPECT_EQ(text.find(" on left"), std::string::npos);
+      EXPECT_EQ(text.find("No masts mounted"), std::string::npos);
+    }
+  }
+  const char* radios[] = {"Radio = Corvane", "Radio = Third party", "Radio = QWK09X Internal", "Radio = Unknown"};
+  for (int type = 0; type < 4; ++type) {
+    SDiagnosticsFacts f = Common(23, "Dozer");
+    f.m_bHasDataRadio = true;
+    f.m_radioType = type;
+    EXPECT_NE(Written(f, false).find(std::string("\r\n") + radios[type] + "\r\n"), std::string::npos) << type;
+  }
+}
+
 TEST(DiagnosticsFile, NamesAndNumberFormats) {
   EXPECT_EQ(DiagnosticsFileName({2026, 3, 3, 9, 5, 7}), "Diag03Mar2026_090507.dia");
   EXPECT_EQ(DiagnosticsFileName({2026, 12, 16, 22, 5, 30}), "Diag16Dec2026_220530.dia");
