@@ -2,10 +2,13 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "Kelvor/office/FileXferRx.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "host/file/SystemRoot.h"
 #include "host/testing/TemporaryFolder.h"
@@ -63,7 +66,7 @@ class FileReceiver : public ::testing::Test {
     portion.m_name = "pushed.txt";
     portion.m_fileSize = size;
     portion.m_usage = 11;
-    portion.m_crc = 0;
+    portion.m_crc = m_crc;
     portion.m_data = data;
     portion.Build(0x7F000001, 4000);
     MacReceivedPacket record = portion.Record();
@@ -81,6 +84,7 @@ class FileReceiver : public ::testing::Test {
   std::string m_savedRoot;
   std::unique_ptr<FileXferRx> m_pRx;
   std::vector<CZOLKMessage> m_responses, m_infos;
+  uint32_t m_crc = 0;
 };
 
 }  // namespace
@@ -126,4 +130,23 @@ TEST_F(FileReceiver, APortionCanAskForAProgressReport) {
   // A repeat asks again but adds nothing to the count.
   Portion(12, 100, std::vector<uint8_t>(50, 'b'), 300, 2);
   EXPECT_EQ(m_infos.size(), 2u);
+}
+
+// Data beyond the announced size is cut at the size, logged, and the file still arrives.
+TEST_F(FileReceiver, DataBeyondTheSizeIsCutAtTheSize) {
+  CTraceCapture trace;
+  const std::string content = "new content";
+  m_crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+  Start(13, "pushed.txt", 11);
+  Portion(13, 0, std::vector<uint8_t>{'n', 'e', 'w', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't', '!'}, 11);
+  EXPECT_TRUE(trace.Contains("File portion (offset 0, length 12) longer than file size (11), truncating!"));
+  const CZOLKRelFileSentRequest done(0x7F000001, 4000, 2, 12, 13);
+  m_pRx->ProcessFilePortionDoneRequest(CZOLKRelFileSentRequest(done.Record()));
+  ASSERT_EQ(m_responses.size(), 2u);  // the start response and this answer
+  MacReceivedPacket record = m_responses[1].Record();
+  record.m_category = kMacResponse;
+  EXPECT_EQ(CZOLKRelFileSentResponse(record).m_flags, 2);
+  std::ifstream in(m_root.File("Data/pushed.txt"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
 }
