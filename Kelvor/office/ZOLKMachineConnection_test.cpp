@@ -358,6 +358,29 @@ TEST_F(Connection, PositionReportsByTimeAndByDistance) {
   EXPECT_TRUE(Quiet());
 }
 
+// In movement mode the first position after a report without one goes at once, whatever the
+// distance and time.
+TEST_F(Connection, TheFirstPositionAfterNoneIsReportedAtOnce) {
+  ToRunning();
+  m_pPosition.reset();
+  FromOffice(1, 2, 0, zolk::ePositionRequest, {0, 0, 0, 0, 0, 5, 0, 100, 0, 0, 0, 0, 0});
+  EXPECT_EQ(Next().Code(), zolk::ePositionReport);  // the response, without a position
+  m_clock.Advance(100);
+  m_pConnection->Poll();
+  EXPECT_TRUE(Quiet());
+  auto status = std::make_shared<CMachinePositionStatus>();
+  status->SetSensorStatus(1, 1);
+  m_pPosition = std::make_shared<CMachinePosition>(m_clock.Now());
+  m_pPosition->SetStatus(status);
+  m_pPosition->CentrePosition = {10.0, 20.0, 1.0};
+  m_clock.Advance(100);
+  m_pConnection->Poll();
+  EXPECT_EQ(Next().Code(), zolk::ePositionReport);
+  m_clock.Advance(100);
+  m_pConnection->Poll();
+  EXPECT_TRUE(Quiet());
+}
+
 TEST_F(Connection, MovementModeWithAStoredIntervalOfZeroReportsEveryFiveSeconds) {
   Make(SSettings{0, 0, 5, 0});  // reports on, movement mode, interval 0: from the settings only
   ToRunning();                  // its polls in states 7 and 8 have reported already
