@@ -165,4 +165,12 @@ TEST_F(ReportFileTest, TheReportFileHoldsTheLines) {
   std::string path;
   ASSERT_TRUE(printer.WriteReportFile("Compactor", lines, &path));
   EXPECT_EQ(path.rfind("\\_Storage Card\\R_CompactorReport_", 0), 0u) << path;
+
+  // The setting asks for the mark; a "TXT" entry without "BOM" takes it away again.
+  WriteBool(ESection::eCoverage, regid::Coverage::InFieldReportBOM, true, eLogNever);
+  for (bool plain : {false, true}) {
+    CReportPrinter marked(plain ? "$CFG$TXT=plain\nx" : "x", false);
+    marked.CreateDriver();
+    EXPECT_EQ(marked.HasByteOrderMark(), !plain) << plain;
+  }
 }
