@@ -80,3 +80,27 @@ TEST_F(ChangeTriggerFormsTest, CoordinateDeltasFollowTheWrittenPath) {
                               "P/14 = -", "Y/4 = 500",                                  //
                               "P/14 = -", "X/11 = 7.0"}));
 }
+
+// A record that the full file cannot take is reported as a failure, and the trigger has moved on
+// all the same: the value counts as written and is not due again.
+TEST(ChangeTriggerFailures, AFailedWriteIsNotRetried) {
+  uint8_t block[16];
+  CPassFile::CMemoryDataSink sink(block, sizeof block);
+  CPassFile::CWriter writer;
+  CActionList actions;
+  auto cmv = CCompactionValueChangeAction::Create(actions, writer, "CMV");
+  writer.FinaliseDictionary();
+  ASSERT_TRUE(writer.Open(&sink, 1, 1, 4));
+  cmv->SetValue(100);
+  bool failed = false;
+  int32_t value = 100;
+  for (int i = 0; i < 20000 && !failed; ++i) {
+    value = value == 100 ? 3000 : 100;
+    ASSERT_TRUE(cmv->SetValue(value));
+    failed = !cmv->WriteIfChanged();
+  }
+  ASSERT_TRUE(failed);
+  EXPECT_FALSE(cmv->HasChanged());
+  EXPECT_EQ(cmv->GetLastValue(), value);
+  EXPECT_FALSE(cmv->SetValue(value));
+}
