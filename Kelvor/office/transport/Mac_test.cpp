@@ -547,6 +547,36 @@ TEST_F(Transport, PacketLogStartsByRequestWithGuardsLimitsAndFilters) {
   EXPECT_EQ(std::vector<uint8_t>(stopped.begin() + 4, stopped.end()), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
+// The packet-log status answers the groups its first selector names: here the size limit with
+// the bytes written, and whether the log runs and its file is open.
+TEST_F(Transport, PacketLogStatusAnswersTheSelectedGroups) {
+  const uint16_t management = MacGetServicePort(m_config.m_pManagement);
+  auto ask = [&](uint8_t sequence) {
+    std::vector<uint8_t> request;
+    PutU32(request, 1);
+    request.push_back(1);
+    request.push_back(4 | 0x40);
+    m_peer.Send(management, 1, sequence, 0, 0x8404, request);
+    Pump();
+    auto reply = m_peer.Receive();
+    EXPECT_TRUE(reply);
+    return reply ? reply->Payload() : std::vector<uint8_t>{};
+  };
+  std::vector<uint8_t> idle = ask(30);
+  ASSERT_EQ(idle.size(), 4u + 1 + 8 + 2);
+  EXPECT_EQ(idle[4], 0x44);
+  EXPECT_EQ(std::vector<uint8_t>(idle.begin() + 5, idle.end()), (std::vector<uint8_t>(10, 0)));
+
+  ASSERT_EQ(MacStartPacketLog(nullptr, "%!", nullptr, 5000, 0, 0, nullptr, 0, nullptr), 0);
+  std::vector<uint8_t> running = ask(31);
+  ASSERT_EQ(running.size(), 4u + 1 + 8 + 2);
+  EXPECT_EQ(std::vector<uint8_t>(running.begin() + 5, running.begin() + 9), (std::vector<uint8_t>{0, 0, 0x13, 0x88}));
+  EXPECT_GT(running[12], 0) << "the BEGIN line and the request's line are written";
+  EXPECT_EQ(running[13], 1);
+  EXPECT_EQ(running[14], 1);
+  MacStopPacketLog();
+}
+
 TEST(TransportLogLine, DirectivesExpandFromTheDatagram) {
   const uint8_t request[] = {0x11, (5 << 2) | 2, 0x03, 0xE8, 0xAB};
   const uint8_t broken[] = {0x17, 0x04};
