@@ -344,6 +344,12 @@ TEST(SystemMonitorPeriods, SecondsBecomeTurnsAndOversizedPeriodsAreClamped) {
       {0x80000000u, 0xFFFFFFFFu},  // would wrap to 0 (off): clamped
       {0xFFFFFFFFu, 0xFFFFFFFFu},
   };
+  {
+    CTestMonitor fresh;  // before the first call: no report, a log every 300 s, no frames
+    EXPECT_EQ(fresh.GetReportPeriod(), 0u);
+    EXPECT_EQ(fresh.GetLogPeriod(), 600u);
+    EXPECT_EQ(fresh.GetFramePeriod(), 0u);
+  }
   for (const Case& c : cases) {
     CTestMonitor monitor;
     monitor.SetCpuUsagePeriods(c.seconds, c.seconds, c.seconds);

@@ -310,6 +310,9 @@ TEST_F(DeviceResponseMonitor, SuppressionBusyAndJxoModeHoldBackReports) {
   m_monitor.StepSuppressCount(false);
   m_monitor.StepSuppressCount(false);
   EXPECT_EQ(m_monitor.GetSuppressionCount(), 0) << "never below 0";
+  m_monitor.StepSuppressCount(true);
+  EXPECT_EQ(m_monitor.GetSuppressionCount(), 1) << "a lower at 0 is not remembered";
+  m_monitor.StepSuppressCount(false);
 
   // A second report while a box is open is dropped; its device stays in the set.
   m_services.m_whileBoxOpen = [this] {

@@ -160,6 +160,71 @@ TEST(DiagnosticsFile, DozerGraderAndExcavatorFilesPlainAndHtml) {
   EXPECT_EQ(grader.find("|  Mast Measureup                  |"), std::string::npos);
 }
 
+// Control lines test Auto, then Inactive Auto, then Manual; valve speeds are the dialog's
+// percentages of the stored factors; the head line's hour is not padded.
+TEST(DiagnosticsFile, ControlLinesValveSpeedsAndTheHead) {
+  SDiagnosticsFacts f = Common(23, "Dozer");
+  f.m_utc = {2026, 3, 3, 9, 5, 7};
+  f.m_bLiftAndTilt = true;
+  f.m_bTwoLiftSides = false;
+  f.m_autoControls = 0;
+  f.m_inactiveAutoControls = 1;  // tilt
+  f.m_manualControls = 1 | 4;    // tilt and lift
+  f.m_b3DGuidance = false;
+  f.m_valveSpeeds2D[0] = 2.0;
+  f.m_valveSpeeds2D[1] = 0.125;
+  const std::string text = Written(f, false);
+  for (const char* line :
+       {"\r\nLift Controls = Manual\r\n", "\r\nTilt Controls = Inactive Auto\r\n", "\r\nLeft Valve Speed = 76\r\n",
+        "\r\nRight Valve Speed = 0\r\n", "Diagnostics file created on Mar 03, 2026 at 9:05:07.\r\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_EQ(text.find("Aux Valve Speed"), std::string::npos);
+  f.m_b3DGuidance = true;
+  f.m_valveSpeeds3D[0] = 1.0;
+  f.m_valveSpeeds3D[1] = 3.375;
+  f.m_valveSpeeds3D[2] = 0;
+  const std::string threeD = Written(f, false);
+  for (const char* line :
+       {"\r\nLeft Valve Speed = 50\r\n", "\r\nRight Valve Speed = 100\r\n", "\r\nAux Valve Speed = 0\r\n"})
+    EXPECT_NE(threeD.find(line), std::string::npos) << line;
+}
+
+// The mast line by the mounting code, the radio line by the radio type.
+TEST(DiagnosticsFile, MastAndRadioLines) {
+  const struct {
+    int mounting;
+    const char* line;  // null: no mast line
+  } masts[] = {{0, "No masts mounted"},
+               {1, "L1 on left"},
+               {2, "R2 on right"},
+               {3, "L1 on center"},
+               {4, "L1 on cab"},
+               {5, "L1 on left, R2 on right"},
+               {6, "L1 on left, R2 on center"},
+               {7, "L1 on center, R2 on right"},
+               {8, nullptr}};
+  for (const auto& m : masts) {
+    SDiagnosticsFacts f = Common(23, "Dozer");
+    f.m_mastMounting = m.mounting;
+    f.m_leftMastType = "L1";
+    f.m_rightMastType = "R2";
+    const std::string text = Written(f, false);
+    if (m.line) {
+      EXPECT_NE(text.find(std::string("\r\n") + m.line + "\r\n"), std::string::npos) << m.mounting;
+    } else {
+      EXPECT_EQ(text.find(" on left"), std::string::npos);
+      EXPECT_EQ(text.find("No masts mounted"), std::string::npos);
+    }
+  }
+  const char* radios[] = {"Radio = Corvane", "Radio = Third party", "Radio = QWK09X Internal", "Radio = Unknown"};
+  for (int type = 0; type < 4; ++type) {
+    SDiagnosticsFacts f = Common(23, "Dozer");
+    f.m_bHasDataRadio = true;
+    f.m_radioType = type;
+    EXPECT_NE(Written(f, false).find(std::string("\r\n") + radios[type] + "\r\n"), std::string::npos) << type;
+  }
+}
+
 TEST(DiagnosticsFile, NamesAndNumberFormats) {
   EXPECT_EQ(DiagnosticsFileName({2026, 3, 3, 9, 5, 7}), "Diag03Mar2026_090507.dia");
   EXPECT_EQ(DiagnosticsFileName({2026, 12, 16, 22, 5, 30}), "Diag16Dec2026_220530.dia");

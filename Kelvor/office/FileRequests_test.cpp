@@ -261,6 +261,25 @@ TEST_F(FileRequests, TheFileListMatchesPythonsWalkOfTheTree) {
   EXPECT_LT(folderLine, fileLine);  // a folder's line comes before its contents
 }
 
+// The file list needs 512000 free bytes on the card and the card itself; it is named
+// "filelist.txt" in the root folder.
+TEST_F(FileRequests, TheFileListNeedsTheCardAndItsRoom) {
+  const struct {
+    bool card;
+    uint64_t free;
+    int status;
+  } cases[] = {{true, 511999, 14}, {true, 512000, 0}, {false, uint64_t{1} << 30, 3}};
+  for (const auto& c : cases) {
+    m_pRequests->Context().m_diagnostics.m_cardPresent = [&c] { return c.card; };
+    m_pRequests->Context().m_diagnostics.m_freeBytes = [&c] { return c.free; };
+    SFileSendDescriptor d;
+    EXPECT_EQ(m_pRequests->CreateFileListFile(&d), c.status) << c.free;
+    EXPECT_EQ(d.m_officeName, "filelist.txt");
+    EXPECT_EQ(d.m_localPath, "\\Data\\filelist.txt");
+    EXPECT_EQ(fs::exists(Host("filelist.txt")), c.status == 0) << c.free;
+  }
+}
+
 TEST(FileRequestHelpers, ErrorsMapToFileStatuses) {
   const std::pair<DWORD, uint8_t> cases[] = {{2, 3}, {3, 3}, {4, 8}, {5, 7}, {145, 7}, {183, 7}, {6, 9}, {87, 4}};
   for (const auto& [error, status] : cases) EXPECT_EQ(GetFileStatusFromError(error), status) << error;

@@ -248,15 +248,11 @@ bool FileXferRx::WritePortion(const CZOLKFileInfo& portion) {
   const uint32_t offset = portion.m_offset;
   const uint32_t length = static_cast<uint32_t>(portion.m_data.size());
   if (portion.m_flags & CZOLKFileInfo::kCompressed) m_bCompressed = true;
-  // The size is the start request's: a different one, or data beyond it, fails the session.
+  // The size is the start request's, for which the card's room was checked: a portion that
+  // announces another one fails the session rather than let the file outgrow that room.
   if ((portion.m_flags & CZOLKFileInfo::kHasSize) && portion.m_fileSize != m_size) {
     OfficeLog(eTraceFatal, "Wireless file received size %d in file start request, and size %d in file portion.",
               static_cast<int>(m_size), static_cast<int>(portion.m_fileSize));
-    return false;
-  }
-  if (static_cast<uint64_t>(offset) + length > m_size) {
-    OfficeLog(eTraceWarning, "File portion (offset %d, length %d) longer than file size (%d)", static_cast<int>(offset),
-              static_cast<int>(length), static_cast<int>(m_size));
     return false;
   }
   const bool added = RecordReceivedRange(m_ranges, offset, length);
@@ -264,6 +260,13 @@ bool FileXferRx::WritePortion(const CZOLKFileInfo& portion) {
     SendRanges(kMacInfo, nullptr, 0, m_progress + (added ? length : 0));
   }
   if (!added) return true;
+  // Data beyond the size is not written; the bytes below it are.
+  uint32_t writable = length;
+  if (static_cast<uint64_t>(offset) + length > m_size) {
+    OfficeLog(eTraceWarning, "File portion (offset %d, length %d) longer than file size (%d), truncating!",
+              static_cast<int>(offset), static_cast<int>(length), static_cast<int>(m_size));
+    writable = offset >= m_size ? 0 : m_size - offset;
+  }
   if (portion.m_flags & CZOLKFileInfo::kHasName) m_name = portion.m_name;
   if (portion.m_flags & CZOLKFileInfo::kHasUsage) m_usage = portion.m_usage;
   if (portion.m_flags & CZOLKFileInfo::kHasCrc) {
@@ -277,13 +280,14 @@ bool FileXferRx::WritePortion(const CZOLKFileInfo& portion) {
     OfficeLog(eTraceInfo, "Error opening file %s", m_tempPath.c_str());
     return false;
   }
-  const bool good = pwrite(fd, portion.m_data.data(), length, offset) == static_cast<ssize_t>(length);
+  const bool good =
+      writable == 0 || pwrite(fd, portion.m_data.data(), writable, offset) == static_cast<ssize_t>(writable);
   close(fd);
   if (!good) {
     OfficeLog(eTraceWarning, "Error writing to file %s", m_tempPath.c_str());
     return false;
   }
-  m_progress += length;
+  m_progress += writable;
   m_remaining = static_cast<int32_t>(m_size - std::min(m_size, m_progress));
   return true;
 }

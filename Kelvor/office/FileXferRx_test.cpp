@@ -49,6 +49,15 @@ TEST(ReceivedRanges, MergingCases) {
        {{0, 50}, {150, 250}}},
       {"touching at the end joins", {{0, 100}}, {100, 100}, true, {{0, 200}}, 300, {{200, 100}}},
       {"before everything", {{100, 10}}, {0, 10}, true, {{0, 10}, {100, 10}}, 110, {{10, 90}}},
+      {"touching at the start joins", {{100, 100}}, {50, 50}, true, {{50, 150}}, 150, {{0, 50}}},
+      {"between two",
+       {{0, 100}, {300, 100}},
+       {150, 50},
+       true,
+       {{0, 100}, {150, 50}, {300, 100}},
+       350,
+       {{100, 50}, {200, 100}}},
+      {"bytes sent end inside a range", {{0, 100}}, {90, 20}, true, {{0, 110}}, 50, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,11 +275,9 @@ TEST_F(BackToBack, StartRequestsAreAcceptedOrRefused) {
 TEST_F(BackToBack, ABadFileFailsTheSessionAndLeavesTheTargetAlone) {
   struct Case {
     const char* what;
-    int fault;  // 0 wrong CRC, 1 a portion from another peer, 2 a size change, 3 data beyond the size,
-                // 4 bad compressed data
+    int fault;  // 0 wrong CRC, 1 a portion from another peer, 2 a size change, 4 bad compressed data
   };
-  const Case cases[] = {
-      {"wrong CRC", 0}, {"another peer", 1}, {"size change", 2}, {"beyond the size", 3}, {"bad compressed data", 4}};
+  const Case cases[] = {{"wrong CRC", 0}, {"another peer", 1}, {"size change", 2}, {"bad compressed data", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(m_root.File("Data/target.txt")) << "old";
@@ -302,7 +309,6 @@ TEST_F(BackToBack, ABadFileFailsTheSessionAndLeavesTheTargetAlone) {
         static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()))) +
         (c.fault == 0 ? 1 : 0);
     portion.m_data.assign(data.begin(), data.end() - (c.fault == 1 ? 3 : 0));
-    if (c.fault == 3) portion.m_data.push_back('!');
     portion.Build(0x7F000001, 4000);
     rx.ProcessFilePortion(CZOLKFileInfo(portion.Record()));
     if (c.fault == 1) {

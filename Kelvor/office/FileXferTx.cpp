@@ -121,6 +121,7 @@ bool FileXferTx::SendPortion(const SFileXferLink& link) {
   CZOLKFileInfo portion;
   uint32_t read = 0;
   if (!m_resend.empty()) {
+    // A re-sent portion holds the missing range and no more: the bytes after it have arrived.
     SRange& range = m_resend.front();
     if (!Fill(portion, range.m_offset, range.m_length, &read)) return false;
     if (read < range.m_length) {

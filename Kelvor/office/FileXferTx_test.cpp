@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -169,6 +170,70 @@ TEST_F(TransmitList, FortyOnePortionsThenARequestAndAFailedAnswerEndsTheTransfer
   EXPECT_EQ(status.ReadByte(), 30);
   EXPECT_EQ(m_completions, (std::vector<std::pair<uint32_t, int>>{{5, 1}}));
   EXPECT_EQ(list.Size(), 0u);
+}
+
+// A whole file: the last portion carries its length field, then a request with status 2 and
+// every byte; a missing range goes before anything else, in a portion that holds that range and
+// no more; an answer without an end flag leaves the transfer waiting; "nothing missing" with
+// nothing left ends it with completion status 0 and deletes a copy made for sending.
+TEST_F(TransmitList, MissingRangesGoFirstAndNothingMissingEndsTheTransfer) {
+  CFileXferTxList list(m_link);
+  SFileSendDescriptor d = File("abcdefgh.big", 2000, 6);
+  d.m_bDeleteAfterSending = true;
+  list.StartTransfer(d);
+  Accept(list);
+  for (int i = 0; i < 6; ++i) {
+    m_clock.Advance(200);
+    list.SendPortions(m_clock.Now());
+  }
+  ASSERT_EQ(m_infos.size(), 6u);  // 346, then 4 x 364, then the last 198
+  const CZOLKFileInfo last(Received(m_infos.back(), kMacInfo));
+  EXPECT_EQ(last.m_flags, 0x30);
+  EXPECT_EQ(last.m_offset, 1802u);
+  EXPECT_EQ(last.m_data.size(), 198u);
+  m_clock.Advance(200);
+  list.SendPortions(m_clock.Now());
+  ASSERT_EQ(m_requests.size(), 2u);
+  const CZOLKRelFileSentRequest done(Received(m_requests.back(), kMacRequest));
+  EXPECT_EQ(done.m_state, 2);
+  EXPECT_EQ(done.m_bytesSent, 2000u);
+
+  auto answer = [&](uint8_t flags, uint32_t group, std::vector<CZOLKRelFileSentResponse::SRange> ranges) {
+    CZOLKRelFileSentResponse r;
+    r.Begin(kMacResponse, 0x7F000001, 4000, 1019);
+    r.m_flags = flags;
+    r.m_transferCode = done.m_transferCode;
+    r.m_bytesReceived = group;
+    r.m_ranges = std::move(ranges);
+    r.m_count = static_cast<uint32_t>(r.m_ranges.size());
+    list.ProcessFilePortionDoneResponse(r);
+  };
+  answer(0, 1900, {{500, 100}});
+  m_clock.Advance(200);
+  list.SendPortions(m_clock.Now());
+  ASSERT_EQ(m_infos.size(), 7u);
+  const CZOLKFileInfo resent(Received(m_infos.back(), kMacInfo));
+  EXPECT_EQ(resent.m_offset, 500u);
+  EXPECT_EQ(resent.m_flags, 0x10);
+  EXPECT_EQ(resent.m_data.size(), 100u);  // the missing range only, not what follows it
+  m_clock.Advance(200);
+  list.SendPortions(m_clock.Now());
+  EXPECT_EQ(m_infos.size(), 7u);
+  ASSERT_EQ(m_requests.size(), 3u);
+  EXPECT_EQ(CZOLKRelFileSentRequest(Received(m_requests.back(), kMacRequest)).m_state, 2);
+
+  // Nothing remains but the answer does not say so: the transfer waits, sending nothing.
+  answer(0, 2000, {});
+  EXPECT_EQ(list.Size(), 1u);
+  m_clock.Advance(200);
+  list.SendPortions(m_clock.Now());
+  EXPECT_EQ(m_infos.size(), 7u);
+  EXPECT_TRUE(m_completions.empty());
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("abcdefgh.big")));
+  answer(2, 2000, {});
+  EXPECT_EQ(m_completions, (std::vector<std::pair<uint32_t, int>>{{6, 0}}));
+  EXPECT_EQ(list.Size(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(m_root.File("abcdefgh.big")));
 }
 
 }  // namespace

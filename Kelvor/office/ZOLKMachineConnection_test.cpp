@@ -358,6 +358,29 @@ TEST_F(Connection, PositionReportsByTimeAndByDistance) {
   EXPECT_TRUE(Quiet());
 }
 
+// In movement mode the first position after a report without one goes at once, whatever the
+// distance and time.
+TEST_F(Connection, TheFirstPositionAfterNoneIsReportedAtOnce) {
+  ToRunning();
+  m_pPosition.reset();
+  FromOffice(1, 2, 0, zolk::ePositionRequest, {0, 0, 0, 0, 0, 5, 0, 100, 0, 0, 0, 0, 0});
+  EXPECT_EQ(Next().Code(), zolk::ePositionReport);  // the response, without a position
+  m_clock.Advance(100);
+  m_pConnection->Poll();
+  EXPECT_TRUE(Quiet());
+  auto status = std::make_shared<CMachinePositionStatus>();
+  status->SetSensorStatus(1, 1);
+  m_pPosition = std::make_shared<CMachinePosition>(m_clock.Now());
+  m_pPosition->SetStatus(status);
+  m_pPosition->CentrePosition = {10.0, 20.0, 1.0};
+  m_clock.Advance(100);
+  m_pConnection->Poll();
+  EXPECT_EQ(Next().Code(), zolk::ePositionReport);
+  m_clock.Advance(100);
+  m_pConnection->Poll();
+  EXPECT_TRUE(Quiet());
+}
+
 TEST_F(Connection, MovementModeWithAStoredIntervalOfZeroReportsEveryFiveSeconds) {
   Make(SSettings{0, 0, 5, 0});  // reports on, movement mode, interval 0: from the settings only
   ToRunning();                  // its polls in states 7 and 8 have reported already
@@ -448,6 +471,28 @@ TEST_F(Connection, OperatorMessagesAreShownOneAtATimeAndAnswered) {
   other.m_strTitle = "Something else";
   other.m_bIsReply = true;
   m_pConnection->ProcessMessage(std::make_shared<CMessageBoxDetails>(other));
+  EXPECT_EQ(m_pConnection->GetOperatorQueueLength(), 1u);
+}
+
+// An operator message does not make its sender the office: it is answered and queued, and the
+// office stays the one that registered the machine.
+TEST_F(Connection, AnOperatorMessageDoesNotMoveTheOffice) {
+  ToRunning();
+  const uint16_t office = m_pConnection->GetOfficePort();
+  CMacTestPeer other;
+  std::vector<uint8_t> p;
+  PutU32(p, 5);
+  p.insert(p.end(), {1, 0});  // flags: a text number, first option 0
+  PutU16(p, 3);               // message number
+  PutU16(p, 44);              // text number
+  other.Send(m_pConnection->GetLinkPort(), 1, 9, 0, zolk::eOperMessage, p);
+  MacReceivePass(1000);
+  m_pConnection->Poll();
+  auto ack = other.Receive();
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(ack->Code(), zolk::eMessageAck);
+  EXPECT_EQ(m_pConnection->GetOfficePort(), office);
+  EXPECT_EQ(m_pConnection->GetState(), 9);
   EXPECT_EQ(m_pConnection->GetOperatorQueueLength(), 1u);
 }
 
@@ -797,6 +842,15 @@ TEST_F(FileSending, TheOfficesFileRequestsAreServed) {
   FromOffice(2, 21, 0, zolk::eFileDelete, text("SITE A\\design.dsn"));
   EXPECT_EQ(FileStatuses(), std::vector<uint8_t>{12});
   EXPECT_TRUE(std::filesystem::exists(m_root.File("Data/Site A/design.dsn")));
+
+  // The diagnostics file goes to the office as "diags.txt", whatever the request names.
+  request = text("anything");
+  request.push_back(3);
+  FromOffice(2, 22, 0, zolk::eFileRequest, request);
+  start = Next();
+  for (int i = 0; i < 5 && start.Code() != zolk::eFileStartRequest; ++i) start = Next();
+  ASSERT_EQ(start.Code(), zolk::eFileStartRequest);
+  EXPECT_EQ(Decode<CZOLKRelFileStartRequest>(start).m_name, "diags.txt");
 }
 
 TEST_F(FileSending, AScreenSnapshotRequestSendsTheSnapshotOrItsFailure) {
@@ -972,3 +1026,51 @@ TEST_F(FileSending, LargeFilesArriveWholeThroughALossyRelay) {
 }
 
 }  // namespace
+
+// Time-out lines: one per type while it is one of the last two types that timed out; messages
+// have their own text, other kinds name the kind.
+TEST_F(Connection, SendTimeoutLinesForEachKind) {
+  CTraceCapture trace;
+  Make(SSettings{kLoopback, 4000, 0, 0});
+  MacPendingNotice notice;
+  notice.m_descriptor.m_address = kLoopback;
+  notice.m_descriptor.m_port = 4000;
+  notice.m_attempt = 11;
+  const struct {
+    uint32_t kind;
+    uint16_t code;
+  } steps[] = {{kMacMessage, 1017}, {kMacRequest, 1000}, {kMacMessage, 1017},
+               {kMacRequest, 1015}, {kMacMessage, 1017}, {kMacInfo, 1014}};
+  for (const auto& step : steps) {
+    notice.m_kind = step.kind;
+    notice.m_descriptor.m_code = step.code;
+    EXPECT_EQ(ZOLKSendTimeoutCallback(&notice), 0);
+  }
+  EXPECT_EQ(trace.Count("Wireless comms message (1017, seq 0) send timeout after 10 retries (127.0.0.1:4000)."), 2u);
+  EXPECT_EQ(trace.Count("Wireless comms request (1000, seq 0) send timeout after 10 retries (127.0.0.1:4000)."), 1u);
+  EXPECT_EQ(trace.Count("Wireless comms request (1015, seq 0)"), 1u);
+  EXPECT_EQ(trace.Count("Wireless comms message type (4) timeout."), 1u);
+}
+
+// Link activity is published for a received message at most every 2000 ms.
+TEST_F(Connection, LinkActivityAtMostEveryTwoSeconds) {
+  ToRunning();
+  CPublishedMessages<CRasEvent> ras;
+  auto activity = [&] {
+    size_t n = 0;
+    for (const CRasEvent& e : ras.Messages()) n += e.GetEvent() == 5;
+    return n;
+  };
+  m_clock.Advance(2001);
+  FromOffice(1, 20, 0, zolk::ePingMachine);
+  Next();
+  EXPECT_EQ(activity(), 1u);
+  m_clock.Advance(1000);
+  FromOffice(1, 21, 0, zolk::ePingMachine);
+  Next();
+  EXPECT_EQ(activity(), 1u);
+  m_clock.Advance(1001);
+  FromOffice(1, 22, 0, zolk::ePingMachine);
+  Next();
+  EXPECT_EQ(activity(), 2u);
+}

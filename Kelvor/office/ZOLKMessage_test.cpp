@@ -91,4 +91,38 @@ TEST(ZOLKFrame, AResponseIsBuiltFromTheRequestsRecord) {
   EXPECT_EQ(d.m_payloadLength, 1);
 }
 
+// A text cut by a short buffer: the buffer ends in a NUL and the cursor moves by the bytes
+// copied plus one. A request carries the re-send parameters, an info does not; both are
+// reserved 0, version 1.
+TEST(ZOLKFrame, CutTextsAndWhatTheBuilderSets) {
+  const std::vector<uint8_t> payload{'a', 'b', 'c', 'd', 'e', 'f', 0, 'X'};
+  CZOLKMessage m(Received(kMacMessage, payload));
+  char buffer[4];
+  m.ReadString(buffer, 4);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(m.Cursor(), 5);
+  EXPECT_EQ(m.ReadByte(), 'f');
+  char whole[16];
+  m.SetCursor(0);
+  m.ReadString(whole, 16);
+  EXPECT_STREQ(whole, "abcdef");
+  EXPECT_EQ(m.Cursor(), 7);
+
+  CZOLKMessage request;
+  request.Begin(kMacRequest, 0x0A000002, 12333, 1000);
+  EXPECT_EQ(request.Descriptor().m_notifyPeriod, 10);
+  EXPECT_EQ(request.Descriptor().m_retryIntervalMs, 10000u);
+  EXPECT_EQ(request.Descriptor().m_reserved, 0);
+  EXPECT_EQ(request.Descriptor().m_version, 1);
+  EXPECT_EQ(request.GetPeerAddress(), 0x0A000002u);
+  EXPECT_EQ(request.GetPeerPort(), 12333);
+  CZOLKMessage info;
+  info.Begin(kMacInfo, 0x0A000002, 12333, 1014);
+  EXPECT_EQ(info.Descriptor().m_version, 1);
+  info.AppendULong(7);
+  info.Finish();
+  EXPECT_EQ(info.PayloadLength(), 4);
+  EXPECT_EQ(info.Descriptor().m_pPayload, info.Payload());
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -325,6 +327,34 @@ TEST(ZOLKCatalogue, PositionBlockFromAMachinePosition) {
   EXPECT_FALSE(none.HasPosition());
   EXPECT_EQ(none.m_controlState, 16);
   EXPECT_EQ(none.m_receiverByte, 7);
+}
+
+// Heading and pitch are bearings normalised to [0, 2 pi) in units of 1/40 radian; the heading
+// needs sensor slot 6 at most 1, the pitch slot 4 at 1; the button answers map to 1 to 4.
+TEST(ZOLKCatalogue, HeadingPitchAndAnswerCodes) {
+  CMachinePosition position(5000);
+  position.CentrePosition = {1, 2, 3};
+  position.MachOrientation = M_PI;  // heading -pi/2, that is 3 pi/2
+  position.MachinePitch = -0.1;
+  auto status = std::make_shared<CMachinePositionStatus>();
+  status->SetSensorStatus(1, 47);
+  status->SetSensorStatus(6, 0);
+  status->SetSensorStatus(4, 1);
+  position.SetStatus(status);
+  SZOLKPositionBlock b = MakePositionBlock({&position, 9999, false, 0}, kZOLKBlockAllFields);
+  EXPECT_EQ(b.m_heading, 188);
+  EXPECT_EQ(b.m_pitch, 247);
+  EXPECT_EQ(b.m_northing, 200);
+  position.MachOrientation = -1.0;
+  status->SetSensorStatus(4, 2);
+  b = MakePositionBlock({&position, 9999, false, 0}, kZOLKBlockAllFields);
+  EXPECT_EQ(b.m_heading, 102);
+  EXPECT_EQ(b.m_pitch, 0);
+  status->SetSensorStatus(6, 2);
+  EXPECT_EQ(MakePositionBlock({&position, 9999, false, 0}, kZOLKBlockAllFields).m_heading, 0);
+
+  for (const auto& [button, code] : std::vector<std::pair<long, int>>{{1, 1}, {2, 2}, {6, 3}, {7, 4}, {3, 0}, {0, 0}})
+    EXPECT_EQ(CZOLKOperMessageResponse::AnswerCode(button), code) << button;
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ TEST_F(InFieldReportMacrosTest, WeakAreaRows) {
   EXPECT_EQ(Report("$REP$%LOW_PASS_IDX% %LOW_PASS_AVG% %LOW_PASS_OFFS%"), (Lines{"1 2.5 2.0"}));
 }
 
-// Times: start 0 is invalid everywhere; 45 s and 125 s durations; a UTC offset of -3.5 hours.
+// Times: start 0 is invalid everywhere; 45 s and 125 s durations; a UTC offset of -3.5 hours;
+// a start after the end gives no duration.
 TEST_F(InFieldReportMacrosTest, TimesAndDurations) {
   const std::string line = "%START_YEAR%-%START_MONTH%-%START_DAY% %START_TIME% [%DURATION%]";
   m_facts.m_nReportTime = 1700000000;
@@ -103,6 +104,9 @@ TEST_F(InFieldReportMacrosTest, TimesAndDurations) {
   m_pReport->m_nEarliestPassTime = 1700000000 - 125;
   m_facts.m_dUtcOffsetHours = -3.5;
   EXPECT_EQ(Report(line), Lines{"2023-11-14 18:41:15 [2 Minutes]"});
+  m_pReport->m_nEarliestPassTime = 1700000000 + 30;  // after the report time: no duration
+  m_facts.m_dUtcOffsetHours = 0;
+  EXPECT_EQ(Report(line), Lines{"2023-11-14 22:13:50 []"});
 }
 
 // Settings and fixed macros, also without a response (the test print).

@@ -131,3 +131,18 @@ TEST_F(PointStoreArtistTest, DisplayModesAndTheCutoff) {
   m_registry.SetByte(ESection::eCoverage, C::TerrainRecordingMode, 6);
   EXPECT_EQ(Draw(2, 1000), 0);
 }
+
+// Before anything is drawn the bounds are the box around the points, unless points are hidden.
+TEST_F(PointStoreArtistTest, BoundsBeforeTheFirstDrawing) {
+  CPointStoreArtist fresh(m_pCanvas.get(), GetDefaultTraceCategory(), [this] { return m_pStore; });
+  WriteByte(ESection::eCoverage, C::RecordedPointsDisplayMode, 1, eLogNever);
+  CIntegerRect bounds;
+  fresh.GetIntegerBounds(bounds);
+  ASSERT_FALSE(bounds.empty);
+  EXPECT_EQ(bounds.left, 100000);
+  EXPECT_EQ(bounds.right, 150000);
+  WriteByte(ESection::eCoverage, C::RecordedPointsDisplayMode, 0, eLogNever);
+  CIntegerRect hidden;
+  fresh.GetIntegerBounds(hidden);
+  EXPECT_TRUE(hidden.empty);
+}

@@ -411,3 +411,16 @@ TEST_F(PointStoreTest, ThreadsShareTheStore) {
   Processor().ProcessMessage(Event<EConfigurationChange>(6));
   EXPECT_EQ(Store().GetPointCount(), static_cast<size_t>(recorded));
 }
+
+// A file of the pattern whose number part is no number does not make the next file overwrite
+// one of the series.
+TEST_F(PointStoreTest, ANameWithoutANumberDoesNotReuseAFileOfTheSeries) {
+  const std::string header = "PointID,Northing(m),Easting(m),Elevation(m),Point Code\r\n";
+  WriteHost("d/Points_Dozer_001.csv", header + "P1,1,2,3,\r\n");
+  WriteHost("d/Points_Dozer_copy.csv", header + "C1,1,2,3,\r\n");
+  Store().StartNewPointFile();
+  EXPECT_EQ(ReadHost("d/Points_Dozer_001.csv"), header + "P1,1,2,3,\r\n");
+  EXPECT_EQ(ReadHost("d/Points_Dozer_copy.csv"), header + "C1,1,2,3,\r\n");
+  EXPECT_EQ(Store().GetFilePath(), "\\d\\Points_Dozer_002.csv");
+  EXPECT_TRUE(Exists("d/Points_Dozer_002.csv"));
+}

@@ -139,6 +139,9 @@ TEST(PrinterDriversTest, RawTextBecomesBytes) {
   EXPECT_EQ(tSerialPrinterDriverBase::ParseRawBytes("1B4"), (V{0x1B}));
   EXPECT_EQ(tSerialPrinterDriverBase::ParseRawBytes(":;<=>?@0"), (V{0x34, 0x56, 0x78, 0x90}));
   EXPECT_EQ(tSerialPrinterDriverBase::ParseRawBytes("12G34"), (V{0x12}));
+  // Upper case first and blanks out before "ESC" is looked for.
+  EXPECT_EQ(tSerialPrinterDriverBase::ParseRawBytes("esc 4 0"), (V{0x1B, 0x40}));
+  EXPECT_EQ(tSerialPrinterDriverBase::ParseRawBytes("E S,C64"), (V{0x1B, 0x64}));
   EXPECT_EQ(tSerialPrinterDriverBase::ParseRawBytes(std::string(3000, 'A')).size(), 511u);
 }
 

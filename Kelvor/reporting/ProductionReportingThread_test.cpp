@@ -75,6 +75,7 @@ class ProductionReportingThreadTest : public host::testing::CTempRootTest {
         ++m_nJobs;
       };
       services.m_publishRequest = [](const CFileTransferRequest&) {};
+      services.m_accuracyLimit = [this] { return m_dAccuracyLimit; };
       m_pThread = std::make_unique<CProductionReportingThread>(nullptr, 0xE7F, std::move(services));
       m_pThread->BeginThread();
     }
@@ -124,6 +125,7 @@ class ProductionReportingThreadTest : public host::testing::CTempRootTest {
   ULONGLONG m_nFreeBytes = 1ULL << 40;
   int m_nJobs = 0;
   int32_t m_nFlagsB = 0;
+  double m_dAccuracyLimit = 0;
   int m_nDirection = 2;  // the position's travel direction: 0 forwards, 1 reverse, 2 unknown
   bool m_bFirst = true;
 };
@@ -284,6 +286,47 @@ TEST_F(ProductionReportingThreadTest, GearCodesAndCompactorFlags) {
   }
   EXPECT_EQ(gears, expectedGears);
   EXPECT_EQ(flags, expectedFlags);
+}
+
+// The fix mode of the first receiver becomes the reported mode: 3 -> 1, 4 -> 4, 5 -> 2, 6 -> 3,
+// 7 and 8 as they are, anything else 0.
+TEST_F(ProductionReportingThreadTest, FixModesAreMappedToTheReportedMode) {
+  Drive(0, 4);
+  for (int mode : {3, 4, 5, 6, 7, 8, 9, 2, 1}) {
+    m_clock.Advance(1000);
+    Drive(0, mode);
+  }
+  Thread().EndThread();
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  Records modes;
+  for (const auto& r : files[0])
+    if (r.rfind("GPS_MODE = ", 0) == 0) modes.push_back(r);
+  EXPECT_EQ(modes, (Records{"GPS_MODE = 4", "GPS_MODE = 1", "GPS_MODE = 4", "GPS_MODE = 2", "GPS_MODE = 3",
+                            "GPS_MODE = 7", "GPS_MODE = 8", "GPS_MODE = 0"}));
+}
+
+// The map recording state is the map type plus 0x80 while recording is on; the accuracy record
+// is the accuracy mode above bit 14 and the limit in millimetres, at most 16383.
+TEST_F(ProductionReportingThreadTest, MapRecordingStateAndAccuracyRecords) {
+  m_registry.SetByte(ESection::eCoverage, regid::Coverage::TerrainRecordingMode, 5);
+  m_registry.Set(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus, true);
+  m_registry.SetByte(ESection::eGPS, regid::GPS::GPSAccuracyCurrentMode, 2);
+  m_dAccuracyLimit = 20.0;
+  Drive(0);
+  m_registry.Set(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus, false);
+  using CDeviceChange = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
+  Thread().ProcessMessage(
+      std::make_shared<const CDeviceChange>(CDeviceChange{static_cast<EDeviceConfigurationChangeEvent>(1), 0}));
+  m_clock.Advance(1000);
+  Drive(0);
+  Thread().EndThread();
+  const auto files = Files();
+  ASSERT_EQ(files.size(), 1u);
+  Records picked;
+  for (const auto& r : files[0])
+    if (r.rfind("MAP_REC_STATUS = ", 0) == 0 || r.rfind("GPS_ACCURACY = ", 0) == 0) picked.push_back(r);
+  EXPECT_EQ(picked, (Records{"GPS_ACCURACY = 49151", "MAP_REC_STATUS = 133", "MAP_REC_STATUS = 5"}));
 }
 
 // The direction code follows the position's travel direction: forwards 1, reverse 2, and 3 for

@@ -116,7 +116,8 @@ class RecordPointDialogTest : public host::testing::CTempRootTest {
 
 }  // namespace
 
-// The name as the operator typed it: blank, too long, taken (with the free name), accepted.
+// The name as the operator typed it, without surrounding white space: blank, too long, taken
+// (with the free name), accepted (20 characters still are).
 TEST_F(RecordPointDialogTest, NamesAreCheckedWhenTheDialogIsConfirmed) {
   Record("PT5", "");
   Record("PT6", "");
@@ -127,6 +128,8 @@ TEST_F(RecordPointDialogTest, NamesAreCheckedWhenTheDialogIsConfirmed) {
        std::vector<Case>{{"  ", "The point name cannot be blank.", ""},
                          {std::string(21, 'A'), "The point name cannot be longer than 20 characters.", ""},
                          {"PT5", "Point name PT5 is already in use. The next available point name is PT7.", "PT7"},
+                         {" PT6\t", "Point name PT6 is already in use. The next available point name is PT7.", "PT7"},
+                         {std::string(20, 'A'), "", ""},
                          {" PT8 ", "", ""}}) {
     std::string freeName;
     EXPECT_EQ(CRecordPointDialog::CNameEntry::Validate(c.typed, *m_pStore, &freeName), c.message) << c.typed;

@@ -89,7 +89,9 @@ TEST_F(ReportRenderingTest, TheDriverFollowsSettingsAndTemplate) {
                                          {"$CFG$PRT=ESCPOS-GSv00;COM9:;9600", true, "COM9:", 9600, -1},
                                          {"$CFG$PRT=;;fast;200.6", false, "COM3:", 38400, 201},
                                          {"$CFG$PRT=ESCPOS;x=y", false, "COM3:", 38400, -1},
-                                         {"$CFG$prt=ESCPOS", false, "COM3:", 38400, -1}}) {
+                                         {"$CFG$prt=ESCPOS", false, "COM3:", 38400, -1},
+                                         {"$CFG$PRT=bmp;;  1200baud;9600.5", true, "COM3:", 1200, 9601},
+                                         {"$CFG$PRT=ESCPOS;COM5:\n$CFG$PRT=;;;-2", true, "COM5:", 38400, -2}}) {
     CReportPrinter printer(c.config + "\nline", false);
     auto driver = printer.CreateDriver();
     ASSERT_TRUE(driver) << c.config;
@@ -159,9 +161,19 @@ TEST_F(ReportRenderingTest, TabStops) {
   EXPECT_TRUE(inkAtStop);
   EXPECT_FALSE(inkBetween);
 
-  CReportPrinter discarded("$TAB$20;40;35", false);
-  discarded.Render(nullptr, &driver, CTemplateMacros());
-  EXPECT_EQ(discarded.GetTabStops(), (std::vector<int>{56, 113, 170, 227, 284, 340, 397, 454, 511, 568}));
+  const std::vector<int> tenths{56, 113, 170, 227, 284, 340, 397, 454, 511, 568};
+  for (const char* list : {"$TAB$20;40;35", "$TAB$0;20", "$TAB$x;20"}) {
+    CReportPrinter discarded(list, false);
+    discarded.Render(nullptr, &driver, CTemplateMacros());
+    EXPECT_EQ(discarded.GetTabStops(), tenths) << list;
+  }
+  // Whole millimetres, empty fields dropped, at most ten stops.
+  CReportPrinter rounded("$TAB$;20.4;;40.6\n$TAB$1;2;3;4;5;6;7;8;9;10;11;12", false);
+  rounded.Render(nullptr, &driver, CTemplateMacros());
+  EXPECT_EQ(rounded.GetTabStops(), (std::vector<int>{7, 15, 23, 31, 39, 47, 55, 63, 71, 79}));
+  CReportPrinter halves("$TAB$;20.4;;40.6", false);
+  halves.Render(nullptr, &driver, CTemplateMacros());
+  EXPECT_EQ(halves.GetTabStops(), (std::vector<int>{159, 327, 327, 327, 327, 327, 327, 327, 327, 327}));
 }
 
 // Bar gauges: 45.5% fills that share of the gauge; 120% draws none.

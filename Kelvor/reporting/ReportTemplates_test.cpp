@@ -89,6 +89,36 @@ TEST(TemplateMacrosTest, LineCodesGiveIconsKindsAndStyles) {
   EXPECT_EQ(CReportPrinter::ParseLineCodes("$TAB$20;40").m_kind, reporting::EReportLineKind::eTabs);
 }
 
+// The codes of a line, each removed wherever it stands; the last kind found wins.
+TEST(TemplateMacrosTest, EachCodeGivesItsKind) {
+  const struct {
+    const char* line;
+    const char* text;
+    reporting::EReportLineKind kind;
+    int icon;
+  } cases[] = {
+      {"$-----", "-----", reporting::EReportLineKind::eSingleRule, 0},
+      {"$=$=", "==", reporting::EReportLineKind::eDoubleRule, 0},
+      {"$BAR$x$ICO3$", "x", reporting::EReportLineKind::eBar, 3},
+      {"$ICO$a$#=4", "a", reporting::EReportLineKind::eText, 4},
+      {"$IMG$ x x", "", reporting::EReportLineKind::eImage, 0},
+      {"$TAB$10,20", "", reporting::EReportLineKind::eTabs, 0},
+      {"$PRT$1B40", "", reporting::EReportLineKind::eRaw, 0},
+      {"$ICO$plain", "$ICO$plain", reporting::EReportLineKind::eText, 0},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = CReportPrinter::ParseLineCodes(c.line);
+    EXPECT_EQ(parsed.m_strText, c.text) << c.line;
+    EXPECT_EQ(parsed.m_kind, c.kind) << c.line;
+    EXPECT_EQ(parsed.m_nIcon, c.icon) << c.line;
+  }
+  const auto big = CReportPrinter::ParseLineCodes("$BIG$$REV$word");
+  EXPECT_EQ(big.m_strText, "word");
+  EXPECT_TRUE(big.m_bBig);
+  EXPECT_TRUE(big.m_bReverse);
+  EXPECT_FALSE(big.m_bSmall);
+}
+
 TEST(TemplateMacrosTest, ATestPrintTakesTheFirstThreeLines) {
   std::string ten;
   for (int i = 1; i <= 10; ++i) ten += "L" + std::to_string(i) + "\n";
@@ -135,4 +165,12 @@ TEST_F(ReportFileTest, TheReportFileHoldsTheLines) {
   std::string path;
   ASSERT_TRUE(printer.WriteReportFile("Compactor", lines, &path));
   EXPECT_EQ(path.rfind("\\_Storage Card\\R_CompactorReport_", 0), 0u) << path;
+
+  // The setting asks for the mark; a "TXT" entry without "BOM" takes it away again.
+  WriteBool(ESection::eCoverage, regid::Coverage::InFieldReportBOM, true, eLogNever);
+  for (bool plain : {false, true}) {
+    CReportPrinter marked(plain ? "$CFG$TXT=plain\nx" : "x", false);
+    marked.CreateDriver();
+    EXPECT_EQ(marked.HasByteOrderMark(), !plain) << plain;
+  }
 }

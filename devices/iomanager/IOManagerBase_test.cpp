@@ -223,6 +223,13 @@ TEST_F(IOManagerBaseTest, BeeperEventsGoToTheApplicationsBeeper) {
   PublishAsync(MakePooled<CLaserCatcherEvent>(CLaserCatcherEvent{static_cast<EBeeperLaserCatcherEvent>(2), 0}));
   Serve();
   EXPECT_EQ(m_pServices->m_events, (std::vector<std::string>{"grade 1", "laser catcher 2"}));
+
+  // A manager that goes drops the beeper events queued for it and hears no more of them.
+  PublishAsync(MakePooled<CLaserCatcherEvent>(CLaserCatcherEvent{static_cast<EBeeperLaserCatcherEvent>(3), 0}));
+  m_pManager.reset();
+  PublishAsync(MakePooled<CLaserCatcherEvent>(CLaserCatcherEvent{static_cast<EBeeperLaserCatcherEvent>(4), 0}));
+  Serve();
+  EXPECT_EQ(m_pServices->m_events, (std::vector<std::string>{"grade 1", "laser catcher 2"}));
 }
 
 // UI event 106 sizes the CAN recording from the settings: the large size when its parameter is 1.

@@ -448,6 +448,26 @@ TEST_F(Transport, ManagementServiceAnswersStatusEchoAndPortLookups) {
   PutU32(services, 2);
   PutU16(services, m_port);
   EXPECT_EQ(list->Payload(), services);
+
+  // By identifiers: each as sent, with its port or 0; an empty request gets an empty reply.
+  std::vector<uint8_t> asked = {2};
+  PutU32(asked, 2);
+  PutU32(asked, 42);
+  m_peer.Send(management, 1, 8, 0, 0x8401, asked);
+  Pump();
+  list = m_peer.Receive();
+  ASSERT_TRUE(list);
+  std::vector<uint8_t> answered = {2};
+  PutU32(answered, 2);
+  PutU16(answered, m_port);
+  PutU32(answered, 42);
+  PutU16(answered, 0);
+  EXPECT_EQ(list->Payload(), answered);
+  m_peer.Send(management, 1, 9, 0, 0x8401);
+  Pump();
+  list = m_peer.Receive();
+  ASSERT_TRUE(list);
+  EXPECT_TRUE(list->Payload().empty());
 }
 
 std::vector<uint8_t> WideString(const std::string& text) {
@@ -527,6 +547,36 @@ TEST_F(Transport, PacketLogStartsByRequestWithGuardsLimitsAndFilters) {
   EXPECT_EQ(std::vector<uint8_t>(stopped.begin() + 4, stopped.end()), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
+// The packet-log status answers the groups its first selector names: here the size limit with
+// the bytes written, and whether the log runs and its file is open.
+TEST_F(Transport, PacketLogStatusAnswersTheSelectedGroups) {
+  const uint16_t management = MacGetServicePort(m_config.m_pManagement);
+  auto ask = [&](uint8_t sequence) {
+    std::vector<uint8_t> request;
+    PutU32(request, 1);
+    request.push_back(1);
+    request.push_back(4 | 0x40);
+    m_peer.Send(management, 1, sequence, 0, 0x8404, request);
+    Pump();
+    auto reply = m_peer.Receive();
+    EXPECT_TRUE(reply);
+    return reply ? reply->Payload() : std::vector<uint8_t>{};
+  };
+  std::vector<uint8_t> idle = ask(30);
+  ASSERT_EQ(idle.size(), 4u + 1 + 8 + 2);
+  EXPECT_EQ(idle[4], 0x44);
+  EXPECT_EQ(std::vector<uint8_t>(idle.begin() + 5, idle.end()), (std::vector<uint8_t>(10, 0)));
+
+  ASSERT_EQ(MacStartPacketLog(nullptr, "%!", nullptr, 5000, 0, 0, nullptr, 0, nullptr), 0);
+  std::vector<uint8_t> running = ask(31);
+  ASSERT_EQ(running.size(), 4u + 1 + 8 + 2);
+  EXPECT_EQ(std::vector<uint8_t>(running.begin() + 5, running.begin() + 9), (std::vector<uint8_t>{0, 0, 0x13, 0x88}));
+  EXPECT_GT(running[12], 0) << "the BEGIN line and the request's line are written";
+  EXPECT_EQ(running[13], 1);
+  EXPECT_EQ(running[14], 1);
+  MacStopPacketLog();
+}
+
 TEST(TransportLogLine, DirectivesExpandFromTheDatagram) {
   const uint8_t request[] = {0x11, (5 << 2) | 2, 0x03, 0xE8, 0xAB};
   const uint8_t broken[] = {0x17, 0x04};
@@ -591,6 +641,27 @@ TEST(TransportErrorLog, RingOf50SlotsWrapsAndTheTotalCountsOn) {
   EXPECT_EQ(static_cast<uint8_t>(bytes[12 + 24 * 2 + 12]), 52);
   EXPECT_EQ(static_cast<uint8_t>(bytes[12 + 24 * 3 + 12]), 3);
   EXPECT_EQ(static_cast<uint8_t>(bytes[12 + 24 * 2 + 8]), 4122 & 0xFF);
+}
+
+// The versions the library reports, and the counters of what went out and came in.
+TEST_F(Transport, VersionsAndTrafficCounters) {
+  uint8_t a = 0, b = 0, c = 0, d = 0;
+  EXPECT_EQ(MacGetVersion(&a, &b, &c, &d), 0);
+  EXPECT_EQ((std::vector<int>{a, b, c, d}), (std::vector<int>{3, 1, 3, 1}));
+  MacPacketDescriptor info = To(8502, {1, 2});
+  ASSERT_EQ(MacSendInfo(m_pService, &info), 0);
+  uint8_t sequence = 0;
+  MacPacketDescriptor request = To(1000);
+  ASSERT_EQ(MacSendRequest(m_pService, &request, &Notify, 0, &sequence), 0);
+  EXPECT_EQ(Counter(eInfosSent), 1u);
+  EXPECT_EQ(Counter(eRequestsSent), 1u);
+  EXPECT_EQ(Counter(eRequestsPending), 1u);
+  m_peer.Send(m_port, 0, 5, 0, 1014, {9});  // an info
+  Pump();
+  EXPECT_EQ(Counter(eInfosReceived), 1u);
+  ASSERT_EQ(g_delivered.size(), 1u);
+  EXPECT_EQ(g_delivered[0].m_category, kMacInfo);
+  EXPECT_EQ(g_payloads[0], std::vector<uint8_t>{9});
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 namespace passfile::testing {
 
 // Every line the reader prints for the file, then "exit <status>".
-inline std::vector<std::string> ReadPassFileLines(const std::string& path) {
+// With types, each record names its tag as "NAME/type", so the forms of one name tell apart.
+inline std::vector<std::string> ReadPassFileLines(const std::string& path, bool types = false) {
   const std::string command = "python3 " + std::string(QUENRIX_TESTDATA_DIR) +
-                              "/../NavigationEngineLib/passfile/testing/read_pass_file.py '" + path + "' 2>&1";
+                              "/../NavigationEngineLib/passfile/testing/read_pass_file.py '" + path + "'" +
+                              (types ? " --types" : "") + " 2>&1";
   std::vector<std::string> lines;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return lines;
@@ -26,9 +28,9 @@ inline std::vector<std::string> ReadPassFileLines(const std::string& path) {
 }
 
 // Only the records ("NAME = value") and an "error: ..." line for a file it cannot read.
-inline std::vector<std::string> ReadPassFileRecords(const std::string& path) {
+inline std::vector<std::string> ReadPassFileRecords(const std::string& path, bool types = false) {
   std::vector<std::string> records;
-  for (const std::string& line : ReadPassFileLines(path))
+  for (const std::string& line : ReadPassFileLines(path, types))
     if (line.find(" = ") != std::string::npos || line.rfind("error", 0) == 0) records.push_back(line);
   return records;
 }

@@ -104,7 +104,7 @@ def dictionary(reader):
         lines.append("tag %s type %d number %d" % (name, kind, number))
 
 
-def main(path):
+def main(path, typed=False):
     data = open(path, "rb").read()
     if len(data) < 8 or data[0] != 0x10:
         raise ValueError("not a pass file")
@@ -127,12 +127,13 @@ def main(path):
         if number not in tags:
             raise ValueError("tag number %d is not in the dictionary" % number)
         name, kind = tags[number]
-        print("%s = %s" % (name, value(records, kind)))
+        label = "%s/%d" % (name, kind) if typed else name
+        print("%s = %s" % (label, value(records, kind)))
 
 
 if __name__ == "__main__":
     try:
-        main(sys.argv[1])
+        main(sys.argv[1], "--types" in sys.argv[2:])
     except (ValueError, OSError, struct.error) as error:
         print("error: %s" % error)
         sys.exit(1)
