@@ -181,6 +181,19 @@ TEST(GraphicalEntityStoreTest, ChainsThroughFreeNeighboursAndStopsAtJunctionsMar
   EXPECT_EQ(fromGroup->GetLineGroupID(), 3);
 }
 
+// The same line twice at a joint is one neighbour, not a junction; a piece whose ends lie within
+// the joint tolerance of each other is no neighbour at all.
+TEST(GraphicalEntityStoreTest, EqualDuplicatesAreNoJunctionAndShortPiecesAreSkipped) {
+  CGraphicalEntityStore store(6, true);
+  store.AddEntity(Line({0, 0}, {1000, 0}));
+  store.AddEntity(Line({1000, 0}, {2000, 0}));
+  store.AddEntity(Line({1000, 0}, {2000, 0}));
+  store.AddEntity(Line({1000, 0}, {1050, 40}));
+  std::unique_ptr<CList> list(store.BuildGuidableList({500, 10}, -1, 5000, false, nullptr));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 2u);
+}
+
 TEST(GraphicalEntityStoreTest, ElevationCheckKeepsLevelsApart) {
   // Two lines meeting in plan at (1000, 0), one at 0 m and one 2 m higher.
   CGraphicalEntityStore store(6, true);
