@@ -133,6 +133,32 @@ TEST(AlignmentFeatureLines, AShoulderLineStartsFromTheLastPointOfTheEdgeLine) {
   EXPECT_DOUBLE_EQ(0, road.Line(2)->firstStation);
 }
 
+// When a template with fewer vertices takes over, the line of each vanished vertex ends on the
+// point of the new outermost vertex, and the remaining lines go on.
+TEST(AlignmentFeatureLines, AVanishingVertexEndsOnTheNewOutermostPoint) {
+  FeatureRoad road;
+  road.Add(eAlignmentStraight, {1000, 0});
+  road.Template("S", {{3.5, -0.07}, {1, -0.04}});
+  road.Template("T", {{3.5, -0.07}});
+  road.Apply(eAlignmentRightTemplate, 0, "S");
+  road.Apply(eAlignmentRightTemplate, 600, "T");
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  ASSERT_TRUE(road.Generate(0.01));
+  const std::vector<FEATURE_POINT> shoulder = FeatureRoad::Points(road.Line(2));
+  const std::vector<FEATURE_POINT> edge = FeatureRoad::Points(road.Line(1));
+  ASSERT_GE(shoulder.size(), 2u);
+  const FEATURE_POINT* edgeAt600 = nullptr;
+  for (const FEATURE_POINT& p : edge)
+    if (std::abs(p.north - 5600) < 1e-9) edgeAt600 = &p;
+  ASSERT_NE(edgeAt600, nullptr);
+  EXPECT_NEAR(5003.5, edgeAt600->east, 1e-9);
+  EXPECT_DOUBLE_EQ(edgeAt600->north, shoulder.back().north);
+  EXPECT_DOUBLE_EQ(edgeAt600->east, shoulder.back().east);
+  EXPECT_DOUBLE_EQ(edgeAt600->elevation, shoulder.back().elevation);
+  EXPECT_NEAR(5004.5, shoulder[shoulder.size() - 2].east, 1e-9);
+  EXPECT_NEAR(6000, edge.back().north, 1e-9);
+}
+
 TEST(AlignmentFeatureLines, APointOutsideTheWorldFailsTheGeneration) {
   FeatureRoad road;
   road.Add(eAlignmentStraight, {1000, 0});
