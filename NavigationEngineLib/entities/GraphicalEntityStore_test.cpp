@@ -194,6 +194,32 @@ TEST(GraphicalEntityStoreTest, EqualDuplicatesAreNoJunctionAndShortPiecesAreSkip
   EXPECT_EQ(list->GetCount(), 2u);
 }
 
+// The index a nearest search hands out names the same entity to the n-th search and to the list
+// seeded by index, in either kind of store.
+TEST(GraphicalEntityStoreTest, TheNearestSearchsIndexNamesTheSameEntityAgain) {
+  for (const bool vector : {false, true}) {
+    CGraphicalEntityStore store(7, vector);
+    for (int i = 0; i < 40; ++i) {
+      const int32_t x = (i * 7919) % 20000 - 10000, y = (i * 104729) % 20000 - 10000;
+      auto* line = new CLineEntity({x, y}, {x + 300, y + (i % 5) * 100});
+      line->UpdateExtent();
+      store.AddEntity(line);
+      if (i % 3 == 0) store.AddEntity(new CPointEntity({x + 10, y + 10}));
+    }
+    for (const CIntegerPoint p : {CIntegerPoint{0, 0}, CIntegerPoint{5000, -3000}, CIntegerPoint{-9000, 9000}}) {
+      int index = -1;
+      double distance = 0;
+      CGraphicalEntity* nearest = store.FindNearestEntity(p, &distance, &index, 6000, nullptr, 0);
+      ASSERT_NE(nearest, nullptr);
+      EXPECT_EQ(store.GetNthEntityNear(index, p, 6000), nearest) << vector << " " << p.x << "," << p.y;
+      std::unique_ptr<CList> list(store.BuildGuidableList(p, index, 6000, false, nullptr));
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->GetSeedEntity(), nearest);
+      EXPECT_EQ(list->GetSeedIndex(), index);
+    }
+  }
+}
+
 TEST(GraphicalEntityStoreTest, ElevationCheckKeepsLevelsApart) {
   // Two lines meeting in plan at (1000, 0), one at 0 m and one 2 m higher.
   CGraphicalEntityStore store(6, true);
