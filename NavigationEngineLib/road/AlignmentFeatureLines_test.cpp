@@ -112,6 +112,36 @@ TEST(AlignmentFeatureLines, ATemplateApplicationAddsASampleAtItsStation) {
   EXPECT_EQ(3u, road.Line(0)->count);
 }
 
+// Superelevation applications stop the sampling like template applications; one at the station
+// of a template application makes no second sample there.
+TEST(AlignmentFeatureLines, SuperelevationApplicationsAddSamplesToo) {
+  FeatureRoad road;
+  road.Add(eAlignmentStraight, {1000, 0});
+  road.Template("T", {{3.5, -0.07, 1, 0}});
+  road.Template("U", {{4.5, -0.07, 1, 0}});
+  road.Apply(eAlignmentRightTemplate, 0, "T");
+  road.Apply(eAlignmentRightTemplate, 700, "U");
+  for (const double station : {0.0, 300.0, 700.0}) {
+    ALIGNMENT_RECORD super;
+    super.r[0] = station;
+    super.r[1] = station == 300 ? 0.04 : 0.02;  // left and right slope angles
+    super.r[2] = -super.r[1];
+    alignment_SetSlotInts(super, 5, 1, 0);  // pivot on the centre line
+    ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentSuperelevation, super));
+  }
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  ASSERT_TRUE(road.Generate(0.01));
+  for (const int32_t vertex : {0, 1}) {
+    std::vector<double> stations;
+    for (const FEATURE_POINT& p : FeatureRoad::Points(road.Line(vertex))) stations.push_back(p.north - 5000);
+    ASSERT_EQ(stations.size(), 4u) << vertex;
+    EXPECT_NEAR(0, stations[0], 1e-9);
+    EXPECT_NEAR(300, stations[1], 1e-9);
+    EXPECT_NEAR(700, stations[2], 1e-9);
+    EXPECT_NEAR(1000, stations[3], 1e-9);
+  }
+}
+
 TEST(AlignmentFeatureLines, AShoulderLineStartsFromTheLastPointOfTheEdgeLine) {
   FeatureRoad road;
   road.Add(eAlignmentStraight, {200, 0});
