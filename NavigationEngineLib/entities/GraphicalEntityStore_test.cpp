@@ -407,6 +407,33 @@ class CRecordingArtist : public CForegroundArtist {
   int m_nAbortAfter = -1;
 };
 
+// The offset copy of an extended line is one straight line at the offset: the joints with the
+// extensions are moved across the line, whether the extensions have a length or none.
+TEST(GraphicalEntityStoreTest, AnExtendedListOffsetsIntoOneStraightLine) {
+  using P = std::pair<CIntegerPoint, CIntegerPoint>;
+  const struct {
+    double start, end;
+    std::vector<P> pieces;
+  } cases[] = {
+      {-2000, 3000, {P{{-2000, -1000}, {0, -1000}}, P{{0, -1000}, {10000, -1000}}, P{{10000, -1000}, {13000, -1000}}}},
+      {0, 0, {P{{0, -1000}, {10000, -1000}}}},
+  };
+  for (const auto& c : cases) {
+    CGraphicalEntityStore store(6, true);
+    store.AddEntity(Line({0, 0}, {10000, 0}));
+    std::unique_ptr<CList> list(store.BuildGuidableList({5000, 10}, -1, 5000, false, nullptr));
+    ASSERT_NE(list, nullptr);
+    list->AddExtensions();
+    list->SetExtensionLengths(c.start, c.end);
+    std::unique_ptr<CList> offset(list->BuildOffsetList(1000));
+    ASSERT_NE(offset, nullptr);
+    std::vector<P> pieces;
+    for (const CGraphicalEntity* e : offset->GetMembers())
+      pieces.emplace_back(*CList::OrientedStart(*e), *CList::OrientedEnd(*e));
+    EXPECT_EQ(pieces, c.pieces) << c.start;
+  }
+}
+
 TEST(GraphicalEntityStoreTest, DrawsPlainEntitiesUnderneathAndStopsOnAbort) {
   CGraphicalEntityStore store(2, true);
   CLineEntity* coloured = Line({0, 0}, {100, 0});
