@@ -303,7 +303,9 @@ void CPlanViewMap::ExtendList(CGuidableGraphicalEntityList* target) {
   if (target == nullptr) return;
   CKelvorRegKey* extensions = ExtensionKey();
   if (target->GetStartExtension() == nullptr) target->AddExtensions();
-  target->SetExtensionLengths(ReadSetting(extensions, regid::OnlineGuidance::X3DLineExtensionA) / kExtensionUnit,
+  // Extension lengths run along the direction of travel at each anchor, so the start extension
+  // takes its length negated: both settings are lengths beyond the line's ends.
+  target->SetExtensionLengths(-ReadSetting(extensions, regid::OnlineGuidance::X3DLineExtensionA) / kExtensionUnit,
                               ReadSetting(extensions, regid::OnlineGuidance::X3DLineExtensionB) / kExtensionUnit);
 }
 

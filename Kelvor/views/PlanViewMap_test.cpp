@@ -821,6 +821,11 @@ TEST_F(PlanViewMapTest, EndingModeThreeWithAcceptanceExtendsTheLineByTheRestored
   const CGuidableGraphicalEntityList& guided = *map.GetGuidanceArtist()->Get3DLine().m_pList;
   ASSERT_NE(guided.GetStartExtension(), nullptr);
   EXPECT_NEAR(ExtensionMetres(guided.GetStartExtension()), 5, 1e-3);
+  // Each extension continues the 20 m line beyond its own end: the free ends lie 5 + 20 + 6 m
+  // apart, not on the line.
+  const CIntegerPoint before = guided.GetStartExtension()->GetFreeEnd();
+  const CIntegerPoint beyond = guided.GetEndExtension()->GetFreeEnd();
+  EXPECT_NEAR(std::hypot(double(beyond.x) - before.x, double(beyond.y) - before.y) / 10000, 31, 1e-3);
 
   map.ProcessMessage(Event<EGraphicalSelectionMode>(0, 1));
   EXPECT_TRUE(map.GetDesignArtist()->IsVisible());

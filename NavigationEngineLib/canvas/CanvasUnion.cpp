@@ -160,7 +160,11 @@ void CCanvasUnion::Invalidate(bool clearLayers) {
 
 void CCanvasUnion::RefreshLayerVisibility() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  // In both sets: the window's next frame renders before it presents, and Render empties the
+  // current set, so only the presented set carries the change (a hidden layer's area among it)
+  // to the window.
   MarkAllDirty(m_current);
+  MarkAllDirty(m_presented);
   for (CLayerNode& node : m_aLayers[kBackmost]) node.m_pBitmap->m_bHasContent = node.m_pArtist->IsVisible();
   for (const CRect& rect : m_current.m_vecRects) Compose(rect);
 }

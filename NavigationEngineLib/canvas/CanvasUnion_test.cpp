@@ -189,6 +189,25 @@ TEST_F(CanvasUnionTest, RefreshingVisibilityRecomposesTheCanvas) {
   EXPECT_EQ(Window(15, 10), kRed);
 }
 
+// The window's own frame renders before it presents: a layer hidden or shown between frames
+// reaches the window in the next frame, also where no artist reports a change.
+TEST_F(CanvasUnionTest, VisibilityChangesReachTheWindowThroughARenderedFrame) {
+  CCanvasUnion canvas(&m_window, CRect(0, 0, kWidth, kHeight));
+  CBoxArtist coverage(CRect(10, 5, 20, 15), kRed);
+  CBoxArtist quiet(CRect(25, 5, 30, 10), kBlue);
+  quiet.m_bReports = false;  // drawn into its bitmap, never reported
+  canvas.AddLayer(CCanvasUnion::kBackmost, &coverage);
+  canvas.AddLayer(CCanvasUnion::kBackmost, &quiet);
+  Frame(canvas);
+  ASSERT_EQ(Window(15, 10), kRed);
+  ASSERT_EQ(Window(27, 7), kWhite);
+  coverage.SetVisible(false);
+  canvas.RefreshLayerVisibility();
+  Frame(canvas);
+  EXPECT_EQ(Window(15, 10), kWhite);
+  EXPECT_EQ(Window(27, 7), kBlue);  // visible, so given content
+}
+
 TEST_F(CanvasUnionTest, LayersAreRemovedReplacedAndBounded) {
   CCanvasUnion canvas(&m_window, CRect(0, 0, kWidth, kHeight));
   CBoxArtist a(CRect(0, 0, 5, 5), kRed), b(CRect(5, 0, 10, 5), kBlue), c(CRect(10, 0, 15, 5), kBlack);

@@ -285,7 +285,11 @@ TEST(ExtensionEntityTest, DirectionsAndOffsetCopies) {
 
   CHeld start{new CExtensionEntity};
   start->InitialiseExtension(false, {0, 0}, 0.0, kHalfPi, 0.0);
-  EXPECT_DOUBLE_EQ(start->GetEndDirection(), kHalfPi - kPi);  // not wrapped
+  // Both kinds run with the line they continue; reversed, the other way (not wrapped).
+  EXPECT_DOUBLE_EQ(start->GetEndDirection(), kHalfPi);
+  start->SetReversed(true);
+  EXPECT_DOUBLE_EQ(start->GetStartDirection(), kHalfPi - kPi);
+  start->SetReversed(false);
   start->SetExtensionLength(-10000);                          // behind the anchor: back from the start
   EXPECT_EQ(start->GetPoints()[1], (CIntegerPoint{0, 0}));    // the anchor
   EXPECT_EQ(start->GetPoints()[0], (CIntegerPoint{-10000, 0}));

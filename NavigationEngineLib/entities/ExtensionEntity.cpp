@@ -23,8 +23,8 @@ void CExtensionEntity::Draw(CForegroundArtist& artist, CDC* dc) {
     artist.DrawLineEntity(dc, *this);
   }
   if (!m_bShowLabel) return;
-  // The travel direction is a quarter turn clockwise of the direction value.
-  const double travel = GetTravelDirection() - kHalfPi;
+  // Outward, as an angle: a quarter turn clockwise of the direction value.
+  const double travel = GetOutwardDirection() - kHalfPi;
   CIntegerPoint at = artist.ToScreen(anchor) + artist.ScreenOffset(travel, 8);
   if (hasLength) at += artist.ScreenOffset(travel + kHalfPi, 8);
   const COLORREF previous = dc->SetTextColor(0);

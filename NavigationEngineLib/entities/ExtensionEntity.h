@@ -12,9 +12,12 @@ class CExtensionEntity : public CLineEntity {
   CExtensionEntity() = default;
 
   void Draw(CForegroundArtist& artist, CDC* dc) override;
-  // The direction for an end extension, the direction - pi (not wrapped) for a start extension.
-  double GetEndDirection() const override { return GetTravelDirection(); }
-  double GetStartDirection() const override { return GetTravelDirection(); }
+  // The direction value of travel in the stored order, which runs with the line the extension
+  // continues (an end extension from its anchor on, a start extension up to its anchor), turned by
+  // a half-turn (not wrapped) when reversed. An offset list joins its copies with these, so the
+  // copy of the member next to an extension is moved across the line, not along it.
+  double GetEndDirection() const override { return GetDirectionOfTravel(); }
+  double GetStartDirection() const override { return GetDirectionOfTravel(); }
   // The line's copy, or null for an extension of no length between joints of different directions.
   CGraphicalEntity* CreateOffsetCopy(const CEntityOffset& offset, double startDirection,
                                      double endDirection) const override;
@@ -34,7 +37,9 @@ class CExtensionEntity : public CLineEntity {
   const CIntegerPoint& GetFreeEnd() const { return m_vecPoints[m_bEndExtension ? 1 : 0]; }
 
  private:
-  double GetTravelDirection() const { return m_bEndExtension ? m_dDirection : m_dDirection - kPi; }
+  double GetDirectionOfTravel() const { return IsReversed() ? m_dDirection - kPi : m_dDirection; }
+  // Away from the line, beyond its end or before its start: the label is placed along it.
+  double GetOutwardDirection() const { return m_bEndExtension ? m_dDirection : m_dDirection - kPi; }
 
   bool m_bEndExtension = false;
   double m_dDirection = 1e308;

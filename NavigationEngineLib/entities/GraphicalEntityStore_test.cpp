@@ -181,6 +181,45 @@ TEST(GraphicalEntityStoreTest, ChainsThroughFreeNeighboursAndStopsAtJunctionsMar
   EXPECT_EQ(fromGroup->GetLineGroupID(), 3);
 }
 
+// The same line twice at a joint is one neighbour, not a junction; a piece whose ends lie within
+// the joint tolerance of each other is no neighbour at all.
+TEST(GraphicalEntityStoreTest, EqualDuplicatesAreNoJunctionAndShortPiecesAreSkipped) {
+  CGraphicalEntityStore store(6, true);
+  store.AddEntity(Line({0, 0}, {1000, 0}));
+  store.AddEntity(Line({1000, 0}, {2000, 0}));
+  store.AddEntity(Line({1000, 0}, {2000, 0}));
+  store.AddEntity(Line({1000, 0}, {1050, 40}));
+  std::unique_ptr<CList> list(store.BuildGuidableList({500, 10}, -1, 5000, false, nullptr));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->GetCount(), 2u);
+}
+
+// The index a nearest search hands out names the same entity to the n-th search and to the list
+// seeded by index, in either kind of store.
+TEST(GraphicalEntityStoreTest, TheNearestSearchsIndexNamesTheSameEntityAgain) {
+  for (const bool vector : {false, true}) {
+    CGraphicalEntityStore store(7, vector);
+    for (int i = 0; i < 40; ++i) {
+      const int32_t x = (i * 7919) % 20000 - 10000, y = (i * 104729) % 20000 - 10000;
+      auto* line = new CLineEntity({x, y}, {x + 300, y + (i % 5) * 100});
+      line->UpdateExtent();
+      store.AddEntity(line);
+      if (i % 3 == 0) store.AddEntity(new CPointEntity({x + 10, y + 10}));
+    }
+    for (const CIntegerPoint p : {CIntegerPoint{0, 0}, CIntegerPoint{5000, -3000}, CIntegerPoint{-9000, 9000}}) {
+      int index = -1;
+      double distance = 0;
+      CGraphicalEntity* nearest = store.FindNearestEntity(p, &distance, &index, 6000, nullptr, 0);
+      ASSERT_NE(nearest, nullptr);
+      EXPECT_EQ(store.GetNthEntityNear(index, p, 6000), nearest) << vector << " " << p.x << "," << p.y;
+      std::unique_ptr<CList> list(store.BuildGuidableList(p, index, 6000, false, nullptr));
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->GetSeedEntity(), nearest);
+      EXPECT_EQ(list->GetSeedIndex(), index);
+    }
+  }
+}
+
 TEST(GraphicalEntityStoreTest, ElevationCheckKeepsLevelsApart) {
   // Two lines meeting in plan at (1000, 0), one at 0 m and one 2 m higher.
   CGraphicalEntityStore store(6, true);
@@ -367,6 +406,33 @@ class CRecordingArtist : public CForegroundArtist {
   std::vector<const CGraphicalEntity*> m_vecDrawn;
   int m_nAbortAfter = -1;
 };
+
+// The offset copy of an extended line is one straight line at the offset: the joints with the
+// extensions are moved across the line, whether the extensions have a length or none.
+TEST(GraphicalEntityStoreTest, AnExtendedListOffsetsIntoOneStraightLine) {
+  using P = std::pair<CIntegerPoint, CIntegerPoint>;
+  const struct {
+    double start, end;
+    std::vector<P> pieces;
+  } cases[] = {
+      {-2000, 3000, {P{{-2000, -1000}, {0, -1000}}, P{{0, -1000}, {10000, -1000}}, P{{10000, -1000}, {13000, -1000}}}},
+      {0, 0, {P{{0, -1000}, {10000, -1000}}}},
+  };
+  for (const auto& c : cases) {
+    CGraphicalEntityStore store(6, true);
+    store.AddEntity(Line({0, 0}, {10000, 0}));
+    std::unique_ptr<CList> list(store.BuildGuidableList({5000, 10}, -1, 5000, false, nullptr));
+    ASSERT_NE(list, nullptr);
+    list->AddExtensions();
+    list->SetExtensionLengths(c.start, c.end);
+    std::unique_ptr<CList> offset(list->BuildOffsetList(1000));
+    ASSERT_NE(offset, nullptr);
+    std::vector<P> pieces;
+    for (const CGraphicalEntity* e : offset->GetMembers())
+      pieces.emplace_back(*CList::OrientedStart(*e), *CList::OrientedEnd(*e));
+    EXPECT_EQ(pieces, c.pieces) << c.start;
+  }
+}
 
 TEST(GraphicalEntityStoreTest, DrawsPlainEntitiesUnderneathAndStopsOnAbort) {
   CGraphicalEntityStore store(2, true);

@@ -163,6 +163,9 @@ void CLWKReaderThread::Process(const CLineworkPagedEntry& entry) {
       });
     }
     if (status != LWKReadError::eNoError) {
+      // An empty page has nothing to show. An aborted read means the thread is being stopped
+      // (shutdown or a new module set): dropping the design's paging and telling the operator
+      // that paging failed would report a failure nobody had.
       if (status != LWKReadError::eFileEmpty && status != LWKReadError::eReadAborted) {
         Log(eTraceError, "LWKReaderThread: Linework file %s failed to load (%s)", entry.m_strName.c_str(),
             GetEntityReadStatusText(status));

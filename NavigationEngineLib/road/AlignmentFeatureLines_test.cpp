@@ -112,6 +112,36 @@ TEST(AlignmentFeatureLines, ATemplateApplicationAddsASampleAtItsStation) {
   EXPECT_EQ(3u, road.Line(0)->count);
 }
 
+// Superelevation applications stop the sampling like template applications; one at the station
+// of a template application makes no second sample there.
+TEST(AlignmentFeatureLines, SuperelevationApplicationsAddSamplesToo) {
+  FeatureRoad road;
+  road.Add(eAlignmentStraight, {1000, 0});
+  road.Template("T", {{3.5, -0.07, 1, 0}});
+  road.Template("U", {{4.5, -0.07, 1, 0}});
+  road.Apply(eAlignmentRightTemplate, 0, "T");
+  road.Apply(eAlignmentRightTemplate, 700, "U");
+  for (const double station : {0.0, 300.0, 700.0}) {
+    ALIGNMENT_RECORD super;
+    super.r[0] = station;
+    super.r[1] = station == 300 ? 0.04 : 0.02;  // left and right slope angles
+    super.r[2] = -super.r[1];
+    alignment_SetSlotInts(super, 5, 1, 0);  // pivot on the centre line
+    ASSERT_TRUE(road.m_wrapper.AddElement(eAlignmentSuperelevation, super));
+  }
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  ASSERT_TRUE(road.Generate(0.01));
+  for (const int32_t vertex : {0, 1}) {
+    std::vector<double> stations;
+    for (const FEATURE_POINT& p : FeatureRoad::Points(road.Line(vertex))) stations.push_back(p.north - 5000);
+    ASSERT_EQ(stations.size(), 4u) << vertex;
+    EXPECT_NEAR(0, stations[0], 1e-9);
+    EXPECT_NEAR(300, stations[1], 1e-9);
+    EXPECT_NEAR(700, stations[2], 1e-9);
+    EXPECT_NEAR(1000, stations[3], 1e-9);
+  }
+}
+
 TEST(AlignmentFeatureLines, AShoulderLineStartsFromTheLastPointOfTheEdgeLine) {
   FeatureRoad road;
   road.Add(eAlignmentStraight, {200, 0});
@@ -131,6 +161,32 @@ TEST(AlignmentFeatureLines, AShoulderLineStartsFromTheLastPointOfTheEdgeLine) {
   EXPECT_NEAR(5100, shoulder[1].north, 1e-9);
   EXPECT_NEAR(5004.5, shoulder[1].east, 1e-9);
   EXPECT_DOUBLE_EQ(0, road.Line(2)->firstStation);
+}
+
+// When a template with fewer vertices takes over, the line of each vanished vertex ends on the
+// point of the new outermost vertex, and the remaining lines go on.
+TEST(AlignmentFeatureLines, AVanishingVertexEndsOnTheNewOutermostPoint) {
+  FeatureRoad road;
+  road.Add(eAlignmentStraight, {1000, 0});
+  road.Template("S", {{3.5, -0.07}, {1, -0.04}});
+  road.Template("T", {{3.5, -0.07}});
+  road.Apply(eAlignmentRightTemplate, 0, "S");
+  road.Apply(eAlignmentRightTemplate, 600, "T");
+  ASSERT_TRUE(road.m_wrapper.Validate());
+  ASSERT_TRUE(road.Generate(0.01));
+  const std::vector<FEATURE_POINT> shoulder = FeatureRoad::Points(road.Line(2));
+  const std::vector<FEATURE_POINT> edge = FeatureRoad::Points(road.Line(1));
+  ASSERT_GE(shoulder.size(), 2u);
+  const FEATURE_POINT* edgeAt600 = nullptr;
+  for (const FEATURE_POINT& p : edge)
+    if (std::abs(p.north - 5600) < 1e-9) edgeAt600 = &p;
+  ASSERT_NE(edgeAt600, nullptr);
+  EXPECT_NEAR(5003.5, edgeAt600->east, 1e-9);
+  EXPECT_DOUBLE_EQ(edgeAt600->north, shoulder.back().north);
+  EXPECT_DOUBLE_EQ(edgeAt600->east, shoulder.back().east);
+  EXPECT_DOUBLE_EQ(edgeAt600->elevation, shoulder.back().elevation);
+  EXPECT_NEAR(5004.5, shoulder[shoulder.size() - 2].east, 1e-9);
+  EXPECT_NEAR(6000, edge.back().north, 1e-9);
 }
 
 TEST(AlignmentFeatureLines, APointOutsideTheWorldFailsTheGeneration) {
