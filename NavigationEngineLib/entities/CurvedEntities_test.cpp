@@ -290,8 +290,8 @@ TEST(ExtensionEntityTest, DirectionsAndOffsetCopies) {
   start->SetReversed(true);
   EXPECT_DOUBLE_EQ(start->GetStartDirection(), kHalfPi - kPi);
   start->SetReversed(false);
-  start->SetExtensionLength(-10000);                          // behind the anchor: back from the start
-  EXPECT_EQ(start->GetPoints()[1], (CIntegerPoint{0, 0}));    // the anchor
+  start->SetExtensionLength(-10000);                        // behind the anchor: back from the start
+  EXPECT_EQ(start->GetPoints()[1], (CIntegerPoint{0, 0}));  // the anchor
   EXPECT_EQ(start->GetPoints()[0], (CIntegerPoint{-10000, 0}));
 }
 

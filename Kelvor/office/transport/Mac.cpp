@@ -671,7 +671,8 @@ int MacInitialise(MacInitConfig* config) {
 
 int MacShutdown() {
   SLibrary& lib = Library();
-  MacStopPacketLog();
+  // A library started again reports no earlier log's file, limits or counts.
+  ResetPacketLogState();
   if (!lib.m_bInitialised) return 0;
   lib.m_bRunning = false;
   if (lib.m_thread.joinable()) lib.m_thread.join();

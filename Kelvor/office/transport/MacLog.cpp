@@ -235,6 +235,13 @@ void LogPacket(bool sent, uint32_t sourceAddress, uint16_t sourcePort, uint32_t 
   if (log.m_bytes > limit) StopLocked(log);
 }
 
+void ResetPacketLogState() {
+  std::lock_guard<std::recursive_mutex> api(Library().m_api);
+  SPacketLog& log = PacketLog();
+  StopLocked(log);
+  log = SPacketLog{};
+}
+
 void PacketLogHousekeeping() {
   std::lock_guard<std::recursive_mutex> api(Library().m_api);
   SPacketLog& log = PacketLog();
