@@ -74,6 +74,16 @@ TEST_F(FileUtilitiesTest, FindFilesReportsFilesAndFoldersAndFiltersByAPlainExten
   EXPECT_TRUE(Exists("d/sub/inner.txt"));
 }
 
+TEST_F(FileUtilitiesTest, FileNameListsHoldOnlyFilesOfThePlainExtension) {
+  WriteHost("p/a.profile", "1");
+  WriteHost("p/b.profile.bak", "1");
+  WriteHost("p/c.profiles", "1");
+  WriteHost("p/d.profile/inner.profile", "1");  // a folder named like a match
+  std::vector<std::string> names = {"stale"};
+  FindAndAppendFiles("\\p", "*.profile", names);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.profile"}));
+}
+
 TEST_F(FileUtilitiesTest, NumberedFileNamesCountOnFromTheHighestAndNeverReuseOne) {
   MakeFolder("snaps");
   EXPECT_EQ(MakeNumberedFileName("\\snaps\\shot.bmp", "Q_", false), "\\snaps\\Q_shot.bmp");
