@@ -149,6 +149,28 @@ TEST_F(FileUtilitiesTest, FileAppendNeedsBothFilesAndCopiesEveryBlock) {
   EXPECT_TRUE(trace.Matching("FileAppend").empty());
 }
 
+TEST_F(FileUtilitiesTest, FileAppendWritesTheShortLastBlockAndTheListLeavesOutUnlistableNames) {
+  const std::string odd(1500, 'o');
+  WriteHost("dest", "head");
+  WriteHost("src", odd);
+  EXPECT_TRUE(FileAppend("\\src", "\\dest"));
+  EXPECT_EQ(ReadHost("dest"), "head" + odd);
+
+  WriteHost("listed/good.txt", "1");
+  WriteHost("listed/bad:name", "1");
+  WriteHost("listed/why?", "1");
+  {
+    CSafeFile list(4096);
+    ASSERT_TRUE(list.OpenSafely("\\list.txt", CFileCE::modeCreate | CFileCE::modeWrite));
+    ASSERT_TRUE(WriteFileListEntries("\\listed\\", list));
+    ASSERT_TRUE(list.Close());
+  }
+  const std::string text = ReadHost("list.txt");
+  EXPECT_EQ(text.find("bad:name"), std::string::npos) << text;
+  EXPECT_EQ(text.find("why?"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("\\listed\\good.txt|", 0), 0u) << text;  // one backslash between folder and name
+}
+
 TEST_F(FileUtilitiesTest, FileListsDescribeTheTreeAndSummariseDotFolders) {
   WriteHost("office/a.txt", "12345");
   WriteHost("office/sub/b.bin", "xy");
