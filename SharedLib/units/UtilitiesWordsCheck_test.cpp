@@ -39,10 +39,14 @@ TEST(UtilitiesWords, DistanceUnitsTable) {
     double step;
   };
   const Case cases[] = {
-      {0, false, true, 3.28083333333, "FT", 2, 0.05},  {0, true, true, 3.28083333333, "FT", 3, 0.05},
-      {1, false, false, 1.0, "m", 3, 0.01},            {2, true, true, 3.28083989501, "ft", 3, 0.05},
-      {2, false, true, 3.28083989501, "ft", 2, 0.05},  {3, false, false, 100.0, "cm", 1, 0.01},
-      {4, false, true, 32.8083989501, "(1/10 ft)", 0, 0.05}, {5, true, true, 39.3700787401, "in", 2, 0.5},
+      {0, false, true, 3.28083333333, "FT", 2, 0.05},
+      {0, true, true, 3.28083333333, "FT", 3, 0.05},
+      {1, false, false, 1.0, "m", 3, 0.01},
+      {2, true, true, 3.28083989501, "ft", 3, 0.05},
+      {2, false, true, 3.28083989501, "ft", 2, 0.05},
+      {3, false, false, 100.0, "cm", 1, 0.01},
+      {4, false, true, 32.8083989501, "(1/10 ft)", 0, 0.05},
+      {5, true, true, 39.3700787401, "in", 2, 0.5},
   };
   for (const Case& c : cases) {
     CDistanceUnitsDescriptor d;
@@ -73,8 +77,12 @@ TEST(UtilitiesWords, SlopeUnitsAndScaling) {
     int decimals;
     double factor;
   };
-  const Case cases[] = {{0, false, "", 2, 0},         {1, false, "%", 1, 0}, {2, false, "%", 2, 0},
-                        {3, false, "\xC2\xB0", 1, 180 / M_PI}, {3, true, "\xC2\xB0", 2, 180 / M_PI}, {5, false, "", 3, 0}};
+  const Case cases[] = {{0, false, "", 2, 0},
+                        {1, false, "%", 1, 0},
+                        {2, false, "%", 2, 0},
+                        {3, false, "\xC2\xB0", 1, 180 / M_PI},
+                        {3, true, "\xC2\xB0", 2, 180 / M_PI},
+                        {5, false, "", 3, 0}};
   for (const Case& c : cases) {
     CSlopeUnitsDescriptor d;
     MakeSlopeUnitsDescriptor(c.kind, c.precision, 7, &d);
