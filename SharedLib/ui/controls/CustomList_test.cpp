@@ -163,6 +163,48 @@ TEST_F(CustomListTest, ScrollRequests) {
   }
 }
 
+TEST_F(CustomListTest, ScrollingRowsOfDifferentHeights) {
+  // Rows of 30, 10, 50, 20, 40, 25, 35, 15, 45 and 30 pixels (tops 0, 30, 40, 90, 110, 150, 175,
+  // 210, 225, 270; 300 in all) in a view of 104.
+  struct Case {
+    const char* m_name;
+    std::vector<std::pair<WORD, WORD>> m_requests;
+    int m_nPosition;
+    int m_nFirstDrawn;
+  };
+  const Case cases[] = {
+      {"thumb inside the third row", {{SB_THUMBPOSITION, 35}}, 40, 2},
+      {"line up brings the row before in", {{SB_THUMBPOSITION, 35}, {SB_LINEUP, 0}}, 30, 1},
+      {"line up onto a row taller than the position goes to the top",
+       {{SB_THUMBPOSITION, 35}, {SB_LINEUP, 0}, {SB_LINEUP, 0}},
+       0,
+       0},
+      // From row 3 the first row not wholly shown is row 6 (35): 90 + 35 = 125 lies in row 4.
+      {"line down by the first row not wholly shown", {{SB_THUMBPOSITION, 90}, {SB_LINEDOWN, 0}}, 125, 4},
+      {"line up on a cut row goes to its top", {{SB_THUMBPOSITION, 90}, {SB_LINEDOWN, 0}, {SB_LINEUP, 0}}, 110, 4},
+      {"page up", {{SB_THUMBPOSITION, 90}, {SB_LINEDOWN, 0}, {SB_LINEUP, 0}, {SB_PAGEUP, 0}}, 40, 2},
+      {"page down", {{SB_THUMBPOSITION, 35}, {SB_PAGEDOWN, 0}}, 110, 4},
+      // 300 - 104 + 10; rows 6 to 9 and the 10 blank pixels are the first to pass the view.
+      {"bottom", {{SB_BOTTOM, 0}}, 206, 6},
+      {"line up from the end", {{SB_BOTTOM, 0}, {SB_LINEUP, 0}}, 175, 6},
+  };
+  const int heights[] = {30, 10, 50, 20, 40, 25, 35, 15, 45, 30};
+  for (const Case& c : cases) {
+    CCustomList list(RGB(255, 255, 255));
+    MakeList(list);
+    for (int height : heights) Add(list, "row", height);
+    Paint();
+    for (const auto& [request, thumb] : c.m_requests) {
+      Scroll(request, thumb);
+      Paint();
+    }
+    EXPECT_EQ(list.GetScrollPosition(), c.m_nPosition) << c.m_name;
+    EXPECT_EQ(list.GetFirstDrawn(), c.m_nFirstDrawn) << c.m_name;
+    ::DestroyWindow(m_hList);
+    m_hList = nullptr;
+  }
+}
+
 TEST_F(CustomListTest, TheEndLeavesTenPixelsAndAListThatFitsStaysAtTheTop) {
   CCustomList list(RGB(255, 255, 255));
   MakeList(list);
