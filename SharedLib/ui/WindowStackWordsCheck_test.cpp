@@ -20,6 +20,17 @@ class CStacked : public CQM_WindowManager {
     m_edit.SetWindowText("field");
   }
   void Push() { AppendWindow(&GetStackEntry(), GetIdentity().m_pManager, GetIdentity().m_eKind); }
+  // As the application does: made first, then the bottom of the stack, its field focused.
+  void OpenAsBottom() {
+    Open();
+    Push();
+    m_edit.SetFocus();
+  }
+  // As a modal window does: pushed first, its window made after.
+  void PushAndOpen() {
+    Push();
+    Open();
+  }
   ~CStacked() override {
     if (IsOnStack()) RemoveWindow(&GetStackEntry());
     if (m_edit.m_hWnd) m_edit.DestroyWindow();
@@ -68,12 +79,9 @@ TEST_F(WindowStackWords, DescriptionsNameTextKindManagerAndHandle) {
 TEST_F(WindowStackWords, FocusSavedAndRestoredIsTracedWithHandleAndText) {
   CTraceCapture trace;
   CStacked bottom("Bottom", eWindowKindApplication);
-  bottom.Open();
-  bottom.Push();
-  bottom.m_edit.SetFocus();
+  bottom.OpenAsBottom();
   CStacked top("Top", eWindowKindSoftkeyDialog);
-  top.Push();
-  top.Open();
+  top.PushAndOpen();
   EXPECT_TRUE(trace.Contains("FocusFix: AppendWindow \"NULL (Softkey dialog) - " + Hex(&top, "0x%x") + "\""));
   EXPECT_TRUE(trace.Contains("FocusFix: Focus was - " + Hex(bottom.m_edit.m_hWnd, "0x%08x") + " (field)"));
   top.m_edit.SetFocus();
@@ -85,13 +93,10 @@ TEST_F(WindowStackWords, FocusSavedAndRestoredIsTracedWithHandleAndText) {
 TEST_F(WindowStackWords, AFocusThatCannotBeRestoredIsWarnedAndTheEntryStillGoes) {
   CTraceCapture trace;
   CStacked bottom("Bottom", eWindowKindApplication);
-  bottom.Open();
-  bottom.Push();
-  bottom.m_edit.SetFocus();
+  bottom.OpenAsBottom();
   const HWND saved = bottom.m_edit.m_hWnd;
   CStacked top("Top", eWindowKindMessageBox);
-  top.Push();
-  top.Open();
+  top.PushAndOpen();
   bottom.m_edit.DestroyWindow();
   CQM_WindowManager::RemoveWindow(&top.GetStackEntry());
   EXPECT_TRUE(trace.Contains("Failed to set Focus to - " + Hex(saved, "0x%08x") + " ()"));

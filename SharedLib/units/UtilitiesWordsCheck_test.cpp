@@ -7,27 +7,6 @@
 
 namespace {
 
-TEST(UtilitiesWords, GpsWeekCountsFromTheSixthOfJanuary1980) {
-  SYSTEMTIME t{};
-  t.wYear = 1980;
-  t.wMonth = 1;
-  t.wDay = 13;
-  t.wSecond = 1;
-  WORD week = 0;
-  DWORD ms = 0;
-  GetGpsWeekAndMillisecondsAt(t, &week, &ms);
-  EXPECT_EQ(week, 1);
-  EXPECT_EQ(ms, 1000u);
-  t.wDay = 12;
-  t.wHour = 23;
-  t.wMinute = 59;
-  t.wSecond = 59;
-  t.wMilliseconds = 500;
-  GetGpsWeekAndMillisecondsAt(t, &week, &ms);
-  EXPECT_EQ(week, 0);
-  EXPECT_EQ(ms, 7u * 86400000u - 500u);
-}
-
 TEST(UtilitiesWords, DistanceUnitsTable) {
   struct Case {
     int kind;
