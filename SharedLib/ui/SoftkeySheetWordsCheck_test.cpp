@@ -19,17 +19,11 @@ constexpr UINT kSecond = 301;
 constexpr UINT kMissing = 399;
 
 std::shared_ptr<host::CResourceModule> Resources() {
-  host::CDialogTemplate first;
-  first.m_nId = kFirst;
-  first.m_dwStyle = WS_POPUP | WS_CAPTION;
-  first.m_cx = 200;
-  first.m_cy = 100;
-  first.m_strCaption = "Mast Setup";
-  first.m_controls = {MakeControl("edit", 11, 80, 8, 60, 12, "1.0", WS_TABSTOP)};
-  host::CDialogTemplate second = first;
-  second.m_nId = kSecond;
-  second.m_strCaption = "Mast Limits";
-  return ui::testing::MakeResourceModule({{7, "Mast"}}, {first, second});
+  auto page = [](UINT id, const char* caption) {
+    return ui::testing::MakePageTemplate(id, 200, 100, caption,
+                                         {MakeControl("edit", 11, 80, 8, 60, 12, "1.0", WS_TABSTOP)});
+  };
+  return ui::testing::MakeResourceModule({{7, "Mast"}}, {page(kFirst, "Mast Setup"), page(kSecond, "Mast Limits")});
 }
 
 class CPage : public CQM_PropertyPage {
