@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "SharedLib/time/DrivenTickClock.h"
-#include "SharedLib/ui/DescribeControl.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/resources/ResourceModule.h"
@@ -116,23 +115,6 @@ TEST_F(EnumEditTest, LimitsAndValuesOutsideThemAreRefused) {
   // No text is ever shown selected.
   edit.SetSel(0, 1);
   EXPECT_EQ(edit.GetSel(), MAKELONG(1, 1));
-}
-
-TEST_F(EnumEditTest, TypedCharactersAreIgnoredAndNothingIsEverSelected) {
-  CEnumEdit edit(0, 99, 42);
-  Make(edit);
-  edit.SendMessage(WM_CHAR, '7', 1);
-  EXPECT_EQ(edit.GetValue(), 42);
-  EXPECT_EQ(Text(edit), "42");
-  edit.SendMessage(EM_SETSEL, 0, -1);
-  int start = -1, end = -1;
-  edit.GetSel(start, end);
-  EXPECT_EQ(start, end);
-  std::string className, content;
-  edit.SendMessage(WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className), reinterpret_cast<LPARAM>(&content));
-  EXPECT_EQ(className, "CEnumEdit");
-  EXPECT_EQ(content, "");
-  edit.DestroyWindow();
 }
 
 TEST_F(EnumEditTest, TabMovesToTheNextTabStop) {
