@@ -140,3 +140,63 @@ TEST_F(SoftkeySheetWords, PumpingADialogsMessagesDropsItsQueuedCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain window with an edit and a picture static at the given pixel rectangles.
+struct CScaledPage {
+  explicit CScaledPage(const RECT& edit, const RECT& picture) {
+    m_page.CreateEx(0, nullptr, "Page", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0);
+    m_edit = ::CreateWindowEx(0, "Edit", "", WS_CHILD | WS_VISIBLE, edit.left, edit.top, edit.right - edit.left,
+                              edit.bottom - edit.top, m_page.m_hWnd, nullptr, nullptr, nullptr);
+    m_picture = ::CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_BITMAP, picture.left, picture.top,
+                                 picture.right - picture.left, picture.bottom - picture.top, m_page.m_hWnd, nullptr,
+                                 nullptr, nullptr);
+  }
+  ~CScaledPage() { m_page.DestroyWindow(); }
+  CRect Rect(HWND child) {
+    CRect rect;
+    ::GetWindowRect(child, &rect);
+    m_page.ScreenToClient(&rect);
+    return rect;
+  }
+  CWnd m_page;
+  HWND m_edit;
+  HWND m_picture;
+};
+
+TEST(PageScaling, ControlsGrowByTheBoxFactorsAndPicturesKeepTheirSizeAroundTheirScaledCentre) {
+  struct Case {
+    LONG type;
+    CRect edit, picture;  // expected
+  };
+  // Edit (11, 7)-(61, 19), picture (10, 10)-(30, 30), 20 x 20.
+  const Case cases[] = {
+      {2, CRect(12, 7, 67, 20), CRect(12, 12, 32, 32)},    // 1.1 across and down
+      {3, CRect(19, 14, 109, 38), CRect(26, 30, 46, 50)},  // 1.8 across, 2.0 down
+  };
+  for (const Case& c : cases) {
+    ui::testing::CToolkitScreen screen(c.type);
+    ASSERT_TRUE(SetFontFromSpec(2, "Tahoma:12:0:0:0"));
+    CScaledPage page(RECT{11, 7, 61, 19}, RECT{10, 10, 30, 30});
+    ApplyDialogFont(&page.m_page);
+    EXPECT_EQ(page.Rect(page.m_edit), c.edit) << c.type;
+    EXPECT_EQ(page.Rect(page.m_picture), c.picture) << c.type;
+    EXPECT_EQ(reinterpret_cast<HFONT>(::SendMessage(page.m_edit, WM_GETFONT, 0, 0)), GetFontSlot(2));
+    EXPECT_EQ(reinterpret_cast<HFONT>(page.m_page.SendMessage(WM_GETFONT)), GetFontSlot(2));
+  }
+}
+
+TEST(PageScaling, CentringMovesTheGroupToTheMiddleLessThreePixelsAndDownByTheGiven) {
+  ui::testing::CToolkitScreen screen(2);
+  CScaledPage page(RECT{11, 7, 61, 19}, RECT{100, 40, 120, 60});
+  CRect client;
+  page.m_page.GetClientRect(&client);
+  CentreChildControls(&page.m_page, 7);
+  // The group runs from 11 to 120 (109 wide).
+  const int left = (client.Width() - 109) / 2 - 3;
+  EXPECT_EQ(page.Rect(page.m_edit), CRect(left, 14, left + 50, 26));
+  EXPECT_EQ(page.Rect(page.m_picture), CRect(left + 89, 47, left + 109, 67));
+}
+
+}  // namespace
