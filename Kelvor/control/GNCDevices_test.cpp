@@ -180,6 +180,63 @@ TEST_F(GNCDevicesTest, SinksReportUnwiredReadingsAndFeedTheirConsumerOnlyWhenWir
   }
 }
 
+TEST_F(GNCDevicesTest, SinksCarryTheirNamesAndWiringClaimsTheSlotEvenWhenItIsNone) {
+  CGNCDeviceSinks s(m_manager);
+  const std::vector<std::string> names = {s.BladeRotation.GetName(),
+                                          s.MachinePitch.GetName(),
+                                          s.BladeSlope.GetName(),
+                                          s.BladePitch.GetName(),
+                                          s.BladeOnGround.GetName(),
+                                          s.LeftLaser.GetName(),
+                                          s.RightLaser.GetName(),
+                                          s.LeftSonic.GetName(),
+                                          s.RightSonic.GetName(),
+                                          s.LeftEM.GetName(),
+                                          s.RightEM.GetName(),
+                                          s.MachineGear.GetName(),
+                                          s.MachineType.GetName(),
+                                          s.VZQDynamicOffset.GetName(),
+                                          s.ParameterEditBroadcast.GetName(),
+                                          s.MasterGPSPositionData.GetName(),
+                                          s.SlaveGPSPositionData.GetName(),
+                                          s.TotalStation.GetName(),
+                                          s.Harnik.GetName(),
+                                          s.OB587.GetName(),
+                                          s.OZ538.GetName()};
+  EXPECT_EQ(names, (std::vector<std::string>{"BladeRotation",
+                                             "MachinePitch",
+                                             "BladeSlope",
+                                             "BladePitch",
+                                             "BladeOnGround",
+                                             "LeftLaser",
+                                             "RightLaser",
+                                             "LeftSonic",
+                                             "RightSonic",
+                                             "LeftEM",
+                                             "RightEM",
+                                             "MachineGear",
+                                             "MachineType",
+                                             "VZQDynamicOffset",
+                                             "ParameterEditBroadcast",
+                                             "MasterGPSPositionData",
+                                             "SlaveGPSPositionData",
+                                             "ZWJ/QYJ",
+                                             "Harnik",
+                                             "OB587",
+                                             "OZ538"}));
+  EXPECT_FALSE(s.BladeSlope.IsAttached());
+  EXPECT_FALSE(s.BladeSlope.IsWired());
+  EXPECT_EQ(s.BladeSlope.GetStatusSlot(), kNoStatusSlot);
+  OptionalFunction<const CSensorData&> slope;
+  EXPECT_FALSE(slope.m_bSet);
+  s.BladeSlope.Attach(slope, kNoStatusSlot);
+  EXPECT_TRUE(slope.m_bSet);
+  s.BladeSlope.Wire([](const CTypicalSensorData&) {});
+  EXPECT_EQ(m_manager.GetWiredSlots().count(kNoStatusSlot), 1u);
+  s.UnwireAll();
+  EXPECT_EQ(m_manager.GetWiredSlots().count(kNoStatusSlot), 0u);
+}
+
 TEST_F(GNCDevicesTest, SlotNoneAndGearNeverTouchTheStatusRecord) {
   CGNCDeviceSinks sinks(m_manager);
   OptionalFunction<const CTypicalSensorData&> slope;

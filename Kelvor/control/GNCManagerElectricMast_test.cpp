@@ -139,4 +139,19 @@ TEST_F(ElectricMastTest, TheSingleLaserKitWithholdsTheLiftUntilItsMastIsReadyAnd
   EXPECT_FALSE(manager->IsMastReady());
 }
 
+TEST_F(ElectricMastTest, MastsThatAreNotUW755AreReadyAtOnceAndLeaveTheirSinksUnwired) {
+  CDozerManagerBench bench(23);
+  SetMasts(bench, false, false);
+  auto dual = Bound<CGNCManager_Machine_2D_DualLaser_EM<CGNCManager_Dozer_2D_DualLift>>(bench, eGuidanceSourceLaser,
+                                                                                        eGuidanceSourceLaser);
+  EXPECT_TRUE(dual->IsLeftMastReady());
+  EXPECT_TRUE(dual->IsRightMastReady());
+  EXPECT_FALSE(bench.m_pDevices->Sinks().LeftEM.IsWired());
+  EXPECT_FALSE(bench.m_pDevices->Sinks().RightEM.IsWired());
+  // Both lasers reach the engine at once.
+  bench.m_pDevices->Sinks().LeftLaser.OnData(Laser(0.07));
+  ASSERT_NE(Deviation(dual->GetLeftSensorId()), nullptr);
+  EXPECT_DOUBLE_EQ(Deviation(dual->GetLeftSensorId())->m_dValue, 0.07);
+}
+
 }  // namespace

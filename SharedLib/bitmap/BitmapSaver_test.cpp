@@ -57,6 +57,21 @@ TEST(BitmapSaver, ATwoColourScreenPutsTheMoreFrequentColourFirstAndZerosAfter) {
   EXPECT_EQ(ColourAt(saver, 30, 25), 0xFFFFFFu);
 }
 
+TEST(BitmapSaver, RowsArePaddedToWholeFourByteWords) {
+  struct Case {
+    int width, bits, bytes;
+  };
+  for (Case c :
+       {Case{3, 8, 4}, Case{4, 8, 4}, Case{5, 8, 8}, Case{3, 24, 12}, Case{5, 24, 16}, Case{33, 1, 8}, Case{1, 32, 4}})
+    EXPECT_EQ(CQM_BitmapSaver::RowSize(c.width, c.bits), c.bytes) << c.width << "x" << c.bits;
+  host::testing::CScreenSizeForTest screenSize(63, 5);
+  Fill(RECT{0, 0, 63, 5}, RGB(1, 2, 3));
+  CQM_BitmapSaver saver(nullptr, 0, 0, 63, 5);
+  ASSERT_TRUE(saver.Capture());
+  EXPECT_EQ(saver.GetHeader().biSizeImage, 5u * 64u);
+  EXPECT_EQ(ColourAt(saver, 62, 4), 0x010203u);
+}
+
 TEST(BitmapSaver, ZeroSizesReachTheScreenEdges) {
   host::testing::CScreenSizeForTest screenSize(480, 272);
   const LONG previous = GetControlBoxType();

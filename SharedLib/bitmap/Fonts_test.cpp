@@ -82,4 +82,25 @@ TEST(Fonts, PixelMeasuresGrowOnTheLargeScreenOnly) {
   EXPECT_EQ(PixelsToDialogUnits(30, 0), 0);
 }
 
+TEST(Fonts, TheAverageLetterWidthIsMeasuredOverBothAlphabetsAndRounded) {
+  EXPECT_EQ(GetAverageCharWidth(nullptr), 0);
+  ASSERT_TRUE(SetFontFromSpec(2, "Tahoma:12:0:0:0"));
+  CWnd window;
+  window.CreateEx(0, nullptr, "Fonts", WS_POPUP, CRect(0, 0, 100, 40), nullptr, 0);
+  EXPECT_EQ(GetAverageCharWidth(window.m_hWnd), 0);  // no font given yet
+  ::SendMessage(window.m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetFontSlot(2)), FALSE);
+  HDC dc = ::GetDC(window.m_hWnd);
+  HGDIOBJ old = ::SelectObject(dc, GetFontSlot(2));
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  SIZE size{};
+  ::GetTextExtentPoint32(dc, letters.c_str(), static_cast<int>(letters.size()), &size);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(window.m_hWnd, dc);
+  EXPECT_EQ(GetAverageCharWidth(window.m_hWnd), (size.cx / 26 + 1) / 2);
+  window.DestroyWindow();
+  DeleteFontSlots();
+  CQM_ImageList images;
+  EXPECT_FALSE(images.AddBitmap(64999));  // no such bitmap resource
+}
+
 }  // namespace

@@ -85,6 +85,26 @@ TEST(CommPort, AReadThatChecksErrorsTracesTheLineErrorsAndStillReads) {
   EXPECT_EQ(trace.Matching("Error(s) on read").size(), 1u);
 }
 
+TEST(CommPort, EveryLineErrorIsNamedInTheTraceInItsFixedOrder) {
+  CPtyPair pty(4);
+  CQM_CommPort port;
+  ASSERT_TRUE(port.Open(4u, 0));
+  CTraceCapture trace;
+  ASSERT_TRUE(host::InjectSerialLineErrors(
+      port.GetHandle(), CE_RXOVER | CE_OVERRUN | CE_RXPARITY | CE_FRAME | CE_BREAK | CE_TXFULL | CE_IOE | CE_MODE));
+  DWORD errors = 0;
+  EXPECT_TRUE(port.CheckErrors(&errors, nullptr, true));
+  EXPECT_EQ(errors, 0x851Fu);
+  EXPECT_EQ(trace.Count("COM4: Error(s) on read: CE_RXOVER CE_OVERRUN CE_RXPARITY CE_FRAME CE_BREAK CE_TXFULL "
+                        "CE_MODE CE_IOE "),
+            1u);
+  // Without trace the flags are still cleared and answered, and nothing is written.
+  ASSERT_TRUE(host::InjectSerialLineErrors(port.GetHandle(), CE_BREAK));
+  EXPECT_TRUE(port.CheckErrors(&errors, nullptr, false));
+  EXPECT_EQ(errors, static_cast<DWORD>(CE_BREAK));
+  EXPECT_EQ(trace.Matching("Error(s) on read").size(), 1u);
+}
+
 TEST(CommPort, AWriteThatCannotAllGoOutAnswersShort) {
   CPtyPair pty(3);
   CQM_CommPort port;

@@ -89,8 +89,7 @@ DWORD CQM_CountFilesAndTotalSize::OnFolderFound(const std::string& name) {
 }
 
 void FindAndAppendFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names) {
-  CQM_FindAndAppendFiles_t<std::vector<std::string>> finder(names);
-  finder.FindFiles(folder, pattern, false);
+  FindAndAppendFiles(folder, names, pattern, nullptr, false);
 }
 
 void FindAndAppendFiles(const std::string& folder, std::vector<std::string>& names, const std::string& pattern,

@@ -51,7 +51,8 @@ class CQM_CountFilesAndTotalSize : public CQM_FindAndAppendFiles {
   DWORD m_dwTotalSize = 0;
 };
 
-// The matching file names of a folder (bare names), in the listing's order.
+// The matching file names of a folder (bare names), in the listing's order; `names` is emptied
+// first, so it never mixes in names of an earlier listing.
 void FindAndAppendFiles(const std::string& folder, const std::string& pattern, std::vector<std::string>& names);
 // The same with the names' sizes appended to `sizes` (which is not emptied first) and, with
 // fullPaths, folder + "\" + name; `names` is emptied first.

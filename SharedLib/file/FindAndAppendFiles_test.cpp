@@ -74,6 +74,16 @@ TEST_F(FileUtilitiesTest, FindFilesReportsFilesAndFoldersAndFiltersByAPlainExten
   EXPECT_TRUE(Exists("d/sub/inner.txt"));
 }
 
+TEST_F(FileUtilitiesTest, FileNameListsHoldOnlyFilesOfThePlainExtension) {
+  WriteHost("p/a.profile", "1");
+  WriteHost("p/b.profile.bak", "1");
+  WriteHost("p/c.profiles", "1");
+  WriteHost("p/d.profile/inner.profile", "1");  // a folder named like a match
+  std::vector<std::string> names = {"stale"};
+  FindAndAppendFiles("\\p", "*.profile", names);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.profile"}));
+}
+
 TEST_F(FileUtilitiesTest, NumberedFileNamesCountOnFromTheHighestAndNeverReuseOne) {
   MakeFolder("snaps");
   EXPECT_EQ(MakeNumberedFileName("\\snaps\\shot.bmp", "Q_", false), "\\snaps\\Q_shot.bmp");
@@ -137,6 +147,28 @@ TEST_F(FileUtilitiesTest, FileAppendNeedsBothFilesAndCopiesEveryBlock) {
   EXPECT_FALSE(FileAppend("\\missing", "\\dest"));
   EXPECT_FALSE(FileAppend("\\src", "\\missing"));
   EXPECT_TRUE(trace.Matching("FileAppend").empty());
+}
+
+TEST_F(FileUtilitiesTest, FileAppendWritesTheShortLastBlockAndTheListLeavesOutUnlistableNames) {
+  const std::string odd(1500, 'o');
+  WriteHost("dest", "head");
+  WriteHost("src", odd);
+  EXPECT_TRUE(FileAppend("\\src", "\\dest"));
+  EXPECT_EQ(ReadHost("dest"), "head" + odd);
+
+  WriteHost("listed/good.txt", "1");
+  WriteHost("listed/bad:name", "1");
+  WriteHost("listed/why?", "1");
+  {
+    CSafeFile list(4096);
+    ASSERT_TRUE(list.OpenSafely("\\list.txt", CFileCE::modeCreate | CFileCE::modeWrite));
+    ASSERT_TRUE(WriteFileListEntries("\\listed\\", list));
+    ASSERT_TRUE(list.Close());
+  }
+  const std::string text = ReadHost("list.txt");
+  EXPECT_EQ(text.find("bad:name"), std::string::npos) << text;
+  EXPECT_EQ(text.find("why?"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("\\listed\\good.txt|", 0), 0u) << text;  // one backslash between folder and name
 }
 
 TEST_F(FileUtilitiesTest, FileListsDescribeTheTreeAndSummariseDotFolders) {

@@ -98,3 +98,34 @@ TEST(AveragingBuffers, BinsGroupValuesAroundTheirMeans) {
   EXPECT_EQ(index, 0u);
   EXPECT_EQ(distance, -1);
 }
+
+TEST(AveragingBuffers, LogLinesAndLimitsOfThe3DAndBinnedBuffers) {
+  CTraceCapture trace;
+  CAveraging3DCoordBuffer points;
+  points.AddMeasurement({10, 20, 30});
+  points.AddMeasurement({12, 20, 31});
+  points.Log("antenna");
+  EXPECT_TRUE(trace.Contains("antenna,2,11,1,20,0,30.5,0.25"));
+  points.m_dwCount = 0xFFFFFFFFu;
+  points.AddMeasurement({10, 20, 30});
+  EXPECT_TRUE(trace.Contains("Averaging 3DCoord buffer has too many measurements."));
+  points.Reset();
+  EXPECT_EQ(points.m_dwCount, 0u);
+  EXPECT_EQ(points.GetMean().x, kNoValue);
+  EXPECT_EQ(points.m_origin.x, 0.0);
+
+  CBinnedAveragingBuffer bins;
+  bins.m_dBinLimit = 0.001;
+  for (int i = 0; i < 40; ++i) bins.AddMeasurement(i * 1.0);
+  EXPECT_EQ(bins.GetBinVariance(40), kNoValue);
+  EXPECT_EQ(bins.GetBinVariance(3), 0.0);
+  trace.Clear();
+  bins.Log("many");
+  const std::vector<std::string> lines = trace.Matching("many,40,40,");
+  ASSERT_EQ(lines.size(), 1u);
+  const size_t at = lines[0].find("many,40,40,");
+  std::string logged = lines[0].substr(at);
+  while (!logged.empty() && (logged.back() == '\n' || logged.back() == '\r')) logged.pop_back();
+  // The bins' part is cut to 255 characters.
+  EXPECT_EQ(logged.size(), std::string("many,40,40").size() + 255u);
+}

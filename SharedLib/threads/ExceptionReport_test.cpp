@@ -41,6 +41,20 @@ TEST(ExceptionReport, DescribesTheExceptionAndLetsItGoOn) {
             std::string::npos);
 }
 
+TEST(ExceptionReport, ALongContextNameIsCutTo255Characters) {
+  EXCEPTION_RECORD record{};
+  record.ExceptionCode = EXCEPTION_INT_DIVIDE_BY_ZERO;
+  CONTEXT context{};
+  EXCEPTION_POINTERS pointers{&record, &context};
+  CTraceCapture capture;
+  const std::string name(300, 'n');
+  ReportException(&pointers, name.c_str(), nullptr);
+  ASSERT_EQ(capture.Lines().size(), 1u);
+  const std::string line = capture.Lines()[0];
+  EXPECT_NE(line.find(" in " + std::string(255, 'n')), std::string::npos);
+  EXPECT_EQ(line.find(std::string(256, 'n')), std::string::npos);
+}
+
 TEST(ThreadStack, FindsTheCallingThreadsStack) {
   int local = 0;
   const ULONG_PTR base = GetStackBaseAddr(GetCurrentThread());

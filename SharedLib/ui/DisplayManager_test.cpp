@@ -157,6 +157,19 @@ TEST_F(DisplayManagerTest, SelectingStepsToTheNextUsableScreenAndRefusesWhatIsNo
   }
 }
 
+TEST_F(DisplayManagerTest, LayingOutMovesOnFromACurrentScreenThatIsDisabled) {
+  for (int i = 0; i < 3; ++i) {
+    m_windows.push_back(std::make_unique<CRecordingDisplayWindow>("s" + std::to_string(i),
+                                                                  CDisplayWindow::eLayoutFirstFilling, 0, &m_journal));
+    ASSERT_TRUE(m_manager.AddDisplayWindow(m_windows.back().get(), i));
+  }
+  m_manager.SetScreenEnabled(0, false);
+  ASSERT_TRUE(m_manager.LayoutScreens());
+  EXPECT_EQ(m_manager.GetCurrentScreen(), 1);
+  EXPECT_TRUE(m_windows[1]->IsWindowShown());
+  EXPECT_FALSE(m_windows[0]->IsWindowShown());
+}
+
 TEST_F(DisplayManagerTest, AScreenWindowThatTakesTheAdvanceKeepsTheScreen) {
   MakeThreeScreens();
   m_windows[0]->m_bTakesAdvance = true;

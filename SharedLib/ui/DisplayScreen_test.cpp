@@ -73,6 +73,14 @@ TEST_F(DisplayScreenTest, AnUnknownKindFailsTheLayoutAndLeavesThePlacedWindowsWh
   EXPECT_EQ(after->GetSizeRect(), CRect());
 }
 
+TEST_F(DisplayScreenTest, ALaterFillingWindowOfTheSameKindTakesThePlaceOfTheEarlierOne) {
+  CDisplayWindow* early = Add("early", CDisplayWindow::eLayoutFirstFilling);
+  CDisplayWindow* late = Add("late", CDisplayWindow::eLayoutFirstFilling);
+  ASSERT_TRUE(m_screenRecord.LayoutScreen(CRect(0, 0, 640, 480)));
+  EXPECT_EQ(Placed(late), CRect(0, 0, 640, 480));
+  EXPECT_EQ(early->GetSizeRect(), CRect());  // never placed
+}
+
 TEST_F(DisplayScreenTest, ShowingHidesTheWindowsThatAreNotPlacedAndTellsOnlyTheOthers) {
   CDisplayWindow* view = Add("view", CDisplayWindow::eLayoutFirstFilling);
   CDisplayWindow* hidden = Add("hidden", CDisplayWindow::eLayoutNotPlaced);

@@ -172,6 +172,40 @@ TEST_F(EditTest, TheSignRulesOfANumericField) {
   }
 }
 
+TEST(EditClasses, TheClassStringsJoinInBitOrder) {
+  struct Case {
+    UINT mask;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0x001, " "},
+      {0x002, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {0x004, "abcdefghijklmnopqrstuvwxyz"},
+      {0x010, "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"},
+      {0x100, "ABCDEF"},
+      {kSignedSeparated, "0123456789+-.:"},
+      {0x109, " 0123456789ABCDEF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BuildAllowedCharacters(c.mask), c.expected) << c.mask;
+}
+
+TEST_F(EditTest, StepsWrapBothWaysAndAStrangerStartsAtTheFirstAllowed) {
+  m_edit.SetCharacterClasses(eClassDigits | eClassSign);
+  EXPECT_EQ(m_edit.StepCharacter('9', 1), '+');
+  EXPECT_EQ(m_edit.StepCharacter('-', 1), '0');
+  EXPECT_EQ(m_edit.StepCharacter('0', -1), '-');
+  EXPECT_EQ(m_edit.StepCharacter('2', -14), '0');
+  EXPECT_EQ(m_edit.StepCharacter('x', 3), '0');
+}
+
+TEST_F(EditTest, UpperCaseFieldsTakeLowerCaseLettersAndRefuseOtherClasses) {
+  Start(eClassUpper, "", 0);
+  for (char c : std::string("aB3.Z")) host::InjectChar(static_cast<unsigned char>(c));
+  host::PumpMessages();
+  EXPECT_EQ(Text(), "aBZ");
+  EXPECT_TRUE(m_edit.SendMessage(WM_GETDLGCODE) & DLGC_WANTARROWS);
+}
+
 TEST_F(EditTest, FocusPutsTheCaretAtTheEndWhateverIsSelected) {
   Start(kSignedDecimal, "123.45", 0);
   ::SetFocus(m_frame.m_hWnd);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -113,6 +114,45 @@ TEST_F(FlashingMessageWindowTest, TheBoxIsCentredAndTwoLinesAreTwiceAsHighAsOne)
   m_window.MessageToDisplay("Main", "Secondary");
   ::GetWindowRect(m_window.m_hWnd, &two);
   EXPECT_EQ(two.Height(), 47 + 30);
+}
+
+TEST_F(FlashingMessageWindowTest, ATextWiderThanSixEighthsWidensTheBoxToSevenEighths) {
+  m_window.SetMessageText(std::string(60, 'W'));
+  CRect wide;
+  ::GetWindowRect(m_window.m_hWnd, &wide);
+  EXPECT_EQ(wide.Width(), 680 * 7 / 8);
+  EXPECT_EQ(wide.left, (680 - 680 * 7 / 8) / 2);
+}
+
+TEST_F(FlashingMessageWindowTest, AnswersWhetherItReplacedAMessageAndNamesTheVisibleWindow) {
+  CTraceCapture trace;
+  EXPECT_EQ(GetCurrentFlashingWindow(), nullptr);
+  EXPECT_FALSE(m_window.SetMessageText("Laser lost"));
+  EXPECT_EQ(GetCurrentFlashingWindow(), &m_window);
+  EXPECT_TRUE(m_window.SetMessageText("Mast lost"));
+  m_window.KillMessage(true);
+  EXPECT_FALSE(m_window.HasMessage());
+  EXPECT_FALSE(m_window.IsShown());
+  EXPECT_EQ(GetCurrentFlashingWindow(), nullptr);
+  EXPECT_EQ(trace.Count("Kill message called when no message active"), 0u);
+  m_window.KillMessage(true);  // nothing left to kill
+  EXPECT_EQ(trace.Count("Kill message called when no message active"), 1u);
+}
+
+TEST(FlashingMessageWindowPopup, APopupBoxIsPlacedInScreenCoordinatesOfTheArea) {
+  ui::testing::CToolkitScreen screen{3};
+  SetFontFromSpec(5, "Tahoma:14:1:0:0");
+  CWnd parent;
+  parent.CreateEx(0, nullptr, "Parent", WS_POPUP | WS_VISIBLE, CRect(40, 30, 440, 330), nullptr, 0);
+  CQM_FlashingMessageWindow popup{&parent, RECT{0, 0, 400, 300}, 2, 1000, 1500};
+  popup.SetMessageText("Up");
+  CRect box;
+  ::GetWindowRect(popup.m_hWnd, &box);
+  EXPECT_EQ(box.Width(), 400 * 6 / 8);
+  EXPECT_EQ(box.left, 40 + (400 - 400 * 6 / 8) / 2);
+  EXPECT_EQ(box.top, 30 + (300 - box.Height()) / 2);
+  popup.KillMessage(true);
+  parent.DestroyWindow();
 }
 
 TEST_F(FlashingMessageWindowTest, KeysGoToTheParent) {

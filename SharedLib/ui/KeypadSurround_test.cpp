@@ -326,4 +326,59 @@ TEST_F(KeypadSurroundTest, WithoutAUsableOpenPictureTheDoorOnlyTogglesItsFlag) {
   EXPECT_EQ(host::GetScreen().GetPixelColour(20, 20), RGB(60, 60, 60));  // the bezel stays
 }
 
+TEST(KeypadSurroundTable, EighteenKeysWithTheirColoursAndMessagesAndTheOffsetsPerBox) {
+  struct Row {
+    BYTE r, g, b;
+    ESurroundKey kind;
+    UINT key;  // 0: no messages
+  };
+  const Row rows[] = {
+      {128, 128, 128, eSurroundKeyMessages, 0x70}, {128, 0, 0, eSurroundKeyMessages, 0x71},
+      {128, 128, 0, eSurroundKeyMessages, 0x72},   {0, 128, 0, eSurroundKeyMessages, 0x73},
+      {0, 128, 128, eSurroundKeyMessages, 0x74},   {0, 0, 128, eSurroundKeyMessages, 0x75},
+      {128, 0, 128, eSurroundKeyMessages, 0x76},   {0, 64, 64, eSurroundKeyMessages, 0x77},
+      {255, 0, 0, eSurroundKeyMessages, 0x09},     {255, 255, 0, eSurroundKeyMessages, 0x12},
+      {255, 0, 255, eSurroundKeyMessages, 0x26},   {0, 255, 128, eSurroundKeyMessages, 0x28},
+      {0, 255, 255, eSurroundKeyMessages, 0x25},   {0, 0, 255, eSurroundKeyMessages, 0x27},
+      {128, 128, 255, eSurroundKeyMessages, 0x1B}, {255, 0, 128, eSurroundKeyMessages, 0x0D},
+      {255, 128, 64, eSurroundKeyPower, 0},        {0, 255, 0, eSurroundKeyDoor, 0},
+  };
+  const std::vector<SurroundKeyEntry>& table = CKeypadSurround::GetKeyTable();
+  ASSERT_EQ(table.size(), 18u);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table[i].m_crMask, RGB(row.r, row.g, row.b));
+    EXPECT_EQ(table[i].m_eKind, row.kind);
+    if (!row.key) {
+      EXPECT_TRUE(table[i].m_vecMessages.empty());
+      continue;
+    }
+    ASSERT_EQ(table[i].m_vecMessages.size(), 2u);
+    const SurroundKeyMessage& down = table[i].m_vecMessages[0];
+    const SurroundKeyMessage& up = table[i].m_vecMessages[1];
+    EXPECT_EQ(down.m_wParam, row.key);
+    EXPECT_EQ(up.m_wParam, row.key);
+    EXPECT_EQ(down.m_nPhase, 0);
+    EXPECT_EQ(up.m_nPhase, 1);
+    if (row.key == 0x12) {
+      EXPECT_EQ(down.m_nMessage, static_cast<UINT>(WM_SYSKEYDOWN));
+      EXPECT_EQ(up.m_nMessage, static_cast<UINT>(WM_SYSKEYUP));
+      EXPECT_EQ(down.m_lParam, 0);
+      EXPECT_EQ(up.m_lParam, 0);
+    } else {
+      EXPECT_EQ(down.m_nMessage, static_cast<UINT>(WM_KEYDOWN));
+      EXPECT_EQ(up.m_nMessage, static_cast<UINT>(WM_KEYUP));
+      EXPECT_EQ(static_cast<DWORD>(down.m_lParam), 0x80000001u);
+      EXPECT_EQ(static_cast<DWORD>(up.m_lParam), 0xC0000001u);
+    }
+  }
+  EXPECT_EQ(CKeypadSurround::GetMainWindowOffset(1).x, 81);
+  EXPECT_EQ(CKeypadSurround::GetMainWindowOffset(1).y, 59);
+  EXPECT_EQ(CKeypadSurround::GetMainWindowOffset(2).x, 139);
+  EXPECT_EQ(CKeypadSurround::GetMainWindowOffset(2).y, 155);
+  EXPECT_EQ(CKeypadSurround::GetMainWindowOffset(3).x, 135);
+  EXPECT_EQ(CKeypadSurround::GetMainWindowOffset(3).y, 161);
+}
+
 }  // namespace

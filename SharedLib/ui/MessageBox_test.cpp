@@ -282,4 +282,34 @@ TEST_F(MessageBoxTest, ABoxCoversTheMainWindowBelowItsCaptionAndAnswersTheQuerie
   EXPECT_EQ(ShowMessageBoxStrings("Title", "Over the main window", ""), IDCANCEL);
 }
 
+TEST_F(MessageBoxTest, EveryShowFunctionAnswersThreeAtOnceDuringShutdown) {
+  host::SetCurrentResourceModule(MakeStringModule({{1, "Range"}, {2, "Out of range"}}));
+  {
+    CMessageBoxAnswer answer(VK_RETURN);
+    EXPECT_EQ(ShowMessageBoxWithWhatToDoText(1, 2, "Press OK to go on."), IDOK);
+    EXPECT_EQ(answer.Title(), "Range");
+    EXPECT_EQ(answer.Text(), "Out of range");
+    EXPECT_EQ(answer.WhatToDo(), "Press OK to go on.");
+  }
+  SetShutdownStarted(true);
+  CMessageBoxAnswer answer(VK_RETURN);
+  EXPECT_EQ(ShowMessageBox(1, 2, 0), kNoAnswer);
+  EXPECT_EQ(ShowMessageBoxWithWhatToDoText(1, 2, "Press OK."), kNoAnswer);
+  EXPECT_EQ(ShowMessageBoxStrings("Title", "Text", ""), kNoAnswer);
+  SetShutdownStarted(false);
+  EXPECT_FALSE(answer.WasShown());
+}
+
+TEST_F(MessageBoxTest, AWhatToDoTextTooLongForTheScreenIsTraced) {
+  CTraceCapture trace;
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "Line\n";
+  ui::testing::CInsideModalLoop inside([] {
+    host::InjectKey(VK_ESCAPE, true);
+    host::InjectKey(VK_ESCAPE, false);
+  });
+  EXPECT_EQ(ShowMessageBoxStrings("Title", "Text", longText), IDCANCEL);
+  EXPECT_TRUE(trace.Contains("CQM_MessageBox::OnPaint WhatToDoText is too long!"));
+}
+
 }  // namespace

@@ -103,6 +103,14 @@ TEST(Utilities, TimesUnitsAnglesAndCrc) {
   GetGpsWeekAndMillisecondsAt(st, &week, &ms);
   EXPECT_EQ(week, 1);
   EXPECT_EQ(ms, 1000u);
+  st.wDay = 12;  // the last half second of week 0
+  st.wHour = 23;
+  st.wMinute = 59;
+  st.wSecond = 59;
+  st.wMilliseconds = 500;
+  GetGpsWeekAndMillisecondsAt(st, &week, &ms);
+  EXPECT_EQ(week, 0);
+  EXPECT_EQ(ms, 7u * 86400000u - 500u);
   st.wMonth = 13;
   GetGpsWeekAndMillisecondsAt(st, &week, &ms);
   EXPECT_EQ(week, 1000);

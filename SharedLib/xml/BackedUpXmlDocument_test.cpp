@@ -104,3 +104,13 @@ TEST_F(BackedUpXmlDocumentTest, ASaveWithNoMainFileLeavesNoOlderCopy) {
   EXPECT_FALSE(Exists("sync.xml.old"));
   EXPECT_EQ(ReadHost("sync.xml"), "<Sync v=\"2\"/>");
 }
+
+TEST_F(BackedUpXmlDocumentTest, AStaleTemporaryIsNeverReadAndTheNextSaveReplacesIt) {
+  WriteHost("sync.xml.tmp", "<Sync v=\"half\"/>");
+  CBackedUpXmlDocument doc("\\sync.xml");
+  EXPECT_EQ(doc.LoadWithBackup(), nullptr);
+  Save("3");
+  EXPECT_FALSE(Exists("sync.xml.tmp"));
+  CBackedUpXmlDocument again("\\sync.xml");
+  EXPECT_EQ(Load(again), "3");
+}

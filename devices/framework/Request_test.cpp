@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TestModule.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/time/DrivenTickClock.h"
@@ -81,6 +82,21 @@ TEST(Request, AResponseAnswersOnlyThePresentRequestOfItsId) {
   EXPECT_FALSE(response.IsResponseTo(nullptr));
   // No request, and a response whose id happens to be 0.
   EXPECT_FALSE(CResponse(0, 0).IsResponseTo(nullptr));
+}
+
+TEST(Request, PublishedRequestsAndUpdatesCarryTheSharedRequest) {
+  CPublishedMessages<CRequest> requests;
+  CPublishedMessages<CRequestUpdate> updates;
+  auto request = std::make_shared<const CRequest>(3, 0, 1000);
+  PublishSharedRequest(request);
+  PublishRequestUpdate(5, request);  // reverse the running search
+  PublishRequestUpdate(0, request);  // stop it
+  ASSERT_NE(requests.WaitFor(1), nullptr);
+  EXPECT_EQ(requests.WaitFor(1).get(), request.get());
+  ASSERT_NE(updates.WaitFor(2), nullptr);
+  EXPECT_EQ(updates.WaitFor(1)->m_lUpdateKind, 5);
+  EXPECT_EQ(updates.WaitFor(2)->m_lUpdateKind, 0);
+  EXPECT_EQ(updates.WaitFor(1)->m_pRequest, request);
 }
 
 TEST(Request, FirmwareUpgradeRequestIsKind11WithNoArgumentAndTenSeconds) {

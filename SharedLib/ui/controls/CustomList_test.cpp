@@ -80,6 +80,34 @@ class CustomListTest : public ::testing::Test {
     return list.FindSelectedItem(&index) ? index : -1;
   }
 
+  struct ScrollCase {
+    const char* m_name;
+    std::vector<std::pair<WORD, WORD>> m_requests;
+    int m_nPosition;
+    int m_nFirstDrawn;
+  };
+  // A list of rows of these heights, painted after each request of each case.
+  template <size_t N>
+  void ExpectScrolls(const std::vector<int>& heights, const ScrollCase (&cases)[N]) {
+    for (const ScrollCase& c : cases) {
+      CCustomList list(RGB(255, 255, 255));
+      MakeList(list);
+      for (int height : heights) Add(list, "row", height);
+      Paint();
+      for (const auto& [request, thumb] : c.m_requests) {
+        Scroll(request, thumb);
+        Paint();
+      }
+      EXPECT_EQ(list.GetScrollPosition(), c.m_nPosition) << c.m_name;
+      EXPECT_EQ(list.GetFirstDrawn(), c.m_nFirstDrawn) << c.m_name;
+      // The bar's range ends a view before the total height; the end lies 10 pixels further.
+      const int barEnd = list.GetTotalHeight() - list.GetItemArea().Height();
+      EXPECT_EQ(GetScrollPos(list.GetScrollBar(), SB_CTL), std::min(c.m_nPosition, barEnd)) << c.m_name;
+      ::DestroyWindow(m_hList);
+      m_hList = nullptr;
+    }
+  }
+
   ui::testing::CToolkitScreen m_screen{3};
   CWnd m_parent;
   HWND m_hList = nullptr;
@@ -124,13 +152,7 @@ TEST_F(CustomListTest, UpAndDownPassHeadingsStopAtTheEndsAndHandTheKeyToTheItem)
 
 TEST_F(CustomListTest, ScrollRequests) {
   // Twenty rows of 20 pixels in a view of 104: the end is at 400 - 104 + 10 = 306.
-  struct Case {
-    const char* m_name;
-    std::vector<std::pair<WORD, WORD>> m_requests;
-    int m_nPosition;
-    int m_nFirstDrawn;
-  };
-  const Case cases[] = {
+  const ScrollCase cases[] = {
       {"line down", {{SB_LINEDOWN, 0}}, 20, 1},
       {"line down then up", {{SB_LINEDOWN, 0}, {SB_LINEDOWN, 0}, {SB_LINEUP, 0}}, 20, 1},
       {"line up at the second row goes to the top", {{SB_LINEDOWN, 0}, {SB_LINEUP, 0}}, 0, 0},
@@ -145,22 +167,29 @@ TEST_F(CustomListTest, ScrollRequests) {
       {"page down to the end", {{SB_PAGEDOWN, 0}, {SB_PAGEDOWN, 0}, {SB_PAGEDOWN, 0}, {SB_PAGEDOWN, 0}}, 306, 15},
       {"thumb tracking does nothing", {{SB_THUMBTRACK, 200}}, 0, 0},
   };
-  for (const Case& c : cases) {
-    CCustomList list(RGB(255, 255, 255));
-    MakeList(list);
-    for (int i = 0; i < 20; ++i) Add(list, "row");
-    Paint();
-    for (const auto& [request, thumb] : c.m_requests) {
-      Scroll(request, thumb);
-      Paint();
-    }
-    EXPECT_EQ(list.GetScrollPosition(), c.m_nPosition) << c.m_name;
-    EXPECT_EQ(list.GetFirstDrawn(), c.m_nFirstDrawn) << c.m_name;
-    // The bar's range ends at 400 - 104 = 296; the end lies 10 pixels further.
-    EXPECT_EQ(GetScrollPos(list.GetScrollBar(), SB_CTL), std::min(c.m_nPosition, 296)) << c.m_name;
-    ::DestroyWindow(m_hList);
-    m_hList = nullptr;
-  }
+  ExpectScrolls(std::vector<int>(20, 20), cases);
+}
+
+TEST_F(CustomListTest, ScrollingRowsOfDifferentHeights) {
+  // Rows of 30, 10, 50, 20, 40, 25, 35, 15, 45 and 30 pixels (tops 0, 30, 40, 90, 110, 150, 175,
+  // 210, 225, 270; 300 in all) in a view of 104.
+  const ScrollCase cases[] = {
+      {"thumb inside the third row", {{SB_THUMBPOSITION, 35}}, 40, 2},
+      {"line up brings the row before in", {{SB_THUMBPOSITION, 35}, {SB_LINEUP, 0}}, 30, 1},
+      {"line up onto a row taller than the position goes to the top",
+       {{SB_THUMBPOSITION, 35}, {SB_LINEUP, 0}, {SB_LINEUP, 0}},
+       0,
+       0},
+      // From row 3 the first row not wholly shown is row 6 (35): 90 + 35 = 125 lies in row 4.
+      {"line down by the first row not wholly shown", {{SB_THUMBPOSITION, 90}, {SB_LINEDOWN, 0}}, 125, 4},
+      {"line up on a cut row goes to its top", {{SB_THUMBPOSITION, 90}, {SB_LINEDOWN, 0}, {SB_LINEUP, 0}}, 110, 4},
+      {"page up", {{SB_THUMBPOSITION, 90}, {SB_LINEDOWN, 0}, {SB_LINEUP, 0}, {SB_PAGEUP, 0}}, 40, 2},
+      {"page down", {{SB_THUMBPOSITION, 35}, {SB_PAGEDOWN, 0}}, 110, 4},
+      // 300 - 104 + 10; rows 6 to 9 and the 10 blank pixels are the first to pass the view.
+      {"bottom", {{SB_BOTTOM, 0}}, 206, 6},
+      {"line up from the end", {{SB_BOTTOM, 0}, {SB_LINEUP, 0}}, 175, 6},
+  };
+  ExpectScrolls({30, 10, 50, 20, 40, 25, 35, 15, 45, 30}, cases);
 }
 
 TEST_F(CustomListTest, TheEndLeavesTenPixelsAndAListThatFitsStaysAtTheTop) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "SharedLib/bitmap/Fonts.h"
+#include "SharedLib/ui/DescribeControl.h"
 #include "SharedLib/ui/controls/EnumEdit.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -82,6 +83,22 @@ TEST_F(IconStaticTest, ATemplateTextBecomesTheControlsText) {
   CIconStatic icon;
   ASSERT_TRUE(icon.SubclassDlgItem(110, &m_parent));
   EXPECT_EQ(icon.GetText(), "From the template");
+  icon.DestroyWindow();
+}
+
+TEST_F(IconStaticTest, TheControlKeepsItsTextAndDescribesItEscaped) {
+  CIconStatic icon;
+  ASSERT_TRUE(icon.Create("", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 40), &m_parent, 111));
+  icon.SetWindowText("Slope \"A\"\n2% %grade/");
+  EXPECT_EQ(icon.GetText(), "Slope \"A\"\n2% %grade/");
+  EXPECT_EQ(icon.SendMessage(WM_GETTEXTLENGTH), 20);
+  char small[6] = {};
+  EXPECT_EQ(icon.SendMessage(WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small)), 5);
+  EXPECT_STREQ(small, "Slope");
+  std::string className, content;
+  icon.SendMessage(WM_DESCRIBE_CONTROL, reinterpret_cast<WPARAM>(&className), reinterpret_cast<LPARAM>(&content));
+  EXPECT_EQ(className, "CIconStatic");
+  EXPECT_EQ(content, "\"Slope \\\"A\\\"\\n2% %grade/\"");
   icon.DestroyWindow();
 }
 

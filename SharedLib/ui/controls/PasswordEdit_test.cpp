@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/controls/EnumEdit.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/controls/Controls.h"
@@ -58,6 +59,15 @@ TEST_F(PasswordEditTest, AStoredValueIsMaskedUntilErasedWithBackspace) {
   Type("56");
   EXPECT_EQ(m_edit.GetPassword(), "56");
   EXPECT_TRUE(m_edit.IsPasswordEntered());
+}
+
+TEST_F(PasswordEditTest, TheKeypadArrowsCannotEditTheMask) {
+  SetKeypadSurroundStyle(1);
+  m_edit.SetMasked(false);
+  for (const UINT key : {VK_UP, VK_DOWN, VK_RIGHT}) m_edit.SendMessage(WM_KEYDOWN, key, 1);
+  EXPECT_EQ(m_edit.GetPassword(), "******");
+  EXPECT_FALSE(m_edit.IsPasswordEntered());
+  SetKeypadSurroundStyle(0);
 }
 
 TEST_F(PasswordEditTest, UnmaskedItReportsWhetherThereIsText) {

@@ -152,4 +152,25 @@ TEST_F(DerivativeGainDialogTest, CancelAfterAMoveAsksAndEscKeepsTheDialog) {
   EXPECT_EQ(m_recorder.Count(), 1u);
 }
 
+TEST_F(DerivativeGainDialogTest, TheSliderRunsFrom0To100AndTheQuestionSaysHowToLeave) {
+  CDerivativeGainDialog dialog(nullptr, Setting(37));
+  std::string title, whatToDo;
+  CInsideModalLoop inside([&] {
+    const HWND slider = Control(dialog, CDerivativeGainDialog::kSlider);
+    EXPECT_EQ(::SendMessage(slider, TBM_GETRANGEMIN, 0, 0), 0);
+    EXPECT_EQ(::SendMessage(slider, TBM_GETRANGEMAX, 0, 0), 100);
+    EXPECT_EQ(Text(Control(dialog, CDerivativeGainDialog::kValueText)), "37");
+    ::SendMessage(slider, TBM_SETPOS, TRUE, 100);
+    Sample(dialog, "100");
+    ui::testing::CMessageBoxAnswer leave(VK_RETURN);
+    dialog.OnCancel();
+    title = leave.Title();
+    whatToDo = leave.WhatToDo();
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(title, " ");
+  EXPECT_EQ(whatToDo, "Press OK to close without saving changes, or press Esc to cancel.");
+  EXPECT_EQ(m_log.m_writes, std::vector<int>{37});
+}
+
 }  // namespace

@@ -170,4 +170,15 @@ TEST_F(ValveLaunchersTest, ValveCalibrationStartsOnlyOnAFreshCompleteStatus) {
   }
 }
 
+TEST_F(ValveLaunchersTest, TheMissingMeasurementsBoxIsTitledValveCalibrationAndSaysHowToGoOn) {
+  CValveCalibrationHooks hooks;
+  hooks.m_latestPositionStatus = [this] { return CPositionStatusReading{kMeasurementsMissing, m_clock.Now()}; };
+  SetValveCalibrationHooks(hooks);
+  ui::testing::CMessageBoxAnswer answer(VK_RETURN);
+  RunValveCalibration();
+  ASSERT_TRUE(answer.WasShown());
+  EXPECT_EQ(answer.Title(), "Valve Calibration");
+  EXPECT_EQ(answer.WhatToDo(), "Press OK to continue.");
+}
+
 }  // namespace

@@ -89,6 +89,27 @@ TEST_F(FreeListBoxEntryTest, TextModeSelectsTheCurrentTextAndComparesTexts) {
   EXPECT_TRUE(entry.HasChanged());
 }
 
+TEST_F(FreeListBoxEntryTest, FreeTextsSelectOnlyTheExactlyEqualText) {
+  UI::CFreeListBoxEntry entry(kList, {}, 0, true, true);
+  Open(entry);
+  entry.FillTexts({"Design10", "design1", "Design1"}, "Design1");
+  EXPECT_EQ(entry.GetListBox().GetCurSel(), 2);
+  EXPECT_FALSE(entry.HasChanged());
+  entry.FillTexts({"Design10", "design1"}, "Design");
+  EXPECT_EQ(entry.GetListBox().GetCurSel(), -1);
+  EXPECT_EQ(entry.GetSelectedText(), "");
+  EXPECT_TRUE(entry.HasChanged());
+}
+
+TEST_F(FreeListBoxEntryTest, InitialisingAgainRefillsTheListRatherThanAppending) {
+  UI::CFreeListBoxEntry entry(kList, {30001, 30002, 30003}, 30003, true, true);
+  Open(entry);
+  Open(entry);
+  EXPECT_EQ(entry.GetListBox().GetCount(), 3);
+  EXPECT_EQ(entry.GetListBox().GetCurSel(), 2);
+  EXPECT_FALSE(entry.HasChanged());
+}
+
 TEST_F(FreeListBoxEntryTest, TheProceedFunctionGetsTheSelectedDataOrNoItemForAnEmptyList) {
   std::vector<int> passed;
   CNoProceed proceed;
@@ -105,6 +126,17 @@ TEST_F(FreeListBoxEntryTest, TheProceedFunctionGetsTheSelectedDataOrNoItemForAnE
   empty.Proceed(&proceed);
   EXPECT_EQ(passed, (std::vector<int>{30002, 0xFFFF}));
   EXPECT_EQ(proceed.m_nProceeds, 0);  // the function decides whether the dialog proceeds
+}
+
+TEST_F(FreeListBoxEntryTest, AfterFreeTextsTheProceedFunctionGetsTheItemIndex) {
+  std::vector<int> passed;
+  CNoProceed proceed;
+  UI::CFreeListBoxAssignSelectedOnProceed menu(
+      kList, {30001, 30002}, [&](int data, UI::CProceedObject*) { passed.push_back(data); }, 30001, true, true);
+  Open(menu);
+  menu.FillTexts({"a", "b", "c"}, "c");
+  menu.Proceed(&proceed);
+  EXPECT_EQ(passed, (std::vector<int>{2}));
 }
 
 TEST_F(FreeListBoxEntryTest, AFunctorSoftkeyCallsItsFunctionOncePerPress) {

@@ -140,6 +140,14 @@ TEST(TimeZoneTextTest, OffsetAndLocalTime) {
     EXPECT_EQ(UI::FormatTimeZoneText(c.m_dOffset, c.m_nHour, c.m_nMinute), c.m_pszText) << c.m_dOffset;
 }
 
+TEST(TimeZoneTextTest, QuarterHoursShowWholeHoursAndOtherTypesAreInvalid) {
+  EXPECT_EQ(UI::FormatTimeZoneText(9.75, 0, 0), "+09:00 (09:45)");
+  EXPECT_EQ(UI::FormatTimeZoneText(-12.0, 3, 15), "-12:00 (15:15)");
+  EXPECT_EQ(UI::FormatTimeZoneText(5.49, 20, 0), "+05:30 (01:29)");
+  UI::CGenericListDoubleSettingIncrementalItem other(3, 0, nullptr, 0.5);
+  EXPECT_EQ(other.FormatValue(), "invalid setting type");
+}
+
 TEST_F(GenericListTest, SelectionSkipsTheHeadingAndValuesStepWithinTheLimits) {
   UI::CGenericList list(kListId, 0, 0, 0);
   Fill(list);

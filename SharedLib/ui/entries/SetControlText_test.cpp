@@ -64,6 +64,16 @@ TEST_F(StandardEntriesTest, TextFontCaptionAndHidingOnceTheDialogIsUp) {
   EXPECT_EQ(Font(12), GetFontSlot(2));
 }
 
+TEST_F(StandardEntriesTest, ShowingAControlTextBeforeTheDialogIsUpChangesNothing) {
+  UI::CSetControlText early(10, kText);
+  early.Show(false);  // no dialog known yet
+  EXPECT_TRUE(::IsWindowVisible(m_dialog.GetDlgItem(10)->m_hWnd));
+  EXPECT_EQ(Text(10), "template");
+  UI::CSetControlText missing(10, UINT{39999});  // no such string: the control's text becomes empty
+  missing.Initialise(&m_dialog);
+  EXPECT_EQ(Text(10), "");
+}
+
 TEST_F(StandardEntriesTest, PlaceholdersAreFilledAndATextWithoutOneStays) {
   UI::CReplacePlaceholder pass(12, "2");
   UI::CReplacePlaceholder none(10, "2");

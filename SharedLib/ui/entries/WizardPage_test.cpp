@@ -385,3 +385,36 @@ TEST_F(WizardPageTest, APageThatOwnsTheFollowingPagesDeletesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WizardPageTest, BackOnTheFirstPageLeavesTheWizardBackwardsAskingOnlyAboutChanges) {
+  for (const bool changed : {false, true}) {
+    m_strLog.clear();
+    CTestPage first(kFirstPageId), second(kSecondPageId);
+    Add(first, "a").m_bChanged = changed;
+    Add(second, "b");
+    first.AppendPage(&second);
+    bool asked = false, keptOpen = false;
+    When(first, [&] {
+      if (changed) {
+        {
+          // Made here, so that the question's own loop is the first to look for the box.
+          CMessageBoxAnswer keep(VK_ESCAPE);
+          first.SoftkeyReleased(4);
+          asked = keep.WasShown();
+        }
+        keptOpen = IsUp(first);
+      }
+      CMessageBoxAnswer leave(VK_RETURN);
+      first.SoftkeyReleased(4);
+    });
+    EXPECT_EQ(first.RunWizard(), UI::CWizardPage::eWizardBackFromFirst) << changed;
+    EXPECT_EQ(asked, changed);
+    EXPECT_EQ(keptOpen, changed);
+    EXPECT_EQ(m_strLog.find("apply"), std::string::npos) << m_strLog;
+    m_vecSteps.clear();
+  }
+}
+
+}  // namespace

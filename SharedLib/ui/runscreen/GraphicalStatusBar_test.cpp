@@ -90,6 +90,25 @@ TEST_F(StatusBarTest, TheSpareWidthIsSharedWithTheRemainderGoingToTheFirstElemen
   EXPECT_EQ(layout.m_rcIconBox, CRect(284, 0, 300, 26));
 }
 
+TEST_F(StatusBarTest, TheIconBoxIsAsWideAsItsVisibleIconsAndAnEmptyBarHasNothingToPlace) {
+  CGraphicalStatusBar::CLayout layout = m_bar->ComputeLayout(300, 26);
+  EXPECT_TRUE(layout.m_vecElements.empty());
+  EXPECT_TRUE(layout.m_vecDividers.empty());
+  EXPECT_TRUE(layout.m_rcIconBox.IsRectEmpty());
+
+  m_bar->GetIconBox().Add(std::make_unique<CSBE_Icon>(20, -1, 0, 2, 512));
+  m_bar->GetIconBox().Add(std::make_unique<CSBE_Icon>(21, -1, 0, 3, 512));
+  m_bar->GetIconBox().Add(std::make_unique<CSBE_Icon>(22, -1, 0, 4, 512));
+  m_bar->GetIconBox().Find(21)->m_bVisible = false;
+  AddWidth(1, 100);
+  layout = m_bar->ComputeLayout(300, 26);
+  // One element and the box: one divider; spare 300 - 32 - 100 - 4 = 164 goes to the element.
+  EXPECT_EQ(layout.m_rcIconBox, CRect(268, 0, 300, 26));
+  ASSERT_EQ(layout.m_vecElements.size(), 1u);
+  EXPECT_EQ(layout.m_vecElements[0], CRect(0, 0, 264, 26));
+  EXPECT_EQ(layout.m_vecDividers, (std::vector<int>{264}));
+}
+
 TEST_F(StatusBarTest, OnOffIconsHideOrLeaveABlankCellAndTextsSizeThemselvesByTheirIcons) {
   CSBE_Icon hiding(5, statusbar::kNoIcon, 0, 3, 512);
   hiding.SetOn();
