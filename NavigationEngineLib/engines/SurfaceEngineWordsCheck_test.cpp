@@ -32,8 +32,14 @@ struct DTMGrid {
   std::string Text() const {
     std::ostringstream s;
     s.precision(17);
-    s << "DTM 1.0\nwords check\n" << columns << "\n" << rows << "\n" << originN << "\n" << originE << "\n"
-      << rotation << "\n" << columnSpacing << "\n" << rowSpacing << "\n";
+    s << "DTM 1.0\nwords check\n"
+      << columns << "\n"
+      << rows << "\n"
+      << originN << "\n"
+      << originE << "\n"
+      << rotation << "\n"
+      << columnSpacing << "\n"
+      << rowSpacing << "\n";
     for (unsigned j = 0; j < rows; ++j)
       for (unsigned i = 0; i < columns; ++i) {
         const double value = z(i, j);

@@ -81,9 +81,8 @@ TEST(SectionWordsCheck, SignRuleReversesOnlyForAFacingDesignWithAReversedHeading
     bool towards;
   } cases[] = {
       {true, 0, kPi, false},       {true, 0, kHalfPi, true},  // pi/2 is not strictly beyond
-      {true, 0, 1.5 * kPi, true},  {true, 0, 1.6 * kPi, true},      {true, 0.2, 0.2 + 2.0, false},
-      {false, 0, kPi, true},       {true, kNoValue, kPi, true},     {true, 0, kNoValue, true},
-      {true, 6.0, 6.0 - kPi, false},
+      {true, 0, 1.5 * kPi, true},  {true, 0, 1.6 * kPi, true}, {true, 0.2, 0.2 + 2.0, false}, {false, 0, kPi, true},
+      {true, kNoValue, kPi, true}, {true, 0, kNoValue, true},  {true, 6.0, 6.0 - kPi, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsSectionTowards(c.facing, c.azimuth, c.heading), c.towards)
