@@ -27,9 +27,15 @@ TEST_F(ReferenceSurfaceFileWordsCheck, CRLFFilesGiveCleanNamesAndTheLimitsAreIns
     bool invalid;
     const char* error;  // null: no error line
   } cases[] = {
-      {"two entries, CRLF lines", header + "2\r\nSub grade\r\n -0.15\r\nSub\tbase\r\n\t-0.3\r\n",
-       {{"Sub grade", -0.15}, {"Sub base", -0.3}}, false, nullptr},
-      {"limits are inside", header + "2\r\nTop\r\n300\r\nBottom\r\n-300\r\n", {{"Top", 300}, {"Bottom", -300}}, false,
+      {"two entries, CRLF lines",
+       header + "2\r\nSub grade\r\n -0.15\r\nSub\tbase\r\n\t-0.3\r\n",
+       {{"Sub grade", -0.15}, {"Sub base", -0.3}},
+       false,
+       nullptr},
+      {"limits are inside",
+       header + "2\r\nTop\r\n300\r\nBottom\r\n-300\r\n",
+       {{"Top", 300}, {"Bottom", -300}},
+       false,
        nullptr},
   };
   for (const auto& c : cases) {
