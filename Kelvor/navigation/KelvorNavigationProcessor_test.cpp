@@ -545,6 +545,44 @@ TEST_F(KelvorNavigationProcessorTest, TheCycleGuidesToTheActiveLineAndStationsOn
   EXPECT_TRUE(m_published.m_vecReach.empty());
 }
 
+// Every guidable line reaches the engine with the corner limits of the 3D-line settings: half the
+// edge distance, and that over the cosine of half the cut-off angle; an empty line as none.
+TEST_F(KelvorNavigationProcessorTest, GuidableLinesReachTheEngineWithTheCornerLimitsOfTheSettings) {
+  struct CLineRecordingEngine : CAnalyticPlaneEngine {
+    void OnGuidableLine(std::shared_ptr<const CGuidableLine> line, double factor, double halfWidth) override {
+      m_vecLines.push_back({line, factor, halfWidth});
+    }
+    struct CSeen {
+      std::shared_ptr<const CGuidableLine> m_pLine;
+      double m_dFactor, m_dHalfWidth;
+    };
+    std::vector<CSeen> m_vecLines;
+  };
+  auto engine = std::make_shared<CLineRecordingEngine>();
+  engine->m_dZ0 = 100;
+  m_engines.push_back(engine);
+  Request(4);
+  RunLoad();
+  CKelvorRegKey* navigation = m_pRegistry->GetNavigationRegKey();
+  navigation->SetDouble(regid::Navigation::X3DLineDesignEdgeDistance, 3, eLogNever);
+  navigation->SetDouble(regid::Navigation::X3DLineAngleToBeginCornerCutoff, 60, eLogNever);
+
+  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+  polyline->AddPoint({0, 0});
+  polyline->AddPoint({100000, 0});
+  CGuidableGraphicalEntityList list(0, false);
+  list.PushBack(polyline);
+  CGraphicalEntity::Release(polyline);
+  auto line = std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 3, 1);
+  m_pProcessor->ProcessMessage(line);
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CGuidableLine>(std::make_shared<CGuidableLine>(3)));
+  ASSERT_EQ(engine->m_vecLines.size(), 2u);
+  EXPECT_EQ(engine->m_vecLines[0].m_pLine, line);
+  EXPECT_DOUBLE_EQ(engine->m_vecLines[0].m_dHalfWidth, 1.5);
+  EXPECT_NEAR(engine->m_vecLines[0].m_dFactor, 1.5 / std::cos(30 * kPi / 180), 1e-12);
+  EXPECT_EQ(engine->m_vecLines[1].m_pLine, nullptr) << "an empty line reaches the engine as none";
+}
+
 // Each finished load tells the run screen and the working-surface dialog the road's template
 // mode (the lift style from the road).
 TEST_F(KelvorNavigationProcessorTest, AFinishedLoadAnnouncesTheRoadsLiftStyle) {

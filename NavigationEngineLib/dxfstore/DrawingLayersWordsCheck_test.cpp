@@ -53,8 +53,7 @@ TEST_F(DrawingLayersWordsCheck, OnlyVisibleLayersAreDrawn) {
   } cases[] = {
       {"Shown", 1}, {"SHOWN", 1}, {"Frozen", 0}, {"ThawedInNewViewports", 0}, {"Off", 0}, {"NotInTheTable", 1},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(Read(Drawing(layers, Line(c.layer, 0, 0, 0, 10, 0, 0))), c.entities) << c.layer;
+  for (const auto& c : cases) EXPECT_EQ(Read(Drawing(layers, Line(c.layer, 0, 0, 0, 10, 0, 0))), c.entities) << c.layer;
 }
 
 TEST_F(DrawingLayersWordsCheck, ALineRisingStraightUpIsNoEntity) {
