@@ -385,6 +385,26 @@ TEST_F(KelvorNavigationProcessorTest, ALongLoadYieldsEachStepAndReportsOnceWhenL
   EXPECT_EQ("\\JXData\\Designs\\site\\design.vqy", navigation->GetString(regid::Navigation::LoadedFile));
 }
 
+// A design whose folder holds a refused reference surface offset file still loads, and the load
+// reports it with status 6; a good file loads as status 0.
+TEST_F(KelvorNavigationProcessorTest, ARefusedOffsetFileLoadsTheDesignWithStatus6) {
+  // The offset file lies in the design's folder below the data folder.
+  WriteHost("JXData/road/surfaces.OFS", "QUENRIX REFSURFACE FILE\r\nV1.00\r\n0\r\n");
+  WriteHost("JXData/road/design.vqy", "");
+  m_engines.push_back(MakeEngine());
+  Request(4, "\\JXData\\road\\design.vqy");
+  RunLoad();
+  EXPECT_EQ((std::vector<unsigned>{6}), m_published.m_vecLoadStatuses);
+  EXPECT_TRUE(m_pProcessor->IsDesignLoaded());
+
+  WriteHost("JXData/road/surfaces.OFS", "QUENRIX REFSURFACE FILE\r\nV1.00\r\n1\r\nSub\r\n-0.2\r\n");
+  m_published.m_vecLoadStatuses.clear();
+  m_engines.push_back(MakeEngine());
+  Request(4, "\\JXData\\road\\design.vqy");
+  RunLoad();
+  EXPECT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+}
+
 TEST_F(KelvorNavigationProcessorTest, LoadFailuresEndTheLoadWithTheirStatus) {
   {
     // Too little design memory left while loading.
