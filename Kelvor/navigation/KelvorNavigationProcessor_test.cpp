@@ -258,6 +258,17 @@ class KelvorNavigationProcessorTest : public host::testing::CTempRootTest {
     engine->m_nLoadSteps = steps;
     return engine;
   }
+  // A guidable line of the kind and subtype along the straight from `from` to `to` (integer units).
+  static std::shared_ptr<const CGuidableLine> StraightLine(CIntegerPoint from, CIntegerPoint to, int32_t kind,
+                                                           int32_t subtype) {
+    CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+    polyline->AddPoint(from);
+    polyline->AddPoint(to);
+    CGuidableGraphicalEntityList list(0, false);
+    list.PushBack(polyline);
+    CGraphicalEntity::Release(polyline);
+    return std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, kind, subtype);
+  }
   void Request(int kind, const std::string& path = "\\JXData\\Designs\\site\\design.vqy") {
     auto details = std::make_shared<CDesignFileDetails>();
     details->m_nKind = kind;
@@ -529,13 +540,7 @@ TEST_F(KelvorNavigationProcessorTest, ASectionRecordIsReusedOnlyOnceNobodyHoldsI
 // horizontal guidance per position, and the engine the stationing; before the design loads, or
 // for a design that is no profile, none of them (nor reach guidance) is published.
 TEST_F(KelvorNavigationProcessorTest, TheCycleGuidesToTheActiveLineAndStationsOnTheEngine) {
-  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
-  polyline->AddPoint({-1000000, 30000});
-  polyline->AddPoint({1000000, 30000});  // east along y = 3 m
-  CGuidableGraphicalEntityList list(0, false);
-  list.PushBack(polyline);
-  CGraphicalEntity::Release(polyline);
-  auto line = std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 0, 0);
+  auto line = StraightLine({-1000000, 30000}, {1000000, 30000}, 0, 0);  // east along y = 3 m
   auto offerLine = [&] {
     m_pProcessor->ProcessMessage(line);
     m_pProcessor->ProcessMessage(
@@ -587,13 +592,7 @@ TEST_F(KelvorNavigationProcessorTest, GuidableLinesReachTheEngineWithTheCornerLi
   navigation->SetDouble(regid::Navigation::X3DLineDesignEdgeDistance, 3, eLogNever);
   navigation->SetDouble(regid::Navigation::X3DLineAngleToBeginCornerCutoff, 60, eLogNever);
 
-  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
-  polyline->AddPoint({0, 0});
-  polyline->AddPoint({100000, 0});
-  CGuidableGraphicalEntityList list(0, false);
-  list.PushBack(polyline);
-  CGraphicalEntity::Release(polyline);
-  auto line = std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 3, 1);
+  auto line = StraightLine({0, 0}, {100000, 0}, 3, 1);
   m_pProcessor->ProcessMessage(line);
   m_pProcessor->ProcessMessage(std::shared_ptr<const CGuidableLine>(std::make_shared<CGuidableLine>(3)));
   ASSERT_EQ(engine->m_vecLines.size(), 2u);
@@ -780,18 +779,12 @@ TEST_F(KelvorNavigationProcessorTest, A3DLineDesignDrawsEachArrivingLineAndResto
   const auto drawnAfterLoad = drawn();
   EXPECT_TRUE(m_published.m_vecCursors.empty()) << "a 3D-line design waits for its line";
 
-  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
-  polyline->AddPoint({0, 0});
-  polyline->AddPoint({100000, 0});
-  CGuidableGraphicalEntityList list(0, false);
-  list.PushBack(polyline);
-  CGraphicalEntity::Release(polyline);
   // A master alignment (kind 2) draws nothing; a 3D design line (kind 1) draws its corridor.
-  m_pProcessor->ProcessMessage(std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 2, 0));
+  m_pProcessor->ProcessMessage(StraightLine({0, 0}, {100000, 0}, 2, 0));
   EXPECT_EQ(afterLoad, engine->m_nCalls);
   EXPECT_EQ(drawnAfterLoad, drawn());
   EXPECT_TRUE(m_published.m_vecCursors.empty());
-  m_pProcessor->ProcessMessage(std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 1, 0));
+  m_pProcessor->ProcessMessage(StraightLine({0, 0}, {100000, 0}, 1, 0));
   EXPECT_EQ(afterLoad + 1, engine->m_nCalls);
   EXPECT_EQ(drawnAfterLoad + 1, drawn()) << "published for the plan view";
   ASSERT_EQ(1u, m_published.m_vecCursors.size());
