@@ -1,5 +1,5 @@
-// The name a 2D excavator profile takes from its file: only for version "1.0" exactly, and the
-// file name runs up to the last dot, so dotted names keep their inner dots.
+// The name a 2D excavator profile takes from its file (only for version "1.0" exactly, up to the
+// file name's last dot, so dotted names keep their inner dots) and the name it writes.
 #include <gtest/gtest.h>
 
 #include <tinyxml2.h>
@@ -39,6 +39,18 @@ TEST(TwoDHexProfileWordsCheck, OnlyVersionOneTakesTheFileName) {
     EXPECT_EQ(fixed, c.fixed) << c.path;
     EXPECT_EQ(profile.GetDirection(), -1) << "a first piece running back";
   }
+}
+
+TEST(TwoDHexProfileWordsCheck, ANameTooLongForItsBufferIsWrittenEmpty) {
+  // A name whose UTF-8 form does not fit 1024 bytes.
+  C2DHexProfile longName(std::string(1100, 'a'));
+  ASSERT_TRUE(longName.InsertAtCursor({1, -1}));
+  std::string text;
+  ASSERT_TRUE(C2DHexProfile::SerialiseProfile(text, longName));
+  EXPECT_NE(text.find("<profile name=\"\" version=\"1.0\">"), std::string::npos) << text.substr(0, 80);
+  C2DHexProfile fits(std::string(1000, 'b'));
+  ASSERT_TRUE(C2DHexProfile::SerialiseProfile(text, fits));
+  EXPECT_NE(text.find("<profile name=\"" + std::string(1000, 'b') + "\""), std::string::npos);
 }
 
 }  // namespace
