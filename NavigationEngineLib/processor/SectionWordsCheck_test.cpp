@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "NavigationEngineLib/engines/NavigationEngine.h"
+#include "NavigationEngineLib/guidance/DesignLocationHandle.h"
 #include "NavigationEngineLib/guidance/DesignPlaneParameters.h"
 #include "NavigationEngineLib/guidance/SectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/SectionProjection.h"
@@ -141,6 +143,76 @@ TEST_F(SectionFixture, ProfileRunsAlongTheHeading) {
   ASSERT_TRUE(Run(true));
   EXPECT_DOUBLE_EQ(record.m_dHeading, 0.7);
   EXPECT_DOUBLE_EQ(record.m_dDirection, 0.7);
+}
+
+// A design only between x = lo and x = hi: its section, asked for at a centre, is one point there.
+class CStripEngine : public CNavigationEngine {
+ public:
+  CStripEngine(double lo, double hi) : m_dLo(lo), m_dHi(hi) {}
+  double GetDesignElevation(const C3DCoord& p, CDesignLocationHandle*) override {
+    return p.x >= m_dLo && p.x <= m_dHi ? 100 : kNoValue;
+  }
+  int LoadDesign(const std::string&) override { return 0; }
+  bool ContinueLoading() override { return true; }
+  bool HasHorizontalGuidanceLine() override { return false; }
+  bool GetReferencePoint(C3DCoord&) override { return false; }
+  void CreateCrossSectionEntities(CSectionDesignEntities& section, const C3DCoord& centre, CDesignLocationHandle*,
+                                  double) override {
+    m_centre = centre;
+    section.AddPolyline().AddDesignPoint(0, 100);
+  }
+  C3DCoord m_centre{kNoValue, kNoValue, kNoValue};
+
+ private:
+  double m_dLo, m_dHi;
+};
+
+// With no design under the focus point the section is cut at the guidance point and moved by how
+// far that lies from the focus along the section: ahead of the focus (along the section's
+// direction) positive, behind it negative, and not at all when it lies across a profile.
+TEST(SectionWordsCheckGuidancePoint, TheSectionMovesByWhereTheGuidancePointLiesAlongIt) {
+  const struct {
+    const char* name;
+    int focus;  // 0 left tip, 1 right tip, 2 centre
+    bool profile;
+    double lo, hi, guidanceX;
+    double along;  // where the engine's centre point lands
+  } cases[] = {
+      {"focus left tip, guidance right of it", 0, false, 0, 0.9, 0.5, 1.5},
+      {"focus right tip, guidance left of it", 1, false, 0, 0.9, 0.5, -2.5},
+      {"focus centre, guidance left of it", 2, false, 0, 0.9, 0.5, -0.5},
+      {"focus centre, guidance right of it", 2, false, 1.2, 2.0, 1.5, 0.5},
+      {"profile: guidance across the heading", 0, true, 0, 0.9, 0.5, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A blade from (-1, 0) to (3, 0) heading north: the cross section runs east along it.
+    CMachinePosition position(500, c.focus);
+    position.LeftPosition = {-1, 0, 100};
+    position.RightPosition = {3, 0, 100};
+    position.CentrePosition = {1, 0, 100};
+    position.BladeOrientation = 0;
+    position.MachOrientation = 0;
+    CStripEngine engine(c.lo, c.hi);
+    std::shared_ptr<CDesignLocationHandle> handles[14];
+    for (auto& handle : handles) handle = std::make_shared<CDesignLocationHandle>();
+    CVerticalGuidanceValues values;  // method 0, a 3D method
+    CSectionInputs inputs;
+    inputs.m_pEngine = &engine;
+    inputs.m_apHandles = handles;
+    inputs.m_pValues = &values;
+    inputs.m_dBladeWidth = 4;
+    inputs.m_guidancePoint = {c.guidanceX, 0, 0};
+    CSectionDesignEntities record(500);
+    bool elevation = true;
+    ASSERT_TRUE(UpdateSectionDesignEntities(record, position, inputs, c.profile, elevation, [] { return true; }));
+    EXPECT_FALSE(elevation);
+    EXPECT_EQ(engine.m_centre.x, c.guidanceX) << "cut at the guidance point";
+    ASSERT_EQ(record.m_Polylines.size(), 1u);
+    EXPECT_NEAR(record.m_Polylines[0].m_vecPoints[0].m_dAlong, c.along, 1e-9);
+    const C3DCoord& focus = position.GetFocusPoint(c.focus);
+    EXPECT_EQ(record.m_Centre, (C3DCoord{focus.x, focus.y, 0})) << "the centre stays the focus point";
+  }
 }
 
 }  // namespace
