@@ -1,5 +1,6 @@
 // Reference surface offset files written on the office side, with CRLF line ends: the names keep
-// no line end, and offsets of exactly 300 m either way are accepted.
+// no line end, an offset is the number its line starts with, and offsets of exactly 300 m either
+// way are accepted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,6 +33,7 @@ TEST_F(ReferenceSurfaceFileWordsCheck, CRLFFilesGiveCleanNamesAndTheLimitsAreIns
        {{"Sub grade", -0.15}, {"Sub base", -0.3}},
        false,
        nullptr},
+      {"an offset followed by its unit", header + "1\r\nSub\r\n-0.25 m\r\n", {{"Sub", -0.25}}, false, nullptr},
       {"limits are inside",
        header + "2\r\nTop\r\n300\r\nBottom\r\n-300\r\n",
        {{"Top", 300}, {"Bottom", -300}},
