@@ -258,6 +258,17 @@ class KelvorNavigationProcessorTest : public host::testing::CTempRootTest {
     engine->m_nLoadSteps = steps;
     return engine;
   }
+  // A guidable line of the kind and subtype along the straight from `from` to `to` (integer units).
+  static std::shared_ptr<const CGuidableLine> StraightLine(CIntegerPoint from, CIntegerPoint to, int32_t kind,
+                                                           int32_t subtype) {
+    CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
+    polyline->AddPoint(from);
+    polyline->AddPoint(to);
+    CGuidableGraphicalEntityList list(0, false);
+    list.PushBack(polyline);
+    CGraphicalEntity::Release(polyline);
+    return std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, kind, subtype);
+  }
   void Request(int kind, const std::string& path = "\\JXData\\Designs\\site\\design.vqy") {
     auto details = std::make_shared<CDesignFileDetails>();
     details->m_nKind = kind;
@@ -385,6 +396,26 @@ TEST_F(KelvorNavigationProcessorTest, ALongLoadYieldsEachStepAndReportsOnceWhenL
   EXPECT_EQ("\\JXData\\Designs\\site\\design.vqy", navigation->GetString(regid::Navigation::LoadedFile));
 }
 
+// A design whose folder holds a refused reference surface offset file still loads, and the load
+// reports it with status 6; a good file loads as status 0.
+TEST_F(KelvorNavigationProcessorTest, ARefusedOffsetFileLoadsTheDesignWithStatus6) {
+  // The offset file lies in the design's folder below the data folder.
+  WriteHost("JXData/road/surfaces.OFS", "QUENRIX REFSURFACE FILE\r\nV1.00\r\n0\r\n");
+  WriteHost("JXData/road/design.vqy", "");
+  m_engines.push_back(MakeEngine());
+  Request(4, "\\JXData\\road\\design.vqy");
+  RunLoad();
+  EXPECT_EQ((std::vector<unsigned>{6}), m_published.m_vecLoadStatuses);
+  EXPECT_TRUE(m_pProcessor->IsDesignLoaded());
+
+  WriteHost("JXData/road/surfaces.OFS", "QUENRIX REFSURFACE FILE\r\nV1.00\r\n1\r\nSub\r\n-0.2\r\n");
+  m_published.m_vecLoadStatuses.clear();
+  m_engines.push_back(MakeEngine());
+  Request(4, "\\JXData\\road\\design.vqy");
+  RunLoad();
+  EXPECT_EQ((std::vector<unsigned>{0}), m_published.m_vecLoadStatuses);
+}
+
 TEST_F(KelvorNavigationProcessorTest, LoadFailuresEndTheLoadWithTheirStatus) {
   {
     // Too little design memory left while loading.
@@ -509,13 +540,7 @@ TEST_F(KelvorNavigationProcessorTest, ASectionRecordIsReusedOnlyOnceNobodyHoldsI
 // horizontal guidance per position, and the engine the stationing; before the design loads, or
 // for a design that is no profile, none of them (nor reach guidance) is published.
 TEST_F(KelvorNavigationProcessorTest, TheCycleGuidesToTheActiveLineAndStationsOnTheEngine) {
-  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
-  polyline->AddPoint({-1000000, 30000});
-  polyline->AddPoint({1000000, 30000});  // east along y = 3 m
-  CGuidableGraphicalEntityList list(0, false);
-  list.PushBack(polyline);
-  CGraphicalEntity::Release(polyline);
-  auto line = std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 0, 0);
+  auto line = StraightLine({-1000000, 30000}, {1000000, 30000}, 0, 0);  // east along y = 3 m
   auto offerLine = [&] {
     m_pProcessor->ProcessMessage(line);
     m_pProcessor->ProcessMessage(
@@ -543,6 +568,38 @@ TEST_F(KelvorNavigationProcessorTest, TheCycleGuidesToTheActiveLineAndStationsOn
   ASSERT_EQ(m_published.m_vecStationing.size(), 1u);
   EXPECT_DOUBLE_EQ(m_published.m_vecStationing[0]->m_dStation, 999);  // the left tip, the focus setting 0
   EXPECT_TRUE(m_published.m_vecReach.empty());
+}
+
+// Every guidable line reaches the engine with the corner limits of the 3D-line settings: half the
+// edge distance, and that over the cosine of half the cut-off angle; an empty line as none.
+TEST_F(KelvorNavigationProcessorTest, GuidableLinesReachTheEngineWithTheCornerLimitsOfTheSettings) {
+  struct CLineRecordingEngine : CAnalyticPlaneEngine {
+    void OnGuidableLine(std::shared_ptr<const CGuidableLine> line, double factor, double halfWidth) override {
+      m_vecLines.push_back({line, factor, halfWidth});
+    }
+    struct CSeen {
+      std::shared_ptr<const CGuidableLine> m_pLine;
+      double m_dFactor, m_dHalfWidth;
+    };
+    std::vector<CSeen> m_vecLines;
+  };
+  auto engine = std::make_shared<CLineRecordingEngine>();
+  engine->m_dZ0 = 100;
+  m_engines.push_back(engine);
+  Request(4);
+  RunLoad();
+  CKelvorRegKey* navigation = m_pRegistry->GetNavigationRegKey();
+  navigation->SetDouble(regid::Navigation::X3DLineDesignEdgeDistance, 3, eLogNever);
+  navigation->SetDouble(regid::Navigation::X3DLineAngleToBeginCornerCutoff, 60, eLogNever);
+
+  auto line = StraightLine({0, 0}, {100000, 0}, 3, 1);
+  m_pProcessor->ProcessMessage(line);
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CGuidableLine>(std::make_shared<CGuidableLine>(3)));
+  ASSERT_EQ(engine->m_vecLines.size(), 2u);
+  EXPECT_EQ(engine->m_vecLines[0].m_pLine, line);
+  EXPECT_DOUBLE_EQ(engine->m_vecLines[0].m_dHalfWidth, 1.5);
+  EXPECT_NEAR(engine->m_vecLines[0].m_dFactor, 1.5 / std::cos(30 * kPi / 180), 1e-12);
+  EXPECT_EQ(engine->m_vecLines[1].m_pLine, nullptr) << "an empty line reaches the engine as none";
 }
 
 // Each finished load tells the run screen and the working-surface dialog the road's template
@@ -722,18 +779,12 @@ TEST_F(KelvorNavigationProcessorTest, A3DLineDesignDrawsEachArrivingLineAndResto
   const auto drawnAfterLoad = drawn();
   EXPECT_TRUE(m_published.m_vecCursors.empty()) << "a 3D-line design waits for its line";
 
-  CGraphicalEntity* polyline = CreateLineworkEntity(eLineworkPolyline, 0, false);
-  polyline->AddPoint({0, 0});
-  polyline->AddPoint({100000, 0});
-  CGuidableGraphicalEntityList list(0, false);
-  list.PushBack(polyline);
-  CGraphicalEntity::Release(polyline);
   // A master alignment (kind 2) draws nothing; a 3D design line (kind 1) draws its corridor.
-  m_pProcessor->ProcessMessage(std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 2, 0));
+  m_pProcessor->ProcessMessage(StraightLine({0, 0}, {100000, 0}, 2, 0));
   EXPECT_EQ(afterLoad, engine->m_nCalls);
   EXPECT_EQ(drawnAfterLoad, drawn());
   EXPECT_TRUE(m_published.m_vecCursors.empty());
-  m_pProcessor->ProcessMessage(std::make_shared<const CGuidableLine>(list, CIntegerSpace(), 0, false, 1, 0));
+  m_pProcessor->ProcessMessage(StraightLine({0, 0}, {100000, 0}, 1, 0));
   EXPECT_EQ(afterLoad + 1, engine->m_nCalls);
   EXPECT_EQ(drawnAfterLoad + 1, drawn()) << "published for the plan view";
   ASSERT_EQ(1u, m_published.m_vecCursors.size());

@@ -167,6 +167,37 @@ TEST_F(RoadEngineTest, StringNamesAndTemplateMode) {
   EXPECT_EQ(off.m_dDirection, kNoValue);
 }
 
+// The side prefix before a name's first "|" sets the template mode, the string classified last
+// deciding between side and centre strings; every name is shown without that prefix.
+TEST_F(RoadEngineTest, TheStringClassifiedLastDecidesTheTemplateMode) {
+  const struct {
+    const char* left;
+    const char* right;
+    int mode;
+    const char* leftShown;
+    const char* rightShown;
+  } cases[] = {
+      {"C|crown", "R|edge", 1, "crown", "edge"},
+      {"R|edge", "RC|kerb", 2, "edge", "kerb"},
+      {"X|ditch", "lc|kerb", 0, "ditch", "kerb"},  // unknown and lower-case prefixes classify nothing
+      {"LC", "kerb|top|of", 0, "LC", "top|of"},    // no "|", or only the first one counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.left) + " " + c.right);
+    CRoadNavigationEngine engine("Master Alignment", 0.01, 5);
+    ASSERT_GT(Load(engine, Road(c.left, c.right)), 0);
+    EXPECT_EQ(engine.GetRoadTemplateMode(), c.mode);
+    const auto handle = engine.CreateLocationHandle();
+    CSectionDesignEntities section;
+    engine.BuildCrossSection(section, {5001, 5100, 0}, handle.get(), 20);
+    ASSERT_EQ(section.m_Polylines.size(), 1u);
+    const CSectionPolyline& cut = section.m_Polylines[0];
+    ASSERT_EQ(cut.m_vecPoints.size(), 3u);
+    EXPECT_EQ(cut.m_vecPoints[0].m_strLabel, c.leftShown);
+    EXPECT_EQ(cut.m_vecPoints[2].m_strLabel, c.rightShown);
+  }
+}
+
 TEST_F(RoadEngineTest, PlanViewIsGivenOnce) {
   const int calls = Load(m_engine, Road());
   ASSERT_GT(calls, 0);

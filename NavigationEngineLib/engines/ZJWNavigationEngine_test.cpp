@@ -286,6 +286,34 @@ TEST_F(ZJWEngineTest, TwiceLoadedOtherDesignsAndUnloadedPages) {
   EXPECT_NE(kNoValue, engine->GetDesignElevation(inside, handle.get())) << "a fresh search finds the page again";
 }
 
+// With verbose paging logging every arriving and leaving page is logged; unloading all pages
+// empties the table and lets every handle search afresh.
+TEST_F(ZJWEngineTest, VerbosePagingLogsPagesInAndOutAndUnloadAllClearsTheHandles) {
+  auto engine = Loaded(WriteDesign("design.zjw"));
+  CTraceCapture capture;
+  Page(*engine, 0, 0);
+  EXPECT_FALSE(capture.Contains("SL(0,0)[0]")) << "quiet without verbose paging logging";
+  engine->m_bVerbosePagingLogging = true;
+  Page(*engine, 1, 1);
+  const auto loaded = capture.Matching("SL(1,1)[0] ");
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_NE(loaded[0].find("ms("), std::string::npos) << loaded[0];
+  EXPECT_NE(loaded[0].find("ms)"), std::string::npos) << loaded[0];
+  Unload(*engine, 1, 1);
+  EXPECT_EQ(capture.Count("SU(1,1)[0] in "), 1u);
+
+  Page(*engine, 1, 1);
+  auto handle = engine->CreateLocationHandle();
+  auto* tin = static_cast<CTINDesignLocationHandle*>(handle.get());
+  ASSERT_NE(kNoValue, engine->GetDesignElevation({kOriginE + 150.0, kOriginN + 150.0, 0}, handle.get()));
+  ASSERT_NE(nullptr, tin->m_pCurrent);
+  auto all = std::make_shared<CZJWPagedEntry>("all", engine->GetScheme()->GetId(), ePagedEntryUnloadAll, CPageKey{});
+  engine->OnPagedEntry(all);
+  EXPECT_EQ(0u, engine->GetPageCount());
+  EXPECT_EQ(nullptr, tin->m_pCurrent);
+  EXPECT_EQ(kNoValue, engine->GetDesignElevation({kOriginE + 150.0, kOriginN + 150.0, 0}, handle.get()));
+}
+
 // Side lists that pair several triangles of one page with one triangle of its neighbour: page
 // (0,1) whose east list names one triangle for every entry. Stitched, it rang several triangles of
 // (1,1) together as copies of one, and unloading (1,1) left an edge of (0,1) on one of them, freed

@@ -65,7 +65,8 @@ struct CHorizontalGuidanceInputs {
 // The offsets across the blade (metres, relative to the guidance point, negative to the left) give
 // the four tip distances of a record: nearest feature left and right of the guidance point, each
 // from its tip, and the outermost left and right features from their tips. All 1e308 without
-// offsets; the left and right tips lie at -leftReach and +rightReach.
+// offsets. leftTip and rightTip are the tips' own offsets from the guidance point (the left one
+// negative).
 struct CFeatureDistances {
   double m_dLeft = 1e308;
   double m_dRight = 1e308;
@@ -78,10 +79,10 @@ CFeatureDistances ComputeFeatureDistances(const std::vector<double>& offsets, do
 // above 50, unchanged between them or when either direction is unknown.
 bool ApplyHeadingHysteresis(bool onLine, double lineAzimuth, double heading);
 
-// The status of a record (only when both limits are known; else 64000 stands): 64001 not valid,
-// 64005 no offset, 64004 beyond the sideshift limit, else 64000; then 64000 and 64004 become
-// 64006 when the blade is turned more than 90 degrees from the travel, or 64003 when it is turned
-// more than the circle limit.
+// The status of a record (the calculator asks only when both limits are known; else the record
+// keeps 64000): 64001 not valid, 64005 no offset, 64004 beyond the sideshift limit, else 64000;
+// then 64000 and 64004 become 64006 when the blade is turned more than 90 degrees from the
+// travel, or 64003 when it is turned more than the circle limit.
 DWORD ComputeSideshiftStatus(bool valid, double offset, double sideshiftLimit, double circleLimit,
                              double bladeOrientation, double velocityAzimuth);
 

@@ -59,8 +59,13 @@ void BuildEngineSection(CSectionDesignEntities& record, const CMachinePosition& 
   } else if (inputs.m_guidancePoint.x != kNoValue) {
     const C3DCoord guidance{inputs.m_guidancePoint.x, inputs.m_guidancePoint.y, focus.z};
     engine.BuildCrossSection(record, guidance, inputs.m_apHandles[1].get(), halfWidth);
-    const double d = std::hypot(focus.x - guidance.x, focus.y - guidance.y);
-    record.ShiftSection(position.m_nBladeFocus != 0 ? -d : d, false);
+    // The engine measured from the guidance point, the record measures from the focus point: the
+    // section moves by where the guidance point lies along it from the focus. Along the blade that
+    // is their plan distance, ahead of the focus positive whichever blade point the focus is;
+    // across a profile it is nothing.
+    const double d =
+        (guidance.x - focus.x) * std::sin(record.m_dDirection) + (guidance.y - focus.y) * std::cos(record.m_dDirection);
+    record.ShiftSection(d, false);
   }
   if (remembered != kNoValue) record.RotateSection(remembered, slope);
 }
