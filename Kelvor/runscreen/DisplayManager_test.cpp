@@ -1821,3 +1821,87 @@ TEST_F(DesignStorageRuleTest, TheDesignKeysCardIsTheDesignListsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheFocusCyclesThroughTheCentreWhereTheMachineHasOne) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_bMachineHasCentreFocus = true;
+  Make(facts);
+  for (const char* expected : {"Blade:\nCenter", "Blade:\nRight", "Blade:\nLeft"}) {
+    m_manager->SoftkeyReleased(0);
+    m_manager->RefreshSoftkeys();
+    EXPECT_EQ(Caption(0), expected);
+  }
+}
+
+TEST_F(RunScreenDisplayManagerTest, BenchKeysAnnounceTheirShortAndLongPresses) {
+  Make(Excavator2D(13));
+  m_manager->ProcessMessage(std::make_shared<const CMachinePositionStatus>());
+  m_manager->RefreshSoftkeys();
+  ASSERT_EQ(Caption(4), "Bench\nRotation");
+  ASSERT_EQ(Caption(5), "Bench");
+  m_manager->SoftkeyReleased(5);  // bench: configuration change 61
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{61}));
+  m_bus.m_changes.clear();
+  for (int position : {4, 5}) {  // held: bench rotation 63, bench 65
+    m_manager->SoftkeyPressed(position);
+    ASSERT_FALSE(m_bus.m_timers.empty());
+    m_bus.m_timers.back()->OnTimeout();
+    DeliverEvents();
+    m_manager->SoftkeyReleased(position);
+  }
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{63, 65}));
+  // The dual slope key announces its step.
+  m_bus.m_changes.clear();
+  Make(Excavator2D(14));
+  m_manager->SoftkeyReleased(3);
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{55}));
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheToggleKeyTurnsTheTargetCrossSlopeOver) {
+  SSoftkeyFacts facts;
+  facts.m_options.set();
+  facts.m_nMachineType = 24;
+  facts.m_bIs2DSystemType = true;
+  facts.m_nMethod = 8;
+  facts.m_nLeftSource = 3;
+  facts.m_nRightSource = 1;
+  facts.m_dTargetCrossSlope = 0.02;
+  Make(facts);
+  ASSERT_EQ(m_manager->GetShownKey(1), m_manager->GetKey(S::eToggle));
+  m_manager->SoftkeyReleased(1);
+  EXPECT_DOUBLE_EQ(m_services->m_facts.m_dTargetCrossSlope, -0.02);
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheLaserKeySaysOnOrOffAndTurnsTheLaserOver) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nSystemType = 28;
+  facts.m_bLaserUsedForGuidance = true;
+  Make(facts);
+  EXPECT_EQ(Caption(4), "Laser:\nOn");
+  facts.m_bLaserUsedForGuidance = false;
+  Make(facts);
+  EXPECT_EQ(Caption(4), "Laser:\nOff");
+  m_manager->SoftkeyReleased(4);
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{28}));
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheExcavatorLaserModeFollowsTheMethodAndTheBenchMode) {
+  struct Case {
+    int method, benchMode;
+    bool laserMode;
+  } cases[] = {{12, 1, true}, {14, 0, true}, {15, 2, true}, {15, 1, false}, {16, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " " << c.benchMode);
+    SSoftkeyFacts facts = Excavator2D(c.method);
+    facts.m_n2DBenchMode = c.benchMode;
+    Make(facts);
+    m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+        CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(69), 0}));
+    EXPECT_EQ(m_manager->Is2DExcavatorLaserMode(), c.laserMode);
+    EXPECT_NE(m_manager->GetPendingLaserTimer(), nullptr);
+  }
+}
+
+}  // namespace
