@@ -42,6 +42,7 @@
 #include "NavigationEngineLib/testing/GuidanceMethodForTest.h"
 #include "NavigationEngineLib/testing/NoPagesScheme.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceCodes.h"
+#include "SharedLib/ui/GraphicalScreenWindowMessage.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -1126,6 +1127,25 @@ TEST_F(PlanViewMapTest, StatusModeSixWithoutA3DSensor) {
   map.RunDisplayStep();
   EXPECT_EQ(map.GetStatusMode(), CPlanViewMap::kStatusNo3DSensor);
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/views/planviewmap-status6.png");
+}
+
+TEST_F(PlanViewMapTest, TheMapsOwnAnswersAndOnlyScreenZerosWindow) {
+  CTestPlanViewMap& map = Open(480, 272);
+  EXPECT_EQ(map.GetThreadName(), "PlanViewMap");
+  EXPECT_DOUBLE_EQ(map.GetAutoPanMargin(), 0.05);  // AutoPanMargin 5 percent
+  EXPECT_DOUBLE_EQ(map.GetZoomMargin(), 0.05);
+  EXPECT_DOUBLE_EQ(map.GetDefaultHalfWidth(), 25.0);
+  // A dialog's control for screen 1 is not the map's.
+  auto other = std::make_shared<CGraphicalScreenWindowMessage>();
+  other->m_nScreenId = 1;
+  other->m_hDC = m_hControl;
+  other->m_nRight = 100;
+  other->m_nBottom = 50;
+  map.ProcessMessage(std::shared_ptr<const CGraphicalScreenWindowMessage>(other));
+  EXPECT_EQ(map.GetCanvasRect(), CRect(0, 0, 480, 272));
+  other->m_nScreenId = 0;
+  map.ProcessMessage(std::shared_ptr<const CGraphicalScreenWindowMessage>(other));
+  EXPECT_EQ(map.GetCanvasRect(), CRect(0, 0, 100, 50));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <typeinfo>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "Kelvor/views/PlanViewExcavatorArtist.h"
 #include "Kelvor/views/PlanViewMachineArtists.h"
+#include "Kelvor/views/PlanViewMap.h"
 #include "Kelvor/views/VehicleArtistFactory.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/drawing/Palette.h"
@@ -479,6 +481,42 @@ TEST_F(PlanViewVehicleArtistTest, BladeMarkersWarningSignAndATurnedViewMatchThei
   artist->Draw(m_pCanvas->GetCompositeDC());
   ShowScreen();
   host::testing::ExpectScreenMatchesFile(Reference("symbol-markers"));
+}
+
+TEST_F(PlanViewVehicleArtistTest, EachMachineTypeGetsItsSymbol) {
+  struct Case {
+    int machineClass;
+    bool conveyorAtFront;
+    const std::type_info& symbol;
+  } cases[] = {
+      {23, false, typeid(CPlanViewDozerArtist)},
+      {38, false, typeid(CPlanViewDozerArtist)},
+      {24, false, typeid(CPlanViewGraderArtist)},
+      {25, false, typeid(CPlanViewExcavatorArtist)},
+      {37, false, typeid(CPlanViewExcavatorArtist)},
+      {26, false, typeid(CPlanViewScraperArtist)},
+      {27, false, typeid(CPlanViewTowedScraperArtist)},
+      {28, false, typeid(CPlanViewCarryAllScraperArtist)},
+      {29, false, typeid(CPlanViewWheelTractorArtist)},
+      {31, false, typeid(CPlanViewWheelTractorArtist)},
+      {30, false, typeid(CPlanViewWheelLoaderArtist)},
+      {32, false, typeid(CPlanViewCompactorArtist)},
+      {39, false, typeid(CPlanViewCompactorArtist)},
+      {33, false, typeid(CPlanViewForemansTruckArtist)},
+      {34, false, typeid(CPlanViewGenericVehicleArtist)},
+      {36, true, typeid(CPlanViewMillerPlanerArtist)},
+      {36, false, typeid(CPlanViewRearConveyorMillerPlanerArtist)},
+  };
+  for (const Case& c : cases) {
+    CVehicleArtistConfig config = Config(c.machineClass);
+    config.m_bConveyorAtFront = c.conveyorAtFront;
+    auto artist = CreatePlanViewVehicleArtist(m_pCanvas.get(), nullptr, config);
+    ASSERT_NE(artist, nullptr) << c.machineClass;
+    const CPlanViewVehicleArtist& made = *artist;
+    EXPECT_TRUE(typeid(made) == c.symbol) << c.machineClass << " " << c.conveyorAtFront;
+  }
+  for (int type : {22, 35, 40}) EXPECT_FALSE(HasPlanViewSymbol(type)) << type;
+  for (int type : {23, 34, 36, 39}) EXPECT_TRUE(HasPlanViewSymbol(type)) << type;
 }
 
 }  // namespace
