@@ -1148,4 +1148,49 @@ TEST_F(PlanViewMapTest, TheMapsOwnAnswersAndOnlyScreenZerosWindow) {
   EXPECT_EQ(map.GetCanvasRect(), CRect(0, 0, 100, 50));
 }
 
+TEST_F(PlanViewMapTest, TheCoverageCursorNeedsAModelAndACoverageRecordingMode) {
+  CTestPlanViewMap& map = Open(480, 272);
+  struct Case {
+    int model, mode, shownLayer;
+    bool possible;
+  } cases[] = {{1, 1, 0, true},  {1, 6, 1, true},  {1, 7, 1, true}, {1, 7, 2, false},
+               {1, 6, 2, true},  {0, 1, 0, false}, {1, 3, 0, false}, {1, 8, 0, false}};
+  for (const Case& c : cases) {
+    GetNavigationRegKey()->SetByte(regid::Navigation::Model, static_cast<BYTE>(c.model), eLogAlways);
+    GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, static_cast<BYTE>(c.mode), eLogAlways);
+    map.ProcessMessage(Event<EConfigurationChange>(6));  // the model is taken on a design change
+    CPlanViewMap::SetShownCoverageLayer(c.shownLayer);
+    EXPECT_EQ(map.IsCoverageCursorPossible(), c.possible) << c.model << " " << c.mode << " " << c.shownLayer;
+  }
+  CPlanViewMap::SetShownCoverageLayer(0);
+  GetNavigationRegKey()->SetByte(regid::Navigation::Model, 0, eLogAlways);
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 0, eLogAlways);
+}
+
+TEST_F(PlanViewMapTest, EachReleasedArrowTakesBackItsOwnDirectionAndAModeAboveFourIsIgnored) {
+  CTestPlanViewMap& map = Open(480, 272);
+  Show();
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(5));
+  EXPECT_FALSE(map.IsSelectionActive());
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(1));
+  ASSERT_TRUE(map.IsSelectionActive());
+  CGraphicalSelectionArtist* cursor = map.GetSelectionArtist();
+  map.ProcessMessage(Event<ESimpleUIEvent>(37));  // left down
+  map.ProcessMessage(Event<ESimpleUIEvent>(35));  // up down
+  EXPECT_EQ(cursor->GetVelocityX(), -1);
+  EXPECT_EQ(cursor->GetVelocityY(), -1);
+  map.ProcessMessage(Event<ESimpleUIEvent>(39, 1));  // left released
+  EXPECT_EQ(cursor->GetVelocityX(), 0);
+  EXPECT_EQ(cursor->GetVelocityY(), -1);
+  map.ProcessMessage(Event<ESimpleUIEvent>(36));     // down down: the two cancel
+  map.ProcessMessage(Event<ESimpleUIEvent>(39, 4));  // down released
+  EXPECT_EQ(cursor->GetVelocityY(), -1);
+  map.ProcessMessage(Event<ESimpleUIEvent>(38));     // right down
+  map.ProcessMessage(Event<ESimpleUIEvent>(39, 9));  // any other parameter stops it
+  EXPECT_EQ(cursor->GetVelocityX(), 0);
+  EXPECT_EQ(cursor->GetVelocityY(), 0);
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(0));
+  EXPECT_FALSE(map.IsSelectionActive());
+}
+
 }  // namespace
