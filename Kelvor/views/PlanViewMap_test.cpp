@@ -1193,4 +1193,30 @@ TEST_F(PlanViewMapTest, EachReleasedArrowTakesBackItsOwnDirectionAndAModeAboveFo
   EXPECT_FALSE(map.IsSelectionActive());
 }
 
+// Showing a point shows 3.25 blade widths either side of it.
+TEST_F(PlanViewMapTest, ZoomToAPointShowsSixAndAHalfBladeWidths) {
+  CTestPlanViewMap& map = Open(480, 272);
+  ASSERT_NE(map.GetVehicleArtist(), nullptr);
+  const double width = map.GetVehicleArtist()->GetBladeWidth();
+  ASSERT_GT(width, 0);
+  ASSERT_TRUE(map.ZoomToPoint(100, 200));
+  const CIntegerRect view = map.GetRequestedView();
+  EXPECT_NEAR(view.GetWidth(), 2 * 3.25 * width * 10000, 2);
+  EXPECT_NEAR(view.GetHeight(), 2 * 3.25 * width * 10000, 2);
+  EXPECT_TRUE(view.GetCentre().IsWithin(CIntegerPoint(1000000, 2000000), 1));
+}
+
+// Attached to a dialog's control but not shown on the run screen, the map counts the dialog's
+// zoom keys (44, 45) but not the run screen's (5, 6).
+TEST_F(PlanViewMapTest, AnAttachedMapCountsOnlyTheDialogsZoomKeys) {
+  CTestPlanViewMap& map = Open(480, 272);
+  ASSERT_FALSE(map.IsWindowShown());
+  Queue(5);
+  Queue(44);
+  Queue(44);
+  Queue(45);
+  Queue(6);
+  EXPECT_EQ(map.GetPendingZoomSteps(), 1);
+}
+
 }  // namespace
