@@ -519,4 +519,34 @@ TEST_F(PlanViewVehicleArtistTest, EachMachineTypeGetsItsSymbol) {
   for (int type : {23, 34, 36, 39}) EXPECT_TRUE(HasPlanViewSymbol(type)) << type;
 }
 
+// Headings below zero are counted from a full turn and rounded to the nearest step: -0.03 rad is
+// step 127 of 128 at 1 cm a pixel (symbol scale 31) and still step 64 of 64 at 1 m a pixel.
+TEST_F(PlanViewVehicleArtistTest, NegativeHeadingsRoundToTheStepsOfAFullTurn) {
+  struct Case {
+    int32_t unitsPerPixel;
+    double heading;
+    int step;
+  } cases[] = {{kCentimetrePerPixel, -0.03, 127}, {kCentimetrePerPixel, -0.01, 128}, {kMetrePerPixel, -0.03, 64},
+               {kCentimetrePerPixel, 0.03, 1},    {kMetrePerPixel, 0.06, 1},          {kMetrePerPixel, 0.05, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.unitsPerPixel << " " << c.heading);
+    auto artist = Make<CPlanViewDozerArtist>(c.unitsPerPixel, false, nullptr, Config(23));
+    artist->OnMachinePosition(BladeAt(1, -1, c.heading, 3.133));
+    Draw(*artist);
+    EXPECT_EQ(artist->GetLastHeadingStep(), c.step);
+  }
+}
+
+// On machine class 38 the blade width is the distance between the measured tips (in 3D).
+TEST_F(PlanViewVehicleArtistTest, AClass38BladeIsAsWideAsItsTipsAreApart) {
+  for (const int machineClass : {38, 23}) {
+    SCOPED_TRACE(machineClass);
+    auto artist = Make<CPlanViewDozerArtist>(kCentimetrePerPixel, false, nullptr, Config(machineClass));
+    auto position = BladeAt(1, -1, 0, 4.0);
+    position->RightPosition.z = 3.0;  // 4 across and 3 up: 5 apart
+    artist->UpdateMachinePosition(position);
+    EXPECT_DOUBLE_EQ(artist->GetBladeWidth(), machineClass == 38 ? 5.0 : 3.133);
+  }
+}
+
 }  // namespace
