@@ -147,6 +147,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_adSonicOffsets[1] = guidance.GetRightSonicReferenceOffset() + guidance.GetRightSonicLiftVerticalOffset();
   f.m_bExcavatorLaserCatcherEnabled = guidance.IsExcavatorLaserCatcherEnabled();
   if (IsExcavatorFamilyType(f.m_nMachineType)) f.m_bCurrentBucketTilts = IsCurrentExcavatorBucketTiltBucket();
+  f.m_bExcavatorRotationGuidanceFull = IsExcavatorRotationGuidanceFull();
   f.m_bAutoReverseCrossSlopeOff = !guidance.IsAutoReverseCrossSlopeEnabled();
   f.m_n2DBenchMode = guidance.Get2DBenchMode();
   f.m_bOffsetAllowed = true;

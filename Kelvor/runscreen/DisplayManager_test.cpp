@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
@@ -1902,6 +1903,17 @@ TEST_F(RunScreenDisplayManagerTest, TheExcavatorLaserModeFollowsTheMethodAndTheB
     EXPECT_EQ(m_manager->Is2DExcavatorLaserMode(), c.laserMode);
     EXPECT_NE(m_manager->GetPendingLaserTimer(), nullptr);
   }
+}
+
+// The bench rotation key needs the excavator's rotation guidance fully on: the facts the running
+// program reads must say so.
+TEST(LiveSoftkeyFactsTest, TheExcavatorsRotationGuidanceIsRead) {
+  CMachineTestRegistry registry(37);  // a backhoe loader: a fixed body
+  EXPECT_FALSE(ReadLiveSoftkeyFacts().m_bExcavatorRotationGuidanceFull);
+  WriteStoreInt("Machine.Dimensions.Hex.CabRotationEnabled", 1);
+  WriteStoreInt("Display.VGSettings.Hex.CabRotationEnabled", 1);
+  ASSERT_TRUE(IsExcavatorRotationGuidanceFull());
+  EXPECT_TRUE(ReadLiveSoftkeyFacts().m_bExcavatorRotationGuidanceFull);
 }
 
 }  // namespace

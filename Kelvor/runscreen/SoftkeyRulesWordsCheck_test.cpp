@@ -234,4 +234,49 @@ TEST(SoftkeyRulesWordsCheck, SensorIconCells) {
   }
 }
 
+TEST(SoftkeyRulesWordsCheck, BladeAndDirectionKeysAndWhoHasNone) {
+  struct Case {
+    const char* name;
+    int type, mast, mounting, method;
+    bool compactorIC;
+    int key0, key1;
+  };
+  const Case cases[] = {
+      {"3D dozer on GNSS", 23, 2, 0, 0, false, K(S::eBlade), K(S::eDirection)},
+      {"mast at mounting location 4", 23, 2, 4, 0, false, kNone, K(S::eDirection)},
+      {"type 38 without a mast sensor", 38, 0, 0, 0, false, K(S::eSensors), K(S::eDirection)},
+      {"excavator: no direction", 25, 2, 0, 0, false, K(S::eBlade), kNone},
+      {"backhoe loader: no direction", 37, 2, 0, 0, false, K(S::eBlade), kNone},
+      {"compactor with intelligent compaction", 32, 2, 0, 0, true, K(S::eBlade), kNone},
+      {"mast sensor 1: no direction", 24, 1, 0, 0, false, K(S::eBlade), kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SSoftkeyFacts f = Base(c.type);
+    f.m_bIs3DSystemType = true;
+    f.m_nMastSensorType = c.mast;
+    f.m_nMastMountingLocation = c.mounting;
+    f.m_nMethod = c.method;
+    f.m_bCompactorWithIntelligentCompaction = c.compactorIC;
+    SSoftkeyState st;
+    st.m_bDirectionKeyShown = true;
+    const auto p = Panel(f, st);
+    EXPECT_EQ(p[0], c.key0);
+    EXPECT_EQ(p[1], c.key1);
+  }
+  // Type 38 shows the blade key whatever its mast: the sensors key covers it at 0 above, so take
+  // that away by giving it a positioning mast at mounting location 4.
+  SSoftkeyFacts t = Base(38);
+  t.m_nMastSensorType = 3;
+  t.m_nMastMountingLocation = 4;
+  EXPECT_EQ(Panel(t)[0], K(S::eBlade));
+  // A compactor with intelligent compaction has no horizontal offset key.
+  SSoftkeyFacts ic = Base(39);
+  ic.m_nModel = 1;
+  ic.m_nMastSensorType = 2;
+  EXPECT_EQ(Panel(ic)[2], K(S::eHorizontalOffset));
+  ic.m_bCompactorWithIntelligentCompaction = true;
+  EXPECT_EQ(Panel(ic)[2], kNone);
+}
+
 }  // namespace
