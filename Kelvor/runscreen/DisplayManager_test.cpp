@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
@@ -1914,6 +1915,17 @@ TEST(LiveSoftkeyFactsTest, TheExcavatorsRotationGuidanceIsRead) {
   WriteStoreInt("Display.VGSettings.Hex.CabRotationEnabled", 1);
   ASSERT_TRUE(IsExcavatorRotationGuidanceFull());
   EXPECT_TRUE(ReadLiveSoftkeyFacts().m_bExcavatorRotationGuidanceFull);
+}
+
+// The focus key steps through the centre on a machine that can focus on both tips (an excavator,
+// a towed scraper with GNSS): the running program's facts must say which one that is.
+TEST(LiveSoftkeyFactsTest, TheMachinesCentreFocusIsRead) {
+  CMachineTestRegistry registry(25);
+  RecreateMachine();
+  EXPECT_TRUE(ReadLiveSoftkeyFacts().m_bMachineHasCentreFocus);
+  registry.SetMachineType(23);
+  RecreateMachine();
+  EXPECT_FALSE(ReadLiveSoftkeyFacts().m_bMachineHasCentreFocus);
 }
 
 }  // namespace
