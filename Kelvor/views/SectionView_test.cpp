@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/views/CrossSectionVehicleArtist.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
@@ -614,5 +616,24 @@ TEST_P(SectionViewScreenTest, Screenshot) {
 
 INSTANTIATE_TEST_SUITE_P(Views, SectionViewScreenTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Values(480, 800)));
+
+// A missing section reads "Off Design" on a machine whose mast is a 3D one (the QJ655 mast flag of
+// the machine) unless it is an excavator's mast sensor.
+TEST(SectionViewMachineFacts, OffDesignIsSaidOnA3DMastThatIsNotAnExcavatorsSensor) {
+  struct Case {
+    int type, mast;
+    bool note;
+  } cases[] = {{23, 2, true}, {23, 3, true}, {23, 1, true}, {23, 0, false}, {25, 2, false}, {25, 3, false}};
+  CMachineTestRegistry registry(23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.mast);
+    registry.SetMachineType(c.type);
+    registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mast);
+    RecreateMachine();
+    ASSERT_NE(GetMachine(), nullptr);
+    EXPECT_EQ(GetMachine()->IsQJ655MastConfigured(), c.mast != 0);
+    EXPECT_EQ(ReadSectionViewMachine().m_bOffDesignNote, c.note);
+  }
+}
 
 }  // namespace
