@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/views/PlanViewExcavatorArtist.h"
 #include "Kelvor/views/PlanViewMachineArtists.h"
 #include "Kelvor/views/PlanViewMap.h"
@@ -23,6 +25,7 @@
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
+#include "settings/schema/DimensionsSection.h"
 
 namespace {
 
@@ -547,6 +550,17 @@ TEST_F(PlanViewVehicleArtistTest, AClass38BladeIsAsWideAsItsTipsAreApart) {
     artist->UpdateMachinePosition(position);
     EXPECT_DOUBLE_EQ(artist->GetBladeWidth(), machineClass == 38 ? 5.0 : 3.133);
   }
+}
+
+// A dozer's symbol has the angle blade when its blade angle is variable, with or without a blade
+// rotation sensor.
+TEST(VehicleArtistConfigTest, AVariableBladeAngleSelectsTheAngleBladeSymbol) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  EXPECT_FALSE(ReadVehicleArtistConfig().m_bAngleBlade);
+  registry.Set(ESection::eDimensions, regid::Dimensions::VariableBladeAngle, true);
+  RecreateMachine();
+  EXPECT_TRUE(ReadVehicleArtistConfig().m_bAngleBlade);
 }
 
 }  // namespace
