@@ -8,6 +8,7 @@
 #include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/views/CrossSectionVehicleArtist.h"
+#include "Kelvor/views/VehicleArtistFactory.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
@@ -633,6 +634,23 @@ TEST(SectionViewMachineFacts, OffDesignIsSaidOnA3DMastThatIsNotAnExcavatorsSenso
     ASSERT_NE(GetMachine(), nullptr);
     EXPECT_EQ(GetMachine()->IsQJ655MastConfigured(), c.mast != 0);
     EXPECT_EQ(ReadSectionViewMachine().m_bOffDesignNote, c.note);
+  }
+}
+
+// The blade artist marks the guided point on a 3D mast (the QJ655 mast flag) and on an excavator
+// without a mast sensor.
+TEST(SectionViewMachineFacts, TheGuidedPointIsMarkedOnA3DMastOrAnExcavatorWithoutMastSensor) {
+  struct Case {
+    int type, mast;
+    bool marked;
+  } cases[] = {{23, 2, true}, {23, 1, true}, {23, 3, true}, {23, 0, false}, {37, 0, true}};
+  CMachineTestRegistry registry(23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.mast);
+    registry.SetMachineType(c.type);
+    registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mast);
+    RecreateMachine();
+    EXPECT_EQ(ReadCrossSectionVehicleConfig(c.type == 37).m_bMarkFocus, c.marked);
   }
 }
 

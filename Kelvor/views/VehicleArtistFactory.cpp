@@ -74,12 +74,12 @@ CCrossSectionVehicleConfig ReadCrossSectionVehicleConfig(bool excavatorKind) {
     if (voe > 0 && voe != kNoValue) config.m_dVOE = voe;
     config.m_bShowOtherAntenna = key->GetBool(regid::CrossSection::ShowOtherAntenna);
   }
-  // A total-station mast, or an excavator that has no mast sensor, marks the guided point.
+  // A 3D mast (the QJ655 mast flag), or an excavator that has no mast sensor, marks the guided point.
   if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
     const bool excavatorWithoutMast =
         machine->m_bIsExcavatorFamily && ((machine->m_bExcavatorBodyHasRoll && machine->m_bHasNoMastSensor) ||
                                           machine->m_nMachineType == eBackhoeLoader);
-    config.m_bMarkFocus = machine->m_bIsTotalStationSystem || excavatorWithoutMast;
+    config.m_bMarkFocus = machine->IsQJ655MastConfigured() || excavatorWithoutMast;
   }
   return config;
 }
