@@ -1928,4 +1928,30 @@ TEST(LiveSoftkeyFactsTest, TheMachinesCentreFocusIsRead) {
   EXPECT_FALSE(ReadLiveSoftkeyFacts().m_bMachineHasCentreFocus);
 }
 
+// The keys that operators may not use are labelled red in manager mode: each key by its own
+// option, the positioning key by the option of its mast sensor.
+TEST_F(RunScreenDisplayManagerTest, KeysOfOptionsTheOperatorHasNotGotAreRed) {
+  struct Case {
+    int mast;
+    int option;  // of the positioning key at position 5
+  } cases[] = {{2, 139}, {3, 119}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mast);
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nMastSensorType = c.mast;
+    facts.m_bOptionRestriction = true;
+    facts.m_selectedOptions.set();
+    facts.m_selectedOptions.reset(static_cast<size_t>(c.option));
+    facts.m_selectedOptions.reset(95);
+    Make(facts);
+    ASSERT_NE(m_manager->GetShownKey(5), nullptr);
+    EXPECT_EQ(m_manager->GetShownKey(5)->GetTextColour(), RGB(255, 0, 0));
+    EXPECT_EQ(m_manager->GetShownKey(2)->GetTextColour(), RGB(255, 0, 0));  // horizontal offset, 95
+    EXPECT_EQ(m_manager->GetShownKey(3)->GetTextColour(), RGB(0, 0, 0));    // vertical offset, 96
+    m_services->m_facts.m_selectedOptions.set(static_cast<size_t>(c.option));
+    m_manager->RefreshSoftkeys();
+    EXPECT_EQ(m_manager->GetShownKey(5)->GetTextColour(), RGB(0, 0, 0));
+  }
+}
+
 }  // namespace
