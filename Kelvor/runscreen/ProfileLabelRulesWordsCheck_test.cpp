@@ -11,9 +11,8 @@ using namespace profile_labels;
 TEST(ProfileLabelRulesTest, EveryCodeMovesItsWay) {
   struct Case {
     int code, dx, dy;
-  } cases[] = {{0, 0, 0},   {1, 5, 0},   {2, 0, 5},   {3, 5, 5},  {4, -5, 0},   {5, 0, 0},
-               {6, -5, 5},  {7, 0, 5},   {8, 0, -5},  {9, 5, -5}, {10, 0, 0},   {11, 5, 0},
-               {12, -5, -5}, {13, 0, -5}, {14, -5, 0}, {15, 0, 0}};
+  } cases[] = {{0, 0, 0},  {1, 5, 0},  {2, 0, 5},  {3, 5, 5},  {4, -5, 0},   {5, 0, 0},   {6, -5, 5},  {7, 0, 5},
+               {8, 0, -5}, {9, 5, -5}, {10, 0, 0}, {11, 5, 0}, {12, -5, -5}, {13, 0, -5}, {14, -5, 0}, {15, 0, 0}};
   for (const Case& c : cases) {
     CRect r(0, 0, 10, 10);
     MoveByCode(&r, c.code, 5);
@@ -26,9 +25,8 @@ TEST(ProfileLabelRulesTest, TheOverlapZoneGivesTheWayOut) {
   struct Case {
     int x, y, code;
   } cases[] = {
-      {5, 5, 3},   {15, 5, 6},  {14, 5, 3},  {25, 5, 6},   {5, 15, 9},  {5, 14, 3},
-      {15, 15, 12}, {14, 14, 3}, {25, 15, 12}, {5, 25, 9},   {15, 25, 12}, {14, 25, 9},
-      {25, 25, 12},
+      {5, 5, 3},   {15, 5, 6},   {14, 5, 3}, {25, 5, 6},   {5, 15, 9},  {5, 14, 3},   {15, 15, 12},
+      {14, 14, 3}, {25, 15, 12}, {5, 25, 9}, {15, 25, 12}, {14, 25, 9}, {25, 25, 12},
   };
   const CRect r(0, 0, 30, 30);
   for (const Case& c : cases) {
@@ -41,8 +39,8 @@ TEST(ProfileLabelRulesTest, TheOverlapZoneGivesTheWayOut) {
 TEST(ProfileLabelRulesTest, CombineTable) {
   struct Case {
     int move, overlap, result;
-  } cases[] = {{6, 9, 3}, {3, 12, 6}, {9, 6, 12}, {12, 3, 9}, {2, 9, 3}, {2, 12, 6}, {8, 3, 9},
-               {8, 6, 12}, {6, 3, 3}, {1, 4, 4}, {1, 0, 1}, {0, 0, 0}, {0, 9, 9}};
+  } cases[] = {{6, 9, 3},  {3, 12, 6}, {9, 6, 12}, {12, 3, 9}, {2, 9, 3}, {2, 12, 6}, {8, 3, 9},
+               {8, 6, 12}, {6, 3, 3},  {1, 4, 4},  {1, 0, 1},  {0, 0, 0}, {0, 9, 9}};
   for (const Case& c : cases) EXPECT_EQ(Combine(c.move, c.overlap), c.result) << c.move << " " << c.overlap;
 }
 
@@ -59,8 +57,7 @@ TEST(ProfileLabelRulesTest, SegmentConflictsPointAwayFromTheSegment) {
       {{20, 20}, {30, 30}, 3},   // inside, centred on the middle: by its direction
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SegmentConflict(r, c.p1, c.p2), c.code)
-        << c.p1.x << "," << c.p1.y << " " << c.p2.x << "," << c.p2.y;
+    EXPECT_EQ(SegmentConflict(r, c.p1, c.p2), c.code) << c.p1.x << "," << c.p1.y << " " << c.p2.x << "," << c.p2.y;
   }
   EXPECT_FALSE(SegmentsCross({0, 0}, {10, 0}, {5, 1}, {5, 10}));
 }

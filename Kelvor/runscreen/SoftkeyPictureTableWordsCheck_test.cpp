@@ -70,8 +70,8 @@ TEST_F(SoftkeyPictureTableWordsCheck, SelectorsByControlBoxMachineKindAndSensors
       {4118, 2, 23, 0, 0, 0, 4118},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.id << " box " << c.box << " machine " << c.machine << " method "
-                                    << c.method << " " << c.left << "/" << c.right);
+    SCOPED_TRACE(testing::Message() << c.id << " box " << c.box << " machine " << c.machine << " method " << c.method
+                                    << " " << c.left << "/" << c.right);
     EXPECT_EQ(Resolve(c.id, c.box, c.machine, c.method, c.left, c.right), c.expected);
   }
 }
@@ -121,10 +121,9 @@ TEST(SensorComboWordsCheck, ValidCombinationsPerMethod) {
     bool valid;
   };
   const Case cases[] = {
-      {0, 1, 7, true},   {1, 0, 7, true},   {1, 1, 7, false}, {0, 0, 7, false}, {3, 1, 8, true},
-      {1, 4, 8, true},   {3, 3, 8, false},  {3, 4, 9, true},  {4, 4, 9, true},  {1, 3, 9, false},
-      {3, 3, 10, true},  {4, 4, 10, false}, {4, 0, 11, true}, {0, 3, 11, true}, {3, 3, 11, false},
-      {0, 1, 12, false}, {3, 3, 6, false},  {2, 2, 9, false},
+      {0, 1, 7, true},  {1, 0, 7, true},  {1, 1, 7, false},  {0, 0, 7, false},  {3, 1, 8, true},  {1, 4, 8, true},
+      {3, 3, 8, false}, {3, 4, 9, true},  {4, 4, 9, true},   {1, 3, 9, false},  {3, 3, 10, true}, {4, 4, 10, false},
+      {4, 0, 11, true}, {0, 3, 11, true}, {3, 3, 11, false}, {0, 1, 12, false}, {3, 3, 6, false}, {2, 2, 9, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.left << "/" << c.right << " method " << c.method);

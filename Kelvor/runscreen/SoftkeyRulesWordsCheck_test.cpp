@@ -224,9 +224,9 @@ TEST(SoftkeyRulesWordsCheck, SensorIconCells) {
     int cell;
   };
   const Case cases[] = {
-      {1, 0.1, false, 2},  {1, 0.1, true, 0},   {1, -0.1, false, 0}, {1, -0.1, true, 2},
-      {1, 0.0, false, 1},  {1, 1e-7, false, 1}, {1, -1e-7, true, 1}, {2, 0.1, false, 3},
-      {3, 0.1, false, 5},  {4, 0.1, false, 6},  {0, 0.1, false, 255}, {7, 0.1, false, 255},
+      {1, 0.1, false, 2}, {1, 0.1, true, 0},   {1, -0.1, false, 0},  {1, -0.1, true, 2},
+      {1, 0.0, false, 1}, {1, 1e-7, false, 1}, {1, -1e-7, true, 1},  {2, 0.1, false, 3},
+      {3, 0.1, false, 5}, {4, 0.1, false, 6},  {0, 0.1, false, 255}, {7, 0.1, false, 255},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.source << " " << c.angle << " " << c.invert);

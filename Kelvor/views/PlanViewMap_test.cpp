@@ -42,7 +42,6 @@
 #include "NavigationEngineLib/testing/GuidanceMethodForTest.h"
 #include "NavigationEngineLib/testing/NoPagesScheme.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceCodes.h"
-#include "SharedLib/ui/GraphicalScreenWindowMessage.h"
 #include "SharedLib/app/RegistryAccessor.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/SimpleMessage.h"
@@ -56,6 +55,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/DisplayWindow.h"
+#include "SharedLib/ui/GraphicalScreenWindowMessage.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "ShellLib/runscreen/GraphicalSelectionArtist.h"
 #include "host/gdi/Gdi.h"
@@ -1153,8 +1153,8 @@ TEST_F(PlanViewMapTest, TheCoverageCursorNeedsAModelAndACoverageRecordingMode) {
   struct Case {
     int model, mode, shownLayer;
     bool possible;
-  } cases[] = {{1, 1, 0, true},  {1, 6, 1, true},  {1, 7, 1, true}, {1, 7, 2, false},
-               {1, 6, 2, true},  {0, 1, 0, false}, {1, 3, 0, false}, {1, 8, 0, false}};
+  } cases[] = {{1, 1, 0, true}, {1, 6, 1, true},  {1, 7, 1, true},  {1, 7, 2, false},
+               {1, 6, 2, true}, {0, 1, 0, false}, {1, 3, 0, false}, {1, 8, 0, false}};
   for (const Case& c : cases) {
     GetNavigationRegKey()->SetByte(regid::Navigation::Model, static_cast<BYTE>(c.model), eLogAlways);
     GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, static_cast<BYTE>(c.mode), eLogAlways);

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <typeinfo>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "Kelvor/machine/Machine.h"
@@ -530,7 +530,7 @@ TEST_F(PlanViewVehicleArtistTest, NegativeHeadingsRoundToTheStepsOfAFullTurn) {
     double heading;
     int step;
   } cases[] = {{kCentimetrePerPixel, -0.03, 127}, {kCentimetrePerPixel, -0.01, 128}, {kMetrePerPixel, -0.03, 64},
-               {kCentimetrePerPixel, 0.03, 1},    {kMetrePerPixel, 0.06, 1},          {kMetrePerPixel, 0.05, 1}};
+               {kCentimetrePerPixel, 0.03, 1},    {kMetrePerPixel, 0.06, 1},         {kMetrePerPixel, 0.05, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.unitsPerPixel << " " << c.heading);
     auto artist = Make<CPlanViewDozerArtist>(c.unitsPerPixel, false, nullptr, Config(23));

@@ -19,7 +19,8 @@ void ReadInto(CVehicleArtistConfig& config) {
   config.m_nMachineClass = ReadMachineType();
   // Either of the machine's two angle-blade flags selects the angle-blade symbols: a dozer's
   // variable blade angle, or a blade rotation sensor.
-  config.m_bAngleBlade = (IsDozerFamilyType(config.m_nMachineClass) && IsBladeAngleVariable()) || HasBladeRotationSensor();
+  config.m_bAngleBlade =
+      (IsDozerFamilyType(config.m_nMachineClass) && IsBladeAngleVariable()) || HasBladeRotationSensor();
   config.m_bTwoPieceBoom = IsExcavatorVABoom();
   config.m_bSupportsTerrainPosition = IsTerrainRecordingAvailable();
   config.m_bBucketIsBlade = IsExcavatorFamily();

@@ -22,11 +22,19 @@ CIntegerRect Raw(int32_t l, int32_t t, int32_t r, int32_t b) {
 
 TEST(IntegerSpaceTablesTest, OverlapsAnswersFromTheTableOfTheCornerRegions) {
   // Row: region of r's (left, top) corner; column: region of r's (right, bottom) corner.
+  // clang-format off
   const int table[9][9] = {
-      {0, 0, 0, 0, 1, 1, 0, 1, 1}, {0, 0, 0, 1, 1, 1, 1, 1, 1}, {0, 0, 0, 1, 1, 0, 1, 1, 0},
-      {0, 1, 1, 0, 1, 1, 0, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 0, 1, 1, 0, 1, 1, 0},
-      {0, 1, 1, 0, 1, 1, 0, 0, 0}, {1, 1, 1, 1, 1, 1, 0, 0, 0}, {1, 1, 0, 1, 1, 0, 0, 0, 0},
+      {0, 0, 0, 0, 1, 1, 0, 1, 1},
+      {0, 0, 0, 1, 1, 1, 1, 1, 1},
+      {0, 0, 0, 1, 1, 0, 1, 1, 0},
+      {0, 1, 1, 0, 1, 1, 0, 1, 1},
+      {1, 1, 1, 1, 1, 1, 1, 1, 1},
+      {1, 1, 0, 1, 1, 0, 1, 1, 0},
+      {0, 1, 1, 0, 1, 1, 0, 0, 0},
+      {1, 1, 1, 1, 1, 1, 0, 0, 0},
+      {1, 1, 0, 1, 1, 0, 0, 0, 0},
   };
+  // clang-format on
   const CIntegerRect receiver = Raw(10, 10, 20, 20);
   for (int row = 0; row < 9; ++row) {
     for (int column = 0; column < 9; ++column) {
@@ -45,6 +53,7 @@ TEST(IntegerSpaceTablesTest, OverlapsAnswersFromTheTableOfTheCornerRegions) {
 
 TEST(IntegerSpaceTablesTest, ClipFlagsFollowTheTableOfTheEndRegions) {
   // Row: region of p2; column: region of p1.
+  // clang-format off
   const uint8_t table[9][9] = {
       {0x00, 0x00, 0x00, 0x00, 0x90, 0x94, 0x00, 0x92, 0x96},
       {0x00, 0x00, 0x00, 0x81, 0x80, 0x84, 0x83, 0x82, 0x86},
@@ -56,6 +65,7 @@ TEST(IntegerSpaceTablesTest, ClipFlagsFollowTheTableOfTheEndRegions) {
       {0x29, 0x28, 0x2C, 0x21, 0x20, 0x24, 0x00, 0x00, 0x00},
       {0x69, 0x68, 0x00, 0x61, 0x60, 0x00, 0x00, 0x00, 0x00},
   };
+  // clang-format on
   for (int p2 = 0; p2 < 9; ++p2)
     for (int p1 = 0; p1 < 9; ++p1)
       EXPECT_EQ(IntegerClip::ClipFlags(p1, p2), table[p2][p1]) << "p1 region " << p1 << " p2 region " << p2;
