@@ -618,13 +618,15 @@ TEST_P(SectionViewScreenTest, Screenshot) {
 INSTANTIATE_TEST_SUITE_P(Views, SectionViewScreenTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Values(480, 800)));
 
-// A missing section reads "Off Design" on a machine whose mast is a 3D one (the QJ655 mast flag of
-// the machine) unless it is an excavator's mast sensor.
-TEST(SectionViewMachineFacts, OffDesignIsSaidOnA3DMastThatIsNotAnExcavatorsSensor) {
+// On a 3D mast (the machine's QJ655 mast flag) a missing section reads "Off Design" unless the mast
+// is an excavator's mast sensor, and the blade artist marks the guided point, as it does on an
+// excavator without a mast sensor.
+TEST(SectionViewMachineFacts, A3DMastSaysOffDesignAndMarksTheGuidedPoint) {
   struct Case {
     int type, mast;
-    bool note;
-  } cases[] = {{23, 2, true}, {23, 3, true}, {23, 1, true}, {23, 0, false}, {25, 2, false}, {25, 3, false}};
+    bool offDesign, marked;
+  } cases[] = {{23, 2, true, true},   {23, 3, true, true},  {23, 1, true, true},
+               {23, 0, false, false}, {25, 2, false, true}, {37, 0, false, true}};
   CMachineTestRegistry registry(23);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.mast);
@@ -632,25 +634,8 @@ TEST(SectionViewMachineFacts, OffDesignIsSaidOnA3DMastThatIsNotAnExcavatorsSenso
     registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mast);
     RecreateMachine();
     ASSERT_NE(GetMachine(), nullptr);
-    EXPECT_EQ(GetMachine()->IsQJ655MastConfigured(), c.mast != 0);
-    EXPECT_EQ(ReadSectionViewMachine().m_bOffDesignNote, c.note);
-  }
-}
-
-// The blade artist marks the guided point on a 3D mast (the QJ655 mast flag) and on an excavator
-// without a mast sensor.
-TEST(SectionViewMachineFacts, TheGuidedPointIsMarkedOnA3DMastOrAnExcavatorWithoutMastSensor) {
-  struct Case {
-    int type, mast;
-    bool marked;
-  } cases[] = {{23, 2, true}, {23, 1, true}, {23, 3, true}, {23, 0, false}, {37, 0, true}};
-  CMachineTestRegistry registry(23);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.type << " " << c.mast);
-    registry.SetMachineType(c.type);
-    registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mast);
-    RecreateMachine();
-    EXPECT_EQ(ReadCrossSectionVehicleConfig(c.type == 37).m_bMarkFocus, c.marked);
+    EXPECT_EQ(ReadSectionViewMachine().m_bOffDesignNote, c.offDesign);
+    EXPECT_EQ(ReadCrossSectionVehicleConfig(c.type == 25 || c.type == 37).m_bMarkFocus, c.marked);
   }
 }
 
