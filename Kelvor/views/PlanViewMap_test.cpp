@@ -66,6 +66,7 @@
 #include "settings/access/SettingsAccessors.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DimensionsSection.h"
 
 #include "settings/testing/SettingsTestSupport.h"
 
@@ -1217,6 +1218,23 @@ TEST_F(PlanViewMapTest, AnAttachedMapCountsOnlyTheDialogsZoomKeys) {
   Queue(45);
   Queue(6);
   EXPECT_EQ(map.GetPendingZoomSteps(), 1);
+}
+
+// A machine change keeps the symbol while its angle blade is still the machine's: a dozer with a
+// variable blade angle and no blade rotation sensor.
+TEST_F(PlanViewMapTest, AMachineChangeKeepsASymbolWhoseAngleBladeStillMatches) {
+  m_registry.BuildSections(23, false);
+  GetDimensionsRegKey()->SetBool(regid::Dimensions::VariableBladeAngle, true, eLogAlways);
+  CTestPlanViewMap& map = Open(480, 272);
+  CPlanViewVehicleArtist* symbol = map.GetVehicleArtist();
+  ASSERT_NE(symbol, nullptr);
+  ASSERT_TRUE(symbol->HasAngleBlade());
+  map.ProcessMessage(Event<EConfigurationChange>(1, 0));
+  EXPECT_EQ(map.GetVehicleArtist(), symbol);
+  GetDimensionsRegKey()->SetBool(regid::Dimensions::VariableBladeAngle, false, eLogAlways);
+  map.ProcessMessage(Event<EConfigurationChange>(1, 0));
+  ASSERT_NE(map.GetVehicleArtist(), nullptr);
+  EXPECT_FALSE(map.GetVehicleArtist()->HasAngleBlade());
 }
 
 }  // namespace

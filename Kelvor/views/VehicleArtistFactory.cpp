@@ -17,10 +17,7 @@ namespace {
 
 void ReadInto(CVehicleArtistConfig& config) {
   config.m_nMachineClass = ReadMachineType();
-  // Either of the machine's two angle-blade flags selects the angle-blade symbols: a dozer's
-  // variable blade angle, or a blade rotation sensor.
-  config.m_bAngleBlade =
-      (IsDozerFamilyType(config.m_nMachineClass) && IsBladeAngleVariable()) || HasBladeRotationSensor();
+  config.m_bAngleBlade = ReadAngleBladeFlag(config.m_nMachineClass);
   config.m_bTwoPieceBoom = IsExcavatorVABoom();
   config.m_bSupportsTerrainPosition = IsTerrainRecordingAvailable();
   config.m_bBucketIsBlade = IsExcavatorFamily();
@@ -46,6 +43,10 @@ void ReadInto(CVehicleArtistConfig& config) {
 }
 
 }  // namespace
+
+bool ReadAngleBladeFlag(int machineClass) {
+  return (IsDozerFamilyType(machineClass) && IsBladeAngleVariable()) || HasBladeRotationSensor();
+}
 
 CVehicleArtistConfig ReadVehicleArtistConfig() {
   CVehicleArtistConfig config;
