@@ -132,6 +132,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
     f.m_bSideshiftValveCapability = machine->m_bValveModuleIs8;
     f.m_bQJ655MastConfigured = machine->IsQJ655MastConfigured();
     f.m_bTowedScraperSingleGNSS = machine->m_bIsTowedScraperSingleGNSS;
+    f.m_bMachineHasCentreFocus = machine->m_bIsExcavatorOrTowedScraperGNSS;
     f.m_bIs3DLite = Is3DLite();
     f.m_bHas2DExcavatorRunScreen = f.m_nControlBoxType != 1 && machine->m_bIsExcavatorFamily2 && !f.m_bIs3DSystemType;
   }
@@ -147,6 +148,7 @@ SSoftkeyFacts ReadLiveSoftkeyFacts() {
   f.m_adSonicOffsets[1] = guidance.GetRightSonicReferenceOffset() + guidance.GetRightSonicLiftVerticalOffset();
   f.m_bExcavatorLaserCatcherEnabled = guidance.IsExcavatorLaserCatcherEnabled();
   if (IsExcavatorFamilyType(f.m_nMachineType)) f.m_bCurrentBucketTilts = IsCurrentExcavatorBucketTiltBucket();
+  f.m_bExcavatorRotationGuidanceFull = IsExcavatorRotationGuidanceFull();
   f.m_bAutoReverseCrossSlopeOff = !guidance.IsAutoReverseCrossSlopeEnabled();
   f.m_n2DBenchMode = guidance.Get2DBenchMode();
   f.m_bOffsetAllowed = true;

@@ -8,7 +8,9 @@
 #include <map>
 #include <vector>
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
+#include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SystemType.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/runscreen/RunScreenSoftkeyButton.h"
@@ -1818,6 +1820,138 @@ TEST_F(DesignStorageRuleTest, TheDesignKeysCardIsTheDesignListsFolder) {
   EXPECT_EQ(GetDesignStorageFolder(), GetRootFolder());
   EXPECT_TRUE(services.IsStorageCardPresent()) << "the designs are there without a _Storage Card folder";
   EXPECT_FALSE(Exists("Kelvor/_Storage Card"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScreenDisplayManagerTest, TheFocusCyclesThroughTheCentreWhereTheMachineHasOne) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_bMachineHasCentreFocus = true;
+  Make(facts);
+  for (const char* expected : {"Blade:\nCenter", "Blade:\nRight", "Blade:\nLeft"}) {
+    m_manager->SoftkeyReleased(0);
+    m_manager->RefreshSoftkeys();
+    EXPECT_EQ(Caption(0), expected);
+  }
+}
+
+TEST_F(RunScreenDisplayManagerTest, BenchKeysAnnounceTheirShortAndLongPresses) {
+  Make(Excavator2D(13));
+  m_manager->ProcessMessage(std::make_shared<const CMachinePositionStatus>());
+  m_manager->RefreshSoftkeys();
+  ASSERT_EQ(Caption(4), "Bench\nRotation");
+  ASSERT_EQ(Caption(5), "Bench");
+  m_manager->SoftkeyReleased(5);  // bench: configuration change 61
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{61}));
+  m_bus.m_changes.clear();
+  for (int position : {4, 5}) {  // held: bench rotation 63, bench 65
+    m_manager->SoftkeyPressed(position);
+    ASSERT_FALSE(m_bus.m_timers.empty());
+    m_bus.m_timers.back()->OnTimeout();
+    DeliverEvents();
+    m_manager->SoftkeyReleased(position);
+  }
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{63, 65}));
+  // The dual slope key announces its step.
+  m_bus.m_changes.clear();
+  Make(Excavator2D(14));
+  m_manager->SoftkeyReleased(3);
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{55}));
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheToggleKeyTurnsTheTargetCrossSlopeOver) {
+  SSoftkeyFacts facts;
+  facts.m_options.set();
+  facts.m_nMachineType = 24;
+  facts.m_bIs2DSystemType = true;
+  facts.m_nMethod = 8;
+  facts.m_nLeftSource = 3;
+  facts.m_nRightSource = 1;
+  facts.m_dTargetCrossSlope = 0.02;
+  Make(facts);
+  ASSERT_EQ(m_manager->GetShownKey(1), m_manager->GetKey(S::eToggle));
+  m_manager->SoftkeyReleased(1);
+  EXPECT_DOUBLE_EQ(m_services->m_facts.m_dTargetCrossSlope, -0.02);
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheLaserKeySaysOnOrOffAndTurnsTheLaserOver) {
+  SSoftkeyFacts facts = Dozer3D();
+  facts.m_nSystemType = 28;
+  facts.m_bLaserUsedForGuidance = true;
+  Make(facts);
+  EXPECT_EQ(Caption(4), "Laser:\nOn");
+  facts.m_bLaserUsedForGuidance = false;
+  Make(facts);
+  EXPECT_EQ(Caption(4), "Laser:\nOff");
+  m_manager->SoftkeyReleased(4);
+  EXPECT_EQ(m_bus.m_changes, (std::vector<int>{28}));
+}
+
+TEST_F(RunScreenDisplayManagerTest, TheExcavatorLaserModeFollowsTheMethodAndTheBenchMode) {
+  struct Case {
+    int method, benchMode;
+    bool laserMode;
+  } cases[] = {{12, 1, true}, {14, 0, true}, {15, 2, true}, {15, 1, false}, {16, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.method << " " << c.benchMode);
+    SSoftkeyFacts facts = Excavator2D(c.method);
+    facts.m_n2DBenchMode = c.benchMode;
+    Make(facts);
+    m_manager->ProcessMessage(std::make_shared<const CSimpleMessage<EConfigurationChange, unsigned int>>(
+        CSimpleMessage<EConfigurationChange, unsigned int>{static_cast<EConfigurationChange>(69), 0}));
+    EXPECT_EQ(m_manager->Is2DExcavatorLaserMode(), c.laserMode);
+    EXPECT_NE(m_manager->GetPendingLaserTimer(), nullptr);
+  }
+}
+
+// The bench rotation key needs the excavator's rotation guidance fully on: the facts the running
+// program reads must say so.
+TEST(LiveSoftkeyFactsTest, TheExcavatorsRotationGuidanceIsRead) {
+  CMachineTestRegistry registry(37);  // a backhoe loader: a fixed body
+  EXPECT_FALSE(ReadLiveSoftkeyFacts().m_bExcavatorRotationGuidanceFull);
+  WriteStoreInt("Machine.Dimensions.Hex.CabRotationEnabled", 1);
+  WriteStoreInt("Display.VGSettings.Hex.CabRotationEnabled", 1);
+  ASSERT_TRUE(IsExcavatorRotationGuidanceFull());
+  EXPECT_TRUE(ReadLiveSoftkeyFacts().m_bExcavatorRotationGuidanceFull);
+}
+
+// The focus key steps through the centre on a machine that can focus on both tips (an excavator,
+// a towed scraper with GNSS): the running program's facts must say which one that is.
+TEST(LiveSoftkeyFactsTest, TheMachinesCentreFocusIsRead) {
+  CMachineTestRegistry registry(25);
+  RecreateMachine();
+  EXPECT_TRUE(ReadLiveSoftkeyFacts().m_bMachineHasCentreFocus);
+  registry.SetMachineType(23);
+  RecreateMachine();
+  EXPECT_FALSE(ReadLiveSoftkeyFacts().m_bMachineHasCentreFocus);
+}
+
+// The keys that operators may not use are labelled red in manager mode: each key by its own
+// option, the positioning key by the option of its mast sensor.
+TEST_F(RunScreenDisplayManagerTest, KeysOfOptionsTheOperatorHasNotGotAreRed) {
+  struct Case {
+    int mast;
+    int option;  // of the positioning key at position 5
+  } cases[] = {{2, 139}, {3, 119}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mast);
+    SSoftkeyFacts facts = Dozer3D();
+    facts.m_nMastSensorType = c.mast;
+    facts.m_bOptionRestriction = true;
+    facts.m_selectedOptions.set();
+    facts.m_selectedOptions.reset(static_cast<size_t>(c.option));
+    facts.m_selectedOptions.reset(95);
+    Make(facts);
+    ASSERT_NE(m_manager->GetShownKey(5), nullptr);
+    EXPECT_EQ(m_manager->GetShownKey(5)->GetTextColour(), RGB(255, 0, 0));
+    EXPECT_EQ(m_manager->GetShownKey(2)->GetTextColour(), RGB(255, 0, 0));  // horizontal offset, 95
+    EXPECT_EQ(m_manager->GetShownKey(3)->GetTextColour(), RGB(0, 0, 0));    // vertical offset, 96
+    m_services->m_facts.m_selectedOptions.set(static_cast<size_t>(c.option));
+    m_manager->RefreshSoftkeys();
+    EXPECT_EQ(m_manager->GetShownKey(5)->GetTextColour(), RGB(0, 0, 0));
+  }
 }
 
 }  // namespace

@@ -183,4 +183,27 @@ TEST_F(CursorTest, ACursorOutsideTheSpaceIsPulledBackToItsOrigin) {
   EXPECT_EQ(box.GetWidth(), 20 * 1000);
 }
 
+// The label box sits 10 pixels right of and below the cursor, or ends 10 pixels left of and 10
+// above it (its text 2 pixels in from the sides and 1 from top and bottom).
+TEST_F(CursorTest, TheLabelBoxKeepsItsGapToTheCursorOnEitherSide) {
+  auto cursor = MakeCursor();
+  cursor->SetLabelShown(true);
+  cursor->SetLabel("Line 3");
+  cursor->SetCursorPoint(10.05, -10.05);  // pixel (100, 100): up and left of the centre
+  ASSERT_EQ(Pixel(*cursor), CIntegerPoint(100, 100));
+  Draw(*cursor);
+  ASSERT_EQ(cursor->m_vecTexts.size(), 1u);
+  EXPECT_FALSE(cursor->IsLabelLeft());
+  EXPECT_FALSE(cursor->IsLabelAbove());
+  EXPECT_EQ(cursor->m_vecTexts[0].second.left, 100 + 10 + 2);
+  EXPECT_EQ(cursor->m_vecTexts[0].second.top, 100 + 10 + 1);
+  cursor->SetCursorPoint(40.05, -20.05);  // pixel (400, 200): down and right of the centre
+  Draw(*cursor);
+  ASSERT_EQ(cursor->m_vecTexts.size(), 1u);
+  EXPECT_TRUE(cursor->IsLabelLeft());
+  EXPECT_TRUE(cursor->IsLabelAbove());
+  EXPECT_EQ(cursor->m_vecTexts[0].second.right, 400 - 14 + 4 - 2);
+  EXPECT_EQ(cursor->m_vecTexts[0].second.bottom, 200 - 12 + 2 - 1);
+}
+
 }  // namespace

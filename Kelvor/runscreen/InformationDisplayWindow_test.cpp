@@ -124,6 +124,30 @@ TEST_P(InformationDisplayWindowTest, LargeLayoutsHaveOneColumnUpToThreeLinesAndT
   EXPECT_EQ(layout.m_nKind, CDisplayWindow::eLayoutFirstFilling);
 }
 
+// The pixels that do not divide evenly go to the first cells: in a strip each of them is one pixel
+// wider (before the narrowing to a third of the screen), in two columns the right column reaches
+// the window's last pixel.
+TEST_P(InformationDisplayWindowTest, LeftOverPixelsGoToTheFirstCells) {
+  CTestWindow strip(0, RGB(255, 255, 255));
+  strip.AddEmptyLines(2);
+  strip.OnSize(481, 32);  // 240 a cell, one left over
+  const int allowed = static_cast<int>(GetScreenWidth() / 3.4);
+  const RECT first = strip.Cell(0), second = strip.Cell(1);
+  // Before narrowing: (0, 242) and (241, 482).
+  EXPECT_EQ(first.left, (242 - allowed) / 2);
+  EXPECT_EQ(first.right, 242 - (242 - allowed) / 2);
+  EXPECT_EQ(second.left, 241 + (241 - allowed) / 2);
+  EXPECT_EQ(second.right, 482 - (241 - allowed) / 2);
+
+  CTestWindow large(6, RGB(255, 255, 255));
+  large.AddEmptyLines(4);
+  large.OnSize(401, 200);
+  ExpectCells(large, {{0, 0, 199, 100}, {200, 0, 400, 100}, {0, 100, 199, 200}, {200, 100, 400, 200}});
+  large.AddEmptyLines(2);
+  large.OnSize(401, 200);
+  ExpectCells(large, {{0, 0, 400, 100}, {0, 100, 400, 200}});
+}
+
 INSTANTIATE_TEST_SUITE_P(ControlBoxTypes, InformationDisplayWindowTest, ::testing::Values(1, 2, 3));
 
 // The UI thread's idle time frees the temporary wrappers that selecting into a DC answers; the

@@ -151,4 +151,19 @@ TEST(ProfileLabelPlacementTest, NineLabelsShowEveryThirdPlusVertexZeroAndTheActi
   EXPECT_EQ(drawn, (std::vector<size_t>{0, 3, 7}));
 }
 
+// At a bend the label starts towards the outside of the bend: right then up puts it right and
+// below the corner, right then down right and above it.
+TEST(ProfileLabelPlacementTest, ACornerLabelGoesToTheOutsideOfTheBend) {
+  std::vector<CRect> occupied;
+  const auto up = Vertices({{0, 100}, {100, 100}, {100, 0}});
+  CRect label = Around(up[1].m_ptPixel, 1);
+  EXPECT_EQ(PlaceLabel(&label, up, 1, &occupied), 2);
+  EXPECT_EQ(label, CRect(109, 109, 111, 111));
+  occupied.clear();
+  const auto down = Vertices({{0, 100}, {100, 100}, {100, 200}});
+  label = Around(down[1].m_ptPixel, 1);
+  EXPECT_EQ(PlaceLabel(&label, down, 1, &occupied), 2);
+  EXPECT_EQ(label, CRect(109, 89, 111, 91));
+}
+
 }  // namespace

@@ -73,4 +73,24 @@ TEST_F(SeparatorTest, AMarkerAloneLeavesAnEmptyTextAndTheLineStartsOneSpaceIn) {
   EXPECT_EQ(LineRect().Width(), width + 60);
 }
 
+// Taller than wide, the etched line runs down the middle: shadow, then highlight one pixel right,
+// from 2 pixels below the top for the height less 4.
+TEST_F(SeparatorTest, ANarrowSeparatorIsAnUprightLine) {
+  CSeparator upright;
+  ASSERT_TRUE(upright.Create(CRect(300, 100, 310, 160), &m_screen.m_frame, 2));
+  upright.Invalidate(TRUE);
+  host::PumpMessages();
+  CRect where(0, 0, 10, 60);
+  ::MapWindowPoints(upright.m_hWnd, nullptr, reinterpret_cast<POINT*>(&where), 2);
+  const int x = where.left + (10 - 1) / 2;
+  const auto& screen = host::GetScreen();
+  EXPECT_EQ(screen.GetPixelColour(x, where.top + 2), ::GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(screen.GetPixelColour(x, where.top + 57), ::GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(screen.GetPixelColour(x + 1, where.top + 30), ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(screen.GetPixelColour(x, where.top + 1), ::GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(screen.GetPixelColour(x, where.top + 58), ::GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(screen.GetPixelColour(x - 1, where.top + 30), ::GetSysColor(COLOR_BTNFACE));
+  upright.DestroyWindow();
+}
+
 }  // namespace

@@ -132,6 +132,7 @@ const CFlashingMessageRecord kFlashingMessages[] = {
     {0, "Check Blade Slope Sensor", 31, 1864, 0},
     {0, "Right UW Out Of Range", 32, 2001, 0},
     {0, "Left UW Out Of Range", 33, 2002, 0},
+    // String 2022 is the cross-slope sensor's text; a pitch sensor fault shows the pitch text.
     {0, "Check Blade Pitch Sensor", 34, 1701, 0},
     {0, "Check Blade Slope Sensor", 35, 2039, 0},
     {0, "No Laser", 36, 2078, 0},

@@ -38,7 +38,10 @@ class CTestView : public CThreadedGraphicalDisplayWindow {
   double GetZoomMargin() const override { return 0.05; }
   double GetDefaultHalfWidth() const override { return 25; }
   bool ZoomToMachine() override { return false; }
-  std::string GetStatusText(int mode) const override { return mode == 2 ? "No design\nloaded" : "Waiting"; }
+  std::string GetStatusText(int mode) const override {
+    return mode == 2 ? "No design\nloaded" : mode == 4 ? m_strModeFour : "Waiting";
+  }
+  std::string m_strModeFour;
   void ThreadBody() override {}
   DWORD GetThreadNumber() const override { return 98; }
 
@@ -268,6 +271,42 @@ TEST_F(ThreadedWindowTest, OnlyTheNonThreadedKindIsDrawnByTheUIThread) {
   CInformationLike information;
   EXPECT_TRUE(information.IsDrawnByUIThread());
   EXPECT_FALSE(m_pView->IsDrawnByUIThread());
+}
+
+TEST_F(ThreadedWindowTest, ZoomToExtentsFitsTheArtistsWithItsMarginAndMinimumWidth) {
+  m_pView->m_pForeground->m_bounds = Rect(0, 0, 1000, 500);
+  m_pView->m_pBackground->m_bounds = Rect(2000, 0, 3000, 500);
+  // The union (0, 0, 3000, 500) scaled by 2 * 0.05 + 1.04 = 1.14 about its centre.
+  ASSERT_TRUE(m_pView->ZoomToExtents(0, nullptr));
+  CIntegerRect r = m_pView->GetRequestedView();
+  EXPECT_EQ(r.left, -210);
+  EXPECT_EQ(r.right, 3210);
+  EXPECT_EQ(r.top, -35);
+  EXPECT_EQ(r.bottom, 535);
+  // A minimum width of 10000 units widens it to centre +- 5000 across.
+  ASSERT_TRUE(m_pView->ZoomToExtents(10000, nullptr));
+  r = m_pView->GetRequestedView();
+  EXPECT_EQ(r.left, 1500 - 5000);
+  EXPECT_EQ(r.right, 1500 + 5000);
+  // An extra rectangle joins the union; an invisible artist does not count.
+  m_pView->m_pBackground->SetVisible(false);
+  const CIntegerRect extra = Rect(0, 0, 100, 2000);
+  ASSERT_TRUE(m_pView->ZoomToExtents(0, &extra));
+  r = m_pView->GetRequestedView();
+  EXPECT_EQ(r.right, 1000 + 70);
+  EXPECT_EQ(r.bottom, 2000 + 140);
+  // Nothing to show: refused and the view kept.
+  m_pView->m_pForeground->m_bounds = CIntegerRect{};
+  EXPECT_FALSE(m_pView->ZoomToExtents(0, nullptr));
+  EXPECT_EQ(m_pView->GetRequestedView().right, 1070);
+}
+
+TEST_F(ThreadedWindowTest, TheLayoutLineWritesWideCharactersByTheirCodeAndEscapesTabsAndQuotes) {
+  m_pView->m_strModeFour = "\xE2\x82\xAC 5\t\"x\"";  // the euro sign (8364), a tab and two quotes
+  m_pView->SetStatusMode(4);
+  std::string line;
+  m_pView->Describe(&line);
+  EXPECT_EQ(line, "DISPLAY=0,0,480,272,\"\\x8364# 5\\t\\\"x\\\"\"\n");
 }
 
 }  // namespace

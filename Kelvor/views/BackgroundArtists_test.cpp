@@ -224,4 +224,23 @@ TEST_F(BackgroundArtistTest, TheDesignAnswersFromItsNearerStoreAndMovesWithTheSp
   EXPECT_TRUE(artist.GetIntegerBounds(bounds).empty);
 }
 
+// With the same drawing loaded as both, neither is strictly nearer: the global one answers.
+TEST_F(BackgroundArtistTest, TheLocalBackdropAnswersOnlyWhenStrictlyNearer) {
+  CDXFBackdropArtist artist(m_pCanvas.get(), GetDefaultTraceCategory());
+  auto global = ReadDrawing(CDXFEntitySet::kGlobal);
+  artist.SetIntegerSpace(global->m_space);
+  artist.LoadBackdrop(global);
+  artist.LoadBackdrop(ReadDrawing(CDXFEntitySet::kLocal));
+  CIntegerRect bounds;
+  const CIntegerPoint centre = artist.GetIntegerBounds(bounds).GetCentre();
+  int kind = -1;
+  const double both = artist.DistanceToNearest(centre, CGraphicalEntityStore::kWholePlane, &kind);
+  EXPECT_LT(both, 1e308);
+  EXPECT_EQ(kind, 0);
+  artist.UnloadBackdrops();
+  artist.LoadBackdrop(ReadDrawing(CDXFEntitySet::kLocal));
+  EXPECT_DOUBLE_EQ(artist.DistanceToNearest(centre, CGraphicalEntityStore::kWholePlane, &kind), both);
+  EXPECT_EQ(kind, 1);
+}
+
 }  // namespace

@@ -27,9 +27,12 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/position/MachinePositionStatus.h"
+#include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
+#include "SharedLib/trace/TraceCategory.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/access/SettingsAccessors.h"
+#include "settings/schema/DimensionsSection.h"
 
 namespace {
 
@@ -475,6 +478,36 @@ TEST_F(CrossSectionDesignArtistTest, ScreenshotOfADesignWithItsTargetSideSlopesA
 
   BitBlt(m_window.GetSafeHdc(), 0, 0, kWidth, kHeight, dc.GetSafeHdc(), 0, 0, SRCCOPY);
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/views/section-cross-design-blade.png");
+}
+
+// An element that is not the guided one gets a red mark at its vertex, one marker unit (an eighth
+// of the blade) from below it to the vertex, twice as long for element 0; a blade width of 0 is
+// taken as 3.133 m with a warning.
+TEST_F(CrossSectionDesignArtistTest, OtherElementsAreMarkedAnEighthOfTheBladeLong) {
+  SetVOE(1);
+  SetSelectedElementID(99, 0);
+  CTraceCapture capture;
+  GetDimensionsRegKey()->SetDouble(regid::Dimensions::BladeWidth, 0.0, eLogAlways);
+  for (const int32_t element : {7, 0}) {
+    SCOPED_TRACE(element);
+    CCrossSectionDesignArtist artist(m_pCanvas.get(), GetDefaultTraceCategory(), true);
+    const int32_t u = artist.GetMarkerUnit();
+    EXPECT_EQ(u, 3916);  // (int)(3.133 / 0.0001 * 0.125)
+    auto section = FlatSection();
+    section->m_Polylines[0].m_vecPoints[1].m_nIdentifier = element;
+    artist.SetSection(section);
+    const auto markers = artist.GetMarkers();
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0]->GetColour(), 9);
+    const auto& points = markers[0]->GetPoints();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], CIntegerPoint(0, 2000 - u));
+    EXPECT_EQ(points[1], CIntegerPoint(0, 2000 - u + (element == 0 ? 2 * u : u)));
+  }
+  EXPECT_EQ(capture.Count("Cross Section Design Artist: Invalid registry blade width; using default of 3.133"), 2u);
+  GetDimensionsRegKey()->SetDouble(regid::Dimensions::BladeWidth, 2.0, eLogAlways);
+  CCrossSectionDesignArtist artist(m_pCanvas.get(), nullptr, true);
+  EXPECT_EQ(artist.GetMarkerUnit(), 2500);
 }
 
 }  // namespace

@@ -136,4 +136,24 @@ TEST_F(CrossSectionBladeArtistTest, ASectionWithoutTipsHidesTheBlade) {
   EXPECT_TRUE(artist->GetIntegerBounds(bounds).empty);
 }
 
+// The views zoom with three sizes of the blade: the machine as a segment four blade widths long
+// about the middle of the artist's bounds, the extents at least twenty blade widths and the
+// split view's fit at least four. The bounds take in both tips and the tips moved across the
+// blade by VOE / 3 of its width.
+TEST_F(CrossSectionBladeArtistTest, TheZoomSizesAreMultiplesOfTheBladeWidth) {
+  auto artist = MakeArtist();
+  EXPECT_EQ(artist->GetExtentsMinimumWidth(), 31330 * 20);
+  EXPECT_EQ(artist->GetAutoFitMinimumWidth(), 31330 * 4);
+  CIntegerRect bounds;
+  artist->GetIntegerBounds(bounds);
+  ASSERT_FALSE(bounds.empty);
+  EXPECT_EQ(bounds.left, 0);
+  EXPECT_EQ(bounds.right, 31330);
+  EXPECT_EQ(bounds.GetHeight(), 20886);  // (2 / 3) * 31330, truncated
+  const CIntegerRect zoom = artist->GetZoomToMachineRect();
+  EXPECT_EQ(zoom.left, bounds.GetCentre().x - 62660);
+  EXPECT_EQ(zoom.right, bounds.GetCentre().x + 62660);
+  EXPECT_EQ(zoom.GetHeight(), 0);
+}
+
 }  // namespace

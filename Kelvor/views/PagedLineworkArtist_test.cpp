@@ -290,4 +290,19 @@ TEST_F(PagedLineworkArtistTest, TheWholeFileLineworkIsReadFromItsStream) {
   EXPECT_EQ(m_pArtist->GetWholeFileStore(), nullptr);
 }
 
+// The global pages are searched first and only a strictly nearer hit replaces the best one, so the
+// same line in a local and a global page answers as global linework.
+TEST_F(PagedLineworkArtistTest, TheNearestLineOfATieIsTheGlobalOne) {
+  Arrive(Page(Tile(0, -1), {{{10, -50}, {90, -50}}}));
+  Arrive(Page(Tile(0, -1), {{{10, -50}, {90, -50}}}, 2));
+  int kind = -1;
+  const double tie = m_pArtist->FindNearest(CIntegerPoint(50 * 10000, -40 * 10000), &kind, 0x7FFFFFFF);
+  EXPECT_NEAR(tie, 10 * 10000, 1);
+  EXPECT_EQ(kind, 7);
+  Arrive(Page(Tile(1, -1), {{{110, -45}, {190, -45}}}));  // a local line nearer than both
+  EXPECT_LT(m_pArtist->FindNearest(CIntegerPoint(110 * 10000, -40 * 10000), &kind, 0x7FFFFFFF), tie);
+  EXPECT_EQ(kind, 6);
+  EXPECT_EQ(m_pArtist->FindNearest(CIntegerPoint(50 * 10000, -40 * 10000), &kind, 1000), 1e308) << "out of reach";
+}
+
 }  // namespace

@@ -405,7 +405,7 @@ void CPlanViewMap::ProcessMessage(std::shared_ptr<const CConfigurationChange> me
       break;
     case kChangeMachine:
       if (message->GetParam() != 0 || !m_pVehicle) break;
-      if (m_pVehicle->HasAngleBlade() != HasBladeRotationSensor()) RecreateVehicleArtist();
+      if (m_pVehicle->HasAngleBlade() != ReadAngleBladeFlag(m_machine.m_nMachineType)) RecreateVehicleArtist();
       m_pVehicle->ReloadDimensions();
       ZoomToMachine();
       break;

@@ -55,6 +55,7 @@
 #include "SharedLib/threads/TrackedNotificationMessageData.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/DisplayWindow.h"
+#include "SharedLib/ui/GraphicalScreenWindowMessage.h"
 #include "SharedLib/ui/testing/StringResources.h"
 #include "ShellLib/runscreen/GraphicalSelectionArtist.h"
 #include "host/gdi/Gdi.h"
@@ -65,6 +66,7 @@
 #include "settings/access/SettingsAccessors.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/CommonSections.h"
+#include "settings/schema/DimensionsSection.h"
 
 #include "settings/testing/SettingsTestSupport.h"
 
@@ -1131,6 +1133,113 @@ TEST_F(PlanViewMapTest, StatusModeSixWithoutA3DSensor) {
   map.RunDisplayStep();
   EXPECT_EQ(map.GetStatusMode(), CPlanViewMap::kStatusNo3DSensor);
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/views/planviewmap-status6.png");
+}
+
+TEST_F(PlanViewMapTest, TheMapsOwnAnswersAndOnlyScreenZerosWindow) {
+  CTestPlanViewMap& map = Open(480, 272);
+  EXPECT_EQ(map.GetThreadName(), "PlanViewMap");
+  EXPECT_DOUBLE_EQ(map.GetAutoPanMargin(), 0.05);  // AutoPanMargin 5 percent
+  EXPECT_DOUBLE_EQ(map.GetZoomMargin(), 0.05);
+  EXPECT_DOUBLE_EQ(map.GetDefaultHalfWidth(), 25.0);
+  // A dialog's control for screen 1 is not the map's.
+  auto other = std::make_shared<CGraphicalScreenWindowMessage>();
+  other->m_nScreenId = 1;
+  other->m_hDC = m_hControl;
+  other->m_nRight = 100;
+  other->m_nBottom = 50;
+  map.ProcessMessage(std::shared_ptr<const CGraphicalScreenWindowMessage>(other));
+  EXPECT_EQ(map.GetCanvasRect(), CRect(0, 0, 480, 272));
+  other->m_nScreenId = 0;
+  map.ProcessMessage(std::shared_ptr<const CGraphicalScreenWindowMessage>(other));
+  EXPECT_EQ(map.GetCanvasRect(), CRect(0, 0, 100, 50));
+}
+
+TEST_F(PlanViewMapTest, TheCoverageCursorNeedsAModelAndACoverageRecordingMode) {
+  CTestPlanViewMap& map = Open(480, 272);
+  struct Case {
+    int model, mode, shownLayer;
+    bool possible;
+  } cases[] = {{1, 1, 0, true}, {1, 6, 1, true},  {1, 7, 1, true},  {1, 7, 2, false},
+               {1, 6, 2, true}, {0, 1, 0, false}, {1, 3, 0, false}, {1, 8, 0, false}};
+  for (const Case& c : cases) {
+    GetNavigationRegKey()->SetByte(regid::Navigation::Model, static_cast<BYTE>(c.model), eLogAlways);
+    GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, static_cast<BYTE>(c.mode), eLogAlways);
+    map.ProcessMessage(Event<EConfigurationChange>(6));  // the model is taken on a design change
+    CPlanViewMap::SetShownCoverageLayer(c.shownLayer);
+    EXPECT_EQ(map.IsCoverageCursorPossible(), c.possible) << c.model << " " << c.mode << " " << c.shownLayer;
+  }
+  CPlanViewMap::SetShownCoverageLayer(0);
+  GetNavigationRegKey()->SetByte(regid::Navigation::Model, 0, eLogAlways);
+  GetCoverageRegKey()->SetByte(regid::Coverage::TerrainRecordingMode, 0, eLogAlways);
+}
+
+TEST_F(PlanViewMapTest, EachReleasedArrowTakesBackItsOwnDirectionAndAModeAboveFourIsIgnored) {
+  CTestPlanViewMap& map = Open(480, 272);
+  Show();
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(5));
+  EXPECT_FALSE(map.IsSelectionActive());
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(1));
+  ASSERT_TRUE(map.IsSelectionActive());
+  CGraphicalSelectionArtist* cursor = map.GetSelectionArtist();
+  map.ProcessMessage(Event<ESimpleUIEvent>(37));  // left down
+  map.ProcessMessage(Event<ESimpleUIEvent>(35));  // up down
+  EXPECT_EQ(cursor->GetVelocityX(), -1);
+  EXPECT_EQ(cursor->GetVelocityY(), -1);
+  map.ProcessMessage(Event<ESimpleUIEvent>(39, 1));  // left released
+  EXPECT_EQ(cursor->GetVelocityX(), 0);
+  EXPECT_EQ(cursor->GetVelocityY(), -1);
+  map.ProcessMessage(Event<ESimpleUIEvent>(36));     // down down: the two cancel
+  map.ProcessMessage(Event<ESimpleUIEvent>(39, 4));  // down released
+  EXPECT_EQ(cursor->GetVelocityY(), -1);
+  map.ProcessMessage(Event<ESimpleUIEvent>(38));     // right down
+  map.ProcessMessage(Event<ESimpleUIEvent>(39, 9));  // any other parameter stops it
+  EXPECT_EQ(cursor->GetVelocityX(), 0);
+  EXPECT_EQ(cursor->GetVelocityY(), 0);
+  map.ProcessMessage(Event<EGraphicalSelectionMode>(0));
+  EXPECT_FALSE(map.IsSelectionActive());
+}
+
+// Showing a point shows 3.25 blade widths either side of it.
+TEST_F(PlanViewMapTest, ZoomToAPointShowsSixAndAHalfBladeWidths) {
+  CTestPlanViewMap& map = Open(480, 272);
+  ASSERT_NE(map.GetVehicleArtist(), nullptr);
+  const double width = map.GetVehicleArtist()->GetBladeWidth();
+  ASSERT_GT(width, 0);
+  ASSERT_TRUE(map.ZoomToPoint(100, 200));
+  const CIntegerRect view = map.GetRequestedView();
+  EXPECT_NEAR(view.GetWidth(), 2 * 3.25 * width * 10000, 2);
+  EXPECT_NEAR(view.GetHeight(), 2 * 3.25 * width * 10000, 2);
+  EXPECT_TRUE(view.GetCentre().IsWithin(CIntegerPoint(1000000, 2000000), 1));
+}
+
+// Attached to a dialog's control but not shown on the run screen, the map counts the dialog's
+// zoom keys (44, 45) but not the run screen's (5, 6).
+TEST_F(PlanViewMapTest, AnAttachedMapCountsOnlyTheDialogsZoomKeys) {
+  CTestPlanViewMap& map = Open(480, 272);
+  ASSERT_FALSE(map.IsWindowShown());
+  Queue(5);
+  Queue(44);
+  Queue(44);
+  Queue(45);
+  Queue(6);
+  EXPECT_EQ(map.GetPendingZoomSteps(), 1);
+}
+
+// A machine change keeps the symbol while its angle blade is still the machine's: a dozer with a
+// variable blade angle and no blade rotation sensor.
+TEST_F(PlanViewMapTest, AMachineChangeKeepsASymbolWhoseAngleBladeStillMatches) {
+  m_registry.BuildSections(23, false);
+  GetDimensionsRegKey()->SetBool(regid::Dimensions::VariableBladeAngle, true, eLogAlways);
+  CTestPlanViewMap& map = Open(480, 272);
+  CPlanViewVehicleArtist* symbol = map.GetVehicleArtist();
+  ASSERT_NE(symbol, nullptr);
+  ASSERT_TRUE(symbol->HasAngleBlade());
+  map.ProcessMessage(Event<EConfigurationChange>(1, 0));
+  EXPECT_EQ(map.GetVehicleArtist(), symbol);
+  GetDimensionsRegKey()->SetBool(regid::Dimensions::VariableBladeAngle, false, eLogAlways);
+  map.ProcessMessage(Event<EConfigurationChange>(1, 0));
+  ASSERT_NE(map.GetVehicleArtist(), nullptr);
+  EXPECT_FALSE(map.GetVehicleArtist()->HasAngleBlade());
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/views/PlanViewExcavatorArtist.h"
 #include "Kelvor/views/PlanViewMachineArtists.h"
+#include "Kelvor/views/PlanViewMap.h"
 #include "Kelvor/views/VehicleArtistFactory.h"
 #include "NavigationEngineLib/canvas/CanvasUnion.h"
 #include "NavigationEngineLib/drawing/Palette.h"
@@ -21,6 +25,7 @@
 #include "host/gdi/Gdi.h"
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
+#include "settings/schema/DimensionsSection.h"
 
 namespace {
 
@@ -479,6 +484,83 @@ TEST_F(PlanViewVehicleArtistTest, BladeMarkersWarningSignAndATurnedViewMatchThei
   artist->Draw(m_pCanvas->GetCompositeDC());
   ShowScreen();
   host::testing::ExpectScreenMatchesFile(Reference("symbol-markers"));
+}
+
+TEST_F(PlanViewVehicleArtistTest, EachMachineTypeGetsItsSymbol) {
+  struct Case {
+    int machineClass;
+    bool conveyorAtFront;
+    const std::type_info& symbol;
+  } cases[] = {
+      {23, false, typeid(CPlanViewDozerArtist)},
+      {38, false, typeid(CPlanViewDozerArtist)},
+      {24, false, typeid(CPlanViewGraderArtist)},
+      {25, false, typeid(CPlanViewExcavatorArtist)},
+      {37, false, typeid(CPlanViewExcavatorArtist)},
+      {26, false, typeid(CPlanViewScraperArtist)},
+      {27, false, typeid(CPlanViewTowedScraperArtist)},
+      {28, false, typeid(CPlanViewCarryAllScraperArtist)},
+      {29, false, typeid(CPlanViewWheelTractorArtist)},
+      {31, false, typeid(CPlanViewWheelTractorArtist)},
+      {30, false, typeid(CPlanViewWheelLoaderArtist)},
+      {32, false, typeid(CPlanViewCompactorArtist)},
+      {39, false, typeid(CPlanViewCompactorArtist)},
+      {33, false, typeid(CPlanViewForemansTruckArtist)},
+      {34, false, typeid(CPlanViewGenericVehicleArtist)},
+      {36, true, typeid(CPlanViewMillerPlanerArtist)},
+      {36, false, typeid(CPlanViewRearConveyorMillerPlanerArtist)},
+  };
+  for (const Case& c : cases) {
+    CVehicleArtistConfig config = Config(c.machineClass);
+    config.m_bConveyorAtFront = c.conveyorAtFront;
+    auto artist = CreatePlanViewVehicleArtist(m_pCanvas.get(), nullptr, config);
+    ASSERT_NE(artist, nullptr) << c.machineClass;
+    const CPlanViewVehicleArtist& made = *artist;
+    EXPECT_TRUE(typeid(made) == c.symbol) << c.machineClass << " " << c.conveyorAtFront;
+  }
+  for (int type : {22, 35, 40}) EXPECT_FALSE(HasPlanViewSymbol(type)) << type;
+  for (int type : {23, 34, 36, 39}) EXPECT_TRUE(HasPlanViewSymbol(type)) << type;
+}
+
+// Headings below zero are counted from a full turn and rounded to the nearest step: -0.03 rad is
+// step 127 of 128 at 1 cm a pixel (symbol scale 31) and still step 64 of 64 at 1 m a pixel.
+TEST_F(PlanViewVehicleArtistTest, NegativeHeadingsRoundToTheStepsOfAFullTurn) {
+  struct Case {
+    int32_t unitsPerPixel;
+    double heading;
+    int step;
+  } cases[] = {{kCentimetrePerPixel, -0.03, 127}, {kCentimetrePerPixel, -0.01, 128}, {kMetrePerPixel, -0.03, 64},
+               {kCentimetrePerPixel, 0.03, 1},    {kMetrePerPixel, 0.06, 1},         {kMetrePerPixel, 0.05, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.unitsPerPixel << " " << c.heading);
+    auto artist = Make<CPlanViewDozerArtist>(c.unitsPerPixel, false, nullptr, Config(23));
+    artist->OnMachinePosition(BladeAt(1, -1, c.heading, 3.133));
+    Draw(*artist);
+    EXPECT_EQ(artist->GetLastHeadingStep(), c.step);
+  }
+}
+
+// On machine class 38 the blade width is the distance between the measured tips (in 3D).
+TEST_F(PlanViewVehicleArtistTest, AClass38BladeIsAsWideAsItsTipsAreApart) {
+  for (const int machineClass : {38, 23}) {
+    SCOPED_TRACE(machineClass);
+    auto artist = Make<CPlanViewDozerArtist>(kCentimetrePerPixel, false, nullptr, Config(machineClass));
+    auto position = BladeAt(1, -1, 0, 4.0);
+    position->RightPosition.z = 3.0;  // 4 across and 3 up: 5 apart
+    artist->UpdateMachinePosition(position);
+    EXPECT_DOUBLE_EQ(artist->GetBladeWidth(), machineClass == 38 ? 5.0 : 3.133);
+  }
+}
+
+// A dozer's symbol has the angle blade when its blade angle is variable, with or without a blade
+// rotation sensor.
+TEST(VehicleArtistConfigTest, AVariableBladeAngleSelectsTheAngleBladeSymbol) {
+  CMachineTestRegistry registry(23);
+  RecreateMachine();
+  EXPECT_FALSE(ReadVehicleArtistConfig().m_bAngleBlade);
+  registry.Set(ESection::eDimensions, regid::Dimensions::VariableBladeAngle, true);
+  RecreateMachine();
+  EXPECT_TRUE(ReadVehicleArtistConfig().m_bAngleBlade);
 }
 
 }  // namespace

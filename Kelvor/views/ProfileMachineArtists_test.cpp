@@ -435,4 +435,23 @@ TEST_F(ProfileArtistTest, ScreenshotOfEveryProfileArtist) {
   host::testing::ExpectScreenMatchesFile(std::string(QUENRIX_TESTDATA_DIR) + "/views/profile-artists.png");
 }
 
+// A profile view zooms to twice the machine's bounds and shows at least 32 m for the extents.
+TEST_F(ProfileArtistTest, TheZoomSizesOfAGenericMachine) {
+  auto made = Make({eGrader}, 4.894, 1.895);
+  EXPECT_EQ(made->GetExtentsMinimumWidth(), 320000);
+  ASSERT_TRUE(made->UpdateFromSection(Profile(10, 2, 0)));
+  CIntegerRect bounds;
+  made->GetIntegerBounds(bounds);
+  ASSERT_FALSE(bounds.empty);
+  CIntegerRect twice = bounds;
+  twice.ScaleAboutCentre(2.0, 2.0);
+  const CIntegerRect zoom = made->GetZoomToMachineRect();
+  EXPECT_EQ(zoom.left, twice.left);
+  EXPECT_EQ(zoom.right, twice.right);
+  EXPECT_EQ(zoom.top, twice.top);
+  EXPECT_EQ(zoom.bottom, twice.bottom);
+  auto excavator = Make({eExcavator});
+  EXPECT_EQ(excavator->GetExtentsMinimumWidth(), 320000);
+}
+
 }  // namespace

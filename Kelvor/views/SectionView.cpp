@@ -85,7 +85,7 @@ SSectionViewMachine ReadSectionViewMachine() {
     facts.m_bExcavatorKind = machine->m_bIsExcavatorFamily;
     facts.m_bVariableAngleBoom = machine->m_bIsExcavatorVABoom;
     const bool excavatorMastSensor = machine->m_bIsExcavatorFamily && machine->m_bIsSingleGNSSOrTotalStation;
-    facts.m_bOffDesignNote = machine->m_bIsTotalStationSystem && !excavatorMastSensor;
+    facts.m_bOffDesignNote = machine->IsQJ655MastConfigured() && !excavatorMastSensor;
   } else {
     facts.m_nMachineType = config.m_nMachineClass;
   }

@@ -49,7 +49,8 @@ struct SSectionViewMachine {
   bool m_bExcavatorKind = false;  // excavators and backhoe loaders
   bool m_bVariableAngleBoom = false;
   bool m_bConveyorAtFront = false;
-  // A total-station mast without an excavator mast sensor: a missing section reads "Off Design".
+  // A 3D mast (the QJ655 mast flag) that is not an excavator's mast sensor: a missing section
+  // reads "Off Design".
   bool m_bOffDesignNote = false;
 };
 // The configured machine now.

@@ -5,7 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "Kelvor/machine/Machine.h"
+#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/views/CrossSectionVehicleArtist.h"
+#include "Kelvor/views/VehicleArtistFactory.h"
 #include "NavigationEngineLib/guidance/CrossSectionDesignEntities.h"
 #include "NavigationEngineLib/guidance/ProfileDesignEntities.h"
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
@@ -614,5 +617,26 @@ TEST_P(SectionViewScreenTest, Screenshot) {
 
 INSTANTIATE_TEST_SUITE_P(Views, SectionViewScreenTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Values(480, 800)));
+
+// On a 3D mast (the machine's QJ655 mast flag) a missing section reads "Off Design" unless the mast
+// is an excavator's mast sensor, and the blade artist marks the guided point, as it does on an
+// excavator without a mast sensor.
+TEST(SectionViewMachineFacts, A3DMastSaysOffDesignAndMarksTheGuidedPoint) {
+  struct Case {
+    int type, mast;
+    bool offDesign, marked;
+  } cases[] = {{23, 2, true, true},   {23, 3, true, true},  {23, 1, true, true},
+               {23, 0, false, false}, {25, 2, false, true}, {37, 0, false, true}};
+  CMachineTestRegistry registry(23);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.mast);
+    registry.SetMachineType(c.type);
+    registry.SetByte(ESection::eMachineApplication, regid::MachineApplication::MastSensorType, c.mast);
+    RecreateMachine();
+    ASSERT_NE(GetMachine(), nullptr);
+    EXPECT_EQ(ReadSectionViewMachine().m_bOffDesignNote, c.offDesign);
+    EXPECT_EQ(ReadCrossSectionVehicleConfig(c.type == 25 || c.type == 37).m_bMarkFocus, c.marked);
+  }
+}
 
 }  // namespace

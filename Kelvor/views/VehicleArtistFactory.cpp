@@ -17,7 +17,7 @@ namespace {
 
 void ReadInto(CVehicleArtistConfig& config) {
   config.m_nMachineClass = ReadMachineType();
-  config.m_bAngleBlade = HasBladeRotationSensor();
+  config.m_bAngleBlade = ReadAngleBladeFlag(config.m_nMachineClass);
   config.m_bTwoPieceBoom = IsExcavatorVABoom();
   config.m_bSupportsTerrainPosition = IsTerrainRecordingAvailable();
   config.m_bBucketIsBlade = IsExcavatorFamily();
@@ -43,6 +43,10 @@ void ReadInto(CVehicleArtistConfig& config) {
 }
 
 }  // namespace
+
+bool ReadAngleBladeFlag(int machineClass) {
+  return (IsDozerFamilyType(machineClass) && IsBladeAngleVariable()) || HasBladeRotationSensor();
+}
 
 CVehicleArtistConfig ReadVehicleArtistConfig() {
   CVehicleArtistConfig config;
@@ -72,12 +76,12 @@ CCrossSectionVehicleConfig ReadCrossSectionVehicleConfig(bool excavatorKind) {
     if (voe > 0 && voe != kNoValue) config.m_dVOE = voe;
     config.m_bShowOtherAntenna = key->GetBool(regid::CrossSection::ShowOtherAntenna);
   }
-  // A total-station mast, or an excavator that has no mast sensor, marks the guided point.
+  // A 3D mast (the QJ655 mast flag), or an excavator that has no mast sensor, marks the guided point.
   if (const std::shared_ptr<const CMachine> machine = GetMachine()) {
     const bool excavatorWithoutMast =
         machine->m_bIsExcavatorFamily && ((machine->m_bExcavatorBodyHasRoll && machine->m_bHasNoMastSensor) ||
                                           machine->m_nMachineType == eBackhoeLoader);
-    config.m_bMarkFocus = machine->m_bIsTotalStationSystem || excavatorWithoutMast;
+    config.m_bMarkFocus = machine->IsQJ655MastConfigured() || excavatorWithoutMast;
   }
   return config;
 }

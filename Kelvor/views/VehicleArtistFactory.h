@@ -12,6 +12,9 @@
 // The configuration as the settings and the machine hold it now; the config re-reads itself on
 // ReloadDimensions and ReadBladeFocus.
 CVehicleArtistConfig ReadVehicleArtistConfig();
+// Either of the machine's two angle-blade flags, which select the angle-blade symbols: a dozer's
+// variable blade angle, or a blade rotation sensor.
+bool ReadAngleBladeFlag(int machineClass);
 
 // What the section views' machine artists read: the blade height, the vertical exaggeration
 // ("VOEFactor"), "ShowOtherAntenna" and whether the guided point is marked.
