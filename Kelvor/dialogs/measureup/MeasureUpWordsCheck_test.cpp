@@ -8,8 +8,8 @@
 
 #include "Kelvor/dialogs/measureup/MeasureUpGeometry.h"
 #include "Kelvor/dialogs/measureup/MeasureUpWizard.h"
-#include "SharedLib/numeric/CircleFit.h"
 #include "SharedLib/numeric/CORSolver.h"
+#include "SharedLib/numeric/CircleFit.h"
 #include "devices/sensors/PitchRollSensorData.h"
 #include "devices/sensors/TypicalSensorData.h"
 
@@ -25,14 +25,13 @@ std::vector<Point2D> OnCircle(double cx, double cy, double r, const std::vector<
 TEST(MeasureUpWordsCheck, RotationTrackerWrapsTheStartAndFolds) {
   CHeadingRotationTracker tracker;
   EXPECT_FALSE(tracker.HasRotatedEnough(10));  // nothing known yet
-  tracker.Update(0, -1);                        // atan2(0, -1) = pi, wrapped into [-pi, pi)
+  tracker.Update(0, -1);                       // atan2(0, -1) = pi, wrapped into [-pi, pi)
   EXPECT_NEAR(tracker.GetStartHeading(), -kPi, 1e-12);
   EXPECT_NEAR(tracker.GetRotation(), 0, 1e-12);
   tracker.Update(0, 0);  // no heading: nothing changes
   EXPECT_NEAR(tracker.GetRotation(), 0, 1e-12);
   tracker.Update(1, 0);  // heading pi/2: 3 pi / 2 from the start, folded to pi / 2
   EXPECT_NEAR(tracker.GetRotation(), kPi / 2, 1e-12);
-
 }
 
 TEST(MeasureUpWordsCheck, BodyAnglesBySensorCode) {
@@ -82,10 +81,10 @@ TEST(MeasureUpWordsCheck, ArcCovered) {
     std::vector<double> degrees;
     double arc;
   } cases[] = {
-      {{0, 45, 90, 135, 180, 225, 270}, 3 * kPi / 2},          // three quarters
+      {{0, 45, 90, 135, 180, 225, 270}, 3 * kPi / 2},             // three quarters
       {{0, 45, 90, 135, 180, 225, 270, 315}, 2 * kPi - kPi / 4},  // all round, less one spacing
-      {{0, 30}, kPi / 6},                                        // the gap is the long way round
-      {{0, 90, 90, 180}, kPi},                                   // a repeat counts once
+      {{0, 30}, kPi / 6},                                         // the gap is the long way round
+      {{0, 90, 90, 180}, kPi},                                    // a repeat counts once
   };
   for (const Case& c : cases) EXPECT_NEAR(AngularCoverage(OnCircle(0, 0, 1, c.degrees), 0, 0), c.arc, 1e-9);
   EXPECT_EQ(AngularCoverage(OnCircle(0, 0, 1, {10}), 0, 0), kNoValue);
@@ -103,7 +102,6 @@ TEST(MeasureUpWordsCheck, PlaneCoefficientsRelativeToTheFirstPoint) {
   EXPECT_NEAR(fitted.m_dB, -1, 1e-12);
   EXPECT_NEAR(fitted.m_dC, 0, 1e-12);
   EXPECT_EQ(fitted.m_origin, (C3DCoord{0, 0, 5}));
-
 }
 
 }  // namespace

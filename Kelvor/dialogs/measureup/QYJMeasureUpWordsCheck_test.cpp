@@ -32,8 +32,7 @@ class QYJMeasureUpWordsCheck : public ::testing::Test {
 
 TEST_F(QYJMeasureUpWordsCheck, MeasuringTextsAndPoleReduction) {
   CSingleQYJMeasureUpEntry point("Boom Pin", "text", true, false);
-  EXPECT_EQ(point.GetMeasuringText(),
-            "ZWJ measurements are being taken.\n\nThis will take approximately 4 seconds.");
+  EXPECT_EQ(point.GetMeasuringText(), "ZWJ measurements are being taken.\n\nThis will take approximately 4 seconds.");
   EXPECT_EQ(point.GetHeightReduction(), 1e308) << "no pole height yet";
   point.SetPoleHeight(2.0);
   EXPECT_DOUBLE_EQ(point.GetHeightReduction(), 2.0 + GetMastTopToTargetOffset());
@@ -58,7 +57,8 @@ TEST_F(QYJMeasureUpWordsCheck, StaticPointPercentOnItsWay) {
     std::string failure, status, action;
     for (int i = 0; i < 15; ++i) {
       const CQYJSensorData reading = Reading({1 + (i % 2 ? c.jitter : -c.jitter), 2, 3});
-      ASSERT_EQ(entry.ProcessQYJReading(&reading, &percent, &failure, &status, &action), C3DMeasureUpEntry::eInProgress);
+      ASSERT_EQ(entry.ProcessQYJReading(&reading, &percent, &failure, &status, &action),
+                C3DMeasureUpEntry::eInProgress);
     }
     EXPECT_EQ(percent, c.percentAfter15) << c.jitter;
   }
