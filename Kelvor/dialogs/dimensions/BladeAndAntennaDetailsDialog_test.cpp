@@ -53,6 +53,12 @@ TEST(BladeAndAntennaPagesTest, EachMachineGetsItsPages) {
   EXPECT_EQ(Captions(eMillerPlaner, 5, 0), (V{"Blade", "Cutting Tool\nLength", "Machine\nBody"}));
   EXPECT_EQ(Captions(eForemansTruck, 4, 1), (V{"Receiver", "Vehicle", "Ripper", "Machine\nBody"}));
   EXPECT_EQ(Captions(eScraper, 1, 0), (V{"Blade", "Machine\nBody"}));
+  // The ripper page: every type but the scrapers, compactors and the milling machine.
+  EXPECT_EQ(Captions(25, 1, 0), (V{"Blade", "Ripper", "Machine\nBody"}));
+  EXPECT_EQ(Captions(27, 1, 0), (V{"Blade", "Machine\nBody"}));
+  EXPECT_EQ(Captions(32, 1, 0), (V{"Blade", "Machine\nBody"}));
+  EXPECT_EQ(Captions(39, 1, 0), (V{"Blade", "Machine\nBody"}));
+  EXPECT_EQ(Captions(30, 1, 0), (V{"Blade", "Ripper", "Machine\nBody"}));
 }
 
 TEST(BladeAndAntennaPagesTest, CuttingEdgeForms) {
