@@ -63,7 +63,11 @@ TEST(CalibrationMenusTest, SensorRowsFollowTheMachineTheSensorsInUseAndTheOption
     c.change(facts);
     EXPECT_EQ(Codes(facts), c.codes) << c.name;
   }
-  EXPECT_EQ(GetSensorCalRows(all).front().m_strText, "Mainfall, blade slope and rotation sensors");
+  std::vector<std::string> texts;
+  for (const SensorCalRow& row : GetSensorCalRows(all)) texts.push_back(row.m_strText);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Mainfall, blade slope and rotation sensors", "Blade slope sensor",
+                                             "Blade pitch sensor", "Blade rotation sensor", "Mainfall sensor",
+                                             "Electric mast(s)", "Linked UW755 Calibration"}));
 }
 
 class CalibrationDialogsTest : public ::testing::Test {
