@@ -71,12 +71,10 @@ TEST(ValveSpeedFormTest, EveryKeyAndTheNearestSliderStep) {
   EXPECT_EQ(GetValveSpeedKeys(true, false),
             (K{"Machine.Controls.LeftValveSpeed_3D", "Machine.Controls.RightValveSpeed_3D",
                "Machine.Controls.AuxValveSpeed_3D"}));
-  EXPECT_EQ(GetValveSpeedKeys(false, true),
-            (K{"Machine.GNC.GlobalMasterGainLift", "Machine.GNC.GlobalMasterGainTilt",
-               "Machine.GNC.GlobalMasterGainTilt"}));
-  EXPECT_EQ(GetValveSpeedKeys(false, false),
-            (K{"Machine.GNC.GlobalMasterGainLeft", "Machine.GNC.GlobalMasterGainRight",
-               "Machine.GNC.GlobalMasterGainTilt"}));
+  EXPECT_EQ(GetValveSpeedKeys(false, true), (K{"Machine.GNC.GlobalMasterGainLift", "Machine.GNC.GlobalMasterGainTilt",
+                                               "Machine.GNC.GlobalMasterGainTilt"}));
+  EXPECT_EQ(GetValveSpeedKeys(false, false), (K{"Machine.GNC.GlobalMasterGainLeft", "Machine.GNC.GlobalMasterGainRight",
+                                                "Machine.GNC.GlobalMasterGainTilt"}));
   EXPECT_EQ(GainToSlider(2.0), 76);  // (cbrt 2 - 0.5) x 100 = 75.99
   EXPECT_EQ(GainToSlider(0.125), 0);
   CValveSpeedFacts grader;
