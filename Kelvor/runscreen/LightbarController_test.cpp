@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,6 +94,51 @@ class LightbarControllerTest : public ::testing::Test {
   std::vector<std::string> m_sent;
   std::unique_ptr<CLightbarController> m_controller;
 };
+
+// The update state by the two guidance flags: the guidance states follow every change; a flag
+// change during the start-up sweep only waits for its end; a test pattern's end takes the rule's
+// state at once, and so does the brightness pattern's, which also clears the main lightbar.
+TEST_F(LightbarControllerTest, TheUpdateStateFollowsTheGuidanceRule) {
+  using C = CLightbarController;
+  Make();
+  m_controller->SetAccuracyGood(true);
+  m_controller->SetGuidanceAvailable(true);
+  EXPECT_EQ(m_controller->GetState(), C::eStartup) << "the sweep goes on";
+  FinishSweep();
+  EXPECT_EQ(m_controller->GetState(), C::eNormalGuidance);
+  m_controller->SetAccuracyGood(false);
+  EXPECT_EQ(m_controller->GetState(), C::eLowAccuracy);
+  m_controller->SetGuidanceAvailable(false);
+  EXPECT_EQ(m_controller->GetState(), C::eNoGuidance);
+  m_controller->SetAccuracyGood(true);
+  EXPECT_EQ(m_controller->GetState(), C::eNoGuidance) << "no guidance, however good the position";
+  m_controller->SetGuidanceAvailable(true);
+  EXPECT_EQ(m_controller->GetState(), C::eNormalGuidance);
+
+  m_controller->DisplayTestPattern(true);
+  EXPECT_EQ(m_controller->GetState(), C::eDisplayTestPattern);
+  m_controller->SetAccuracyGood(false);
+  EXPECT_EQ(m_controller->GetState(), C::eDisplayTestPattern) << "only stored while the pattern shows";
+  m_controller->DisplayTestPattern(false);
+  EXPECT_EQ(m_controller->GetState(), C::eLowAccuracy);
+
+  m_controller->DisplayBrightnessPattern(true);
+  EXPECT_EQ(m_controller->GetState(), C::eDisplayBrightnessPattern);
+  m_controller->SetAccuracyGood(true);
+  Take();
+  m_controller->DisplayBrightnessPattern(false);
+  EXPECT_EQ(m_controller->GetState(), C::eNormalGuidance);
+  const std::vector<std::string> sent = Take();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "off " + std::to_string(lightbar::kAllUnits)), sent.end())
+      << "the lightbars are cleared";
+
+  // A test pattern ended during the sweep ends the sweep too.
+  Make();
+  m_controller->SetGuidanceAvailable(true);
+  m_controller->DisplayTestPattern(true);
+  m_controller->DisplayTestPattern(false);
+  EXPECT_EQ(m_controller->GetState(), C::eLowAccuracy);
+}
 
 TEST_F(LightbarControllerTest, TheStartUpSweepRunsUnitByUnitThenFlashesAllAndGoesDark) {
   Make();

@@ -133,6 +133,13 @@ TEST(MethodCodeTest, DecodingUndoesTheKeyAndMendsFieldsOutOfRange) {
   }
 }
 
+// The packing cuts the shifted right source to 16 bits and the left source to 8, so that neither
+// reaches the method's bits.
+TEST(MethodCodeTest, PackingKeepsEachFieldInItsBits) {
+  EXPECT_EQ(CSensorImageListBox::MakeKey(10, 3, 3), 0x000A0303u);
+  EXPECT_EQ(CSensorImageListBox::MakeKey(3, 0x1FF, 0x1FF), 0x0003FFFFu);
+}
+
 TEST(MethodCodeTest, AnItemGivesItsMethodEvenWhenTheDecoderCallsItIncomplete) {
   ui::testing::CToolkitScreen screen(1);
   RegisterStandardControls();

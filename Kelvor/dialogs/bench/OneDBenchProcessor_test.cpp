@@ -216,6 +216,21 @@ TEST_F(OneDBenchProcessorTest, AnElectricMastSearchesForTheBeamThenBenchesAndSet
   }
 }
 
+// A search for the beam that ends with status 2 (no failure) ends the exchange: no bench request
+// follows, and the owner is told the bench went well.
+TEST_F(OneDBenchProcessorTest, ASearchThatEndsWithoutFailureSendsNoBench) {
+  SetMethod(9);
+  SetMasts(1, 1);
+  auto processor = StartDialogBench(Processor::kLaserReceiver, true, 0.1);
+  ASSERT_EQ(m_handlers.m_requests.size(), 1u);
+  ASSERT_EQ(m_handlers.Last().GetType(), 70);
+  m_handlers.Answer(2);
+  EXPECT_EQ(m_handlers.m_requests.size(), 1u) << "no bench request";
+  EXPECT_FALSE(processor->IsRequestPending());
+  ASSERT_FALSE(m_owner.m_calls.empty());
+  EXPECT_EQ(m_owner.m_calls.back(), "finished 0");
+}
+
 TEST_F(OneDBenchProcessorTest, AnElectricMastThatIsNotConnectedIsNotBenched) {
   SetMasts(1, 0);
   m_devices->m_connected = false;

@@ -82,6 +82,62 @@ TEST_F(ThreeDBenchDialogTest, AFailedBenchIsReportedAndLeavesTheBenchHeightAsItW
   ExpectSetUpRestored();
 }
 
+// Each failure's text; a status of no known failure ends the bench without a box. Every failure
+// puts the bench height back.
+TEST_F(ThreeDBenchDialogTest, EachFailureSaysWhatWentWrong) {
+  const std::pair<LONG, const char*> failures[] = {
+      {3, "Not enough high quality positions to bench."},
+      {18, "Not enough high quality positions to bench."},
+      {19, "Check laser transmitter setup."},
+      {20, "Not enough laser strikes during bench."},
+      {21, "No arm sensor data during bench."},
+      {23, "Too much laser strike variation during bench."},
+      {24, "Bench height value not consistent with blade tip elevation."},
+      {26, "The laser receiver is tilted too far compared to the laser plane."},
+      {27, "The machine must be rotated before performing a bench."},
+      {28, "A bucket must be defined before performing a bench."},
+      {29, nullptr},  // no known failure: no box
+  };
+  // The dialog again, once the "Benching ..." message of the last attempt has gone.
+  const auto Ready = [] {
+    return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd) && !Front()->IsRequestPending() &&
+           !CModalScript::FrontBox() && !CActionMessageWindow::GetTopmostShownTexts(nullptr, nullptr) &&
+           CActionMessageWindow::GetPendingRemovalCount() == 0;
+  };
+  std::vector<std::string> shown;
+  std::vector<ui::testing::CScriptStep> steps;
+  for (const auto& [status, text] : failures) {
+    const LONG answer = status;
+    const bool boxed = text != nullptr;
+    steps.push_back({"ready", Ready, [&, answer, boxed] {
+                       EXPECT_DOUBLE_EQ(m_guidance.GetBenchHeight(), 100.0);
+                       SetEdit("12.5");
+                       const size_t before = m_handlers.m_requests.size();
+                       Front()->SoftkeyReleased(4);  // "Bench Left"
+                       ASSERT_EQ(m_handlers.m_requests.size(), before + 1);
+                       m_handlers.Answer(answer);
+                       if (!boxed) m_timers.Advance(1500);
+                     }});
+    if (boxed)
+      steps.push_back({"the failure box", [] { return CModalScript::IsBoxUp("Benching Error"); },
+                       [&] {
+                         shown.push_back(CModalScript::FrontBox()->GetMessageText());
+                         CModalScript::Key(VK_RETURN);
+                         m_timers.Advance(1500);
+                       }});
+  }
+  steps.push_back({"done", Ready, [&] {
+                     EXPECT_DOUBLE_EQ(m_guidance.GetBenchHeight(), 100.0) << "every failure puts the bench height back";
+                     SetEdit("100.000");
+                     CModalScript::Key(VK_ESCAPE);
+                   }});
+  EXPECT_EQ(Run(std::move(steps)), IDCANCEL);
+  std::vector<std::string> expected;
+  for (const auto& failure : failures)
+    if (failure.second) expected.push_back(failure.second);
+  EXPECT_EQ(shown, expected);
+}
+
 TEST_F(ThreeDBenchDialogTest, SeveralStrikesAreChosenFromAndLeavingTheChoiceRestoresTheBenchHeight) {
   auto answerStrikes = [this](std::vector<CMachinePositionCalculator::CBenchCluster> strikes) {
     Publish3DLaserBenchResponse(m_handlers.Last(), Dialog::kMultipleStrikes, strikes, 0.02);

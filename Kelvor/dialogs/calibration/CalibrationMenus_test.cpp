@@ -11,6 +11,8 @@
 
 #include "Kelvor/dialogs/testing/ProgramResources.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
@@ -63,7 +65,11 @@ TEST(CalibrationMenusTest, SensorRowsFollowTheMachineTheSensorsInUseAndTheOption
     c.change(facts);
     EXPECT_EQ(Codes(facts), c.codes) << c.name;
   }
-  EXPECT_EQ(GetSensorCalRows(all).front().m_strText, "Mainfall, blade slope and rotation sensors");
+  std::vector<std::string> texts;
+  for (const SensorCalRow& row : GetSensorCalRows(all)) texts.push_back(row.m_strText);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Mainfall, blade slope and rotation sensors", "Blade slope sensor",
+                                             "Blade pitch sensor", "Blade rotation sensor", "Mainfall sensor",
+                                             "Electric mast(s)", "Linked UW755 Calibration"}));
 }
 
 class CalibrationDialogsTest : public ::testing::Test {
@@ -193,6 +199,42 @@ TEST_F(CalibrationDialogsTest, WithoutMeasuredBoltHolesTheEditIsDisabled) {
   });
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(ReadByte(ESection::eDimensions, d::CurrentBoltHole), 1);
+}
+
+// A new bolt hole is announced once (change 11); Esc after a change asks before it leaves, and
+// leaves the stored hole alone.
+TEST_F(CalibrationDialogsTest, ANewBoltHoleIsAnnouncedAndEscAfterAChangeAsks) {
+  namespace d = regid::Dimensions;
+  using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
+  CPublishedMessages<CChange> changes;
+  const auto count11 = [&] {
+    size_t n = 0;
+    for (const CChange& change : changes.Messages())
+      if (change.GetEvent() == static_cast<EConfigurationChange>(11)) ++n;
+    return n;
+  };
+  m_registry.SetByte(ESection::eDimensions, d::LeftMastType, 2);
+  m_registry.SetByte(ESection::eDimensions, d::RightMastType, 2);
+  Measure(2);
+  Measure(5);
+  m_registry.SetByte(ESection::eDimensions, d::CurrentBoltHole, 5);
+  using Dialog = CBladePitchDialog;
+  auto front = [] { return CModalScript::FrontPage<Dialog>(); };
+  auto shown = [&] { return front() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); };
+  EXPECT_EQ(Run<Dialog>({{"unchanged", shown, [] { CModalScript::Key(VK_RETURN); }}}), IDOK);
+  EXPECT_EQ(count11(), 0u) << "nothing new, nothing announced";
+  EXPECT_EQ(Run<Dialog>({
+                {"changed", shown,
+                 [&] {
+                   front()->GetEdit().StepBy(1);
+                   CModalScript::Key(VK_ESCAPE);
+                 }},
+                {"the question", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_ESCAPE); }},
+                {"kept", shown, [] { CModalScript::Key(VK_RETURN); }},
+            }),
+            IDOK);
+  EXPECT_EQ(ReadByte(ESection::eDimensions, d::CurrentBoltHole), 2);
+  EXPECT_EQ(count11(), 1u);
 }
 
 }  // namespace

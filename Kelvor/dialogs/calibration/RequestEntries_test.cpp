@@ -140,6 +140,21 @@ TEST_F(RequestEntriesTest, AnEntryThatDoesNotWaitGoesOnAtOnceAndSendsOnlyOnce) {
   EXPECT_TRUE(entry->CanCancel());
 }
 
+// An entry whose answers came in stays succeeded too: the page's next OK goes on at once without
+// sending the request again.
+TEST_F(RequestEntriesTest, AfterItsAnswersTheNextOkGoesOnWithoutSending) {
+  auto entry = Make(2);
+  entry->Proceed(&m_proceed);
+  Respond(*entry, 0);
+  Respond(*entry, 0);
+  ASSERT_EQ(m_proceed.m_nProceeded, 1);
+  EXPECT_EQ(entry->GetState(), CRequestEntryBase::eSucceeded);
+  entry->Proceed(&m_proceed);
+  EXPECT_EQ(m_proceed.m_nProceeded, 2);
+  EXPECT_EQ(m_recorder.OfType(28).size(), 1u);
+  EXPECT_EQ(entry->GetState(), CRequestEntryBase::eIdle);
+}
+
 // After the answers the page checks its entries again: a page that refuses stays, and the
 // request counts as failed with the answers it got.
 TEST_F(RequestEntriesTest, ThePageChecksItsEntriesAfterTheAnswers) {

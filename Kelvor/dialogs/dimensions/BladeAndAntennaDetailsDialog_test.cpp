@@ -53,6 +53,12 @@ TEST(BladeAndAntennaPagesTest, EachMachineGetsItsPages) {
   EXPECT_EQ(Captions(eMillerPlaner, 5, 0), (V{"Blade", "Cutting Tool\nLength", "Machine\nBody"}));
   EXPECT_EQ(Captions(eForemansTruck, 4, 1), (V{"Receiver", "Vehicle", "Ripper", "Machine\nBody"}));
   EXPECT_EQ(Captions(eScraper, 1, 0), (V{"Blade", "Machine\nBody"}));
+  // The ripper page: every type but the scrapers, compactors and the milling machine.
+  EXPECT_EQ(Captions(25, 1, 0), (V{"Blade", "Ripper", "Machine\nBody"}));
+  EXPECT_EQ(Captions(27, 1, 0), (V{"Blade", "Machine\nBody"}));
+  EXPECT_EQ(Captions(32, 1, 0), (V{"Blade", "Machine\nBody"}));
+  EXPECT_EQ(Captions(39, 1, 0), (V{"Blade", "Machine\nBody"}));
+  EXPECT_EQ(Captions(30, 1, 0), (V{"Blade", "Ripper", "Machine\nBody"}));
 }
 
 TEST(BladeAndAntennaPagesTest, CuttingEdgeForms) {
@@ -483,6 +489,40 @@ TEST_F(BladeAndAntennaDetailsDialogTest, TheSelectionComesBackToItsListAfterEith
   });
   Selection selection(m_screen.GetWindow());
   EXPECT_EQ(selection.DoModal(), IDCANCEL);
+  EXPECT_EQ(script.GetStuckStep(), "");
+  EXPECT_TRUE(script.IsDone());
+}
+
+// The list's texts; OK on an item of no known screen does nothing, and on an empty list it ends
+// the selection with OK.
+TEST_F(BladeAndAntennaDetailsDialogTest, TheSelectionNamesItsScreensAndAnEmptyListEndsWithOk) {
+  Machine(eDozer);
+  using Selection = CDimensionsSelectionDialog;
+  const auto list = [] { return CModalScript::FrontPage<Selection>(); };
+  const auto listShown = [list] { return list() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); };
+  bool opened = false;
+  CModalScript script({
+      {"the list", listShown,
+       [&] {
+         CListBox& items = list()->GetList();
+         CString text;
+         items.GetText(0, text);
+         EXPECT_EQ(std::string(text), "Mast Measurements");
+         items.GetText(1, text);
+         EXPECT_EQ(std::string(text), "Machine Dimensions");
+         items.SetItemData(0, 999);
+         CModalScript::Key(VK_RETURN);
+         opened = Page() != nullptr || CModalScript::FrontPage<CWelcomeDialog>() != nullptr;
+       }},
+      {"still the list", listShown,
+       [&] {
+         EXPECT_FALSE(opened);
+         list()->GetList().ResetContent();
+         CModalScript::Key(VK_RETURN);
+       }},
+  });
+  Selection selection(m_screen.GetWindow());
+  EXPECT_EQ(selection.DoModal(), IDOK);
   EXPECT_EQ(script.GetStuckStep(), "");
   EXPECT_TRUE(script.IsDone());
 }

@@ -388,5 +388,57 @@ TEST_F(MastWizardTest, RaiseOnTheListIsStoppedByEsc) {
   EXPECT_TRUE(EventNumbers(m_changes).empty());
 }
 
+// A value on the measurements page against its limits and the blade: the height is checked as
+// the mast-top height (the measure-up tool's 0.012 m off) and its range shown with the offset
+// back on; an in-from-blade-tip value is held against half the blade width, or for a centre
+// mast against the blade's middle, where 0 asks too.
+TEST_F(MastWizardTest, ValuesAreCheckedAsStoredAndAgainstTheBladeWidth) {
+  const struct {
+    const char* name;
+    int location;
+    int item;  // 3 the height, 4 the in from blade tip
+    const char* value;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {"height below the mast top", 1, 3, "0.010", "Parameter Value Error",
+       "The height above bolts must be between 0.012 and 100.012."},
+      {"in beyond half the blade", 1, 4, "1.6", "Warning",
+       "The in from blade tip measurement is usually less than half the blade width (between -1.500 and 1.500)."},
+      {"centre mast at the tip", 3, 4, "0", "Warning",
+       "The in from blade tip measurement is usually approximately half the blade width (between 1.200 and 1.800)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Machine(eDozer, 2, 0, c.location);
+    m_registry.SetByte(ESection::eDimensions, d::KJ205MeasureupMethod, 1);  // the measure-up tool
+    SetDim(d::BladeWidth, 3.0);
+    std::string title = c.title;
+    std::string shown;
+    const INT_PTR result = Run({
+        On(0, [] { CModalScript::Key(VK_RETURN); }),
+        On(2,
+           [&] {
+             Measurements()->Select(c.item);
+             Measurements()->SetEditText(c.value);
+             CModalScript::Key(VK_F2);
+           }),
+        {"the box", [&] { return CModalScript::IsBoxUp(title.c_str()); },
+         [&] {
+           shown = CModalScript::FrontBox()->GetMessageText();
+           CModalScript::Key(VK_ESCAPE);
+         }},
+        On(2,
+           [&] {
+             EXPECT_EQ(Measurements()->GetSelected(), c.item) << "the value stays to be corrected";
+             Measurements()->SetEditText("");  // nothing entered after all: Esc leaves at once
+             CModalScript::Key(VK_ESCAPE);
+           }),
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(shown, c.text);
+  }
+}
+
 }  // namespace
 }  // namespace dimensions

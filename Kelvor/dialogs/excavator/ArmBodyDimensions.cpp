@@ -106,8 +106,10 @@ void ResetDefaultMeasureUpValues() {
     for (const Side& side : sides) {
       if (!key->GetBool(side.defaults)) continue;
       key->SetBool(side.defaults, false, eLogAlways);
+      // No value, not zeros: a zero measure-up would pass for a measured one and the 3D position
+      // calculation would place the arm from it.
       for (const CRegEntryID* id : {&side.mast, &side.boomPin, &side.bucketTooth, &side.centre, &side.offset})
-        key->SetCoord(*id, C3DCoord{}, eLogAlways);
+        key->SetCoord(*id, GetInvalidCoord(), eLogAlways);
       key->SetDouble(side.pitch, 0.0, eLogAlways);
       key->SetDouble(side.roll, 0.0, eLogAlways);
     }

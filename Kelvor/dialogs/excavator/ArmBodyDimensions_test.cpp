@@ -196,7 +196,7 @@ TEST_F(ArmBodyDimensionsTest, TheDepthAndSlopeBodyPageClearsTheDefaultMeasureUp)
     CModalScript::Key(VK_RETURN);
   })});
   EXPECT_FALSE(ReadBool(ESection::eDimensions, D::LeftMeasureupDefault));
-  EXPECT_EQ(ReadCoord(ESection::eDimensions, D::LeftMeasureupMast), C3DCoord{});
+  EXPECT_TRUE(IsCoordInvalid(ReadCoord(ESection::eDimensions, D::LeftMeasureupMast)));
   EXPECT_EQ(ReadDouble(ESection::eDimensions, D::LeftMeasureupPitch), 0.0);
   EXPECT_EQ(ReadCoord(ESection::eDimensions, D::RightMeasureupMast), (C3DCoord{1, 2, 3})) << "a measured side stays";
   EXPECT_EQ(Changes(1), 1u);

@@ -321,5 +321,34 @@ TEST_F(ArmObservationDialogTest, BucketSpreadIsInTheDistanceUnit) {
   EXPECT_EQ(Changes(List::kObservationsChange), 1u);
 }
 
+// Each joint's list names its column and the spread its errors must keep to.
+TEST_F(ArmObservationDialogTest, EachJointNamesItsColumnAndSpread) {
+  const auto read = [](std::vector<std::string>* seen) {
+    return ListUp("list", [seen] {
+      char buffer[256] = {};
+      for (int control : {730, 732, 194}) {
+        ::GetDlgItemText(Front()->m_hWnd, control, buffer, sizeof buffer);
+        seen->push_back(buffer);
+      }
+      ::GetWindowText(Front()->GetDialogSheet().m_hWnd, buffer, sizeof buffer);
+      seen->push_back(buffer);
+      CModalScript::Key(VK_ESCAPE);
+    });
+  };
+  std::vector<std::string> boom, stick, bucket;
+  EXPECT_EQ(Run<CN7W3CalibrationObservationsDialog_Boom>({read(&boom)}), IDCANCEL);
+  EXPECT_EQ(Run<CN7W3CalibrationObservationsDialog_Stick>({read(&stick)}), IDCANCEL);
+  EXPECT_EQ(Run<CN7W3CalibrationObservationsDialog_Bucket>({read(&bucket)}), IDCANCEL);
+  EXPECT_EQ(boom, (std::vector<std::string>{"Height Difference", "Error",
+                                            "Check that the errors are all within 0.4\xC2\xB0 of each other.",
+                                            "Boom Sensor Calibration"}));
+  EXPECT_EQ(stick, (std::vector<std::string>{"Distance Between Pins", "Error",
+                                             "Check that the errors are all within 0.4\xC2\xB0 of each other.",
+                                             "Stick Sensor Calibration"}));
+  ASSERT_EQ(bucket.size(), 4u);
+  EXPECT_EQ(bucket[0], "Distance Between Pins");
+  EXPECT_EQ(bucket[3], "Bucket Sensor Calibration");
+}
+
 }  // namespace
 }  // namespace excavator

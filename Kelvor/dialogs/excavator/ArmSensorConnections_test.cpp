@@ -127,5 +127,80 @@ TEST_F(ArmSensorConnectionsTest, OneRequestAtATimeAnsweredByIdAndOneRestartPerHo
   EXPECT_EQ(setUp, (std::vector<unsigned>{1, 0}));
 }
 
+// The keys and text each machine shows.
+TEST_F(ArmSensorConnectionsTest, KeysAndTextByMachine) {
+  const struct {
+    int armSensorType;
+    int vaBoom;
+    std::vector<std::string> captions;
+    const char* text;
+  } cases[] = {
+      {2,
+       0,
+       {"Set\nStick", "Set Tilt\nBucket", "", "", ""},
+       "Connect one arm sensor and disconnect the other. Press 'Set' for the appropriate arm sensor - stick or tilt "
+       "bucket.\n\nRepeat for the other sensor."},
+      {1,
+       0,
+       {"Set\nBoom", "Set\nStick", "Set\nBucket", "Set Tilt\nBucket", ""},
+       "Connect one arm sensor and disconnect the rest. Press 'Set' for the appropriate arm sensor - boom, stick, "
+       "bucket, or tilt bucket.\n\nRepeat for the other sensors."},
+      {1,
+       1,
+       {"Set\nBoom", "Set\nVA Boom", "Set\nStick", "Set\nBucket", "Set Tilt\nBucket"},
+       "Connect one arm sensor and disconnect the rest. Press 'Set' for the appropriate arm sensor - boom, VA boom, "
+       "stick, bucket, or tilt bucket.\n\nRepeat for the other sensors."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.armSensorType * 10 + c.vaBoom);
+    WriteByte(ESection::eDimensions, regid::Dimensions::ArmSensorType, static_cast<BYTE>(c.armSensorType), eLogNever);
+    WriteStoreInt("Machine.Application.Hex.VABoomType", c.vaBoom);
+    std::vector<std::string> captions;
+    std::string text;
+    CModalScript script(
+        {{"up",
+          [] { return CModalScript::FrontPage<Dialog>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd); },
+          [&] {
+            for (int key = 0; key < 5; ++key) captions.push_back(CModalScript::SoftkeyCaption(key));
+            text = CModalScript::FrontPage<Dialog>()->GetText();
+            CModalScript::Key(VK_ESCAPE);
+          }}});
+    Dialog dialog(m_screen.GetWindow());
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+    EXPECT_EQ(captions, c.captions);
+    EXPECT_EQ(text, c.text);
+  }
+}
+
+// Once the hold-off after a restart has passed, the next success asks for a restart again.
+TEST_F(ArmSensorConnectionsTest, ASuccessAfterTheHoldOffRestartsAgain) {
+  const auto Idle = [] {
+    return CModalScript::FrontPage<Dialog>() && ::IsWindowVisible(CModalScript::FrontSheet()->m_hWnd) &&
+           !CModalScript::FrontPage<Dialog>()->IsPending();
+  };
+  const auto Pending = [] {
+    return CModalScript::FrontPage<Dialog>() && CModalScript::FrontPage<Dialog>()->IsPending();
+  };
+  CModalScript script({
+      {"up", Idle, [] { CModalScript::Key(VK_F1); }},
+      {"first", Pending, [&] { m_handlers.Answer(kSetId, 0); }},
+      {"held", [&] { return Idle() && m_restarts.Count() == 1; },
+       [&] {
+         ASSERT_TRUE(CModalScript::FrontPage<Dialog>()->IsRestartHeld());
+         ASSERT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([&] {
+           m_timers.Advance(100);
+           return !CModalScript::FrontPage<Dialog>()->IsRestartHeld();
+         }));
+         CModalScript::Key(VK_F2);
+       }},
+      {"second", Pending, [&] { m_handlers.Answer(kSetId, 0); }},
+      {"restarted again", [&] { return Idle() && m_restarts.Count() == 2; }, [] { CModalScript::Key(VK_ESCAPE); }},
+  });
+  Dialog dialog(m_screen.GetWindow());
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
+
 }  // namespace
 }  // namespace excavator

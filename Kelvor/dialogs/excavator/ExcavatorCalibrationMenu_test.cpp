@@ -73,6 +73,14 @@ TEST(ExcavatorCalibrationMenu, ItemsFollowTheMachinesSensors) {
   EXPECT_EQ(GetCalibrationMenuItems(facts(1, 1, false, false, false, false))[0].m_strText,
             "Body Sensor(s) Calibration");
   EXPECT_TRUE(GetCalibrationMenuItems(CalibrationMenuFacts{}).empty()) << "not an excavator";
+  // Every text, on a backhoe with each calibration; no arm items without arm sensors.
+  std::vector<std::string> texts;
+  for (const auto& item : GetCalibrationMenuItems(facts(4, 1, true, true, true, true))) texts.push_back(item.m_strText);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Body Sensor(s) Calibration", "KV655/KV79x Sensor Orientations",
+                                             "Boom Sensor Calibration", "VA Boom Sensor Calibration",
+                                             "Stick Sensor Calibration", "E-Stick Sensor Calibration",
+                                             "Bucket Sensor Calibration", "Cab Rotation Sensor Calibration"}));
+  EXPECT_EQ(Items(facts(0, 0, true, true, true, false)), (std::vector<Item>{Item::eBody}));
 }
 
 class ExcavatorCalibrationScreens : public ::testing::Test {
@@ -161,6 +169,37 @@ TEST_F(ExcavatorCalibrationScreens, OrientationsFlipLiveAndOkStoresThem) {
   EXPECT_EQ(again.DoModal(), IDCANCEL);
   EXPECT_TRUE(twice.IsDone());
   EXPECT_EQ(m_changes.Count(), 1u);
+}
+
+// A reading older than a second, or one whose record is not valid, shows "N/A".
+TEST_F(ExcavatorCalibrationScreens, OrientationReadingsMustBeFreshAndValid) {
+  using Dialog = CKV655SensorDirectionsDialog;
+  std::string stale, invalid, fresh;
+  const auto publish = [](int status, DWORD age) {
+    auto diagnostics = std::make_shared<CCANSensorDiagnostics>();
+    CTypicalSensorData reading(36, 0.5, 0, 0);
+    reading.SetStatus(status);
+    reading.SetTimeStamp(GetCurrentTickCount() - age);
+    diagnostics->Set(reading);
+    (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(diagnostics)))->Publish();
+    ui::testing::CDrivenWindowTimers::PumpUntil([] { return true; });
+    return CModalScript::FrontPage<Dialog>()->GetItemText(Dialog::kRows[0].m_nReading);
+  };
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<Dialog>() != nullptr; },
+       [&] {
+         fresh = publish(eSensorDataValid, 999);
+         stale = publish(eSensorDataValid, 1000);
+         invalid = publish(eSensorDataNoData, 0);
+         CModalScript::Key(VK_ESCAPE);
+       }},
+  });
+  Dialog page(m_screen.GetWindow());
+  EXPECT_EQ(page.DoModal(), IDCANCEL);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_NE(fresh, "N/A");
+  EXPECT_EQ(stale, "N/A");
+  EXPECT_EQ(invalid, "N/A");
 }
 
 }  // namespace

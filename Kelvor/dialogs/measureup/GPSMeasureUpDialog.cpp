@@ -577,8 +577,9 @@ void CDual3DHexGPSMeasureUpDialog::StoreResults(store::CChangeSet* changes) {
   const double roll = RollFromHalfTurn(normal, rotated);
   key->SetBool(D::LeftMeasureupDefault, false, eLogAlways);
   key->SetBool(D::RightMeasureupDefault, false, eLogAlways);
-  key->SetCoord(D::LeftMeasureupCentreOfRotation, C3DCoord{}, eLogAlways);
-  key->SetCoord(D::RightMeasureupCentreOfRotation, C3DCoord{}, eLogAlways);
+  // Two receivers measure no centre of rotation: no value, which zeros would pass for.
+  key->SetCoord(D::LeftMeasureupCentreOfRotation, GetInvalidCoord(), eLogAlways);
+  key->SetCoord(D::RightMeasureupCentreOfRotation, GetInvalidCoord(), eLogAlways);
   key->SetCoord(D::LeftMeasureupMast, C3DCoord{0, 0, 0}, eLogAlways);
   key->SetCoord(D::RightMeasureupMast, normal, eLogAlways);
   key->SetCoord(D::LeftMeasureupMastOffset, GetMastTopToPhaseCentre(1), eLogAlways);

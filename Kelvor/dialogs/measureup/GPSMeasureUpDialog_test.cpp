@@ -137,6 +137,34 @@ TEST_F(GPSEntryTest, CentreOfRotationNeedsItsHalfTurnsAndShowsWhichRotation) {
   EXPECT_EQ(failure, "") << "a poor reading fails without a box";
 }
 
+// The clock's percent of the page's minutes, the precision limit (figures in millimetres) taken
+// inclusively, the pages' measuring texts, and the roll from half a turn of the baseline.
+TEST_F(GPSEntryTest, PercentPrecisionTextsAndRoll) {
+  CSingleGPSMeasureUpEntry single("Boom Pin", "text", 0, 8, 5);
+  EXPECT_EQ(single.GetMeasuringText(), "GPS measurements are being taken. This will take approximately 5 minutes.");
+  const auto precise = [](int millimetres) {
+    CAntennaPositionDetails reading = Details({1, 2, 3}, 6, true);
+    reading.m_anFirstPrecision[0] = reading.m_anFirstPrecision[1] = static_cast<int16_t>(millimetres);
+    return reading;
+  };
+  int percent = 0;
+  std::string failure, action;
+  EXPECT_EQ(single.ProcessGNSSObservation(precise(50), &percent, &failure, &action), C3DMeasureUpEntry::eInProgress);
+  m_clock.Advance(60000);
+  EXPECT_EQ(single.ProcessGNSSObservation(precise(50), &percent, &failure, &action), C3DMeasureUpEntry::eInProgress);
+  EXPECT_EQ(percent, 20) << "one minute of five";
+  EXPECT_EQ(single.ProcessGNSSObservation(precise(51), &percent, &failure, &action), C3DMeasureUpEntry::eFailed)
+      << "beyond the 0.05 m limit";
+
+  CCORGPSMeasureUpEntry centre("Center of Rotation Measurements", "%1", 3);  // four full turns by default
+  EXPECT_EQ(centre.GetMeasuringText(),
+            "Center of Rotation measurements are being taken.\n\nRotate the machine 360 degrees 4 times.");
+
+  // d = N - R = (2, 0, +-0.2): the roll is the angle of d above the plane, signed by d.z.
+  EXPECT_NEAR(RollFromHalfTurn({1, 0, 0.1}, {-1, 0, -0.1}), std::atan(0.1), 1e-12);
+  EXPECT_NEAR(RollFromHalfTurn({1, 0, -0.1}, {-1, 0, 0.1}), -std::atan(0.1), 1e-12);
+}
+
 // The number of full turns is taken anywhere in its accepted range; outside it, or not set, the
 // swing asks for the default four.
 TEST_F(GPSEntryTest, TheRotationCountIsTakenUpToTwentyTurns) {
@@ -279,6 +307,8 @@ TEST_F(GPSWizardTest, DualWizardSetsAndRestoresTheModeAndStoresTheBaselines) {
   EXPECT_EQ(requests[1]->m_uFunctionInstanceBits, 0u);
   EXPECT_EQ(requests[4]->m_uFunctionInstanceBits, 2u);
   EXPECT_EQ(Coord(D::LeftMeasureupMast), (C3DCoord{0, 0, 0}));
+  EXPECT_TRUE(IsCoordInvalid(Coord(D::LeftMeasureupCentreOfRotation))) << "two receivers measure no centre";
+  EXPECT_TRUE(IsCoordInvalid(Coord(D::RightMeasureupCentreOfRotation)));
   EXPECT_NEAR(Distance(Coord(D::RightMeasureupMast), C3DCoord{2, 0, 0.1}), 0, 1e-9) << "the baseline";
   EXPECT_NEAR(ReadDouble(ESection::eDimensions, D::LeftMeasureupRoll), std::atan2(0.2, 4.0), 1e-9);
   EXPECT_EQ(Coord(D::LeftMeasureupBoomPivotRHS), Coord(D::RightMeasureupBoomPivotRHS));

@@ -302,10 +302,11 @@ void WriteBodyMeasureUp(bool left, const CBodyMeasureUp& v, double otherAngles) 
   key->SetDouble(side.pitch, v.m_dPitch, eLogAlways);
   key->SetDouble(side.roll, v.m_dRoll, eLogAlways);
   if (!key->GetBool(other.defaults)) return;
-  // The other side's default values would no longer match this machine.
+  // The other side's default values would no longer match this machine. They become no value, not
+  // zeros, which would pass for a measured side.
   key->SetBool(other.defaults, false, eLogAlways);
   for (const CRegEntryID* id : {&other.mast, &other.boomPin, &other.bucketTooth, &other.offset, &other.centre})
-    key->SetCoord(*id, C3DCoord{}, eLogAlways);
+    key->SetCoord(*id, GetInvalidCoord(), eLogAlways);
   key->SetDouble(other.pitch, otherAngles, eLogAlways);
   key->SetDouble(other.roll, otherAngles, eLogAlways);
 }

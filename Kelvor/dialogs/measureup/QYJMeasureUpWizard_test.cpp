@@ -322,8 +322,8 @@ TEST_F(QYJWizardTest, MeasuresEveryPointAndStoresTheLeftSideClearingTheRightDefa
   EXPECT_NEAR(ReadDouble(ESection::eDimensions, D::LeftMeasureupRoll), -0.01, 1e-12);
   // The right side's defaults no longer fit the machine.
   EXPECT_FALSE(ReadBool(ESection::eDimensions, D::RightMeasureupDefault));
-  EXPECT_EQ(Coord(D::RightMeasureupMast), (C3DCoord{0, 0, 0}));
-  EXPECT_EQ(Coord(D::RightMeasureupCentreOfRotation), (C3DCoord{0, 0, 0}));
+  EXPECT_TRUE(IsCoordInvalid(Coord(D::RightMeasureupMast)));
+  EXPECT_TRUE(IsCoordInvalid(Coord(D::RightMeasureupCentreOfRotation)));
   EXPECT_EQ(Changes(), 1u);
   // The bipod on the tooth and boom pin pages, on and off; the wizard open and closed.
   EXPECT_EQ(Events(CSingleQYJMeasureUpEntry::kBipodEvent), (std::vector<unsigned>{1, 0, 1, 0}));

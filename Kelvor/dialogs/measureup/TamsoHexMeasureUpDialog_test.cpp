@@ -242,5 +242,30 @@ TEST_F(TamsoTransferTest, AStepWithoutAnAnswerEndsAtItsTimeOutAndOffersAnotherTr
   EXPECT_EQ(Changes(), 0u);
 }
 
+// Only the step's own device in one of its states moves it on, and the transfer takes any
+// answer to its request but "in progress", a timed-out one too.
+TEST_F(TamsoTransferTest, OnlyItsDeviceMovesAStepOnAndAnyFinalAnswerEndsTheTransfer) {
+  const INT_PTR result = Run({
+      Step("Radio", [] { Connect(53, 3); }),
+      Step("Tamso",
+           [] {
+             Connect(8, 4);
+             Connect(53, 3);
+             Connect(9, 5);
+           }),
+      Step("Tamso", [] { Connect(8, 5); }),
+      Step("Scratchpad",
+           [this] {
+             PublishResponseFor(LastRequest(67)->GetId(), 0);  // not this step's request
+             StoreScratchPad(MakeScratchPad(true, false, true));
+           }),
+      {"still transferring", [] { return Front() && Front()->GetTransferStep().IsWaiting(); },
+       [this] { PublishResponseFor(LastRequest(22)->GetId(), 3); }},
+      {"saved", [] { return CModalScript::IsBoxUp("Success"); }, [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(Changes(), 1u);
+}
+
 }  // namespace
 }  // namespace measureup

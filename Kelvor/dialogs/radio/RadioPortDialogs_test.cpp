@@ -81,6 +81,16 @@ class RadioPortDialogsTest : public ::testing::Test {
 // table does not hold shows as 38400 and is written back so only with a change; a port not
 // offered selects the first offered, which is a change; GGA not offered is not compared and
 // goes back as stored.
+// The baud table both ways: a rate it does not hold shows as 38400, and so does an edit value
+// beyond it.
+TEST(RadioPortBaudTable, RatesAndEditValues) {
+  const std::pair<DWORD, int> rates[] = {{2400, 0}, {4800, 1}, {9600, 2}, {19200, 3}, {38400, 4}, {57600, 4}, {0, 4}};
+  for (const auto& [rate, index] : rates) EXPECT_EQ(radio::BaudIndexOf(rate), index) << rate;
+  const std::pair<int, DWORD> indexes[] = {{0, 2400},  {1, 4800},  {2, 9600},  {3, 19200},
+                                           {4, 38400}, {5, 38400}, {-1, 38400}};
+  for (const auto& [index, rate] : indexes) EXPECT_EQ(radio::BaudRateOf(index), rate) << index;
+}
+
 TEST_F(RadioPortDialogsTest, TheControlBoxPortScreenShowsTheStoredLineAndOkWritesOnlyAChange) {
   using Changes = std::vector<std::pair<int, unsigned int>>;
   const struct {

@@ -56,6 +56,16 @@ TEST(RadiolinkFrames, TheCommandsAreTheRadiosBytes) {
   for (const auto& c : cases) EXPECT_EQ(Hex(c.frame), c.expected);
 }
 
+// Each state's time-out and the result names the log uses.
+TEST(RadiolinkFrames, StateTimeOutsAndResultNames) {
+  const std::pair<int, DWORD> timeouts[] = {{0, 0}, {1, 5000}, {2, 10000}, {3, 10000}, {4, 10000}, {5, 2000}, {6, 0}};
+  for (const auto& [state, ms] : timeouts) EXPECT_EQ(StateTimeoutMs(state), ms) << state;
+  const std::pair<int, const char*> names[] = {{1, "FailedToOpenCOMPort"}, {2, "UnknownRadioType"},
+                                               {3, "UnableToConnect"},     {4, "UnableToSet"},
+                                               {0, "NotYetComplete"},      {9, "NotYetComplete"}};
+  for (const auto& [result, name] : names) EXPECT_STREQ(ResultName(result), name) << result;
+}
+
 // The serial-settings field of an identification: a rate counts only whole, so "19200" is not
 // "9600" and "57600" is no rate of the list; what is not named exactly stays as it was.
 TEST(RadiolinkSerialSettings, OnlyAWholeRateOfTheListAndAParityLetterCount) {

@@ -127,6 +127,19 @@ TEST_F(GPSDialogTest, OnlyOneModeInUseOffersNoStepAndEditingAwayTheShownModeMove
   EXPECT_EQ(ReadByte(ESection::eGPS, GPS::GPSAccuracyCurrentMode), 2);
 }
 
+// Stepping goes Fine, Medium, Coarse, Fine and stops at the first mode in use.
+TEST_F(GPSDialogTest, TheNextModeInUseWrapsRound) {
+  const struct {
+    std::array<double, 3> limits;
+    int from, to;
+  } cases[] = {{{0.03, 0.05, 0.1}, 0, 1}, {{0.03, 0.05, 0.1}, 2, 0}, {{0.03, 0, 0.1}, 0, 2},
+               {{0, 0.05, 0}, 2, 1},      {{0.03, 0, 0}, 1, 0},      {{0, 0, 0.1}, 2, 2}};
+  for (const auto& c : cases) {
+    Store(c.from, c.limits);
+    EXPECT_EQ(StepToNextUsableMode(c.from), c.to) << c.from << " " << c.limits[0] << c.limits[1] << c.limits[2];
+  }
+}
+
 TEST_F(GPSDialogTest, LaserKeysOnALaserAugmented3DMachineSwitchGuidanceAndOpenTheSetup) {
   WriteByte(ESection::eMachineApplication, MachineApplication::SystemType, 27, eLogNever);
   WriteBool(ESection::eLasers, Lasers::UsedForGuidance, false, eLogNever);

@@ -254,19 +254,20 @@ TEST_F(LaserDialogTest, ReturnToBenchOnlyWithAStoredExtensionAndMovableMasts) {
     const char* name;
     double left;
     double right;
-    int rightState;
+    int leftState, rightState;
     bool offered;
   } cases[] = {
-      {"no extension stored", 1e308, 1e308, 0, false},
-      {"left extension stored", 0.25, 1e308, 0, true},
-      {"right extension stored", 1e308, 0.25, 0, true},
-      {"a mast not ready", 0.25, 0.25, Dialog::kMastNotReady, false},
+      {"no extension stored", 1e308, 1e308, 0, 0, false},
+      {"left extension stored", 0.25, 1e308, 0, 0, true},
+      {"right extension stored", 1e308, 0.25, 0, 0, true},
+      {"a mast not ready", 0.25, 0.25, 0, Dialog::kMastNotReady, false},
+      {"the left mast not ready", 0.25, 0.25, Dialog::kMastNotReady, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetExtensions(c.left, c.right);
     m_handlers.m_requests.clear();
-    const INT_PTR result = Run({Opened(0, c.rightState, [&] {
+    const INT_PTR result = Run({Opened(c.leftState, c.rightState, [&] {
       EXPECT_EQ(Front()->CanReturnToBench(), c.offered);
       EXPECT_EQ(CModalScript::SoftkeyCaption(Dialog::kReturnKey), c.offered ? "Return\n to bench" : "");
       if (!c.offered) {

@@ -110,6 +110,24 @@ void PublishMastStates(int state) {
   (new CMessage<CCANSensorDiagnostics>(std::shared_ptr<const CCANSensorDiagnostics>(diagnostics)))->Publish();
 }
 
+// Every status code of the table, and the codes between them.
+TEST(QYJTextsTest, EveryStatusCode) {
+  std::map<int, std::string> expected;
+  for (int code = 0; code <= 60; ++code) expected[code] = "Waiting for start";
+  expected[0] = "Processing";
+  for (int code : {1, 2, 3}) expected[code] = "Check machine radio";
+  for (int code : {22, 23, 26, 27, 30, 35, 36, 37, 38, 39, 40}) expected[code] = "Not initialized";
+  expected[41] = "QYJ radio not found";
+  expected[49] = "Invalid QYJ Firmware";
+  expected[50] = expected[51] = "Waiting For QYJ";
+  expected[52] = "Check QYJ Battery";
+  expected[53] = expected[54] = "Search required";
+  expected[55] = "Auto search";
+  expected[56] = "Tracking";
+  expected[57] = "Not benched";
+  for (const auto& [code, text] : expected) EXPECT_EQ(GetQYJStatusText(code, 0), text) << code;
+}
+
 TEST(QYJTextsTest, StatusAndHeightSource) {
   const struct {
     int status, level;

@@ -63,8 +63,8 @@ TEST(TamsoTextsTest, ExternalPower) {
   const struct {
     int state, level;
     const char* text;
-  } cases[] = {{1, 0, "High"}, {1, 1, "High"}, {1, 2, "Medium"},    {1, 5, "Low"},
-               {1, 6, "N/A"},  {2, 0, "N/A"},  {0, 1, "Not in use"}};
+  } cases[] = {{1, 0, "High"}, {1, 1, "High"}, {1, 2, "Medium"}, {1, 3, "Low"},        {1, 4, "Low"},
+               {1, 5, "Low"},  {1, 6, "N/A"},  {2, 0, "N/A"},    {0, 1, "Not in use"}, {3, 2, "Not in use"}};
   for (const auto& c : cases) EXPECT_EQ(GetExternalPowerText(c.state, c.level), c.text) << c.state << " " << c.level;
 }
 
@@ -124,6 +124,8 @@ TEST_F(TamsoDialogTest, TheKeysAndLinesFollowTheInstrumentsState) {
       {5, "Not initialized", {"Target ID", "", "", ""}, "N/A"},
       {2, "Configuring", {"", "Stop", "", ""}, "N/A"},
       {0, "Not connected", {"", "", "", ""}, "N/A"},
+      {6, "Waiting for start", {"", "", "", ""}, "N/A"},
+      {4, "Configuring", {"", "Stop", "", ""}, "N/A"},
   };
   Run({Opened([&] {
     EXPECT_EQ(Text(Dialog::kTargetIdText), "12");

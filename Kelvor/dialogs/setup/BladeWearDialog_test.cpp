@@ -21,7 +21,9 @@ TEST(BladeWearPictureTest, EachMachineTypeHasItsPictureAndText) {
   const struct {
     int type, control;
     UINT text;
-  } cases[] = {{23, 261, 1537}, {39, 261, 1537}, {24, 262, 1538}, {27, 264, 1947}, {36, 4463, 4467}, {25, 0, 0}};
+  } cases[] = {{23, 261, 1537},  {29, 261, 1537}, {30, 261, 1537}, {31, 261, 1537}, {32, 261, 1537}, {34, 261, 1537},
+               {38, 261, 1537},  {39, 261, 1537}, {24, 262, 1538}, {26, 264, 1947}, {27, 264, 1947}, {28, 264, 1947},
+               {36, 4463, 4467}, {25, 0, 0},      {33, 0, 0},      {37, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(GetBladeWearPicture(c.type).m_nControl, c.control) << c.type;
     EXPECT_EQ(GetBladeWearPicture(c.type).m_nText, c.text) << c.type;

@@ -69,6 +69,29 @@ TEST_F(FeatureSwitchDialogsTest, ProductionReportingStoresAndAnnouncesOnlyAChang
   EXPECT_TRUE(Changes().empty());
 }
 
+// What the production reporting dialog offers and says, and the change it announces.
+TEST_F(FeatureSwitchDialogsTest, ProductionReportingOffersYesAndNo) {
+  using Dialog = CProductionReportingDialog;
+  EXPECT_EQ(Dialog::kChange, 49);
+  SetReporting(true);
+  Dialog dialog(nullptr);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [](Dialog& d) {
+                          ASSERT_EQ(d.GetList().GetCount(), 2);
+                          CString text;
+                          d.GetList().GetText(0, text);
+                          EXPECT_EQ(std::string(text), "Yes");
+                          d.GetList().GetText(1, text);
+                          EXPECT_EQ(std::string(text), "No");
+                          EXPECT_EQ(ui::testing::ControlText(d.m_hWnd, 4059),
+                                    "Production Reporting continuously records Machine Status and Map Recording data "
+                                    "onto the data card for processing by the office.");
+                          CModalScript::Key(VK_ESCAPE);
+                        }),
+            IDCANCEL);
+  EXPECT_TRUE(Changes().empty()) << "Esc without a change asks nothing and stores nothing";
+}
+
 TEST_F(FeatureSwitchDialogsTest, StoreKeySwitchesStoreTheChoiceWithTheirAnnouncements) {
   using CabRotationSupportDialog::CCabRotationSupportDialog;
   using LaserCatcherSupportDialog::CLaserCatcherSupportDialog;

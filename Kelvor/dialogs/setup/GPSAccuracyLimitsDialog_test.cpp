@@ -190,5 +190,25 @@ TEST_F(GPSAccuracyLimitsDialogTest, EscAsksOnlyAfterAChangeAndNoControlsHidesThe
   EXPECT_TRUE(Changes().empty());
 }
 
+// Each mode's page names its mode and says what its limit is for.
+TEST_F(GPSAccuracyLimitsDialogTest, EachPageNamesItsMode) {
+  Dialog dialog(Dialog::eFine, nullptr);
+  std::vector<std::string> seen;
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          for (BYTE key : {VK_F1, VK_F2, VK_F3}) {
+                            CModalScript::Key(key);
+                            seen.push_back(ControlText(d.m_hWnd, Dialog::kGroupBox));
+                            seen.push_back(ControlText(d.m_hWnd, Dialog::kDescription));
+                          }
+                          CModalScript::Key(VK_ESCAPE);
+                        }),
+            IDCANCEL);
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "Fine mode", "Specify the maximum allowed GPS error for Fine mode operation.", "Medium mode",
+                      "Specify the maximum allowed GPS error for Medium mode operation.", "Coarse mode",
+                      "Specify the maximum allowed GPS error for Coarse mode operation."}));
+}
+
 }  // namespace
 }  // namespace setup

@@ -51,6 +51,15 @@ TEST(LaserTransmitterGeometryTest, TwoPointBearingAndPlaneNormal) {
   EXPECT_TRUE(IsAcceptedCoordinate(-1000000));
 }
 
+// Grade, cross slope and direction together (worked independently): 10 % grade, 5 % cross slope,
+// direction 30 degrees.
+TEST(LaserTransmitterGeometryTest, PlaneNormalOfATiltedTurnedPlane) {
+  const C3DCoord normal = ComputeLaserPlaneNormal(std::atan(0.1), std::atan(0.05), 30 * kPi / 180);
+  EXPECT_NEAR(normal.x, -0.092723547791189, 1e-12);
+  EXPECT_NEAR(normal.y, -0.061221096832389, 1e-12);
+  EXPECT_NEAR(normal.z, 0.993807989999907, 1e-12);
+}
+
 class LaserTransmitterDialogTest : public testing::CSetupDialogTest {
  protected:
   ~LaserTransmitterDialogTest() override {

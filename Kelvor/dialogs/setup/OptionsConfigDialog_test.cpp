@@ -114,6 +114,27 @@ TEST_F(OptionsConfigDialogTest, KeysSetOneOptionOrAWholeBranch) {
       IDOK);
 }
 
+// A default takes only bit 0 from the defaults: the default-following mark (bit 1), which a
+// toggle, an enable or a disable clears, stays as it was, for one option and for a branch.
+TEST_F(OptionsConfigDialogTest, ADefaultKeepsTheOtherBits) {
+  Dialog dialog(nullptr, &m_flags, m_defaults, m_records, 23);
+  EXPECT_EQ(
+      Run<Dialog>(
+          dialog,
+          [&](Dialog& d) {
+            Select(d, 4);
+            CModalScript::Key(VK_F5);  // 4 is off by default
+            EXPECT_EQ(m_flags[4], 0x02);
+            m_flags[1] = 0x03;
+            m_flags[2] = 0x02;
+            Select(d, 1);
+            CModalScript::Key(VK_F4);  // only 2 is on by default
+            EXPECT_EQ(std::vector<BYTE>({m_flags[1], m_flags[2], m_flags[4]}), std::vector<BYTE>({0x02, 0x03, 0x02}));
+            CModalScript::Key(VK_RETURN);
+          }),
+      IDOK);
+}
+
 TEST_F(OptionsConfigDialogTest, EscAsksOnlyAfterAChangeAndTheQuestionCanKeepTheDialog) {
   {
     Dialog dialog(nullptr, &m_flags, m_defaults, m_records, 23);

@@ -317,5 +317,45 @@ TEST_F(ControlsSetupDialogTest, EntryDialogsStoreOnlyAChangedChoiceThenRunTheirC
   EXPECT_TRUE(m_announced.m_seen.empty());
 }
 
+// The entry dialogs' texts and choices.
+TEST_F(ControlsSetupDialogTest, EntryDialogsSayWhatTheyChoose) {
+  const auto text = [](int control) {
+    char buffer[512] = {};
+    ::GetDlgItemText(CModalScript::FrontPage<CWnd>()->m_hWnd, control, buffer, sizeof buffer);
+    return std::string(buffer);
+  };
+  const auto items = [](int list) {
+    const HWND box = ::GetDlgItem(CModalScript::FrontPage<CWnd>()->m_hWnd, list);
+    Strings all;
+    const int count = static_cast<int>(::SendMessage(box, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char buffer[128] = {};
+      ::SendMessage(box, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buffer));
+      all.push_back(buffer);
+    }
+    return all;
+  };
+  EXPECT_EQ(Run<CBladeRollDialog>({{"blade roll", Up<CBladeRollDialog>,
+                                    [&] {
+                                      EXPECT_EQ(text(3490), "Allow blade roll during auto operation:");
+                                      EXPECT_EQ(text(3491),
+                                                "If \"No\" is selected, when in autos the mast must be in the same "
+                                                "position as when it was measured up.");
+                                      CModalScript::Key(VK_ESCAPE);
+                                    }}}),
+            IDCANCEL);
+  EXPECT_EQ(
+      Run<CZWJAccuracyDialog>({{"accuracy", Up<CZWJAccuracyDialog>,
+                                [&] {
+                                  EXPECT_EQ(text(3493),
+                                            "Select the system accuracy mode used to monitor the machine's "
+                                            "center of rotation.");
+                                  EXPECT_EQ(items(CZWJAccuracyDialog::kList), (Strings{"Fine", "Medium", "Coarse"}));
+                                  CModalScript::Key(VK_ESCAPE);
+                                }}}),
+      IDCANCEL);
+  EXPECT_TRUE(m_announced.m_seen.empty());
+}
+
 }  // namespace
 }  // namespace tuning

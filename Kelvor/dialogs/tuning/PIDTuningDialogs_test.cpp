@@ -56,6 +56,43 @@ TEST(TuningPagesTest, SecondTotalStationKindAndGraderRows) {
   EXPECT_FALSE(MakeTuningPage("CSomethingElse", facts));
 }
 
+// The Smith predictor's five columns (the cut-offs with four decimals and the caret at the start,
+// "ZWJ" only for the second total-station kind), the tilt gains stored into raise and lower, and
+// the common parameters off a grader.
+TEST(TuningPagesTest, SmithPredictorTiltAndCommonRows) {
+  CTuningFacts facts;
+  facts.m_nQYJType = 2;
+  const CTuningPage smith = *MakeTuningPage("CSmithPredictorDialog", facts);
+  EXPECT_EQ(smith.m_nDialogId, 1046u);
+  const int controls[] = {882, 890, 885, 898, 892, 900, 893, 903, 894, 907};
+  ASSERT_EQ(smith.m_fields.size(), 10u);
+  for (size_t i = 0; i < 10; ++i) {
+    const CTuningField& field = smith.m_fields[i];
+    EXPECT_EQ(field.m_nControl, controls[i]) << i;
+    const bool cutoff = i % 2 == 1;
+    EXPECT_EQ(field.m_nDecimals, cutoff ? 4 : 0) << i;
+    EXPECT_EQ(field.m_bCaretAtStart, cutoff) << i;
+  }
+  EXPECT_EQ(smith.m_fields[2].m_keys[0], &C::QYJSensorLatency_05Nov2007);
+  EXPECT_EQ(smith.m_fields[9].m_keys[0], &C::QYJKV755SensorFilterCutoff_05Nov2007);
+
+  const CTuningPage tilt = *MakeTuningPage("CPIDDozerTiltKV755GainDialog", facts);
+  ASSERT_EQ(tilt.m_fields.size(), 2u);
+  EXPECT_EQ(tilt.m_fields[0].m_keys, (std::vector<const CRegEntryID*>{&C::PropGainRaiseTiltKV755_05Nov2007,
+                                                                      &C::PropGainLowerTiltKV755_05Nov2007}));
+  EXPECT_EQ(tilt.m_fields[1].m_keys, (std::vector<const CRegEntryID*>{&C::DervGainRaiseTiltKV755_05Nov2007,
+                                                                      &C::DervGainLowerTiltKV755_05Nov2007}));
+  EXPECT_EQ(tilt.m_fields[1].m_kind, EFieldKind::eSigned);
+
+  facts.m_nQYJType = 1;
+  const CTuningPage common = *MakeTuningPage("CPIDCommonParametersDialog", facts);
+  std::vector<int> shown;
+  for (const CTuningField& field : common.m_fields) shown.push_back(field.m_nControl);
+  EXPECT_EQ(shown, (std::vector<int>{4223, 4224, 4225, 4227, 4228, 4229, 938, 940, 923, 924, 1139, 902, 1134, 1136}));
+  EXPECT_EQ(common.m_fields[8].m_keys[0], &C::MinQYJLiftVelocity_05Nov2007);
+  EXPECT_EQ(common.m_fields[10].m_nDecimals, 2);
+}
+
 using CChangeRecorder = CPublishedMessages<CConfigurationChangeMessage>;
 
 CPIDTuningDialog* Front() { return CModalScript::FrontPage<CPIDTuningDialog>(); }

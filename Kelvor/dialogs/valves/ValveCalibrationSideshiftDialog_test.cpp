@@ -24,6 +24,7 @@
 #include "host/testing/ScreenReference.h"
 #include "settings/registry/Registry.h"
 #include "settings/schema/ControlsSection.h"
+#include "settings/schema/DisplayUnits.h"
 #include "settings/schema/MachineCodes.h"
 
 namespace valves {
@@ -222,6 +223,45 @@ TEST_F(SideshiftDialogTest, ClosedByTheFrameworkStopsTheDriveAndEndsWithEight) {
   EXPECT_TRUE(StoredRecord(&record));
   EXPECT_EQ(ReadByte(ESection::eControls, regid::Controls::MinimumDriveForSideshiftLeft_05Nov2007), 0);
   EXPECT_EQ(m_handlers.m_events, std::vector<std::string>{"96:0"});
+}
+
+// The target speed a grader's operator looks for, by the distance unit: a tenth of a foot a
+// second in either foot, 25 mm a second in metres.
+TEST_F(SideshiftDialogTest, TheTargetSpeedFollowsTheDistanceUnit) {
+  DeclareUnitsStoreKeys();
+  const std::pair<int, const char*> cases[] = {
+      {0, "Find the value that causes the blade to move 1/10th ft per second."},
+      {1, "Find the value that causes the blade to move 25mm per second."},
+      {2, "Find the value that causes the blade to move 1/10th ft per second."},
+  };
+  const auto setUnits = [](int units) {
+    store::CChangeSet changes;
+    store::CKeyID<int> key;
+    ASSERT_TRUE(key.Find(store::GetAppSettings(), "Display.Units.Distance"));
+    key.SetValue(units, &changes);
+    changes.Commit();
+  };
+  for (const auto& [units, text] : cases) {
+    setUnits(units);
+    std::string target, instruction;
+    EXPECT_EQ(Run({{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); },
+                    [] { CModalScript::Key(VK_RETURN); }},
+                   {"the page", Ready,
+                    [&] {
+                      char buffer[256] = {};
+                      ::GetDlgItemText(Front()->m_hWnd, Dialog::kTarget, buffer, sizeof buffer);
+                      target = buffer;
+                      ::GetDlgItemText(Front()->m_hWnd, Dialog::kInstruction, buffer, sizeof buffer);
+                      instruction = buffer;
+                      CModalScript::Key(VK_ESCAPE);
+                    }}}),
+              IDCANCEL);
+    EXPECT_EQ(target, text) << units;
+    EXPECT_EQ(instruction,
+              "For both directions, use the arrow keys to select a value to drive the sideshift valve. Press and hold "
+              "'Test' to test this value.");
+  }
+  setUnits(1);
 }
 
 }  // namespace

@@ -71,6 +71,31 @@ TEST(ValveCalibrationPlansTest, StagesByPercentAndMountTexts) {
   for (int mode = 1; mode <= 6; ++mode) EXPECT_EQ(GetMountTexts(mode).m_nPicture, pictures[mode - 1]) << mode;
 }
 
+TEST(ValveCalibrationPlansTest, EachMountingModeSaysHowToMountTheSensor) {
+  const char* const normal = "Mount KV755 for normal operation";
+  const char* const calibration = "Mount KV755 for valve calibration";
+  const std::pair<const char*, const char*> texts[] = {
+      {normal,
+       "Unbolt the KV755 sensor on the blade and remount it to enable measurement of blade slope (rotated 90 degrees "
+       "as shown)."},
+      {normal,
+       "Unbolt the KV755 sensor on the blade and remount it to enable measurement of blade pitch again (rotated 90 "
+       "degrees back to its original position as shown)."},
+      {calibration,
+       "Unbolt the KV755 sensor on the blade and remount it to enable measurement of blade pitch (rotated 90 degrees "
+       "as shown)."},
+      {calibration,
+       "Unbolt the KV755 sensor on the blade and remount it to enable measurement of blade slope (rotated 90 degrees "
+       "as shown)."},
+      {calibration, "Mount the KV755 sensor on the blade to enable measurement of blade pitch."},
+      {calibration, "Mount the KV755 sensor on the blade to enable measurement of blade slope."},
+  };
+  for (int mode = 1; mode <= 6; ++mode) {
+    EXPECT_EQ(GetMountTexts(mode).m_strHeading, texts[mode - 1].first) << mode;
+    EXPECT_EQ(GetMountTexts(mode).m_strInstruction, texts[mode - 1].second) << mode;
+  }
+}
+
 // The mounting changes the pages publish.
 using CMountingRecorder = CPublishedMessages<CConfigurationChangeMessage>;
 

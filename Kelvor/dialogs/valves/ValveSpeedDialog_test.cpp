@@ -61,6 +61,27 @@ TEST(ValveSpeedFormTest, KeysAndRowsByMachine) {
             (Rows{{"Left (2D)", eSpeedLeft}, {"Right (2D)", eSpeedRight}, {"Slope (2D)", eSpeedSlope}}));
 }
 
+// The whole key table, a gain between the slider's steps, and the sideshift row's name off a
+// milling machine.
+TEST(ValveSpeedFormTest, EveryKeyAndTheNearestSliderStep) {
+  using K = std::array<std::string, 3>;
+  EXPECT_EQ(GetValveSpeedKeys(true, true),
+            (K{"Machine.Controls.LiftValveSpeed_3D", "Machine.Controls.TiltValveSpeed_3D",
+               "Machine.Controls.AuxValveSpeed_3D"}));
+  EXPECT_EQ(GetValveSpeedKeys(true, false),
+            (K{"Machine.Controls.LeftValveSpeed_3D", "Machine.Controls.RightValveSpeed_3D",
+               "Machine.Controls.AuxValveSpeed_3D"}));
+  EXPECT_EQ(GetValveSpeedKeys(false, true), (K{"Machine.GNC.GlobalMasterGainLift", "Machine.GNC.GlobalMasterGainTilt",
+                                               "Machine.GNC.GlobalMasterGainTilt"}));
+  EXPECT_EQ(GetValveSpeedKeys(false, false), (K{"Machine.GNC.GlobalMasterGainLeft", "Machine.GNC.GlobalMasterGainRight",
+                                                "Machine.GNC.GlobalMasterGainTilt"}));
+  EXPECT_EQ(GainToSlider(2.0), 76);  // (cbrt 2 - 0.5) x 100 = 75.99
+  EXPECT_EQ(GainToSlider(0.125), 0);
+  CValveSpeedFacts grader;
+  grader.m_bTwoLift = grader.m_b3DSystem = grader.m_bSideshiftAuto = true;
+  EXPECT_EQ(GetValveSpeedRows(grader).back(), (std::pair<std::string, int>{"Sideshift", eSpeedSideshift}));
+}
+
 // Every explicit auto/manual state and toggle the page publishes.
 class CSwitchRecorder : public CMessageTrigger {
  public:
