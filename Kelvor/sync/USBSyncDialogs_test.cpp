@@ -274,5 +274,31 @@ TEST_F(USBSyncDialogsTest, TheInsertionRunLogsTrimsAndAnnouncesTheDialog) {
   EXPECT_EQ(RunUSBSyncDialog(), 0);
 }
 
+// The run's two log lines bracket the dialog; with operator option 207 off an insertion opens
+// nothing, announces nothing and leaves the USB sync log alone.
+TEST_F(USBSyncDialogsTest, TheInsertionRunIsLoggedAndNeedsOption207) {
+  CPublishedMessages<CRemovableStorageDeviceEvent> events;
+  SetUSBSyncThreadRunning(true);
+  CTraceCapture trace;
+  CModalScript script({{"sync", [&] { return !OpenUSBDialogList().empty(); },
+                        [&] {
+                          EXPECT_EQ(trace.Count(" - USB Storage device inserted - USB Sync. dialog invoked"), 1u);
+                          EXPECT_EQ(trace.Count("USB Storage device removed - USB Sync. dialog closed"), 0u);
+                          USBDriveRemoved() = true;
+                          CModalScript::Key(VK_ESCAPE);
+                        }}});
+  RunUSBSyncDialog();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(trace.Count(" - USB Storage device removed - USB Sync. dialog closed"), 1u);
+
+  events.Clear();
+  m_options.erase(207);
+  std::filesystem::remove(Host("Box/_Storage Card/USBSync.log"));
+  EXPECT_EQ(RunUSBSyncDialog(), 0);
+  SetUSBSyncThreadRunning(false);
+  EXPECT_EQ(events.Count(), 0u);
+  EXPECT_FALSE(Exists("Box/_Storage Card/USBSync.log"));
+}
+
 }  // namespace
 }  // namespace USBDataSync
