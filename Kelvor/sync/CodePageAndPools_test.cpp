@@ -15,12 +15,11 @@ namespace {
 // Code page 1252 holds the euro sign, curly quotes and more at 0x80 to 0x9F.
 TEST(CodePageAndPools, TheWindowsLatinCodePageHasItsOwnUpperCharacters) {
   struct Case {
-    const char* text;  // UTF-8
+    const char* text;   // UTF-8
     const char* bytes;  // null: no form in the code page
   };
-  for (const Case& c : {Case{"\xE2\x82\xAC" "5", "\x80" "5"},
-                        Case{"\xC5\xB8", "\x9F"}, Case{"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"},
-                        Case{"\xC5\x81" "odz", nullptr}}) {
+  for (const Case& c : {Case{"\xE2\x82\xACq", "\x80q"}, Case{"\xC5\xB8", "\x9F"},
+                        Case{"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"}, Case{"\xC5\x81q", nullptr}}) {
     char buffer[16];
     std::memset(buffer, 'x', sizeof buffer);
     char* result = WideToAnsiBuffer(buffer, c.text, sizeof buffer, kCodePageLatin1);

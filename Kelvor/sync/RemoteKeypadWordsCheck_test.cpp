@@ -66,8 +66,8 @@ class RemoteKeypadWordsCheck : public ::testing::Test {
     std::atomic<bool> finished{false};
     std::string reply;
     std::thread tool([&] {
-      host::SendLocalRequest(
-          CGlindorInterface::ProgramSocketPath(m_folder, static_cast<unsigned>(getpid())), word, &reply, 3000);
+      host::SendLocalRequest(CGlindorInterface::ProgramSocketPath(m_folder, static_cast<unsigned>(getpid())), word,
+                             &reply, 3000);
       finished = true;
     });
     while (!finished) {
@@ -106,17 +106,28 @@ TEST_F(RemoteKeypadWordsCheck, TheOperatorsKeysAreReportedAsWords) {
     const char* word;  // null: nothing sent
   };
   const Case cases[] = {
-      {WM_KEYDOWN, VK_F1, "SOFTKEY 1"},     {WM_KEYDOWN, VK_F6, "SOFTKEY 6"},
-      {WM_KEYDOWN, VK_TAB, "TAB"},          {WM_KEYDOWN, VK_RETURN, "OK"},
-      {WM_KEYDOWN, VK_ESCAPE, "ESC"},       {WM_KEYDOWN, VK_LEFT, "LEFT"},
-      {WM_KEYDOWN, VK_UP, "UP"},            {WM_KEYDOWN, VK_RIGHT, "RIGHT"},
-      {WM_KEYDOWN, VK_DOWN, "DOWN"},        {WM_SYSKEYDOWN, 'A', "AUTO"},
-      {WM_SYSKEYDOWN, 'D', "DECREMENT"},    {WM_SYSKEYDOWN, 'I', "INCREMENT"},
-      {WM_SYSKEYDOWN, 'J', "MANUAL left"},  {WM_SYSKEYDOWN, 'K', "MANUAL right"},
-      {WM_SYSKEYDOWN, 'L', "AUTO sideshift"}, {WM_SYSKEYDOWN, 'M', "MANUAL"},
-      {WM_SYSKEYDOWN, 'P', "MANUAL sideshift"}, {WM_SYSKEYDOWN, 'Q', "AUTO left"},
-      {WM_SYSKEYDOWN, 'W', "AUTO right"},   {WM_KEYDOWN, VK_F7, nullptr},
-      {WM_KEYDOWN, 'A', nullptr},           {WM_SYSKEYDOWN, 'B', nullptr},
+      {WM_KEYDOWN, VK_F1, "SOFTKEY 1"},
+      {WM_KEYDOWN, VK_F6, "SOFTKEY 6"},
+      {WM_KEYDOWN, VK_TAB, "TAB"},
+      {WM_KEYDOWN, VK_RETURN, "OK"},
+      {WM_KEYDOWN, VK_ESCAPE, "ESC"},
+      {WM_KEYDOWN, VK_LEFT, "LEFT"},
+      {WM_KEYDOWN, VK_UP, "UP"},
+      {WM_KEYDOWN, VK_RIGHT, "RIGHT"},
+      {WM_KEYDOWN, VK_DOWN, "DOWN"},
+      {WM_SYSKEYDOWN, 'A', "AUTO"},
+      {WM_SYSKEYDOWN, 'D', "DECREMENT"},
+      {WM_SYSKEYDOWN, 'I', "INCREMENT"},
+      {WM_SYSKEYDOWN, 'J', "MANUAL left"},
+      {WM_SYSKEYDOWN, 'K', "MANUAL right"},
+      {WM_SYSKEYDOWN, 'L', "AUTO sideshift"},
+      {WM_SYSKEYDOWN, 'M', "MANUAL"},
+      {WM_SYSKEYDOWN, 'P', "MANUAL sideshift"},
+      {WM_SYSKEYDOWN, 'Q', "AUTO left"},
+      {WM_SYSKEYDOWN, 'W', "AUTO right"},
+      {WM_KEYDOWN, VK_F7, nullptr},
+      {WM_KEYDOWN, 'A', nullptr},
+      {WM_SYSKEYDOWN, 'B', nullptr},
       {WM_KEYUP, VK_F1, nullptr},
   };
   for (const Case& c : cases) {
@@ -205,8 +216,8 @@ TEST_F(RemoteKeypadWordsCheck, TheMenuKeyCountsOffPendingKeysOrSendsMenu) {
 
 TEST_F(RemoteKeypadWordsCheck, ZoomEventsSendTheirWordsAndOthersNothing) {
   for (const int event : {5, 6, 7, 8, 9, 4})
-    m_link->ProcessMessage(std::make_shared<CSimpleMessage<ESimpleUIEvent, unsigned int>>(
-        static_cast<ESimpleUIEvent>(event), 0u));
+    m_link->ProcessMessage(
+        std::make_shared<CSimpleMessage<ESimpleUIEvent, unsigned int>>(static_cast<ESimpleUIEvent>(event), 0u));
   EXPECT_EQ(Words(), (std::vector<std::string>{"ZOOM_IN", "ZOOM_OUT", "ZOOM_MACHINE", "ZOOM_ALL"}));
 }
 
