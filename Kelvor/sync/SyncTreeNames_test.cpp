@@ -54,9 +54,9 @@ TEST(SyncTreeNames, BaseNames) {
     const char* name;
     const char* base;
   };
-  for (const Case& c : {Case{".a.dxf.locked", "a.dxf"}, Case{".A.LOCKED", "A"}, Case{"a.dxf.bak", "a.dxf"},
-                        Case{"a.BAK", "a"}, Case{"a.locked", "a.locked"}, Case{".x.locked.bak", ".x.locked"},
-                        Case{"plain", "plain"}})
+  for (const Case& c :
+       {Case{".a.dxf.locked", "a.dxf"}, Case{".A.LOCKED", "A"}, Case{"a.dxf.bak", "a.dxf"}, Case{"a.BAK", "a"},
+        Case{"a.locked", "a.locked"}, Case{".x.locked.bak", ".x.locked"}, Case{"plain", "plain"}})
     EXPECT_EQ(FileBaseName(c.name), c.base) << c.name;
 }
 
