@@ -219,6 +219,24 @@ TEST_F(FTPSyncRunTest, TheArchiveIsTrimmedToItsLimit) {
   EXPECT_FALSE(Exists("Sync/.WQXSync-Archive"));
 }
 
+// Once the newest files pass the limit, every older file goes, even one small enough to fit.
+TEST_F(FTPSyncRunTest, TheArchiveTrimKeepsOnlyTheNewestRun) {
+  const struct {
+    const char* name;
+    size_t size;
+    bool kept;
+  } files[] = {{"a.txt", 4, true}, {"b.txt", 3, true}, {"c.txt", 5, false}, {"d.txt", 1, false}};  // newest first
+  int age = 0;
+  for (const auto& f : files) {
+    const std::string name = std::string("Sync/.WQXSync-Archive/") + f.name;
+    WriteHost(name, std::string(f.size, 'x'));
+    std::filesystem::last_write_time(Host(name),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(++age));
+  }
+  TrimSyncArchive("\\Sync\\.WQXSync-Archive", 8);
+  for (const auto& f : files) EXPECT_EQ(Exists(std::string("Sync/.WQXSync-Archive/") + f.name), f.kept) << f.name;
+}
+
 TEST_F(FTPSyncRunTest, AnUnchangedDesignFolderIsNotUnloaded) {
   WriteHost("Sync/Site1/plan.dxf", "design");
   WriteFile(Office("Site1/plan.dxf"), "design");
