@@ -310,6 +310,20 @@ TEST(XorScrambleTest, ScramblingTwiceGivesTheBytesBack) {
   EXPECT_EQ(data, plain);
 }
 
+// Byte i goes with key byte i modulo the key's length; the result is where in the key the next
+// byte would go. A null or empty buffer or key changes nothing.
+TEST(XorScrambleTest, WithAGivenKey) {
+  const BYTE key[3] = {0x01, 0x02, 0x04};
+  BYTE data[5] = {0x10, 0x10, 0x10, 0x10, 0x10};
+  EXPECT_EQ(XorScramble(data, 5, key, 3), 2u);
+  EXPECT_EQ(std::vector<BYTE>(data, data + 5), (std::vector<BYTE>{0x11, 0x12, 0x14, 0x11, 0x12}));
+  EXPECT_EQ(XorScramble(nullptr, 5, key, 3), 0u);
+  EXPECT_EQ(XorScramble(data, 0, key, 3), 0u);
+  EXPECT_EQ(XorScramble(data, 5, nullptr, 3), 0u);
+  EXPECT_EQ(XorScramble(data, 5, key, 0), 0u);
+  EXPECT_EQ(data[0], 0x11);
+}
+
 TEST(XorScrambleTest, TheKeyIsTheInstallationsSettingAndADamagedOneFallsBackToTheDefault) {
   CMachineTestRegistry registry(0);
   namespace MA = regid::MachineApplication;
