@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "Kelvor/sync/SharedOperations.h"
 #include "Kelvor/sync/USBSyncInventory.h"
@@ -298,6 +300,41 @@ TEST_F(USBSyncDialogsTest, TheInsertionRunIsLoggedAndNeedsOption207) {
   SetUSBSyncThreadRunning(false);
   EXPECT_EQ(events.Count(), 0u);
   EXPECT_FALSE(Exists("Box/_Storage Card/USBSync.log"));
+}
+
+// The application monitoring log: the first key switches it on (an empty file) and off, the
+// second empties it, the third copies it to the drive under the machine's name and a UTC time
+// stamp and then empties it. Without the file the second and third keys do nothing.
+TEST_F(USBSyncDialogsTest, TheMonitoringLogKeys) {
+  EXPECT_EQ(CConfigAppMgrLogDialog::LogPath(), "\\Box\\_Disk\\ApplicationManager.log");
+  CConfigAppMgrLogDialog dialog;
+  dialog.Key(1);
+  dialog.Key(2);
+  EXPECT_FALSE(Exists("Box/_Disk/ApplicationManager.log"));
+  EXPECT_TRUE(std::filesystem::is_empty(Host("Box/_Storage Card")));
+  dialog.Key(0);
+  ASSERT_TRUE(Exists("Box/_Disk/ApplicationManager.log"));
+  EXPECT_EQ(ReadHost("Box/_Disk/ApplicationManager.log"), "");
+  WriteHost("Box/_Disk/ApplicationManager.log", "watched");
+  dialog.Key(1);
+  EXPECT_EQ(ReadHost("Box/_Disk/ApplicationManager.log"), "");
+  WriteHost("Box/_Disk/ApplicationManager.log", "watched");
+  dialog.Key(2);
+  EXPECT_EQ(ReadHost("Box/_Disk/ApplicationManager.log"), "");
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(Host("Box/_Storage Card")))
+    copies.push_back(entry.path().filename().string());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(std::regex_match(copies[0], std::regex("ApplicationManager_Dozer 1_[0-9]{8}_[0-9]{6}\\.log")))
+      << copies[0];
+  EXPECT_EQ(ReadHost("Box/_Storage Card/" + copies[0]), "watched");
+  // A copy that fails (the drive pulled) keeps what the log holds.
+  WriteHost("Box/_Disk/ApplicationManager.log", "kept");
+  std::filesystem::remove_all(Host("Box/_Storage Card"));
+  dialog.Key(2);
+  EXPECT_EQ(ReadHost("Box/_Disk/ApplicationManager.log"), "kept");
+  dialog.Key(0);
+  EXPECT_FALSE(Exists("Box/_Disk/ApplicationManager.log"));
 }
 
 }  // namespace
