@@ -103,6 +103,13 @@ TEST_F(USBSyncDialogsTest, TheProgressPageRunsItsQueueAndIgnoresForeignReplies) 
                           EXPECT_EQ(ControlText(page.m_hWnd, CProgress::kStatusControl),
                                     "(2 of 8) Copying:\nSite1.yvq");
                           EXPECT_EQ(page.GetStatusText(), "(2 of 8) Copying:\n");
+                          // A folder's path shows its last name; a text without a path after its
+                          // line break is shown whole.
+                          page.ProcessMessage(Reply(copy, eProgress, "(3 of 8) Copying:\n\\Box\\Site2\\\\", 30));
+                          EXPECT_EQ(ControlText(page.m_hWnd, CProgress::kStatusControl), "(3 of 8) Copying:\nSite2");
+                          page.ProcessMessage(Reply(copy, eProgress, "Copying:\nSite3", 35));
+                          EXPECT_EQ(ControlText(page.m_hWnd, CProgress::kStatusControl), "Copying:\nSite3");
+                          EXPECT_EQ(page.GetStatusText(), "Copying:\nSite3");
                           // The start-up request's clean-up and another page's replies change nothing.
                           page.ProcessMessage(Reply(*GetStartupUSBRequest(), ePartialTransfersRemoved));
                           page.ProcessMessage(Reply(CUSBMessage(eCopyToUSB, {}, 0, 999999), eTransferComplete));
