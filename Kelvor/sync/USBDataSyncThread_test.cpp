@@ -138,6 +138,10 @@ TEST_F(USBDataSyncEngineTest, DeletingFilesTouchesOnlyListedFilesOfTheControlBox
   EXPECT_TRUE(Exists("Box/b.cfg"));
   EXPECT_TRUE(Exists("Outside.cfg"));
   EXPECT_NE(Log().find("Deleted the following files from control box:\r\n"), std::string::npos);
+  EXPECT_NE(Log().find("  a.cfg\r\n"), std::string::npos) << Log();
+  // The file list makes no progress replies.
+  EXPECT_TRUE(std::none_of(m_vecReplies.begin(), m_vecReplies.end(),
+                           [](const CUSBMessage& reply) { return reply.m_eType == eProgress; }));
 }
 
 }  // namespace
