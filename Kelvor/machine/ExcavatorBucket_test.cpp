@@ -7,6 +7,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "settings/AppSettings.h"
 #include "settings/KeySet.h"
 
 namespace {
@@ -50,6 +51,40 @@ TEST(ExcavatorBucket, BindsItsKeysWithTheirDefaultsAndCopiesShareThem) {
   EXPECT_EQ(bucket.GetName(), "Ditch");
   EXPECT_EQ(bucket.GetPath(), "Machine.Dimensions.Hex.Buckets.Ditch");
   EXPECT_EQ(bucket.LengthGJ(), 1.25);
+}
+
+// Each key's hard range, warning range and whether it may hold no value.
+TEST(ExcavatorBucket, TheKeysLimits) {
+  CMachineTestRegistry registry(25);
+  const CExcavatorBucket bucket("Machine.Dimensions.Hex.Buckets.Limits", "Limits");
+  const double none = 1e308, pi = 3.14159265358979323846;
+  struct Case {
+    const store::CKeyIDBase* key;
+    double min, max, minWarning, maxWarning;
+    bool nullable;
+  } cases[] = {
+      {&bucket.m_LengthGJ, 0.001, 100, 0.3, 6.0, true},
+      {&bucket.m_LengthGH, 0.001, 100, 0, 2.0, true},
+      {&bucket.m_LengthGI, -100, 100, -2.0, 2.0, true},
+      {&bucket.m_Width, 0.001, 100, 0.1, 5.0, true},
+      {&bucket.m_Length_jk, 0.001, 100, none, none, true},
+      {&bucket.m_Length_Gi, -100, 100, none, none, true},
+      {&bucket.m_Length_Gj, 0.001, 100, none, none, true},
+      {&bucket.m_TiltMechanismStyle, 0, 3, none, none, false},
+      {&bucket.m_TiltAxisAngleAdjustment, -pi, pi, none, none, false},
+      {&bucket.m_TiltCalibration, -pi, pi, none, none, false},
+  };
+  for (const Case& c : cases) {
+    const store::CKeyAttributes a = c.key->GetAttributes();
+    EXPECT_DOUBLE_EQ(a.min, c.min) << c.key->GetName();
+    EXPECT_DOUBLE_EQ(a.max, c.max) << c.key->GetName();
+    EXPECT_EQ(a.minwarning, c.minWarning) << c.key->GetName();
+    EXPECT_EQ(a.maxwarning, c.maxWarning) << c.key->GetName();
+    EXPECT_EQ(a.nullable, c.nullable) << c.key->GetName();
+  }
+  for (const store::CKeyIDBase* flag : {static_cast<const store::CKeyIDBase*>(&bucket.m_NegateRollSensorReadings),
+                                        static_cast<const store::CKeyIDBase*>(&bucket.m_OffsetRollSensorReadings)})
+    EXPECT_FALSE(flag->GetAttributes().nullable) << flag->GetName();
 }
 
 TEST(ExcavatorBucket, TheCurrentBucketIsLookedUpByNameInBothFolders) {
