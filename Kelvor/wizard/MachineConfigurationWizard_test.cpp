@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -265,6 +266,41 @@ TEST(MachinePresetValues, EveryTypeCodeIsWrittenWithItsBytesAndOutOfRangeInteger
       EXPECT_EQ(bytes, c.m_bytes) << c.m_nType << " " << c.m_pszText;
     }
   }
+}
+
+// A valve calibration row's time is read as local time; missing parts read as 0, and a part out
+// of its range gives 0 for the whole time.
+TEST(MachinePresetValues, ValveCalibrationTimesInLocalTime) {
+  const auto local = [](int year, int month, int day, int hour, int minute) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_isdst = -1;
+    return static_cast<long>(std::mktime(&fields));
+  };
+  struct Case {
+    const char* text;
+    long seconds;
+  } cases[] = {
+      {"2007 11 5 10:30", local(2007, 11, 5, 10, 30)},
+      {"2007 11 5 10", local(2007, 11, 5, 10, 0)},
+      {"2007 11 5", local(2007, 11, 5, 0, 0)},
+      {"2026 7 1 23:59", local(2026, 7, 1, 23, 59)},
+      {"2007 11 32 10:30", 0},
+      {"2007 11 5 24:00", 0},
+      {"2007 11 5 10:60", 0},
+      {"2007 0 5 10:30", 0},
+      {"abc", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseValveCalibrationTime(c.text), c.seconds) << c.text;
+  // A key name matches only after its first character.
+  CPartialSettingsMachine preset;
+  preset.m_registryValues = {{"Gain", "1", 2}};
+  EXPECT_EQ(FindPresetKeyContaining(preset, "Gain"), nullptr);
+  EXPECT_NE(FindPresetKeyContaining(preset, "ain"), nullptr);
 }
 
 TEST(MachinePresetValues, DateRuleTimesAndKeyLookUp) {
