@@ -400,6 +400,42 @@ std::string DescribePages(CMachineConfigurationWizard& wizard) {
   return out.str();
 }
 
+// The grade control page: which machines and mast positions it is asked for, the value a skipped
+// page leaves, the sideshift bit taken from machines that cannot use it, and the choices offered.
+TEST_F(WizardPages, GradeControlByMachineAndMastPosition) {
+  struct Case {
+    int type, location, before;
+    bool shown;
+    int after;
+  } cases[] = {
+      {25, 0, 7, false, 0}, {38, 4, 0, false, 5}, {27, 4, 5, false, 0}, {27, 5, 5, false, 0},
+      {24, 1, 7, true, 7},  {24, 4, 5, false, 0}, {24, 0, 7, true, 5},  {24, 5, 7, true, 7},
+      {23, 5, 7, true, 5},  {27, 0, 7, true, 5},  {29, 7, 7, true, 5},  {36, 0, 7, true, 7},
+  };
+  for (const Case& c : cases) {
+    R().m_nMachineType = c.type;
+    R().m_nMastMountingLocation = c.location;
+    R().m_bControlledValves = static_cast<BYTE>(c.before);
+    EXPECT_EQ(m_pWizard->GetPage(21).IsApplicable(), c.shown) << c.type << " at " << c.location;
+    EXPECT_EQ(R().m_bControlledValves, c.after) << c.type << " at " << c.location;
+  }
+  struct Choices {
+    int type, location;
+    bool slope;
+    std::vector<int> values;
+  } choices[] = {
+      {24, 5, false, {0, 5, 7}}, {24, 1, false, {0, 5}},   {24, 1, true, {0, 5, 7}}, {27, 0, false, {0, 4}},
+      {27, 0, true, {0, 4, 5}},  {36, 1, true, {0, 5, 7}}, {36, 5, true, {0, 5}},    {23, 5, true, {0, 5}},
+  };
+  for (const Choices& c : choices) {
+    R().m_nMachineType = c.type;
+    R().m_nMastMountingLocation = c.location;
+    R().m_bHasBladeCrossSlopeSensor = c.slope;
+    R().m_bControlledValves = 0;
+    EXPECT_EQ(Values(21), c.values) << c.type << " at " << c.location << " slope " << c.slope;
+  }
+}
+
 TEST_F(WizardPages, ThePageListOfEveryMachineTypeAndSystem) {
   struct SSystem {
     int box, brand;
