@@ -209,6 +209,46 @@ TEST_F(WizardPages, FixedSensorsLockForbidAndRefuseCombinations) {
   EXPECT_FALSE(R().m_bHasMainFallSensor);
 }
 
+// Which sensors each machine is offered, with every record field set beforehand; the summary
+// lists mainfall, slope, rotation and pitch, then blade on ground on dozers and graders.
+TEST_F(WizardPages, FixedSensorsOfferedByMachineAndMastPosition) {
+  auto& page = static_cast<CMC_FixedSensorsDialog&>(m_pWizard->GetPage(13));
+  using S = CMC_FixedSensorsDialog;
+  const int no = S::eNotOffered, on = S::eTicked, off = S::eNotTicked, locked = S::eLocked;
+  struct Case {
+    int type, location;
+    std::vector<int> states;  // slope, rotation, pitch, mainfall, blade on ground
+  } cases[] = {
+      {36, 1, {locked, no, no, no, no}}, {27, 5, {off, no, no, no, no}}, {29, 5, {on, on, on, on, no}},
+      {23, 5, {on, on, on, on, on}},     {26, 5, {on, no, no, no, no}},  {23, 0, {locked, no, no, no, no}},
+      {24, 4, {no, no, no, no, no}},     {38, 5, {on, on, on, no, no}},
+  };
+  for (const Case& c : cases) {
+    R().m_nMachineType = c.type;
+    R().m_nMastMountingLocation = c.location;
+    R().m_bHasBladeCrossSlopeSensor = R().m_bHasBladeRotationSensor = R().m_bHasBladePitchSensor = true;
+    R().m_bHasMainFallSensor = R().m_bHasBladeOnGroundSensor = true;
+    const bool shown = page.IsApplicable();
+    EXPECT_EQ(shown, c.states[0] != no || c.states[1] != no || c.states[2] != no || c.states[3] != no) << c.type;
+    if (!shown) continue;
+    page.InitialisePage();
+    std::vector<int> states;
+    for (int item = 0; item < S::eItemCount; ++item) states.push_back(page.GetState(item));
+    EXPECT_EQ(states, c.states) << c.type << " at " << c.location;
+  }
+  R().m_nMachineType = 23;
+  R().m_nMastMountingLocation = 5;
+  R().m_bHasBladeCrossSlopeSensor = R().m_bHasBladeRotationSensor = R().m_bHasMainFallSensor = true;
+  R().m_bHasBladeOnGroundSensor = true;
+  R().m_bHasBladePitchSensor = false;
+  ASSERT_TRUE(page.IsApplicable());
+  CSummaryLines labels, values;
+  page.AddSummaryLines(&labels, &values);
+  EXPECT_EQ(values, (CSummaryLines{"Yes", "Yes", "Yes", "No", "Yes"}));
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_EQ(labels[0], "Mainfall");
+}
+
 TEST_F(WizardPages, TheRangeLimitIsCheckedAgainstOneMetreInTheDisplayUnit) {
   auto& page = static_cast<CMC_ControlsRangeLimitDialog&>(m_pWizard->GetPage(31));
   R().m_nMachineType = 24;
