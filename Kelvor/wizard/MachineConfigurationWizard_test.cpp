@@ -359,6 +359,30 @@ TEST_F(MachineWizard, PresetsComeFromFilesAndTheStoredCopyWithTheFilesNameOnce) 
   EXPECT_EQ(page.GetChoices()[page.GetSelectedIndex()].m_strText, "Big Grader");
 }
 
+// The stored copy of the last applied preset: pieces of 2047 characters, each a blob with a
+// terminating zero; the pieces past the text's end are empty ones. Read back it is the text.
+TEST_F(MachineWizard, TheStoredPresetCopyIsFivePiecesOf2047Characters) {
+  std::string text(2047 * 2 + 10, 'x');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(StoreStoredPresetText(text));
+  CKelvorRegKey* key = GetRegistry()->GetMachineRegKey()->FindSubKey("PartialSettings");
+  ASSERT_NE(key, nullptr);
+  namespace PS = regid::PartialSettings;
+  const CRegEntryID* ids[] = {&PS::MachineModelSettings1, &PS::MachineModelSettings2, &PS::MachineModelSettings3,
+                              &PS::MachineModelSettings4, &PS::MachineModelSettings5};
+  const size_t sizes[] = {2048, 2048, 11, 1, 1};
+  for (int i = 0; i < 5; ++i) {
+    const CRegistryBlob blob = key->GetBlob(*ids[i]);
+    ASSERT_EQ(static_cast<size_t>(blob.GetSize()), sizes[i]) << i;
+    EXPECT_EQ(blob.GetData()[blob.GetSize() - 1], 0) << i;
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(key->GetBlob(*ids[1]).GetData()), 2047), text.substr(2047, 2047));
+  EXPECT_EQ(ReadStoredPresetText(), text);
+  // A text of the most the copy holds fits whole.
+  EXPECT_TRUE(StoreStoredPresetText(std::string(10235, 'y')));
+  EXPECT_EQ(ReadStoredPresetText(), std::string(10235, 'y'));
+}
+
 TEST_F(MachineWizard, FinishStoresTheRecordAndTheCheckedKeysOfTheModel) {
   WritePreset("a.psf", "grader", "Big Grader", kGraderKeys, "REF-7");
   WriteByte(ESection::eControls, regid::Controls::MaxRightValveCommand, 200, eLogNever);
