@@ -322,6 +322,35 @@ TEST_F(WizardPages, MountingPagesShowTheSelectedPictureAndSummariseOnlyOfferedVa
   EXPECT_TRUE(R().m_bRotationSensorInverted);
 }
 
+// When each mounting page is asked: mainfall (14) with a mainfall sensor, blade on ground (16) on
+// graders with that sensor, body sensor (12) on excavators and backhoe loaders with the first body
+// sensors, laser catcher (35) on those with a catcher, rotation (15) on dozers with that sensor.
+TEST_F(WizardPages, WhenEachMountingPageIsAsked) {
+  struct Case {
+    int type;
+    bool mainfall, bog, rotation, catcher;
+    int body;
+    std::vector<int> shown;
+  } cases[] = {
+      {24, true, true, false, false, 0, {14, 16}}, {23, true, true, true, false, 0, {14, 15}},
+      {29, false, false, true, false, 0, {15}},    {25, false, false, false, true, 0, {12, 35}},
+      {37, false, false, false, false, 1, {}},     {37, false, false, false, true, 2, {35}},
+      {24, false, false, true, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    R().m_nMachineType = c.type;
+    R().m_bHasMainFallSensor = c.mainfall;
+    R().m_bHasBladeOnGroundSensor = c.bog;
+    R().m_bHasBladeRotationSensor = c.rotation;
+    R().m_bLaserCatcherEnabled = c.catcher;
+    R().m_nExcavatorBodySensor = c.body;
+    std::vector<int> shown;
+    for (const int page : {12, 14, 15, 16, 35})
+      if (m_pWizard->GetPage(page).IsApplicable()) shown.push_back(page);
+    EXPECT_EQ(shown, c.shown) << c.type;
+  }
+}
+
 // The mast position choices by machine type, in order; compactors and millers say "Drum" where
 // the others say "Blade", in the choices and in the summary; the types that have their position
 // set skip the page.
