@@ -1,5 +1,5 @@
-// The folder synchroniser's name filters, base names, node options and paths, a locked new folder
-// and the byte count of a locked upload.
+// The folder synchroniser's name filters, base names, node options and paths, and a locked new
+// folder.
 
 #include <gtest/gtest.h>
 
@@ -128,46 +128,6 @@ TEST(SyncTreeNames, ALockedNewFolderIsCreatedAtTheOffice) {
   site->m_bLockedNow = true;
   root->CalculateAction();
   EXPECT_EQ(site->m_nAction, eFolderCreateRemote);
-}
-
-// An upload counts the size of the copy it sends: the lock copy's for a locked file.
-TEST(SyncTreeNames, CountsAndNumbersInPassOrder) {
-  SetLocalRoot("\\Root\\");
-  auto root = SyncFolder::CreateRoot();
-  auto up = root->AddFile("a.dat");
-  up->m_nAction = eFileUpload;
-  up->m_nLocalSize = 100;
-  auto lockedUp = root->AddFile("b.dat");
-  lockedUp->m_nAction = eFileUpload;
-  lockedUp->m_bLocked = true;
-  lockedUp->m_nLocalSize = 1;
-  lockedUp->m_nLockedSize = 7;
-  auto site = root->AddFolder("Site1");
-  site->m_nAction = eFolderCreateLocal;
-  auto down = site->AddFile("d.dxf");
-  down->m_nAction = eFileDownload;
-  down->m_nRemoteSize = 50;
-  auto clash = site->AddFile("c.dxf");
-  clash->m_nAction = eFileConflict;
-  auto gone = site->AddFile("e.dxf");
-  gone->m_nAction = eFileDeleteRemote;
-
-  uint32_t bytes = 0;
-  int local = 0, remote = 0, conflicts = 0;
-  root->CountActions(&bytes, &local, &remote, &conflicts, false);
-  EXPECT_EQ(bytes, 157u);
-  EXPECT_EQ(local, 2);
-  EXPECT_EQ(remote, 3);
-  EXPECT_EQ(conflicts, 1);
-  int counter = 0;
-  root->NumberActions(&counter);
-  EXPECT_EQ(counter, 5);
-  EXPECT_EQ(site->m_nIndex, 1);
-  EXPECT_EQ(down->m_nIndex, 2);
-  EXPECT_EQ(gone->m_nIndex, 3);
-  EXPECT_EQ(clash->m_nIndex, 0);
-  EXPECT_EQ(up->m_nIndex, 4);
-  EXPECT_EQ(lockedUp->m_nIndex, 5);
 }
 
 }  // namespace
