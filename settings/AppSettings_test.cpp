@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #include "SharedLib/testing/TraceCapture.h"
@@ -14,6 +15,23 @@
 using namespace store;
 
 namespace {
+
+// Every entry of a new key block: no name, no attributes or values yet; attributes made afresh
+// have no limits (the no-value marker), default number 0 and an empty default text.
+TEST(KeyEntryRecord, ANewEntryAndNewAttributes) {
+  std::unique_ptr<CKeyEntry[]> block(new CKeyEntry[kPageSize]);
+  for (int i = 0; i < kPageSize; ++i) {
+    EXPECT_EQ(block[i].name.load(), nullptr);
+    EXPECT_EQ(block[i].committed.load(), nullptr);
+    EXPECT_EQ(block[i].pending.load(), nullptr);
+  }
+  const CKeyAttributes fresh;
+  EXPECT_FALSE(fresh.nullable);
+  for (const double limit : {fresh.min, fresh.max, fresh.minwarning, fresh.maxwarning}) EXPECT_EQ(limit, 1e308);
+  EXPECT_EQ(fresh.defaultnum, 0.0);
+  EXPECT_TRUE(fresh.defaultstr.empty());
+  EXPECT_EQ(fresh, InitialiseKeyAttributes());
+}
 
 CKeyAttributes IntRange(int def, int min, int max) { return MakeIntegerKeyAttributes(def, min, max); }
 CKeyAttributes Double(double def) { return MakeKeyAttributes(def, kNoValue, kNoValue, kNoValue, kNoValue); }

@@ -8,6 +8,7 @@
 #include "Kelvor/machine/MachineQueries.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
+#include "settings/AppSettings.h"
 #include "settings/KeySet.h"
 
 namespace {
@@ -53,25 +54,28 @@ TEST(ExcavatorBucket, BindsItsKeysWithTheirDefaultsAndCopiesShareThem) {
   EXPECT_EQ(bucket.LengthGJ(), 1.25);
 }
 
-// Every key's default, limits and warning range as the set registers them.
+// Every key's default, hard range, warning range and whether it may hold no value, as the set
+// registers them.
 TEST(ExcavatorBucket, EachKeyCarriesItsDefaultLimitsAndWarningRange) {
+  CMachineTestRegistry registry(25);
   const CExcavatorBucket bucket("Machine.Dimensions.Hex.Buckets.Limits", "Limits");
   constexpr double kNone = 1e308;
   const double pi = std::acos(-1.0);
   struct Row {
     const store::CKeyIDBase& key;
     double defaultValue, min, max, minWarning, maxWarning;
+    bool nullable;
   } rows[] = {
-      {bucket.m_LengthGJ, kNone, 0.001, 100, 0.3, 6},
-      {bucket.m_LengthGH, kNone, 0.001, 100, 0, 2},
-      {bucket.m_LengthGI, kNone, -100, 100, -2, 2},
-      {bucket.m_Width, kNone, 0.001, 100, 0.1, 5},
-      {bucket.m_Length_jk, kNone, 0.001, 100, kNone, kNone},
-      {bucket.m_Length_Gi, kNone, -100, 100, kNone, kNone},
-      {bucket.m_Length_Gj, kNone, 0.001, 100, kNone, kNone},
-      {bucket.m_TiltMechanismStyle, 2, 0, 3, kNone, kNone},
-      {bucket.m_TiltAxisAngleAdjustment, 0, -pi, pi, kNone, kNone},
-      {bucket.m_TiltCalibration, 0, -pi, pi, kNone, kNone},
+      {bucket.m_LengthGJ, kNone, 0.001, 100, 0.3, 6, true},
+      {bucket.m_LengthGH, kNone, 0.001, 100, 0, 2, true},
+      {bucket.m_LengthGI, kNone, -100, 100, -2, 2, true},
+      {bucket.m_Width, kNone, 0.001, 100, 0.1, 5, true},
+      {bucket.m_Length_jk, kNone, 0.001, 100, kNone, kNone, true},
+      {bucket.m_Length_Gi, kNone, -100, 100, kNone, kNone, true},
+      {bucket.m_Length_Gj, kNone, 0.001, 100, kNone, kNone, true},
+      {bucket.m_TiltMechanismStyle, 2, 0, 3, kNone, kNone, false},
+      {bucket.m_TiltAxisAngleAdjustment, 0, -pi, pi, kNone, kNone, false},
+      {bucket.m_TiltCalibration, 0, -pi, pi, kNone, kNone, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.key.GetName());
@@ -81,9 +85,13 @@ TEST(ExcavatorBucket, EachKeyCarriesItsDefaultLimitsAndWarningRange) {
     EXPECT_DOUBLE_EQ(a.max, row.max);
     EXPECT_DOUBLE_EQ(a.minwarning, row.minWarning);
     EXPECT_DOUBLE_EQ(a.maxwarning, row.maxWarning);
+    EXPECT_EQ(a.nullable, row.nullable);
   }
-  EXPECT_EQ(bucket.m_NegateRollSensorReadings.GetAttributes().defaultnum, 0);
-  EXPECT_EQ(bucket.m_OffsetRollSensorReadings.GetAttributes().defaultnum, 0);
+  for (const store::CKeyIDBase* flag : {static_cast<const store::CKeyIDBase*>(&bucket.m_NegateRollSensorReadings),
+                                        static_cast<const store::CKeyIDBase*>(&bucket.m_OffsetRollSensorReadings)}) {
+    EXPECT_EQ(flag->GetAttributes().defaultnum, 0) << flag->GetName();
+    EXPECT_FALSE(flag->GetAttributes().nullable) << flag->GetName();
+  }
 }
 
 TEST(ExcavatorBucket, TheCurrentBucketIsLookedUpByNameInBothFolders) {

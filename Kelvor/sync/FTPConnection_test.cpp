@@ -145,5 +145,11 @@ TEST(FormatStdStringTest, GrowsToAnyLength) {
   EXPECT_EQ(" FORMAT ERROR ", FormatStdString("%n", nullptr));
 }
 
+// The formatter is the program's own, so the conversions of the platform's printf work here too.
+TEST(FormatStdStringTest, TakesThePlatformsConversions) {
+  EXPECT_EQ("-5000000000 ABCDEF0123", FormatStdString("%I64d %I64X", static_cast<long long>(-5000000000LL),
+                                                      static_cast<unsigned long long>(0xABCDEF0123ULL)));
+}
+
 }  // namespace
 }  // namespace FTP

@@ -247,6 +247,48 @@ TEST_F(FTPManagerTest, ProgressTextsAndPercentages) {
   EXPECT_EQ(m_updates.back().percentage, 100);
 }
 
+// Every action's text; only transfers, deletions and remote folders move the overall percentage,
+// and the design's reload completes the run's display at 100 %. A totals report shows nothing.
+TEST_F(FTPManagerTest, EveryActionsText) {
+  Ui(kStartSyncEvent);
+  const size_t before = m_updates.size();
+  Totals(5, 1000);
+  EXPECT_EQ(m_updates.size(), before);
+  Report(0, 13, "up.txt", 3, 250, 500);
+  ASSERT_EQ(m_updates.back().percentage, 25);
+  const struct {
+    int action;
+    const char* text;
+  } cases[] = {
+      {1, "Checking internet connection"},
+      {2, "Connecting to WQX server"},
+      {3, "Logging in to WQX server"},
+      {4, "Scanning local files:\nSite1"},
+      {5, "Backing up:\nSite1"},
+      {6, "Scanning remote files:\nSite1"},
+      {7, "Unloading design"},
+      {9, "Deleting:\nSite1"},
+      {10, "Creating local directory:\nSite1"},
+      {11, "Deleting:\nSite1"},
+      {14, "(3 of 5) Deleting:\nSite1"},
+      {15, "(3 of 5) Creating remote directory:\nSite1"},
+      {16, "(3 of 5) Deleting:\nSite1"},
+      {17, "Disconnecting from WQX server"},
+      {18, "Checking remote folder layout"},
+  };
+  for (const auto& c : cases) {
+    Report(0, c.action, "Site1", 3, 0, 0);
+    EXPECT_EQ(m_updates.back().text, c.text) << c.action;
+    // Reports 14 to 16 with no bytes of their own show the finished bytes only (none yet).
+    EXPECT_EQ(m_updates.back().percentage, c.action >= 14 && c.action <= 16 ? 0 : 25) << c.action;
+    Report(0, 13, "up.txt", 3, 250, 500);
+  }
+  Report(0, 8, "Site1");
+  EXPECT_EQ(m_updates.back().text, "Synchronization complete");
+  EXPECT_EQ(m_updates.back().percentage, 100);
+  EXPECT_TRUE(m_pManager->IsRunning());
+}
+
 TEST_F(FTPManagerTest, FinalResultTexts) {
   const struct {
     int error;

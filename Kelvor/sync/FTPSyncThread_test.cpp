@@ -219,6 +219,24 @@ TEST_F(FTPSyncRunTest, TheArchiveIsTrimmedToItsLimit) {
   EXPECT_FALSE(Exists("Sync/.WQXSync-Archive"));
 }
 
+// Once the newest files pass the limit, every older file goes, even one small enough to fit.
+TEST_F(FTPSyncRunTest, TheArchiveTrimKeepsOnlyTheNewestRun) {
+  const struct {
+    const char* name;
+    size_t size;
+    bool kept;
+  } files[] = {{"a.txt", 4, true}, {"b.txt", 3, true}, {"c.txt", 5, false}, {"d.txt", 1, false}};  // newest first
+  int age = 0;
+  for (const auto& f : files) {
+    const std::string name = std::string("Sync/.WQXSync-Archive/") + f.name;
+    WriteHost(name, std::string(f.size, 'x'));
+    std::filesystem::last_write_time(Host(name),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(++age));
+  }
+  TrimSyncArchive("\\Sync\\.WQXSync-Archive", 8);
+  for (const auto& f : files) EXPECT_EQ(Exists(std::string("Sync/.WQXSync-Archive/") + f.name), f.kept) << f.name;
+}
+
 TEST_F(FTPSyncRunTest, AnUnchangedDesignFolderIsNotUnloaded) {
   WriteHost("Sync/Site1/plan.dxf", "design");
   WriteFile(Office("Site1/plan.dxf"), "design");
@@ -290,6 +308,20 @@ TEST(XorScrambleTest, ScramblingTwiceGivesTheBytesBack) {
   EXPECT_NE(data, plain);
   XorScramble(data);
   EXPECT_EQ(data, plain);
+}
+
+// Byte i goes with key byte i modulo the key's length; the result is where in the key the next
+// byte would go. A null or empty buffer or key changes nothing.
+TEST(XorScrambleTest, WithAGivenKey) {
+  const BYTE key[3] = {0x01, 0x02, 0x04};
+  BYTE data[5] = {0x10, 0x10, 0x10, 0x10, 0x10};
+  EXPECT_EQ(XorScramble(data, 5, key, 3), 2u);
+  EXPECT_EQ(std::vector<BYTE>(data, data + 5), (std::vector<BYTE>{0x11, 0x12, 0x14, 0x11, 0x12}));
+  EXPECT_EQ(XorScramble(nullptr, 5, key, 3), 0u);
+  EXPECT_EQ(XorScramble(data, 0, key, 3), 0u);
+  EXPECT_EQ(XorScramble(data, 5, nullptr, 3), 0u);
+  EXPECT_EQ(XorScramble(data, 5, key, 0), 0u);
+  EXPECT_EQ(data[0], 0x11);
 }
 
 TEST(XorScrambleTest, TheKeyIsTheInstallationsSettingAndADamagedOneFallsBackToTheDefault) {

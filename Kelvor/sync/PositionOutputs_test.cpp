@@ -135,6 +135,9 @@ TEST(SnowGroomerRecord, OffsetFromTheFacetOrTheVerticalErrors) {
   EXPECT_NEAR(SnowGroomerVerticalOffset(level, {3, 4, 9.75}), 0.25, 1e-12);    // below it
   const SGuidanceFacet downward{{0, 0, 10}, {0, 0, -1}, kNoValue, kNoValue};
   EXPECT_NEAR(SnowGroomerVerticalOffset(downward, {3, 4, 9.75}), 0.25, 1e-12);
+  // A tilted facet: the normal turned downwards is (-0.6, 0, -0.8) whichever way it came.
+  for (const C3DCoord& normal : {C3DCoord{0.6, 0, 0.8}, C3DCoord{-0.6, 0, -0.8}})
+    EXPECT_NEAR(SnowGroomerVerticalOffset({{0, 0, 10}, normal, 0.5, 0.7}, {1, 2, 13}), -3.0, 1e-12);
   EXPECT_NEAR(SnowGroomerVerticalOffset({{0, 0, 10}, {kNoValue, kNoValue, kNoValue}, 0.5, 0.7}, {3, 4, 9}), 0.6, 1e-12);
   EXPECT_NEAR(SnowGroomerVerticalOffset({{kNoValue, 0, 10}, {0, 0, 1}, 0.5, 0.7}, {3, 4, 9}), 0.6, 1e-12);
   EXPECT_EQ(SnowGroomerVerticalOffset({{kNoValue, 0, 10}, {0, 0, 1}, 0.5, kNoValue}, {3, 4, 9}), kNoValue);

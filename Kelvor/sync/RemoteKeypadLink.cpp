@@ -163,6 +163,8 @@ bool CGlindorInterface::FilterMessage(const MSG& message) {
     CarryOut(word);
     return false;
   }
+  // Tool id 0 ("glindor=0") names no tool: clicks and keys are the program's own.
+  if (m_toolId == 0) return false;
   if (message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONUP) return true;
   if (!IsKeyMessage(message.message)) return false;
   if (m_nPendingKeys > 0) {

@@ -1,5 +1,7 @@
 #include "Kelvor/sync/SharedOperations.h"
 
+#include <iconv.h>
+
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -21,31 +23,6 @@ std::function<bool(int)>& OptionTest() {
   return test;
 }
 
-// Appends the code point starting at text[*at] (UTF-8) and advances; false on a malformed byte.
-bool NextCodePoint(const char* text, size_t* at, uint32_t* codePoint) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(*at);
-  int extra = 0;
-  if (lead < 0x80) {
-    *codePoint = lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    *codePoint = lead & 0x1F, extra = 1;
-  } else if ((lead & 0xF0) == 0xE0) {
-    *codePoint = lead & 0x0F, extra = 2;
-  } else if ((lead & 0xF8) == 0xF0) {
-    *codePoint = lead & 0x07, extra = 3;
-  } else {
-    return false;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    const unsigned char next = byte(*at + i);
-    if ((next & 0xC0) != 0x80) return false;
-    *codePoint = (*codePoint << 6) | (next & 0x3F);
-  }
-  *at += 1 + extra;
-  return true;
-}
-
 }  // namespace
 
 bool DirectoryExists(const std::string& path) {
@@ -58,23 +35,24 @@ std::string NarrowStringFromWide(const std::string& text) { return text; }
 char* WideToAnsiBuffer(char* buffer, const char* text, size_t bufferSize, unsigned int codePage) {
   if (!buffer || !text) return nullptr;
   std::memset(buffer, 0, bufferSize);
-  if (codePage != kCodePageUTF8 && codePage != kCodePageLatin1) return nullptr;
-  const size_t length = std::strlen(text);
-  size_t out = 0;
-  for (size_t at = 0; at < length;) {
-    if (codePage == kCodePageUTF8) {
-      if (out + 1 >= bufferSize) return nullptr;
-      buffer[out++] = text[at++];
-      continue;
-    }
-    uint32_t codePoint = 0;
-    if (!NextCodePoint(text, &at, &codePoint) || codePoint > 0xFF || out + 1 >= bufferSize) {
-      std::memset(buffer, 0, bufferSize);
-      return nullptr;
-    }
-    buffer[out++] = static_cast<char>(codePoint);
+  if (bufferSize == 0) return nullptr;
+  // 1252 is the Windows Latin code page, whose 0x80 to 0x9F hold the euro sign, curly quotes and
+  // others, not ISO-8859-1's control characters: glibc's table of it does the mapping.
+  const char* target = codePage == kCodePageUTF8 ? "UTF-8" : codePage == kCodePageLatin1 ? "CP1252" : nullptr;
+  if (!target) return nullptr;
+  const iconv_t converter = iconv_open(target, "UTF-8");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return nullptr;
+  char* in = const_cast<char*>(text);
+  size_t inLeft = std::strlen(text);
+  char* out = buffer;
+  size_t outLeft = bufferSize - 1;  // room for the terminating zero
+  // Without //TRANSLIT a character with no form in the code page stops the conversion.
+  const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1) && inLeft == 0;
+  iconv_close(converter);
+  if (!converted) {
+    std::memset(buffer, 0, bufferSize);
+    return nullptr;
   }
-  if (out >= bufferSize) return nullptr;
   return buffer;
 }
 

@@ -15,7 +15,8 @@ bool DirectoryExists(const std::string& path);
 // The program's text is UTF-8 already: the result is the same bytes.
 std::string NarrowStringFromWide(const std::string& text);
 
-// Code pages WideToAnsiBuffer knows: UTF-8 and Latin-1 (the narrow readers' default).
+// Code pages WideToAnsiBuffer knows: UTF-8 and the Windows Latin code page 1252 (the narrow
+// readers' default).
 constexpr unsigned int kCodePageUTF8 = 65001;
 constexpr unsigned int kCodePageLatin1 = 1252;
 // Null when either pointer is null; otherwise clears the buffer and writes the text in the code

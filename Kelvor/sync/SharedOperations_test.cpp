@@ -48,7 +48,7 @@ TEST_F(SharedOperationsTest, TextInACodePageForNarrowReaders) {
   ASSERT_EQ(WideToAnsiBuffer(buffer, "caf\xC3\xA9", sizeof buffer, kCodePageUTF8), buffer);
   EXPECT_STREQ(buffer, "caf\xC3\xA9");
   // No default character: a character outside the code page fails the conversion.
-  EXPECT_EQ(WideToAnsiBuffer(buffer, "\xE2\x82\xAC", sizeof buffer, kCodePageLatin1), nullptr);
+  EXPECT_EQ(WideToAnsiBuffer(buffer, "\xC5\x81", sizeof buffer, kCodePageLatin1), nullptr);
   EXPECT_STREQ(buffer, "");
   EXPECT_EQ(WideToAnsiBuffer(buffer, "12345678", sizeof buffer, kCodePageUTF8), nullptr);  // no room for the zero
   EXPECT_EQ(NarrowStringFromWide("Ma\xC3\x9F"), "Ma\xC3\x9F");

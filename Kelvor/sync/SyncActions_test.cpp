@@ -322,6 +322,33 @@ TEST_F(SyncPassTest, ConflictsAreCleanedUpButNotTransferred) {
   EXPECT_FALSE(Exists("Sync/notes.txt.bak"));
 }
 
+// Below ".Pass-Data" files have no part names: an upload goes to its own name and needs no rename.
+TEST_F(SyncPassTest, PassDataUploadsNeedNoRename) {
+  WriteHost("Sync/.Pass-Data/day1.pass", "pass data");
+  m_Server.SetFaults("{\"refuse_rnto\": true}");
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_EQ("pass data", ReadFile(Office(".Pass-Data/day1.pass")));
+}
+
+// A folder is backed up only for local changes below it; the backup goes once the folder is done.
+TEST_F(SyncPassTest, OnlyLocalChangesBackAFolderUp) {
+  WriteHost("Sync/Site1/notes.txt", "machine");
+  {
+    CTraceCapture capture;
+    EXPECT_EQ(eSuccess, Run().m_eResult);
+    EXPECT_EQ(0u, capture.Count("Backing up"));
+    EXPECT_EQ(0u, capture.Count("Locking"));
+  }
+  WriteFile(Office("Site1/plan.txt"), "office");
+  CTraceCapture capture;
+  EXPECT_EQ(eSuccess, Run().m_eResult);
+  EXPECT_EQ("office", ReadHost("Sync/Site1/plan.txt"));
+  EXPECT_TRUE(capture.Contains("Backing up '\\Sync\\Site1' to '\\Sync\\Site1.bak'"));
+  EXPECT_TRUE(capture.Contains("Removing backup folder '\\Sync\\Site1.bak'"));
+  EXPECT_FALSE(Exists("Sync/Site1.bak"));
+  EXPECT_FALSE(Exists("Sync/.Site1.locked"));
+}
+
 TEST_F(SyncPassTest, AnArchiveMoveOntoAnExistingNameFails) {
   WriteHost("Sync/shot.zps", "new");
   WriteHost("Sync/.WQXSync-Archive/shot.zps", "archived before");

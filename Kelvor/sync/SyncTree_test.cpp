@@ -171,20 +171,27 @@ TEST(SyncTreeTest, CountsAndNumbersInPassOrder) {
   auto f3 = root->AddFile("r.txt");
   f3->m_nAction = eFileDownload;
   f3->m_nRemoteSize = 5;
+  // A locked upload sends its lock copy: that copy's size counts.
+  auto f4 = root->AddFile("s.txt");
+  f4->m_nAction = eFileUpload;
+  f4->m_bLocked = true;
+  f4->m_nLocalSize = 1;
+  f4->m_nLockedSize = 7;
   uint32_t bytes = 0;
   int local = 0, remote = 0, conflicts = 0;
   root->CountActions(&bytes, &local, &remote, &conflicts, false);
-  EXPECT_EQ(15u, bytes);
+  EXPECT_EQ(22u, bytes);
   EXPECT_EQ(2, local);
-  EXPECT_EQ(1, remote);
+  EXPECT_EQ(2, remote);
   EXPECT_EQ(1, conflicts);
   int counter = 0;
   root->NumberActions(&counter);
-  EXPECT_EQ(3, counter);
+  EXPECT_EQ(4, counter);
   EXPECT_EQ(1, f1->m_nIndex);  // "A" comes before "b" ignoring case
   EXPECT_EQ(0, f2->m_nIndex);
   EXPECT_EQ(2, b->m_nIndex);
   EXPECT_EQ(3, f3->m_nIndex);
+  EXPECT_EQ(4, f4->m_nIndex);
 }
 
 TEST(SyncNamesTest, FiltersAndUnsafeNames) {

@@ -91,6 +91,20 @@ TEST_F(USBDataSyncEngineTest, AnUpdateWaitsForTheDesignUnloadAndAnotherWaitsBehi
   EXPECT_EQ(m_pEngine->GetWaitingCount(), 0u);
 }
 
+// With the 2D profile method the active profile is let go before a job that needs the design
+// unloaded; with no design loaded the job then runs at once.
+TEST_F(USBDataSyncEngineTest, TheActiveProfileIsLetGoAndWithoutADesignTheJobRunsAtOnce) {
+  m_nVerticalMethod = 15;
+  m_strActiveProfile = "\\Box\\.Profile\\Road.profile";
+  WriteHost("Box/Site1/Site1.yvq", "d");
+  EXPECT_EQ(Run(eEraseControlBox), eTransferComplete);
+  EXPECT_TRUE(m_strActiveProfile.empty());
+  const std::vector<std::string> lines = StatusLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unloading design"), 0);
+  EXPECT_EQ(m_nUnloads, 0);
+  EXPECT_FALSE(Exists("Box/Site1"));
+}
+
 TEST_F(USBDataSyncEngineTest, DeletingDesignsUnloadsOnlyWhenTheyHoldTheLoadedOne) {
   WriteHost("Box/Site1/Site1.yvq");
   WriteHost("Box/Site1/Points.csv", "p");
@@ -124,6 +138,10 @@ TEST_F(USBDataSyncEngineTest, DeletingFilesTouchesOnlyListedFilesOfTheControlBox
   EXPECT_TRUE(Exists("Box/b.cfg"));
   EXPECT_TRUE(Exists("Outside.cfg"));
   EXPECT_NE(Log().find("Deleted the following files from control box:\r\n"), std::string::npos);
+  EXPECT_NE(Log().find("  a.cfg\r\n"), std::string::npos) << Log();
+  // The file list makes no progress replies.
+  EXPECT_TRUE(std::none_of(m_vecReplies.begin(), m_vecReplies.end(),
+                           [](const CUSBMessage& reply) { return reply.m_eType == eProgress; }));
 }
 
 }  // namespace

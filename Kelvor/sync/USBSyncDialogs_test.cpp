@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "Kelvor/sync/SharedOperations.h"
 #include "Kelvor/sync/USBSyncInventory.h"
@@ -101,6 +103,13 @@ TEST_F(USBSyncDialogsTest, TheProgressPageRunsItsQueueAndIgnoresForeignReplies) 
                           EXPECT_EQ(ControlText(page.m_hWnd, CProgress::kStatusControl),
                                     "(2 of 8) Copying:\nSite1.yvq");
                           EXPECT_EQ(page.GetStatusText(), "(2 of 8) Copying:\n");
+                          // A folder's path shows its last name; a text without a path after its
+                          // line break is shown whole.
+                          page.ProcessMessage(Reply(copy, eProgress, "(3 of 8) Copying:\n\\Box\\Site2\\\\", 30));
+                          EXPECT_EQ(ControlText(page.m_hWnd, CProgress::kStatusControl), "(3 of 8) Copying:\nSite2");
+                          page.ProcessMessage(Reply(copy, eProgress, "Copying:\nSite3", 35));
+                          EXPECT_EQ(ControlText(page.m_hWnd, CProgress::kStatusControl), "Copying:\nSite3");
+                          EXPECT_EQ(page.GetStatusText(), "Copying:\nSite3");
                           // The start-up request's clean-up and another page's replies change nothing.
                           page.ProcessMessage(Reply(*GetStartupUSBRequest(), ePartialTransfersRemoved));
                           page.ProcessMessage(Reply(CUSBMessage(eCopyToUSB, {}, 0, 999999), eTransferComplete));
@@ -272,6 +281,67 @@ TEST_F(USBSyncDialogsTest, TheInsertionRunLogsTrimsAndAnnouncesTheDialog) {
   EXPECT_NE(log.find("USB storage device inserted into control box \"Dozer 1\""), std::string::npos);
   // Without a running engine nothing opens.
   EXPECT_EQ(RunUSBSyncDialog(), 0);
+}
+
+// The run's two log lines bracket the dialog; with operator option 207 off an insertion opens
+// nothing, announces nothing and leaves the USB sync log alone.
+TEST_F(USBSyncDialogsTest, TheInsertionRunIsLoggedAndNeedsOption207) {
+  CPublishedMessages<CRemovableStorageDeviceEvent> events;
+  SetUSBSyncThreadRunning(true);
+  CTraceCapture trace;
+  CModalScript script({{"sync", [&] { return !OpenUSBDialogList().empty(); },
+                        [&] {
+                          EXPECT_EQ(trace.Count(" - USB Storage device inserted - USB Sync. dialog invoked"), 1u);
+                          EXPECT_EQ(trace.Count("USB Storage device removed - USB Sync. dialog closed"), 0u);
+                          USBDriveRemoved() = true;
+                          CModalScript::Key(VK_ESCAPE);
+                        }}});
+  RunUSBSyncDialog();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_EQ(trace.Count(" - USB Storage device removed - USB Sync. dialog closed"), 1u);
+
+  events.Clear();
+  m_options.erase(207);
+  std::filesystem::remove(Host("Box/_Storage Card/USBSync.log"));
+  EXPECT_EQ(RunUSBSyncDialog(), 0);
+  SetUSBSyncThreadRunning(false);
+  EXPECT_EQ(events.Count(), 0u);
+  EXPECT_FALSE(Exists("Box/_Storage Card/USBSync.log"));
+}
+
+// The application monitoring log: the first key switches it on (an empty file) and off, the
+// second empties it, the third copies it to the drive under the machine's name and a UTC time
+// stamp and then empties it. Without the file the second and third keys do nothing.
+TEST_F(USBSyncDialogsTest, TheMonitoringLogKeys) {
+  EXPECT_EQ(CConfigAppMgrLogDialog::LogPath(), "\\Box\\_Disk\\ApplicationManager.log");
+  CConfigAppMgrLogDialog dialog;
+  dialog.Key(1);
+  dialog.Key(2);
+  EXPECT_FALSE(Exists("Box/_Disk/ApplicationManager.log"));
+  EXPECT_TRUE(std::filesystem::is_empty(Host("Box/_Storage Card")));
+  dialog.Key(0);
+  ASSERT_TRUE(Exists("Box/_Disk/ApplicationManager.log"));
+  EXPECT_EQ(ReadHost("Box/_Disk/ApplicationManager.log"), "");
+  WriteHost("Box/_Disk/ApplicationManager.log", "watched");
+  dialog.Key(1);
+  EXPECT_EQ(ReadHost("Box/_Disk/ApplicationManager.log"), "");
+  WriteHost("Box/_Disk/ApplicationManager.log", "watched");
+  dialog.Key(2);
+  EXPECT_EQ(ReadHost("Box/_Disk/ApplicationManager.log"), "");
+  std::vector<std::string> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(Host("Box/_Storage Card")))
+    copies.push_back(entry.path().filename().string());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(std::regex_match(copies[0], std::regex("ApplicationManager_Dozer 1_[0-9]{8}_[0-9]{6}\\.log")))
+      << copies[0];
+  EXPECT_EQ(ReadHost("Box/_Storage Card/" + copies[0]), "watched");
+  // A copy that fails (the drive pulled) keeps what the log holds.
+  WriteHost("Box/_Disk/ApplicationManager.log", "kept");
+  std::filesystem::remove_all(Host("Box/_Storage Card"));
+  dialog.Key(2);
+  EXPECT_EQ(ReadHost("Box/_Disk/ApplicationManager.log"), "kept");
+  dialog.Key(0);
+  EXPECT_FALSE(Exists("Box/_Disk/ApplicationManager.log"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Kelvor/sync/testing/USBSyncFixture.h"
+#include "SharedLib/testing/PublishedMessages.h"
 
 namespace USBDataSync {
 namespace {
@@ -66,6 +67,23 @@ TEST_F(USBSyncOperationsTest, AFolderIsBuiltUnderItsTemporaryNameAndPutInPlaceWh
   EXPECT_EQ(ReadHost("Dst/Site1/b.cfg"), "b");
   EXPECT_FALSE(Exists("Dst/Site1/old.cfg"));
   EXPECT_FALSE(Exists("Dst/.Site1.part"));
+}
+
+// Each entry's progress counts the entries done before it: the folder made, then the file copied
+// from its source.
+TEST_F(USBSyncOperationsTest, ProgressCountsTheEntriesDoneBefore) {
+  WriteHost("Src/Site1/a.cfg", "a");
+  CSyncInventory inventory = Scan("\\Src", 1);
+  CPublishedMessages<CUSBMessage> published;
+  int done = 3;
+  EXPECT_EQ(0, CopyEntries(m_job, done, 10, "\\Src", "\\Dst", inventory, 1));
+  std::vector<std::pair<std::string, int>> progress;
+  published.WaitFor(2);
+  for (const CUSBMessage& reply : published.Messages())
+    if (reply.m_eType == eProgress) progress.emplace_back(reply.m_strText, reply.m_nValue);
+  EXPECT_EQ(progress, (std::vector<std::pair<std::string, int>>{{"(3 of 10) Creating:\n\\Dst\\Site1", 30},
+                                                                {"(4 of 10) Copying:\n\\Src\\Site1\\a.cfg", 40}}));
+  EXPECT_EQ(done, 5);
 }
 
 // A source folder that became a link after the scan: the copy takes nothing from where it points.

@@ -28,6 +28,54 @@ class USBTransferTest : public testing::CUSBSyncTest {
   }
 };
 
+CSyncEntry Entry(const std::string& relative, bool folder, uint32_t flags = eFlagOnControlBox) {
+  CSyncEntry entry;
+  entry.m_strRelativePath = relative;
+  entry.m_strName = relative.substr(relative.rfind('\\') == std::string::npos ? 0 : relative.rfind('\\') + 1);
+  entry.m_bFolder = folder;
+  entry.m_dwFlags = flags;
+  return entry;
+}
+
+// What may go to the drive, what may come from it and what is production data.
+TEST_F(USBTransferTest, TheThreeFilters) {
+  WriteHost("Box/Site2/b.yvq", "design");
+  WriteHost("Box/Site2/b.cfg", "config");
+  WriteHost("Box/Site3/c.cfg", "config");
+  const struct {
+    const char* path;
+    bool folder;
+    bool toUSB, fromUSB, production;
+  } cases[] = {
+      {"Site1\\a.YVQ", false, true, true, false},
+      {"x.zps", false, true, false, true},
+      {"log_1.TXT", false, true, false, true},
+      {"LOG_1.old", false, true, false, true},
+      {"Points1.csv", false, true, false, true},
+      {"Codes.txt", false, true, true, false},
+      {"RemoteBase.txt", false, true, true, false},
+      {"notes.txt", false, false, true, false},
+      {"Site2\\b.cfg", false, true, true, false},
+      {"Site3\\c.cfg", false, false, true, false},  // no design beside it
+      {"a.exe", false, false, false, false},
+      {"a.BAK", false, false, false, false},
+      {"ftpsync.xml", false, false, false, false},
+      {"shot.gif", false, true, false, true},
+      {"Site1", true, true, true, false},
+      {"_Disk\\x", true, false, false, false},
+      {".Site1.part", true, false, false, false},
+      {".Pass-Data", true, true, false, false},
+      {".pass-data\\day1", true, true, false, true},
+      {".USBData-Archive\\a", true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const CSyncEntry entry = Entry(c.path, c.folder);
+    EXPECT_EQ(IsTransferableToUSB(entry, "\\Box"), c.toUSB) << c.path;
+    EXPECT_EQ(IsTransferableFromUSB(entry), c.fromUSB) << c.path;
+    EXPECT_EQ(IsProductionData(entry), c.production) << c.path;
+  }
+}
+
 TEST_F(USBTransferTest, CopyToTheDriveTakesTheMachinesFilesAndArchivesProductionData) {
   WriteHost("Box/Designs/Site1/Site1.yvq", "design");
   WriteHost("Box/Designs/Site1/Site1.cfg", "config");

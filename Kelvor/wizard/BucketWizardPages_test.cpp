@@ -60,6 +60,12 @@ TEST(BucketWizardPages, ThePivotAngleSignFollowsTheBoomSide) {
   position.CentrePosition = {6, 0, 0};
   EXPECT_NEAR(ComputeBucketPivotAngle(position), -kPi / 4, 1e-12);
   EXPECT_NEAR(ComputeTiltAxisAngleAdjustment(3, -3), 6 - 2 * kPi, 1e-12);
+  // Off the x axis the distances are horizontal ones, in both plan coordinates.
+  position.BucketPivotPosition = {3, 4, 1};  // 5 m from the boom pivot
+  position.CentrePosition = {3.6, 4.8, 0};   // 6 m: away from the boom
+  EXPECT_NEAR(ComputeBucketPivotAngle(position), -kPi / 4, 1e-12);
+  position.CentrePosition = {2.4, 3.2, 0};  // 4 m: towards it
+  EXPECT_NEAR(ComputeBucketPivotAngle(position), kPi / 4, 1e-12);
 }
 
 TEST(BucketWizardPages, TheTipsLevelReadingSetsTheOffsetFromEachMeasurement) {

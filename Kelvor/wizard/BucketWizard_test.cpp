@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Kelvor/wizard/testing/BucketWizardResources.h"
+
 #include <functional>
 #include <stdexcept>
 
@@ -190,6 +192,28 @@ TEST_F(BucketWizard, TheFlowOfEachKindOfRun) {
     EXPECT_TRUE(IsStored(name)) << c.what;
     EXPECT_EQ(wizard.m_bOfferQuickHitch, c.pages.front() == 0) << c.what;
   }
+}
+
+// The only stored bucket, being the current one, is offered the quick hitch when modified; a
+// second stored bucket takes the offer away.
+TEST_F(BucketWizard, TheOnlyCurrentBucketIsOfferedTheQuickHitch) {
+  const wizard::testing::CBucketWizardResources resources;  // the title's text
+  StoreBucket("ONLY", 1);
+  SetCurrentBucketName("ONLY", nullptr);
+  {
+    CScriptedWizard wizard(u"ONLY");
+    wizard.m_newName.clear();
+    ASSERT_EQ(wizard.Run(), 1);
+    EXPECT_TRUE(wizard.m_bOfferQuickHitch);
+    EXPECT_EQ(wizard.m_pages.front(), 1);
+    EXPECT_EQ(wizard.m_title, u"Modify Bucket ONLY");
+  }
+  StoreBucket("SECOND", 2);
+  CScriptedWizard wizard(u"ONLY");
+  wizard.m_newName.clear();
+  ASSERT_EQ(wizard.Run(), 1);
+  EXPECT_FALSE(wizard.m_bOfferQuickHitch);
+  EXPECT_EQ(GetCurrentBucketName(), "ONLY");
 }
 
 TEST_F(BucketWizard, ARenamedCurrentBucketChangesInOneRevision) {

@@ -6,6 +6,9 @@
 #include "Kelvor/wizard/ConfigMenuServices.h"
 #include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
+#include "SharedLib/bus/payloads/SyncPayloads.h"
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 
@@ -68,6 +71,14 @@ TEST(ConfigMenuCommands, EachCommandOpensItsDialogOrDoesItsAction) {
       {1431, Machine(24), false, {"RunDialog CRestoreSettingsDialog 0"}, EMenuCommandResult::eUpdateSystemTypeKey},
       {15, Machine(24), true, {}, EMenuCommandResult::eNothing},
       {99999, Machine(24), true, {}, EMenuCommandResult::eNothing},
+      {5000, Machine(24), false, {"RunDialog CFTPSyncProgressDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {5001, Machine(24), false, {"RunDialog CFTPSyncConfigDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {20184, Machine(24), false, {"RunDialog CUnitsDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {1917, Machine(24), false, {"RunDialog CGradeToleranceDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {20569, Machine(24), false, {"RunDialog CConfigureBuzzerDialog 0"}, EMenuCommandResult::eReturnToMenu},
+      {11, Machine(24), true, {"SetSBASTestMode 0"}, EMenuCommandResult::eCloseMenu},
+      {17, Machine(24), true, {"SetTiltMessages 0"}, EMenuCommandResult::eCloseMenu},
+      {249, Machine(24), true, {}, EMenuCommandResult::eNothing},
   };
   for (const Case& c : cases) {
     CRecordingMenuServices services;
@@ -89,6 +100,17 @@ TEST(ConfigMenuCommands, DeveloperTogglesWriteTheirSettings) {
   EXPECT_FALSE(ReadBool(ESection::eGPS, regid::GPS::KQRsOnGPSBus));
   commands.Execute(19, {});
   EXPECT_TRUE(ReadBool(ESection::eCommonApplication, regid::CommonApplication::CPUUsageReporting));
+  EXPECT_EQ(commands.Execute(20, {}), EMenuCommandResult::eCloseMenu);
+  EXPECT_FALSE(ReadBool(ESection::eCommonApplication, regid::CommonApplication::CPUUsageReporting));
+  // 12 announces the link as connected; 16 resets the centre-of-rotation calculation.
+  CPublishedMessages<CSimpleMessage<ERASManagerEvent, unsigned int>> link;
+  CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>> ui;
+  EXPECT_EQ(commands.Execute(12, {}), EMenuCommandResult::eCloseMenu);
+  EXPECT_EQ(commands.Execute(16, {}), EMenuCommandResult::eCloseMenu);
+  ASSERT_NE(link.WaitFor(1), nullptr);
+  EXPECT_EQ(EventsAndParams(link), (std::vector<std::pair<unsigned int, unsigned int>>{{2, 0}}));
+  ASSERT_NE(ui.WaitFor(1), nullptr);
+  EXPECT_EQ(EventsAndParams(ui), (std::vector<std::pair<unsigned int, unsigned int>>{{123, 0}}));
   commands.Execute(5209, Machine(23));
   EXPECT_FALSE(ReadBool(ESection::eMachineApplication, regid::MachineApplication::DisableTindrell));
   commands.Execute(163, Machine(23));

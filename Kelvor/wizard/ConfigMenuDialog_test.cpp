@@ -13,6 +13,7 @@
 #include "Kelvor/wizard/testing/ConfigMenuResources.h"
 #include "Kelvor/wizard/testing/RecordingMenuServices.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
@@ -166,6 +167,34 @@ TEST_F(ConfigMenuDialogTest, EventsWhileOpen) {
   ASSERT_GE(uiEvents.Count(), 2u);
   EXPECT_EQ(static_cast<int>(uiEvents.WaitFor(uiEvents.Count())->GetEvent()), 78);
   EXPECT_EQ(uiEvents.WaitFor(uiEvents.Count())->GetParam(), 0u);
+}
+
+// Alt+F7 and Alt+F8 (the brightness keys) store the display's backlight level, taking the key;
+// the pages' titles name the page.
+TEST_F(ConfigMenuDialogTest, TheBrightnessKeysStoreTheBacklightAndTheTitleNamesThePage) {
+  m_services.m_bDeveloperMenu = true;
+  CConfigMenuDialog menu(nullptr, m_services, &m_options);
+  Open(menu, [&] {
+    const HWND sheet = menu.GetDialogSheet().m_hWnd;
+    char title[128] = {};
+    ::GetWindowText(sheet, title, sizeof title);
+    EXPECT_STREQ(title, "Setup Menu - Configuration");
+    menu.SoftkeyReleased(1);
+    ::GetWindowText(sheet, title, sizeof title);
+    EXPECT_STREQ(title, "Setup Menu - Installation");
+    menu.SoftkeyReleased(2);
+    ::GetWindowText(sheet, title, sizeof title);
+    EXPECT_STREQ(title, "Developer and Tester Menu");
+    for (const BYTE level : {BYTE{3}, BYTE{7}}) {
+      SetBacklightLevel(level);
+      MSG key{};
+      key.hwnd = sheet;
+      key.message = WM_SYSKEYDOWN;
+      key.wParam = level == 3 ? VK_F7 : VK_F8;
+      EXPECT_TRUE(menu.PreTranslateMessage(&key));
+      EXPECT_EQ(ReadByte(ESection::eCommonApplication, regid::CommonApplication::DisplayIntensity), level);
+    }
+  });
 }
 
 TEST_F(ConfigMenuDialogTest, PagesFromTheSoftKeys) {

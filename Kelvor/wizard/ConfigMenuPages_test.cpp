@@ -106,6 +106,42 @@ TEST(ConfigMenuPages, ItemsInOrderForTheMachineSensorsAndOptions) {
   for (const Case& c : cases) EXPECT_EQ(Commands(c.m_build(c.m_facts, c.m_options)), c.m_commands) << c.m_pszName;
 }
 
+// The brightness item names what it adjusts: the display (22), the lightbar (23, with a
+// lightbar) and the keypad backlight (215, on a box with one); two or three of them give the
+// combined text, none no item. Its command is 2073 whatever it says.
+TEST(ConfigMenuPages, TheBrightnessItemNamesWhatItAdjusts) {
+  struct Case {
+    std::set<int> disabled;
+    bool lightbar, keypad;
+    const char* text;  // null: no item
+  } cases[] = {
+      {{23, 215}, true, true, "Display Brightness"},
+      {{22, 215}, true, true, "Lightbar Brightness"},
+      {{22, 23}, true, true, "Keypad Backlight Brightness"},
+      {{215}, true, true, "Display and Lightbar Brightness"},
+      {{23}, true, true, "Display and Lightbar Brightness"},
+      {{}, true, true, "Display and Lightbar Brightness"},
+      {{22}, false, false, nullptr},  // the lightbar's option without a lightbar, no keypad light
+      {{22, 23, 215}, true, true, nullptr},
+      {{21}, true, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SConfigMenuFacts facts = GNSSDozer();
+    facts.m_nLightbar = c.lightbar ? 1 : 0;
+    facts.m_bHasKeypadBacklight = c.keypad;
+    std::vector<SConfigMenuItem> found;
+    for (const SConfigMenuItem& item : BuildConfigurationPage(facts, AllBut(c.disabled)))
+      if (item.m_dwCommand == 2073) found.push_back(item);
+    if (!c.text) {
+      EXPECT_TRUE(found.empty()) << found.size();
+      continue;
+    }
+    ASSERT_EQ(found.size(), 1u) << c.text;
+    EXPECT_EQ(found[0].m_strText, c.text);
+    EXPECT_TRUE(found[0].m_bTicked);
+  }
+}
+
 TEST(ConfigMenuPages, TextsTicksAndMenuPrograms) {
   SConfigMenuFacts facts = GNSSDozer();
   facts.m_strDesignFolder = "Site A";

@@ -76,6 +76,9 @@ TEST_F(MachineWizardScreens, TheSummaryShowsTheConfigurationAndLogsIt) {
   ASSERT_GE(summary.GetLabels().size(), 3u);
   EXPECT_EQ(summary.GetValues()[0], "GRADER 1");
   EXPECT_EQ(summary.GetValues()[1], "Grader");
+  // One line per summary line below the heading: label, ": ", value.
+  for (size_t i = 0; i < summary.GetLabels().size(); ++i)
+    EXPECT_TRUE(m_registry.Log().Contains(summary.GetLabels()[i] + ": " + summary.GetValues()[i])) << i;
 }
 
 // A choice page, the fixed sensors page and the finish page, each shown on its own.

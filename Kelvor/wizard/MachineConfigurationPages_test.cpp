@@ -209,6 +209,46 @@ TEST_F(WizardPages, FixedSensorsLockForbidAndRefuseCombinations) {
   EXPECT_FALSE(R().m_bHasMainFallSensor);
 }
 
+// Which sensors each machine is offered, with every record field set beforehand; the summary
+// lists mainfall, slope, rotation and pitch, then blade on ground on dozers and graders.
+TEST_F(WizardPages, FixedSensorsOfferedByMachineAndMastPosition) {
+  auto& page = static_cast<CMC_FixedSensorsDialog&>(m_pWizard->GetPage(13));
+  using S = CMC_FixedSensorsDialog;
+  const int no = S::eNotOffered, on = S::eTicked, off = S::eNotTicked, locked = S::eLocked;
+  struct Case {
+    int type, location;
+    std::vector<int> states;  // slope, rotation, pitch, mainfall, blade on ground
+  } cases[] = {
+      {36, 1, {locked, no, no, no, no}}, {27, 5, {off, no, no, no, no}}, {29, 5, {on, on, on, on, no}},
+      {23, 5, {on, on, on, on, on}},     {26, 5, {on, no, no, no, no}},  {23, 0, {locked, no, no, no, no}},
+      {24, 4, {no, no, no, no, no}},     {38, 5, {on, on, on, no, no}},
+  };
+  for (const Case& c : cases) {
+    R().m_nMachineType = c.type;
+    R().m_nMastMountingLocation = c.location;
+    R().m_bHasBladeCrossSlopeSensor = R().m_bHasBladeRotationSensor = R().m_bHasBladePitchSensor = true;
+    R().m_bHasMainFallSensor = R().m_bHasBladeOnGroundSensor = true;
+    const bool shown = page.IsApplicable();
+    EXPECT_EQ(shown, c.states[0] != no || c.states[1] != no || c.states[2] != no || c.states[3] != no) << c.type;
+    if (!shown) continue;
+    page.InitialisePage();
+    std::vector<int> states;
+    for (int item = 0; item < S::eItemCount; ++item) states.push_back(page.GetState(item));
+    EXPECT_EQ(states, c.states) << c.type << " at " << c.location;
+  }
+  R().m_nMachineType = 23;
+  R().m_nMastMountingLocation = 5;
+  R().m_bHasBladeCrossSlopeSensor = R().m_bHasBladeRotationSensor = R().m_bHasMainFallSensor = true;
+  R().m_bHasBladeOnGroundSensor = true;
+  R().m_bHasBladePitchSensor = false;
+  ASSERT_TRUE(page.IsApplicable());
+  CSummaryLines labels, values;
+  page.AddSummaryLines(&labels, &values);
+  EXPECT_EQ(values, (CSummaryLines{"Yes", "Yes", "Yes", "No", "Yes"}));
+  ASSERT_EQ(labels.size(), 5u);
+  EXPECT_EQ(labels[0], "Mainfall");
+}
+
 TEST_F(WizardPages, TheRangeLimitIsCheckedAgainstOneMetreInTheDisplayUnit) {
   auto& page = static_cast<CMC_ControlsRangeLimitDialog&>(m_pWizard->GetPage(31));
   R().m_nMachineType = 24;
@@ -280,6 +320,35 @@ TEST_F(WizardPages, MountingPagesShowTheSelectedPictureAndSummariseOnlyOfferedVa
   R().m_bRotationSensorInverted = false;
   EXPECT_FALSE(rotation.IsApplicable());
   EXPECT_TRUE(R().m_bRotationSensorInverted);
+}
+
+// When each mounting page is asked: mainfall (14) with a mainfall sensor, blade on ground (16) on
+// graders with that sensor, body sensor (12) on excavators and backhoe loaders with the first body
+// sensors, laser catcher (35) on those with a catcher, rotation (15) on dozers with that sensor.
+TEST_F(WizardPages, WhenEachMountingPageIsAsked) {
+  struct Case {
+    int type;
+    bool mainfall, bog, rotation, catcher;
+    int body;
+    std::vector<int> shown;
+  } cases[] = {
+      {24, true, true, false, false, 0, {14, 16}}, {23, true, true, true, false, 0, {14, 15}},
+      {29, false, false, true, false, 0, {15}},    {25, false, false, false, true, 0, {12, 35}},
+      {37, false, false, false, false, 1, {}},     {37, false, false, false, true, 2, {35}},
+      {24, false, false, true, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    R().m_nMachineType = c.type;
+    R().m_bHasMainFallSensor = c.mainfall;
+    R().m_bHasBladeOnGroundSensor = c.bog;
+    R().m_bHasBladeRotationSensor = c.rotation;
+    R().m_bLaserCatcherEnabled = c.catcher;
+    R().m_nExcavatorBodySensor = c.body;
+    std::vector<int> shown;
+    for (const int page : {12, 14, 15, 16, 35})
+      if (m_pWizard->GetPage(page).IsApplicable()) shown.push_back(page);
+    EXPECT_EQ(shown, c.shown) << c.type;
+  }
 }
 
 // The mast position choices by machine type, in order; compactors and millers say "Drum" where
@@ -398,6 +467,42 @@ std::string DescribePages(CMachineConfigurationWizard& wizard) {
   wizard.CollectSummaryLines(&labels, &values);
   for (size_t i = 0; i < labels.size(); ++i) out << "  = " << labels[i] << ": " << values[i] << '\n';
   return out.str();
+}
+
+// The grade control page: which machines and mast positions it is asked for, the value a skipped
+// page leaves, the sideshift bit taken from machines that cannot use it, and the choices offered.
+TEST_F(WizardPages, GradeControlByMachineAndMastPosition) {
+  struct Case {
+    int type, location, before;
+    bool shown;
+    int after;
+  } cases[] = {
+      {25, 0, 7, false, 0}, {38, 4, 0, false, 5}, {27, 4, 5, false, 0}, {27, 5, 5, false, 0},
+      {24, 1, 7, true, 7},  {24, 4, 5, false, 0}, {24, 0, 7, true, 5},  {24, 5, 7, true, 7},
+      {23, 5, 7, true, 5},  {27, 0, 7, true, 5},  {29, 7, 7, true, 5},  {36, 0, 7, true, 7},
+  };
+  for (const Case& c : cases) {
+    R().m_nMachineType = c.type;
+    R().m_nMastMountingLocation = c.location;
+    R().m_bControlledValves = static_cast<BYTE>(c.before);
+    EXPECT_EQ(m_pWizard->GetPage(21).IsApplicable(), c.shown) << c.type << " at " << c.location;
+    EXPECT_EQ(R().m_bControlledValves, c.after) << c.type << " at " << c.location;
+  }
+  struct Choices {
+    int type, location;
+    bool slope;
+    std::vector<int> values;
+  } choices[] = {
+      {24, 5, false, {0, 5, 7}}, {24, 1, false, {0, 5}},   {24, 1, true, {0, 5, 7}}, {27, 0, false, {0, 4}},
+      {27, 0, true, {0, 4, 5}},  {36, 1, true, {0, 5, 7}}, {36, 5, true, {0, 5}},    {23, 5, true, {0, 5}},
+  };
+  for (const Choices& c : choices) {
+    R().m_nMachineType = c.type;
+    R().m_nMastMountingLocation = c.location;
+    R().m_bHasBladeCrossSlopeSensor = c.slope;
+    R().m_bControlledValves = 0;
+    EXPECT_EQ(Values(21), c.values) << c.type << " at " << c.location << " slope " << c.slope;
+  }
 }
 
 TEST_F(WizardPages, ThePageListOfEveryMachineTypeAndSystem) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -267,6 +268,41 @@ TEST(MachinePresetValues, EveryTypeCodeIsWrittenWithItsBytesAndOutOfRangeInteger
   }
 }
 
+// A valve calibration row's time is read as local time; missing parts read as 0, and a part out
+// of its range gives 0 for the whole time.
+TEST(MachinePresetValues, ValveCalibrationTimesInLocalTime) {
+  const auto local = [](int year, int month, int day, int hour, int minute) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_isdst = -1;
+    return static_cast<long>(std::mktime(&fields));
+  };
+  struct Case {
+    const char* text;
+    long seconds;
+  } cases[] = {
+      {"2007 11 5 10:30", local(2007, 11, 5, 10, 30)},
+      {"2007 11 5 10", local(2007, 11, 5, 10, 0)},
+      {"2007 11 5", local(2007, 11, 5, 0, 0)},
+      {"2026 7 1 23:59", local(2026, 7, 1, 23, 59)},
+      {"2007 11 32 10:30", 0},
+      {"2007 11 5 24:00", 0},
+      {"2007 11 5 10:60", 0},
+      {"2007 0 5 10:30", 0},
+      {"abc", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseValveCalibrationTime(c.text), c.seconds) << c.text;
+  // A key name matches only after its first character.
+  CPartialSettingsMachine preset;
+  preset.m_registryValues = {{"Gain", "1", 2}};
+  EXPECT_EQ(FindPresetKeyContaining(preset, "Gain"), nullptr);
+  EXPECT_NE(FindPresetKeyContaining(preset, "ain"), nullptr);
+}
+
 TEST(MachinePresetValues, DateRuleTimesAndKeyLookUp) {
   EXPECT_EQ(ApplyPresetDateRule("TiltMeasurementsToAverage%DATE%"), "TiltMeasurementsToAverage_05Nov2007");
   EXPECT_EQ(ApplyPresetDateRule("Gain%DATE%Extra%DATE%"), "Gain_05Nov2007");
@@ -321,6 +357,30 @@ TEST_F(MachineWizard, PresetsComeFromFilesAndTheStoredCopyWithTheFilesNameOnce) 
   ASSERT_EQ(page.GetChoices().size(), 3u);
   EXPECT_EQ(page.GetChoices()[0].m_strText, "Default");
   EXPECT_EQ(page.GetChoices()[page.GetSelectedIndex()].m_strText, "Big Grader");
+}
+
+// The stored copy of the last applied preset: pieces of 2047 characters, each a blob with a
+// terminating zero; the pieces past the text's end are empty ones. Read back it is the text.
+TEST_F(MachineWizard, TheStoredPresetCopyIsFivePiecesOf2047Characters) {
+  std::string text(2047 * 2 + 10, 'x');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(StoreStoredPresetText(text));
+  CKelvorRegKey* key = GetRegistry()->GetMachineRegKey()->FindSubKey("PartialSettings");
+  ASSERT_NE(key, nullptr);
+  namespace PS = regid::PartialSettings;
+  const CRegEntryID* ids[] = {&PS::MachineModelSettings1, &PS::MachineModelSettings2, &PS::MachineModelSettings3,
+                              &PS::MachineModelSettings4, &PS::MachineModelSettings5};
+  const size_t sizes[] = {2048, 2048, 11, 1, 1};
+  for (int i = 0; i < 5; ++i) {
+    const CRegistryBlob blob = key->GetBlob(*ids[i]);
+    ASSERT_EQ(static_cast<size_t>(blob.GetSize()), sizes[i]) << i;
+    EXPECT_EQ(blob.GetData()[blob.GetSize() - 1], 0) << i;
+  }
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(key->GetBlob(*ids[1]).GetData()), 2047), text.substr(2047, 2047));
+  EXPECT_EQ(ReadStoredPresetText(), text);
+  // A text of the most the copy holds fits whole.
+  EXPECT_TRUE(StoreStoredPresetText(std::string(10235, 'y')));
+  EXPECT_EQ(ReadStoredPresetText(), std::string(10235, 'y'));
 }
 
 TEST_F(MachineWizard, FinishStoresTheRecordAndTheCheckedKeysOfTheModel) {

@@ -73,6 +73,43 @@ TEST(OperatorOptions, SelectionFollowsFlagsParentsGroupsAndTheMachine) {
   }
 }
 
+// The machine defaults, and the default list: the table's byte, with bit 0 of a machine-default
+// option set to what the machine gives.
+TEST(OperatorOptions, MachineDefaultsAndTheDefaultList) {
+  struct Case {
+    const char* what;
+    SOperatorOptionsMachine machine;
+    int id;
+    bool selected;
+  } cases[] = {
+      {"lightbar scales, grader", Machine(24), 16, true},
+      {"lightbar scales, compactor with compaction 1", Machine(32, 1), 16, false},
+      {"guidance method choice, compactor with compaction 1", Machine(32, 1), 131, false},
+      {"H. offset key, compactor with compaction 1", Machine(32, 1), 95, false},
+      {"GPS key, compactor with compaction 1", Machine(32, 1), 139, false},
+      {"lightbar scales, compactor with compaction 2", Machine(32, 2), 16, true},
+      {"map recording, asphalt compactor", Machine(39), 24, true},
+      {"KZQ and coverage, compactor", Machine(32), 153, true},
+      {"KZQ and coverage, dozer", Machine(23), 153, false},
+      {"beeper, control box 1", Machine(24, 0, 1), 52, false},
+      {"split views, backhoe loader", Machine(37), 192, true},
+  };
+  for (const Case& c : cases) {
+    COperatorOptions options(c.machine);
+    options.ApplyStoredForm({});  // nothing stored: the defaults
+    EXPECT_EQ(options.IsSelected(c.id), c.selected) << c.what;
+  }
+  COperatorOptions grader(Machine(24));
+  std::vector<BYTE> list;
+  grader.SetDefaults(&list);
+  ASSERT_EQ(list.size(), static_cast<size_t>(kOperatorOptionCount));
+  EXPECT_EQ(list[0], 1);
+  EXPECT_EQ(list[10], 0);
+  EXPECT_EQ(list[16], 3);  // machine default, on for a grader
+  EXPECT_EQ(list[24], 2);  // machine default, off for a grader
+  EXPECT_EQ(list[2], 0);   // no record
+}
+
 TEST(OperatorOptions, StoredListsOfEveryLength) {
   const std::vector<BYTE> cleared = Flags({{0, 1}});
   std::vector<BYTE> longer = Stored(cleared);

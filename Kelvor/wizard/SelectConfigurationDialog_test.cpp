@@ -91,6 +91,21 @@ TEST_F(ReceiverFiles, GeneralControlsRecordsGetTheirBytesAndShortOnesAreDropped)
   EXPECT_EQ(m_registry.Log().Count("General Controls record illegal length...ignoring"), 1u);
 }
 
+// The record types the receiver takes elsewhere are left out and do not count as user records.
+TEST_F(ReceiverFiles, IgnoredRecordTypesTakeNoUserPlace) {
+  std::vector<CReceiverConfigurationRecord> records;
+  for (const int type : {0, 3, 8, 10, 16, 32, 33, 34, 36}) records.push_back(Record(type, 4));
+  for (const int type : {2, 4, 5, 6, 7, 9}) records.push_back(Record(type, 4));
+  records.push_back(Record(15, 4));
+  const SReceiverRecordLists lists = SortReceiverRecords(records);
+  ASSERT_EQ(lists.m_user.size(), 3u);
+  ASSERT_EQ(lists.m_extraUser.size(), 3u);
+  EXPECT_EQ(lists.m_user[0].m_bType, 2);
+  EXPECT_EQ(lists.m_extraUser[2].m_bType, 9);
+  EXPECT_EQ(lists.m_nDropped, 0);
+  ASSERT_EQ(lists.m_csib.size(), 1u);
+}
+
 TEST_F(ReceiverFiles, CorruptLargeOrOutsideFilesAreRefusedAndNothingIsWritten) {
   Application().SetReceiverConfigurationRecords(regid::CommonApplication::UserConfigurationRecords, {Record(2, 3)},
                                                 eLogNever);

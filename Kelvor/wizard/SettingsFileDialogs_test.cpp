@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Kelvor/machine/Machine.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/wizard/OperatorOptions.h"
@@ -60,6 +61,36 @@ TEST_F(SettingsFiles, TheProposedNameFollowsTheHighestNumberOfThePrefix) {
   Touch("OTHER 40.MCH");
   EXPECT_EQ(ProposeSettingsFileName(eMachineSettingsFile), "GRADER 08");
   EXPECT_EQ(ProposeSettingsFileName(eDisplaySettingsFile), "DISPLAY 01");
+}
+
+// Without a machine name the machine type's word is the prefix; a number follows the prefix
+// directly or after blanks, and a title whose rest is no number counts for nothing.
+TEST_F(SettingsFiles, AnUnnamedMachineTakesItsTypesWord) {
+  WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "", eLogNever);
+  const struct {
+    int type;
+    const char* prefix;
+  } cases[] = {{23, "DOZER"},
+               {38, "DOZER"},
+               {24, "GRADER"},
+               {37, "BACKHOELOADER"},
+               {36, "MILL-PLANER"},
+               {33, "SUPERVISOR'S TRUCK"},
+               {39, "ASPHALT COMPACTOR"},
+               {35, ""}};
+  for (const auto& c : cases) {
+    m_registry.SetMachineType(c.type);
+    WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "", eLogNever);
+    RecreateMachine();
+    EXPECT_EQ(GetSettingsFileNamePrefix(eMachineSettingsFile), c.prefix) << c.type;
+    EXPECT_EQ(GetSettingsFileNamePrefix(eDisplaySettingsFile), "DISPLAY") << c.type;
+  }
+  m_registry.SetMachineType(24);
+  WriteString(ESection::eMachineApplication, regid::MachineApplication::MachineName, "", eLogNever);
+  RecreateMachine();
+  Touch("GRADER5.MCH");
+  Touch("GRADER SPARE.MCH");
+  EXPECT_EQ(ProposeSettingsFileName(eMachineSettingsFile), "GRADER 06");
 }
 
 TEST_F(SettingsFiles, NamesAreCheckedBeforeAnythingIsWritten) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,33 @@ class SystemTypeSwitchTest : public ::testing::Test {
   CFakeSwitchHost m_host;
   CSystemTypeSwitch m_switch{m_host};
 };
+
+// The next type: the one after the current, the first after the last or for a type not in the
+// list, none for an empty list; each answer is logged with the two names.
+TEST_F(SystemTypeSwitchTest, TheNextTypeWrapsAndAnEmptyListGivesNone) {
+  CTraceCapture trace;
+  struct Case {
+    std::vector<int> types;
+    int current, next;
+  };
+  for (const Case& c :
+       {Case{{1, 3, 8}, 3, 8}, Case{{1, 3, 8}, 8, 1}, Case{{1, 3, 8}, 5, 1}, Case{{}, 3, 46}, Case{{3}, 3, 3}})
+    EXPECT_EQ(m_switch.GetNextSwitchSystemType(c.types, c.current), c.next) << c.current;
+  EXPECT_TRUE(trace.Contains("2D/3D Switch: Old T8, New T1"));
+}
+
+// Pressing the key while a proposal is shown holds the proposal back until the key is let go.
+TEST_F(SystemTypeSwitchTest, APressHoldsTheShownProposalBack) {
+  Press();
+  ASSERT_EQ(m_switch.GetState(), CSystemTypeSwitch::eProposalShown);
+  m_switch.OnKeyPressed();
+  EXPECT_FALSE(m_host.m_bHoldTimer);
+  EXPECT_TRUE(m_host.m_bPressAndHold);
+  m_switch.OnKeyReleased();
+  EXPECT_FALSE(m_host.m_bPressAndHold);
+  EXPECT_TRUE(m_host.m_bHoldTimer);
+  EXPECT_TRUE(m_host.m_applied.empty());
+}
 
 TEST_F(SystemTypeSwitchTest, RepeatedPressesCycleTheProposalAndOnlyTheLastIsApplied) {
   Press();

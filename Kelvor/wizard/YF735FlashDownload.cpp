@@ -26,9 +26,10 @@ std::string FormatYF735FlashDump(const std::vector<CJ1939Message>& records, cons
   for (size_t i = 0; i < count; ++i) {
     const CJ1939Message& m = records[i];
     char line[160];
-    // Bytes at or past the data length print as 00 (GetByte never reads past the data).
+    // Bytes at or past the data length print as 00 (GetByte never reads past the data). A
+    // record's time is its arrival tick in ms; the log's first column is seconds.
     std::snprintf(line, sizeof line, "%.6f 1  %08x       Rx   d %u %02x %02x %02x %02x %02x %02x %02x %02x\r\n",
-                  m.m_dwTime / 100000.0, static_cast<unsigned>(m.GetIdentifier()), static_cast<unsigned>(m.GetLength()),
+                  m.m_dwTime / 1000.0, static_cast<unsigned>(m.GetIdentifier()), static_cast<unsigned>(m.GetLength()),
                   m.GetByte(0), m.GetByte(1), m.GetByte(2), m.GetByte(3), m.GetByte(4), m.GetByte(5), m.GetByte(6),
                   m.GetByte(7));
     text += line;

@@ -24,7 +24,7 @@ class YF735FlashDownload : public testing::Test {
     return CYF735FlashDownload({[this](std::shared_ptr<const CRequest> r) { m_requests.push_back(r); },
                                 [this](std::shared_ptr<const CRequest> r) { m_cancels.push_back(r); },
                                 [] {
-                                  return std::vector<CJ1939Message>{Record(0x18FF0080, 150000, {1, 2})};
+                                  return std::vector<CJ1939Message>{Record(0x18FF0080, 1500, {1, 2})};
                                 },
                                 [this](const std::vector<CJ1939Message>& records, bool success) {
                                   m_written.push_back({records.size(), success});
@@ -110,7 +110,8 @@ TEST(YF735FlashDump, AnEmptyListAndAShortMessage) {
             "\r\n"
             "--------- End of log ---------\r\n"
             "\r\n");
-  const std::string text = FormatYF735FlashDump({Record(0x18FF0080, 150000, {0xAB, 0x01, 0xFF})}, "T", false);
+  // A received message's time is the program tick of its arrival, in ms.
+  const std::string text = FormatYF735FlashDump({Record(0x18FF0080, 1500, {0xAB, 0x01, 0xFF})}, "T", false);
   EXPECT_NE(text.find("Overall flash data dump status: Aborted\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\n1.500000 1  18ff0080       Rx   d 3 ab 01 ff 00 00 00 00 00\r\n"), std::string::npos);
 }
