@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "SharedLib/numeric/Numeric.h"
 #include "Kavren/kerb/KerbGuidance.h"
+#include "SharedLib/numeric/Numeric.h"
 
 namespace kavren {
 namespace {
@@ -16,9 +16,15 @@ TEST(KerbGuidance, ReversedOnlyStrictlyBetweenAQuarterAndThreeQuarterTurns) {
     double heading, direction;
     bool reversed;
   } cases[] = {
-      {M_PI / 2, 0.0, false},        {3 * M_PI / 2, 0.0, false},   {M_PI / 2 + 1e-9, 0.0, true},
-      {3 * M_PI / 2 - 1e-9, 0.0, true}, {0.1, 6.2, false},          {0.0, M_PI, true},
-      {0.5, 0.5 + M_PI, true},       {kNoValue, 0.0, false},       {0.0, kNoValue, false},
+      {M_PI / 2, 0.0, false},
+      {3 * M_PI / 2, 0.0, false},
+      {M_PI / 2 + 1e-9, 0.0, true},
+      {3 * M_PI / 2 - 1e-9, 0.0, true},
+      {0.1, 6.2, false},
+      {0.0, M_PI, true},
+      {0.5, 0.5 + M_PI, true},
+      {kNoValue, 0.0, false},
+      {0.0, kNoValue, false},
       {-M_PI, 0.0, true},
   };
   for (const Case& c : cases) {

@@ -104,11 +104,8 @@ TEST_F(KerbStatesWords, MissingTiltOrRequiredCompassFailsTheOrientation) {
     bool pitch, crossSlope, compassRequired, compass;
     const char* last;
   } cases[] = {
-      {false, true, false, false, "failed"},
-      {true, false, false, false, "failed"},
-      {true, true, true, false, "failed"},
-      {true, true, true, true, "rear at"},
-      {true, true, false, false, "rear at"},
+      {false, true, false, false, "failed"}, {true, false, false, false, "failed"}, {true, true, true, false, "failed"},
+      {true, true, true, true, "rear at"},   {true, true, false, false, "rear at"},
   };
   for (const Case& c : cases) {
     Keys().YawUseCompass.Set(c.compassRequired, nullptr);

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "Kavren/messages/DesignPlaneApproximation.h"
 #include "Kavren/messages/CalibrationMeasureupSolution.h"
+#include "Kavren/messages/DesignPlaneApproximation.h"
 #include "Kavren/messages/DimensionsStatus.h"
 #include "Kavren/messages/NavigationParameters.h"
 #include "Kavren/messages/Paver2DControlSystemOffsets.h"
 #include "Kavren/messages/SensorDiagnosticsData.h"
-#include "Kavren/messages/VirtualElevationController.h"
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/messages/VirtualElevationController.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/time/DrivenTickClock.h"
 

@@ -67,9 +67,12 @@ TEST(PaverMastDimensionsWords, EveryLimitIsInclusive) {
     double CMastDimensions::*member;
     double value;
   } cases[] = {
-      {"h at 0", &CMastDimensions::h, 0.0},           {"h below −10000", &CMastDimensions::h, -10000.5},
-      {"x beyond 10000", &CMastDimensions::x, 10000.5}, {"width 0", &CMastDimensions::width, 0.0},
-      {"lever beyond", &CMastDimensions::lever, 10000.5}, {"lean absent", &CMastDimensions::leanInAtMeasureUp, kNoValue},
+      {"h at 0", &CMastDimensions::h, 0.0},
+      {"h below −10000", &CMastDimensions::h, -10000.5},
+      {"x beyond 10000", &CMastDimensions::x, 10000.5},
+      {"width 0", &CMastDimensions::width, 0.0},
+      {"lever beyond", &CMastDimensions::lever, 10000.5},
+      {"lean absent", &CMastDimensions::leanInAtMeasureUp, kNoValue},
   };
   for (const Case& c : cases) {
     CMastDimensions copy = mast;
