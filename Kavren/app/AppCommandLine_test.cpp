@@ -47,6 +47,8 @@ TEST(AppCommandLineTest, Options) {
        [](auto& c) { return c.IsMemoryTest() && c.GetMemoryTestArgument() == "C:\\d\\a.jxl" && c.IsCANOverUSB(); }},
       {u"k -surround Unit7", [](auto& c) { return c.IsSurround() && c.GetSurroundName() == "Unit7"; }},
       {u"k -resources French.qres", [](auto& c) { return c.GetResourceName() == "French.qres"; }},
+      // The argument is the text after the first "=".
+      {u"k -resources=a=b", [](auto& c) { return c.GetResourceName() == "a=b"; }},
       {u"k -unknown -manager", [](auto& c) { return c.IsManager(); }},
       // The first word is the program, never an option.
       {u"-manager", [](auto& c) { return !c.IsManager(); }},

@@ -70,6 +70,21 @@ TEST_F(PublishCountersTest, TheDumpFromAFrozenSnapshotShowsTheNewestEntriesTheir
     EXPECT_NE(std::string::npos, dump.find(std::string("class ") + type + " ------- \r\n  (~0 Hz)\r\n")) << type;
 }
 
+TEST_F(PublishCountersTest, OnlyMessagesYoungerThanASecondCountTowardsTheRate) {
+  GetPublishCounters();
+  Publish(Solution(1));  // 1000 ms before the capture: not counted
+  m_clock.Advance(1);
+  Publish(Solution(2));  // 999 ms before: counted
+  m_clock.Advance(999);
+  FreezePublishCounters(m_clock.Now());
+  const std::string dump = DescribeAllPublishCounters();
+  EXPECT_NE(std::string::npos, dump.find("  1000 : Direction[1.000]"));
+  EXPECT_NE(std::string::npos, dump.find("  999 : Direction[2.000]"));
+  const size_t rate = dump.find("(~");
+  ASSERT_NE(std::string::npos, rate);
+  EXPECT_EQ(dump.substr(rate, 8), "(~1 Hz)\r");
+}
+
 TEST_F(PublishCountersTest, NothingIsDumpedOnceTheCountersAreGone) {
   GetPublishCounters();
   EXPECT_TRUE(HavePublishCounters());

@@ -98,5 +98,23 @@ TEST_F(RestoreSettingsTest, AnInvalidChosenFileLeavesTheSavedSettings) {
   EXPECT_TRUE(Exists(GetSettingsPersistPath("")));
 }
 
+TEST_F(RestoreSettingsTest, AChosenFileKeptAsSourceIsCopiedAsThePreviousOne) {
+  const std::string chosen = GetDiskFolder() + "\\chosen.persist";
+  Keys().MachineName.SetValue("Chosen", nullptr);
+  ASSERT_TRUE(SavePersistentSettings(Store(), chosen));
+  Keys().MachineName.SetValue("changed", nullptr);
+  EXPECT_TRUE(RestorePersistentSettings(Store(), chosen, true));
+  EXPECT_EQ("Chosen", Keys().MachineName.GetValue());
+  EXPECT_TRUE(Exists(chosen)) << "copied, not moved";
+  EXPECT_TRUE(Exists(GetSettingsPersistPath("Old")));
+
+  // A chosen file that does not load, with no normal file: the previous file is tried last.
+  Keys().MachineName.SetValue("changed", nullptr);
+  CTraceCapture trace;
+  EXPECT_FALSE(RestorePersistentSettings(Store(), GetDiskFolder() + "\\missing.persist", true));
+  EXPECT_EQ("Chosen", Keys().MachineName.GetValue());
+  EXPECT_TRUE(trace.Contains("Successfully restored old persistent settings"));
+}
+
 }  // namespace
 }  // namespace kavren

@@ -272,6 +272,28 @@ TEST_F(RadioEcuTest, PaverControlSystemNames) {
   }
 }
 
+TEST_F(RadioEcuTest, EveryNamedDeviceKindIsToldByItsName) {
+  const std::map<int, std::string> names = {
+      {1, "GPSL"},     {2, "GPSR"},       {4, "LurdoL"},       {5, "LurdoR"},      {8, "Tamso"},
+      {17, "GX739-0"}, {18, "GX739-1"},   {19, "GX739-2"},     {20, "GX739-3"},    {21, "GX785"},
+      {26, "KV83"},    {27, "KV83B"},     {28, "KV835XSlope"}, {29, "KV835Pitch"}, {52, "Radio"},
+      {56, "Sculvin"}, {57, "KV795Dual"}, {63, "KV795Dual"},   {67, "KV855"},      {68, "DLSII1"},
+      {69, "DLSII2"},  {72, "KV795Left"}, {73, "KV795Right"},  {86, "OstremL"},    {87, "OstremR"},
+      {89, "Compass"},
+  };
+  Make();
+  std::vector<Info> devices;
+  std::vector<std::string> expected;
+  for (int kind = 0; kind <= 100; ++kind) {
+    devices.push_back(Device(kind));
+    devices.push_back(Device(kind, 1));  // a device the control system does not use is not told
+    if (auto it = names.find(kind); it != names.end()) expected.push_back(it->second);
+  }
+  std::vector<std::string> told;
+  handler->AddConnectedDeviceNames(devices, &told);
+  EXPECT_EQ(told, expected);
+}
+
 TEST_F(RadioEcuTest, ForeignOrFailedAnswersAreIgnoredAndTheStateTimesOut) {
   Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
   Make();

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "Kavren/messages/CalibrationMeasureupSolution.h"
 #include "Kavren/messages/DesignPlaneApproximation.h"
 #include "Kavren/messages/DimensionsStatus.h"
+#include "Kavren/messages/NavigationParameters.h"
+#include "Kavren/messages/Paver2DControlSystemOffsets.h"
+#include "Kavren/messages/SensorDiagnosticsData.h"
 #include "Kavren/messages/ThreeDSolution.h"
+#include "Kavren/messages/VirtualElevationController.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/time/DrivenTickClock.h"
 
@@ -63,6 +68,23 @@ TEST_F(LatestValuesTest, AMessageIsTooOldFromItsMaximumAgeOnEvenAcrossATickWrap)
     clock.Advance(c.age);
     EXPECT_EQ(c.kept ? status : nullptr, KeepLatestMessage::GetLatest<CDimensionsStatus>(c.maxAge).Get());
   }
+}
+
+// Every type the screens and modules read is kept, each in its own record.
+template <class T>
+void ExpectKept() {
+  const auto payload = Publish<T>();
+  EXPECT_EQ(payload, KeepLatestMessage::GetLatest<T>(0).Get()) << typeid(T).name();
+}
+
+TEST_F(LatestValuesTest, TheInnerAndOuterTypesOfTheListAreKeptToo) {
+  CDrivenTickClock clock;
+  GetLatestValueStore();
+  ExpectKept<CNavigationParameters>();
+  ExpectKept<CCalibrationMeasureupSolution>();
+  ExpectKept<CSensorDiagnosticsData>();
+  ExpectKept<CPaver2DControlSystemOffsets>();
+  ExpectKept<CVirtualElevationController>();
 }
 
 TEST_F(LatestValuesTest, TheRecordsOutliveTheStoreWhichNoLongerTakesMessages) {

@@ -131,6 +131,14 @@ TEST_F(PaverEngineTest, ApproximationAgeIsAnUnsignedTickDifference) {
   }
 }
 
+TEST_F(PaverEngineTest, AnInvalidApproximationIsReportedBeforeItsAge) {
+  CGuidanceRecord record;
+  EXPECT_EQ(m_engine->GetMastSideGuidance(Solution(100.0, 100.4), record), eNoApproximation);
+  Publish(m_clock.Now() - 5000, 0);  // invalid and stale
+  EXPECT_EQ(m_engine->GetMastSideGuidance(Solution(100.0, 100.4), record), eApproximationInvalid);
+  EXPECT_EQ(m_engine->GetReferencePointGuidance(Solution(100.0, 100.4), record), eApproximationInvalid);
+}
+
 TEST_F(PaverEngineTest, EdgeHeightsFollowTheSelectedMastAndTheMeanCrossSlope) {
   Publish(m_clock.Now());
   CPublishedMessages<CNavigationParameters> published;

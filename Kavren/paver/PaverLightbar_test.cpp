@@ -139,6 +139,24 @@ TEST_F(PaverLightbarTest, TestPictureAndBrightnessRequests) {
   EXPECT_EQ(m_bar.Take(), (std::vector<SFrame>{{254, 0}})) << "event 14 clears at once";
 }
 
+TEST_F(PaverLightbarTest, InvertedLightbarsShowTheMirroredTestPictureAndAChangeOf1e9Counts) {
+  for (auto* bar : {m_left.get(), m_right.get(), m_centre.get()}) bar->m_bInverted = true;
+  StartGuiding();
+  Navigation(1e-9, 0, 0);  // a change of exactly 1e-9 resends both sides
+  Tick();
+  const std::vector<SFrame> sides = m_bar.Take();
+  ASSERT_EQ(sides.size(), 2u);
+  EXPECT_EQ(sides[0].address, 33);
+  EXPECT_EQ(sides[1].address, 35);
+  m_controller.SetTestPattern(true);
+  Tick();
+  EXPECT_EQ(m_bar.Take(), (std::vector<SFrame>{{33, 0x7}, {34, 0x1C0000}, {35, 0x38000}}));
+  Tick(10);
+  EXPECT_TRUE(m_bar.Take().empty()) << "1000 ms after the last send";
+  Tick();
+  EXPECT_EQ(m_bar.Take().size(), 3u) << "1100 ms: the test picture is sent again";
+}
+
 TEST_F(PaverLightbarTest, BrightnessResendsWhatIsShownAtTheNewLevel) {
   StartGuiding();
   Navigation(0.02, -0.02, 0.0);

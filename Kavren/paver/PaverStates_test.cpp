@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "SharedLib/numeric/Numeric.h"
+#include "SharedLib/testing/BusTestTypes.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "SharedLib/ui/FlashingMessageData.h"
@@ -102,6 +103,23 @@ TEST(PaverStates, OnlyCalculatingPositionAllowsPositionsAndStatus8BlocksIt) {
   EXPECT_FALSE(state.CanCalculatePosition());
   state.QYJDataReceived(Reading(12), good);
   EXPECT_TRUE(state.CanCalculatePosition());
+}
+
+// The operator is told once that the heading is known again, after a reading without one.
+TEST(PaverStates, TheOrientationGoodEventGoesOutOnlyAfterABadReading) {
+  CPublishedMessages<CUIEventMessage> events;
+  CFixedHeading heading;
+  CCalculatingOrientationState state;
+  heading.m_heading = {0, 2, 0};
+  EXPECT_EQ(state.QYJDataReceived(Reading(13), heading), 5);
+  EXPECT_EQ(events.Count(), 0u) << "the flag starts set";
+  heading.m_heading = {kNoValue, 2, 0};
+  EXPECT_EQ(state.QYJDataReceived(Reading(12), heading), 0);
+  heading.m_heading = {0, 2, 0};
+  EXPECT_EQ(state.QYJDataReceived(Reading(12), heading), 5);
+  EXPECT_EQ(state.QYJDataReceived(Reading(12), heading), 5);
+  ASSERT_EQ(events.Count(), 1u);
+  EXPECT_EQ(static_cast<int>(events.WaitFor(1)->m_Event), 143);
 }
 
 class PaverStateManagerTest : public ::testing::Test {

@@ -103,6 +103,72 @@ struct CStep {
   std::vector<int> m_beeps;
 };
 
+TEST_F(FlashingMessageManagerTest, TheWarningsInTableOrderWithTheirPrioritiesAndTexts) {
+  const struct {
+    int32_t identifier, priority;
+    UINT stringId;
+    const char* text;
+  } kRows[] = {
+      {1, 4, 34, "Check Tilt Sensor"},
+      {2, 4, 314, "Check Screed Slope Sensor"},
+      {23, 4, 4095, "Check Left Mast Slope Sensor"},
+      {24, 4, 4096, "Check Right Mast Slope Sensor"},
+      {3, 4, 64, "Check ZWJ Target"},
+      {4, 4, 43, "Check Machine Radio"},
+      {5, 4, 20584, "Check Valve Module"},
+      {21, 4, 316, "Check Screed Display"},
+      {19, 4, 316, "Check Screed Display"},
+      {20, 4, 316, "Check Screed Display"},
+      {6, 3, 37, "Check ZWJ"},
+      {7, 3, 383, "No ZWJ Data"},
+      {13, 3, 23, "Check Machine Dimensions"},
+      {11, 3, 156, "Level ZWJ"},
+      {12, 3, 39, "Check ZWJ Battery"},
+      {8, 2, 274, "Start ZWJ"},
+      {9, 2, 275, "Starting ZWJ"},
+      {10, 2, 277, "ZWJ Searching"},
+      {14, 2, 58, "Calculating Orientation"},
+      {18, 2, 20135, "Low Accuracy (Move)"},
+      {15, 1, 193, "No Design Loaded"},
+      {17, 1, 203, "Off Design"},
+  };
+  // The table's rows in this order (the I/O manager's CAN-port warning may stand among them).
+  const auto& table = GetFlashingMessageTable();
+  size_t next = 0;
+  for (const CFlashingMessageRow& row : table) {
+    if (next < std::size(kRows) && row.m_nIdentifier == kRows[next].identifier) {
+      EXPECT_EQ(row.m_nPriority, kRows[next].priority) << row.m_nIdentifier;
+      EXPECT_EQ(row.m_nStringId, kRows[next].stringId) << row.m_nIdentifier;
+      EXPECT_STREQ(row.m_szText, kRows[next].text);
+      EXPECT_EQ(row.m_wIconId, 0);
+      ++next;
+    }
+  }
+  EXPECT_EQ(next, std::size(kRows));
+}
+
+TEST_F(FlashingMessageManagerTest, EachPaverDeviceCountsOnlyWhenRequired) {
+  auto manager = Make(1);
+  const struct {
+    int32_t kind, identifier;
+  } kDevices[] = {{4, 3},   {5, 3},   {52, 4},  {67, 2},  {68, 19}, {86, 19},
+                  {69, 20}, {87, 20}, {85, 21}, {72, 23}, {73, 24}};
+  for (const auto& d : kDevices) {
+    SCOPED_TRACE(d.kind);
+    manager->ProcessMessage(std::make_shared<const CDeviceHandlerConnectionInfo>(
+        CDeviceHandlerConnectionInfo(d.kind, {}, 0xFF, "D", 1, false, 0)));
+    EXPECT_FALSE(manager->IsRaised(d.identifier)) << "not required";
+    manager->ProcessMessage(std::make_shared<const CDeviceHandlerConnectionInfo>(
+        CDeviceHandlerConnectionInfo(d.kind, {}, 0xFF, "D", 2, false, 0)));
+    EXPECT_TRUE(manager->IsRaised(d.identifier)) << "required and not found";
+    auto connected =
+        std::make_shared<CDeviceHandlerConnectionInfo>(d.kind, CSoftwareVersionPair{}, 0xFF, "D", 2, false, 0);
+    connected->m_nConnectionState = 3;
+    manager->ProcessMessage(std::shared_ptr<const CDeviceHandlerConnectionInfo>(connected));
+    EXPECT_FALSE(manager->IsRaised(d.identifier));
+  }
+}
+
 TEST_F(FlashingMessageManagerTest, AShownWarningStaysUntilClearedOrOutrankedAndEachChangeBeeps) {
   struct CCase {
     const char* m_szName;

@@ -70,6 +70,34 @@ TEST_F(KavrenStatusBarTest, TheOffsetsByMachineMastAndDesign) {
   }
 }
 
+TEST_F(KavrenStatusBarTest, EachArrowFollowsTheSignOfItsOffsetAndItsZeroRule) {
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  CKavrenStatusBar bar(394, RGB(0, 0, 128));
+  bar.SetDesignLoaded(true);
+  struct Row {
+    const char* name;
+    double horizontal, vertical, slope, pitch;
+    int icon155, icon79, icon238, icon404;
+  } rows[] = {
+      // Metres at 3 decimals; slopes as 100·tan percent at 1 decimal with the 0.1 rule.
+      {"positive", 0.25, 0.02, 0.01, 0.01, 12, 8, 0, 15},
+      {"negative", -0.25, -0.02, -0.01, -0.01, 11, 9, 2, 13},
+      {"rounding to zero or below 0.1 %", 0.0004, 0.0, 0.0009, -0.0009, 4, 3, 1, 14},
+  };
+  for (const Row& row : rows) {
+    Keys().HorzOffset.SetValue(row.horizontal, nullptr);
+    Keys().VertOffset.SetValue(row.vertical, nullptr);
+    Keys().SlopeOffset.SetValue(row.slope, nullptr);
+    Keys().PitchOffset.SetValue(row.pitch, nullptr);
+    bar.Refresh();
+    EXPECT_EQ(bar.GetElementIcon(155), kBase + row.icon155) << row.name;
+    EXPECT_EQ(bar.GetElementIcon(79), kBase + row.icon79) << row.name;
+    EXPECT_EQ(bar.GetElementIcon(238), kBase + row.icon238) << row.name;
+    EXPECT_EQ(bar.GetElementIcon(404), kBase + row.icon404) << row.name;
+  }
+  EXPECT_EQ(bar.GetElementText(155), "0.000 m");
+}
+
 TEST_F(KavrenStatusBarTest, TheHorizontalOffsetShowsOnlyForLineKindsZeroAndThree) {
   Keys().MachineType.SetValue(ePaver, nullptr);
   CKavrenStatusBar bar(394, RGB(0, 0, 128));

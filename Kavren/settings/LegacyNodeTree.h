@@ -218,7 +218,8 @@ std::unique_ptr<CNodeBase> ReadLegacyNode(const tinyxml2::XMLElement& element);
 // before stays) or the nesting is too deep.
 bool ReadLegacyTree(const tinyxml2::XMLElement& element, CSettingsTree* level);
 // The level whose dotted full name is the path; a group is searched only when the path goes on
-// with "." after the group's full name.
+// with "." after the group's full name, so that a group whose name merely begins the path ("Com"
+// before "Common") cannot hide the node and drop its values from the upgrade.
 const CSettingsTree* FindLegacyNode(const CSettingsTree& tree, const std::string& path);
 
 // The low byte of each unit.

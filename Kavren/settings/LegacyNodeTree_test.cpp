@@ -40,6 +40,7 @@ TEST(LegacyNodeTest, ElementsReadAsNodesOrFail) {
       {"<_ type='6' name='s' value='65535'/>", true, eNodeUInt16, u"65535"},
       {"<_ type='7' name='d' value='2.5m'/>", true, eNodeDouble, u"2.5"},
       {"<_ type='7' name='d' value='metres'/>", false, 0, u""},
+      {"<_ type='7' name='d' value='0'/>", true, eNodeDouble, u""},  // a read node's null value is 0
       {"<_ type='8' name='t' value='Süd &amp; Nord'/>", true, eNodeText, u"S\u00fcd & Nord"},
       {"<_ type='9' name='c' value='{1,2.5,-3}'/>", true, eNodeCoord, u"{1,2.5,-3}"},
       {"<_ type='9' name='c' value='(1;2;3)'/>", true, eNodeCoord, u"{1,2,3}"},
