@@ -44,6 +44,18 @@ Bytes OnePageFile(const Bytes& payload, uint8_t status = 0, uint8_t index = 0, u
   return file;
 }
 
+// A record split across two pages, a zero-length record and a lone byte after the last record.
+TEST(AppFileBody, RecordsJoinAcrossPagesAndALoneLastByteIsIgnored) {
+  const Bytes first = OnePageFile({0x03, 0x06, 0x01, 0x00, 15, 2}, 0, 0, 1);
+  const Bytes second = OnePageFile({7, 8, 16, 0, 9}, 0, 1, 1);
+  Bytes body(first.begin() + 2, first.end());  // the pages without their files' body lengths
+  body.insert(body.end(), second.begin() + 2, second.end());
+  std::vector<CReceiverConfigurationRecord> records;
+  ASSERT_TRUE(CAppFileReader().ReadRecordsFromBody(body.data(), body.size(), &records));
+  EXPECT_EQ(records, (std::vector<CReceiverConfigurationRecord>{CReceiverConfigurationRecord(15, {7, 8}),
+                                                                CReceiverConfigurationRecord(16, {})}));
+}
+
 // Files live below a temporary system root: the program names them "\\name.cfg".
 class AppFileTest : public host::testing::CTempRootTest {
  public:

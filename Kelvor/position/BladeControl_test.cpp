@@ -277,6 +277,10 @@ TEST_F(BladeControlTest, AvailabilityCodes) {
   m_pLeft->m_bCalibrated = false;
   m_control->EvaluateAutoControlsAvailability(true);
   EXPECT_EQ(m_services.m_nNewModuleMessages, 1);
+  // Where the program allows no pop-up messages the code is still set, with no message.
+  m_services.m_bPopups = false;
+  EXPECT_EQ(m_control->EvaluateAutoControlsAvailability(true), 12);
+  EXPECT_EQ(m_services.m_nNewModuleMessages, 1);
 }
 
 TEST_F(BladeControlTest, SerialCheck) {

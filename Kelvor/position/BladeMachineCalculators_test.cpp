@@ -165,6 +165,9 @@ TEST_F(BladeCalculatorTest, ModelCodes) {
   auto slower = Dozer(facts, Parts(4));  // kept: its controllers are what m_made points at
   EXPECT_EQ(slower->GetLiftModel(), 3);
   EXPECT_DOUBLE_EQ(m_made.back()->m_dInterval, 166.67);
+  facts.m_nQYJType = 0;  // any type but 2 counts as type 1
+  auto other = Dozer(facts, Parts(4));
+  EXPECT_EQ(other->GetLiftModel(), 3);
   facts.m_nMastSensorType = 1;
   EXPECT_EQ(Dozer(facts, Parts(0))->GetTiltModel(), 9);
   facts.m_nMastSensorType = 5;
@@ -198,6 +201,9 @@ TEST_F(BladeCalculatorTest, GraderSideModels) {
       {2, 2, 3, 1, true, false, 3, 5},                                    // total station of type 1
       {2, 2, 3, 2, true, false, 6, 7},  {3, 3, 4, 0, true, false, 1, 4},  // lasers: with and without a mast
       {0, 4, 0, 0, false, false, 1, 1},                                   // a side without a source takes the other's
+      {1, 0, 2, 0, false, true, 2, 2},  // cross slope beside no source: 2, which the other side takes
+      {2, 1, 2, 0, false, true, 4, 4},  // 3D without its mast and without a total station
+      {2, 4, 3, 0, true, false, 1, 1},  // a total station of another type gives 0: the sonic side's
   };
   for (const Case& c : cases) {
     CStandardMachineFacts facts;

@@ -148,4 +148,19 @@ TEST(ExcavatorMeasureUp, LogLinesKeepTheirFormats) {
   EXPECT_TRUE(capture.Contains("Hex Machine Dimensions: Right Mast in Machine Space = ("));
 }
 
+TEST(ExcavatorMeasureUp, ConversionLogLinesPrintEveryDigit) {
+  CHexMeasureUp r = Complete();
+  r.Mast = {0.1, -1.5, 2};
+  CTraceCapture capture;
+  ConvertSingleMast(r, {0, 0, 0}, 0, InfoTrace());
+  CHexMeasureUp right = r;
+  right.Mast = {1, -1.5, 2};
+  ConvertDualMast(r, right, {0, 0, 0}, {0, 0, 0}, 0, InfoTrace());
+  const std::string tenth = "0.1000000000000000055511151231257827021181583404541015625";
+  EXPECT_TRUE(capture.Contains("Hex Machine Dimensions: Mast in Machine Space = (" + tenth + ", -1.5, 2)"));
+  EXPECT_TRUE(capture.Contains("Hex Machine Dimensions: COR in Machine Space  = (0, -1, 2)"));
+  EXPECT_TRUE(capture.Contains("Hex Machine Dimensions: Left Mast in Machine Space  = (" + tenth + ", -1.5, 2)"));
+  EXPECT_TRUE(capture.Contains("Hex Machine Dimensions: Right Mast in Machine Space = (1, -1.5, 2)"));
+}
+
 }  // namespace

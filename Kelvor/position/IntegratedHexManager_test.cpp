@@ -143,6 +143,7 @@ TEST(N9W3Parameters, EncodingsStayInsideTheirWireRanges) {
       {1, 32.5, std::nullopt},  // clamped as 64000
       {1, 40.0, std::nullopt},  // wrapped to 6464
       {2, -1.25, W(19500)},     {3, kPi / 2, W(41000)},   {3, -kPi, W(14000)},
+      {1, -0.0005, W(32000)},   {3, 0.1, W(32572)},        // truncated toward zero, not rounded or floored
       {0, kNone, std::nullopt}, {1, kNone, std::nullopt},  // absent: once the code for zero
       {1, 1e12, std::nullopt},  {6, 1.0, std::nullopt},   {4, 3, B(3)},
       {8, 255, B(255)},         {5, 256, std::nullopt},   {8, -1, std::nullopt},

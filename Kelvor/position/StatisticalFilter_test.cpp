@@ -59,4 +59,11 @@ TEST(StatisticalFilter, PercentileOfDoubles) {
   EXPECT_EQ(median.Output(), 3.0);
 }
 
+TEST(StatisticalFilter, PercentileIndexIsTruncatedNotRounded) {
+  // 0.9f lies just below 0.9, so 0.9f * 10 truncates to index 8 of the sorted 1..10.
+  CStatisticalFilter<double> filter(10, 0.9f);
+  for (double v : {7.0, 3.0, 10.0, 1.0, 5.0, 2.0, 9.0, 4.0, 8.0, 6.0}) filter.Add(v);
+  EXPECT_EQ(filter.Output(), 9.0);
+}
+
 }  // namespace

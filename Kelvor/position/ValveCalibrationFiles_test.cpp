@@ -117,6 +117,26 @@ TEST_F(ValveCalibrationFilesTest, LoadResults) {
   }
 }
 
+TEST_F(ValveCalibrationFilesTest, TheAuxiliaryControllerTakesItsTableUnlessAnEarlierOneFailed) {
+  const std::string left = "Valve Calibration Table (valve mask: 4, version: 2.0)\r\n";
+  const std::string aux = "Valve Calibration Table (valve mask: 2, version: 2.0)\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int result;
+    const char* auxTable;
+  } cases[] = {
+      {"after a loaded table", left + "table L\r\nend\r\n" + aux + "table X\r\nend\r\n", 1, "X"},
+      {"after a foreign table", left + "table foreign\r\n" + aux + "table X\r\nend\r\n", 4, "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CFakeValveController l(4), r(1), x(2);
+    EXPECT_EQ(LoadValveCalibrationText(c.text, {&l, &r, &x}), c.result);
+    EXPECT_EQ(x.m_strTable, c.auxTable);
+  }
+}
+
 TEST_F(ValveCalibrationFilesTest, PathsOutsideTheRootAndMissingFilesAreUnreadable) {
   WriteHost("outside.vcal", "Valve Calibration Table (valve mask: 4, version: 2.0)\r\ntable L\r\n");
   for (const char* path : {"\\Data\\..\\outside.vcal", "\\outside.vcal", "\\Data\\missing.vcal"}) {

@@ -24,8 +24,11 @@ class CGPSPositionData : public CSensorData {
   DWORD m_dwReceiverTime = 0;
   int m_nQuality = 0;
   C3DCoord m_position = GetInvalidCoord();
-  WORD m_wErrorEstimate1 = 0;
-  WORD m_wErrorEstimate2 = 0;
+  // Horizontal and vertical precision figures as the handler scales them; 4095 is unknown, which
+  // a record holds until a reading fills it, so that an empty store never reads as precise.
+  static constexpr WORD kUnknownPrecision = 4095;
+  WORD m_wErrorEstimate1 = kUnknownPrecision;
+  WORD m_wErrorEstimate2 = kUnknownPrecision;
   CAveraging3DCoordBuffer m_average;
   bool m_bPositionFlag = false;
   // The receiver's epoch counter (255 until the first epoch), its base-station state and base

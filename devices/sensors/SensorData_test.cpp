@@ -57,6 +57,14 @@ TEST(SensorData, FreshRecordsHaveNoDataAndAbsentValues) {
   EXPECT_EQ(CQYJSensorData().GetComponentId(), 3);
 }
 
+// A receiver store that has had no reading must not look precise: its figures read unknown.
+TEST(SensorData, FreshGNSSPositionHasUnknownPrecision) {
+  const CGPSPositionData position;
+  EXPECT_EQ(position.m_wErrorEstimate1, 4095);
+  EXPECT_EQ(position.m_wErrorEstimate2, 4095);
+  EXPECT_EQ(CGPSPositionData(1, 4, 100).m_wErrorEstimate1, 4095);
+}
+
 TEST(SensorData, CompactionFlagsSetBitFiveAndBitFourWhenTheLowBitsAreAllSet) {
   const WORD words[6] = {1, 2, 3, 4, 5, 6};
   EXPECT_EQ(CHarnikSensorData(0, 10, words, 0x0F).m_bFlags, 0x3F);
