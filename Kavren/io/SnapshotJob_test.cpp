@@ -34,7 +34,8 @@ TEST(WriteBuffersJob, AFileThatCannotBeCreatedIsLoggedAndTheNextOneIsStillWritte
   CTraceCapture trace;
   job.Run();
   EXPECT_EQ(trace.Count("SystemSnap: Error creating '" + bad + "' file."), 1u);
-  for (const auto& line : trace.Matching("SystemSnap: Error creating")) EXPECT_NE(line.find("WARNING"), std::string::npos);
+  for (const auto& line : trace.Matching("SystemSnap: Error creating"))
+    EXPECT_NE(line.find("WARNING"), std::string::npos);
   ASSERT_TRUE(std::filesystem::exists(host::MapPath(good))) << "a failed file does not stop the next one";
   EXPECT_GT(std::filesystem::file_size(host::MapPath(good)), 0u);
   std::filesystem::remove_all(dir);
