@@ -60,7 +60,7 @@ TEST_F(PublishCounterTexts, TheSolutionTextNamesTheSelectedMastsScreed) {
   s.m_dHeading = 1.5;
   CMachineFrame tractor;
   tractor.m_origin = C3DCoord{1, 2, 3};
-  tractor.m_xAxis = C3DCoord{3, 4, 0.5};  // cross slope 100 * 0.5 / 5 = 10 %
+  tractor.m_xAxis = C3DCoord{3, 4, 0.5};   // cross slope 100 * 0.5 / 5 = 10 %
   tractor.m_yAxis = C3DCoord{0, 2, -0.1};  // mainfall 100 * -0.1 / 2 = -5 %
   tractor.m_zAxis = C3DCoord{0, 0, 1};
   CMachineFrame left = tractor;
@@ -76,7 +76,6 @@ TEST_F(PublishCounterTexts, TheSolutionTextNamesTheSelectedMastsScreed) {
   Keys().PaverMastSelected.SetValue(2, nullptr);
   EXPECT_EQ(DescribeSolution(s),
             "Direction[1.500] Tractor[O(1,2,3) M=-5.000% CS=10.000%] RightScreed[O(7,8,9) M=-5.000% CS=10.000%]");
-
 }
 
 }  // namespace
