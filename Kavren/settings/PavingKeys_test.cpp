@@ -492,6 +492,51 @@ TEST_F(PavingKeysTest, ValuesOutsideTheLimitsFallBackToTheDefault) {
   EXPECT_EQ(-1e6, Keys().KerbFrontSteeringGeneric.ControlPointOffset.GetValue());
 }
 
+// No value for a key that must have one falls back to its default, and the fallback is logged
+// with the key's name.
+TEST_F(PavingKeysTest, NoValueForAKeyThatMustHaveOneIsTheDefaultAndIsLogged) {
+  CTraceCapture trace;
+  Keys().PaverBenchThresholdVariance.SetValue(kNoValue, nullptr);
+  EXPECT_EQ(2.5e-05, Keys().PaverBenchThresholdVariance.GetValue());
+  Keys().PaverOutputTestGradeDeviation.SetValue(0.0005, nullptr);
+  EXPECT_EQ(
+      1u, trace.Count("AppSettings - Setting to default value for key Machine.Paver.BenchSettings.ThresholdVariance"));
+  EXPECT_EQ(
+      1u,
+      trace.Count("AppSettings - Setting to default value for key Machine.Paver.Controller.OutputTestGradeDeviation"));
+}
+
+// The groups are declared kerb and gutter first, then filters, dimensions (with the control
+// interface, the three output sets and the output tests), bench, angle sensors, CAN diagnostics,
+// lightbars and controllers.
+TEST_F(PavingKeysTest, TheGroupsAreDeclaredInOrder) {
+  const char* order[] = {"Machine.CurbMachine.*",
+                         "Machine.Paver.Filters.KV855XSlopeCutoff",
+                         "Machine.Paver.Dimensions.MastType",
+                         "Machine.Paver.Dimensions.OrientationBuffer.MinPositionSeparationMetres",
+                         "Machine.Paver.Controller.MachineControlInterface",
+                         "Machine.Paver.Controller.SlopeInvertOutput",
+                         "Machine.Paver.Controller.LeftElevationInvertOutput",
+                         "Machine.Paver.Controller.RightElevationInvertOutput",
+                         "Machine.Paver.Controller.OutputTestGradeDeviation",
+                         "Machine.Paver.Controller.OutputTestSlopePercent",
+                         "Machine.Paver.BenchSettings.LeftBenchPointHeight",
+                         "Machine.Paver.AngleSensors.Calibration.MaxVariance",
+                         "Machine.Paver.AngleSensors.Mounting.Right.UpsideDown",
+                         "Machine.Paver.AngleSensors.UseDualAxisMode",
+                         "Machine.Paver.CANDiagnostics.OutputDebugPositions",
+                         "Machine.Paver.Lightbars.LightbarType",
+                         "Machine.Paver.Controllers.VirtualElevationControl.On",
+                         "Machine.Paver.Controllers.SpeedFilter.SamplingFrequency"};
+  LONG previous = -1;
+  for (const char* name : order) {
+    const auto found = Store().FindKeys(name);
+    ASSERT_FALSE(found.empty()) << name;
+    EXPECT_GT(found.front().GetIndex(), previous) << name;
+    previous = found.back().GetIndex();
+  }
+}
+
 class PavingKeysOverLoadedStoreTest : public CPavingStoreTest {
  protected:
   bool DeclareOnSetUp() const override { return false; }
