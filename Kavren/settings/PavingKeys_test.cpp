@@ -506,6 +506,47 @@ TEST_F(PavingKeysTest, NoValueForAKeyThatMustHaveOneIsTheDefaultAndIsLogged) {
       trace.Count("AppSettings - Setting to default value for key Machine.Paver.Controller.OutputTestGradeDeviation"));
 }
 
+// The kerb-and-gutter keys in their declaration order: the top-level keys and filters, the
+// dimensions with the moulds and the grade and valve sets, the angle sensors, the two filters of
+// positioning, then the slope and steering sets.
+TEST_F(PavingKeysTest, TheKerbGroupsAreDeclaredInOrder) {
+  const char* order[] = {"Machine.CurbMachine.MachineModel",
+                         "Machine.CurbMachine.MoldSide",
+                         "Machine.CurbMachine.AllowMachineStop",
+                         "Machine.CurbMachine.Filters.PositioningStatePitchCutoff",
+                         "Machine.CurbMachine.Dimensions.RearTargetStrikePointTolerance",
+                         "Machine.CurbMachine.Dimensions.MeasureupQualityTolerance",
+                         "Machine.CurbMachine.Dimensions.Installation.Retrieved",
+                         "Machine.CurbMachine.Dimensions.Daily.*",
+                         "Machine.CurbMachine.CurrentMoldName",
+                         "Temp.Machine.CurbMachine.Molds.*",
+                         "Machine.CurbMachine.Dimensions.FrontElevationSensorOffsetDistance",
+                         "Temp.CurbMachine.DefaultValveSettings.*",
+                         "Machine.CurbMachine.Controllers.FrontGrade.*",
+                         "Machine.CurbMachine.Controllers.RearGrade.*",
+                         "Machine.CurbMachine.Controllers.All.*",
+                         "Machine.CurbMachine.AngleSensors.MaxCalibrationVariance",
+                         "Machine.CurbMachine.AngleSensors.CalibrationTriggerSampleCount",
+                         "Machine.CurbMachine.AngleSensors.RequiredReportingRate",
+                         "Machine.CurbMachine.AngleSensors.MountingOrientation",
+                         "Machine.CurbMachine.AngleSensors.MountedUpsideDown",
+                         "Machine.CurbMachine.Positioning.XslopeKalmanFilter.*",
+                         "Machine.CurbMachine.Positioning.YawKalmanFilter.*",
+                         "Machine.CurbMachine.Controllers.Slope.Generic.*",
+                         "Machine.CurbMachine.Controllers.RearSteering.Generic.*",
+                         "Machine.CurbMachine.Controllers.FrontSteering.Generic.*",
+                         "Machine.CurbMachine.Controllers.FrontSteering.CurvatureGain"};
+  LONG previous = -1;
+  for (const char* name : order) {
+    const auto found = Store().FindKeys(name);
+    ASSERT_FALSE(found.empty()) << name;
+    EXPECT_GT(found.front().GetIndex(), previous) << name;
+    previous = found.back().GetIndex();
+  }
+  EXPECT_EQ(Store().FindKeys("Machine.CurbMachine.AngleSensors.RequiredReportingRate")[0].GetAttributes().defaultnum,
+            100);
+}
+
 // The groups are declared kerb and gutter first, then filters, dimensions (with the control
 // interface, the three output sets and the output tests), bench, angle sensors, CAN diagnostics,
 // lightbars and controllers.
