@@ -506,6 +506,42 @@ TEST_F(PavingKeysTest, NoValueForAKeyThatMustHaveOneIsTheDefaultAndIsLogged) {
       trace.Count("AppSettings - Setting to default value for key Machine.Paver.Controller.OutputTestGradeDeviation"));
 }
 
+// Which line types each machine type may show: 7, 11, 12 and 18 the kerb-and-gutter machine's,
+// 13, 14, 20 and 21 the paver's, every other type (above 21 too) both.
+TEST_F(PavingKeysTest, LineTypesByMachineType) {
+  for (int machine : {0, 1}) {
+    Keys().MachineType.Set(static_cast<EMachineType>(machine), nullptr);
+    for (int type = 0; type <= 23; ++type) {
+      const bool kerbOnly = type == 7 || type == 11 || type == 12 || type == 18;
+      const bool paverOnly = type == 13 || type == 14 || type == 20 || type == 21;
+      const bool expected = kerbOnly ? machine == 0 : paverOnly ? machine == 1 : true;
+      EXPECT_EQ(expected, IsInfoLineTypeAvailable(type)) << "machine " << machine << " type " << type;
+    }
+  }
+}
+
+// The 35 line keys, list by list in line order, each 0 to 21 with default 0.
+TEST_F(PavingKeysTest, TheLineKeysAreDeclaredListByList) {
+  const std::pair<const char*, int> lists[] = {
+      {"PlanView", 5}, {"CrossSectionView", 5}, {"ProfileView", 5}, {"TextView1", 10}, {"TextView2", 10}};
+  LONG previous = -1;
+  for (const auto& [screen, count] : lists) {
+    for (int line = 1; line <= count; ++line) {
+      const std::string name = std::string("Display.TextScreens.") + screen + ".Line" + std::to_string(line);
+      const auto found = Store().FindKeys(name);
+      ASSERT_EQ(1u, found.size()) << name;
+      EXPECT_GT(found[0].GetIndex(), previous) << name;
+      previous = found[0].GetIndex();
+      const store::CKeyAttributes a = found[0].GetAttributes();
+      EXPECT_EQ(0, a.defaultnum) << name;
+      EXPECT_EQ(0, a.min) << name;
+      EXPECT_EQ(21, a.max) << name;
+    }
+  }
+  EXPECT_TRUE(Store().FindKeys("Display.TextScreens.PlanView.Line6").empty());
+  EXPECT_TRUE(Store().FindKeys("Display.TextScreens.TextView1.Line11").empty());
+}
+
 // The kerb-and-gutter keys in their declaration order: the top-level keys and filters, the
 // dimensions with the moulds and the grade and valve sets, the angle sensors, the two filters of
 // positioning, then the slope and steering sets.
