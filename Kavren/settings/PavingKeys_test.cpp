@@ -542,6 +542,50 @@ TEST_F(PavingKeysTest, TheLineKeysAreDeclaredListByList) {
   EXPECT_TRUE(Store().FindKeys("Display.TextScreens.TextView1.Line11").empty());
 }
 
+// The common keys open the declaration, in their order, before the units and status bar groups,
+// and the declaration says so in the log.
+TEST_F(PavingKeysTest, TheCommonKeysComeFirst) {
+  const char* order[] = {"Machine.MachineName",
+                         "Machine.MachineType",
+                         "Display.CANPortBuffer",
+                         "Display.PX765AutoStart",
+                         "Display.Brightness",
+                         "Display.Radio.TamsoRadioChannel",
+                         "Display.Radio.TamsoRadioNetworkID",
+                         "Display.Radio.QYXLogLevel",
+                         "Display.Beeper.KeyOrSwitch",
+                         "Display.Beeper.WarningMessages",
+                         "Display.Units.Distance",
+                         "Display.StatusBar.StatusBarBackgroundRed",
+                         "Display.StatusBar.StatusBarBackgroundGreen",
+                         "Display.StatusBar.StatusBarBackgroundBlue",
+                         "Display.TextScreens.PlanView.Line1",
+                         "Machine.CurbMachine.MachineModel"};
+  LONG previous = -1;
+  for (const char* name : order) {
+    const auto found = Store().FindKeys(name);
+    ASSERT_EQ(1u, found.size()) << name;
+    EXPECT_GT(found[0].GetIndex(), previous) << name;
+    previous = found[0].GetIndex();
+  }
+  CTraceCapture trace;
+  DeclareKeys(Store());
+  EXPECT_EQ(1u, trace.Count("Declare Keys"));
+}
+
+// Restoring the defaults gives coordinate keys the coordinate of their default text and leaves
+// the stored moulds' own keys.
+TEST_F(PavingKeysTest, RestoreMachineDefaultsResetsCoordinatesAndKeepsTheMoulds) {
+  CMold mould("Kept");
+  mould.Initialise(Store());
+  mould.Point1.SetValue(C3DCoord{1, 2, 3}, nullptr);
+  Keys().KerbInstallationBodyPoint.SetValue(C3DCoord{4, 5, 6}, nullptr);
+  RestoreMachineDefaults(Store());
+  EXPECT_EQ((C3DCoord{0, 0, 0}), Keys().KerbInstallationBodyPoint.GetValue());
+  EXPECT_EQ(1u, Store().FindKeys("Machine.CurbMachine.Molds.Kept.Point1").size());
+  EXPECT_EQ(GetInvalidCoord(), mould.Point1.GetValue()) << "the mould's point is a Machine key: its default";
+}
+
 // The kerb-and-gutter keys in their declaration order: the top-level keys and filters, the
 // dimensions with the moulds and the grade and valve sets, the angle sensors, the two filters of
 // positioning, then the slope and steering sets.
