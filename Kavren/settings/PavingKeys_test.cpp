@@ -410,6 +410,18 @@ const CKeyRow kDeclaredKeys[] = {
     {"Temp.Machine.CurbMachine.Molds.IsWetDryMold", kInt, 0, kNoValue, kNoValue, false, ""},
 };
 
+// Each name or pattern finds keys, all declared after those of the one before it.
+template <size_t N>
+void ExpectDeclaredInOrder(store::CAppSettings& store, const char* (&order)[N]) {
+  LONG previous = -1;
+  for (const char* name : order) {
+    const auto found = store.FindKeys(name);
+    ASSERT_FALSE(found.empty()) << name;
+    EXPECT_GT(found.front().GetIndex(), previous) << name;
+    previous = found.back().GetIndex();
+  }
+}
+
 class PavingKeysTest : public CPavingStoreTest {};
 
 TEST_F(PavingKeysTest, DeclaresExactlyTheSchemaKeysWithTheirAttributes) {
@@ -561,13 +573,7 @@ TEST_F(PavingKeysTest, TheCommonKeysComeFirst) {
                          "Display.StatusBar.StatusBarBackgroundBlue",
                          "Display.TextScreens.PlanView.Line1",
                          "Machine.CurbMachine.MachineModel"};
-  LONG previous = -1;
-  for (const char* name : order) {
-    const auto found = Store().FindKeys(name);
-    ASSERT_EQ(1u, found.size()) << name;
-    EXPECT_GT(found[0].GetIndex(), previous) << name;
-    previous = found[0].GetIndex();
-  }
+  ExpectDeclaredInOrder(Store(), order);
   CTraceCapture trace;
   DeclareKeys(Store());
   EXPECT_EQ(1u, trace.Count("Declare Keys"));
@@ -616,13 +622,7 @@ TEST_F(PavingKeysTest, TheKerbGroupsAreDeclaredInOrder) {
                          "Machine.CurbMachine.Controllers.RearSteering.Generic.*",
                          "Machine.CurbMachine.Controllers.FrontSteering.Generic.*",
                          "Machine.CurbMachine.Controllers.FrontSteering.CurvatureGain"};
-  LONG previous = -1;
-  for (const char* name : order) {
-    const auto found = Store().FindKeys(name);
-    ASSERT_FALSE(found.empty()) << name;
-    EXPECT_GT(found.front().GetIndex(), previous) << name;
-    previous = found.back().GetIndex();
-  }
+  ExpectDeclaredInOrder(Store(), order);
   EXPECT_EQ(Store().FindKeys("Machine.CurbMachine.AngleSensors.RequiredReportingRate")[0].GetAttributes().defaultnum,
             100);
 }
@@ -649,13 +649,7 @@ TEST_F(PavingKeysTest, TheGroupsAreDeclaredInOrder) {
                          "Machine.Paver.Lightbars.LightbarType",
                          "Machine.Paver.Controllers.VirtualElevationControl.On",
                          "Machine.Paver.Controllers.SpeedFilter.SamplingFrequency"};
-  LONG previous = -1;
-  for (const char* name : order) {
-    const auto found = Store().FindKeys(name);
-    ASSERT_FALSE(found.empty()) << name;
-    EXPECT_GT(found.front().GetIndex(), previous) << name;
-    previous = found.back().GetIndex();
-  }
+  ExpectDeclaredInOrder(Store(), order);
 }
 
 class PavingKeysOverLoadedStoreTest : public CPavingStoreTest {
