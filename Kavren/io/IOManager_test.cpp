@@ -251,6 +251,19 @@ TEST(PavingIOManagerPorts, APortThatWillNotOpenLeavesTheThreadAnsweringWithNoOut
   }
 }
 
+// The thread says when it has started and when its loop has ended and its ports are closed.
+TEST(PavingIOManagerEpochs, TheThreadLogsItsStartAndItsEnd) {
+  CTraceCapture trace;
+  testing::CIOManagerRig rig;
+  rig.Options().machineType = ePaver;
+  rig.Create();
+  rig.Start();
+  EXPECT_EQ(1u, trace.Count("IOManager started"));
+  EXPECT_EQ(0u, trace.Count("IOManager all but dead...wait for QYX now"));
+  rig.Destroy();
+  EXPECT_EQ(1u, trace.Count("IOManager all but dead...wait for QYX now"));
+}
+
 TEST(PavingIOManagerPorts, TheControlBoxClaimsAddress246OnPortZero) {
   CIOManagerRig rig;
   rig.Options().machineType = ePaver;

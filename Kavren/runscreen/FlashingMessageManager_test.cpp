@@ -94,6 +94,48 @@ TEST_F(FlashingMessageManagerTest, TableHoldsEveryWarningOnceAndLooksUpTheFirstR
   EXPECT_EQ(CFlashingMessageManager::FlashingStringIdToString(25), "Check CAN Port");
 }
 
+// Every row's priority and log text, and the fatal level of the line for an unknown identifier.
+TEST(FlashingMessageTable, EachWarningHasItsPriorityAndText) {
+  struct SRow {
+    int32_t id;
+    int32_t priority;
+    const char* text;
+  } rows[] = {{1, 4, "Check Tilt Sensor"},
+              {2, 4, "Check Screed Slope Sensor"},
+              {23, 4, "Check Left Mast Slope Sensor"},
+              {24, 4, "Check Right Mast Slope Sensor"},
+              {3, 4, "Check ZWJ Target"},
+              {4, 4, "Check Machine Radio"},
+              {5, 4, "Check Valve Module"},
+              {21, 4, "Check Screed Display"},
+              {19, 4, "Check Screed Display"},
+              {20, 4, "Check Screed Display"},
+              {6, 3, "Check ZWJ"},
+              {7, 3, "No ZWJ Data"},
+              {13, 3, "Check Machine Dimensions"},
+              {11, 3, "Level ZWJ"},
+              {12, 3, "Check ZWJ Battery"},
+              {8, 2, "Start ZWJ"},
+              {9, 2, "Starting ZWJ"},
+              {10, 2, "ZWJ Searching"},
+              {14, 2, "Calculating Orientation"},
+              {18, 2, "Low Accuracy (Move)"},
+              {15, 1, "No Design Loaded"},
+              {17, 1, "Off Design"}};
+  for (const SRow& r : rows) {
+    const CFlashingMessageRow* row = FindFlashingMessageRow(r.id);
+    ASSERT_NE(row, nullptr) << r.id;
+    EXPECT_EQ(row->m_nPriority, r.priority) << r.id;
+    EXPECT_EQ(CFlashingMessageManager::FlashingStringIdToString(r.id), r.text) << r.id;
+    EXPECT_EQ(row->m_wIconId, 0) << r.id;
+  }
+  CTraceCapture trace;
+  const std::string unknown = CFlashingMessageManager::FlashingStringIdToString(16);
+  EXPECT_EQ(unknown, "FlashingStringIdToString: Unknown string for flashing message Id: 16");
+  ASSERT_EQ(trace.Count(unknown), 1u);
+  EXPECT_NE(trace.Matching(unknown)[0].find("FATAL -"), std::string::npos);
+}
+
 // Each step raises (+) or clears (-) one identifier; then the shown identifier and the beeps of
 // that step.
 struct CStep {

@@ -64,6 +64,14 @@ TEST(LegacyNodeTest, AnEmptyDoubleIsNoValueAndTheDynamicFlagNeedsNoValue) {
   EXPECT_FALSE(ReadOne("<_ type='7' name='d' value='1'/>")->IsDynamic());
 }
 
+// A read double prints empty only when it equals its null value, 0; no value (1e308) prints as
+// the number.
+TEST(LegacyNodeTest, ADoublePrintsEmptyAtItsNullValue) {
+  EXPECT_EQ(u"", ReadOne("<_ type='7' name='d' value='0'/>")->ToString());
+  EXPECT_EQ(u"1e+308", ReadOne("<_ type='7' name='d' value=''/>")->ToString());
+  EXPECT_EQ(u"-0.125", ReadOne("<_ type='7' name='d' value='-0.125'/>")->ToString());
+}
+
 TEST(LegacyNodeTest, ClonesShareTheValue) {
   std::unique_ptr<CNodeBase> node = CreateNode(eNodeByte, u"b");
   std::unique_ptr<CNodeBase> clone = node->Clone();

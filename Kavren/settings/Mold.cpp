@@ -70,7 +70,9 @@ void OnMoldSelectionCommit(store::CChangeSet& changeSet, const store::CKeyID<std
   }
   CMold record(name);
   record.Initialise(*store);
-  workingCopy.KeySet(*store).CopyValuesFrom(record.KeySet(*store), &changeSet, store::LATEST_REVISION);
+  // Read as of the change set, so that points written together with the selection come along:
+  // the working copy then never holds other values than the record of the mould it names.
+  workingCopy.KeySet(*store).CopyValuesFrom(record.KeySet(*store), &changeSet, revision);
 }
 
 std::vector<std::string> ListMoldNames(store::CAppSettings& store) {

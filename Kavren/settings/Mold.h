@@ -61,7 +61,8 @@ void ResetKeysBelow(store::CAppSettings& store, const std::string& prefix, store
 void DeclareMoldKeys(store::CAppSettings& store, const store::CKeyID<std::string>& currentMoldName);
 
 // The store's pre-commit work that keeps the working copy in step with currentMoldName: a new name
-// brings that mould's committed values, an empty name the defaults, both into the change set being
+// brings that mould's values as the change set leaves them (points written with the selection
+// included), an empty name the defaults, both into the change set being
 // committed.
 void OnMoldSelectionCommit(store::CChangeSet& changeSet, const store::CKeyID<std::string>& currentMoldName);
 

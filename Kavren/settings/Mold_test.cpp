@@ -61,7 +61,7 @@ TEST_F(MoldTest, ChangeSetsKeepTheWorkingCopyInStepWithTheName) {
        true},
       {"a new name", [&](store::CChangeSet& s) { Keys().KerbCurrentMoldName.SetValue("New mould", &s); }, "New mould",
        none, none, false},
-      {"A's points and its selection together: the committed points",
+      {"A's points and its selection together: the points written with it",
        [&](store::CChangeSet& s) {
          CMold a("A");
          a.Initialise(Store());
@@ -69,7 +69,7 @@ TEST_F(MoldTest, ChangeSetsKeepTheWorkingCopyInStepWithTheName) {
          Keys().KerbCurrentMoldName.SetValue("A", &s);
        },
        "A",
-       {1, 0, 0},
+       {9, 9, 9},
        {0, 1, 0},
        false},
       {"a change that leaves the name alone",

@@ -410,6 +410,18 @@ const CKeyRow kDeclaredKeys[] = {
     {"Temp.Machine.CurbMachine.Molds.IsWetDryMold", kInt, 0, kNoValue, kNoValue, false, ""},
 };
 
+// Each name or pattern finds keys, all declared after those of the one before it.
+template <size_t N>
+void ExpectDeclaredInOrder(store::CAppSettings& store, const char* (&order)[N]) {
+  LONG previous = -1;
+  for (const char* name : order) {
+    const auto found = store.FindKeys(name);
+    ASSERT_FALSE(found.empty()) << name;
+    EXPECT_GT(found.front().GetIndex(), previous) << name;
+    previous = found.back().GetIndex();
+  }
+}
+
 class PavingKeysTest : public CPavingStoreTest {};
 
 TEST_F(PavingKeysTest, DeclaresExactlyTheSchemaKeysWithTheirAttributes) {
@@ -490,6 +502,154 @@ TEST_F(PavingKeysTest, ValuesOutsideTheLimitsFallBackToTheDefault) {
   EXPECT_EQ(kNoValue, Keys().PaverLeftMast.MastLeanInAtMeasureUp.GetValue());
   Keys().KerbFrontSteeringGeneric.ControlPointOffset.SetValue(-1e6, nullptr);
   EXPECT_EQ(-1e6, Keys().KerbFrontSteeringGeneric.ControlPointOffset.GetValue());
+}
+
+// No value for a key that must have one falls back to its default, and the fallback is logged
+// with the key's name.
+TEST_F(PavingKeysTest, NoValueForAKeyThatMustHaveOneIsTheDefaultAndIsLogged) {
+  CTraceCapture trace;
+  Keys().PaverBenchThresholdVariance.SetValue(kNoValue, nullptr);
+  EXPECT_EQ(2.5e-05, Keys().PaverBenchThresholdVariance.GetValue());
+  Keys().PaverOutputTestGradeDeviation.SetValue(0.0005, nullptr);
+  EXPECT_EQ(
+      1u, trace.Count("AppSettings - Setting to default value for key Machine.Paver.BenchSettings.ThresholdVariance"));
+  EXPECT_EQ(
+      1u,
+      trace.Count("AppSettings - Setting to default value for key Machine.Paver.Controller.OutputTestGradeDeviation"));
+}
+
+// Which line types each machine type may show: 7, 11, 12 and 18 the kerb-and-gutter machine's,
+// 13, 14, 20 and 21 the paver's, every other type (above 21 too) both.
+TEST_F(PavingKeysTest, LineTypesByMachineType) {
+  for (int machine : {0, 1}) {
+    Keys().MachineType.Set(static_cast<EMachineType>(machine), nullptr);
+    for (int type = 0; type <= 23; ++type) {
+      const bool kerbOnly = type == 7 || type == 11 || type == 12 || type == 18;
+      const bool paverOnly = type == 13 || type == 14 || type == 20 || type == 21;
+      const bool expected = kerbOnly ? machine == 0 : paverOnly ? machine == 1 : true;
+      EXPECT_EQ(expected, IsInfoLineTypeAvailable(type)) << "machine " << machine << " type " << type;
+    }
+  }
+}
+
+// The 35 line keys, list by list in line order, each 0 to 21 with default 0.
+TEST_F(PavingKeysTest, TheLineKeysAreDeclaredListByList) {
+  const std::pair<const char*, int> lists[] = {
+      {"PlanView", 5}, {"CrossSectionView", 5}, {"ProfileView", 5}, {"TextView1", 10}, {"TextView2", 10}};
+  LONG previous = -1;
+  for (const auto& [screen, count] : lists) {
+    for (int line = 1; line <= count; ++line) {
+      const std::string name = std::string("Display.TextScreens.") + screen + ".Line" + std::to_string(line);
+      const auto found = Store().FindKeys(name);
+      ASSERT_EQ(1u, found.size()) << name;
+      EXPECT_GT(found[0].GetIndex(), previous) << name;
+      previous = found[0].GetIndex();
+      const store::CKeyAttributes a = found[0].GetAttributes();
+      EXPECT_EQ(0, a.defaultnum) << name;
+      EXPECT_EQ(0, a.min) << name;
+      EXPECT_EQ(21, a.max) << name;
+    }
+  }
+  EXPECT_TRUE(Store().FindKeys("Display.TextScreens.PlanView.Line6").empty());
+  EXPECT_TRUE(Store().FindKeys("Display.TextScreens.TextView1.Line11").empty());
+}
+
+// The common keys open the declaration, in their order, before the units and status bar groups,
+// and the declaration says so in the log.
+TEST_F(PavingKeysTest, TheCommonKeysComeFirst) {
+  const char* order[] = {"Machine.MachineName",
+                         "Machine.MachineType",
+                         "Display.CANPortBuffer",
+                         "Display.PX765AutoStart",
+                         "Display.Brightness",
+                         "Display.Radio.TamsoRadioChannel",
+                         "Display.Radio.TamsoRadioNetworkID",
+                         "Display.Radio.QYXLogLevel",
+                         "Display.Beeper.KeyOrSwitch",
+                         "Display.Beeper.WarningMessages",
+                         "Display.Units.Distance",
+                         "Display.StatusBar.StatusBarBackgroundRed",
+                         "Display.StatusBar.StatusBarBackgroundGreen",
+                         "Display.StatusBar.StatusBarBackgroundBlue",
+                         "Display.TextScreens.PlanView.Line1",
+                         "Machine.CurbMachine.MachineModel"};
+  ExpectDeclaredInOrder(Store(), order);
+  CTraceCapture trace;
+  DeclareKeys(Store());
+  EXPECT_EQ(1u, trace.Count("Declare Keys"));
+}
+
+// Restoring the defaults gives coordinate keys the coordinate of their default text and leaves
+// the stored moulds' own keys.
+TEST_F(PavingKeysTest, RestoreMachineDefaultsResetsCoordinatesAndKeepsTheMoulds) {
+  CMold mould("Kept");
+  mould.Initialise(Store());
+  mould.Point1.SetValue(C3DCoord{1, 2, 3}, nullptr);
+  Keys().KerbInstallationBodyPoint.SetValue(C3DCoord{4, 5, 6}, nullptr);
+  RestoreMachineDefaults(Store());
+  EXPECT_EQ((C3DCoord{0, 0, 0}), Keys().KerbInstallationBodyPoint.GetValue());
+  EXPECT_EQ(1u, Store().FindKeys("Machine.CurbMachine.Molds.Kept.Point1").size());
+  EXPECT_EQ(GetInvalidCoord(), mould.Point1.GetValue()) << "the mould's point is a Machine key: its default";
+}
+
+// The kerb-and-gutter keys in their declaration order: the top-level keys and filters, the
+// dimensions with the moulds and the grade and valve sets, the angle sensors, the two filters of
+// positioning, then the slope and steering sets.
+TEST_F(PavingKeysTest, TheKerbGroupsAreDeclaredInOrder) {
+  const char* order[] = {"Machine.CurbMachine.MachineModel",
+                         "Machine.CurbMachine.MoldSide",
+                         "Machine.CurbMachine.AllowMachineStop",
+                         "Machine.CurbMachine.Filters.PositioningStatePitchCutoff",
+                         "Machine.CurbMachine.Dimensions.RearTargetStrikePointTolerance",
+                         "Machine.CurbMachine.Dimensions.MeasureupQualityTolerance",
+                         "Machine.CurbMachine.Dimensions.Installation.Retrieved",
+                         "Machine.CurbMachine.Dimensions.Daily.*",
+                         "Machine.CurbMachine.CurrentMoldName",
+                         "Temp.Machine.CurbMachine.Molds.*",
+                         "Machine.CurbMachine.Dimensions.FrontElevationSensorOffsetDistance",
+                         "Temp.CurbMachine.DefaultValveSettings.*",
+                         "Machine.CurbMachine.Controllers.FrontGrade.*",
+                         "Machine.CurbMachine.Controllers.RearGrade.*",
+                         "Machine.CurbMachine.Controllers.All.*",
+                         "Machine.CurbMachine.AngleSensors.MaxCalibrationVariance",
+                         "Machine.CurbMachine.AngleSensors.CalibrationTriggerSampleCount",
+                         "Machine.CurbMachine.AngleSensors.RequiredReportingRate",
+                         "Machine.CurbMachine.AngleSensors.MountingOrientation",
+                         "Machine.CurbMachine.AngleSensors.MountedUpsideDown",
+                         "Machine.CurbMachine.Positioning.XslopeKalmanFilter.*",
+                         "Machine.CurbMachine.Positioning.YawKalmanFilter.*",
+                         "Machine.CurbMachine.Controllers.Slope.Generic.*",
+                         "Machine.CurbMachine.Controllers.RearSteering.Generic.*",
+                         "Machine.CurbMachine.Controllers.FrontSteering.Generic.*",
+                         "Machine.CurbMachine.Controllers.FrontSteering.CurvatureGain"};
+  ExpectDeclaredInOrder(Store(), order);
+  EXPECT_EQ(Store().FindKeys("Machine.CurbMachine.AngleSensors.RequiredReportingRate")[0].GetAttributes().defaultnum,
+            100);
+}
+
+// The groups are declared kerb and gutter first, then filters, dimensions (with the control
+// interface, the three output sets and the output tests), bench, angle sensors, CAN diagnostics,
+// lightbars and controllers.
+TEST_F(PavingKeysTest, TheGroupsAreDeclaredInOrder) {
+  const char* order[] = {"Machine.CurbMachine.*",
+                         "Machine.Paver.Filters.KV855XSlopeCutoff",
+                         "Machine.Paver.Dimensions.MastType",
+                         "Machine.Paver.Dimensions.OrientationBuffer.MinPositionSeparationMetres",
+                         "Machine.Paver.Controller.MachineControlInterface",
+                         "Machine.Paver.Controller.SlopeInvertOutput",
+                         "Machine.Paver.Controller.LeftElevationInvertOutput",
+                         "Machine.Paver.Controller.RightElevationInvertOutput",
+                         "Machine.Paver.Controller.OutputTestGradeDeviation",
+                         "Machine.Paver.Controller.OutputTestSlopePercent",
+                         "Machine.Paver.BenchSettings.LeftBenchPointHeight",
+                         "Machine.Paver.AngleSensors.Calibration.MaxVariance",
+                         "Machine.Paver.AngleSensors.Mounting.Right.UpsideDown",
+                         "Machine.Paver.AngleSensors.UseDualAxisMode",
+                         "Machine.Paver.CANDiagnostics.OutputDebugPositions",
+                         "Machine.Paver.Lightbars.LightbarType",
+                         "Machine.Paver.Controllers.VirtualElevationControl.On",
+                         "Machine.Paver.Controllers.SpeedFilter.SamplingFrequency"};
+  ExpectDeclaredInOrder(Store(), order);
 }
 
 class PavingKeysOverLoadedStoreTest : public CPavingStoreTest {
