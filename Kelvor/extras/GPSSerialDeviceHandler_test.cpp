@@ -795,7 +795,6 @@ TEST(GPSSerialHandlerTeardown, StuckReceiveThreadIsUnblockedAndJoinedBeforeThePo
   EXPECT_TRUE(trace.Contains("CGPSSerialDeviceHandler: GPSSerialWorker Thread timed out on Die() request."));
 }
 
-
 std::string DataOf(const CDataCollectorPacket& packet) {
   return std::string(reinterpret_cast<const char*>(packet.m_abData), packet.m_bLength);
 }

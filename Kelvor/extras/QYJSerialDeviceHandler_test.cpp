@@ -798,7 +798,6 @@ TEST(QYJSerialHandlerTeardown, StuckReceiveThreadIsUnblockedAndJoinedBeforeThePo
   EXPECT_TRUE(trace.Contains("QYJSerialWorker Thread timed out on Die() request."));
 }
 
-
 // A packet built byte by byte (status 69, horizontal 0.5 rad, zenith 1.5 rad, 50 m) from a
 // station at east 1000, north 2000, height 100 with a 1.5 m instrument: the position carries the
 // instrument's curvature and refraction terms.

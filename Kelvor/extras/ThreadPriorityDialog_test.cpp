@@ -143,7 +143,6 @@ TEST_F(ThreadPriorityDialogTest, OutOfRangeOrEmptyIsRefusedAndTheDialogStaysOpen
   EXPECT_EQ(Low(), 250);
 }
 
-
 // The caption and the label come from the dialog's template; a level typed with blanks around it
 // is stored as the number, and the low level stays as it was.
 TEST_F(ThreadPriorityDialogTest, CaptionLabelAndABlankPaddedLevel) {
