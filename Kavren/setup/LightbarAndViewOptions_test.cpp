@@ -139,5 +139,28 @@ TEST_F(LightbarAndViewOptionsTest, Screens) {
       })});
 }
 
+
+// The dialog's caption, its instructions, the controls hidden at the start and the soft keys
+// around "Set" and "Invert".
+TEST_F(LightbarAndViewOptionsTest, LightbarConnectionsTextsHiddenControlsAndKeys) {
+  Run(
+      [] {
+        CLightbarConnectionsDialog dialog;
+        return dialog.DoModal();
+      },
+      {Up("open", [] {
+        EXPECT_EQ(Text(362),
+                  "Connect your only lightbar. Press 'Set'. The lightbar should light up in the pattern shown. If the "
+                  "lights are inverted, press 'Invert'.");
+        for (int id : {317, 357, 319, 173, 174}) EXPECT_FALSE(Visible(id)) << id;
+        EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Invert");
+        for (int position : {0, 1, 4, 5}) EXPECT_EQ(CModalScript::SoftkeyCaption(position), "") << position;
+        char caption[64] = {};
+        ::GetWindowText(CModalScript::Front(), caption, sizeof caption);
+        EXPECT_EQ(std::string(caption), "Lightbar Connections");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+}
+
 }  // namespace
 }  // namespace setup
