@@ -139,7 +139,6 @@ TEST_F(LightbarAndViewOptionsTest, Screens) {
       })});
 }
 
-
 // The dialog's caption, its instructions, the controls hidden at the start and the soft keys
 // around "Set" and "Invert".
 TEST_F(LightbarAndViewOptionsTest, LightbarConnectionsTextsHiddenControlsAndKeys) {

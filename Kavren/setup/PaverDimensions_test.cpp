@@ -297,5 +297,113 @@ TEST_F(PaverDimensionsTest, MachineBodyPage) {
   EXPECT_EQ(m_changes.Count(), 1u);
 }
 
+// Each mast's rows in order: the heading, then the seven items with their labels, kinds and range
+// messages.
+TEST_F(PaverDimensionsTest, MeasurementRowsInOrderWithKindsAndMessages) {
+  using K = CMastMeasurementItem;
+  const std::vector<int> kinds = {K::eHeading,        K::eUnsignedDistance, K::eUnsignedDistance, K::eUnsignedDistance,
+                                  K::eSignedDistance, K::eUnsignedDistance, K::eInvertedAngle,    K::eAngle};
+  const std::vector<UINT> labels = {434, 384, 430, 432, 360, 377, 433, 439};
+  const std::vector<UINT> messages = {0, 440, 438, 451, 452, 453, 443, 445};
+  const auto items = BuildMastMeasurementItems(1);
+  ASSERT_EQ(items.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].m_eKind, kinds[i]);
+    EXPECT_EQ(items[i].m_nLabel, labels[i]);
+    EXPECT_EQ(items[i].m_nRangeMessage, messages[i]);
+  }
+}
+
+}  // namespace
+}  // namespace kavren::setup
+
+namespace kavren::setup {
+namespace {
+
+// The machine body: an empty tow-arm width is refused with its range message; typed values are
+// written on OK and the screed width follows. The index page and the body page on the screen.
+TEST_F(PaverDimensionsTest, MachineBodyPage) {
+  FillLeftMast();
+  Keys().PaverDistanceBetweenOuterEdgesOfTowArms.SetValue(1e308, nullptr);
+  std::string message;
+  std::vector<std::string> instructions;
+  CModalScript script({
+      OnPage("Machine Dimensions",
+             [] {
+               Shot("paver_machine_dimensions");
+               ::SendMessage(::GetDlgItem(Page(), 133), LB_SETCURSEL, 1, 0);
+               CModalScript::Key(VK_RETURN);
+             }),
+      OnPage("Machine Dimensions - Machine Body",
+             [&instructions] {
+               Shot("paver_machine_body");
+               // The instruction follows the edit that has the focus.
+               for (int edit : {459, 456}) {
+                 ::SetFocus(::GetDlgItem(Page(), edit));
+                 ui::testing::PumpThroughChain();
+                 char text[128] = {};
+                 ::GetWindowText(::GetDlgItem(Page(), 461), text, sizeof text);
+                 instructions.push_back(text);
+               }
+               CModalScript::Key(VK_RETURN);
+             }),
+      RangeBox(&message),
+      OnPage("Machine Dimensions - Machine Body",
+             [] {
+               ::SetWindowText(::GetDlgItem(Page(), 456), "3");
+               ::SendMessage(::GetDlgItem(Page(), 456), EM_SETMODIFY, TRUE, 0);
+               ::SetWindowText(::GetDlgItem(Page(), 459), "4.5");
+               ::SendMessage(::GetDlgItem(Page(), 459), EM_SETMODIFY, TRUE, 0);
+               CModalScript::Key(VK_RETURN);
+             }),
+      OnPage("Machine Dimensions", [] { CModalScript::Key(VK_ESCAPE); }),
+  });
+  RunPaverDimensions();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep() << " (front: " << Caption() << ")";
+  EXPECT_EQ(instructions,
+            (std::vector<std::string>{"Measure the distance between the trailing edge and the tow point cylinder.",
+                                      "Measure the distance between the outside edges of the tow arms."}));
+  EXPECT_NE(message.find("The tow arm width value must be between"), std::string::npos) << message;
+  EXPECT_EQ(Keys().PaverDistanceBetweenOuterEdgesOfTowArms.GetValue(), 3.0);
+  EXPECT_EQ(Keys().PaverDistanceFromScreedTipToTowPoint.GetValue(), 4.5);
+  EXPECT_NEAR(Keys().PaverScreedWidth.GetValue(), 3.2, 1e-12);
+  EXPECT_EQ(m_changes.Count(), 1u);
+}
+
+// The rows by mast position: a heading, then seven items with their kinds and range messages,
+// the left mast first; only the left mast's lean-in is shown with its sign inverted.
+TEST_F(PaverDimensionsTest, MeasurementRowsKindsAndMessagesByMastPosition) {
+  using K = CMastMeasurementItem;
+  const std::vector<int> leftKinds = {
+      K::eHeading,        K::eUnsignedDistance, K::eUnsignedDistance, K::eUnsignedDistance,
+      K::eSignedDistance, K::eUnsignedDistance, K::eInvertedAngle,    K::eAngle};
+  const std::vector<UINT> messages = {0, 440, 438, 451, 452, 453, 443, 445};
+  const std::vector<UINT> labels = {434, 384, 430, 432, 360, 377, 433, 439};
+  auto kinds = [](const std::vector<CMastMeasurementItem>& items, size_t from) {
+    std::vector<int> k;
+    for (size_t i = from; i < from + 8 && i < items.size(); ++i) k.push_back(items[i].m_eKind);
+    return k;
+  };
+  const auto left = BuildMastMeasurementItems(1);
+  ASSERT_EQ(left.size(), 8u);
+  EXPECT_EQ(kinds(left, 0), leftKinds);
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(left[i].m_nLabel, labels[i]) << i;
+    EXPECT_EQ(left[i].m_nRangeMessage, messages[i]) << i;
+  }
+  std::vector<int> rightKinds = leftKinds;
+  rightKinds[6] = K::eAngle;
+  const auto right = BuildMastMeasurementItems(2);
+  ASSERT_EQ(right.size(), 8u);
+  EXPECT_EQ(right[0].m_nLabel, 378u);
+  EXPECT_EQ(kinds(right, 0), rightKinds);
+  const auto both = BuildMastMeasurementItems(3);
+  ASSERT_EQ(both.size(), 16u);
+  EXPECT_EQ(both[0].m_nLabel, 434u);
+  EXPECT_EQ(both[8].m_nLabel, 378u);
+  EXPECT_EQ(kinds(both, 8), rightKinds);
+}
+
 }  // namespace
 }  // namespace kavren::setup

@@ -308,7 +308,6 @@ TEST_F(TotalStationDialogTest, DimensionsReportedBeforeOpeningAreAskedAboutAtSta
   EXPECT_EQ(m_station.Requests(), std::vector<LONG>{66});
 }
 
-
 // The power texts: the level decides the words while external power is in use.
 TEST_F(TotalStationDialogTest, PowerTextsByStateAndLevel) {
   EXPECT_EQ(BatteryText(100), "100%");
@@ -318,9 +317,8 @@ TEST_F(TotalStationDialogTest, PowerTextsByStateAndLevel) {
     int state;
     int level;
     const char* text;
-  } cases[] = {{1, 0, "High"}, {1, 1, "High"},      {1, 2, "Medium"},     {1, 3, "Low"},
-               {1, 5, "Low"},  {1, 6, "N/A"},       {1, 7, "previous"},   {2, 0, "N/A"},
-               {0, 0, "Not in use"}, {3, 2, "Not in use"}};
+  } cases[] = {{1, 0, "High"}, {1, 1, "High"},     {1, 2, "Medium"}, {1, 3, "Low"},        {1, 5, "Low"},
+               {1, 6, "N/A"},  {1, 7, "previous"}, {2, 0, "N/A"},    {0, 0, "Not in use"}, {3, 2, "Not in use"}};
   for (const auto& c : cases) {
     EXPECT_EQ(ExternalPowerText(c.state, c.level, "previous"), c.text) << c.state << "," << c.level;
   }
