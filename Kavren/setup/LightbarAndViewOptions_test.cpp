@@ -161,5 +161,43 @@ TEST_F(LightbarAndViewOptionsTest, LightbarConnectionsTextsHiddenControlsAndKeys
       })});
 }
 
+// The keys' defaults, the dialogs' captions and the descriptions shown for the highlighted option.
+TEST_F(LightbarAndViewOptionsTest, ViewOptionDefaultsCaptionsAndDescriptions) {
+  EXPECT_EQ(Keys().PlanViewEnableRotation.GetValue(), 1);
+  EXPECT_EQ(Keys().PlanViewEnableAutoPan.GetValue(), 1);
+  EXPECT_EQ(Keys().ProfileViewReverseView.GetValue(), 0);
+  auto caption = [] {
+    char text[64] = {};
+    ::GetWindowText(CModalScript::Front(), text, sizeof text);
+    return std::string(text);
+  };
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowPlanViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("open", [&caption] {
+        EXPECT_EQ(caption(), "Plan View");
+        Tree().SelectItem(Tree().GetNextSiblingItem(Tree().GetRootItem()));
+        EXPECT_EQ(Text(20274),
+                  "Plan view rotation keeps the machine facing up the display. If disabled, the plan view is drawn "
+                  "north-up.");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowProfileViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("open", [&caption] {
+        EXPECT_EQ(caption(), "Configure Profile View");
+        Tree().SelectItem(Tree().GetRootItem());
+        EXPECT_EQ(Text(20274),
+                  "Tick this item to draw the profile view from right to left instead of from left to right.");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+  EXPECT_TRUE(Changes().empty());
+}
+
 }  // namespace
 }  // namespace setup
