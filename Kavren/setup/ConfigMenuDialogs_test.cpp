@@ -608,5 +608,46 @@ TEST_F(ConfigMenuDialogsTest, TheAboutPageShowsItsText) {
             })});
 }
 
+// A paver's output test names its controller in the caption and tells the operator how that
+// controller must be set up; the machine-stop test's text and key.
+TEST_F(ConfigMenuDialogsTest, OutputTestTextsByPaverControllerAndTheMachineStopTexts) {
+  Keys().MachineType.SetValue(ePaver, nullptr);
+  const struct {
+    UINT name;
+    int index;
+    const char* caption;
+    const char* text;
+  } cases[] = {
+      {107, 5, "Diagnostics - Left Elevation",
+       "Ensure your left controller is configured for 3D grade control \nand is in Auto mode."},
+      {109, 6, "Diagnostics - Right Elevation",
+       "Ensure your right controller is configured for 3D grade control \nand is in Auto mode."},
+      {258, 2, "Diagnostics - Slope", "Ensure a controller is configured for 3D slope control \nand is in Auto mode."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    Run(
+        [&c] {
+          CControlOutputDialog dialog(c.name, c.index);
+          return dialog.Run();
+        },
+        {Up("open", [&c] {
+          EXPECT_EQ(Caption(), c.caption);
+          EXPECT_EQ(Text(55), c.text);
+          EXPECT_EQ(Text(51),
+                    "Use the softkeys to check that controller outputs initiate machine movement in the correct "
+                    "direction.");
+          CModalScript::Key(VK_ESCAPE);
+        })});
+  }
+  RunDialog(ShowMachineStopTest, {Up("open", [] {
+              EXPECT_EQ(Caption(), "Diagnostics - Machine Stop");
+              EXPECT_EQ(Text(CEStopTestDialog::kText),
+                        "Press the softkey to disable the machine travel circuit. It may be necessary to reset the "
+                        "circuit manually");
+              EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Stop");
+            })});
+}
+
 }  // namespace
 }  // namespace setup::ConfigMenuDialogs
