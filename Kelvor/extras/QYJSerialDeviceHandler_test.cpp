@@ -857,5 +857,50 @@ TEST_F(QYJSerialHandlerTest, InstrumentRadioFailureIsNotHiddenByReady) {
   EXPECT_EQ(m_pHandler->GetState(), eQYJStateNoQYJRadio);
 }
 
+
+// The scale factor lengthens the slope distance and the bench height adjustment raises the
+// target; with an adjustment the machine is not at the bench, so the state is tracking.
+TEST_F(QYJSerialHandlerTest, ScaleFactorAndBenchHeightAdjustment) {
+  SQYJSerialSettings settings;
+  settings.m_dBenchHeightAdjustment = 0.25;
+  Make(settings);
+  Connect();
+  Deliver("37=2000\r\n38=1000\r\n39=100\r\n43=1.0001" + kEnd);
+  m_positions.clear();
+  m_bench.m_clock.Advance(167);
+  Deliver(std::string("\x80\x06\x90\x50\x00\x00\x15\x00\x00\x00\x05\x00\x00\x56\x04", 15));
+  const auto valid = Valid();
+  ASSERT_EQ(valid.size(), 1u);
+  EXPECT_NEAR(valid[0].m_target.x, 1023.913625809, 1e-6);
+  EXPECT_NEAR(valid[0].m_target.y, 2043.773598425, 1e-6);
+  EXPECT_NEAR(valid[0].m_target.z, 103.787601913, 1e-6);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateTrackingOK);
+}
+
+// "Target not found" during a search request ends the search in target-not-found; a hang-up
+// from the ready state completes as done.
+TEST_F(QYJSerialHandlerTest, TargetNotFoundDuringASearchAndHangUpFromReady) {
+  Connect();
+  // The instrument takes the search but finds nothing.
+  m_script["PV,13=#1"] = "0\r\n" + kEnd;
+  Request(CQYJSerialDeviceHandler::eRequestSearchFull);
+  Converse();
+  ASSERT_FALSE(m_pHandler->QueuedCommands().empty());
+  ASSERT_EQ(m_pHandler->QueuedCommands().front(), "PV,13=#1");
+  m_trace.Clear();
+  Deliver("158" + kEnd);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateTargetNotFound);
+  EXPECT_TRUE(m_trace.Contains("eQYJStateTargetNotFound"));
+
+  SetUp();
+  Converse();
+  ASSERT_EQ(m_pHandler->GetState(), eQYJStateReadyToStartQYJ);
+  m_bench.m_responses.Clear();
+  Request(CQYJSerialDeviceHandler::eRequestHangUp);
+  Converse();
+  ASSERT_FALSE(m_bench.m_responses.Get().empty());
+  EXPECT_EQ(m_bench.m_responses.Get().back().second, eResponseDone);
+}
+
 }  // namespace
 }  // namespace extras
