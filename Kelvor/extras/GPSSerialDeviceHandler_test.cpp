@@ -907,5 +907,35 @@ TEST_F(GPSSerialHandlerTest, EmptyPositionsStepTheOutputTime) {
   EXPECT_EQ(m_positions.back().m_position.z, 1e308);
 }
 
+
+// The receiver's own upgrade notice starts the watch and raises event 62; sub-type 2 raises 66
+// with its value, 4 raises 64 and ends the watch; an unknown sub-type is logged, and progress
+// while not watching is logged but still raised.
+TEST(GPSSerialHandlerEvents, SlaveUpgradeNoticeAndTheOtherProgressSubTypes) {
+  CTraceCapture trace;
+  CDeviceHandlerTestBench bench;
+  std::vector<std::pair<int, unsigned>> raised;
+  SGPSSerialHooks hooks;
+  hooks.applicationEvent = [&](int code, unsigned value) { raised.emplace_back(code, value); };
+  CGPSSerialDeviceHandler handler(std::make_unique<CEventPort>(), {}, hooks, false);
+  EXPECT_EQ(raised, (std::vector<std::pair<int, unsigned>>{{9, 0}})) << "recording starts off";
+  raised.clear();
+  auto feed = [&](const std::string& bytes) {
+    handler.FeedForTesting(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+    handler.ProcessReceivedData(bench.m_clock.Now());
+  };
+  feed(Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStatus, std::string("\x02\x11", 2)));
+  EXPECT_TRUE(trace.Contains("Slave f/w upgrade status message received while not monitoring upgrade."));
+  EXPECT_EQ(raised, (std::vector<std::pair<int, unsigned>>{{66, 0x11}}));
+  raised.clear();
+  feed(Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStarted, std::string()));
+  EXPECT_TRUE(handler.IsMonitoringUpgrade());
+  feed(Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStatus, std::string("\x07\x00", 2)));
+  EXPECT_TRUE(trace.Contains("Unknown type of Rx Slave f/w upgrade status info received"));
+  feed(Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStatus, std::string("\x04\x00", 2)));
+  EXPECT_FALSE(handler.IsMonitoringUpgrade());
+  EXPECT_EQ(raised, (std::vector<std::pair<int, unsigned>>{{62, 0}, {64, 0}}));
+}
+
 }  // namespace
 }  // namespace extras
