@@ -388,5 +388,55 @@ TEST_F(TotalStationDialogEventsTest, KerbMachineTrackingKeysAndTheQuickSearch) {
   EXPECT_EQ(m_station.Requests().back(), 13);
 }
 
+// A start the instrument refuses shows the start failure; a refused stop the stop failure; a
+// start answered with 2 (abandoned) shows nothing.
+TEST_F(TotalStationDialogTest, RefusedStartAndStopShowTheirFailures) {
+  std::vector<std::string> boxes;
+  auto answerPending = [](LONG result) {
+    const std::shared_ptr<const CRequest> pending = GetPendingTotalStationRequest();
+    ASSERT_NE(pending, nullptr);
+    (new CMessage<CResponse>(std::make_shared<const CResponse>(pending->GetId(), result)))->Publish();
+  };
+  auto box = [&boxes](const char* title) -> CScriptStep {
+    return {title, [title] { return CModalScript::IsBoxUp(title); },
+            [&boxes] {
+              boxes.push_back(CModalScript::FrontBox()->GetMessageText());
+              CModalScript::Key(VK_RETURN);
+            }};
+  };
+  CModalScript script({
+      {"ZWJ", [] { return Caption() == "ZWJ"; },
+       [&] {
+         State(5, "Waiting for start");
+         Press(3);
+         answerPending(1);
+       }},
+      box("ZWJ Start Failure"),
+      {"stop", [] { return Caption() == "ZWJ" && !CModalScript::FrontBox(); },
+       [&] {
+         State(3, "Tracking");
+         Press(3);
+         answerPending(5);
+       }},
+      box("ZWJ Stop Failure"),
+      {"start abandoned", [] { return Caption() == "ZWJ" && !CModalScript::FrontBox(); },
+       [&] {
+         State(5, "Waiting for start");
+         Press(3);
+         answerPending(2);
+         ui::testing::PumpThroughChain();
+         EXPECT_EQ(CModalScript::FrontBox(), nullptr);
+         CModalScript::Key(VK_ESCAPE);
+       }},
+  });
+  ShowTotalStationDialog();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("An error has occurred starting the ZWJ. The ZWJ is not initialized properly."),
+            std::string::npos);
+  EXPECT_NE(boxes[1].find("An error has occurred stopping the ZWJ. The ZWJ is not shutdown properly."),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace kavren::setup

@@ -907,7 +907,6 @@ TEST_F(GPSSerialHandlerTest, EmptyPositionsStepTheOutputTime) {
   EXPECT_EQ(m_positions.back().m_position.z, 1e308);
 }
 
-
 // The receiver's own upgrade notice starts the watch and raises event 62; sub-type 2 raises 66
 // with its value, 4 raises 64 and ends the watch; an unknown sub-type is logged, and progress
 // while not watching is logged but still raised.

@@ -857,7 +857,6 @@ TEST_F(QYJSerialHandlerTest, InstrumentRadioFailureIsNotHiddenByReady) {
   EXPECT_EQ(m_pHandler->GetState(), eQYJStateNoQYJRadio);
 }
 
-
 // The scale factor lengthens the slope distance and the bench height adjustment raises the
 // target; with an adjustment the machine is not at the bench, so the state is tracking.
 TEST_F(QYJSerialHandlerTest, ScaleFactorAndBenchHeightAdjustment) {
