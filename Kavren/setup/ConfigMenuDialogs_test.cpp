@@ -649,5 +649,27 @@ TEST_F(ConfigMenuDialogsTest, OutputTestTextsByPaverControllerAndTheMachineStopT
             })});
 }
 
+// A kerb machine's units sheet: the five pages' keys and the distance page's items in order.
+TEST_F(ConfigMenuDialogsTest, UnitsSheetPagesAndTheDistanceItems) {
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  RunDialog(
+      ShowUnitsSheet, {Up("open", [] {
+        EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Distance");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Speed");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Grade");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Cross\nSlope");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Station\nFormat");
+        const HWND list = ::GetDlgItem(FrontWnd()->m_hWnd, 322);
+        std::vector<std::string> items;
+        const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+          char text[64] = {};
+          ::SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+          items.push_back(text);
+        }
+        EXPECT_EQ(items, (std::vector<std::string>{"US Survey Feet (FT)", "Meters (m)", "International Feet (ft)"}));
+      })});
+}
+
 }  // namespace
 }  // namespace setup::ConfigMenuDialogs
