@@ -608,5 +608,68 @@ TEST_F(ConfigMenuDialogsTest, TheAboutPageShowsItsText) {
             })});
 }
 
+// A paver's output test names its controller in the caption and tells the operator how that
+// controller must be set up; the machine-stop test's text and key.
+TEST_F(ConfigMenuDialogsTest, OutputTestTextsByPaverControllerAndTheMachineStopTexts) {
+  Keys().MachineType.SetValue(ePaver, nullptr);
+  const struct {
+    UINT name;
+    int index;
+    const char* caption;
+    const char* text;
+  } cases[] = {
+      {107, 5, "Diagnostics - Left Elevation",
+       "Ensure your left controller is configured for 3D grade control \nand is in Auto mode."},
+      {109, 6, "Diagnostics - Right Elevation",
+       "Ensure your right controller is configured for 3D grade control \nand is in Auto mode."},
+      {258, 2, "Diagnostics - Slope", "Ensure a controller is configured for 3D slope control \nand is in Auto mode."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    Run(
+        [&c] {
+          CControlOutputDialog dialog(c.name, c.index);
+          return dialog.Run();
+        },
+        {Up("open", [&c] {
+          EXPECT_EQ(Caption(), c.caption);
+          EXPECT_EQ(Text(55), c.text);
+          EXPECT_EQ(Text(51),
+                    "Use the softkeys to check that controller outputs initiate machine movement in the correct "
+                    "direction.");
+          CModalScript::Key(VK_ESCAPE);
+        })});
+  }
+  RunDialog(ShowMachineStopTest, {Up("open", [] {
+              EXPECT_EQ(Caption(), "Diagnostics - Machine Stop");
+              EXPECT_EQ(Text(CEStopTestDialog::kText),
+                        "Press the softkey to disable the machine travel circuit. It may be necessary to reset the "
+                        "circuit manually");
+              EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Stop");
+            })});
+}
+
+// A kerb machine's units sheet: the five pages' keys and the distance page's items in order.
+TEST_F(ConfigMenuDialogsTest, UnitsSheetPagesAndTheDistanceItems) {
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  RunDialog(
+      ShowUnitsSheet, {Up("open", [] {
+        EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Distance");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Speed");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Grade");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Cross\nSlope");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(4), "Station\nFormat");
+        const HWND list = ::GetDlgItem(FrontWnd()->m_hWnd, 322);
+        std::vector<std::string> items;
+        const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+          char text[64] = {};
+          ::SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+          items.push_back(text);
+        }
+        EXPECT_EQ(items, (std::vector<std::string>{"US Survey Feet (FT)", "Meters (m)", "International Feet (ft)"}));
+      })});
+}
+
 }  // namespace
 }  // namespace setup::ConfigMenuDialogs

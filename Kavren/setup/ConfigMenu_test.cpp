@@ -399,5 +399,35 @@ TEST_F(ConfigMenuTest, Screens) {
   })});
 }
 
+// "Select Design" names the folder that holds the current design; each page has its caption.
+TEST_F(ConfigMenuTest, SelectDesignNamesTheDesignsFolderAndEachPageItsCaption) {
+  auto itemText = [](int id) {
+    CTreeCtrl& tree = Front<M>()->GetTree();
+    for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
+      if (static_cast<int>(tree.GetItemData(item)) == id) return std::string(tree.GetItemText(item));
+    return std::string("(none)");
+  };
+  auto caption = [] {
+    char text[64] = {};
+    ::GetWindowText(CModalScript::Front(), text, sizeof text);
+    return std::string(text);
+  };
+  Keys().MachineType.SetValue(kavren::ePaver, nullptr);
+  for (const auto& [path, shown] :
+       {std::pair<std::string, std::string>{"\\Card\\Designs\\Job7\\road.jxd", "Select Design: Job7"},
+        std::pair<std::string, std::string>{"road.jxd", "Select Design: "}}) {
+    Keys().CurrentDesign.SetValue(path, nullptr);
+    RunMenu({Up("open", [&] {
+      EXPECT_EQ(itemText(20050), shown);
+      EXPECT_EQ(caption(), "Setup Menu - Configuration");
+      Press(1);
+      EXPECT_EQ(caption(), "Setup Menu - Installation");
+      Press(5);
+      EXPECT_EQ(caption(), "Setup Menu - Diagnostics");
+      CModalScript::Key(VK_ESCAPE);
+    })});
+  }
+}
+
 }  // namespace
 }  // namespace setup

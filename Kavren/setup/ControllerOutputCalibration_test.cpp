@@ -468,5 +468,49 @@ TEST_F(ControllerOutputTest, Screens) {
       })});
 }
 
+// The controllers each model lists, the grade groups' key names and the default values of a group.
+TEST_F(ControllerOutputTest, ControllersOfEachModelAndTheGradeGroups) {
+  const std::vector<UINT> twoSteering = {kFrontGradeText, kRearGradeText, kFrontSteeringText, kRearSteeringText,
+                                         kSlopeText};
+  const std::vector<UINT> oneSteering = {kFrontGradeText, kRearGradeText, kSteeringText, kSlopeText};
+  for (int model : {0, 1, 2, 3}) {
+    std::vector<UINT> names;
+    for (const SController& c : ControllersOfModel(model)) names.push_back(c.name);
+    EXPECT_EQ(names, (model == 1 || model == 2) ? twoSteering : oneSteering) << model;
+  }
+  const auto controllers = ControllersOfModel(1);
+  std::vector<int32_t> indices;
+  for (const SController& c : controllers) indices.push_back(c.index);
+  EXPECT_EQ(indices, (std::vector<int32_t>{3, 4, 0, 1, 2}));
+  EXPECT_EQ(KeysOf(eFrontGrade).NullPoint.GetName(), "Machine.CurbMachine.Controllers.FrontGrade.NullPoint");
+  EXPECT_EQ(KeysOf(eRearGrade).Gain.GetName(), "Machine.CurbMachine.Controllers.RearGrade.Gain");
+  EXPECT_EQ(KeysOf(eRearGrade).MaxDrive.GetValue(), 200);
+  EXPECT_EQ(KeysOf(eRearGrade).MinDrive.GetValue(), -200);
+  EXPECT_DOUBLE_EQ(KeysOf(eRearGrade).Gain.GetValue(), 0.5);
+}
+
+// A drive key off a null value that is not 0: the magnitude is added to (direction 1) or taken
+// from (direction 0) the null value, and releasing goes back to it.
+TEST_F(ControllerOutputTest, DriveKeysMoveAboutANonZeroNull) {
+  for (const auto& [direction, expected] : {std::pair{1, 35}, std::pair{0, -25}, std::pair{2, 5}}) {
+    SCOPED_TRACE(direction);
+    Run(
+        [d = direction] {
+          CDirectDriveDialog dialog(CListPage::kDialogId,
+                                    std::make_unique<CDirectDrive>(eFrontGrade, 5, false, 30, -200, 200));
+          dialog.AddDriveSoftkey(0, d, false, "Drive");
+          dialog.AddBlankSoftkeys(5);
+          return dialog.Run();
+        },
+        {Up("press", [e = expected] {
+          Front<CDirectDriveDialog>()->SoftkeyPressed(0);
+          EXPECT_EQ(Front<CDirectDriveDialog>()->GetDrive().Get(), e);
+          Front<CDirectDriveDialog>()->SoftkeyReleased(0);
+          EXPECT_EQ(Front<CDirectDriveDialog>()->GetDrive().Get(), 5);
+          CModalScript::Key(VK_ESCAPE);
+        })});
+  }
+}
+
 }  // namespace
 }  // namespace setup::CCalibrateControllerOutputs

@@ -139,5 +139,65 @@ TEST_F(LightbarAndViewOptionsTest, Screens) {
       })});
 }
 
+// The dialog's caption, its instructions, the controls hidden at the start and the soft keys
+// around "Set" and "Invert".
+TEST_F(LightbarAndViewOptionsTest, LightbarConnectionsTextsHiddenControlsAndKeys) {
+  Run(
+      [] {
+        CLightbarConnectionsDialog dialog;
+        return dialog.DoModal();
+      },
+      {Up("open", [] {
+        EXPECT_EQ(Text(362),
+                  "Connect your only lightbar. Press 'Set'. The lightbar should light up in the pattern shown. If the "
+                  "lights are inverted, press 'Invert'.");
+        for (int id : {317, 357, 319, 173, 174}) EXPECT_FALSE(Visible(id)) << id;
+        EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Invert");
+        for (int position : {0, 1, 4, 5}) EXPECT_EQ(CModalScript::SoftkeyCaption(position), "") << position;
+        char caption[64] = {};
+        ::GetWindowText(CModalScript::Front(), caption, sizeof caption);
+        EXPECT_EQ(std::string(caption), "Lightbar Connections");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+}
+
+// The keys' defaults, the dialogs' captions and the descriptions shown for the highlighted option.
+TEST_F(LightbarAndViewOptionsTest, ViewOptionDefaultsCaptionsAndDescriptions) {
+  EXPECT_EQ(Keys().PlanViewEnableRotation.GetValue(), 1);
+  EXPECT_EQ(Keys().PlanViewEnableAutoPan.GetValue(), 1);
+  EXPECT_EQ(Keys().ProfileViewReverseView.GetValue(), 0);
+  auto caption = [] {
+    char text[64] = {};
+    ::GetWindowText(CModalScript::Front(), text, sizeof text);
+    return std::string(text);
+  };
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowPlanViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("open", [&caption] {
+        EXPECT_EQ(caption(), "Plan View");
+        Tree().SelectItem(Tree().GetNextSiblingItem(Tree().GetRootItem()));
+        EXPECT_EQ(Text(20274),
+                  "Plan view rotation keeps the machine facing up the display. If disabled, the plan view is drawn "
+                  "north-up.");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowProfileViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("open", [&caption] {
+        EXPECT_EQ(caption(), "Configure Profile View");
+        Tree().SelectItem(Tree().GetRootItem());
+        EXPECT_EQ(Text(20274),
+                  "Tick this item to draw the profile view from right to left instead of from left to right.");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+  EXPECT_TRUE(Changes().empty());
+}
+
 }  // namespace
 }  // namespace setup

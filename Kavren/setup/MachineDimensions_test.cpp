@@ -359,5 +359,37 @@ TEST_F(MachineDimensionsTest, MissingDevicesCloseTheDialog) {
   }
 }
 
+// The list page's keys and instructions; deleting the current mould asks with the whole warning,
+// and Esc on that question keeps the mould and the current name.
+TEST_F(MachineDimensionsTest, MouldListKeysAndTheDeleteQuestionAnsweredWithEsc) {
+  AddMolds({"A", "B"});
+  Keys().KerbCurrentMoldName.SetValue("B", nullptr);
+  std::string question;
+  Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] { Select("Mold Dimensions"); })),
+       OnDialog("Mold Dimensions",
+                [] {
+                  EXPECT_EQ(CModalScript::SoftkeyCaption(0), "New\nMold");
+                  EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Remeasure");
+                  EXPECT_EQ(CModalScript::SoftkeyCaption(2), "Delete");
+                  EXPECT_EQ(SelectedText(), "B");
+                  Select("B");
+                  Softkey(2)();
+                }),
+       {"question", [] { return CModalScript::FrontBox() != nullptr; },
+        [&question] {
+          question = CModalScript::FrontBox()->GetMessageText();
+          CModalScript::Key(VK_ESCAPE);
+        }},
+       OnDialog("Mold Dimensions", Press(VK_ESCAPE))});
+  EXPECT_NE(question.find("Are you sure you want to delete mold 'B'? You will need to perform calibration "
+                          "measurements again, because it is your current mold."),
+            std::string::npos)
+      << question;
+  EXPECT_TRUE(Exists("B"));
+  EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "B");
+  EXPECT_FALSE(DailyCleared());
+  EXPECT_EQ(m_changes.Count(), 0u);
+}
+
 }  // namespace
 }  // namespace kavren::setup

@@ -314,5 +314,63 @@ TEST_F(MachineWizardTest, SummaryAndPagesOnTheScreen) {
                             }}}));
 }
 
+// Each value's text, with the fallbacks for values outside the table.
+TEST_F(MachineWizardTest, ValueTextsAndTheirFallbacks) {
+  EXPECT_EQ(MachineTypeText(1), "Asphalt Paver");
+  EXPECT_EQ(MachineTypeText(0), "Curb & Gutter");
+  EXPECT_EQ(MachineTypeText(7), "Curb & Gutter");
+  EXPECT_EQ(MachineModelTextId(1), 150u);
+  EXPECT_EQ(MachineModelTextId(2), 185u);
+  EXPECT_EQ(MachineModelTextId(3), 409u);
+  EXPECT_EQ(MachineModelTextId(0), 217u);
+  EXPECT_EQ(MachineModelTextId(9), 217u);
+  EXPECT_EQ(MoldSideText(true), "Left");
+  EXPECT_EQ(MoldSideText(false), "Right");
+  EXPECT_EQ(SideshiftText(true), "Yes");
+  EXPECT_EQ(SideshiftText(false), "No");
+  EXPECT_EQ(MastTypeText(1), "Manual Mast - English/Imperial");
+  EXPECT_EQ(MastTypeText(3), "Fixed");
+  EXPECT_EQ(MastTypeText(0), "Manual Mast - Metric");
+  EXPECT_EQ(MastPositionText(2), "Right");
+  EXPECT_EQ(MastPositionText(3), "Left and Right");
+  EXPECT_EQ(MastPositionText(0), "Left");
+  EXPECT_EQ(MachineControlInterfaceText(1), "Velmantic");
+  EXPECT_EQ(MachineControlInterfaceText(3), "Ostrem");
+  EXPECT_EQ(MachineControlInterfaceText(0), "Velmantic");
+}
+
+// The working copy of a kerb machine of model 1 has a sideshift whatever is stored; the paver
+// fields keep their start values. Committing that model writes the mould on the left, a sideshift
+// and the automatic sensor mounting; a paver with its right mast selects that mast.
+TEST_F(MachineWizardTest, LoadAndCommitOfTheFixedFacts) {
+  store::CChangeSet changes;
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, &changes);
+  Keys().KerbMachineModel.SetValue(eQuillonQ36, &changes);
+  Keys().KerbHasSideshift.SetValue(false, &changes);
+  Keys().KerbMoldSide.SetValue(false, &changes);
+  Keys().KerbMountingOrientation.SetValue(static_cast<EDualAxisSensorOrientation>(2), &changes);
+  Keys().PaverMastType.SetValue(3, &changes);
+  changes.Commit();
+  CMachineWizardSettings w = CMachineWizardSettings::Load();
+  EXPECT_EQ(w.m_nModel, 1);
+  EXPECT_TRUE(w.m_bSideshift);
+  EXPECT_FALSE(w.m_bMoldSideLeft);
+  EXPECT_EQ(w.m_nMastType, 2);
+  w.m_bSideshift = false;
+  w.Commit();
+  EXPECT_TRUE(Keys().KerbMoldSide.Get());
+  EXPECT_TRUE(Keys().KerbHasSideshift.Get());
+  EXPECT_EQ(Keys().KerbMountingOrientation.GetValue(), -1);
+
+  CMachineWizardSettings paver = CMachineWizardSettings::Load();
+  paver.m_nMachineType = 1;
+  paver.m_nMastPosition = 2;
+  paver.m_nRightMastPosition = 2;
+  paver.Commit();
+  EXPECT_EQ(Keys().PaverMastSelected.GetValue(), 2);
+  EXPECT_EQ(Keys().PaverMastPositionRight.GetValue(), 2);
+  EXPECT_EQ(Keys().PaverMastPosition.GetValue(), 2);
+}
+
 }  // namespace
 }  // namespace kavren::setup

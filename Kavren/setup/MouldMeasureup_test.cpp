@@ -399,5 +399,22 @@ TEST_F(MouldMeasureupTest, TiltCalibrationFailures) {
   EXPECT_EQ(Keys().KerbGrunoPitchNullPoint.GetValue(), GetPavingKeys().KerbGrunoPitchNullPoint.GetValue());
 }
 
+// The warning names what does not agree: with the machine's daily points far from the platform
+// measure-up, a matching mould triangle leaves only the installation named, a wrong one names
+// both.
+TEST_F(MouldMeasureupTest, AgreementWarningsNameWhatDoesNotAgree) {
+  AddMolds({"A"});
+  CDailyMeasureup points;
+  points.m_body = C3DCoord{1000, 1000, 0};
+  points.m_front = C3DCoord{-1000, 0, 0};
+  points.m_rear = C3DCoord{0, -1000, 50};
+  points.m_mold[0] = C3DCoord{10, 10, 1};
+  points.m_mold[1] = C3DCoord{11, 10, 1};
+  points.m_mold[2] = C3DCoord{10, 11, 1};
+  EXPECT_EQ(DailyAgreementMessage(points), 415u);
+  points.m_mold[2] = C3DCoord{10, 12, 1};
+  EXPECT_EQ(DailyAgreementMessage(points), 414u);
+}
+
 }  // namespace
 }  // namespace kavren::setup

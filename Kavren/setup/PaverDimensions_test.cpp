@@ -297,5 +297,76 @@ TEST_F(PaverDimensionsTest, MachineBodyPage) {
   EXPECT_EQ(m_changes.Count(), 1u);
 }
 
+// Each mast's rows in order: the heading, then the seven items with their labels, kinds and range
+// messages.
+TEST_F(PaverDimensionsTest, MeasurementRowsInOrderWithKindsAndMessages) {
+  using K = CMastMeasurementItem;
+  const std::vector<int> kinds = {K::eHeading,        K::eUnsignedDistance, K::eUnsignedDistance, K::eUnsignedDistance,
+                                  K::eSignedDistance, K::eUnsignedDistance, K::eInvertedAngle,    K::eAngle};
+  const std::vector<UINT> labels = {434, 384, 430, 432, 360, 377, 433, 439};
+  const std::vector<UINT> messages = {0, 440, 438, 451, 452, 453, 443, 445};
+  const auto items = BuildMastMeasurementItems(1);
+  ASSERT_EQ(items.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(items[i].m_eKind, kinds[i]);
+    EXPECT_EQ(items[i].m_nLabel, labels[i]);
+    EXPECT_EQ(items[i].m_nRangeMessage, messages[i]);
+  }
+}
+
+// The welcome texts (the fifth step only for masts that are not fixed) and the measure method's
+// texts as its key steps round from 1.
+TEST_F(PaverDimensionsTest, WelcomeStepsAndTheMeasureMethodTexts) {
+  for (const int mastType : {3, 2}) {
+    SCOPED_TRACE(mastType);
+    Keys().PaverMastType.SetValue(mastType, nullptr);
+    Keys().PaverMastHeightMeasureTo.SetValue(1, nullptr);
+    const std::string wizard = "Machine Dimensions - Mast Measurements";
+    auto welcome = [] { return ::GetDlgItem(Page(), 20554) && !::GetDlgItem(Page(), 20551); };
+    auto text = [](int id) {
+      char buffer[512] = {};
+      ::GetWindowText(::GetDlgItem(Page(), id), buffer, sizeof buffer);
+      return std::string(buffer);
+    };
+    std::vector<std::string> methods;
+    CModalScript script({
+        OnPage("Machine Dimensions", [] { CModalScript::Key(VK_RETURN); }),
+        OnPage(
+            wizard,
+            [&text] {
+              EXPECT_EQ(text(20588).rfind("This wizard helps you configure or reconfigure the machine's mast", 0), 0u);
+              CModalScript::Key(VK_RETURN);
+            },
+            welcome),
+        OnPage(
+            wizard,
+            [&text, mastType] {
+              EXPECT_EQ(text(20588).find("5. Lower the mast to zero on the scale.") != std::string::npos,
+                        mastType != 3);
+              CModalScript::Key(VK_RETURN);
+            },
+            [welcome] { return welcome() && CModalScript::FrontPage<UI::CWizardPage>() != nullptr; }),
+        OnPage(
+            wizard,
+            [&text, &methods] {
+              methods.push_back(text(20558));
+              auto* page = CModalScript::FrontPage<UI::CWizardPage>();
+              for (int i = 0; i < 3; ++i) {
+                page->SoftkeyPressed(2);
+                methods.push_back(text(20558));
+              }
+              CModalScript::Key(VK_ESCAPE);
+            },
+            [] { return ::GetDlgItem(Page(), 20551) != nullptr; }),
+        OnPage("Machine Dimensions", [] { CModalScript::Key(VK_ESCAPE); }),
+    });
+    RunPaverDimensions();
+    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep() << " (front: " << Caption() << ")";
+    EXPECT_EQ(methods,
+              (std::vector<std::string>{"Measure-up tool", "Top of mast", "Center of ZWJ target", "Measure-up tool"}));
+  }
+}
+
 }  // namespace
 }  // namespace kavren::setup

@@ -237,5 +237,40 @@ TEST_F(PavingDiagnosticsTest, DirectSteeringDrivesTheTypedOutputsUntilTheDialogC
   EXPECT_TRUE(m_drives.Last()->IsEmpty()) << "closing ends direct drive for every controller";
 }
 
+// The device list is asked of target 0; the direct steering dialog's caption and its one key; its
+// output edits take digits and signs only.
+TEST_F(PavingDiagnosticsTest, DeviceListTargetAndTheDirectSteeringTemplate) {
+  Run(
+      [] {
+        CDiagnosticsDialog dialog;
+        return dialog.DoModal();
+      },
+      {Up("open", [this] {
+        const auto request = DeviceListRequest();
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->GetArgument(), 0);
+        request->GetTimeoutMessage()->Cancel();
+        CModalScript::Key(VK_RETURN);
+      })});
+  GrantDeveloperAccess(true);
+  Keys().MachineType.SetValue(kavren::eKerbAndGutterMachine, nullptr);
+  Run(
+      [] {
+        ShowDirectSteeringControl();
+        return INT_PTR{0};
+      },
+      {Up("open",
+          [] {
+            EXPECT_EQ(Caption(), "Track Angles");
+            EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Update");
+            const HWND edit = ::GetDlgItem(FrontWnd()->m_hWnd, 27);
+            ::SetWindowText(edit, "");
+            for (char c : {'-', '4', 'a', '.', '2'}) ::SendMessage(edit, WM_CHAR, static_cast<WPARAM>(c), 1);
+            EXPECT_EQ(Text(27), "-42");
+            CModalScript::Key(VK_ESCAPE);
+          }),
+       BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
+}
+
 }  // namespace
 }  // namespace setup

@@ -1,6 +1,7 @@
 #include "Kavren/setup/SaveRestoreDialogs.h"
 
 #include <strings.h>
+#include <charconv>
 
 #include <cctype>
 #include <cstdio>
@@ -65,8 +66,15 @@ int NextFileNumber(const std::string& base) {
   int largest = 0;
   for (const std::string& name : FindSettingsFiles(base + "*" + kExtension)) {
     if (name.compare(0, base.size(), base) != 0) continue;
+    // The number is the first run of digits after the base, not in the whole name: a base that
+    // holds a digit of its own ("PAVER 2") would otherwise give that digit for every file and
+    // propose a name that is already saved. Without a base the name must start with a non-digit.
+    const std::string rest = name.substr(base.size());
+    const size_t digit = rest.find_first_of("0123456789");
+    if (digit == std::string::npos || (base.empty() && digit == 0)) continue;
     int number = 0;
-    if (std::sscanf(name.c_str(), "%*[^0-9]%d\n", &number) == 1 && number > largest) largest = number;
+    const auto [end, error] = std::from_chars(rest.data() + digit, rest.data() + rest.size(), number);
+    if (error == std::errc() && number > largest) largest = number;
   }
   return largest + 1;
 }

@@ -214,5 +214,25 @@ TEST_F(SaveRestoreTest, Screens) {
       })});
 }
 
+// The kerb machine's base word and three-digit numbers; a base that holds a digit of its own counts
+// on from the numbers after it, so the proposed name is never one that is already saved.
+TEST_F(SaveRestoreTest, KerbBaseThreeDigitNumbersAndADigitInTheBase) {
+  Keys().MachineType.SetValue(kavren::eKerbAndGutterMachine, nullptr);
+  Keys().MachineName.SetValue(std::string(), nullptr);
+  EXPECT_EQ(GetSettingsFileBaseName(), "CURBING MACHINE");
+  Touch("CURBING MACHINE 122.persist");
+  RunSave({Up("open", [] {
+    EXPECT_EQ(Text(D::kEdit), "CURBING MACHINE 123");
+    CModalScript::Key(VK_ESCAPE);
+  })});
+  Touch("PAVER 2 03.persist");
+  EXPECT_EQ(NextFileNumber("PAVER 2"), 4);
+  Keys().MachineName.SetValue(std::string("PAVER 2"), nullptr);
+  RunSave({Up("open", [] {
+    EXPECT_EQ(Text(D::kEdit), "PAVER 2 04");
+    CModalScript::Key(VK_ESCAPE);
+  })});
+}
+
 }  // namespace
 }  // namespace setup

@@ -162,5 +162,38 @@ TEST_F(ScratchpadWriteTest, MouldPointsAreWritten) {
   EXPECT_EQ(m_changes.Count(), 2u);
 }
 
+// Half a quarter turn on both angles with 10 ppm: the correction lengthens the slope distance
+// before it is split, so both the plan distance and the height carry it.
+TEST(ScratchpadReduction, BothAnglesAtHalfAQuarterTurn) {
+  CInstrumentCorrections corrections;
+  corrections.m_dPpm = 10;
+  C3DCoord p;
+  ASSERT_TRUE(ReduceObservation({500000, 500000, 10000000}, corrections, &p));
+  EXPECT_NEAR(p.x, 50.0005, 1e-9);
+  EXPECT_NEAR(p.y, 50.0005, 1e-9);
+  EXPECT_NEAR(p.z, 70.7113852254, 1e-8);
+}
+
+// Every platform key takes its own observation (observation i is i + 1 metres ahead).
+TEST_F(ScratchpadWriteTest, EachPlatformKeyTakesItsObservation) {
+  const CScratchpadOutcome outcome =
+      EvaluatePlatform(MakeScratchpad({Environmental(0, 1), Measureup(K::eInstallation, Ahead(9))}).get(), true);
+  ASSERT_TRUE(outcome.m_bWrite);
+  WritePlatformPoints(outcome);
+  const struct {
+    store::CKeyID<C3DCoord>* key;
+    double metres;
+  } cases[] = {{&Keys().KerbInstallationBodyPoint, 5},
+               {&Keys().KerbInstallationFrontMastTop, 1},
+               {&Keys().KerbInstallationFrontMastBottom, 2},
+               {&Keys().KerbInstallationFrontMastTarget, 6},
+               {&Keys().KerbInstallationRearMastMinSideshiftTop, 3},
+               {&Keys().KerbInstallationRearMastMinSideshiftBottom, 4},
+               {&Keys().KerbInstallationRearMastMinSideshiftTarget, 7},
+               {&Keys().KerbInstallationRearMastMaxSideshiftTop, 8},
+               {&Keys().KerbInstallationRearMastMaxSideshiftBottom, 9}};
+  for (const auto& c : cases) EXPECT_NEAR(c.key->GetValue().y, c.metres, 1e-9) << c.metres;
+}
+
 }  // namespace
 }  // namespace kavren::setup

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <numbers>
 
@@ -139,6 +141,39 @@ TEST_F(SensorDiagnosticsTest, Screen) {
     data.m_aEntries[eCrossSlopeRate] = {0.1 * kDegree, kNow};
     Front<CKGSensorDiagnosticsDialog>()->Refresh(&data, kNow);
     ExpectScreen("kerb_sensors.png");
+  });
+}
+
+// Each kerb reading goes to its own field, in degrees with three decimals; the paver's one-mast
+// rows show the left mast's pitch and inverted lean in, and the cross-slope row's label.
+TEST_F(SensorDiagnosticsTest, EachReadingInItsOwnField) {
+  Keys().MachineType.SetValue(kavren::eKerbAndGutterMachine, nullptr);
+  RunSensors([] {
+    CSensorDiagnosticsData data;
+    const struct {
+      int reading;
+      int field;
+    } map[] = {{eCrossSlope, 41}, {ePitch, 184}, {eYaw, 349}, {eCrossSlopeRate, 47}, {ePitchRate, 48}, {eYawRate, 49}};
+    double degrees = 1;
+    for (const auto& m : map) data.m_aEntries[static_cast<size_t>(m.reading)] = {degrees++ * kDegree, kNow};
+    Front<CKGSensorDiagnosticsDialog>()->Refresh(&data, kNow);
+    degrees = 1;
+    for (const auto& m : map) {
+      char expected[16];
+      std::snprintf(expected, sizeof expected, "%.3f", degrees++);
+      EXPECT_EQ(Text(m.field), expected) << m.field;
+    }
+  });
+  Keys().MachineType.SetValue(kavren::ePaver, nullptr);
+  Keys().PaverMastPosition.SetValue(1, nullptr);
+  RunSensors([] {
+    EXPECT_EQ(Text(4072), "Cross slope:");
+    EXPECT_EQ(Text(4073), "Left mast lean back (- = forward):");
+    CSensorDiagnosticsData data = Reading(eLeftMastPitch, 1.5 * kDegree, kNow);
+    data.m_aEntries[eLeftMastSlope] = {2 * kDegree, kNow};
+    Front<CPaverSensorDiagnosticsDialog>()->Refresh(&data, kNow);
+    EXPECT_EQ(Text(4068), "1.5");
+    EXPECT_EQ(Text(4069), "-2.0");
   });
 }
 

@@ -141,5 +141,36 @@ TEST_F(TextItemsDialogTest, Screen) {
   })});
 }
 
+// The kinds' names, "Unknown" outside the table; the cross-section and text view screens' titles
+// and explanations.
+TEST_F(TextItemsDialogTest, NamesTitlesAndExplanations) {
+  const std::pair<int, const char*> names[] = {{1, "Northing"},
+                                               {2, "Easting"},
+                                               {5, "MA Offset"},
+                                               {8, "Offline"},
+                                               {11, "Raise / Lower Front"},
+                                               {14, "Raise / Lower Right"},
+                                               {17, "Design Mainfall"},
+                                               {19, "ZWJ Distance"},
+                                               {21, "2D Offset"},
+                                               {0, "Unknown"},
+                                               {22, "Unknown"}};
+  for (const auto& [kind, name] : names) EXPECT_EQ(GetTextItemName(kind), name) << kind;
+  Keys().MachineType.SetValue(kavren::ePaver, nullptr);
+  RunItems({Up("open", [] {
+    CModalScript::Key(VK_F3);
+    EXPECT_EQ(Text(CTextItemsTickList::kTitle), "Cross-section Items");
+    EXPECT_EQ(Text(CTextItemsTickList::kHint),
+              "Select 1 - 3 items for display across the bottom of the cross-section, or 4 - 5 items for display down "
+              "the side.");
+    CModalScript::Key(VK_F4);
+    EXPECT_EQ(Text(CTextItemsTickList::kTitle), "Text View 1 Items");
+    EXPECT_EQ(Text(CTextItemsTickList::kHint), "Select up to 10 items for display on full screen text view.");
+    CModalScript::Key(VK_F5);
+    EXPECT_EQ(Text(CTextItemsTickList::kTitle), "Text View 2 Items");
+    CModalScript::Key(VK_ESCAPE);
+  })});
+}
+
 }  // namespace
 }  // namespace setup

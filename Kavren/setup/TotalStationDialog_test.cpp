@@ -15,6 +15,7 @@
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/testing/ConfigurationChangeReceiver.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/FlashingMessageData.h"
 #include "SharedLib/ui/entries/StandaloneDialog.h"
@@ -305,6 +306,136 @@ TEST_F(TotalStationDialogTest, DimensionsReportedBeforeOpeningAreAskedAboutAtSta
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
   EXPECT_EQ(question, "Machine dimensions may be invalid");
   EXPECT_EQ(m_station.Requests(), std::vector<LONG>{66});
+}
+
+// The power texts: the level decides the words while external power is in use.
+TEST_F(TotalStationDialogTest, PowerTextsByStateAndLevel) {
+  EXPECT_EQ(BatteryText(100), "100%");
+  EXPECT_EQ(BatteryText(0), "0%");
+  EXPECT_EQ(BatteryText(101), "N/A");
+  const struct {
+    int state;
+    int level;
+    const char* text;
+  } cases[] = {{1, 0, "High"}, {1, 1, "High"},     {1, 2, "Medium"}, {1, 3, "Low"},        {1, 5, "Low"},
+               {1, 6, "N/A"},  {1, 7, "previous"}, {2, 0, "N/A"},    {0, 0, "Not in use"}, {3, 2, "Not in use"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExternalPowerText(c.state, c.level, "previous"), c.text) << c.state << "," << c.level;
+  }
+}
+
+// The dialog's cases with the configuration changes and simple UI events it publishes.
+class TotalStationDialogEventsTest : public TotalStationDialogTest {
+ protected:
+  void SetUp() override {
+    TotalStationDialogTest::SetUp();
+    SubscribeToMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(&m_changes);
+    SubscribeToMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(&m_events);
+  }
+  void TearDown() override {
+    UnsubscribeFromMessage<CSimpleMessage<EConfigurationChange, unsigned int>>(&m_changes);
+    UnsubscribeFromMessage<CSimpleMessage<ESimpleUIEvent, unsigned int>>(&m_events);
+    TotalStationDialogTest::TearDown();
+  }
+  std::vector<std::pair<int, unsigned int>> Changes() { return m_changes.Take(); }
+  std::vector<std::pair<int, unsigned int>> Events() { return m_events.Take(); }
+  CConfigurationChangeReceiver m_changes;
+  CSimpleMessageReceiver<ESimpleUIEvent> m_events;
+};
+
+// A two-mast paver changes the tracked mast both ways, announcing each change; the dialog tells
+// the program when it opens and when it has gone.
+TEST_F(TotalStationDialogEventsTest, ChangeTargetSwapsTheMastAndOpeningAndClosingAreAnnounced) {
+  Keys().PaverMastSelected.SetValue(1, nullptr);
+  Events();
+  Run([this] {
+    EXPECT_EQ(Events(), (std::vector<std::pair<int, unsigned int>>{{77, 1}}));
+    EXPECT_EQ(ControlText(52), "Left");
+    State(5, "Waiting for start");
+    Changes();
+    Press(1);
+    EXPECT_EQ(Keys().PaverMastSelected.GetValue(), 2);
+    EXPECT_EQ(ControlText(52), "Right");
+    EXPECT_EQ(Changes(), (std::vector<std::pair<int, unsigned int>>{{1, 0}}));
+    EXPECT_EQ(Events(), (std::vector<std::pair<int, unsigned int>>{{98, 0}}));
+    Press(1);
+    EXPECT_EQ(Keys().PaverMastSelected.GetValue(), 1);
+    EXPECT_EQ(ControlText(52), "Left");
+  });
+  ui::testing::PumpThroughChain();
+  const auto events = Events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (std::pair<int, unsigned int>{77, 0}));
+}
+
+// Tracking on a kerb-and-gutter machine offers the orientation search on key 0; the quick search
+// key sends its request.
+TEST_F(TotalStationDialogEventsTest, KerbMachineTrackingKeysAndTheQuickSearch) {
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  Run([this] {
+    EXPECT_EQ(ControlText(52), "Rear");
+    State(3, "Tracking");
+    EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Find\nOrientation");
+    EXPECT_EQ(CModalScript::SoftkeyCaption(2), "");
+    EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Stop");
+    Events();
+    Press(0);
+    EXPECT_EQ(Events(), (std::vector<std::pair<int, unsigned int>>{{117, 0}}));
+    ASSERT_NE(CModalScript::FrontSheet(), nullptr);
+    CModalScript::FrontSheet()->SoftkeyPressed(5);
+    ui::testing::PumpThroughChain();
+  });
+  EXPECT_EQ(m_station.Requests().back(), 13);
+}
+
+// A start the instrument refuses shows the start failure; a refused stop the stop failure; a
+// start answered with 2 (abandoned) shows nothing.
+TEST_F(TotalStationDialogTest, RefusedStartAndStopShowTheirFailures) {
+  std::vector<std::string> boxes;
+  auto answerPending = [](LONG result) {
+    const std::shared_ptr<const CRequest> pending = GetPendingTotalStationRequest();
+    ASSERT_NE(pending, nullptr);
+    (new CMessage<CResponse>(std::make_shared<const CResponse>(pending->GetId(), result)))->Publish();
+  };
+  auto box = [&boxes](const char* title) -> CScriptStep {
+    return {title, [title] { return CModalScript::IsBoxUp(title); },
+            [&boxes] {
+              boxes.push_back(CModalScript::FrontBox()->GetMessageText());
+              CModalScript::Key(VK_RETURN);
+            }};
+  };
+  CModalScript script({
+      {"ZWJ", [] { return Caption() == "ZWJ"; },
+       [&] {
+         State(5, "Waiting for start");
+         Press(3);
+         answerPending(1);
+       }},
+      box("ZWJ Start Failure"),
+      {"stop", [] { return Caption() == "ZWJ" && !CModalScript::FrontBox(); },
+       [&] {
+         State(3, "Tracking");
+         Press(3);
+         answerPending(5);
+       }},
+      box("ZWJ Stop Failure"),
+      {"start abandoned", [] { return Caption() == "ZWJ" && !CModalScript::FrontBox(); },
+       [&] {
+         State(5, "Waiting for start");
+         Press(3);
+         answerPending(2);
+         ui::testing::PumpThroughChain();
+         EXPECT_EQ(CModalScript::FrontBox(), nullptr);
+         CModalScript::Key(VK_ESCAPE);
+       }},
+  });
+  ShowTotalStationDialog();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find("An error has occurred starting the ZWJ. The ZWJ is not initialized properly."),
+            std::string::npos);
+  EXPECT_NE(boxes[1].find("An error has occurred stopping the ZWJ. The ZWJ is not shutdown properly."),
+            std::string::npos);
 }
 
 }  // namespace

@@ -795,5 +795,146 @@ TEST(GPSSerialHandlerTeardown, StuckReceiveThreadIsUnblockedAndJoinedBeforeThePo
   EXPECT_TRUE(trace.Contains("CGPSSerialDeviceHandler: GPSSerialWorker Thread timed out on Die() request."));
 }
 
+std::string DataOf(const CDataCollectorPacket& packet) {
+  return std::string(reinterpret_cast<const char*>(packet.m_abData), packet.m_bLength);
+}
+
+// A start sends the 13-byte APPFILE and then the ident request; the static and kinematic
+// request and both resets send their fixed data.
+TEST_F(GPSSerialHandlerTest, FixedPacketsOfTheStartAndTheRequests) {
+  Beat();
+  const auto start = Sent(2);
+  ASSERT_EQ(start.size(), 2u);
+  EXPECT_EQ(start[0].m_bType, CGPSSerialDeviceHandler::kAppFile);
+  EXPECT_EQ(DataOf(start[0]), std::string("\x00\x00\x00\x03\x00\x01\x00\x07\x04\x00\x00\x00\x00", 13));
+  EXPECT_EQ(start[1].m_bType, CGPSSerialDeviceHandler::kIdentRequest);
+  EXPECT_EQ(start[1].m_bLength, 0);
+  Deliver(Frame(CGPSSerialDeviceHandler::kIdentResponse, kIdent));
+  Beat();
+  Sent(1);
+  Deliver(std::string(1, static_cast<char>(kPacketAck)));
+  Beat();
+
+  struct Case {
+    LONG kind;
+    LONG argument;
+    BYTE type;
+    std::string data;
+  };
+  for (const Case& c : {Case{1, 0, CGPSSerialDeviceHandler::kStaticKinematic, std::string("\x01\x00", 2)},
+                        Case{1, 1, CGPSSerialDeviceHandler::kStaticKinematic, std::string("\x02\x00", 2)},
+                        Case{31, 0, CGPSSerialDeviceHandler::kReset, std::string("\xFF\x00RESET", 7)},
+                        Case{32, 0, CGPSSerialDeviceHandler::kReset, std::string("\xFF\x03RESET", 7)}}) {
+    SCOPED_TRACE(c.kind * 10 + c.argument);
+    PublishSharedRequest(std::make_shared<const CRequest>(c.kind, c.argument, 30000));
+    CDeviceHandlerTestBench::Serve(*m_pHandler);
+    const auto sent = Sent(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].m_bType, c.type);
+    EXPECT_EQ(DataOf(sent[0]), c.data);
+    if (c.kind >= 31) {
+      Deliver(std::string(1, static_cast<char>(kPacketAck)));
+      Beat();
+    }
+    m_pHandler->ClearCurrentRequest();
+  }
+}
+
+// Ident texts: the product gives the type code and what the program is told, the version field
+// the major and minor numbers.
+TEST_F(GPSSerialHandlerTest, IdentProductsAndVersions) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int type;
+    int major;
+    int minor;
+  };
+  for (const Case& c : {Case{"PRODUCT,KJ205;PORT,1,38400,38400,8,1,N,F;VERSION,12.5,X;", true, 10, 12, 5},
+                        Case{"PRODUCT,KJSERIES;PORT,1,38400,38400,8,1,N,F;VERSION;", false, 0, 0, 0}}) {
+    SCOPED_TRACE(c.text);
+    const bool ok = m_pHandler->ParseIdent(c.text);
+    EXPECT_EQ(ok, c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(m_pHandler->GetReceiverTypeCode(), c.type);
+    EXPECT_EQ(m_pHandler->GetVersionMajor(), c.major);
+    EXPECT_EQ(m_pHandler->GetVersionMinor(), c.minor);
+  }
+  // Identified through the connection, each product tells the program its kind.
+  m_kinds.clear();
+  Beat();
+  Sent(2);
+  Deliver(Frame(CGPSSerialDeviceHandler::kIdentResponse, "PRODUCT,KJ205;PORT,1,38400,38400,8,1,N,F;VERSION,1.0,X;"));
+  Beat();
+  EXPECT_EQ(m_kinds, std::vector<int>{2});
+}
+
+// An odd-parity port field sets the line to odd parity; the break sequence's APPFILE carries
+// the configured baud rate code, and the line goes back to that code's rate without parity.
+TEST_F(GPSSerialHandlerTest, ParityLettersAndTheBreakSequenceAppFile) {
+  SGPSLineSettings line;
+  ASSERT_TRUE(m_pHandler->ParseAndSetPortSettings("PORT,1,0,38400,8,1,O,F"));
+  ASSERT_TRUE(m_pPort->GetLine(&line));
+  EXPECT_EQ(line.m_bParity, ODDPARITY);
+
+  Beat();
+  Sent(2);
+  Beat(2001);
+  ASSERT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eBreakHeld);
+  Beat(501);
+  ASSERT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eWaitBreakResponse);
+  Deliver(Frame(CGPSSerialDeviceHandler::kIdentResponse, "PRODUCT,KJSERIES;PORT,1,0,9600,8,1,E,F;VERSION,3.20,X;"));
+  Beat();
+  EXPECT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eSettle);
+  const auto sent = Sent(1);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().m_bType, CGPSSerialDeviceHandler::kAppFile);
+  EXPECT_EQ(DataOf(sent.back()),
+            std::string("\x00\x00\x00\x03\x00\x01\x00\x02\x06\x00\x05\x00\x00\x00\x00\x07\x04\x00\x00\x00\x00", 21));
+  ASSERT_TRUE(m_pPort->GetLine(&line));
+  EXPECT_EQ(line.m_dwBaudRate, 38400u);
+  EXPECT_EQ(line.m_bParity, NOPARITY);
+}
+
+// An empty position has every coordinate absent and moves the output time on by 200 ms.
+TEST_F(GPSSerialHandlerTest, EmptyPositionsStepTheOutputTime) {
+  const DWORD before = m_pHandler->GetOutputTime();
+  m_pHandler->PublishEmptyPosition(m_bench.m_clock.Now());
+  m_pHandler->PublishEmptyPosition(m_bench.m_clock.Now());
+  EXPECT_EQ(m_pHandler->GetOutputTime() - before, 400u);
+  ASSERT_FALSE(m_positions.empty());
+  EXPECT_EQ(m_positions.back().m_position.x, 1e308);
+  EXPECT_EQ(m_positions.back().m_position.z, 1e308);
+}
+
+// The receiver's own upgrade notice starts the watch and raises event 62; sub-type 2 raises 66
+// with its value, 4 raises 64 and ends the watch; an unknown sub-type is logged, and progress
+// while not watching is logged but still raised.
+TEST(GPSSerialHandlerEvents, SlaveUpgradeNoticeAndTheOtherProgressSubTypes) {
+  CTraceCapture trace;
+  CDeviceHandlerTestBench bench;
+  std::vector<std::pair<int, unsigned>> raised;
+  SGPSSerialHooks hooks;
+  hooks.applicationEvent = [&](int code, unsigned value) { raised.emplace_back(code, value); };
+  CGPSSerialDeviceHandler handler(std::make_unique<CEventPort>(), {}, hooks, false);
+  EXPECT_EQ(raised, (std::vector<std::pair<int, unsigned>>{{9, 0}})) << "recording starts off";
+  raised.clear();
+  auto feed = [&](const std::string& bytes) {
+    handler.FeedForTesting(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size());
+    handler.ProcessReceivedData(bench.m_clock.Now());
+  };
+  feed(Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStatus, std::string("\x02\x11", 2)));
+  EXPECT_TRUE(trace.Contains("Slave f/w upgrade status message received while not monitoring upgrade."));
+  EXPECT_EQ(raised, (std::vector<std::pair<int, unsigned>>{{66, 0x11}}));
+  raised.clear();
+  feed(Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStarted, std::string()));
+  EXPECT_TRUE(handler.IsMonitoringUpgrade());
+  feed(Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStatus, std::string("\x07\x00", 2)));
+  EXPECT_TRUE(trace.Contains("Unknown type of Rx Slave f/w upgrade status info received"));
+  feed(Frame(CGPSSerialDeviceHandler::kSlaveUpgradeStatus, std::string("\x04\x00", 2)));
+  EXPECT_FALSE(handler.IsMonitoringUpgrade());
+  EXPECT_EQ(raised, (std::vector<std::pair<int, unsigned>>{{62, 0}, {64, 0}}));
+}
+
 }  // namespace
 }  // namespace extras

@@ -798,5 +798,108 @@ TEST(QYJSerialHandlerTeardown, StuckReceiveThreadIsUnblockedAndJoinedBeforeThePo
   EXPECT_TRUE(trace.Contains("QYJSerialWorker Thread timed out on Die() request."));
 }
 
+// A packet built byte by byte (status 69, horizontal 0.5 rad, zenith 1.5 rad, 50 m) from a
+// station at east 1000, north 2000, height 100 with a 1.5 m instrument: the position carries the
+// instrument's curvature and refraction terms.
+TEST_F(QYJSerialHandlerTest, TargetPositionFromAHandBuiltPacket) {
+  Connect();
+  Deliver("37=2000\r\n38=1000\r\n39=100\r\n3=1.5" + kEnd);
+  m_positions.clear();
+  m_bench.m_clock.Advance(167);
+  Deliver(std::string("\x80\x06\x90\x50\x00\x00\x15\x00\x00\x00\x05\x00\x00\x56\x04", 15));
+  const auto valid = Valid();
+  ASSERT_EQ(valid.size(), 1u);
+  EXPECT_NEAR(valid[0].m_target.x, 1023.911234688, 1e-6);
+  EXPECT_NEAR(valid[0].m_target.y, 2043.769221508, 1e-6);
+  EXPECT_NEAR(valid[0].m_target.z, 105.037248193, 1e-6);
+}
+
+// Label angles are gon.
+TEST_F(QYJSerialHandlerTest, LabelAnglesInGon) {
+  Connect();
+  Deliver("21=100\r\n190=50" + kEnd);
+  EXPECT_NEAR(m_pHandler->GetInfo().m_dWord21, kPi / 2, 1e-9);
+  EXPECT_NEAR(m_pHandler->GetInfo().m_station.m_dWord190, kPi / 4, 1e-9);
+}
+
+// A far target with a narrow window: the half-width is held at 1 degree and the half-height at
+// 0.5 degree, and the command lists left, right, top and bottom in gon.
+TEST_F(QYJSerialHandlerTest, SearchWindowCommandAtItsLowerLimits) {
+  SQYJSerialSettings settings;
+  settings.m_dWindowWidth = 10;
+  settings.m_dWindowHeight = 10;
+  settings.m_full = CQYJSearchWindow::FromGon(0, 200, 0, 400);
+  Make(settings);
+  m_pHandler->SetLastMeasurementForTesting(1.0, 1.5, 1000);
+  m_pHandler->SendSearchWindow(1, m_bench.m_clock.Now());
+  const auto queued = m_pHandler->QueuedCommands();
+  ASSERT_EQ(queued.size(), 1u);
+  double l = 0, r = 0, t = 0, b = 0;
+  ASSERT_EQ(std::sscanf(queued[0].c_str(), "PV,15=L%lfR%lfT%lfB%lf", &l, &r, &t, &b), 4) << queued[0];
+  EXPECT_NEAR(l, 62.5509, 0.011);
+  EXPECT_NEAR(r, 64.7731, 0.011);
+  EXPECT_NEAR(t, 94.9374, 0.011);
+  EXPECT_NEAR(b, 96.0485, 0.011);
+}
+
+// Radio set-up failing after the radio was ready (phase 6) blames the instrument's radio, and a
+// later "ready" does not hide that.
+TEST_F(QYJSerialHandlerTest, InstrumentRadioFailureIsNotHiddenByReady) {
+  Converse();
+  ASSERT_EQ(m_pHandler->GetPhase(), 6);
+  ASSERT_EQ(m_pHandler->GetState(), eQYJStateReadyToStartQYJ);
+  m_script.erase("ATD1");
+  Request(CQYJSerialDeviceHandler::eRequestStart);
+  Converse(100, 400);
+  EXPECT_EQ(m_pHandler->GetRadioState(), eQYJRadioFailed);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateNoQYJRadio);
+  m_pHandler->SetTrackingState(eQYJStateReadyToStartQYJ, m_bench.m_clock.Now());
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateNoQYJRadio);
+}
+
+// The scale factor lengthens the slope distance and the bench height adjustment raises the
+// target; with an adjustment the machine is not at the bench, so the state is tracking.
+TEST_F(QYJSerialHandlerTest, ScaleFactorAndBenchHeightAdjustment) {
+  SQYJSerialSettings settings;
+  settings.m_dBenchHeightAdjustment = 0.25;
+  Make(settings);
+  Connect();
+  Deliver("37=2000\r\n38=1000\r\n39=100\r\n43=1.0001" + kEnd);
+  m_positions.clear();
+  m_bench.m_clock.Advance(167);
+  Deliver(std::string("\x80\x06\x90\x50\x00\x00\x15\x00\x00\x00\x05\x00\x00\x56\x04", 15));
+  const auto valid = Valid();
+  ASSERT_EQ(valid.size(), 1u);
+  EXPECT_NEAR(valid[0].m_target.x, 1023.913625809, 1e-6);
+  EXPECT_NEAR(valid[0].m_target.y, 2043.773598425, 1e-6);
+  EXPECT_NEAR(valid[0].m_target.z, 103.787601913, 1e-6);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateTrackingOK);
+}
+
+// "Target not found" during a search request ends the search in target-not-found; a hang-up
+// from the ready state completes as done.
+TEST_F(QYJSerialHandlerTest, TargetNotFoundDuringASearchAndHangUpFromReady) {
+  Connect();
+  // The instrument takes the search but finds nothing.
+  m_script["PV,13=#1"] = "0\r\n" + kEnd;
+  Request(CQYJSerialDeviceHandler::eRequestSearchFull);
+  Converse();
+  ASSERT_FALSE(m_pHandler->QueuedCommands().empty());
+  ASSERT_EQ(m_pHandler->QueuedCommands().front(), "PV,13=#1");
+  m_trace.Clear();
+  Deliver("158" + kEnd);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateTargetNotFound);
+  EXPECT_TRUE(m_trace.Contains("eQYJStateTargetNotFound"));
+
+  SetUp();
+  Converse();
+  ASSERT_EQ(m_pHandler->GetState(), eQYJStateReadyToStartQYJ);
+  m_bench.m_responses.Clear();
+  Request(CQYJSerialDeviceHandler::eRequestHangUp);
+  Converse();
+  ASSERT_FALSE(m_bench.m_responses.Get().empty());
+  EXPECT_EQ(m_bench.m_responses.Get().back().second, eResponseDone);
+}
+
 }  // namespace
 }  // namespace extras

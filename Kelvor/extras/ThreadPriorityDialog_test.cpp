@@ -143,5 +143,23 @@ TEST_F(ThreadPriorityDialogTest, OutOfRangeOrEmptyIsRefusedAndTheDialogStaysOpen
   EXPECT_EQ(Low(), 250);
 }
 
+// The caption and the label come from the dialog's template; a level typed with blanks around it
+// is stored as the number, and the low level stays as it was.
+TEST_F(ThreadPriorityDialogTest, CaptionLabelAndABlankPaddedLevel) {
+  Run({Up("open", [] {
+    CString caption;
+    Front()->GetWindowText(caption);
+    EXPECT_EQ(std::string(caption), "Thread Priorities (PY455 only)");
+    CString label;
+    Front()->GetDlgItem(CThreadPriorityDialog::kLabel)->GetWindowText(label);
+    EXPECT_EQ(std::string(label), "IO Manager");
+    Type(" 7 ");
+    CModalScript::Key(VK_RETURN);
+  })});
+  EXPECT_EQ(High(), 7);
+  EXPECT_EQ(m_changes.Take(), (std::vector<std::pair<int, unsigned>>{{43, 0}}));
+  EXPECT_EQ(Low(), 250);
+}
+
 }  // namespace
 }  // namespace extras
