@@ -204,5 +204,25 @@ TEST_F(GuidanceThreadsTest, StationAndOffsetAlongTheMasterAlignment) {
   EXPECT_EQ(stations.All().size(), 1u) << "nothing while there is no master alignment";
 }
 
+TEST_F(GuidanceThreadsTest, AResultForAnOlderMasterAlignmentLeavesTheHandleAlone) {
+  CStationingAndMAOffsetCalculatorThread stationing(nullptr);
+  EXPECT_EQ(stationing.GetThreadName(), "StationingAndMAOffsetCalculatorThread");
+  EXPECT_EQ(stationing.GetThreadNumber(), 49u);
+  const auto line = Alignment();
+  stationing.ProcessMessage(line);
+  const auto handle = stationing.GetHandle();
+  ASSERT_NE(handle, nullptr);
+  auto seed = std::make_shared<CBestElementResult>(line, line->GetHead(), line->GetLineID());
+  seed->m_nFirstValue = static_cast<int32_t>(handle->GetID());
+  stationing.ProcessMessage(std::shared_ptr<const CBestElementResult>(seed));
+  ASSERT_EQ(handle->GetCurrentElement(), line->GetHead());
+
+  // Same handle number, another line's identifier: an answer for a line that was replaced.
+  auto older = std::make_shared<CBestElementResult>(line, nullptr, line->GetLineID() + 100);
+  older->m_nFirstValue = static_cast<int32_t>(handle->GetID());
+  stationing.ProcessMessage(std::shared_ptr<const CBestElementResult>(older));
+  EXPECT_EQ(handle->GetCurrentElement(), line->GetHead());
+}
+
 }  // namespace
 }  // namespace kavren
