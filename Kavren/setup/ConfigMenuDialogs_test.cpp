@@ -92,6 +92,34 @@ TEST_F(ConfigMenuDialogsTest, TheControllerListFollowsTheMachineTypeAndModel) {
   }
 }
 
+TEST_F(ConfigMenuDialogsTest, EachListedControllerNamesItsOutputIndexAndTheDialogsKeysHaveTheirRanges) {
+  struct SCase {
+    int type, model;
+    std::vector<int> indices;
+  };
+  for (const SCase& c : {SCase{ePaver, 0, {5, 6, 2}}, SCase{eKerbAndGutterMachine, 0, {3, 4, 0, 2}},
+                         SCase{eKerbAndGutterMachine, 2, {3, 4, 0, 1, 2}}}) {
+    Keys().MachineType.SetValue(static_cast<kavren::EMachineType>(c.type), nullptr);
+    Keys().KerbMachineModel.SetValue(static_cast<kavren::EKerbGutterMachineModel>(c.model), nullptr);
+    std::vector<int> indices;
+    for (const SControllerChoice& choice : ControllerChoices()) indices.push_back(choice.m_nIndex);
+    EXPECT_EQ(indices, c.indices) << c.type << "/" << c.model;
+  }
+  EXPECT_EQ(CRadioSettingsRequest(31, 1).m_nReserved, 0u);
+
+  EXPECT_EQ(Keys().TamsoRadioChannel.GetDefault(), 31);
+  EXPECT_TRUE(Keys().TamsoRadioChannel.IsValueInRange(60));
+  EXPECT_FALSE(Keys().TamsoRadioChannel.IsValueInRange(30));
+  EXPECT_FALSE(Keys().TamsoRadioChannel.IsValueInRange(61));
+  EXPECT_EQ(Keys().TamsoRadioNetworkID.GetDefault(), 1);
+  EXPECT_TRUE(Keys().TamsoRadioNetworkID.IsValueInRange(255));
+  EXPECT_FALSE(Keys().TamsoRadioNetworkID.IsValueInRange(0));
+  EXPECT_EQ(Keys().PaverDistanceFromTowPointToSteeringPoint.GetDefault(), 2.0);
+  EXPECT_TRUE(Keys().PaverDistanceFromTowPointToSteeringPoint.IsValueInRange(100));
+  EXPECT_FALSE(Keys().PaverDistanceFromTowPointToSteeringPoint.IsValueInRange(100.01));
+  EXPECT_FALSE(Keys().PaverDistanceFromTowPointToSteeringPoint.IsValueInRange(-0.01));
+}
+
 // The up key drives a paver's elevation output up from its null point, a kerb-and-gutter grade
 // output down; the output's inversion turns both round, and the drive stays within its limits.
 TEST_F(ConfigMenuDialogsTest, TheDirectDriveKeysMoveFromTheNullPointWithinTheOutputsLimits) {
