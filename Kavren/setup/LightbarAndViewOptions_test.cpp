@@ -118,6 +118,49 @@ TEST_F(LightbarAndViewOptionsTest, ProfileViewEscAfterAPressAsksAndKeepsTheKey) 
   EXPECT_EQ(Changes(), (Pairs{{39, 0}}));
 }
 
+TEST_F(LightbarAndViewOptionsTest, CaptionsSelectedImagesAndEscAfterTwoPressesStillAsks) {
+  Keys().PlanViewEnableRotation.SetValue(1, nullptr);
+  Keys().PlanViewEnableAutoPan.SetValue(1, nullptr);
+  const auto caption = [] {
+    CString text;
+    Front<CViewOptionsDialog>()->GetWindowText(text);
+    return std::string(text);
+  };
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowPlanViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("open",
+          [&caption] {
+            EXPECT_EQ(caption(), "Plan View");
+            for (HTREEITEM item = Tree().GetRootItem(); item; item = Tree().GetNextSiblingItem(item)) {
+              int image = 0, selected = 0;
+              Tree().GetItemImage(item, image, selected);
+              EXPECT_EQ(selected, image + 1);
+            }
+            Tree().SelectItem(Tree().GetRootItem());
+            Press(0);
+            Press(0);
+            CModalScript::Key(VK_ESCAPE);
+          }),
+       BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
+  EXPECT_EQ(Keys().PlanViewEnableAutoPan.GetValue(), 1);
+  EXPECT_TRUE(Changes().empty());
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowProfileViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("profile", [&caption] {
+        EXPECT_EQ(caption(), "Configure Profile View");
+        Tree().SelectItem(Tree().GetRootItem());
+        EXPECT_EQ(Text(20274),
+                  "Tick this item to draw the profile view from right to left instead of from left to right.");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+}
+
 TEST_F(LightbarAndViewOptionsTest, Screens) {
   Run(
       [] {
