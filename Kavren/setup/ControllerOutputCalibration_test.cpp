@@ -116,6 +116,33 @@ class ControllerOutputTest : public CSetupDialogTest {
   int32_t m_nDriveAtEnd = 0;
 };
 
+TEST_F(ControllerOutputTest, EveryControllersKeysHaveTheirDefaultsAndLimits) {
+  for (int32_t index : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(index);
+    const kavren::CControllerOutputKeys& keys = CCalibrateControllerOutputs::KeysOf(index);
+    EXPECT_EQ(keys.NullPoint.GetDefault(), 0);
+    EXPECT_TRUE(keys.NullPoint.IsValueInRange(-50));
+    EXPECT_TRUE(keys.NullPoint.IsValueInRange(50));
+    EXPECT_FALSE(keys.NullPoint.IsValueInRange(-51));
+    EXPECT_FALSE(keys.NullPoint.IsValueInRange(51));
+    EXPECT_EQ(keys.MaxDrive.GetDefault(), 200);
+    EXPECT_EQ(keys.MinDrive.GetDefault(), -200);
+    EXPECT_EQ(keys.Gain.GetDefault(), 0.5);
+    EXPECT_TRUE(keys.Gain.IsValueInRange(1.0));
+    EXPECT_FALSE(keys.Gain.IsValueInRange(1.01));
+    EXPECT_FALSE(keys.Gain.IsValueInRange(-0.01));
+  }
+  const auto& offset = Keys().KerbFrontElevationSensorOffsetDistance;
+  EXPECT_EQ(offset.GetName(), "Machine.CurbMachine.Dimensions.FrontElevationSensorOffsetDistance");
+  EXPECT_EQ(offset.GetDefault(), 3.0);
+  EXPECT_TRUE(offset.IsValueInRange(20.0));
+  EXPECT_FALSE(offset.IsValueInRange(20.01));
+  EXPECT_FALSE(offset.IsValueInRange(-0.01));
+  EXPECT_EQ(CCalibrateControllerOutputs::KeysOf(3).NullPoint.GetName(),
+            "Machine.CurbMachine.Controllers.FrontGrade.NullPoint");
+  EXPECT_EQ(CCalibrateControllerOutputs::KeysOf(4).Gain.GetName(), "Machine.CurbMachine.Controllers.RearGrade.Gain");
+}
+
 TEST_F(ControllerOutputTest, SliderTables) {
   struct SNull {
     int key;
