@@ -46,6 +46,25 @@ TEST_F(LightbarAndViewOptionsTest, InvertTwiceRestoresTheKeyAndEitherCloseEndsTh
   }
 }
 
+TEST_F(LightbarAndViewOptionsTest, LightbarTextHiddenPicturesAndTheTwoKeys) {
+  Run(
+      [] {
+        CLightbarConnectionsDialog dialog;
+        return dialog.DoModal();
+      },
+      {Up("open", [] {
+        EXPECT_EQ(Text(362),
+                  "Connect your only lightbar. Press 'Set'. The lightbar should light up in the pattern shown. If the "
+                  "lights are inverted, press 'Invert'.");
+        for (int control : {317, 357, 319, 173, 174}) EXPECT_FALSE(Visible(control)) << control;
+        EXPECT_TRUE(Visible(948));
+        EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Invert");
+        for (int key : {0, 1, 4, 5}) EXPECT_EQ(CModalScript::SoftkeyCaption(key), "") << key;
+        CModalScript::Key(VK_ESCAPE);
+      })});
+  EXPECT_EQ(Events(), (Pairs{{11, 0}, {12, 0}}));
+}
+
 CTreeCtrl& Tree() { return Front<CViewOptionsDialog>()->GetOptions().GetTree(); }
 std::vector<std::pair<std::string, int>> Rows() {
   std::vector<std::pair<std::string, int>> rows;
