@@ -299,6 +299,34 @@ TEST_F(GPSSerialHandlerTest, SilentReceiverGetsTheBreakSequenceAndThePause) {
   EXPECT_EQ(Types(Sent(2)), (std::vector<BYTE>{H::kAppFile, H::kIdentRequest}));
 }
 
+// The two fixed APPFILE packets: before the ident request, and after a break that the receiver
+// answered (with the RcvrPortBaudRate code in it), which then settles for 2000 ms.
+TEST_F(GPSSerialHandlerTest, TheFixedAppFilesAndTheSettleAfterABreakAnswer) {
+  using H = CGPSSerialDeviceHandler;
+  const auto bytes = [](const CDataCollectorPacket& p) { return std::vector<BYTE>(p.m_abData, p.m_abData + p.m_bLength); };
+  Beat();
+  const auto first = Sent(2);
+  ASSERT_EQ(Types(first), (std::vector<BYTE>{H::kAppFile, H::kIdentRequest}));
+  EXPECT_EQ(bytes(first[0]), (std::vector<BYTE>{0, 0, 0, 3, 0, 1, 0, 7, 4, 0, 0, 0, 0}));
+  EXPECT_EQ(first[1].m_bLength, 0);
+  Beat(2000);
+  ASSERT_EQ(m_pHandler->GetState(), H::eBreakHeld);
+  Beat(500);
+  ASSERT_EQ(m_pHandler->GetState(), H::eWaitBreakResponse);
+  Deliver(Frame(H::kIdentResponse, kIdent));
+  Beat();
+  EXPECT_EQ(m_pHandler->GetState(), H::eSettle);
+  const auto after = Sent(1);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].m_bType, H::kAppFile);
+  const BYTE code = static_cast<BYTE>(m_settings.m_nBaudRateCode);
+  EXPECT_EQ(bytes(after[0]), (std::vector<BYTE>{0, 0, 0, 3, 0, 1, 0, 2, 6, 0, code, 0, 0, 0, 0, 7, 4, 0, 0, 0, 0}));
+  Beat(1999);
+  EXPECT_EQ(m_pHandler->GetState(), H::eSettle);
+  Beat(1);
+  EXPECT_NE(m_pHandler->GetState(), H::eSettle);
+}
+
 TEST_F(GPSSerialHandlerTest, IdentTextsThatCannotBeUsedRestart) {
   struct Case {
     const char* text;
