@@ -165,6 +165,19 @@ TEST(PaverBenchingText, EveryFailureHasAMessage) {
   }
 }
 
+TEST_F(PaverBenchingTest, BenchKeysHaveNoDefaultAndTheElevationItsRange) {
+  for (auto* key : {&Keys().PaverLeftBenchPointHeight, &Keys().PaverRightBenchPointHeight}) {
+    SCOPED_TRACE(key->GetName());
+    EXPECT_EQ(key->GetDefault(), 1e308);
+    EXPECT_TRUE(key->IsValueInRange(-2000));
+    EXPECT_TRUE(key->IsValueInRange(10000));
+    EXPECT_FALSE(key->IsValueInRange(-2000.01));
+    EXPECT_FALSE(key->IsValueInRange(10000.01));
+  }
+  EXPECT_EQ(Keys().PaverLeft3DBenchOffset.GetDefault(), 1e308);
+  EXPECT_EQ(Keys().PaverRight3DBenchOffset.GetDefault(), 1e308);
+}
+
 // The left side: the screed tip's elevation follows the solutions; without a solution younger
 // than 500 ms the bench is refused; failed benches keep the dialog open with their message, and
 // a good one closes it. The request carries the entered elevation in metres.
