@@ -96,11 +96,10 @@ TEST_F(BestGuidableElementsSearchTest, SearchesForAnUnknownLineStayAndAPointOffT
   const auto other = Line(1);
   Search(1, static_cast<int32_t>(first->GetLineID()), 2);
   Search(2, static_cast<int32_t>(other->GetLineID()), 2);
-  Search(3, 999999, 2);  // a line not in the table stays registered
+  Search(3, 999999, 2);                                                 // a line not in the table stays registered
   m_pSearch->ProcessMessage(std::make_shared<const CGuidableLine>(2));  // empty line of kind 2
-  EXPECT_EQ(m_pSearch->GetSearches(),
-            (std::set<CBestGuidableElementsSearchThread::CSearchKey>{
-                {2, static_cast<int32_t>(other->GetLineID()), 2}, {3, 999999, 2}}));
+  EXPECT_EQ(m_pSearch->GetSearches(), (std::set<CBestGuidableElementsSearchThread::CSearchKey>{
+                                          {2, static_cast<int32_t>(other->GetLineID()), 2}, {3, 999999, 2}}));
   m_pSearch->RunTurn();
   const auto results = Results();
   ASSERT_EQ(results.size(), 1u);

@@ -130,8 +130,8 @@ TEST(PavingSymbolsTest, SymbolConstantsAndSampleFigures) {
     int m_nFigures;
   };
   // Models 0, 3 and any other code draw the same outline; 1 and 2 their own.
-  for (const CSymbolCase& c : {CSymbolCase{0, 36}, CSymbolCase{3, 36}, CSymbolCase{9, 36}, CSymbolCase{1, 51},
-                               CSymbolCase{2, 49}}) {
+  for (const CSymbolCase& c :
+       {CSymbolCase{0, 36}, CSymbolCase{3, 36}, CSymbolCase{9, 36}, CSymbolCase{1, 51}, CSymbolCase{2, 49}}) {
     SCOPED_TRACE(c.m_nModel);
     const std::unique_ptr<CGenericSymbol> symbol = CreateKerbMachineSymbol(c.m_nModel);
     ASSERT_EQ(symbol->GetFigureCount(), c.m_nFigures);
@@ -142,14 +142,15 @@ TEST(PavingSymbolsTest, SymbolConstantsAndSampleFigures) {
     ExpectFigures(*symbol, {{c.m_nFigures - 1, 9, {200, 0, 200, 200, 0, 200, 0, 0}}});
   }
   const auto miller = CreateKerbMachineSymbol(2);
-  ExpectFigures(*miller, {{5, 1, {1100, -700, 1100, -600, 1400, -600, 1400, -700}},
-                          {9, 1, {1100, 100, 1100, 200, 1400, 200, 1400, 100}},
-                          {15, 1, {2600, -300, 2600, -200, 2900, -200, 2900, -300}},
-                          {31, 1, {1100, 600, 1100, 700, 1400, 700, 1400, 600}},
-                          {38, 1, {2512, 2615, 2200, 2200}},
-                          {40, 10, {1617, 2604, 2019, 2214, 1743, 2592}},
-                          {44, 10, {2200, -464, 2248, -416, 2248, -348, 2200, -300, 2132, -300, 2084, -348, 2084, -416,
-                                    2132, -464}}});
+  ExpectFigures(
+      *miller,
+      {{5, 1, {1100, -700, 1100, -600, 1400, -600, 1400, -700}},
+       {9, 1, {1100, 100, 1100, 200, 1400, 200, 1400, 100}},
+       {15, 1, {2600, -300, 2600, -200, 2900, -200, 2900, -300}},
+       {31, 1, {1100, 600, 1100, 700, 1400, 700, 1400, 600}},
+       {38, 1, {2512, 2615, 2200, 2200}},
+       {40, 10, {1617, 2604, 2019, 2214, 1743, 2592}},
+       {44, 10, {2200, -464, 2248, -416, 2248, -348, 2200, -300, 2132, -300, 2084, -348, 2084, -416, 2132, -464}}});
   const auto curber = CreateKerbMachineSymbol(0);
   ExpectFigures(*curber, {{11, 1, {1500, 4000, 1500, 4100, 1200, 4100, 1200, 4000}},
                           {16, 10, {1800, 300, 1800, 800, 1500, 800, 1300, 600, 1300, 300}},
@@ -174,8 +175,8 @@ TEST(PavingSymbolsTest, SymbolConstantsAndSampleFigures) {
   EXPECT_EQ(body.GetSize(), 3200);
   EXPECT_EQ(body.GetReferenceLength(), 4807);
   ExpectFigures(body, {{2, 10, {100, 0, 100, 2400, 0, 2500, 0, 0}},
-                       {13, 0, {300, 1000, 700, 1000, 1100, 1000, 1100, 1200, 900, 1200, 800, 1300, 800, 1500, 600,
-                                1500, 600, 1300, 500, 1200, 300, 1200}},
+                       {13, 0, {300,  1000, 700,  1000, 1100, 1000, 1100, 1200, 900,  1200, 800,
+                                1300, 800,  1500, 600,  1500, 600,  1300, 500,  1200, 300,  1200}},
                        {17, 18, {0, 2500, 0, 4600, -100, 4600, -100, 2400}},
                        {20, 18, {3300, 2400, 3200, 2500, 2200, 2500, 2200, 2400}}});
 }

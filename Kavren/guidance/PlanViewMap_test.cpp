@@ -258,9 +258,8 @@ TEST_F(PlanViewMapTest, SettingsMachinePointMarginsAndSelectionMethods) {
     store::CKeyID<double>* m_pKey;
     double m_dDefault, m_dMin, m_dMax;
   };
-  const CCase cases[] = {{&k.PlanViewAutoPanMargin, 0.1, 0, 1},
-                         {&k.PlanViewDefaultZoom, 15, 1, 100},
-                         {&k.PlanViewZoomMargin, 0.1, 0, 1}};
+  const CCase cases[] = {
+      {&k.PlanViewAutoPanMargin, 0.1, 0, 1}, {&k.PlanViewDefaultZoom, 15, 1, 100}, {&k.PlanViewZoomMargin, 0.1, 0, 1}};
   for (const CCase& c : cases) {
     SCOPED_TRACE(c.m_pKey->GetName());
     EXPECT_EQ(c.m_pKey->GetDefault(), c.m_dDefault);

@@ -23,7 +23,7 @@ TEST(DesignSelectionRulesTest, DesignKindsByExtensionAndWhichMachineListsThem) {
     int m_nKind, m_nMachine;
     bool m_bListed;
   };
-  const CListed listed[] = {{9, 0, true}, {6, 0, false}, {6, 1, true}, {9, 1, false},
+  const CListed listed[] = {{9, 0, true},  {6, 0, false}, {6, 1, true}, {9, 1, false},
                             {1, 0, false}, {6, 2, false}, {9, 2, false}};
   for (const CListed& c : listed)
     EXPECT_EQ(IsDesignKindListed(c.m_nKind, c.m_nMachine), c.m_bListed) << c.m_nKind << " " << c.m_nMachine;
@@ -72,12 +72,12 @@ TEST_F(AlignmentRowsTest, RowsRelativeNumbersAndThePreselectedRow) {
     int m_nRow;
   };
   const CCase cases[] = {
-      {1, 0, 0, false, 4},  // paver, nothing chosen: [None]
-      {0, 0, 0, false, 0},  // kerb machine, nothing chosen: [Plan Line]
-      {0, 1, 9, false, 3},  // by name: that alignment's row
-      {0, 1, 8, false, -1}, // by name, the alignment has gone: no row
-      {1, 2, 0, false, 0},  // by plan-view point: [Plan Line]
-      {1, 1, 9, true, 4},   // the stored choice ignored: as nothing chosen
+      {1, 0, 0, false, 4},   // paver, nothing chosen: [None]
+      {0, 0, 0, false, 0},   // kerb machine, nothing chosen: [Plan Line]
+      {0, 1, 9, false, 3},   // by name: that alignment's row
+      {0, 1, 8, false, -1},  // by name, the alignment has gone: no row
+      {1, 2, 0, false, 0},   // by plan-view point: [Plan Line]
+      {1, 1, 9, true, 4},    // the stored choice ignored: as nothing chosen
       {0, 2, 0, true, 0},
   };
   for (const CCase& c : cases) {

@@ -104,9 +104,9 @@ TEST_F(PaverDimensionsTest, DimensionKeysHaveTheirDefaultsAndRanges) {
   };
   std::vector<SCase> cases;
   for (auto* mast : {&Keys().PaverLeftMast, &Keys().PaverRightMast}) {
-    for (auto* key : {&mast->HeightOfStartingBlock, &mast->MastHeightFromGroundWithZeroExtension,
-                      &mast->MastCentreInToOuterEdgeOfTowArm, &mast->MastCentreBackToScreedTrailingEdge,
-                      &mast->MastExtension})
+    for (auto* key :
+         {&mast->HeightOfStartingBlock, &mast->MastHeightFromGroundWithZeroExtension,
+          &mast->MastCentreInToOuterEdgeOfTowArm, &mast->MastCentreBackToScreedTrailingEdge, &mast->MastExtension})
       cases.push_back({key, 1e308, 0, 100});
     cases.push_back({&mast->MastCentreInFromSidePlate, 1e308, -100, 100});
     cases.push_back({&mast->MastLeanInAtMeasureUp, 0, -M_PI / 4, M_PI / 4});

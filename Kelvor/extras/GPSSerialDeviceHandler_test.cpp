@@ -303,7 +303,9 @@ TEST_F(GPSSerialHandlerTest, SilentReceiverGetsTheBreakSequenceAndThePause) {
 // answered (with the RcvrPortBaudRate code in it), which then settles for 2000 ms.
 TEST_F(GPSSerialHandlerTest, TheFixedAppFilesAndTheSettleAfterABreakAnswer) {
   using H = CGPSSerialDeviceHandler;
-  const auto bytes = [](const CDataCollectorPacket& p) { return std::vector<BYTE>(p.m_abData, p.m_abData + p.m_bLength); };
+  const auto bytes = [](const CDataCollectorPacket& p) {
+    return std::vector<BYTE>(p.m_abData, p.m_abData + p.m_bLength);
+  };
   Beat();
   const auto first = Sent(2);
   ASSERT_EQ(Types(first), (std::vector<BYTE>{H::kAppFile, H::kIdentRequest}));
