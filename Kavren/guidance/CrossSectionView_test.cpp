@@ -31,6 +31,7 @@
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
 #include "settings/AppSettings.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace kavren {
 namespace {
@@ -198,28 +199,13 @@ TEST_F(CrossSectionViewTest, MarksSitOnTheBlackSectionOrOnTheRedOneAndNeedADirec
 
 TEST_F(CrossSectionViewTest, SettingsSymbolAndStateTexts) {
   CPavingKeys& k = GetPavingKeys();
-  struct CCase {
-    store::CKeyID<double>* m_pKey;
-    double m_dDefault, m_dMin, m_dMax;
-  };
-  const CCase cases[] = {{&k.CrossSectionViewVerticalScale, 2.0, 1.0, 10.0},
-                         {&k.CrossSectionViewAutoPanMargin, 0.05, 0, 1},
-                         {&k.CrossSectionViewDefaultZoom, 25.0, 1, 100},
-                         {&k.CrossSectionViewZoomMargin, 0.05, 0, 1},
-                         {&k.PaverScreedWidth, 1e308, 0, 500}};
-  for (const CCase& c : cases) {
-    SCOPED_TRACE(c.m_pKey->GetName());
-    EXPECT_EQ(c.m_pKey->GetDefault(), c.m_dDefault);
-    EXPECT_TRUE(c.m_pKey->IsValueInRange(c.m_dMin));
-    EXPECT_TRUE(c.m_pKey->IsValueInRange(c.m_dMax));
-    EXPECT_FALSE(c.m_pKey->IsValueInRange(c.m_dMin - 0.01));
-    EXPECT_FALSE(c.m_pKey->IsValueInRange(c.m_dMax + 0.01));
-  }
+  ExpectKeyDefaultAndRange(k.CrossSectionViewVerticalScale, 2.0, 1.0, 10.0, 0.01);
+  ExpectKeyDefaultAndRange(k.CrossSectionViewAutoPanMargin, 0.05, 0.0, 1.0, 0.01);
+  ExpectKeyDefaultAndRange(k.CrossSectionViewDefaultZoom, 25.0, 1.0, 100.0, 0.01);
+  ExpectKeyDefaultAndRange(k.CrossSectionViewZoomMargin, 0.05, 0.0, 1.0, 0.01);
+  ExpectKeyDefaultAndRange(k.PaverScreedWidth, 1e308, 0.0, 500.0, 0.01);
   EXPECT_FALSE(k.CrossSectionViewDisplayDesignPlaneApproximations.GetDefault());
-  EXPECT_EQ(k.PaverMastSelected.GetDefault(), 1);
-  EXPECT_TRUE(k.PaverMastSelected.IsValueInRange(3));
-  EXPECT_FALSE(k.PaverMastSelected.IsValueInRange(0));
-  EXPECT_FALSE(k.PaverMastSelected.IsValueInRange(4));
+  ExpectKeyDefaultAndRange(k.PaverMastSelected, 1, 1, 3, 1);
 
   const CAsphaltPaverCrossSection symbol;
   EXPECT_EQ(symbol.GetSize(), 5000);

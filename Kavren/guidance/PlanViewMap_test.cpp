@@ -32,6 +32,7 @@
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
 #include "settings/AppSettings.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace kavren {
 namespace {
@@ -254,20 +255,9 @@ TEST_F(PlanViewMapTest, SettingsMachinePointMarginsAndSelectionMethods) {
   CPavingKeys& k = GetPavingKeys();
   EXPECT_EQ(k.PlanViewEnableRotation.GetDefault(), 1);
   EXPECT_EQ(k.PlanViewEnableAutoPan.GetDefault(), 1);
-  struct CCase {
-    store::CKeyID<double>* m_pKey;
-    double m_dDefault, m_dMin, m_dMax;
-  };
-  const CCase cases[] = {
-      {&k.PlanViewAutoPanMargin, 0.1, 0, 1}, {&k.PlanViewDefaultZoom, 15, 1, 100}, {&k.PlanViewZoomMargin, 0.1, 0, 1}};
-  for (const CCase& c : cases) {
-    SCOPED_TRACE(c.m_pKey->GetName());
-    EXPECT_EQ(c.m_pKey->GetDefault(), c.m_dDefault);
-    EXPECT_TRUE(c.m_pKey->IsValueInRange(c.m_dMin));
-    EXPECT_TRUE(c.m_pKey->IsValueInRange(c.m_dMax));
-    EXPECT_FALSE(c.m_pKey->IsValueInRange(c.m_dMin - 0.01));
-    EXPECT_FALSE(c.m_pKey->IsValueInRange(c.m_dMax + 0.01));
-  }
+  ExpectKeyDefaultAndRange(k.PlanViewAutoPanMargin, 0.1, 0.0, 1.0, 0.01);
+  ExpectKeyDefaultAndRange(k.PlanViewDefaultZoom, 15.0, 1.0, 100.0, 0.01);
+  ExpectKeyDefaultAndRange(k.PlanViewZoomMargin, 0.1, 0.0, 1.0, 0.01);
 
   // The machine point: the paver's reference point 16, else the machine frame's origin.
   C3DSolution solution;

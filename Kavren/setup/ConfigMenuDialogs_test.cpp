@@ -21,6 +21,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "devices/framework/DeviceInfoResponse.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace setup::ConfigMenuDialogs {
 namespace {
@@ -114,10 +115,7 @@ TEST_F(ConfigMenuDialogsTest, EachListedControllerNamesItsOutputIndexAndTheDialo
   EXPECT_EQ(Keys().TamsoRadioNetworkID.GetDefault(), 1);
   EXPECT_TRUE(Keys().TamsoRadioNetworkID.IsValueInRange(255));
   EXPECT_FALSE(Keys().TamsoRadioNetworkID.IsValueInRange(0));
-  EXPECT_EQ(Keys().PaverDistanceFromTowPointToSteeringPoint.GetDefault(), 2.0);
-  EXPECT_TRUE(Keys().PaverDistanceFromTowPointToSteeringPoint.IsValueInRange(100));
-  EXPECT_FALSE(Keys().PaverDistanceFromTowPointToSteeringPoint.IsValueInRange(100.01));
-  EXPECT_FALSE(Keys().PaverDistanceFromTowPointToSteeringPoint.IsValueInRange(-0.01));
+  ExpectKeyDefaultAndRange(Keys().PaverDistanceFromTowPointToSteeringPoint, 2.0, 0.0, 100.0, 0.01);
 }
 
 // The up key drives a paver's elevation output up from its null point, a kerb-and-gutter grade

@@ -20,6 +20,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "host/mfc/Wnd.h"
 #include "host/user/UserHost.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace setup::CCalibrateControllerOutputs {
 namespace {
@@ -120,24 +121,14 @@ TEST_F(ControllerOutputTest, EveryControllersKeysHaveTheirDefaultsAndLimits) {
   for (int32_t index : {0, 1, 2, 3, 4}) {
     SCOPED_TRACE(index);
     const kavren::CControllerOutputKeys& keys = CCalibrateControllerOutputs::KeysOf(index);
-    EXPECT_EQ(keys.NullPoint.GetDefault(), 0);
-    EXPECT_TRUE(keys.NullPoint.IsValueInRange(-50));
-    EXPECT_TRUE(keys.NullPoint.IsValueInRange(50));
-    EXPECT_FALSE(keys.NullPoint.IsValueInRange(-51));
-    EXPECT_FALSE(keys.NullPoint.IsValueInRange(51));
+    ExpectKeyDefaultAndRange(keys.NullPoint, 0, -50, 50, 1);
     EXPECT_EQ(keys.MaxDrive.GetDefault(), 200);
     EXPECT_EQ(keys.MinDrive.GetDefault(), -200);
-    EXPECT_EQ(keys.Gain.GetDefault(), 0.5);
-    EXPECT_TRUE(keys.Gain.IsValueInRange(1.0));
-    EXPECT_FALSE(keys.Gain.IsValueInRange(1.01));
-    EXPECT_FALSE(keys.Gain.IsValueInRange(-0.01));
+    ExpectKeyDefaultAndRange(keys.Gain, 0.5, 0.0, 1.0, 0.01);
   }
   const auto& offset = Keys().KerbFrontElevationSensorOffsetDistance;
   EXPECT_EQ(offset.GetName(), "Machine.CurbMachine.Dimensions.FrontElevationSensorOffsetDistance");
-  EXPECT_EQ(offset.GetDefault(), 3.0);
-  EXPECT_TRUE(offset.IsValueInRange(20.0));
-  EXPECT_FALSE(offset.IsValueInRange(20.01));
-  EXPECT_FALSE(offset.IsValueInRange(-0.01));
+  ExpectKeyDefaultAndRange(offset, 3.0, 0.0, 20.0, 0.01);
   EXPECT_EQ(CCalibrateControllerOutputs::KeysOf(3).NullPoint.GetName(),
             "Machine.CurbMachine.Controllers.FrontGrade.NullPoint");
   EXPECT_EQ(CCalibrateControllerOutputs::KeysOf(4).Gain.GetName(), "Machine.CurbMachine.Controllers.RearGrade.Gain");

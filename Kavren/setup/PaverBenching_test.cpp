@@ -22,6 +22,7 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace kavren::setup {
 namespace {
@@ -166,14 +167,8 @@ TEST(PaverBenchingText, EveryFailureHasAMessage) {
 }
 
 TEST_F(PaverBenchingTest, BenchKeysHaveNoDefaultAndTheElevationItsRange) {
-  for (auto* key : {&Keys().PaverLeftBenchPointHeight, &Keys().PaverRightBenchPointHeight}) {
-    SCOPED_TRACE(key->GetName());
-    EXPECT_EQ(key->GetDefault(), 1e308);
-    EXPECT_TRUE(key->IsValueInRange(-2000));
-    EXPECT_TRUE(key->IsValueInRange(10000));
-    EXPECT_FALSE(key->IsValueInRange(-2000.01));
-    EXPECT_FALSE(key->IsValueInRange(10000.01));
-  }
+  for (auto* key : {&Keys().PaverLeftBenchPointHeight, &Keys().PaverRightBenchPointHeight})
+    ExpectKeyDefaultAndRange(*key, 1e308, -2000.0, 10000.0, 0.01);
   EXPECT_EQ(Keys().PaverLeft3DBenchOffset.GetDefault(), 1e308);
   EXPECT_EQ(Keys().PaverRight3DBenchOffset.GetDefault(), 1e308);
 }

@@ -15,6 +15,7 @@
 #include "SharedLib/ui/entries/WizardPage.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace kavren::setup {
 namespace {
@@ -98,35 +99,19 @@ class PaverDimensionsTest : public testing::CSetupDialogTest {
 };
 
 TEST_F(PaverDimensionsTest, DimensionKeysHaveTheirDefaultsAndRanges) {
-  struct SCase {
-    store::CKeyID<double>* key;
-    double def, min, max;
-  };
-  std::vector<SCase> cases;
   for (auto* mast : {&Keys().PaverLeftMast, &Keys().PaverRightMast}) {
     for (auto* key :
          {&mast->HeightOfStartingBlock, &mast->MastHeightFromGroundWithZeroExtension,
           &mast->MastCentreInToOuterEdgeOfTowArm, &mast->MastCentreBackToScreedTrailingEdge, &mast->MastExtension})
-      cases.push_back({key, 1e308, 0, 100});
-    cases.push_back({&mast->MastCentreInFromSidePlate, 1e308, -100, 100});
-    cases.push_back({&mast->MastLeanInAtMeasureUp, 0, -M_PI / 4, M_PI / 4});
-    cases.push_back({&mast->MastLeanBackAtMeasureUp, 0, -M_PI / 4, M_PI / 4});
+      ExpectKeyDefaultAndRange(*key, 1e308, 0.0, 100.0, 0.001);
+    ExpectKeyDefaultAndRange(mast->MastCentreInFromSidePlate, 1e308, -100.0, 100.0, 0.001);
+    ExpectKeyDefaultAndRange(mast->MastLeanInAtMeasureUp, 0.0, -M_PI / 4, M_PI / 4, 0.001);
+    ExpectKeyDefaultAndRange(mast->MastLeanBackAtMeasureUp, 0.0, -M_PI / 4, M_PI / 4, 0.001);
   }
-  cases.push_back({&Keys().PaverDistanceBetweenOuterEdgesOfTowArms, 1e308, 0, 100});
-  cases.push_back({&Keys().PaverDistanceFromScreedTipToTowPoint, 1e308, 0, 100});
-  cases.push_back({&Keys().PaverScreedWidth, 1e308, 0, 500});
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.key->GetName());
-    EXPECT_EQ(c.key->GetDefault(), c.def);
-    EXPECT_TRUE(c.key->IsValueInRange(c.min));
-    EXPECT_TRUE(c.key->IsValueInRange(c.max));
-    EXPECT_FALSE(c.key->IsValueInRange(c.min - 0.001));
-    EXPECT_FALSE(c.key->IsValueInRange(c.max + 0.001));
-  }
-  EXPECT_EQ(Keys().PaverMastHeightMeasureTo.GetDefault(), 1);
-  EXPECT_TRUE(Keys().PaverMastHeightMeasureTo.IsValueInRange(3));
-  EXPECT_FALSE(Keys().PaverMastHeightMeasureTo.IsValueInRange(4));
-  EXPECT_FALSE(Keys().PaverMastHeightMeasureTo.IsValueInRange(0));
+  ExpectKeyDefaultAndRange(Keys().PaverDistanceBetweenOuterEdgesOfTowArms, 1e308, 0.0, 100.0, 0.001);
+  ExpectKeyDefaultAndRange(Keys().PaverDistanceFromScreedTipToTowPoint, 1e308, 0.0, 100.0, 0.001);
+  ExpectKeyDefaultAndRange(Keys().PaverScreedWidth, 1e308, 0.0, 500.0, 0.001);
+  ExpectKeyDefaultAndRange(Keys().PaverMastHeightMeasureTo, 1, 1, 3, 1);
 }
 
 TEST_F(PaverDimensionsTest, TheListHoldsTheMastsOfTheMastPosition) {
