@@ -329,6 +329,47 @@ TEST_F(GPSSerialHandlerTest, TheFixedAppFilesAndTheSettleAfterABreakAnswer) {
   EXPECT_NE(m_pHandler->GetState(), H::eSettle);
 }
 
+// The static/kinematic and reset packets as the requests send them.
+TEST_F(GPSSerialHandlerTest, StaticKinematicAndResetPacketBytes) {
+  Connect();
+  Sent();
+  const auto bytes = [](const CDataCollectorPacket& p) {
+    return std::vector<BYTE>(p.m_abData, p.m_abData + p.m_bLength);
+  };
+  struct SCase {
+    LONG kind, argument;
+    BYTE type;
+    std::vector<BYTE> data;
+  };
+  const SCase cases[] = {
+      {1, 0, CGPSSerialDeviceHandler::kStaticKinematic, {1, 0}},
+      {1, 1, CGPSSerialDeviceHandler::kStaticKinematic, {2, 0}},
+      {31, 0, CGPSSerialDeviceHandler::kReset, {0xFF, 0, 'R', 'E', 'S', 'E', 'T'}},
+      {32, 0, CGPSSerialDeviceHandler::kReset, {0xFF, 3, 'R', 'E', 'S', 'E', 'T'}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.kind * 10 + c.argument);
+    const auto request = std::make_shared<const CRequest>(c.kind, c.argument, 10000);
+    PublishSharedRequest(request);
+    CDeviceHandlerTestBench::Serve(*m_pHandler);
+    request->GetTimeoutMessage()->Cancel();
+    const auto sent = Sent(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].m_bType, c.type);
+    EXPECT_EQ(sent[0].m_bStatus, 0);
+    EXPECT_EQ(bytes(sent[0]), c.data);
+    if (c.kind == 31 || c.kind == 32) {
+      EXPECT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eResetSent);
+    }
+    if (c.kind == 31) {
+      // The receiver's ACK ends the reset of kind 31 with the handler connected again.
+      Deliver(std::string(1, static_cast<char>(kPacketAck)));
+      Beat();
+      EXPECT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eConnected);
+    }
+  }
+}
+
 TEST_F(GPSSerialHandlerTest, IdentTextsThatCannotBeUsedRestart) {
   struct Case {
     const char* text;
