@@ -383,6 +383,39 @@ TEST_F(ProfileViewTest, OnlyTheMainLineIsTakenAndStatesMoveOnlyFromTheirNamedSta
   EXPECT_EQ(searches.Count(), 0u);
 }
 
+// The machine side-on, pitched 0.05 rad nose up at vertical scale 2 and 20 pixels a metre: its
+// first figure's corners worked from the drawing transform by hand.
+TEST_F(ProfileViewTest, TheMachineSymbolTurnsByTheApparentPitch) {
+  class CRecordingMachineArtist : public CProfileViewMachineArtist {
+   public:
+    CRecordingMachineArtist() : CProfileViewMachineArtist(nullptr, nullptr) {}
+    void DrawPolygon(CDC& dc, const CIntegerPoint* pixels, int count) override {
+      if (m_vecFirst.empty()) m_vecFirst.assign(pixels, pixels + count);
+      CProfileViewMachineArtist::DrawPolygon(dc, pixels, count);
+    }
+    std::vector<CIntegerPoint> m_vecFirst;
+  } artist;
+  auto solution = std::make_shared<C3DSolution>();
+  solution->m_frames.resize(1);
+  solution->m_frames[0].m_yAxis = {0, std::cos(0.05), std::sin(0.05)};
+  solution->m_points[0] = {0, 0, 101};
+  artist.SetSolution(solution);
+  artist.SetIntegerSpace(CIntegerSpace(0, 0));
+  CViewportTransform view;
+  view.SetScreenRect(RECT{0, 0, kWidth, kHeight});
+  view.SetUnitsPerPixel(kUnitsPerPixel);
+  view.SetOrigin({-kWidth / 2 * kUnitsPerPixel, 2020000 + kHeight / 2 * kUnitsPerPixel});
+  artist.SetView(view);
+  const CIntegerPoint r = view.IntegerToScreen({0, 2020000});
+  DrawHeadless(kWidth, kHeight, [&](CDC& dc) { artist.Draw(dc); });
+  ASSERT_EQ(artist.m_vecFirst.size(), 4u);
+  // (4000, -1000), (4000, 0), (0, 0), (0, -1000) land 20.40, 2.98 / 19.90, -1.99 / 0, 0 / 0.50, 4.98
+  // pixels from the reference point, each coordinate truncated toward zero.
+  ASSERT_EQ(r.x, 400);
+  ASSERT_EQ(r.y, 240);
+  EXPECT_EQ(artist.m_vecFirst, (std::vector<CIntegerPoint>{{420, 242}, {419, 238}, {400, 240}, {400, 244}}));
+}
+
 TEST_F(ProfileViewTest, ViewSettingsDefaultsAndLimits) {
   CPavingKeys& k = GetPavingKeys();
   EXPECT_EQ(k.ProfileViewReverseView.GetValue(), 0);
