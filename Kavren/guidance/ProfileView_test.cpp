@@ -156,15 +156,20 @@ class ProfileViewTest : public host::testing::CTempRootTest {
     artist.SetBestElement(result);
   }
 
-  // The design artist alone drawn on a view whose centre is 202 view metres high (elevation 101
-  // at scale 2) and 0 along the line.
-  void DrawArtist(CRecordingDesignArtist& artist, CDC& dc) {
+  // A view whose centre is 202 view metres high (elevation 101 at scale 2) and 0 along the line,
+  // given to an artist of the integer space at (0, 0).
+  static CViewportTransform PlaceOnCentredView(CNonThreadedArtist& artist) {
     artist.SetIntegerSpace(CIntegerSpace(0, 0));
     CViewportTransform view;
     view.SetScreenRect(RECT{0, 0, kWidth, kHeight});
     view.SetUnitsPerPixel(kUnitsPerPixel);
     view.SetOrigin({-kWidth / 2 * kUnitsPerPixel, 2020000 + kHeight / 2 * kUnitsPerPixel});
     artist.SetView(view);
+    return view;
+  }
+  // The design artist alone drawn on that view.
+  void DrawArtist(CRecordingDesignArtist& artist, CDC& dc) {
+    PlaceOnCentredView(artist);
     artist.Draw(dc);
   }
 
@@ -400,13 +405,7 @@ TEST_F(ProfileViewTest, TheMachineSymbolTurnsByTheApparentPitch) {
   solution->m_frames[0].m_yAxis = {0, std::cos(0.05), std::sin(0.05)};
   solution->m_points[0] = {0, 0, 101};
   artist.SetSolution(solution);
-  artist.SetIntegerSpace(CIntegerSpace(0, 0));
-  CViewportTransform view;
-  view.SetScreenRect(RECT{0, 0, kWidth, kHeight});
-  view.SetUnitsPerPixel(kUnitsPerPixel);
-  view.SetOrigin({-kWidth / 2 * kUnitsPerPixel, 2020000 + kHeight / 2 * kUnitsPerPixel});
-  artist.SetView(view);
-  const CIntegerPoint r = view.IntegerToScreen({0, 2020000});
+  const CIntegerPoint r = PlaceOnCentredView(artist).IntegerToScreen({0, 2020000});
   DrawHeadless(kWidth, kHeight, [&](CDC& dc) { artist.Draw(dc); });
   ASSERT_EQ(artist.m_vecFirst.size(), 4u);
   // (4000, -1000), (4000, 0), (0, 0), (0, -1000) land 20.40, 2.98 / 19.90, -1.99 / 0, 0 / 0.50, 4.98
