@@ -31,6 +31,7 @@
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
 #include "settings/AppSettings.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace kavren {
 namespace {
@@ -194,6 +195,95 @@ TEST_F(CrossSectionViewTest, MarksSitOnTheBlackSectionOrOnTheRedOneAndNeedADirec
     EXPECT_NEAR((mark.points[0].y + mark.points[1].y) / 2.0 / 10000, c.markElevation, 1e-3);
     EXPECT_NEAR((mark.points[0].y - mark.points[1].y) / 10000.0, 2 * 20 * 0.625, 1e-3);
   }
+}
+
+TEST_F(CrossSectionViewTest, SettingsSymbolAndStateTexts) {
+  CPavingKeys& k = GetPavingKeys();
+  ExpectKeyDefaultAndRange(k.CrossSectionViewVerticalScale, 2.0, 1.0, 10.0, 0.01);
+  ExpectKeyDefaultAndRange(k.CrossSectionViewAutoPanMargin, 0.05, 0.0, 1.0, 0.01);
+  ExpectKeyDefaultAndRange(k.CrossSectionViewDefaultZoom, 25.0, 1.0, 100.0, 0.01);
+  ExpectKeyDefaultAndRange(k.CrossSectionViewZoomMargin, 0.05, 0.0, 1.0, 0.01);
+  ExpectKeyDefaultAndRange(k.PaverScreedWidth, 1e308, 0.0, 500.0, 0.01);
+  EXPECT_FALSE(k.CrossSectionViewDisplayDesignPlaneApproximations.GetDefault());
+  ExpectKeyDefaultAndRange(k.PaverMastSelected, 1, 1, 3, 1);
+
+  const CAsphaltPaverCrossSection symbol;
+  EXPECT_EQ(symbol.GetSize(), 5000);
+  ASSERT_EQ(symbol.GetFigureCount(), 13);
+  const std::vector<std::vector<int>> points = {
+      {1000, 0, 1000, 400, 0, 400, 0, 0},           {300, 0, 300, 300, 0, 300, 0, 0},
+      {4000, 0, 4000, 500, 1000, 500, 1000, 0},     {5000, 0, 5000, 400, 4000, 400, 4000, 0},
+      {5000, 400, 5000, 800, 4900, 800, 4900, 400}, {100, 400, 100, 800, 0, 800, 0, 400},
+      {1700, 600, 1700, 656, 100, 656, 100, 600},   {4900, 600, 4896, 660, 3300, 660, 3300, 600},
+      {1200, 500, 1200, 600, 1100, 600, 1100, 500}, {3900, 500, 3900, 600, 3800, 600, 3800, 500},
+      {2000, 500, 2000, 700, 1700, 700, 1700, 500}, {3300, 500, 3300, 700, 3000, 700, 3000, 500},
+      {3000, 600, 3000, 700, 2000, 700, 2000, 600}};
+  for (int f = 0; f < 13; ++f) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(symbol.GetPointCount(f), 4);
+    EXPECT_EQ(std::vector<int>(symbol.GetPoints(f), symbol.GetPoints(f) + 8), points[static_cast<size_t>(f)]);
+    int pen = -1, fill = -1;
+    EXPECT_TRUE(symbol.GetColours(f, pen, fill));
+    EXPECT_EQ(pen, 0);
+    EXPECT_EQ(fill, f == 1 ? 9 : 0);
+    EXPECT_EQ(symbol.GetFigureName(f), f == 1 ? "focus_point" : "unamed_figure");
+  }
+
+  CTestCrossSectionView& view = Open();
+  EXPECT_EQ(view.GetThreadName(), "CrossSectionView");
+  EXPECT_EQ(view.GetThreadNumber(), 53u);
+  EXPECT_EQ(view.GetStatusText(5),
+            "Site limits exceeded!\nYour site is too large or your machine is not on site. Check your design and ZWJ "
+            "station coordinates.");
+  EXPECT_EQ(view.GetStatusText(0), "");
+  EXPECT_EQ(view.GetStatusText(4), "");
+}
+
+TEST_F(CrossSectionViewTest, TheMastPointAndTheDesignElevationAcrossTheSection) {
+  CTestCrossSectionView& view = Open();
+  CCrossSectionViewMachineArtist& machine = *view.GetMachineArtist();
+  auto solution = std::make_shared<C3DSolution>();
+  solution->m_points[4] = {0, 0, 100.5};
+  solution->m_points[6] = {0, 0, 99.0};
+  machine.SetSolution(solution);
+  struct CMast {
+    int m_nMast;
+    double m_dY;
+  };
+  for (const CMast& c : {CMast{1, 201.0}, CMast{2, 198.0}, CMast{3, 0.0}}) {
+    GetPavingKeys().PaverMastSelected.SetValue(c.m_nMast, nullptr);
+    double x = 1, y = 1;
+    machine.GetReferencePoint(x, y);
+    EXPECT_EQ(x, 0) << c.m_nMast;
+    EXPECT_DOUBLE_EQ(y, c.m_dY) << c.m_nMast;
+  }
+
+  // The fixture section: (-5 m, 100.0), (0, 100.1), (10 m, 100.2); vertical scale 2.
+  CCrossSectionViewDesignArtist& design = *view.GetDesignArtist();
+  {
+    CTraceCapture capture;
+    int32_t y = 0;
+    EXPECT_FALSE(design.DesignElevationAt(0, y)) << "no section";
+    EXPECT_TRUE(capture.Contains("Cross Section Design entities missing"));
+  }
+  design.SetSection(Section());
+  struct CCase {
+    int32_t m_nX;
+    int32_t m_nY;
+  };
+  const CCase black[] = {{0, 2002000},      {50000, 2003000},  {-50000, 2000000},
+                         {100000, 2004000}, {-70000, 2000000}, {120000, 2004000}};
+  for (const CCase& c : black) {
+    int32_t y = 0;
+    EXPECT_TRUE(design.DesignElevationAt(c.m_nX, y)) << c.m_nX;
+    EXPECT_EQ(y, c.m_nY) << c.m_nX;
+  }
+  // With a vertical offset the red section answers.
+  GetPavingKeys().VertOffset.SetValue(0.1, nullptr);
+  design.SetSection(Section());
+  int32_t y = 0;
+  EXPECT_TRUE(design.DesignElevationAt(0, y));
+  EXPECT_NEAR(y, 2004000, 1);  // 0.1 mm: the conversion of 2 x 100.2 m to integer units
 }
 
 TEST_F(CrossSectionViewTest, StatesNotificationOneAndTheOffDesignSection) {

@@ -123,6 +123,41 @@ TEST_F(DesignLoaderTest, ListsLineworkFilesButNotAvoidanceFiles) {
   EXPECT_EQ(ListLineworkFiles("\\Data\\Road"),
             (std::vector<std::string>{"\\Data\\Road\\kerbs.jxl", "\\Data\\Road\\marks.JXL"}));
   EXPECT_TRUE(ListLineworkFiles("\\Data\\Nothing").empty());
+  // Mixed case is an avoidance file too; a name ending in "avoid.jxl" without the dot is not.
+  WriteHost("Data/Mixed/a.Avoid.Jxl");
+  WriteHost("Data/Mixed/xavoid.jxl");
+  EXPECT_EQ(ListLineworkFiles("\\Data\\Mixed"), std::vector<std::string>{"\\Data\\Mixed\\xavoid.jxl"});
+}
+
+TEST_F(DesignLoaderTest, OnlyTheOperatorsChoiceResetsTheLineMethodAndEveryOffset) {
+  auto setOffsets = [] {
+    GetPavingKeys().HorzOffset.SetValue(0.5, nullptr);
+    GetPavingKeys().VertOffset.SetValue(0.1, nullptr);
+    GetPavingKeys().SlopeOffset.SetValue(0.01, nullptr);
+    GetPavingKeys().PitchOffset.SetValue(0.02, nullptr);
+    GetPavingKeys().SelectLineMethod.SetValue(static_cast<ESelectLineMethod>(1), nullptr);
+  };
+  setOffsets();
+  Request("", CLoadDesignMessage::eStartupReload, 0);
+  m_notifications.Last()->Reply(&m_notifications);
+  Reply(0);
+  m_notifications.Last()->Reply(&m_notifications);
+  Reply(1);
+  EXPECT_EQ(Changes(), (std::vector<std::pair<unsigned, unsigned>>{{6, 1}}));
+  EXPECT_EQ(GetPavingKeys().PitchOffset.GetValue(), 0.02) << "a start-up reload keeps the offsets";
+
+  m_changes.Clear();
+  Request("", CLoadDesignMessage::eOperatorChoice, 0);
+  m_notifications.Last()->Reply(&m_notifications);
+  Reply(0);
+  m_notifications.Last()->Reply(&m_notifications);
+  Reply(1);
+  EXPECT_EQ(Changes(), (std::vector<std::pair<unsigned, unsigned>>{{2, 0}, {18, 0}, {6, 1}}));
+  EXPECT_EQ(GetPavingKeys().HorzOffset.GetValue(), 0.0);
+  EXPECT_EQ(GetPavingKeys().VertOffset.GetValue(), 0.0);
+  EXPECT_EQ(GetPavingKeys().SlopeOffset.GetValue(), 0.0);
+  EXPECT_EQ(GetPavingKeys().PitchOffset.GetValue(), 0.0);
+  EXPECT_EQ(static_cast<int>(GetPavingKeys().SelectLineMethod.GetValue()), 0);
 }
 
 TEST_F(DesignLoaderTest, HandshakeThenPagedDesignWithItsLineworkAndMasterAlignment) {

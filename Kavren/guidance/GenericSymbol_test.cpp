@@ -107,6 +107,22 @@ TEST(GenericSymbolTest, SelectionDrawingAndTruncation) {
   EXPECT_EQ(hiding.m_vecBrushes, std::vector<int>{10});
 }
 
+TEST(GenericSymbolTest, AFillChangeReselectsAndTheTransformTurnsTheSymbol) {
+  const int corner[] = {0, 0, 10, 0, 0, 10};
+  const int* const points[] = {corner, corner, corner, corner};
+  const int counts[] = {3, 3, 3, 3};
+  const int fills[] = {7, 5, 5, 18};
+  CTableSymbol symbol(4, points, counts, fills, nullptr, 1, 1);
+  CRecordingArtist artist;
+  // A quarter turn: the symbol's x axis along screen +y, its y axis along screen +x.
+  DrawHeadless(40, 40, [&](CDC& dc) { artist.DrawSymbol(dc, symbol, 20, 20, 0, 1, -1, 0); });
+  EXPECT_EQ(artist.m_vecPens, (std::vector<int>{0, 0}));
+  EXPECT_EQ(artist.m_vecBrushes, (std::vector<int>{7, 5}));
+  ASSERT_EQ(artist.m_vecDrawn.size(), 4u);
+  EXPECT_EQ(artist.m_vecDrawn[0].m_points, (std::vector<CIntegerPoint>{{20, 20}, {20, 30}, {30, 20}}));
+  EXPECT_FALSE(artist.m_vecDrawn[3].m_bFilled);
+}
+
 TEST(GenericSymbolTest, PaverTurnedAndScaledMatchesTheReferencePicture) {
   constexpr int kSize = 120;
   host::testing::CScreenSizeForTest screenSize(kSize, kSize);

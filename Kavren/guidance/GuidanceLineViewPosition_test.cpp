@@ -7,6 +7,7 @@
 
 #include "Kavren/guidance/DesignLoaderThread.h"
 #include "Kavren/guidance/EntityStoreMessageOperations.h"
+#include "Kavren/guidance/GuidanceLineViewArtists.h"
 #include "Kavren/guidance/GuidanceLineViewPoints.h"
 #include "Kavren/guidance/testing/PavingDesigns.h"
 #include "Kavren/messages/GraphicalEntityStoreMessage.h"
@@ -16,6 +17,8 @@
 #include "NavigationEngineLib/entities/LineworkEntityFactory.h"
 #include "NavigationEngineLib/guidance/lines/GuidableElement.h"
 #include "NavigationEngineLib/guidance/lines/GuidableLine.h"
+#include "NavigationEngineLib/testing/HeadlessDrawing.h"
+#include "SharedLib/numeric/ViewportTransform.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "host/file/testing/TempRoot.h"
 #include "settings/AppSettings.h"
@@ -168,6 +171,76 @@ TEST_F(GuidanceLineViewPositionTest, PlayDoublesThenTurnsAndTheEndStopsIt) {
   GuidanceLineView::Play(position, 2);
   GuidanceLineView::Stop();
   EXPECT_EQ(GuidanceLineView::GetRunningPanner(), nullptr);
+}
+
+TEST_F(GuidanceLineViewPositionTest, PlayingBackwardTwiceDoublesBackwardAndPlayZeroStops) {
+  auto position = Position();
+  position->Move(50);
+  GuidanceLineView::Play(position, -0.5);
+  GuidanceLineView::Play(position, -0.5);
+  auto panner = GuidanceLineView::GetRunningPanner();
+  ASSERT_NE(panner, nullptr);
+  EXPECT_DOUBLE_EQ(panner->GetSpeed(), -1.0);
+  panner->OnTimeout();
+  EXPECT_NEAR(X(*position), 59.9, 0.001);
+  GuidanceLineView::Play(position, 0);
+  EXPECT_EQ(GuidanceLineView::GetRunningPanner(), nullptr);
+  EXPECT_TRUE(panner->IsCancelled());
+}
+
+// Records the brush and the polygons the points artist draws.
+class CRecordingPointsArtist : public CGuidanceLineViewPointsArtist {
+ public:
+  CRecordingPointsArtist() : CGuidanceLineViewPointsArtist(nullptr, nullptr) {}
+  void SelectBrush(CDC* dc, int colour) override {
+    m_nBrush = colour;
+    CGuidanceLineViewPointsArtist::SelectBrush(dc, colour);
+  }
+  void DrawPolygon(CDC& dc, const CIntegerPoint* pixels, int count) override {
+    m_vecDrawn.push_back({m_nBrush, std::vector<CIntegerPoint>(pixels, pixels + count)});
+    CGuidanceLineViewPointsArtist::DrawPolygon(dc, pixels, count);
+  }
+  int m_nBrush = -1;
+  std::vector<std::pair<int, std::vector<CIntegerPoint>>> m_vecDrawn;
+};
+
+TEST_F(GuidanceLineViewPositionTest, HighPointsBlueThenLowPointsRedAsDiamondsInsideTheView) {
+  const auto at = [&](double x, double y) { return m_space.WorldToInteger(kPlaneOriginE + x, kPlaneOriginN + y); };
+  auto draw = [&](double left, double right) {
+    CRecordingPointsArtist artist;
+    artist.SetIntegerSpace(m_space);
+    artist.SetPoints(m_pPoints);
+    CViewportTransform view;
+    view.SetScreenRect(RECT{0, 0, 400, 400});
+    view.FitRect(CIntegerRect::FromCorners(at(left, 30), at(right, 70)));
+    artist.SetView(view);
+    DrawHeadless(400, 400, [&](CDC& dc) { artist.Draw(dc); });
+    return std::make_pair(artist.m_vecDrawn, view);
+  };
+  const auto [drawn, view] = draw(0, 110);
+  ASSERT_EQ(drawn.size(), 2u);
+  const CIntegerPoint high = view.IntegerToScreen(at(40, 50));
+  const CIntegerPoint low = view.IntegerToScreen(at(70, 50));
+  EXPECT_EQ(drawn[0].first, 5);
+  EXPECT_EQ(drawn[1].first, 9);
+  for (const auto& [points, centre] : {std::make_pair(drawn[0].second, high), std::make_pair(drawn[1].second, low)}) {
+    ASSERT_EQ(points.size(), 4u);
+    int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    for (const CIntegerPoint& p : points) {
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+    }
+    EXPECT_EQ(minX, centre.x - 5);
+    EXPECT_EQ(maxX, centre.x + 5);
+    EXPECT_EQ(minY, centre.y - 5);
+    EXPECT_EQ(maxY, centre.y + 5);
+  }
+  // A view that ends before the low point draws the high point only.
+  const auto [partial, unused] = draw(0, 55);
+  ASSERT_EQ(partial.size(), 1u);
+  EXPECT_EQ(partial[0].first, 5);
 }
 
 }  // namespace

@@ -121,6 +121,44 @@ void ExpectPoint(const C3DCoord& actual, double x, double y, double z) {
   EXPECT_NEAR(actual.z, z, 1e-4);  // pages keep heights in 0.1 mm
 }
 
+TEST_F(KavrenNavigationProcessorTest, NothingBeforeAnEngineAndAnUnloadedOneSendsTheEmptyScheme) {
+  EXPECT_EQ(m_pProcessor->GetThreadName(), "KavrenNavigationProcessor");
+  EXPECT_EQ(m_pProcessor->GetThreadNumber(), 50u);
+  m_nScreen = 1;
+  Solve(Solution(0, 50, 50, 60, 50));
+  EXPECT_EQ(m_planes.Count(), 0u);
+  EXPECT_EQ(m_sections.Count(), 0u);
+
+  LoadPlane();
+  ASSERT_EQ(m_schemes.Count(), 1u);
+  EXPECT_NE(m_schemes.Last()->GetScheme(), nullptr);
+  auto unloaded = std::make_shared<CNavigationEngineMessage>();
+  m_pProcessor->ProcessMessage(std::shared_ptr<const CNavigationEngineMessage>(unloaded));
+  ASSERT_EQ(m_schemes.Count(), 2u);
+  EXPECT_EQ(m_schemes.Last()->GetScheme(), nullptr);
+  m_planes.Clear();
+  m_sections.Clear();
+  Solve(Solution(0, 50, 50, 60, 50));
+  EXPECT_EQ(m_planes.Count(), 0u);
+  EXPECT_EQ(m_sections.Count(), 0u);
+}
+
+TEST_F(KavrenNavigationProcessorTest, AThirdMastSelectionGivesNoPlanesAndAnEmptySection) {
+  LoadPlane();
+  GetPavingKeys().PaverMastSelected.SetValue(3, nullptr);
+  EXPECT_EQ(m_pProcessor->ComputePlanes(Solution(0, 50, 50, 60, 50)).m_nStatus, 4u);
+  m_nScreen = 1;
+  Solve(Solution(0, 50, 50, 60, 50));
+  EXPECT_EQ(m_planes.Count(), 0u);
+  ASSERT_EQ(m_sections.Count(), 1u);
+  EXPECT_TRUE(m_sections.Last()->m_bEmpty);
+  EXPECT_EQ(m_sections.Last()->m_nTimeStamp, 0u);
+  // The other screens build no section at all.
+  m_nScreen = 0;
+  Solve(Solution(0, 50, 50, 60, 50));
+  EXPECT_EQ(m_sections.Count(), 1u);
+}
+
 TEST_F(KavrenNavigationProcessorTest, PlanesOfBothMastsOnThePlaneDesign) {
   Solve(Solution(0, 100, 100, 110, 100));
   EXPECT_EQ(m_planes.Count(), 0u) << "no engine yet";

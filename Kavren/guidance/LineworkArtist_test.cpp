@@ -157,6 +157,35 @@ TEST_F(LineworkArtistTest, OffsetsDecideWhichLinesArePublished) {
   EXPECT_EQ(m_lines.Count(), 0u) << "no selection, nothing to rebuild";
 }
 
+TEST_F(LineworkArtistTest, OffsetsOfOneUnitBuildTheOffsetLineAndTheBackgroundKeepsTheSelection) {
+  LoadDesign();
+  struct CCase {
+    double m_dHorizontal, m_dVertical;
+  };
+  // 0.15 mm and 0.11 mm truncate to one 0.1 mm unit, not to none.
+  for (const CCase& c : {CCase{0.00015, 0}, CCase{-0.00015, 0}, CCase{0, 0.00011}}) {
+    SCOPED_TRACE(::testing::Message() << c.m_dHorizontal << " " << c.m_dVertical);
+    SetOffsets(c.m_dHorizontal, c.m_dVertical);
+    SelectAt(50, 51, true);
+    m_lines.Clear();
+    m_pArtist->HandleConfigurationChange(CLineworkArtist::kVerticalOffsetChange);
+    const auto lines = m_lines.All();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->GetLineKind(), CLineworkArtist::kMainLineKind);
+    EXPECT_EQ(lines[1]->GetLineKind(), CLineworkArtist::kOffsetLineKind);
+    EXPECT_FALSE(lines[1]->IsPlaceholder());
+    EXPECT_NE(m_pArtist->GetOffsetLine(), nullptr);
+  }
+  // New background linework (kind 1) leaves the design's selection as it is.
+  const CGuidableGraphicalEntityList* selected = m_pArtist->GetSelectedLine();
+  CPublishedMessages<CGraphicalEntityStoreMessage> stores;
+  m_pLoader->LoadRootLinework();
+  ASSERT_EQ(stores.Count(), 1u);
+  m_pArtist->HandleEntityStore(stores.Last());
+  EXPECT_EQ(m_pArtist->GetSelectedLine(), selected);
+  EXPECT_NE(m_pArtist->GetOffsetLine(), nullptr);
+}
+
 TEST_F(LineworkArtistTest, SelectionByPointByNameAndTheStartPoint) {
   LoadDesign();
   {

@@ -22,18 +22,21 @@ namespace {
 using CUIEvents = CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>>;
 
 // A grid of 100 m cells from (0, 0) keeping the 3 x 3 cells round the machine, whose storage
-// opens at once and whose pages read with the result the test gives a cell (0 by default).
+// opens with the result the test gives (at once by default) and whose pages read with the result
+// the test gives a cell (0 by default), or give no entry while the test says so.
 class CScriptedScheme : public CGriddedPagingScheme {
  public:
   CScriptedScheme() : CGriddedPagingScheme(0, 0, 100, "\\design.JXD", 3, nullptr) {}
   uint32_t GetEntryTag() const override { return 0; }
   int OpenStorage(bool) override {
-    m_bOpen = true;
-    return 0;
+    ++m_nOpens;
+    if (m_nOpenResult == 0) m_bOpen = true;
+    return m_nOpenResult;
   }
   void CloseStorage() override { m_bOpen = false; }
   bool IsStorageOpen() const override { return m_bOpen; }
   std::shared_ptr<CPagedEntry> CreateLoadEntry(const CPageKey& key, const std::atomic<bool>&, bool) override {
+    if (m_bNoEntry) return nullptr;
     auto entry = std::make_shared<CPagedEntry>(DescribeKey(key), GetId(), ePagedEntryLoad, key, 0);
     const auto it = m_mapResults.find({key.x, key.y});
     entry->m_nResult = it == m_mapResults.end() ? 0 : it->second;
@@ -46,6 +49,9 @@ class CScriptedScheme : public CGriddedPagingScheme {
   bool HasBoundary() const override { return true; }
 
   bool m_bOpen = false;
+  int m_nOpenResult = 0;
+  int m_nOpens = 0;
+  bool m_bNoEntry = false;
   std::map<std::pair<int, int>, uint32_t> m_mapResults;
 };
 
@@ -53,7 +59,10 @@ class PagingManagerTest : public ::testing::Test {
  protected:
   PagingManagerTest() {
     SPagingManagerServices services;
-    services.m_latestSolution = [this](DWORD) { return m_pSolution; };
+    services.m_latestSolution = [this](DWORD maximumAgeMs) {
+      EXPECT_EQ(maximumAgeMs, 500u);
+      return m_pSolution;
+    };
     services.m_dataFolderExists = [this] { return m_bCardIn; };
     m_pManager = std::make_unique<CPagingManager>(nullptr, std::move(services));
     m_pManager->ProcessMessage(std::make_shared<const CPagingSchemeMessage>(m_pScheme, 0));
@@ -176,6 +185,53 @@ TEST_F(PagingManagerTest, ReadErrorsAndTheCard) {
       EXPECT_EQ(events, (std::vector<std::pair<unsigned, unsigned>>{{61, c.m_nResult * 65536}}));
     else
       EXPECT_TRUE(events.empty());
+  }
+}
+
+TEST_F(PagingManagerTest, StorageNotOpenYetIsRetriedSilentlyAndAFailedOpenStopsPaging) {
+  EXPECT_EQ(m_pManager->GetThreadName(), "PagingManager");
+  EXPECT_EQ(m_pManager->GetThreadNumber(), 47u);
+  m_pScheme->m_nOpenResult = 2;  // not yet
+  MoveTo(150, 150);
+  m_pManager->RunCycle();
+  m_pManager->RunCycle();
+  EXPECT_EQ(m_entries.Count(), 0u);
+  EXPECT_TRUE(m_events.All().empty());
+  m_pScheme->m_nOpenResult = 0;
+  m_pScheme->m_bNoEntry = true;  // a read that gives nothing leaves the page to be read
+  m_pManager->RunCycle();
+  EXPECT_EQ(m_entries.Count(), 0u);
+  m_pScheme->m_bNoEntry = false;
+  m_pManager->RunCycle();
+  EXPECT_EQ(m_entries.Count(), 1u);
+
+  struct CCase {
+    const char* m_pszName;
+    int m_nOpen;
+    bool m_bCardIn;
+    std::vector<std::pair<unsigned, unsigned>> m_events;
+  };
+  const CCase cases[] = {
+      {"storage not found", 1, true, {{61, 1u * 65536}}},
+      {"storage failure with the card gone", 3, false, {}},
+      {"out of memory with the card gone", 5, false, {{61, 5u * 65536}}},
+  };
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_pszName);
+    m_events.Clear();
+    m_entries.Clear();
+    m_pScheme = std::make_shared<CScriptedScheme>();
+    m_pScheme->m_nOpenResult = c.m_nOpen;
+    m_bCardIn = c.m_bCardIn;
+    m_pManager->ProcessMessage(std::make_shared<const CPagingSchemeMessage>(m_pScheme, 0));
+    MoveTo(150, 150);
+    m_pManager->RunCycle();
+    EXPECT_EQ(EventsAndParams(m_events), c.m_events);
+    EXPECT_FALSE(m_pManager->GetChannel().HasScheme());
+    m_pScheme->m_nOpenResult = 0;
+    m_pManager->RunCycle();
+    EXPECT_EQ(m_pScheme->m_nOpens, 1) << "paging stays off until the next scheme";
+    EXPECT_EQ(m_entries.Count(), 0u);
   }
 }
 

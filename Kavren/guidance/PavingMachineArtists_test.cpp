@@ -104,6 +104,83 @@ class PavingMachineArtistsTest : public ::testing::Test {
 using CRecordingKerb = CRecording<CKerbAndGutterMachineArtist>;
 using CRecordingPaver = CRecording<CPaverArtist>;
 
+// A figure as the tables give it: fill colour and the points.
+struct CFigureRow {
+  int m_nFigure;
+  int m_nFill;
+  std::vector<int> m_points;
+};
+
+void ExpectFigures(const CGenericSymbol& symbol, const std::vector<CFigureRow>& rows) {
+  for (const CFigureRow& row : rows) {
+    SCOPED_TRACE(row.m_nFigure);
+    ASSERT_EQ(symbol.GetPointCount(row.m_nFigure) * 2, static_cast<int>(row.m_points.size()));
+    const int* points = symbol.GetPoints(row.m_nFigure);
+    EXPECT_EQ(std::vector<int>(points, points + row.m_points.size()), row.m_points);
+    int pen = -1, fill = -1;
+    EXPECT_EQ(symbol.GetColours(row.m_nFigure, pen, fill), row.m_nFill != 18);
+    EXPECT_EQ(pen, 0);
+    EXPECT_EQ(fill, row.m_nFill);
+  }
+}
+
+TEST(PavingSymbolsTest, SymbolConstantsAndSampleFigures) {
+  struct CSymbolCase {
+    int m_nModel;
+    int m_nFigures;
+  };
+  // Models 0, 3 and any other code draw the same outline; 1 and 2 their own.
+  for (const CSymbolCase& c :
+       {CSymbolCase{0, 36}, CSymbolCase{3, 36}, CSymbolCase{9, 36}, CSymbolCase{1, 51}, CSymbolCase{2, 49}}) {
+    SCOPED_TRACE(c.m_nModel);
+    const std::unique_ptr<CGenericSymbol> symbol = CreateKerbMachineSymbol(c.m_nModel);
+    ASSERT_EQ(symbol->GetFigureCount(), c.m_nFigures);
+    EXPECT_EQ(symbol->GetSize(), 1000);
+    EXPECT_EQ(symbol->GetReferenceLength(), 300);
+    for (int f = 0; f < c.m_nFigures; ++f) EXPECT_EQ(symbol->GetFigureName(f), "unamed_figure");
+    // The last figure: the red 200 mm square at the position point.
+    ExpectFigures(*symbol, {{c.m_nFigures - 1, 9, {200, 0, 200, 200, 0, 200, 0, 0}}});
+  }
+  const auto miller = CreateKerbMachineSymbol(2);
+  ExpectFigures(
+      *miller,
+      {{5, 1, {1100, -700, 1100, -600, 1400, -600, 1400, -700}},
+       {9, 1, {1100, 100, 1100, 200, 1400, 200, 1400, 100}},
+       {15, 1, {2600, -300, 2600, -200, 2900, -200, 2900, -300}},
+       {31, 1, {1100, 600, 1100, 700, 1400, 700, 1400, 600}},
+       {38, 1, {2512, 2615, 2200, 2200}},
+       {40, 10, {1617, 2604, 2019, 2214, 1743, 2592}},
+       {44, 10, {2200, -464, 2248, -416, 2248, -348, 2200, -300, 2132, -300, 2084, -348, 2084, -416, 2132, -464}}});
+  const auto curber = CreateKerbMachineSymbol(0);
+  ExpectFigures(*curber, {{11, 1, {1500, 4000, 1500, 4100, 1200, 4100, 1200, 4000}},
+                          {16, 10, {1800, 300, 1800, 800, 1500, 800, 1300, 600, 1300, 300}},
+                          {22, 1, {3000, 100, 3000, 200, 2700, 200, 2700, 100}},
+                          {28, 1, {1500, 100, 1500, 200, 1200, 200, 1200, 100}},
+                          {33, 10, {500, 1500, 3800, 4300, 3200, 4900, 100, 2100}}});
+  const auto gt = CreateKerbMachineSymbol(1);
+  ExpectFigures(*gt, {{11, 1, {900, 2000, 900, 2100, 700, 2100, 700, 2000}},
+                      {16, 1, {1300, -600, 1300, -500, 1100, -500, 1100, -600}},
+                      {22, 1, {3000, 2000, 3000, 2100, 2800, 2100, 2800, 2000}},
+                      {27, 10, {2900, 500, 2900, 0, 3100, 0, 3100, 1200, 2600, 1200, 2600, 500}},
+                      {46, 18, {1798, 3694, 1800, 3900}},
+                      {48, 18, {201, 1213}}});
+
+  const CPaverScreed screed;
+  ASSERT_EQ(screed.GetFigureCount(), 1);
+  EXPECT_EQ(screed.GetSize(), 5000);
+  EXPECT_EQ(screed.GetReferenceLength(), 800);
+  ExpectFigures(screed, {{0, 0, {0, 0, 5000, 0, 5000, 800, 0, 800}}});
+  const CPaverBody body;
+  ASSERT_EQ(body.GetFigureCount(), 21);
+  EXPECT_EQ(body.GetSize(), 3200);
+  EXPECT_EQ(body.GetReferenceLength(), 4807);
+  ExpectFigures(body, {{2, 10, {100, 0, 100, 2400, 0, 2500, 0, 0}},
+                       {13, 0, {300,  1000, 700,  1000, 1100, 1000, 1100, 1200, 900,  1200, 800,
+                                1300, 800,  1500, 600,  1500, 600,  1300, 500,  1200, 300,  1200}},
+                       {17, 18, {0, 2500, 0, 4600, -100, 4600, -100, 2400}},
+                       {20, 18, {3300, 2400, 3200, 2500, 2200, 2500, 2200, 2400}}});
+}
+
 TEST_F(PavingMachineArtistsTest, KerbModelsAndMouldSideMatchTheirPictures) {
   struct Case {
     int model;

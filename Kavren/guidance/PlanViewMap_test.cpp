@@ -32,6 +32,7 @@
 #include "host/testing/ScreenReference.h"
 #include "host/testing/ScreenSize.h"
 #include "settings/AppSettings.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace kavren {
 namespace {
@@ -248,6 +249,66 @@ TEST_F(PlanViewMapTest, SelectionModeMovesTheCrossHairAndDetachRestoresTheView) 
   EXPECT_EQ(restored.top, runScreen.top);
   EXPECT_EQ(restored.right, runScreen.right);
   EXPECT_EQ(restored.bottom, runScreen.bottom);
+}
+
+TEST_F(PlanViewMapTest, SettingsMachinePointMarginsAndSelectionMethods) {
+  CPavingKeys& k = GetPavingKeys();
+  EXPECT_EQ(k.PlanViewEnableRotation.GetDefault(), 1);
+  EXPECT_EQ(k.PlanViewEnableAutoPan.GetDefault(), 1);
+  ExpectKeyDefaultAndRange(k.PlanViewAutoPanMargin, 0.1, 0.0, 1.0, 0.01);
+  ExpectKeyDefaultAndRange(k.PlanViewDefaultZoom, 15.0, 1.0, 100.0, 0.01);
+  ExpectKeyDefaultAndRange(k.PlanViewZoomMargin, 0.1, 0.0, 1.0, 0.01);
+
+  // The machine point: the paver's reference point 16, else the machine frame's origin.
+  C3DSolution solution;
+  solution.m_points[16] = {3, 4, 5};
+  solution.m_frames.resize(1);
+  solution.m_frames[0].m_origin = {7, 8, 9};
+  double x = 0, y = 0;
+  CPlanViewMap::GetMachinePoint(&solution, ePaver, x, y);
+  EXPECT_EQ(x, 3);
+  EXPECT_EQ(y, 4);
+  CPlanViewMap::GetMachinePoint(&solution, eKerbAndGutterMachine, x, y);
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 8);
+  CPlanViewMap::GetMachinePoint(nullptr, ePaver, x, y);
+  EXPECT_EQ(x, 1e308);
+  EXPECT_EQ(y, 1e308);
+
+  k.PlanViewAutoPanMargin.SetValue(0.2, nullptr);
+  CTestPlanViewMap& map = Open();
+  EXPECT_EQ(map.GetThreadName(), "PlanViewMap");
+  EXPECT_EQ(map.GetThreadNumber(), 51u);
+  EXPECT_EQ(map.GetStatusText(0), "");
+  EXPECT_EQ(map.GetStatusText(3), "");
+  LoadDesign();
+  EXPECT_EQ(map.GetAutoPanMargin(), 0.2);
+  Screen(CPlanViewMap::eProfileInset);
+  EXPECT_EQ(map.GetAutoPanMargin(), 0.3);
+  EXPECT_TRUE(map.IsAutoPanAllowed()) << "the profile inset follows the machine whatever the setting";
+  Screen(0, false);
+  EXPECT_EQ(map.GetAutoPanMargin(), 0.2);
+
+  Event(CPlanViewMap::kSelectNamedAlignment, 1);
+  EXPECT_EQ(static_cast<int>(k.SelectLineMethod.GetValue()), 1);
+  EXPECT_EQ(k.SelectedNamedAlignment.GetValue(), 1);
+  Event(CPlanViewMap::kClearSelection);
+  EXPECT_EQ(static_cast<int>(k.SelectLineMethod.GetValue()), 0);
+  EXPECT_EQ(map.GetLineworkArtist()->GetSelectedLine(), nullptr);
+}
+
+TEST_F(PlanViewMapTest, AFastShutdownSavesTheExtentEvenWithoutAPosition) {
+  CTestPlanViewMap& map = Open(false);
+  LoadDesign();
+  map.LoadStoredExtent();
+  ASSERT_TRUE(map.HasNoStoredExtent());
+  map.SetView(CIntegerRect::FromCorners(At(90, 40), At(110, 60)));
+  map.OnFastSystemShutdown(GetCurrentTickCount());
+  const CIntegerRect view = map.GetRequestedView();
+  EXPECT_EQ(GetPavingKeys().PlanViewZoomExtentBottomRight.GetValue().x, view.left);
+  EXPECT_EQ(GetPavingKeys().PlanViewZoomExtentBottomRight.GetValue().y, view.bottom);
+  EXPECT_EQ(GetPavingKeys().PlanViewZoomExtentTopLeft.GetValue().x, view.right);
+  EXPECT_EQ(GetPavingKeys().PlanViewZoomExtentTopLeft.GetValue().y, view.top);
 }
 
 TEST_F(PlanViewMapTest, StoredExtentCases) {

@@ -12,6 +12,7 @@
 #include "Kavren/guidance/GuidanceLineViewPosition.h"
 #include "Kavren/guidance/LineworkArtist.h"
 #include "Kavren/guidance/testing/PavingDesigns.h"
+#include "Kavren/messages/BestElementSearch.h"
 #include "Kavren/messages/GraphicalEntityStoreMessage.h"
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/LoadDesignMessage.h"
@@ -155,15 +156,20 @@ class ProfileViewTest : public host::testing::CTempRootTest {
     artist.SetBestElement(result);
   }
 
-  // The design artist alone drawn on a view whose centre is 202 view metres high (elevation 101
-  // at scale 2) and 0 along the line.
-  void DrawArtist(CRecordingDesignArtist& artist, CDC& dc) {
+  // A view whose centre is 202 view metres high (elevation 101 at scale 2) and 0 along the line,
+  // given to an artist of the integer space at (0, 0).
+  static CViewportTransform PlaceOnCentredView(CNonThreadedArtist& artist) {
     artist.SetIntegerSpace(CIntegerSpace(0, 0));
     CViewportTransform view;
     view.SetScreenRect(RECT{0, 0, kWidth, kHeight});
     view.SetUnitsPerPixel(kUnitsPerPixel);
     view.SetOrigin({-kWidth / 2 * kUnitsPerPixel, 2020000 + kHeight / 2 * kUnitsPerPixel});
     artist.SetView(view);
+    return view;
+  }
+  // The design artist alone drawn on that view.
+  void DrawArtist(CRecordingDesignArtist& artist, CDC& dc) {
+    PlaceOnCentredView(artist);
     artist.Draw(dc);
   }
 
@@ -346,6 +352,124 @@ TEST_F(ProfileViewTest, StatesFollowTheLineTheSearchAndTheSite) {
   // An empty main line: no design.
   view.ProcessMessage(std::make_shared<const CGuidableLine>(0));
   EXPECT_EQ(view.GetStatusMode(), CProfileView::kStateNoDesign);
+}
+
+TEST_F(ProfileViewTest, OnlyTheMainLineIsTakenAndStatesMoveOnlyFromTheirNamedStates) {
+  CTestProfileView& view = Open();
+  CPublishedMessages<CBestElementSearch> searches;
+  EXPECT_EQ(view.GetStatusText(0), "");
+  EXPECT_EQ(view.GetStatusText(1), "");
+  // A search without element changes "no design" to nothing else.
+  view.ProcessMessage(std::make_shared<const CBestElementResult>(m_pLine, nullptr, m_pLine->GetLineID()));
+  EXPECT_EQ(view.GetStatusMode(), CProfileView::kStateNoDesign);
+
+  // A line of another kind changes the state but is not the artist's line.
+  auto offsetLine = std::make_shared<CGuidableLine>(1);
+  view.ProcessMessage(std::shared_ptr<const CGuidableLine>(offsetLine));
+  EXPECT_EQ(view.GetDesignArtist()->GetLine(), nullptr);
+  EXPECT_EQ(searches.Count(), 0u);
+
+  view.ProcessMessage(m_pLine);
+  ASSERT_EQ(view.GetDesignArtist()->GetLine(), m_pLine);
+  ASSERT_EQ(searches.Count(), 1u);
+  EXPECT_EQ(searches.Last()->m_nHandleID, static_cast<int32_t>(view.GetDesignArtist()->GetHandle()->GetID()));
+  EXPECT_EQ(searches.Last()->m_nLineID, static_cast<int32_t>(m_pLine->GetLineID()));
+  EXPECT_EQ(searches.Last()->m_nPointIndex, 2);
+
+  // Off design stays off design when a line comes; only a found element ends it.
+  view.ProcessMessage(std::make_shared<const CBestElementResult>(m_pLine, nullptr, m_pLine->GetLineID()));
+  ASSERT_EQ(view.GetStatusMode(), CProfileView::kStateOffDesign);
+  view.ProcessMessage(m_pLine);
+  EXPECT_EQ(view.GetStatusMode(), CProfileView::kStateOffDesign);
+
+  // An empty main line asks for no search.
+  searches.Clear();
+  view.ProcessMessage(std::make_shared<const CGuidableLine>(0));
+  EXPECT_EQ(searches.Count(), 0u);
+}
+
+// The machine side-on, pitched 0.05 rad nose up at vertical scale 2 and 20 pixels a metre: its
+// first figure's corners worked from the drawing transform by hand.
+TEST_F(ProfileViewTest, TheMachineSymbolTurnsByTheApparentPitch) {
+  class CRecordingMachineArtist : public CProfileViewMachineArtist {
+   public:
+    CRecordingMachineArtist() : CProfileViewMachineArtist(nullptr, nullptr) {}
+    void DrawPolygon(CDC& dc, const CIntegerPoint* pixels, int count) override {
+      if (m_vecFirst.empty()) m_vecFirst.assign(pixels, pixels + count);
+      CProfileViewMachineArtist::DrawPolygon(dc, pixels, count);
+    }
+    std::vector<CIntegerPoint> m_vecFirst;
+  } artist;
+  auto solution = std::make_shared<C3DSolution>();
+  solution->m_frames.resize(1);
+  solution->m_frames[0].m_yAxis = {0, std::cos(0.05), std::sin(0.05)};
+  solution->m_points[0] = {0, 0, 101};
+  artist.SetSolution(solution);
+  const CIntegerPoint r = PlaceOnCentredView(artist).IntegerToScreen({0, 2020000});
+  DrawHeadless(kWidth, kHeight, [&](CDC& dc) { artist.Draw(dc); });
+  ASSERT_EQ(artist.m_vecFirst.size(), 4u);
+  // (4000, -1000), (4000, 0), (0, 0), (0, -1000) land 20.40, 2.98 / 19.90, -1.99 / 0, 0 / 0.50, 4.98
+  // pixels from the reference point, each coordinate truncated toward zero.
+  ASSERT_EQ(r.x, 400);
+  ASSERT_EQ(r.y, 240);
+  EXPECT_EQ(artist.m_vecFirst, (std::vector<CIntegerPoint>{{420, 242}, {419, 238}, {400, 240}, {400, 244}}));
+}
+
+TEST_F(ProfileViewTest, ViewSettingsDefaultsAndLimits) {
+  CPavingKeys& k = GetPavingKeys();
+  EXPECT_EQ(k.ProfileViewReverseView.GetValue(), 0);
+  EXPECT_EQ(k.ProfileViewVerticalScale.GetValue(), 2.0);
+  EXPECT_EQ(k.ProfileViewAutoPanMargin.GetValue(), 0.05);
+  EXPECT_EQ(k.ProfileViewDefaultZoom.GetValue(), 25.0);
+  EXPECT_EQ(k.ProfileViewZoomMargin.GetValue(), 0.05);
+  struct CCase {
+    store::CKeyID<double>* m_pKey;
+    double m_dBelow, m_dAbove;
+  };
+  const CCase cases[] = {{&k.ProfileViewVerticalScale, 0.5, 10.5},
+                         {&k.ProfileViewAutoPanMargin, -0.1, 1.5},
+                         {&k.ProfileViewDefaultZoom, 0.5, 101},
+                         {&k.ProfileViewZoomMargin, -0.1, 1.5}};
+  for (const CCase& c : cases) {
+    SCOPED_TRACE(c.m_pKey->GetName());
+    c.m_pKey->SetValue(c.m_dBelow, nullptr);
+    EXPECT_NE(c.m_pKey->GetValue(), c.m_dBelow);
+    c.m_pKey->SetValue(c.m_dAbove, nullptr);
+    EXPECT_NE(c.m_pKey->GetValue(), c.m_dAbove);
+  }
+}
+
+TEST_F(ProfileViewTest, TheKerbMachineSideOnAndItsReferencePoint) {
+  const CKerbAndGutterProfile symbol;
+  EXPECT_EQ(symbol.GetSize(), 4000);
+  EXPECT_EQ(symbol.GetReferenceLength(), 300);
+  ASSERT_EQ(symbol.GetFigureCount(), 3);
+  const std::vector<std::vector<int>> points = {{4000, -1000, 4000, 0, 0, 0, 0, -1000},
+                                                {400, -400, 400, 0, 0, 0, 0, -400},
+                                                {4000, -100, 4000, 0, 400, 0, 400, -100}};
+  const int fills[] = {10, 9, 0};
+  for (int f = 0; f < 3; ++f) {
+    ASSERT_EQ(symbol.GetPointCount(f), 4);
+    EXPECT_EQ(std::vector<int>(symbol.GetPoints(f), symbol.GetPoints(f) + 8), points[f]) << f;
+    int pen = -1, fill = -1;
+    EXPECT_TRUE(symbol.GetColours(f, pen, fill));
+    EXPECT_EQ(pen, 0);
+    EXPECT_EQ(fill, fills[f]);
+    EXPECT_EQ(symbol.GetFigureName(f), "unamed_figure");
+  }
+
+  CTestProfileView& view = Open();
+  double x = 1, y = 1;
+  view.GetMachineArtist()->GetReferencePoint(x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0) << "no solution";
+  GetPavingKeys().ProfileViewVerticalScale.SetValue(3.0, nullptr);
+  auto solution = std::make_shared<C3DSolution>();
+  solution->m_points[0] = {East(10), North(50), 101.5};
+  view.GetMachineArtist()->SetSolution(solution);
+  view.GetMachineArtist()->GetReferencePoint(x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_DOUBLE_EQ(y, 304.5);
 }
 
 TEST_F(ProfileViewTest, AHeldF8ZoomsToExtentsAndItsReleaseDoesNotZoomOut) {

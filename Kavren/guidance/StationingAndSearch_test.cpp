@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,50 @@ TEST_F(GuidanceThreadsTest, SearchesAreEvaluatedOncePerPassUntilTheirLineIsRepla
   EXPECT_EQ(m_results.Count(), 0u);
 }
 
+TEST_F(GuidanceThreadsTest, SearchesRunInKeyOrderAndAPassWithoutKeysDoesNoWork) {
+  EXPECT_EQ(m_pSearch->GetThreadName(), "BestGuidableElementsSearchThread");
+  EXPECT_EQ(m_pSearch->GetThreadNumber(), 21u);
+  m_pSearch->RunTurn();
+  EXPECT_EQ(m_pSearch->GetPassCount(), 0) << "no searches, no work";
+  const auto line = Alignment(1);
+  const auto id = static_cast<int32_t>(line->GetLineID());
+  Search(7, id, 2);
+  Search(3, id, 2);
+  Search(3, id, 5);
+  m_pSearch->RunTurn();
+  EXPECT_EQ(m_pSearch->GetPassCount(), 1) << "a pass with keys did work, though the line has not come";
+  m_pSearch->ProcessMessage(line);
+  // Point 2 lies by the first leg, point 5 by the second.
+  m_pSolution = std::make_shared<const C3DSolution>(At(30, -4));
+  m_pSearch->RunTurn();
+  const auto keys =
+      m_results.Collect([](const CBestElementResult& r) { return std::make_pair(r.m_nFirstValue, r.m_nSecondValue); });
+  EXPECT_EQ(keys, (std::vector<std::pair<int32_t, int32_t>>{{3, 2}, {3, 5}, {7, 2}}));
+  const auto elements = m_results.Collect([](const CBestElementResult& r) { return r.m_pElement; });
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_NE(elements[0], elements[1]);
+}
+
+TEST_F(GuidanceThreadsTest, SearchesForAnUnknownLineStayAndAPointOffTheLineGivesNoElement) {
+  const auto first = Alignment(2);
+  const auto other = Alignment(1);
+  m_pSearch->ProcessMessage(first);
+  m_pSearch->ProcessMessage(other);
+  const auto otherID = static_cast<int32_t>(other->GetLineID());
+  Search(1, static_cast<int32_t>(first->GetLineID()), 2);
+  Search(2, otherID, 2);
+  Search(3, 999999, 2);  // a line not in the table stays registered
+  m_pSearch->ProcessMessage(std::make_shared<const CGuidableLine>(2));
+  EXPECT_EQ(m_pSearch->GetSearches(),
+            (std::set<CBestGuidableElementsSearchThread::CSearchKey>{{2, otherID, 2}, {3, 999999, 2}}));
+  // Outside the line's space: a result all the same, with no element.
+  m_pSolution = std::make_shared<const C3DSolution>(At(500000, 0));
+  m_pSearch->RunTurn();
+  ASSERT_EQ(m_results.Count(), 1u);
+  EXPECT_EQ(m_results.Last()->m_nFirstValue, 2);
+  EXPECT_EQ(m_results.Last()->m_pElement, nullptr);
+}
+
 TEST_F(GuidanceThreadsTest, KerbMachinesSearchAtTheMachineFrameOrigin) {
   const auto line = Alignment();
   const auto id = static_cast<int32_t>(line->GetLineID());
@@ -202,6 +247,26 @@ TEST_F(GuidanceThreadsTest, StationAndOffsetAlongTheMasterAlignment) {
   EXPECT_EQ(stations.All()[0], nullptr);
   stationing.ProcessMessage(std::make_shared<const C3DSolution>(At(30, -4)));
   EXPECT_EQ(stations.All().size(), 1u) << "nothing while there is no master alignment";
+}
+
+TEST_F(GuidanceThreadsTest, AResultForAnOlderMasterAlignmentLeavesTheHandleAlone) {
+  CStationingAndMAOffsetCalculatorThread stationing(nullptr);
+  EXPECT_EQ(stationing.GetThreadName(), "StationingAndMAOffsetCalculatorThread");
+  EXPECT_EQ(stationing.GetThreadNumber(), 49u);
+  const auto line = Alignment();
+  stationing.ProcessMessage(line);
+  const auto handle = stationing.GetHandle();
+  ASSERT_NE(handle, nullptr);
+  auto seed = std::make_shared<CBestElementResult>(line, line->GetHead(), line->GetLineID());
+  seed->m_nFirstValue = static_cast<int32_t>(handle->GetID());
+  stationing.ProcessMessage(std::shared_ptr<const CBestElementResult>(seed));
+  ASSERT_EQ(handle->GetCurrentElement(), line->GetHead());
+
+  // Same handle number, another line's identifier: an answer for a line that was replaced.
+  auto older = std::make_shared<CBestElementResult>(line, nullptr, line->GetLineID() + 100);
+  older->m_nFirstValue = static_cast<int32_t>(handle->GetID());
+  stationing.ProcessMessage(std::shared_ptr<const CBestElementResult>(older));
+  EXPECT_EQ(handle->GetCurrentElement(), line->GetHead());
 }
 
 }  // namespace

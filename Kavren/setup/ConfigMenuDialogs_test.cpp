@@ -21,6 +21,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "devices/framework/DeviceInfoResponse.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace setup::ConfigMenuDialogs {
 namespace {
@@ -90,6 +91,31 @@ TEST_F(ConfigMenuDialogsTest, TheControllerListFollowsTheMachineTypeAndModel) {
     for (const SControllerChoice& choice : ControllerChoices()) names.push_back(choice.m_nName);
     EXPECT_EQ(names, c.names) << c.type << "/" << c.model;
   }
+}
+
+TEST_F(ConfigMenuDialogsTest, EachListedControllerNamesItsOutputIndexAndTheDialogsKeysHaveTheirRanges) {
+  struct SCase {
+    int type, model;
+    std::vector<int> indices;
+  };
+  for (const SCase& c : {SCase{ePaver, 0, {5, 6, 2}}, SCase{eKerbAndGutterMachine, 0, {3, 4, 0, 2}},
+                         SCase{eKerbAndGutterMachine, 2, {3, 4, 0, 1, 2}}}) {
+    Keys().MachineType.SetValue(static_cast<kavren::EMachineType>(c.type), nullptr);
+    Keys().KerbMachineModel.SetValue(static_cast<kavren::EKerbGutterMachineModel>(c.model), nullptr);
+    std::vector<int> indices;
+    for (const SControllerChoice& choice : ControllerChoices()) indices.push_back(choice.m_nIndex);
+    EXPECT_EQ(indices, c.indices) << c.type << "/" << c.model;
+  }
+  EXPECT_EQ(CRadioSettingsRequest(31, 1).m_nReserved, 0u);
+
+  EXPECT_EQ(Keys().TamsoRadioChannel.GetDefault(), 31);
+  EXPECT_TRUE(Keys().TamsoRadioChannel.IsValueInRange(60));
+  EXPECT_FALSE(Keys().TamsoRadioChannel.IsValueInRange(30));
+  EXPECT_FALSE(Keys().TamsoRadioChannel.IsValueInRange(61));
+  EXPECT_EQ(Keys().TamsoRadioNetworkID.GetDefault(), 1);
+  EXPECT_TRUE(Keys().TamsoRadioNetworkID.IsValueInRange(255));
+  EXPECT_FALSE(Keys().TamsoRadioNetworkID.IsValueInRange(0));
+  ExpectKeyDefaultAndRange(Keys().PaverDistanceFromTowPointToSteeringPoint, 2.0, 0.0, 100.0, 0.01);
 }
 
 // The up key drives a paver's elevation output up from its null point, a kerb-and-gutter grade

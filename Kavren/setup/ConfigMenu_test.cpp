@@ -222,6 +222,54 @@ TEST_F(ConfigMenuTest, ADevToggleWritesItsKeyAndTheItemTurnsIntoItsOpposite) {
   EXPECT_FALSE(HasDeveloperAccess());
 }
 
+TEST_F(ConfigMenuTest, EveryDevSwitchNamesItsItemByItsValueAndTheCaptionsFollowThePage) {
+  SetManager(true);
+  Keys().MachineType.SetValue(kavren::ePaver, nullptr);
+  Keys().EnableDeveloperMenu.SetValue(2718081, nullptr);
+  Keys().VECOn.SetValue(1, nullptr);
+  Keys().PaverOutputDebugPositions.SetValue(1, nullptr);
+  Keys().PaverOutputScreedModelData.SetValue(1, nullptr);
+  Keys().PaverOutputVECData.SetValue(1, nullptr);
+  Keys().CurrentDesign.SetValue("\\Data\\Road\\road.JXD", nullptr);
+  RunMenu({Up("dev", [this] {
+    CTreeCtrl& tree = Front<M>()->GetTree();
+    EXPECT_EQ(std::string(tree.GetItemText(tree.GetRootItem())), "Select Design: Road");
+    const auto caption = [] {
+      CString text;
+      Front<M>()->GetWindowText(text);
+      return std::string(text);
+    };
+    EXPECT_EQ(caption(), "Setup Menu - Configuration");
+    Press(1);
+    EXPECT_EQ(caption(), "Setup Menu - Installation");
+    Press(5);
+    EXPECT_EQ(caption(), "Setup Menu - Diagnostics");
+    Press(2);
+    EXPECT_EQ(caption(), "Setup Menu - Dev");
+    EXPECT_EQ(TreeItems(), (std::vector<int>{210, 212, 218, 225, 232}));
+    // Each disabling item writes 0 and turns into its enabling one.
+    for (int item : {218, 225, 232}) {
+      Select(item);
+      CModalScript::Key(VK_RETURN);
+    }
+    EXPECT_EQ(Keys().PaverOutputDebugPositions.GetValue(), 0);
+    EXPECT_EQ(Keys().PaverOutputScreedModelData.GetValue(), 0);
+    EXPECT_EQ(Keys().PaverOutputVECData.GetValue(), 0);
+    EXPECT_EQ(TreeItems(), (std::vector<int>{210, 212, 216, 220, 230}));
+    Select(216);
+    CModalScript::Key(VK_RETURN);
+    EXPECT_EQ(Keys().PaverOutputDebugPositions.GetValue(), 1);
+    CModalScript::Key(VK_ESCAPE);
+  })});
+  // A design path without a backslash names no folder.
+  Keys().CurrentDesign.SetValue("road.JXD", nullptr);
+  RunMenu({Up("no folder", [] {
+    CTreeCtrl& tree = Front<M>()->GetTree();
+    EXPECT_EQ(std::string(tree.GetItemText(tree.GetRootItem())), "Select Design: ");
+    CModalScript::Key(VK_ESCAPE);
+  })});
+}
+
 TEST_F(ConfigMenuTest, AnInitialItemRunsAtOnceAndClosingAfterAChangeWritesTheSettingsFile) {
   Keys().MachineType.SetValue(kavren::ePaver, nullptr);
   int benched = 0;

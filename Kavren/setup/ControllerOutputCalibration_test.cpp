@@ -20,6 +20,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "host/mfc/Wnd.h"
 #include "host/user/UserHost.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace setup::CCalibrateControllerOutputs {
 namespace {
@@ -115,6 +116,23 @@ class ControllerOutputTest : public CSetupDialogTest {
   int m_nRecords = 0;
   int32_t m_nDriveAtEnd = 0;
 };
+
+TEST_F(ControllerOutputTest, EveryControllersKeysHaveTheirDefaultsAndLimits) {
+  for (int32_t index : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(index);
+    const kavren::CControllerOutputKeys& keys = CCalibrateControllerOutputs::KeysOf(index);
+    ExpectKeyDefaultAndRange(keys.NullPoint, 0, -50, 50, 1);
+    EXPECT_EQ(keys.MaxDrive.GetDefault(), 200);
+    EXPECT_EQ(keys.MinDrive.GetDefault(), -200);
+    ExpectKeyDefaultAndRange(keys.Gain, 0.5, 0.0, 1.0, 0.01);
+  }
+  const auto& offset = Keys().KerbFrontElevationSensorOffsetDistance;
+  EXPECT_EQ(offset.GetName(), "Machine.CurbMachine.Dimensions.FrontElevationSensorOffsetDistance");
+  ExpectKeyDefaultAndRange(offset, 3.0, 0.0, 20.0, 0.01);
+  EXPECT_EQ(CCalibrateControllerOutputs::KeysOf(3).NullPoint.GetName(),
+            "Machine.CurbMachine.Controllers.FrontGrade.NullPoint");
+  EXPECT_EQ(CCalibrateControllerOutputs::KeysOf(4).Gain.GetName(), "Machine.CurbMachine.Controllers.RearGrade.Gain");
+}
 
 TEST_F(ControllerOutputTest, SliderTables) {
   struct SNull {

@@ -187,5 +187,44 @@ TEST_F(GuidanceLineViewDialogTest, WithTheReverseViewTheRightArrowMovesTowardsTh
   })});
 }
 
+// The keys in order: Play backward, Play forward, Stop, Next Marker, Prev Marker.
+TEST_F(GuidanceLineViewDialogTest, TheFirstPlayGoesBackwardTheSecondForwardAndStopEnds) {
+  RunView({WithPosition([] {
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Play");
+    EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Next\nMarker");
+    ::setup::testing::Press(0);
+    ASSERT_NE(GetRunningPanner(), nullptr);
+    EXPECT_DOUBLE_EQ(GetRunningPanner()->GetSpeed(), -0.5);
+    ::setup::testing::Press(1);
+    EXPECT_DOUBLE_EQ(GetRunningPanner()->GetSpeed(), 0.5);
+    ::setup::testing::Press(1);
+    EXPECT_DOUBLE_EQ(GetRunningPanner()->GetSpeed(), 1.0);
+    ::setup::testing::Press(2);
+    EXPECT_EQ(GetRunningPanner(), nullptr);
+    // From the high point, Prev Marker finds nothing before it and stays; Next goes on to the low.
+    ::setup::testing::Press(3);
+    ASSERT_EQ(PositionX(), 40);
+    ::setup::testing::Press(3);
+    EXPECT_EQ(PositionX(), 70);
+    ::setup::testing::Press(4);
+    EXPECT_EQ(PositionX(), 40);
+    // The inset: 78 pixels square, 2 pixels in from the view's lower-left corner.
+    RECT view{}, inset{};
+    ::GetWindowRect(View()->GetView().m_hWnd, &view);
+    ::GetWindowRect(View()->GetInset().m_hWnd, &inset);
+    EXPECT_EQ(inset.right - inset.left, 78);
+    EXPECT_EQ(inset.bottom - inset.top, 78);
+    EXPECT_EQ(inset.left - view.left, 2);
+    CRect client;
+    View()->GetView().GetClientRect(&client);
+    POINT corner{inset.left, inset.top};
+    ::ScreenToClient(View()->GetView().m_hWnd, &corner);
+    EXPECT_EQ(corner.x, 2);
+    EXPECT_EQ(corner.y, client.Height() - 80);
+    CModalScript::Key(VK_ESCAPE);
+  })});
+}
+
 }  // namespace
 }  // namespace GuidanceLineView

@@ -46,6 +46,25 @@ TEST_F(LightbarAndViewOptionsTest, InvertTwiceRestoresTheKeyAndEitherCloseEndsTh
   }
 }
 
+TEST_F(LightbarAndViewOptionsTest, LightbarTextHiddenPicturesAndTheTwoKeys) {
+  Run(
+      [] {
+        CLightbarConnectionsDialog dialog;
+        return dialog.DoModal();
+      },
+      {Up("open", [] {
+        EXPECT_EQ(Text(362),
+                  "Connect your only lightbar. Press 'Set'. The lightbar should light up in the pattern shown. If the "
+                  "lights are inverted, press 'Invert'.");
+        for (int control : {317, 357, 319, 173, 174}) EXPECT_FALSE(Visible(control)) << control;
+        EXPECT_TRUE(Visible(948));
+        EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Invert");
+        for (int key : {0, 1, 4, 5}) EXPECT_EQ(CModalScript::SoftkeyCaption(key), "") << key;
+        CModalScript::Key(VK_ESCAPE);
+      })});
+  EXPECT_EQ(Events(), (Pairs{{11, 0}, {12, 0}}));
+}
+
 CTreeCtrl& Tree() { return Front<CViewOptionsDialog>()->GetOptions().GetTree(); }
 std::vector<std::pair<std::string, int>> Rows() {
   std::vector<std::pair<std::string, int>> rows;
@@ -116,6 +135,49 @@ TEST_F(LightbarAndViewOptionsTest, ProfileViewEscAfterAPressAsksAndKeepsTheKey) 
       })});
   EXPECT_EQ(Keys().ProfileViewReverseView.GetValue(), 1);
   EXPECT_EQ(Changes(), (Pairs{{39, 0}}));
+}
+
+TEST_F(LightbarAndViewOptionsTest, CaptionsSelectedImagesAndEscAfterTwoPressesStillAsks) {
+  Keys().PlanViewEnableRotation.SetValue(1, nullptr);
+  Keys().PlanViewEnableAutoPan.SetValue(1, nullptr);
+  const auto caption = [] {
+    CString text;
+    Front<CViewOptionsDialog>()->GetWindowText(text);
+    return std::string(text);
+  };
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowPlanViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("open",
+          [&caption] {
+            EXPECT_EQ(caption(), "Plan View");
+            for (HTREEITEM item = Tree().GetRootItem(); item; item = Tree().GetNextSiblingItem(item)) {
+              int image = 0, selected = 0;
+              Tree().GetItemImage(item, image, selected);
+              EXPECT_EQ(selected, image + 1);
+            }
+            Tree().SelectItem(Tree().GetRootItem());
+            Press(0);
+            Press(0);
+            CModalScript::Key(VK_ESCAPE);
+          }),
+       BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
+  EXPECT_EQ(Keys().PlanViewEnableAutoPan.GetValue(), 1);
+  EXPECT_TRUE(Changes().empty());
+  Run(
+      [] {
+        ConfigureViewDialogs::ShowProfileViewOptions();
+        return INT_PTR{0};
+      },
+      {Up("profile", [&caption] {
+        EXPECT_EQ(caption(), "Configure Profile View");
+        Tree().SelectItem(Tree().GetRootItem());
+        EXPECT_EQ(Text(20274),
+                  "Tick this item to draw the profile view from right to left instead of from left to right.");
+        CModalScript::Key(VK_ESCAPE);
+      })});
 }
 
 TEST_F(LightbarAndViewOptionsTest, Screens) {

@@ -233,6 +233,33 @@ TEST_F(MachineDimensionsTest, DeletingMoulds) {
   EXPECT_EQ(m_changes.Count(), 2u);
 }
 
+// Esc on the question keeps the mould; deleting a mould that is not the current one leaves the
+// current mould and the daily points alone and announces nothing.
+TEST_F(MachineDimensionsTest, DeletingAnotherMouldOrAnsweringEscKeepsTheCalibration) {
+  AddMolds({"A", "B"});
+  Keys().KerbCurrentMoldName.SetValue("A", nullptr);
+  Run({OnDialog("Machine Dimensions", Press(VK_RETURN, [] { Select("Mold Dimensions"); })),
+       OnDialog("Mold Dimensions",
+                [] {
+                  Select("A");
+                  Softkey(2)();
+                }),
+       Box("Are you sure you want to delete mold 'A'? You will need to perform calibration measurements again",
+           VK_ESCAPE),
+       OnDialog("Mold Dimensions",
+                [] {
+                  Select("B");
+                  Softkey(2)();
+                }),
+       Box("Are you sure you want to delete mold 'B'?"),
+       OnDialog("Mold Dimensions", Press(VK_ESCAPE, [] { EXPECT_EQ(ControlText(44), "A"); }))});
+  EXPECT_TRUE(Exists("A"));
+  EXPECT_FALSE(Exists("B"));
+  EXPECT_EQ(Keys().KerbCurrentMoldName.GetValue(), "A");
+  EXPECT_FALSE(DailyCleared());
+  EXPECT_EQ(m_changes.Count(), 0u);
+}
+
 // Choosing another mould with OK changes the machine's dimensions: change 1 has the measure-up
 // and the slope channel read the wet/dry mould now held by the working copy. Keeping the current
 // mould changes nothing.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,64 @@ constexpr char kModel[] = "Machine Settings - Machine Model";
 constexpr char kMoldSide[] = "Machine Settings - Mold Side";
 constexpr char kSideshift[] = "Machine Settings - Sideshift";
 constexpr char kFinished[] = "Machine Settings - Finished";
+
+TEST_F(MachineWizardTest, ValueTextsAndTheWorkingCopy) {
+  EXPECT_EQ(MachineTypeText(1), "Asphalt Paver");
+  EXPECT_EQ(MachineTypeText(0), "Curb & Gutter");
+  EXPECT_EQ(MachineTypeText(7), "Curb & Gutter");
+  // Four model texts, an unknown code reading as model 0.
+  EXPECT_EQ(MachineModelText(4), MachineModelText(0));
+  EXPECT_EQ((std::set<std::string>{MachineModelText(0), MachineModelText(1), MachineModelText(2), MachineModelText(3)})
+                .size(),
+            4u);
+  EXPECT_EQ(MoldSideText(true), "Left");
+  EXPECT_EQ(MoldSideText(false), "Right");
+  EXPECT_EQ(SideshiftText(true), "Yes");
+  EXPECT_EQ(SideshiftText(false), "No");
+  EXPECT_EQ(MastTypeText(1), "Manual Mast - English/Imperial");
+  EXPECT_EQ(MastTypeText(2), "Manual Mast - Metric");
+  EXPECT_EQ(MastTypeText(3), "Fixed");
+  EXPECT_EQ(MastTypeText(0), "Manual Mast - Metric");
+  EXPECT_EQ(MastPositionText(1), "Left");
+  EXPECT_EQ(MastPositionText(2), "Right");
+  EXPECT_EQ(MastPositionText(3), "Left and Right");
+  EXPECT_EQ(MastPositionText(9), "Left");
+  EXPECT_EQ(MachineControlInterfaceText(1), "Velmantic");
+  EXPECT_NE(MachineControlInterfaceText(2), MachineControlInterfaceText(1));
+  EXPECT_EQ(MachineControlInterfaceText(3), "Ostrem");
+  EXPECT_EQ(MachineControlInterfaceText(0), "Velmantic");
+
+  // A kerb machine of model 1 loads with a sideshift whatever the key says; the paver fields keep
+  // their start values.
+  StartAsKerbMachine(1);
+  Keys().KerbHasSideshift.SetValue(false, nullptr);
+  Keys().KerbMoldSide.SetValue(true, nullptr);
+  Keys().PaverMastType.SetValue(3, nullptr);
+  CMachineWizardSettings copy = CMachineWizardSettings::Load();
+  EXPECT_EQ(copy.m_nMachineType, 0);
+  EXPECT_EQ(copy.m_nModel, 1);
+  EXPECT_TRUE(copy.m_bSideshift);
+  EXPECT_TRUE(copy.m_bMoldSideLeft);
+  EXPECT_EQ(copy.m_nMastType, 2);
+  EXPECT_EQ(copy.m_nLightbarType, 0);
+
+  // A paver with its right mast only: the right mast is selected and its position written.
+  StartAsPaver();
+  copy = CMachineWizardSettings::Load();
+  EXPECT_FALSE(copy.m_bMoldSideLeft);
+  EXPECT_TRUE(copy.m_bSideshift);
+  copy.m_nMastPosition = 2;
+  copy.m_nRightMastPosition = 1;
+  copy.m_nMachineControl = 3;
+  Keys().PaverMastSelected.SetValue(1, nullptr);
+  copy.Commit();
+  EXPECT_EQ(Keys().PaverMastPosition.GetValue(), 2);
+  EXPECT_EQ(Keys().PaverMastSelected.GetValue(), 2);
+  EXPECT_EQ(Keys().PaverMastPositionRight.GetValue(), 1);
+  EXPECT_EQ(Keys().PaverMastPositionLeft.GetValue(), 2) << "the left mast's position is not written";
+  EXPECT_EQ(static_cast<int>(Keys().PaverMachineControlInterface.GetValue()), 3);
+  EXPECT_EQ(Keys().MachineName.GetValue(), "PAVER 1");
+}
 
 // From a paver to each kerb-and-gutter model: the pages the model asks for, what is written, and
 // the machine settings reset on the way (the current mould's working copy gone, the other

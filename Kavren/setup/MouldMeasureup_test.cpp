@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/testing/TraceCapture.h"
+
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -266,6 +268,26 @@ TEST_F(MouldMeasureupTest, MouldCheck) {
   EXPECT_FALSE(CheckMoldAgreement(C3DCoord{0, 0, 0}, C3DCoord{1.0051, 0, 0}, C3DCoord{0, 1, 0}));
   Keys().KerbCurrentMoldName.SetValue("", nullptr);
   EXPECT_FALSE(CheckMoldAgreement(C3DCoord{5, 5, 5}, C3DCoord{6, 5, 5}, C3DCoord{5, 6, 5}));
+}
+
+// With the installation failing (daily machine points never measured), the warning names the
+// mould too when that fails as well; each is logged.
+TEST_F(MouldMeasureupTest, AgreementWarnings) {
+  AddMolds({"A"});
+  CDailyMeasureup points;
+  points.m_body = points.m_front = points.m_rear = C3DCoord{1e308, 1e308, 1e308};
+  points.m_mold[0] = C3DCoord{5, 5, 5};
+  points.m_mold[1] = C3DCoord{6, 5, 5};
+  points.m_mold[2] = C3DCoord{5, 6, 5};
+  {
+    CTraceCapture capture;
+    EXPECT_EQ(DailyAgreementMessage(points), 415u);
+    EXPECT_TRUE(capture.Contains("Calibration measure up doesn't match installation measure up"));
+  }
+  points.m_mold[1] = C3DCoord{7, 5, 5};
+  CTraceCapture capture;
+  EXPECT_EQ(DailyAgreementMessage(points), 414u);
+  EXPECT_TRUE(capture.Contains("Calibration measure up doesn't match either installation or mold measure up"));
 }
 
 // "Calibrate" refuses without installation measurements, without moulds, and with the body

@@ -22,6 +22,7 @@
 #include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace kavren::setup {
 namespace {
@@ -163,6 +164,13 @@ TEST(PaverBenchingText, EveryFailureHasAMessage) {
     EXPECT_EQ(failure.m_nText, c.text) << c.result;
     EXPECT_EQ(failure.m_nWhatToDo, 20509u) << c.result;
   }
+}
+
+TEST_F(PaverBenchingTest, BenchKeysHaveNoDefaultAndTheElevationItsRange) {
+  for (auto* key : {&Keys().PaverLeftBenchPointHeight, &Keys().PaverRightBenchPointHeight})
+    ExpectKeyDefaultAndRange(*key, 1e308, -2000.0, 10000.0, 0.01);
+  EXPECT_EQ(Keys().PaverLeft3DBenchOffset.GetDefault(), 1e308);
+  EXPECT_EQ(Keys().PaverRight3DBenchOffset.GetDefault(), 1e308);
 }
 
 // The left side: the screed tip's elevation follows the solutions; without a solution younger

@@ -15,6 +15,7 @@
 #include "SharedLib/ui/entries/WizardPage.h"
 #include "SharedLib/ui/testing/InsideModalLoop.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/testing/KeyRangeExpectations.h"
 
 namespace kavren::setup {
 namespace {
@@ -96,6 +97,22 @@ class PaverDimensionsTest : public testing::CSetupDialogTest {
 
   CPublishedMessages<CConfigurationChange> m_changes;
 };
+
+TEST_F(PaverDimensionsTest, DimensionKeysHaveTheirDefaultsAndRanges) {
+  for (auto* mast : {&Keys().PaverLeftMast, &Keys().PaverRightMast}) {
+    for (auto* key :
+         {&mast->HeightOfStartingBlock, &mast->MastHeightFromGroundWithZeroExtension,
+          &mast->MastCentreInToOuterEdgeOfTowArm, &mast->MastCentreBackToScreedTrailingEdge, &mast->MastExtension})
+      ExpectKeyDefaultAndRange(*key, 1e308, 0.0, 100.0, 0.001);
+    ExpectKeyDefaultAndRange(mast->MastCentreInFromSidePlate, 1e308, -100.0, 100.0, 0.001);
+    ExpectKeyDefaultAndRange(mast->MastLeanInAtMeasureUp, 0.0, -M_PI / 4, M_PI / 4, 0.001);
+    ExpectKeyDefaultAndRange(mast->MastLeanBackAtMeasureUp, 0.0, -M_PI / 4, M_PI / 4, 0.001);
+  }
+  ExpectKeyDefaultAndRange(Keys().PaverDistanceBetweenOuterEdgesOfTowArms, 1e308, 0.0, 100.0, 0.001);
+  ExpectKeyDefaultAndRange(Keys().PaverDistanceFromScreedTipToTowPoint, 1e308, 0.0, 100.0, 0.001);
+  ExpectKeyDefaultAndRange(Keys().PaverScreedWidth, 1e308, 0.0, 500.0, 0.001);
+  ExpectKeyDefaultAndRange(Keys().PaverMastHeightMeasureTo, 1, 1, 3, 1);
+}
 
 TEST_F(PaverDimensionsTest, TheListHoldsTheMastsOfTheMastPosition) {
   struct Case {

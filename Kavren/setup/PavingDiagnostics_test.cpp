@@ -166,6 +166,29 @@ TEST_F(PavingDiagnosticsTest, RecheckPublishesOneRestartPer3500ms) {
         }}});
 }
 
+TEST_F(PavingDiagnosticsTest, EscEndsTheDiagnosticsWithOkAndDirectSteeringHasItsCaptionAndKey) {
+  EXPECT_EQ(Run(
+                [] {
+                  CDiagnosticsDialog dialog;
+                  return dialog.DoModal();
+                },
+                {Up("open", [] { CModalScript::Key(VK_ESCAPE); })}),
+            IDOK);
+  GrantDeveloperAccess(true);
+  Keys().MachineType.SetValue(kavren::eKerbAndGutterMachine, nullptr);
+  Run(
+      [] {
+        ShowDirectSteeringControl();
+        return INT_PTR{0};
+      },
+      {Up("open", [] {
+        EXPECT_EQ(Caption(), "Track Angles");
+        EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Update");
+        EXPECT_EQ(Text(27), "0");
+        CModalScript::Key(VK_ESCAPE);
+      })});
+}
+
 TEST_F(PavingDiagnosticsTest, DirectSteeringNeedsManagerModeAndDeveloperAccess) {
   for (bool manager : {false, true}) {
     GrantDeveloperAccess(manager);

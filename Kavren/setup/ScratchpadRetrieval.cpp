@@ -76,6 +76,8 @@ bool ReduceAll(const CScratchPad::CKavrenMeasureup& record, size_t count, const 
 
 bool ReduceObservation(const CScratchPad::CKavrenMeasureup::CObservation& observation,
                        const CInstrumentCorrections& corrections, C3DCoord* point) {
+  // The instrument records angles below one full turn; a raw angle at or past it comes from a
+  // damaged record, and a point made from it would be stored as the machine's dimensions.
   if (observation.m_uHorizontal >= kAngleUnitsPerTurn || observation.m_uZenith >= kAngleUnitsPerTurn) return false;
   CPolarMeasurement polar;
   polar.m_dHorizontal = 2 * kPi * observation.m_uHorizontal / kAngleUnitsPerTurn;

@@ -140,6 +140,36 @@ TEST_F(ScratchpadWriteTest, PlatformPointsAreWritten) {
   EXPECT_EQ(static_cast<unsigned>(m_changes.All()[0]->GetEvent()), 1u);
 }
 
+// Observation i of Ahead lies i + 1 m ahead: each point key takes its own observation.
+TEST_F(ScratchpadWriteTest, EveryPlatformAndMouldKeyTakesItsObservation) {
+  const CScratchpadOutcome platform =
+      EvaluatePlatform(MakeScratchpad({Environmental(0, 1), Measureup(K::eInstallation, Ahead(9))}).get(), true);
+  ASSERT_TRUE(platform.m_bWrite);
+  WritePlatformPoints(platform);
+  const std::pair<const store::CKeyID<C3DCoord>*, double> keys[] = {
+      {&Keys().KerbInstallationBodyPoint, 5},
+      {&Keys().KerbInstallationFrontMastTop, 1},
+      {&Keys().KerbInstallationFrontMastBottom, 2},
+      {&Keys().KerbInstallationFrontMastTarget, 6},
+      {&Keys().KerbInstallationRearMastMinSideshiftTop, 3},
+      {&Keys().KerbInstallationRearMastMinSideshiftBottom, 4},
+      {&Keys().KerbInstallationRearMastMinSideshiftTarget, 7},
+      {&Keys().KerbInstallationRearMastMaxSideshiftTop, 8},
+      {&Keys().KerbInstallationRearMastMaxSideshiftBottom, 9},
+  };
+  for (const auto& [key, metres] : keys) EXPECT_NEAR(key->GetValue().y, metres, 1e-9) << key->GetName();
+
+  const CScratchpadOutcome mould =
+      EvaluateMold(MakeScratchpad({Environmental(0, 1), Measureup(K::eMold, Ahead(5))}).get());
+  ASSERT_TRUE(mould.m_bWrite);
+  WriteMoldPoints("M3", mould);
+  CMold m3("M3");
+  m3.Initialise(Store());
+  EXPECT_NEAR(m3.Point2.GetValue().y, 2, 1e-9);
+  EXPECT_NEAR(m3.Point3.GetValue().y, 3, 1e-9);
+  EXPECT_NEAR(m3.BackPoint.GetValue().y, 4, 1e-9);
+}
+
 // A mould's points go to its record; the current mould's name gets a new revision, another
 // mould's fetch leaves the current name alone.
 TEST_F(ScratchpadWriteTest, MouldPointsAreWritten) {

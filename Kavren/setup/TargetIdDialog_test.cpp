@@ -77,6 +77,34 @@ TEST_F(TargetIdDialogTest, EqualIdsAreRefused) {
   EXPECT_EQ(Store().GetRevision(), revision + 1);
 }
 
+TEST_F(TargetIdDialogTest, KeyNamesLabelsAndTheRightMastOnly) {
+  EXPECT_STREQ(kFrontTargetIdKey, "Machine.Paver.CurbMachine.DeviceHandler.FrontNK255.TargetID");
+  EXPECT_STREQ(kRearTargetIdKey, "Machine.Paver.CurbMachine.DeviceHandler.RearNK255.TargetID");
+  EXPECT_STREQ(kLeftTargetIdKey, "Machine.Paver.ZWJ.DeviceHandler.LeftNK255.TargetID");
+  EXPECT_STREQ(kRightTargetIdKey, "Machine.Paver.ZWJ.DeviceHandler.RightNK255.TargetID");
+  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
+  Run({OnDialog([] {
+    EXPECT_EQ(ControlText(Page(), 100), "Front target ID:");
+    EXPECT_EQ(ControlText(Page(), 200), "Rear target ID:");
+    EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Default");
+    CModalScript::Key(VK_ESCAPE);
+  })});
+  // A paver with its right mast only: the left row hidden, and equal values are never compared.
+  Keys().MachineType.SetValue(ePaver, nullptr);
+  Keys().PaverMastPosition.SetValue(2, nullptr);
+  m_right.SetValue(10, nullptr);
+  Run({OnDialog([] {
+    EXPECT_EQ(ControlText(Page(), 200), "Right target ID:");
+    EXPECT_FALSE(Visible(97));
+    EXPECT_FALSE(Visible(100));
+    EXPECT_TRUE(Visible(198));
+    ::SetFocus(::GetDlgItem(Page(), 198));
+    CModalScript::Key(VK_DOWN);
+    CModalScript::Key(VK_RETURN);
+  })});
+  EXPECT_EQ(m_right.GetValue(), 9) << "equal to the hidden left ID, yet written";
+}
+
 // A one-mast paver compares nothing and hides the other mast's edit.
 TEST_F(TargetIdDialogTest, OneMastPaverNeverReportsEqualIds) {
   Keys().MachineType.SetValue(ePaver, nullptr);

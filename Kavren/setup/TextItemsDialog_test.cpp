@@ -70,6 +70,33 @@ class TextItemsDialogTest : public CSetupDialogTest {
   }
 };
 
+TEST_F(TextItemsDialogTest, ItemNamesByKind) {
+  const char* const names[] = {"Northing",
+                               "Easting",
+                               "Elevation",
+                               "Station",
+                               "MA Offset",
+                               "Orientation",
+                               "Mainfall",
+                               "Offline",
+                               "Cross Slope",
+                               "Speed",
+                               "Raise / Lower Front",
+                               "Raise / Lower Rear",
+                               "Raise / Lower Left",
+                               "Raise / Lower Right",
+                               "Design Elevation",
+                               "Design Slope",
+                               "Design Mainfall",
+                               "Front Steering",
+                               "ZWJ Distance",
+                               "AutoAdjust Offset",
+                               "2D Offset"};
+  for (int kind = 1; kind <= 21; ++kind) EXPECT_EQ(GetTextItemName(kind), names[kind - 1]) << kind;
+  EXPECT_EQ(GetTextItemName(0), "Unknown");
+  EXPECT_EQ(GetTextItemName(22), "Unknown");
+}
+
 TEST_F(TextItemsDialogTest, AFullScreenTakesNoMoreARemovedItemClosesUpAndOkWritesEveryScreen) {
   Keys().MachineType.SetValue(kavren::ePaver, nullptr);
   Store(kavren::eInfoPlanView, {1, 2, 3, 4, 5});

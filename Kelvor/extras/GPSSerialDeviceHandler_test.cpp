@@ -299,6 +299,77 @@ TEST_F(GPSSerialHandlerTest, SilentReceiverGetsTheBreakSequenceAndThePause) {
   EXPECT_EQ(Types(Sent(2)), (std::vector<BYTE>{H::kAppFile, H::kIdentRequest}));
 }
 
+// The two fixed APPFILE packets: before the ident request, and after a break that the receiver
+// answered (with the RcvrPortBaudRate code in it), which then settles for 2000 ms.
+TEST_F(GPSSerialHandlerTest, TheFixedAppFilesAndTheSettleAfterABreakAnswer) {
+  using H = CGPSSerialDeviceHandler;
+  const auto bytes = [](const CDataCollectorPacket& p) {
+    return std::vector<BYTE>(p.m_abData, p.m_abData + p.m_bLength);
+  };
+  Beat();
+  const auto first = Sent(2);
+  ASSERT_EQ(Types(first), (std::vector<BYTE>{H::kAppFile, H::kIdentRequest}));
+  EXPECT_EQ(bytes(first[0]), (std::vector<BYTE>{0, 0, 0, 3, 0, 1, 0, 7, 4, 0, 0, 0, 0}));
+  EXPECT_EQ(first[1].m_bLength, 0);
+  Beat(2000);
+  ASSERT_EQ(m_pHandler->GetState(), H::eBreakHeld);
+  Beat(500);
+  ASSERT_EQ(m_pHandler->GetState(), H::eWaitBreakResponse);
+  Deliver(Frame(H::kIdentResponse, kIdent));
+  Beat();
+  EXPECT_EQ(m_pHandler->GetState(), H::eSettle);
+  const auto after = Sent(1);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].m_bType, H::kAppFile);
+  const BYTE code = static_cast<BYTE>(m_settings.m_nBaudRateCode);
+  EXPECT_EQ(bytes(after[0]), (std::vector<BYTE>{0, 0, 0, 3, 0, 1, 0, 2, 6, 0, code, 0, 0, 0, 0, 7, 4, 0, 0, 0, 0}));
+  Beat(1999);
+  EXPECT_EQ(m_pHandler->GetState(), H::eSettle);
+  Beat(1);
+  EXPECT_NE(m_pHandler->GetState(), H::eSettle);
+}
+
+// The static/kinematic and reset packets as the requests send them.
+TEST_F(GPSSerialHandlerTest, StaticKinematicAndResetPacketBytes) {
+  Connect();
+  Sent();
+  const auto bytes = [](const CDataCollectorPacket& p) {
+    return std::vector<BYTE>(p.m_abData, p.m_abData + p.m_bLength);
+  };
+  struct SCase {
+    LONG kind, argument;
+    BYTE type;
+    std::vector<BYTE> data;
+  };
+  const SCase cases[] = {
+      {1, 0, CGPSSerialDeviceHandler::kStaticKinematic, {1, 0}},
+      {1, 1, CGPSSerialDeviceHandler::kStaticKinematic, {2, 0}},
+      {31, 0, CGPSSerialDeviceHandler::kReset, {0xFF, 0, 'R', 'E', 'S', 'E', 'T'}},
+      {32, 0, CGPSSerialDeviceHandler::kReset, {0xFF, 3, 'R', 'E', 'S', 'E', 'T'}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.kind * 10 + c.argument);
+    const auto request = std::make_shared<const CRequest>(c.kind, c.argument, 10000);
+    PublishSharedRequest(request);
+    CDeviceHandlerTestBench::Serve(*m_pHandler);
+    request->GetTimeoutMessage()->Cancel();
+    const auto sent = Sent(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].m_bType, c.type);
+    EXPECT_EQ(sent[0].m_bStatus, 0);
+    EXPECT_EQ(bytes(sent[0]), c.data);
+    if (c.kind == 31 || c.kind == 32) {
+      EXPECT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eResetSent);
+    }
+    if (c.kind == 31) {
+      // The receiver's ACK ends the reset of kind 31 with the handler connected again.
+      Deliver(std::string(1, static_cast<char>(kPacketAck)));
+      Beat();
+      EXPECT_EQ(m_pHandler->GetState(), CGPSSerialDeviceHandler::eConnected);
+    }
+  }
+}
+
 TEST_F(GPSSerialHandlerTest, IdentTextsThatCannotBeUsedRestart) {
   struct Case {
     const char* text;

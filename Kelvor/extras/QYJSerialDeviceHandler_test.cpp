@@ -281,6 +281,21 @@ TEST_F(QYJSerialHandlerTest, MeasurementPacketsByStatusAndEscaping) {
   EXPECT_EQ(m_pHandler->GetCompensatorState(), 3);
 }
 
+// The target from one measurement with the station's labels: 38 easting, 37 northing, 39
+// elevation, 3 instrument height. Expected values worked from the reduction formulas with
+// Hz 0.5 rad, V 1.4 rad and 50 m, no scale factor or prism constant.
+TEST_F(QYJSerialHandlerTest, TheTargetIsReducedFromTheStationAndTheMeasurement) {
+  Connect();
+  Deliver("37=2000\r\n38=1000\r\n39=100\r\n3=1.5" + kEnd);
+  m_positions.clear();
+  Measure(69, 500000, 1400000, 50000);
+  ASSERT_EQ(Valid().size(), 1u);
+  EXPECT_NEAR(Valid()[0].m_target.x, 1023.6225071444508, 1e-6);
+  EXPECT_NEAR(Valid()[0].m_target.y, 2043.240709283982, 1e-6);
+  EXPECT_NEAR(Valid()[0].m_target.z, 109.99940334830404, 1e-6);
+  EXPECT_EQ(m_pHandler->GetState(), eQYJStateTrackingOK) << "an instrument height: not the bench";
+}
+
 TEST_F(QYJSerialHandlerTest, SilentTrackingFallsBackToSearchAndEmptyPositions) {
   Connect();
   Measure(69, 1000000, 1570796, 10000);

@@ -128,6 +128,20 @@ TEST_F(ThreadPriorityDialogTest, OkStoresAndAnnouncesCancelDoesNeither) {
   EXPECT_EQ(Low(), 250);
 }
 
+TEST_F(ThreadPriorityDialogTest, CaptionLabelAndATrimmedNumber) {
+  Run({Up("open", [] {
+    CString caption, label;
+    Front()->GetWindowText(caption);
+    Front()->GetDlgItem(Dialog::kLabel)->GetWindowText(label);
+    EXPECT_EQ(std::string(caption), "Thread Priorities (PY455 only)");
+    EXPECT_EQ(std::string(label), "IO Manager");
+    Type(" 7 ");
+    CModalScript::Key(VK_RETURN);
+  })});
+  EXPECT_EQ(High(), 7);
+  EXPECT_EQ(m_changes.Take(), (std::vector<std::pair<int, unsigned>>{{43, 0}}));
+}
+
 TEST_F(ThreadPriorityDialogTest, OutOfRangeOrEmptyIsRefusedAndTheDialogStaysOpen) {
   for (const char* text : {"300", "256", ""}) {
     SCOPED_TRACE(text);
