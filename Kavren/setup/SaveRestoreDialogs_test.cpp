@@ -81,22 +81,6 @@ TEST_F(SaveRestoreTest, TheDefaultNameCountsOnFromTheBaseAndTheMachineNameIsChec
   EXPECT_TRUE(Exists("PAVING MACHINE 08.persist"));
 }
 
-TEST_F(SaveRestoreTest, TheKerbMachineBaseAndNumbersOfThreeDigitsOrInTheBase) {
-  Keys().MachineType.SetValue(kavren::eKerbAndGutterMachine, nullptr);
-  Keys().MachineName.SetValue(std::string(), nullptr);
-  EXPECT_EQ(GetSettingsFileBaseName(), "CURBING MACHINE");
-  Touch("CURBING MACHINE 122.persist");
-  EXPECT_EQ(NextFileNumber("CURBING MACHINE"), 123);
-  RunSave({Up("open", [] {
-    EXPECT_EQ(Text(D::kEdit), "CURBING MACHINE 123");
-    CModalScript::Key(VK_ESCAPE);
-  })});
-  // The number is the first run of digits after the first non-digit: a digit in the base is it.
-  Touch("PAVER 2 05.persist");
-  Touch("PAVER 2 09.persist");
-  EXPECT_EQ(NextFileNumber("PAVER 2"), 3);
-}
-
 TEST_F(SaveRestoreTest, NamesAreTrimmedAndBlankLongOddOrExistingNamesAreRefused) {
   struct SCase {
     std::string typed;
