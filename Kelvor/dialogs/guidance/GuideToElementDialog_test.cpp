@@ -8,13 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -414,37 +414,36 @@ TEST_F(GuideToElementDialogTest, Screen) {
   });
 }
 
-
 // Model 7: the 3D line row above the plan line, the auto-select row on top, the two-line static
 // that describes the row in hand and the caption of that model.
 TEST_F(GuideToElementDialogTest, ModelSevenOffersTheThreeDLineAndDescribesEachRow) {
   SetModel(7);
   KeepNamedAlignments();
   CCrossSectionSource source(Section({{{0, "CL"}}}));
-  EXPECT_EQ(Run([&] {
-              EXPECT_EQ(Rows(), (std::vector<std::string>{kAuto, "[3D Line]", kPlan, "0 \t:\tCL", "West", "East",
-                                                          kNone}));
-              EXPECT_EQ(Front()->GetCaption(), "Guide to Alignment");
-              EXPECT_EQ(Front()->GetStaticText(), "No horizontal guidance.") << "[None] is stored";
-              const struct {
-                const char* row;
-                const char* description;
-              } rows[] = {
-                  {"[3D Line]", "Graphically select a 3D line for horizontal and vertical guidance."},
-                  {kPlan, "Graphically select a line for horizontal guidance."},
-                  {"0 \t:\tCL", ""},
-                  {kNone, "No horizontal guidance."},
-              };
-              for (const auto& r : rows) {
-                SelectRow(r.row);
-                ::SendMessage(Front()->m_hWnd, WM_COMMAND, MAKEWPARAM(Dialog::kShortList, LBN_SELCHANGE),
-                              reinterpret_cast<LPARAM>(Front()->GetList().m_hWnd));
-                EXPECT_EQ(Front()->GetStaticText(), r.description) << r.row;
-              }
-              SelectRow(kNone);
-              CModalScript::Key(VK_ESCAPE);
-            }),
-            IDCANCEL);
+  EXPECT_EQ(
+      Run([&] {
+        EXPECT_EQ(Rows(), (std::vector<std::string>{kAuto, "[3D Line]", kPlan, "0 \t:\tCL", "West", "East", kNone}));
+        EXPECT_EQ(Front()->GetCaption(), "Guide to Alignment");
+        EXPECT_EQ(Front()->GetStaticText(), "No horizontal guidance.") << "[None] is stored";
+        const struct {
+          const char* row;
+          const char* description;
+        } rows[] = {
+            {"[3D Line]", "Graphically select a 3D line for horizontal and vertical guidance."},
+            {kPlan, "Graphically select a line for horizontal guidance."},
+            {"0 \t:\tCL", ""},
+            {kNone, "No horizontal guidance."},
+        };
+        for (const auto& r : rows) {
+          SelectRow(r.row);
+          ::SendMessage(Front()->m_hWnd, WM_COMMAND, MAKEWPARAM(Dialog::kShortList, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(Front()->GetList().m_hWnd));
+          EXPECT_EQ(Front()->GetStaticText(), r.description) << r.row;
+        }
+        SelectRow(kNone);
+        CModalScript::Key(VK_ESCAPE);
+      }),
+      IDCANCEL);
 }
 
 // The latest dynamic-lift offsets count only under 500 ms old; the named alignments need a
