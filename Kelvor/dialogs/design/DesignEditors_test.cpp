@@ -321,6 +321,28 @@ TEST_F(DesignEditorsTest, AnUntouchedSlopeDesignClosesWithoutAQuestionAndIsWritt
   EXPECT_NEAR(written->m_dRightGrade, std::tan(3 * kDegree), 1e-6);
 }
 
+// The point and the direction are shown to the edits' decimals; confirming the untouched design
+// keeps them as the file held them.
+TEST_F(DesignEditorsTest, AnUntouchedSlopeDesignKeepsItsPointAndDirectionInFull) {
+  WriteHost("Card/Ramp/ramp.YVQ",
+            "Quenrix Surface Design\r\nV01.00\r\nRamp\r\nDUAL SLOPE 1\r\n1000.12345\r\n"
+            "2000.98765\r\n50.43216\r\n90.12345\r\n2\r\n-1\r\n3\r\n");
+  CDesignSlopeDialog confirmed(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
+       [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(confirmed.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDOK);
+  ExpectDone(script);
+  const auto written = ReadYVQDesign("\\Card\\Ramp\\ramp.YVQ");
+  ASSERT_NE(written, nullptr);
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  EXPECT_NEAR(written->m_dOriginNorthing, 1000.12345, 1e-7);
+  EXPECT_NEAR(written->m_dOriginEasting, 2000.98765, 1e-7);
+  EXPECT_NEAR(written->m_dOriginElevation, 50.43216, 1e-7);
+  EXPECT_NEAR(written->m_dAzimuth, 90.12345 * kDegree, 1e-9);
+}
+
 TEST_F(DesignEditorsTest, SlopeDesignsRefuseEqualPointsAndTakeTheDirectionFromThePoints) {
   std::string created;
   CDesignSlopeDialog dialog(m_screen.GetWindow());
