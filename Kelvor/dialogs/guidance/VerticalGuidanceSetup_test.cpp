@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
@@ -411,6 +414,74 @@ TEST_F(VerticalGuidanceSetupTest, HereStaysBlankOnThe3DCrossSlopePage) {
               EXPECT_EQ(CModalScript::SoftkeyCaption(1), "");
               CModalScript::Key(VK_ESCAPE);
             })});
+}
+
+// Each method's page, its template and whether it offers "Change\nMethod" (methods 7 to 11 by
+// the page option); above 19 there is no page (the stored method cannot leave 0 to 19).
+TEST_F(VerticalGuidanceSetupTest, EachMethodHasItsPageAndTemplate) {
+  const struct {
+    int method;
+    UINT templateId;
+    int offers;  // 1 yes, 2 by the page option
+  } cases[] = {{0, 1068, 1},  {1, 1069, 1},  {2, 1070, 1},  {3, 1072, 1},  {4, 1071, 1},  {5, 1073, 1},  {6, 1074, 1},
+               {7, 1075, 2},  {8, 1076, 2},  {9, 1077, 2},  {10, 1078, 2}, {11, 1079, 2}, {12, 1079, 1}, {13, 1079, 1},
+               {14, 1079, 1}, {15, 1079, 1}, {16, 1079, 1}, {17, 1079, 1}, {18, 1079, 1}, {19, 1079, 1}};
+  for (bool option : {true, false}) {
+    m_setup.Init(option);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.method) + (option ? " with option" : " without"));
+      m_setup.GetEdited().m_nMethod = c.method;
+      std::unique_ptr<CVGS_BaseDialog> page(m_setup.CreatePage(c.method));
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->GetTemplateID(), c.templateId);
+      EXPECT_EQ(page->OffersChangeMethod(), c.offers == 1 || option);
+    }
+    EXPECT_EQ(std::unique_ptr<CVGS_BaseDialog>(m_setup.CreatePage(20)), nullptr);
+  }
+}
+
+// OK on a page while terrain recording runs in mode 5 stops the recording and tells the device
+// handlers the compaction target.
+TEST_F(VerticalGuidanceSetupTest, OkStopsModeFiveTerrainRecordingAndAnnouncesTheTarget) {
+  using CDeviceChange = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
+  CPublishedMessages<CDeviceChange> deviceChanges;
+  Store(WithMethod(0, G, G));
+  WriteByte(ESection::eCoverage, regid::Coverage::TerrainRecordingMode, 5, eLogNever);
+  WriteUShort(ESection::eCoverage, regid::Coverage::CoverageTargetKZQ, 720, eLogNever);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "recording" : "not recording");
+    WriteBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus, on, eLogNever);
+    deviceChanges.Clear();
+    m_setup.Init(true);
+    EXPECT_EQ(
+        RunScript([&] { return m_setup.Run(); }, {Up<CVGS_BaseDialog>("page", [] { CModalScript::Key(VK_RETURN); })}),
+        IDOK);
+    EXPECT_FALSE(ReadBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus));
+    const auto published = deviceChanges.All();
+    if (on) {
+      ASSERT_EQ(published.size(), 1u);
+      EXPECT_EQ(static_cast<int>(published[0]->GetEvent()), 1);
+      EXPECT_EQ(published[0]->GetParam(), 720u);
+    } else {
+      EXPECT_TRUE(published.empty());
+    }
+  }
+}
+
+// The method dialog left with the same triple, or with Esc, changes nothing.
+TEST_F(VerticalGuidanceSetupTest, ChangeMethodWithoutAChangeAnswersFalse) {
+  Store(WithMethod(3, G, G));
+  EXPECT_FALSE(ChangeMethodTo(3));
+  bool changed = true;
+  m_setup.Init(true);
+  RunScript(
+      [&] {
+        changed = m_setup.ChangeMethod();
+        return IDOK;
+      },
+      {Up<CVerticalGuidanceMethodDialog>("method dialog", [] { CModalScript::Key(VK_ESCAPE); })});
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(Stored().m_nMethod, 3);
 }
 
 TEST_F(VerticalGuidanceSetupTest, Screens) {
