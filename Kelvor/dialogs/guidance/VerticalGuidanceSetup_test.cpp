@@ -30,7 +30,9 @@
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/AppSettings.h"
 #include "settings/DeviceSet.h"
+#include "settings/KeyID.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 
@@ -277,6 +279,68 @@ TEST_F(VerticalGuidanceSetupTest, TargetSlopeScreenAndEscWithAndWithoutEdits) {
             IDCANCEL);
 }
 
+// The target's keys in percent of slope: +0.1 % and -0.1 % keep the target's side (-0.1 % crosses
+// level from below 0.1 %, and leaves level alone), the direction key negates, "Level" is 0.
+TEST_F(VerticalGuidanceSetupTest, TheTargetKeysStepInTenthsOfAPercent) {
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 24;
+  m_machine.m_nMastSensorType = 0;
+  const struct {
+    double stored;  // slope ratio
+    UINT key;
+    double want;
+  } cases[] = {
+      {0.0005, VK_F5, -0.0005}, {0.0, VK_F5, 0.0},    {0.0, VK_F4, 0.001}, {-0.005, VK_F4, -0.006},
+      {-0.005, VK_F5, -0.004},  {0.02, VK_F3, -0.02}, {0.02, VK_F6, 0.0},  {0.015, VK_F4, 0.016},
+  };
+  store::CKeyID<int> units;
+  ASSERT_TRUE(units.Find(store::GetAppSettings(), "Display.Units.Crossfall"));
+  units.SetValue(2, nullptr);  // percent with two decimals
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " key " + std::to_string(c.key - VK_F1 + 1));
+    CVGS_Values values = WithMethod(7, S, N);
+    values.m_dTargetCrossSlope = std::atan(c.stored);
+    Store(values);
+    m_setup.Init(false);
+    using Page = CVGS_CrossSlopeDialog;
+    EXPECT_EQ(RunScript([&] { return m_setup.Run(); }, {Up<Page>("cross slope page",
+                                                                 [&] {
+                                                                   Front<Page>()->GetTarget().GetEdit().SetFocus();
+                                                                   CModalScript::Key(c.key);
+                                                                   CModalScript::Key(VK_RETURN);
+                                                                 })}),
+              IDOK);
+    EXPECT_NEAR(std::tan(Stored().m_dTargetCrossSlope), c.want, 1e-9);
+  }
+}
+
+// A target finer than the crossfall unit shows (0.05 % in percent with one decimal) is kept in
+// full when the page is left with OK untouched, and Esc does not ask.
+TEST_F(VerticalGuidanceSetupTest, AnUntouchedTargetKeepsItsFullValue) {
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 24;
+  m_machine.m_nMastSensorType = 0;
+  CVGS_Values values = WithMethod(7, N, S);
+  values.m_dTargetCrossSlope = std::atan(0.0005);
+  Store(values);
+  using Page = CVGS_CrossSlopeDialog;
+  m_setup.Init(false);
+  {
+    ui::testing::CModalScript script({
+        Up<Page>("cross slope page", [] { CModalScript::Key(VK_ESCAPE); }),
+        {"asked", [] { return CModalScript::FrontBox() != nullptr; },
+         [] {
+           ADD_FAILURE() << "an untouched target asked: " << CModalScript::FrontBox()->GetMessageText();
+           CModalScript::Key(VK_RETURN);
+         }},
+    });
+    EXPECT_EQ(m_setup.Run(), IDCANCEL);
+  }
+  m_setup.Init(false);
+  EXPECT_EQ(RunScript([&] { return m_setup.Run(); }, {Up<Page>("page", [] { CModalScript::Key(VK_RETURN); })}), IDOK);
+  EXPECT_NEAR(std::tan(Stored().m_dTargetCrossSlope), 0.0005, 1e-12);
+}
+
 TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesForTheirMethod) {
   struct Case {
     const char* name;
@@ -314,6 +378,79 @@ TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesForTheirMethod) {
       {"lift: nothing present, a laser becomes sonic", 11, N, L, 0, none, N, T, 0},
       {"depth: none", 13, L, T, 0, none, N, N, 0},
       {"level and sloping planes: 3D on the left", 16, N, T, 1, none, G, N, 1},
+  };
+  for (const Case& c : cases) {
+    int left = c.left, right = c.right, focus = c.focus;
+    CorrectSourcesForMethod(c.method, c.machine, &left, &right, &focus, [&] { return focus == 1 ? 0 : 1; });
+    EXPECT_EQ(left, c.wantLeft) << c.name;
+    EXPECT_EQ(right, c.wantRight) << c.name;
+    EXPECT_EQ(focus, c.wantFocus) << c.name;
+  }
+}
+
+// More of the source rules, each worked from the sensors present and the focus.
+TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesInTheirOtherCases) {
+  struct Case {
+    const char* name;
+    int method;
+    int left, right, focus;
+    SPageMachine machine;
+    int wantLeft, wantRight, wantFocus;
+  };
+  SPageMachine none;
+  SPageMachine sonicLeft;
+  sonicLeft.m_bSonicLeft = true;
+  SPageMachine sonicRight;
+  sonicRight.m_bSonicRight = true;
+  SPageMachine mastLeft;
+  mastLeft.m_bMastLeft = true;
+  SPageMachine mastRight;
+  mastRight.m_bMastRight = true;
+  SPageMachine qjLeft;
+  qjLeft.m_bQJLeft = true;
+  SPageMachine sonicLeftMastRight;
+  sonicLeftMastRight.m_bSonicLeft = sonicLeftMastRight.m_bMastRight = true;
+  SPageMachine mastLeftSonicRight;
+  mastLeftSonicRight.m_bMastLeft = mastLeftSonicRight.m_bSonicRight = true;
+  SPageMachine centre;
+  centre.m_bCentreFollowsFocus = true;
+  SPageMachine sideFollows;
+  sideFollows.m_bCrossSlopeSideFollowsFocus = true;
+  SPageMachine type29;
+  type29.m_nMachineType = 29;
+  SPageMachine type38;
+  type38.m_nMachineType = 38;
+  const Case cases[] = {
+      {"centre following focus 0", 0, G, G, 0, centre, G, N, 0},
+      {"centre following focus 2", 0, N, N, 2, centre, G, G, 2},
+      {"centre following another focus keeps", 0, S, T, 5, centre, S, T, 5},
+      {"3D + lift, focus 0, 3D on the wrong side", 5, T, G, 0, sonicLeft, G, T, 0},
+      {"3D + lift, focus 2, either side", 5, T, G, 2, sonicLeft, T, G, 2},
+      {"3D + lift, tracer missing", 5, G, T, 2, none, T, G, 2},
+      {"3D + cross slope, focus 2 kept", 6, S, G, 2, none, S, G, 2},
+      {"3D + cross slope, focus 1, 3D on the left", 6, G, S, 1, none, S, G, 1},
+      {"cross slope following focus 0", 7, S, N, 0, sideFollows, N, S, 0},
+      {"cross slope following focus 2", 7, N, S, 2, sideFollows, S, N, 2},
+      {"cross slope on type 29", 7, N, S, 0, type29, S, N, 0},
+      {"cross slope on type 38", 7, N, S, 0, type38, S, N, 0},
+      {"cross slope, both: left", 7, S, S, 0, none, S, N, 0},
+      {"cross slope, lift on the left: right", 7, T, S, 0, none, N, S, 0},
+      {"lift + cross slope, QJ mast on the left kept", 8, L, S, 0, qjLeft, L, S, 0},
+      {"lift + cross slope, no left sonic kept", 8, N, S, 0, none, N, S, 0},
+      {"lift + cross slope, nothing present, focus 0", 8, T, T, 0, none, N, S, 0},
+      {"lift + cross slope, focus 1 and the right mast", 8, T, T, 1, mastRight, S, L, 1},
+      {"lift + cross slope, focus 0 steps to the right mast", 8, L, L, 0, mastRight, S, L, 1},
+      {"lift + lift independent kept", 9, L, T, 0, mastLeftSonicRight, L, T, 0},
+      {"lift + lift independent from the sensors", 9, N, N, 0, sonicLeftMastRight, T, L, 0},
+      {"lift kept on the right", 11, N, T, 0, sonicRight, N, T, 0},
+      {"lift on the left mast", 11, T, T, 0, mastLeft, L, N, 0},
+      {"lift on the right mast", 11, L, N, 0, mastRight, N, L, 0},
+      {"lift, nothing present, a sonic stays", 11, T, N, 0, none, T, N, 0},
+      {"lift, nothing present, another pair", 11, S, N, 0, none, T, N, 0},
+      {"depth", 12, G, G, 0, none, N, N, 0},
+      {"alignments with profiles", 17, T, T, 0, none, N, N, 0},
+      {"pads", 18, S, S, 0, none, N, N, 0},
+      {"foundations", 19, L, L, 0, none, N, N, 0},
   };
   for (const Case& c : cases) {
     int left = c.left, right = c.right, focus = c.focus;
