@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
+#include "SharedLib/testing/PublishedMessages.h"
+
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -425,5 +428,94 @@ TEST_F(DesignEditorsTest, TheLineWidthInFeetStoresMetres) {
               1.8288, 1e-9);
 }
 
+std::string DialogText(CWnd* dialog, int control) {
+  char text[64] = {};
+  ::GetDlgItemText(dialog->m_hWnd, control, text, sizeof text);
+  return text;
+}
+
+// Extensions in metres step by 0.5; OK writes the changed one and announces 47 then 41; 150 m is
+// inside the hard range but outside 0 to 100 and is questioned.
+TEST_F(DesignEditorsTest, TheLineExtensionsStepWriteAndQuestionALongOne) {
+  CKelvorRegKey* guidance = m_registry->Registry().GetOnlineGuidanceRegKey();
+  guidance->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, 1.0, eLogNever);
+  guidance->SetDouble(regid::OnlineGuidance::X3DLineExtensionB, 0.0, eLogNever);
+  CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>> events;
+  {
+    CExtendLineDialog dialog(m_screen.GetWindow());
+    CModalScript script({
+        {"up", [] { return CModalScript::FrontPage<CExtendLineDialog>() != nullptr; },
+         [] {
+           EXPECT_EQ(CModalScript::SoftkeyCaption(3), "+0.500");
+           EXPECT_EQ(CModalScript::SoftkeyCaption(4), "-0.500");
+           EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set 0.000");
+           auto* page = CModalScript::FrontPage<CExtendLineDialog>();
+           EXPECT_EQ(DialogText(page, CExtendLineDialog::kEditA), "1.000");
+           Softkey(3);
+           EXPECT_EQ(DialogText(page, CExtendLineDialog::kEditA), "1.500");
+           ::SetFocus(::GetDlgItem(page->m_hWnd, CExtendLineDialog::kEditB));
+           Softkey(3);
+           Softkey(3);
+           Softkey(4);
+           EXPECT_EQ(DialogText(page, CExtendLineDialog::kEditB), "0.500");
+           CModalScript::Key(VK_RETURN);
+         }},
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ExpectDone(script);
+    EXPECT_TRUE(dialog.IsChanged());
+  }
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::X3DLineExtensionA), 1.5);
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::X3DLineExtensionB), 0.5);
+  EXPECT_EQ(events.Collect([](const auto& e) { return static_cast<int>(e.GetEvent()); }), (std::vector<int>{47, 41}));
+
+  bool questioned = false;
+  CExtendLineDialog dialog(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<CExtendLineDialog>() != nullptr; },
+       [] {
+         auto* page = CModalScript::FrontPage<CExtendLineDialog>();
+         ::SetFocus(::GetDlgItem(page->m_hWnd, CExtendLineDialog::kEditA));
+         ::SetDlgItemText(page->m_hWnd, CExtendLineDialog::kEditA, "");
+         for (BYTE key : {'1', '5', '0'}) CModalScript::Key(key);
+         EXPECT_EQ(DialogText(page, CExtendLineDialog::kEditA), "150");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"questioned", [] { return CModalScript::FrontBox() != nullptr; },
+       [&] {
+         questioned = true;
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"still open", [] { return CModalScript::FrontPage<CExtendLineDialog>() && !CModalScript::FrontBox(); },
+       [] { CModalScript::FrontPage<CExtendLineDialog>()->GetDialogSheet().EndDialog(IDCANCEL); }},
+  });
+  dialog.DoModal();
+  ExpectDone(script);
+  EXPECT_TRUE(questioned);
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::X3DLineExtensionA), 1.5);
+}
+
+// A width below the hard minimum is refused with the hard limits in metres.
+TEST_F(DesignEditorsTest, ATooNarrowLineWidthIsRefusedWithItsLimits) {
+  C3DLineWidthDialog dialog(m_screen.GetWindow());
+  std::string message;
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<C3DLineWidthDialog>() != nullptr; },
+       [] {
+         CModalScript::FrontPage<C3DLineWidthDialog>()->GetEdit().SetWindowText("0.005");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"refused", [] { return CModalScript::FrontBox() != nullptr; },
+       [&] {
+         message = CModalScript::FrontBox()->GetMessageText();
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"still open", [] { return CModalScript::FrontPage<C3DLineWidthDialog>() && !CModalScript::FrontBox(); },
+       [] { CModalScript::FrontPage<C3DLineWidthDialog>()->GetDialogSheet().EndDialog(IDCANCEL); }},
+  });
+  dialog.DoModal();
+  ExpectDone(script);
+  EXPECT_EQ(message, "The design width must be between 0.010 and 1000.000.");
+}
 }  // namespace
 }  // namespace design
