@@ -77,6 +77,19 @@ class DesignEditorsTest : public host::testing::CTempRootTest {
     CTempRootTest::TearDown();
   }
   static void ExpectDone(CModalScript& script) { EXPECT_EQ(script.GetStuckStep(), ""); }
+  // Opens the ramp design of the card for editing and confirms it untouched: the design as
+  // written back, and whether the dialog counted it as changed.
+  auto ConfirmRamp(bool* changed = nullptr) {
+    CDesignSlopeDialog confirmed(m_screen.GetWindow());
+    CModalScript script({
+        {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
+         [] { CModalScript::Key(VK_RETURN); }},
+    });
+    EXPECT_EQ(confirmed.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDOK);
+    ExpectDone(script);
+    if (changed) *changed = confirmed.WasChanged();
+    return ReadYVQDesign("\\Card\\Ramp\\ramp.YVQ");
+  }
 
   ui::testing::CToolkitScreen m_screen{3};
   std::optional<CMachineTestRegistry> m_registry;
@@ -306,15 +319,9 @@ TEST_F(DesignEditorsTest, AnUntouchedSlopeDesignClosesWithoutAQuestionAndIsWritt
     EXPECT_EQ(untouched.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDCANCEL);
     ExpectDone(script);
   }
-  CDesignSlopeDialog confirmed(m_screen.GetWindow());
-  CModalScript script({
-      {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
-       [] { CModalScript::Key(VK_RETURN); }},
-  });
-  EXPECT_EQ(confirmed.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDOK);
-  ExpectDone(script);
-  EXPECT_FALSE(confirmed.WasChanged());
-  const auto written = ReadYVQDesign("\\Card\\Ramp\\ramp.YVQ");
+  bool changed = true;
+  const auto written = ConfirmRamp(&changed);
+  EXPECT_FALSE(changed);
   ASSERT_NE(written, nullptr);
   constexpr double kDegree = 3.14159265358979323846 / 180;
   EXPECT_EQ(written->m_nType, ePlaneDualSlopeByAzimuth);
@@ -330,14 +337,7 @@ TEST_F(DesignEditorsTest, AnUntouchedSlopeDesignKeepsItsPointAndDirectionInFull)
   WriteHost("Card/Ramp/ramp.YVQ",
             "Quenrix Surface Design\r\nV01.00\r\nRamp\r\nDUAL SLOPE 1\r\n1000.12345\r\n"
             "2000.98765\r\n50.43216\r\n90.12345\r\n2\r\n-1\r\n3\r\n");
-  CDesignSlopeDialog confirmed(m_screen.GetWindow());
-  CModalScript script({
-      {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
-       [] { CModalScript::Key(VK_RETURN); }},
-  });
-  EXPECT_EQ(confirmed.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDOK);
-  ExpectDone(script);
-  const auto written = ReadYVQDesign("\\Card\\Ramp\\ramp.YVQ");
+  const auto written = ConfirmRamp();
   ASSERT_NE(written, nullptr);
   constexpr double kDegree = 3.14159265358979323846 / 180;
   EXPECT_NEAR(written->m_dOriginNorthing, 1000.12345, 1e-7);

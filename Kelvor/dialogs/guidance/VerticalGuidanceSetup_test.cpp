@@ -360,6 +360,22 @@ TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesForTheirMethod) {
   centre.m_bCentreFollowsFocus = true;
   SPageMachine dozer;
   dozer.m_nMachineType = 23;
+  SPageMachine mastLeft;
+  mastLeft.m_bMastLeft = true;
+  SPageMachine mastRight;
+  mastRight.m_bMastRight = true;
+  SPageMachine qjLeft;
+  qjLeft.m_bQJLeft = true;
+  SPageMachine sonicLeftMastRight;
+  sonicLeftMastRight.m_bSonicLeft = sonicLeftMastRight.m_bMastRight = true;
+  SPageMachine mastLeftSonicRight;
+  mastLeftSonicRight.m_bMastLeft = mastLeftSonicRight.m_bSonicRight = true;
+  SPageMachine sideFollows;
+  sideFollows.m_bCrossSlopeSideFollowsFocus = true;
+  SPageMachine type29;
+  type29.m_nMachineType = 29;
+  SPageMachine type38;
+  type38.m_nMachineType = 38;
   const Case cases[] = {
       {"centre: both 3D", 0, N, N, 1, none, G, G, 1},
       {"centre following the focus", 0, G, G, 1, centre, N, G, 1},
@@ -378,49 +394,6 @@ TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesForTheirMethod) {
       {"lift: nothing present, a laser becomes sonic", 11, N, L, 0, none, N, T, 0},
       {"depth: none", 13, L, T, 0, none, N, N, 0},
       {"level and sloping planes: 3D on the left", 16, N, T, 1, none, G, N, 1},
-  };
-  for (const Case& c : cases) {
-    int left = c.left, right = c.right, focus = c.focus;
-    CorrectSourcesForMethod(c.method, c.machine, &left, &right, &focus, [&] { return focus == 1 ? 0 : 1; });
-    EXPECT_EQ(left, c.wantLeft) << c.name;
-    EXPECT_EQ(right, c.wantRight) << c.name;
-    EXPECT_EQ(focus, c.wantFocus) << c.name;
-  }
-}
-
-// More of the source rules, each worked from the sensors present and the focus.
-TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesInTheirOtherCases) {
-  struct Case {
-    const char* name;
-    int method;
-    int left, right, focus;
-    SPageMachine machine;
-    int wantLeft, wantRight, wantFocus;
-  };
-  SPageMachine none;
-  SPageMachine sonicLeft;
-  sonicLeft.m_bSonicLeft = true;
-  SPageMachine sonicRight;
-  sonicRight.m_bSonicRight = true;
-  SPageMachine mastLeft;
-  mastLeft.m_bMastLeft = true;
-  SPageMachine mastRight;
-  mastRight.m_bMastRight = true;
-  SPageMachine qjLeft;
-  qjLeft.m_bQJLeft = true;
-  SPageMachine sonicLeftMastRight;
-  sonicLeftMastRight.m_bSonicLeft = sonicLeftMastRight.m_bMastRight = true;
-  SPageMachine mastLeftSonicRight;
-  mastLeftSonicRight.m_bMastLeft = mastLeftSonicRight.m_bSonicRight = true;
-  SPageMachine centre;
-  centre.m_bCentreFollowsFocus = true;
-  SPageMachine sideFollows;
-  sideFollows.m_bCrossSlopeSideFollowsFocus = true;
-  SPageMachine type29;
-  type29.m_nMachineType = 29;
-  SPageMachine type38;
-  type38.m_nMachineType = 38;
-  const Case cases[] = {
       {"centre following focus 0", 0, G, G, 0, centre, G, N, 0},
       {"centre following focus 2", 0, N, N, 2, centre, G, G, 2},
       {"centre following another focus keeps", 0, S, T, 5, centre, S, T, 5},
