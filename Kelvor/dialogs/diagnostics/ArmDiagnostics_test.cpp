@@ -155,6 +155,26 @@ TEST_F(ArmSensorTextsTest, BodyAndRollReadings) {
   }
 }
 
+// The body sensor's record follows the setting: kind 44 for 0, kind 92 for 3, none for 2.
+TEST_F(ArmSensorTextsTest, TheBodySensorSettingChoosesItsRecord) {
+  const struct {
+    int bodySensor;
+    std::string pitch, roll;
+  } cases[] = {{0, "5.7", "11.5"}, {3, "17.2", "22.9"}, {2, "28.6", "(none)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bodySensor);
+    SArmSensorMachine machine;
+    machine.m_nBodySensor = c.bodySensor;
+    auto record = Record();
+    Typical(*record, 26, 0.5);
+    Body(*record, 44, 0.1, 0.2);
+    Body(*record, 92, 0.3, 0.4);
+    const CArmSensorTexts texts = Texts(*record, machine);
+    EXPECT_EQ(At(texts, ePitchRow), c.pitch);
+    EXPECT_EQ(At(texts, eRollRow), c.roll);
+  }
+}
+
 TEST_F(ArmSensorTextsTest, ArmAnglesAndOutputs) {
   SArmSensorMachine machine;
   auto record = Record();
