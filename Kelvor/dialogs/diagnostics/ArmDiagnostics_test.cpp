@@ -58,6 +58,9 @@ TEST(ArmLengthsTest, DistancesBetweenThePinsFollowTheSensorsTheyRestOn) {
       {"bucket link sensor in error", {1, 1, 1}, 0x40, std::sqrt(26.0), -1, 5, N, std::sqrt(3.0)},
       {"stick sensor in error", {1, 1, 1}, 0x08, N, N, N, N, N},
       {"stick pin without elevation", {1, 1, N}, 0, std::sqrt(26.0), -1, 5, N, N},
+      {"boom sensor in error: only B-J", {1, 1, 1}, 0x01, N, N, N, std::sqrt(34.0), N},
+      {"a sensor past the bucket: B-J goes", {1, 1, 1}, 0x100, std::sqrt(26.0), -1, 5, N, std::sqrt(3.0)},
+      {"a bit neither rests on", {1, 1, 1}, 0x200, std::sqrt(26.0), -1, 5, std::sqrt(34.0), std::sqrt(3.0)},
   };
   for (const SArmCase& c : cases) {
     SCOPED_TRACE(c.name);
