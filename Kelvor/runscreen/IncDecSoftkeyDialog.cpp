@@ -23,15 +23,19 @@ void CIncDecSoftkeyDialog::ShowValue(CQM_Edit& edit, double metres) const {
   edit.SetText(m_pFormatter->Format(metres * GetDisplayScale()));
 }
 
+// A value a key put into the edit is the operator's entry: the edit is marked modified, as typing
+// marks it, so that OK stores it and Esc asks about it.
 bool CIncDecSoftkeyDialog::ShowIfValid(CQM_Edit& edit, double metres, const store::CKeyID<double>& key) {
   if (!key.IsValueInRange(metres)) return false;
   ShowValue(edit, metres);
+  edit.SetModify(TRUE);
   return true;
 }
 
 bool CIncDecSoftkeyDialog::ApplyThroughSetter(CQM_Edit& edit, double metres, const Setter& setter) {
   if (!setter || !setter(metres)) return false;
   ShowValue(edit, metres);
+  edit.SetModify(TRUE);
   return true;
 }
 

@@ -125,10 +125,9 @@ TEST_F(NumericEditEntriesTest, ASlopeShowsInItsUnitAndIsWrittenBackAsAnAngle) {
     const char* typed;
     double written;
   } cases[] = {
-      {1, "2.0", "3.0", std::atan(0.03)},
-      {2, "2.00", "1.25", std::atan(0.0125)},
-      {3, "1.15", "2.00", 2.0 * M_PI / 180},
-      {0, nullptr, "1:20", std::atan(0.05)},
+      {1, "2.0", "3.0", std::atan(0.03)},     {2, "2.00", "1.25", std::atan(0.0125)},
+      {3, "1.15", "2.00", 2.0 * M_PI / 180},  {0, nullptr, "1:20", std::atan(0.05)},
+      {5, nullptr, "1:40", std::atan(0.025)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.units);

@@ -428,6 +428,10 @@ void CDesignSlopeDialog::OnAfterInit() {
       if (values[i] != kNoValue) SetDoubleToWindow(&m_plain[i], values[i], m_formatter, &m_formatter.m_dScale, true);
     if (d.m_dAzimuth != kNoValue)
       SetDoubleToWindow(&m_plain[6], d.m_dAzimuth * 180 / M_PI, m_azimuthFormatter, &kUnitScale, true);
+    for (int i = 0; i < 7; ++i) {
+      m_plainFilled[i] = i < 6 ? values[i] : d.m_dAzimuth;
+      m_plainShown[i] = m_plainFilled[i] == kNoValue ? std::string() : PlainText(i);
+    }
     if (d.m_dMainfallGrade != kNoValue) m_pGrade->SetSlope(d.m_dMainfallGrade, true);
     if (d.m_dLeftGrade != kNoValue) m_pLeft->SetSlope(-d.m_dLeftGrade, true);
     if (d.m_dRightGrade != kNoValue) m_pRight->SetSlope(d.m_dRightGrade, true);
@@ -491,10 +495,24 @@ void CDesignSlopeDialog::RefreshLabels() {
   SetDesignSoftkey(*this, 5, LoadResourceString(m_bTwoPoints ? 1247 : 1246));
 }
 
+std::string CDesignSlopeDialog::PlainText(int which) const {
+  char text[64] = {};
+  if (m_plain[which].m_hWnd) ::GetWindowText(m_plain[which].m_hWnd, text, sizeof text);
+  return text;
+}
+
+bool CDesignSlopeDialog::ShowsFilledValue(int which) const {
+  return m_plainFilled[which] != kNoValue && PlainText(which) == m_plainShown[which];
+}
+
 bool CDesignSlopeDialog::ReadDistance(int edit, UINT field, double minimum, double maximum, bool final, double* value) {
   CWnd* window = GetDlgItem(edit);
   const int code = ReadEditValue(window, value, minimum, maximum, m_formatter, final);
-  if (code == eEditValueOk) return true;
+  if (code == eEditValueOk) {
+    for (int i = 0; i < 6; ++i)
+      if (kPlainIds[i] == edit && ShowsFilledValue(i)) *value = m_plainFilled[i];
+    return true;
+  }
   char low[32], high[32];
   std::snprintf(low, sizeof low, "%.*f", static_cast<int>(static_cast<double>(m_formatter.m_nMaxDecimals)),
                 minimum * m_formatter.m_dScale);
@@ -556,7 +574,9 @@ bool CDesignSlopeDialog::CheckPage(int page, bool final) {
         return false;
       }
       if (!ReadSlope(*m_pGrade, 1631, final, &grade, 0)) return false;
-      const double azimuth = degrees == kNoValue ? kNoValue : degrees * M_PI / 180;
+      const double azimuth = ShowsFilledValue(6)   ? m_plainFilled[6]
+                             : degrees == kNoValue ? kNoValue
+                                                   : degrees * M_PI / 180;
       const bool directionChanged = direction && direction->SendMessage(EM_GETMODIFY, 0, 0) &&
                                     (m_opening.m_dAzimuth == kNoValue || azimuth == kNoValue ||
                                      std::fabs(azimuth - m_opening.m_dAzimuth) >= kChange);

@@ -146,6 +146,11 @@ class CDesignSlopeDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   // 1 left, 2 right), the full value it was filled from, so that an untouched slope is not
   // rounded to the shown decimals.
   bool ReadSlope(CSlope_Edit& edit, UINT field, bool final, double* value, int which);
+  // The text of a plain edit (0 to 5 the points' northing, easting and elevation, 6 the direction),
+  // and whether it still shows the value it was filled from on opening: then the full value is
+  // read in place of the shown one, which is rounded to the edit's decimals.
+  std::string PlainText(int which) const;
+  bool ShowsFilledValue(int which) const;
   void ShowPage(int page);
   void RefreshLabels();
   bool DiffersFromOpening();
@@ -156,6 +161,10 @@ class CDesignSlopeDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   // The slope edits' values as shown when the dialog opened, and the values they were filled from.
   double m_slopeShown[3] = {kNoValue, kNoValue, kNoValue};
   double m_slopeFilled[3] = {kNoValue, kNoValue, kNoValue};
+  // The plain edits' texts when the dialog opened and the values (metres, the direction in
+  // radians) they were filled from.
+  std::string m_plainShown[7];
+  double m_plainFilled[7] = {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
   bool m_bTwoPoints = true;
   int m_nPage = 0;
   bool m_bEditing = false;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "SharedLib/bus/payloads/UIEventPayloads.h"
+#include "SharedLib/testing/PublishedMessages.h"
+
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -74,6 +77,19 @@ class DesignEditorsTest : public host::testing::CTempRootTest {
     CTempRootTest::TearDown();
   }
   static void ExpectDone(CModalScript& script) { EXPECT_EQ(script.GetStuckStep(), ""); }
+  // Opens the ramp design of the card for editing and confirms it untouched: the design as
+  // written back, and whether the dialog counted it as changed.
+  auto ConfirmRamp(bool* changed = nullptr) {
+    CDesignSlopeDialog confirmed(m_screen.GetWindow());
+    CModalScript script({
+        {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
+         [] { CModalScript::Key(VK_RETURN); }},
+    });
+    EXPECT_EQ(confirmed.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDOK);
+    ExpectDone(script);
+    if (changed) *changed = confirmed.WasChanged();
+    return ReadYVQDesign("\\Card\\Ramp\\ramp.YVQ");
+  }
 
   ui::testing::CToolkitScreen m_screen{3};
   std::optional<CMachineTestRegistry> m_registry;
@@ -303,15 +319,9 @@ TEST_F(DesignEditorsTest, AnUntouchedSlopeDesignClosesWithoutAQuestionAndIsWritt
     EXPECT_EQ(untouched.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDCANCEL);
     ExpectDone(script);
   }
-  CDesignSlopeDialog confirmed(m_screen.GetWindow());
-  CModalScript script({
-      {"up", [] { return CModalScript::FrontPage<CDesignSlopeDialog>() != nullptr; },
-       [] { CModalScript::Key(VK_RETURN); }},
-  });
-  EXPECT_EQ(confirmed.Edit(0, "\\Card\\Ramp\\ramp.YVQ", "Ramp"), IDOK);
-  ExpectDone(script);
-  EXPECT_FALSE(confirmed.WasChanged());
-  const auto written = ReadYVQDesign("\\Card\\Ramp\\ramp.YVQ");
+  bool changed = true;
+  const auto written = ConfirmRamp(&changed);
+  EXPECT_FALSE(changed);
   ASSERT_NE(written, nullptr);
   constexpr double kDegree = 3.14159265358979323846 / 180;
   EXPECT_EQ(written->m_nType, ePlaneDualSlopeByAzimuth);
@@ -319,6 +329,21 @@ TEST_F(DesignEditorsTest, AnUntouchedSlopeDesignClosesWithoutAQuestionAndIsWritt
   EXPECT_NEAR(written->m_dMainfallGrade, std::tan(2 * kDegree), 1e-6);
   EXPECT_NEAR(written->m_dLeftGrade, std::tan(-1 * kDegree), 1e-6);
   EXPECT_NEAR(written->m_dRightGrade, std::tan(3 * kDegree), 1e-6);
+}
+
+// The point and the direction are shown to the edits' decimals; confirming the untouched design
+// keeps them as the file held them.
+TEST_F(DesignEditorsTest, AnUntouchedSlopeDesignKeepsItsPointAndDirectionInFull) {
+  WriteHost("Card/Ramp/ramp.YVQ",
+            "Quenrix Surface Design\r\nV01.00\r\nRamp\r\nDUAL SLOPE 1\r\n1000.12345\r\n"
+            "2000.98765\r\n50.43216\r\n90.12345\r\n2\r\n-1\r\n3\r\n");
+  const auto written = ConfirmRamp();
+  ASSERT_NE(written, nullptr);
+  constexpr double kDegree = 3.14159265358979323846 / 180;
+  EXPECT_NEAR(written->m_dOriginNorthing, 1000.12345, 1e-7);
+  EXPECT_NEAR(written->m_dOriginEasting, 2000.98765, 1e-7);
+  EXPECT_NEAR(written->m_dOriginElevation, 50.43216, 1e-7);
+  EXPECT_NEAR(written->m_dAzimuth, 90.12345 * kDegree, 1e-9);
 }
 
 TEST_F(DesignEditorsTest, SlopeDesignsRefuseEqualPointsAndTakeTheDirectionFromThePoints) {
@@ -403,5 +428,94 @@ TEST_F(DesignEditorsTest, TheLineWidthInFeetStoresMetres) {
               1.8288, 1e-9);
 }
 
+std::string DialogText(CWnd* dialog, int control) {
+  char text[64] = {};
+  ::GetDlgItemText(dialog->m_hWnd, control, text, sizeof text);
+  return text;
+}
+
+// Extensions in metres step by 0.5; OK writes the changed one and announces 47 then 41; 150 m is
+// inside the hard range but outside 0 to 100 and is questioned.
+TEST_F(DesignEditorsTest, TheLineExtensionsStepWriteAndQuestionALongOne) {
+  CKelvorRegKey* guidance = m_registry->Registry().GetOnlineGuidanceRegKey();
+  guidance->SetDouble(regid::OnlineGuidance::X3DLineExtensionA, 1.0, eLogNever);
+  guidance->SetDouble(regid::OnlineGuidance::X3DLineExtensionB, 0.0, eLogNever);
+  CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>> events;
+  {
+    CExtendLineDialog dialog(m_screen.GetWindow());
+    CModalScript script({
+        {"up", [] { return CModalScript::FrontPage<CExtendLineDialog>() != nullptr; },
+         [] {
+           EXPECT_EQ(CModalScript::SoftkeyCaption(3), "+0.500");
+           EXPECT_EQ(CModalScript::SoftkeyCaption(4), "-0.500");
+           EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set 0.000");
+           auto* page = CModalScript::FrontPage<CExtendLineDialog>();
+           EXPECT_EQ(DialogText(page, CExtendLineDialog::kEditA), "1.000");
+           Softkey(3);
+           EXPECT_EQ(DialogText(page, CExtendLineDialog::kEditA), "1.500");
+           ::SetFocus(::GetDlgItem(page->m_hWnd, CExtendLineDialog::kEditB));
+           Softkey(3);
+           Softkey(3);
+           Softkey(4);
+           EXPECT_EQ(DialogText(page, CExtendLineDialog::kEditB), "0.500");
+           CModalScript::Key(VK_RETURN);
+         }},
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ExpectDone(script);
+    EXPECT_TRUE(dialog.IsChanged());
+  }
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::X3DLineExtensionA), 1.5);
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::X3DLineExtensionB), 0.5);
+  EXPECT_EQ(events.Collect([](const auto& e) { return static_cast<int>(e.GetEvent()); }), (std::vector<int>{47, 41}));
+
+  bool questioned = false;
+  CExtendLineDialog dialog(m_screen.GetWindow());
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<CExtendLineDialog>() != nullptr; },
+       [] {
+         auto* page = CModalScript::FrontPage<CExtendLineDialog>();
+         ::SetFocus(::GetDlgItem(page->m_hWnd, CExtendLineDialog::kEditA));
+         ::SetDlgItemText(page->m_hWnd, CExtendLineDialog::kEditA, "");
+         for (BYTE key : {'1', '5', '0'}) CModalScript::Key(key);
+         EXPECT_EQ(DialogText(page, CExtendLineDialog::kEditA), "150");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"questioned", [] { return CModalScript::FrontBox() != nullptr; },
+       [&] {
+         questioned = true;
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"still open", [] { return CModalScript::FrontPage<CExtendLineDialog>() && !CModalScript::FrontBox(); },
+       [] { CModalScript::FrontPage<CExtendLineDialog>()->GetDialogSheet().EndDialog(IDCANCEL); }},
+  });
+  dialog.DoModal();
+  ExpectDone(script);
+  EXPECT_TRUE(questioned);
+  EXPECT_DOUBLE_EQ(guidance->GetDouble(regid::OnlineGuidance::X3DLineExtensionA), 1.5);
+}
+
+// A width below the hard minimum is refused with the hard limits in metres.
+TEST_F(DesignEditorsTest, ATooNarrowLineWidthIsRefusedWithItsLimits) {
+  C3DLineWidthDialog dialog(m_screen.GetWindow());
+  std::string message;
+  CModalScript script({
+      {"up", [] { return CModalScript::FrontPage<C3DLineWidthDialog>() != nullptr; },
+       [] {
+         CModalScript::FrontPage<C3DLineWidthDialog>()->GetEdit().SetWindowText("0.005");
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"refused", [] { return CModalScript::FrontBox() != nullptr; },
+       [&] {
+         message = CModalScript::FrontBox()->GetMessageText();
+         CModalScript::Key(VK_RETURN);
+       }},
+      {"still open", [] { return CModalScript::FrontPage<C3DLineWidthDialog>() && !CModalScript::FrontBox(); },
+       [] { CModalScript::FrontPage<C3DLineWidthDialog>()->GetDialogSheet().EndDialog(IDCANCEL); }},
+  });
+  dialog.DoModal();
+  ExpectDone(script);
+  EXPECT_EQ(message, "The design width must be between 0.010 and 1000.000.");
+}
 }  // namespace
 }  // namespace design

@@ -58,6 +58,9 @@ TEST(ArmLengthsTest, DistancesBetweenThePinsFollowTheSensorsTheyRestOn) {
       {"bucket link sensor in error", {1, 1, 1}, 0x40, std::sqrt(26.0), -1, 5, N, std::sqrt(3.0)},
       {"stick sensor in error", {1, 1, 1}, 0x08, N, N, N, N, N},
       {"stick pin without elevation", {1, 1, N}, 0, std::sqrt(26.0), -1, 5, N, N},
+      {"boom sensor in error: only B-J", {1, 1, 1}, 0x01, N, N, N, std::sqrt(34.0), N},
+      {"a sensor past the bucket: B-J goes", {1, 1, 1}, 0x100, std::sqrt(26.0), -1, 5, N, std::sqrt(3.0)},
+      {"a bit neither rests on", {1, 1, 1}, 0x200, std::sqrt(26.0), -1, 5, std::sqrt(34.0), std::sqrt(3.0)},
   };
   for (const SArmCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +155,26 @@ TEST_F(ArmSensorTextsTest, BodyAndRollReadings) {
     Body(*record, 44, 0.0, 1.0);
     Typical(*record, 32, 0.1, status);
     EXPECT_EQ(At(Texts(*record, machine), eRollRow), roll) << status;
+  }
+}
+
+// The body sensor's record follows the setting: kind 44 for 0, kind 92 for 3, none for 2.
+TEST_F(ArmSensorTextsTest, TheBodySensorSettingChoosesItsRecord) {
+  const struct {
+    int bodySensor;
+    std::string pitch, roll;
+  } cases[] = {{0, "5.7", "11.5"}, {3, "17.2", "22.9"}, {2, "28.6", "(none)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bodySensor);
+    SArmSensorMachine machine;
+    machine.m_nBodySensor = c.bodySensor;
+    auto record = Record();
+    Typical(*record, 26, 0.5);
+    Body(*record, 44, 0.1, 0.2);
+    Body(*record, 92, 0.3, 0.4);
+    const CArmSensorTexts texts = Texts(*record, machine);
+    EXPECT_EQ(At(texts, ePitchRow), c.pitch);
+    EXPECT_EQ(At(texts, eRollRow), c.roll);
   }
 }
 

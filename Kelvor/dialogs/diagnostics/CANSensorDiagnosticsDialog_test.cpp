@@ -65,7 +65,11 @@ TEST_F(BladeSensorTextsTest, EachRowTakesAFreshReadingOfItsKind) {
        {Typical(26, 0.3, 0, 0), Typical(31, 1e308, 0, 0)},
        D::ePitchValue,
        na},
+      {"the pitch sensor in degrees from its tangent", {Typical(26, 0.3, 0, 0)}, D::ePitchValue, "17.2"},
+      {"blade on ground: the value itself as a slope", {Typical(34, 0.5, 0, 0)}, D::eBladeOnGroundValue, "26.6"},
+      {"blade on ground too old", {Typical(34, 0.5, 0, 1000)}, D::eBladeOnGroundValue, na},
       {"a mast without data", {Typical(49, 0.4, 4, 0)}, D::eLeftMastValue, na},
+      {"a stale mast", {Typical(49, 0.4, 0, 1000)}, D::eLeftMastValue, na},
       {"a mast", {Typical(50, 0.4, 0, 0)}, D::eRightMastValue, "0.400"},
   };
   for (const auto& c : cases) {

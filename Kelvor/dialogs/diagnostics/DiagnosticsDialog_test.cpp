@@ -162,6 +162,24 @@ TEST_F(DiagnosticsDialogTest, A3DMachineListsItsHandlersThenThePresentDevicesItD
   })});
 }
 
+// The main window hears that the dialog is open (event 78 with 1) and closed (78 with 0); a
+// second opener finds it open meanwhile. Without present unused devices there is no Not Required
+// header.
+TEST_F(DiagnosticsDialogTest, TheDialogAnnouncesItsOpeningAndClosing) {
+  Machine(24, k3DSystemType, Devices({{1, 3}}), Devices({{1, 3}}));
+  Record(Info(3, "GNSS Receiver", 2, 3));
+  CPublishedMessages<CUIEvent> events;
+  Run({Opened([&] {
+    EXPECT_TRUE(Dialog::IsOpen());
+    EXPECT_EQ(Rows(), (std::vector<SRow>{{"---Required", kHeader}, {"GNSS Receiver", 3}}));
+    CModalScript::Key(VK_ESCAPE);
+  })});
+  std::vector<std::pair<unsigned int, unsigned int>> announced;
+  for (const auto& event : events.All())
+    if (static_cast<unsigned int>(event->GetEvent()) == 78) announced.push_back({78u, event->GetParam()});
+  EXPECT_EQ(announced, (std::vector<std::pair<unsigned int, unsigned int>>{{78u, 1u}, {78u, 0u}}));
+}
+
 // With no not-required device the header goes again; a bucket whose tilt is not on the hitch
 // or the bucket puts its tilt sensor at the very end, once.
 TEST_F(DiagnosticsDialogTest, TheBucketTiltSensorOfARigidBucketComesLastAndOnce) {

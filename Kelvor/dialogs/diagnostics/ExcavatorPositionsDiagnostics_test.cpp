@@ -61,6 +61,13 @@ TEST(ArmPointTextsTest, EachPointShowsOnlyWhileTheSensorsItRestsOnWork) {
   EXPECT_EQ(texts(eBucketPin, 0x20)[0], kNA);
   EXPECT_EQ(texts(eStickPin, 0x20)[2], "6.000");
   EXPECT_EQ(texts(eBoomPin, 0x1ff)[2], "3.000");
+  // The stick pin rests on the first three sensors only.
+  EXPECT_EQ(texts(eStickPin, 0x4)[0], kNA);
+  EXPECT_EQ(texts(eStickPin, 0x8)[0], "5.000");
+  EXPECT_EQ(texts(eBucketLinkPin, 0x100)[0], kNA);
+  EXPECT_EQ(texts(eBucketLinkPin, 0x200)[0], "11.000");
+  // Lengths are shown times the unit factor.
+  EXPECT_EQ(ComputeArmPointTexts(*Position(true), eBoomPin, 2.0, formatter, kNA)[2], "6.000");
   // The tilt axis (1, 0, 1) rises at 45 degrees.
   EXPECT_EQ(texts(eTiltAxis, 0)[0], "45.000");
   const auto pins = texts(eBoomPins, 0);

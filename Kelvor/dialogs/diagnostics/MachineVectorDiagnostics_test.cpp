@@ -72,6 +72,10 @@ TEST(MachineVectorsTest, TheHalfTurnedVectorTiltsByTwiceTheRollAndKeepsItsLength
   EXPECT_NEAR(r.x, -2e-10, 1e-15);
   EXPECT_EQ(r.z, 0.0);
   EXPECT_EQ(ReverseVector(GetInvalidCoord(), 0).x, kNoValue);
+  // Without roll the turned vector keeps its rise and turns only its horizontal part; a roll of
+  // 0.05 rad lowers it by 0.1 rad (worked apart from the program).
+  ExpectNear(ReverseVector({3, 4, 1}, 0), {-3, -4, 1});
+  ExpectNear(ReverseVector({3, 4, 1}, 0.05), {-3.044912545822174, -4.059883394429566, 0.4958370820438849});
 }
 
 class MachineVectorScreenTest : public ::testing::Test {

@@ -109,6 +109,16 @@ TEST_F(OperatorGPSDiagnosticsTest, FiguresReadAsTheirTexts) {
   EXPECT_EQ(Sheet::AccuracyLevelText(4), "P-RTK 30 H 30 V");
   EXPECT_EQ(Sheet::AccuracyLevelText(5), "");
   EXPECT_EQ(Sheet::AccuracyLevelText(CGPSPositionDiagnosticsData::kNoAccuracyLevel), "");
+  EXPECT_EQ(Sheet::LatencyText(109), "10.9");
+  EXPECT_EQ(Sheet::IntegrityText(1), "0.4");
+  const std::pair<int, const char*> searches[] = {
+      {0, "0 - OK"}, {9, "9 - High DOP"}, {1, "1 - Undefined fault"}, {10, "10 - Undefined fault"}};
+  for (const auto& [code, text] : searches) EXPECT_EQ(Sheet::SearchStatusText(code), text) << code;
+  EXPECT_EQ(Sheet::PositionStatusText(65), "65 - No reference data");
+  const std::pair<int, const char*> kinds[] = {{1, "L1:"}, {3, "L2C:"}, {4, "L5:"}, {6, "G2:"}, {0, ""}, {7, ""}};
+  for (const auto& [kind, text] : kinds) EXPECT_EQ(Sheet::SignalKindText(kind), text) << kind;
+  EXPECT_EQ(Sheet::CountText(15), ">14");
+  EXPECT_EQ(Sheet::CountText(14), "14");
 }
 
 // The receiver record's rows and RTK statuses, by signal kinds, GLONASS capability and GPS mode;

@@ -78,9 +78,10 @@ class OperatorQYJDiagnosticsLargeScreenTest : public OperatorQYJDiagnosticsTest 
 };
 
 TEST_F(OperatorQYJDiagnosticsTest, TrackingFlagsReadAsTheirStrongestState) {
-  const std::pair<DWORD, std::string> cases[] = {{0, "No Signal"},        {0x45, "Tracking"},    {0x4D, "Tracking"},
-                                                 {0x0C, "QYJ not level"}, {0x24, "Auto Search"}, {0x04, "Servo On"},
-                                                 {0x40, "0x40"}};
+  const std::pair<DWORD, std::string> cases[] = {{0, "No Signal"},        {0x45, "Tracking"},      {0x4D, "Tracking"},
+                                                 {0x0C, "QYJ not level"}, {0x24, "Auto Search"},   {0x04, "Servo On"},
+                                                 {0x40, "0x40"},          {0x28, "QYJ not level"}, {0x41, "0x41"},
+                                                 {0xFF, "Tracking"},      {0x25, "Auto Search"}};
   for (const auto& [flags, text] : cases) EXPECT_EQ(Sheet::TrackingText(flags), text) << flags;
 }
 

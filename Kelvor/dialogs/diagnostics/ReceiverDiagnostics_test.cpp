@@ -68,6 +68,11 @@ TEST_F(ReceiverDiagnosticsTest, AnswersAreCleanedAndCut) {
   EXPECT_EQ(ReceiverPlaces(5), (std::set<int>{1, 2}));
   EXPECT_EQ(ReceiverPlaces(7), (std::set<int>{2, 3}));
   EXPECT_EQ(ReceiverPlaces(3), (std::set<int>{3}));
+  EXPECT_EQ(ReceiverPlaces(6), (std::set<int>{1, 3}));
+  EXPECT_EQ(ReceiverPlaces(4), (std::set<int>{4}));
+  EXPECT_EQ(ReceiverPlaces(1), (std::set<int>{1}));
+  EXPECT_TRUE(ReceiverPlaces(0).empty());
+  EXPECT_TRUE(ReceiverPlaces(8).empty());
   EXPECT_TRUE(ReceiverPlaces(0).empty());
 }
 

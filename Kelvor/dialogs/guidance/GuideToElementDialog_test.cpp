@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -410,6 +412,101 @@ TEST_F(GuideToElementDialogTest, Screen) {
                                            "/dialogs/guidance/guide_to_alignment_plan_line.png");
     CModalScript::Key(VK_ESCAPE);
   });
+}
+
+// Model 7: the 3D line row above the plan line, the auto-select row on top, the two-line static
+// that describes the row in hand and the caption of that model.
+TEST_F(GuideToElementDialogTest, ModelSevenOffersTheThreeDLineAndDescribesEachRow) {
+  SetModel(7);
+  KeepNamedAlignments();
+  CCrossSectionSource source(Section({{{0, "CL"}}}));
+  EXPECT_EQ(
+      Run([&] {
+        EXPECT_EQ(Rows(), (std::vector<std::string>{kAuto, "[3D Line]", kPlan, "0 \t:\tCL", "West", "East", kNone}));
+        EXPECT_EQ(Front()->GetCaption(), "Guide to Alignment");
+        EXPECT_EQ(Front()->GetStaticText(), "No horizontal guidance.") << "[None] is stored";
+        const struct {
+          const char* row;
+          const char* description;
+        } rows[] = {
+            {"[3D Line]", "Graphically select a 3D line for horizontal and vertical guidance."},
+            {kPlan, "Graphically select a line for horizontal guidance."},
+            {"0 \t:\tCL", ""},
+            {kNone, "No horizontal guidance."},
+        };
+        for (const auto& r : rows) {
+          SelectRow(r.row);
+          ::SendMessage(Front()->m_hWnd, WM_COMMAND, MAKEWPARAM(Dialog::kShortList, LBN_SELCHANGE),
+                        reinterpret_cast<LPARAM>(Front()->GetList().m_hWnd));
+          EXPECT_EQ(Front()->GetStaticText(), r.description) << r.row;
+        }
+        SelectRow(kNone);
+        CModalScript::Key(VK_ESCAPE);
+      }),
+      IDCANCEL);
+}
+
+// The latest dynamic-lift offsets count only under 500 ms old; the named alignments need a
+// stationing answer for point 0 and a machine position under 1000 ms old.
+TEST_F(GuideToElementDialogTest, StaleOrForeignLatestMessagesLeaveTheirRowsOut) {
+  SetModel(2);
+  KeepNamedAlignments();
+  CCrossSectionSource source(Section({{{0, "CL"}}}));
+  const auto age = [](auto* dummy, DWORD ms) {
+    using T = std::remove_pointer_t<decltype(dummy)>;
+    using Reader = SubscribeMessage::GetLatest<T>;
+    std::lock_guard<CCriticalSection> guard(Reader::GetLock());
+    Reader::GetRecord().m_dwTick = GetCurrentTickCount() - ms;
+  };
+  KeepAsLatest<CDynamicLiftOffsets>(std::make_shared<const CDynamicLiftOffsets>(1.0, 2.0));
+  age(static_cast<CDynamicLiftOffsets*>(nullptr), 600);
+  CStationingAndOffset otherPoint(12.0, 2.0, 0.0, 0);
+  otherPoint.m_nKind = 1;
+  KeepAsLatest<CStationingAndOffset>(std::make_shared<const CStationingAndOffset>(otherPoint));
+  EXPECT_EQ(Run([] {
+              EXPECT_EQ(Rows(), (std::vector<std::string>{kAuto, kPlan, "0 \t:\tCL", kNone}));
+              CModalScript::Key(VK_ESCAPE);
+            }),
+            IDCANCEL);
+  KeepNamedAlignments();
+  age(static_cast<CMachinePosition*>(nullptr), 1500);
+  EXPECT_EQ(Run([] {
+              EXPECT_EQ(Rows(), (std::vector<std::string>{kAuto, kPlan, "0 \t:\tCL", kNone}));
+              CModalScript::Key(VK_ESCAPE);
+            }),
+            IDCANCEL);
+}
+
+// An east-running guided line (bearing 90 degrees) with the machine 3 m right of it, at (10, 5):
+// the point abreast on the line is (10, 8). Alignments running east 40 m and 5 m north of it are
+// listed 5 m first; one 150 m away lies beyond the 100 m search line.
+TEST_F(GuideToElementDialogTest, NamedAlignmentsAreFoundAcrossALineOfAnyBearing) {
+  SetModel(2);
+  auto names = std::make_shared<CNamedAlignmentNameList>();
+  for (const auto& [id, name] : {std::pair<uint16_t, const char*>{1, "Far"}, {2, "Near"}, {3, "Beyond"}}) {
+    CNamedAlignmentNameList::CEntry entry;
+    entry.m_nIdentifier = id;
+    entry.m_strName = name;
+    names->m_vecEntries.push_back(entry);
+  }
+  KeepAsLatest<CNamedAlignmentNameList>(names);
+  KeepAsLatest<CStationingAndOffset>(std::make_shared<const CStationingAndOffset>(12.0, 3.0, M_PI / 2, 0));
+  auto position = std::make_shared<CMachinePosition>(0);
+  position->LeftPosition = {10, 5, 100};
+  KeepAsLatest<CMachinePosition>(position);
+  const auto east = [](uint16_t id, double northing) {
+    const auto y = static_cast<int32_t>(northing * kUnits);
+    return MakeNamedAlignment(id, {{{-50 * kUnits, y}, {50 * kUnits, y}}});
+  };
+  m_alignments.Add(east(1, 48));
+  m_alignments.Add(east(2, 13));
+  m_alignments.Add(east(3, 158));
+  CCrossSectionSource source(Section({{{0, "CL"}}}));
+  EXPECT_EQ(Run([] {
+              EXPECT_EQ(Rows(), (std::vector<std::string>{kAuto, kPlan, "0 \t:\tCL", "Near", "Far", kNone}));
+              CModalScript::Key(VK_ESCAPE);
+            }),
+            IDCANCEL);
 }
 
 }  // namespace

@@ -123,15 +123,22 @@ void CHorizontalSetupDialog::LoadTexts() {
 
 void CHorizontalSetupDialog::LoadOffset() {
   design::SetRegEntryToWindow(m_edit, kOffsetEntry, m_formatter);
+  m_strLoaded = EditText();
   m_edit.SetModify(FALSE);
   UpdateSide();
   m_edit.SetSel(0x7FFFFFFF, 0x7FFFFFFF);
 }
 
-void CHorizontalSetupDialog::UpdateSide() {
+std::string CHorizontalSetupDialog::EditText() const {
   char text[64] = {};
   if (m_edit.m_hWnd) ::GetWindowText(m_edit.m_hWnd, text, sizeof text);
-  const double value = StringToDouble(text, 1e308);
+  return text;
+}
+
+bool CHorizontalSetupDialog::ShowsLoadedOffset() const { return EditText() == m_strLoaded; }
+
+void CHorizontalSetupDialog::UpdateSide() {
+  const double value = StringToDouble(EditText().c_str(), 1e308);
   if (value == 1e308) return;
   ::SetDlgItemText(m_hWnd, kSide, LoadResourceString(value < 0 ? m_nLeftText : m_nRightText).c_str());
 }
@@ -176,15 +183,18 @@ void CHorizontalSetupDialog::OnOK() {
   if (!ValidateEditAgainstRegEntry(&m_edit, kRangeText, GetGuidanceSettingsRegKey(), regid::OnlineGuidance::HOffset,
                                    m_formatter, false))
     return;
-  // What the edit shows counts, however it got there.
+  // What the edit shows counts, however it got there, unless it still shows the stored offset:
+  // that is shown rounded to the unit's decimals and must not be written back rounded.
   m_edit.SetModify(TRUE);
-  if (StoreEditToRegEntry(&m_edit, kOffsetEntry, m_formatter, true)) PublishConfigurationChange(kOffsetChanged, 0);
+  if (!ShowsLoadedOffset() && StoreEditToRegEntry(&m_edit, kOffsetEntry, m_formatter, true))
+    PublishConfigurationChange(kOffsetChanged, 0);
   CSubscribingDialog::OnOK();
 }
 
 void CHorizontalSetupDialog::OnCancel() {
   m_edit.SetModify(TRUE);
-  if (StoreEditToRegEntry(&m_edit, kOffsetEntry, m_formatter, false) && ShowMessageBox(20102, 20103, 20104) != IDOK)
+  if (!ShowsLoadedOffset() && StoreEditToRegEntry(&m_edit, kOffsetEntry, m_formatter, false) &&
+      ShowMessageBox(20102, 20103, 20104) != IDOK)
     return;
   CSubscribingDialog::OnCancel();
 }

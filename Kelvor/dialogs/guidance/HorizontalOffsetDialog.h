@@ -49,12 +49,16 @@ class CHorizontalSetupDialog : public UI::CSubscribingDialog<CHorizontalOffsetMe
   void LoadTexts();
   void LoadOffset();
   void UpdateSide();
+  std::string EditText() const;
+  // True while the edit shows the text the stored offset was loaded as.
+  bool ShowsLoadedOffset() const;
 
   CQM_Edit m_edit;
   CDialogDistanceValueScalerFormatter m_formatter;
   double m_dIncrement = 0.01;
   UINT m_nRightText = 4265;
   UINT m_nLeftText = 4264;
+  std::string m_strLoaded;  // the edit's text when the stored offset was last loaded
 };
 
 }  // namespace guidance

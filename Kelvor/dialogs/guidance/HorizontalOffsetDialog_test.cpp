@@ -12,6 +12,7 @@
 #include "Kelvor/dialogs/guidance/GuideToElementDialog.h"
 #include "Kelvor/dialogs/guidance/testing/ScriptedRun.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/MachineMessages.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
@@ -210,6 +211,94 @@ TEST_F(HorizontalOffsetDialogTest, TheAlignmentKeyNamesTheLineAndTheGuideChanges
   EXPECT_EQ(after, "Alignment:\nNone");
   int kind = 0;
   EXPECT_EQ(GetSelectedElementID(&kind), 0x7FFFFFFF);
+}
+
+// Key 1 names each kind of guided line (the program gives a named alignment's name); a named
+// alignment is referred to along the road whatever the model.
+TEST_F(HorizontalOffsetDialogTest, TheAlignmentKeyNamesEveryKindOfLine) {
+  Store(0.0);
+  m_registry.SetByte(ESection::eNavigation, regid::Navigation::Model, 5);
+  const struct {
+    LONG id;
+    int kind;
+    const char* label;
+    const char* reference;
+  } cases[] = {
+      {0, 0, "Alignment:\n0", ""},
+      {3, 0, "Alignment:\n+3", ""},
+      {1000, 0, "Alignment:\n-LL", ""},
+      {1001, 0, "Alignment:\n+LL", ""},
+      {2000, 0, "Alignment:\n-DL", ""},
+      {2001, 0, "Alignment:\n+DL", ""},
+      {0x7FFFFFFD, 1, "Alignment:\n3D Line", "The offset is relative to the selected alignment."},
+      {0x7FFFFFFE, 1, "Alignment:\nPlan Line", "The offset is relative to the selected plan view line."},
+      {5, 2, nullptr, "The offset is relative to the selected alignment, in the direction of the road."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reference);
+    SetSelectedElementID(c.id, c.kind);
+    Run([&] {
+      if (c.label) {
+        EXPECT_EQ(CModalScript::SoftkeyCaption(0), c.label);
+      }
+      EXPECT_EQ(Front()->GetReferenceText(), c.reference);
+      CModalScript::Key(VK_ESCAPE);
+    });
+  }
+}
+
+// In feet the steps are 0.05 ft, converted to metres when stored, and an offset stored in metres
+// that the edit shows rounded to 0.01 ft is left as it was when the operator does not touch it.
+TEST_F(HorizontalOffsetDialogTest, FeetStepsAreStoredInMetresAndAnUntouchedOffsetKeepsItsValue) {
+  store::CKeyID<int> units;
+  ASSERT_TRUE(units.Find(store::GetAppSettings(), "Display.Units.Distance"));
+  units.SetValue(2, nullptr);
+  Store(0.0);
+  EXPECT_EQ(Run([] {
+              CModalScript::Key(VK_F4);
+              CModalScript::Key(VK_F4);
+              EXPECT_EQ(EditText(), "0.10");
+              CModalScript::Key(VK_RETURN);
+            }),
+            IDOK);
+  EXPECT_NEAR(Stored(), 0.10 * 0.3048, 1e-9);
+  Store(2.1);  // 6.8898 ft
+  m_changes.Clear();
+  {
+    Dialog dialog(m_screen.GetWindow());
+    CModalScript script({
+        {"up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); },
+         [] {
+           EXPECT_EQ(EditText(), "6.89");
+           CModalScript::Key(VK_ESCAPE);
+         }},
+        {"asked", [] { return CModalScript::FrontBox() != nullptr; },
+         [] {
+           ADD_FAILURE() << "an untouched offset asked: " << CModalScript::FrontBox()->GetMessageText();
+           CModalScript::Key(VK_RETURN);
+         }},
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  }
+  EXPECT_EQ(Run([] { CModalScript::Key(VK_RETURN); }), IDOK);
+  EXPECT_DOUBLE_EQ(Stored(), 2.1);
+  EXPECT_TRUE(EventNumbers(m_changes).empty()) << "an untouched offset is not announced";
+}
+
+// Configuration change 2 while the dialog is open shows the offset stored meanwhile.
+TEST_F(HorizontalOffsetDialogTest, AnOffsetStoredElsewhereIsReloaded) {
+  Store(0.5);
+  EXPECT_EQ(Run(
+                [] {
+                  Store(-0.75);
+                  PublishConfigurationChange(2, 0);
+                },
+                {{"reloaded", [] { return Front() && EditText() == "-0.750"; },
+                  [] {
+                    EXPECT_EQ(Front()->GetSideText(), "Left of alignment.");
+                    CModalScript::Key(VK_ESCAPE);
+                  }}}),
+            IDCANCEL);
 }
 
 }  // namespace

@@ -114,6 +114,35 @@ TEST_F(IncrementSwitchDialogTest, TheRowsFollowTheMachine) {
   }
 }
 
+// A machine without a slope method has only the vertical offset row; a dozer with a mast sensor
+// has both, the second for its blade slope.
+TEST_F(IncrementSwitchDialogTest, TheSlopeRowNeedsASlopeMethodAndADozerWithAMastKeepsBoth) {
+  SIncrementSwitchMachine liftOnly;
+  SIncrementSwitchMachine dozerWithMast;
+  dozerWithMast.m_bDozer = dozerWithMast.m_bSlopeMethodPossible = true;
+  const struct {
+    const char* what;
+    SIncrementSwitchMachine machine;
+    bool second;
+    const char* secondLabel;
+  } cases[] = {
+      {"no slope method", liftOnly, false, ""},
+      {"dozer with a mast sensor", dozerWithMast, true, "Target blade slope:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(c.machine, {Up("open", [&] {
+          EXPECT_EQ(Text(CDialog::kFirstLabel), "Vertical offset increment:");
+          EXPECT_TRUE(Visible(CDialog::kFirstEdit));
+          EXPECT_EQ(Visible(CDialog::kSecondEdit), c.second);
+          if (c.second) {
+            EXPECT_EQ(Text(CDialog::kSecondLabel), c.secondLabel);
+          }
+          CModalScript::Key(VK_ESCAPE);
+        })});
+  }
+}
+
 TEST_F(IncrementSwitchDialogTest, OkChecksTheRangeWritesTheChangedRowsAndAnnouncesEach) {
   Keys().VerticalOffsetAdjustmentEntry.SetValue(0.01, nullptr);
   Keys().TargetCrossSlopeAdjustmentGrader.SetValue(std::atan(0.001), nullptr);

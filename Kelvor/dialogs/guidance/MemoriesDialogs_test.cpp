@@ -149,6 +149,24 @@ TEST_F(MemoriesDialogsTest, DepthListAppendsAtTheLastMemoryAndDeletesDownToOne) 
       })});
 }
 
+// The depth dialog tells the run screen it is open (155, 0) and closed (155, 1); its rows are
+// numbered from 1 in three places.
+TEST_F(MemoriesDialogsTest, TheDepthDialogAnnouncesItsRunAndNumbersItsRows) {
+  CPublishedMessages<CSimpleMessage<ESimpleUIEvent, unsigned int>> uiEvents;
+  StoreDepths({0.5, 1.25}, 1);
+  EXPECT_EQ(
+      Run(Kind::eDepth, {Up("rows",
+                            [] {
+                              EXPECT_EQ(Rows(), (std::vector<std::string>{"Depth   1\t0.500m", "Depth   2\t1.250m"}));
+                              EXPECT_EQ(Front()->GetCurrentIndex(), 1u);
+                              EXPECT_EQ(CModalScript::SoftkeyCaption(4), "-0.010");
+                              CModalScript::Key(VK_ESCAPE);
+                            })}),
+      IDCANCEL);
+  ASSERT_NE(uiEvents.WaitFor(2), nullptr);
+  EXPECT_EQ(EventsAndParams(uiEvents), (std::vector<std::pair<unsigned int, unsigned int>>{{155u, 0u}, {155u, 1u}}));
+}
+
 TEST_F(MemoriesDialogsTest, SlopeKeysStepTheGradeRatioOrTheAngleInDegrees) {
   const struct {
     const char* what;

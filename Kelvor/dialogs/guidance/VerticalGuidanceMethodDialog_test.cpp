@@ -21,6 +21,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/framework/DeviceHandlerConnectionInfo.h"
 #include "host/testing/ScreenReference.h"
 #include "settings/KeyID.h"
 #include "settings/schema/CommonSections.h"
@@ -381,6 +382,68 @@ TEST_F(VerticalGuidanceMethodDialogTest, BladeFocusFollowsTheChosenSources) {
   EXPECT_EQ(Run(dialog, {Up([] { CModalScript::Key(VK_RETURN); })}), IDOK);
   EXPECT_EQ(ReadByte(ESection::eNavigation, regid::Navigation::BladeFocus), 1);
   EXPECT_EQ(EventNumbers(changes), std::vector<int>{0});
+}
+
+// The combination list belongs to machine types 23, 24, 29 and 38 with mast sensor type 0, 4 or
+// 5; its selection variant needs operator option 211 unless every option is offered.
+TEST_F(VerticalGuidanceMethodDialogTest, ThePresentationFollowsMachineTypeMastSensorAndOptions) {
+  MakeBladeMachine({{7, S, N}, {11, T, N}}, true);
+  CSensorComboList combos = MakeCombos();
+  combos.Load(true, {});
+  const struct {
+    int machineType, mastSensor;
+    bool allOptions, option211;
+    bool combinations, selection;
+  } cases[] = {
+      {23, 0, false, false, true, false}, {24, 4, false, true, true, true},   {29, 5, true, false, true, true},
+      {38, 0, false, true, true, true},   {24, 1, false, true, false, false}, {24, 3, false, true, false, false},
+      {25, 0, false, true, false, false}, {27, 4, false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.machineType) + "/" + std::to_string(c.mastSensor));
+    m_machine.m_nMachineType = c.machineType;
+    m_machine.m_nMastSensorType = c.mastSensor;
+    const SMethodDialogOptions options{[all = c.allOptions] { return all; },
+                                       [on = c.option211](int option) { return on && option == 211; },
+                                       [](int) { return 0u; }};
+    Dialog dialog(7, S, N, &combos, m_screen.GetWindow(), options);
+    EXPECT_EQ(dialog.IsCombinationList(), c.combinations);
+    EXPECT_EQ(dialog.IsSelectionVariant(), c.combinations && c.selection);
+  }
+}
+
+// A lift sensor's connection record (device kinds 76 to 79) refills the method list with the
+// operator options as they are now; other kinds leave it.
+TEST_F(VerticalGuidanceMethodDialogTest, ALiftSensorConnectionRefillsTheMethodList) {
+  m_machine.m_b3DSystem = true;
+  m_machine.m_nMachineType = 23;
+  m_machine.m_nMastSensorType = 1;
+  m_machine.m_bMast = true;
+  m_machine.m_bMastNotAt4 = true;
+  Dialog dialog(3, G, G, nullptr, m_screen.GetWindow(), Options(false));
+  const auto publish = [](int32_t kind) {
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = kind;
+    (new CMessage<CDeviceHandlerConnectionInfo>(info))->Publish();
+  };
+  EXPECT_EQ(Run(dialog, {Up([&] {
+                           EXPECT_EQ(dialog.GetListedMethods(), (std::vector<int>{0, 1, 2, 3, 4}));
+                           SetConfigListOptions({[](int option) { return option != 9; }, [](int) { return false; }});
+                           publish(80);
+                         }),
+                         StillOpen([&] {
+                           EXPECT_EQ(dialog.GetListedMethods(), (std::vector<int>{0, 1, 2, 3, 4}));
+                           publish(76);
+                         }),
+                         {"refilled",
+                          [&] {
+                            return dialog.GetListedMethods() == std::vector<int>{0, 1, 3, 4};
+                          },
+                          [&] {
+                            EXPECT_EQ(dialog.GetSelectedMethod(), 3);
+                            CModalScript::Key(VK_ESCAPE);
+                          }}}),
+            IDCANCEL);
 }
 
 TEST_F(VerticalGuidanceMethodDialogTest, Screen) {

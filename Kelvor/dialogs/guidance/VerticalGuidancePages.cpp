@@ -29,6 +29,12 @@ namespace {
 
 constexpr int N = eSourceNone, S = eSourceCrossSlope, G = eSource3D, L = eSourceLaser, T = eSourceSonic;
 constexpr double kNone = 1e308;
+
+std::string WindowText(const CWnd& window) {
+  char text[64] = {};
+  if (window.m_hWnd) ::GetWindowText(window.m_hWnd, text, sizeof text);
+  return text;
+}
 constexpr UINT kDistanceAText = 2076, kDistanceCText = 2077, kVGInsetText = 2791;
 constexpr int kOvercutOption = 12, kAutoReverseOption = 151;
 
@@ -429,6 +435,8 @@ void CTargetCrossSlopeControls::DoDataExchange(CDataExchange* exchange) {
 
 void CTargetCrossSlopeControls::Initialise(CWnd* page, CSoftkeyButtonArray* keys, const CVGS_Values& values) {
   m_edit.SetSlopeAngle(values.m_dTargetCrossSlope, true);
+  m_dFilled = values.m_dTargetCrossSlope;
+  m_strShown = WindowText(m_edit);
   FillYesNo(m_autoReverse, values.m_bAutoReverseCrossSlope);
   ::SetDlgItemText(page->m_hWnd, pages::kAutoReverseWord, values.m_bAutoReverseCrossSlope ? "Yes" : "No");
   const bool editable = GetVerticalGuidanceMachine()->IsOperatorOptionEnabled(kAutoReverseOption);
@@ -451,7 +459,9 @@ bool CTargetCrossSlopeControls::Store(bool quiet, CVGS_Values* values) {
     m_edit.SetFocus();
     return false;
   }
-  values->m_dTargetCrossSlope = angle;
+  // While the entry still shows the target it was filled with, the full target is kept: the entry
+  // shows it rounded to the crossfall unit's decimals.
+  values->m_dTargetCrossSlope = m_dFilled != kNone && WindowText(m_edit) == m_strShown ? m_dFilled : angle;
   if (m_autoReverse.m_hWnd) values->m_bAutoReverseCrossSlope = m_autoReverse.GetCurSel() == 0;
   return true;
 }

@@ -134,6 +134,9 @@ class CTargetCrossSlopeControls {
  private:
   CSlope_Edit m_edit;
   CListBox m_autoReverse;
+  // The target the entry was filled with (radians) and the entry's text then.
+  double m_dFilled = 1e308;
+  std::string m_strShown;
 };
 
 class CVGS_3DCrossSlopeDialog : public CVGS_3DLiftDialog {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,14 @@
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettingsKeys.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "SharedLib/bus/payloads/DeviceHandlerPayloads.h"
+#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/AppSettings.h"
 #include "settings/DeviceSet.h"
+#include "settings/KeyID.h"
 #include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 
@@ -274,6 +279,68 @@ TEST_F(VerticalGuidanceSetupTest, TargetSlopeScreenAndEscWithAndWithoutEdits) {
             IDCANCEL);
 }
 
+// The target's keys in percent of slope: +0.1 % and -0.1 % keep the target's side (-0.1 % crosses
+// level from below 0.1 %, and leaves level alone), the direction key negates, "Level" is 0.
+TEST_F(VerticalGuidanceSetupTest, TheTargetKeysStepInTenthsOfAPercent) {
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 24;
+  m_machine.m_nMastSensorType = 0;
+  const struct {
+    double stored;  // slope ratio
+    UINT key;
+    double want;
+  } cases[] = {
+      {0.0005, VK_F5, -0.0005}, {0.0, VK_F5, 0.0},    {0.0, VK_F4, 0.001}, {-0.005, VK_F4, -0.006},
+      {-0.005, VK_F5, -0.004},  {0.02, VK_F3, -0.02}, {0.02, VK_F6, 0.0},  {0.015, VK_F4, 0.016},
+  };
+  store::CKeyID<int> units;
+  ASSERT_TRUE(units.Find(store::GetAppSettings(), "Display.Units.Crossfall"));
+  units.SetValue(2, nullptr);  // percent with two decimals
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " key " + std::to_string(c.key - VK_F1 + 1));
+    CVGS_Values values = WithMethod(7, S, N);
+    values.m_dTargetCrossSlope = std::atan(c.stored);
+    Store(values);
+    m_setup.Init(false);
+    using Page = CVGS_CrossSlopeDialog;
+    EXPECT_EQ(RunScript([&] { return m_setup.Run(); }, {Up<Page>("cross slope page",
+                                                                 [&] {
+                                                                   Front<Page>()->GetTarget().GetEdit().SetFocus();
+                                                                   CModalScript::Key(c.key);
+                                                                   CModalScript::Key(VK_RETURN);
+                                                                 })}),
+              IDOK);
+    EXPECT_NEAR(std::tan(Stored().m_dTargetCrossSlope), c.want, 1e-9);
+  }
+}
+
+// A target finer than the crossfall unit shows (0.05 % in percent with one decimal) is kept in
+// full when the page is left with OK untouched, and Esc does not ask.
+TEST_F(VerticalGuidanceSetupTest, AnUntouchedTargetKeepsItsFullValue) {
+  m_machine.m_b3DSystem = false;
+  m_machine.m_nMachineType = 24;
+  m_machine.m_nMastSensorType = 0;
+  CVGS_Values values = WithMethod(7, N, S);
+  values.m_dTargetCrossSlope = std::atan(0.0005);
+  Store(values);
+  using Page = CVGS_CrossSlopeDialog;
+  m_setup.Init(false);
+  {
+    ui::testing::CModalScript script({
+        Up<Page>("cross slope page", [] { CModalScript::Key(VK_ESCAPE); }),
+        {"asked", [] { return CModalScript::FrontBox() != nullptr; },
+         [] {
+           ADD_FAILURE() << "an untouched target asked: " << CModalScript::FrontBox()->GetMessageText();
+           CModalScript::Key(VK_RETURN);
+         }},
+    });
+    EXPECT_EQ(m_setup.Run(), IDCANCEL);
+  }
+  m_setup.Init(false);
+  EXPECT_EQ(RunScript([&] { return m_setup.Run(); }, {Up<Page>("page", [] { CModalScript::Key(VK_RETURN); })}), IDOK);
+  EXPECT_NEAR(std::tan(Stored().m_dTargetCrossSlope), 0.0005, 1e-12);
+}
+
 TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesForTheirMethod) {
   struct Case {
     const char* name;
@@ -293,6 +360,22 @@ TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesForTheirMethod) {
   centre.m_bCentreFollowsFocus = true;
   SPageMachine dozer;
   dozer.m_nMachineType = 23;
+  SPageMachine mastLeft;
+  mastLeft.m_bMastLeft = true;
+  SPageMachine mastRight;
+  mastRight.m_bMastRight = true;
+  SPageMachine qjLeft;
+  qjLeft.m_bQJLeft = true;
+  SPageMachine sonicLeftMastRight;
+  sonicLeftMastRight.m_bSonicLeft = sonicLeftMastRight.m_bMastRight = true;
+  SPageMachine mastLeftSonicRight;
+  mastLeftSonicRight.m_bMastLeft = mastLeftSonicRight.m_bSonicRight = true;
+  SPageMachine sideFollows;
+  sideFollows.m_bCrossSlopeSideFollowsFocus = true;
+  SPageMachine type29;
+  type29.m_nMachineType = 29;
+  SPageMachine type38;
+  type38.m_nMachineType = 38;
   const Case cases[] = {
       {"centre: both 3D", 0, N, N, 1, none, G, G, 1},
       {"centre following the focus", 0, G, G, 1, centre, N, G, 1},
@@ -311,6 +394,36 @@ TEST_F(VerticalGuidanceSetupTest, PagesCorrectTheSourcesForTheirMethod) {
       {"lift: nothing present, a laser becomes sonic", 11, N, L, 0, none, N, T, 0},
       {"depth: none", 13, L, T, 0, none, N, N, 0},
       {"level and sloping planes: 3D on the left", 16, N, T, 1, none, G, N, 1},
+      {"centre following focus 0", 0, G, G, 0, centre, G, N, 0},
+      {"centre following focus 2", 0, N, N, 2, centre, G, G, 2},
+      {"centre following another focus keeps", 0, S, T, 5, centre, S, T, 5},
+      {"3D + lift, focus 0, 3D on the wrong side", 5, T, G, 0, sonicLeft, G, T, 0},
+      {"3D + lift, focus 2, either side", 5, T, G, 2, sonicLeft, T, G, 2},
+      {"3D + lift, tracer missing", 5, G, T, 2, none, T, G, 2},
+      {"3D + cross slope, focus 2 kept", 6, S, G, 2, none, S, G, 2},
+      {"3D + cross slope, focus 1, 3D on the left", 6, G, S, 1, none, S, G, 1},
+      {"cross slope following focus 0", 7, S, N, 0, sideFollows, N, S, 0},
+      {"cross slope following focus 2", 7, N, S, 2, sideFollows, S, N, 2},
+      {"cross slope on type 29", 7, N, S, 0, type29, S, N, 0},
+      {"cross slope on type 38", 7, N, S, 0, type38, S, N, 0},
+      {"cross slope, both: left", 7, S, S, 0, none, S, N, 0},
+      {"cross slope, lift on the left: right", 7, T, S, 0, none, N, S, 0},
+      {"lift + cross slope, QJ mast on the left kept", 8, L, S, 0, qjLeft, L, S, 0},
+      {"lift + cross slope, no left sonic kept", 8, N, S, 0, none, N, S, 0},
+      {"lift + cross slope, nothing present, focus 0", 8, T, T, 0, none, N, S, 0},
+      {"lift + cross slope, focus 1 and the right mast", 8, T, T, 1, mastRight, S, L, 1},
+      {"lift + cross slope, focus 0 steps to the right mast", 8, L, L, 0, mastRight, S, L, 1},
+      {"lift + lift independent kept", 9, L, T, 0, mastLeftSonicRight, L, T, 0},
+      {"lift + lift independent from the sensors", 9, N, N, 0, sonicLeftMastRight, T, L, 0},
+      {"lift kept on the right", 11, N, T, 0, sonicRight, N, T, 0},
+      {"lift on the left mast", 11, T, T, 0, mastLeft, L, N, 0},
+      {"lift on the right mast", 11, L, N, 0, mastRight, N, L, 0},
+      {"lift, nothing present, a sonic stays", 11, T, N, 0, none, T, N, 0},
+      {"lift, nothing present, another pair", 11, S, N, 0, none, T, N, 0},
+      {"depth", 12, G, G, 0, none, N, N, 0},
+      {"alignments with profiles", 17, T, T, 0, none, N, N, 0},
+      {"pads", 18, S, S, 0, none, N, N, 0},
+      {"foundations", 19, L, L, 0, none, N, N, 0},
   };
   for (const Case& c : cases) {
     int left = c.left, right = c.right, focus = c.focus;
@@ -411,6 +524,74 @@ TEST_F(VerticalGuidanceSetupTest, HereStaysBlankOnThe3DCrossSlopePage) {
               EXPECT_EQ(CModalScript::SoftkeyCaption(1), "");
               CModalScript::Key(VK_ESCAPE);
             })});
+}
+
+// Each method's page, its template and whether it offers "Change\nMethod" (methods 7 to 11 by
+// the page option); above 19 there is no page (the stored method cannot leave 0 to 19).
+TEST_F(VerticalGuidanceSetupTest, EachMethodHasItsPageAndTemplate) {
+  const struct {
+    int method;
+    UINT templateId;
+    int offers;  // 1 yes, 2 by the page option
+  } cases[] = {{0, 1068, 1},  {1, 1069, 1},  {2, 1070, 1},  {3, 1072, 1},  {4, 1071, 1},  {5, 1073, 1},  {6, 1074, 1},
+               {7, 1075, 2},  {8, 1076, 2},  {9, 1077, 2},  {10, 1078, 2}, {11, 1079, 2}, {12, 1079, 1}, {13, 1079, 1},
+               {14, 1079, 1}, {15, 1079, 1}, {16, 1079, 1}, {17, 1079, 1}, {18, 1079, 1}, {19, 1079, 1}};
+  for (bool option : {true, false}) {
+    m_setup.Init(option);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.method) + (option ? " with option" : " without"));
+      m_setup.GetEdited().m_nMethod = c.method;
+      std::unique_ptr<CVGS_BaseDialog> page(m_setup.CreatePage(c.method));
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(page->GetTemplateID(), c.templateId);
+      EXPECT_EQ(page->OffersChangeMethod(), c.offers == 1 || option);
+    }
+    EXPECT_EQ(std::unique_ptr<CVGS_BaseDialog>(m_setup.CreatePage(20)), nullptr);
+  }
+}
+
+// OK on a page while terrain recording runs in mode 5 stops the recording and tells the device
+// handlers the compaction target.
+TEST_F(VerticalGuidanceSetupTest, OkStopsModeFiveTerrainRecordingAndAnnouncesTheTarget) {
+  using CDeviceChange = CSimpleMessage<EDeviceConfigurationChangeEvent, unsigned int>;
+  CPublishedMessages<CDeviceChange> deviceChanges;
+  Store(WithMethod(0, G, G));
+  WriteByte(ESection::eCoverage, regid::Coverage::TerrainRecordingMode, 5, eLogNever);
+  WriteUShort(ESection::eCoverage, regid::Coverage::CoverageTargetKZQ, 720, eLogNever);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "recording" : "not recording");
+    WriteBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus, on, eLogNever);
+    deviceChanges.Clear();
+    m_setup.Init(true);
+    EXPECT_EQ(
+        RunScript([&] { return m_setup.Run(); }, {Up<CVGS_BaseDialog>("page", [] { CModalScript::Key(VK_RETURN); })}),
+        IDOK);
+    EXPECT_FALSE(ReadBool(ESection::eCoverage, regid::Coverage::TerrainRecordingOnStatus));
+    const auto published = deviceChanges.All();
+    if (on) {
+      ASSERT_EQ(published.size(), 1u);
+      EXPECT_EQ(static_cast<int>(published[0]->GetEvent()), 1);
+      EXPECT_EQ(published[0]->GetParam(), 720u);
+    } else {
+      EXPECT_TRUE(published.empty());
+    }
+  }
+}
+
+// The method dialog left with the same triple, or with Esc, changes nothing.
+TEST_F(VerticalGuidanceSetupTest, ChangeMethodWithoutAChangeAnswersFalse) {
+  Store(WithMethod(3, G, G));
+  EXPECT_FALSE(ChangeMethodTo(3));
+  bool changed = true;
+  m_setup.Init(true);
+  RunScript(
+      [&] {
+        changed = m_setup.ChangeMethod();
+        return IDOK;
+      },
+      {Up<CVerticalGuidanceMethodDialog>("method dialog", [] { CModalScript::Key(VK_ESCAPE); })});
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(Stored().m_nMethod, 3);
 }
 
 TEST_F(VerticalGuidanceSetupTest, Screens) {

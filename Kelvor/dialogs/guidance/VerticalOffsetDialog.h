@@ -95,12 +95,15 @@ class CVerticalOffsetDialog : public UI::CSubscribingDialog<CVerticalOffsetMessa
     double m_dInitial = 1e308;
     double m_dReference = 1e308;
     VerticalApply m_setter = nullptr;
+    std::string m_strShown;  // the edit's text when the value was loaded
     void Reset() {
       m_bShown = false;
       m_dValue = m_dInitial = m_dReference = 1e308;
       m_setter = nullptr;
+      m_strShown.clear();
     }
   };
+  static std::string EditText(const CQM_Edit& edit);
 
   void LoadLines();
   void LoadSurfaceLine();

@@ -326,6 +326,38 @@ TEST_F(VerticalOffsetDialogTest, OkWritesOneChangeSet) {
   EXPECT_DOUBLE_EQ(request->GetOffset(1), -0.25) << "the right receiver's own offset";
 }
 
+// Offsets stored in metres and shown in feet to two decimals: untouched, Esc does not ask and
+// OK writes them back unrounded.
+TEST_F(VerticalOffsetDialogTest, UntouchedOffsetsKeepTheirFullValues) {
+  SetDistanceUnits(2);
+  Configure(eVGMLiftLiftIndependent, S, L);
+  {
+    store::CChangeSet changes;
+    m_settings.SetLeftSonicLiftVerticalOffset(0.1, &changes);  // 0.328 ft
+    m_settings.SetRightLaserLiftVerticalOffset(-0.2, &changes);
+  }
+  {
+    Dialog dialog;
+    CModalScript script({Up("up",
+                            [] {
+                              char text[32] = {};
+                              ::GetWindowText(Front()->GetEdit(Dialog::eLineA).m_hWnd, text, sizeof text);
+                              EXPECT_STREQ(text, "0.33");
+                              CModalScript::Key(VK_ESCAPE);
+                            }),
+                         {"asked", [] { return CModalScript::FrontBox() != nullptr; },
+                          [] {
+                            ADD_FAILURE() << "untouched offsets asked: " << CModalScript::FrontBox()->GetMessageText();
+                            CModalScript::Key(VK_RETURN);
+                          }}});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  }
+  Settle();
+  EXPECT_EQ(Run({Up("up", [] { CModalScript::Key(VK_RETURN); })}), IDOK);
+  EXPECT_DOUBLE_EQ(m_settings.GetLeftSonicLiftVerticalOffset(), 0.1);
+  EXPECT_DOUBLE_EQ(m_settings.GetRightLaserLiftVerticalOffset(), -0.2);
+}
+
 // Both masts answer before the outcome shows; one refusal puts the offsets at opening back.
 TEST_F(VerticalOffsetDialogTest, AMastRefusalRestoresTheOffsetsAtOpening) {
   TwoMasts();

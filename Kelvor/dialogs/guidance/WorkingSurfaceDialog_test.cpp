@@ -17,9 +17,12 @@
 #include "NavigationEngineLib/paging/ReferenceSurfaceList.h"
 #include "NavigationEngineLib/testing/MetricDistanceUnits.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bus/SimpleMessage.h"
+#include "SharedLib/testing/KeptMessage.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/ui/testing/ModalScript.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "settings/access/SettingsAccessors.h"
 #include "settings/schema/CommonSections.h"
 
 namespace guidance {
@@ -85,10 +88,8 @@ TEST_F(WorkingSurfaceDialogTest, DecimalPointsLineUp) {
   const struct {
     const char* text;
     const char* aligned;
-  } cases[] = {{"1.250 m", "      1.250 m"},
-               {"-12.500 m", "   -12.500 m"},
-               {"12345.0 m", "12345.0 m"},
-               {"3 m", "          3 m"}};
+  } cases[] = {{"1.250 m", "      1.250 m"}, {"-12.500 m", "   -12.500 m"}, {"12345.0 m", "12345.0 m"},
+               {"3 m", "          3 m"},     {"-123.0 m", " -123.0 m"},     {"-1234.5 m", "-1234.5 m"}};
   for (const auto& c : cases) EXPECT_EQ(AlignDecimalPoint(c.text), c.aligned) << c.text;
 }
 
@@ -128,6 +129,34 @@ TEST_F(WorkingSurfaceDialogTest, KeysSelectTheirKinds) {
               IDOK);
     EXPECT_EQ(kind, c.kind);
   }
+}
+
+// The layered lift's text and picture follow the road's lift style and, for the normal style,
+// whether the side slopes lower or raise; an unknown style leaves the ones shown before.
+TEST_F(WorkingSurfaceDialogTest, TheLayeredLiftIsDescribedByTheLiftStyle) {
+  using CLiftStyle = CSimpleMessage<ELiftStyleFromRoad, unsigned int>;
+  const struct {
+    int style;
+    BYTE sideSlope;
+    UINT description, picture;
+  } cases[] = {
+      {0, 1, 2597, 355}, {0, 0, 2602, 354}, {1, 0, 4233, 3617}, {2, 1, 4232, 3616}, {7, 0, 2599, 352},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.style);
+    KeepAsLatest<CLiftStyle>(std::make_shared<const CLiftStyle>(static_cast<ELiftStyleFromRoad>(c.style), 0u));
+    GetRoadingEngineRegKey()->SetByte(regid::RoadingEngine::SideSlope, c.sideSlope, eLogNever);
+    int kind = eSurfaceDesign;
+    BYTE surface = 0;
+    Run(kind, surface, [&] {
+      CModalScript::Key(VK_F4);  // the perpendicular lift first: its text stays for an unknown style
+      CModalScript::Key(VK_F3);
+      EXPECT_EQ(Front()->GetDescriptionId(), c.description);
+      EXPECT_EQ(Front()->GetPictureId(), c.picture);
+      CModalScript::Key(VK_ESCAPE);
+    });
+  }
+  KeepAsLatest<CLiftStyle>(nullptr);
 }
 
 // Without a design model of kind 1 or a reference surface of type 2 the keys go, and an incoming

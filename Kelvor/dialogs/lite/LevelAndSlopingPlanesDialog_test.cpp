@@ -291,6 +291,37 @@ TEST_F(LevelAndSlopingPlanesDialogTest, EachMachineKindHasItsPictureAndAnUnknown
   }
 }
 
+// Planes finer than the slope units show (0.05 % in percent with one decimal): looking at them,
+// moving between them and OK keep them as stored, and Esc does not ask.
+TEST_F(LevelAndSlopingPlanesDialogTest, UntouchedPlanesKeepTheirFullSlopes) {
+  const double fine = std::atan(0.0005), finer = std::atan(-0.0004);
+  Store({{fine, finer, fine}, {finer, fine, 0}}, 0);
+  const std::string stored = StoredText();
+  {
+    CModalScript script({Up("open",
+                            [] {
+                              Softkey(2);
+                              Softkey(1);
+                              CModalScript::Key(VK_ESCAPE);
+                            }),
+                         {"asked", [] { return CModalScript::FrontBox() != nullptr; },
+                          [] {
+                            ADD_FAILURE() << "untouched planes asked: " << CModalScript::FrontBox()->GetMessageText();
+                            CModalScript::Key(VK_RETURN);
+                          }}});
+    EXPECT_EQ(CLevelAndSlopingPlanesDialog(m_screen.GetWindow()).DoModal(), IDCANCEL);
+  }
+  EXPECT_EQ(Run({Up("open",
+                    [] {
+                      Softkey(2);
+                      Softkey(1);
+                      CModalScript::Key(VK_RETURN);
+                    })}),
+            IDOK);
+  EXPECT_EQ(StoredText(), stored);
+  EXPECT_FALSE(Announced57());
+}
+
 TEST_F(LevelAndSlopingPlanesDialogTest, OnlyTheLevelAndSlopingPlanesMethodHasAnEditor) {
   Store({{k2, 0, 0}}, 0);
   bool opened = false;

@@ -65,6 +65,25 @@ TEST_F(PlaneDirectionDialogTest, OpensWithTheBenchPointTheInstructionsAndTheKeys
   EXPECT_EQ(result, IDOK);
 }
 
+// A point field has changed once its text differs from the one it opened with; both fields take
+// a blank.
+TEST_F(PlaneDirectionDialogTest, APointFieldChangesWithItsTextAndTakesABlank) {
+  guidance::testing::RunScripted(RunSetDirectionDialog, {Up("open", [] {
+                                   UI::CFreeStringEditEntry* first = Front()->GetPointEntry(1);
+                                   UI::CFreeStringEditEntry* second = Front()->GetPointEntry(2);
+                                   EXPECT_FALSE(first->HasChanged());
+                                   EXPECT_FALSE(second->HasChanged());
+                                   second->GetEdit().SetWindowText("12");
+                                   EXPECT_TRUE(second->HasChanged());
+                                   first->GetEdit().SetWindowText("");
+                                   EXPECT_TRUE(first->HasChanged());
+                                   EXPECT_TRUE(first->CanProceed());
+                                   first->GetEdit().SetWindowText("Bench Pt.");
+                                   EXPECT_FALSE(first->HasChanged());
+                                   Front()->GetDialogSheet().EndDialog(IDCANCEL);
+                                 })});
+}
+
 TEST_F(PlaneDirectionDialogTest, APointKeyWithAnotherLabelIsLogged) {
   CTraceCapture trace;
   CWnd none;

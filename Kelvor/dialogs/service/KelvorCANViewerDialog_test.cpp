@@ -104,5 +104,24 @@ TEST_F(KelvorCANViewerTest, DiagnosticsKeyIsBlankAndSilentWhileADiagnosticsDialo
   });
 }
 
+// With no diagnostics dialog open, the key opens one over the viewer; the viewer is back once it
+// closes.
+TEST_F(KelvorCANViewerTest, TheDiagnosticsKeyOpensTheDiagnosticsDialog) {
+  bool opened = false;
+  ui::testing::CModalScript script({
+      {"diagnostics", [] { return ui::testing::CModalScript::FrontPage<diagnostics::CDiagnosticsDialog>() != nullptr; },
+       [&] {
+         opened = true;
+         ui::testing::CModalScript::Key(VK_ESCAPE);
+       }},
+  });
+  Run([&] {
+    m_pViewer->SoftkeyPressed(CKelvorCANViewerDialog::kDiagnosticsKey);
+    EXPECT_TRUE(opened);
+    EXPECT_FALSE(diagnostics::CDiagnosticsDialog::IsOpen());
+    EXPECT_EQ(ui::testing::CModalScript::FrontPage<CKelvorCANViewerDialog>(), m_pViewer);
+  });
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
 }  // namespace
 }  // namespace service

@@ -101,6 +101,28 @@ TEST_F(RegistryTreeTest, TextsByType) {
   }
 }
 
+// A whole number or a double without a negative minimum takes no sign; an unsigned short's
+// maximum is unsigned, and a text has no range.
+TEST(RegistryTreeClassesTest, TheEditableCharactersFollowTheMinimum) {
+  CTemporaryHive hive;
+  CKelvorRegKey root{"Kelvor", nullptr};
+  CKelvorRegKey* key = root.CreateSubKey("Key");
+  CRegEntryID count{"Count"}, length{"Length"}, word{"Word"};
+  key->AddEntry<LONG>(count, 3, 0, 10, 0, 10);
+  key->AddEntry<double>(length, 0.5, 0, 2, 0, 2);
+  key->AddEntry<WORD>(word, 7, 1, 60000, 1, 60000);
+  root.CreateAndValidate(false);
+  const CRegistryBranch tree(&root, std::string(), true);
+  const auto& entries = tree.GetBranches()[0]->GetEntries();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0]->GetCharacterClasses(), 8u);
+  EXPECT_EQ(entries[0]->GetInfoText(), "Minimum: 0, Maximum: 10, Type: Integer");
+  EXPECT_EQ(entries[1]->GetCharacterClasses(), 72u);
+  EXPECT_EQ(entries[1]->GetValueText(), "0.5");
+  EXPECT_EQ(entries[2]->GetInfoText(), "Minimum: 1, Maximum: 60000, Type: Unsigned Short");
+  EXPECT_EQ(entries[2]->GetCharacterClasses(), 8u);
+}
+
 TEST_F(RegistryTreeTest, InRangeTestDefaultsAndWriteBack) {
   CRegistryBranch tree(&m_root, std::string(), true);
   auto& byte = const_cast<CRegistryEntry&>(Entry(tree, "Byte"));

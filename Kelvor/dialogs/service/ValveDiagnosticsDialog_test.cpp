@@ -206,6 +206,31 @@ TEST_F(ValveDiagnosticsDialogTest, HeldKeyDrivesTheValveAndReleaseStopsIt) {
   EXPECT_EQ(m_module.GetDrive(2), 0);
 }
 
+// Programmable valves (valve module 6) drive the valve numbers their settings give.
+TEST_F(ValveDiagnosticsDialogTest, ProgrammableValvesDriveTheirConfiguredNumbers) {
+  WriteByte(ESection::eControls, regid::Controls::ValveModule, 6, eLogNever);
+  WriteByte(ESection::eControls, regid::Controls::LeftProgrammableValveNumber, 3, eLogNever);
+  WriteByte(ESection::eControls, regid::Controls::RightProgrammableValveNumber, 1, eLogNever);
+  RecreateMachine();
+  const INT_PTR result = Run(
+      {{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); }, [] { CModalScript::Key(VK_RETURN); }},
+       {"the keys", Ready, [&] {
+          Front()->SoftkeyPressed(0);
+          ASSERT_FALSE(m_recorder.m_drives.empty());
+          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{3, 2, 250, 0}, 1000}));
+          Front()->SoftkeyReleased(0);
+          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{3, 2, 0, 0}, 0}));
+          Front()->SoftkeyPressed(3);
+          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 1, 250, 0}, 1000}));
+          Front()->SoftkeyReleased(3);
+          EXPECT_EQ(m_recorder.m_drives.back(), (valves::testing::Drive{{1, 1, 0, 0}, 0}));
+          CModalScript::Key(VK_RETURN);
+        }}});
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(m_module.GetDrive(1), 0);
+  EXPECT_EQ(m_module.GetDrive(3), 0);
+}
+
 TEST_F(ValveDiagnosticsDialogTest, TimeoutTextShowsTheSettingInSeconds) {
   WriteULong(ESection::eControls, regid::Controls::ValveDriveTestTimeout, 2500, eLogNever);
   Run({{"the safety box", [] { return CModalScript::IsBoxUp("Safety Warning"); }, [] { CModalScript::Key(VK_RETURN); }},

@@ -111,6 +111,22 @@ TEST(SatelliteGeometry, MaskAtNinePointNineNineAndTen) {
         << c.elevation << " against " << c.mask;
 }
 
+// One satellite overhead and three at 30 degrees elevation, 120 degrees apart: the DOP of each
+// kind from the inverse of G-transpose G, worked out apart from the program.
+TEST(SatelliteGeometry, EachDOPKindOfASymmetricSky) {
+  const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+  const std::vector<CLineOfSight> sky = {
+      {1, 0, 0, 1}, {2, c, 0, s}, {3, -c * 0.5, c * std::sqrt(3.0) / 2, s}, {4, -c * 0.5, -c * std::sqrt(3.0) / 2, s}};
+  const double expected[] = {2.6666666666666656, 3.0731814857642945, 1.3333333333333333, 2.309401076758502,
+                             1.527525231651946};
+  for (int kind = 0; kind < 5; ++kind) {
+    const std::optional<double> dop = skyplot::ComputeDOP(sky, kind);
+    ASSERT_TRUE(dop.has_value()) << kind;
+    EXPECT_NEAR(*dop, expected[kind], 1e-9) << kind;
+  }
+  EXPECT_EQ(skyplot::ComputeDOP(sky, 5), -999);
+}
+
 TEST_F(AlmanacManagerTest, SingularGeometryGivesNoPDOP) {
   // Four directions in one plane: the clock and the height cannot be told apart.
   std::vector<CLineOfSight> flat(4);

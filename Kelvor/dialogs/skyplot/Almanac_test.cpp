@@ -88,6 +88,12 @@ TEST(GPSTime, StepsAndDifferences) {
   EXPECT_LT(CGPSWeekTime(5, 604799), CGPSWeekTime(6, 0));
   EXPECT_EQ(CGPSTimeStamp(0, 0).m_ullFileTime, skyplot::kGPSEpochFileTime);
   EXPECT_DOUBLE_EQ(CGPSTimeStamp(-1, 0).Value(), 0) << "a time before the epoch counts as the epoch";
+  // Week 1 and 1.5 s: 604801.5 s after the epoch, in 100 ns units of file time.
+  const CGPSTimeStamp stamp(1, 1.5);
+  EXPECT_DOUBLE_EQ(stamp.Value(), 604801.5);
+  EXPECT_EQ(stamp.m_ullFileTime, skyplot::kGPSEpochFileTime + 6048015000000ull);
+  EXPECT_DOUBLE_EQ(CGPSWeekTime::Difference({5, 0}, {6, 0}), -604800);
+  EXPECT_EQ(CGPSWeekTime(5, 100).PreviousStep(3600), CGPSWeekTime(5, 0));
 }
 
 TEST(GPSTime, ClockGivesWholeSecondsOfTheWeek) {

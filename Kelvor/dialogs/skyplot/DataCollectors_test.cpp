@@ -86,6 +86,22 @@ TEST_F(DataCollectorsTest, NowCompletesOnceAllItemsCameAndRedrawsOnChangesOnly) 
   EXPECT_EQ(Requests(), (std::vector<std::pair<long, long>>{{65, 120}}));
 }
 
+// Every PDOP in tenths from 0.1 to 30.0 redraws once when it comes and not when it comes again,
+// however its tenth is held in binary.
+TEST_F(DataCollectorsTest, ARepeatedPDOPNeverRedraws) {
+  CNowDataCollector now;
+  now.SetRequestInterval(1);
+  now.SetActive(true);
+  PublishDOP(eSatellitesUsed, 9);
+  Publish(Satellites(3));
+  for (unsigned tenths = 1; tenths <= 300; ++tenths) {
+    const size_t before = Events(skyplot::kDataReadyEvent);
+    PublishDOP(eSatellitePDOPTimes10, tenths);
+    PublishDOP(eSatellitePDOPTimes10, tenths);
+    EXPECT_EQ(Events(skyplot::kDataReadyEvent) - before, 1u) << tenths;
+  }
+}
+
 TEST_F(DataCollectorsTest, TimeOutRaisesFailureOnceAndNotAfterDeactivating) {
   {
     CNowDataCollector now;

@@ -12,6 +12,7 @@
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/ui/testing/ToolkitScreen.h"
+#include "devices/framework/Request.h"
 #include "host/testing/ScreenReference.h"
 
 namespace {
@@ -150,6 +151,26 @@ TEST_F(SkyPlotControlTest, MaskCircleAtZeroAndEightyEight) {
   for (int y = cy - maskRadius - 3; y <= cy - maskRadius + 3; ++y) widthAt88 += picture.At(cx + 1, y) == 0x000007;
   EXPECT_GE(widthAtZero, 2);
   EXPECT_GE(widthAt88, 3);
+}
+
+// Switching to planning stops the Now reports before it starts the position reports, and back;
+// the PRN list is GPS 1 to 32, then GLONASS 52 to 76 while it is included.
+TEST_F(SkyPlotControlTest, SwitchingCollectorsStopsOneBeforeStartingTheOtherAndGlonassExtendsThePRNs) {
+  CPublishedMessages<CRequest> requests;
+  m_control.SetPlanningActive(true);
+  m_control.SetPlanningActive(false);
+  std::vector<long> kinds;
+  for (const auto& r : requests.All()) kinds.push_back(r->GetType());
+  EXPECT_EQ(kinds, (std::vector<long>{66, 63, 64, 65}));
+  std::vector<int> gps;
+  for (int prn = 1; prn <= 32; ++prn) gps.push_back(prn);
+  std::vector<int> both = gps;
+  for (int prn = 52; prn <= 76; ++prn) both.push_back(prn);
+  EXPECT_EQ(m_control.GetPRNs(), both);
+  m_control.SetGlonassIncluded(false);
+  EXPECT_EQ(m_control.GetPRNs(), gps);
+  m_control.SetGlonassIncluded(true);
+  EXPECT_EQ(m_control.GetPRNs(), both);
 }
 
 TEST_F(SkyPlotControlTest, NowFailsWithoutCompleteData) {

@@ -151,7 +151,8 @@ TEST_F(SkyPlotDialogTest, MaskComesFromTheFamilyThenTheLastElevationMaskRecord) 
 }
 
 TEST_F(SkyPlotDialogTest, OffsetsReadAsSignedHoursAndMinutes) {
-  const std::pair<int, const char*> cases[] = {{1, "+0:30"}, {-3, "-1:30"}, {12, "+6:00"}, {-25, "-12:30"}};
+  const std::pair<int, const char*> cases[] = {{1, "+0:30"},  {-3, "-1:30"}, {12, "+6:00"},  {-25, "-12:30"},
+                                               {-1, "-0:30"}, {2, "+1:00"},  {-24, "-12:00"}};
   for (const auto& [steps, text] : cases) EXPECT_EQ(CSkyPlotDialog::FormatOffset(steps), text) << steps;
 }
 

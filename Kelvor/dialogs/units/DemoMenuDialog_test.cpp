@@ -11,6 +11,7 @@
 
 #include "Kelvor/dialogs/testing/BitmapFile.h"
 #include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Layout.h"
@@ -20,6 +21,7 @@
 #include "host/dialog/DialogManager.h"
 #include "host/file/testing/TempRoot.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/schema/CommonSections.h"
 
 namespace units {
 namespace {
@@ -176,6 +178,100 @@ TEST_F(DemoMenuDialogTest, TheAutomaticShowStepsEveryFiveSecondsAndEndsAfterTheL
        }},
   });
   EXPECT_EQ(dialog.DoModal(), 0);
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
+
+// A slide stands more than 5 s: at exactly 5 s the tick leaves it. Enter and Down step on, Up
+// steps back.
+TEST_F(DemoMenuDialogTest, TheViewerStepsByEveryKeyAndTheShowWaitsMoreThanFiveSeconds) {
+  WriteHost("Card/Demonstration/7_Spread.bmp", BitmapFile(8, 8, 0x00A000));
+  CDemoMenuDialog dialog(nullptr, false);
+  CModalScript script({
+      {"the list", [&] { return CModalScript::FrontPage<CDemoMenuDialog>() != nullptr; },
+       [&] {
+         ASSERT_TRUE(dialog.OpenViewer());
+         const struct {
+           UINT key;
+           int number;
+         } steps[] = {{VK_RETURN, 7}, {VK_DOWN, 10}, {VK_UP, 7}, {VK_UP, 2}, {VK_UP, 10}, {VK_DOWN, 2}};
+         for (const auto& step : steps) {
+           dialog.ViewerKey(step.key);
+           EXPECT_EQ(dialog.GetSelectedNumber(), step.number) << step.key;
+         }
+         dialog.CloseViewer();
+         CModalScript::Key(VK_F1);  // the automatic show from slide 2
+       }},
+      {"the show", [&] { return dialog.GetViewer() != nullptr; },
+       [&] {
+         m_timers.Advance(CDemoMenuDialog::kSlideMs);
+         dialog.OnSlideTimer();
+         EXPECT_EQ(dialog.GetSelectedNumber(), 2) << "5000 ms is not more than 5000 ms";
+         m_timers.Advance(1);
+         dialog.OnSlideTimer();
+         EXPECT_EQ(dialog.GetSelectedNumber(), 7);
+         dialog.ViewerKey(VK_ESCAPE);
+       }},
+      {"the list again", [&] { return dialog.GetViewer() == nullptr; },
+       [&] { dialog.GetDialogSheet().EndDialog(IDCANCEL); }},
+  });
+  dialog.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+}
+
+// The playback key asks first; Esc in the question changes nothing, OK inverts the mode, relabels
+// the key and shuts the program down.
+TEST_F(DemoMenuDialogTest, ThePlaybackKeyAsksThenInvertsTheModeAndShutsDown) {
+  int shutdowns = 0;
+  SetDemoShutdownAction([&] { ++shutdowns; });
+  const auto mode = [] {
+    return ReadBool(ESection::eCommonApplication, regid::CommonApplication::DemonstrationModeOn);
+  };
+  const bool before = mode();
+  std::string message;
+  CModalScript script({
+      {"the list", [] { return CModalScript::FrontPage<CDemoMenuDialog>() != nullptr; },
+       [] { CModalScript::Key(VK_F6); }},
+      {"the question", [] { return CModalScript::IsBoxUp("Playback Mode"); },
+       [&] {
+         EXPECT_EQ(CModalScript::FrontBox()->GetMessageText(), "Playback Mode Changed");
+         message = CModalScript::FrontBox()->GetWhatToDoText();
+         CModalScript::Key(VK_ESCAPE);
+       }},
+      {"unchanged", [] { return CModalScript::FrontPage<CDemoMenuDialog>() && !CModalScript::FrontBox(); },
+       [&] {
+         EXPECT_EQ(mode(), before);
+         EXPECT_EQ(shutdowns, 0);
+         CModalScript::Key(VK_F6);
+       }},
+      {"the question again", [] { return CModalScript::IsBoxUp("Playback Mode"); },
+       [] { CModalScript::Key(VK_RETURN); }},
+      {"changed", [&] { return !CModalScript::FrontBox() && shutdowns == 1; },
+       [&] {
+         EXPECT_EQ(mode(), !before);
+         EXPECT_EQ(CModalScript::SoftkeyCaption(5), before ? "Enable\nPlayback" : "Disable\nPlayback");
+         CModalScript::FrontPage<CDemoMenuDialog>()->GetDialogSheet().EndDialog(IDCANCEL);
+       }},
+  });
+  CDemoMenuDialog dialog(nullptr, false);
+  dialog.DoModal();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_NE(message.find("Playback mode change will take effect once you turn the Control Box off"), std::string::npos)
+      << message;
+  SetDemoShutdownAction(nullptr);
+}
+
+// Without slides Enter closes the dialog with OK.
+TEST_F(DemoMenuDialogTest, AnEmptyListClosesOnEnter) {
+  SetRootFolder("\\Elsewhere");
+  CModalScript script({
+      {"the list", [] { return CModalScript::FrontPage<CDemoMenuDialog>() != nullptr; },
+       [] {
+         EXPECT_EQ(CModalScript::FrontPage<CDemoMenuDialog>()->GetList().GetCount(), 0);
+         CModalScript::Key(VK_RETURN);
+       }},
+  });
+  CDemoMenuDialog dialog(nullptr, false);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
   EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
 }
 
