@@ -10,6 +10,7 @@
 #include "Kavren/app/KavrenLog.h"
 #include "Kavren/app/PublishCounters.h"
 #include "Kavren/messages/LatestValues.h"
+#include "Kavren/runscreen/KavrenCANViewerDialog.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/ConfigMenu.h"
@@ -542,6 +543,7 @@ int CKavrenApp::ExitInstance() {
   OnShutdownStep("CancelSubscriptions");
   UnsubscribeAll();
   kavren::setup::SetRebuildForConfigurationHandler({});
+  CKavrenCANViewerDialog::SetDiagnosticsRunner({});
   if (m_bFatalError) {
     OnShutdownStep("InternalErrorBox");
     ShowInternalErrorBox();

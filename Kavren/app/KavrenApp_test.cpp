@@ -18,6 +18,7 @@
 #include "Kavren/messages/LatestValues.h"
 #include "Kavren/messages/VirtualElevationController.h"
 #include "Kavren/runscreen/DisplayManager.h"
+#include "Kavren/runscreen/KavrenCANViewerDialog.h"
 #include "Kavren/runscreen/KavrenInformationDisplayWindow.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
@@ -294,6 +295,16 @@ TEST_F(KavrenAppTest, AFirstStartOnAnEmptyRootRunsEveryStepAndReachesStageTenWit
 
 // The bench dialog's "cannot bench" box tells the warning the main window shows: on a first
 // start, that no design is loaded.
+// The CAN viewer that Alt+Enter opens reaches the diagnostics dialog in the running program, and
+// not after the program has ended.
+TEST_F(KavrenAppTest, TheCANViewersDiagnosticsKeyIsConnectedWhileTheProgramRuns) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(m_pApp->GetMainFrame(), nullptr);
+  EXPECT_TRUE(CKavrenCANViewerDialog::HasDiagnosticsRunner());
+  m_pApp->ExitInstance();
+  EXPECT_FALSE(CKavrenCANViewerDialog::HasDiagnosticsRunner());
+}
+
 TEST_F(KavrenAppTest, TheBenchBoxTellsTheWarningTheMainWindowShows) {
   ASSERT_TRUE(Start());
   ASSERT_NE(m_pApp->GetMainFrame(), nullptr);

@@ -23,11 +23,13 @@
 #include "Kavren/paver/PaverLightbar.h"
 #include "Kavren/paver/PaverMachineObjects.h"
 #include "Kavren/runscreen/DisplayManager.h"
+#include "Kavren/runscreen/KavrenCANViewerDialog.h"
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/DesignSelectionDialogs.h"
 #include "Kavren/setup/MachineWizard.h"
 #include "Kavren/setup/PaverBenching.h"
+#include "Kavren/setup/PavingDiagnostics.h"
 #include "Kavren/setup/SetupCommon.h"
 #include "Kavren/simulation/SimulatedStart.h"
 #include "SharedLib/bus/Message.h"
@@ -337,7 +339,11 @@ bool CKavrenStartup::PublishLogSettings() {
 }
 
 bool CKavrenStartup::CreateMainWindow() {
-  if (!IsMemoryTest()) m_app.CreateMainWindow();
+  if (IsMemoryTest()) return true;
+  m_app.CreateMainWindow();
+  // The CAN viewer (Alt+Enter) lives below the setup library, so its diagnostics key gets the
+  // paving diagnostics dialog from here.
+  CKavrenCANViewerDialog::SetDiagnosticsRunner([](CWnd* parent) { ::setup::CDiagnosticsDialog(parent).DoModal(); });
   return true;
 }
 

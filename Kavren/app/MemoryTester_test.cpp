@@ -111,6 +111,15 @@ TEST_F(MemoryTesterTest, LineworkIsRecognisedInAnyCaseAndCountsAtLeastTheFloor) 
   }
 }
 
+// Of several files that match, the first in name order is tested, by its folder and its own name.
+TEST_F(MemoryTesterTest, AWildcardTestsTheFirstMatchingFileOfItsFolder) {
+  WriteHost("Designs/b-road.jxl", "x");
+  WriteHost("Designs/a-road.jxl", "x");
+  m_loader.m_events = {Finished(0)};
+  EXPECT_EQ("Required: 4096\nAvailable: 17568800\n", Run("\\Designs\\*.jxl"));
+  EXPECT_EQ("\\Designs\\a-road.jxl", m_loader.m_loaded);
+}
+
 TEST_F(MemoryTesterTest, ADesignCountsWhatItsLoadLeftAllocated) {
   m_loader.m_nGrowth = 70000;
   m_loader.m_events = {Engine(true, 12), Finished(0)};

@@ -21,6 +21,8 @@ void CKavrenCANViewerDialog::SetDiagnosticsRunner(CDiagnosticsRunner runner) {
   DiagnosticsRunner() = std::move(runner);
 }
 
+bool CKavrenCANViewerDialog::HasDiagnosticsRunner() { return static_cast<bool>(DiagnosticsRunner()); }
+
 void CKavrenCANViewerDialog::OnAfterInit() {
   CCANViewerDialog::OnAfterInit();
   if (CSoftkeyButtonArray* keys = GetSoftkeyButtons())

@@ -13,9 +13,10 @@ class CKavrenCANViewerDialog final : public CCANViewerDialog {
  public:
   static constexpr int kDiagnosticsKey = 2;
 
-  // Runs the diagnostics dialog modally over the viewer; the program's setup library registers it.
+  // Runs the diagnostics dialog modally over the viewer; the program registers it at start-up.
   using CDiagnosticsRunner = std::function<void(CWnd* parent)>;
   static void SetDiagnosticsRunner(CDiagnosticsRunner runner);
+  static bool HasDiagnosticsRunner();
 
   CKavrenCANViewerDialog() : CCANViewerDialog(nullptr) {}
 

@@ -54,8 +54,10 @@ TEST_F(KavrenInformationDisplayWindowTest, LinesFollowTheKeysAndAreMadeAgainOnCh
   window.OnInfoEvent(15);  // units only: the lines stay
   EXPECT_EQ(window.GetLineCount(), 3u);
   EXPECT_EQ(window.GetLine(1)->GetName(), "OffLineLine");
+  const std::shared_ptr<CInfoScreenDisplayLine> kept = window.GetLine(0);
   window.OnInfoEvent(CKavrenInformationDisplayWindow::kLinesChanged);
   EXPECT_EQ(Names(window), (std::vector<std::string>{"StationLine", "CNorthingLine", "OffLineLine"}));
+  EXPECT_NE(window.GetLine(0), kept);  // made again, even where the type stayed
   SetLines(eInfoPlanView, {});
   window.OnInfoEvent(CKavrenInformationDisplayWindow::kLinesChanged);
   EXPECT_EQ(window.GetLineCount(), 0u);
