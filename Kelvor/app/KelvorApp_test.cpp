@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <thread>
@@ -47,10 +48,12 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/file/TreeFile.h"
 #include "SharedLib/platform/ControlBox.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/FlagTimeout.h"
@@ -352,6 +355,35 @@ TEST_F(KelvorAppTest, MemoryEstimateRunEndsStartUpBeforeTheSettings) {
 
 // A language package is resource data; anything else named as one is refused, and the program
 // goes on with its built-in resources and records that none is in use.
+TEST_F(KelvorAppTest, StartUpAndALanguageReloadMakeEveryFontOfTheTableFromTheResources) {
+  // The program's own bundle as the built-in resources, as the program registers it.
+  std::ifstream in(QUENRIX_PROGRAM_RESOURCES, std::ios::binary);
+  const std::vector<char> bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bundle.empty());
+  host::RegisterBuiltInResources(bundle.data(), bundle.size());
+  DeleteFontSlots();
+  EXPECT_TRUE(Start());
+  for (int slot = 0; slot < kFontSlotCount; ++slot) EXPECT_NE(GetFontSlot(slot), nullptr) << slot;
+  EXPECT_FALSE(HasLine(*m_trace, "not understood, or font creation failed"));
+  // Back to the built-in resources (no language named): the fonts are made anew.
+  DeleteFontSlots();
+  m_app->ReloadLanguageResources();
+  for (int slot = 0; slot < kFontSlotCount; ++slot) EXPECT_NE(GetFontSlot(slot), nullptr) << slot;
+  // The built-in resources hold a usable specification for every font of every box's table.
+  const LONG previous = GetControlBoxType();
+  for (const LONG type : {1L, 2L, 3L}) {
+    SetControlBoxType(type);
+    FontTable table;
+    BuildFontTable(&table);
+    ASSERT_EQ(table.size(), 41u);
+    for (const auto& [id, slot] : table) {
+      LOGFONT font{};
+      EXPECT_TRUE(ParseFontSpec(CResourceLookupBase().LookupString(id).c_str(), &font)) << type << " " << id;
+    }
+  }
+  SetControlBoxType(previous);
+}
+
 TEST_F(KelvorAppTest, LanguageResourceThatIsNoPackageIsRefused) {
   MakeFolder("Kelvor");
   WriteHost("Kelvor/French_Language.dll", "\x7f" "ELF not a language package");
