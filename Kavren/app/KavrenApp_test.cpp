@@ -22,12 +22,15 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/PaverBenching.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/bus/StorageCardActivity.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
+#include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/FlagTimeout.h"
 #include "SharedLib/testing/PublishedMessages.h"
@@ -489,6 +492,28 @@ TEST_F(KavrenAppTest, TheModulesStopBeforeTheStoresTheyPublishIntoGo) {
   ASSERT_NE(at("DeleteStores"), state.end());
   EXPECT_LT(at("StopModules"), at("DeleteStores"));
   EXPECT_EQ("DeleteStores: store=1 modules=0", *at("DeleteStores"));
+}
+
+TEST_F(KavrenAppTest, StartUpAndALanguageLoadMakeEveryFontOfTheTableFromTheResources) {
+  DeleteFontSlots();
+  ASSERT_TRUE(Start());
+  for (int slot = 0; slot < kFontSlotCount; ++slot) EXPECT_NE(GetFontSlot(slot), nullptr) << slot;
+  EXPECT_FALSE(m_trace->Contains("not understood, or font creation failed"));
+  // A refused pack leaves the built-in resources, whose fonts are made anew.
+  DeleteFontSlots();
+  EXPECT_FALSE(m_pApp->LoadLanguageResources("deutsch.zip"));
+  for (int slot = 0; slot < kFontSlotCount; ++slot) EXPECT_NE(GetFontSlot(slot), nullptr) << slot;
+  const LONG previous = GetControlBoxType();
+  for (const LONG type : {1L, 2L, 3L}) {
+    SetControlBoxType(type);
+    FontTable table;
+    BuildFontTable(&table);
+    for (const auto& [id, slot] : table) {
+      LOGFONT font{};
+      EXPECT_TRUE(ParseFontSpec(CResourceLookupBase().LookupString(id).c_str(), &font)) << type << " " << id;
+    }
+  }
+  SetControlBoxType(previous);
 }
 
 TEST_F(KavrenAppTest, ALanguagePackIsNamedByAPlainFileNameInTheResourceFolderOnly) {
