@@ -53,7 +53,8 @@ TEST_F(BeeperWordsTest, NamesAndDescriptions) {
   EXPECT_EQ(GetBeeperEventName(22), "ZWJ Measure-up");
   EXPECT_EQ(GetBeeperEventName(23), "N/A");
   EXPECT_EQ(GetBeeperEventName(-1), "N/A");
-  EXPECT_EQ(GetBeeperEventDescription(1, "bucket"), "Sounds when the bucket is within the vertical tolerance of grade.");
+  EXPECT_EQ(GetBeeperEventDescription(1, "bucket"),
+            "Sounds when the bucket is within the vertical tolerance of grade.");
   EXPECT_EQ(GetBeeperEventDescription(2, "drum"),
             "Sounds when the drum is more than one times the vertical tolerance and less than four times the vertical "
             "tolerance below grade.");

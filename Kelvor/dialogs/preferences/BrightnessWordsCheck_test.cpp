@@ -69,17 +69,16 @@ TEST_F(BrightnessWordsTest, OkLogsEachLevelThatMoved) {
 
 TEST_F(BrightnessWordsTest, TheF8KeyTakesThePlatformsBacklightLevel) {
   SBrightnessFacts facts;
-  Run([&] { return D(facts).DoModal(); },
-      {Up("open",
-          [] {
-            SetBacklightLevel(6);
-            CModalScript::Key(VK_F8);
-          }),
-       Up("after the key", [] {
-         EXPECT_EQ(Text(D::kEdit), "6");
-         EXPECT_EQ(CModalScript::FrontPage<D>()->GetStartLevel(D::eDisplay), 6);
-         CModalScript::Key(VK_ESCAPE);
-       })});
+  Run([&] { return D(facts).DoModal(); }, {Up("open",
+                                              [] {
+                                                SetBacklightLevel(6);
+                                                CModalScript::Key(VK_F8);
+                                              }),
+                                           Up("after the key", [] {
+                                             EXPECT_EQ(Text(D::kEdit), "6");
+                                             EXPECT_EQ(CModalScript::FrontPage<D>()->GetStartLevel(D::eDisplay), 6);
+                                             CModalScript::Key(VK_ESCAPE);
+                                           })});
   EXPECT_EQ(ReadByte(ESection::eCommonApplication, A::DisplayIntensity), 6);
   EXPECT_EQ(GetBacklightLevel(), 6);
 }

@@ -49,27 +49,31 @@ TEST_F(LightbarScalesWordsTest, DefaultKeyFollowsTheDistanceUnitAndTheVerticalSc
     SetDistanceUnit(c.unit);
     SLightbarFacts facts;
     facts.m_bVerticalIsGradeTolerance = c.gradeTolerance;
-    Run([&] { return CLightbarScalesDialog(facts).DoModal(); }, {Up("open", [&] {
-          auto* dialog = CModalScript::FrontPage<CLightbarScalesDialog>();
-          dialog->SoftkeyReleased(CScaleDialogBase::kDefaultKey);
-          EXPECT_NEAR(dialog->GetValue(CScaleDialogBase::kVertical), c.vertical, 2e-4);
-          ASSERT_TRUE(dialog->SwitchScale(CScaleDialogBase::kHorizontal));
-          dialog->SoftkeyReleased(CScaleDialogBase::kDefaultKey);
-          EXPECT_NEAR(dialog->GetValue(CScaleDialogBase::kHorizontal), c.horizontal, 2e-4);
-          CModalScript::Key(VK_ESCAPE);
-        }),
-        BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
+    Run([&] { return CLightbarScalesDialog(facts).DoModal(); },
+        {Up("open",
+            [&] {
+              auto* dialog = CModalScript::FrontPage<CLightbarScalesDialog>();
+              dialog->SoftkeyReleased(CScaleDialogBase::kDefaultKey);
+              EXPECT_NEAR(dialog->GetValue(CScaleDialogBase::kVertical), c.vertical, 2e-4);
+              ASSERT_TRUE(dialog->SwitchScale(CScaleDialogBase::kHorizontal));
+              dialog->SoftkeyReleased(CScaleDialogBase::kDefaultKey);
+              EXPECT_NEAR(dialog->GetValue(CScaleDialogBase::kHorizontal), c.horizontal, 2e-4);
+              CModalScript::Key(VK_ESCAPE);
+            }),
+         BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
   }
   SLightbarFacts facts;
   facts.m_bVerticalIsGradeTolerance = true;
   SetDistanceUnit(0);
-  Run([&] { return CGradeToleranceDialog(facts).DoModal(); }, {Up("open", [&] {
-        auto* dialog = CModalScript::FrontPage<CGradeToleranceDialog>();
-        dialog->SoftkeyReleased(CScaleDialogBase::kDefaultKey);
-        EXPECT_NEAR(dialog->GetValue(CScaleDialogBase::kVertical), 1 * usFoot, 2e-4);
-        CModalScript::Key(VK_ESCAPE);
-      }),
-      BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
+  Run([&] { return CGradeToleranceDialog(facts).DoModal(); },
+      {Up("open",
+          [&] {
+            auto* dialog = CModalScript::FrontPage<CGradeToleranceDialog>();
+            dialog->SoftkeyReleased(CScaleDialogBase::kDefaultKey);
+            EXPECT_NEAR(dialog->GetValue(CScaleDialogBase::kVertical), 1 * usFoot, 2e-4);
+            CModalScript::Key(VK_ESCAPE);
+          }),
+       BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })});
 }
 
 }  // namespace

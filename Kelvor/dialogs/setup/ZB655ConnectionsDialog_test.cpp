@@ -89,7 +89,7 @@ TEST_F(ZB655ConnectionsDialogTest, ThePictureFollowsTheSidesHoldingATracer) {
   const struct {
     std::initializer_list<int> present;
     const char* picture;
-  } cases[] = {{{}, "479"}, {{31}, "479"}, {{27}, "477"}, {{27, 31}, "477"},
+  } cases[] = {{{}, "479"},   {{31}, "479"},     {{27}, "477"},     {{27, 31}, "477"},
                {{28}, "478"}, {{28, 31}, "478"}, {{27, 28}, "480"}, {{27, 28, 31}, "480"}};
   for (const auto& c : cases) {
     Present(c.present);
