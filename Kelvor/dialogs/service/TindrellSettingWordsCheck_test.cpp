@@ -12,7 +12,8 @@ namespace {
 TEST(TindrellSettingWords, ReadRoundedToFiveDecimals) {
   store::CKeyID<double> key;
   if (!key.Find(store::GetAppSettings(), "Machine.GNC.WordsCheck"))
-    key.Initialise(store::GetAppSettings(), "Machine.GNC.WordsCheck", store::MakeKeyAttributes(1.0, 0, 10, 1e308, 1e308));
+    key.Initialise(store::GetAppSettings(), "Machine.GNC.WordsCheck",
+                   store::MakeKeyAttributes(1.0, 0, 10, 1e308, 1e308));
   CTindrellSettingsDialog::CAppSettingObject setting(key);
   const struct {
     double stored, read;

@@ -11,8 +11,8 @@ namespace units {
 namespace {
 
 TEST(LanguagePreselectionWords, StoredNameEnglishOrTheFirst) {
-  const std::vector<SLanguagePackage> withEnglish = {{"Dansk", "Dansk.zip"}, {"English", "English.zip"},
-                                                     {"Suomi", "Suomi.zip"}};
+  const std::vector<SLanguagePackage> withEnglish = {
+      {"Dansk", "Dansk.zip"}, {"English", "English.zip"}, {"Suomi", "Suomi.zip"}};
   const std::vector<SLanguagePackage> withoutEnglish = {{"Dansk", "Dansk.zip"}, {"Suomi", "Suomi.zip"}};
   EXPECT_EQ(PreselectLanguage(withEnglish, ""), 1);
   EXPECT_EQ(PreselectLanguage(withEnglish, "Suomi.zip"), 2);
