@@ -30,9 +30,9 @@
 #include "SharedLib/bus/StorageCardActivity.h"
 #include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
-#include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/FlagTimeout.h"
+#include "SharedLib/testing/FontTableCheck.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
@@ -497,23 +497,13 @@ TEST_F(KavrenAppTest, TheModulesStopBeforeTheStoresTheyPublishIntoGo) {
 TEST_F(KavrenAppTest, StartUpAndALanguageLoadMakeEveryFontOfTheTableFromTheResources) {
   DeleteFontSlots();
   ASSERT_TRUE(Start());
-  for (int slot = 0; slot < kFontSlotCount; ++slot) EXPECT_NE(GetFontSlot(slot), nullptr) << slot;
+  ExpectEveryFontSlotMade();
   EXPECT_FALSE(m_trace->Contains("not understood, or font creation failed"));
   // A refused pack leaves the built-in resources, whose fonts are made anew.
   DeleteFontSlots();
   EXPECT_FALSE(m_pApp->LoadLanguageResources("deutsch.zip"));
-  for (int slot = 0; slot < kFontSlotCount; ++slot) EXPECT_NE(GetFontSlot(slot), nullptr) << slot;
-  const LONG previous = GetControlBoxType();
-  for (const LONG type : {1L, 2L, 3L}) {
-    SetControlBoxType(type);
-    FontTable table;
-    BuildFontTable(&table);
-    for (const auto& [id, slot] : table) {
-      LOGFONT font{};
-      EXPECT_TRUE(ParseFontSpec(CResourceLookupBase().LookupString(id).c_str(), &font)) << type << " " << id;
-    }
-  }
-  SetControlBoxType(previous);
+  ExpectEveryFontSlotMade();
+  ExpectEveryFontTableReadable();
 }
 
 TEST_F(KavrenAppTest, ALanguagePackIsNamedByAPlainFileNameInTheResourceFolderOnly) {

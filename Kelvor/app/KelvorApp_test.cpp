@@ -53,10 +53,10 @@
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/file/TreeFile.h"
 #include "SharedLib/platform/ControlBox.h"
-#include "SharedLib/platform/Layout.h"
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/FlagTimeout.h"
+#include "SharedLib/testing/FontTableCheck.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
@@ -363,25 +363,14 @@ TEST_F(KelvorAppTest, StartUpAndALanguageReloadMakeEveryFontOfTheTableFromTheRes
   host::RegisterBuiltInResources(bundle.data(), bundle.size());
   DeleteFontSlots();
   EXPECT_TRUE(Start());
-  for (int slot = 0; slot < kFontSlotCount; ++slot) EXPECT_NE(GetFontSlot(slot), nullptr) << slot;
+  ExpectEveryFontSlotMade();
   EXPECT_FALSE(HasLine(*m_trace, "not understood, or font creation failed"));
   // Back to the built-in resources (no language named): the fonts are made anew.
   DeleteFontSlots();
   m_app->ReloadLanguageResources();
-  for (int slot = 0; slot < kFontSlotCount; ++slot) EXPECT_NE(GetFontSlot(slot), nullptr) << slot;
+  ExpectEveryFontSlotMade();
   // The built-in resources hold a usable specification for every font of every box's table.
-  const LONG previous = GetControlBoxType();
-  for (const LONG type : {1L, 2L, 3L}) {
-    SetControlBoxType(type);
-    FontTable table;
-    BuildFontTable(&table);
-    ASSERT_EQ(table.size(), 41u);
-    for (const auto& [id, slot] : table) {
-      LOGFONT font{};
-      EXPECT_TRUE(ParseFontSpec(CResourceLookupBase().LookupString(id).c_str(), &font)) << type << " " << id;
-    }
-  }
-  SetControlBoxType(previous);
+  ExpectEveryFontTableReadable();
 }
 
 TEST_F(KelvorAppTest, LanguageResourceThatIsNoPackageIsRefused) {
