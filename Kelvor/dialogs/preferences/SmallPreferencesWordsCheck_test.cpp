@@ -8,6 +8,7 @@
 
 #include "Kelvor/dialogs/preferences/AvoidanceDistanceDialog.h"
 #include "Kelvor/dialogs/preferences/CompactionColoursDialog.h"
+#include "Kelvor/dialogs/preferences/DisplayDirectionDialog.h"
 #include "Kelvor/dialogs/preferences/testing/PreferencesTest.h"
 #include "Kelvor/machine/SettingsAccess.h"
 #include "Kelvor/machine/testing/MachineTestRegistry.h"
@@ -73,6 +74,27 @@ TEST_F(SmallPreferencesWordsTest, CompactionDefaultKeyFillsTheEntriesDefaults) {
   const WORD defaults[4] = {130, 80, 60, 20};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadUShort(ESection::eCoverage, *entries[i]), defaults[i]) << i;
   EXPECT_EQ(Changes(), (std::vector<std::pair<int, unsigned int>>{{22, 0}}));
+}
+
+TEST_F(SmallPreferencesWordsTest, DisplayDirectionListsForwardsThenBackwardsAndSelectsTheStoredOne) {
+  using D = CCrossSectionDirectionDialog;
+  for (const bool forwards : {false, true}) {
+    m_registry.Set(ESection::eMachineApplication, regid::MachineApplication::CrossSectionDirection, forwards);
+    std::vector<std::string> items;
+    LRESULT selected = -1;
+    Run([] { return D().DoModal(); }, {Up("open", [&] {
+          HWND list = ::GetDlgItem(FrontWnd()->m_hWnd, D::kList);
+          for (int i = 0; i < static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+            char text[64] = {};
+            ::SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+            items.push_back(text);
+          }
+          selected = ::SendMessage(list, LB_GETCURSEL, 0, 0);
+          CModalScript::Key(VK_ESCAPE);
+        })});
+    EXPECT_EQ(items, (std::vector<std::string>{"Forwards", "Backwards"}));
+    EXPECT_EQ(selected, forwards ? 0 : 1);
+  }
 }
 
 }  // namespace
