@@ -28,6 +28,7 @@
 #include "Kavren/setup/TotalStationDialog.h"
 #include "Kavren/setup/VirtualElevationControlDialog.h"
 #include "Kavren/simulation/SimulatedPaverKeys.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
@@ -474,6 +475,14 @@ std::string CKavrenApp::GetLanguageResourceName() const {
 std::string CKavrenApp::GetResourceFolder() const { return GetRootFolder() + "\\Resources"; }
 
 bool CKavrenApp::LoadLanguageResources(const std::string& name) {
+  const bool loaded = SelectLanguageResources(name);
+  // Every window draws with the fonts of the table, whose specifications the resources in use
+  // give: they are made anew whichever resources that is.
+  CResourceLookupBase().CreateFonts();
+  return loaded;
+}
+
+bool CKavrenApp::SelectLanguageResources(const std::string& name) {
   if (name.empty()) {
     host::SetCurrentResourceModule(nullptr);
     return true;

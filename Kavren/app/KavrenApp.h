@@ -240,7 +240,8 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   // The -resources name, else Display.Application.LanguageDLLName.
   std::string GetLanguageResourceName() const;
   // Loads the named language pack from the program's resource folder (a plain file name only);
-  // an empty or refused name leaves the built-in resources. False when a named pack was refused.
+  // an empty or refused name leaves the built-in resources. The fonts are then made from the
+  // resources in use. False when a named pack was refused.
   bool LoadLanguageResources(const std::string& name);
   void OnLanguageChange(const std::string& name);
   static std::string BuildVersionString(bool withBuild);
@@ -282,6 +283,8 @@ class CKavrenApp : public CWinApp, public CQM_WindowManager, public CShutdownMan
   virtual void RunDesignSelection();
 
  private:
+  // Makes the named pack's resources current; false when a named pack was refused.
+  bool SelectLanguageResources(const std::string& name);
   std::shared_ptr<CThreadedModule> CreateSystemMonitor();
   void UnsubscribeAll();
 

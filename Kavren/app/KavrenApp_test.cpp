@@ -23,14 +23,17 @@
 #include "Kavren/settings/PavingKeys.h"
 #include "Kavren/settings/SettingsFile.h"
 #include "Kavren/setup/PaverBenching.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/bus/StorageCardActivity.h"
+#include "SharedLib/platform/ControlBox.h"
 #include "SharedLib/platform/Folders.h"
 #include "SharedLib/platform/Process.h"
 #include "SharedLib/testing/FlagTimeout.h"
+#include "SharedLib/testing/FontTableCheck.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/ThreadedModule.h"
@@ -500,6 +503,18 @@ TEST_F(KavrenAppTest, TheModulesStopBeforeTheStoresTheyPublishIntoGo) {
   ASSERT_NE(at("DeleteStores"), state.end());
   EXPECT_LT(at("StopModules"), at("DeleteStores"));
   EXPECT_EQ("DeleteStores: store=1 modules=0", *at("DeleteStores"));
+}
+
+TEST_F(KavrenAppTest, StartUpAndALanguageLoadMakeEveryFontOfTheTableFromTheResources) {
+  DeleteFontSlots();
+  ASSERT_TRUE(Start());
+  ExpectEveryFontSlotMade();
+  EXPECT_FALSE(m_trace->Contains("not understood, or font creation failed"));
+  // A refused pack leaves the built-in resources, whose fonts are made anew.
+  DeleteFontSlots();
+  EXPECT_FALSE(m_pApp->LoadLanguageResources("deutsch.zip"));
+  ExpectEveryFontSlotMade();
+  ExpectEveryFontTableReadable();
 }
 
 TEST_F(KavrenAppTest, ALanguagePackIsNamedByAPlainFileNameInTheResourceFolderOnly) {

@@ -9,6 +9,7 @@
 #include "Kelvor/app/NeighbourServices.h"
 #include "Kelvor/app/ProductIdentity.h"
 #include "Kelvor/app/RunScreenComposition.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
 #include "host/mfc/String.h"
@@ -107,7 +108,9 @@ void CKelvorApp::ReloadLanguageResources() {
   } else if (host::SelectLanguagePackage(path.c_str())) {
     m_strLanguageResource = path;
   }
-  // A refused package leaves the resources in use as they were (its log line says why).
+  // A refused package leaves the resources in use as they were (its log line says why); the
+  // fonts are made anew from whichever resources are now in use.
+  CResourceLookupBase().CreateFonts();
 }
 
 CRunScreenComposition& CKelvorApp::GetRunScreen() {

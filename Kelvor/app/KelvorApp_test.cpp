@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <thread>
@@ -47,6 +48,7 @@
 #include "NavigationEngineLib/guidance/VerticalGuidanceParameters.h"
 #include "NavigationEngineLib/linework/LWKReaderThread.h"
 #include "NavigationEngineLib/vguidance/VerticalGuidanceSettings.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/PoolAllocator.h"
 #include "SharedLib/bus/RemovableStorageDeviceEvent.h"
 #include "SharedLib/file/TreeFile.h"
@@ -54,6 +56,7 @@
 #include "SharedLib/platform/ResourceString.h"
 #include "SharedLib/position/MachinePosition.h"
 #include "SharedLib/testing/FlagTimeout.h"
+#include "SharedLib/testing/FontTableCheck.h"
 #include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/threads/LatestMessage.h"
@@ -352,6 +355,24 @@ TEST_F(KelvorAppTest, MemoryEstimateRunEndsStartUpBeforeTheSettings) {
 
 // A language package is resource data; anything else named as one is refused, and the program
 // goes on with its built-in resources and records that none is in use.
+TEST_F(KelvorAppTest, StartUpAndALanguageReloadMakeEveryFontOfTheTableFromTheResources) {
+  // The program's own bundle as the built-in resources, as the program registers it.
+  std::ifstream in(QUENRIX_PROGRAM_RESOURCES, std::ios::binary);
+  const std::vector<char> bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bundle.empty());
+  host::RegisterBuiltInResources(bundle.data(), bundle.size());
+  DeleteFontSlots();
+  EXPECT_TRUE(Start());
+  ExpectEveryFontSlotMade();
+  EXPECT_FALSE(HasLine(*m_trace, "not understood, or font creation failed"));
+  // Back to the built-in resources (no language named): the fonts are made anew.
+  DeleteFontSlots();
+  m_app->ReloadLanguageResources();
+  ExpectEveryFontSlotMade();
+  // The built-in resources hold a usable specification for every font of every box's table.
+  ExpectEveryFontTableReadable();
+}
+
 TEST_F(KelvorAppTest, LanguageResourceThatIsNoPackageIsRefused) {
   MakeFolder("Kelvor");
   WriteHost("Kelvor/French_Language.dll", "\x7f" "ELF not a language package");

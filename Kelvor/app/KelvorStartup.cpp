@@ -55,6 +55,7 @@
 #include "Kelvor/wizard/BucketWizard.h"
 #include "NavigationEngineLib/avoidance/AvoidanceZone.h"
 #include "NavigationEngineLib/paging/PagingSchemeMessageTracker.h"
+#include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/Message.h"
 #include "SharedLib/file/FileSystemTidier.h"
 #include "SharedLib/log/ProgramLog.h"
@@ -472,6 +473,9 @@ bool CKelvorStartup::LoadLanguageResources() {
   // A language package is a zip of resource data: it is read, checked and made current, and a
   // package that fails its checks leaves the built-in resources in use.
   if (!resource.empty() && !host::SelectLanguagePackage(resource.c_str())) resource.clear();
+  // Every window draws with the fonts of the table, whose specifications the resources in use
+  // give: they are made now, before the first window.
+  CResourceLookupBase().CreateFonts();
   return true;
 }
 

@@ -130,4 +130,12 @@ TEST_F(OperatingHoursDialogTest, ABadCounterFileShowsZeroEverywhere) {
   }
 }
 
+TEST(OperatingHoursWords, MinutesInHoursWithOneDecimal) {
+  const struct {
+    LONG minutes;
+    const char* shown;
+  } cases[] = {{0, "0.0"}, {1, "0.0"}, {59, "1.0"}, {90, "1.5"}, {6000, "100.0"}};
+  for (const auto& c : cases) EXPECT_EQ(tools::FormatOperatingHours(c.minutes), c.shown) << c.minutes;
+}
+
 }  // namespace

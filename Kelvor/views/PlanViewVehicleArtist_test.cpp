@@ -563,4 +563,30 @@ TEST(VehicleArtistConfigTest, AVariableBladeAngleSelectsTheAngleBladeSymbol) {
   EXPECT_TRUE(ReadVehicleArtistConfig().m_bAngleBlade);
 }
 
+// The front-conveyor miller: its body light, then the drum housing, the conveyor and the front
+// plate dark, each outlined; the body spans 193 by 382 template units.
+TEST_F(PlanViewVehicleArtistTest, TheMillerIsItsBodyThenThreeDarkParts) {
+  CTraceCapture capture;
+  auto artist = Make<CPlanViewMillerPlanerArtist>(kCentimetrePerPixel, GetDefaultTraceCategory(), Config(36));
+  EXPECT_EQ(capture.Count("Plan View Map: Initialized Miller Planer symbol"), 1u);
+  artist->OnMachinePosition(BladeAt(100, -100, 0, 3.133));
+  Draw(*artist);
+  ASSERT_GE(artist->m_vecFills.size(), 4u);
+  const size_t points[4] = {4, 8, 6, 4};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(artist->m_vecFills[i].m_nPoints, points[i]) << i;
+    EXPECT_EQ(artist->m_vecFills[i].m_pen, Palette(0)) << i;
+    EXPECT_EQ(artist->m_vecFills[i].m_brush, Palette(i == 0 ? 10 : 0)) << i;
+  }
+  const auto& body = artist->GetSymbolPolygon(0);
+  ASSERT_EQ(body.size(), 4u);
+  int32_t left = body[0].x, right = body[0].x, top = body[0].y, bottom = body[0].y;
+  for (const auto& p : body) {
+    left = std::min(left, p.x), right = std::max(right, p.x);
+    top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+  }
+  ASSERT_GT(right - left, 0);
+  EXPECT_NEAR(static_cast<double>(bottom - top) / (right - left), 382.0 / 193.0, 0.05);
+}
+
 }  // namespace

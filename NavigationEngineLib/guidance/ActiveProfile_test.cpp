@@ -91,4 +91,14 @@ TEST_F(ActiveProfileTest, SavingWritesTheRecordAndPublishingNoProfileLeavesTheSe
   EXPECT_TRUE(read.m_bInverted);
 }
 
+// No stored name: no profile is read, and the origin and mirror flag stay as stored.
+TEST_F(ActiveProfileTest, WithoutANameTheStoredOriginAndMirrorFlagAreKept) {
+  Store("", 2, true);
+  auto loaded = LoadActiveProfile();
+  EXPECT_FALSE(loaded->m_pProfile);
+  EXPECT_EQ(loaded->m_strProfileName, "");
+  EXPECT_EQ(loaded->m_nOrigin, 2u);
+  EXPECT_TRUE(loaded->m_bInverted);
+}
+
 }  // namespace

@@ -296,4 +296,32 @@ TEST_F(KWOBLMeasureUpExchangeTest, AnExchangeThatTimesOutKeepsTheLastGoodValuesA
   EXPECT_NEAR(ReadDouble(ESection::eDimensions, d::BladeWidth), 3.0, 1e-9);
 }
 
+// Every length parameter is the raw word in millimetres; the edge angle is the word / 1000.
+TEST_F(KWOBLMeasureUpExchangeTest, TheLengthsAndTheEdgeAngleConvertFromThousandths) {
+  const struct {
+    uint16_t id, raw;
+    const char* storeKey;  // null: the dimensions entry
+    const CRegEntryID* entry;
+    double value;
+  } cases[] = {
+      {3, 1800, "Machine.Dimensions.KWOBL.DistanceBetweenLiftRams", nullptr, 1.8},
+      {4, 300, nullptr, &d::LeftAntennaInFromBladeTip_n[0], 0.3},
+      {5, 1200, nullptr, &d::LeftAntennaBackFromCuttingEdgeBolts_n[0], 1.2},
+      {6, 2100, nullptr, &d::LeftMastTopHeightAboveBolts_n[0], 2.1},
+      {8, 500, nullptr, &d::CuttingEdgeAngle, 0.5},
+      {11, 700, "Machine.Dimensions.KWOBL.BrackentideVZQLeftPosition", nullptr, 0.7},
+      {12, 3300, "Machine.Dimensions.KWOBL.BrackentideVZQRightPosition", nullptr, 3.3},
+      {13, 450, "Machine.Dimensions.KWOBL.GPSAntennaInFromOutsideEdgeOfLeftTrack", nullptr, 0.45},
+      {16, 3050, "Machine.Dimensions.KWOBL.MachineWidthTrackToTrack", nullptr, 3.05},
+  };
+  for (const auto& c : cases) m_controller.m_mapWords[c.id] = c.raw;
+  Broadcast();
+  m_controller.Serve();
+  EXPECT_FALSE(m_pExchange->IsInfoActive());
+  for (const auto& c : cases) {
+    const double stored = c.storeKey ? ReadStoreDouble(c.storeKey) : ReadDouble(ESection::eDimensions, *c.entry);
+    EXPECT_NEAR(stored, c.value, 1e-9) << c.id;
+  }
+}
+
 }  // namespace

@@ -164,5 +164,32 @@ TEST_F(KWOBLScreensTest, TheSensorPageShowsTheChassisValuesOnlyWithTheKWOBLFlag)
       });
 }
 
+// The values follow the cross-fall units, their symbols the grade units.
+TEST_F(KWOBLScreensTest, TheSensorPageSymbolIsTheGradeUnitsOne) {
+  WriteStoreDouble("Machine.Dimensions.KWOBL.MeasureUpChassisPitch", 0.25);
+  WriteStoreDouble("Machine.Dimensions.KWOBL.MeasureUpChassisRoll", 0.0);
+  store::CKeyID<int> grade, crossfall;
+  ASSERT_TRUE(grade.Find(store::GetAppSettings(), "Display.Units.Grade"));
+  ASSERT_TRUE(crossfall.Find(store::GetAppSettings(), "Display.Units.Crossfall"));
+  const int gradeBefore = grade.GetValue(), crossfallBefore = crossfall.GetValue();
+  grade.SetValue(3, nullptr);      // degrees
+  crossfall.SetValue(1, nullptr);  // percent
+  using Dialog = CKWOBLSensorDiagnosticsDialog;
+  Run({Up<Dialog>("the sensors",
+                  [] {
+                    auto* dialog = CModalScript::FrontPage<Dialog>();
+                    EXPECT_EQ(FrontControlText(Dialog::kPitchValue), "25.0");
+                    EXPECT_EQ(dialog->GetSymbolText(Dialog::kPitchSymbol), "\u00b0 %pitch+");
+                    EXPECT_EQ(dialog->GetSymbolText(Dialog::kRollSymbol), "\u00b0 %pitchlevel");
+                    CModalScript::Key(VK_ESCAPE);
+                  })},
+      [] {
+        Dialog dialog(nullptr, true);
+        dialog.DoModal();
+      });
+  grade.SetValue(gradeBefore, nullptr);
+  crossfall.SetValue(crossfallBefore, nullptr);
+}
+
 }  // namespace
 }  // namespace kwobl

@@ -83,6 +83,21 @@ TEST_F(UnitsDialogTest, TheItemsFollowTheOptionsAndTheMachine) {
   SUnitsFacts pitchOnly;
   pitchOnly.m_bUsingBladePitchSensor = true;
   pitchOnly.m_optionEnabled = [](int option) { return option != 219; };
+  SUnitsFacts excavator;
+  excavator.m_bExcavator = true;
+  SUnitsFacts laserCatcher;
+  laserCatcher.m_bExcavatorLaserCatcher = true;
+  SUnitsFacts crossSlope;
+  crossSlope.m_bUsingBladeCrossSlopeSensor = true;
+  SUnitsFacts mainFall;
+  mainFall.m_bUsingMainFallSensor = true;
+  SUnitsFacts mastOptionsOff;
+  mastOptionsOff.m_bPositioningMast = true;
+  mastOptionsOff.m_bTemperature = true;
+  mastOptionsOff.m_optionEnabled = [](int option) { return option != 73 && option != 76 && option != 227; };
+  SUnitsFacts gradeOff;
+  gradeOff.m_bPositioningMast = true;
+  gradeOff.m_optionEnabled = [](int option) { return option != 74 && option != 75 && option != 72; };
   const struct {
     const char* what;
     SUnitsFacts facts;
@@ -91,6 +106,12 @@ TEST_F(UnitsDialogTest, TheItemsFollowTheOptionsAndTheMachine) {
       {"no 3D and no sensor flags", twoD, {20222, 5470, 20245}},
       {"positioning mast", threeD, {20222, 20223, 20235, 20236, 20240, 5470}},
       {"blade pitch sensor, UTC option off", pitchOnly, {20222, 20235}},
+      {"excavator: cross slope, no grade", excavator, {20222, 20236, 5470}},
+      {"laser catcher: grade", laserCatcher, {20222, 20235, 5470}},
+      {"cross-slope sensor", crossSlope, {20222, 20236, 5470}},
+      {"main-fall sensor", mainFall, {20222, 20235, 5470}},
+      {"speed, station and temperature options off", mastOptionsOff, {20222, 20235, 20236, 5470}},
+      {"distance, grade and cross-slope options off", gradeOff, {20223, 20240, 5470}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

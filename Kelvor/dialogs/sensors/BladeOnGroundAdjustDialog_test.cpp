@@ -185,5 +185,61 @@ TEST_F(BladeOnGroundAdjustDialogTest, AMissingSensorClosesTheDialogAfterItsMessa
   EXPECT_NE(text.find("Blade On Ground sensor"), std::string::npos) << text;
 }
 
+// The outcome of a measurement by the two sensors' averages, and of no answer within 5 s.
+TEST_F(BladeOnGroundAdjustDialogTest, EachFailedMeasurementNamesItsFaultAndSensor) {
+  using calibration::testing::CScriptedAngleSensors;
+  const struct {
+    const char* what;
+    int mainfallCount, bladeCount;
+    double mainfallVariance, bladeVariance;
+    const char* text;
+    const char* line;
+  } cases[] = {
+      {"blade moving", 15, 15, 1e-6, 1e-5, "Too much blade movement.", "Wait for the blade to come to rest"},
+      {"machine moving", 15, 15, 1e-5, 1e-6, "Too much machine movement.", "Wait for the machine to come to rest"},
+      {"no readings", 0, 0, 0, 0, "Sensor data is not available.", "Check the mainfall sensor connection."},
+      {"no blade readings", 5, 0, 0, 0, "Sensor data is not available.",
+       "Check the Blade On Ground sensor connection."},
+      {"too few blade readings", 15, 3, 0, 0, "Not enough sensor data available.",
+       "Check the Blade On Ground sensor connection."},
+      {"no answer", -1, -1, 0, 0, "Sensor calibration has timed out waiting for a response from the", "Press OK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_sensors.m_requests.clear();
+    Dialog dialog(nullptr);
+    bool measured = false;
+    std::string text, line;
+    Run<Dialog>(dialog,
+                [&](Dialog&) {
+                  Readings(0.01, 0.07);
+                  Pump([] { return true; });
+                  CModalScript::Key(VK_F6);
+                  ASSERT_TRUE(Pump([&] { return m_sensors.m_requests.size() == 1; }));
+                  measured = true;
+                  if (c.mainfallCount < 0) {
+                    m_timers.Advance(5100);
+                  } else {
+                    CScriptedAngleSensors::PublishAverages(
+                        {{Dialog::kMainfall, MakeWindow(0.01, c.mainfallCount, c.mainfallVariance)},
+                         {Dialog::kBladeOnGround, MakeWindow(0.07, c.bladeCount, c.bladeVariance)}});
+                  }
+                },
+                {{"error", [&] { return measured && CModalScript::IsBoxUp("Sensor Calibration Error"); },
+                  [&] {
+                    text = CModalScript::FrontBox()->GetMessageText();
+                    line = CModalScript::FrontBox()->GetWhatToDoText();
+                    CModalScript::Key(VK_RETURN);
+                  }},
+                 Back<Dialog>([&] {
+                   EXPECT_EQ(CModalScript::FrontPage<Dialog>()->GetState(), Dialog::eWaiting);
+                   CModalScript::Key(VK_ESCAPE);
+                 })});
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_NE(line.find(c.line), std::string::npos) << line;
+    EXPECT_DOUBLE_EQ(Stored(), 0.04886);
+  }
+}
+
 }  // namespace
 }  // namespace sensors

@@ -120,5 +120,18 @@ TEST_F(DipReductionDialogTest, TheDefaultsKeyThenEscStoresNothing) {
   EXPECT_DOUBLE_EQ(StoredThreshold(), 6);
 }
 
+TEST_F(DipReductionDialogTest, TheDefaultsKeyThenOkStoresTheDefaults) {
+  Store(false, 6);
+  Dialog dialog(Controls());
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog&) {
+                          CModalScript::Key(VK_F6);
+                          CModalScript::Key(VK_RETURN);
+                        }),
+            IDOK);
+  EXPECT_TRUE(StoredOn());
+  EXPECT_DOUBLE_EQ(StoredThreshold(), 4.4);
+}
+
 }  // namespace
 }  // namespace sensors

@@ -303,5 +303,31 @@ TEST_F(ElevationOffsetDialogTest, LinkedLasersShowTheirPictureAndTakeEitherSides
             IDCANCEL);
 }
 
+// Independent lasers: side keys, the step keys' captions, and only the edited side's switch steps.
+TEST_F(ElevationOffsetDialogTest, TheStepKeysAndOnlyTheEditedSidesSwitchStepTheOffset) {
+  Dialog dialog(nullptr);
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Left");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(1), "Right");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(3), "+ 0.010");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(4), "- 0.010");
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set \n0.000");
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "0.100");
+                          PublishSimpleUIEvent(Dialog::kOffsetUp, 1);  // the right side's switch
+                          Pump([] { return true; });
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "0.100");
+                          PublishSimpleUIEvent(Dialog::kOffsetDown, 4);  // the left side's switch
+                          Pump([] { return true; });
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "0.090");
+                          CModalScript::Key(VK_F6);
+                          EXPECT_EQ(ControlText(d.m_hWnd, Dialog::kOffset), "0.000");
+                          CModalScript::Key(VK_ESCAPE);
+                        },
+                        {BoxTitled(" ", [] { CModalScript::Key(VK_RETURN); })}),
+            IDCANCEL);
+  ExpectOffsets(0.1, 0.2);
+}
+
 }  // namespace
 }  // namespace sensors

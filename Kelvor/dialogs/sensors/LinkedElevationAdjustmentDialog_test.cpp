@@ -151,5 +151,33 @@ TEST_F(LinkedElevationAdjustmentDialogTest, WithoutTheSettingNoMastRequestIsSent
   EXPECT_TRUE(m_registry.Log().Contains("no \"LinkedElevationOffsetAdjustment\" setting - no mast request sent"));
 }
 
+// A typed value beyond 30 mm is refused on OK; nothing is stored or sent.
+TEST_F(LinkedElevationAdjustmentDialogTest, ATypedValueBeyondTheLimitIsRefused) {
+  SetDistanceUnits(1);
+  ASSERT_NE(Stored(), nullptr);
+  Stored()->SetValue(0.015, eLogNever);
+  std::string message;
+  Changes();
+  CModalScript script({{"up", [] { return Page() != nullptr && !CModalScript::FrontBox(); },
+                        [] {
+                          Enter("0.031");
+                          CModalScript::Key(VK_RETURN);
+                        }},
+                       {"refused", [] { return CModalScript::FrontBox() != nullptr; },
+                        [&] {
+                          message = CModalScript::FrontBox()->GetMessageText();
+                          CModalScript::Key(VK_RETURN);
+                        }},
+                       {"still up", [] { return Page() != nullptr && !CModalScript::FrontBox(); },
+                        [] { CModalScript::Key(VK_ESCAPE); }},
+                       {"abandon", [] { return CModalScript::IsBoxUp(" "); }, [] { CModalScript::Key(VK_RETURN); }}});
+  RunLinkedElevationAdjustmentDialog();
+  EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
+  EXPECT_NE(message.find("The linked elevation adjustment must be between"), std::string::npos) << message;
+  EXPECT_NEAR(Stored()->GetValue(), 0.015, 1e-12);
+  EXPECT_TRUE(m_masts.m_requests.empty());
+  EXPECT_TRUE(Changes().empty());
+}
+
 }  // namespace
 }  // namespace sensors

@@ -154,5 +154,25 @@ TEST_F(MeasureModeDialogTest, TheFocusKeyClearsTheOrigin) {
             IDCANCEL);
 }
 
+// A move under 1 cm in every component leaves the current point; the focus key names the blade.
+TEST_F(MeasureModeDialogTest, AMoveUnderOneCentimetreChangesNothing) {
+  Dialog dialog;
+  EXPECT_EQ(Run<Dialog>(dialog,
+                        [&](Dialog& d) {
+                          Position({0, 5, 2});
+                          CModalScript::Key(VK_F2);
+                          Position({0.009, 5.009, 2.009});
+                          EXPECT_EQ(d.GetPoints().current.y, 5);
+                          EXPECT_EQ(d.GetPoints().current.z, 2);
+                          EXPECT_FALSE(d.HasSaveSlopeKey());
+                          Position({0, 5.011, 2});
+                          EXPECT_EQ(d.GetPoints().current.y, 5.011);
+                          EXPECT_TRUE(d.HasSaveSlopeKey());
+                          EXPECT_EQ(CModalScript::SoftkeyCaption(0).rfind("Blade:\n", 0), 0u);
+                          CModalScript::Key(VK_ESCAPE);
+                        }),
+            IDCANCEL);
+}
+
 }  // namespace
 }  // namespace MeasureModeDialog

@@ -173,5 +173,27 @@ TEST(ParamEditParseTest, LeadingDigitsMakeTheNumber) {
   for (const auto& [text, number] : cases) EXPECT_EQ(ParseParameterNumber(text), number) << text;
 }
 
+// The device named, the number starting at 0, and an answer matched on the low 16 bits.
+TEST_F(ParamEditDialogsTest, TheAnswerMatchesTheLowSixteenBitsOfTheNumberAsked) {
+  CDeviceParamEditDlg dialog({7, "Device 7"});
+  Run(dialog, {Up(
+                  "the query", [] { return Query() != nullptr; },
+                  [&] {
+                    EXPECT_EQ(ControlText(Query(), 3517), "Using Device: Device 7");
+                    HWND edit = ::GetDlgItem(Query()->m_hWnd, CDeviceParamEditDlg::kParameter);
+                    char shown[16] = {};
+                    ::GetWindowText(edit, shown, sizeof shown);
+                    EXPECT_STREQ(shown, "0");
+                    ::SetWindowText(edit, "65548");  // 0x1000C
+                    Query()->SoftkeyPressed(CDeviceParamEditDlg::kQueryKey);
+                    ASSERT_EQ(m_requests.Count(), 1u);
+                    EXPECT_EQ(m_requests.Last()->m_nParameter, 65548);
+                    PublishParamEditQueryResponse(12, 7, 4000000000u, 0);
+                    EXPECT_TRUE(Pump([] { return !Query()->IsQueryOutstanding(); }));
+                    EXPECT_EQ(ControlText(Query(), CDeviceParamEditDlg::kValue), "4000000000");
+                    CModalScript::Key(VK_ESCAPE);
+                  })});
+}
+
 }  // namespace
 }  // namespace service

@@ -84,6 +84,31 @@ TEST_F(ZB655ConnectionsDialogTest, KeysFollowTheTracersPresent) {
   }
 }
 
+// The connection picture by the sides that hold a tracer; the unassigned tracer does not count.
+TEST_F(ZB655ConnectionsDialogTest, ThePictureFollowsTheSidesHoldingATracer) {
+  const struct {
+    std::initializer_list<int> present;
+    const char* picture;
+  } cases[] = {{{}, "479"},   {{31}, "479"},     {{27}, "477"},     {{27, 31}, "477"},
+               {{28}, "478"}, {{28, 31}, "478"}, {{27, 28}, "480"}, {{27, 28, 31}, "480"}};
+  for (const auto& c : cases) {
+    Present(c.present);
+    Dialog dialog(nullptr);
+    std::string picture;
+    EXPECT_EQ(Run<Dialog>(dialog,
+                          [&](Dialog& d) {
+                            auto* diagram = dynamic_cast<CTestableStatic*>(
+                                CWnd::FromHandlePermanent(::GetDlgItem(d.m_hWnd, Dialog::kDiagram)));
+                            ASSERT_NE(diagram, nullptr);
+                            std::string className;
+                            diagram->Describe(&className, &picture);
+                            CModalScript::Key(VK_RETURN);
+                          }),
+              IDOK);
+    EXPECT_EQ(picture, c.picture) << c.picture;
+  }
+}
+
 TEST_F(ZB655ConnectionsDialogTest, ASecondDialogClosesItselfAtOnce) {
   INT_PTR second = 0;
   {

@@ -148,5 +148,31 @@ TEST_F(PlanViewOptionsDialogTest, EachItemShowsItsDescriptionAndMark) {
   EXPECT_EQ(autopan.rfind("Plan view autopan pans the display", 0), 0u) << autopan;
 }
 
+// A set flag shows images 2 and 3, a clear one 0 and 1; toggled back, Esc asks nothing.
+TEST_F(PlanViewOptionsDialogTest, TheMarksFollowTheFlagsAndAToggleUndoneNeedsNoQuestion) {
+  std::vector<int> images;
+  const auto marks = [&] {
+    CTreeCtrl& tree = CModalScript::FrontPage<CConfigurePlanViewDialog>()->GetTree();
+    for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item)) {
+      int image = -1, selected = -1;
+      tree.GetItemImage(item, image, selected);
+      images.push_back(image);
+      images.push_back(selected);
+    }
+  };
+  EXPECT_EQ(Run({{"the options", Up,
+                  [&] {
+                    marks();
+                    SelectItem(1);
+                    CModalScript::Key(kToggle);
+                    marks();
+                    CModalScript::Key(kToggle);
+                    CModalScript::Key(VK_ESCAPE);
+                  }}}),
+            IDCANCEL);
+  EXPECT_EQ(images, (std::vector<int>{2, 3, 0, 1, 2, 3, 2, 3}));
+  EXPECT_TRUE(Changes().empty());
+}
+
 }  // namespace
 }  // namespace tools

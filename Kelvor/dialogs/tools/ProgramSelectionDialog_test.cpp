@@ -168,5 +168,21 @@ TEST(ProgramNameTest, OnlyBareNamesMayStart) {
     EXPECT_FALSE(IsBareProgramName(name)) << name;
 }
 
+// The utilities listed are the ".exe" files of the folder only; a started one ends this program.
+TEST_F(ProgramSelectionTest, AStartedUtilityEndsThisProgram) {
+  WriteHost("_Disk/Utilities/Calibrate.exe");
+  WriteHost("_Disk/Utilities/ReadMe.txt");
+  std::vector<std::string> listed;
+  Run(true, false, {{"the list", Up, [&] {
+                       listed = Listed();
+                       Front()->GetList().SetCurSel(0);
+                       CModalScript::Key(VK_RETURN);
+                     }}});
+  EXPECT_EQ(listed, (std::vector<std::string>{"Calibrate.exe"}));
+  EXPECT_EQ(m_launched, (std::vector<std::string>{"\\_Disk\\Utilities\\Calibrate.exe /direct"}));
+  EXPECT_EQ(m_nExits, 1);
+  EXPECT_TRUE(m_trace.Contains("Exiting"));
+}
+
 }  // namespace
 }  // namespace tools

@@ -157,5 +157,39 @@ TEST_F(IvraConfigDialogTest, ARefusedChangeWarnsOnceAndLetsTheOperatorTryAgain) 
   EXPECT_NE(result, IDOK);
 }
 
+// The band offered is the first usable one other than the current, in the order 450, 900, 2400.
+TEST_F(IvraConfigDialogTest, TheOfferFollowsTheCurrentAndUsableBands) {
+  const struct {
+    BYTE current, available;
+    const char* key;
+    const char* text;
+  } cases[] = {
+      {0, 0b110, "Set \n900 MHz", "Your radio is currently set to 450 MHz."},
+      {2, 0b011, "Set \n450 MHz", "Your radio is currently set to 2400 MHz."},
+      {0, 0b101, "Set \n2400 MHz", "Your radio is currently set to 450 MHz."},
+      {7, 0b100, "Set \n2400 MHz", "Your radio is currently set to an unknown band."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    m_requests.Clear();
+    std::string key, text;
+    EXPECT_EQ(Run({Asked(1, c.current, c.available),
+                   {"the band offered", [] { return Offered(); },
+                    [&] {
+                      key = CModalScript::SoftkeyCaption(0);
+                      text = ControlText(Front(), Dialog::kCurrentText);
+                      CModalScript::Key(VK_ESCAPE);
+                    }}}),
+              IDCANCEL);
+    EXPECT_EQ(key, c.key);
+    EXPECT_EQ(text, c.text);
+  }
+  // A radio without a band module: the warning, and the dialog closes.
+  m_requests.Clear();
+  EXPECT_EQ(Run({Asked(0, 0, 0b111), Warning("No band configurable radio found.  You must attach a band "
+                                             "configurable radio before using this tool.")}),
+            IDOK);
+}
+
 }  // namespace
 }  // namespace units

@@ -124,4 +124,31 @@ TEST_F(ColumnListBoxTest, WithoutHeadersThereAreNoTabStopsAndOneColumn) {
   EXPECT_EQ(Line(box, 1), "");
 }
 
+TEST(ColumnListBoxUnits, PixelsInTabUnits) {
+  const struct {
+    int pixels, average, units;
+  } cases[] = {{100, 6, 66}, {1, 1, 2}, {0, 6, 0}, {10, 0, 0}, {10, -3, 0}, {245, 7, 139}};
+  for (const auto& c : cases) EXPECT_EQ(PixelsToTabUnits(c.pixels, c.average), c.units) << c.pixels << "/" << c.average;
+}
+
+// A row at an index adds a line; with replace it takes the place of the line there.
+TEST_F(ColumnListBoxTest, ARowAtAnIndexInsertsOrReplaces) {
+  CMultipleColumnListBox box;
+  Make(box);
+  CStatic first, second;
+  ASSERT_TRUE(first.Create("A", WS_CHILD, CRect(20, 40, 120, 55), &m_parent, 100));
+  ASSERT_TRUE(second.Create("B", WS_CHILD, CRect(220, 40, 320, 55), &m_parent, 101));
+  box.AlignColumnsToHeaders({&first, &second}, 10);
+  box.AddRow({"one", "1"});
+  box.AddRow({"two", "2"});
+  EXPECT_EQ(box.AddRow({"three", "3"}, 1), 1);
+  EXPECT_EQ(box.GetCount(), 3);
+  EXPECT_EQ(Line(box, 1), "three\t3");
+  EXPECT_EQ(box.AddRow({"four", "4"}, 0, true), 0);
+  EXPECT_EQ(box.GetCount(), 3);
+  EXPECT_EQ(Line(box, 0), "four\t4");
+  EXPECT_EQ(Line(box, 2), "two\t2");
+  EXPECT_EQ(Describe(box), (std::pair<std::string, std::string>{"CMultipleColumnListBox", "2,100,101"}));
+}
+
 }  // namespace
