@@ -518,4 +518,48 @@ TEST_F(DesignEditorsTest, ATooNarrowLineWidthIsRefusedWithItsLimits) {
   EXPECT_EQ(message, "The design width must be between 0.010 and 1000.000.");
 }
 }  // namespace
+// The proposal's prefix and number by kind and largest number, and every kind of design file
+// that makes a folder taken.
+TEST_F(DesignEditorsTest, TheNameDialogsProposalsAndTheFilesThatMakeAFolderTaken) {
+  const struct {
+    int largest, type;
+    const char* proposed;
+  } proposals[] = {{0, CDesignNameDialog::kSlopeByDirection, "SLOPE 01"},
+                   {6, CDesignNameDialog::kSlopeByPoints, "SLOPE 07"},
+                   {99, CDesignNameDialog::kMap, "MAP 100"},
+                   {0, CDesignNameDialog::kLevel, "LEVEL 01"}};
+  for (const auto& p : proposals) {
+    std::string shown;
+    CModalScript script({{"up", [] { return CModalScript::FrontPage<CDesignNameDialog>() != nullptr; },
+                          [&shown] {
+                            char text[64] = {};
+                            ::GetDlgItemText(CModalScript::FrontPage()->m_hWnd, CDesignNameDialog::kEdit, text,
+                                             sizeof text);
+                            shown = text;
+                            CModalScript::Key(VK_ESCAPE);
+                          }}});
+    CDesignNameDialog dialog(m_screen.GetWindow());
+    EXPECT_EQ(dialog.Run(p.largest, p.type), IDCANCEL) << p.proposed;
+    ExpectDone(script);
+    EXPECT_EQ(shown, p.proposed);
+  }
+  for (const char* file : {"a.RDX", "a.SDR", "a.DTX", "a.VQY", "a.yvq", "SDR123456789"}) {
+    SCOPED_TRACE(file);
+    WriteHost(std::string("Card/TAKEN/") + file, "x");
+    CModalScript script(
+        {{"up", [] { return CModalScript::FrontPage<CDesignNameDialog>() != nullptr; },
+          [] {
+            Type(CDesignNameDialog::kEdit, "TAKEN");
+            CModalScript::Key(VK_RETURN);
+          }},
+         {"refused", [] { return CModalScript::IsBoxUp("Invalid Design Name"); }, [] { CModalScript::Key(VK_RETURN); }},
+         {"still open", [] { return CModalScript::FrontPage<CDesignNameDialog>() != nullptr; },
+          [] { CModalScript::Key(VK_ESCAPE); }}});
+    CDesignNameDialog dialog(m_screen.GetWindow());
+    EXPECT_EQ(dialog.Run(0, CDesignNameDialog::kLevel), IDCANCEL);
+    ExpectDone(script);
+    std::filesystem::remove_all(Host("Card/TAKEN"));
+  }
+}
+
 }  // namespace design
