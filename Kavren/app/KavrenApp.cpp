@@ -48,6 +48,7 @@
 #include "ShellLib/dialogs/BeeperDialog.h"
 #include "ShellLib/dialogs/OperatingHoursDialog.h"
 #include "ShellLib/dialogs/SelectLanguageDialog.h"
+#include "ShellLib/runscreen/InfoScreenFontManager.h"
 #include "devices/firmwaredialogs/SelectDeviceUpgradeFileDialog.h"
 #include "host/kernel/Event.h"
 #include "host/kernel/ExceptionFilter.h"
@@ -477,8 +478,9 @@ std::string CKavrenApp::GetResourceFolder() const { return GetRootFolder() + "\\
 bool CKavrenApp::LoadLanguageResources(const std::string& name) {
   const bool loaded = SelectLanguageResources(name);
   // Every window draws with the fonts of the table, whose specifications the resources in use
-  // give: they are made anew whichever resources that is.
+  // give: they are made anew whichever resources that is, the information lines' after them.
   CResourceLookupBase().CreateFonts();
+  EnsureInfoScreenFonts();
   return loaded;
 }
 

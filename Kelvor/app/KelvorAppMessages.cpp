@@ -12,6 +12,7 @@
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/MessageBus.h"
 #include "SharedLib/bus/MessageTrigger.h"
+#include "ShellLib/runscreen/InfoScreenFontManager.h"
 #include "host/mfc/String.h"
 #include "host/resources/ResourceModule.h"
 
@@ -109,8 +110,9 @@ void CKelvorApp::ReloadLanguageResources() {
     m_strLanguageResource = path;
   }
   // A refused package leaves the resources in use as they were (its log line says why); the
-  // fonts are made anew from whichever resources are now in use.
+  // fonts are made anew from whichever resources are now in use, the information lines' after them.
   CResourceLookupBase().CreateFonts();
+  EnsureInfoScreenFonts();
 }
 
 CRunScreenComposition& CKelvorApp::GetRunScreen() {

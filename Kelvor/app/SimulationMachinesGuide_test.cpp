@@ -170,7 +170,9 @@ TEST_P(SimulationMachinesGuideTest, TheMachineGuidesOnTheSamplePlaneFromAFreshDa
         guided = guided || now;
         line = GuidanceLines();
         shown = std::regex_search(line, number);
-        return guided && shown;
+        // The direction question and the first guidance come in either order.
+        const bool asked = !Machine().m_bAsksDirection || m_questions->GetDirectionQuestions() > 0;
+        return guided && shown && asked;
       },
       std::chrono::seconds(20));
   Key(VK_SPACE);

@@ -1,5 +1,6 @@
 #include "SharedLib/bitmap/Fonts.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -177,7 +178,14 @@ std::string CResourceLookupBase::LookupString(UINT id) {
   return length > 0 && text ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
+namespace {
+std::atomic<unsigned> g_fontTableGeneration{0};
+}  // namespace
+
+unsigned GetFontTableGeneration() { return g_fontTableGeneration.load(); }
+
 void CResourceLookupBase::CreateFonts(const FontTable& table) {
+  g_fontTableGeneration.fetch_add(1);
   for (const auto& [id, slot] : table) {
     const std::string fontText = LookupString(id);
     WriteTraceIfEnabled(TraceHandle{GetDefaultTraceCategory(), eTraceDebug}, "Creating font %s", fontText.c_str());

@@ -91,6 +91,10 @@ class CResourceLookupBase {
   void CreateFonts();
 };
 
+// How many times the font table has been made (CreateFonts): whoever sizes fonts of its own into
+// the table's slots makes them again when this changes.
+unsigned GetFontTableGeneration();
+
 // A period measured on the program tick; the owner asks whether it has run out and restarts it.
 class CQM_PeriodicTrigger {
  public:

@@ -190,10 +190,15 @@ void EnsureInfoScreenFonts() {
   const bool large = GetControlBoxType() == 3;
   // The fonts are made for one display size; when the control box changes (a test starting the
   // program on another box, say) they are made again, and the choices made with the old ones go.
+  // So they are after the font table was made anew (a language load), which fills these slots
+  // with the table's own texts: the information lines keep fonts that grow with their index.
   static int s_nMadeForLarge = -1;
-  const bool remake = s_nMadeForLarge != static_cast<int>(large);
+  static unsigned s_nMadeForGeneration = 0;
+  const unsigned generation = GetFontTableGeneration();
+  const bool remake = s_nMadeForLarge != static_cast<int>(large) || s_nMadeForGeneration != generation;
   if (remake) CInfoScreenFontManager::ClearCache();
   s_nMadeForLarge = static_cast<int>(large);
+  s_nMadeForGeneration = generation;
   auto make = [large, remake](int slot, const char* face, int height, int bold) {
     if (!remake && GetFontSlot(slot)) return;
     char spec[64];

@@ -36,6 +36,8 @@ class CInfoScreenFontManager {
   static void ClearCache();
 };
 
-// Makes the information-line fonts that the language's font table left empty, from built-in
-// specifications sized for the control box type (the table's own entries stay as they are).
+// Makes the information-line fonts from built-in specifications sized for the control box type,
+// growing with their index as the choosers need: all of them when the box or the font table
+// changed since the last call (a language load fills these slots with the table's own texts),
+// otherwise only the slots that are empty. Called again after every making of the font table.
 void EnsureInfoScreenFonts();
