@@ -196,6 +196,9 @@ TEST(BucketParameters, DisplayNamesComeFromUtf8) {
   EXPECT_EQ(CExcavatorBucket(std::string(kStored) + ".DITCH 2", "DITCH 2").GetDisplayName(), u"DITCH 2");
   EXPECT_EQ(Utf8ToWideString("\xc3\xa9t\xc3\xa9"), u"\u00e9t\u00e9");
   EXPECT_EQ(Utf8ToWideString(nullptr), u"");
+  // Three-byte and four-byte sequences: the euro sign and a character beyond the 16-bit range.
+  EXPECT_EQ(Utf8ToWideString("L\u00f6ffel 2\u20ac"), u"L\u00f6ffel 2\u20ac");
+  EXPECT_EQ(Utf8ToWideString("\xf0\x9d\x84\x9e"), u"\U0001D11E");
 }
 
 }  // namespace

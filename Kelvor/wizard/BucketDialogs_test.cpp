@@ -13,6 +13,7 @@
 #include "Kelvor/wizard/BucketWizardDialogs.h"
 #include "Kelvor/wizard/ConfigMenuCommands.h"
 #include "Kelvor/wizard/ConfigMenuServices.h"
+#include "Kelvor/wizard/OperatorOptions.h"
 #include "Kelvor/wizard/YF735FlashDownloadDialog.h"
 #include "Kelvor/wizard/testing/BucketWizardResources.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
@@ -426,6 +427,35 @@ TEST_F(BucketDialogsTest, TheSelectionDialogListsSortedAndOkMakesTheSelectionCur
   EXPECT_EQ(GetCurrentBucketName(), "TRENCH");
 }
 
+// A soft key shows only when its operator option is enabled; a key not shown, and any other key,
+// does nothing.
+TEST_F(BucketDialogsTest, TheSelectionKeysFollowTheirOperatorOptions) {
+  for (const char* name : {"ARCH", "MUD"}) StoreBucket(name);
+  SetCurrentBucketName("MUD", nullptr);
+  COperatorOptions options{SOperatorOptionsMachine{}};
+  std::vector<BYTE> stored = options.ToStoredForm();
+  for (size_t i = 2; i < stored.size(); ++i) stored[i] = 1;
+  stored[2 + 108] = 0;  // "Delete" not granted
+  options.ApplyStoredForm(stored);
+  SetProgramOperatorOptions(&options);
+  Script({{"selection", [] { return CModalScript::FrontPage<CSelectExcavatorBucketDialog>() != nullptr; },
+           [&] {
+             auto* dialog = CModalScript::FrontPage<CSelectExcavatorBucketDialog>();
+             EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Modify");
+             EXPECT_EQ(CModalScript::SoftkeyCaption(5), "");
+             HWND list = ::GetDlgItem(dialog->m_hWnd, CSelectExcavatorBucketDialog::kList);
+             ::SendMessage(list, LB_SETCURSEL, 0, 0);
+             for (int key : {5, 2, 3, 4}) dialog->SoftkeyReleased(key);
+             EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"ARCH", "MUD"}));
+             CModalScript::Key(VK_ESCAPE);
+           }},
+          {"abandon", [] { return CModalScript::FrontBox() != nullptr; }, [] { CModalScript::Key(VK_RETURN); }}},
+         [] { CSelectExcavatorBucketDialog(nullptr).DoModal(); });
+  SetProgramOperatorOptions(nullptr);
+  EXPECT_EQ(ListStoredBucketNames().size(), 2u);
+  EXPECT_EQ(GetCurrentBucketName(), "MUD");
+}
+
 // The focus dialog starts on the stored focus, writes the one chosen and announces it (change 0);
 // the focus already stored is neither written nor announced.
 TEST_F(BucketDialogsTest, TheFocusDialogWritesOnlyAChangedFocus) {
@@ -452,6 +482,7 @@ TEST_F(BucketDialogsTest, TheFocusDialogWritesOnlyAChangedFocus) {
       const auto change = changes.WaitFor(1);
       ASSERT_NE(change, nullptr);
       EXPECT_EQ(static_cast<int>(change->GetEvent()), 0);
+      EXPECT_EQ(change->GetParam(), 0u);
     } else {
       EXPECT_EQ(changes.Count(), 0u);
     }

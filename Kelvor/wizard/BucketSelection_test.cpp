@@ -61,14 +61,16 @@ TEST_F(BucketSelection, NoBucketStartsTheWizardAndTheDialogEndsWithOk) {
 }
 
 TEST_F(BucketSelection, ListsSortedAndSelectsTheCurrentBucketIgnoringCase) {
-  Store({"b", "C", "A"});
+  Store({"b", "C", "AB", "A"});
   SetCurrentBucketName("C", nullptr);
   CWatchedSelection selection = Make();
   EXPECT_EQ(selection.Open(), 0);
-  EXPECT_EQ(selection.GetItems(), (std::vector<std::u16string>{u"A", u"b", u"C"}));
+  EXPECT_EQ(selection.GetItems(), (std::vector<std::u16string>{u"A", u"AB", u"b", u"C"}));
   EXPECT_EQ(selection.GetSelectedName(), u"C");
   selection.FillBucketList(u"B");
   EXPECT_EQ(selection.GetSelectedName(), u"b");
+  selection.FillBucketList(u"a");  // the whole name, not its beginning
+  EXPECT_EQ(selection.GetSelectedName(), u"A");
   selection.FillBucketList(u"none");
   EXPECT_EQ(selection.GetSelected(), 0);
 }
@@ -126,6 +128,54 @@ TEST_F(BucketSelection, TheSameBucketAgainIsStillAnnouncedAndCancelAsksOnlyForAC
   EXPECT_EQ(m_questions.back(), "Are you sure you want to abandon all changes?");
   selection.Accept();
   EXPECT_EQ(GetCurrentBucketName(), "B");
+}
+
+TEST_F(BucketSelection, KeysWithoutASelectionDoNothing) {
+  Store({"A", "B"});
+  SetCurrentBucketName("B", nullptr);
+  CWatchedSelection selection = Make();
+  selection.Open();
+  selection.Select(-1);
+  selection.Modify();
+  EXPECT_FALSE(selection.Delete());
+  EXPECT_TRUE(m_wizardRuns.empty());
+  EXPECT_TRUE(m_questions.empty());
+  EXPECT_EQ(selection.GetItems().size(), 2u);
+  selection.Accept();  // OK with nothing selected keeps the current bucket and announces nothing
+  EXPECT_EQ(GetCurrentBucketName(), "B");
+  EXPECT_TRUE(selection.m_announced.empty());
+}
+
+TEST_F(BucketSelection, DeletingTheCurrentOfSeveralSelectsTheFirstAndStaysOpen) {
+  Store({"A", "B", "C"});
+  SetCurrentBucketName("B", nullptr);
+  CWatchedSelection selection = Make();
+  selection.Open();
+  ASSERT_EQ(selection.GetSelectedName(), u"B");
+  EXPECT_FALSE(selection.Delete());
+  EXPECT_EQ(GetCurrentBucketName(), "");
+  EXPECT_EQ(selection.m_announced, std::vector<int>{33});
+  EXPECT_EQ(selection.GetItems(), (std::vector<std::u16string>{u"A", u"C"}));
+  EXPECT_EQ(selection.GetSelected(), 0);
+  // With no current bucket and nothing selected, Cancel closes without asking.
+  selection.Select(-1);
+  EXPECT_TRUE(selection.MayCancel());
+  EXPECT_EQ(m_questions.size(), 1u);
+}
+
+TEST_F(BucketSelection, CreateNewRunsTheWizardWithNoNameAndSelectsTheNewBucket) {
+  Store({"A", "Z"});
+  SetCurrentBucketName("A", nullptr);
+  CWatchedSelection selection = Make();
+  selection.Open();
+  selection.CreateNew();  // cancelled wizard: the list stays as it was
+  EXPECT_EQ(m_wizardRuns.back(), u"");
+  EXPECT_EQ(selection.GetItems().size(), 2u);
+  m_wizardResult = 1;
+  selection.CreateNew();
+  EXPECT_EQ(selection.GetItems(), (std::vector<std::u16string>{u"A", u"Z", u"ZED"}));
+  EXPECT_EQ(selection.GetSelectedName(), u"ZED");
+  EXPECT_EQ(GetCurrentBucketName(), "A");  // only OK makes it current
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <mutex>
 
 #include "Kelvor/wizard/testing/KeptMessage.h"
+#include "SharedLib/bus/MessageBus.h"
+#include "SharedLib/bus/MessageTrigger.h"
 #include "SharedLib/position/MachinePosition.h"
+#include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "SharedLib/time/DrivenTickClock.h"
 #include "devices/iomanager/CANSensorDiagnostics.h"
@@ -98,6 +101,45 @@ TEST_F(BucketSensorReadings, OnlyAnExcavatorPositionIsTaken) {
   // The same position again is no new one.
   m_looks = 0;
   EXPECT_EQ(WaitForNewExcavatorPosition(SleepThenDeliver(0, [] {})), nullptr);
+}
+
+TEST_F(BucketSensorReadings, AHeldRecordThatAgesOutIsNoNewReading) {
+  m_clock.Advance(50000);
+  // Fresh at the call, too old from the first look on: no new record came.
+  KeepLatest(Diagnostics(kBucketTiltSensorKind, 0.5, eSensorDataValid), m_clock.Now() - 950);
+  EXPECT_EQ(WaitForNewBucketTiltReading(SleepThenDeliver(0, [] {})), 1e308);
+  auto excavator = std::make_shared<CExcavatorMachinePosition>(m_clock.Now());
+  KeepLatest<CMachinePosition>(excavator, m_clock.Now() - 950);
+  EXPECT_EQ(WaitForNewExcavatorPosition(SleepThenDeliver(0, [] {})), nullptr);
+}
+
+TEST_F(BucketSensorReadings, NoAgeLimitTakesAnOldExcavatorPosition) {
+  auto excavator = std::make_shared<CExcavatorMachinePosition>(m_clock.Now());
+  KeepLatest<CMachinePosition>(excavator, m_clock.Now());
+  m_clock.Advance(40000);
+  EXPECT_EQ(GetLatestExcavatorMachinePosition(0), excavator);
+  EXPECT_EQ(GetLatestExcavatorMachinePosition(40000), nullptr);
+  EXPECT_EQ(GetLatestExcavatorMachinePosition(40001), excavator);
+}
+
+TEST(PositionStatusSubscription, OneHandlerHeldAndReleasedWithItsHolder) {
+  auto listed = [] { return GetSubscriberList<CMachinePositionStatus>()->GetSubscriberCount(); };
+  const size_t before = listed();
+  CMessageTrigger first, second;
+  {
+    CMachinePositionStatusSubscription subscription;
+    subscription.Subscribe(&first);
+    subscription.Subscribe(&first);  // the held handler again: still one subscription
+    EXPECT_EQ(listed(), before + 1);
+    subscription.Subscribe(&second);  // the old one is released
+    EXPECT_EQ(listed(), before + 1);
+    EXPECT_EQ(subscription.GetHandler(), &second);
+    subscription.Release();
+    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(subscription.GetHandler(), nullptr);
+    subscription.Subscribe(&first);
+  }
+  EXPECT_EQ(listed(), before);  // the holder released it as it went
 }
 
 }  // namespace
