@@ -4,8 +4,8 @@
 // machine in a plane method). "Bench Rotation" (caption 226) comes from the run screen's key and
 // shows the grade and cross slope of the current memory; any other caption ("Set Direction",
 // 252) shows the mainfall and cross slope and offers the direction method on its last key.
-// A second OK while the request runs sends nothing; a failed answer is shown and OK works again;
-// Esc cancels a running request before the dialog closes. UI thread only.
+// A second OK while the request runs sends nothing; a failed answer leaves the request running
+// with its message shown; Esc cancels a running request before the dialog closes. UI thread only.
 
 #include <memory>
 

@@ -20,6 +20,7 @@
 #include "SharedLib/position/MachinePositionStatus.h"
 #include "SharedLib/threads/LatestMessage.h"
 #include "host/testing/ScreenReference.h"
+#include "settings/schema/DimensionsSection.h"
 
 namespace bench {
 namespace {
@@ -123,6 +124,25 @@ TEST_F(SelectBenchSensorDialogTest, BenchingIsOfferedOnlyWhereSomethingCanBeBenc
     }
     UseDevices(c.used);
     EXPECT_EQ(IsBenchAvailable(), c.available) << c.name;
+  }
+}
+
+TEST_F(SelectBenchSensorDialogTest, AQJ655MastTakesTheLaserReceiversOutOfBenching) {
+  namespace d = regid::Dimensions;
+  {
+    store::CChangeSet changes;
+    m_guidance.SetLeftSensorType(3, &changes);
+    m_guidance.SetRightSensorType(3, &changes);
+  }
+  UseDevices({});
+  const struct {
+    int leftMast, rightMast;
+    bool available;
+  } cases[] = {{1, 1, true}, {3, 1, false}};
+  for (const auto& c : cases) {
+    m_registry->SetByte(ESection::eDimensions, d::CurrentLeftMastType, c.leftMast);
+    m_registry->SetByte(ESection::eDimensions, d::CurrentRightMastType, c.rightMast);
+    EXPECT_EQ(IsBenchAvailable(), c.available) << c.leftMast << " " << c.rightMast;
   }
 }
 

@@ -159,8 +159,9 @@ bool CCalibrateElectricMastWizard::CheckConnections() {
 void CCalibrateElectricMastWizard::SendRequest(LONG kind, bool left, bool right) {
   auto request = std::make_shared<const CSideSpecificRequest>(kind, 0, kRequestTimeoutMs, left, right);
   m_pRequest = request;
-  // The masts the request names are the masts that answer.
-  m_nExpected = (left ? 1 : 0) + (right ? 1 : 0);
+  // Every connected mast handler answers: a named mast when it has done the work, the other one
+  // at once; a mast that is not connected says nothing and is not waited for.
+  m_nExpected = (IsDeviceConnected(kLeftMast) ? 1 : 0) + (IsDeviceConnected(kRightMast) ? 1 : 0);
   m_pGiveUp = StartWindowTimer(m_hWnd, kRequestTimeoutMs + kGiveUpMarginMs, false);
   PublishSharedRequest(request);
 }

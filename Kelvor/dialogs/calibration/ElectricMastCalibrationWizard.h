@@ -8,7 +8,8 @@
 //
 // Masts move only after the connection checks, and every way out of a drive (Esc, a failure, a
 // lost mast, the request's time-out, shutdown, destruction) stops it with a cancel update of the
-// held request. The wait for answers counts the masts the request names. UI thread only.
+// held request. The wait for answers counts the connected masts, since the handler of a mast the
+// request does not name answers it at once. UI thread only.
 
 #include <memory>
 #include <string>

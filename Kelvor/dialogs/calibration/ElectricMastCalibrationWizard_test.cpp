@@ -30,10 +30,12 @@
 #include "host/testing/ScreenReference.h"
 #include "settings/schema/DimensionsSection.h"
 #include "settings/schema/MachineCodes.h"
+#include "settings/testing/SettingsTestSupport.h"
 
 namespace calibration {
 namespace {
 
+using ui::testing::BoxSaying;
 using ui::testing::BoxTitled;
 using ui::testing::CModalScript;
 using ui::testing::CScriptStep;
@@ -146,6 +148,8 @@ TEST_F(ElectricMastCalibrationWizardTest, LowerPauseCalibrateThenFinishWaitsForE
   for (const int right : {1, 2}) {
     SCOPED_TRACE(right == 1 ? "two electric masts" : "the right mast is fixed");
     SetMasts(1, right);
+    // A fixed mast has no handler.
+    if (right == 2) m_devices->m_absent = {50};
     m_masts.m_requests.clear();
     const int named = right == 1 ? 2 : 1;
     const INT_PTR result = Run({
@@ -319,6 +323,53 @@ TEST_F(ElectricMastCalibrationWizardTest, TheLinkedModeSetsItsMethodForTheRunAnd
     EXPECT_DOUBLE_EQ(offset, finish ? 0.034 : 0.012);
     EXPECT_DOUBLE_EQ(ReadDouble(ESection::eDimensions, d::LinkedElevationOffsetAdjustment), finish ? 0.0 : 0.3);
   }
+}
+
+TEST_F(ElectricMastCalibrationWizardTest, AnUnconnectedMastEndsTheWizardOnlyWhenItIsAnElectricMastInUse) {
+  const struct {
+    int leftType, expectation;
+    bool ends;
+  } cases[] = {{1, 2, true}, {1, 1, false}, {2, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "left mast type " << c.leftType << ", expectation " << c.expectation);
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::LeftMastType, c.leftType);
+    m_devices->m_absent = {49};
+    m_devices->m_expectations = {{49, c.expectation}};
+    EXPECT_EQ(Run({c.ends ? BoxSaying("The sensor is not connected or configured properly.")
+                          : Opened([] { CModalScript::Key(VK_ESCAPE); })}),
+              IDCANCEL);
+    EXPECT_TRUE(m_masts.m_requests.empty());
+  }
+}
+
+TEST_F(ElectricMastCalibrationWizardTest, OneConnectedMastIsEnoughToGoOn) {
+  // Both masts are electric; the right one is not connected and not in use.
+  m_devices->m_absent = {50};
+  m_devices->m_expectations = {{50, 1}};
+  const INT_PTR result = Run({
+      Opened([&] {
+        LowerAndPause(1);
+        EXPECT_EQ(m_masts.Flags(0), (std::pair<bool, bool>{true, true}));
+        EXPECT_EQ(m_masts.m_requests[0]->GetTimeoutMessage()->GetInterval(), 10000u);
+        m_masts.Answer(0);
+      }),
+      {"the finish page", [] { return CModalScript::SoftkeyCaption(5) == "Finish"; },
+       [] { CModalScript::Key(VK_RETURN); }},
+  });
+  EXPECT_EQ(result, IDOK);
+}
+
+TEST_F(ElectricMastCalibrationWizardTest, TheOffsetShowsThreeDecimalsInMetresAndTwoInFeet) {
+  const struct {
+    int units;
+    double value;
+    const char* text;
+  } cases[] = {{1, 0.12345, "0.123"}, {1, 1e308, "N/A"}, {2, 0.3048, "1.00"}, {0, 1e308, "N/A"}};
+  for (const auto& c : cases) {
+    SetDistanceUnitsForTest(c.units);
+    EXPECT_EQ(MakeLinkedOffsetDisplay(4037)->Format(c.value), c.text) << c.units << " " << c.value;
+  }
+  SetDistanceUnitsForTest(1);
 }
 
 }  // namespace

@@ -288,6 +288,71 @@ TEST_F(ElectricMastDialogTest, NoMovableMastLeavesTheKeysBlank) {
   }
 }
 
+TEST_F(ElectricMastDialogTest, OneMovableSideIsEnoughForTheMastKeys) {
+  const struct {
+    int leftState, rightState, leftType, rightType;
+    bool keys;
+  } cases[] = {
+      {0, 4, 1, 1, true},   // the right mast has no data, the left one moves
+      {4, 0, 1, 1, true},   // and the other way round
+      {0, 0, 2, 1, true},   // only the right mast is electric
+      {4, 0, 1, 2, false},  // the electric mast has no data, the other is fixed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.leftState << " " << c.rightState << " " << c.leftType << " " << c.rightType);
+    ConnectMasts(2);
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::LeftMastType, c.leftType);
+    m_registry.SetByte(ESection::eDimensions, regid::Dimensions::RightMastType, c.rightType);
+    Run({{"the dialog is up", [] { return Front() != nullptr; },
+          [&] {
+            PublishMastStates(c.leftState, c.rightState);
+            Settle();
+            EXPECT_EQ(Caption(0), c.keys ? "Raise\nMast(s)" : "");
+            EXPECT_EQ(Caption(1), c.keys ? "Lower\nMast(s)" : "");
+            CModalScript::Key(VK_ESCAPE);
+          }}});
+  }
+}
+
+TEST_F(ElectricMastDialogTest, ConnectionNewsMovesTheKeysAndOtherAnswersAreIgnored) {
+  ConnectMasts(2);
+  Run({Opened([&] {
+    // Both handlers lose their masts: nothing can move.
+    for (int mast : {Dialog::kLeftMast, Dialog::kRightMast}) {
+      auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+      info->m_nSystemDevice = mast;
+      info->m_nConnectionState = CDeviceHandlerConnectionInfo::eConfiguring;
+      (new CMessage<CDeviceHandlerConnectionInfo>(info))->Publish();
+    }
+    Settle();
+    EXPECT_FALSE(Front()->IsLeftMastUsable());
+    EXPECT_EQ(Caption(0), "");
+    // The left one comes back.
+    auto info = std::make_shared<CDeviceHandlerConnectionInfo>();
+    info->m_nSystemDevice = Dialog::kLeftMast;
+    info->m_nConnectionState = CDeviceHandlerConnectionInfo::eConnected;
+    (new CMessage<CDeviceHandlerConnectionInfo>(info))->Publish();
+    Settle();
+    EXPECT_TRUE(Front()->IsLeftMastUsable());
+    EXPECT_FALSE(Front()->IsRightMastUsable());
+    EXPECT_EQ(Caption(0), "Raise\nMast(s)");
+    CModalScript::Key(VK_F2);
+    ASSERT_EQ(m_masts.m_requests.size(), 1u);
+    // An answer to another request changes nothing.
+    RespondToRequest(std::make_shared<const CRequest>(Dialog::kLower, 0, 10000), 1);
+    Settle();
+    EXPECT_TRUE(Front()->IsRequestPending());
+    EXPECT_EQ(Front()->GetOutstandingResponses(), 2);
+    CModalScript::Key(VK_ESCAPE);
+    m_masts.Answer(2);
+    m_masts.Answer(2);
+    Settle();
+    EXPECT_FALSE(Front()->IsRequestPending());
+    ASSERT_TRUE(WaitOutMessage());
+    CModalScript::Key(VK_ESCAPE);
+  })});
+}
+
 TEST_F(ElectricMastDialogTest, Screens) {
   ConnectMasts(2);
   const std::string folder = std::string(QUENRIX_TESTDATA_DIR) + "/dialogs/sensors/";

@@ -3,7 +3,9 @@
 // the controls drive) and the sensor handlers and controls as the bench sees them, keeping every
 // request, cancel update and simple UI event in order and answering when told.
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +27,11 @@ class CBenchDevices : public CMachineDeviceServices {
   std::shared_ptr<const CDeviceHandlerConnectionInfo> FindConnectionRecord(int kind) override {
     auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
     record->m_nSystemDevice = kind;
+    const bool connected = m_connected && !m_absent.count(kind);
     record->m_nConnectionState =
-        m_connected ? CDeviceHandlerConnectionInfo::eConnected : CDeviceHandlerConnectionInfo::eConfiguring;
+        connected ? CDeviceHandlerConnectionInfo::eConnected : CDeviceHandlerConnectionInfo::eConfiguring;
+    if (const auto found = m_expectations.find(kind); found != m_expectations.end())
+      record->m_nExpectation = found->second;
     return record;
   }
   void CollectConnectionRecords(std::vector<CDeviceHandlerConnectionInfo>*) override {}
@@ -37,6 +42,8 @@ class CBenchDevices : public CMachineDeviceServices {
   void SelectControlMode(int, unsigned int, const std::vector<BYTE>&) override {}
   void ResumeNormalControl() override {}
   bool m_connected = true;
+  std::set<int> m_absent;             // kinds not connected even while m_connected is set
+  std::map<int, int> m_expectations;  // the machine's feature state by kind; 0 for the others
   unsigned m_uValves = 5;  // lift and tilt
 };
 
