@@ -44,7 +44,7 @@ class CBenchDevices : public CMachineDeviceServices {
   bool m_connected = true;
   std::set<int> m_absent;             // kinds not connected even while m_connected is set
   std::map<int, int> m_expectations;  // the machine's feature state by kind; 0 for the others
-  unsigned m_uValves = 5;  // lift and tilt
+  unsigned m_uValves = 5;             // lift and tilt
 };
 
 // The sensor handlers and the controls: every request taken (its own time-out goes), every
