@@ -66,6 +66,7 @@
 #include "SharedLib/ui/WindowManager.h"
 #include "SharedLib/ui/dialogs/DerivativeGainDialog.h"
 #include "SharedLib/ui/testing/ModalScript.h"
+#include "SharedLib/ui/testing/StringResources.h"
 #include "ShellLib/LatestMessageStore.h"
 #include "ShellLib/MainFrameRemoteRequests.h"
 #include "ShellLib/MessageBoxDetails.h"
@@ -361,6 +362,14 @@ TEST_F(KelvorAppTest, StartUpAndALanguageReloadMakeEveryFontOfTheTableFromTheRes
   const std::vector<char> bundle((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bundle.empty());
   host::RegisterBuiltInResources(bundle.data(), bundle.size());
+  // The built-in resources are the process's: the later tests of this program find them empty
+  // again, as they were.
+  struct SEmptyAfter {
+    ~SEmptyAfter() {
+      const std::vector<uint8_t> empty = ui::testing::MakeResourceBundle({});
+      host::RegisterBuiltInResources(empty.data(), empty.size());
+    }
+  } emptyAfter;
   DeleteFontSlots();
   EXPECT_TRUE(Start());
   ExpectEveryFontSlotMade();
