@@ -138,13 +138,13 @@ CMeasureupAgreementInstallation VerticalFrontMast(C3DCoord target, C3DCoord body
   CMeasureupAgreementInstallation i;
   i.m_dTolerance = tolerance;
   i.m_bHasSideshift = false;
-  i.m_frontBottom = C3DCoord(target.x, target.y, 0.0);
-  i.m_frontTop = C3DCoord(target.x, target.y, 2.0);
+  i.m_frontBottom = C3DCoord{target.x, target.y, 0.0};
+  i.m_frontTop = C3DCoord{target.x, target.y, 2.0};
   i.m_frontTarget = target;
-  i.m_rearBottomAtMinimum = C3DCoord(-6.0, 1.0, 0.0);
-  i.m_rearTopAtMinimum = C3DCoord(-6.0, 1.0, 2.0);
-  i.m_rearTargetAtMinimum = C3DCoord(-6.0, 1.0, 2.5);
-  i.m_rearTopAtMaximum = C3DCoord(-6.0, 1.8, 2.0);
+  i.m_rearBottomAtMinimum = C3DCoord{-6.0, 1.0, 0.0};
+  i.m_rearTopAtMinimum = C3DCoord{-6.0, 1.0, 2.0};
+  i.m_rearTargetAtMinimum = C3DCoord{-6.0, 1.0, 2.5};
+  i.m_rearTopAtMaximum = C3DCoord{-6.0, 1.8, 2.0};
   i.m_bodyPoint = body;
   return i;
 }
@@ -153,10 +153,10 @@ CMeasureupAgreementInstallation VerticalFrontMast(C3DCoord target, C3DCoord body
 // origin, the daily front strike 0.0415 m horizontally away from the daily origin: both come
 // to 5 m from their body points only with both corrections in that direction.
 TEST(MeasureupAgreementGeometry, BothTargetCentreCorrectionsApply) {
-  const auto install = VerticalFrontMast(C3DCoord(2.0, 0.0, 2.5), C3DCoord(7.0415, 0.0, 2.5), 1e-6);
-  const C3DCoord farRear(1000.0, -500.0, 3.0);
-  EXPECT_TRUE(CheckMeasureupAgreement(install, farRear, C3DCoord(10.0, 0.0, 0.0), C3DCoord(15.0415, 0.0, 0.0)));
-  EXPECT_FALSE(CheckMeasureupAgreement(install, farRear, C3DCoord(10.0, 0.0, 0.0), C3DCoord(15.0, 0.0, 0.0)));
+  const auto install = VerticalFrontMast(C3DCoord{2.0, 0.0, 2.5}, C3DCoord{7.0415, 0.0, 2.5}, 1e-6);
+  const C3DCoord farRear{1000.0, -500.0, 3.0};
+  EXPECT_TRUE(CheckMeasureupAgreement(install, farRear, C3DCoord{10.0, 0.0, 0.0}, C3DCoord{15.0415, 0.0, 0.0}));
+  EXPECT_FALSE(CheckMeasureupAgreement(install, farRear, C3DCoord{10.0, 0.0, 0.0}, C3DCoord{15.0, 0.0, 0.0}));
 }
 
 // A side-shifting rear mast (0.8 m of travel along y) measured at sideshift 0.3 m, the daily
@@ -164,21 +164,21 @@ TEST(MeasureupAgreementGeometry, BothTargetCentreCorrectionsApply) {
 // centres, each strike point 0.0415 m from its centre towards the daily origin. Values worked
 // out by an independent script.
 TEST(MeasureupAgreementGeometry, TheSideshiftIsSolvedBeforeTheRearToBodyDistanceIsCompared) {
-  CMeasureupAgreementInstallation install = VerticalFrontMast(C3DCoord(0.0, 0.0, 2.5), C3DCoord(-2.0, 3.0, 1.0), 0.005);
+  CMeasureupAgreementInstallation install = VerticalFrontMast(C3DCoord{0.0, 0.0, 2.5}, C3DCoord{-2.0, 3.0, 1.0}, 0.005);
   install.m_bHasSideshift = true;
-  const C3DCoord front(99.98144063578674, 199.96288127157348, 52.5);
-  const C3DCoord rear(94.0971775167234, 198.07378873265318, 52.5);
-  const C3DCoord body(96.76794919243112, 201.59807621135332, 51.0);
+  const C3DCoord front{99.98144063578674, 199.96288127157348, 52.5};
+  const C3DCoord rear{94.0971775167234, 198.07378873265318, 52.5};
+  const C3DCoord body{96.76794919243112, 201.59807621135332, 51.0};
   EXPECT_TRUE(CheckMeasureupAgreement(install, rear, front, body));
   // The body point 1 cm off.
-  EXPECT_FALSE(CheckMeasureupAgreement(install, rear, front, C3DCoord(body.x, body.y + 0.01, body.z)));
+  EXPECT_FALSE(CheckMeasureupAgreement(install, rear, front, C3DCoord{body.x, body.y + 0.01, body.z}));
   // Without sideshift the rear target at minimum sideshift would be 0.3 m off: only the front
   // is compared, and it agrees.
   install.m_bHasSideshift = false;
   EXPECT_TRUE(CheckMeasureupAgreement(install, rear, front, body));
   // A rear target 2.5 m along its 0.8 m travel: no sideshift solves the daily distance.
   install.m_bHasSideshift = true;
-  EXPECT_FALSE(CheckMeasureupAgreement(install, C3DCoord(92.99748588950081, 199.97889967368903, 52.5), front, body));
+  EXPECT_FALSE(CheckMeasureupAgreement(install, C3DCoord{92.99748588950081, 199.97889967368903, 52.5}, front, body));
 }
 
 }  // namespace

@@ -461,9 +461,10 @@ TEST_F(ConfigMenuTest, SelectDesignNamesTheDesignsFolderAndEachPageItsCaption) {
     return std::string(text);
   };
   Keys().MachineType.SetValue(kavren::ePaver, nullptr);
-  for (const auto& [path, shown] :
-       {std::pair<std::string, std::string>{"\\Card\\Designs\\Job7\\road.jxd", "Select Design: Job7"},
-        std::pair<std::string, std::string>{"road.jxd", "Select Design: "}}) {
+  for (const auto& row : {std::pair<std::string, std::string>{"\\Card\\Designs\\Job7\\road.jxd", "Select Design: Job7"},
+                          std::pair<std::string, std::string>{"road.jxd", "Select Design: "}}) {
+    const std::string& path = row.first;
+    const std::string& shown = row.second;
     Keys().CurrentDesign.SetValue(path, nullptr);
     RunMenu({Up("open", [&] {
       EXPECT_EQ(itemText(20050), shown);

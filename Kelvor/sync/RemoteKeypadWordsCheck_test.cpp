@@ -216,8 +216,8 @@ TEST_F(RemoteKeypadWordsCheck, TheMenuKeyCountsOffPendingKeysOrSendsMenu) {
 
 TEST_F(RemoteKeypadWordsCheck, ZoomEventsSendTheirWordsAndOthersNothing) {
   for (const int event : {5, 6, 7, 8, 9, 4})
-    m_link->ProcessMessage(
-        std::make_shared<CSimpleMessage<ESimpleUIEvent, unsigned int>>(static_cast<ESimpleUIEvent>(event), 0u));
+    m_link->ProcessMessage(std::make_shared<CSimpleMessage<ESimpleUIEvent, unsigned int>>(
+        CSimpleMessage<ESimpleUIEvent, unsigned int>{static_cast<ESimpleUIEvent>(event), 0u}));
   EXPECT_EQ(Words(), (std::vector<std::string>{"ZOOM_IN", "ZOOM_OUT", "ZOOM_MACHINE", "ZOOM_ALL"}));
 }
 

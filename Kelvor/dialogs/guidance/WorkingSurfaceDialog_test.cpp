@@ -144,7 +144,8 @@ TEST_F(WorkingSurfaceDialogTest, TheLayeredLiftIsDescribedByTheLiftStyle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.style);
-    KeepAsLatest<CLiftStyle>(std::make_shared<const CLiftStyle>(static_cast<ELiftStyleFromRoad>(c.style), 0u));
+    KeepAsLatest<CLiftStyle>(
+        std::make_shared<const CLiftStyle>(CLiftStyle{static_cast<ELiftStyleFromRoad>(c.style), 0u}));
     GetRoadingEngineRegKey()->SetByte(regid::RoadingEngine::SideSlope, c.sideSlope, eLogNever);
     int kind = eSurfaceDesign;
     BYTE surface = 0;
