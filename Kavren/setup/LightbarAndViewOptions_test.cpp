@@ -60,6 +60,9 @@ TEST_F(LightbarAndViewOptionsTest, LightbarTextHiddenPicturesAndTheTwoKeys) {
         EXPECT_TRUE(Visible(948));
         EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Invert");
         for (int key : {0, 1, 4, 5}) EXPECT_EQ(CModalScript::SoftkeyCaption(key), "") << key;
+        char caption[64] = {};
+        ::GetWindowText(CModalScript::Front(), caption, sizeof caption);
+        EXPECT_EQ(std::string(caption), "Lightbar Connections");
         CModalScript::Key(VK_ESCAPE);
       })});
   EXPECT_EQ(Events(), (Pairs{{11, 0}, {12, 0}}));
@@ -197,28 +200,6 @@ TEST_F(LightbarAndViewOptionsTest, Screens) {
       },
       {Up("plan view", [] {
         ExpectScreen("plan_view_options.png");
-        CModalScript::Key(VK_ESCAPE);
-      })});
-}
-
-// The dialog's caption, its instructions, the controls hidden at the start and the soft keys
-// around "Set" and "Invert".
-TEST_F(LightbarAndViewOptionsTest, LightbarConnectionsTextsHiddenControlsAndKeys) {
-  Run(
-      [] {
-        CLightbarConnectionsDialog dialog;
-        return dialog.DoModal();
-      },
-      {Up("open", [] {
-        EXPECT_EQ(Text(362),
-                  "Connect your only lightbar. Press 'Set'. The lightbar should light up in the pattern shown. If the "
-                  "lights are inverted, press 'Invert'.");
-        for (int id : {317, 357, 319, 173, 174}) EXPECT_FALSE(Visible(id)) << id;
-        EXPECT_EQ(CModalScript::SoftkeyCaption(3), "Invert");
-        for (int position : {0, 1, 4, 5}) EXPECT_EQ(CModalScript::SoftkeyCaption(position), "") << position;
-        char caption[64] = {};
-        ::GetWindowText(CModalScript::Front(), caption, sizeof caption);
-        EXPECT_EQ(std::string(caption), "Lightbar Connections");
         CModalScript::Key(VK_ESCAPE);
       })});
 }

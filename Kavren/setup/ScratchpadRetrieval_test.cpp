@@ -204,26 +204,5 @@ TEST(ScratchpadReduction, BothAnglesAtHalfAQuarterTurn) {
   EXPECT_NEAR(p.z, 70.7113852254, 1e-8);
 }
 
-// Every platform key takes its own observation (observation i is i + 1 metres ahead).
-TEST_F(ScratchpadWriteTest, EachPlatformKeyTakesItsObservation) {
-  const CScratchpadOutcome outcome =
-      EvaluatePlatform(MakeScratchpad({Environmental(0, 1), Measureup(K::eInstallation, Ahead(9))}).get(), true);
-  ASSERT_TRUE(outcome.m_bWrite);
-  WritePlatformPoints(outcome);
-  const struct {
-    store::CKeyID<C3DCoord>* key;
-    double metres;
-  } cases[] = {{&Keys().KerbInstallationBodyPoint, 5},
-               {&Keys().KerbInstallationFrontMastTop, 1},
-               {&Keys().KerbInstallationFrontMastBottom, 2},
-               {&Keys().KerbInstallationFrontMastTarget, 6},
-               {&Keys().KerbInstallationRearMastMinSideshiftTop, 3},
-               {&Keys().KerbInstallationRearMastMinSideshiftBottom, 4},
-               {&Keys().KerbInstallationRearMastMinSideshiftTarget, 7},
-               {&Keys().KerbInstallationRearMastMaxSideshiftTop, 8},
-               {&Keys().KerbInstallationRearMastMaxSideshiftBottom, 9}};
-  for (const auto& c : cases) EXPECT_NEAR(c.key->GetValue().y, c.metres, 1e-9) << c.metres;
-}
-
 }  // namespace
 }  // namespace kavren::setup

@@ -84,9 +84,13 @@ TEST_F(TargetIdDialogTest, KeyNamesLabelsAndTheRightMastOnly) {
   EXPECT_STREQ(kRightTargetIdKey, "Machine.Paver.ZWJ.DeviceHandler.RightNK255.TargetID");
   Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
   Run({OnDialog([] {
+    EXPECT_EQ(ControlText(Page(), 295),
+              "Enter the machine target ID to use. The recommended range is 9-16. The range 1-8 is normally reserved "
+              "for site positioning applications.");
     EXPECT_EQ(ControlText(Page(), 100), "Front target ID:");
     EXPECT_EQ(ControlText(Page(), 200), "Rear target ID:");
     EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Default");
+    for (int position = 1; position < 6; ++position) EXPECT_EQ(CModalScript::SoftkeyCaption(position), "") << position;
     CModalScript::Key(VK_ESCAPE);
   })});
   // A paver with its right mast only: the left row hidden, and equal values are never compared.
@@ -94,6 +98,7 @@ TEST_F(TargetIdDialogTest, KeyNamesLabelsAndTheRightMastOnly) {
   Keys().PaverMastPosition.SetValue(2, nullptr);
   m_right.SetValue(10, nullptr);
   Run({OnDialog([] {
+    EXPECT_EQ(ControlText(Page(), 100), "Left target ID:");
     EXPECT_EQ(ControlText(Page(), 200), "Right target ID:");
     EXPECT_FALSE(Visible(97));
     EXPECT_FALSE(Visible(100));
@@ -139,36 +144,6 @@ TEST_F(TargetIdDialogTest, DefaultFollowsTheFocus) {
   })});
   EXPECT_EQ(m_left.GetValue(), 9);
   EXPECT_EQ(m_right.GetValue(), 10);
-}
-
-// The four key names, the labels of each machine type, the instruction, the soft-key row, and the
-// right-mast paver that hides the left edit.
-TEST_F(TargetIdDialogTest, KeyNamesLabelsAndTheRightMastPaver) {
-  EXPECT_STREQ(kFrontTargetIdKey, "Machine.Paver.CurbMachine.DeviceHandler.FrontNK255.TargetID");
-  EXPECT_STREQ(kRearTargetIdKey, "Machine.Paver.CurbMachine.DeviceHandler.RearNK255.TargetID");
-  EXPECT_STREQ(kLeftTargetIdKey, "Machine.Paver.ZWJ.DeviceHandler.LeftNK255.TargetID");
-  EXPECT_STREQ(kRightTargetIdKey, "Machine.Paver.ZWJ.DeviceHandler.RightNK255.TargetID");
-  Keys().MachineType.SetValue(eKerbAndGutterMachine, nullptr);
-  Run({OnDialog([] {
-    EXPECT_EQ(ControlText(Page(), 295),
-              "Enter the machine target ID to use. The recommended range is 9-16. The range 1-8 is normally reserved "
-              "for site positioning applications.");
-    EXPECT_EQ(ControlText(Page(), 100), "Front target ID:");
-    EXPECT_EQ(ControlText(Page(), 200), "Rear target ID:");
-    EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Default");
-    for (int position = 1; position < 6; ++position) EXPECT_EQ(CModalScript::SoftkeyCaption(position), "") << position;
-    CModalScript::Key(VK_ESCAPE);
-  })});
-  Keys().MachineType.SetValue(ePaver, nullptr);
-  Keys().PaverMastPosition.SetValue(2, nullptr);
-  Run({OnDialog([] {
-    EXPECT_EQ(ControlText(Page(), 100), "Left target ID:");
-    EXPECT_EQ(ControlText(Page(), 200), "Right target ID:");
-    EXPECT_FALSE(Visible(100));
-    EXPECT_FALSE(Visible(97));
-    EXPECT_TRUE(Visible(198));
-    CModalScript::Key(VK_ESCAPE);
-  })});
 }
 
 }  // namespace
