@@ -67,26 +67,6 @@ TEST_F(SensorDiagnosticsTest, KerbRowsShowAReadingUpToExactly1000MsOldAndNothing
   });
 }
 
-TEST_F(SensorDiagnosticsTest, EachKerbReadingGoesToItsOwnField) {
-  Keys().MachineType.SetValue(kavren::eKerbAndGutterMachine, nullptr);
-  RunSensors([] {
-    auto* dialog = Front<CKGSensorDiagnosticsDialog>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(Text(325), "°");
-    EXPECT_EQ(Text(327), "°");
-    CSensorDiagnosticsData data;
-    // Reading index and degrees: each a different value, so a swapped field shows.
-    const std::pair<int, double> readings[] = {{eCrossSlope, 1},     {ePitch, 2},     {eYaw, 3},
-                                               {eCrossSlopeRate, 4}, {ePitchRate, 5}, {eYawRate, 6}};
-    for (const auto& [index, degrees] : readings)
-      data.m_aEntries[static_cast<size_t>(index)] = {degrees * kDegree, kNow};
-    dialog->Refresh(&data, kNow);
-    const std::pair<int, const char*> fields[] = {{41, "1.000"}, {184, "2.000"}, {349, "3.000"},
-                                                  {47, "4.000"}, {48, "5.000"},  {49, "6.000"}};
-    for (const auto& [field, shown] : fields) EXPECT_EQ(Text(field), shown) << field;
-  });
-}
-
 TEST_F(SensorDiagnosticsTest, PaverCrossSlopeShowsItsSizeWithTheDirectionAsAnIconAndStaleOrAbsentAsNA) {
   Keys().MachineType.SetValue(kavren::ePaver, nullptr);
   Keys().UnitsCrossfall.SetValue(static_cast<kavren::ESlopeUnitsType>(1), nullptr);
@@ -169,6 +149,8 @@ TEST_F(SensorDiagnosticsTest, Screen) {
 TEST_F(SensorDiagnosticsTest, EachReadingInItsOwnField) {
   Keys().MachineType.SetValue(kavren::eKerbAndGutterMachine, nullptr);
   RunSensors([] {
+    EXPECT_EQ(Text(325), "°");
+    EXPECT_EQ(Text(327), "°");
     CSensorDiagnosticsData data;
     const struct {
       int reading;

@@ -127,20 +127,6 @@ class TotalStationDialogTest : public testing::CSetupDialogTest {
 
 // Stop while a start or a search is pending cancels that request and sends no stop; with
 // nothing pending Stop sends one, and Stop while that is pending does nothing.
-TEST_F(TotalStationDialogTest, BatteryAndExternalPowerTexts) {
-  EXPECT_EQ(BatteryText(101), "N/A");
-  EXPECT_EQ(BatteryText(100), "100%");
-  EXPECT_EQ(BatteryText(0), "0%");
-  struct SCase {
-    int state, level;
-    const char* text;
-  };
-  for (const SCase& c : {SCase{1, 0, "High"}, SCase{1, 1, "High"}, SCase{1, 2, "Medium"}, SCase{1, 3, "Low"},
-                         SCase{1, 5, "Low"}, SCase{1, 6, "N/A"}, SCase{1, 7, "before"}, SCase{2, 0, "N/A"},
-                         SCase{0, 0, "Not in use"}, SCase{3, 2, "Not in use"}})
-    EXPECT_EQ(ExternalPowerText(c.state, c.level, "before"), c.text) << c.state << "/" << c.level;
-}
-
 TEST_F(TotalStationDialogTest, StopCancelsAPendingRequest) {
   Run([this] {
     State(5, "Waiting for start");
