@@ -147,6 +147,8 @@ void C2DHexBenchRotationDialog::CancelRequest() {
 
 void C2DHexBenchRotationDialog::OnBeforeDestroy() {
   CancelRequest();
+  // A message still waiting out its time must not end a dialog that has gone.
+  if (m_pProgress) m_pProgress->WhenRemoved(nullptr);
   CSubscribingDialog::OnBeforeDestroy();
 }
 
@@ -156,11 +158,23 @@ void C2DHexBenchRotationDialog::OnShutdown() {
 }
 
 void C2DHexBenchRotationDialog::OnCancel() {
+  if (m_bClosing) return;
   CancelRequest();
   if (m_bRequestSent && IsProgressShown()) {
+    // The messages go off the screen with the dialog, and Hide does not hold the UI thread: the
+    // dialog stays up until the progress message has had its time and "Canceling ..." its own.
+    // The request-sent flag stays set meanwhile, so OK sends nothing.
+    m_bClosing = true;
+    m_pProgress->WhenRemoved([this] {
+      m_pProgress->WhenRemoved([this] {
+        m_bRequestSent = false;
+        CSubscribingDialog::OnCancel();
+      });
+      m_pProgress->Show(LoadResourceString(kCanceling), std::string());
+      m_pProgress->Hide(kMessageMinimumMs);
+    });
     m_pProgress->Hide(kMessageMinimumMs);
-    m_pProgress->Show(LoadResourceString(kCanceling), std::string());
-    m_pProgress->Hide(kMessageMinimumMs);
+    return;
   }
   m_bRequestSent = false;
   CSubscribingDialog::OnCancel();

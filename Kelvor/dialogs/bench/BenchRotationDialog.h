@@ -5,7 +5,8 @@
 // shows the grade and cross slope of the current memory; any other caption ("Set Direction",
 // 252) shows the mainfall and cross slope and offers the direction method on its last key.
 // A second OK while the request runs sends nothing; a failed answer leaves the request running
-// with its message shown; Esc cancels a running request before the dialog closes. UI thread only.
+// with its message shown; Esc cancels a running request and, when its message is shown, closes
+// once that message and "Canceling ..." have each been up for their minimum time. UI thread only.
 
 #include <memory>
 
@@ -76,6 +77,7 @@ class C2DHexBenchRotationDialog
   std::unique_ptr<CActionMessageWindow> m_pProgress;
   std::shared_ptr<const CRequest> m_pRequest;
   bool m_bRequestSent = false;
+  bool m_bClosing = false;  // Esc waits for the progress and "Canceling ..." messages to go
 };
 
 // Runs the dialog of that caption modally (no parent); its result.

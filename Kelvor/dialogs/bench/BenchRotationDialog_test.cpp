@@ -206,6 +206,7 @@ TEST_F(BenchRotationDialogTest, OnA3DLiteMachineInAPlaneMethodOkSetsTheDirection
         EXPECT_EQ(m_handler.m_requests[0]->GetType(), 79);
         EXPECT_EQ(Front()->GetProgressText(), "Setting Direction...\nPress Esc to cancel.");
         CModalScript::Key(VK_ESCAPE);
+        EXPECT_TRUE(WaitOutMessage());
       })});
 }
 
@@ -229,6 +230,7 @@ TEST_F(BenchRotationDialogTest, AFailureLeavesTheDialogOpenWithItsProgressAndEsc
                                       EXPECT_EQ(m_handler.m_requests.size(), 1u)
                                           << "the failed request is still current";
                                       CModalScript::Key(VK_ESCAPE);
+                                      EXPECT_TRUE(WaitOutMessage());
                                     }}});
   EXPECT_EQ(result, IDCANCEL);
   ASSERT_EQ(m_handler.m_updates.size(), 1u);
