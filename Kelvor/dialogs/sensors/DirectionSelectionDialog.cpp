@@ -85,6 +85,8 @@ void CDirectionSelectionDialog::SoftkeyReleased(int index) {
       OnOK();
       break;
     case kLockKey:
+      // Without the option the key is blank: its physical key must not change a lock that the
+      // operator cannot see and that OK would then store.
       if (!IsOperatorOptionEnabledInList(kLockOption)) break;
       m_bLocked = !m_bLocked;
       UpdateLockKey();

@@ -9,19 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/dialogs/testing/DirectionDialogTest.h"
 #include "Kelvor/machine/MachineMessages.h"
-#include "Kelvor/machine/SettingsAccess.h"
-#include "Kelvor/machine/testing/MachineTestRegistry.h"
-#include "Kelvor/wizard/OperatorOptions.h"
 #include "SharedLib/bitmap/Fonts.h"
 #include "SharedLib/bus/MessageTrigger.h"
-#include "SharedLib/ui/testing/DrivenWindowTimers.h"
-#include "SharedLib/ui/testing/ModalScript.h"
-#include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "host/testing/ScreenReference.h"
-#include "settings/schema/MachineCodes.h"
-#include "settings/schema/SensorSections.h"
 
 namespace sensors {
 namespace {
@@ -31,9 +23,6 @@ using ui::testing::CScriptStep;
 using Dialog = CDirectionSelectionDialog;
 using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
 using CChange = CSimpleMessage<EConfigurationChange, unsigned int>;
-
-Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
-bool Locked() { return ReadBool(ESection::eGPS, regid::GPS::DirectionIsLocked); }
 
 // The direction events and configuration changes as their subscribers see them.
 class CDirectionListener : public CMessageTrigger {
@@ -57,20 +46,10 @@ class CDirectionListener : public CMessageTrigger {
   int m_lockChanges = 0;
 };
 
-class DirectionSelectionDialogTest : public ::testing::Test {
+class DirectionSelectionDialogTest : public testing::CDirectionDialogTest {
  protected:
-  void SetUp() override { WriteBool(ESection::eGPS, regid::GPS::DirectionIsLocked, false); }
-  void TearDown() override { SetProgramOperatorOptions(nullptr); }
   INT_PTR Run(std::vector<CScriptStep> steps) {
-    CModalScript script(std::move(steps));
-    Dialog dialog(m_screen.GetWindow());
-    const INT_PTR result = dialog.DoModal();
-    EXPECT_EQ(script.GetStuckStep(), "");
-    EXPECT_TRUE(script.IsDone());
-    return result;
-  }
-  static CScriptStep Opened(std::function<void()> act) {
-    return {"the dialog is up", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); }, act};
+    return CDirectionDialogTest::Run(std::move(steps), m_screen.GetWindow());
   }
   // Every option on, as for the manager; `selected` as the operators' list has it.
   void EnableLockOption() {
@@ -78,11 +57,6 @@ class DirectionSelectionDialogTest : public ::testing::Test {
     SetProgramOperatorOptions(&m_options);
   }
 
-  ui::testing::CToolkitScreen m_screen{3};
-  CMachineTestRegistry m_registry{eDozer};
-  design::testing::CProgramResources m_resources;
-  ui::testing::CDrivenWindowTimers m_timers;
-  COperatorOptions m_options{SOperatorOptionsMachine{}};
   CDirectionListener m_listener;
 };
 
