@@ -201,6 +201,8 @@ void CZB655ConnectionsDialog::OnOK() {
   CloseWith(IDOK);
 }
 
+// Esc also ends a running set, as on the other screens that wait for a device: the handler is
+// told to stop it, and the operator is never kept in the dialog by a set that hangs.
 void CZB655ConnectionsDialog::OnCancel() {
   if (m_pRequest) {
     PublishRequestUpdate(0, m_pRequest);

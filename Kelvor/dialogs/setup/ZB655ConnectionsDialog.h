@@ -2,12 +2,11 @@
 // "ZB655 Connections": the operator connects one sonic tracer at a time and sets it as the left
 // or the right one. The set request goes to the tracer's handler; on success every handler runs
 // its manual restart and the dialog checks every 3500 ms whether the handlers have let go of the
-// request (at most three holders left, the dialog's own among them) before it draws the tracer
-// under its new side. Responses are taken only for the request that is current, and nothing is
-// sent again by itself. A set that gets no answer ends at its time-out (a cancel update to the
-// handlers), and one that is answered but still held 10 s later counts as failed, so the dialog
-// never stays unusable; Esc while a set runs cancels it and closes. One dialog at a time. UI
-// thread only.
+// request (its own hold the only one left) before it draws the tracer under its new side.
+// Responses are taken only for the request that is current, and nothing is sent again by
+// itself. A set that gets no answer ends at its time-out (a cancel update to the handlers), and
+// one that is answered but still held 10 s later counts as failed, so the dialog never stays
+// unusable; Esc while a set runs cancels it and closes. One dialog at a time. UI thread only.
 
 #include <memory>
 
@@ -36,8 +35,8 @@ class CZB655ConnectionsDialog
   static constexpr DWORD kRestartWaitMs = 3500;
   // The handlers' last holders of an answered set must be gone within this time.
   static constexpr DWORD kCompletionLimitMs = 10000;
-  // Holders of the set request, the dialog's own included, at which it counts as released.
-  static constexpr long kReleasedHolders = 3;
+  // Holders of the set request at which it counts as released: the dialog alone.
+  static constexpr long kReleasedHolders = 1;
   static constexpr DWORD kMessageMinimumMs = 1000;
   static constexpr int kLeftDevice = 27;
   static constexpr int kRightDevice = 28;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Kelvor/dialogs/setup/testing/SetupDialogTest.h"
+#include "Kelvor/dialogs/setup/testing/ZB655ConnectionsDialogTest.h"
 #include "Kelvor/dialogs/testing/MastHandlers.h"
 #include "Kelvor/machine/MachineMessages.h"
 #include "SharedLib/bus/Message.h"
@@ -31,26 +31,7 @@ using testing::CModalScript;
 using ui::testing::BoxTitled;
 using Dialog = CZB655ConnectionsDialog;
 
-class ZB655ConnectionsDialogTest : public testing::CSetupDialogTest {
- protected:
-  ~ZB655ConnectionsDialogTest() override { SetPresentDevices({}); }
-  static void Present(std::initializer_list<int> devices) {
-    CDeviceSet set;
-    for (int device : devices) set.insert(CDeviceEntry(device, Dialog::kTracerModel, -1, 95));
-    SetPresentDevices(set);
-  }
-  // Moves the tick on in small steps until the condition holds.
-  bool AdvanceUntil(const std::function<bool()>& condition) {
-    return ui::testing::CDrivenWindowTimers::PumpUntil([&] {
-      m_timers.Advance(100);
-      return condition();
-    });
-  }
-  static bool Pump(const std::function<bool()>& condition) {
-    return ui::testing::CDrivenWindowTimers::PumpUntil(condition);
-  }
-  ui::testing::CDrivenWindowTimers m_timers;
-};
+class ZB655ConnectionsDialogTest : public testing::CZB655ConnectionsDialogTest {};
 
 TEST_F(ZB655ConnectionsDialogTest, KeysFollowTheTracersPresent) {
   const struct {
@@ -152,7 +133,7 @@ TEST_F(ZB655ConnectionsDialogTest, ASetRestartsTheHandlersAndShowsTheTracerUnder
 
                           // A response to another request is not this one's.
                           PublishResponseFor(request->GetId() + 1000, 0);
-                          tracers.Answer(0);
+                          AnswerAndLetGo(tracers, 0);
                           ASSERT_TRUE(Pump([&] { return d.IsRestartRequested(); }));
                           EXPECT_EQ(restarts.Count(), 1u);
                           EXPECT_EQ(trace.Count("ZB655 Connections dialog - Requesting manual restart procedure."), 1u);
@@ -197,7 +178,7 @@ TEST_F(ZB655ConnectionsDialogTest, AFailedSetShowsItsBoxAndAllowsAnotherTry) {
                       ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
                       CModalScript::Key(VK_F1);
                       ASSERT_TRUE(Pump([&] { return tracers.m_requests.size() == 2; }));
-                      tracers.Answer(0);
+                      AnswerAndLetGo(tracers, 0);
                       ASSERT_TRUE(Pump([&] { return d.IsRestartRequested(); }));
                       ASSERT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent() && !d.IsMessageShown(); }));
                       CModalScript::Key(VK_RETURN);
@@ -261,7 +242,7 @@ TEST_F(ZB655ConnectionsDialogTest, ATracerChangeDuringASetIsDrawnWhenTheSetCompl
                           Pump([] { return true; });
                           // Deferred while the set runs.
                           EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set\nLeft");
-                          tracers.Answer(0);
+                          AnswerAndLetGo(tracers, 0);
                           ASSERT_TRUE(AdvanceUntil([&] { return !d.IsRequestCurrent(); }));
                           EXPECT_EQ(CModalScript::SoftkeyCaption(0), "");
                           EXPECT_EQ(CModalScript::SoftkeyCaption(5), "Set\nRight");
