@@ -130,9 +130,11 @@ TEST_F(MachineRadioWordsCheck, EditsFollowTheRadiosConnection) {
   wizard::testing::KeepLatest<CRadioInfo>(Info(2, 7, 7), 0);
   std::vector<bool> shown;
   std::vector<std::string> status;
+  std::string statusLabel;
   const size_t before = m_requests.Count();
   EXPECT_EQ(Run({Up([&] {
                    Dialog& d = *Front();
+                   statusLabel = ControlText(d.m_hWnd, Dialog::kStatusLabel);
                    shown.push_back(Visible(d.m_hWnd, Dialog::kMainEdit));
                    status.push_back(ControlText(d.m_hWnd, Dialog::kStatus));
                    CModalScript::Key(VK_RETURN);  // not connected: ignored
@@ -156,6 +158,7 @@ TEST_F(MachineRadioWordsCheck, EditsFollowTheRadiosConnection) {
                        CModalScript::Key(VK_ESCAPE);
                      })}),
             IDCANCEL);
+  EXPECT_EQ(statusLabel, "Radio Status:");
   EXPECT_EQ(shown, (std::vector<bool>{false, true, false}));
   EXPECT_EQ(status, (std::vector<std::string>{"Configuring", "Connected", "Lost"}));
   EXPECT_EQ(m_requests.Count(), before);
@@ -224,7 +227,7 @@ TEST_F(MachineRadioWordsCheck, EscAsksOnlyAfterAChangeAndTheQWKNetworkCounts) {
   wizard::testing::KeepLatest<CRadioInfo>(Info(5, 9, 40), 0);
   EXPECT_EQ(Run({Up([] { CModalScript::Key(VK_ESCAPE); })}), IDCANCEL);
 
-  std::string title, text, whatToDo, main, qwk;
+  std::string text, whatToDo, main, qwk;
   bool qwkShown = false;
   EXPECT_EQ(Run({Up([&] {
                    Dialog& d = *Front();
@@ -238,7 +241,6 @@ TEST_F(MachineRadioWordsCheck, EscAsksOnlyAfterAChangeAndTheQWKNetworkCounts) {
                  BoxTitled(" ",
                            [&] {
                              CQM_MessageBox& box = *CModalScript::FrontBox();
-                             title = box.GetTitle();
                              text = box.GetMessageText();
                              whatToDo = box.GetWhatToDoText();
                              CModalScript::Key(VK_ESCAPE);
