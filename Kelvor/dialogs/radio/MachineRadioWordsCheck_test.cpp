@@ -38,6 +38,16 @@ std::shared_ptr<CDeviceHandlerConnectionInfo> Saying(std::shared_ptr<CDeviceHand
   return record;
 }
 
+// Reads the box's text and what-to-do line, then answers it with the key.
+CScriptStep BoxTexts(const std::string& title, std::string* text, std::string* whatToDo, BYTE key) {
+  return BoxTitled(title, [text, whatToDo, key] {
+    const CQM_MessageBox& box = *CModalScript::FrontBox();
+    *text = box.GetMessageText();
+    *whatToDo = box.GetWhatToDoText();
+    CModalScript::Key(key);
+  });
+}
+
 class MachineRadioWordsCheck : public CDrivenMachineRadioTest {
  protected:
   void SetMastSensor(int type) {
@@ -206,13 +216,7 @@ TEST_F(MachineRadioWordsCheck, OnlyThePendingAnswerCountsAndAFailureIsTold) {
                        stillWaiting = d.GetPendingRequest() != nullptr;
                        PublishResponseFor(d.GetPendingRequest()->GetId(), 4);
                      }),
-                 BoxTitled("Configuration Error",
-                           [&] {
-                             CQM_MessageBox& box = *CModalScript::FrontBox();
-                             text = box.GetMessageText();
-                             whatToDo = box.GetWhatToDoText();
-                             CModalScript::Key(VK_RETURN);
-                           })}),
+                 BoxTexts("Configuration Error", &text, &whatToDo, VK_RETURN)}),
             IDCANCEL);
   EXPECT_TRUE(stillWaiting);
   EXPECT_EQ(text, "Failed to set requested network settings on the radio. Check radio and try again");
@@ -238,13 +242,7 @@ TEST_F(MachineRadioWordsCheck, EscAsksOnlyAfterAChangeAndTheQWKNetworkCounts) {
                    CModalScript::Key(VK_UP);
                    CModalScript::Key(VK_ESCAPE);
                  }),
-                 BoxTitled(" ",
-                           [&] {
-                             CQM_MessageBox& box = *CModalScript::FrontBox();
-                             text = box.GetMessageText();
-                             whatToDo = box.GetWhatToDoText();
-                             CModalScript::Key(VK_ESCAPE);
-                           }),
+                 BoxTexts(" ", &text, &whatToDo, VK_ESCAPE),
                  When(
                      "kept", [](Dialog&) { return !CModalScript::IsBoxUp(" "); },
                      [](Dialog&) { CModalScript::Key(VK_RETURN); }),
