@@ -196,6 +196,8 @@ void CMachineRadioSettingsDialog::ProcessMessage(std::shared_ptr<const CRadioInf
   m_nRadioType = info ? info->m_nBand : eNotFound;
   if (info) m_bRadioChannel = info->m_bChannel;
   if (m_bSerialRadio) {
+    // The radio has answered: a check message still to come would stand over the answer.
+    m_pCheckTimer.reset();
     HideMessage();
     EnableEdits(true);
     EnableWindow(TRUE);
@@ -316,6 +318,11 @@ void CMachineRadioSettingsDialog::SendQWKSettings(int channel, int network) {
 
 void CMachineRadioSettingsDialog::OnOK() {
   if (!m_bConnected) return;
+  // A radio whose value lies past the setting's limits shows no edit: OK would send the stored
+  // value, which the operator never saw.
+  if ((m_nRadioType == e450MHz && !m_bShowLabelled) ||
+      ((m_nRadioType == e900MHz || m_nRadioType == e2400MHz) && !m_bShowMain))
+    return;
   switch (m_nRadioType) {
     case e450MHz:
       m_b450MHzChannel = static_cast<BYTE>(m_channel.GetValue());

@@ -11,20 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "Kelvor/dialogs/testing/DeviceRecords.h"
-#include "Kelvor/dialogs/testing/ProgramResources.h"
+#include "Kelvor/dialogs/radio/testing/MachineRadioDialogTest.h"
 #include "Kelvor/machine/MachineQueries.h"
-#include "Kelvor/machine/testing/MachineTestRegistry.h"
 #include "Kelvor/wizard/testing/KeptMessage.h"
-#include "SharedLib/bus/MessageBus.h"
-#include "SharedLib/testing/PublishedMessages.h"
 #include "SharedLib/testing/TraceCapture.h"
 #include "SharedLib/toolkit/TimeoutThread.h"
-#include "SharedLib/ui/ActionMessageWindow.h"
 #include "SharedLib/ui/testing/DialogTexts.h"
-#include "SharedLib/ui/testing/DrivenWindowTimers.h"
 #include "SharedLib/ui/testing/ModalScript.h"
-#include "SharedLib/ui/testing/ToolkitScreen.h"
 #include "devices/handlers/QYJInfo.h"
 #include "devices/testing/PtyPair.h"
 #include "devices/totalstation/RadioSettingsRequest.h"
@@ -34,85 +27,11 @@
 
 namespace {
 
-using ui::testing::CModalScript;
-using ui::testing::CScriptStep;
-using Dialog = CMachineRadioSettingsDialog;
-using CUIEvent = CSimpleMessage<ESimpleUIEvent, unsigned int>;
+using namespace machine_radio::testing;
 using namespace regid;
-
 using ui::testing::ControlText;
-bool Visible(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != 0; }
-Dialog* Front() { return CModalScript::FrontPage<Dialog>(); }
 
-std::shared_ptr<CDeviceHandlerConnectionInfo> Record(int typeCode, int state) {
-  auto record = std::make_shared<CDeviceHandlerConnectionInfo>();
-  record->m_nSystemDevice = Dialog::kRadioDevice;
-  record->m_bPreferredAddress = static_cast<BYTE>(typeCode);
-  record->m_nConnectionState = state;
-  record->m_strStatusText = state == 3 ? "Connected" : "Not Found";
-  return record;
-}
-
-std::shared_ptr<const CRadioInfo> Info(int type, BYTE first, BYTE second, std::map<int, std::string> channels = {}) {
-  auto info = std::make_shared<CRadioInfo>(type, first, second, 0);
-  info->m_mapChannels = std::move(channels);
-  return info;
-}
-
-// The dialog over a test registry, the program's resources and a radio record of the test's.
-class CMachineRadioDialogFixture : public ::testing::Test {
- protected:
-  CMachineRadioDialogFixture() {
-    SetMachineDeviceServices(m_radio);
-    wizard::testing::KeepLatest<CRadioInfo>(nullptr, 0);
-    wizard::testing::KeepLatest<CIvraInfo>(nullptr, 0);
-  }
-  ~CMachineRadioDialogFixture() override {
-    SetMachineDeviceServices(nullptr);
-    wizard::testing::KeepLatest<CRadioInfo>(nullptr, 0);
-  }
-  INT_PTR Run(std::vector<CScriptStep> steps) {
-    Dialog dialog(nullptr);
-    CModalScript script(std::move(steps));
-    const INT_PTR result = dialog.DoModal();
-    EXPECT_TRUE(script.IsDone()) << script.GetStuckStep();
-    return result;
-  }
-  static CScriptStep Up(std::function<void()> act) {
-    return {"dialog", [] { return Front() && ::IsWindowVisible(Front()->GetDialogSheet().m_hWnd); }, std::move(act)};
-  }
-  // Waits for the dialog to take what was published.
-  static CScriptStep When(const char* name, std::function<bool(Dialog&)> ready, std::function<void(Dialog&)> act) {
-    return {name, [ready] { return Front() && ready(*Front()); }, [act] { act(*Front()); }};
-  }
-  static bool MessageUp() {
-    std::string text, secondary;
-    return CActionMessageWindow::GetTopmostShownTexts(&text, &secondary);
-  }
-  std::vector<unsigned> OpenEvents() const {
-    std::vector<unsigned> values;
-    for (const CUIEvent& event : m_events.Messages())
-      if (event.GetEvent() == static_cast<ESimpleUIEvent>(78)) values.push_back(event.GetParam());
-    return values;
-  }
-
-  ui::testing::CToolkitScreen m_screen{3};
-  CMachineTestRegistry m_registry{2};
-  design::testing::CProgramResources m_resources;
-  std::shared_ptr<sensors::testing::CDeviceRecords> m_radio = std::make_shared<sensors::testing::CDeviceRecords>();
-  CPublishedMessages<CUIEvent> m_events;
-  CPublishedMessages<CRequest> m_requests;
-};
-
-// On a driven tick: the messages over the dialog go when the test moves the tick on.
-class MachineRadioSettingsDialogTest : public CMachineRadioDialogFixture {
- protected:
-  ~MachineRadioSettingsDialogTest() override {
-    EXPECT_TRUE(m_timers.AdvanceUntilNoneScheduled(500));
-    EXPECT_TRUE(ui::testing::CDrivenWindowTimers::PumpUntil([] { return !MessageUp(); }));
-  }
-  ui::testing::CDrivenWindowTimers m_timers;
-};
+class MachineRadioSettingsDialogTest : public CDrivenMachineRadioTest {};
 
 // On the real tick, with the timeout thread of the program: the radio-link worker's waits and the
 // radio on a pseudo-terminal move in real time.
