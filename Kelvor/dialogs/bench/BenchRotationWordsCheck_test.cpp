@@ -37,8 +37,8 @@ bool Shown(int id) {
 }
 std::string PictureBitmap() {
   std::string name, content;
-  auto* page = dynamic_cast<CBitmapFloatingPage*>(CWnd::FromHandlePermanent(
-      ::GetDlgItem(CModalScript::FrontPage<Dialog>()->m_hWnd, Dialog::kPicture)));
+  auto* page = dynamic_cast<CBitmapFloatingPage*>(
+      CWnd::FromHandlePermanent(::GetDlgItem(CModalScript::FrontPage<Dialog>()->m_hWnd, Dialog::kPicture)));
   if (!page) return "no picture page";
   page->Describe(&name, &content);
   return content;
@@ -158,18 +158,18 @@ TEST_F(BenchRotationWordsCheck, OkSendsTheDirectionRequestOnlyOnA3DLiteMachineIn
     m_registry->Set(ESection::eMachineApplication, regid::MachineApplication::Is3DLite, c.lite);
     SetMethod(c.method);
     m_handlers.m_requests.clear();
-    const INT_PTR result = Run({Opened([&] {
-                                 CModalScript::Key(VK_RETURN);
-                                 host::PumpMessages();
-                                 ASSERT_EQ(m_handlers.m_requests.size(), 1u);
-                                 EXPECT_EQ(m_handlers.Last().GetType(), c.type);
-                                 EXPECT_EQ(m_handlers.Last().GetArgument(), 2);
-                                 EXPECT_EQ(m_handlers.Last().GetTimeoutMessage()->GetInterval(), 10000u);
-                                 EXPECT_EQ(ShownMessage(), std::make_pair(std::string(c.message),
-                                                                          std::string("Press Esc to cancel.")));
-                                 m_handlers.Answer(0);
-                               })},
-                               c.caption);
+    const INT_PTR result =
+        Run({Opened([&] {
+              CModalScript::Key(VK_RETURN);
+              host::PumpMessages();
+              ASSERT_EQ(m_handlers.m_requests.size(), 1u);
+              EXPECT_EQ(m_handlers.Last().GetType(), c.type);
+              EXPECT_EQ(m_handlers.Last().GetArgument(), 2);
+              EXPECT_EQ(m_handlers.Last().GetTimeoutMessage()->GetInterval(), 10000u);
+              EXPECT_EQ(ShownMessage(), std::make_pair(std::string(c.message), std::string("Press Esc to cancel.")));
+              m_handlers.Answer(0);
+            })},
+            c.caption);
     EXPECT_EQ(result, IDOK);
     EXPECT_TRUE(HasChange62());
     WaitOutMessages();
@@ -181,45 +181,44 @@ TEST_F(BenchRotationWordsCheck, OkSendsTheDirectionRequestOnlyOnA3DLiteMachineIn
 // meanwhile.
 TEST_F(BenchRotationWordsCheck, EscShowsCancelingForItsMinimumTimeBeforeClosing) {
   SetMethod(14);
-  const INT_PTR result = Run(
-      {Opened([&] {
-         CModalScript::Key(VK_RETURN);
-         host::PumpMessages();
-         ASSERT_EQ(m_handlers.m_requests.size(), 1u);
-         m_handlers.Answer(1);
-       }),
-       {"still open after the failure", [] { return Front() != nullptr; },
-        [&] {
-          EXPECT_TRUE(Front()->IsRequestSent());
-          EXPECT_EQ(ShownMessage().first, "Benching ...");
-          CModalScript::Key(VK_ESCAPE);
-          host::PumpMessages();
-          ASSERT_EQ(m_handlers.m_updates.size(), 1u);
-          EXPECT_EQ(m_handlers.m_updates[0], std::make_pair(LONG{0}, m_handlers.Last().GetId()));
-          ASSERT_NE(Front(), nullptr) << "closed before the messages had their time";
-          EXPECT_EQ(ShownMessage().first, "Benching ...");
-          int advanced = 0;
-          ASSERT_TRUE(testing::Pump([&] {
-            m_timers.Advance(50);
-            advanced += 50;
-            return ShownMessage().first == "Canceling ...";
-          }));
-          EXPECT_GE(advanced, 1000);
-          ASSERT_NE(Front(), nullptr);
-          CModalScript::Key(VK_RETURN);
-          CModalScript::Key(VK_ESCAPE);
-          host::PumpMessages();
-          EXPECT_EQ(m_handlers.m_requests.size(), 1u);
-          EXPECT_EQ(m_handlers.m_updates.size(), 1u);
-          advanced = 0;
-          ASSERT_TRUE(testing::Pump([&] {
-            m_timers.Advance(50);
-            advanced += 50;
-            return !Front() || !Front()->IsRequestSent();
-          }));
-          EXPECT_GE(advanced, 1000);
-        }}},
-      Dialog::kBenchRotationCaption);
+  const INT_PTR result = Run({Opened([&] {
+                                CModalScript::Key(VK_RETURN);
+                                host::PumpMessages();
+                                ASSERT_EQ(m_handlers.m_requests.size(), 1u);
+                                m_handlers.Answer(1);
+                              }),
+                              {"still open after the failure", [] { return Front() != nullptr; },
+                               [&] {
+                                 EXPECT_TRUE(Front()->IsRequestSent());
+                                 EXPECT_EQ(ShownMessage().first, "Benching ...");
+                                 CModalScript::Key(VK_ESCAPE);
+                                 host::PumpMessages();
+                                 ASSERT_EQ(m_handlers.m_updates.size(), 1u);
+                                 EXPECT_EQ(m_handlers.m_updates[0], std::make_pair(LONG{0}, m_handlers.Last().GetId()));
+                                 ASSERT_NE(Front(), nullptr) << "closed before the messages had their time";
+                                 EXPECT_EQ(ShownMessage().first, "Benching ...");
+                                 int advanced = 0;
+                                 ASSERT_TRUE(testing::Pump([&] {
+                                   m_timers.Advance(50);
+                                   advanced += 50;
+                                   return ShownMessage().first == "Canceling ...";
+                                 }));
+                                 EXPECT_GE(advanced, 1000);
+                                 ASSERT_NE(Front(), nullptr);
+                                 CModalScript::Key(VK_RETURN);
+                                 CModalScript::Key(VK_ESCAPE);
+                                 host::PumpMessages();
+                                 EXPECT_EQ(m_handlers.m_requests.size(), 1u);
+                                 EXPECT_EQ(m_handlers.m_updates.size(), 1u);
+                                 advanced = 0;
+                                 ASSERT_TRUE(testing::Pump([&] {
+                                   m_timers.Advance(50);
+                                   advanced += 50;
+                                   return !Front() || !Front()->IsRequestSent();
+                                 }));
+                                 EXPECT_GE(advanced, 1000);
+                               }}},
+                             Dialog::kBenchRotationCaption);
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_FALSE(HasChange62());
 }
@@ -235,15 +234,14 @@ TEST_F(BenchRotationWordsCheck, TheMethodKeyLeavesForTheTwoPointScreen) {
     return result;
   });
   auto twoPoints = [] { return CModalScript::FrontPage<lite::CLSPSetDirectionDialog>() != nullptr; };
-  guidance::testing::RunScripted(
-      lite::RunSetDirectionDialog,
-      {{"two points", twoPoints, [] { CModalScript::Key(VK_F6); }},
-       {"direction", [] { return Front() != nullptr; },
-        [] {
-          EXPECT_EQ(Caption(), "Set Direction");
-          CModalScript::Key(VK_F6);
-        }},
-       {"two points again", twoPoints, [] { CModalScript::Key(VK_ESCAPE); }}});
+  guidance::testing::RunScripted(lite::RunSetDirectionDialog,
+                                 {{"two points", twoPoints, [] { CModalScript::Key(VK_F6); }},
+                                  {"direction", [] { return Front() != nullptr; },
+                                   [] {
+                                     EXPECT_EQ(Caption(), "Set Direction");
+                                     CModalScript::Key(VK_F6);
+                                   }},
+                                  {"two points again", twoPoints, [] { CModalScript::Key(VK_ESCAPE); }}});
   EXPECT_EQ(ended, std::vector<INT_PTR>{8});
 }
 

@@ -51,7 +51,9 @@ class COrderedListener : public CMessageTrigger {
 class DirectionDialogWordsCheck : public testing::CDirectionDialogTest {
  protected:
   // Made with no parent, as the run screen and the main window make it.
-  INT_PTR Run(std::vector<ui::testing::CScriptStep> steps) { return CDirectionDialogTest::Run(std::move(steps), nullptr); }
+  INT_PTR Run(std::vector<ui::testing::CScriptStep> steps) {
+    return CDirectionDialogTest::Run(std::move(steps), nullptr);
+  }
   static std::shared_ptr<CQM_SoftkeyButton> Key(int index) {
     return Front()->GetDialogSheet().GetSoftkeyButtons().GetButton(index);
   }

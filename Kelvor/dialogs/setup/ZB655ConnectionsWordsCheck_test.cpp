@@ -54,9 +54,10 @@ TEST_F(ZB655ConnectionsWordsCheckTest, ItSaysWhatToDoTellsTheMainWindowAndOnlyTh
     EXPECT_EQ(Run<Dialog>(dialog,
                           [&](Dialog& d) {
                             EXPECT_EQ(SheetCaption(d), "ZB655 Connections");
-                            EXPECT_EQ(ui::testing::ControlText(d, 538),
-                                      "Connect one ZB655 and disconnect the other, if present. Press 'Set Left' or "
-                                      "'Set Right' for the connected ZB655.\n\nRepeat for the other ZB655, if present.");
+                            EXPECT_EQ(
+                                ui::testing::ControlText(d, 538),
+                                "Connect one ZB655 and disconnect the other, if present. Press 'Set Left' or "
+                                "'Set Right' for the connected ZB655.\n\nRepeat for the other ZB655, if present.");
                             for (BYTE key : {VK_F2, VK_F3, VK_F4, VK_F5}) CModalScript::Key(key);
                             Pump([] { return true; });
                             EXPECT_TRUE(tracers.m_requests.empty());
@@ -163,32 +164,30 @@ TEST_F(ZB655ConnectionsWordsCheckTest, ASetNoHandlerTakesFailsAtItsTimeOut) {
   CPublishedMessages<CRequest> requests;
   Dialog dialog(nullptr);
   bool timedOut = false;
-  EXPECT_EQ(Run<Dialog>(dialog,
-                        [&](Dialog& d) {
-                          CModalScript::Key(VK_F1);
-                          ASSERT_TRUE(Pump([&] { return requests.Count() == 1; }));
-                          EXPECT_EQ(ProgressText(), "Setting");
-                          const DWORD sent = requests.Last()->GetCreatedTick();
-                          ASSERT_TRUE(AdvanceUntil([&] { return m_timers.Now() - sent >= 9900; }));
-                          Pump([] { return true; });
-                          EXPECT_TRUE(d.IsRequestCurrent());
-                          EXPECT_EQ(CModalScript::FrontBox(), nullptr);
-                          timedOut = true;
-                          m_timers.Advance(200);
-                        },
-                        {BoxTitled("Sonic Tracer Error"),
-                         {"usable again",
-                          [&] {
-                            return timedOut && CModalScript::FrontPage<Dialog>() != nullptr &&
-                                   !CModalScript::FrontBox();
-                          },
-                          [&] {
-                            Dialog& d = *CModalScript::FrontPage<Dialog>();
-                            EXPECT_FALSE(d.IsRequestCurrent());
-                            EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set\nLeft");
-                            ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
-                            CModalScript::Key(VK_RETURN);
-                          }}}),
+  EXPECT_EQ(Run<Dialog>(
+                dialog,
+                [&](Dialog& d) {
+                  CModalScript::Key(VK_F1);
+                  ASSERT_TRUE(Pump([&] { return requests.Count() == 1; }));
+                  EXPECT_EQ(ProgressText(), "Setting");
+                  const DWORD sent = requests.Last()->GetCreatedTick();
+                  ASSERT_TRUE(AdvanceUntil([&] { return m_timers.Now() - sent >= 9900; }));
+                  Pump([] { return true; });
+                  EXPECT_TRUE(d.IsRequestCurrent());
+                  EXPECT_EQ(CModalScript::FrontBox(), nullptr);
+                  timedOut = true;
+                  m_timers.Advance(200);
+                },
+                {BoxTitled("Sonic Tracer Error"),
+                 {"usable again",
+                  [&] { return timedOut && CModalScript::FrontPage<Dialog>() != nullptr && !CModalScript::FrontBox(); },
+                  [&] {
+                    Dialog& d = *CModalScript::FrontPage<Dialog>();
+                    EXPECT_FALSE(d.IsRequestCurrent());
+                    EXPECT_EQ(CModalScript::SoftkeyCaption(0), "Set\nLeft");
+                    ASSERT_TRUE(AdvanceUntil([&] { return !d.IsMessageShown(); }));
+                    CModalScript::Key(VK_RETURN);
+                  }}}),
             IDOK);
 }
 
