@@ -38,6 +38,7 @@ constexpr UINT kUpdating = 25757;
 constexpr UINT kErrorTitle = 25758;
 constexpr UINT kErrorText = 25759;
 constexpr UINT kPressOK = 25760;
+constexpr UINT kPortTaken = 25761;
 constexpr DWORD kRequestTimeoutMs = 10000;
 
 // Device 53's type codes of a serial radio module.
@@ -193,6 +194,15 @@ bool CMachineRadioSettingsDialog::IsChangedByOperator(CEnumEdit& edit, int shown
 
 void CMachineRadioSettingsDialog::ProcessMessage(std::shared_ptr<const CRadioInfo> info) {
   if (!m_hWnd) return;
+  if (!info && m_bSerialRadio && m_pWorker && m_pWorker->IsPortUnavailable() && IsWirelessCommsAvailable()) {
+    // The worker's port would not open while the office wireless communications run: they hold
+    // it, and the radio cannot be set up until they are switched off.
+    m_pCheckTimer.reset();
+    HideMessage();
+    ShowMessageBox(kAbandonTitle, kPortTaken, kPressOK);
+    CSubscribingDialog::OnCancel();
+    return;
+  }
   m_nRadioType = info ? info->m_nBand : eNotFound;
   if (info) m_bRadioChannel = info->m_bChannel;
   if (m_bSerialRadio) {

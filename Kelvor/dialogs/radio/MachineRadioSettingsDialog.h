@@ -4,7 +4,9 @@
 // device handler with a CRadioSettingsRequest; a serial radio module is driven by the radio-link
 // worker, which this dialog creates when it sees one and stops (joining its thread) before it
 // lets it go. OK writes the chosen values, sends them and waits for the answer: done closes the
-// dialog, anything else says so and closes it. UI thread only.
+// dialog, anything else says so and closes it. A serial radio whose port would not open while
+// the office wireless communications run is told as held by them, and the dialog closes. UI
+// thread only.
 
 #include <memory>
 #include <string>

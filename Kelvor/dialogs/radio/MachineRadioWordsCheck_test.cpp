@@ -373,4 +373,22 @@ TEST_F(MachineRadioWordsCheck, WorkerPortFollowsTheWirelessComms) {
   }
 }
 
+// A serial radio whose port will not open while the office wireless communications run on a
+// radio: they hold the port, the operator is told so and the dialog closes. Without them the
+// same port failure is only "Not Found" (above).
+TEST_F(MachineRadioWordsCheck, APortHeldByTheWirelessCommsIsSaidAndClosesTheDialog) {
+  m_registry.Set(ESection::eMachineApplication, MachineApplication::WirelessCommsEnabled, true);
+  m_registry.SetByte(ESection::eMachineApplication, MachineApplication::WirelessCommsRadioType, 2);
+  RecreateMachine();
+  host::SetSerialPortDevice(3, "/nonexistent/radio");
+  m_radio->m_records[Dialog::kRadioDevice] = Record(37, 3);
+  std::string text, whatToDo;
+  EXPECT_EQ(Run({BoxTexts(" ", &text, &whatToDo, VK_RETURN)}), IDCANCEL);
+  host::SetSerialPortDevice(3, "");
+  EXPECT_EQ(text,
+            "Unable to configure the machine radio due to Wireless Communications Support operating on the same "
+            "port. Please disable Wireless Communications and restart the Control Box.");
+  EXPECT_EQ(whatToDo, "Press OK to continue.");
+}
+
 }  // namespace

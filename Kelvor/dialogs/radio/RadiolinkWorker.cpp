@@ -383,7 +383,9 @@ CRadiolinkWorker::CRadiolinkWorker(int portNumber) : CSubscribingObject(nullptr)
 CRadiolinkWorker::~CRadiolinkWorker() { EndThreadBeforeDestruction(); }
 
 void CRadiolinkWorker::ThreadBody() {
-  m_session.Begin(OpenPort(), m_nPortNumber, GetCurrentTickCount());
+  const bool portOpen = OpenPort();
+  m_bPortUnavailable = !portOpen;
+  m_session.Begin(portOpen, m_nPortNumber, GetCurrentTickCount());
   while (!IsStopRequested()) {
     WaitAndProcessMessages(100);
     if (IsStopRequested()) break;

@@ -15,6 +15,7 @@
 // CRadiolinkLine. No step blocks: the break is held and the pause after the identification is
 // waited through on the program tick, so a stop is never held up by the radio.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +188,10 @@ class CRadiolinkWorker : public CSubscribingObject<MaxRate<CRequest>, CThreadedM
   using CSubscribingObject::ProcessMessage;
   void ProcessMessage(std::shared_ptr<const CRequest> request) override;
 
+  // True once the worker's port would not open (set before the "no radio" information it then
+  // publishes, so a handler of that information sees it).
+  bool IsPortUnavailable() const { return m_bPortUnavailable.load(); }
+
  private:
   bool OpenPort();
   void SetLine(DWORD baudRate, BYTE parity) override;
@@ -195,6 +200,7 @@ class CRadiolinkWorker : public CSubscribingObject<MaxRate<CRequest>, CThreadedM
   void SetBreak(bool on) override;
 
   const int m_nPortNumber;
+  std::atomic<bool> m_bPortUnavailable{false};
   CQM_CommPort m_port;
   CRadiolinkSession m_session{*this};
 };
