@@ -216,6 +216,13 @@ TEST_F(StatusBarTest, AMalformedDumpLineAddsNothing) {
   }
   const std::string tooLong = "SB_TEXT=\"" + std::string(5000, 'a') + "\",000060,FFFFFF,1,2,3,4,5,6,7,8,9,10";
   EXPECT_FALSE(m_bar->AddFromDump(tooLong));
+  // Within the limit as read, but each character past the first 256 is written back as its code
+  // (two bytes here, six written), so its line would pass the limit and could not be read again.
+  std::string wide;
+  for (int i = 0; i < 900; ++i) wide += "\xCE\xB1";
+  const std::string growsTooLong = "SB_TEXT=\"" + wide + "\",000060,FFFFFF,1,2,3,4,5,6,7,8,9,10";
+  ASSERT_LT(growsTooLong.size(), 4096u);
+  EXPECT_FALSE(m_bar->AddFromDump(growsTooLong));
   EXPECT_TRUE(m_bar->GetElements().empty());
   EXPECT_TRUE(m_bar->AddFromDump("SB_TEXT=\"Auto\",000060,FFFFFF,1,2,3,4,5,6,7,8,9,10"));
   EXPECT_EQ(m_bar->GetElements().size(), 1u);

@@ -217,6 +217,11 @@ bool CStatusBarElementContainer::AddFromDump(const std::string& rawLine) {
     text->m_nLeftIcon = v[9];
     text->m_nRightStyle = v[10];
     text->m_nRightIcon = v[11];
+    // Escaping can make a text several times longer (a character outside ASCII is written as its
+    // code): one whose line would pass the limit could not be read back, so it is refused here.
+    std::string written;
+    text->Dump(&written);
+    if (written.size() > kMaxDumpLine + 1) return false;
     Add(std::move(text));
     return true;
   }
