@@ -7,17 +7,6 @@
 
 namespace UI {
 
-namespace {
-
-std::string TextOf(const CWnd& window) {
-  if (!window.m_hWnd) return {};
-  CString text;
-  window.GetWindowText(text);
-  return std::string(text);
-}
-
-}  // namespace
-
 CDoubleEntryBase::CDoubleEntryBase(UINT validationTextId, int editId, int unitsId,
                                    std::shared_ptr<CSomethingChanged> changed, int decimals)
     : CEntry(std::move(changed)), m_nValidationTextId(validationTextId), m_nEditId(editId), m_nUnitsId(unitsId) {
@@ -40,10 +29,10 @@ void CDoubleEntryBase::DoDataExchange(CDataExchange* exchange) {
   DDX_Control(exchange, m_nUnitsId, m_units);
 }
 
-bool CDoubleEntryBase::HasChanged() { return TextOf(m_edit) != m_strShownText; }
+bool CDoubleEntryBase::HasChanged() { return WindowText(m_edit) != m_strShownText; }
 
 void CDoubleEntryBase::SaveState() {
-  m_strSavedText = TextOf(m_edit);
+  m_strSavedText = WindowText(m_edit);
   m_bSavedModified = m_edit.m_hWnd && m_edit.GetModify();
 }
 
@@ -66,7 +55,7 @@ void CDoubleEntryBase::Initialise(CWnd* dialog) {
 void CDoubleEntryBase::ShowValue(double metres) {
   if (!m_edit.m_hWnd) return;
   SetDoubleToWindow(&m_edit, metres, m_formatter, &m_formatter.m_dScale, true);
-  m_strShownText = TextOf(m_edit);
+  m_strShownText = WindowText(m_edit);
 }
 
 double CDoubleEntryBase::GetCurrentValue() const {

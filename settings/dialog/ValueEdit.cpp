@@ -58,12 +58,6 @@ std::string CallerText(UINT id) {
   return text ? *text : std::string();
 }
 
-std::string TextOf(CWnd* window) {
-  std::string text(static_cast<size_t>(window->GetWindowTextLength()) + 1, '\0');
-  text.resize(static_cast<size_t>(window->GetWindowText(text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 bool IsModified(CWnd* edit) { return edit->SendMessage(EM_GETMODIFY) != 0; }
 
 double Scaled(double value, double scale) {
@@ -118,7 +112,7 @@ bool ValidateEditValue(CQM_Edit* edit, UINT errorTextId, double warnLow, double 
   if (value == kNoValue) {
     // Only an empty field is the nullable field's "no value"; a text that reads as no number is
     // refused like any other bad value.
-    const bool blank = TextOf(edit).find_first_not_of(" \t") == std::string::npos;
+    const bool blank = WindowText(*edit).find_first_not_of(" \t") == std::string::npos;
     if (silent || (nullable && blank)) return nullable && blank;
     return ShowRangeError(edit, errorTextId, minimum, maximum, formatter, scale, decimals);
   }
@@ -136,12 +130,19 @@ CRegEntry<double>* FindDoubleEntry(const char* name) {
 
 }  // namespace
 
+std::string WindowText(const CWnd& window) {
+  if (!window.m_hWnd) return {};
+  std::string text(static_cast<size_t>(window.GetWindowTextLength()) + 1, '\0');
+  text.resize(static_cast<size_t>(window.GetWindowText(text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 double DecimalsOf(const CQM_DoubleFormatter& formatter) {
   return formatter.m_nMaxDecimals < 0 ? kNoValue : formatter.m_nMaxDecimals;
 }
 
 double GetDoubleFromWindow(CWnd* window, const double* scale, const double* decimals) {
-  const std::string text = TextOf(window);
+  const std::string text = WindowText(*window);
   if (text.empty()) return kNoValue;
   // The whole text must be the number: "0.0000.25" is no value rather than its first 0.
   const char* end = nullptr;
@@ -165,7 +166,7 @@ void SetDoubleToWindow(CWnd* window, double value, const CQM_DoubleFormatter& fo
 int ReadEditValue(CWnd* window, double* result, double minimum, double maximum,
                   const CDialogDistanceValueScalerFormatter& formatter, bool required) {
   *result = kNoValue;
-  std::string text = TextOf(window);
+  std::string text = WindowText(*window);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
   if (text.empty()) return required ? eEditValueBlank : eEditValueOk;
   const double decimals = DecimalsOf(formatter);

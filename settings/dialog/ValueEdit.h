@@ -21,6 +21,9 @@
 
 // ---- Reading and writing an edit -----------------------------------------------------------------
 
+// The window's whole text; empty without a window.
+std::string WindowText(const CWnd& window);
+
 // The formatter's decimals as the readers take them: 1e308 (no rounding) for no limit.
 double DecimalsOf(const CQM_DoubleFormatter& formatter);
 

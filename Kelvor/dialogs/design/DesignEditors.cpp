@@ -51,13 +51,6 @@ void Log(LONG level, const char* format, const std::string& text) {
   WriteCategoryTrace(GetDefaultTraceCategory(), level, format, text.c_str());
 }
 
-std::string WindowText(CWnd* window) {
-  if (!window || !window->m_hWnd) return {};
-  char text[256] = {};
-  ::GetWindowText(window->m_hWnd, text, sizeof text);
-  return text;
-}
-
 std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
@@ -170,7 +163,7 @@ void CDesignNameDialog::OnAfterInit() {
 }
 
 void CDesignNameDialog::OnOK() {
-  const std::string name = Trim(WindowText(&m_edit));
+  const std::string name = Trim(WindowText(m_edit));
   if (name.empty()) {
     ShowMessageBox(20300, 1542, kPressOK);
     return;
@@ -430,7 +423,7 @@ void CDesignSlopeDialog::OnAfterInit() {
       SetDoubleToWindow(&m_plain[6], d.m_dAzimuth * 180 / M_PI, m_azimuthFormatter, &kUnitScale, true);
     for (int i = 0; i < 7; ++i) {
       m_plainFilled[i] = i < 6 ? values[i] : d.m_dAzimuth;
-      m_plainShown[i] = m_plainFilled[i] == kNoValue ? std::string() : PlainText(i);
+      m_plainShown[i] = m_plainFilled[i] == kNoValue ? std::string() : WindowText(m_plain[i]);
     }
     if (d.m_dMainfallGrade != kNoValue) m_pGrade->SetSlope(d.m_dMainfallGrade, true);
     if (d.m_dLeftGrade != kNoValue) m_pLeft->SetSlope(-d.m_dLeftGrade, true);
@@ -495,14 +488,8 @@ void CDesignSlopeDialog::RefreshLabels() {
   SetDesignSoftkey(*this, 5, LoadResourceString(m_bTwoPoints ? 1247 : 1246));
 }
 
-std::string CDesignSlopeDialog::PlainText(int which) const {
-  char text[64] = {};
-  if (m_plain[which].m_hWnd) ::GetWindowText(m_plain[which].m_hWnd, text, sizeof text);
-  return text;
-}
-
 bool CDesignSlopeDialog::ShowsFilledValue(int which) const {
-  return m_plainFilled[which] != kNoValue && PlainText(which) == m_plainShown[which];
+  return m_plainFilled[which] != kNoValue && WindowText(m_plain[which]) == m_plainShown[which];
 }
 
 bool CDesignSlopeDialog::ReadDistance(int edit, UINT field, double minimum, double maximum, bool final, double* value) {

@@ -146,10 +146,9 @@ class CDesignSlopeDialog : public CWindowsMessageHandlerAdapter<CQM_SoftkeyDialo
   // 1 left, 2 right), the full value it was filled from, so that an untouched slope is not
   // rounded to the shown decimals.
   bool ReadSlope(CSlope_Edit& edit, UINT field, bool final, double* value, int which);
-  // The text of a plain edit (0 to 5 the points' northing, easting and elevation, 6 the direction),
-  // and whether it still shows the value it was filled from on opening: then the full value is
-  // read in place of the shown one, which is rounded to the edit's decimals.
-  std::string PlainText(int which) const;
+  // Whether a plain edit (0 to 5 the points' northing, easting and elevation, 6 the direction)
+  // still shows the value it was filled from on opening: then the full value is read in place of
+  // the shown one, which is rounded to the edit's decimals.
   bool ShowsFilledValue(int which) const;
   void ShowPage(int page);
   void RefreshLabels();

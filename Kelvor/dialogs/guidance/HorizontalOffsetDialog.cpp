@@ -123,22 +123,16 @@ void CHorizontalSetupDialog::LoadTexts() {
 
 void CHorizontalSetupDialog::LoadOffset() {
   design::SetRegEntryToWindow(m_edit, kOffsetEntry, m_formatter);
-  m_strLoaded = EditText();
+  m_strLoaded = WindowText(m_edit);
   m_edit.SetModify(FALSE);
   UpdateSide();
   m_edit.SetSel(0x7FFFFFFF, 0x7FFFFFFF);
 }
 
-std::string CHorizontalSetupDialog::EditText() const {
-  char text[64] = {};
-  if (m_edit.m_hWnd) ::GetWindowText(m_edit.m_hWnd, text, sizeof text);
-  return text;
-}
-
-bool CHorizontalSetupDialog::ShowsLoadedOffset() const { return EditText() == m_strLoaded; }
+bool CHorizontalSetupDialog::ShowsLoadedOffset() const { return WindowText(m_edit) == m_strLoaded; }
 
 void CHorizontalSetupDialog::UpdateSide() {
-  const double value = StringToDouble(EditText().c_str(), 1e308);
+  const double value = StringToDouble(WindowText(m_edit).c_str(), 1e308);
   if (value == 1e308) return;
   ::SetDlgItemText(m_hWnd, kSide, LoadResourceString(value < 0 ? m_nLeftText : m_nRightText).c_str());
 }

@@ -49,7 +49,6 @@ class CHorizontalSetupDialog : public UI::CSubscribingDialog<CHorizontalOffsetMe
   void LoadTexts();
   void LoadOffset();
   void UpdateSide();
-  std::string EditText() const;
   // True while the edit shows the text the stored offset was loaded as.
   bool ShowsLoadedOffset() const;
 

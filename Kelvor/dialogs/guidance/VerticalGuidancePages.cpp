@@ -29,12 +29,6 @@ namespace {
 
 constexpr int N = eSourceNone, S = eSourceCrossSlope, G = eSource3D, L = eSourceLaser, T = eSourceSonic;
 constexpr double kNone = 1e308;
-
-std::string WindowText(const CWnd& window) {
-  char text[64] = {};
-  if (window.m_hWnd) ::GetWindowText(window.m_hWnd, text, sizeof text);
-  return text;
-}
 constexpr UINT kDistanceAText = 2076, kDistanceCText = 2077, kVGInsetText = 2791;
 constexpr int kOvercutOption = 12, kAutoReverseOption = 151;
 

@@ -179,12 +179,6 @@ void CVerticalOffsetDialog::ShowLine(int line, bool shown) {
   }
 }
 
-std::string CVerticalOffsetDialog::EditText(const CQM_Edit& edit) {
-  char text[64] = {};
-  if (edit.m_hWnd) ::GetWindowText(edit.m_hWnd, text, sizeof text);
-  return text;
-}
-
 void CVerticalOffsetDialog::SetLine(int line, UINT label, VerticalApply setter, double value, double reference) {
   SLine& l = m_lines[line];
   l.m_setter = setter;
@@ -196,7 +190,7 @@ void CVerticalOffsetDialog::SetLine(int line, UINT label, VerticalApply setter, 
   MakeDistanceUnitsDescriptor(m_nDistanceUnits, false, &units);
   ::SetDlgItemText(m_hWnd, kControls[line].unit, units.m_strLabel.c_str());
   ShowValue(l.m_edit, value);
-  l.m_strShown = EditText(l.m_edit);
+  l.m_strShown = WindowText(l.m_edit);
   l.m_edit.SetModify(FALSE);
 }
 
@@ -428,7 +422,7 @@ bool CVerticalOffsetDialog::Validate(bool silent) {
     }
     // An edit that still shows its loaded value keeps that value in full: it is shown rounded to
     // the distance unit's decimals.
-    if (l.m_dInitial != kNone && EditText(l.m_edit) == l.m_strShown)
+    if (l.m_dInitial != kNone && WindowText(l.m_edit) == l.m_strShown)
       l.m_dValue = l.m_dInitial;
     else
       l.m_dValue = GetDoubleFromWindow(&l.m_edit, &m_formatter.m_dScale, &decimals);

@@ -103,7 +103,6 @@ class CVerticalOffsetDialog : public UI::CSubscribingDialog<CVerticalOffsetMessa
       m_strShown.clear();
     }
   };
-  static std::string EditText(const CQM_Edit& edit);
 
   void LoadLines();
   void LoadSurfaceLine();
